@@ -21,8 +21,8 @@ struct ViewWithTrace {
     {
         document = std::make_unique<graphdoc::CTrovaDoc>(program);
         document->OnNewDocument();
-        document->bridge()->Activate(true);
-        program.set_active_document(document.get());
+        document->Bridge()->Activate(true);
+        program.SetActiveDocument(document.get());
         auto* trace = new graph::CGraphTrace(bench::noisy_damped_sine(n, "v(out)", 0), document->NextWaveNumber());
         script::ScriptPlot* script_plot = nullptr;
         script::ScriptVector* x = nullptr;

@@ -29,19 +29,19 @@ void BM_PlotAllCases(benchmark::State& state)
         graphdoc::ViewerProgram program(&shell);
         auto doc = std::make_unique<graphdoc::CTrovaDoc>(program);
         doc->OnNewDocument();
-        program.set_active_document(doc.get());
+        program.SetActiveDocument(doc.get());
         viewerdlg::testing::CasesSource source(viewerdlg::testing::MakeMonteCarloCases(*doc, kCases, kPoints));
         viewerdlg::CMonteCarloModel model(program, source);
         model.Refresh();
-        for (std::size_t i = 0; i < model.tree().size(); ++i)
-            if (model.tree()[i].text == "v(out)")
+        for (std::size_t i = 0; i < model.Tree().size(); ++i)
+            if (model.Tree()[i].text == "v(out)")
                 model.SelectTreeItem(static_cast<int>(i));
         state.ResumeTiming();
         model.PlotAllCases();
         state.PauseTiming();
         std::size_t traces = 0;
-        for (const graph::CGraphPlot* plot : doc->plots())
-            traces += plot->traces().size();
+        for (const graph::CGraphPlot* plot : doc->Plots())
+            traces += plot->Traces().size();
         if (traces != static_cast<std::size_t>(kCases))
             state.SkipWithError("not one trace per case");
         doc.reset();

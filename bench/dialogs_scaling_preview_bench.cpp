@@ -28,13 +28,13 @@ struct PreviewPlot {
     {
         std::vector<graph::CGraphTrace*> one{new graph::CGraphTrace(bench::noisy_damped_sine(kPoints, "v(out)", 0), 1)};
         plot->PasteTraces(one);
-        trace = plot->traces().front();
+        trace = plot->Traces().front();
         trace->SetLimits(0, 0, kPoints - 1);
         trace->SetLimits(1, -1.2, 1.2);
         trace->SetSelected(true);
         plot->SetCurrentTrace(trace);
         model.SetPlot(nullptr, plot.get());
-        model.preview().SetGeometry({0, 0, 300, 180});
+        model.Preview().SetGeometry({0, 0, 300, 180});
         model.UpdateFromPlot(false);
     }
 };

@@ -26,7 +26,7 @@ struct Listing {
     {
         document = std::make_unique<graphdoc::CTrovaDoc>(program);
         document->OnNewDocument();
-        document->bridge()->Activate(true);
+        document->Bridge()->Activate(true);
         const int samples = 2 * kEdges + 1;
         for (int i = 0; i < samples; ++i) {
             time.push_back(i * 1e-9);
@@ -69,7 +69,7 @@ void paint_listing(benchmark::State& state, Listing& l)
         l.view->viewport()->render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
-    state.counters["rows"] = l.viewer->row_count();
+    state.counters["rows"] = l.viewer->RowCount();
 }
 
 // The same number of lines drawn from strings made beforehand.
@@ -78,7 +78,7 @@ void paint_ready_lines(benchmark::State& state, Listing& l)
     const auto [first, last] = l.view->VisibleRows();
     std::vector<QString> lines;
     for (int row = first; row <= last; ++row)
-        lines.push_back(QString::fromStdString(l.viewer->table()->RowLine(row)));
+        lines.push_back(QString::fromStdString(l.viewer->Table()->RowLine(row)));
     QImage image(l.view->viewport()->size(), QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -86,7 +86,7 @@ void paint_ready_lines(benchmark::State& state, Listing& l)
         painter.setFont(digital::CDigiView::ViewFont());
         int y = 0;
         for (const QString& line : lines)
-            painter.drawText(0, y += l.view->line_height(), line);
+            painter.drawText(0, y += l.view->LineHeight(), line);
     }
 }
 
@@ -94,7 +94,7 @@ void save_text(benchmark::State& state, Listing& l)
 {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string text = l.viewer->table()->FullText();
+        std::string text = l.viewer->Table()->FullText();
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -103,7 +103,7 @@ void save_text(benchmark::State& state, Listing& l)
 
 void copy_text(benchmark::State& state, Listing& l)
 {
-    const std::string text = l.viewer->table()->FullText();
+    const std::string text = l.viewer->Table()->FullText();
     for (auto _ : state) {
         std::string copy = text;
         benchmark::DoNotOptimize(copy.data());

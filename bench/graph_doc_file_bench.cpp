@@ -58,7 +58,7 @@ std::unique_ptr<graphdoc::CTrovaDoc> make_document(graphdoc::ViewerProgram& prog
 {
     auto doc = std::make_unique<graphdoc::CTrovaDoc>(program);
     doc->OnNewDocument();
-    script::ActiveScriptContext own(doc->bridge()->context());
+    script::ActiveScriptContext own(doc->Bridge()->Context());
     auto* plot = new graph::CGraphPlot(doc.get());
     doc->AppendPlot(plot);
     graph::ImportedPlot data;

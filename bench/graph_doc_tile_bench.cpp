@@ -44,7 +44,7 @@ struct TiledPlot {
     explicit TiledPlot(int points) : document(std::make_unique<graphdoc::CTrovaDoc>(program))
     {
         document->OnNewDocument();
-        document->bridge()->Activate(true);
+        document->Bridge()->Activate(true);
         const std::vector<double> x = wave(points, 0);
         for (int k = 1; k <= kTraces; ++k) {
             graph::ImportedPlot data;

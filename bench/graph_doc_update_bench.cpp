@@ -72,21 +72,21 @@ struct PlottedRun {
     explicit PlottedRun(const fs::path& raw) : document(std::make_unique<graphdoc::CTrovaDoc>(program))
     {
         document->OnNewDocument();
-        program.set_active_document(document.get());
-        program.preferences().edit().update_mode = 1;
+        program.SetActiveDocument(document.get());
+        program.Preferences().Edit().update_mode = 1;
         std::string script = "load " + raw.string() + "\r\n";
         for (int k = 1; k <= kTraces; ++k)
             script += "plot v(" + std::to_string(k) + ")\r\n";
-        document->bridge()->Execute(script);
+        document->Bridge()->Execute(script);
         // A plot name of one word, which setplot lines can name unquoted.
-        script::ActiveScriptContext own(document->bridge()->context());
-        for (graph::CGraphPlot* plot : document->plots())
+        script::ActiveScriptContext own(document->Bridge()->Context());
+        for (graph::CGraphPlot* plot : document->Plots())
             plot->Rename("bench");
     }
     int trace_count() const
     {
         int count = 0;
-        for (const graph::CGraphPlot* plot : document->plots())
+        for (const graph::CGraphPlot* plot : document->Plots())
             count += plot->GetTraceCount(false);
         return count;
     }

@@ -38,9 +38,9 @@ graph::CGraphTrace* add_long_trace(graph::CGraphPlot& plot, int n, const std::st
 void draw_plots(benchmark::State& state, std::vector<graph::CGraphPlot*> plots, int width_code)
 {
     for (graph::CGraphPlot* plot : plots) {
-        graph::TraceStyle style = plot->GetCurrentTrace()->style();
+        graph::TraceStyle style = plot->GetCurrentTrace()->Style();
         style.width = width_code;
-        plot->GetCurrentTrace()->set_style(style);
+        plot->GetCurrentTrace()->SetStyle(style);
     }
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     const int slot = kWidth / static_cast<int>(plots.size());

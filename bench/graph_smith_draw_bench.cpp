@@ -80,8 +80,8 @@ void draw_every_point(benchmark::State& state, LongChart& chart)
         platform::PainterDC dc(image);
         for (std::size_t i = 0; i < chart.values.size(); ++i)
             chart.trace->ValueToPoint(chart.values[i].real(), chart.values[i].imag(), points[i].x, points[i].y);
-        dc.selectPen(graph::TraceLinePen(dc, graph::TraceDrawContext{}, chart.trace->style(),
-                                         graph::DevicePenWidth(dc, chart.trace->style().width)));
+        dc.selectPen(graph::TraceLinePen(dc, graph::TraceDrawContext{}, chart.trace->Style(),
+                                         graph::DevicePenWidth(dc, chart.trace->Style().width)));
         dc.polyline(points.data(), points.size());
         benchmark::DoNotOptimize(image.bits());
     }

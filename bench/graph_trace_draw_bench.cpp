@@ -37,9 +37,9 @@ struct LongTrace {
 // one-pixel pen.
 void draw_frames(benchmark::State& state, LongTrace& t, int width_code)
 {
-    graph::TraceStyle style = t.trace->style();
+    graph::TraceStyle style = t.trace->Style();
     style.width = width_code;
-    t.trace->set_style(style);
+    t.trace->SetStyle(style);
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     graph::TraceDrawContext context;
     for (auto _ : state) {

@@ -19,7 +19,7 @@ namespace platform {
 
 namespace {
 
-DialogUnits units_of(const QWidget& w)
+DialogUnits unitsOf(const QWidget& w)
 {
     const QFontMetrics fm(w.font());
     const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -27,7 +27,7 @@ DialogUnits units_of(const QWidget& w)
     return {std::max(1, average), std::max(1, fm.height())};
 }
 
-QStyle::StandardPixmap pixmap_of(BoxIcon icon)
+QStyle::StandardPixmap pixmapOf(BoxIcon icon)
 {
     switch (icon) {
     case BoxIcon::Error:
@@ -42,12 +42,12 @@ QStyle::StandardPixmap pixmap_of(BoxIcon icon)
 }
 
 // Puts the style's icon into the label; false when there is none to show.
-bool set_icon(QLabel& label, std::uint32_t style, int size)
+bool setIcon(QLabel& label, std::uint32_t style, int size)
 {
     const BoxIcon icon = IconOfStyle(style);
     if (icon == BoxIcon::None)
         return false;
-    const QIcon shown = label.style()->standardIcon(pixmap_of(icon), nullptr, &label);
+    const QIcon shown = label.style()->standardIcon(pixmapOf(icon), nullptr, &label);
     if (shown.isNull())
         return false;
     label.setPixmap(shown.pixmap(size, size));
@@ -56,7 +56,7 @@ bool set_icon(QLabel& label, std::uint32_t style, int size)
 
 // Widest line plus one blank, and the lines' heights; lines end at CR, LF
 // or CR LF.
-QSize text_extent(const QFontMetrics& fm, const QString& text)
+QSize textExtent(const QFontMetrics& fm, const QString& text)
 {
     QString unified = text;
     unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
@@ -72,7 +72,7 @@ void place(QWidget* w, const BoxRect& r)
     w->setGeometry(r.left, r.top, r.width, r.height);
 }
 
-void make_buttons(QDialog& box, const CustomBox& request, std::array<QPushButton*, 3>& buttons,
+void makeButtons(QDialog& box, const CustomBox& request, std::array<QPushButton*, 3>& buttons,
                   const std::function<void(int)>& pressed)
 {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -88,12 +88,12 @@ void make_buttons(QDialog& box, const CustomBox& request, std::array<QPushButton
     }
 }
 
-int count_of(const CustomBox& box)
+int countOf(const CustomBox& box)
 {
     return std::clamp(static_cast<int>(box.buttons.size()), 1, 3);
 }
 
-void beep_for(std::uint32_t style)
+void beepFor(std::uint32_t style)
 {
     if (BeepsForStyle(style))
         QApplication::beep();
@@ -111,12 +111,12 @@ CMsgBoxDlg::CMsgBoxDlg(const CustomBox& box, QWidget* parent)
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QString text = toQString(box.text);
     text_->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n'));
-    make_buttons(*this, box, buttons_, [this](int id) { OnButton(id); });
-    const BoxGeometry tmpl = SmallBoxTemplate(units_of(*this));
-    const bool icon = set_icon(*icon_, box.style, tmpl.icon.width);
+    makeButtons(*this, box, buttons_, [this](int id) { OnButton(id); });
+    const BoxGeometry tmpl = SmallBoxTemplate(unitsOf(*this));
+    const bool icon = setIcon(*icon_, box.style, tmpl.icon.width);
     icon_->setVisible(icon);
-    const QSize extent = text_extent(QFontMetrics(font()), text);
-    apply(LayoutSmallBox(tmpl, extent.width(), extent.height(), icon, count_of(box)));
+    const QSize extent = textExtent(QFontMetrics(font()), text);
+    apply(LayoutSmallBox(tmpl, extent.width(), extent.height(), icon, countOf(box)));
 }
 
 void CMsgBoxDlg::apply(const BoxGeometry& g)
@@ -131,8 +131,8 @@ void CMsgBoxDlg::apply(const BoxGeometry& g)
 
 int CMsgBoxDlg::DoModal()
 {
-    beep_for(box_.style);
-    const auto focus = static_cast<std::size_t>(std::clamp(box_.focus, 0, count_of(box_) - 1));
+    beepFor(box_.style);
+    const auto focus = static_cast<std::size_t>(std::clamp(box_.focus, 0, countOf(box_) - 1));
     buttons_[focus]->setFocus();
     return exec();
 }
@@ -161,21 +161,21 @@ CBigMessageBox::CBigMessageBox(const CustomBox& box, QWidget* parent)
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const QString text = toQString(box.text);
     edit_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    make_buttons(*this, box, buttons_, [this](int id) { done(id); });
+    makeButtons(*this, box, buttons_, [this](int id) { done(id); });
     buttons_[0]->setDefault(true);
-    template_ = BigBoxTemplate(units_of(*this));
-    const bool icon = set_icon(*icon_, box.style, template_.icon.width);
+    template_ = BigBoxTemplate(unitsOf(*this));
+    const bool icon = setIcon(*icon_, box.style, template_.icon.width);
     icon_->setVisible(icon);
-    QSize extent = text_extent(QFontMetrics(edit_->font()), text);
+    QSize extent = textExtent(QFontMetrics(edit_->font()), text);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     extent += QSize(bar + 2 * edit_->frameWidth(), bar + 2 * edit_->frameWidth());
-    laid_out_ = LayoutBigBox(template_, extent.width(), extent.height(), icon, count_of(box));
+    laid_out_ = LayoutBigBox(template_, extent.width(), extent.height(), icon, countOf(box));
     apply(laid_out_);
     setMinimumSize(template_.width, template_.height);
     resize(laid_out_.width, laid_out_.height);
 }
 
-QString CBigMessageBox::shown_text() const
+QString CBigMessageBox::shownText() const
 {
     return edit_->toPlainText();
 }
@@ -195,13 +195,13 @@ void CBigMessageBox::resizeEvent(QResizeEvent* event)
         (event->size().width() == laid_out_.width && event->size().height() == laid_out_.height))
         return;
     laid_out_ =
-        ResizeBigBox(laid_out_, template_, event->size().width(), event->size().height(), count_of(box_));
+        ResizeBigBox(laid_out_, template_, event->size().width(), event->size().height(), countOf(box_));
     apply(laid_out_);
 }
 
 int CBigMessageBox::DoModal()
 {
-    beep_for(box_.style);
+    beepFor(box_.style);
     return exec();
 }
 

@@ -23,7 +23,7 @@ class CMsgBoxDlg : public QDialog {
     // The id of the pressed button (1001 to 1003), or 2 for Escape and the
     // close box.
     int DoModal();
-    const BoxGeometry& geometry_laid_out() const { return laid_out_; }
+    const BoxGeometry& geometryLaidOut() const { return laid_out_; }
 
   protected:
     // What a button press does; ends the box with the button's id.
@@ -44,8 +44,8 @@ class CBigMessageBox : public QDialog {
   public:
     CBigMessageBox(const CustomBox& box, QWidget* parent);
     int DoModal();
-    const BoxGeometry& geometry_laid_out() const { return laid_out_; }
-    QString shown_text() const;
+    const BoxGeometry& geometryLaidOut() const { return laid_out_; }
+    QString shownText() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -6,17 +6,17 @@ namespace platform {
 
 namespace {
 
-BoxRect du_rect(const DialogUnits& du, int x, int y, int w, int h)
+BoxRect duRect(const DialogUnits& du, int x, int y, int w, int h)
 {
     return {du.x(x), du.y(y), du.x(w), du.y(h)};
 }
 
-int count_of(int count)
+int countOf(int count)
 {
     return std::clamp(count, 1, 3);
 }
 
-void move_buttons_down(BoxGeometry& g, int dy)
+void moveButtonsDown(BoxGeometry& g, int dy)
 {
     for (BoxRect& b : g.buttons)
         b.top += dy;
@@ -29,9 +29,9 @@ BoxGeometry SmallBoxTemplate(const DialogUnits& du)
     BoxGeometry g;
     g.width = du.x(186);
     g.height = du.y(57);
-    g.buttons = {du_rect(du, 2, 36, 59, 14), du_rect(du, 64, 36, 58, 14), du_rect(du, 125, 36, 59, 14)};
-    g.icon = du_rect(du, 7, 7, 20, 20);
-    g.text = du_rect(du, 36, 7, 143, 20);
+    g.buttons = {duRect(du, 2, 36, 59, 14), duRect(du, 64, 36, 58, 14), duRect(du, 125, 36, 59, 14)};
+    g.icon = duRect(du, 7, 7, 20, 20);
+    g.text = duRect(du, 36, 7, 143, 20);
     return g;
 }
 
@@ -40,9 +40,9 @@ BoxGeometry BigBoxTemplate(const DialogUnits& du)
     BoxGeometry g;
     g.width = du.x(248);
     g.height = du.y(94);
-    g.buttons = {du_rect(du, 7, 73, 50, 14), du_rect(du, 99, 73, 50, 14), du_rect(du, 191, 73, 50, 14)};
-    g.icon = du_rect(du, 7, 7, 20, 20);
-    g.text = du_rect(du, 34, 7, 207, 62);
+    g.buttons = {duRect(du, 7, 73, 50, 14), duRect(du, 99, 73, 50, 14), duRect(du, 191, 73, 50, 14)};
+    g.icon = duRect(du, 7, 7, 20, 20);
+    g.text = duRect(du, 34, 7, 207, 62);
     return g;
 }
 
@@ -64,7 +64,7 @@ BoxIcon IconOfStyle(std::uint32_t style) noexcept
 
 void PlaceButtons(BoxGeometry& g, int count, int centre, int gap)
 {
-    count = count_of(count);
+    count = countOf(count);
     const int bw = g.buttons[static_cast<std::size_t>(count - 1)].width;
     for (int i = 0; i < count; ++i)
         g.buttons[static_cast<std::size_t>(i)].width = bw;
@@ -89,7 +89,7 @@ void PlaceButtons(BoxGeometry& g, int count, int centre, int gap)
 
 BoxGeometry LayoutSmallBox(const BoxGeometry& tmpl, int text_width, int text_height, bool icon, int count)
 {
-    count = count_of(count);
+    count = countOf(count);
     BoxGeometry g = tmpl;
     const int margin = tmpl.width - tmpl.text.right();
     const int gap = tmpl.buttons[1].left - tmpl.buttons[0].right();
@@ -98,7 +98,7 @@ BoxGeometry LayoutSmallBox(const BoxGeometry& tmpl, int text_width, int text_hei
     const int dy = std::max(0, text_height - tmpl.text.height);
     g.text.width = text_width;
     g.text.height = tmpl.text.height + dy;
-    move_buttons_down(g, dy);
+    moveButtonsDown(g, dy);
     g.height = tmpl.height + dy;
     const BoxRect& last = tmpl.buttons[static_cast<std::size_t>(count - 1)];
     g.width = std::max(g.text.left + text_width + margin, last.right() + margin);
@@ -108,7 +108,7 @@ BoxGeometry LayoutSmallBox(const BoxGeometry& tmpl, int text_width, int text_hei
 
 BoxGeometry LayoutBigBox(const BoxGeometry& tmpl, int text_width, int text_height, bool icon, int count)
 {
-    count = count_of(count);
+    count = countOf(count);
     BoxGeometry g = tmpl;
     const int gap = tmpl.buttons[1].left - tmpl.buttons[0].right();
     if (!icon) {
@@ -121,7 +121,7 @@ BoxGeometry LayoutBigBox(const BoxGeometry& tmpl, int text_width, int text_heigh
     g.text.height += dy;
     g.width += dx;
     g.height += dy;
-    move_buttons_down(g, dy);
+    moveButtonsDown(g, dy);
     PlaceButtons(g, count, g.width / 2, gap);
     return g;
 }
@@ -129,7 +129,7 @@ BoxGeometry LayoutBigBox(const BoxGeometry& tmpl, int text_width, int text_heigh
 BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, int width, int height,
                          int count)
 {
-    count = count_of(count);
+    count = countOf(count);
     width = std::max(width, tmpl.width);
     height = std::max(height, tmpl.height);
     BoxGeometry g = laid_out;
@@ -140,7 +140,7 @@ BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, i
     g.height = height;
     g.text.width += dx;
     g.text.height += dy;
-    move_buttons_down(g, dy);
+    moveButtonsDown(g, dy);
     PlaceButtons(g, count, width / 2, gap);
     return g;
 }

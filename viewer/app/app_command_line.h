@@ -28,7 +28,7 @@ struct CommandLine {
     std::string picture_path;
     // Set when the line could not be read; the program shows it with the usage.
     std::string error;
-    bool interactive() const { return !automation && !embedding; }
+    bool Interactive() const { return !automation && !embedding; }
 };
 
 // Exit codes of the program.

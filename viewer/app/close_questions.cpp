@@ -13,7 +13,7 @@ bool script_unsaved(const UnsavedWork& w) { return w.script_changed && !w.comman
 
 } // namespace
 
-int UnsavedWork::kinds() const
+int UnsavedWork::Kinds() const
 {
     return modified_documents + (script_unsaved(*this) ? 1 : 0) + (preferences_changed ? 1 : 0) +
            (toolbar_changed ? 1 : 0);
@@ -22,7 +22,7 @@ int UnsavedWork::kinds() const
 bool QueryCloseQuestions(UnsavedWork work, CloseActions& actions)
 {
     platform::MessageService& ask = platform::messages();
-    if (work.kinds() > 1) {
+    if (work.Kinds() > 1) {
         const int answer = ask.show("Do you want to save ANY changes?", kCaption, kQuestion);
         if (answer == platform::id::Cancel)
             return false;

@@ -13,7 +13,7 @@ struct UnsavedWork {
     bool command_text_empty = true; // ...and is not empty
     bool preferences_changed = false; // Scaling mode or interval flag, or the documents' preferences
     bool toolbar_changed = false;
-    int kinds() const;
+    int Kinds() const;
 };
 
 // The steps the questions lead to; the frame binds them to its parts.

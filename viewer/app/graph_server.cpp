@@ -124,17 +124,17 @@ std::vector<std::uint8_t> GraphStoredBytes(graphdoc::CTrovaDoc& document)
 std::string GraphTraceNames(const graphdoc::CTrovaDoc& document)
 {
     std::string names;
-    for (const graph::CGraphPlot* plot : document.plots())
-        for (const graph::CGraphTrace* trace : plot->traces())
+    for (const graph::CGraphPlot* plot : document.Plots())
+        for (const graph::CGraphTrace* trace : plot->Traces())
             names += trace->GetVectorName(1) + "\n";
     return names;
 }
 
 const platform::DispatchTable& CTrovaGraphServer::dispatchTable() const { return kGraphTable; }
 
-graphdoc::CTrovaDoc& CTrovaGraphServer::document() const
+graphdoc::CTrovaDoc& CTrovaGraphServer::Document() const
 {
-    graphdoc::CTrovaDoc* document = host_.served_document();
+    graphdoc::CTrovaDoc* document = host_.ServedDocument();
     if (!document)
         throw platform::DispatchError(platform::DispatchStatus::Exception, "No graph is open in the viewer.");
     return *document;
@@ -142,13 +142,13 @@ graphdoc::CTrovaDoc& CTrovaGraphServer::document() const
 
 platform::Size32 CTrovaGraphServer::Extent()
 {
-    return GraphExtent(extent_, document().plot_count());
+    return GraphExtent(extent_, Document().PlotCount());
 }
 
 std::string CTrovaGraphServer::PictureSvg()
 {
     const platform::Size32 extent = Extent();
-    return GraphSvg(document(), pixels_of(extent.cx), pixels_of(extent.cy));
+    return GraphSvg(Document(), pixels_of(extent.cx), pixels_of(extent.cy));
 }
 
 std::string CTrovaGraphServer::PicturePng(int width, int height)
@@ -156,16 +156,16 @@ std::string CTrovaGraphServer::PicturePng(int width, int height)
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
         throw platform::DispatchError(platform::DispatchStatus::Exception,
                                       "The picture size must lie between 1 and 8192 pixels a side.");
-    return GraphPng(document(), width, height);
+    return GraphPng(Document(), width, height);
 }
 
 std::string CTrovaGraphServer::StoredBytes()
 {
-    const std::vector<std::uint8_t> bytes = GraphStoredBytes(document());
+    const std::vector<std::uint8_t> bytes = GraphStoredBytes(Document());
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string CTrovaGraphServer::TraceNames() { return GraphTraceNames(document()); }
+std::string CTrovaGraphServer::TraceNames() { return GraphTraceNames(Document()); }
 
 void CTrovaGraphServer::SetExtent(int cx, int cy)
 {

@@ -20,7 +20,7 @@ namespace trova {
 class GraphServerHost {
 public:
     virtual ~GraphServerHost() = default;
-    virtual graphdoc::CTrovaDoc* served_document() = 0;
+    virtual graphdoc::CTrovaDoc* ServedDocument() = 0;
 };
 
 // The content extent in hundredths of a millimetre: the one a host set, or
@@ -51,11 +51,11 @@ public:
     platform::Size32 Extent();
     void SetHostNames(const std::string& host, const std::string& object);
 
-    const std::string& host_name() const { return host_name_; }
-    const std::string& host_object() const { return host_object_; }
+    const std::string& HostName() const { return host_name_; }
+    const std::string& HostObject() const { return host_object_; }
 
 private:
-    graphdoc::CTrovaDoc& document() const;
+    graphdoc::CTrovaDoc& Document() const;
     GraphServerHost& host_;
     platform::Size32 extent_{0, 0};
     std::string host_name_, host_object_;

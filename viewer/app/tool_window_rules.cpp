@@ -16,7 +16,7 @@ std::vector<graphdoc::CTrovaDoc*> listed_documents(const std::vector<graphdoc::C
 {
     std::vector<graphdoc::CTrovaDoc*> listed;
     for (graphdoc::CTrovaDoc* doc : documents)
-        if (doc && !doc->closing())
+        if (doc && !doc->Closing())
             listed.push_back(doc);
     return listed;
 }
@@ -34,20 +34,20 @@ std::vector<double> real_samples(const graph::CGraphVector& vector, int count)
 PlotChoices ListPlotChoices(const std::vector<graphdoc::CTrovaDoc*>& documents, const graphdoc::CTrovaDoc* active)
 {
     PlotChoices choices;
-    if (!active || active->closing())
+    if (!active || active->Closing())
         return choices;
     const std::vector<graphdoc::CTrovaDoc*> listed = listed_documents(documents);
     const bool named_by_document = listed.size() > 1;
     std::string current_text;
     for (graphdoc::CTrovaDoc* doc : listed) {
-        for (graph::CGraphPlot* plot : doc->plots()) {
-            std::string text = named_by_document ? doc->title() + "." + plot->GetName() : plot->GetName();
-            if (doc == active && plot == active->current_plot())
+        for (graph::CGraphPlot* plot : doc->Plots()) {
+            std::string text = named_by_document ? doc->Title() + "." + plot->GetName() : plot->GetName();
+            if (doc == active && plot == active->CurrentPlot())
                 current_text = text;
             choices.entries.push_back({std::move(text), doc, plot});
         }
     }
-    if (!active->current_plot())
+    if (!active->CurrentPlot())
         return choices;
     const auto found = std::find_if(choices.entries.begin(), choices.entries.end(),
                                     [&](const PlotChoice& c) { return c.text == current_text; });
@@ -60,18 +60,18 @@ bool PlotStillOpen(const std::vector<graphdoc::CTrovaDoc*>& documents, const gra
                    const graph::CGraphPlot* plot)
 {
     if (!document || !plot || std::find(documents.begin(), documents.end(), document) == documents.end() ||
-        document->closing())
+        document->Closing())
         return false;
-    const auto& plots = document->plots();
+    const auto& plots = document->Plots();
     return std::find(plots.begin(), plots.end(), plot) != plots.end();
 }
 
 bool ChooseUpdateMode(graphdoc::GraphPreferences& preferences, int position)
 {
     if (position < 0 || position >= static_cast<int>(kUpdateModeEntries.size()) ||
-        position == preferences.values().update_mode)
+        position == preferences.Values().update_mode)
         return false;
-    preferences.edit().update_mode = position;
+    preferences.Edit().update_mode = position;
     return true;
 }
 
@@ -81,7 +81,7 @@ std::optional<WaveformSamples> TraceSamples(const graph::CGraphTrace& trace)
     const graph::CGraphVector* y = trace.GetVector(1);
     if (!x || !y)
         return std::nullopt;
-    const int count = std::min(x->point_count(), y->point_count());
+    const int count = std::min(x->PointCount(), y->PointCount());
     if (count <= 0)
         return std::nullopt;
     return WaveformSamples{real_samples(*x, count), real_samples(*y, count)};

@@ -122,7 +122,7 @@ bool SaveRecentFiles(const std::vector<std::string>& list)
 
 int CountModifiedDocuments(const graphdoc::ViewerProgram& program)
 {
-    const auto& docs = program.documents();
+    const auto& docs = program.Documents();
     return static_cast<int>(std::count_if(docs.begin(), docs.end(), [](const graphdoc::CTrovaDoc* d) {
         return d->IsModified();
     }));
@@ -130,7 +130,7 @@ int CountModifiedDocuments(const graphdoc::ViewerProgram& program)
 
 void DiscardAllModifications(const graphdoc::ViewerProgram& program)
 {
-    for (graphdoc::CTrovaDoc* doc : program.documents())
+    for (graphdoc::CTrovaDoc* doc : program.Documents())
         doc->SetModifiedFlag(false);
 }
 

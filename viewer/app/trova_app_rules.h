@@ -16,6 +16,8 @@ class ViewerProgram;
 
 namespace trova {
 
+// The title of the program's windows and messages.
+inline constexpr const char* kAppTitle = "Trova5";
 inline constexpr const char* kProfileName = "Trova5";
 inline constexpr const char* kPreferencesSection = "Preferences";
 inline constexpr const char* kGraphFolderSection = "TrovaPaths";

@@ -68,49 +68,49 @@ const platform::DispatchTable& CTrova5Probe::dispatchTable() const { return kPro
 void CTrova5Probe::SetAnalysisType(int type)
 {
     const char* name = AnalysisNameOfType(type);
-    if (!name || !host_.has_main_window() || !host_.select_analysis(name, false))
-        host_.beep_error();
+    if (!name || !host_.HasMainWindow() || !host_.SelectAnalysis(name, false))
+        host_.BeepError();
 }
 
 void CTrova5Probe::Plot(const std::string& script)
 {
-    graphdoc::CTrovaDoc* document = host_.active_document();
+    graphdoc::CTrovaDoc* document = host_.ActiveDocument();
     if (!document)
-        document = host_.make_new_document();
+        document = host_.MakeNewDocument();
     if (!document)
         return;
-    host_.run_script(*document, script);
+    host_.RunScript(*document, script);
 }
 
 void CTrova5Probe::ReloadSpiceData()
 {
-    if (host_.has_main_window())
-        host_.reload_source();
+    if (host_.HasMainWindow())
+        host_.ReloadSource();
 }
 
 void CTrova5Probe::SetAnalByName(const std::string& name)
 {
-    if (host_.has_main_window())
-        host_.select_analysis(name, true);
+    if (host_.HasMainWindow())
+        host_.SelectAnalysis(name, true);
 }
 
-bool CTrova5Probe::using_dsp() const
+bool CTrova5Probe::UsingDsp() const
 {
-    return host_.has_main_window() && host_.filter_prog_id() == kDspFilterProgId;
+    return host_.HasMainWindow() && host_.FilterProgId() == kDspFilterProgId;
 }
 
-bool CTrova5Probe::UsingDspComPlugin() const { return using_dsp(); }
+bool CTrova5Probe::UsingDspComPlugin() const { return UsingDsp(); }
 
-bool CTrova5Probe::IsDspNode(const std::string& name) { return using_dsp() && host_.is_dsp_node(name); }
+bool CTrova5Probe::IsDspNode(const std::string& name) { return UsingDsp() && host_.IsDspNode(name); }
 
 double CTrova5Probe::GetDspScriptValue(const std::string& name)
 {
-    if (!using_dsp())
+    if (!UsingDsp())
         return 0;
     const platform::ScopedValue<bool> request(dsp_value_request_, true);
-    return host_.dsp_script_value(name);
+    return host_.DspScriptValue(name);
 }
 
-bool CTrova5Probe::ResetDspComm() { return using_dsp() && host_.reset_dsp(); }
+bool CTrova5Probe::ResetDspComm() { return UsingDsp() && host_.ResetDsp(); }
 
 } // namespace trova

@@ -25,21 +25,21 @@ public:
     virtual ~ProbeHost() = default;
     // Whether the program has its main window (no window: the dialog's
     // members do nothing).
-    virtual bool has_main_window() const = 0;
-    virtual graphdoc::CTrovaDoc* active_document() = 0;
+    virtual bool HasMainWindow() const = 0;
+    virtual graphdoc::CTrovaDoc* ActiveDocument() = 0;
     // File New; the new active document or null.
-    virtual graphdoc::CTrovaDoc* make_new_document() = 0;
+    virtual graphdoc::CTrovaDoc* MakeNewDocument() = 0;
     // Runs script text in the document and refreshes its views.
-    virtual void run_script(graphdoc::CTrovaDoc& document, const std::string& text) = 0;
+    virtual void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) = 0;
     // The Add Waveform dialog: select the live source's analysis whose name
     // begins with (exact: equals) the name, ignoring case; false when none.
-    virtual bool select_analysis(const std::string& name, bool exact) = 0;
-    virtual void reload_source() = 0;
-    virtual std::string filter_prog_id() const = 0;
-    virtual bool is_dsp_node(const std::string& name) = 0;
-    virtual double dsp_script_value(const std::string& name) = 0;
-    virtual bool reset_dsp() = 0;
-    virtual void beep_error() = 0;
+    virtual bool SelectAnalysis(const std::string& name, bool exact) = 0;
+    virtual void ReloadSource() = 0;
+    virtual std::string FilterProgId() const = 0;
+    virtual bool IsDspNode(const std::string& name) = 0;
+    virtual double DspScriptValue(const std::string& name) = 0;
+    virtual bool ResetDsp() = 0;
+    virtual void BeepError() = 0;
 };
 
 class CTrova5Probe : public platform::Dispatch {
@@ -58,10 +58,10 @@ public:
     bool ResetDspComm();
 
     // Set while GetDspScriptValue runs.
-    bool dsp_value_request() const { return dsp_value_request_; }
+    bool DspValueRequest() const { return dsp_value_request_; }
 
 private:
-    bool using_dsp() const;
+    bool UsingDsp() const;
     ProbeHost& host_;
     bool dsp_value_request_ = false;
 };

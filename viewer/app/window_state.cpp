@@ -35,7 +35,7 @@ long shift_into(long low, long high, long screen_low, long screen_high)
 
 } // namespace
 
-std::vector<std::uint8_t> EditBarRecord::encode() const
+std::vector<std::uint8_t> EditBarRecord::Encode() const
 {
     std::vector<std::uint8_t> bytes(kSize);
     put32(bytes.data(), static_cast<std::uint32_t>(width));
@@ -44,7 +44,7 @@ std::vector<std::uint8_t> EditBarRecord::encode() const
     return bytes;
 }
 
-std::optional<EditBarRecord> EditBarRecord::decode(const std::vector<std::uint8_t>& bytes)
+std::optional<EditBarRecord> EditBarRecord::Decode(const std::vector<std::uint8_t>& bytes)
 {
     if (bytes.size() != kSize)
         return std::nullopt;

@@ -17,9 +17,9 @@ struct EditBarRecord {
     std::int32_t height = 0;
     bool floating = false;
     static constexpr std::size_t kSize = 12;
-    std::vector<std::uint8_t> encode() const;
+    std::vector<std::uint8_t> Encode() const;
     // nullopt unless the bytes are exactly one record.
-    static std::optional<EditBarRecord> decode(const std::vector<std::uint8_t>& bytes);
+    static std::optional<EditBarRecord> Decode(const std::vector<std::uint8_t>& bytes);
     friend bool operator==(const EditBarRecord&, const EditBarRecord&) = default;
 };
 

@@ -68,19 +68,19 @@ int DefaultAnalysisIndex(const std::vector<std::string>& analyses)
     return 0;
 }
 
-std::shared_ptr<platform::Dispatch> AddTraceHost::create_filter(const std::string& prog_id)
+std::shared_ptr<platform::Dispatch> AddTraceHost::CreateFilter(const std::string& prog_id)
 {
     platform::DispatchClient client;
     return client.CreateDispatch(prog_id.c_str()) ? client.Shared() : nullptr;
 }
 
-bool AddTraceHost::file_exists(const std::string& stored_path) const
+bool AddTraceHost::FileExists(const std::string& stored_path) const
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(platform::nativePathFor(stored_path), ec);
 }
 
-std::shared_ptr<platform::Dispatch> AddTraceHost::simulator_session()
+std::shared_ptr<platform::Dispatch> AddTraceHost::SimulatorSession()
 {
     platform::CMarriksAppDriver launcher;
     if (!launcher.AttachActiveObject(platform::CMarriksAppDriver::kProgId))
@@ -103,16 +103,16 @@ void CAddTraceModel::LoadFilterList() { filters_.Load(); }
 
 void CAddTraceModel::Initialize()
 {
-    rescale_mode_ = program_.preferences().values().rescale_mode;
+    rescale_mode_ = program_.Preferences().Values().rescale_mode;
     LoadFilterList();
-    const LauncherView launcher = host_.launcher();
+    const LauncherView launcher = host_.Launcher();
     if (launcher.open) {
         if (launcher.simulator_running && filters_.active_simulation_command)
             OpenSource(filters_.active_simulation_command, false);
         else if (!launcher.circuit_name.empty() && filters_.project_output_command)
             OpenSource(filters_.project_output_command, false);
     }
-    host_.changed();
+    host_.Changed();
 }
 
 void CAddTraceModel::SetRescaleMode(int mode)
@@ -120,25 +120,25 @@ void CAddTraceModel::SetRescaleMode(int mode)
     if (mode == rescale_mode_)
         return;
     rescale_mode_ = mode;
-    program_.preferences().edit().rescale_mode = mode;
+    program_.Preferences().Edit().rescale_mode = mode;
 }
 
 // ---- Opening a source
 
-void CAddTraceModel::report(std::int32_t code) { host_.message_box(FilterErrorText(code), kDialogCaption); }
+void CAddTraceModel::Report(std::int32_t code) { host_.MessageBox(FilterErrorText(code), kDialogCaption); }
 
-int CAddTraceModel::connect_filter(const std::string& prog_id, bool keep, platform::CImportFilterDriver& driver)
+int CAddTraceModel::ConnectFilter(const std::string& prog_id, bool keep, platform::CImportFilterDriver& driver)
 {
     if (keep) {
         driver.AttachDispatch(filter_.Shared());
         return 0;
     }
-    const LauncherView launcher = host_.launcher();
+    const LauncherView launcher = host_.Launcher();
     if (prog_id == kLiveSimulationProgId && !(launcher.open && launcher.simulator_running))
         return filters::kFilterNoActiveSource;
     std::shared_ptr<platform::Dispatch> object;
     try {
-        object = host_.create_filter(prog_id);
+        object = host_.CreateFilter(prog_id);
     } catch (const platform::DispatchError&) {
         object.reset();
     }
@@ -148,14 +148,14 @@ int CAddTraceModel::connect_filter(const std::string& prog_id, bool keep, platfo
     return 0;
 }
 
-std::int32_t CAddTraceModel::load_source(platform::CImportFilterDriver& driver, const std::string& prog_id,
+std::int32_t CAddTraceModel::LoadSource(platform::CImportFilterDriver& driver, const std::string& prog_id,
                                          const std::optional<std::string>& file_name, bool formed_name)
 {
     if (!formed_name) {
-        const LauncherView launcher = host_.launcher();
+        const LauncherView launcher = host_.Launcher();
         const bool project_folder =
             prog_id == "Trova.DorrikFilter" && launcher.open && !launcher.project_folder.empty();
-        driver.SetBasePath(project_folder ? launcher.project_folder : host_.program_folder());
+        driver.SetBasePath(project_folder ? launcher.project_folder : host_.ProgramFolder());
     }
     return driver.Load(file_name.value_or(std::string()));
 }
@@ -177,11 +177,11 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
     current_entry_ = entry_id;
     const std::string prog_id = ProgIdOfEntry(entry_id);
     platform::CImportFilterDriver driver;
-    std::int32_t code = connect_filter(prog_id, keep, driver);
+    std::int32_t code = ConnectFilter(prog_id, keep, driver);
     std::optional<std::string> name = file_name;
     bool formed_name = false;
     if (code == 0 && entry_id.find(kProjectSuffix) != std::string::npos) {
-        if (!project_output_name(interactive, code, name, formed_name)) {
+        if (!ProjectOutputName(interactive, code, name, formed_name)) {
             current_entry_ = previous_entry;
             return 0;
         }
@@ -189,22 +189,22 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
     int result = 0;
     try {
         if (code == 0)
-            code = load_source(driver, prog_id, name, formed_name);
+            code = LoadSource(driver, prog_id, name, formed_name);
         if (code == 0) {
             filter_ = driver;
-            result = show_source(static_cast<int>(command - kFilterCommandBase), interactive);
+            result = ShowSource(static_cast<int>(command - kFilterCommandBase), interactive);
             code = result ? 0 : filters::kFilterQueryInterfaceFailed;
         }
     } catch (const platform::DispatchError& e) {
         current_entry_ = previous_entry;
-        host_.message_box(e.what(), "Error");
+        host_.MessageBox(e.what(), "Error");
         return 0;
     }
     if (code != 0 && code != filters::kFilterQueryInterfaceFailed)
         current_entry_ = previous_entry;
     if (code != 0 && interactive && code != filters::kFilterCancelled)
-        report(code);
-    host_.changed();
+        Report(code);
+    host_.Changed();
     return result;
 }
 
@@ -212,34 +212,34 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
 // opens whether or not the launcher holds one. The project's output file
 // becomes the name when it exists; false when a silent open skips a
 // missing one.
-bool CAddTraceModel::project_output_name(bool interactive, std::int32_t& code, std::optional<std::string>& name,
+bool CAddTraceModel::ProjectOutputName(bool interactive, std::int32_t& code, std::optional<std::string>& name,
                                          bool& formed_name)
 {
-    const std::optional<std::string> project_file = ProjectFilePath(host_.launcher());
+    const std::optional<std::string> project_file = ProjectFilePath(host_.Launcher());
     if (!project_file) {
         code = filters::kFilterNoProject;
         return true;
     }
-    formed_name = host_.file_exists(*project_file);
+    formed_name = host_.FileExists(*project_file);
     if (formed_name)
         name = project_file;
     return formed_name || interactive;
 }
 
 // The new filter's source into the Source box, and its analyses.
-int CAddTraceModel::show_source(int index, bool interactive)
+int CAddTraceModel::ShowSource(int index, bool interactive)
 {
     std::string source = filter_.GetSource();
     if (const std::size_t at = source.find(".cir"); at != std::string::npos && at > 0)
         source.resize(at + 4);
     if (source.empty())
         return 0;
-    selected_source_ = find_or_add_source(source, index);
-    list_plots(interactive);
+    selected_source_ = FindOrAddSource(source, index);
+    ListPlotsUnguarded(interactive);
     return 1;
 }
 
-int CAddTraceModel::find_or_add_source(const std::string& text, int entry_index)
+int CAddTraceModel::FindOrAddSource(const std::string& text, int entry_index)
 {
     int line = -1;
     for (std::size_t i = 0; i < sources_.size() && line < 0; ++i)
@@ -262,7 +262,7 @@ void CAddTraceModel::SelectSource(int line)
     if (!entry)
         return;
     platform::CImportFilterDriver driver;
-    std::shared_ptr<platform::Dispatch> object = host_.create_filter(ProgIdOfEntry(entry->prog_id));
+    std::shared_ptr<platform::Dispatch> object = host_.CreateFilter(ProgIdOfEntry(entry->prog_id));
     if (!object)
         return;
     driver.AttachDispatch(std::move(object));
@@ -271,15 +271,15 @@ void CAddTraceModel::SelectSource(int line)
             filter_ = driver;
             selected_source_ = line;
         } else {
-            host_.beep();
+            host_.Beep();
             sources_.erase(sources_.begin() + line);
             selected_source_ = sources_.empty() ? -1 : 0;
         }
-        list_plots(true);
+        ListPlotsUnguarded(true);
     } catch (const platform::DispatchError& e) {
-        host_.message_box(e.what(), "Error");
+        host_.MessageBox(e.what(), "Error");
     }
-    host_.changed();
+    host_.Changed();
 }
 
 int CAddTraceModel::OpenFileByName(const std::string& quoted)
@@ -292,12 +292,12 @@ int CAddTraceModel::OpenFileByName(const std::string& quoted)
     if (entry_id.empty())
         return 0;
     int index = 0;
-    for (std::size_t i = 0; i < filters_.entries().size(); ++i)
-        if (equal_no_case(filters_.entries()[i].prog_id, entry_id)) {
+    for (std::size_t i = 0; i < filters_.Entries().size(); ++i)
+        if (equal_no_case(filters_.Entries()[i].prog_id, entry_id)) {
             index = static_cast<int>(i);
             break;
         }
-    std::shared_ptr<platform::Dispatch> object = host_.create_filter(ProgIdOfEntry(entry_id));
+    std::shared_ptr<platform::Dispatch> object = host_.CreateFilter(ProgIdOfEntry(entry_id));
     if (!object)
         return 0;
     platform::CImportFilterDriver driver;
@@ -310,12 +310,12 @@ int CAddTraceModel::OpenFileByName(const std::string& quoted)
         if (const std::size_t blank = source.find(' '); blank != std::string::npos && blank > 0)
             source.resize(blank);
         if (!source.empty())
-            selected_source_ = find_or_add_source(source, index);
-        list_plots(true);
+            selected_source_ = FindOrAddSource(source, index);
+        ListPlotsUnguarded(true);
     } catch (const platform::DispatchError&) {
         return 0;
     }
-    host_.changed();
+    host_.Changed();
     return 1;
 }
 
@@ -329,8 +329,8 @@ int CAddTraceModel::ReloadActiveSimulation() { return OpenSource(filters_.active
 int CAddTraceModel::OpenActiveSimulation(bool interactive)
 {
     int result = 0;
-    for (std::size_t i = 0; i < filters_.entries().size(); ++i)
-        if (filters_.entries()[i].text == kLiveSimulationText)
+    for (std::size_t i = 0; i < filters_.Entries().size(); ++i)
+        if (filters_.Entries()[i].text == kLiveSimulationText)
             result = OpenSource(kFilterCommandBase + static_cast<int>(i), interactive);
     return result;
 }
@@ -349,12 +349,12 @@ void CAddTraceModel::OnSimulationIdle()
 {
     idle_ = true;
     monte_flag_ = sweep_flag_ = false;
-    host_.close_run_dialogs();
+    host_.CloseRunDialogs();
 }
 
 void CAddTraceModel::ReloadProjectOutput()
 {
-    const LauncherView launcher = host_.launcher();
+    const LauncherView launcher = host_.Launcher();
     if (!launcher.open || launcher.circuit_name.empty() || !filters_.project_output_command || !reload_armed_ ||
         current_entry_ == kDspFilterProgId)
         return;
@@ -364,7 +364,7 @@ void CAddTraceModel::ReloadProjectOutput()
 
 // ---- Analyses
 
-void CAddTraceModel::clear_lists()
+void CAddTraceModel::ClearLists()
 {
     analyses_.clear();
     selected_analysis_ = -1;
@@ -376,7 +376,7 @@ void CAddTraceModel::clear_lists()
     add_enabled_ = all_test_points_enabled_ = false;
 }
 
-void CAddTraceModel::read_plot_list(const std::string& list, int& first_tran, int& first_op)
+void CAddTraceModel::ReadPlotList(const std::string& list, int& first_tran, int& first_op)
 {
     analyses_.clear();
     selected_analysis_ = -1;
@@ -404,7 +404,7 @@ void CAddTraceModel::read_plot_list(const std::string& list, int& first_tran, in
 
 // A "prob" analysis counts only when the filter lists vectors of "ref" (or
 // cannot list them).
-void CAddTraceModel::check_monte_carlo()
+void CAddTraceModel::CheckMonteCarlo()
 {
     if (!monte_flag_)
         return;
@@ -415,7 +415,7 @@ void CAddTraceModel::check_monte_carlo()
     SetActiveAnalysis(saved);
 }
 
-void CAddTraceModel::choose_analysis(int first_tran, int first_op)
+void CAddTraceModel::ChooseAnalysis(int first_tran, int first_op)
 {
     if (analyses_.empty())
         return;
@@ -426,7 +426,7 @@ void CAddTraceModel::choose_analysis(int first_tran, int first_op)
         return -1;
     };
     int index = preferred_analysis_.empty() ? -1 : find(preferred_analysis_);
-    if (index < 0 && host_.launcher().open) {
+    if (index < 0 && host_.Launcher().open) {
         const std::string live = GetActiveAnalysis();
         index = live.empty() ? -1 : find(live);
     }
@@ -435,7 +435,7 @@ void CAddTraceModel::choose_analysis(int first_tran, int first_op)
     selected_analysis_ = index;
 }
 
-bool CAddTraceModel::list_plots(bool report_errors)
+bool CAddTraceModel::ListPlotsUnguarded(bool report_errors)
 {
     std::string list;
     std::int32_t code = filters::kFilterCreateDispatchFailed;
@@ -443,27 +443,27 @@ bool CAddTraceModel::list_plots(bool report_errors)
         code = filter_.Plots(list);
     if (code == 0) {
         int first_tran = -1, first_op = -1;
-        read_plot_list(list, first_tran, first_op);
-        check_monte_carlo();
-        choose_analysis(first_tran, first_op);
+        ReadPlotList(list, first_tran, first_op);
+        CheckMonteCarlo();
+        ChooseAnalysis(first_tran, first_op);
         analysis_text_ = GetCurrentAnalysis();
         preferred_analysis_ = analysis_text_;
         point_count_ = analysis_text_.empty() ? 0 : filter_.GetVectorLength(analysis_text_);
         FillNameFilters();
     } else if (report_errors || selected_source_ < 0) {
-        clear_lists();
+        ClearLists();
         if (report_errors)
-            report(code);
+            Report(code);
     }
     if (monte_flag_)
         monte_text_ = "Monte";
     else if (sweep_flag_)
         monte_text_ = "Sweep";
-    host_.changed();
+    host_.Changed();
     return code == 0;
 }
 
-void CAddTraceModel::set_analysis(int index)
+void CAddTraceModel::SetAnalysis(int index)
 {
     selected_analysis_ = index;
     const std::string text = analyses_[static_cast<std::size_t>(index)];
@@ -474,7 +474,7 @@ void CAddTraceModel::set_analysis(int index)
     }
 }
 
-void CAddTraceModel::select_analysis(int index)
+void CAddTraceModel::SelectAnalysisUnguarded(int index)
 {
     if (index < 0 || index >= static_cast<int>(analyses_.size()))
         return;
@@ -483,36 +483,36 @@ void CAddTraceModel::select_analysis(int index)
     preferred_analysis_ = analysis_text_;
     point_count_ = filter_.GetVectorLength(analysis_text_);
     SelectPlot(index);
-    host_.changed();
+    host_.Changed();
 }
 
-int CAddTraceModel::set_analysis_type(int n)
+int CAddTraceModel::SetAnalysisTypeUnguarded(int n)
 {
     static constexpr const char* kNames[] = {"tran", "ac", "dc", "noise"};
     if (n < 0 || n >= static_cast<int>(std::size(kNames)))
         return 0;
-    const std::string source = add_trace_source_text();
+    const std::string source = AddTraceSourceText();
     if (!contains_after_first(source, ".cir") && !OpenActiveSimulation(false))
         return 0;
     const std::size_t length = std::char_traits<char>::length(kNames[n]);
     for (std::size_t i = 0; i < analyses_.size(); ++i)
         if (strncasecmp(analyses_[i].c_str(), kNames[n], length) == 0) {
-            set_analysis(static_cast<int>(i));
-            host_.changed();
+            SetAnalysis(static_cast<int>(i));
+            host_.Changed();
             return 1;
         }
     return 0;
 }
 
-int CAddTraceModel::set_analysis_by_name(const std::string& name)
+int CAddTraceModel::SetAnalysisByNameUnguarded(const std::string& name)
 {
     if (!HasAnalysis(name))
         return 0;
     for (std::size_t i = 0; i < analyses_.size(); ++i)
         if (equal_no_case(analyses_[i], name)) {
-            set_analysis(static_cast<int>(i));
+            SetAnalysis(static_cast<int>(i));
             preferred_analysis_ = name;
-            host_.changed();
+            host_.Changed();
             return 1;
         }
     return 0;
@@ -520,7 +520,7 @@ int CAddTraceModel::set_analysis_by_name(const std::string& name)
 
 int CAddTraceModel::HasAnalysis(const std::string& name)
 {
-    if (!contains_after_first(add_trace_source_text(), ".cir") && !OpenActiveSimulation(false))
+    if (!contains_after_first(AddTraceSourceText(), ".cir") && !OpenActiveSimulation(false))
         return 0;
     for (const std::string& a : analyses_)
         if (equal_no_case(a, name))
@@ -535,7 +535,7 @@ std::string CAddTraceModel::GetCurrentAnalysis() const
                : std::string();
 }
 
-std::string CAddTraceModel::add_trace_source_text() const
+std::string CAddTraceModel::AddTraceSourceText() const
 {
     return selected_source_ >= 0 ? sources_[static_cast<std::size_t>(selected_source_)].text : std::string();
 }
@@ -564,7 +564,7 @@ std::string CAddTraceModel::GetActiveAnalysis()
     if (!contains_after_first(current_entry_, "MirrelFilter"))
         return {};
     platform::CSimSessionDriver session;
-    session.AttachDispatch(host_.simulator_session());
+    session.AttachDispatch(host_.SimulatorSession());
     if (!session.IsAttached())
         return {};
     try {
@@ -579,7 +579,7 @@ void CAddTraceModel::SetActiveAnalysis(const std::string& name)
     if (!contains_after_first(current_entry_, "MirrelFilter"))
         return;
     platform::CSimSessionDriver session;
-    session.AttachDispatch(host_.simulator_session());
+    session.AttachDispatch(host_.SimulatorSession());
     if (!session.IsAttached())
         return;
     try {
@@ -593,14 +593,14 @@ void CAddTraceModel::SetActiveAnalysis(const std::string& name)
 // the filter (its program gone, a member it lacks) drops the filter and its
 // Source line with the error's text instead of ending the program.
 
-bool CAddTraceModel::guard(const std::function<void()>& call)
+bool CAddTraceModel::Guard(const std::function<void()>& call)
 {
     try {
         call();
         return true;
     } catch (const platform::DispatchError& e) {
-        drop_filter_after_error(e.what());
-        host_.changed();
+        DropFilterAfterError(e.what());
+        host_.Changed();
         return false;
     }
 }
@@ -608,52 +608,52 @@ bool CAddTraceModel::guard(const std::function<void()>& call)
 bool CAddTraceModel::ListPlots(bool report_errors)
 {
     bool listed = false;
-    guard([&] { listed = list_plots(report_errors); });
+    Guard([&] { listed = ListPlotsUnguarded(report_errors); });
     return listed;
 }
 
 void CAddTraceModel::SelectAnalysis(int index)
 {
-    guard([&] { select_analysis(index); });
+    Guard([&] { SelectAnalysisUnguarded(index); });
 }
 
 void CAddTraceModel::ApplyNameFilters(int box)
 {
-    guard([&] { apply_name_filters(box); });
+    Guard([&] { ApplyNameFiltersUnguarded(box); });
 }
 
 void CAddTraceModel::SelectXModifier(int index)
 {
-    guard([&] { select_x_modifier(index); });
+    Guard([&] { SelectXModifierUnguarded(index); });
 }
 
 void CAddTraceModel::SelectYModifier(int index)
 {
-    guard([&] { select_y_modifier(index); });
+    Guard([&] { SelectYModifierUnguarded(index); });
 }
 
 void CAddTraceModel::Add()
 {
-    guard([&] { add(); });
+    Guard([&] { AddUnguarded(); });
 }
 
 void CAddTraceModel::OnAllTestPoints()
 {
-    if (!guard([&] { all_test_points(); }))
+    if (!Guard([&] { AllTestPoints(); }))
         program_.redraw_locked = false;
 }
 
 int CAddTraceModel::SetAnalysisType(int n)
 {
     int found = 0;
-    guard([&] { found = set_analysis_type(n); });
+    Guard([&] { found = SetAnalysisTypeUnguarded(n); });
     return found;
 }
 
 int CAddTraceModel::SetAnalysisByName(const std::string& name)
 {
     int found = 0;
-    guard([&] { found = set_analysis_by_name(name); });
+    Guard([&] { found = SetAnalysisByNameUnguarded(name); });
     return found;
 }
 

@@ -72,21 +72,21 @@ int DefaultAnalysisIndex(const std::vector<std::string>& analyses);
 class AddTraceHost {
 public:
     virtual ~AddTraceHost() = default;
-    virtual LauncherView launcher() const { return {}; }
+    virtual LauncherView Launcher() const { return {}; }
     // A new filter object (null when it cannot be made).
-    virtual std::shared_ptr<platform::Dispatch> create_filter(const std::string& prog_id);
-    virtual bool file_exists(const std::string& stored_path) const;
-    virtual std::string program_folder() const { return {}; }
+    virtual std::shared_ptr<platform::Dispatch> CreateFilter(const std::string& prog_id);
+    virtual bool FileExists(const std::string& stored_path) const;
+    virtual std::string ProgramFolder() const { return {}; }
     // The simulator's session object, through the running launcher.
-    virtual std::shared_ptr<platform::Dispatch> simulator_session();
-    virtual void message_box(const std::string& /*text*/, const std::string& /*caption*/) {}
-    virtual void beep() {}
+    virtual std::shared_ptr<platform::Dispatch> SimulatorSession();
+    virtual void MessageBox(const std::string& /*text*/, const std::string& /*caption*/) {}
+    virtual void Beep() {}
     // The lists or buttons changed: the window reloads from the model.
-    virtual void changed() {}
+    virtual void Changed() {}
     // The Monte Carlo and sweep dialogs close as if confirmed.
-    virtual void close_run_dialogs() {}
+    virtual void CloseRunDialogs() {}
     // Asks the user for a value with the prompt; nullopt for Cancel.
-    virtual std::optional<std::string> prompt_value(const std::string& /*prompt*/) { return std::nullopt; }
+    virtual std::optional<std::string> PromptValue(const std::string& /*prompt*/) { return std::nullopt; }
 };
 
 class CAddTraceModel {
@@ -99,7 +99,7 @@ public:
     // --- Filter list and sources
     void LoadFilterList();
     void LoadFilterListFrom(const FilterList& list) { filters_ = list; }
-    const FilterList& filter_list() const { return filters_; }
+    const FilterList& GetFilterList() const { return filters_; }
     bool HasFilterProgId(const std::string& prog_id) const { return filters_.HasProgId(prog_id); }
     // The window's start: rescale mode, the list, and the live simulation
     // or the project output opened silently when the launcher has one.
@@ -169,99 +169,99 @@ public:
         std::string text;
         bool own = false; // applied by the dialog (the filter listed it with "*")
     };
-    const std::vector<SourceLine>& sources() const { return sources_; }
-    int selected_source() const { return selected_source_; }
-    const std::vector<std::string>& analyses() const { return analyses_; }
-    int selected_analysis() const { return selected_analysis_; }
-    const std::vector<std::string>& name_filters() const { return filter_names_; }
-    const std::vector<int>& name_filter_states() const { return filter_states_; }
-    int first_visible_filter() const { return first_visible_; }
-    const std::vector<Modifier>& modifiers() const { return modifiers_; }
-    int x_modifier_index() const { return x_modifier_; }
-    int y_modifier_index() const { return y_modifier_; }
-    bool x_modifier_visible() const { return x_modifier_visible_; }
-    bool y_modifier_visible() const { return y_modifier_visible_; }
-    const std::vector<VectorItem>& y_tree() const { return y_tree_; }
-    const std::vector<VectorItem>& x_tree() const { return x_tree_; }
-    const VectorItem* selected_y() const { return y_selected_; }
-    const VectorItem* selected_x() const { return x_selected_; }
-    bool add_enabled() const { return add_enabled_; }
-    bool all_test_points_enabled() const { return all_test_points_enabled_; }
-    bool monte_enabled() const { return monte_flag_ || sweep_flag_; }
-    bool monte_flag() const { return monte_flag_; }
-    bool sweep_flag() const { return sweep_flag_; }
-    const std::string& monte_text() const { return monte_text_; }
-    std::string add_text() const;
-    std::string test_points_text() const;
-    std::string done_text() const;
-    bool dsp_filter() const { return current_entry_ == kDspFilterProgId; }
+    const std::vector<SourceLine>& Sources() const { return sources_; }
+    int SelectedSource() const { return selected_source_; }
+    const std::vector<std::string>& Analyses() const { return analyses_; }
+    int SelectedAnalysis() const { return selected_analysis_; }
+    const std::vector<std::string>& NameFilters() const { return filter_names_; }
+    const std::vector<int>& NameFilterStates() const { return filter_states_; }
+    int FirstVisibleFilter() const { return first_visible_; }
+    const std::vector<Modifier>& Modifiers() const { return modifiers_; }
+    int XModifierIndex() const { return x_modifier_; }
+    int YModifierIndex() const { return y_modifier_; }
+    bool XModifierVisible() const { return x_modifier_visible_; }
+    bool YModifierVisible() const { return y_modifier_visible_; }
+    const std::vector<VectorItem>& YTree() const { return y_tree_; }
+    const std::vector<VectorItem>& XTree() const { return x_tree_; }
+    const VectorItem* SelectedY() const { return y_selected_; }
+    const VectorItem* SelectedX() const { return x_selected_; }
+    bool AddEnabled() const { return add_enabled_; }
+    bool AllTestPointsEnabled() const { return all_test_points_enabled_; }
+    bool MonteEnabled() const { return monte_flag_ || sweep_flag_; }
+    bool MonteFlag() const { return monte_flag_; }
+    bool SweepFlag() const { return sweep_flag_; }
+    const std::string& MonteText() const { return monte_text_; }
+    std::string AddText() const;
+    std::string TestPointsText() const;
+    std::string DoneText() const;
+    bool DspFilter() const { return current_entry_ == kDspFilterProgId; }
 
     // --- Values the window sets
     bool make_new_plot = false;
     // Radio group 1195..1197; changing it changes the program's rescale mode.
     void SetRescaleMode(int mode);
-    int rescale_mode() const { return rescale_mode_; }
+    int RescaleMode() const { return rescale_mode_; }
 
     // --- The documents' queries about the dialog (answered by the shell)
-    std::string add_trace_filter_prog_id() const { return current_entry_; }
-    std::string add_trace_source_text() const;
-    std::vector<std::string> add_trace_analyses() const { return analyses_; }
-    std::string add_trace_selected_analysis() const { return GetCurrentAnalysis(); }
-    std::string add_waveform_source(bool whole) { return GetSourcePath(whole); }
+    std::string AddTraceFilterProgId() const { return current_entry_; }
+    std::string AddTraceSourceText() const;
+    std::vector<std::string> AddTraceAnalyses() const { return analyses_; }
+    std::string AddTraceSelectedAnalysis() const { return GetCurrentAnalysis(); }
+    std::string AddWaveformSource(bool whole) { return GetSourcePath(whole); }
 
     // Flags of the launcher's run, for the poll's tests.
-    bool idle() const { return idle_; }
-    bool reload_armed() const { return reload_armed_; }
+    bool Idle() const { return idle_; }
+    bool ReloadArmed() const { return reload_armed_; }
 
 private:
     // Runs a call of the filter; false after an automation error dropped it.
-    bool guard(const std::function<void()>& call);
-    bool list_plots(bool report_errors);
-    void select_analysis(int index);
-    void apply_name_filters(int box);
-    void select_x_modifier(int index);
-    void select_y_modifier(int index);
-    void add();
-    void all_test_points();
-    int set_analysis_type(int n);
-    int set_analysis_by_name(const std::string& name);
-    int connect_filter(const std::string& entry, bool keep, platform::CImportFilterDriver& driver);
-    std::int32_t load_source(platform::CImportFilterDriver& driver, const std::string& prog_id,
+    bool Guard(const std::function<void()>& call);
+    bool ListPlotsUnguarded(bool report_errors);
+    void SelectAnalysisUnguarded(int index);
+    void ApplyNameFiltersUnguarded(int box);
+    void SelectXModifierUnguarded(int index);
+    void SelectYModifierUnguarded(int index);
+    void AddUnguarded();
+    void AllTestPoints();
+    int SetAnalysisTypeUnguarded(int n);
+    int SetAnalysisByNameUnguarded(const std::string& name);
+    int ConnectFilter(const std::string& entry, bool keep, platform::CImportFilterDriver& driver);
+    std::int32_t LoadSource(platform::CImportFilterDriver& driver, const std::string& prog_id,
                              const std::optional<std::string>& file_name, bool formed_name);
-    bool project_output_name(bool interactive, std::int32_t& code, std::optional<std::string>& name,
+    bool ProjectOutputName(bool interactive, std::int32_t& code, std::optional<std::string>& name,
                              bool& formed_name);
-    int show_source(int index, bool interactive);
-    int find_or_add_source(const std::string& text, int entry_index);
-    void report(std::int32_t code);
-    void clear_lists();
-    void read_plot_list(const std::string& list, int& first_tran, int& first_op);
-    void check_monte_carlo();
-    void choose_analysis(int first_tran, int first_op);
-    void set_analysis(int index);
-    void show_name_filter_window();
-    void fill_modifiers(const std::string& plot, bool has_vectors);
-    void update_add_enabled();
+    int ShowSource(int index, bool interactive);
+    int FindOrAddSource(const std::string& text, int entry_index);
+    void Report(std::int32_t code);
+    void ClearLists();
+    void ReadPlotList(const std::string& list, int& first_tran, int& first_op);
+    void CheckMonteCarlo();
+    void ChooseAnalysis(int first_tran, int first_op);
+    void SetAnalysis(int index);
+    void ShowNameFilterWindow();
+    void FillModifiers(const std::string& plot, bool has_vectors);
+    void UpdateAddEnabled();
     std::string GetActiveAnalysis();
     void SetActiveAnalysis(const std::string& name);
-    void drop_filter_after_error(const std::string& what);
-    graph::CGraphTrace* read_blocks(const std::string& x, const std::string& y, bool report);
-    graphdoc::CTrovaDoc* active_document_for_add();
-    bool add_waveform(graph::CGraphTrace* trace, const std::string& x_modifier, const std::string& y_modifier,
+    void DropFilterAfterError(const std::string& what);
+    graph::CGraphTrace* ReadBlocks(const std::string& x, const std::string& y, bool report);
+    graphdoc::CTrovaDoc* ActiveDocumentForAdd();
+    bool AddWaveform(graph::CGraphTrace* trace, const std::string& x_modifier, const std::string& y_modifier,
                       bool new_plot, bool add_as_trace);
-    bool wants_new_plot(const std::string& x_text) const;
-    std::string x_text_with_modifier();
-    std::string y_modifier_text() const;
+    bool WantsNewPlot(const std::string& x_text) const;
+    std::string XTextWithModifier();
+    std::string YModifierText() const;
     // What Add reads: the tree items' texts, the x text with its modifier
     // and the y modifier the dialog applies.
     struct AddChoice {
         std::string y_item, x_item, x_text, y_modifier;
     };
-    void finish_named_x(bool result, const AddChoice& choice);
-    void add_test_point(const VectorItem& item, const std::string& x_modifier, bool& first);
+    void FinishNamedX(bool result, const AddChoice& choice);
+    void AddTestPoint(const VectorItem& item, const std::string& x_modifier, bool& first);
     // A DSP name beginning with "?" asks the user; nullopt for Cancel.
-    std::optional<std::string> dsp_name(const std::string& name);
+    std::optional<std::string> DspName(const std::string& name);
     // The first y value of a one-point read (nullopt otherwise).
-    std::optional<double> read_single_value(const std::string& name, bool report_errors);
+    std::optional<double> ReadSingleValue(const std::string& name, bool report_errors);
 
     graphdoc::ViewerProgram& program_;
     AddTraceHost& host_;
@@ -306,7 +306,7 @@ private:
     // --- Tool windows: the Monte Carlo and Sweep dialogs read the open
     // source through the model's own filter.
 public:
-    platform::CImportFilterDriver& filter_driver() { return filter_; }
+    platform::CImportFilterDriver& FilterDriver() { return filter_; }
 };
 
 } // namespace viewerdlg

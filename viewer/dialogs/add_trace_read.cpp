@@ -36,8 +36,8 @@ bool named_with_number(const std::string& analysis, const char* prefix)
 }
 
 struct WaitCursor {
-    explicit WaitCursor(graphdoc::ViewerShell& shell) : shell_(shell) { shell_.wait_cursor(true); }
-    ~WaitCursor() { shell_.wait_cursor(false); }
+    explicit WaitCursor(graphdoc::ViewerShell& shell) : shell_(shell) { shell_.SetWaitCursor(true); }
+    ~WaitCursor() { shell_.SetWaitCursor(false); }
     graphdoc::ViewerShell& shell_;
 };
 
@@ -45,31 +45,31 @@ struct WaitCursor {
 
 // ---- Reading
 
-void CAddTraceModel::drop_filter_after_error(const std::string& what)
+void CAddTraceModel::DropFilterAfterError(const std::string& what)
 {
-    host_.message_box(what.substr(0, 256), "Error");
+    host_.MessageBox(what.substr(0, 256), "Error");
     filter_.ReleaseDispatch();
     if (selected_source_ >= 0)
         sources_.erase(sources_.begin() + selected_source_);
     selected_source_ = sources_.empty() ? -1 : 0;
-    list_plots(false);
+    ListPlotsUnguarded(false);
 }
 
-graph::CGraphTrace* CAddTraceModel::read_blocks(const std::string& x, const std::string& y, bool report_errors)
+graph::CGraphTrace* CAddTraceModel::ReadBlocks(const std::string& x, const std::string& y, bool report_errors)
 {
     VectorRead read;
     try {
-        read = ReadVectorInBlocks(filter_, analysis_text_, x, y, point_count_, program_.preferences().StyleTables());
+        read = ReadVectorInBlocks(filter_, analysis_text_, x, y, point_count_, program_.Preferences().StyleTables());
     } catch (const platform::DispatchError& e) {
-        drop_filter_after_error(e.what());
+        DropFilterAfterError(e.what());
         return nullptr;
     }
     const bool show = report_errors || script_read_;
     if (read.stop == ReadStop::InvalidBlock && show) {
-        host_.beep();
-        host_.message_box("Invalid vector data.", kDialogCaption);
+        host_.Beep();
+        host_.MessageBox("Invalid vector data.", kDialogCaption);
     } else if (read.stop == ReadStop::FilterCode && show && !FilterErrorText(read.code).empty()) {
-        host_.message_box(FilterErrorText(read.code), kDialogCaption);
+        host_.MessageBox(FilterErrorText(read.code), kDialogCaption);
         script_read_ = false;
     }
     if (read.stop != ReadStop::Complete && read.first_block && read.trace) {
@@ -90,42 +90,42 @@ graph::CGraphTrace* CAddTraceModel::ReadVectors(const std::string& x_name, std::
                 continue;
             y_name.erase(0, dot + 1);
             if (analyses_[i] != analysis_text_)
-                set_analysis(static_cast<int>(i));
+                SetAnalysis(static_cast<int>(i));
             break;
         }
     }
     if (analysis_text_.empty())
         return nullptr;
-    return read_blocks(x, y_name, report_errors);
+    return ReadBlocks(x, y_name, report_errors);
 }
 
 // ---- Adding to the document
 
-graphdoc::CTrovaDoc* CAddTraceModel::active_document_for_add()
+graphdoc::CTrovaDoc* CAddTraceModel::ActiveDocumentForAdd()
 {
-    graphdoc::CTrovaDoc* doc = program_.active_document();
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
     if (!doc)
-        doc = program_.shell().new_document(std::string());
+        doc = program_.Shell().NewDocument(std::string());
     if (!doc)
         return nullptr;
-    if (doc->current_plot() && doc->current_plot() == doc->smith_plot()) {
-        for (graph::CGraphPlot* plot : doc->plots())
-            if (plot != doc->smith_plot())
+    if (doc->CurrentPlot() && doc->CurrentPlot() == doc->SmithPlot()) {
+        for (graph::CGraphPlot* plot : doc->Plots())
+            if (plot != doc->SmithPlot())
                 doc->SetCurrentPlot(plot);
-        if (doc->current_plot() == doc->smith_plot()) {
-            program_.shell().beep(graphdoc::ViewerShell::Icon::Error);
+        if (doc->CurrentPlot() == doc->SmithPlot()) {
+            program_.Shell().Beep(graphdoc::ViewerShell::Icon::Error);
             return nullptr;
         }
     }
     return doc;
 }
 
-bool CAddTraceModel::add_waveform(graph::CGraphTrace* trace, const std::string& x_modifier,
+bool CAddTraceModel::AddWaveform(graph::CGraphTrace* trace, const std::string& x_modifier,
                                   const std::string& y_modifier, bool new_plot, bool add_as_trace)
 {
-    graphdoc::CTrovaDoc* doc = program_.active_document();
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
     if (!doc)
-        doc = program_.shell().new_document(std::string());
+        doc = program_.Shell().NewDocument(std::string());
     if (!doc) {
         graph::CGraphTrace::DeleteVectors(trace);
         return false;
@@ -133,7 +133,7 @@ bool CAddTraceModel::add_waveform(graph::CGraphTrace* trace, const std::string& 
     return doc->AddSourceTrace(trace, x_modifier, y_modifier, new_plot, true, add_as_trace);
 }
 
-std::string CAddTraceModel::x_text_with_modifier()
+std::string CAddTraceModel::XTextWithModifier()
 {
     std::string x_text = x_selected_ ? x_selected_->text : std::string();
     if (x_modifier_visible_ && x_modifier_ >= 0 && x_modifier_ < static_cast<int>(modifiers_.size())) {
@@ -144,7 +144,7 @@ std::string CAddTraceModel::x_text_with_modifier()
     return x_text;
 }
 
-std::string CAddTraceModel::y_modifier_text() const
+std::string CAddTraceModel::YModifierText() const
 {
     if (!y_modifier_visible_ || y_modifier_ < 0 || y_modifier_ >= static_cast<int>(modifiers_.size()))
         return {};
@@ -152,52 +152,52 @@ std::string CAddTraceModel::y_modifier_text() const
     return m.own ? m.text : std::string();
 }
 
-bool CAddTraceModel::wants_new_plot(const std::string& x_text) const
+bool CAddTraceModel::WantsNewPlot(const std::string& x_text) const
 {
-    graphdoc::CTrovaDoc* doc = program_.active_document();
-    graph::CGraphPlot* plot = doc ? doc->current_plot() : nullptr;
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
+    graph::CGraphPlot* plot = doc ? doc->CurrentPlot() : nullptr;
     graph::CGraphVector* plot_x = plot ? plot->GetXVector(false) : nullptr;
     if (!plot_x)
         return true;
     const graph::CGraphTrace* current = plot->GetCurrentTrace();
-    const bool same_x = strcasecmp(plot_x->name().c_str(), x_text.c_str()) == 0;
+    const bool same_x = strcasecmp(plot_x->Name().c_str(), x_text.c_str()) == 0;
     const bool marked_default = current && current->GetVector(0) && current->GetVector(0)->IsImplicitX() &&
                                 x_selected_ && starts_with_no_case(x_selected_->text, "default");
     return !(same_x || marked_default) || make_new_plot;
 }
 
-void CAddTraceModel::finish_named_x(bool result, const AddChoice& choice)
+void CAddTraceModel::FinishNamedX(bool result, const AddChoice& choice)
 {
     graph::CGraphTrace* x = ReadVectors("*", choice.x_item, true);
     const std::string x_modifier = x_modifier_visible_ && x_modifier_ < static_cast<int>(modifiers_.size())
                                        ? modifiers_[static_cast<std::size_t>(x_modifier_)].text
                                        : std::string();
     if (x)
-        result = add_waveform(x, "", x_modifier, false, false);
-    graphdoc::CTrovaDoc* doc = program_.active_document();
-    if (!result || !doc || !doc->bridge())
+        result = AddWaveform(x, "", x_modifier, false, false);
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
+    if (!result || !doc || !doc->Bridge())
         return;
     const std::string y = choice.y_modifier.empty()
                               ? choice.y_item
                               : graphdoc::CTrovaDoc::MakeModifierName(choice.y_item, choice.y_modifier);
-    doc->bridge()->Execute("plot " + y + " " + choice.x_text);
+    doc->Bridge()->Execute("plot " + y + " " + choice.x_text);
     doc->RefreshViewsAndScaling();
 }
 
-void CAddTraceModel::add()
+void CAddTraceModel::AddUnguarded()
 {
     if (!y_selected_ || !x_selected_ || y_selected_->text.empty() || y_selected_->text[0] == ':')
         return;
-    graphdoc::CTrovaDoc* doc = active_document_for_add();
+    graphdoc::CTrovaDoc* doc = ActiveDocumentForAdd();
     if (!doc)
         return;
     doc->ClearUndoCount();
-    WaitCursor wait(program_.shell());
+    WaitCursor wait(program_.Shell());
     // Reading may select another analysis and rebuild the trees, so the
     // choice is taken first.
-    const AddChoice choice{y_selected_->text, x_selected_->text, x_text_with_modifier(), y_modifier_text()};
+    const AddChoice choice{y_selected_->text, x_selected_->text, XTextWithModifier(), YModifierText()};
     const bool default_x = starts_with_no_case(choice.x_item, "default");
-    const bool new_plot = wants_new_plot(choice.x_text);
+    const bool new_plot = WantsNewPlot(choice.x_text);
     bool result = true;
     graph::CGraphTrace* y = ReadVectors("*", choice.y_item, true);
     if (!y)
@@ -206,10 +206,10 @@ void CAddTraceModel::add()
         PrintOperatingPoint(*y);
         graph::CGraphTrace::DeleteVectors(y);
     } else {
-        result = add_waveform(y, "", choice.y_modifier, new_plot, default_x);
+        result = AddWaveform(y, "", choice.y_modifier, new_plot, default_x);
     }
     if (!default_x)
-        finish_named_x(result, choice);
+        FinishNamedX(result, choice);
 }
 
 void CAddTraceModel::PrintOperatingPoint(const graph::CGraphTrace& trace)
@@ -218,20 +218,20 @@ void CAddTraceModel::PrintOperatingPoint(const graph::CGraphTrace& trace)
         return;
     const double value = trace.GetValue(1, 0, false);
     std::string text;
-    if (dsp_filter()) {
+    if (DspFilter()) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%g", value);
         text = buffer;
     } else {
-        text = FormatEngNumberStr(value, program_.preferences().values().legend_digits, false);
+        text = FormatEngNumberStr(value, program_.Preferences().Values().legend_digits, false);
     }
-    program_.shell().append_output(trace.GetVectorName(1) + " = " + text + " " + trace.GetVector(1)->GetUnitsText() +
+    program_.Shell().AppendOutput(trace.GetVectorName(1) + " = " + text + " " + trace.GetVector(1)->GetUnitsText() +
                                    "\r\n");
 }
 
 // ---- All test points
 
-void CAddTraceModel::add_test_point(const VectorItem& item, const std::string& x_modifier, bool& first)
+void CAddTraceModel::AddTestPoint(const VectorItem& item, const std::string& x_modifier, bool& first)
 {
     graph::CGraphTrace* trace = ReadVectors("*", item.text, report_read_errors_);
     if (!trace) {
@@ -251,19 +251,19 @@ void CAddTraceModel::add_test_point(const VectorItem& item, const std::string& x
         y_modifier_ >= 0 && y_modifier_ < static_cast<int>(modifiers_.size())
             ? modifiers_[static_cast<std::size_t>(y_modifier_)].text
             : std::string();
-    add_waveform(trace, x_modifier, y_modifier, first || make_new_plot, true);
+    AddWaveform(trace, x_modifier, y_modifier, first || make_new_plot, true);
     if (first)
         program_.pending_plot_name.clear();
     first = false;
 }
 
-void CAddTraceModel::all_test_points()
+void CAddTraceModel::AllTestPoints()
 {
     report_read_errors_ = true;
     const std::string x_modifier = !x_tree_.empty() && (x_tree_.front().flags & kVectorComplex) ? "Real" : "";
-    WaitCursor wait(program_.shell());
+    WaitCursor wait(program_.Shell());
     program_.redraw_locked = true;
-    if (graphdoc::CTrovaDoc* doc = program_.active_document())
+    if (graphdoc::CTrovaDoc* doc = program_.ActiveDocument())
         doc->ClearUndoCount();
     if (point_count_ == 1) {
         const char* format = named_with_number(preferred_analysis_, "op")   ? "%s (operating point):\r\n"
@@ -271,7 +271,7 @@ void CAddTraceModel::all_test_points()
                                                                             : "%s:\r\n";
         char heading[600];
         std::snprintf(heading, sizeof heading, format, preferred_analysis_.substr(0, 512).c_str());
-        program_.shell().append_output(heading);
+        program_.Shell().AppendOutput(heading);
     }
     // Reading may rebuild the trees (an analysis prefix), so the items are
     // taken first.
@@ -279,10 +279,10 @@ void CAddTraceModel::all_test_points()
     bool first = true;
     for (const VectorItem& item : items)
         if (!item.folder)
-            add_test_point(item, x_modifier, first);
+            AddTestPoint(item, x_modifier, first);
     report_read_errors_ = true;
     program_.redraw_locked = false;
-    if (graphdoc::CTrovaDoc* doc = program_.active_document())
+    if (graphdoc::CTrovaDoc* doc = program_.ActiveDocument())
         doc->RefreshViewsAndScaling();
 }
 
@@ -290,37 +290,37 @@ void CAddTraceModel::all_test_points()
 
 std::int32_t CAddTraceModel::WriteDspValue(const std::string& name, double value)
 {
-    if (!dsp_filter())
+    if (!DspFilter())
         return filters::kFilterInvalidAnalysis;
     if (value > 32767.0)
         value -= 65536.0;
     return filter_.WriteDspValue(name, value);
 }
 
-std::optional<std::string> CAddTraceModel::dsp_name(const std::string& name)
+std::optional<std::string> CAddTraceModel::DspName(const std::string& name)
 {
     if (name.empty() || name[0] != '?')
         return name;
-    return host_.prompt_value(name.substr(1));
+    return host_.PromptValue(name.substr(1));
 }
 
 std::int32_t CAddTraceModel::IsDspNode(const std::string& name)
 {
-    if (!dsp_filter())
+    if (!DspFilter())
         return 0;
-    const std::optional<std::string> asked = dsp_name(name);
+    const std::optional<std::string> asked = DspName(name);
     return asked ? filter_.FindDspNode(*asked) : 0;
 }
 
 double CAddTraceModel::GetDspValue(const std::string& name)
 {
-    if (!dsp_filter())
+    if (!DspFilter())
         return 1.0;
-    const std::optional<std::string> asked = dsp_name(name);
+    const std::optional<std::string> asked = DspName(name);
     return asked ? filter_.GetDspValue(*asked) : 1.0;
 }
 
-std::optional<double> CAddTraceModel::read_single_value(const std::string& name, bool report_errors)
+std::optional<double> CAddTraceModel::ReadSingleValue(const std::string& name, bool report_errors)
 {
     graph::CGraphTrace* trace = ReadVectors("*", name, report_errors);
     std::optional<double> value;
@@ -333,14 +333,14 @@ std::optional<double> CAddTraceModel::read_single_value(const std::string& name,
 double CAddTraceModel::GetDspVectorValue(const std::string& name)
 {
     constexpr double kNoValue = std::numeric_limits<double>::max();
-    if (!dsp_filter() || dsp_reads_paused)
+    if (!DspFilter() || dsp_reads_paused)
         return kNoValue;
-    return read_single_value(name, report_read_errors_).value_or(kNoValue);
+    return ReadSingleValue(name, report_read_errors_).value_or(kNoValue);
 }
 
 std::string CAddTraceModel::GetDspValueText(const std::string& name)
 {
-    if (!dsp_filter())
+    if (!DspFilter())
         return {};
     graph::CGraphTrace* trace = ReadVectors("*", name, true);
     std::string text;
@@ -354,6 +354,6 @@ std::string CAddTraceModel::GetDspValueText(const std::string& name)
     return text;
 }
 
-bool CAddTraceModel::ResetDspComm() { return dsp_filter() && filter_.ResetDspComm(); }
+bool CAddTraceModel::ResetDspComm() { return DspFilter() && filter_.ResetDspComm(); }
 
 } // namespace viewerdlg

@@ -101,7 +101,7 @@ void CAddTraceModel::FillNameFilters()
 {
     std::vector<std::string> names = split_lines(filter_.UsableFilters());
     if (names == filter_names_) {
-        apply_name_filters(-1);
+        ApplyNameFiltersUnguarded(-1);
         return;
     }
     filter_names_ = std::move(names);
@@ -114,10 +114,10 @@ void CAddTraceModel::FillNameFilters()
         if (const auto kept = filter_memory_.find(filter_names_[i]); kept != filter_memory_.end())
             filter_states_[i] = kept->second;
     }
-    apply_name_filters(-1);
+    ApplyNameFiltersUnguarded(-1);
 }
 
-void CAddTraceModel::apply_name_filters(int box)
+void CAddTraceModel::ApplyNameFiltersUnguarded(int box)
 {
     if (box >= 0 && box < kVisibleFilters) {
         const auto i = static_cast<std::size_t>(first_visible_ + box);
@@ -133,7 +133,7 @@ void CAddTraceModel::apply_name_filters(int box)
     if (box >= 0)
         for (std::size_t i = 0; i < filter_names_.size(); ++i)
             filter_memory_[filter_names_[i]] = filter_states_[i];
-    host_.changed();
+    host_.Changed();
 }
 
 void CAddTraceModel::ScrollNameFilters(int code, int position)
@@ -152,7 +152,7 @@ void CAddTraceModel::ScrollNameFilters(int code, int position)
     if (first == first_visible_)
         return;
     first_visible_ = first;
-    host_.changed();
+    host_.Changed();
 }
 
 // ---- Analysis, modifiers and trees
@@ -171,13 +171,13 @@ void CAddTraceModel::SelectPlot(int index)
     bool has_vectors = false;
     if (!text.empty()) {
         has_vectors = FillVectorTrees(text) == 0;
-        fill_modifiers(text, has_vectors);
+        FillModifiers(text, has_vectors);
     }
     add_enabled_ = has_vectors;
     all_test_points_enabled_ = has_vectors && test_points_present_;
 }
 
-void CAddTraceModel::fill_modifiers(const std::string& plot, bool has_vectors)
+void CAddTraceModel::FillModifiers(const std::string& plot, bool has_vectors)
 {
     modifiers_.clear();
     for (std::string line : split_lines(filter_.UsableModifiers(plot))) {
@@ -231,11 +231,11 @@ std::int32_t CAddTraceModel::FillVectorTrees(const std::string& plot)
     x_selected_ = &x_tree_.front();
     y_selected_ = result == filters::kFilterNoData ? nullptr : first_leaf_or_first(y_tree_);
     if (code != 0 && code != filters::kFilterNoData)
-        report(code);
+        Report(code);
     return result;
 }
 
-void CAddTraceModel::update_add_enabled()
+void CAddTraceModel::UpdateAddEnabled()
 {
     add_enabled_ = y_selected_ && x_selected_ && y_selected_->children.empty() && !y_selected_->folder &&
                    x_selected_->children.empty() && !x_selected_->folder;
@@ -244,20 +244,20 @@ void CAddTraceModel::update_add_enabled()
 void CAddTraceModel::SelectYItem(const VectorItem* item)
 {
     y_selected_ = item;
-    update_add_enabled();
+    UpdateAddEnabled();
     y_modifier_visible_ = item && (item->flags & kVectorComplex) && !modifiers_.empty();
-    host_.changed();
+    host_.Changed();
 }
 
 void CAddTraceModel::SelectXItem(const VectorItem* item)
 {
     x_selected_ = item;
-    update_add_enabled();
+    UpdateAddEnabled();
     x_modifier_visible_ = item && (item->flags & kVectorComplex) && !modifiers_.empty();
-    host_.changed();
+    host_.Changed();
 }
 
-void CAddTraceModel::select_x_modifier(int index)
+void CAddTraceModel::SelectXModifierUnguarded(int index)
 {
     if (index < 0 || index >= static_cast<int>(modifiers_.size()))
         return;
@@ -265,7 +265,7 @@ void CAddTraceModel::select_x_modifier(int index)
     filter_.SetModifier(0, modifiers_[static_cast<std::size_t>(index)].text);
 }
 
-void CAddTraceModel::select_y_modifier(int index)
+void CAddTraceModel::SelectYModifierUnguarded(int index)
 {
     if (index < 0 || index >= static_cast<int>(modifiers_.size()))
         return;
@@ -273,10 +273,10 @@ void CAddTraceModel::select_y_modifier(int index)
     filter_.SetModifier(1, modifiers_[static_cast<std::size_t>(index)].text);
 }
 
-std::string CAddTraceModel::add_text() const { return read_texts_ || dsp_filter() ? "Read" : "Add"; }
+std::string CAddTraceModel::AddText() const { return read_texts_ || DspFilter() ? "Read" : "Add"; }
 
-std::string CAddTraceModel::test_points_text() const { return read_texts_ ? "Read All &Pts" : "All Test &Pts."; }
+std::string CAddTraceModel::TestPointsText() const { return read_texts_ ? "Read All &Pts" : "All Test &Pts."; }
 
-std::string CAddTraceModel::done_text() const { return dsp_filter() ? "Write" : "&Done"; }
+std::string CAddTraceModel::DoneText() const { return DspFilter() ? "Write" : "&Done"; }
 
 } // namespace viewerdlg

@@ -57,7 +57,7 @@ bool read_number(const std::string& text, double& value)
 
 graph::CGraphTrace* current_trace(const graphdoc::CTrovaDoc& document)
 {
-    const graph::CGraphPlot* plot = document.current_plot();
+    const graph::CGraphPlot* plot = document.CurrentPlot();
     return plot ? plot->GetCurrentTrace() : nullptr;
 }
 
@@ -71,10 +71,10 @@ std::pair<double, double> home_ends(const graph::CGraphPlot& plot)
 
 } // namespace
 
-std::string CursorBarLogic::format(double value) const
+std::string CursorBarLogic::Format(double value) const
 {
     char buffer[kEngNumberBufferSize];
-    const int extra = std::clamp(program_.preferences().values().calc_digits - 6, -2, 12);
+    const int extra = std::clamp(program_.Preferences().Values().calc_digits - 6, -2, 12);
     FormatEngNumber(static_cast<std::int8_t>(extra), buffer, value);
     return buffer;
 }
@@ -82,7 +82,7 @@ std::string CursorBarLogic::format(double value) const
 CursorBarFields CursorBarLogic::Fill(const graphdoc::CTrovaDoc& document) const
 {
     CursorBarFields f;
-    const graph::CGraphPlot* plot = document.current_plot();
+    const graph::CGraphPlot* plot = document.CurrentPlot();
     if (!current_trace(document))
         return f;
     const int low = program_.FirstCursor, high = program_.SecondCursor;
@@ -93,16 +93,16 @@ CursorBarFields CursorBarLogic::Fill(const graphdoc::CTrovaDoc& document) const
     const double yl = low_on ? plot->GetCursorY(low) : DBL_MAX;
     const double yh = high_on ? plot->GetCursorY(high) : DBL_MAX;
     if (xl != DBL_MAX) {
-        f.x_low = format(xl);
-        f.y_low = yl == DBL_MAX ? "" : format(yl);
+        f.x_low = Format(xl);
+        f.y_low = yl == DBL_MAX ? "" : Format(yl);
     }
     if (xh != DBL_MAX) {
-        f.x_high = format(xh);
-        f.y_high = yh == DBL_MAX ? "" : format(yh);
+        f.x_high = Format(xh);
+        f.y_high = yh == DBL_MAX ? "" : Format(yh);
     }
     if (xl != DBL_MAX && xh != DBL_MAX) {
-        f.delta_x = format(xh - xl);
-        f.delta_y = yl == DBL_MAX || yh == DBL_MAX ? "" : format(yh - yl);
+        f.delta_x = Format(xh - xl);
+        f.delta_y = yl == DBL_MAX || yh == DBL_MAX ? "" : Format(yh - yl);
     }
     return f;
 }
@@ -111,26 +111,26 @@ CursorBarFields CursorBarLogic::FillForDrag(const graphdoc::CTrovaDoc& document,
                                             double x, double y) const
 {
     CursorBarFields f = shown;
-    const graph::CGraphPlot* plot = document.current_plot();
+    const graph::CGraphPlot* plot = document.CurrentPlot();
     const bool is_low = n == program_.FirstCursor, is_high = n == program_.SecondCursor;
     if (!plot || (!is_low && !is_high))
         return f;
     const int other = is_low ? program_.SecondCursor : program_.FirstCursor;
     const bool other_on = plot->IsCursorSet(other) && (is_low ? program_.SecondCursorShown : program_.FirstCursorShown);
-    (is_low ? f.x_low : f.x_high) = format(x);
-    (is_low ? f.y_low : f.y_high) = y == DBL_MAX ? "" : format(y);
+    (is_low ? f.x_low : f.x_high) = Format(x);
+    (is_low ? f.y_low : f.y_high) = y == DBL_MAX ? "" : Format(y);
     if (!other_on)
         return f;
     const double ox = plot->GetCursorX(other, false), oy = plot->GetCursorY(other);
-    f.delta_x = format(is_low ? ox - x : x - ox);
-    f.delta_y = y == DBL_MAX || oy == DBL_MAX ? "" : format(is_low ? oy - y : y - oy);
+    f.delta_x = Format(is_low ? ox - x : x - ox);
+    f.delta_y = y == DBL_MAX || oy == DBL_MAX ? "" : Format(is_low ? oy - y : y - oy);
     return f;
 }
 
-int CursorBarLogic::usable(const graphdoc::CTrovaDoc& document, bool high) const
+int CursorBarLogic::Usable(const graphdoc::CTrovaDoc& document, bool high) const
 {
     const int n = high ? program_.SecondCursor : program_.FirstCursor;
-    const graph::CGraphPlot* plot = document.current_plot();
+    const graph::CGraphPlot* plot = document.CurrentPlot();
     if (n < 0 || !plot)
         return -1;
     return n < 2 || plot->IsCursorSet(n) ? n : -1;
@@ -138,12 +138,12 @@ int CursorBarLogic::usable(const graphdoc::CTrovaDoc& document, bool high) const
 
 bool CursorBarLogic::Command(graphdoc::CTrovaDoc& document, int id, const std::string& accumulator, bool checked)
 {
-    graph::CGraphPlot* plot = document.current_plot();
+    graph::CGraphPlot* plot = document.CurrentPlot();
     if (!plot || !current_trace(document))
         return false;
     const bool high = id == kBarToggleHigh || id == kBarHomeHigh || id == kBarLeftHigh || id == kBarRightHigh ||
                       id == kBarToXHigh;
-    const int n = usable(document, high);
+    const int n = Usable(document, high);
     bool ok = true;
     double value = 0;
     const bool given = read_number(accumulator, value);
@@ -163,38 +163,38 @@ bool CursorBarLogic::Command(graphdoc::CTrovaDoc& document, int id, const std::s
         ok = given && plot->SetCursorX(n, value);
     }
     if (!ok)
-        document.shell().beep(graphdoc::ViewerShell::Icon::Warning);
-    document.shell().update_views(document);
+        document.Shell().Beep(graphdoc::ViewerShell::Icon::Warning);
+    document.Shell().UpdateViews(document);
     return ok;
 }
 
 bool CursorBarLogic::FieldEdited(graphdoc::CTrovaDoc& document, int id, const std::string& text)
 {
-    graph::CGraphPlot* plot = document.current_plot();
+    graph::CGraphPlot* plot = document.CurrentPlot();
     if (!plot || !current_trace(document) || (id != kBarXLow && id != kBarXHigh))
         return false;
     double value = 0;
     if (!text.empty() && ParseEngNumber(text.c_str(), value) != 1) {
-        document.shell().message_box(kNotANumberMessage, graphdoc::ViewerShell::Icon::Warning);
+        document.Shell().MessageBox(kNotANumberMessage, graphdoc::ViewerShell::Icon::Warning);
         return false;
     }
     const double low = std::min(plot->GetXMin(), plot->GetXMax()), high = std::max(plot->GetXMin(), plot->GetXMax());
     const double t = (high - low) / 100000;
     if (value < low - t || value > high + t) {
         value = value < low ? low : high;
-        document.shell().beep(graphdoc::ViewerShell::Icon::Warning);
+        document.Shell().Beep(graphdoc::ViewerShell::Icon::Warning);
     }
     const int n = id == kBarXLow ? program_.FirstCursor : program_.SecondCursor;
     const bool moved = n >= 0 && plot->SetCursorX(n, value);
-    document.shell().update_views(document);
+    document.Shell().UpdateViews(document);
     return moved;
 }
 
 std::vector<unsigned> CursorBarLogic::PlotCursorIds(const graphdoc::CTrovaDoc& document) const
 {
     std::vector<unsigned> ids;
-    if (const graph::CGraphPlot* plot = document.current_plot())
-        for (const auto& [number, cursor] : plot->cursors())
+    if (const graph::CGraphPlot* plot = document.CurrentPlot())
+        for (const auto& [number, cursor] : plot->Cursors())
             if (number >= 0 && cursor.x != DBL_MAX)
                 ids.push_back(static_cast<unsigned>(number));
     return ids;
@@ -207,7 +207,7 @@ void CursorBarLogic::ApplySelection(graphdoc::CTrovaDoc& document, int first, in
     program_.FirstCursor = std::min(first, second);
     program_.SecondCursor = std::max(first, second);
     program_.FirstCursorShown = program_.SecondCursorShown = true;
-    if (graph::CGraphPlot* plot = document.current_plot(); plot && plot->GetCurrentTrace()) {
+    if (graph::CGraphPlot* plot = document.CurrentPlot(); plot && plot->GetCurrentTrace()) {
         if (!plot->IsCursorSet(program_.FirstCursor))
             plot->SetCursorX(program_.FirstCursor, plot->GetXMin());
         if (!plot->IsCursorSet(program_.SecondCursor))

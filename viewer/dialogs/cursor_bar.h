@@ -77,8 +77,8 @@ public:
 private:
     // The controlled cursor of a button (low or high), -1 when the current
     // plot cannot take it.
-    int usable(const graphdoc::CTrovaDoc& document, bool high) const;
-    std::string format(double value) const;
+    int Usable(const graphdoc::CTrovaDoc& document, bool high) const;
+    std::string Format(double value) const;
 
     graphdoc::ViewerProgram& program_;
 };

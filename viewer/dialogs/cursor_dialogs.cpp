@@ -32,13 +32,13 @@ bool holds(const std::vector<unsigned>& ids, int number)
 // ---------------------------------------------------------------------------
 // SortedTextList
 
-void SortedTextList::clear()
+void SortedTextList::Clear()
 {
     items_.clear();
     selected_ = -1;
 }
 
-void SortedTextList::add(const std::string& text)
+void SortedTextList::Add(const std::string& text)
 {
     const auto at = std::upper_bound(items_.begin(), items_.end(), text);
     const int index = static_cast<int>(at - items_.begin());
@@ -47,7 +47,7 @@ void SortedTextList::add(const std::string& text)
         ++selected_;
 }
 
-bool SortedTextList::remove(const std::string& text)
+bool SortedTextList::Remove(const std::string& text)
 {
     const auto at = std::find(items_.begin(), items_.end(), text);
     if (at == items_.end())
@@ -61,7 +61,7 @@ bool SortedTextList::remove(const std::string& text)
     return true;
 }
 
-bool SortedTextList::select(const std::string& text)
+bool SortedTextList::Select(const std::string& text)
 {
     const auto at = std::find(items_.begin(), items_.end(), text);
     if (at == items_.end())
@@ -70,7 +70,7 @@ bool SortedTextList::select(const std::string& text)
     return true;
 }
 
-std::string SortedTextList::selected() const
+std::string SortedTextList::Selected() const
 {
     return selected_ >= 0 && selected_ < static_cast<int>(items_.size()) ? items_[static_cast<std::size_t>(selected_)]
                                                                          : std::string();
@@ -97,25 +97,25 @@ SelectCursorsModel::SelectCursorsModel(std::vector<unsigned> cursor_ids, int fir
         second_ = first_ == 0 ? 1 : 0;
     if (first_ > second_)
         std::swap(first_, second_);
-    fill_lists();
+    FillLists();
 }
 
-void SelectCursorsModel::fill_lists()
+void SelectCursorsModel::FillLists()
 {
-    first_list_.clear();
-    second_list_.clear();
+    first_list_.Clear();
+    second_list_.Clear();
     for (unsigned id : cursor_ids_) {
         const int number = static_cast<int>(id);
         const std::string text = text_of(id);
         if (number != second_) {
-            first_list_.add(text);
+            first_list_.Add(text);
             if (number == first_)
-                first_list_.select(text);
+                first_list_.Select(text);
         }
         if (number != first_) {
-            second_list_.add(text);
+            second_list_.Add(text);
             if (number == second_)
-                second_list_.select(text);
+                second_list_.Select(text);
         }
     }
 }
@@ -123,22 +123,22 @@ void SelectCursorsModel::fill_lists()
 void SelectCursorsModel::SelectFirst(const std::string& text)
 {
     const std::optional<int> chosen = number_of(text);
-    if (!chosen || text == text_of(first_) || !first_list_.select(text))
+    if (!chosen || text == text_of(first_) || !first_list_.Select(text))
         return;
-    second_list_.remove(text);
+    second_list_.Remove(text);
     if (holds(cursor_ids_, first_))
-        second_list_.add(text_of(first_));
+        second_list_.Add(text_of(first_));
     first_ = *chosen;
 }
 
 void SelectCursorsModel::SelectSecond(const std::string& text)
 {
     const std::optional<int> chosen = number_of(text);
-    if (!chosen || text == text_of(second_) || !second_list_.select(text))
+    if (!chosen || text == text_of(second_) || !second_list_.Select(text))
         return;
-    first_list_.remove(text);
+    first_list_.Remove(text);
     if (holds(cursor_ids_, second_))
-        first_list_.add(text_of(second_));
+        first_list_.Add(text_of(second_));
     second_ = *chosen;
 }
 
@@ -147,8 +147,8 @@ unsigned SelectCursorsModel::AddCursor()
     const unsigned from = cursor_ids_.empty() ? 0 : cursor_ids_.back() + 1;
     const unsigned number = new_cursor_ ? new_cursor_(from) : FreeCursorNumber(cursor_ids_, from);
     cursor_ids_.push_back(number);
-    first_list_.add(text_of(number));
-    second_list_.add(text_of(number));
+    first_list_.Add(text_of(number));
+    second_list_.Add(text_of(number));
     return number;
 }
 
@@ -166,13 +166,13 @@ void SelectCursorsModel::AfterDelete()
                 second_ = static_cast<int>(id);
                 break;
             }
-    fill_lists();
+    FillLists();
 }
 
 bool SelectCursorsModel::Accept()
 {
-    const std::optional<int> a = number_of(first_list_.selected());
-    const std::optional<int> b = number_of(second_list_.selected());
+    const std::optional<int> a = number_of(first_list_.Selected());
+    const std::optional<int> b = number_of(second_list_.Selected());
     if (!a || !b)
         return false;
     first_ = *a;
@@ -186,20 +186,20 @@ bool SelectCursorsModel::Accept()
 DeleteCursorModel::DeleteCursorModel(std::vector<unsigned>& cursor_ids) : cursor_ids_(cursor_ids)
 {
     for (std::size_t i = 2; i < cursor_ids_.size(); ++i)
-        list_.add(text_of(cursor_ids_[i]));
-    if (!list_.items().empty())
-        list_.select(list_.items().front());
+        list_.Add(text_of(cursor_ids_[i]));
+    if (!list_.Items().empty())
+        list_.Select(list_.Items().front());
 }
 
 std::string DeleteCursorModel::Question() const
 {
-    const std::string chosen = list_.selected();
+    const std::string chosen = list_.Selected();
     return chosen.empty() ? std::string() : "Are you sure you want to delete cursor " + chosen + "?";
 }
 
 bool DeleteCursorModel::Delete()
 {
-    const std::optional<int> chosen = number_of(list_.selected());
+    const std::optional<int> chosen = number_of(list_.Selected());
     if (!chosen)
         return false;
     for (std::size_t i = 2; i < cursor_ids_.size(); ++i)

@@ -13,15 +13,15 @@ namespace viewerdlg {
 // A list box sorted as text, with its selection.
 class SortedTextList {
 public:
-    void clear();
-    void add(const std::string& text);
+    void Clear();
+    void Add(const std::string& text);
     // Removes the entry with exactly that text; false when there was none.
-    bool remove(const std::string& text);
-    bool select(const std::string& text);
-    const std::vector<std::string>& items() const { return items_; }
+    bool Remove(const std::string& text);
+    bool Select(const std::string& text);
+    const std::vector<std::string>& Items() const { return items_; }
     // The selected text, empty when none.
-    std::string selected() const;
-    int selected_index() const { return selected_; }
+    std::string Selected() const;
+    int SelectedIndex() const { return selected_; }
 
 private:
     std::vector<std::string> items_;
@@ -37,14 +37,14 @@ public:
     SelectCursorsModel(std::vector<unsigned> cursor_ids, int first, int second,
                        std::function<unsigned(unsigned)> new_cursor);
 
-    const SortedTextList& first_list() const { return first_list_; }
-    const SortedTextList& second_list() const { return second_list_; }
-    const std::vector<unsigned>& cursor_ids() const { return cursor_ids_; }
-    std::vector<unsigned>& cursor_ids() { return cursor_ids_; }
-    int first() const { return first_; }
-    int second() const { return second_; }
+    const SortedTextList& FirstList() const { return first_list_; }
+    const SortedTextList& SecondList() const { return second_list_; }
+    const std::vector<unsigned>& CursorIds() const { return cursor_ids_; }
+    std::vector<unsigned>& CursorIds() { return cursor_ids_; }
+    int First() const { return first_; }
+    int Second() const { return second_; }
     // "&Delete..." is offered only beyond cursors 0 and 1.
-    bool delete_enabled() const { return cursor_ids_.size() >= 3; }
+    bool DeleteEnabled() const { return cursor_ids_.size() >= 3; }
 
     // A selection change in list 1190 or 1191 (by text).
     void SelectFirst(const std::string& text);
@@ -59,7 +59,7 @@ public:
     bool Accept();
 
 private:
-    void fill_lists();
+    void FillLists();
 
     std::vector<unsigned> cursor_ids_;
     int first_;
@@ -71,8 +71,8 @@ private:
 class DeleteCursorModel {
 public:
     explicit DeleteCursorModel(std::vector<unsigned>& cursor_ids);
-    const SortedTextList& list() const { return list_; }
-    void Select(const std::string& text) { list_.select(text); }
+    const SortedTextList& List() const { return list_; }
+    void Select(const std::string& text) { list_.Select(text); }
     // The question asked before deleting the selected number (empty: none selected).
     std::string Question() const;
     static constexpr const char* kCaption = "Delete Cursor";

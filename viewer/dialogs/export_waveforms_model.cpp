@@ -18,15 +18,15 @@ CExportWaveformsModel::CExportWaveformsModel(std::string names, double x_span, s
                                              bool linearize_allowed)
     : names_(std::move(names)), x_span_(x_span), units_(std::move(units)), linearize_allowed_(linearize_allowed)
 {
-    update_spacing(points_);
+    UpdateSpacing(points_);
 }
 
 CExportWaveformsModel::CExportWaveformsModel(const graph::ExportVectors& vectors)
-    : CExportWaveformsModel(vectors.joined_names(), vectors.x_span, vectors.units_text, vectors.linearize_allowed)
+    : CExportWaveformsModel(vectors.JoinedNames(), vectors.x_span, vectors.units_text, vectors.linearize_allowed)
 {
 }
 
-void CExportWaveformsModel::update_spacing(unsigned points)
+void CExportWaveformsModel::UpdateSpacing(unsigned points)
 {
     char buffer[kEngNumberBufferSize] = {};
     FormatEngNumber(-1, buffer, x_span_ / (static_cast<double>(points) - 1));
@@ -38,7 +38,7 @@ void CExportWaveformsModel::SetMode(int mode)
     mode_ = mode == 1 && linearize_allowed_ ? 1 : 0;
 }
 
-std::optional<unsigned> CExportWaveformsModel::read_points(bool check) const
+std::optional<unsigned> CExportWaveformsModel::ReadPoints(bool check) const
 {
     std::string text = points_text_;
     while (!text.empty() && text.back() == ' ')
@@ -78,17 +78,17 @@ std::optional<unsigned> CExportWaveformsModel::read_points(bool check) const
 void CExportWaveformsModel::PointsEdited(const std::string& text)
 {
     points_text_ = text;
-    const std::optional<unsigned> points = read_points(!editing_);
+    const std::optional<unsigned> points = ReadPoints(!editing_);
     if (!points)
         return;
     points_ = *points;
     if (points_ >= kFewestExportPoints)
-        update_spacing(points_);
+        UpdateSpacing(points_);
 }
 
 void CExportWaveformsModel::PointsFocusOut()
 {
-    const std::optional<unsigned> points = read_points(false);
+    const std::optional<unsigned> points = ReadPoints(false);
     if (points)
         points_ = *points;
     editing_ = false;
@@ -99,7 +99,7 @@ bool CExportWaveformsModel::Accept()
     editing_ = false;
     if (mode_ == 0)
         return true;
-    const std::optional<unsigned> points = read_points(true);
+    const std::optional<unsigned> points = ReadPoints(true);
     if (!points) {
         editing_ = true;
         return false;

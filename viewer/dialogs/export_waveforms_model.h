@@ -23,15 +23,15 @@ public:
     CExportWaveformsModel(std::string names, double x_span, std::string units, bool linearize_allowed);
     explicit CExportWaveformsModel(const graph::ExportVectors& vectors);
 
-    const std::string& names() const { return names_; }
-    const std::string& units() const { return units_; }
-    const std::string& spacing() const { return spacing_; }
-    bool linearize_allowed() const { return linearize_allowed_; }
+    const std::string& Names() const { return names_; }
+    const std::string& Units() const { return units_; }
+    const std::string& Spacing() const { return spacing_; }
+    bool LinearizeAllowed() const { return linearize_allowed_; }
     // 0 raw data, 1 linearize.
-    int mode() const { return mode_; }
+    int Mode() const { return mode_; }
     void SetMode(int mode);
-    bool points_enabled() const { return mode_ == 1; }
-    const std::string& points_text() const { return points_text_; }
+    bool PointsEnabled() const { return mode_ == 1; }
+    const std::string& PointsText() const { return points_text_; }
 
     // The points edit: every change, focus in and focus out.
     void PointsEdited(const std::string& text);
@@ -49,8 +49,8 @@ public:
 private:
     // Reads the points text; with check, out-of-range and non-numbers are
     // refused with a message.
-    std::optional<unsigned> read_points(bool check) const;
-    void update_spacing(unsigned points);
+    std::optional<unsigned> ReadPoints(bool check) const;
+    void UpdateSpacing(unsigned points);
 
     std::string names_;
     double x_span_ = 0;

@@ -66,7 +66,7 @@ std::string ProgIdOfEntry(std::string_view entry)
     return std::string(entry.substr(0, at));
 }
 
-void FilterList::add(const FilterEntry& entry)
+void FilterList::Add(const FilterEntry& entry)
 {
     const int command = kFilterCommandBase + static_cast<int>(entries_.size());
     if (entry.prog_id == kLiveSimulationProgId)
@@ -82,13 +82,13 @@ void FilterList::LoadFrom(const std::vector<FilterEntry>& machine, const std::ve
 {
     entries_.clear();
     for (const FilterEntry& e : machine)
-        add(e);
+        Add(e);
     for (const FilterEntry& e : user) {
         bool listed = false;
         for (const FilterEntry& m : machine)
             listed = listed || equal_no_case(m.prog_id, e.prog_id);
         if (!listed)
-            add(e);
+            Add(e);
     }
 }
 

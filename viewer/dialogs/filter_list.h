@@ -36,7 +36,7 @@ public:
     // the profile themselves.
     void LoadFrom(const std::vector<FilterEntry>& machine, const std::vector<FilterEntry>& user);
 
-    const std::vector<FilterEntry>& entries() const { return entries_; }
+    const std::vector<FilterEntry>& Entries() const { return entries_; }
     // The entry of a command id (any index the list holds, also past 99);
     // null for every other command.
     const FilterEntry* EntryForCommand(int command) const;
@@ -59,7 +59,7 @@ public:
     static void WriteBuiltInEntries();
 
 private:
-    void add(const FilterEntry& entry);
+    void Add(const FilterEntry& entry);
 
     std::vector<FilterEntry> entries_;
 };

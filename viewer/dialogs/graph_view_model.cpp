@@ -226,11 +226,11 @@ namespace {
 
 bool can_link_master(const graphdoc::CTrovaDoc& doc)
 {
-    const graph::CGraphPlot* current = doc.current_plot();
+    const graph::CGraphPlot* current = doc.CurrentPlot();
     const graph::CGraphTrace* trace = current ? current->GetCurrentTrace() : nullptr;
-    if (!trace || doc.plots().size() < 2)
+    if (!trace || doc.Plots().size() < 2)
         return false;
-    for (const graph::CGraphPlot* other : doc.plots())
+    for (const graph::CGraphPlot* other : doc.Plots())
         if (other != current && other->HasXUnitsOf(trace))
             return true;
     return false;
@@ -256,7 +256,7 @@ std::map<int, MenuItemState> GraphMenuStates(const graphdoc::CTrovaDoc& doc, con
     std::map<int, MenuItemState> states;
     states[kMenuZoomCursor] = {true, zoom_cursor};
     const auto set = [&states](int id, bool enabled, bool checked = false) { states[id] = {enabled, checked}; };
-    if (doc.plots().empty()) {
+    if (doc.Plots().empty()) {
         for (int id : {int(kMenuHideSelectedTraces), int(kMenuAutoLabelCursor0), int(kMenuAutoLabelCursor1),
                        int(kMenuTraceProperties), int(kMenuTraceComment), int(kMenuLinkMasterTrace)})
             set(id, false);
@@ -265,14 +265,14 @@ std::map<int, MenuItemState> GraphMenuStates(const graphdoc::CTrovaDoc& doc, con
         return states;
     }
     set(kMenuTraceProperties, true);
-    const graph::CGraphPlot* current = doc.current_plot();
-    const bool smith = current && current == doc.smith_plot();
+    const graph::CGraphPlot* current = doc.CurrentPlot();
+    const bool smith = current && current == doc.SmithPlot();
     const bool single_valued_x = current && current->HasMonotonicX();
     for (int id : kMenuLabelItems)
         set(id, single_valued_x && !smith);
     set(kMenuTraceComment, !smith);
     set(kMenuHideSelectedTraces, hover_trace != nullptr, hover_trace && !hover_trace->IsVisible());
-    const bool master = doc.master_trace() != nullptr;
+    const bool master = doc.MasterTrace() != nullptr;
     set(kMenuAutoLabelCursor0, master);
     set(kMenuAutoLabelCursor1, master);
     set(kMenuLinkMasterTrace, master || can_link_master(doc), master);

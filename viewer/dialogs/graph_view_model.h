@@ -90,13 +90,13 @@ public:
     static constexpr int kHoverDelayMs = 500;
     static constexpr const char* kZoomHint = "Use the Ctrl key to scale only the selected traces";
 
-    bool zoom_cursor() const { return zoom_cursor_; }
-    const platform::Point32& drag_start() const { return drag_start_; }
-    const platform::Rect32& band() const { return band_; }
-    const platform::Point32& hover_point() const { return hover_point_; }
-    const platform::Rect32& tip_rect() const { return tip_rect_; }
-    bool hover_timer_running() const { return hover_timer_; }
-    bool captured() const { return captured_; }
+    bool ZoomCursor() const { return zoom_cursor_; }
+    const platform::Point32& DragStart() const { return drag_start_; }
+    const platform::Rect32& Band() const { return band_; }
+    const platform::Point32& HoverPoint() const { return hover_point_; }
+    const platform::Rect32& TipRect() const { return tip_rect_; }
+    bool HoverTimerRunning() const { return hover_timer_; }
+    bool Captured() const { return captured_; }
 
     // The zoom toggle: whether the zoom cursor is on now.
     bool ToggleZoomCursor();

@@ -21,7 +21,7 @@ GridModel::GridModel(const graphdoc::CTrovaDoc& document, const graphdoc::GridTa
     if (!document.GetBackgroundColor(background))
         background = window_colour;
     colours_[0] = background;
-    const graph::CGraphPlot* plot = document.current_plot();
+    const graph::CGraphPlot* plot = document.CurrentPlot();
     has_plot_ = plot != nullptr;
     int style = 0;
     if (plot) {
@@ -34,7 +34,7 @@ GridModel::GridModel(const graphdoc::CTrovaDoc& document, const graphdoc::GridTa
         else if (targets_.this_document)
             SetActiveDocument(true);
     } else {
-        const graphdoc::PreferenceValues& p = document.preferences().values();
+        const graphdoc::PreferenceValues& p = document.Preferences().Values();
         colours_[1] = p.border_color;
         colours_[2] = p.major_color;
         colours_[3] = p.minor_color;
@@ -43,12 +43,12 @@ GridModel::GridModel(const graphdoc::CTrovaDoc& document, const graphdoc::GridTa
     major_ = style == 1 || style == 2 || style == 4;
     minor_ = style == 2;
     ticks_ = style == 1 || style == 3;
-    update_controls();
+    UpdateControls();
 }
 
 // Minor lines need major lines and exclude tick marks; whichever was set
 // last of the two stays.
-void GridModel::update_controls()
+void GridModel::UpdateControls()
 {
     if (!major_)
         minor_ = false;
@@ -70,7 +70,7 @@ void GridModel::SetShow(bool major, bool minor, bool ticks)
     major_ = major;
     minor_ = minor;
     ticks_ = ticks;
-    update_controls();
+    UpdateControls();
 }
 
 void GridModel::SetAllDocuments(bool on)
@@ -158,22 +158,22 @@ void set_grid(graph::CGraphPlot& plot, const graph::GridPreferences& grid)
 void ApplyGridChoice(graphdoc::ViewerProgram& program, graphdoc::CTrovaDoc& active,
                      const graphdoc::GridTargets& targets, const graphdoc::GridChoice& choice)
 {
-    program.preferences().ApplyGridChoice(targets, choice);
+    program.Preferences().ApplyGridChoice(targets, choice);
     std::vector<graphdoc::CTrovaDoc*> whole;
     if (targets.all_documents)
-        whole = program.documents();
+        whole = program.Documents();
     else if (targets.this_document)
         whole = {&active};
     for (graphdoc::CTrovaDoc* doc : whole) {
         doc->own_background_ = choice.coloured ? 1 : 0;
         doc->background_colour_ = choice.background;
-        for (graph::CGraphPlot* plot : doc->plots())
+        for (graph::CGraphPlot* plot : doc->Plots())
             set_grid(*plot, choice.grid);
         doc->SetModifiedFlag();
         doc->RefreshViewsAndScaling();
     }
-    if (whole.empty() && targets.current_plot && active.current_plot()) {
-        set_grid(*active.current_plot(), choice.grid);
+    if (whole.empty() && targets.current_plot && active.CurrentPlot()) {
+        set_grid(*active.CurrentPlot(), choice.grid);
         active.SetModifiedFlag();
         active.RefreshViewsAndScaling();
     }

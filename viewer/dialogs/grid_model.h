@@ -45,24 +45,24 @@ public:
     void SetNewGraphs(bool on) { targets_.future_graphs = on; }
 
     int GetGridStyle() const { return GridStyleCode(major_, minor_, ticks_); }
-    bool major() const { return major_; }
-    bool minor() const { return minor_; }
-    bool ticks() const { return ticks_; }
-    bool minor_enabled() const { return minor_enabled_; }
-    bool ticks_enabled() const { return ticks_enabled_; }
-    bool major_colour_enabled() const { return major_; }
-    bool minor_colour_enabled() const { return minor_; }
-    bool all_documents_enabled() const { return has_plot_; }
-    bool active_document_enabled() const { return has_plot_ && !targets_.all_documents; }
-    bool selected_graph_enabled() const
+    bool Major() const { return major_; }
+    bool Minor() const { return minor_; }
+    bool Ticks() const { return ticks_; }
+    bool MinorEnabled() const { return minor_enabled_; }
+    bool TicksEnabled() const { return ticks_enabled_; }
+    bool MajorColourEnabled() const { return major_; }
+    bool MinorColourEnabled() const { return minor_; }
+    bool AllDocumentsEnabled() const { return has_plot_; }
+    bool ActiveDocumentEnabled() const { return has_plot_ && !targets_.all_documents; }
+    bool SelectedGraphEnabled() const
     {
         return has_plot_ && !targets_.all_documents && !targets_.this_document;
     }
-    const graphdoc::GridTargets& targets() const { return targets_; }
+    const graphdoc::GridTargets& Targets() const { return targets_; }
 
     // Colours: 0 background, 1 border, 2 major lines, 3 minor lines.
-    std::uint32_t colour(int which) const { return colours_[which]; }
-    void set_colour(int which, std::uint32_t colour) { colours_[which] = colour; }
+    std::uint32_t Colour(int which) const { return colours_[which]; }
+    void SetColour(int which, std::uint32_t colour) { colours_[which] = colour; }
 
     // The lines that paint the sample in rect (after the filled frame).
     std::vector<SampleLine> SampleLines(const platform::Rect32& rect) const;
@@ -71,7 +71,7 @@ public:
     graphdoc::GridChoice Choice() const;
 
 private:
-    void update_controls();
+    void UpdateControls();
 
     bool has_plot_ = false;
     std::uint32_t window_colour_;

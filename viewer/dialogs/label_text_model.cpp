@@ -91,8 +91,8 @@ bool RulerTabs::Press(int x)
     if (taken_ < 0) {
         if (x < 0)
             return false;
-        const int lower = x / tick() * tick();
-        const int upper = lower + tick();
+        const int lower = x / Tick() * Tick();
+        const int upper = lower + Tick();
         int at = x - lower <= upper - x ? lower : upper;
         if (at >= width_)
             at = lower;
@@ -163,7 +163,7 @@ void CLabelRichTextModel::SetJustification(int index)
 void CLabelRichTextModel::ApplyTabs()
 {
     QList<QTextOption::Tab> tabs;
-    for (const int pixels : ruler_.tabs())
+    for (const int pixels : ruler_.Tabs())
         tabs.append(QTextOption::Tab(ruler_.ToTwips(pixels) / kTwipsPerPoint, QTextOption::LeftTab));
     QTextCursor all(&document_);
     all.select(QTextCursor::Document);

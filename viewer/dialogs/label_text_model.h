@@ -49,12 +49,12 @@ public:
     // document's master trace, current trace and cursor values).
     CLabelTextModel(LabelTextFields fields, std::function<std::string(const AutoLabelChoice&)> build_text);
 
-    const LabelTextFields& fields() const { return fields_; }
-    bool background_enabled() const { return !fields_.transparent; }
-    bool auto_label_enabled() const { return fields_.auto_label_allowed; }
+    const LabelTextFields& Fields() const { return fields_; }
+    bool BackgroundEnabled() const { return !fields_.transparent; }
+    bool AutoLabelEnabled() const { return fields_.auto_label_allowed; }
     // The right-hand column shows and the text is read-only for an automatic label.
-    bool wide() const { return fields_.auto_label; }
-    bool text_read_only() const { return fields_.auto_label; }
+    bool Wide() const { return fields_.auto_label; }
+    bool TextReadOnly() const { return fields_.auto_label; }
 
     void SetTransparent(bool on) { fields_.transparent = on; }
     void SetText(const std::string& text) { fields_.text = text; }
@@ -95,11 +95,11 @@ public:
 
     RulerTabs(int width, int dpi) : width_(width), dpi_(dpi > 0 ? dpi : 96) {}
     void SetWidth(int width) { width_ = width; }
-    int tick() const { return dpi_ / 8 > 0 ? dpi_ / 8 : 1; }
-    const std::vector<int>& tabs() const { return tabs_; }
+    int Tick() const { return dpi_ / 8 > 0 ? dpi_ / 8 : 1; }
+    const std::vector<int>& Tabs() const { return tabs_; }
     void SetTabs(std::vector<int> tabs);
-    int taken() const { return taken_; }
-    int drag_position() const { return drag_; }
+    int Taken() const { return taken_; }
+    int DragPosition() const { return drag_; }
 
     // Button down at x: takes the tab whose mark (its position to 4 pixels
     // right of it) holds x, else a new tab at the nearer tick; false when
@@ -135,8 +135,8 @@ public:
     // takes the paragraphs' alignment and tab stops.
     CLabelRichTextModel(QTextDocument& document, const std::string& rtf, int dpi);
 
-    int justification() const { return justification_; }
-    RulerTabs& ruler() { return ruler_; }
+    int Justification() const { return justification_; }
+    RulerTabs& Ruler() { return ruler_; }
     // Alignment of every paragraph (0 left, 1 centre, 2 right).
     void SetJustification(int index);
     // The ruler's tab stops as every paragraph's.

@@ -11,7 +11,7 @@ LauncherView ReadLauncherView(const graphdoc::SuiteLink* link)
     if (!link || !link->IsOpen())
         return view;
     view.open = true;
-    view.simulator_running = link->billboard().byte(IpcBillboard::kSimulatorRunning) != 0;
+    view.simulator_running = link->Billboard().byte(IpcBillboard::kSimulatorRunning) != 0;
     view.circuit_name = link->CircuitName();
     view.project_folder = link->ProjectFolder();
     if (view.circuit_name.empty() || view.project_folder.empty()) {

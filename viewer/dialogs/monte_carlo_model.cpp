@@ -103,7 +103,7 @@ CMonteCarloModel::CMonteCarloModel(graphdoc::ViewerProgram& program, MonteCarloS
 {
 }
 
-void CMonteCarloModel::refuse(const std::string& text) const
+void CMonteCarloModel::Refuse(const std::string& text) const
 {
     platform::messages().show(text, kMcCaption, platform::mb::Ok);
 }
@@ -112,20 +112,20 @@ void CMonteCarloModel::refuse(const std::string& text) const
 
 void CMonteCarloModel::Refresh()
 {
-    source_.select_source_plot(kind_plot_, kind_plot_ == "sweep" ? "Sweep" : "Monte");
-    fill_data_list();
-    fill_reference_lists();
-    set_up_modifiers();
-    fill_functions();
-    const bool several = source_.source_plots().size() > 1;
+    source_.SelectSourcePlot(kind_plot_, kind_plot_ == "sweep" ? "Sweep" : "Monte");
+    FillDataList();
+    FillReferenceLists();
+    SetUpModifiers();
+    FillFunctions();
+    const bool several = source_.SourcePlots().size() > 1;
     plot_all_enabled_ = several;
     add_function_enabled_ = several;
 }
 
-void CMonteCarloModel::fill_data_list()
+void CMonteCarloModel::FillDataList()
 {
     std::string list;
-    const std::int32_t code = source_.plot_vectors(kind_plot_, list);
+    const std::int32_t code = source_.PlotVectors(kind_plot_, list);
     data_list_.clear();
     data_selection_ = -1;
     if (code != 0)
@@ -141,10 +141,10 @@ void CMonteCarloModel::fill_data_list()
     data_selection_ = data_list_.empty() ? -1 : 0;
 }
 
-void CMonteCarloModel::fill_reference_lists()
+void CMonteCarloModel::FillReferenceLists()
 {
     std::string list;
-    const std::int32_t code = source_.plot_vectors("ref", list);
+    const std::int32_t code = source_.PlotVectors("ref", list);
     tree_.clear();
     roots_.clear();
     tree_selection_ = -1;
@@ -157,16 +157,16 @@ void CMonteCarloModel::fill_reference_lists()
                 continue;
             }
             insert_sorted(x_axis_list_, v.name, v.flags);
-            add_tree_vector(v.name, v.flags);
+            AddTreeVector(v.name, v.flags);
         }
     }
     x_axis_list_.insert(x_axis_list_.begin(),
                         McListEntry{reference_scale_.empty() ? "default" : "default - " + reference_scale_, 0});
     x_axis_selection_ = 0;
-    select_first_tree_leaf();
+    SelectFirstTreeLeaf();
 }
 
-void CMonteCarloModel::insert_tree_item(McTreeItem item, int parent)
+void CMonteCarloModel::InsertTreeItem(McTreeItem item, int parent)
 {
     std::vector<int>& siblings = parent < 0 ? roots_ : tree_[static_cast<std::size_t>(parent)].children;
     const auto text_of = [this](int i) -> const std::string& { return tree_[static_cast<std::size_t>(i)].text; };
@@ -177,19 +177,19 @@ void CMonteCarloModel::insert_tree_item(McTreeItem item, int parent)
     again.insert(again.begin() + static_cast<std::ptrdiff_t>(at), static_cast<int>(tree_.size() - 1));
 }
 
-int CMonteCarloModel::tree_node(const std::string& key, int parent)
+int CMonteCarloModel::TreeNode(const std::string& key, int parent)
 {
     const std::string label = key + " Subcircuit";
     for (std::size_t i = 0; i < tree_.size(); ++i)
         if (!tree_[i].vector && tree_[i].text == label)
             return static_cast<int>(i);
-    insert_tree_item(McTreeItem{label, 0, false, -1, {}}, parent);
+    InsertTreeItem(McTreeItem{label, 0, false, -1, {}}, parent);
     return static_cast<int>(tree_.size() - 1);
 }
 
 // A name with a ":" after its first character stands under the nodes of its
 // subcircuit path (":x2:x1" files under ":x1 Subcircuit", then ":x2:x1 Subcircuit").
-void CMonteCarloModel::add_tree_vector(const std::string& name, int flags)
+void CMonteCarloModel::AddTreeVector(const std::string& name, int flags)
 {
     int parent = -1;
     const std::size_t colon = name.find(':');
@@ -200,12 +200,12 @@ void CMonteCarloModel::add_tree_vector(const std::string& name, int flags)
         for (std::size_t at = 0; at != std::string::npos; at = part.find(':', at + 1))
             keys.push_back(part.substr(at));
         for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-            parent = tree_node(*key, parent);
+            parent = TreeNode(*key, parent);
     }
-    insert_tree_item(McTreeItem{name, flags, true, -1, {}}, parent);
+    InsertTreeItem(McTreeItem{name, flags, true, -1, {}}, parent);
 }
 
-void CMonteCarloModel::select_first_tree_leaf()
+void CMonteCarloModel::SelectFirstTreeLeaf()
 {
     for (const int i : roots_)
         if (tree_[static_cast<std::size_t>(i)].children.empty()) {
@@ -215,17 +215,17 @@ void CMonteCarloModel::select_first_tree_leaf()
     tree_selection_ = roots_.empty() ? -1 : roots_.front();
 }
 
-bool CMonteCarloModel::selected_vector_complex() const
+bool CMonteCarloModel::SelectedVectorComplex() const
 {
     return tree_selection_ >= 0 && tree_[static_cast<std::size_t>(tree_selection_)].vector &&
            (tree_[static_cast<std::size_t>(tree_selection_)].data & kFlagComplex);
 }
 
-void CMonteCarloModel::set_up_modifiers()
+void CMonteCarloModel::SetUpModifiers()
 {
     modifiers_.clear();
     y_modifier_selection_ = x_modifier_selection_ = -1;
-    const std::string list = source_.usable_modifiers("ac");
+    const std::string list = source_.UsableModifiers("ac");
     if (list.empty()) {
         y_modifier_shown_ = x_modifier_shown_ = false;
         complex_ = false;
@@ -234,13 +234,13 @@ void CMonteCarloModel::set_up_modifiers()
     for (const McVectorName& m : ParseMcVectorList(list))
         modifiers_.push_back({m.name, m.flags & kFlagComplex});
     y_modifier_selection_ = x_modifier_selection_ = modifiers_.empty() ? -1 : 0;
-    complex_ = selected_vector_complex();
+    complex_ = SelectedVectorComplex();
     y_modifier_shown_ = complex_;
     x_modifier_shown_ = x_axis_selection_ >= 0 &&
                         (x_axis_list_[static_cast<std::size_t>(x_axis_selection_)].data & kFlagComplex);
 }
 
-void CMonteCarloModel::fill_functions()
+void CMonteCarloModel::FillFunctions()
 {
     functions_.clear();
     for (const std::string& f : function_table(complex_)) {
@@ -287,48 +287,48 @@ void CMonteCarloModel::SelectTreeItem(int index)
     if (index < -1 || index >= static_cast<int>(tree_.size()))
         return;
     tree_selection_ = index;
-    complex_ = !modifiers_.empty() && selected_vector_complex();
+    complex_ = !modifiers_.empty() && SelectedVectorComplex();
     y_modifier_shown_ = complex_;
-    fill_functions();
+    FillFunctions();
 }
 
 // --- Actions
 
-graphdoc::CTrovaDoc* CMonteCarloModel::document_for_script()
+graphdoc::CTrovaDoc* CMonteCarloModel::DocumentForScript()
 {
-    if (graphdoc::CTrovaDoc* document = program_.active_document())
+    if (graphdoc::CTrovaDoc* document = program_.ActiveDocument())
         return document;
-    if (graphdoc::CTrovaDoc* made = program_.shell().new_document(std::string()))
+    if (graphdoc::CTrovaDoc* made = program_.Shell().NewDocument(std::string()))
         return made;
-    return program_.active_document();
+    return program_.ActiveDocument();
 }
 
-void CMonteCarloModel::run(graphdoc::CTrovaDoc& document, const std::string& text, bool append_output)
+void CMonteCarloModel::Run(graphdoc::CTrovaDoc& document, const std::string& text, bool append_output)
 {
-    if (!document.bridge())
+    if (!document.Bridge())
         return;
-    document.bridge()->Execute(text);
+    document.Bridge()->Execute(text);
     if (append_output) {
-        std::string& pending = document.bridge()->pending_output();
+        std::string& pending = document.Bridge()->PendingOutput();
         if (!pending.empty())
-            program_.shell().append_output(graphdoc::WithCrLf(pending));
+            program_.Shell().AppendOutput(graphdoc::WithCrLf(pending));
         pending.clear();
     }
 }
 
-void CMonteCarloModel::add_data_entry(const std::string& text, int data)
+void CMonteCarloModel::AddDataEntry(const std::string& text, int data)
 {
     data_selection_ = static_cast<int>(insert_sorted(data_list_, text, data));
 }
 
-bool CMonteCarloModel::build_function(FunctionScript& script)
+bool CMonteCarloModel::BuildFunction(FunctionScript& script)
 {
     if (tree_selection_ < 0 || !tree_[static_cast<std::size_t>(tree_selection_)].vector) {
-        refuse("Please selext a vector");
+        Refuse("Please selext a vector");
         return false;
     }
     if (function_selection_ < 0) {
-        refuse("Please select a function");
+        Refuse("Please select a function");
         return false;
     }
     FunctionChoice choice;
@@ -342,18 +342,18 @@ bool CMonteCarloModel::build_function(FunctionScript& script)
     choice.plot_name = plot_name;
     for (const std::string* name : {&choice.vector, &choice.modifier}) {
         if (!name->empty() && !IsScriptName(*name)) {
-            refuse(ScriptNameRefusal(*name));
+            Refuse(ScriptNameRefusal(*name));
             return false;
         }
     }
     if (choice.function == "user" && !IsScriptName(plot_name)) {
-        refuse(plot_name.empty() ? "Please enter a plot name for the user script." : ScriptNameRefusal(plot_name));
+        Refuse(plot_name.empty() ? "Please enter a plot name for the user script." : ScriptNameRefusal(plot_name));
         return false;
     }
     script = BuildFunctionScript(choice);
     for (const McListEntry& entry : data_list_)
         if (entry.text == script.result_name) {
-            refuse("This plot already exists in the plot list");
+            Refuse("This plot already exists in the plot list");
             return false;
         }
     return true;
@@ -361,93 +361,93 @@ bool CMonteCarloModel::build_function(FunctionScript& script)
 
 bool CMonteCarloModel::AddFunctionToPlot()
 {
-    graphdoc::CTrovaDoc* document = document_for_script();
+    graphdoc::CTrovaDoc* document = DocumentForScript();
     if (!document)
         return false;
     document->ClearUndoCount();
     FunctionScript script;
-    if (!build_function(script))
+    if (!BuildFunction(script))
         return false;
-    run(*document, MonteCarloCaseScript(script.body));
-    add_data_entry(script.result_name, 0);
+    Run(*document, MonteCarloCaseScript(script.body));
+    AddDataEntry(script.result_name, 0);
     return true;
 }
 
-bool CMonteCarloModel::selected_data_name(std::string& name) const
+bool CMonteCarloModel::SelectedDataName(std::string& name) const
 {
     if (data_selection_ < 0) {
-        refuse("No item is selected to plot");
+        Refuse("No item is selected to plot");
         return false;
     }
     name = data_list_[static_cast<std::size_t>(data_selection_)].text;
     if (!IsScriptName(name)) {
-        refuse(ScriptNameRefusal(name));
+        Refuse(ScriptNameRefusal(name));
         return false;
     }
     return true;
 }
 
-graphdoc::CTrovaDoc* CMonteCarloModel::start_data_plot(std::string& name)
+graphdoc::CTrovaDoc* CMonteCarloModel::StartDataPlot(std::string& name)
 {
-    graphdoc::CTrovaDoc* document = document_for_script();
+    graphdoc::CTrovaDoc* document = DocumentForScript();
     if (!document)
         return nullptr;
     document->ClearUndoCount();
-    if (!selected_data_name(name))
+    if (!SelectedDataName(name))
         return nullptr;
-    source_.select_source_plot("prob", "Monte");
+    source_.SelectSourcePlot("prob", "Monte");
     return document;
 }
 
 bool CMonteCarloModel::Histogram()
 {
     std::string name;
-    graphdoc::CTrovaDoc* document = start_data_plot(name);
+    graphdoc::CTrovaDoc* document = StartDataPlot(name);
     if (!document)
         return false;
-    run(*document, HistogramScript(name));
+    Run(*document, HistogramScript(name));
     document->TakeAllTraceUndo();
-    graph::CGraphPlot* plot = document->current_plot();
+    graph::CGraphPlot* plot = document->CurrentPlot();
     graph::CGraphTrace* trace = plot ? plot->GetCurrentTrace() : nullptr;
     std::optional<double> y_max;
     std::pair<double, double> statistics{0.0, 0.0};
     if (trace) {
-        trace->set_style({trace->style().colour, 10, 3, false, false});
+        trace->SetStyle({trace->Style().colour, 10, 3, false, false});
         y_max = std::max(0.0, trace->GetDataMax(1, false));
         statistics = histogram_statistics(*trace);
     }
-    run(*document, HistogramScalingScript(HistogramYLimit(y_max), statistics.first, statistics.second, name));
-    program_.shell().update_views(*document);
+    Run(*document, HistogramScalingScript(HistogramYLimit(y_max), statistics.first, statistics.second, name));
+    program_.Shell().UpdateViews(*document);
     return true;
 }
 
 bool CMonteCarloModel::Probability()
 {
     std::string name;
-    graphdoc::CTrovaDoc* document = start_data_plot(name);
+    graphdoc::CTrovaDoc* document = StartDataPlot(name);
     if (!document)
         return false;
-    source_.set_rescale_mode(0);
-    run(*document, ProbabilityScript(name), true);
-    source_.set_rescale_mode(1);
-    run(*document, StraightLineFitScript(), true);
+    source_.SetRescaleMode(0);
+    Run(*document, ProbabilityScript(name), true);
+    source_.SetRescaleMode(1);
+    Run(*document, StraightLineFitScript(), true);
     document->TakeAllTraceUndo();
-    program_.shell().update_views(*document);
+    program_.Shell().UpdateViews(*document);
     return true;
 }
 
 bool CMonteCarloModel::Report()
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
-    graph::CGraphPlot* plot = document ? document->current_plot() : nullptr;
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
+    graph::CGraphPlot* plot = document ? document->CurrentPlot() : nullptr;
     graph::CGraphTrace* trace = plot ? plot->GetCurrentTrace() : nullptr;
     if (!trace) {
-        refuse("There is no trace to evaluate.");
+        Refuse("There is no trace to evaluate.");
         return false;
     }
     const script::ScriptVector* y = trace->GetDvec(1);
     if (!y || y->grid_type != script::GRID_PROBABILITY) {
-        refuse("The current waveform must be a \r\nprobability trace.");
+        Refuse("The current waveform must be a \r\nprobability trace.");
         return false;
     }
     const double x0 = plot->GetCursorX(0, true);
@@ -466,30 +466,30 @@ bool CMonteCarloModel::Report()
     const bool listed = std::any_of(data_list_.begin(), data_list_.end(),
                                     [&](const McListEntry& e) { return !result.empty() && e.text == result; });
     if (!listed) {
-        refuse("The current waveform name \r\ndoes not appear in the list of plots.");
+        Refuse("The current waveform name \r\ndoes not appear in the list of plots.");
         return false;
     }
     const std::string converted = ConvertedVectorName(result);
     if (!IsScriptName(converted)) {
-        refuse(ScriptNameRefusal(converted));
+        Refuse(ScriptNameRefusal(converted));
         return false;
     }
-    run(*document, ReportScript(converted, trace->GetValue(1, index, false)), true);
+    Run(*document, ReportScript(converted, trace->GetValue(1, index, false)), true);
     return true;
 }
 
 bool CMonteCarloModel::PlotAllCases()
 {
-    source_.wait_cursor(true);
+    source_.SetWaitCursor(true);
     struct WaitEnd {
         MonteCarloSource& source;
-        ~WaitEnd() { source.wait_cursor(false); }
+        ~WaitEnd() { source.SetWaitCursor(false); }
     } wait_end{source_};
-    graphdoc::CTrovaDoc* document = document_for_script();
+    graphdoc::CTrovaDoc* document = DocumentForScript();
     if (!document)
         return false;
     if (tree_selection_ < 0 || !tree_[static_cast<std::size_t>(tree_selection_)].vector) {
-        refuse("Please selext a vector");
+        Refuse("Please selext a vector");
         return false;
     }
     PlotCaseChoice choice;
@@ -503,17 +503,17 @@ bool CMonteCarloModel::PlotAllCases()
     for (const std::string* name : {&choice.vector, &choice.modifier, &choice.x_axis}) {
         const bool needed = !name->empty() && (name != &choice.x_axis || !against_scale);
         if (needed && !IsScriptName(*name)) {
-            refuse(ScriptNameRefusal(*name));
+            Refuse(ScriptNameRefusal(*name));
             return false;
         }
     }
     if (choice.x_axis.empty())
         choice.x_axis = "default";
-    source_.set_rescale_mode(0);
-    const std::vector<std::string> plots = source_.source_plots();
+    source_.SetRescaleMode(0);
+    const std::vector<std::string> plots = source_.SourcePlots();
     const bool without_undo = plots.size() > kMostPlotsWithUndo;
     if (without_undo)
-        source_.set_document_undo(*document, false);
+        source_.SetDocumentUndo(*document, false);
     else
         document->ClearUndoCount();
     std::string refused;
@@ -524,14 +524,14 @@ bool CMonteCarloModel::PlotAllCases()
             refused = *plot;
             continue;
         }
-        run(*document, PlotCaseScript(*plot, choice));
+        Run(*document, PlotCaseScript(*plot, choice));
     }
-    run(*document, "autoscale link xy\r\n");
-    program_.shell().update_views(*document);
+    Run(*document, "autoscale link xy\r\n");
+    program_.Shell().UpdateViews(*document);
     if (without_undo)
-        source_.set_document_undo(*document, true);
+        source_.SetDocumentUndo(*document, true);
     if (!refused.empty())
-        refuse(ScriptNameRefusal(refused));
+        Refuse(ScriptNameRefusal(refused));
     return true;
 }
 
@@ -561,34 +561,34 @@ void CSweepModel::SelectSweepX(int index)
 
 bool CSweepModel::AddFunctionToPlot()
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     if (!document) {
-        refuse("Please prvide a graph to in which to draw.");
+        Refuse("Please prvide a graph to in which to draw.");
         return false;
     }
     FunctionScript script;
-    if (!build_function(script))
+    if (!BuildFunction(script))
         return false;
-    run(*document, SweepStepScript(script.body));
-    add_data_entry(script.result_name, 0);
+    Run(*document, SweepStepScript(script.body));
+    AddDataEntry(script.result_name, 0);
     return true;
 }
 
 bool CSweepModel::Add()
 {
-    if (graphdoc::CTrovaDoc* document = program_.active_document())
+    if (graphdoc::CTrovaDoc* document = program_.ActiveDocument())
         document->ClearUndoCount();
     if (data_selection_ < 0)
         return false;
     const std::string path = "sweep." + data_list_[static_cast<std::size_t>(data_selection_)].text;
     const std::string x = sweep_x_selection_ <= 0 ? kind_scale_
                                                   : sweep_x_list_[static_cast<std::size_t>(sweep_x_selection_)].text;
-    return source_.add_sweep_vector(path, x, x == kind_scale_);
+    return source_.AddSweepVector(path, x, x == kind_scale_);
 }
 
 void CSweepModel::DataDoubleClicked()
 {
-    if (add_enabled())
+    if (AddEnabled())
         Add();
     else
         platform::messages().beep(platform::mb::IconWarning);

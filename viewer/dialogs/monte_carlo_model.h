@@ -24,25 +24,25 @@ public:
     virtual ~MonteCarloSource() = default;
     // The source's vector list of a plot (LF-separated; an import-filter
     // code, 0 for success).
-    virtual std::int32_t plot_vectors(const std::string& plot, std::string& list) = 0;
+    virtual std::int32_t PlotVectors(const std::string& plot, std::string& list) = 0;
     // The modifiers the source offers for a plot (LF-separated; empty: none).
-    virtual std::string usable_modifiers(const std::string& plot) = 0;
+    virtual std::string UsableModifiers(const std::string& plot) = 0;
     // The Add Waveform dialog's plot list ("Type:" combo), in its order.
-    virtual std::vector<std::string> source_plots() const = 0;
+    virtual std::vector<std::string> SourcePlots() const = 0;
     // The plot becomes the Add Waveform dialog's current plot; its "Monte"
     // button reads button_text.
-    virtual void select_source_plot(const std::string& plot, const std::string& button_text) = 0;
+    virtual void SelectSourcePlot(const std::string& plot, const std::string& button_text) = 0;
     // The Add Waveform dialog's auto-scale choice (0 "New Trace Only", 1 "With Like Traces").
-    virtual void set_rescale_mode(int mode) = 0;
+    virtual void SetRescaleMode(int mode) = 0;
     // Reads the vector at path against x and adds it to the active document
     // (a new one when none is open); false when nothing was added.
-    virtual bool add_sweep_vector(const std::string& /*path*/, const std::string& /*x*/, bool /*x_is_scale*/)
+    virtual bool AddSweepVector(const std::string& /*path*/, const std::string& /*x*/, bool /*x_is_scale*/)
     {
         return false;
     }
     // Switches the document's undo recording on or off for a long run.
-    virtual void set_document_undo(graphdoc::CTrovaDoc& /*document*/, bool /*on*/) {}
-    virtual void wait_cursor(bool /*on*/) {}
+    virtual void SetDocumentUndo(graphdoc::CTrovaDoc& /*document*/, bool /*on*/) {}
+    virtual void SetWaitCursor(bool /*on*/) {}
 };
 
 // One entry of a list box or combo box: its text and item data (vector flags).
@@ -86,33 +86,33 @@ public:
     std::string plot_name;
 
     // --- Lists and choices
-    const std::vector<McListEntry>& data_list() const { return data_list_; }
-    int data_selection() const { return data_selection_; }
+    const std::vector<McListEntry>& DataList() const { return data_list_; }
+    int DataSelection() const { return data_selection_; }
     void SelectData(int index);
-    const std::vector<McListEntry>& x_axis_list() const { return x_axis_list_; }
-    int x_axis_selection() const { return x_axis_selection_; }
+    const std::vector<McListEntry>& XAxisList() const { return x_axis_list_; }
+    int XAxisSelection() const { return x_axis_selection_; }
     void SelectXAxis(int index);
-    const std::vector<McListEntry>& modifiers() const { return modifiers_; }
-    int y_modifier_selection() const { return y_modifier_selection_; }
-    int x_modifier_selection() const { return x_modifier_selection_; }
+    const std::vector<McListEntry>& Modifiers() const { return modifiers_; }
+    int YModifierSelection() const { return y_modifier_selection_; }
+    int XModifierSelection() const { return x_modifier_selection_; }
     void SelectYModifier(int index);
     void SelectXModifier(int index);
-    bool y_modifier_shown() const { return y_modifier_shown_; }
-    bool x_modifier_shown() const { return x_modifier_shown_; }
-    const std::vector<std::string>& functions() const { return functions_; }
-    int function_selection() const { return function_selection_; }
+    bool YModifierShown() const { return y_modifier_shown_; }
+    bool XModifierShown() const { return x_modifier_shown_; }
+    const std::vector<std::string>& Functions() const { return functions_; }
+    int FunctionSelection() const { return function_selection_; }
     void SelectFunction(int index);
     // The tree's items; roots() in natural order.
-    const std::vector<McTreeItem>& tree() const { return tree_; }
-    const std::vector<int>& tree_roots() const { return roots_; }
-    int tree_selection() const { return tree_selection_; }
+    const std::vector<McTreeItem>& Tree() const { return tree_; }
+    const std::vector<int>& TreeRoots() const { return roots_; }
+    int TreeSelection() const { return tree_selection_; }
     void SelectTreeItem(int index);
-    bool complex() const { return complex_; }
-    bool plot_all_enabled() const { return plot_all_enabled_; }
-    bool add_function_enabled() const { return add_function_enabled_; }
-    const std::string& kind_plot() const { return kind_plot_; }
-    const std::string& kind_scale() const { return kind_scale_; }
-    const std::string& reference_scale() const { return reference_scale_; }
+    bool Complex() const { return complex_; }
+    bool PlotAllEnabled() const { return plot_all_enabled_; }
+    bool AddFunctionEnabled() const { return add_function_enabled_; }
+    const std::string& KindPlot() const { return kind_plot_; }
+    const std::string& KindScale() const { return kind_scale_; }
+    const std::string& ReferenceScale() const { return reference_scale_; }
 
     // --- Actions (false when refused or nothing ran)
     virtual bool AddFunctionToPlot();
@@ -123,21 +123,21 @@ public:
 
 protected:
     // The active graph document, or one made by File New; null when none.
-    graphdoc::CTrovaDoc* document_for_script();
+    graphdoc::CTrovaDoc* DocumentForScript();
     // Checks the selected vector and function and builds the result name and
     // case body; false after a message.
-    bool build_function(FunctionScript& script);
+    bool BuildFunction(FunctionScript& script);
     // Runs script text on the document; the Output window gets its output
     // when asked. Virtual so that a test can keep the texts.
-    virtual void run(graphdoc::CTrovaDoc& document, const std::string& text, bool append_output = false);
-    void add_data_entry(const std::string& text, int data);
-    void refuse(const std::string& text) const;
+    virtual void Run(graphdoc::CTrovaDoc& document, const std::string& text, bool append_output = false);
+    void AddDataEntry(const std::string& text, int data);
+    void Refuse(const std::string& text) const;
     // The entry of the data list to plot, checked for a script; false after a message.
-    bool selected_data_name(std::string& name) const;
+    bool SelectedDataName(std::string& name) const;
     // The document a histogram or probability plot of the selected data
     // name runs in, its undo group started and the source plot chosen; null
     // when there is none or nothing usable is selected.
-    graphdoc::CTrovaDoc* start_data_plot(std::string& name);
+    graphdoc::CTrovaDoc* StartDataPlot(std::string& name);
 
     graphdoc::ViewerProgram& program_;
     MonteCarloSource& source_;
@@ -147,15 +147,15 @@ protected:
     int data_selection_ = -1;
 
 private:
-    void fill_data_list();
-    void fill_reference_lists();
-    void add_tree_vector(const std::string& name, int flags);
-    int tree_node(const std::string& key, int parent);
-    void insert_tree_item(McTreeItem item, int parent);
-    void select_first_tree_leaf();
-    void set_up_modifiers();
-    void fill_functions();
-    bool selected_vector_complex() const;
+    void FillDataList();
+    void FillReferenceLists();
+    void AddTreeVector(const std::string& name, int flags);
+    int TreeNode(const std::string& key, int parent);
+    void InsertTreeItem(McTreeItem item, int parent);
+    void SelectFirstTreeLeaf();
+    void SetUpModifiers();
+    void FillFunctions();
+    bool SelectedVectorComplex() const;
 
     std::vector<McListEntry> x_axis_list_;
     int x_axis_selection_ = -1;
@@ -186,11 +186,11 @@ public:
     // A double click in the data list: Add, or a warning beep when it is not enabled.
     void DataDoubleClicked();
 
-    const std::vector<McListEntry>& sweep_x_list() const { return sweep_x_list_; }
-    int sweep_x_selection() const { return sweep_x_selection_; }
+    const std::vector<McListEntry>& SweepXList() const { return sweep_x_list_; }
+    int SweepXSelection() const { return sweep_x_selection_; }
     void SelectSweepX(int index);
-    bool add_enabled() const { return !data_list_.empty(); }
-    bool sweep_function_enabled() const { return sweep_function_enabled_; }
+    bool AddEnabled() const { return !data_list_.empty(); }
+    bool SweepFunctionEnabled() const { return sweep_function_enabled_; }
 
 private:
     std::vector<McListEntry> sweep_x_list_;

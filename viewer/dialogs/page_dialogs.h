@@ -25,8 +25,8 @@ public:
     // The document's margins.
     explicit MarginsModel(const graphdoc::CTrovaDoc& document);
 
-    int margin(int side) const { return margins_[side]; }
-    const std::array<int, 4>& margins() const { return margins_; }
+    int Margin(int side) const { return margins_[side]; }
+    const std::array<int, 4>& Margins() const { return margins_; }
     // A spin click: the margin moves by delta within 0..50.
     void Spin(int side, int delta);
     void SetToZero(int side) { margins_[side] = 0; }

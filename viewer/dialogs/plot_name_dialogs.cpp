@@ -38,8 +38,8 @@ bool fits_script_text(const std::string& name)
 RenamePlotModel::RenamePlotModel(graphdoc::CTrovaDoc& document) : document_(document)
 {
     int index = 0;
-    for (graph::CGraphPlot* plot : document.plots()) {
-        if (plot == document.current_plot())
+    for (graph::CGraphPlot* plot : document.Plots()) {
+        if (plot == document.CurrentPlot())
             current_ = index;
         items_.push_back({plot->GetName(), plot});
         ++index;
@@ -52,7 +52,7 @@ void RenamePlotModel::Select(int index)
         current_ = index;
 }
 
-std::optional<std::string> RenamePlotModel::refusal(const std::string& text) const
+std::optional<std::string> RenamePlotModel::Refusal(const std::string& text) const
 {
     if (text.size() > kMaxName)
         return "Please enter no more than " + std::to_string(kMaxName) + " characters.";
@@ -66,7 +66,7 @@ std::optional<std::string> RenamePlotModel::refusal(const std::string& text) con
 
 bool RenamePlotModel::Commit(const std::string& text)
 {
-    if (const auto why = refusal(text)) {
+    if (const auto why = Refusal(text)) {
         platform::messages().show(*why, "Error", platform::mb::IconError | platform::mb::Ok);
         return false;
     }
@@ -98,20 +98,20 @@ bool RenamePlotModel::Accept(const std::string& text)
 
 AxisLegendsModel::AxisLegendsModel(graph::CGraphPlot& plot, int tab) : plot_(plot), current_(tab)
 {
-    const auto& entries = plot.legend_entries();
+    const auto& entries = plot.LegendEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         std::string text;
         plot.BuildAxisTitle(text, e.axis, e.key, true, nullptr, nullptr, false);
         axes_.push_back({e.axis == 0 ? "X" : "Y" + std::to_string(i), text, e.user_text.empty()});
     }
-    if (!current_valid())
+    if (!CurrentValid())
         current_ = 0;
 }
 
-std::string AxisLegendsModel::generated(int index) const
+std::string AxisLegendsModel::Generated(int index) const
 {
-    const auto& e = plot_.legend_entries()[static_cast<std::size_t>(index)];
+    const auto& e = plot_.LegendEntries()[static_cast<std::size_t>(index)];
     std::string text;
     plot_.BuildAxisTitle(text, e.axis, e.key, true, nullptr, nullptr, true);
     return text;
@@ -119,7 +119,7 @@ std::string AxisLegendsModel::generated(int index) const
 
 void AxisLegendsModel::Commit(const std::string& text)
 {
-    if (current_valid() && !axes_[current_].automatic)
+    if (CurrentValid() && !axes_[current_].automatic)
         axes_[current_].legend = text;
 }
 
@@ -131,14 +131,14 @@ void AxisLegendsModel::SelectTab(int tab)
 
 void AxisLegendsModel::SetAutomatic(bool on)
 {
-    if (!current_valid())
+    if (!CurrentValid())
         return;
     Axis& a = axes_[current_];
     if (!on) {
         a.automatic = false;
     } else if (!a.automatic) {
         a.automatic = true;
-        a.legend = generated(current_);
+        a.legend = Generated(current_);
     }
 }
 
@@ -147,7 +147,7 @@ void AxisLegendsModel::GenerateAll()
     for (int i = 0; i < static_cast<int>(axes_.size()); ++i)
         if (!axes_[i].automatic) {
             axes_[i].automatic = true;
-            axes_[i].legend = generated(i);
+            axes_[i].legend = Generated(i);
         }
 }
 
@@ -182,11 +182,11 @@ std::string FormatFileTime(std::time_t t)
 FileProperties ReadFileProperties(const graphdoc::CTrovaDoc& document, int version)
 {
     FileProperties p;
-    if (document.path().empty()) {
-        p.path = document.title() + " has not been saved.";
+    if (document.Path().empty()) {
+        p.path = document.Title() + " has not been saved.";
         return p;
     }
-    p.path = document.path();
+    p.path = document.Path();
     struct statx st {};
     if (statx(AT_FDCWD, p.path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_CTIME, &st) != 0)
         return p;

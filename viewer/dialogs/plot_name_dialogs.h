@@ -28,8 +28,8 @@ public:
         std::string text;
         graph::CGraphPlot* plot;
     };
-    const std::vector<Item>& items() const { return items_; }
-    int current() const { return current_; }
+    const std::vector<Item>& Items() const { return items_; }
+    int Current() const { return current_; }
     // The list's selection changed.
     void Select(int index);
     // The edit's text is checked and put into the current item; false after
@@ -40,7 +40,7 @@ public:
     bool Accept(const std::string& text);
 
 private:
-    std::optional<std::string> refusal(const std::string& text) const;
+    std::optional<std::string> Refusal(const std::string& text) const;
 
     graphdoc::CTrovaDoc& document_;
     std::vector<Item> items_;
@@ -57,10 +57,10 @@ public:
         std::string legend;
         bool automatic;
     };
-    const std::vector<Axis>& axes() const { return axes_; }
-    int current() const { return current_; }
+    const std::vector<Axis>& Axes() const { return axes_; }
+    int Current() const { return current_; }
     // The edit is read-only while the current legend is generated.
-    bool read_only() const { return current_valid() && axes_[current_].automatic; }
+    bool ReadOnly() const { return CurrentValid() && axes_[current_].automatic; }
     // The edit lost the focus (or the tab is about to change) with that text.
     void Commit(const std::string& text);
     void SelectTab(int tab);
@@ -71,8 +71,8 @@ public:
     void Accept(const std::string& text);
 
 private:
-    bool current_valid() const { return current_ >= 0 && current_ < static_cast<int>(axes_.size()); }
-    std::string generated(int index) const;
+    bool CurrentValid() const { return current_ >= 0 && current_ < static_cast<int>(axes_.size()); }
+    std::string Generated(int index) const;
 
     graph::CGraphPlot& plot_;
     std::vector<Axis> axes_;

@@ -60,35 +60,35 @@ ScalingModel::ScalingModel(std::function<graphdoc::CTrovaDoc*()> active_document
 {
 }
 
-graph::CGraphTrace* ScalingModel::current() const
+graph::CGraphTrace* ScalingModel::Current() const
 {
     return plot_ ? plot_->GetCurrentTrace() : nullptr;
 }
 
-bool ScalingModel::has_trace() const
+bool ScalingModel::HasTrace() const
 {
-    return current() != nullptr;
+    return Current() != nullptr;
 }
 
-bool ScalingModel::is_log(int a) const
+bool ScalingModel::IsLog(int a) const
 {
-    const graph::CGraphTrace* t = current();
+    const graph::CGraphTrace* t = Current();
     return t && t->IsLog(a);
 }
 
 // Grid divisions of an axis: 10 on a linear axis, the whole decades shown
 // on a logarithmic one.
-int ScalingModel::divisions(int a) const
+int ScalingModel::Divisions(int a) const
 {
-    if (is_log(a))
+    if (IsLog(a))
         return static_cast<int>(std::trunc(axes_[a].cycles));
-    const graph::CGraphTrace* t = current();
+    const graph::CGraphTrace* t = Current();
     return t ? t->GetMajorDivisions(a) : 10;
 }
 
-int ScalingModel::digits(double v) const
+int ScalingModel::Digits(double v) const
 {
-    const int legend = document_ ? document_->preferences().values().legend_digits : 3;
+    const int legend = document_ ? document_->Preferences().Values().legend_digits : 3;
     return std::max(CountSignificantDigits(v), legend) - 3;
 }
 
@@ -100,32 +100,32 @@ void ScalingModel::SetPlot(graphdoc::CTrovaDoc* document, graph::CGraphPlot* plo
     smith_ = dynamic_cast<graph::CSmithPlot*>(plot) != nullptr;
 }
 
-void ScalingModel::set_labels()
+void ScalingModel::SetLabels()
 {
     if (mode_ == ScalingMode::MinMax) {
         labels_ = {"x minimum", "y minimum", "x maximum", "y maximum"};
         return;
     }
-    labels_ = {is_log(0) ? "x cycles" : "x scale", is_log(1) ? "y cycles" : "y scale", "x offset", "y offset"};
+    labels_ = {IsLog(0) ? "x cycles" : "x scale", IsLog(1) ? "y cycles" : "y scale", "x offset", "y offset"};
 }
 
-void ScalingModel::format_axis(int a)
+void ScalingModel::FormatAxis(int a)
 {
     ScalingAxis& ax = axes_[a];
     const bool min_max = mode_ == ScalingMode::MinMax;
-    if (!is_log(a)) {
+    if (!IsLog(a)) {
         const double range = ax.max - ax.min;
         SnapToZero(ax.min, range);
         SnapToZero(ax.max, range);
         if (min_max) {
-            ax.first = eng(ax.min, digits(ax.min));
-            ax.second = eng(ax.max, digits(ax.max));
+            ax.first = eng(ax.min, Digits(ax.min));
+            ax.second = eng(ax.max, Digits(ax.max));
         } else {
-            const double scale = (ax.max - ax.min) / divisions(a);
+            const double scale = (ax.max - ax.min) / Divisions(a);
             double offset = (ax.min + ax.max) / 2;
             SnapToZero(offset, range);
-            ax.first = eng(scale, digits(scale));
-            ax.second = eng(offset, digits(offset));
+            ax.first = eng(scale, Digits(scale));
+            ax.second = eng(offset, Digits(offset));
         }
     } else if (min_max) {
         ax.first = eng(ax.min, -2);
@@ -134,24 +134,24 @@ void ScalingModel::format_axis(int a)
         ax.first = eng(ax.cycles, CountSignificantDigits(ax.cycles) == 1 ? -2 : 0);
         ax.second = eng(ax.min, -2);
     }
-    second_spin_range_[a] = !is_log(a) && !min_max ? 500 : 100;
+    second_spin_range_[a] = !IsLog(a) && !min_max ? 500 : 100;
     ax.enabled = true;
 }
 
-void ScalingModel::format_axes()
+void ScalingModel::FormatAxes()
 {
-    if (!current())
+    if (!Current())
         return;
-    format_axis(0);
-    format_axis(1);
-    const graph::CGraphTrace& t = *current();
+    FormatAxis(0);
+    FormatAxis(1);
+    const graph::CGraphTrace& t = *Current();
     const int n = t.GetLength(0);
     if (n > 0)
         preview_.InitXScroll(axes_[0].min, axes_[0].max, t.GetValue(0, 0, true), t.GetValue(0, n - 1, true),
-                             is_log(0));
+                             IsLog(0));
 }
 
-void ScalingModel::load_limits(graph::CGraphTrace& trace)
+void ScalingModel::LoadLimits(graph::CGraphTrace& trace)
 {
     for (int a = 0; a < 2; ++a) {
         axes_[a].min = trace.GetAxisMin(a, true);
@@ -176,7 +176,7 @@ namespace {
 NormalizedExtents selected_extents(const graph::CGraphPlot& plot)
 {
     NormalizedExtents e{DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
-    for (const graph::CGraphTrace* t : plot.traces()) {
+    for (const graph::CGraphTrace* t : plot.Traces()) {
         if (!t->IsSelected())
             continue;
         double* lo_n[2] = {&e.x_lo, &e.y_lo};
@@ -200,31 +200,31 @@ void ScalingModel::UpdateFromPlot(bool force)
         // A closed document must not be kept: without an active document
         // the window follows nothing.
         graphdoc::CTrovaDoc* doc = active_document_ ? active_document_() : nullptr;
-        SetPlot(doc, doc ? doc->current_plot() : nullptr);
+        SetPlot(doc, doc ? doc->CurrentPlot() : nullptr);
         if (plot_)
             standard_enabled_ = !smith_;
     }
     layer_stale_ = true;
     if (plot_)
         preview_.SetExtents(selected_extents(*plot_));
-    graph::CGraphTrace* trace = current();
+    graph::CGraphTrace* trace = Current();
     if (!trace) {
         for (ScalingAxis& ax : axes_)
             ax = ScalingAxis{};
         return;
     }
-    load_limits(*trace);
-    format_axes();
-    set_labels();
+    LoadLimits(*trace);
+    FormatAxes();
+    SetLabels();
 }
 
 void ScalingModel::SetMode(ScalingMode mode)
 {
     mode_ = last_mode_ = saved_mode_ = mode;
-    set_labels();
-    if (current()) {
-        format_axis(0);
-        format_axis(1);
+    SetLabels();
+    if (Current()) {
+        FormatAxis(0);
+        FormatAxis(1);
     }
 }
 
@@ -245,7 +245,7 @@ bool ScalingModel::ModeChanged(bool record)
 
 // --- Typed values
 
-bool ScalingModel::check_field(ScalingField field, const std::string& text, double& value, bool& log_note) const
+bool ScalingModel::CheckField(ScalingField field, const std::string& text, double& value, bool& log_note) const
 {
     const int a = axis_of(field);
     const bool log = axes_[a].cycles > 0;
@@ -268,11 +268,11 @@ bool ScalingModel::check_field(ScalingField field, const std::string& text, doub
     return !(scale_offset && is_first(field) && !(value > 0));
 }
 
-void ScalingModel::take_field(ScalingField field, double v)
+void ScalingModel::TakeField(ScalingField field, double v)
 {
     const int a = axis_of(field);
     ScalingAxis& ax = axes_[a];
-    const bool log = is_log(a);
+    const bool log = IsLog(a);
     if (mode_ == ScalingMode::MinMax) {
         (is_first(field) ? ax.min : ax.max) = v;
         if (log)
@@ -286,7 +286,7 @@ void ScalingModel::take_field(ScalingField field, double v)
             ax.max = std::pow(10.0, v) * other;
             ax.cycles = v;
         } else {
-            const double half = divisions(a) * v / 2;
+            const double half = Divisions(a) * v / 2;
             ax.min = other - half;
             ax.max = other + half;
         }
@@ -294,7 +294,7 @@ void ScalingModel::take_field(ScalingField field, double v)
         ax.min = v;
         ax.max = std::pow(10.0, other) * v;
     } else {
-        const double half = divisions(a) * other / 2;
+        const double half = Divisions(a) * other / 2;
         ax.min = v - half;
         ax.max = v + half;
     }
@@ -302,11 +302,11 @@ void ScalingModel::take_field(ScalingField field, double v)
 
 FieldEditResult ScalingModel::FieldEdited(ScalingField field, const std::string& text)
 {
-    if (standard_ || !current())
+    if (standard_ || !Current())
         return FieldEditResult::Unchanged;
     double value = 0;
     bool log_note = false;
-    if (!check_field(field, text, value, log_note)) {
+    if (!CheckField(field, text, value, log_note)) {
         std::string message = "'" + text + "' is not a valid value.";
         if (log_note)
             message += "\nOnly full log cycles are supported.";
@@ -314,14 +314,14 @@ FieldEditResult ScalingModel::FieldEdited(ScalingField field, const std::string&
             platform::messages().show(message, "Error", platform::mb::IconWarning | platform::mb::OkCancel);
         return answer == platform::id::Cancel ? FieldEditResult::Restored : FieldEditResult::KeepEditing;
     }
-    take_field(field, value);
+    TakeField(field, value);
     const int a = axis_of(field);
     std::string& stored = is_first(field) ? axes_[a].first : axes_[a].second;
     if (stored == text)
         return FieldEditResult::Unchanged;
     stored = text;
-    const graph::CGraphTrace& t = *current();
-    const bool log = is_log(a);
+    const graph::CGraphTrace& t = *Current();
+    const bool log = IsLog(a);
     preview_.LimitsToViewBox(a, t.GetAxisMin(a, true), t.GetAxisMax(a, true),
                              log ? std::log10(axes_[a].min) : axes_[a].min,
                              log ? std::log10(axes_[a].max) : axes_[a].max);

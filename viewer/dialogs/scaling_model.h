@@ -87,25 +87,25 @@ public:
     void AutoScale(bool shift_down);
     // The Link box clicked to on or off.
     void LinkClicked(bool on);
-    ScalingLinkHooks& link_hooks() { return link_hooks_; }
-    bool link_checked() const;
-    bool link_enabled() const;
+    ScalingLinkHooks& LinkHooks() { return link_hooks_; }
+    bool LinkChecked() const;
+    bool LinkEnabled() const;
 
     // --- What the window shows.
-    const ScalingAxis& axis(int a) const { return axes_[a]; }
-    const std::string& label(int index) const { return labels_[index]; } // 0..3: 1049..1052
-    ScalingMode mode() const { return mode_; }
-    bool standard() const { return standard_; }
-    bool standard_enabled() const { return standard_enabled_; }
-    bool has_trace() const;
-    bool is_smith() const { return smith_; }
-    graph::CGraphPlot* plot() const { return plot_; }
-    graphdoc::CTrovaDoc* document() const { return document_; }
+    const ScalingAxis& Axis(int a) const { return axes_[a]; }
+    const std::string& Label(int index) const { return labels_[index]; } // 0..3: 1049..1052
+    ScalingMode Mode() const { return mode_; }
+    bool Standard() const { return standard_; }
+    bool StandardEnabled() const { return standard_enabled_; }
+    bool HasTrace() const;
+    bool IsSmith() const { return smith_; }
+    graph::CGraphPlot* Plot() const { return plot_; }
+    graphdoc::CTrovaDoc* Document() const { return document_; }
     // Spin range of the second field of an axis: 500 in Scale & Offset on a
     // linear axis, else 100 (positions at the middle).
-    int second_spin_range(int axis) const { return second_spin_range_[axis]; }
-    ScalingPreview& preview() { return preview_; }
-    const ScalingPreview& preview() const { return preview_; }
+    int SecondSpinRange(int axis) const { return second_spin_range_[axis]; }
+    ScalingPreview& Preview() { return preview_; }
+    const ScalingPreview& Preview() const { return preview_; }
 
     // Paints the preview: its frame, the selected traces in the data box
     // and the view box. The frame and traces are kept as a picture from one
@@ -119,7 +119,7 @@ public:
     int BeginDrag(int x, int y);
     void DragTo(int x, int y);
     void EndDrag() { drag_kind_ = 0; }
-    int drag_kind() const { return drag_kind_; }
+    int DragKind() const { return drag_kind_; }
 
     // Scroll-bar messages of the preview's x bars (see ScalingPreview).
     void PanScroll(ScrollCode code, int position);
@@ -131,25 +131,25 @@ public:
     static constexpr const char* kLogRange = "This is not a valid range for a log scale.";
 
 private:
-    graph::CGraphTrace* current() const;
-    bool is_log(int a) const;
-    int divisions(int a) const;
-    int digits(double v) const;
-    void set_labels();
-    void format_axis(int a);
-    void format_axes();
-    void load_limits(graph::CGraphTrace& trace);
-    bool check_field(ScalingField field, const std::string& text, double& value, bool& log_note) const;
-    void take_field(ScalingField field, double value);
-    void first_spin_min_max(int a, int delta);
-    void first_spin_scale(int a, int delta);
-    void second_spin_min_max(int a, int delta);
-    void second_spin_offset(int a, int delta);
-    ScalingField check_apply(const double lo[2], const double hi[2]) const;
-    void write_limits(const double lo[2], const double hi[2]);
-    void after_limits_written();
-    void set_x_limits(double lo, double hi);
-    void widen_to_standard(int a);
+    graph::CGraphTrace* Current() const;
+    bool IsLog(int a) const;
+    int Divisions(int a) const;
+    int Digits(double v) const;
+    void SetLabels();
+    void FormatAxis(int a);
+    void FormatAxes();
+    void LoadLimits(graph::CGraphTrace& trace);
+    bool CheckField(ScalingField field, const std::string& text, double& value, bool& log_note) const;
+    void TakeField(ScalingField field, double value);
+    void FirstSpinMinMax(int a, int delta);
+    void FirstSpinScale(int a, int delta);
+    void SecondSpinMinMax(int a, int delta);
+    void SecondSpinOffset(int a, int delta);
+    ScalingField CheckApply(const double lo[2], const double hi[2]) const;
+    void WriteLimits(const double lo[2], const double hi[2]);
+    void AfterLimitsWritten();
+    void SetXLimits(double lo, double hi);
+    void WidenToStandard(int a);
 
     std::function<graphdoc::CTrovaDoc*()> active_document_;
     graphdoc::CTrovaDoc* document_ = nullptr;
@@ -166,13 +166,13 @@ private:
     ScalingPreview preview_;
     // The window last written to the plot during a scroll sequence.
     bool scroll_open_ = false;
-    void draw_traces(platform::DeviceContext& dc) const;
-    void move_view_box(int a, int delta);
-    void drag_low_edge(int a, int delta);
-    void drag_high_edge(int a, int delta);
-    void drag_edge(int a, int delta, bool low);
-    bool deselect_other_scales(int a);
-    void view_box_to_limits(int a, bool snap);
+    void DrawTraces(platform::DeviceContext& dc) const;
+    void MoveViewBox(int a, int delta);
+    void DragLowEdge(int a, int delta);
+    void DragHighEdge(int a, int delta);
+    void DragEdge(int a, int delta, bool low);
+    bool DeselectOtherScales(int a);
+    void ViewBoxToLimits(int a, bool snap);
     ScalingLinkHooks link_hooks_;
     int drag_kind_ = 0;
     int drag_x_ = 0, drag_y_ = 0;

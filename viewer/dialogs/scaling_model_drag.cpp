@@ -41,22 +41,22 @@ int box_size(const platform::Rect32& b, int a)
 
 int ScalingModel::BeginDrag(int x, int y)
 {
-    const platform::Rect32& r = preview_.preview_rect();
-    if (!current() || x < r.left || x > r.right || y < r.top || y > r.bottom)
+    const platform::Rect32& r = preview_.PreviewRect();
+    if (!Current() || x < r.left || x > r.right || y < r.top || y > r.bottom)
         return 0;
     drag_kind_ = preview_.HitTest(x, y);
     drag_x_ = x;
     drag_y_ = y;
-    drag_box_ = preview_.view_box();
+    drag_box_ = preview_.ViewBox();
     drag_axes_ = axes_;
     return drag_kind_;
 }
 
 void ScalingModel::DragTo(int x, int y)
 {
-    if (!drag_kind_ || !current())
+    if (!drag_kind_ || !Current())
         return;
-    const platform::Rect32& r = preview_.preview_rect();
+    const platform::Rect32& r = preview_.PreviewRect();
     x = std::clamp(x, r.left, r.right);
     y = std::clamp(y, r.top, r.bottom);
     const int dx = x - drag_x_, dy = drag_y_ - y;
@@ -64,20 +64,20 @@ void ScalingModel::DragTo(int x, int y)
     case 1:
         // Both axes follow every move, so that a box brought back to where
         // the drag started shows the limits it started with.
-        move_view_box(1, dy);
-        move_view_box(0, dx);
+        MoveViewBox(1, dy);
+        MoveViewBox(0, dx);
         break;
     case 2:
-        drag_low_edge(0, dx);
+        DragLowEdge(0, dx);
         break;
     case 3:
-        drag_high_edge(1, dy);
+        DragHighEdge(1, dy);
         break;
     case 4:
-        drag_high_edge(0, dx);
+        DragHighEdge(0, dx);
         break;
     case 5:
-        drag_low_edge(1, dy);
+        DragLowEdge(1, dy);
         break;
     default:
         break;
@@ -86,10 +86,10 @@ void ScalingModel::DragTo(int x, int y)
 
 // The box moves by whole grid divisions of its own size (pixel by pixel on
 // a Smith chart, whose axes have no grid of their own).
-void ScalingModel::move_view_box(int a, int delta)
+void ScalingModel::MoveViewBox(int a, int delta)
 {
-    const int div = divisions(a);
-    platform::Rect32 box = preview_.view_box();
+    const int div = Divisions(a);
+    platform::Rect32 box = preview_.ViewBox();
     const int size = box_size(box, a);
     const int grid = div > 0 ? size / div : 0;
     const int sign = delta < 0 ? -1 : 1;
@@ -102,19 +102,19 @@ void ScalingModel::move_view_box(int a, int delta)
         box.top = drag_box_.top - shift;
         box.bottom = drag_box_.bottom - shift;
     }
-    if (box == preview_.view_box())
+    if (box == preview_.ViewBox())
         return;
-    preview_.set_view_box(box);
-    view_box_to_limits(a, !smith_);
+    preview_.SetViewBox(box);
+    ViewBoxToLimits(a, !smith_);
 }
 
 // Edges follow only for traces on the current trace's scale; the others
 // leave the selection.
-bool ScalingModel::deselect_other_scales(int a)
+bool ScalingModel::DeselectOtherScales(int a)
 {
-    const std::string key = current()->GetScaleKey(a);
+    const std::string key = Current()->GetScaleKey(a);
     bool any = false;
-    for (graph::CGraphTrace* t : plot_->traces())
+    for (graph::CGraphTrace* t : plot_->Traces())
         if (t->IsSelected() && !t->MatchesScaleKey(a, key)) {
             t->SetSelected(false);
             any = true;
@@ -127,21 +127,21 @@ bool ScalingModel::deselect_other_scales(int a)
     return any;
 }
 
-void ScalingModel::drag_low_edge(int a, int delta)
+void ScalingModel::DragLowEdge(int a, int delta)
 {
-    drag_edge(a, delta, true);
+    DragEdge(a, delta, true);
 }
 
-void ScalingModel::drag_high_edge(int a, int delta)
+void ScalingModel::DragHighEdge(int a, int delta)
 {
-    drag_edge(a, delta, false);
+    DragEdge(a, delta, false);
 }
 
-void ScalingModel::drag_edge(int a, int delta, bool low)
+void ScalingModel::DragEdge(int a, int delta, bool low)
 {
-    deselect_other_scales(a);
-    platform::Rect32 box = preview_.view_box();
-    const bool log = is_log(a);
+    DeselectOtherScales(a);
+    platform::Rect32 box = preview_.ViewBox();
+    const bool log = IsLog(a);
     if (!standard_ && !log) {
         if (a == 0 && low)
             box.left = std::min(drag_box_.left + delta, box.right - 2);
@@ -151,8 +151,8 @@ void ScalingModel::drag_edge(int a, int delta, bool low)
             box.bottom = std::max(box.top + 2, drag_box_.bottom - delta);
         else
             box.top = std::min(drag_box_.top - delta, box.bottom - 2);
-        preview_.set_view_box(box);
-        view_box_to_limits(a, false);
+        preview_.SetViewBox(box);
+        ViewBoxToLimits(a, false);
         return;
     }
     // How far the edge already is from its start: inward positive for the
@@ -160,7 +160,7 @@ void ScalingModel::drag_edge(int a, int delta, bool low)
     const int moved = low ? low_edge(box, a) - low_edge(drag_box_, a) : high_edge(box, a) - high_edge(drag_box_, a);
     const bool up = low ? delta < moved : moved < delta;
     const int start = box_size(drag_box_, a), now = box_size(box, a);
-    const int div = divisions(a);
+    const int div = Divisions(a);
     int target = 0;
     if (!log) {
         const ScalingAxis& ax = axes_[a];
@@ -190,13 +190,13 @@ void ScalingModel::drag_edge(int a, int delta, bool low)
         box.top = drag_box_.top - target;
     if (a == 1 && box.height() <= 0)
         return;
-    preview_.set_view_box(box);
-    view_box_to_limits(a, true);
+    preview_.SetViewBox(box);
+    ViewBoxToLimits(a, true);
 }
 
-void ScalingModel::view_box_to_limits(int a, bool snap)
+void ScalingModel::ViewBoxToLimits(int a, bool snap)
 {
-    const platform::Rect32& box = preview_.view_box();
+    const platform::Rect32& box = preview_.ViewBox();
     const int low = low_edge(box, a), high = high_edge(box, a);
     const int low0 = low_edge(drag_box_, a), high0 = high_edge(drag_box_, a);
     if (high0 == low0)
@@ -205,7 +205,7 @@ void ScalingModel::view_box_to_limits(int a, bool snap)
     const bool low_moved = low != low0 && high == high0;
     ScalingAxis& ax = axes_[a];
     const double min0 = drag_axes_[a].min, max0 = drag_axes_[a].max;
-    if (is_log(a)) {
+    if (IsLog(a)) {
         const double decades0 = std::log10(max0 / min0);
         const int n_high = round_int((high - high0) * decades0 / (high0 - low0));
         const int n_low = round_int((low - low0) * decades0 / (high0 - low0));
@@ -229,10 +229,10 @@ void ScalingModel::view_box_to_limits(int a, bool snap)
             ax.max = max0 + (low - low0) * k;
         }
     } else {
-        const graph::CGraphTrace& t = *current();
+        const graph::CGraphTrace& t = *Current();
         const double range = t.GetAxisMax(a, true) - t.GetAxisMin(a, true);
-        const int axis_size = a == 0 ? preview_.axis_box().width : preview_.axis_box().height;
-        const int div = divisions(a);
+        const int axis_size = a == 0 ? preview_.AxisBox().width : preview_.AxisBox().height;
+        const int div = Divisions(a);
         if (axis_size <= 0 || div <= 0)
             return;
         const double s = graph::RoundToNearestNiceStep((high - low) * (range / axis_size) / div);
@@ -250,7 +250,7 @@ void ScalingModel::view_box_to_limits(int a, bool snap)
             SnapToZero(ax.max, s);
         }
     }
-    format_axis(a);
+    FormatAxis(a);
 }
 
 } // namespace viewerdlg

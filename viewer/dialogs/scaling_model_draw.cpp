@@ -14,7 +14,7 @@ ScalingModel::~ScalingModel() = default;
 
 void ScalingModel::DrawPreview(platform::DeviceContext& dc) const
 {
-    const platform::Rect32& r = preview_.preview_rect();
+    const platform::Rect32& r = preview_.PreviewRect();
     const int w = r.width() + 1, h = r.height() + 1;
     if (w <= 0 || h <= 0)
         return;
@@ -22,27 +22,27 @@ void ScalingModel::DrawPreview(platform::DeviceContext& dc) const
         layer_ = std::make_unique<QImage>(w, h, QImage::Format_RGB32);
         platform::PainterDC layer_dc(*layer_);
         layer_dc.setViewportOrg(-r.left, -r.top);
-        draw_traces(layer_dc);
+        DrawTraces(layer_dc);
         layer_stale_ = false;
     }
     dc.bitBlt(r.left, r.top, w, h, *layer_, 0, 0, platform::SRCCOPY);
-    if (plot_ && preview_.has_extents() && current())
+    if (plot_ && preview_.HasExtents() && Current())
         DrawViewBox(dc);
 }
 
-void ScalingModel::draw_traces(platform::DeviceContext& dc) const
+void ScalingModel::DrawTraces(platform::DeviceContext& dc) const
 {
-    const platform::Rect32& r = preview_.preview_rect();
+    const platform::Rect32& r = preview_.PreviewRect();
     dc.selectStockObject(platform::BLACK_PEN);
     dc.selectStockObject(platform::WHITE_BRUSH);
     dc.rectangle(r.left, r.top, r.right, r.bottom);
-    if (!plot_ || !preview_.has_extents())
+    if (!plot_ || !preview_.HasExtents())
         return;
-    const PixelBox& box = preview_.data_box();
-    const NormalizedExtents& e = preview_.extents();
+    const PixelBox& box = preview_.DataBox();
+    const NormalizedExtents& e = preview_.Extents();
     graph::TraceDrawContext context;
     context.show_tags = false;
-    for (graph::CGraphTrace* t : plot_->traces()) {
+    for (graph::CGraphTrace* t : plot_->Traces()) {
         if (!t->IsSelected())
             continue;
         const double xl = t->GetAxisMin(0, true), xh = t->GetAxisMax(0, true);
@@ -56,7 +56,7 @@ void ScalingModel::draw_traces(platform::DeviceContext& dc) const
 
 void ScalingModel::DrawViewBox(platform::DeviceContext& dc) const
 {
-    const platform::Rect32& b = preview_.view_box();
+    const platform::Rect32& b = preview_.ViewBox();
     const int saved = dc.saveDC();
     dc.selectBrush(platform::Brush::hollow());
     dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, 0));

@@ -39,14 +39,14 @@ double to_axis(double v, bool log)
 
 // --- Spins
 
-void ScalingModel::first_spin_min_max(int a, int delta)
+void ScalingModel::FirstSpinMinMax(int a, int delta)
 {
     ScalingAxis& ax = axes_[a];
-    const int div = divisions(a);
+    const int div = Divisions(a);
     double v = ax.min;
     std::string text;
     int n = 0;
-    if (is_log(a)) {
+    if (IsLog(a)) {
         n = div - delta;
         if (n > 0)
             v = ax.max / std::pow(10.0, n);
@@ -57,7 +57,7 @@ void ScalingModel::first_spin_min_max(int a, int delta)
             v = ax.max - div * s;
             SnapToZero(v, s);
         }
-        text = eng(v, digits(v));
+        text = eng(v, Digits(v));
     }
     if (text == ax.second || text == ax.first) {
         beep();
@@ -65,13 +65,13 @@ void ScalingModel::first_spin_min_max(int a, int delta)
     }
     ax.first = text;
     ax.min = v;
-    ax.cycles = is_log(a) ? n : 0;
+    ax.cycles = IsLog(a) ? n : 0;
 }
 
-void ScalingModel::first_spin_scale(int a, int delta)
+void ScalingModel::FirstSpinScale(int a, int delta)
 {
     ScalingAxis& ax = axes_[a];
-    if (is_log(a)) {
+    if (IsLog(a)) {
         const double nc = ax.cycles + delta;
         if (nc <= 0) {
             beep();
@@ -82,13 +82,13 @@ void ScalingModel::first_spin_scale(int a, int delta)
         ax.max = std::pow(10.0, nc) * ax.min;
         return;
     }
-    const int div = divisions(a);
+    const int div = Divisions(a);
     const double s = graph::RoundToNiceStep((ax.max - ax.min) / div, delta > 0);
-    if (!(s > 0) || eng(s, digits(s)) == ax.first) {
+    if (!(s > 0) || eng(s, Digits(s)) == ax.first) {
         beep();
         return;
     }
-    ax.first = eng(s, digits(s));
+    ax.first = eng(s, Digits(s));
     const double c = (ax.max + ax.min) / 2, half = div * s / 2;
     ax.min = c - half;
     ax.max = c + half;
@@ -96,13 +96,13 @@ void ScalingModel::first_spin_scale(int a, int delta)
     SnapToZero(ax.max, s);
 }
 
-void ScalingModel::second_spin_min_max(int a, int delta)
+void ScalingModel::SecondSpinMinMax(int a, int delta)
 {
     ScalingAxis& ax = axes_[a];
-    const int div = divisions(a);
+    const int div = Divisions(a);
     double v = ax.max;
     int n = 0;
-    if (is_log(a)) {
+    if (IsLog(a)) {
         n = div + delta;
         if (n > 0)
             v = std::pow(10.0, n) * ax.min;
@@ -113,22 +113,22 @@ void ScalingModel::second_spin_min_max(int a, int delta)
             SnapToZero(v, s);
         }
     }
-    const std::string text = eng(v, digits(v));
+    const std::string text = eng(v, Digits(v));
     if (text == ax.first || text == ax.second) {
         beep();
         return;
     }
     ax.second = text;
     ax.max = v;
-    ax.cycles = is_log(a) ? n : 0;
+    ax.cycles = IsLog(a) ? n : 0;
 }
 
 // The offset moves by one division per click on x and by a fifth of one on
 // y; on a logarithmic axis by one decade.
-void ScalingModel::second_spin_offset(int a, int delta)
+void ScalingModel::SecondSpinOffset(int a, int delta)
 {
     ScalingAxis& ax = axes_[a];
-    if (is_log(a)) {
+    if (IsLog(a)) {
         const double v = std::pow(10.0, delta) * ax.min;
         const std::string text = eng(v, -2);
         if (text == ax.second) {
@@ -140,7 +140,7 @@ void ScalingModel::second_spin_offset(int a, int delta)
         ax.second = text;
         return;
     }
-    const double step = (ax.max - ax.min) / divisions(a);
+    const double step = (ax.max - ax.min) / Divisions(a);
     const double d = a == 0 ? step : step / 5;
     ax.max += delta * d;
     ax.min += delta * d;
@@ -148,7 +148,7 @@ void ScalingModel::second_spin_offset(int a, int delta)
     SnapToZero(ax.min, d);
     double c = (ax.max + ax.min) / 2;
     SnapToZero(c, d);
-    ax.second = eng(c, digits(c));
+    ax.second = eng(c, Digits(c));
 }
 
 namespace {
@@ -172,27 +172,27 @@ void spin_checked(ScalingAxis& ax, ScalingPreview& preview, const graph::CGraphT
 
 void ScalingModel::FirstSpin(int a, int delta)
 {
-    const graph::CGraphTrace* t = current();
+    const graph::CGraphTrace* t = Current();
     if (!t || a < 0 || a > 1)
         return;
     spin_checked(axes_[a], preview_, *t, a, [&] {
         if (mode_ == ScalingMode::MinMax)
-            first_spin_min_max(a, delta);
+            FirstSpinMinMax(a, delta);
         else
-            first_spin_scale(a, delta);
+            FirstSpinScale(a, delta);
     });
 }
 
 void ScalingModel::SecondSpin(int a, int delta)
 {
-    const graph::CGraphTrace* t = current();
+    const graph::CGraphTrace* t = Current();
     if (!t || a < 0 || a > 1)
         return;
     spin_checked(axes_[a], preview_, *t, a, [&] {
         if (mode_ == ScalingMode::MinMax)
-            second_spin_min_max(a, delta);
+            SecondSpinMinMax(a, delta);
         else
-            second_spin_offset(a, delta);
+            SecondSpinOffset(a, delta);
     });
 }
 
@@ -216,15 +216,15 @@ ScalingField ScalingModel::ChangeMode(ScalingMode mode)
             return refused;
         }
     }
-    set_labels();
-    if (current()) {
-        format_axis(0);
-        format_axis(1);
+    SetLabels();
+    if (Current()) {
+        FormatAxis(0);
+        FormatAxis(1);
     }
     return kNoField;
 }
 
-void ScalingModel::widen_to_standard(int a)
+void ScalingModel::WidenToStandard(int a)
 {
     ScalingAxis& ax = axes_[a];
     if (ax.cycles == 0) {
@@ -241,13 +241,13 @@ void ScalingModel::widen_to_standard(int a)
 void ScalingModel::StandardIntervalsClicked(bool on)
 {
     standard_ = on;
-    const graph::CGraphTrace* t = current();
+    const graph::CGraphTrace* t = Current();
     if (!on || !t)
         return;
     for (int a = 0; a < 2; ++a)
-        widen_to_standard(a);
-    format_axis(0);
-    format_axis(1);
+        WidenToStandard(a);
+    FormatAxis(0);
+    FormatAxis(1);
     for (int a = 0; a < 2; ++a)
         preview_.LimitsToViewBox(a, t->GetAxisMin(a, true), t->GetAxisMax(a, true),
                                  to_axis(axes_[a].min, t->IsLog(a)), to_axis(axes_[a].max, t->IsLog(a)));
@@ -255,10 +255,10 @@ void ScalingModel::StandardIntervalsClicked(bool on)
 
 // --- Apply
 
-ScalingField ScalingModel::check_apply(const double lo[2], const double hi[2]) const
+ScalingField ScalingModel::CheckApply(const double lo[2], const double hi[2]) const
 {
     const bool scale_offset = mode_ == ScalingMode::ScaleOffset;
-    const graph::CGraphTrace& t = *current();
+    const graph::CGraphTrace& t = *Current();
     if (!(lo[0] < hi[0])) {
         error_box(kMinMaxMessage);
         return scale_offset ? kXFirst : kXSecond;
@@ -294,16 +294,16 @@ void change_with_undo(graphdoc::CTrovaDoc& doc, graph::CGraphTrace& trace, Chang
 
 // x limits go to every trace of the plot, y limits to the current trace and
 // the selected ones.
-void ScalingModel::write_limits(const double lo[2], const double hi[2])
+void ScalingModel::WriteLimits(const double lo[2], const double hi[2])
 {
     graphdoc::CTrovaDoc& doc = *document_;
-    graph::CGraphTrace* cur = current();
+    graph::CGraphTrace* cur = Current();
     doc.ClearUndoCount();
     change_with_undo(doc, *cur, [&] {
         cur->SetLimits(0, lo[0], hi[0]);
         cur->SetLimits(1, lo[1], hi[1]);
     });
-    for (graph::CGraphTrace* t : plot_->traces()) {
+    for (graph::CGraphTrace* t : plot_->Traces()) {
         if (t == cur)
             continue;
         change_with_undo(doc, *t, [&] {
@@ -314,28 +314,28 @@ void ScalingModel::write_limits(const double lo[2], const double hi[2])
     }
 }
 
-void ScalingModel::after_limits_written()
+void ScalingModel::AfterLimitsWritten()
 {
     plot_->RebuildTraceMaps();
-    if (document_->is_x_axis_linked())
-        document_->SyncLinkedXAxes(plot_, document_->records_undo());
+    if (document_->IsXAxisLinked())
+        document_->SyncLinkedXAxes(plot_, document_->RecordsUndo());
     document_->RefreshViewsAndScaling();
 }
 
 ScalingField ScalingModel::Apply()
 {
-    if (!current() || !document_)
+    if (!Current() || !document_)
         return kNoField;
     double lo[2], hi[2];
     for (int a = 0; a < 2; ++a) {
-        lo[a] = to_axis(axes_[a].min, is_log(a));
-        hi[a] = to_axis(axes_[a].max, is_log(a));
+        lo[a] = to_axis(axes_[a].min, IsLog(a));
+        hi[a] = to_axis(axes_[a].max, IsLog(a));
     }
-    const ScalingField refused = check_apply(lo, hi);
+    const ScalingField refused = CheckApply(lo, hi);
     if (refused != kNoField)
         return refused;
-    write_limits(lo, hi);
-    after_limits_written();
+    WriteLimits(lo, hi);
+    AfterLimitsWritten();
     UpdateFromPlot(true);
     return kNoField;
 }
@@ -350,7 +350,7 @@ void ScalingModel::AutoScale(bool shift_down)
         else
             smith->Autoscale(true);
     } else {
-        switch (document_->preferences().values().rescale_mode) {
+        switch (document_->Preferences().Values().rescale_mode) {
         case 1:
             plot_->AutoscaleLink(true, true, true);
             break;
@@ -361,7 +361,7 @@ void ScalingModel::AutoScale(bool shift_down)
             plot_->AutoscaleUnlink(true, true, true);
             break;
         }
-        if (document_->is_x_axis_linked())
+        if (document_->IsXAxisLinked())
             document_->SyncLinkedXAxes(plot_, true);
     }
     document_->RefreshViewsAndScaling();
@@ -369,23 +369,23 @@ void ScalingModel::AutoScale(bool shift_down)
 
 // --- Link
 
-bool ScalingModel::link_checked() const
+bool ScalingModel::LinkChecked() const
 {
-    return document_ && document_->master_trace() != nullptr;
+    return document_ && document_->MasterTrace() != nullptr;
 }
 
-bool ScalingModel::link_enabled() const
+bool ScalingModel::LinkEnabled() const
 {
-    if (!current() || !document_)
+    if (!Current() || !document_)
         return false;
-    return link_checked() || (link_hooks_.can_link && link_hooks_.can_link(*document_, *plot_));
+    return LinkChecked() || (link_hooks_.can_link && link_hooks_.can_link(*document_, *plot_));
 }
 
 void ScalingModel::LinkClicked(bool on)
 {
-    if (!current() || !document_)
+    if (!Current() || !document_)
         return;
-    const bool was_on = link_checked();
+    const bool was_on = LinkChecked();
     graphdoc::CTrovaDoc& doc = *document_;
     doc.ClearUndoCount();
     if (!on) {
@@ -393,11 +393,11 @@ void ScalingModel::LinkClicked(bool on)
             link_hooks_.clear_master(doc);
     } else if (link_hooks_.set_master) {
         graph::CGraphPlot* kept = plot_;
-        link_hooks_.set_master(doc, *current());
+        link_hooks_.set_master(doc, *Current());
         if (!was_on && link_hooks_.create_auto_label)
             for (int choice : {1, 1, 2})
                 link_hooks_.create_auto_label(doc, choice);
-        if (doc.current_plot() != kept)
+        if (doc.CurrentPlot() != kept)
             doc.SetCurrentPlot(kept);
     }
     doc.RefreshViewsAndScaling();
@@ -405,20 +405,20 @@ void ScalingModel::LinkClicked(bool on)
 
 // --- X scrolling
 
-void ScalingModel::set_x_limits(double lo, double hi)
+void ScalingModel::SetXLimits(double lo, double hi)
 {
     graphdoc::CTrovaDoc& doc = *document_;
     doc.ClearUndoCount();
-    for (graph::CGraphTrace* t : plot_->traces())
+    for (graph::CGraphTrace* t : plot_->Traces())
         change_with_undo(doc, *t, [&] { t->SetLimits(0, lo, hi); });
-    after_limits_written();
+    AfterLimitsWritten();
 }
 
 void ScalingModel::PanScroll(ScrollCode code, int position)
 {
-    if (!current() || !document_)
+    if (!Current() || !document_)
         return;
-    ScalingPreview::XScroll& s = preview_.x_scroll();
+    ScalingPreview::XScroll& s = preview_.GetXScroll();
     if (!scroll_open_) {
         scroll_open_ = true;
         scroll_start_ = s.start;
@@ -426,42 +426,42 @@ void ScalingModel::PanScroll(ScrollCode code, int position)
     }
     if (code == ScrollCode::EndScroll) {
         scroll_open_ = false;
-        set_x_limits(s.start, s.start + s.width);
+        SetXLimits(s.start, s.start + s.width);
         return;
     }
-    if (preview_.Pan(code, position, is_log(0)) && (s.start != scroll_start_ || s.width != scroll_width_)) {
+    if (preview_.Pan(code, position, IsLog(0)) && (s.start != scroll_start_ || s.width != scroll_width_)) {
         scroll_start_ = s.start;
         scroll_width_ = s.width;
         const double start = s.start, width = s.width;
-        set_x_limits(start, start + width);
-        preview_.x_scroll().start = start;
-        preview_.x_scroll().width = width;
-        preview_.UpdateXScrollBars(is_log(0));
+        SetXLimits(start, start + width);
+        preview_.GetXScroll().start = start;
+        preview_.GetXScroll().width = width;
+        preview_.UpdateXScrollBars(IsLog(0));
     }
 }
 
 void ScalingModel::ZoomScroll(ScrollCode code, int position)
 {
-    if (!current() || !document_)
+    if (!Current() || !document_)
         return;
-    ScalingPreview::XScroll& s = preview_.x_scroll();
+    ScalingPreview::XScroll& s = preview_.GetXScroll();
     scroll_open_ = true;
     const bool narrower = code == ScrollCode::LineLeft || code == ScrollCode::PageLeft;
     const bool wider = code == ScrollCode::LineRight || code == ScrollCode::PageRight;
     if ((narrower && s.width >= 0) || (wider && !(s.last - s.start < s.width))) {
         const ScalingMode kept = mode_;
         mode_ = ScalingMode::ScaleOffset;
-        first_spin_scale(0, narrower ? -1 : 1);
+        FirstSpinScale(0, narrower ? -1 : 1);
         mode_ = kept;
-        format_axis(0);
+        FormatAxis(0);
         const double first = s.first, last = s.last;
-        preview_.InitXScroll(axes_[0].min, axes_[0].max, first, last, is_log(0));
+        preview_.InitXScroll(axes_[0].min, axes_[0].max, first, last, IsLog(0));
     } else if (code == ScrollCode::ThumbPosition || code == ScrollCode::ThumbTrack) {
-        preview_.ZoomThumb(position, is_log(0), standard_);
+        preview_.ZoomThumb(position, IsLog(0), standard_);
     } else if (code == ScrollCode::EndScroll) {
         scroll_open_ = false;
-        preview_.UpdateXScrollBars(is_log(0));
-        set_x_limits(s.start, s.start + s.width);
+        preview_.UpdateXScrollBars(IsLog(0));
+        SetXLimits(s.start, s.start + s.width);
     }
 }
 

@@ -34,7 +34,7 @@ void ScalingPreview::SetGeometry(const platform::Rect32& preview)
 
 void ScalingPreview::ComputeBoxes(double x_min, double x_max, double y_min, double y_max, bool smith)
 {
-    if (!has_extents())
+    if (!HasExtents())
         return;
     const double dx = x_max - x_min, dy = y_max - y_min;
     const double a = dx * extents_.x_lo, b = dx * extents_.x_hi;

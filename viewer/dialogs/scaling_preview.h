@@ -28,16 +28,16 @@ public:
 
     // The preview rectangle (client coordinates) fixes the data box.
     void SetGeometry(const platform::Rect32& preview);
-    const platform::Rect32& preview_rect() const { return preview_; }
-    const PixelBox& data_box() const { return data_box_; }
-    const PixelBox& axis_box() const { return axis_box_; }
-    const platform::Rect32& view_box() const { return view_box_; }
-    void set_view_box(const platform::Rect32& box) { view_box_ = box; }
+    const platform::Rect32& PreviewRect() const { return preview_; }
+    const PixelBox& DataBox() const { return data_box_; }
+    const PixelBox& AxisBox() const { return axis_box_; }
+    const platform::Rect32& ViewBox() const { return view_box_; }
+    void SetViewBox(const platform::Rect32& box) { view_box_ = box; }
 
     void SetExtents(const NormalizedExtents& e) { extents_ = e; }
-    const NormalizedExtents& extents() const { return extents_; }
+    const NormalizedExtents& Extents() const { return extents_; }
     // True once at least one selected trace gave extents.
-    bool has_extents() const { return extents_.x_lo <= extents_.x_hi && extents_.y_lo <= extents_.y_hi; }
+    bool HasExtents() const { return extents_.x_lo <= extents_.x_hi && extents_.y_lo <= extents_.y_hi; }
 
     // At a load: the axis box and view box of the limits (axis units).
     void ComputeBoxes(double x_min, double x_max, double y_min, double y_max, bool smith);
@@ -57,8 +57,8 @@ public:
     };
     void InitXScroll(double x_min, double x_max, double first, double last, bool log);
     void UpdateXScrollBars(bool log);
-    XScroll& x_scroll() { return scroll_; }
-    const XScroll& x_scroll() const { return scroll_; }
+    XScroll& GetXScroll() { return scroll_; }
+    const XScroll& GetXScroll() const { return scroll_; }
     // A pan-bar message other than end of scroll; true when the window moved
     // by the thumb (to be applied at once).
     bool Pan(ScrollCode code, int position, bool log);

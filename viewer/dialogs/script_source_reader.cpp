@@ -8,7 +8,7 @@ namespace viewerdlg {
 graphdoc::ViewerShell::SourceVectorRead ReadScriptSourceVector(CAddTraceModel& model, const std::string& x_name,
                                                                 const std::string& y_name)
 {
-    if (model.selected_source() < 0 && !model.OpenActiveSimulation(false))
+    if (model.SelectedSource() < 0 && !model.OpenActiveSimulation(false))
         return {nullptr, "no data source is open"};
     // Scripts report their own failures: the read shows no message.
     graph::CGraphTrace* trace = model.ReadVectors(x_name, y_name, false);

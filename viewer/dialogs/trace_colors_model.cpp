@@ -19,7 +19,7 @@ bool same_look(const graph::TraceStyle& a, const graph::TraceStyle& b)
 
 } // namespace
 
-std::vector<graph::TraceStyle> TraceStyleSequence::entries() const
+std::vector<graph::TraceStyle> TraceStyleSequence::Entries() const
 {
     return preferences_.StyleTables().entries;
 }
@@ -28,7 +28,7 @@ void TraceStyleSequence::Replace(const std::vector<graph::TraceStyle>& entries)
 {
     if (entries.empty())
         return;
-    graphdoc::PreferenceValues& v = preferences_.edit();
+    graphdoc::PreferenceValues& v = preferences_.Edit();
     v.num_styles = static_cast<int>(entries.size());
     v.style_array.clear();
     v.size_array.clear();
@@ -51,27 +51,27 @@ CTraceColorsModel::CTraceColorsModel(std::vector<graph::TraceStyle> entries,
     : entries_(std::move(entries)), has_current_plot_(has_current_plot)
 {
     if (entries_.empty())
-        entries_ = graph::builtin_style_tables().entries;
+        entries_ = graph::BuiltinStyleTables().entries;
     if (current) {
         const auto match = std::find_if(entries_.begin(), entries_.end(),
                                         [&](const graph::TraceStyle& e) { return same_look(e, *current); });
         if (match != entries_.end()) {
             selected_ = static_cast<int>(match - entries_.begin());
-            scroll_into_view();
+            ScrollIntoView();
         }
     }
 }
 
-std::array<std::string, kSequenceRows> CTraceColorsModel::captions() const
+std::array<std::string, kSequenceRows> CTraceColorsModel::Captions() const
 {
     std::array<std::string, kSequenceRows> texts;
     for (int row = 0; row < kSequenceRows; ++row)
-        if (row_shown(row))
+        if (RowShown(row))
             texts[static_cast<std::size_t>(row)] = "Line " + std::to_string(top_ + row + 1) + ":";
     return texts;
 }
 
-bool CTraceColorsModel::scroll_into_view()
+bool CTraceColorsModel::ScrollIntoView()
 {
     const int before = top_;
     if (selected_ < top_)
@@ -92,7 +92,7 @@ bool CTraceColorsModel::Scroll(RowScroll code, int thumb)
     case RowScroll::Thumb: next = thumb; break;
     case RowScroll::Other: break;
     }
-    next = std::clamp(next, 0, std::max(0, count() - kSequenceRows));
+    next = std::clamp(next, 0, std::max(0, Count() - kSequenceRows));
     if (next == top_)
         return false;
     top_ = next;
@@ -101,7 +101,7 @@ bool CTraceColorsModel::Scroll(RowScroll code, int thumb)
 
 bool CTraceColorsModel::FocusRow(int row)
 {
-    const int entry = entry_of_row(row);
+    const int entry = EntryOfRow(row);
     if (entry < 0 || entry == selected_)
         return false;
     selected_ = entry;
@@ -111,41 +111,41 @@ bool CTraceColorsModel::FocusRow(int row)
 void CTraceColorsModel::Add(const graph::TraceStyle& entry)
 {
     entries_.push_back(entry);
-    selected_ = count() - 1;
-    scroll_into_view();
+    selected_ = Count() - 1;
+    ScrollIntoView();
 }
 
 bool CTraceColorsModel::Remove()
 {
-    if (count() < 2)
+    if (Count() < 2)
         return false;
     entries_.erase(entries_.begin() + selected_);
     if (selected_ >= kSequenceRows)
         top_ = std::max(0, top_ - 1);
-    if (selected_ >= count())
-        selected_ = count() - 1;
-    scroll_into_view();
+    if (selected_ >= Count())
+        selected_ = Count() - 1;
+    ScrollIntoView();
     return true;
 }
 
-bool CTraceColorsModel::swap_with(int other)
+bool CTraceColorsModel::SwapWith(int other)
 {
-    if (other < 0 || other >= count())
+    if (other < 0 || other >= Count())
         return false;
     std::swap(entries_[static_cast<std::size_t>(selected_)], entries_[static_cast<std::size_t>(other)]);
     selected_ = other;
-    scroll_into_view();
+    ScrollIntoView();
     return true;
 }
 
 bool CTraceColorsModel::MoveUp()
 {
-    return swap_with(selected_ - 1);
+    return SwapWith(selected_ - 1);
 }
 
 bool CTraceColorsModel::MoveDown()
 {
-    return swap_with(selected_ + 1);
+    return SwapWith(selected_ + 1);
 }
 
 void CTraceColorsModel::SetColor(std::uint32_t colour)
@@ -161,13 +161,13 @@ void CTraceColorsModel::SetStyle(int style, int width, bool add_line, bool alter
 
 void CTraceColorsModel::ApplyToSelectedTraces(graphdoc::CTrovaDoc& document) const
 {
-    if (graph::CGraphPlot* plot = document.current_plot())
+    if (graph::CGraphPlot* plot = document.CurrentPlot())
         plot->SetSelectedStyle(entries_[static_cast<std::size_t>(selected_)]);
 }
 
 void CTraceColorsModel::SequenceAllTraces(graphdoc::CTrovaDoc& document) const
 {
-    if (graph::CGraphPlot* plot = document.current_plot())
+    if (graph::CGraphPlot* plot = document.CurrentPlot())
         plot->ApplyStyleScheme(entries_);
 }
 

@@ -23,7 +23,7 @@ namespace viewerdlg {
 class TraceStyleSequence {
 public:
     explicit TraceStyleSequence(graphdoc::GraphPreferences& preferences) : preferences_(preferences) {}
-    std::vector<graph::TraceStyle> entries() const;
+    std::vector<graph::TraceStyle> Entries() const;
     // Replaces the table (at least one entry) and marks the preferences changed.
     void Replace(const std::vector<graph::TraceStyle>& entries);
 
@@ -43,20 +43,20 @@ public:
     CTraceColorsModel(std::vector<graph::TraceStyle> entries, std::optional<graph::TraceStyle> current,
                       bool has_current_plot);
 
-    const std::vector<graph::TraceStyle>& entries() const { return entries_; }
-    int top() const { return top_; }
-    int selected() const { return selected_; }
+    const std::vector<graph::TraceStyle>& Entries() const { return entries_; }
+    int Top() const { return top_; }
+    int Selected() const { return selected_; }
     // Row captions ("Line %d:" or empty) and whether a row shows an entry.
-    std::array<std::string, kSequenceRows> captions() const;
-    bool row_shown(int row) const { return top_ + row < count(); }
+    std::array<std::string, kSequenceRows> Captions() const;
+    bool RowShown(int row) const { return top_ + row < Count(); }
     // The entry a row shows (-1: none).
-    int entry_of_row(int row) const { return row_shown(row) ? top_ + row : -1; }
-    bool scroll_enabled() const { return count() >= 6; }
-    int scroll_max() const { return scroll_enabled() ? count() - kSequenceRows : 0; }
-    bool move_up_enabled() const { return selected_ > 0; }
-    bool move_down_enabled() const { return selected_ < count() - 1; }
-    bool remove_enabled() const { return count() >= 2; }
-    bool apply_enabled() const { return has_current_plot_; }
+    int EntryOfRow(int row) const { return RowShown(row) ? top_ + row : -1; }
+    bool ScrollEnabled() const { return Count() >= 6; }
+    int ScrollMax() const { return ScrollEnabled() ? Count() - kSequenceRows : 0; }
+    bool MoveUpEnabled() const { return selected_ > 0; }
+    bool MoveDownEnabled() const { return selected_ < Count() - 1; }
+    bool RemoveEnabled() const { return Count() >= 2; }
+    bool ApplyEnabled() const { return has_current_plot_; }
 
     // Each returns whether the rows changed and need drawing again.
     bool Scroll(RowScroll code, int thumb = 0);
@@ -74,9 +74,9 @@ public:
     void SequenceAllTraces(graphdoc::CTrovaDoc& document) const;
 
 private:
-    int count() const { return static_cast<int>(entries_.size()); }
-    bool scroll_into_view();
-    bool swap_with(int other);
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool ScrollIntoView();
+    bool SwapWith(int other);
 
     std::vector<graph::TraceStyle> entries_;
     int top_ = 0;
@@ -90,14 +90,14 @@ class CStyleWidthModel {
 public:
     CStyleWidthModel(int style_code, int width_code, bool add_line, bool alternate, std::uint32_t colour);
 
-    int tab() const { return tab_; }
-    int style_index() const { return style_index_; }
-    int width_index() const { return width_index_; }
-    std::uint32_t colour() const { return colour_; }
+    int Tab() const { return tab_; }
+    int StyleIndex() const { return style_index_; }
+    int WidthIndex() const { return width_index_; }
+    std::uint32_t Colour() const { return colour_; }
     bool add_line = false;
     bool alternate = false;
     // The boxes "Add line" and "Highlight alternate points" stand on the Dots and Bars tabs.
-    bool check_boxes_shown() const { return tab_ != 0; }
+    bool CheckBoxesShown() const { return tab_ != 0; }
 
     void SelectTab(int tab);
     // A click on a style or width radio (or its sample). Every style draws

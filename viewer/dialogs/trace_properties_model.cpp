@@ -63,8 +63,8 @@ CTracePropertiesModel::CTracePropertiesModel(graphdoc::CTrovaDoc& document, grap
 {
     graphdoc::DocumentScope scope(document);
     std::map<int, graph::CGraphTrace*> first_of_wave;
-    for (graph::CGraphPlot* plot : document.plots())
-        for (graph::CGraphTrace* t : plot->traces()) {
+    for (graph::CGraphPlot* plot : document.Plots())
+        for (graph::CGraphTrace* t : plot->Traces()) {
             all_.push_back({t, plot});
             if (t->GetWaveNumber() >= 1)
                 first_of_wave.emplace(t->GetWaveNumber(), t);
@@ -84,7 +84,7 @@ CTracePropertiesModel::CTracePropertiesModel(graphdoc::CTrovaDoc& document, grap
     }
 }
 
-graph::CGraphPlot* CTracePropertiesModel::plot_of(const graph::CGraphTrace* trace) const
+graph::CGraphPlot* CTracePropertiesModel::PlotOf(const graph::CGraphTrace* trace) const
 {
     for (const Member& m : all_)
         if (m.trace == trace)
@@ -92,20 +92,20 @@ graph::CGraphPlot* CTracePropertiesModel::plot_of(const graph::CGraphTrace* trac
     return nullptr;
 }
 
-int CTracePropertiesModel::plot_trace_count(const graph::CGraphTrace* trace) const
+int CTracePropertiesModel::PlotTraceCount(const graph::CGraphTrace* trace) const
 {
-    const graph::CGraphPlot* plot = plot_of(trace);
-    return plot ? static_cast<int>(plot->traces().size()) : 0;
+    const graph::CGraphPlot* plot = PlotOf(trace);
+    return plot ? static_cast<int>(plot->Traces().size()) : 0;
 }
 
-bool CTracePropertiesModel::smith() const
+bool CTracePropertiesModel::Smith() const
 {
-    return !tabs_.empty() && dynamic_cast<const graph::CSmithTrace*>(tab().trace) != nullptr;
+    return !tabs_.empty() && dynamic_cast<const graph::CSmithTrace*>(Tab().trace) != nullptr;
 }
 
-std::string CTracePropertiesModel::group_title(int axis) const
+std::string CTracePropertiesModel::GroupTitle(int axis) const
 {
-    if (smith())
+    if (Smith())
         return axis == 0 ? "Real Axis" : "Imaginary Axis";
     return axis == 0 ? "X Axis" : "Y Axis";
 }
@@ -115,7 +115,7 @@ TraceInformation CTracePropertiesModel::Information() const
     TraceInformation info;
     if (tabs_.empty())
         return info;
-    const graph::CGraphTrace& t = *tab().trace;
+    const graph::CGraphTrace& t = *Tab().trace;
     info.data_source = t.data_source;
     if (info.data_source.empty())
         info.data_source = t.GetVectorName(1);
@@ -133,11 +133,11 @@ TraceInformation CTracePropertiesModel::Information() const
     return info;
 }
 
-bool CTracePropertiesModel::name_in_use(const std::string& name, int axis) const
+bool CTracePropertiesModel::NameInUse(const std::string& name, int axis) const
 {
     if (!dirty_[axis])
         return false;
-    const graph::CGraphTrace* shown = tab().trace;
+    const graph::CGraphTrace* shown = Tab().trace;
     std::set<const graph::CGraphPlot*> plots;
     for (const Member& m : all_)
         if (m.trace->GetWaveNumber() == shown->GetWaveNumber())
@@ -158,13 +158,13 @@ bool CTracePropertiesModel::name_in_use(const std::string& name, int axis) const
     return false;
 }
 
-bool CTracePropertiesModel::check_name(const std::string& name, int axis)
+bool CTracePropertiesModel::CheckName(const std::string& name, int axis)
 {
     if (const std::string fault = name_fault(name); !fault.empty()) {
         refuse(fault, kInvalidNameCaption);
         return false;
     }
-    if (name_in_use(name, axis)) {
+    if (NameInUse(name, axis)) {
         refuse("Sorry, the name '" + name + "' is in use by another trace in this plot.", kPlotvaneCaption);
         return false;
     }
@@ -173,10 +173,10 @@ bool CTracePropertiesModel::check_name(const std::string& name, int axis)
 
 // Plots and wave numbers that reach each other through shared traces,
 // starting from the shown trace's plot and wave number.
-std::vector<int> CTracePropertiesModel::connected_tabs() const
+std::vector<int> CTracePropertiesModel::ConnectedTabs() const
 {
-    std::set<const graph::CGraphPlot*> plots{plot_of(tab().trace)};
-    std::set<int> waves{tab().trace->GetWaveNumber()};
+    std::set<const graph::CGraphPlot*> plots{PlotOf(Tab().trace)};
+    std::set<int> waves{Tab().trace->GetWaveNumber()};
     for (bool grew = true; grew;) {
         grew = false;
         for (const Member& m : all_) {
@@ -201,21 +201,21 @@ bool CTracePropertiesModel::ReadControls(const std::string& x_text, const std::s
         return true;
     if (cancelling_)
         return true;
-    const std::string old_x = tab().names[0];
-    if (!check_name(x_text, 0))
+    const std::string old_x = Tab().names[0];
+    if (!CheckName(x_text, 0))
         return false;
-    if (x_text != old_x && plot_trace_count(tab().trace) > 1) {
+    if (x_text != old_x && PlotTraceCount(Tab().trace) > 1) {
         const int answer = platform::messages().show(
             "Warning: All traces in a plot must have the same X-axis name.\nIf you change this one, the other "
             "traces will be changed too.",
             kPlotvaneCaption, platform::mb::OkCancel | platform::mb::IconWarning);
         if (answer != platform::id::Ok)
             return false;
-        for (const int j : connected_tabs())
+        for (const int j : ConnectedTabs())
             tabs_[static_cast<std::size_t>(j)].names[0] = x_text;
     }
     tabs_[static_cast<std::size_t>(current_)].names[0] = x_text;
-    if (!check_name(y_text, 1))
+    if (!CheckName(y_text, 1))
         return false;
     tabs_[static_cast<std::size_t>(current_)].names[1] = y_text;
     return true;
@@ -236,8 +236,8 @@ void CTracePropertiesModel::PickUnits(int axis, int table_index)
     TracePropertiesTab& shown = tabs_[static_cast<std::size_t>(current_)];
     const std::string text = table_index >= 0 ? units_[static_cast<std::size_t>(table_index)].name : shown.units[axis];
     std::vector<int> reached{current_};
-    if (axis == 0 && plot_trace_count(shown.trace) >= 2)
-        reached = connected_tabs();
+    if (axis == 0 && PlotTraceCount(shown.trace) >= 2)
+        reached = ConnectedTabs();
     for (const int j : reached) {
         // Every tab the text reaches also takes the entry, so that OK sets
         // the units it shows.
@@ -255,9 +255,9 @@ bool CTracePropertiesModel::ChangeTab(int index, const std::string& x_text, cons
     return true;
 }
 
-void CTracePropertiesModel::rename_vector(int axis, int wave, const std::string& name)
+void CTracePropertiesModel::RenameVector(int axis, int wave, const std::string& name)
 {
-    graphdoc::CScriptBridge* bridge = document_.bridge();
+    graphdoc::CScriptBridge* bridge = document_.Bridge();
     if (!bridge)
         return;
     bool ran = false;
@@ -273,7 +273,7 @@ void CTracePropertiesModel::rename_vector(int axis, int wave, const std::string&
         }
         // Each rename runs in its trace's own interpreter plot, whichever
         // plot the last one left current.
-        bridge->SetCurrentPlot(m.plot->script_plot());
+        bridge->SetCurrentPlot(m.plot->GetScriptPlot());
         bridge->Execute("rename " + vector->name + " " + name);
         ran = true;
     }
@@ -281,7 +281,7 @@ void CTracePropertiesModel::rename_vector(int axis, int wave, const std::string&
         bridge->SyncCurrentPlot();
 }
 
-void CTracePropertiesModel::apply_units(int axis, int wave, const graph::UnitKind& kind)
+void CTracePropertiesModel::ApplyUnits(int axis, int wave, const graph::UnitKind& kind)
 {
     graphdoc::DocumentScope scope(document_);
     bool any = false;
@@ -297,8 +297,8 @@ void CTracePropertiesModel::apply_units(int axis, int wave, const graph::UnitKin
     }
     if (any) {
         document_.TakeAllTraceUndo();
-        if (document_.bridge())
-            document_.bridge()->SyncCurrentPlot();
+        if (document_.Bridge())
+            document_.Bridge()->SyncCurrentPlot();
     }
 }
 
@@ -317,12 +317,12 @@ bool CTracePropertiesModel::Ok(const std::string& x_text, const std::string& y_t
         const int wave = t->GetWaveNumber();
         for (int axis = 0; axis < 2; ++axis)
             if (tab.names[axis] != t->GetVectorName(axis)) {
-                rename_vector(axis, wave, tab.names[axis]);
+                RenameVector(axis, wave, tab.names[axis]);
                 ran = true;
             }
         for (int axis = 0; axis < 2; ++axis)
             if (tab.unit_index[axis] >= 0 && units_now(*t, axis) != tab.units[axis]) {
-                apply_units(axis, wave, units_[static_cast<std::size_t>(tab.unit_index[axis])]);
+                ApplyUnits(axis, wave, units_[static_cast<std::size_t>(tab.unit_index[axis])]);
                 ran = true;
             }
     }

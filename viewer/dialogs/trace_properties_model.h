@@ -43,14 +43,14 @@ public:
     CTracePropertiesModel(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace,
                           std::vector<graph::UnitKind> units, int legend_digits);
 
-    const std::vector<TracePropertiesTab>& tabs() const { return tabs_; }
-    int current_tab() const { return current_; }
-    const TracePropertiesTab& tab() const { return tabs_[static_cast<std::size_t>(current_)]; }
-    const std::vector<graph::UnitKind>& unit_table() const { return units_; }
+    const std::vector<TracePropertiesTab>& Tabs() const { return tabs_; }
+    int CurrentTab() const { return current_; }
+    const TracePropertiesTab& Tab() const { return tabs_[static_cast<std::size_t>(current_)]; }
+    const std::vector<graph::UnitKind>& UnitTable() const { return units_; }
     TraceInformation Information() const;
     // A Smith-chart trace: "Real Axis"/"Imaginary Axis", names and units greyed.
-    bool smith() const;
-    std::string group_title(int axis) const;
+    bool Smith() const;
+    std::string GroupTitle(int axis) const;
 
     // Reading the controls: the two edit texts are checked and taken; false
     // (after a message, the focus stays) when a name is refused.
@@ -66,7 +66,7 @@ public:
     // anything ran (the dialog ends with OK only then); the edits' texts are
     // read first, so a refused name leaves the dialog open (ok_refused set).
     bool Ok(const std::string& x_text, const std::string& y_text);
-    bool ok_refused() const { return ok_refused_; }
+    bool OkRefused() const { return ok_refused_; }
     void Cancel() { cancelling_ = true; }
 
 private:
@@ -74,13 +74,13 @@ private:
         graph::CGraphTrace* trace;
         graph::CGraphPlot* plot;
     };
-    bool check_name(const std::string& name, int axis);
-    bool name_in_use(const std::string& name, int axis) const;
-    std::vector<int> connected_tabs() const;
-    void rename_vector(int axis, int wave, const std::string& name);
-    void apply_units(int axis, int wave, const graph::UnitKind& kind);
-    graph::CGraphPlot* plot_of(const graph::CGraphTrace* trace) const;
-    int plot_trace_count(const graph::CGraphTrace* trace) const;
+    bool CheckName(const std::string& name, int axis);
+    bool NameInUse(const std::string& name, int axis) const;
+    std::vector<int> ConnectedTabs() const;
+    void RenameVector(int axis, int wave, const std::string& name);
+    void ApplyUnits(int axis, int wave, const graph::UnitKind& kind);
+    graph::CGraphPlot* PlotOf(const graph::CGraphTrace* trace) const;
+    int PlotTraceCount(const graph::CGraphTrace* trace) const;
 
     graphdoc::CTrovaDoc& document_;
     std::vector<graph::UnitKind> units_;

@@ -16,31 +16,31 @@ AskValuesGrid::AskValuesGrid(std::vector<std::string> descriptions, std::vector<
     values_.resize(descriptions_.size());
 }
 
-std::string AskValuesGrid::description(int r) const
+std::string AskValuesGrid::Description(int r) const
 {
-    return has_item(r) ? descriptions_[static_cast<std::size_t>(item_of(r))] : std::string();
+    return HasItem(r) ? descriptions_[static_cast<std::size_t>(ItemOf(r))] : std::string();
 }
 
-std::string AskValuesGrid::name(int r) const
+std::string AskValuesGrid::Name(int r) const
 {
-    return has_item(r) ? names_[static_cast<std::size_t>(item_of(r))] : std::string();
+    return HasItem(r) ? names_[static_cast<std::size_t>(ItemOf(r))] : std::string();
 }
 
-std::string AskValuesGrid::value(int r) const
+std::string AskValuesGrid::Value(int r) const
 {
-    return has_item(r) ? values_[static_cast<std::size_t>(item_of(r))] : std::string();
+    return HasItem(r) ? values_[static_cast<std::size_t>(ItemOf(r))] : std::string();
 }
 
-void AskValuesGrid::set_focused_row(int r)
+void AskValuesGrid::SetFocusedRow(int r)
 {
-    if (row_has_edit(r))
+    if (RowHasEdit(r))
         focused_row_ = r;
 }
 
 void AskValuesGrid::CommitRow(int r, const std::string& text, bool focus_to_cancel)
 {
-    if (!focus_to_cancel && has_item(r))
-        values_[static_cast<std::size_t>(item_of(r))] = text;
+    if (!focus_to_cancel && HasItem(r))
+        values_[static_cast<std::size_t>(ItemOf(r))] = text;
 }
 
 bool AskValuesGrid::Scroll(ScrollCode code, int thumb)
@@ -54,8 +54,8 @@ bool AskValuesGrid::Scroll(ScrollCode code, int thumb)
     case ScrollCode::ThumbTrack: wanted = thumb; break;
     case ScrollCode::Other: break;
     }
-    wanted = std::clamp(wanted, 0, scroll_max());
-    if (!scroll_enabled() || wanted == first_)
+    wanted = std::clamp(wanted, 0, ScrollMax());
+    if (!ScrollEnabled() || wanted == first_)
         return false;
     first_ = wanted;
     return true;
@@ -65,7 +65,7 @@ AskValuesGrid::TabMove AskValuesGrid::Tab(bool backwards, const std::string& tex
 {
     CommitRow(focused_row_, text);
     // With fewer items than rows the last shown row is the bottom edge.
-    const int last = std::max(visible_rows() - 1, 0);
+    const int last = std::max(VisibleRows() - 1, 0);
     if (!backwards && focused_row_ < last) {
         ++focused_row_;
         return TabMove::Moved;

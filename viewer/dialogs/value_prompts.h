@@ -28,23 +28,23 @@ public:
     // name shows empty.
     AskValuesGrid(std::vector<std::string> descriptions, std::vector<std::string> names);
 
-    int count() const noexcept { return static_cast<int>(descriptions_.size()); }
-    int visible_rows() const noexcept { return count() < kRows ? count() : kRows; }
-    int first() const noexcept { return first_; }
-    int focused_row() const noexcept { return focused_row_; }
-    // The scroll bar ranges over 0..scroll_max(); its arrows are off unless
+    int Count() const noexcept { return static_cast<int>(descriptions_.size()); }
+    int VisibleRows() const noexcept { return Count() < kRows ? Count() : kRows; }
+    int First() const noexcept { return first_; }
+    int FocusedRow() const noexcept { return focused_row_; }
+    // The scroll bar ranges over 0..ScrollMax(); its arrows are off unless
     // there are more items than rows.
-    bool scroll_enabled() const noexcept { return count() > kRows; }
-    int scroll_max() const noexcept { return scroll_enabled() ? count() - kRows : 0; }
+    bool ScrollEnabled() const noexcept { return Count() > kRows; }
+    int ScrollMax() const noexcept { return ScrollEnabled() ? Count() - kRows : 0; }
 
     // What row r shows (empty texts below the last item) and whether it has
     // a value edit.
-    bool row_has_edit(int r) const noexcept { return r >= 0 && r < visible_rows(); }
-    std::string description(int r) const;
-    std::string name(int r) const;
-    std::string value(int r) const;
+    bool RowHasEdit(int r) const noexcept { return r >= 0 && r < VisibleRows(); }
+    std::string Description(int r) const;
+    std::string Name(int r) const;
+    std::string Value(int r) const;
 
-    void set_focused_row(int r);
+    void SetFocusedRow(int r);
     // The edit of row r lost the focus with this text; a focus that went to
     // Cancel stores nothing.
     void CommitRow(int r, const std::string& text, bool focus_to_cancel = false);
@@ -66,12 +66,12 @@ public:
     // The message for an empty item (index from 0).
     static std::string MissingValueMessage(int item);
 
-    const std::vector<std::string>& values() const noexcept { return values_; }
-    const std::vector<std::string>& names() const noexcept { return names_; }
+    const std::vector<std::string>& Values() const noexcept { return values_; }
+    const std::vector<std::string>& Names() const noexcept { return names_; }
 
 private:
-    int item_of(int r) const noexcept { return first_ + r; }
-    bool has_item(int r) const noexcept { return r >= 0 && r < kRows && item_of(r) < count(); }
+    int ItemOf(int r) const noexcept { return first_ + r; }
+    bool HasItem(int r) const noexcept { return r >= 0 && r < kRows && ItemOf(r) < Count(); }
 
     std::vector<std::string> descriptions_;
     std::vector<std::string> names_;

@@ -105,7 +105,7 @@ namespace {
 // the later blocks never moves the points already read.
 void reserve_points(graph::CGraphTrace& trace, std::int32_t point_count)
 {
-    for (graph::CGraphVector* v : trace.vectors()) {
+    for (graph::CGraphVector* v : trace.Vectors()) {
         if (!v)
             continue;
         if (const auto& real = v->real_data())
@@ -118,7 +118,7 @@ void reserve_points(graph::CGraphTrace& trace, std::int32_t point_count)
 struct TraceOwner {
     graph::CGraphTrace* trace = nullptr;
     ~TraceOwner() { graph::CGraphTrace::DeleteVectors(trace); }
-    graph::CGraphTrace* release() { return std::exchange(trace, nullptr); }
+    graph::CGraphTrace* Release() { return std::exchange(trace, nullptr); }
 };
 
 } // namespace
@@ -158,14 +158,14 @@ VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::
             reserve_points(*owner.trace, point_count);
         } else {
             fill_columns(image, columns);
-            if (columns.size() != owner.trace->vectors().size() || !owner.trace->AppendData(columns)) {
+            if (columns.size() != owner.trace->Vectors().size() || !owner.trace->AppendData(columns)) {
                 result.stop = ReadStop::InvalidBlock;
                 break;
             }
         }
         read = std::min(point_count, read + kReadBlockPoints);
     }
-    result.trace = owner.release();
+    result.trace = owner.Release();
     return result;
 }
 

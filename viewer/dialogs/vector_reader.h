@@ -44,6 +44,6 @@ void AppendImageColumns(const filters::PlotImageReader& image, std::vector<graph
 // the caller, the trace built so far deleted.
 VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::string& plot, const std::string& x,
                               const std::string& y, std::int32_t point_count,
-                              const graph::TraceStyleTables& styles = graph::builtin_style_tables());
+                              const graph::TraceStyleTables& styles = graph::BuiltinStyleTables());
 
 } // namespace viewerdlg

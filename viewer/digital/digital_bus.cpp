@@ -93,7 +93,7 @@ void CDigiBus::Restore(const BusDefinition& definition, std::vector<std::unique_
     std::vector<std::vector<double>> samples(vectors.size());
     for (std::size_t k = 0; k < vectors.size(); ++k) {
         const graph::CGraphVector* v = vectors[k].get();
-        const int n = v ? v->point_count() : 0;
+        const int n = v ? v->PointCount() : 0;
         samples[k].reserve(static_cast<std::size_t>(std::max(n, 0)));
         for (int i = 0; i < n; ++i)
             samples[k].push_back(v->GetValueAt(i));
@@ -118,7 +118,7 @@ std::pair<double, double> CDigiBus::SenseLevels(const std::vector<std::vector<do
     return {low + 0.02 * span, high - 0.02 * span};
 }
 
-double CDigiBus::value_at(std::size_t node, std::size_t sample) const
+double CDigiBus::ValueAt(std::size_t node, std::size_t sample) const
 {
     if (node >= samples_.size() || sample >= samples_[node].size())
         return 0.0;
@@ -127,7 +127,7 @@ double CDigiBus::value_at(std::size_t node, std::size_t sample) const
 
 Bit CDigiBus::ReadBit(std::size_t node, std::size_t sample) const
 {
-    const double v = value_at(node, sample);
+    const double v = ValueAt(node, sample);
     Bit bit;
     if (v > definition_.level1)
         bit = Bit::One;
@@ -140,7 +140,7 @@ Bit CDigiBus::ReadBit(std::size_t node, std::size_t sample) const
     return bit;
 }
 
-std::string CDigiBus::format_bits(std::size_t sample, int width) const
+std::string CDigiBus::FormatBits(std::size_t sample, int width) const
 {
     std::string bits;
     for (std::size_t k = definition_.nodes.size(); k-- > 0;) {
@@ -150,7 +150,7 @@ std::string CDigiBus::format_bits(std::size_t sample, int width) const
     return pad_left(bits + "b", width);
 }
 
-std::optional<double> CDigiBus::accumulate(std::size_t sample) const
+std::optional<double> CDigiBus::Accumulate(std::size_t sample) const
 {
     const std::size_t count = definition_.nodes.size();
     double value = 0.0;
@@ -168,7 +168,7 @@ std::optional<double> CDigiBus::accumulate(std::size_t sample) const
     return value;
 }
 
-std::string CDigiBus::format_value(double value, int width) const
+std::string CDigiBus::FormatValue(double value, int width) const
 {
     const auto integer = static_cast<unsigned long long>(value);
     switch (definition_.display) {
@@ -192,13 +192,13 @@ std::string CDigiBus::format_value(double value, int width) const
 std::string CDigiBus::FormatSample(std::size_t sample, int width) const
 {
     if (definition_.display == Display::Analog)
-        return pad_left(FormatEngNumberStr(value_at(0, sample), 4, false), width);
+        return pad_left(FormatEngNumberStr(ValueAt(0, sample), 4, false), width);
     if (definition_.display == Display::Binary)
-        return format_bits(sample, width);
-    const auto value = accumulate(sample);
+        return FormatBits(sample, width);
+    const auto value = Accumulate(sample);
     if (!value)
         return pad_left("*NaN*", width);
-    return format_value(*value, width);
+    return FormatValue(*value, width);
 }
 
 } // namespace digital

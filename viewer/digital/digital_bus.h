@@ -79,27 +79,27 @@ public:
     void Restore(const BusDefinition& definition, std::vector<std::unique_ptr<graph::CGraphVector>> vectors,
                  const MnemonicTable* table);
     // The node vectors read with the bus; empty for a bus built from data.
-    const std::vector<std::unique_ptr<graph::CGraphVector>>& stored_vectors() const { return stored_vectors_; }
+    const std::vector<std::unique_ptr<graph::CGraphVector>>& StoredVectors() const { return stored_vectors_; }
 
     // The bit of node k at sample j; a sample past the data reads 0.0.
     Bit ReadBit(std::size_t node, std::size_t sample) const;
     // The bus's text at sample j, at least width characters wide.
     std::string FormatSample(std::size_t sample, int width) const;
 
-    const BusDefinition& definition() const { return definition_; }
-    const std::vector<std::vector<double>>& node_samples() const { return samples_; }
-    double level0() const { return definition_.level0; }
-    double level1() const { return definition_.level1; }
+    const BusDefinition& Definition() const { return definition_; }
+    const std::vector<std::vector<double>>& NodeSamples() const { return samples_; }
+    double Level0() const { return definition_.level0; }
+    double Level1() const { return definition_.level1; }
 
     // The sensed levels of a set of node data: 2 % inside the span of the
     // data, where the span always reaches 10 V down and -10 V up.
     static std::pair<double, double> SenseLevels(const std::vector<std::vector<double>>& samples);
 
 private:
-    double value_at(std::size_t node, std::size_t sample) const;
-    std::string format_bits(std::size_t sample, int width) const;
-    std::optional<double> accumulate(std::size_t sample) const;
-    std::string format_value(double value, int width) const;
+    double ValueAt(std::size_t node, std::size_t sample) const;
+    std::string FormatBits(std::size_t sample, int width) const;
+    std::optional<double> Accumulate(std::size_t sample) const;
+    std::string FormatValue(double value, int width) const;
 
     BusDefinition definition_;
     std::vector<std::vector<double>> samples_; // one per node, own copies

@@ -24,7 +24,7 @@ constexpr std::size_t kObjectBytes = 2;
 
 platform::Object* written_document(const platform::Archive& ar)
 {
-    const graph::GraphArchivePass* pass = graph::graph_pass(ar);
+    const graph::GraphArchivePass* pass = graph::GraphPass(ar);
     return pass ? pass->document : nullptr;
 }
 
@@ -44,22 +44,22 @@ const graphdoc::CTrovaDoc* read_owner(platform::Archive& ar)
 std::unique_ptr<graph::CGraphVector> make_node_vector(const CDigiBus& bus, std::size_t node)
 {
     graph::ImportedColumn column;
-    column.name = "v(" + bus.definition().nodes[node] + ")";
-    column.real = bus.node_samples()[node];
+    column.name = "v(" + bus.Definition().nodes[node] + ")";
+    column.real = bus.NodeSamples()[node];
     if (!column.real.empty()) {
         const auto [low, high] = std::minmax_element(column.real.begin(), column.real.end());
         column.minimum = *low;
         column.maximum = *high;
     }
-    const bool first_of_pair = node % 2 == 0 && node + 1 < bus.definition().nodes.size();
+    const bool first_of_pair = node % 2 == 0 && node + 1 < bus.Definition().nodes.size();
     return std::make_unique<graph::CGraphVector>(column, first_of_pair ? 0 : 1);
 }
 
 void write_node_vectors(platform::Archive& ar, const CDigiBus& bus)
 {
-    const std::size_t count = bus.definition().nodes.size();
+    const std::size_t count = bus.Definition().nodes.size();
     ar.writeCount(count);
-    const auto& stored = bus.stored_vectors();
+    const auto& stored = bus.StoredVectors();
     if (stored.size() == count) {
         for (const auto& v : stored)
             ar.writeObject(v.get());
@@ -113,14 +113,14 @@ void SetMnemonicEntry(MnemonicTable& table, std::int32_t value, std::string text
 MnemonicTable TableOfMap(const graphdoc::CMapStringToNMap::NMap& map)
 {
     MnemonicTable table;
-    for (const auto* entry : map.ordered())
+    for (const auto* entry : map.Ordered())
         SetMnemonicEntry(table, entry->first, entry->second);
     return table;
 }
 
 void WriteBusRecord(platform::Archive& ar, const CDigiBus& bus)
 {
-    const BusDefinition& d = bus.definition();
+    const BusDefinition& d = bus.Definition();
     ar.writeObject(written_document(ar));
     ar << d.name << static_cast<std::int32_t>(d.encoding) << static_cast<std::int32_t>(d.display)
        << static_cast<std::int32_t>(d.invert ? 1 : 0) << d.display_text;
@@ -148,7 +148,7 @@ void ReadBusRecord(platform::Archive& ar, CDigiBus& bus)
     if (d.display == Display::Mnemonic && !d.display_text.empty() && document)
         if (const auto* map = document->digital_mnemonic_maps_.Lookup(d.display_text))
             table = TableOfMap(*map);
-    if (graph::archive_file_version(ar) >= kBusLevelsVersion) {
+    if (graph::ArchiveFileVersion(ar) >= kBusLevelsVersion) {
         std::int32_t logic_type = 0;
         ar >> logic_type >> d.level0 >> d.level1;
         d.logic_type = logic_type;

@@ -38,9 +38,9 @@ std::optional<std::string> DigitalSetupModel::SetBusCount(int count)
 std::optional<std::string> DigitalSetupModel::SetNodeCount(int count)
 {
     const int kept = std::clamp(count, 1, kMaxNodes);
-    bus().nodes.resize(static_cast<std::size_t>(kept));
-    if (kept >= 2 && bus().display == kAnalogDisplay)
-        bus().display = kDisplayNames[0];
+    Bus().nodes.resize(static_cast<std::size_t>(kept));
+    if (kept >= 2 && Bus().display == kAnalogDisplay)
+        Bus().display = kDisplayNames[0];
     if (kept == count)
         return std::nullopt;
     return IntegerRangeMessage(1, kMaxNodes);
@@ -52,7 +52,7 @@ std::vector<std::string> DigitalSetupModel::FittingTables(int nodes) const
     if (nodes < 1 || nodes > 30)
         return names;
     const std::size_t size = std::size_t{1} << nodes;
-    for (const auto& [name, table] : setup_.tables.entries())
+    for (const auto& [name, table] : setup_.tables.Entries())
         if (table.size() == size)
             names.push_back(name);
     return names;
@@ -61,7 +61,7 @@ std::vector<std::string> DigitalSetupModel::FittingTables(int nodes) const
 std::vector<std::string> DigitalSetupModel::DisplayChoices() const
 {
     std::vector<std::string> choices(std::begin(kDisplayNames), std::end(kDisplayNames));
-    const int nodes = static_cast<int>(bus().nodes.size());
+    const int nodes = static_cast<int>(Bus().nodes.size());
     if (nodes == 1)
         choices.push_back(kAnalogDisplay);
     for (std::string& name : FittingTables(nodes))
@@ -71,7 +71,7 @@ std::vector<std::string> DigitalSetupModel::DisplayChoices() const
 
 std::optional<MnemonicTable> DigitalSetupModel::NewTable() const
 {
-    const std::size_t nodes = bus().nodes.size();
+    const std::size_t nodes = Bus().nodes.size();
     if (nodes < 1 || (std::size_t{1} << std::min<std::size_t>(nodes, 30)) > static_cast<std::size_t>(kMaxMapSize))
         return std::nullopt;
     return MnemonicTable(std::size_t{1} << nodes, kUndefinedMnemonic);

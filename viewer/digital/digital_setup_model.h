@@ -27,11 +27,11 @@ class DigitalSetupModel {
 public:
     explicit DigitalSetupModel(DigitalSetup setup);
 
-    DigitalSetup& setup() { return setup_; }
-    const DigitalSetup& setup() const { return setup_; }
-    int current_bus() const { return current_; }
-    BusSetup& bus() { return setup_.buses[static_cast<std::size_t>(current_)]; }
-    const BusSetup& bus() const { return setup_.buses[static_cast<std::size_t>(current_)]; }
+    DigitalSetup& Setup() { return setup_; }
+    const DigitalSetup& Setup() const { return setup_; }
+    int CurrentBus() const { return current_; }
+    BusSetup& Bus() { return setup_.buses[static_cast<std::size_t>(current_)]; }
+    const BusSetup& Bus() const { return setup_.buses[static_cast<std::size_t>(current_)]; }
     // Chooses the shown bus (kept within the buses).
     void ShowBus(int index);
 

@@ -43,7 +43,7 @@ DigitalTable::DigitalTable(std::vector<double> time, const std::vector<double>& 
 
 double DigitalTable::SampleAt(int row) const
 {
-    if (row < 1 || row > row_count())
+    if (row < 1 || row > RowCount())
         return 0.0;
     return edge_times_[static_cast<std::size_t>(row - 1)];
 }
@@ -54,7 +54,7 @@ std::string DigitalTable::HeaderLine() const
     std::snprintf(buffer, sizeof buffer, "%8s%12s", "Clock", "Time");
     std::string line = buffer;
     for (const CDigiBus* bus : buses_) {
-        const std::string& name = bus->definition().name;
+        const std::string& name = bus->Definition().name;
         if (name.size() < static_cast<std::size_t>(kSampleWidth))
             line.append(static_cast<std::size_t>(kSampleWidth) - name.size(), ' ');
         line += name;
@@ -62,7 +62,7 @@ std::string DigitalTable::HeaderLine() const
     return line;
 }
 
-void DigitalTable::append_row(std::string& out, int row) const
+void DigitalTable::AppendRow(std::string& out, int row) const
 {
     char buffer[96];
     const int n = std::snprintf(buffer, sizeof buffer, "%8d%12f", row, SampleAt(row));
@@ -75,8 +75,8 @@ void DigitalTable::append_row(std::string& out, int row) const
 std::string DigitalTable::RowLine(int row) const
 {
     std::string line;
-    if (row >= 1 && row <= row_count())
-        append_row(line, row);
+    if (row >= 1 && row <= RowCount())
+        AppendRow(line, row);
     return line;
 }
 
@@ -101,7 +101,7 @@ std::optional<RowRange> DigitalTable::Highlight(std::optional<double> reference_
         return std::nullopt;
     RowRange range{*row, *row};
     if (anchor_row >= 1) {
-        const int anchor = std::min(anchor_row, row_count());
+        const int anchor = std::min(anchor_row, RowCount());
         range = {std::min(anchor, *row), std::max(anchor, *row)};
     }
     return range;
@@ -113,12 +113,12 @@ std::string DigitalTable::SelectionText(std::optional<RowRange> range) const
     if (!range)
         return text;
     const int first = std::max(range->first, 1);
-    const int last = std::min(range->last, row_count());
+    const int last = std::min(range->last, RowCount());
     if (last >= first)
         text.reserve(text.size() + static_cast<std::size_t>(last - first + 1) * (text.size() + 1));
     for (int row = first; row <= last; ++row) {
         text += '\n';
-        append_row(text, row);
+        AppendRow(text, row);
     }
     return text;
 }
@@ -127,7 +127,7 @@ std::string DigitalTable::FullText() const
 {
     if (edges_.empty())
         return SelectionText(std::nullopt);
-    return SelectionText(RowRange{1, row_count()});
+    return SelectionText(RowRange{1, RowCount()});
 }
 
 std::optional<RowRange> DigitalTable::PageRows(int lines_per_page, int page) const
@@ -135,9 +135,9 @@ std::optional<RowRange> DigitalTable::PageRows(int lines_per_page, int page) con
     if (lines_per_page <= 0 || page < 1)
         return std::nullopt;
     const long long first = static_cast<long long>(lines_per_page) * (page - 1) + 1;
-    if (first > row_count())
+    if (first > RowCount())
         return std::nullopt;
-    const long long last = std::min<long long>(first + lines_per_page - 1, row_count());
+    const long long last = std::min<long long>(first + lines_per_page - 1, RowCount());
     return RowRange{static_cast<int>(first), static_cast<int>(last)};
 }
 

@@ -21,7 +21,7 @@ std::vector<std::size_t> FindClockEdges(const std::vector<double>& clock, int tr
 struct RowRange {
     int first = 0;
     int last = 0;
-    bool contains(int row) const { return row >= first && row <= last; }
+    bool Contains(int row) const { return row >= first && row <= last; }
 };
 
 class DigitalTable {
@@ -30,7 +30,7 @@ public:
     DigitalTable(std::vector<double> time, const std::vector<double>& clock, int transition,
                  std::vector<const CDigiBus*> buses);
 
-    int row_count() const { return static_cast<int>(edges_.size()); }
+    int RowCount() const { return static_cast<int>(edges_.size()); }
     // The time of row n (the n-th active edge); 0 when there is no such row.
     double SampleAt(int row) const;
     // "%8s%12s" with "Clock" and "Time", then "%12s" per bus name.
@@ -53,7 +53,7 @@ public:
     std::optional<RowRange> PageRows(int lines_per_page, int page) const;
 
 private:
-    void append_row(std::string& out, int row) const;
+    void AppendRow(std::string& out, int row) const;
 
     std::vector<double> time_;
     std::vector<std::size_t> edges_;

@@ -97,7 +97,7 @@ void write_bus(std::string& out, const BusSetup& bus, int i)
 void write_tables(std::string& out, const MnemonicTables& tables)
 {
     int m = 0;
-    for (const auto& [name, table] : tables.entries()) {
+    for (const auto& [name, table] : tables.Entries()) {
         if (name.empty() || table.empty())
             continue;
         ++m;

@@ -40,8 +40,8 @@ public:
     const MnemonicTable* Find(const std::string& name) const;
     MnemonicTable* Find(const std::string& name);
     bool Remove(const std::string& name);
-    const std::vector<Entry>& entries() const { return entries_; }
-    bool empty() const { return entries_.empty(); }
+    const std::vector<Entry>& Entries() const { return entries_; }
+    bool IsEmpty() const { return entries_.empty(); }
     bool operator==(const MnemonicTables&) const = default;
 
 private:

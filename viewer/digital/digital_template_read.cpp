@@ -100,15 +100,15 @@ public:
 
 private:
     enum class Step { Continue, Stop, Tables };
-    Step read_comment(const std::string& line);
-    Step read_line(const std::string& line);
-    Step apply(Key key, const std::string& value);
-    Step apply_bus_field(Key key, const std::string& value, BusSetup& bus);
-    Step after_node();
-    void read_tables(const std::vector<std::string>& lines, std::size_t from);
-    bool read_table_line(const std::string& line);
-    void report(const std::string& text, const char* caption) { result_.messages.push_back({text, caption}); }
-    BusSetup* bus() { return bus_ < setup_.buses.size() ? &setup_.buses[bus_] : nullptr; }
+    Step ReadComment(const std::string& line);
+    Step ReadLine(const std::string& line);
+    Step Apply(Key key, const std::string& value);
+    Step ApplyBusField(Key key, const std::string& value, BusSetup& bus);
+    Step AfterNode();
+    void ReadTables(const std::vector<std::string>& lines, std::size_t from);
+    bool ReadTableLine(const std::string& line);
+    void Report(const std::string& text, const char* caption) { result_.messages.push_back({text, caption}); }
+    BusSetup* Bus() { return bus_ < setup_.buses.size() ? &setup_.buses[bus_] : nullptr; }
 
     DigitalSetup& setup_;
     TemplateReadResult& result_;
@@ -129,26 +129,26 @@ void TemplateReader::Read(const std::vector<std::string>& lines)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         line_number_ = static_cast<int>(i + 1);
         const std::string& line = lines[i];
-        const Step step = !line.empty() && line[0] == '*' ? read_comment(line) : read_line(line);
+        const Step step = !line.empty() && line[0] == '*' ? ReadComment(line) : ReadLine(line);
         if (step == Step::Stop)
             return;
         if (step == Step::Tables) {
-            read_tables(lines, i + 1);
+            ReadTables(lines, i + 1);
             return;
         }
     }
-    report(format("Unexpected end of file.\r\n%s expected in Line Number %d", key_text(expected_), line_number_),
+    Report(format("Unexpected end of file.\r\n%s expected in Line Number %d", key_text(expected_), line_number_),
            kInvalidCaption);
 }
 
-TemplateReader::Step TemplateReader::read_comment(const std::string& line)
+TemplateReader::Step TemplateReader::ReadComment(const std::string& line)
 {
     const std::size_t start = line.find_first_not_of("* ");
     const std::string text = start == std::string::npos ? std::string() : line.substr(start);
     if (!header_seen_) {
         header_seen_ = true;
         if (text != kTemplateHeader) {
-            report("This is not a valid Digital-Data Viewer template file.", kInvalidCaption);
+            Report("This is not a valid Digital-Data Viewer template file.", kInvalidCaption);
             result_.header_ok = false;
             return Step::Stop;
         }
@@ -158,10 +158,10 @@ TemplateReader::Step TemplateReader::read_comment(const std::string& line)
     return Step::Continue;
 }
 
-TemplateReader::Step TemplateReader::read_line(const std::string& line)
+TemplateReader::Step TemplateReader::ReadLine(const std::string& line)
 {
     if (expected_ == Key::LogicType && starts_with(line, "INVERT")) {
-        if (BusSetup* b = bus()) {
+        if (BusSetup* b = Bus()) {
             b->logic_type = 0;
             b->level0 = b->level1 = 0.0;
             b->invert = read_integer(value_of(line)) != 0;
@@ -170,13 +170,13 @@ TemplateReader::Step TemplateReader::read_line(const std::string& line)
         return Step::Continue;
     }
     if (starts_with(line, key_text(expected_)))
-        return apply(expected_, value_of(line));
-    report(format("%s expected in Line Number %d", key_text(expected_), line_number_), kFormatCaption);
+        return Apply(expected_, value_of(line));
+    Report(format("%s expected in Line Number %d", key_text(expected_), line_number_), kFormatCaption);
     expected_ = key_after_mismatch(expected_);
     return ++reports_ >= kMaxReports ? Step::Stop : Step::Continue;
 }
 
-TemplateReader::Step TemplateReader::apply(Key key, const std::string& value)
+TemplateReader::Step TemplateReader::Apply(Key key, const std::string& value)
 {
     switch (key) {
     case Key::Clock:
@@ -190,7 +190,7 @@ TemplateReader::Step TemplateReader::apply(Key key, const std::string& value)
     case Key::BusCount: {
         const long long count = read_integer(value);
         if (count < 1 || count > kMaxBuses) {
-            report(format("BUSCOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxBuses),
+            Report(format("BUSCOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxBuses),
                    kFormatCaption);
             return Step::Stop;
         }
@@ -204,13 +204,13 @@ TemplateReader::Step TemplateReader::apply(Key key, const std::string& value)
     default:
         break;
     }
-    BusSetup* b = bus();
+    BusSetup* b = Bus();
     if (!b)
         return Step::Tables; // no bus left to fill
-    return apply_bus_field(key, value, *b);
+    return ApplyBusField(key, value, *b);
 }
 
-TemplateReader::Step TemplateReader::apply_bus_field(Key key, const std::string& value, BusSetup& b)
+TemplateReader::Step TemplateReader::ApplyBusField(Key key, const std::string& value, BusSetup& b)
 {
     switch (key) {
     case Key::BusName: b.name = value; expected_ = Key::Encode; break;
@@ -228,7 +228,7 @@ TemplateReader::Step TemplateReader::apply_bus_field(Key key, const std::string&
     case Key::NodeCount: {
         const long long count = read_integer(value);
         if (count < 1 || count > kMaxNodes) {
-            report(format("NODECOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxNodes),
+            Report(format("NODECOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxNodes),
                    kFormatCaption);
             return Step::Stop;
         }
@@ -240,13 +240,13 @@ TemplateReader::Step TemplateReader::apply_bus_field(Key key, const std::string&
     case Key::NodeName:
         if (node_ < b.nodes.size())
             b.nodes[node_] = value;
-        return after_node();
+        return AfterNode();
     default: break;
     }
     return Step::Continue;
 }
 
-TemplateReader::Step TemplateReader::after_node()
+TemplateReader::Step TemplateReader::AfterNode()
 {
     ++node_;
     if (node_ < setup_.buses[bus_].nodes.size())
@@ -258,19 +258,19 @@ TemplateReader::Step TemplateReader::after_node()
     return Step::Continue;
 }
 
-void TemplateReader::read_tables(const std::vector<std::string>& lines, std::size_t from)
+void TemplateReader::ReadTables(const std::vector<std::string>& lines, std::size_t from)
 {
     for (std::size_t i = from; i < lines.size(); ++i) {
         line_number_ = static_cast<int>(i + 1);
-        if (!read_table_line(lines[i]))
+        if (!ReadTableLine(lines[i]))
             return;
     }
     if (table_expected_ == "MAPSIZE")
-        report(format("Unexpected end of file.\r\n%s expected in Line Number %d", "MAPSIZE", line_number_),
+        Report(format("Unexpected end of file.\r\n%s expected in Line Number %d", "MAPSIZE", line_number_),
                kInvalidCaption);
 }
 
-bool TemplateReader::read_table_line(const std::string& line)
+bool TemplateReader::ReadTableLine(const std::string& line)
 {
     if (table_expected_ == "MAP(" && starts_with(line, "MNEMONICMAP"))
         table_expected_ = "MNEMONICMAP";
@@ -285,7 +285,7 @@ bool TemplateReader::read_table_line(const std::string& line)
     if (table_expected_ == "MAPSIZE") {
         const long long size = read_integer(value);
         if (size > kMaxMapSize) {
-            report(format("MAPSIZE in Line Number %d must not be above %d.", line_number_, kMaxMapSize),
+            Report(format("MAPSIZE in Line Number %d must not be above %d.", line_number_, kMaxMapSize),
                    kFormatCaption);
             return true;
         }
@@ -305,7 +305,7 @@ bool TemplateReader::read_table_line(const std::string& line)
     if (end == digits)
         return true;
     if (v < 0 || v >= static_cast<long long>(table_->size())) {
-        report(format("VALUE in Line Number %d is outside the table of %d values.", line_number_,
+        Report(format("VALUE in Line Number %d is outside the table of %d values.", line_number_,
                       static_cast<int>(table_->size())),
                kFormatCaption);
         return true;

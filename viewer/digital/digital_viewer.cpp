@@ -60,7 +60,7 @@ std::unique_ptr<graph::CGraphVector> stored_vector(const std::string& name, cons
 
 std::vector<double> values_of(const graph::CGraphVector& vector)
 {
-    std::vector<double> values(static_cast<std::size_t>(std::max(vector.point_count(), 0)));
+    std::vector<double> values(static_cast<std::size_t>(std::max(vector.PointCount(), 0)));
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = vector.GetValueAt(static_cast<int>(i));
     return values;
@@ -126,10 +126,10 @@ void DigitalViewer::StoreSetup(const DigitalSetup& s)
         d.digital_inversions_.push_back(static_cast<std::uint8_t>(b.invert != 0));
     }
     d.digital_mnemonic_maps_.RemoveAll();
-    for (const auto& [name, table] : s.tables.entries()) {
+    for (const auto& [name, table] : s.tables.Entries()) {
         graphdoc::CMapStringToNMap::NMap map;
         for (std::size_t v = 0; v < table.size(); ++v)
-            map.set(static_cast<std::int32_t>(v), table[v]);
+            map.Set(static_cast<std::int32_t>(v), table[v]);
         d.digital_mnemonic_maps_.SetAt(name, std::move(map));
     }
 }
@@ -164,7 +164,7 @@ std::vector<ViewerMessage> DigitalViewer::Build(const WaveformPairReader& read)
         }
         document_.digital_buses_.push_back(std::move(bus));
     }
-    make_table(setup.transition);
+    MakeTable(setup.transition);
     return messages;
 }
 
@@ -174,15 +174,15 @@ bool DigitalViewer::Reopen()
     current_row_ = anchor_row_ = -1;
     const graph::CGraphVector* time = document_.digital_time_vector_.get();
     const graph::CGraphVector* clock = document_.digital_clock_vector_.get();
-    if (!time || !clock || clock->point_count() <= 0)
+    if (!time || !clock || clock->PointCount() <= 0)
         return false;
     time_ = values_of(*time);
     clock_ = values_of(*clock);
-    make_table(document_.digital_clock_transition_);
+    MakeTable(document_.digital_clock_transition_);
     return true;
 }
 
-std::vector<const CDigiBus*> DigitalViewer::buses() const
+std::vector<const CDigiBus*> DigitalViewer::Buses() const
 {
     std::vector<const CDigiBus*> out;
     for (const auto& object : document_.digital_buses_)
@@ -191,9 +191,9 @@ std::vector<const CDigiBus*> DigitalViewer::buses() const
     return out;
 }
 
-void DigitalViewer::make_table(int transition)
+void DigitalViewer::MakeTable(int transition)
 {
-    table_ = std::make_unique<DigitalTable>(time_, clock_, transition, buses());
+    table_ = std::make_unique<DigitalTable>(time_, clock_, transition, Buses());
 }
 
 void DigitalViewer::SetSelection(int row, bool extend, bool reset)
@@ -209,17 +209,17 @@ void DigitalViewer::SetSelection(int row, bool extend, bool reset)
 
 void DigitalViewer::MoveCursorToRow(int row)
 {
-    graph::CGraphPlot* plot = document_.current_plot();
+    graph::CGraphPlot* plot = document_.CurrentPlot();
     if (plot && table_)
         plot->SetCursorX(1, table_->SampleAt(row));
 }
 
 std::optional<RowRange> DigitalViewer::Highlight() const
 {
-    const graph::CGraphPlot* plot = document_.current_plot();
-    if (!table_ || !plot || !plot->GetCurrentTrace() || !document_.is_cursor_shown(1) || !plot->IsCursorSet(1))
+    const graph::CGraphPlot* plot = document_.CurrentPlot();
+    if (!table_ || !plot || !plot->GetCurrentTrace() || !document_.ShowsCursor(1) || !plot->IsCursorSet(1))
         return std::nullopt;
-    const double largest = plot->GetCurrentTrace()->axis_maximum(0);
+    const double largest = plot->GetCurrentTrace()->AxisMaximum(0);
     return table_->Highlight(plot->GetCursorX(1, false), largest, anchor_row_);
 }
 
@@ -233,11 +233,11 @@ std::string DigitalViewer::SelectionText() const
 
 void DigitalViewer::SelectAll()
 {
-    if (!table_ || table_->row_count() == 0)
+    if (!table_ || table_->RowCount() == 0)
         return;
     MoveCursorToRow(1);
     anchor_row_ = 1;
-    current_row_ = table_->row_count();
+    current_row_ = table_->RowCount();
     MoveCursorToRow(current_row_);
 }
 

@@ -42,14 +42,14 @@ public:
     // and buses, without reading any data. False without a stored clock.
     bool Reopen();
     // The buses the document keeps (built or read with it).
-    std::vector<const CDigiBus*> buses() const;
-    std::size_t bus_count() const { return buses().size(); }
-    const DigitalTable* table() const { return table_.get(); }
-    int row_count() const { return table_ ? table_->row_count() : 0; }
+    std::vector<const CDigiBus*> Buses() const;
+    std::size_t BusCount() const { return Buses().size(); }
+    const DigitalTable* Table() const { return table_.get(); }
+    int RowCount() const { return table_ ? table_->RowCount() : 0; }
 
     // The selection: the row picked last and the anchor of a range (-1 none).
-    int current_row() const { return current_row_; }
-    int anchor_row() const { return anchor_row_; }
+    int CurrentRow() const { return current_row_; }
+    int AnchorRow() const { return anchor_row_; }
     // Picks a row: extend keeps or sets the anchor at the current row;
     // reset without extend drops the anchor.
     void SetSelection(int row, bool extend, bool reset);
@@ -65,7 +65,7 @@ public:
     ViewerMessage SaveText(const std::string& path) const;
 
 private:
-    void make_table(int transition);
+    void MakeTable(int transition);
 
     graphdoc::CTrovaDoc& document_;
     std::vector<double> time_;

@@ -17,13 +17,13 @@ constexpr int kDefaultFontCellHeight = -12;
 
 DocumentScope::DocumentScope(const CTrovaDoc& document)
 {
-    if (document.bridge())
-        use_.emplace(document.bridge()->context());
+    if (document.Bridge())
+        use_.emplace(document.Bridge()->Context());
 }
 
 CTrovaDoc::CTrovaDoc(ViewerProgram& program) : program_(program)
 {
-    const PreferenceValues& p = program_.preferences().values();
+    const PreferenceValues& p = program_.Preferences().Values();
     auto_scale_ = p.auto_scale;
     auto_scale_labels_ = p.auto_scale_lab;
     legend_font_ = p.legend_font;
@@ -36,13 +36,13 @@ CTrovaDoc::~CTrovaDoc()
     {
         // The plots give their interpreter plots back inside the document's own context.
         DocumentScope own(*this);
-        delete_contents();
+        DeleteContents();
     }
     program_.UnregisterDocument(this);
     bridge_.reset();
 }
 
-void CTrovaDoc::delete_contents()
+void CTrovaDoc::DeleteContents()
 {
     // Records may hold traces and labels that refer to the plots below.
     ClearUndoChains();
@@ -63,21 +63,21 @@ void CTrovaDoc::delete_contents()
     pending_plots_.clear();
 }
 
-std::string CTrovaDoc::title() const
+std::string CTrovaDoc::Title() const
 {
     if (path_.empty())
         return "Graph" + std::to_string(document_number_);
     return std::filesystem::path(path_).filename().string();
 }
 
-bool CTrovaDoc::make_bridge()
+bool CTrovaDoc::MakeBridge()
 {
     if (bridge_)
         return true;
     try {
         bridge_ = std::make_unique<CScriptBridge>(*this);
     } catch (const std::exception&) {
-        shell().message_box("Unable to create script engine.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create script engine.", ViewerShell::Icon::Error);
         return false;
     }
     return true;
@@ -85,11 +85,11 @@ bool CTrovaDoc::make_bridge()
 
 bool CTrovaDoc::OnNewDocument()
 {
-    GraphPreferences& prefs = program_.preferences();
-    if (!prefs.loaded())
+    GraphPreferences& prefs = program_.Preferences();
+    if (!prefs.Loaded())
         prefs.Load(kDefaultFontCellHeight);
     prefs.SetDefaults(false);
-    return make_bridge();
+    return MakeBridge();
 }
 
 void CTrovaDoc::OnCloseDocument()
@@ -97,7 +97,7 @@ void CTrovaDoc::OnCloseDocument()
     if (closing_)
         return;
     closing_ = true;
-    program_.shell().documents_changed();
+    program_.Shell().DocumentsChanged();
 }
 
 // --- The current plot -------------------------------------------------------
@@ -108,21 +108,21 @@ bool CTrovaDoc::SetCurrentPlot(graph::CGraphPlot* plot)
         return false;
     DocumentScope own(*this);
     current_plot_ = plot;
-    shell().current_plot_changed(*this);
+    Shell().CurrentPlotChanged(*this);
     if (plot)
         plot->SetCurrentTrace(plot->GetCurrentTrace());
     if (bridge_) {
         if (!plot)
             bridge_->SetCurrentPlot(nullptr);
-        else if (plot->script_plot())
-            bridge_->SetCurrentPlot(plot->script_plot());
+        else if (plot->GetScriptPlot())
+            bridge_->SetCurrentPlot(plot->GetScriptPlot());
     }
     return true;
 }
 
 void CTrovaDoc::AppendPlot(graph::CGraphPlot* plot)
 {
-    plot->set_document(this);
+    plot->SetDocument(this);
     plots_.push_back(plot);
     if (platform::objectCast<graph::CSmithPlot>(plot))
         smith_plot_ = plot;
@@ -145,8 +145,8 @@ bool CTrovaDoc::SelectTraceByName(const std::string& text)
     if (dot != std::string::npos) {
         if (graph::CGraphPlot* plot = GetPlotByName(text.substr(0, dot), false)) {
             current_plot_ = plot;
-            if (bridge_ && plot->script_plot())
-                bridge_->SetCurrentPlot(plot->script_plot());
+            if (bridge_ && plot->GetScriptPlot())
+                bridge_->SetCurrentPlot(plot->GetScriptPlot());
         }
         trace_name = text.substr(dot + 1);
     }
@@ -174,9 +174,9 @@ void CTrovaDoc::RefreshViewsAndScaling()
 {
     if (program_.redraw_locked)
         return;
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
     if (!embedded_ && !served_from_file_)
-        shell().reload_scaling_dialog(*this);
+        Shell().ReloadScalingDialog(*this);
 }
 
 bool CTrovaDoc::GetBackgroundColor(std::uint32_t& colour) const
@@ -185,7 +185,7 @@ bool CTrovaDoc::GetBackgroundColor(std::uint32_t& colour) const
         colour = background_colour_;
         return true;
     }
-    const PreferenceValues& p = preferences().values();
+    const PreferenceValues& p = Preferences().Values();
     if (p.paint_bkgnd) {
         colour = p.bkgnd_color;
         return true;
@@ -238,7 +238,7 @@ void CTrovaDoc::OnShowPlotNames()
     RefreshViewsAndScaling();
 }
 
-void CTrovaDoc::toggle_preference(std::int32_t& value)
+void CTrovaDoc::TogglePreference(std::int32_t& value)
 {
     value = !value;
     RefreshViewsAndScaling();
@@ -246,12 +246,12 @@ void CTrovaDoc::toggle_preference(std::int32_t& value)
 
 void CTrovaDoc::OnShowIdsAtBottom()
 {
-    toggle_preference(program_.preferences().edit().bottom_ids);
+    TogglePreference(program_.Preferences().Edit().bottom_ids);
 }
 
 void CTrovaDoc::OnHideTraceIdLegend()
 {
-    toggle_preference(program_.preferences().edit().hide_ids);
+    TogglePreference(program_.Preferences().Edit().hide_ids);
 }
 
 bool CTrovaDoc::CanToggleIdLegendPlace() const
@@ -261,12 +261,12 @@ bool CTrovaDoc::CanToggleIdLegendPlace() const
 
 // --- What the plot areas ask -------------------------------------------------
 
-graph::GridPreferences CTrovaDoc::grid_preferences() const
+graph::GridPreferences CTrovaDoc::GetGridPreferences() const
 {
-    return preferences().NewPlotGrid();
+    return Preferences().NewPlotGrid();
 }
 
-bool CTrovaDoc::use_min_mem() const
+bool CTrovaDoc::UseMinMem() const
 {
     if (!bridge_)
         return false;
@@ -274,15 +274,15 @@ bool CTrovaDoc::use_min_mem() const
     return script::settings().useminmem;
 }
 
-std::optional<std::string> CTrovaDoc::run_script(const std::string& text)
+std::optional<std::string> CTrovaDoc::RunScript(const std::string& text)
 {
     if (!bridge_)
         return std::nullopt;
     bridge_->Execute(text);
-    return bridge_->pending_output();
+    return bridge_->PendingOutput();
 }
 
-script::ScriptPlot* CTrovaDoc::mirror_graph_plot(graph::CGraphPlot* plot, const graph::CGraphTrace* trace)
+script::ScriptPlot* CTrovaDoc::MirrorGraphPlot(graph::CGraphPlot* plot, const graph::CGraphTrace* trace)
 {
     if (!bridge_ || !trace)
         return nullptr;
@@ -290,17 +290,17 @@ script::ScriptPlot* CTrovaDoc::mirror_graph_plot(graph::CGraphPlot* plot, const 
     if (!x)
         return nullptr;
     const graph::CGraphVector::Data data = x->GetData();
-    script::ScriptPlot* made = bridge_->MirrorGraphPlot(title(), plot->GetName(), trace->plot_name,
-                                                        x->name(), nullptr, data.real, data.complex,
+    script::ScriptPlot* made = bridge_->MirrorGraphPlot(Title(), plot->GetName(), trace->plot_name,
+                                                        x->Name(), nullptr, data.real, data.complex,
                                                         x->GetLength());
     if (made) {
         made->graph_plot = reinterpret_cast<script::GraphPlotRef>(plot);
-        plot->set_script_plot(made);
+        plot->SetScriptPlot(made);
     }
     return made;
 }
 
-void CTrovaDoc::unlink_vector(script::ScriptVector* vector)
+void CTrovaDoc::UnlinkVector(script::ScriptVector* vector)
 {
     if (vector && vector->plot)
         CScriptBridge::UnlinkVector(vector->plot, vector);

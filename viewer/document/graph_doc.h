@@ -66,15 +66,15 @@ public:
     CTrovaDoc(const CTrovaDoc&) = delete;
     CTrovaDoc& operator=(const CTrovaDoc&) = delete;
 
-    ViewerProgram& program() const { return program_; }
-    const GraphPreferences& preferences() const { return program_.preferences(); }
-    ViewerShell& shell() const { return program_.shell(); }
-    CScriptBridge* bridge() const { return bridge_.get(); }
+    ViewerProgram& Program() const { return program_; }
+    const GraphPreferences& Preferences() const { return program_.Preferences(); }
+    ViewerShell& Shell() const { return program_.Shell(); }
+    CScriptBridge* Bridge() const { return bridge_.get(); }
     // The document's title: its file name, or "Graph%d" while it has none.
-    std::string title() const;
-    const std::string& path() const { return path_; }
-    void set_path(const std::string& path) { path_ = path; }
-    int document_number() const { return document_number_; }
+    std::string Title() const;
+    const std::string& Path() const { return path_; }
+    void SetPath(const std::string& path) { path_ = path; }
+    int DocumentNumber() const { return document_number_; }
 
     // --- Lifecycle
     // Prepares an untitled document: preferences loaded, script bridge made;
@@ -92,13 +92,13 @@ public:
     void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
     // --- Plots and the current plot
-    const std::list<graph::CGraphPlot*>& plots() const { return plots_; }
-    const std::list<graph::CGraphPlot*>& pending_plots() const { return pending_plots_; }
-    graph::CGraphPlot* current_plot() const { return current_plot_; }
+    const std::list<graph::CGraphPlot*>& Plots() const { return plots_; }
+    const std::list<graph::CGraphPlot*>& PendingPlots() const { return pending_plots_; }
+    graph::CGraphPlot* CurrentPlot() const { return current_plot_; }
     bool SetCurrentPlot(graph::CGraphPlot* plot);
     bool FindPlotByName(const std::string& name);
     bool SelectTraceByName(const std::string& text);
-    void RefreshViewsAndScaling();
+    void RefreshViewsAndScaling() override;
     bool GetBackgroundColor(std::uint32_t& colour) const;
     bool PlotsShareXAxis(bool names_only) const;
     // Appends a plot area the document is to own to its plot list.
@@ -140,13 +140,13 @@ public:
     static int RunNumberOfName(const std::string& y_name);
 
     // --- Labels
-    const std::list<graph::CBaseLabel*>& labels() const { return labels_; }
+    const std::list<graph::CBaseLabel*>& Labels() const { return labels_; }
 
     // --- Adding traces (graph_doc_add.cpp)
     // Adds a trace the document is to own to the plot (from_removed: it comes
     // back from the plot's removed list); false when the plot already shows
     // it (the caller keeps the trace) or after "Not enough memory to add trace.".
-    bool AddTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool from_removed);
+    bool AddTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool from_removed) override;
     bool AddUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
     // A new plot area for the trace, in no list yet, made current; its
     // interpreter plot is the given one (with x its scale) or, with none
@@ -160,8 +160,8 @@ public:
     static bool PlotHasTraceLinkedTo(const graph::CGraphPlot& plot, const graph::CGraphTrace& trace);
     // A new trace takes its wave number (a free one unless it repeats the
     // trace that carries its number) and, from an instrument, its channel colour.
-    void give_wave_number(graph::CGraphTrace& trace);
-    void colour_instrument_channel(graph::CGraphTrace& trace);
+    void GiveWaveNumber(graph::CGraphTrace& trace);
+    void ColourInstrumentChannel(graph::CGraphTrace& trace);
     // A trace built from the Add Waveform dialog's current source: into the
     // current plot when it fits there, else into a new plot; the complex
     // parts the modifiers name are made in the interpreter. False when the
@@ -178,15 +178,11 @@ public:
     // Whether the trace needs a new plot rather than the current one; the
     // current plot may change to the pending plot name's, and log axes pass
     // to the trace.
-    bool source_trace_needs_plot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace);
-    void run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
+    bool SourceTraceNeedsPlot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace);
+    void RunSourceLines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
                           const std::string& y_name, const std::string& new_x_name, bool made_plot,
                           const std::string& x_modifier, const std::string& y_modifier, bool register_trace);
-    bool add_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool notify) override
-    {
-        return AddTrace(plot, trace, notify);
-    }
-    void add_updated_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace) override
+    void TakeUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace) override
     {
         AddUpdatedTrace(plot, trace);
     }
@@ -216,23 +212,22 @@ public:
     void InvalidatePlotArea(graph::CGraphPlot* plot, bool whole_width);
     // Whether the page shows the ID legend now.
     bool ShowsIdLegend() const;
-    bool IsInPlaceActive() const { return shell().is_in_place_active(*this); }
+    bool IsInPlaceActive() const override { return Shell().IsInPlaceActive(*this); }
     // What the plot areas and labels ask of the drawing.
-    void invalidate_plot_area(graph::CGraphPlot* plot) override { InvalidatePlotArea(plot, true); }
-    int cursor_box_size() const override;
-    platform::LogFont default_label_font() const override { return preferences().values().label_font; }
-    std::uint32_t label_font_colour() const override { return preferences().values().label_font_color; }
-    std::uint32_t label_border_colour() const override { return preferences().values().border_color; }
-    int pen_width(int kind) const override;
-    bool is_embedded_view() const override { return IsServed(); }
-    bool is_in_place_active() const override { return IsInPlaceActive(); }
-    std::optional<platform::Point32> label_print_point(const graph::CBaseLabel& label) const override;
-    void record_label_anchor(graph::CBaseLabel& label, const platform::Point32& point) override;
-    bool shows_plot_names() const override { return !IsServed() || show_plot_names_ != 0; }
-    bool boxes_current_plot_name() const override { return !IsServed() || IsInPlaceActive(); }
-    graph::TraceDrawContext trace_draw_context(const graph::CGraphPlot* plot) const override;
-    std::unique_ptr<platform::DeviceContext> client_dc() override { return shell().view_client_dc(*this); }
-    void invalidate_view_rect(const platform::Rect32& rect) override { shell().invalidate_view_rect(*this, rect); }
+    void InvalidatePlotArea(graph::CGraphPlot* plot) override { InvalidatePlotArea(plot, true); }
+    int CursorBoxSize() const override;
+    platform::LogFont DefaultLabelFont() const override { return Preferences().Values().label_font; }
+    std::uint32_t LabelFontColour() const override { return Preferences().Values().label_font_color; }
+    std::uint32_t LabelBorderColour() const override { return Preferences().Values().border_color; }
+    int PenWidth(int kind) const override;
+    bool IsEmbeddedView() const override { return IsServed(); }
+    std::optional<platform::Point32> LabelPrintPoint(const graph::CBaseLabel& label) const override;
+    void RecordLabelAnchor(graph::CBaseLabel& label, const platform::Point32& point) override;
+    bool ShowsPlotNames() const override { return !IsServed() || show_plot_names_ != 0; }
+    bool BoxesCurrentPlotName() const override { return !IsServed() || IsInPlaceActive(); }
+    graph::TraceDrawContext GetTraceDrawContext(const graph::CGraphPlot* plot) const override;
+    std::unique_ptr<platform::DeviceContext> ClientDc() override { return Shell().ViewClientDc(*this); }
+    void InvalidateViewRect(const platform::Rect32& rect) override { Shell().InvalidateViewRect(*this, rect); }
 
     // --- Script commands: traces, plots and labels that interpreter commands
     // make (graph_doc_script.cpp, graph_doc_labels_script.cpp)
@@ -293,48 +288,48 @@ public:
     // The printed result of one measurement ("value units"), empty on failure.
     std::string ComputeMeasurement(int code, double& value);
     // Steps of the above.
-    bool add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+    bool AddVectorTrace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
                           const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
                           script::ScriptVector* y);
-    bool show_pending_plot(graph::CGraphPlot* plot);
+    bool ShowPendingPlot(graph::CGraphPlot* plot);
     // A trace of a run copy of the plot's scale ("time#2") against the
     // hidden trace's y data; false when x is no shown run copy.
     bool AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrace& trace, script::ScriptVector* x);
-    static bool is_run_copy_name(const std::string& name, const std::string& scale);
-    static void take_shown_data(graph::CGraphVector& shown, script::ScriptVector& v);
-    script::ScriptVector* reattach_run_trace(graph::CGraphPlot* plot, script::GraphLink& link,
+    static bool IsRunCopyName(const std::string& name, const std::string& scale);
+    static void TakeShownData(graph::CGraphVector& shown, script::ScriptVector& v);
+    script::ScriptVector* ReattachRunTrace(graph::CGraphPlot* plot, script::GraphLink& link,
                                              const std::string& x_name, const std::string& run_name,
                                              script::ScriptVector* x, script::ScriptVector* y);
-    void follow_master_x_axis(graph::CGraphTrace& trace);
-    bool plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+    void FollowMasterXAxis(graph::CGraphTrace& trace);
+    bool PlotAgainstOtherX(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                               const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
                               script::ScriptVector* y, bool newly_shown);
-    bool plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+    bool PlotAgainstScale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                             const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
-    graph::CGraphTrace* make_script_trace(graph::CGraphPlot* plot, const std::string& x_name,
+    graph::CGraphTrace* MakeScriptTrace(graph::CGraphPlot* plot, const std::string& x_name,
                                           const std::string& y_name, script::ScriptVector* x,
                                           script::ScriptVector* y) const;
-    static void discard_unadded_trace(graph::CGraphPlot* plot, script::ScriptVector* x, graph::CGraphTrace* trace);
-    graph::CGraphTrace* add_new_trace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
+    static void DiscardUnaddedTrace(graph::CGraphPlot* plot, script::ScriptVector* x, graph::CGraphTrace* trace);
+    graph::CGraphTrace* AddNewTrace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
                                       script::ScriptVector* x, script::ScriptVector* y);
-    void add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);
-    void graph_autoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too);
-    bool make_cursor_label(int id, const std::string* text);
+    void AddScriptPlotTraces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);
+    void GraphAutoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too);
+    bool MakeCursorLabel(int id, const std::string* text);
     struct CursorRange {
         double x0 = 0, x1 = 0, low = 0, high = 0;
         bool whole_data = true;
     };
-    CursorRange cursor_range(const graph::CGraphTrace& trace) const;
-    static double extreme_x(const graph::CGraphTrace& trace, const CursorRange& range, bool largest);
-    static std::string fill_value_text(const char* format, const std::string& first, const std::string& second);
-    static void append_script_text(std::string& label_text, const std::string* text);
-    std::string position_text(double value, const std::string& units) const;
-    bool plot_has_x_data() const;
-    bool make_second_trace_label(int id, const std::string& trace_name);
-    bool make_value_label(int id, graph::CGraphTrace& trace, const std::string* text);
-    bool place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
+    CursorRange GetCursorRange(const graph::CGraphTrace& trace) const;
+    static double ExtremeX(const graph::CGraphTrace& trace, const CursorRange& range, bool largest);
+    static std::string FillValueText(const char* format, const std::string& first, const std::string& second);
+    static void AppendScriptText(std::string& label_text, const std::string* text);
+    std::string PositionText(double value, const std::string& units) const;
+    bool PlotHasXData() const;
+    bool MakeSecondTraceLabel(int id, const std::string& trace_name);
+    bool MakeValueLabel(int id, graph::CGraphTrace& trace, const std::string* text);
+    bool PlaceMeasureLabel(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
                              double second, const CursorRange& range, graph::CGraphTrace* second_trace);
-    bool add_script_label(graph::CBaseLabel* label);
+    bool AddScriptLabel(graph::CBaseLabel* label);
     // Pushes a record of the kind with the next sequence number on the undo
     // chain and discards the redo chain (for kinds 1, 2, 9 and 10 only when
     // it opens a group). Takes a reserved record first; throws
@@ -344,7 +339,7 @@ public:
     // fails before it changes anything or not at all; throws std::bad_alloc
     // with nothing reserved. The reserve not used is freed by ReleaseUndoReserve.
     void ReserveUndoRecords(std::size_t count);
-    void ReleaseUndoReserve() noexcept { undo_reserve_.clear(); }
+    void ReleaseUndoReserve() noexcept { undo_reserve_.Clear(); }
     // Called before every record allocation (tests make it throw).
     std::function<void()> before_undo_allocation;
 
@@ -373,26 +368,25 @@ public:
     bool RecordLabelFontScaling();
 
     // A new group starts (not while an update runs).
-    void ClearUndoCount();
+    void ClearUndoCount() override;
     void OnEditUndo();
     void OnEditRedo();
-    bool OnUpdateEditUndo() const { return !undo_chain_.empty(); }
-    bool OnUpdateEditRedo() const { return !redo_chain_.empty(); }
-    const UndoChain& undo_chain() const { return undo_chain_; }
-    const UndoChain& redo_chain() const { return redo_chain_; }
-    int undo_sequence() const { return undo_sequence_; }
+    bool OnUpdateEditUndo() const { return !undo_chain_.IsEmpty(); }
+    bool OnUpdateEditRedo() const { return !redo_chain_.IsEmpty(); }
+    const UndoChain& GetUndoChain() const { return undo_chain_; }
+    const UndoChain& RedoChain() const { return redo_chain_; }
+    int UndoSequence() const { return undo_sequence_; }
     // Drops both chains (the document's contents go).
     void ClearUndoChains() noexcept;
     void AfterTraceSwap(graph::CGraphTrace* live, graph::CGraphTrace* copy, bool deep);
     void UnlinkChangedVector(CTrovaUndoRecord& record);
     void RelinkChangedVector(CTrovaUndoRecord& record);
     void SwapVectorScale(CTrovaUndoRecord& record);
-    void clear_undo_count() override { ClearUndoCount(); }
-    void take_trace_undo(graph::CGraphTrace* trace, std::unique_ptr<graph::CGraphTrace> copy) override;
-    void take_plot_undo(graph::CGraphPlot* plot) override { TakePlotUndo(plot, true); }
-    void add_vector_undo(script::ScriptVector* vector, std::unique_ptr<script::ScriptVector> copy) override;
-    bool records_undo() const override { return !use_min_mem(); }
-    void release_wave_number(int wave) override;
+    void TakeTraceUndo(graph::CGraphTrace* trace, std::unique_ptr<graph::CGraphTrace> copy) override;
+    void TakePlotUndo(graph::CGraphPlot* plot) override { TakePlotUndo(plot, true); }
+    void AddVectorUndo(script::ScriptVector* vector, std::unique_ptr<script::ScriptVector> copy) override;
+    bool RecordsUndo() const override { return !UseMinMem(); }
+    void ReleaseWaveNumber(int wave) override;
     // Steps of undo and redo.
     void ReplayGroup(bool undo);
     void ApplyUndo(CTrovaUndoRecord& record);
@@ -400,7 +394,7 @@ public:
     // The kinds whose undo and redo are the same exchange.
     void ApplyExchange(CTrovaUndoRecord& record);
     void ToggleMasterLink(CTrovaUndoRecord& record);
-    void settle_swapped_vectors(graph::CGraphPlot& plot, graph::CGraphTrace& live, graph::CGraphTrace& copy);
+    void SettleSwappedVectors(graph::CGraphPlot& plot, graph::CGraphTrace& live, graph::CGraphTrace& copy);
 
     // --- Removing traces, plots and labels (graph_doc_remove.cpp)
     void RemoveTrace(graph::CGraphTrace* trace);
@@ -431,18 +425,18 @@ public:
     // so that they are freed with them.
     void GiveBackUnlinkedVectors();
     // Steps of removing.
-    void drop_wave_number(graph::CGraphPlot& plot, int wave);
-    void raise_wave_number(int wave);
-    void take_trace_labels(graph::CGraphTrace* trace);
-    std::size_t count_linked_labels(const std::vector<graph::CGraphTrace*>& traces) const;
-    void rescale_after_deletion(graph::CGraphPlot& plot);
-    int apply_axis_scale(graph::CGraphPlot& plot, int axis, bool log, bool& touched);
-    void rescale_after_scale_type(graph::CGraphPlot& plot, int result);
+    void DropWaveNumber(graph::CGraphPlot& plot, int wave);
+    void RaiseWaveNumber(int wave);
+    void TakeTraceLabels(graph::CGraphTrace* trace);
+    std::size_t CountLinkedLabels(const std::vector<graph::CGraphTrace*>& traces) const;
+    void RescaleAfterDeletion(graph::CGraphPlot& plot);
+    int ApplyAxisScale(graph::CGraphPlot& plot, int axis, bool log, bool& touched);
+    void RescaleAfterScaleType(graph::CGraphPlot& plot, int result);
     // Autoscales every trace of the plot, x too, by the rescale mode: 1
     // linked, 2 tiled; mode 0 unlinked when unlinked_when_off, else not.
     void RescaleByMode(graph::CGraphPlot& plot, bool unlinked_when_off);
-    bool record_mentions(const platform::Object* object) const;
-    bool delete_labels_where(const std::function<bool(const graph::CBaseLabel&)>& chosen);
+    bool RecordMentions(const platform::Object* object) const;
+    bool DeleteLabelsWhere(const std::function<bool(const graph::CBaseLabel&)>& chosen);
 
     // --- Scale types (graph_doc_scale_type.cpp)
     // The lin/log commands of the Graph Type menu.
@@ -477,7 +471,7 @@ public:
     // names that count as shown although they are pending.
     bool RewriteUpdateScript(const std::string& text, std::vector<std::string>& lines,
                              const std::vector<std::string>* exclusion);
-    std::string AddRunSuffix(const std::string& name) const;
+    std::string AddRunSuffix(const std::string& name) const override;
     static std::string MakeModifierName(const std::string& name, const std::string& modifier);
     // Writes the document as a command script to the path that choose_path
     // returns for the proposed file name (empty: the dialog was cancelled);
@@ -490,17 +484,16 @@ public:
     // The script file's text, as Save As Script writes it (empty: nothing
     // to write).
     std::string BuildDocumentScriptFile();
-    int update_mode() const override { return preferences().values().update_mode; }
-    bool is_updating() const override { return program_.updating; }
-    std::string add_run_suffix(const std::string& name) const override { return AddRunSuffix(name); }
+    int UpdateMode() const override { return Preferences().Values().update_mode; }
+    bool IsUpdating() const override { return program_.updating; }
     // The steps of an update.
-    bool rewrite_for_run(const std::string& text, std::vector<std::string>& lines,
+    bool RewriteForRun(const std::string& text, std::vector<std::string>& lines,
                          const std::vector<std::string>* exclusion, int run_number);
-    void update_current_document();
-    void add_updated_traces();
-    void add_updated_document();
-    void record_update_undo();
-    void run_update_lines(const std::vector<std::string>& lines);
+    void UpdateCurrentDocument();
+    void AddUpdatedTraces();
+    void AddUpdatedDocument();
+    void RecordUpdateUndo();
+    void RunUpdateLines(const std::vector<std::string>& lines);
 
     // --- The document file and saving (graph_doc_file.cpp)
     // Writes or reads the document record with the archive mode archive_mode_
@@ -518,68 +511,67 @@ public:
     bool OnFileSave(const std::string& chosen_path = {});
 
 private:
-    void store_document(platform::Archive& ar);
-    void load_document(platform::Archive& ar);
-    void store_record(platform::Archive& ar, int version);
-    void load_record(platform::Archive& ar, int version);
-    void store_digital_head(platform::Archive& ar);
-    void load_digital_head(platform::Archive& ar);
-    void store_digital_tail(platform::Archive& ar, int version);
-    void load_digital_tail(platform::Archive& ar, int version);
-    void load_plot_list(platform::Archive& ar);
-    void load_label_list(platform::Archive& ar);
-    void store_embedded_items(platform::Archive& ar) const;
-    void load_embedded_items(platform::Archive& ar);
-    int infer_file_version(platform::Archive& ar);
-    void finish_loading();
-    void reset_stored_state();
-    bool read_file(const std::string& path);
-    void write_file(const std::string& path);
+    void StoreDocument(platform::Archive& ar);
+    void LoadDocument(platform::Archive& ar);
+    void StoreRecord(platform::Archive& ar, int version);
+    void LoadRecord(platform::Archive& ar, int version);
+    void StoreDigitalHead(platform::Archive& ar);
+    void LoadDigitalHead(platform::Archive& ar);
+    void StoreDigitalTail(platform::Archive& ar, int version);
+    void LoadDigitalTail(platform::Archive& ar, int version);
+    void LoadPlotList(platform::Archive& ar);
+    void LoadLabelList(platform::Archive& ar);
+    void StoreEmbeddedItems(platform::Archive& ar) const;
+    void LoadEmbeddedItems(platform::Archive& ar);
+    int InferFileVersion(platform::Archive& ar);
+    void FinishLoading();
+    void ResetStoredState();
+    bool ReadFile(const std::string& path);
+    void WriteFile(const std::string& path);
 
 public:
     // --- Linked x axes of script-made traces (graph_doc_script.cpp)
     // Every other plot but the Smith chart takes the x limits of the plot's
     // current trace (log flags untouched).
     void SyncLinkedXAxes(graph::CGraphPlot* plot, bool undo);
-    void sync_linked_x_axes(graph::CGraphPlot* plot) override { SyncLinkedXAxes(plot, records_undo()); }
+    void SyncLinkedXAxes(graph::CGraphPlot* plot) override { SyncLinkedXAxes(plot, RecordsUndo()); }
 
 private:
-    void follow_new_x_data(graph::CGraphTrace& trace);
-    void spread_x_limits(const graph::CGraphPlot* plot, double low, double high, bool undo);
-    static bool plot_shows_already(const graph::CGraphPlot& plot, const std::string& x_name,
+    void FollowNewXData(graph::CGraphTrace& trace);
+    void SpreadXLimits(const graph::CGraphPlot* plot, double low, double high, bool undo);
+    static bool PlotShowsAlready(const graph::CGraphPlot& plot, const std::string& x_name,
                                    const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
 
 public:
     // --- GraphDocument: what the plot areas and labels ask of their document.
-    std::string next_plot_name() override { return GetUniquePlotName(false); }
-    graph::GridPreferences grid_preferences() const override;
-    bool is_current_plot(const graph::CGraphPlot* plot) const override { return plot && plot == current_plot_; }
-    graph::CGraphPlot* master_plot() const override { return master_plot_; }
-    graph::CGraphTrace* master_trace() const override { return master_trace_; }
-    bool is_x_axis_linked() const override { return link_x_axes_ != 0; }
-    graph::CGraphPlot* first_plot() const override { return GetFirstPlot(); }
-    int plot_count() const override { return static_cast<int>(plots_.size()); }
-    void unlink_x_axes() override { link_x_axes_ = 0; }
-    void refresh_views_and_scaling() override { RefreshViewsAndScaling(); }
-    int legend_digits() const override { return preferences().values().legend_digits; }
-    int max_scales() const override { return preferences().values().max_scales; }
-    std::uint32_t background_colour_preference() const override { return preferences().values().bkgnd_color; }
-    bool auto_scale_fonts() const override { return auto_scale_ != 0; }
-    int rescale_mode() const override { return preferences().values().rescale_mode; }
-    std::optional<std::string> run_script(const std::string& text) override;
-    graph::CGraphPlot* smith_plot() const { return smith_plot_; }
-    bool has_smith_plot() const override { return smith_plot_ != nullptr; }
-    bool use_min_mem() const override;
-    void show_error(const std::string& text) override { shell().message_box(text, ViewerShell::Icon::Error); }
-    void show_information(const std::string& text) override
+    std::string NextPlotName() override { return GetUniquePlotName(false); }
+    graph::GridPreferences GetGridPreferences() const override;
+    bool IsCurrentPlot(const graph::CGraphPlot* plot) const override { return plot && plot == current_plot_; }
+    graph::CGraphPlot* MasterPlot() const override { return master_plot_; }
+    graph::CGraphTrace* MasterTrace() const override { return master_trace_; }
+    bool IsXAxisLinked() const override { return link_x_axes_ != 0; }
+    graph::CGraphPlot* FirstPlot() const override { return GetFirstPlot(); }
+    int PlotCount() const override { return static_cast<int>(plots_.size()); }
+    void UnlinkXAxes() override { link_x_axes_ = 0; }
+    int LegendDigits() const override { return Preferences().Values().legend_digits; }
+    int MaxScales() const override { return Preferences().Values().max_scales; }
+    std::uint32_t BackgroundColourPreference() const override { return Preferences().Values().bkgnd_color; }
+    bool AutoScaleFonts() const override { return auto_scale_ != 0; }
+    int RescaleMode() const override { return Preferences().Values().rescale_mode; }
+    std::optional<std::string> RunScript(const std::string& text) override;
+    graph::CGraphPlot* SmithPlot() const { return smith_plot_; }
+    bool HasSmithPlot() const override { return smith_plot_ != nullptr; }
+    bool UseMinMem() const override;
+    void ShowError(const std::string& text) override { Shell().MessageBox(text, ViewerShell::Icon::Error); }
+    void ShowInformation(const std::string& text) override
     {
-        shell().message_box(text, ViewerShell::Icon::Information);
+        Shell().MessageBox(text, ViewerShell::Icon::Information);
     }
-    std::string add_trace_filter_prog_id() const override { return shell().add_trace_filter_prog_id(); }
-    std::vector<script::ScriptVector*>* unbalanced_names() override { return &unbalanced_names_; }
-    script::ScriptPlot* mirror_graph_plot(graph::CGraphPlot* plot, const graph::CGraphTrace* trace) override;
-    void unlink_vector(script::ScriptVector* vector) override;
-    int character_height() const override { return legend_line_height_; }
+    std::string AddTraceFilterProgId() const override { return Shell().AddTraceFilterProgId(); }
+    std::vector<script::ScriptVector*>* UnbalancedNames() override { return &unbalanced_names_; }
+    script::ScriptPlot* MirrorGraphPlot(graph::CGraphPlot* plot, const graph::CGraphTrace* trace) override;
+    void UnlinkVector(script::ScriptVector* vector) override;
+    int CharacterHeight() const override { return legend_line_height_; }
 
     // --- Stored and shown state (the file, the drawing and the commands read
     // and write these directly).
@@ -665,9 +657,9 @@ protected:
     std::vector<script::ScriptVector*> unbalanced_names_;
 
 private:
-    bool make_bridge();
-    void delete_contents();
-    void toggle_preference(std::int32_t& value);
+    bool MakeBridge();
+    void DeleteContents();
+    void TogglePreference(std::int32_t& value);
     bool closing_ = false;
 
     // --- Launcher commands and the digits and scales preferences
@@ -689,11 +681,11 @@ public:
     // --- Mouse and keyboard (graph_doc_mouse.cpp, graph_doc_mouse_drag.cpp,
     // graph_doc_keys.cpp): what the graph view hands over. Points are in
     // client pixels; flags are MouseKeyFlag bits.
-    void OnLButtonDown(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnMouseMove(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnLButtonUp(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnRButtonDown(unsigned flags, const platform::Point32& point, DocumentView& view);
-    void OnLButtonDblClk(unsigned flags, const platform::Point32& point, DocumentView& view);
+    MouseResponse OnLButtonDown(unsigned flags, const platform::Point32& point, const MouseInput& input);
+    MouseResponse OnMouseMove(unsigned flags, const platform::Point32& point, const MouseInput& input);
+    MouseResponse OnLButtonUp(unsigned flags, const platform::Point32& point, const MouseInput& input);
+    void OnRButtonDown(unsigned flags, const platform::Point32& point);
+    void OnLButtonDblClk(unsigned flags, const platform::Point32& point);
     // Whether the key was handled.
     bool OnKeyDown(int key, int repeat, unsigned flags);
     // The plot under a drop point becomes current; else the insertion index
@@ -702,40 +694,39 @@ public:
     // A drag of the selected labels' bodies, or of the picked label's anchor,
     // to the point; final: the move is applied and recorded (false after
     // "Unable to move label.").
-    bool MoveLabel(DocumentView& view, platform::Point32 point, bool final);
-    bool MoveLabelAnchor(DocumentView& view, platform::Point32 point, bool final);
+    bool MoveLabel(const MouseInput& input, platform::Point32 point, bool final);
+    bool MoveLabelAnchor(const MouseInput& input, platform::Point32 point, bool final);
     // The zoom cursor's gestures: a rectangle, and a click in the current
     // plot (whether anything changed).
     void ZoomToBand(const platform::Rect32& band, bool selected_only);
     bool ZoomClick(bool selected_only);
-    const MouseState& mouse_state() const { return mouse_; }
-    void UpdateCursorBar() { shell().update_cursor_bar(*this); }
-    void update_cursor_bar() override { UpdateCursorBar(); }
-    bool shift_key_down() const override { return program_.input_modifiers.shift; }
+    const MouseState& GetMouseState() const { return mouse_; }
+    void UpdateCursorBar() override { Shell().UpdateCursorBar(*this); }
+    bool ShiftKeyDown() const override { return program_.input_modifiers.shift; }
     // Draws the page for a view, a printer or a picture; without cursors
     // when draw_cursors is false.
     void DrawPage(platform::DeviceContext& dc, const platform::Rect32& rect, bool printing, bool draw_cursors);
-    bool is_cursor_shown(int number) const override { return !cursors_suppressed_ && IsCursorShown(number); }
+    bool ShowsCursor(int number) const override { return !cursors_suppressed_ && IsCursorShown(number); }
 
 private:
     struct PlotPress;
-    PlotPress press_plots(const platform::Point32& point, const DocumentView& view);
-    bool select_pressed_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
-    bool press_label(const platform::Point32& point, DocumentView& view);
-    void drag_traces(const platform::Point32& point, DocumentView& view);
-    void drag_tag_outline(const platform::Point32& point, DocumentView& view);
-    void drag_pan(const platform::Point32& point, DocumentView& view);
-    void drag_cursor(const platform::Point32& point, DocumentView& view);
-    void draw_linked_cursor_lines(platform::DeviceContext& dc, int x);
-    void release_tag_outline(DocumentView& view);
-    void release_trace_drag(DocumentView& view);
-    void release_cursor(const platform::Point32& point, DocumentView& view);
-    void release_pan();
-    void end_press();
-    void forget_gone_label();
-    void set_status(const std::string& text) { shell().set_status_text(text); }
-    void capture(DocumentView& view);
-    bool run_control_key(int key, bool shift);
+    PlotPress PressPlots(const platform::Point32& point, const MouseInput& input);
+    bool SelectPressedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace);
+    bool PressLabel(const platform::Point32& point, const MouseInput& input);
+    void DragTraces(const platform::Point32& point);
+    void DragTagOutline(const platform::Point32& point, const MouseInput& input);
+    void DragPan(const platform::Point32& point, MouseResponse& response);
+    void DragCursor(const platform::Point32& point, const MouseInput& input, MouseResponse& response);
+    void DrawLinkedCursorLines(platform::DeviceContext& dc, int x);
+    void ReleaseTagOutline(const MouseInput& input);
+    void ReleaseTraceDrag();
+    void ReleaseCursor(const platform::Point32& point, const MouseInput& input);
+    void ReleasePan();
+    void EndPress();
+    void ForgetGoneLabel();
+    void SetStatus(const std::string& text) { Shell().SetStatusText(text); }
+    void Capture(MouseResponse& response);
+    bool RunControlKey(int key, bool shift);
     MouseState mouse_;
     bool cursors_suppressed_ = false;
 
@@ -765,7 +756,7 @@ public:
     // selected the default label font and the label font scaling.
     void OnLabelFont();
     void OnUseRichTextLabels();
-    bool IsRichTextLabelsChecked() const { return preferences().values().rich_text != 0; }
+    bool IsRichTextLabelsChecked() const { return Preferences().Values().rich_text != 0; }
     // The width relative label font heights refer to: the first plot's
     // width, else the first view's client width (0 when neither is known).
     int LabelReferenceWidth() const;
@@ -776,7 +767,7 @@ public:
     // "&Do Command Script": the Command window's text, without a trailing
     // semicolon (with a warning), runs for the document.
     void OnDoCommandScript();
-    bool IsDoCommandScriptEnabled() const { return !shell().command_window_text().empty(); }
+    bool IsDoCommandScriptEnabled() const { return !Shell().CommandWindowText().empty(); }
     void OnAbortCommandScript();
     bool IsAbortCommandScriptEnabled() const { return program_.script_running; }
     // Runs script text or a script file for the document; the views follow
@@ -832,11 +823,11 @@ public:
     bool IsExportWaveformsEnabled() const { return current_plot_ != nullptr; }
 
 private:
-    void apply_label_font_scaling(int flag);
-    void apply_selected_label_font(const std::vector<graph::CBaseLabel*>& labels,
+    void ApplyLabelFontScaling(int flag);
+    void ApplySelectedLabelFont(const std::vector<graph::CBaseLabel*>& labels,
                                    const ViewerShell::FontAnswer& answer);
-    std::vector<graph::CBaseLabel*> selected_text_labels() const;
-    graph::CGraphTrace* auto_label_trace(graph::CGraphPlot* plot, int cursor, int& passed) const;
+    std::vector<graph::CBaseLabel*> SelectedTextLabels() const;
+    graph::CGraphTrace* AutoLabelTrace(graph::CGraphPlot* plot, int cursor, int& passed) const;
 
 public:
     // --- Document commands: clipboard and drag-and-drop, scale types and the
@@ -895,11 +886,11 @@ public:
     bool RemoveSmithPlot();
     bool AddSmithTrace(graph::CGraphVector* vector);
     bool AddTraceToSmithPlot(graph::CGraphTrace* trace);
-    bool add_trace_to_smith_plot(graph::CGraphPlot*, graph::CGraphTrace* trace) override
+    bool AddTraceToSmithPlot(graph::CGraphPlot*, graph::CGraphTrace* trace) override
     {
         return AddTraceToSmithPlot(trace);
     }
-    void add_vector_to_smith_plot(graph::CGraphVector* vector) override { AddSmithTrace(vector); }
+    void AddVectorToSmithPlot(graph::CGraphVector* vector) override { AddSmithTrace(vector); }
 
     // Cursor menu commands 32839 to 32855 and the cursor bar's side.
     void OnCursorMenuCommand(int id);
@@ -944,30 +935,30 @@ public:
     CommandState OnUpdateShowAllTraces() const;
     void SetTraceUnits(graph::CGraphTrace* trace, int axis, const std::string& text);
     // Where the user last pressed a mouse button in the view (client pixels).
-    platform::Point32 last_click_point() const
+    platform::Point32 LastClickPoint() const
     {
         return mouse_.anchor.x >= 0 ? mouse_.anchor : mouse_.previous_anchor;
     }
-    bool edit_axis_legends(graph::CGraphPlot* plot, int sequence) override
+    bool EditAxisLegends(graph::CGraphPlot* plot, int sequence) override
     {
-        return shell().run_axis_legends(*this, plot, sequence);
+        return Shell().RunAxisLegends(*this, plot, sequence);
     }
 
 private:
-    bool copy_labels(std::vector<TransferFormat>& out);
-    bool paste_labels(const TransferFormat& format);
-    bool paste_traces(const TransferFormat& format);
-    bool read_labels(platform::Archive& ar);
-    graph::CGraphPlot* place_new_plot(bool smith);
-    void discard_new_plot(graph::CGraphPlot* plot, graph::CGraphPlot* previous);
-    std::optional<TransferFormat> write_traces(const std::string& name);
+    bool CopyLabels(std::vector<TransferFormat>& out);
+    bool PasteLabels(const TransferFormat& format);
+    bool PasteTraces(const TransferFormat& format);
+    bool ReadLabels(platform::Archive& ar);
+    graph::CGraphPlot* PlaceNewPlot(bool smith);
+    void DiscardNewPlot(graph::CGraphPlot* plot, graph::CGraphPlot* previous);
+    std::optional<TransferFormat> WriteTraces(const std::string& name);
     // Reads the traces of a transfer (smith: chart traces only): 1 read,
     // 0 a stream without traces, -1 damaged data.
-    int read_transfer_traces(const std::vector<std::uint8_t>& bytes, bool smith,
+    int ReadTransferTraces(const std::vector<std::uint8_t>& bytes, bool smith,
                              std::vector<graph::CGraphTrace*>& traces);
-    bool paste_into(graph::CGraphPlot* plot, std::vector<graph::CGraphTrace*>& traces);
-    void finish_trace_properties(bool accepted);
-    bool any_plot_has_hidden_trace() const;
+    bool PasteInto(graph::CGraphPlot* plot, std::vector<graph::CGraphTrace*>& traces);
+    void FinishTraceProperties(bool accepted);
+    bool AnyPlotHasHiddenTrace() const;
 
     // --- Trace creation from script commands: the steps of
     // AddTraceFromSource and of the plot command's list of three traces
@@ -980,44 +971,44 @@ private:
     using ReadTrace = std::unique_ptr<graph::CGraphTrace, DropReadTrace>;
     // A live value of the DSP-communicator source shown as "default" versus
     // its name takes the read first value; that shown vector, or null.
-    script::ScriptVector* refresh_live_value(graph::CGraphPlot* plot, script::GraphLink& link,
+    script::ScriptVector* RefreshLiveValue(graph::CGraphPlot* plot, script::GraphLink& link,
                                              const std::string& y_name, const graph::CGraphTrace& read);
     // The interpreter vector the read data go to: y, or a new one in the
     // interpreter plot when y is permanent.
-    static script::ScriptVector* source_target(script::ScriptPlot* script_plot, script::ScriptVector* y,
+    static script::ScriptVector* SourceTarget(script::ScriptPlot* script_plot, script::ScriptVector* y,
                                                const std::string& y_name);
-    static void take_read_data(script::ScriptVector& v, const graph::CGraphVector& read_y);
-    void append_source_line(script::ScriptVector& v, const std::string& line) const;
-    graph::CGraphPlot* pending_plot_for(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
+    static void TakeReadData(script::ScriptVector& v, const graph::CGraphVector& read_y);
+    void AppendSourceLine(script::ScriptVector& v, const std::string& line) const;
+    graph::CGraphPlot* PendingPlotFor(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
                                         script::ScriptVector* x, script::ScriptVector& v);
-    static void share_equal_x(graph::CGraphPlot& plot, graph::CGraphTrace& read);
+    static void ShareEqualX(graph::CGraphPlot& plot, graph::CGraphTrace& read);
     // Steps 10 to 14 of the read: the plot that takes the trace, which the
     // guard then hands over; the vector, or null when no trace was added.
-    script::ScriptVector* place_source_trace(graph::CGraphPlot*& plot, script::GraphLink& link,
+    script::ScriptVector* PlaceSourceTrace(graph::CGraphPlot*& plot, script::GraphLink& link,
                                              script::ScriptPlot* script_plot, script::ScriptVector* x,
                                              script::ScriptVector* v, ReadTrace& read);
-    bool source_needs_new_plot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
+    bool SourceNeedsNewPlot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
                                script::ScriptPlot*& script_plot, script::ScriptVector*& x);
-    void drop_to_updated_plot(graph::CGraphPlot* plot, const graph::CGraphTrace& read, script::ScriptVector* v);
+    void DropToUpdatedPlot(graph::CGraphPlot* plot, const graph::CGraphTrace& read, script::ScriptVector* v);
     // Case A's list: x and y against the scale where the plot lacks them,
     // and y against x over registered copies of both; the last trace, or null.
-    graph::CGraphTrace* add_against_other_x(graph::CGraphPlot* plot, const std::string& x_name,
+    graph::CGraphTrace* AddAgainstOtherX(graph::CGraphPlot* plot, const std::string& x_name,
                                             const std::string& y_name, script::ScriptPlot* script_plot,
                                             script::ScriptVector* x, script::ScriptVector* y);
     using NewTraceList = std::vector<std::pair<script::ScriptVector*, graph::CGraphTrace*>>;
-    graph::CGraphTrace* add_trace_list(graph::CGraphPlot* plot, NewTraceList& list);
+    graph::CGraphTrace* AddTraceList(graph::CGraphPlot* plot, NewTraceList& list);
     // --- Tool windows: a long scripted run switches undo recording off and
     // back on; the main frame's lists leave out a document that is closing.
 public:
-    void set_undo_enabled(bool on) { undo_enabled_ = on ? 1 : 0; }
-    bool undo_enabled() const { return undo_enabled_ != 0; }
-    bool closing() const { return closing_; }
+    void SetUndoEnabled(bool on) { undo_enabled_ = on ? 1 : 0; }
+    bool UndoEnabled() const { return undo_enabled_ != 0; }
+    bool Closing() const { return closing_; }
 public:
     // --- Rich text of the labels (rich_text_converter.h,
     // graph_doc_text_label.cpp): the converter the views offer and the
     // labels draw through, owned here so that it lives as long as they do.
-    RichTextConverter& rich_text_converter() const { return rich_text_; }
-    graph::RichTextRenderer* rich_text_renderer() const override { return &rich_text_; }
+    RichTextConverter& GetRichTextConverter() const { return rich_text_; }
+    graph::RichTextRenderer* GetRichTextRenderer() const override { return &rich_text_; }
     // The Label Rich Text dialog on a rich label; false when nothing changed.
     bool EditRichTextLabel(graph::CRichTextLabel& label);
 
@@ -1034,10 +1025,10 @@ public:
 private:
     // The comment dialog over the comment label the menu just made (the
     // last label); false after Cancel, with the label taken away again.
-    bool edit_new_comment_label();
+    bool EditNewCommentLabel();
     // The plain Label Text dialog, with the auto-label box when the
     // document has a master trace.
-    bool run_label_dialog(ViewerShell::LabelTextAnswer& answer, ViewerShell::AutoLabelAnswer& auto_label);
+    bool RunLabelDialog(ViewerShell::LabelTextAnswer& answer, ViewerShell::AutoLabelAnswer& auto_label);
 
     // --- Trace creation from script commands: a vector met while a plot
     // name is pending, and a newly shown plot of two shown vectors
@@ -1045,12 +1036,12 @@ private:
 private:
     // y waits as an updated trace in a new pending plot of the pending
     // name, against a copy of x; false when nothing was made.
-    bool park_in_named_plot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
+    bool ParkInNamedPlot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
                             script::ScriptVector* x, script::ScriptVector* y);
     // A trace over copies of the y graph vectors of the traces that show
     // x and y, added to the plot; null when there are no such traces or
     // the plot refused it.
-    graph::CGraphTrace* add_trace_of_shown(graph::CGraphPlot* plot, const script::ScriptVector& x,
+    graph::CGraphTrace* AddTraceOfShown(graph::CGraphPlot* plot, const script::ScriptVector& x,
                                            const script::ScriptVector& y);
 };
 

@@ -44,13 +44,13 @@ std::uint32_t InstrumentChannelColour(const std::string& y_data_name)
 bool CTrovaDoc::PlotHasTraceLinkedTo(const graph::CGraphPlot& plot, const graph::CGraphTrace& trace)
 {
     const script::ScriptVector* y = trace.GetDvec(1);
-    for (const graph::CGraphTrace* t : plot.traces())
+    for (const graph::CGraphTrace* t : plot.Traces())
         if (t == &trace || (y && t->GetDvec(1) == y))
             return true;
     return false;
 }
 
-void CTrovaDoc::give_wave_number(graph::CGraphTrace& trace)
+void CTrovaDoc::GiveWaveNumber(graph::CGraphTrace& trace)
 {
     const int wave = trace.GetWaveNumber();
     if (wave > 0) {
@@ -62,19 +62,19 @@ void CTrovaDoc::give_wave_number(graph::CGraphTrace& trace)
             return;
         }
     }
-    trace.SetWaveNumber(NextWaveNumber(), preferences().StyleTables());
-    colour_instrument_channel(trace);
+    trace.SetWaveNumber(NextWaveNumber(), Preferences().StyleTables());
+    ColourInstrumentChannel(trace);
 }
 
-void CTrovaDoc::colour_instrument_channel(graph::CGraphTrace& trace)
+void CTrovaDoc::ColourInstrumentChannel(graph::CGraphTrace& trace)
 {
-    if (shell().add_trace_filter_prog_id() != "Trova.VistrelFilter")
+    if (Shell().AddTraceFilterProgId() != "Trova.VistrelFilter")
         return;
-    if (LowerCased(shell().add_trace_source_text()).find("tektronix") == std::string::npos)
+    if (LowerCased(Shell().AddTraceSourceText()).find("tektronix") == std::string::npos)
         return;
-    graph::TraceStyle style = trace.style();
+    graph::TraceStyle style = trace.Style();
     style.colour = InstrumentChannelColour(trace.GetVectorDataName(1));
-    trace.set_style(style);
+    trace.SetStyle(style);
 }
 
 bool CTrovaDoc::AddTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, bool from_removed)
@@ -87,12 +87,12 @@ bool CTrovaDoc::AddTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace, boo
             ReserveUndoRecords(1);
         share_plot_vector(*plot, *trace, 0);
         share_plot_vector(*plot, *trace, 1);
-        give_wave_number(*trace);
+        GiveWaveNumber(*trace);
         trace->SetPlot(plot);
         RecordTraceAddition(trace, from_removed ? kUndoRemovedTraceAdded : kUndoTraceAdded);
-        plot->InsertTrace(trace, rescale_mode(), true);
+        plot->InsertTrace(trace, RescaleMode(), true);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to add trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to add trace.", ViewerShell::Icon::Error);
         return false;
     }
     SetModifiedFlag();
@@ -110,7 +110,7 @@ bool CTrovaDoc::AddUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* tra
         RecordTraceAddition(trace, kUndoUpdatedTraceAdded);
         plot->ReplaceUpdatedTrace(trace);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to add trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to add trace.", ViewerShell::Icon::Error);
         return false;
     }
     return true;
@@ -122,23 +122,23 @@ graph::CGraphPlot* CTrovaDoc::CreatePlot(graph::CGraphTrace* trace, script::Scri
     std::unique_ptr<graph::CGraphPlot> plot;
     try {
         plot = std::make_unique<graph::CGraphPlot>(this);
-        if (preferences().future_background) {
-            plot->background_colour = preferences().future_background_color;
+        if (Preferences().future_background) {
+            plot->background_colour = Preferences().future_background_color;
             plot->paint_background = true;
         }
         if (x_vector && script_plot) {
             plot->Rename(script_plot->name);
         } else {
-            script_plot = mirror_graph_plot(plot.get(), trace);
+            script_plot = MirrorGraphPlot(plot.get(), trace);
             x_vector = script_plot ? script_plot->default_scale : nullptr;
         }
         if (graph::CGraphVector* x = trace ? trace->GetVector(0) : nullptr; x && x_vector)
             x->AttachVector(x_vector);
-        plot->set_script_plot(script_plot);
+        plot->SetScriptPlot(script_plot);
         if (trace)
             plot->InitCursorsFromTrace(trace);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to add plot.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to add plot.", ViewerShell::Icon::Error);
         return nullptr;
     }
     graph::CGraphPlot* made = plot.release();
@@ -148,7 +148,7 @@ graph::CGraphPlot* CTrovaDoc::CreatePlot(graph::CGraphTrace* trace, script::Scri
 
 // --- Traces from the Add Waveform dialog, by plot name and between documents
 
-bool CTrovaDoc::source_trace_needs_plot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace)
+bool CTrovaDoc::SourceTraceNeedsPlot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace)
 {
     if (!current_plot_ || !current_plot_->GetCurrentTrace())
         return false;
@@ -177,9 +177,9 @@ bool CTrovaDoc::source_trace_needs_plot(graph::CGraphTrace& trace, const std::st
         if (!trace.IsNonPositive(1)) {
             trace.SetAxisLog(1, true);
         } else {
-            make_axis_linear(plot, 1);
+            MakeAxisLinear(plot, 1);
             plot->RebuildTraceMap(1);
-            if (rescale_mode() == 0)
+            if (RescaleMode() == 0)
                 plot->AutoscaleUnlink(false, true, false);
         }
     }
@@ -197,7 +197,7 @@ bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_m
     if (trace->GetVector(0)->IsComplex() && trace->GetVector(1)->IsComplex() && !script::text_eq_nocase(x_name, "frequency"))
         new_x_name = MakeModifierName(x_name, x_modifier);
     const bool made_plot =
-        new_plot || !current_plot_ || source_trace_needs_plot(*trace, new_x_name, register_trace);
+        new_plot || !current_plot_ || SourceTraceNeedsPlot(*trace, new_x_name, register_trace);
     graph::CGraphPlot* plot = current_plot_;
     if (made_plot) {
         plot = ShowNewPlotFor(trace);
@@ -205,23 +205,23 @@ bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_m
             return false;
     } else if (PlotHasTraceLinkedTo(*plot, *trace)) {
         graph::CGraphTrace::DeleteVectors(trace);
-        shell().beep(ViewerShell::Icon::Warning);
+        Shell().Beep(ViewerShell::Icon::Warning);
         return false;
     }
-    source_name_ = shell().add_waveform_source(true);
+    source_name_ = Shell().AddWaveformSource(true);
     const bool x_complex = trace->GetVector(0)->IsComplex();
     const bool y_complex = trace->GetVector(1)->IsComplex();
     const std::string y_name = trace->GetVectorName(1);
     std::vector<graph::CGraphTrace*> one{trace};
     if (!plot->PasteTraces(one))
         return false;
-    run_source_lines(*plot, x_complex, y_complex, x_name, y_name, new_x_name, made_plot, x_modifier, y_modifier,
+    RunSourceLines(*plot, x_complex, y_complex, x_name, y_name, new_x_name, made_plot, x_modifier, y_modifier,
                      register_trace);
     RefreshViewsAndScaling();
     return true;
 }
 
-void CTrovaDoc::run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
+void CTrovaDoc::RunSourceLines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
                                  const std::string& y_name, const std::string& new_x_name, bool made_plot,
                                  const std::string& x_modifier, const std::string& y_modifier, bool register_trace)
 {
@@ -229,8 +229,8 @@ void CTrovaDoc::run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y
         return;
     if (x_complex && made_plot && new_x_name != x_name) {
         bridge_->Execute("let " + new_x_name + " = " + x_modifier + "(" + x_name + ")");
-        if (script::ScriptPlot* script_plot = plot.script_plot()) {
-            script::ActiveScriptContext own(bridge_->context());
+        if (script::ScriptPlot* script_plot = plot.GetScriptPlot()) {
+            script::ActiveScriptContext own(bridge_->Context());
             if (script::ScriptVector* scale = script::vec_find_in_plot(script_plot, new_x_name))
                 script_plot->default_scale = scale;
         }
@@ -239,7 +239,7 @@ void CTrovaDoc::run_source_lines(graph::CGraphPlot& plot, bool x_complex, bool y
         return;
     const std::string new_y_name = MakeModifierName(y_name, y_modifier);
     if (plot.FindTraceByName(new_y_name)) {
-        shell().beep(ViewerShell::Icon::Warning);
+        Shell().Beep(ViewerShell::Icon::Warning);
         return;
     }
     const std::string line = script::text_eq_nocase(y_modifier, "phase")
@@ -293,16 +293,16 @@ bool CTrovaDoc::CopyTraceToDocument(const graph::CGraphTrace* trace, const std::
         return false;
     CTrovaDoc* target = document_name.empty() ? nullptr : program_.FindDocumentByTitle(document_name);
     if (target)
-        shell().activate_document(*target);
+        Shell().ActivateDocument(*target);
     else
-        target = shell().new_document(document_name);
+        target = Shell().NewDocument(document_name);
     if (!target || target == this)
         return false;
     graph::CGraphTrace* copy = nullptr;
     try {
         copy = new graph::CGraphTrace(*trace, true, true);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to add trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to add trace.", ViewerShell::Icon::Error);
         return false;
     }
     copy->SetPlot(nullptr);

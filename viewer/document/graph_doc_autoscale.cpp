@@ -67,15 +67,15 @@ void CTrovaDoc::OnRescaleMode(int id)
 
 CTrovaDoc::CommandState CTrovaDoc::OnUpdateRescaleMode(int id) const
 {
-    return {true, id - kRescaleModeFirst == preferences().values().rescale_mode};
+    return {true, id - kRescaleModeFirst == Preferences().Values().rescale_mode};
 }
 
 void CTrovaDoc::SetRescaleMode(int mode)
 {
-    if (mode < 0 || mode > 2 || mode == preferences().values().rescale_mode)
+    if (mode < 0 || mode > 2 || mode == Preferences().Values().rescale_mode)
         return;
-    program_.preferences().edit().rescale_mode = mode;
-    shell().rescale_mode_changed(mode);
+    program_.Preferences().Edit().rescale_mode = mode;
+    Shell().RescaleModeChanged(mode);
 }
 
 void CTrovaDoc::OnLinkXAxes()
@@ -112,7 +112,7 @@ void CTrovaDoc::ApplyXAxisToAllPlots(bool undo)
             return;
         if (log && plot->AnyTraceMatches(0)) {
             link_x_axes_ = 0;
-            shell().beep(ViewerShell::Icon::Error);
+            Shell().Beep(ViewerShell::Icon::Error);
             return;
         }
     }
@@ -145,7 +145,7 @@ void CTrovaDoc::RecheckXLink()
 
 void CTrovaDoc::SetXRange(double minimum, double maximum)
 {
-    const bool undo = records_undo();
+    const bool undo = RecordsUndo();
     if (!link_x_axes_) {
         if (current_plot_ && current_plot_ != smith_plot_)
             current_plot_->SetLimits(0, minimum, maximum, undo, false);

@@ -57,7 +57,7 @@ void delete_traces(std::vector<graph::CGraphTrace*>& traces)
 {
     std::set<graph::CGraphVector*> vectors;
     for (graph::CGraphTrace* t : traces) {
-        for (graph::CGraphVector* v : t->vectors())
+        for (graph::CGraphVector* v : t->Vectors())
             if (v)
                 vectors.insert(v);
         delete t;
@@ -104,14 +104,14 @@ public:
 class ShellLabelView : public graph::LabelView {
 public:
     explicit ShellLabelView(CTrovaDoc& document) : document_(document) {}
-    platform::Rect32 client_rect() const override
+    platform::Rect32 ClientRect() const override
     {
-        const platform::Point32 size = document_.shell().view_client_size(document_);
+        const platform::Point32 size = document_.Shell().ViewClientSize(document_);
         return {0, 0, size.x, size.y};
     }
-    void invalidate_rect(const platform::Rect32& rect, bool) override
+    void InvalidateRect(const platform::Rect32& rect, bool) override
     {
-        document_.shell().invalidate_view_rect(document_, rect);
+        document_.Shell().InvalidateViewRect(document_, rect);
     }
 
 private:
@@ -123,7 +123,7 @@ private:
 // ---------------------------------------------------------------------------
 // Copy and Cut
 
-std::optional<CTrovaDoc::TransferFormat> CTrovaDoc::write_traces(const std::string& name)
+std::optional<CTrovaDoc::TransferFormat> CTrovaDoc::WriteTraces(const std::string& name)
 {
     if (!current_plot_)
         return std::nullopt;
@@ -141,7 +141,7 @@ std::optional<CTrovaDoc::TransferFormat> CTrovaDoc::write_traces(const std::stri
     return TransferFormat{name, stream.takeData()};
 }
 
-bool CTrovaDoc::copy_labels(std::vector<TransferFormat>& out)
+bool CTrovaDoc::CopyLabels(std::vector<TransferFormat>& out)
 {
     const platform::ScopedValue<std::int32_t> mode(archive_mode_, graph::kArchiveClipboard);
     platform::MemoryStream stream;
@@ -160,7 +160,7 @@ bool CTrovaDoc::copy_labels(std::vector<TransferFormat>& out)
 bool CTrovaDoc::SerializeLabelClipboard(platform::Archive& ar)
 {
     if (!ar.isStoring())
-        return read_labels(ar);
+        return ReadLabels(ar);
     std::vector<const graph::CBaseLabel*> chosen;
     for (const graph::CBaseLabel* label : labels_)
         if (label->selected)
@@ -188,21 +188,21 @@ std::vector<CTrovaDoc::TransferFormat> CTrovaDoc::OnCopy()
 {
     std::vector<TransferFormat> out;
     try {
-        if (copy_labels(out))
+        if (CopyLabels(out))
             return out;
         if (!current_plot_) {
-            shell().beep(ViewerShell::Icon::Warning);
+            Shell().Beep(ViewerShell::Icon::Warning);
             return out;
         }
         // Chart traces go on the clipboard under the traces' name too; the
         // reader tells them apart.
-        if (auto traces = write_traces(kTracesFormat))
+        if (auto traces = WriteTraces(kTracesFormat))
             out.push_back(std::move(*traces));
     } catch (const NothingToCopy&) {
-        shell().beep(ViewerShell::Icon::Warning);
+        Shell().Beep(ViewerShell::Icon::Warning);
         out.clear();
     } catch (const std::exception&) {
-        shell().message_box(kCopyFailed, ViewerShell::Icon::Error);
+        Shell().MessageBox(kCopyFailed, ViewerShell::Icon::Error);
         out.clear();
     }
     return out;
@@ -229,13 +229,13 @@ bool CTrovaDoc::OnPaste(const std::vector<TransferFormat>& offered)
 {
     undo_sequence_ = 0;
     if (const TransferFormat* labels = find_format(offered, kLabelsFormat, true))
-        return paste_labels(*labels);
+        return PasteLabels(*labels);
     if (const TransferFormat* traces = find_format(offered, kTracesFormat, true))
-        return paste_traces(*traces);
+        return PasteTraces(*traces);
     return false;
 }
 
-bool CTrovaDoc::paste_labels(const TransferFormat& format)
+bool CTrovaDoc::PasteLabels(const TransferFormat& format)
 {
     if (leading_count(format.bytes) < 1)
         return false;
@@ -249,10 +249,10 @@ bool CTrovaDoc::paste_labels(const TransferFormat& format)
 
 // Each label lands at its copied box origin moved by the same offset, so
 // that the group keeps its layout and its first label sits on the click.
-bool CTrovaDoc::read_labels(platform::Archive& ar)
+bool CTrovaDoc::ReadLabels(platform::Archive& ar)
 {
     ShellLabelView view(*this);
-    const platform::Point32 at = last_click_point();
+    const platform::Point32 at = LastClickPoint();
     const platform::Point32 click{std::max(0, at.x), std::max(0, at.y)};
     platform::Point32 offset{};
     int added = 0;
@@ -276,9 +276,9 @@ bool CTrovaDoc::read_labels(platform::Archive& ar)
             ++added;
         }
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to create label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to create label.", ViewerShell::Icon::Error);
     } catch (const std::exception&) {
-        shell().message_box(kDamagedLabels, ViewerShell::Icon::Error);
+        Shell().MessageBox(kDamagedLabels, ViewerShell::Icon::Error);
     }
     if (added > 0) {
         SetModifiedFlag();
@@ -287,7 +287,7 @@ bool CTrovaDoc::read_labels(platform::Archive& ar)
     return added > 0;
 }
 
-int CTrovaDoc::read_transfer_traces(const std::vector<std::uint8_t>& bytes, bool smith,
+int CTrovaDoc::ReadTransferTraces(const std::vector<std::uint8_t>& bytes, bool smith,
                                     std::vector<graph::CGraphTrace*>& traces)
 {
     if (leading_count(bytes) < 1)
@@ -300,13 +300,13 @@ int CTrovaDoc::read_transfer_traces(const std::vector<std::uint8_t>& bytes, bool
     ar.mapObject(this);
     const auto accepts = [smith](const graph::CGraphTrace& t) {
         const bool chart = dynamic_cast<const graph::CSmithTrace*>(&t) != nullptr;
-        return smith ? chart && t.vectors().size() == 1 : true;
+        return smith ? chart && t.Vectors().size() == 1 : true;
     };
     TransferReader reader;
     return reader.ReadClipboardTraces(ar, accepts, traces) ? 1 : -1;
 }
 
-graph::CGraphPlot* CTrovaDoc::place_new_plot(bool smith)
+graph::CGraphPlot* CTrovaDoc::PlaceNewPlot(bool smith)
 {
     if (smith && smith_plot_) {
         SetCurrentPlot(smith_plot_);
@@ -329,7 +329,7 @@ graph::CGraphPlot* CTrovaDoc::place_new_plot(bool smith)
 }
 
 // A plot made for a transfer that added nothing goes again.
-void CTrovaDoc::discard_new_plot(graph::CGraphPlot* plot, graph::CGraphPlot* previous)
+void CTrovaDoc::DiscardNewPlot(graph::CGraphPlot* plot, graph::CGraphPlot* previous)
 {
     if (!plot || plot->GetTraceCount(true) > 0)
         return;
@@ -340,7 +340,7 @@ void CTrovaDoc::discard_new_plot(graph::CGraphPlot* plot, graph::CGraphPlot* pre
     delete plot;
 }
 
-bool CTrovaDoc::paste_into(graph::CGraphPlot* plot, std::vector<graph::CGraphTrace*>& traces)
+bool CTrovaDoc::PasteInto(graph::CGraphPlot* plot, std::vector<graph::CGraphTrace*>& traces)
 {
     const bool pasted = plot->PasteTraces(traces);
     if (!traces.empty())
@@ -348,19 +348,19 @@ bool CTrovaDoc::paste_into(graph::CGraphPlot* plot, std::vector<graph::CGraphTra
     return pasted;
 }
 
-bool CTrovaDoc::paste_traces(const TransferFormat& format)
+bool CTrovaDoc::PasteTraces(const TransferFormat& format)
 {
     std::vector<graph::CGraphTrace*> traces;
     bool smith = false;
     try {
-        const int read = read_transfer_traces(format.bytes, false, traces);
+        const int read = ReadTransferTraces(format.bytes, false, traces);
         if (read <= 0) {
             if (read < 0)
-                shell().message_box(kDamagedTraces, ViewerShell::Icon::Error);
+                Shell().MessageBox(kDamagedTraces, ViewerShell::Icon::Error);
             return false;
         }
         smith = std::all_of(traces.begin(), traces.end(), [](const graph::CGraphTrace* t) {
-            return dynamic_cast<const graph::CSmithTrace*>(t) && t->vectors().size() == 1;
+            return dynamic_cast<const graph::CSmithTrace*>(t) && t->Vectors().size() == 1;
         });
         graph::CGraphPlot* previous = current_plot_;
         bool need_plot = mouse_.insertion_index >= 0 || !current_plot_ || (smith != (current_plot_ == smith_plot_));
@@ -370,13 +370,13 @@ bool CTrovaDoc::paste_traces(const TransferFormat& format)
         if (!need_plot && !smith &&
             (!shown || shown->GetUnitsText(0, false) != traces.back()->GetUnitsText(0, false))) {
             need_plot = true;
-            shell().beep(ViewerShell::Icon::Warning);
+            Shell().Beep(ViewerShell::Icon::Warning);
         }
-        graph::CGraphPlot* made = need_plot ? place_new_plot(smith) : nullptr;
+        graph::CGraphPlot* made = need_plot ? PlaceNewPlot(smith) : nullptr;
         graph::CGraphPlot* target = made ? made : current_plot_;
-        const bool pasted = paste_into(target, traces);
+        const bool pasted = PasteInto(target, traces);
         if (!pasted && made != smith_plot_)
-            discard_new_plot(made, previous);
+            DiscardNewPlot(made, previous);
         RefreshViewsAndScaling();
         UpdateCursorBar();
         if (pasted)
@@ -384,7 +384,7 @@ bool CTrovaDoc::paste_traces(const TransferFormat& format)
         return pasted;
     } catch (const std::bad_alloc&) {
         delete_traces(traces);
-        shell().message_box(kNoMemory, ViewerShell::Icon::Error);
+        Shell().MessageBox(kNoMemory, ViewerShell::Icon::Error);
         return false;
     }
 }
@@ -398,7 +398,7 @@ std::optional<CTrovaDoc::TransferFormat> CTrovaDoc::TraceDragPayload()
         return std::nullopt;
     const graph::CGraphTrace* current = current_plot_->GetCurrentTrace();
     const bool smith = dynamic_cast<const graph::CSmithTrace*>(current) != nullptr;
-    return write_traces(smith ? std::string(kSmithTracesFormat)
+    return WriteTraces(smith ? std::string(kSmithTracesFormat)
                               : std::string(kTracesFormat) + current->GetUnitsText(0, false));
 }
 
@@ -414,11 +414,11 @@ void CTrovaDoc::BeginTraceDrag()
         if (!payload)
             return;
         undo_sequence_ = 0;
-        const int effect = shell().run_trace_drag(*this, payload->name, payload->bytes);
+        const int effect = Shell().RunTraceDrag(*this, payload->name, payload->bytes);
         if (effect == 2 && HoldsPlot(source))
             DeleteTraces(source, false);
     } catch (const std::exception&) {
-        shell().message_box(kDragFailed, ViewerShell::Icon::Error);
+        Shell().MessageBox(kDragFailed, ViewerShell::Icon::Error);
     }
 }
 
@@ -459,19 +459,19 @@ bool CTrovaDoc::DropTraces(const std::vector<TransferFormat>& offered, const pla
     const bool was_log = previous && previous->IsAxisLog(0);
     std::vector<graph::CGraphTrace*> traces;
     try {
-        const int read = read_transfer_traces(format->bytes, smith, traces);
+        const int read = ReadTransferTraces(format->bytes, smith, traces);
         if (read <= 0) {
             if (read < 0)
-                shell().message_box(kDamagedTraces, ViewerShell::Icon::Error);
+                Shell().MessageBox(kDamagedTraces, ViewerShell::Icon::Error);
             return false;
         }
         undo_sequence_ = 0;
         SelectPlotAtPoint(point);
-        graph::CGraphPlot* made = mouse_.insertion_index >= 0 || !current_plot_ ? place_new_plot(smith) : nullptr;
+        graph::CGraphPlot* made = mouse_.insertion_index >= 0 || !current_plot_ ? PlaceNewPlot(smith) : nullptr;
         graph::CGraphPlot* target = made ? made : current_plot_;
-        const bool pasted = paste_into(target, traces);
+        const bool pasted = PasteInto(target, traces);
         if (!pasted && made != smith_plot_)
-            discard_new_plot(made, previous);
+            DiscardNewPlot(made, previous);
         else if (made && before && link_x_axes_ && !smith) {
             made->SetLimits(0, low, high, false, false);
             SetTracesLog(made, 0, was_log, false);
@@ -482,7 +482,7 @@ bool CTrovaDoc::DropTraces(const std::vector<TransferFormat>& offered, const pla
         return pasted;
     } catch (const std::bad_alloc&) {
         delete_traces(traces);
-        shell().message_box(kNoMemory, ViewerShell::Icon::Error);
+        Shell().MessageBox(kNoMemory, ViewerShell::Icon::Error);
         return false;
     }
 }

@@ -49,7 +49,7 @@ int bar_button_for(int id)
 
 int set_cursor_count(const graph::CGraphPlot& plot)
 {
-    const auto& cursors = plot.cursors();
+    const auto& cursors = plot.Cursors();
     return cursors.empty() ? 0 : std::max(0, cursors.rbegin()->first + 1);
 }
 
@@ -97,7 +97,7 @@ std::string CTrovaDoc::CursorGetText(int id) const
         return {};
     const graph::CGraphTrace* trace = current_plot_->GetCurrentTrace();
     const std::string units = trace ? trace->GetUnitsText(c->axis, false) : std::string();
-    return shell().cursor_bar_field(*this, c->field) + " " + units + " " + c->description;
+    return Shell().CursorBarField(*this, c->field) + " " + units + " " + c->description;
 }
 
 void CTrovaDoc::OnCursorMenuCommand(int id)
@@ -116,22 +116,22 @@ void CTrovaDoc::OnCursorMenuCommand(int id)
     }
     if (find_get(id)) {
         const std::string text = CursorGetText(id);
-        if (shell().has_user_interface())
-            shell().set_accumulator_from_command(text);
-        shell().set_status_pane_text(text);
+        if (Shell().HasUserInterface())
+            Shell().SetAccumulatorFromCommand(text);
+        Shell().SetStatusPaneText(text);
         return;
     }
     if (id == kResetCursors) {
-        shell().cursor_bar_command(*this, 1168);
-        shell().cursor_bar_command(*this, 1169);
+        Shell().CursorBarCommand(*this, 1168);
+        Shell().CursorBarCommand(*this, 1169);
     } else if (const int button = bar_button_for(id)) {
-        shell().cursor_bar_command(*this, button);
+        Shell().CursorBarCommand(*this, button);
     } else {
         return;
     }
     UpdateCursorBar();
     if (digital_viewer_open_)
-        shell().digital_cursor_moved(*this);
+        Shell().DigitalCursorMoved(*this);
 }
 
 CTrovaDoc::CommandState CTrovaDoc::OnUpdateCursorMenu(int id) const

@@ -38,10 +38,10 @@ ScaleDemand measure_scale_demand(const std::list<graph::CGraphPlot*>& plots)
 {
     ScaleDemand d;
     for (const graph::CGraphPlot* plot : plots) {
-        if (plot->traces().empty())
+        if (plot->Traces().empty())
             continue;
         d.any_traces = true;
-        d.scales = std::max(d.scales, static_cast<int>(plot->scale_map(1).size()));
+        d.scales = std::max(d.scales, static_cast<int>(plot->GetScaleMap(1).Size()));
         d.title_chars = std::max(d.title_chars, plot->CountScaleLabelChars(1));
     }
     return d;
@@ -61,7 +61,7 @@ std::map<int, graph::CGraphTrace*> legend_entries(const std::list<graph::CGraphP
 {
     std::map<int, graph::CGraphTrace*> entries;
     for (const graph::CGraphPlot* plot : plots)
-        for (graph::CGraphTrace* trace : plot->traces())
+        for (graph::CGraphTrace* trace : plot->Traces())
             if (trace->GetWaveNumber() > 0)
                 entries[trace->GetWaveNumber()] = trace;
     return entries;
@@ -81,13 +81,13 @@ struct PageLayout {
     int y = 0;
     int legend_x = 0;
 
-    void measure(platform::DeviceContext& dc)
+    void Measure(platform::DeviceContext& dc)
     {
         cell = measure_cell(dc);
         title_band = cell.w * (demand.title_chars + 2 * demand.scales);
     }
-    int plot_height() const { return (H - 2 * cell.h) / plots; }
-    bool crowded() const { return plot_height() < 8 * cell.h || W < 8 * title_band; }
+    int PlotHeight() const { return (H - 2 * cell.h) / plots; }
+    bool Crowded() const { return PlotHeight() < 8 * cell.h || W < 8 * title_band; }
 };
 
 // Whole pixels per millimetre of a device; a device that reports no size is
@@ -121,18 +121,18 @@ DeviceMetrics DeviceMetrics::ForRatio(double ratio)
 
 double CTrovaDoc::ComputeDeviceMetrics(const platform::DeviceContext* dc)
 {
-    const double ratio = pixels_per_mm(dc ? dc->deviceCaps() : shell().screen_caps());
+    const double ratio = pixels_per_mm(dc ? dc->deviceCaps() : Shell().ScreenCaps());
     DeviceMetrics& metrics = program_.device_metrics;
     if (ratio != metrics.ratio)
         metrics = DeviceMetrics::ForRatio(ratio);
     return ratio;
 }
 
-int CTrovaDoc::pen_width(int kind) const
+int CTrovaDoc::PenWidth(int kind) const
 {
     DeviceMetrics& metrics = program_.device_metrics;
     if (metrics.ratio == 0)
-        metrics = DeviceMetrics::ForRatio(pixels_per_mm(shell().screen_caps()));
+        metrics = DeviceMetrics::ForRatio(pixels_per_mm(Shell().ScreenCaps()));
     return metrics.pen_widths[static_cast<std::size_t>(std::clamp(kind, 0, 2))];
 }
 
@@ -143,9 +143,9 @@ int CTrovaDoc::GetLegendMarginX() const
     return static_cast<int>(RoundToInt(1.1 * legend_line_height_));
 }
 
-int CTrovaDoc::cursor_box_size() const
+int CTrovaDoc::CursorBoxSize() const
 {
-    return legend_line_height_ > 0 ? GetLegendMarginX() : graph::GraphDocument::cursor_box_size();
+    return legend_line_height_ > 0 ? GetLegendMarginX() : graph::GraphDocument::CursorBoxSize();
 }
 
 platform::Rect32 CTrovaDoc::GetMarginsInPixels(const platform::DeviceContext& dc) const
@@ -165,7 +165,7 @@ bool CTrovaDoc::ShowsIdLegend() const
 {
     if (IsServed())
         return show_id_tags_ && show_tags_and_legend_;
-    return !preferences().values().hide_ids;
+    return !Preferences().Values().hide_ids;
 }
 
 // --- The page ------------------------------------------------------------------------
@@ -177,10 +177,10 @@ namespace {
 platform::LogFont page_font(const CTrovaDoc& doc, const platform::DeviceContext& dc, bool printing)
 {
     if (doc.IsServed())
-        return default_preferences_font();
+        return DefaultPreferencesFont();
     platform::LogFont font = doc.legend_font_;
     if (printing) {
-        const int screen_dpi = doc.shell().screen_logical_dpi_y(doc);
+        const int screen_dpi = doc.Shell().ScreenLogicalDpiY(doc);
         const int printer_dpi = dc.getDeviceCaps(platform::LOGPIXELSY);
         if (screen_dpi > 0)
             font.height = static_cast<int>(font.height * 1.2 * printer_dpi / screen_dpi);
@@ -192,10 +192,10 @@ platform::LogFont page_font(const CTrovaDoc& doc, const platform::DeviceContext&
 // not fit, down to the smallest height the device allows.
 void shrink_font(platform::DeviceContext& dc, platform::LogFont& font, PageLayout& layout, int min_height)
 {
-    while (layout.crowded() && std::abs(font.height) > min_height) {
+    while (layout.Crowded() && std::abs(font.height) > min_height) {
         font.height += font.height < 0 ? 1 : -1;
         dc.selectFont(font);
-        layout.measure(dc);
+        layout.Measure(dc);
     }
 }
 
@@ -215,7 +215,7 @@ void stack_plots(CTrovaDoc& doc, platform::DeviceContext& dc, PageLayout& l)
     const int h = l.cell.h;
     const int right_limit = l.page.left + l.left_band + l.plot_width;
     const bool legend = doc.ShowsIdLegend();
-    const bool at_bottom = legend && doc.preferences().values().bottom_ids;
+    const bool at_bottom = legend && doc.Preferences().Values().bottom_ids;
     int bottom = l.page.bottom;
     doc.id_legend_rect_ = {};
     if (legend) {
@@ -233,10 +233,10 @@ void stack_plots(CTrovaDoc& doc, platform::DeviceContext& dc, PageLayout& l)
     const int gap = linked ? slot - h / 2 : slot - 5 * h / 2;
     if (gap > 0) {
         int plot_bottom = l.y + gap;
-        for (graph::CGraphPlot* plot : doc.plots()) {
-            if (plot->traces().empty())
+        for (graph::CGraphPlot* plot : doc.Plots()) {
+            if (plot->Traces().empty())
                 continue;
-            const bool x_labels = !linked || plot == doc.plots().back();
+            const bool x_labels = !linked || plot == doc.Plots().back();
             plot->Draw(dc, l.page.left + l.left_band, plot_bottom, l.plot_width, gap - l.half_line, x_labels, true);
             plot_bottom += slot;
         }
@@ -249,24 +249,24 @@ void stack_plots(CTrovaDoc& doc, platform::DeviceContext& dc, PageLayout& l)
 // has traces (the page then stays empty).
 bool draw_plots(CTrovaDoc& doc, platform::DeviceContext& dc, platform::LogFont& font)
 {
-    if (doc.plots().empty())
+    if (doc.Plots().empty())
         return true;
     PageLayout l;
     l.page = doc.page_rect_;
     l.W = l.page.width();
     l.H = l.page.height();
-    l.plots = static_cast<int>(doc.plots().size());
-    l.demand = measure_scale_demand(doc.plots());
+    l.plots = static_cast<int>(doc.Plots().size());
+    l.demand = measure_scale_demand(doc.Plots());
     if (!l.demand.any_traces)
         return false;
-    l.demand.scales = std::min(l.demand.scales, doc.preferences().values().max_scales);
-    l.measure(dc);
+    l.demand.scales = std::min(l.demand.scales, doc.Preferences().Values().max_scales);
+    l.Measure(dc);
     if (doc.auto_scale_ || doc.IsServed())
-        shrink_font(dc, font, l, doc.program().device_metrics.min_font_height);
+        shrink_font(dc, font, l, doc.Program().device_metrics.min_font_height);
     const platform::TextMetric tm = dc.getTextMetrics();
     doc.legend_line_height_ = tm.height + tm.externalLeading;
     l.half_line = doc.legend_line_height_ / 2;
-    place_columns(l, doc.shows_plot_names());
+    place_columns(l, doc.ShowsPlotNames());
     l.y = l.page.top + l.half_line;
     l.legend_x = l.page.left + l.left_band;
     stack_plots(doc, dc, l);
@@ -280,7 +280,7 @@ void CTrovaDoc::Draw(platform::DeviceContext& dc, const platform::Rect32& rect, 
     if (IsInPlaceActive()) {
         platform::Point32 extent{rect.width(), rect.height()};
         DeviceToHimetric(dc, extent);
-        shell().set_embedded_extent(*this, extent.x, extent.y);
+        Shell().SetEmbeddedExtent(*this, extent.x, extent.y);
     }
     const platform::Rect32 label_area = rect;
     platform::Rect32 page = rect;
@@ -338,12 +338,12 @@ int CTrovaDoc::DrawIdLegend(platform::DeviceContext& dc, int x0, int y, int righ
         legend_traces_.push_back(trace);
         id_legend_rect_ = union_rect(id_legend_rect_, entry);
         if (highlight && wave == current_wave) {
-            const platform::Brush old = dc.selectBrush(platform::Brush::solid(preferences().values().bkgnd_color));
+            const platform::Brush old = dc.selectBrush(platform::Brush::solid(Preferences().Values().bkgnd_color));
             dc.rectangle(entry.left, entry.top, entry.right, entry.bottom);
             dc.selectBrush(old);
         }
-        const auto* plot = static_cast<const graph::CGraphPlot*>(trace->plot());
-        trace->DrawLegendMarker(dc, trace_draw_context(plot), x, y + legend_line_height_ / 2,
+        const auto* plot = static_cast<const graph::CGraphPlot*>(trace->Plot());
+        trace->DrawLegendMarker(dc, GetTraceDrawContext(plot), x, y + legend_line_height_ / 2,
                                 trace->IsSelected() || dc.isPrinting(), 0);
         dc.textOut(x + margin + cell.w, y, name);
         x += margin + cell.w + tw + 3 * cell.w;
@@ -385,34 +385,34 @@ void CTrovaDoc::InvalidatePlotArea(graph::CGraphPlot* plot, bool whole_width)
         r.left = 0;
         r.bottom += legend_line_height_;
     }
-    shell().invalidate_view_rect(*this, r);
-    shell().invalidate_view_rect(*this, id_legend_rect_);
+    Shell().InvalidateViewRect(*this, r);
+    Shell().InvalidateViewRect(*this, id_legend_rect_);
     if (plot == current_plot_)
-        shell().reload_scaling_dialog(*this);
+        Shell().ReloadScalingDialog(*this);
 }
 
 // --- What the plot areas and labels ask -------------------------------------------
 
-graph::TraceDrawContext CTrovaDoc::trace_draw_context(const graph::CGraphPlot* plot) const
+graph::TraceDrawContext CTrovaDoc::GetTraceDrawContext(const graph::CGraphPlot* plot) const
 {
     graph::TraceDrawContext c;
     c.embedded = IsServed();
     c.in_place_active = IsInPlaceActive();
     c.show_tags = !IsServed() || show_id_tags_ != 0;
     c.current_plot = plot && plot == current_plot_;
-    c.cursor_box_size = cursor_box_size();
-    c.client_height = shell().view_client_height(*this);
+    c.cursor_box_size = CursorBoxSize();
+    c.client_height = Shell().ViewClientHeight(*this);
     c.master = master_trace_;
-    c.on_master_plot = !master_trace_ || master_trace_->plot() == plot;
+    c.on_master_plot = !master_trace_ || master_trace_->Plot() == plot;
     return c;
 }
 
-std::optional<platform::Point32> CTrovaDoc::label_print_point(const graph::CBaseLabel& label) const
+std::optional<platform::Point32> CTrovaDoc::LabelPrintPoint(const graph::CBaseLabel& label) const
 {
     return GetLabelFrame({label.print_plot, label.print_band, label.print_position.x, label.print_position.y});
 }
 
-void CTrovaDoc::record_label_anchor(graph::CBaseLabel& label, const platform::Point32& point)
+void CTrovaDoc::RecordLabelAnchor(graph::CBaseLabel& label, const platform::Point32& point)
 {
     const LabelAnchor anchor = FindPlotAreaAt(point);
     label.print_plot = anchor.plot;

@@ -14,17 +14,17 @@ void CTrovaDoc::OnExportWaveforms()
     if (list.vectors.empty())
         return; // no trace selected: nothing to export
     ViewerShell::ExportWaveformsAnswer answer;
-    answer.names = list.joined_names();
+    answer.names = list.JoinedNames();
     answer.length = list.length;
     answer.linearize_allowed = list.linearize_allowed;
     answer.units_text = list.units_text;
     answer.x_span = list.x_span;
-    if (!shell().run_export_waveforms_dialog(*this, answer) || answer.path.empty())
+    if (!Shell().RunExportWaveformsDialog(*this, answer) || answer.path.empty())
         return;
     const graph::ExportOutcome outcome =
         graph::ExportWaveforms(*current_plot_, {answer.linearize && list.linearize_allowed, answer.points, answer.path});
     if (outcome.result == graph::ExportResult::CannotCreate)
-        shell().message_box(outcome.message, ViewerShell::Icon::Error);
+        Shell().MessageBox(outcome.message, ViewerShell::Icon::Error);
 }
 
 } // namespace graphdoc

@@ -124,16 +124,16 @@ void CStringArray::serialize(platform::Archive& ar)
 void CMapStringToNMap::serialize(platform::Archive& ar)
 {
     if (ar.isStoring()) {
-        ar.writeCount(map_.size());
-        for (const auto* entry : map_.ordered()) {
+        ar.writeCount(map_.Size());
+        for (const auto* entry : map_.Ordered()) {
             ar << entry->first;
-            ar.writeCount(entry->second.size());
-            for (const auto* nested : entry->second.ordered())
+            ar.writeCount(entry->second.Size());
+            for (const auto* nested : entry->second.Ordered())
                 ar << nested->first << nested->second;
         }
         return;
     }
-    map_.clear();
+    map_.Clear();
     // A key's text takes at least its length byte, a nested map its count.
     const std::uint32_t count = ar.readCheckedCount(1 + 2);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -144,9 +144,9 @@ void CMapStringToNMap::serialize(platform::Archive& ar)
         for (std::uint32_t j = 0; j < n; ++j) {
             std::int32_t value = 0;
             ar >> value;
-            nested.set(value, ar.readString());
+            nested.Set(value, ar.readString());
         }
-        map_.set(key, std::move(nested));
+        map_.Set(key, std::move(nested));
     }
 }
 
@@ -162,35 +162,35 @@ int CTrovaDoc::FileVersionToWrite() const
 void CTrovaDoc::Serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store_document(ar);
+        StoreDocument(ar);
     else
-        load_document(ar);
+        LoadDocument(ar);
 }
 
-void CTrovaDoc::store_document(platform::Archive& ar)
+void CTrovaDoc::StoreDocument(platform::Archive& ar)
 {
     const int version = FileVersionToWrite();
     ar << std::string(kGraphFileSignature) + "." + std::to_string(version);
     GraphFileTransfer transfer(version, archive_mode_, this);
     platform::ArchivePassScope scope(ar, transfer);
     ar.mapObject(this);
-    store_record(ar, version);
+    StoreRecord(ar, version);
 }
 
-void CTrovaDoc::load_document(platform::Archive& ar)
+void CTrovaDoc::LoadDocument(platform::Archive& ar)
 {
     const std::string header = ar.readString();
     if (header.compare(0, 11, kGraphFileSignature) != 0)
         throw NotAGraphDocument();
     const std::optional<int> named = HeaderFileVersion(header);
-    const int version = named ? *named : infer_file_version(ar);
+    const int version = named ? *named : InferFileVersion(ar);
     if (version < kOldestFileVersion || version > kNewestFileVersion)
         damaged("file version " + std::to_string(version) + " is not known");
     {
         GraphFileTransfer transfer(version, archive_mode_, this);
         platform::ArchivePassScope scope(ar, transfer);
         ar.mapObject(this);
-        load_record(ar, version);
+        LoadRecord(ar, version);
         // Version-1 traces name the master plot and trace themselves.
         if (version == 1) {
             master_plot_ = platform::objectCast<graph::CGraphPlot>(transfer.master_plot);
@@ -201,13 +201,13 @@ void CTrovaDoc::load_document(platform::Archive& ar)
     // archive while the document still pointed at it.
     if (!ar.releaseUnownedObjects().empty())
         damaged("the file holds objects outside the document's lists");
-    finish_loading();
+    FinishLoading();
 }
 
 // A header without a version: the oldest version whose reading takes the
 // whole record is the file's. The document is empty again afterwards and
 // the archive stands where it stood.
-int CTrovaDoc::infer_file_version(platform::Archive& ar)
+int CTrovaDoc::InferFileVersion(platform::Archive& ar)
 {
     platform::ByteStream& stream = ar.stream();
     const std::uint64_t start = stream.position();
@@ -219,12 +219,12 @@ int CTrovaDoc::infer_file_version(platform::Archive& ar)
             GraphFileTransfer transfer(version, archive_mode_, this);
             platform::ArchivePassScope scope(probe, transfer);
             probe.mapObject(this);
-            load_record(probe, version);
+            LoadRecord(probe, version);
             if (probe.remainingBytes() == 0 && probe.releaseUnownedObjects().empty())
                 found = version;
         } catch (const platform::ArchiveError&) {
         }
-        reset_stored_state();
+        ResetStoredState();
     }
     stream.seek(start);
     if (!found)
@@ -232,7 +232,7 @@ int CTrovaDoc::infer_file_version(platform::Archive& ar)
     return found;
 }
 
-void CTrovaDoc::store_record(platform::Archive& ar, int version)
+void CTrovaDoc::StoreRecord(platform::Archive& ar, int version)
 {
     // Only plots and traces of the plot list are written as references:
     // anything else (a plot kept for undo) would come back owned by nobody.
@@ -240,7 +240,7 @@ void CTrovaDoc::store_record(platform::Archive& ar, int version)
         return std::find(plots_.begin(), plots_.end(), plot) != plots_.end() ? plot : nullptr;
     };
     const auto shown_trace = [&shown](graph::CGraphTrace* trace) -> graph::CGraphTrace* {
-        return trace && shown(platform::objectCast<graph::CGraphPlot>(trace->plot())) ? trace : nullptr;
+        return trace && shown(platform::objectCast<graph::CGraphPlot>(trace->Plot())) ? trace : nullptr;
     };
     ar << background_colour_ << own_background_;
     ar.writeObject(shown(current_plot_));
@@ -250,13 +250,13 @@ void CTrovaDoc::store_record(platform::Archive& ar, int version)
     ar << auto_scale_labels_ << auto_scale_ << text_colour_;
     platform::writeLogFont(ar, legend_font_);
     if (version >= kDigitalVersion) {
-        store_digital_head(ar);
+        StoreDigitalHead(ar);
         // A trace stored in full before its plot would hold its plot inside
         // itself, which no reader can own: the clock trace is written only
         // when its plot is stored already (the viewer finds the clock again
         // by its name otherwise).
         graph::CGraphTrace* clock = shown_trace(digital_clock_trace_);
-        const platform::Object* clock_plot = clock ? clock->plot() : nullptr;
+        const platform::Object* clock_plot = clock ? clock->Plot() : nullptr;
         const bool plot_stored = clock_plot && (clock_plot == shown(current_plot_) || clock_plot == shown(master_plot_));
         ar.writeObject(plot_stored ? clock : nullptr);
         ar.writeObject(digital_time_vector_.get());
@@ -266,11 +266,11 @@ void CTrovaDoc::store_record(platform::Archive& ar, int version)
     platform::writeReferences(ar, plots_);
     platform::writeReferences(ar, labels_);
     if (version >= kDigitalVersion)
-        store_digital_tail(ar, version);
-    store_embedded_items(ar);
+        StoreDigitalTail(ar, version);
+    StoreEmbeddedItems(ar);
 }
 
-void CTrovaDoc::load_record(platform::Archive& ar, int version)
+void CTrovaDoc::LoadRecord(platform::Archive& ar, int version)
 {
     ar >> background_colour_ >> own_background_;
     current_plot_ = ar.readObjectAs<graph::CGraphPlot>();
@@ -289,22 +289,22 @@ void CTrovaDoc::load_record(platform::Archive& ar, int version)
         legend_font_ = read_font(ar);
     }
     if (version >= kDigitalVersion) {
-        load_digital_head(ar);
+        LoadDigitalHead(ar);
         digital_clock_trace_ = ar.readObjectAs<graph::CGraphTrace>();
         digital_time_vector_ = ar.readOwnedObject<graph::CGraphVector>();
         digital_clock_vector_ = ar.readOwnedObject<graph::CGraphVector>();
     }
     platform::readDWordArray(ar, wave_number_uses_);
-    load_plot_list(ar);
-    load_label_list(ar);
+    LoadPlotList(ar);
+    LoadLabelList(ar);
     if (version >= kDigitalVersion)
-        load_digital_tail(ar, version);
-    load_embedded_items(ar);
+        LoadDigitalTail(ar, version);
+    LoadEmbeddedItems(ar);
 }
 
 // Each plot becomes the document's as soon as it is read, so that a load
 // that fails later frees it once.
-void CTrovaDoc::load_plot_list(platform::Archive& ar)
+void CTrovaDoc::LoadPlotList(platform::Archive& ar)
 {
     const std::uint32_t count = ar.readCheckedCount(kObjectBytes);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -315,7 +315,7 @@ void CTrovaDoc::load_plot_list(platform::Archive& ar)
     }
 }
 
-void CTrovaDoc::load_label_list(platform::Archive& ar)
+void CTrovaDoc::LoadLabelList(platform::Archive& ar)
 {
     const std::uint32_t count = ar.readCheckedCount(kObjectBytes);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -327,19 +327,19 @@ void CTrovaDoc::load_label_list(platform::Archive& ar)
     }
 }
 
-void CTrovaDoc::store_digital_head(platform::Archive& ar)
+void CTrovaDoc::StoreDigitalHead(platform::Archive& ar)
 {
     ar << digital_clock_transition_ << digital_clock_node_ << digital_comments_;
     ar << digital_table_width_ << digital_table_height_;
 }
 
-void CTrovaDoc::load_digital_head(platform::Archive& ar)
+void CTrovaDoc::LoadDigitalHead(platform::Archive& ar)
 {
     ar >> digital_clock_transition_ >> digital_clock_node_ >> digital_comments_;
     ar >> digital_table_width_ >> digital_table_height_;
 }
 
-void CTrovaDoc::store_digital_tail(platform::Archive& ar, int version)
+void CTrovaDoc::StoreDigitalTail(platform::Archive& ar, int version)
 {
     platform::writeStringArray(ar, digital_bus_names_);
     write_objects(ar, digital_node_names_);
@@ -355,7 +355,7 @@ void CTrovaDoc::store_digital_tail(platform::Archive& ar, int version)
     }
 }
 
-void CTrovaDoc::load_digital_tail(platform::Archive& ar, int version)
+void CTrovaDoc::LoadDigitalTail(platform::Archive& ar, int version)
 {
     platform::readStringArray(ar, digital_bus_names_);
     platform::readObjectArray(ar, digital_node_names_);
@@ -376,36 +376,36 @@ void CTrovaDoc::load_digital_tail(platform::Archive& ar, int version)
     }
 }
 
-void CTrovaDoc::store_embedded_items(platform::Archive& ar) const
+void CTrovaDoc::StoreEmbeddedItems(platform::Archive& ar) const
 {
     ar << static_cast<std::uint32_t>(embedded_items_.size());
     for (const auto& item : embedded_items_)
         ar.writeObject(item.get());
 }
 
-void CTrovaDoc::load_embedded_items(platform::Archive& ar)
+void CTrovaDoc::LoadEmbeddedItems(platform::Archive& ar)
 {
     std::uint32_t count = 0;
     ar >> count;
-    graph::require_bytes(ar, std::uint64_t{count} * kObjectBytes, "embedded items");
+    graph::RequireBytes(ar, std::uint64_t{count} * kObjectBytes, "embedded items");
     read_objects_of(ar, "CTrovaCntrItem", count, embedded_items_);
 }
 
 // After the data: the plots share their x vectors, the interpreter learns
 // the plots and traces, and the windows refill their lists.
-void CTrovaDoc::finish_loading()
+void CTrovaDoc::FinishLoading()
 {
     MergePlotVectors();
     AttachScriptEngine();
     link_x_axes_ = PlotsShareXAxis(false) ? 1 : 0;
-    shell().documents_changed();
+    Shell().DocumentsChanged();
 }
 
 // What a document holds before anything is read into it.
-void CTrovaDoc::reset_stored_state()
+void CTrovaDoc::ResetStoredState()
 {
-    delete_contents();
-    const PreferenceValues& p = program_.preferences().values();
+    DeleteContents();
+    const PreferenceValues& p = program_.Preferences().Values();
     background_colour_ = 0xFFFFFF;
     own_background_ = 0;
     margin_left_ = margin_top_ = margin_right_ = margin_bottom_ = 0;
@@ -440,16 +440,16 @@ void CTrovaDoc::reset_stored_state()
 // read: the vectors read take their units from its rules.
 bool CTrovaDoc::OnOpenDocument(const std::string& path)
 {
-    if (!make_bridge())
+    if (!MakeBridge())
         return false;
-    script::ActiveScriptContext own(bridge_->context());
-    reset_stored_state();
+    script::ActiveScriptContext own(bridge_->Context());
+    ResetStoredState();
     try {
-        if (!read_file(path))
+        if (!ReadFile(path))
             return false;
     } catch (const std::exception&) {
-        reset_stored_state();
-        shell().message_box(kOpenFailed, ViewerShell::Icon::Error);
+        ResetStoredState();
+        Shell().MessageBox(kOpenFailed, ViewerShell::Icon::Error);
         return false;
     }
     path_ = path;
@@ -459,7 +459,7 @@ bool CTrovaDoc::OnOpenDocument(const std::string& path)
 
 // Reads the "Contents" stream of a compound file, or the whole of any other
 // file; false after the message of a file that is not a graph document.
-bool CTrovaDoc::read_file(const std::string& path)
+bool CTrovaDoc::ReadFile(const std::string& path)
 {
     const platform::ScopedValue<std::int32_t> mode(archive_mode_, graph::kArchiveDocument);
     std::unique_ptr<platform::CompoundFile> file;
@@ -482,8 +482,8 @@ bool CTrovaDoc::read_file(const std::string& path)
     try {
         Serialize(ar);
     } catch (const NotAGraphDocument&) {
-        reset_stored_state();
-        shell().message_box(kNotAGraph, ViewerShell::Icon::Error);
+        ResetStoredState();
+        Shell().MessageBox(kNotAGraph, ViewerShell::Icon::Error);
         return false;
     }
     return true;
@@ -492,9 +492,9 @@ bool CTrovaDoc::read_file(const std::string& path)
 bool CTrovaDoc::OnSaveDocument(const std::string& path)
 {
     try {
-        write_file(path);
+        WriteFile(path);
     } catch (const std::exception&) {
-        shell().message_box(kSaveFailed, ViewerShell::Icon::Error);
+        Shell().MessageBox(kSaveFailed, ViewerShell::Icon::Error);
         return false;
     }
     SetModifiedFlag(false);
@@ -504,7 +504,7 @@ bool CTrovaDoc::OnSaveDocument(const std::string& path)
 // The file is written beside the old one, the vectors' values straight from
 // their buffers into it, and takes the old one's place at the commit, so
 // that a failed save leaves the old file as it was.
-void CTrovaDoc::write_file(const std::string& path)
+void CTrovaDoc::WriteFile(const std::string& path)
 {
     const platform::ScopedValue<std::int32_t> mode(archive_mode_, graph::kArchiveDocument);
     std::unique_ptr<platform::CompoundFileWriter> file;
@@ -531,7 +531,7 @@ void CTrovaDoc::write_file(const std::string& path)
 
 std::string CTrovaDoc::SaveDialogFolder() const
 {
-    const std::string source = shell().add_trace_source_text();
+    const std::string source = Shell().AddTraceSourceText();
     const std::size_t slash = source.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : source.substr(0, slash);
 }

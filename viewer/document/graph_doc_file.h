@@ -63,21 +63,21 @@ public:
     using Entry = std::pair<Key, Value>;
     static constexpr std::uint32_t kBuckets = 17;
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
+    std::size_t Size() const { return entries_.size(); }
+    bool IsEmpty() const { return entries_.empty(); }
+    void Clear() { entries_.clear(); }
     // Replaces the value of a key that is there, else adds the entry.
-    void set(const Key& key, Value value);
-    const Value* find(const Key& key) const;
+    void Set(const Key& key, Value value);
+    const Value* Find(const Key& key) const;
     // The entries in stored order.
-    std::vector<const Entry*> ordered() const;
+    std::vector<const Entry*> Ordered() const;
     // The same keys with equal values, whatever the order.
     friend bool operator==(const BucketMap& a, const BucketMap& b)
     {
-        if (a.size() != b.size())
+        if (a.Size() != b.Size())
             return false;
         for (const Entry& e : a.entries_) {
-            const Value* other = b.find(e.first);
+            const Value* other = b.Find(e.first);
             if (!other || !(*other == e.second))
                 return false;
         }
@@ -94,10 +94,10 @@ class CMapStringToNMap : public platform::Object {
 public:
     using NMap = BucketMap<std::int32_t, std::string>;
     void serialize(platform::Archive& ar) override;
-    void SetAt(const std::string& key, NMap nested) { map_.set(key, std::move(nested)); }
-    const NMap* Lookup(const std::string& key) const { return map_.find(key); }
-    std::size_t GetCount() const { return map_.size(); }
-    void RemoveAll() { map_.clear(); }
+    void SetAt(const std::string& key, NMap nested) { map_.Set(key, std::move(nested)); }
+    const NMap* Lookup(const std::string& key) const { return map_.Find(key); }
+    std::size_t GetCount() const { return map_.Size(); }
+    void RemoveAll() { map_.Clear(); }
     friend bool operator==(const CMapStringToNMap& a, const CMapStringToNMap& b) { return a.map_ == b.map_; }
 
 private:
@@ -106,7 +106,7 @@ private:
 
 // ---- BucketMap
 
-inline std::uint32_t bucket_hash(const std::string& key)
+inline std::uint32_t BucketHash(const std::string& key)
 {
     std::uint32_t h = 0;
     for (unsigned char c : key)
@@ -114,13 +114,13 @@ inline std::uint32_t bucket_hash(const std::string& key)
     return h;
 }
 
-inline std::uint32_t bucket_hash(std::int32_t key)
+inline std::uint32_t BucketHash(std::int32_t key)
 {
     return static_cast<std::uint32_t>(key) >> 4;
 }
 
 template <class Key, class Value>
-void BucketMap<Key, Value>::set(const Key& key, Value value)
+void BucketMap<Key, Value>::Set(const Key& key, Value value)
 {
     for (Entry& e : entries_)
         if (e.first == key) {
@@ -131,7 +131,7 @@ void BucketMap<Key, Value>::set(const Key& key, Value value)
 }
 
 template <class Key, class Value>
-const Value* BucketMap<Key, Value>::find(const Key& key) const
+const Value* BucketMap<Key, Value>::Find(const Key& key) const
 {
     for (const Entry& e : entries_)
         if (e.first == key)
@@ -140,13 +140,13 @@ const Value* BucketMap<Key, Value>::find(const Key& key) const
 }
 
 template <class Key, class Value>
-std::vector<const typename BucketMap<Key, Value>::Entry*> BucketMap<Key, Value>::ordered() const
+std::vector<const typename BucketMap<Key, Value>::Entry*> BucketMap<Key, Value>::Ordered() const
 {
     std::vector<const Entry*> out;
     out.reserve(entries_.size());
     for (std::uint32_t bucket = 0; bucket < kBuckets; ++bucket)
         for (const Entry& e : entries_)
-            if (bucket_hash(e.first) % kBuckets == bucket)
+            if (BucketHash(e.first) % kBuckets == bucket)
                 out.push_back(&e);
     return out;
 }

@@ -40,13 +40,13 @@ int CTrovaDoc::LabelReferenceWidth() const
 {
     if (const graph::CGraphPlot* plot = GetFirstPlot())
         return plot->width;
-    return shell().view_client_size(*this).x;
+    return Shell().ViewClientSize(*this).x;
 }
 
 void CTrovaDoc::OnLegendFont()
 {
     const bool has_trace = current_plot_ && current_plot_->GetCurrentTrace();
-    const int flag = has_trace ? auto_scale_ : preferences().values().auto_scale;
+    const int flag = has_trace ? auto_scale_ : Preferences().Values().auto_scale;
     ViewerShell::FontAnswer answer;
     answer.font = legend_font_;
     answer.colour = text_colour_;
@@ -54,12 +54,12 @@ void CTrovaDoc::OnLegendFont()
     answer.choices = 2;
     answer.choice = flag ? 0 : 1;
     answer.note = "Note: Y-axis legend text color always matches trace color.";
-    if (!shell().run_font_dialog(*this, answer))
+    if (!Shell().RunFontDialog(*this, answer))
         return;
     legend_font_ = answer.font;
     text_colour_ = answer.colour;
     auto_scale_ = answer.choice == 0 ? 1 : 0;
-    PreferenceValues& prefs = program_.preferences().edit();
+    PreferenceValues& prefs = program_.Preferences().Edit();
     prefs.legend_font = answer.font;
     prefs.text_color = answer.colour;
     prefs.auto_scale = auto_scale_;
@@ -68,7 +68,7 @@ void CTrovaDoc::OnLegendFont()
         SetModifiedFlag();
 }
 
-std::vector<graph::CBaseLabel*> CTrovaDoc::selected_text_labels() const
+std::vector<graph::CBaseLabel*> CTrovaDoc::SelectedTextLabels() const
 {
     std::vector<graph::CBaseLabel*> selected;
     for (graph::CBaseLabel* label : labels_)
@@ -79,13 +79,13 @@ std::vector<graph::CBaseLabel*> CTrovaDoc::selected_text_labels() const
 
 void CTrovaDoc::OnLabelFont()
 {
-    const std::vector<graph::CBaseLabel*> selected = selected_text_labels();
+    const std::vector<graph::CBaseLabel*> selected = SelectedTextLabels();
     const bool has_trace = current_plot_ && current_plot_->GetCurrentTrace();
     ViewerShell::FontAnswer answer;
     if (selected.empty()) {
-        const int flag = has_trace ? auto_scale_labels_ : preferences().values().auto_scale_lab;
-        answer.font = preferences().values().label_font;
-        answer.colour = preferences().values().label_font_color;
+        const int flag = has_trace ? auto_scale_labels_ : Preferences().Values().auto_scale_lab;
+        answer.font = Preferences().Values().label_font;
+        answer.colour = Preferences().Values().label_font_color;
         answer.title = " Default Label Font";
         answer.choices = 2;
         answer.choice = flag ? 0 : 1;
@@ -99,18 +99,18 @@ void CTrovaDoc::OnLabelFont()
         answer.choices = 3;
         answer.choice = first->font_size_mode;
     }
-    if (!shell().run_font_dialog(*this, answer))
+    if (!Shell().RunFontDialog(*this, answer))
         return;
     if (!selected.empty()) {
-        apply_selected_label_font(selected, answer);
+        ApplySelectedLabelFont(selected, answer);
         return;
     }
-    PreferenceValues& prefs = program_.preferences().edit();
+    PreferenceValues& prefs = program_.Preferences().Edit();
     prefs.label_font = answer.font;
     prefs.label_font_color = answer.colour;
     const int flag = answer.choice == 0 ? 1 : 0;
     if (flag != auto_scale_labels_)
-        apply_label_font_scaling(flag);
+        ApplyLabelFontScaling(flag);
     prefs.auto_scale_lab = auto_scale_labels_;
     if (has_trace)
         SetModifiedFlag();
@@ -118,7 +118,7 @@ void CTrovaDoc::OnLabelFont()
 
 // Labels that follow the document's scaling change between relative and
 // absolute heights with the flag; each change and the flag are recorded.
-void CTrovaDoc::apply_label_font_scaling(int flag)
+void CTrovaDoc::ApplyLabelFontScaling(int flag)
 {
     ClearUndoCount();
     const int reference = LabelReferenceWidth();
@@ -133,11 +133,11 @@ void CTrovaDoc::apply_label_font_scaling(int flag)
     auto_scale_labels_ = flag;
     recorded = RecordLabelFontScaling() && recorded;
     if (!recorded)
-        shell().message_box("Unable to change label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to change label.", ViewerShell::Icon::Error);
     RefreshViewsAndScaling();
 }
 
-void CTrovaDoc::apply_selected_label_font(const std::vector<graph::CBaseLabel*>& labels,
+void CTrovaDoc::ApplySelectedLabelFont(const std::vector<graph::CBaseLabel*>& labels,
                                           const ViewerShell::FontAnswer& answer)
 {
     ClearUndoCount();
@@ -155,14 +155,14 @@ void CTrovaDoc::apply_selected_label_font(const std::vector<graph::CBaseLabel*>&
         text->font_size_mode = answer.choice;
     }
     if (!recorded)
-        shell().message_box("Unable to change label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to change label.", ViewerShell::Icon::Error);
     RefreshViewsAndScaling();
     SetModifiedFlag();
 }
 
 void CTrovaDoc::OnUseRichTextLabels()
 {
-    PreferenceValues& prefs = program_.preferences().edit();
+    PreferenceValues& prefs = program_.Preferences().Edit();
     prefs.rich_text = prefs.rich_text ? 0 : 1;
 }
 

@@ -91,44 +91,44 @@ ViewerShell::Icon icon_of(script::GraphHooks::BeepKind kind)
 
 // --- Targets -------------------------------------------------------------------------
 
-CTrovaDoc* DocumentGraphHooks::target() const
+CTrovaDoc* DocumentGraphHooks::Target() const
 {
     script::ScriptPlot* plot = script::active_script_context() ? script::plot_cur() : nullptr;
     auto* document = plot ? reinterpret_cast<CTrovaDoc*>(plot->document) : nullptr;
     if (program_.IsDocumentOpen(document))
         return document;
     // A plot no document shows yet belongs to the document whose script runs.
-    for (CTrovaDoc* d : program_.documents())
-        if (d->bridge() && d->bridge()->HasLoadedContext())
+    for (CTrovaDoc* d : program_.Documents())
+        if (d->Bridge() && d->Bridge()->HasLoadedContext())
             return d;
-    return program_.active_document();
+    return program_.ActiveDocument();
 }
 
-graph::CGraphPlot* DocumentGraphHooks::target_plot() const
+graph::CGraphPlot* DocumentGraphHooks::TargetPlot() const
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     graph::CGraphPlot* plot = script::active_script_context() ? graph_plot_of(script::plot_cur()) : nullptr;
     return document && document->HoldsPlot(plot) ? plot : nullptr;
 }
 
-CTrovaDoc* DocumentGraphHooks::document_of(const script::ScriptPlot* plot) const
+CTrovaDoc* DocumentGraphHooks::DocumentOf(const script::ScriptPlot* plot) const
 {
     graph::CGraphPlot* shown = graph_plot_of(plot);
-    for (CTrovaDoc* d : program_.documents())
+    for (CTrovaDoc* d : program_.Documents())
         if (d->HoldsPlot(shown))
             return d;
     return nullptr;
 }
 
-graph::CGraphTrace* DocumentGraphHooks::shown_trace(const script::ScriptVector* v, graph::CGraphPlot** plot) const
+graph::CGraphTrace* DocumentGraphHooks::ShownTrace(const script::ScriptVector* v, graph::CGraphPlot** plot) const
 {
     if (!v || v->graph_link <= 1)
         return nullptr;
     auto* trace = reinterpret_cast<graph::CGraphTrace*>(v->graph_link);
-    for (CTrovaDoc* d : program_.documents())
-        for (const auto* list : {&d->plots(), &d->pending_plots()})
+    for (CTrovaDoc* d : program_.Documents())
+        for (const auto* list : {&d->Plots(), &d->PendingPlots()})
             for (graph::CGraphPlot* p : *list)
-                if (in_list(p->traces(), trace) || in_list(p->removed(), trace)) {
+                if (in_list(p->Traces(), trace) || in_list(p->Removed(), trace)) {
                     if (plot)
                         *plot = p;
                     return trace;
@@ -136,9 +136,9 @@ graph::CGraphTrace* DocumentGraphHooks::shown_trace(const script::ScriptVector* 
     return nullptr;
 }
 
-graph::CGraphTrace* DocumentGraphHooks::current_trace() const
+graph::CGraphTrace* DocumentGraphHooks::CurrentTrace() const
 {
-    graph::CGraphPlot* plot = target_plot();
+    graph::CGraphPlot* plot = TargetPlot();
     return plot ? plot->GetCurrentTrace() : nullptr;
 }
 
@@ -146,7 +146,7 @@ graph::CGraphTrace* DocumentGraphHooks::current_trace() const
 
 std::string DocumentGraphHooks::doc_title()
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     return document ? document->GetUniquePlotName(true) : std::string();
 }
 
@@ -157,7 +157,7 @@ void DocumentGraphHooks::clear_pending_name()
 
 void DocumentGraphHooks::new_plot(const std::string& name)
 {
-    if (CTrovaDoc* document = target())
+    if (CTrovaDoc* document = Target())
         document->SetPendingPlotName(name.empty() ? nullptr : &name);
 }
 
@@ -175,14 +175,14 @@ int DocumentGraphHooks::rename_plot()
 
 void DocumentGraphHooks::make_plot(const std::string& name, script::ScriptPlot* plot)
 {
-    if (CTrovaDoc* document = target(); document && plot)
+    if (CTrovaDoc* document = Target(); document && plot)
         document->MakePlotForScriptPlot(name, plot);
 }
 
 int DocumentGraphHooks::name_plot(const std::string& name)
 {
-    CTrovaDoc* document = target();
-    graph::CGraphPlot* plot = target_plot();
+    CTrovaDoc* document = Target();
+    graph::CGraphPlot* plot = TargetPlot();
     if (!document || !plot)
         return 0;
     document->SetPendingPlotName(&name);
@@ -192,7 +192,7 @@ int DocumentGraphHooks::name_plot(const std::string& name)
 
 bool DocumentGraphHooks::destroy_plot(script::ScriptPlot* plot)
 {
-    CTrovaDoc* document = document_of(plot);
+    CTrovaDoc* document = DocumentOf(plot);
     graph::CGraphPlot* shown = graph_plot_of(plot);
     if (!document || !shown)
         return false;
@@ -204,13 +204,13 @@ bool DocumentGraphHooks::destroy_plot(script::ScriptPlot* plot)
 
 int DocumentGraphHooks::graph_plot_in_use(script::ScriptPlot* plot)
 {
-    graph::CGraphPlot* shown = document_of(plot) ? graph_plot_of(plot) : nullptr;
+    graph::CGraphPlot* shown = DocumentOf(plot) ? graph_plot_of(plot) : nullptr;
     return shown && shown->GetCurrentTrace() ? 1 : 0;
 }
 
 void DocumentGraphHooks::set_same_scale(int flag)
 {
-    if (CTrovaDoc* document = target())
+    if (CTrovaDoc* document = Target())
         document->same_scale_ = flag;
 }
 
@@ -230,10 +230,10 @@ void DocumentGraphHooks::set_retry_from_source(bool on)
 bool DocumentGraphHooks::delete_vector(script::ScriptVector* v)
 {
     graph::CGraphPlot* plot = nullptr;
-    graph::CGraphTrace* trace = shown_trace(v, &plot);
-    CTrovaDoc* document = trace ? document_of(plot->script_plot()) : nullptr;
+    graph::CGraphTrace* trace = ShownTrace(v, &plot);
+    CTrovaDoc* document = trace ? DocumentOf(plot->GetScriptPlot()) : nullptr;
     if (!document)
-        document = target();
+        document = Target();
     if (!trace || !document || !document->HoldsPlot(plot))
         return false;
     document->RemoveTraceForScript(plot, trace);
@@ -243,12 +243,12 @@ bool DocumentGraphHooks::delete_vector(script::ScriptVector* v)
 script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector* v, bool record_source,
                                                             int update_flag)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document || !v)
         return nullptr;
     script::ScriptPlot* owner = v->plot ? v->plot : script::plot_cur();
     graph::CGraphPlot* plot = document->HoldsPlot(graph_plot_of(owner)) ? graph_plot_of(owner) : nullptr;
-    script::GraphLink link = shown_trace(v) ? v->graph_link : 0;
+    script::GraphLink link = ShownTrace(v) ? v->graph_link : 0;
     script::ScriptVector* scale = owner ? owner->default_scale : nullptr;
     script::ScriptVector* result = document->TraceForVector(plot, link, scale ? scale->name : std::string(),
                                                             v->name, owner, scale, v, false, false);
@@ -263,13 +263,13 @@ script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector
     if (record_source && result->plot && result->source_text.empty())
         result->source_text = result->name + " = " + result->plot->type_name + "." + result->name;
     if (!program_.pending_plot_name.empty() && update_flag == 0)
-        result = into_pending_plot(*document, result);
-    return onto_current_scale(*document, result);
+        result = IntoPendingPlot(*document, result);
+    return OntoCurrentScale(*document, result);
 }
 
 // A new interpreter plot, named by the pending name, that holds a copy of
 // the vector on a copy of its plot's scale, with its plot area.
-script::ScriptVector* DocumentGraphHooks::into_pending_plot(CTrovaDoc& document, script::ScriptVector* v)
+script::ScriptVector* DocumentGraphHooks::IntoPendingPlot(CTrovaDoc& document, script::ScriptVector* v)
 {
     script::ScriptPlot* source = v->plot;
     if (!source)
@@ -294,7 +294,7 @@ script::ScriptVector* DocumentGraphHooks::into_pending_plot(CTrovaDoc& document,
 // A vector of another plot read while the current plot has a scale of its
 // own: a copy in the current plot, interpolated onto that scale when the
 // two scales differ (over logarithms on a logarithmic x axis).
-script::ScriptVector* DocumentGraphHooks::onto_current_scale(CTrovaDoc& document, script::ScriptVector* v)
+script::ScriptVector* DocumentGraphHooks::OntoCurrentScale(CTrovaDoc& document, script::ScriptVector* v)
 {
     script::ScriptPlot* current = script::plot_cur();
     script::ScriptVector* to = current ? current->default_scale : nullptr;
@@ -308,7 +308,7 @@ script::ScriptVector* DocumentGraphHooks::onto_current_scale(CTrovaDoc& document
         return copy;
     graph::CGraphPlot* shown = graph_plot_of(current);
     const bool log = document.HoldsPlot(shown) && shown->IsAxisLog(0);
-    if (!resample(*copy, *from, *to, log))
+    if (!Resample(*copy, *from, *to, log))
         return copy;
     if (document.HoldsPlot(shown)) {
         shown->RefreshVectors();
@@ -319,7 +319,7 @@ script::ScriptVector* DocumentGraphHooks::onto_current_scale(CTrovaDoc& document
 
 // Moves the vector's values from one scale's points onto another's; false
 // (the vector unchanged) when that fails.
-bool DocumentGraphHooks::resample(script::ScriptVector& v, const script::ScriptVector& from,
+bool DocumentGraphHooks::Resample(script::ScriptVector& v, const script::ScriptVector& from,
                                   const script::ScriptVector& to, bool log)
 {
     const int old_length = std::min(v.length, from.length);
@@ -352,8 +352,8 @@ bool DocumentGraphHooks::resample(script::ScriptVector& v, const script::ScriptV
 void DocumentGraphHooks::vector_replaced(script::ScriptVector* v)
 {
     graph::CGraphPlot* plot = nullptr;
-    graph::CGraphTrace* trace = shown_trace(v, &plot);
-    if (CTrovaDoc* document = target(); document && trace)
+    graph::CGraphTrace* trace = ShownTrace(v, &plot);
+    if (CTrovaDoc* document = Target(); document && trace)
         document->OnScriptVectorReplaced(plot, trace);
 }
 
@@ -361,23 +361,23 @@ void DocumentGraphHooks::vector_scaled(script::ScriptPlot* /*plot*/, script::Scr
 {
     if (!v || v->name == "f_time" || v->name == "f_freq")
         return;
-    if (CTrovaDoc* document = target())
+    if (CTrovaDoc* document = Target())
         document->OnScriptVectorScaled(v);
 }
 
 void DocumentGraphHooks::vector_updated(const script::ScriptVector* old_copy, script::ScriptVector* v)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document || !v)
         return;
-    if (old_copy && !document->use_min_mem())
-        document->add_vector_undo(v, std::unique_ptr<script::ScriptVector>(script::vec_copy(old_copy)));
+    if (old_copy && !document->UseMinMem())
+        document->AddVectorUndo(v, std::unique_ptr<script::ScriptVector>(script::vec_copy(old_copy)));
     vector_changed(v);
 }
 
 void DocumentGraphHooks::scale_replaced(script::ScriptVector* new_v, script::ScriptVector* old_v)
 {
-    graph::CGraphPlot* plot = target_plot();
+    graph::CGraphPlot* plot = TargetPlot();
     graph::CGraphVector* shown = plot && old_v ? plot->FindGraphVector(old_v) : nullptr;
     if (shown && new_v)
         shown->AttachVector(new_v);
@@ -386,48 +386,48 @@ void DocumentGraphHooks::scale_replaced(script::ScriptVector* new_v, script::Scr
 void DocumentGraphHooks::vector_changed(script::ScriptVector* v)
 {
     graph::CGraphPlot* plot = nullptr;
-    graph::CGraphTrace* trace = shown_trace(v, &plot);
-    if (CTrovaDoc* document = target(); document && trace)
+    graph::CGraphTrace* trace = ShownTrace(v, &plot);
+    if (CTrovaDoc* document = Target(); document && trace)
         document->OnScriptVectorChanged(plot, trace, v);
 }
 
 void DocumentGraphHooks::rename_trace(script::ScriptVector* v, const std::string& name)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document || !v)
         return;
     if (v->graph_link == 1) {
-        graph::CGraphPlot* plot = target_plot();
+        graph::CGraphPlot* plot = TargetPlot();
         graph::CGraphVector* scale = plot ? plot->FindGraphVector(v) : nullptr;
         if (!scale)
             return;
-        for (graph::CGraphTrace* t : plot->traces())
+        for (graph::CGraphTrace* t : plot->Traces())
             if (t->GetVector(0) == scale)
                 t->SetVectorName(0, name, false);
         return;
     }
-    if (graph::CGraphTrace* trace = shown_trace(v)) {
+    if (graph::CGraphTrace* trace = ShownTrace(v)) {
         if (document->UndoRecordingOn())
             trace->TakeUndoCopy(1);
         trace->SetVectorName(1, name, false);
-        document->take_trace_undo(trace, trace->release_undo_copy());
+        document->TakeTraceUndo(trace, trace->ReleaseUndoCopy());
     }
 }
 
 void DocumentGraphHooks::destroy_trace(script::ScriptPlot* /*plot*/, script::ScriptVector* v)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document)
         return;
     if (v) {
         delete_vector(v);
         return;
     }
-    graph::CGraphPlot* shown = target_plot();
+    graph::CGraphPlot* shown = TargetPlot();
     if (!shown)
         return;
     std::vector<graph::CGraphTrace*> selected;
-    for (graph::CGraphTrace* t : shown->traces())
+    for (graph::CGraphTrace* t : shown->Traces())
         if (t->IsSelected())
             selected.push_back(t);
     for (graph::CGraphTrace* t : selected)
@@ -445,32 +445,32 @@ bool DocumentGraphHooks::copy_to_document(script::ScriptVector* v, const std::st
                                           const std::string& plot)
 {
     graph::CGraphPlot* shown = nullptr;
-    const graph::CGraphTrace* trace = shown_trace(v, &shown);
-    CTrovaDoc* owner = trace ? document_of(shown->script_plot()) : nullptr;
+    const graph::CGraphTrace* trace = ShownTrace(v, &shown);
+    CTrovaDoc* owner = trace ? DocumentOf(shown->GetScriptPlot()) : nullptr;
     return owner && owner->CopyTraceToDocument(trace, document, plot);
 }
 
 bool DocumentGraphHooks::set_units(script::ScriptVector* v, const std::string& units)
 {
-    graph::CGraphTrace* trace = shown_trace(v);
-    if (!trace || !target())
+    graph::CGraphTrace* trace = ShownTrace(v);
+    if (!trace || !Target())
         return false;
     script::vec_set_units_text(v, units);
-    for (graph::CGraphVector* shown : trace->vectors())
+    for (graph::CGraphVector* shown : trace->Vectors())
         if (shown && shown->GetVector() == v)
             shown->Refresh();
-    target()->SetModifiedFlag();
+    Target()->SetModifiedFlag();
     return true;
 }
 
 int DocumentGraphHooks::is_trace_name(const std::string& name)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document)
         return 0;
     const std::size_t dot = name.find('.');
     graph::CGraphPlot* plot =
-        dot == std::string::npos ? target_plot() : document->GetPlotByName(name.substr(0, dot), false);
+        dot == std::string::npos ? TargetPlot() : document->GetPlotByName(name.substr(0, dot), false);
     const std::string y_name = dot == std::string::npos ? name : name.substr(dot + 1);
     return plot && plot->FindTraceByName(y_name) ? 1 : 0;
 }
@@ -478,9 +478,9 @@ int DocumentGraphHooks::is_trace_name(const std::string& name)
 double DocumentGraphHooks::trace_axis(const script::ScriptVector* v, int which)
 {
     graph::CGraphPlot* plot = nullptr;
-    graph::CGraphTrace* trace = shown_trace(v, &plot);
+    graph::CGraphTrace* trace = ShownTrace(v, &plot);
     int axis = 1;
-    if (!trace && v && v->graph_link == 1 && (plot = target_plot()) != nullptr) {
+    if (!trace && v && v->graph_link == 1 && (plot = TargetPlot()) != nullptr) {
         trace = plot->GetFirstSelectedTrace();
         axis = 0;
     }
@@ -497,14 +497,14 @@ double DocumentGraphHooks::trace_axis(const script::ScriptVector* v, int which)
 
 void DocumentGraphHooks::plot_vector(script::ScriptVector* y, script::ScriptVector* x)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document || !y)
         return;
     if (!x)
         x = script::plot_cur() ? script::plot_cur()->default_scale : nullptr;
     if (!x)
         return;
-    graph::CGraphPlot* plot = plot_for_vector(*document, y, x);
+    graph::CGraphPlot* plot = PlotForVector(*document, y, x);
     if (!plot)
         return;
     script::ScriptPlot* current = script::plot_cur();
@@ -513,7 +513,7 @@ void DocumentGraphHooks::plot_vector(script::ScriptVector* y, script::ScriptVect
     if (x->plot != current)
         x = copy_into(current, x);
     graph::CGraphPlot* shown_in = nullptr;
-    graph::CGraphTrace* trace = shown_trace(y, &shown_in);
+    graph::CGraphTrace* trace = ShownTrace(y, &shown_in);
     if (trace && trace->GetDvec(0) != x && !(shown_in == plot && keeps_plot_scale(*trace, current, x)))
         trace = nullptr;
     document->PlotVectorAgainst(plot, trace, x->name, y->name, current, x, y);
@@ -523,12 +523,12 @@ void DocumentGraphHooks::plot_vector(script::ScriptVector* y, script::ScriptVect
 
 // The plot that takes y: a new one when a name is pending or the x units
 // differ from the plot's; the current plot's, made when it has none.
-graph::CGraphPlot* DocumentGraphHooks::plot_for_vector(CTrovaDoc& document, script::ScriptVector*& y,
+graph::CGraphPlot* DocumentGraphHooks::PlotForVector(CTrovaDoc& document, script::ScriptVector*& y,
                                                        script::ScriptVector*& x)
 {
-    graph::CGraphPlot* plot = target_plot();
+    graph::CGraphPlot* plot = TargetPlot();
     bool needs_new = !program_.pending_plot_name.empty();
-    const graph::CGraphVector* plot_x = plot && !plot->traces().empty() ? plot->GetXVector(false) : nullptr;
+    const graph::CGraphVector* plot_x = plot && !plot->Traces().empty() ? plot->GetXVector(false) : nullptr;
     const std::string plot_units = plot_x ? plot_x->GetUnitsText() : std::string();
     const std::string x_units = script::vec_get_units_text(x);
     if (!needs_new && !plot_units.empty() && plot_units != x_units) {
@@ -545,7 +545,7 @@ graph::CGraphPlot* DocumentGraphHooks::plot_for_vector(CTrovaDoc& document, scri
         }
     }
     if (needs_new)
-        return new_plot_for(document, y, x);
+        return NewPlotFor(document, y, x);
     if (plot)
         return plot;
     script::ScriptPlot* owner = x->plot ? x->plot : script::plot_cur();
@@ -558,7 +558,7 @@ graph::CGraphPlot* DocumentGraphHooks::plot_for_vector(CTrovaDoc& document, scri
 
 // A new interpreter plot named by the pending name, holding copies of the
 // scale, x and y, with its plot area.
-graph::CGraphPlot* DocumentGraphHooks::new_plot_for(CTrovaDoc& document, script::ScriptVector*& y,
+graph::CGraphPlot* DocumentGraphHooks::NewPlotFor(CTrovaDoc& document, script::ScriptVector*& y,
                                                     script::ScriptVector*& x)
 {
     script::ScriptPlot* current = script::plot_cur();
@@ -593,7 +593,7 @@ graph::CGraphPlot* DocumentGraphHooks::new_plot_for(CTrovaDoc& document, script:
 
 bool DocumentGraphHooks::set_vector(const std::string& name)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     return !document || document->SelectTraceByName(name);
 }
 
@@ -601,18 +601,18 @@ bool DocumentGraphHooks::set_vector(const std::string& name)
 
 int DocumentGraphHooks::cursor_count()
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document)
         return 0;
-    graph::CGraphPlot* plot = document->current_plot();
-    if (!plot && !document->pending_plots().empty())
-        plot = document->pending_plots().front();
-    return plot ? static_cast<int>(plot->cursors().size()) : 0;
+    graph::CGraphPlot* plot = document->CurrentPlot();
+    if (!plot && !document->PendingPlots().empty())
+        plot = document->PendingPlots().front();
+    return plot ? static_cast<int>(plot->Cursors().size()) : 0;
 }
 
 void DocumentGraphHooks::apply_cursor(int n)
 {
-    graph::CGraphPlot* plot = target_plot();
+    graph::CGraphPlot* plot = TargetPlot();
     script::ScriptPlot* own = script::plot_cur();
     if (!plot || !own || n < 0 || static_cast<std::size_t>(n) >= own->cursors.size())
         return;
@@ -624,34 +624,34 @@ void DocumentGraphHooks::apply_cursor(int n)
 
 void DocumentGraphHooks::home_cursors_view()
 {
-    CTrovaDoc* document = target();
-    graph::CGraphPlot* plot = document ? document->current_plot() : nullptr;
+    CTrovaDoc* document = Target();
+    graph::CGraphPlot* plot = document ? document->CurrentPlot() : nullptr;
     if (!plot)
         return;
     plot->SetCursor(0, plot->GetXMin(), false);
     plot->SetCursor(1, plot->GetXMax(), false);
-    document->update_cursor_bar();
+    document->UpdateCursorBar();
 }
 
 void DocumentGraphHooks::set_x_limits(int axis, double low, double high)
 {
-    CTrovaDoc* document = target();
-    graph::CGraphPlot* plot = target_plot();
+    CTrovaDoc* document = Target();
+    graph::CGraphPlot* plot = TargetPlot();
     if (!document || !plot)
         return;
     if (plot->IsAxisLog(axis) && !(low > 0 && high > 0 && std::log10(high) - std::log10(low) >= 1)) {
-        document->shell().beep(ViewerShell::Icon::Error);
+        document->Shell().Beep(ViewerShell::Icon::Error);
         return;
     }
     plot->SetLimits(axis, low, high, true, axis == 0);
-    program_.preferences().edit().rescale_mode = 0;
-    document->shell().update_views(*document);
+    program_.Preferences().Edit().rescale_mode = 0;
+    document->Shell().UpdateViews(*document);
 }
 
 void DocumentGraphHooks::autoscale(bool link, bool tile, bool x_axis)
 {
-    CTrovaDoc* document = target();
-    graph::CGraphPlot* plot = target_plot();
+    CTrovaDoc* document = Target();
+    graph::CGraphPlot* plot = TargetPlot();
     if (!document || !plot)
         return;
     if (link)
@@ -660,19 +660,19 @@ void DocumentGraphHooks::autoscale(bool link, bool tile, bool x_axis)
         plot->AutoscaleTile(false, true, x_axis);
     else
         plot->AutoscaleUnlink(false, true, x_axis);
-    program_.preferences().edit().rescale_mode = 0;
-    document->shell().update_views(*document);
+    program_.Preferences().Edit().rescale_mode = 0;
+    document->Shell().UpdateViews(*document);
 }
 
 void DocumentGraphHooks::set_autoscale_mode(int mode)
 {
-    program_.preferences().edit().rescale_mode = mode;
+    program_.Preferences().Edit().rescale_mode = mode;
 }
 
 int DocumentGraphHooks::set_scale_type(bool x_log, bool y_log)
 {
-    CTrovaDoc* document = target();
-    graph::CGraphPlot* plot = target_plot();
+    CTrovaDoc* document = Target();
+    graph::CGraphPlot* plot = TargetPlot();
     if (!document || !plot)
         return 0;
     const int id = x_log ? (y_log ? CTrovaDoc::kScaleLogLog : CTrovaDoc::kScaleLogLinear)
@@ -686,33 +686,33 @@ int DocumentGraphHooks::set_scale_type(bool x_log, bool y_log)
 
 void DocumentGraphHooks::set_trace_style(int style, int width, bool line, bool alternate)
 {
-    graph::CGraphTrace* trace = current_trace();
+    graph::CGraphTrace* trace = CurrentTrace();
     if (!trace) {
         script::script_fprintf(script::Stream::Err, "Error: No active plot.\n");
         return;
     }
     trace->SetLineStyle(style)->SetWidth(width)->SetAddLine(line ? 1 : 0)->SetAlternate(alternate ? 1 : 0);
-    target()->SetModifiedFlag();
-    target()->shell().update_views(*target());
+    Target()->SetModifiedFlag();
+    Target()->Shell().UpdateViews(*Target());
 }
 
 void DocumentGraphHooks::set_trace_color(std::uint32_t rgb)
 {
-    graph::CGraphTrace* trace = current_trace();
+    graph::CGraphTrace* trace = CurrentTrace();
     if (!trace)
         return;
-    graph::TraceStyle style = trace->style();
+    graph::TraceStyle style = trace->Style();
     style.colour = rgb;
-    trace->set_style(style);
-    target()->SetModifiedFlag();
-    target()->shell().update_views(*target());
+    trace->SetStyle(style);
+    Target()->SetModifiedFlag();
+    Target()->Shell().UpdateViews(*Target());
 }
 
 script::GraphHooks::LinkAnswer DocumentGraphHooks::link_master(std::string& plot_name)
 {
     // The master-trace link itself comes with the auto labels; a plot without
     // a current trace can never be its master.
-    graph::CGraphPlot* plot = target_plot();
+    graph::CGraphPlot* plot = TargetPlot();
     if (!plot)
         return LinkAnswer::NoActivePlot;
     plot_name = plot->GetName();
@@ -729,24 +729,24 @@ void DocumentGraphHooks::smith_plot(bool /*make*/)
 
 bool DocumentGraphHooks::make_label(const std::string& function, const std::optional<std::string>& text)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document || !document->MakeLabelFromScript(function, text.value_or(std::string())))
         return false;
-    if (document->bridge() && !script::abort_flag())
-        document->bridge()->pending_output().clear();
+    if (document->Bridge() && !script::abort_flag())
+        document->Bridge()->PendingOutput().clear();
     return true;
 }
 
 bool DocumentGraphHooks::move_label(int x, int y)
 {
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     return document && document->MoveLabelFromScript(x, y);
 }
 
 script::GraphHooks::LabelAnswer DocumentGraphHooks::set_label(LabelProperty property, const std::string& value)
 {
     static constexpr const char* kNames[] = {"border", "transparent", "rotated", "justify"};
-    CTrovaDoc* document = target();
+    CTrovaDoc* document = Target();
     if (!document)
         return LabelAnswer::NoDocument;
     if (!document->GetLastLabel())
@@ -757,20 +757,20 @@ script::GraphHooks::LabelAnswer DocumentGraphHooks::set_label(LabelProperty prop
 
 void DocumentGraphHooks::set_label_type(bool rich)
 {
-    program_.preferences().edit().rich_text = rich ? 1 : 0;
+    program_.Preferences().Edit().rich_text = rich ? 1 : 0;
 }
 
 bool DocumentGraphHooks::set_margins(int top, int bottom, int left, int right)
 {
-    CTrovaDoc* document = target();
-    if (!document || document->plots().empty())
+    CTrovaDoc* document = Target();
+    if (!document || document->Plots().empty())
         return false;
     document->margin_top_ = top;
     document->margin_bottom_ = bottom;
     document->margin_left_ = left;
     document->margin_right_ = right;
     document->SetModifiedFlag();
-    document->shell().update_views(*document);
+    document->Shell().UpdateViews(*document);
     return true;
 }
 
@@ -779,19 +779,19 @@ bool DocumentGraphHooks::set_document(const std::string& title)
     CTrovaDoc* document = program_.FindDocumentByTitle(title);
     if (!document)
         return false;
-    document->shell().activate_document(*document);
-    program_.set_active_document(document);
+    document->Shell().ActivateDocument(*document);
+    program_.SetActiveDocument(document);
     return true;
 }
 
 bool DocumentGraphHooks::run_text(const std::string& text)
 {
-    CTrovaDoc* document = program_.active_document();
+    CTrovaDoc* document = program_.ActiveDocument();
     if (!document)
-        document = target();
-    if (!document || !document->bridge())
+        document = Target();
+    if (!document || !document->Bridge())
         return false;
-    document->bridge()->QueueScript(text);
+    document->Bridge()->QueueScript(text);
     return true;
 }
 
@@ -799,34 +799,34 @@ bool DocumentGraphHooks::run_text(const std::string& text)
 
 bool DocumentGraphHooks::message_box(const std::string& text)
 {
-    return program_.shell().ask_ok_cancel(text, "From Script");
+    return program_.Shell().AskOkCancel(text, "From Script");
 }
 
 void DocumentGraphHooks::beep(BeepKind kind)
 {
-    program_.shell().beep(icon_of(kind));
+    program_.Shell().Beep(icon_of(kind));
 }
 
 void DocumentGraphHooks::pump_messages()
 {
-    program_.shell().pump_messages();
+    program_.Shell().PumpMessages();
 }
 
 void DocumentGraphHooks::serve_requests()
 {
     // Requests to stop a script reach the viewer as window messages.
-    program_.shell().pump_messages();
+    program_.Shell().PumpMessages();
 }
 
 int DocumentGraphHooks::calc_digits()
 {
-    return program_.preferences().values().calc_digits;
+    return program_.Preferences().Values().calc_digits;
 }
 
 double DocumentGraphHooks::accumulator()
 {
     double value = 0;
-    const std::string text = program_.shell().accumulator_text();
+    const std::string text = program_.Shell().AccumulatorText();
     if (text.empty() || !ParseEngNumber(text.c_str(), value))
         return 0.0;
     return value;
@@ -834,7 +834,7 @@ double DocumentGraphHooks::accumulator()
 
 void DocumentGraphHooks::load_accumulator(const std::string& text)
 {
-    program_.shell().set_accumulator_text(text);
+    program_.Shell().SetAccumulatorText(text);
 }
 
 // --- Data sources, updates, DSP and the launcher --------------------------------------
@@ -850,7 +850,7 @@ bool DocumentGraphHooks::print_all()
 
 std::string DocumentGraphHooks::project_folder()
 {
-    const SuiteLink* link = program_.shell().suite_link();
+    const SuiteLink* link = program_.Shell().GetSuiteLink();
     if (!link || !link->IsOpen())
         return {};
     const std::string folder = link->ProjectFolder();
@@ -875,15 +875,15 @@ std::string DocumentGraphHooks::map_symbol(const std::string& /*address*/)
 script::ScriptVector* DocumentGraphHooks::parse_time_value(const std::string& function, const std::string& arg)
 {
     if (function == "getparval")
-        return CTrovaScriptGetParamValue(program_.shell(), arg);
+        return CTrovaScriptGetParamValue(program_.Shell(), arg);
     if (function == "askvalue")
-        return CTrovaScriptAskValue(program_.shell(), arg);
+        return CTrovaScriptAskValue(program_.Shell(), arg);
     return nullptr;
 }
 
 bool DocumentGraphHooks::is_dsp_source()
 {
-    return program_.shell().add_trace_filter_prog_id() == "Trova.DspComFilter";
+    return program_.Shell().AddTraceFilterProgId() == "Trova.DspComFilter";
 }
 
 bool DocumentGraphHooks::is_dsp_node(const std::string& /*name*/)
@@ -908,14 +908,20 @@ bool DocumentGraphHooks::set_source(const std::string& /*name*/)
 
 bool DocumentGraphHooks::updating()
 {
-    CTrovaDoc* document = target();
-    return document && document->is_updating();
+    CTrovaDoc* document = Target();
+    return document && document->IsUpdating();
 }
 
 void DocumentGraphHooks::update()
 {
-    if (CTrovaDoc* document = target())
-        program_.update_requested = document;
+    CTrovaDoc* document = Target();
+    if (!document)
+        return;
+    // The line that asked may close the document before it ends.
+    program_.requested_update = [&program = program_, document] {
+        if (program.IsDocumentOpen(document))
+            document->OnUpdateUsingSelectedMode();
+    };
 }
 
 void DocumentGraphHooks::stop_stream() {}
@@ -923,7 +929,7 @@ void DocumentGraphHooks::stop_stream() {}
 std::optional<std::string> DocumentGraphHooks::ask_values(
     const std::vector<std::pair<std::string, std::string>>& pairs)
 {
-    return CTrovaScriptAskValues(program_.shell(), pairs);
+    return CTrovaScriptAskValues(program_.Shell(), pairs);
 }
 
 } // namespace graphdoc

@@ -22,10 +22,10 @@ public:
     explicit DocumentGraphHooks(ViewerProgram& program) : program_(program) {}
 
     // The document a call acts on (null: none).
-    CTrovaDoc* target() const;
+    CTrovaDoc* Target() const;
     // The graph plot of the interpreter's current plot when the target
     // document holds it (null: none).
-    graph::CGraphPlot* target_plot() const;
+    graph::CGraphPlot* TargetPlot() const;
 
     // --- Plots and pending plot names
     std::string doc_title() override;
@@ -110,16 +110,16 @@ public:
 
 private:
     // The document that holds the interpreter plot's graph plot, or null.
-    CTrovaDoc* document_of(const script::ScriptPlot* plot) const;
+    CTrovaDoc* DocumentOf(const script::ScriptPlot* plot) const;
     // The trace that shows the vector in the target document, with its plot.
-    graph::CGraphTrace* shown_trace(const script::ScriptVector* v, graph::CGraphPlot** plot = nullptr) const;
-    graph::CGraphTrace* current_trace() const;
+    graph::CGraphTrace* ShownTrace(const script::ScriptVector* v, graph::CGraphPlot** plot = nullptr) const;
+    graph::CGraphTrace* CurrentTrace() const;
     // The steps of plot_vector.
-    graph::CGraphPlot* plot_for_vector(CTrovaDoc& document, script::ScriptVector*& y, script::ScriptVector*& x);
-    graph::CGraphPlot* new_plot_for(CTrovaDoc& document, script::ScriptVector*& y, script::ScriptVector*& x);
-    script::ScriptVector* into_pending_plot(CTrovaDoc& document, script::ScriptVector* v);
-    script::ScriptVector* onto_current_scale(CTrovaDoc& document, script::ScriptVector* v);
-    static bool resample(script::ScriptVector& v, const script::ScriptVector& from, const script::ScriptVector& to,
+    graph::CGraphPlot* PlotForVector(CTrovaDoc& document, script::ScriptVector*& y, script::ScriptVector*& x);
+    graph::CGraphPlot* NewPlotFor(CTrovaDoc& document, script::ScriptVector*& y, script::ScriptVector*& x);
+    script::ScriptVector* IntoPendingPlot(CTrovaDoc& document, script::ScriptVector* v);
+    script::ScriptVector* OntoCurrentScale(CTrovaDoc& document, script::ScriptVector* v);
+    static bool Resample(script::ScriptVector& v, const script::ScriptVector& from, const script::ScriptVector& to,
                          bool log);
 
     ViewerProgram& program_;

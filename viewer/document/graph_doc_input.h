@@ -1,8 +1,9 @@
 // What a graph view hands its document with a mouse or key message, and what
-// the document asks of the view back: button and modifier flags, key codes,
-// the shape the mouse pointer is to take and the view's side of a drag
-// (client rectangle, capture, a device context for exclusive-or outlines).
-// Plain C++: the view maps its toolkit's events onto these.
+// the document answers: button and modifier flags, key codes, the view's
+// side of a drag (client rectangle, zoom cursor, a device context for
+// exclusive-or outlines) and what the view does when a handler returns
+// (capture or release the mouse, the pointer's shape). Plain C++: the view
+// maps its toolkit's events onto these; the document never calls the view.
 #pragma once
 
 #include "platform/device_context.h"
@@ -10,7 +11,9 @@
 #include "viewer/graph/graph_label.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace graph {
 class CBaseLabel;
@@ -84,18 +87,27 @@ inline constexpr const char* kHintTraceDrag = "Use the Shift key to scale. Use t
 inline constexpr const char* kHintCurvePress = "Use the Shift key to select multiple traces.";
 inline constexpr const char* kHintPan = "Use the Ctrl key to pan only the selected traces.";
 
-// The view a mouse message came from, as the document's handlers use it.
-class DocumentView : public graph::LabelView {
-public:
-    // A device context over the client area for drag outlines (pixels,
-    // y down); null when the view cannot draw now.
-    virtual std::unique_ptr<platform::DeviceContext> feedback_dc() = 0;
-    virtual void set_pointer_shape(PointerShape shape) = 0;
-    virtual void capture_mouse() = 0;
-    virtual void release_mouse() = 0;
+// What the view hands its document with a mouse message.
+struct MouseInput {
+    // The view's client area (pixels, y down).
+    platform::Rect32 client_rect;
     // Whether the view's zoom cursor is on (a press on a plot then zooms
     // rather than pans).
-    virtual bool zoom_cursor_on() const = 0;
+    bool zoom_cursor_on = false;
+    // The view the labels invalidate when they move or change selection.
+    graph::LabelView* label_view = nullptr;
+    // Makes a device context over the client area for drag outlines (pixels,
+    // y down), called only when a drag draws one; null when the view cannot
+    // draw now.
+    std::function<std::unique_ptr<platform::DeviceContext>()> make_feedback_dc;
+};
+
+// What the view does when a mouse handler returns: first it captures or
+// releases the mouse, then the pointer takes the shape.
+struct MouseResponse {
+    bool capture = false;
+    bool release = false;
+    std::optional<PointerShape> pointer_shape;
 };
 
 // The document's mouse state between a press and its release.

@@ -5,38 +5,38 @@
 
 namespace graphdoc {
 
-bool CTrovaDoc::run_control_key(int key, bool shift)
+bool CTrovaDoc::RunControlKey(int key, bool shift)
 {
     switch (key) {
     case 'A':
         OnEditSelectAll();
         break;
     case 'C':
-        shell().document_command(*this, kCommandCopy);
+        Shell().RunDocumentCommand(*this, kCommandCopy);
         break;
     case 'P':
-        shell().document_command(*this, kCommandPrintPreview);
+        Shell().RunDocumentCommand(*this, kCommandPrintPreview);
         break;
     case 'R':
-        shell().document_command(*this, kCommandDoScript);
+        Shell().RunDocumentCommand(*this, kCommandDoScript);
         break;
     case 'S':
-        shell().document_command(*this, kCommandFileSave);
+        Shell().RunDocumentCommand(*this, kCommandFileSave);
         break;
     case 'T':
         if (current_plot_) {
             current_plot_->AutoscaleTile(false, true, true);
-            shell().update_views(*this);
+            Shell().UpdateViews(*this);
         }
         break;
     case 'U':
         OnUpdateUsingSelectedMode();
         break;
     case 'V':
-        shell().document_command(*this, kCommandPaste);
+        Shell().RunDocumentCommand(*this, kCommandPaste);
         break;
     case 'X':
-        shell().document_command(*this, kCommandCut);
+        Shell().RunDocumentCommand(*this, kCommandCut);
         break;
     case 'Z':
         if (shift ? OnUpdateEditRedo() : OnUpdateEditUndo()) {
@@ -45,7 +45,7 @@ bool CTrovaDoc::run_control_key(int key, bool shift)
             else
                 OnEditUndo();
         } else {
-            shell().beep(ViewerShell::Icon::Information);
+            Shell().Beep(ViewerShell::Icon::Information);
         }
         break;
     default:
@@ -64,20 +64,20 @@ bool CTrovaDoc::OnKeyDown(int key, int repeat, unsigned flags)
     }
     const bool shift = (flags & kMouseShiftKey) != 0;
     if (flags & kMouseControlKey)
-        return run_control_key(key, shift);
+        return RunControlKey(key, shift);
     if (key == kKeyLeft && !shift) {
-        shell().document_command(*this, kCommandCursor1Left);
+        Shell().RunDocumentCommand(*this, kCommandCursor1Left);
         return true;
     }
     if (key == kKeyRight && !shift) {
-        shell().document_command(*this, kCommandCursor1Right);
+        Shell().RunDocumentCommand(*this, kCommandCursor1Right);
         return true;
     }
     if (key == kKeyHome) {
-        shell().document_command(*this, kCommandResetCursors);
+        Shell().RunDocumentCommand(*this, kCommandResetCursors);
         return true;
     }
-    return shell().script_hot_key(key, repeat, flags);
+    return Shell().ScriptHotKey(key, repeat, flags);
 }
 
 } // namespace graphdoc

@@ -88,28 +88,28 @@ bool CTrovaDoc::MakeLabelFromScript(const std::string& keyword, const std::strin
     for (const KeywordRow& row : kKeywordRows) {
         if (keyword != row.keyword)
             continue;
-        if (row.id >= graph::kLabelCursor0 && row.id <= graph::kLabelCursorDy && !plot_has_x_data())
+        if (row.id >= graph::kLabelCursor0 && row.id <= graph::kLabelCursorDy && !PlotHasXData())
             return false;
         return MakeMeasurementLabel(row.id, &unquoted);
     }
     if (keyword == "cursordx2" || keyword == "cursordy2")
-        return make_second_trace_label(keyword == "cursordx2" ? graph::kLabelCursorDx : graph::kLabelCursorDy,
+        return MakeSecondTraceLabel(keyword == "cursordx2" ? graph::kLabelCursorDx : graph::kLabelCursorDy,
                                        unquoted);
     if (keyword == "auto")
         return false; // auto labels come with the master-trace link
     return AddTextLabelFromScript(UnquoteString(keyword.c_str(), true));
 }
 
-bool CTrovaDoc::plot_has_x_data() const
+bool CTrovaDoc::PlotHasXData() const
 {
     const graph::CGraphVector* x = current_plot_ ? current_plot_->GetXVector(false) : nullptr;
     return x && x->GetLength() > 0;
 }
 
 // cursordx2 and cursordy2: cursor 1 moves onto the named trace first.
-bool CTrovaDoc::make_second_trace_label(int id, const std::string& trace_name)
+bool CTrovaDoc::MakeSecondTraceLabel(int id, const std::string& trace_name)
 {
-    if (!plot_has_x_data())
+    if (!PlotHasXData())
         return false;
     graph::CGraphTrace* trace = current_plot_->FindTraceByName(trace_name);
     if (!trace || !current_plot_->IsCursorSet(1))
@@ -122,26 +122,26 @@ bool CTrovaDoc::AddTextLabelFromScript(const std::string& text)
 {
     graph::CBaseLabel* label = nullptr;
     try {
-        if (preferences().values().rich_text) {
+        if (Preferences().Values().rich_text) {
             platform::Size32 size{};
-            const std::string rtf = rich_text_converter().PlainToRichText(text, size);
+            const std::string rtf = GetRichTextConverter().PlainToRichText(text, size);
             label = new graph::CRichTextLabel(this, 0, 0, size.cx, size.cy, rtf);
         } else {
-            label = new graph::CTextLabel(this, 0, 0, text, default_label_font());
-            static_cast<graph::CTextLabel*>(label)->text_colour = label_font_colour();
+            label = new graph::CTextLabel(this, 0, 0, text, DefaultLabelFont());
+            static_cast<graph::CTextLabel*>(label)->text_colour = LabelFontColour();
         }
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to create label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to create label.", ViewerShell::Icon::Error);
         return false;
     }
-    return add_script_label(label);
+    return AddScriptLabel(label);
 }
 
-bool CTrovaDoc::add_script_label(graph::CBaseLabel* label)
+bool CTrovaDoc::AddScriptLabel(graph::CBaseLabel* label)
 {
     labels_.push_back(label);
     SetModifiedFlag();
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
     return true;
 }
 
@@ -154,12 +154,12 @@ std::string CTrovaDoc::ComputeMeasurement(int code, double& value)
     if (!trace || !row || !bridge_)
         return {};
     const std::string name = trace->GetVectorName(1);
-    GraphPreferences& prefs = program_.preferences();
-    const int digits = prefs.values().calc_digits;
-    prefs.edit().calc_digits = 18;
+    GraphPreferences& prefs = program_.Preferences();
+    const int digits = prefs.Values().calc_digits;
+    prefs.Edit().calc_digits = 18;
     const int failed = bridge_->Execute(std::string("print ") + row->function + "(" + name + ")");
-    const std::string printed = bridge_->pending_output();
-    prefs.edit().calc_digits = digits;
+    const std::string printed = bridge_->PendingOutput();
+    prefs.Edit().calc_digits = digits;
     const std::size_t equals = printed.find('=');
     if (failed || equals == std::string::npos)
         return {};
@@ -177,7 +177,7 @@ std::string CTrovaDoc::ComputeMeasurement(int code, double& value)
 bool CTrovaDoc::MakeMeasurementLabel(int id, const std::string* text)
 {
     if (!current_plot_) {
-        shell().beep(ViewerShell::Icon::Warning);
+        Shell().Beep(ViewerShell::Icon::Warning);
         return false;
     }
     graph::CGraphTrace* trace = current_plot_->GetCurrentTrace();
@@ -185,50 +185,50 @@ bool CTrovaDoc::MakeMeasurementLabel(int id, const std::string* text)
         return false;
     const std::string name = trace->GetVectorName(1);
     if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0]))) {
-        shell().append_output("Vector names beginning with a digit are not supported.\r\n");
-        shell().beep(ViewerShell::Icon::Error);
+        Shell().AppendOutput("Vector names beginning with a digit are not supported.\r\n");
+        Shell().Beep(ViewerShell::Icon::Error);
         return false;
     }
     if (!measure_row(id))
-        return make_cursor_label(id, text);
-    return make_value_label(id, *trace, text);
+        return MakeCursorLabel(id, text);
+    return MakeValueLabel(id, *trace, text);
 }
 
-std::string CTrovaDoc::position_text(double value, const std::string& units) const
+std::string CTrovaDoc::PositionText(double value, const std::string& units) const
 {
-    std::string out = FormatEngNumberStr(value, preferences().values().legend_digits, false);
+    std::string out = FormatEngNumberStr(value, Preferences().Values().legend_digits, false);
     return units.empty() ? out : out + " " + units;
 }
 
 // Mean, maximum, minimum, peak to peak, RMS and standard deviation of the
 // current trace, with the cursor range when it is not the whole data.
-bool CTrovaDoc::make_value_label(int id, graph::CGraphTrace& trace, const std::string* text)
+bool CTrovaDoc::MakeValueLabel(int id, graph::CGraphTrace& trace, const std::string* text)
 {
     double value = 0;
     const std::string measured = ComputeMeasurement(id - 30, value);
     if (measured.empty())
         return false;
-    const CursorRange range = cursor_range(trace);
+    const CursorRange range = GetCursorRange(trace);
     const std::string x_units = trace.GetUnitsText(0, false);
     double anchor = DBL_MAX, second = DBL_MAX;
     switch (id) {
     case graph::kLabelMean: anchor = trace.MoveCursorToPoint(range.low, range.high, value); break;
-    case graph::kLabelMax: anchor = extreme_x(trace, range, true); break;
-    case graph::kLabelMin: anchor = extreme_x(trace, range, false); break;
+    case graph::kLabelMax: anchor = ExtremeX(trace, range, true); break;
+    case graph::kLabelMin: anchor = ExtremeX(trace, range, false); break;
     case graph::kLabelPeakToPeak:
-        anchor = extreme_x(trace, range, false);
-        second = extreme_x(trace, range, true);
+        anchor = ExtremeX(trace, range, false);
+        second = ExtremeX(trace, range, true);
         break;
     default: anchor = (range.x0 + range.x1) / 2; break;
     }
-    std::string label_text = fill_value_text(measure_row(id)->format, measured, position_text(anchor, x_units));
+    std::string label_text = FillValueText(measure_row(id)->format, measured, PositionText(anchor, x_units));
     if (!range.whole_data)
-        label_text += "\r\nbetween " + position_text(range.low, {}) + " and " + position_text(range.high, x_units);
-    append_script_text(label_text, text);
-    return place_measure_label(id, trace, label_text, anchor, second, range, nullptr);
+        label_text += "\r\nbetween " + PositionText(range.low, {}) + " and " + PositionText(range.high, x_units);
+    AppendScriptText(label_text, text);
+    return PlaceMeasureLabel(id, trace, label_text, anchor, second, range, nullptr);
 }
 
-CTrovaDoc::CursorRange CTrovaDoc::cursor_range(const graph::CGraphTrace& trace) const
+CTrovaDoc::CursorRange CTrovaDoc::GetCursorRange(const graph::CGraphTrace& trace) const
 {
     CursorRange range;
     const bool log = trace.IsLog(0);
@@ -247,7 +247,7 @@ CTrovaDoc::CursorRange CTrovaDoc::cursor_range(const graph::CGraphTrace& trace) 
 }
 
 // The x of the largest (or smallest) y of the trace within the range.
-double CTrovaDoc::extreme_x(const graph::CGraphTrace& trace, const CursorRange& range, bool largest)
+double CTrovaDoc::ExtremeX(const graph::CGraphTrace& trace, const CursorRange& range, bool largest)
 {
     double best_x = range.low, best_y = 0;
     bool found = false;
@@ -265,7 +265,7 @@ double CTrovaDoc::extreme_x(const graph::CGraphTrace& trace, const CursorRange& 
     return best_x;
 }
 
-std::string CTrovaDoc::fill_value_text(const char* format, const std::string& first, const std::string& second)
+std::string CTrovaDoc::FillValueText(const char* format, const std::string& first, const std::string& second)
 {
     std::string out;
     int filled = 0;
@@ -280,7 +280,7 @@ std::string CTrovaDoc::fill_value_text(const char* format, const std::string& fi
     return out;
 }
 
-void CTrovaDoc::append_script_text(std::string& label_text, const std::string* text)
+void CTrovaDoc::AppendScriptText(std::string& label_text, const std::string* text)
 {
     if (!text || text->empty())
         return;
@@ -289,32 +289,32 @@ void CTrovaDoc::append_script_text(std::string& label_text, const std::string* t
     label_text += *text;
 }
 
-bool CTrovaDoc::place_measure_label(int id, graph::CGraphTrace& trace, const std::string& label_text,
+bool CTrovaDoc::PlaceMeasureLabel(int id, graph::CGraphTrace& trace, const std::string& label_text,
                                     double anchor, double second, const CursorRange& range,
                                     graph::CGraphTrace* second_trace)
 {
     graph::CBaseLabel* label = nullptr;
     try {
         if (second != DBL_MAX || id == graph::kLabelCursorDx || id == graph::kLabelCursorDy) {
-            label = new graph::CDiffLabel(this, 0, 0, label_text, default_label_font(), &trace, anchor,
+            label = new graph::CDiffLabel(this, 0, 0, label_text, DefaultLabelFont(), &trace, anchor,
                                           second_trace ? second_trace : &trace, second, id, range.low, range.high);
         } else {
-            label = new graph::CPointLabel(this, 0, 0, label_text, default_label_font(), &trace, anchor, id,
+            label = new graph::CPointLabel(this, 0, 0, label_text, DefaultLabelFont(), &trace, anchor, id,
                                            range.low, range.high);
         }
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to create label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to create label.", ViewerShell::Icon::Error);
         return false;
     }
-    label->background_colour = preferences().values().bkgnd_color;
-    return add_script_label(label);
+    label->background_colour = Preferences().Values().bkgnd_color;
+    return AddScriptLabel(label);
 }
 
 // Cursor comments, cursor differences and the trace comment.
-bool CTrovaDoc::make_cursor_label(int id, const std::string* text)
+bool CTrovaDoc::MakeCursorLabel(int id, const std::string* text)
 {
     graph::CGraphTrace& trace = *current_plot_->GetCurrentTrace();
-    const CursorRange range = cursor_range(trace);
+    const CursorRange range = GetCursorRange(trace);
     graph::CGraphTrace* t0 = current_plot_->GetCursorTrace(0);
     graph::CGraphTrace* t1 = current_plot_->GetCursorTrace(1);
     if (!t0)
@@ -328,18 +328,18 @@ bool CTrovaDoc::make_cursor_label(int id, const std::string* text)
     if (id == graph::kLabelCursor0 || id == graph::kLabelCursor1) {
         graph::CGraphTrace* t = id == graph::kLabelCursor0 ? t0 : t1;
         anchor = id == graph::kLabelCursor0 ? range.x0 : range.x1;
-        label_text = "x = " + position_text(anchor, t->GetUnitsText(0, false)) + ", y = " +
-                     position_text(t->ValueAt(anchor, false), t->GetUnitsText(1, false));
+        label_text = "x = " + PositionText(anchor, t->GetUnitsText(0, false)) + ", y = " +
+                     PositionText(t->ValueAt(anchor, false), t->GetUnitsText(1, false));
     } else if (id == graph::kLabelCursorDx || id == graph::kLabelCursorDy) {
         anchor = range.x0;
         second = range.x1;
-        label_text = "Delta x = " + position_text(range.x1 - range.x0, x_units) + ", Delta y = " +
-                     position_text(t1->ValueAt(range.x1, false) - t0->ValueAt(range.x0, false), y_units);
+        label_text = "Delta x = " + PositionText(range.x1 - range.x0, x_units) + ", Delta y = " +
+                     PositionText(t1->ValueAt(range.x1, false) - t0->ValueAt(range.x0, false), y_units);
     } else if (id != graph::kLabelComment) {
         return false;
     }
-    append_script_text(label_text, text);
-    return place_measure_label(id, *t0, label_text, anchor, second, range, t1);
+    AppendScriptText(label_text, text);
+    return PlaceMeasureLabel(id, *t0, label_text, anchor, second, range, t1);
 }
 
 // --- movelabel and setlabel -------------------------------------------------------
@@ -351,7 +351,7 @@ bool CTrovaDoc::MoveLabelFromScript(int x, int y)
         return false;
     for (graph::CBaseLabel* other : labels_)
         other->selected = false;
-    const platform::Point32 size = shell().view_client_size(*this);
+    const platform::Point32 size = Shell().ViewClientSize(*this);
     const long long px = static_cast<long long>(x) * size.x / 1000;
     const long long py = static_cast<long long>(y) * size.y / 1000;
     // Positions are kept in 1/10000 of the graph area.
@@ -359,7 +359,7 @@ bool CTrovaDoc::MoveLabelFromScript(int x, int y)
     label->position.y = size.y > 0 ? static_cast<int>(py * 10000 / size.y) : 0;
     label->selected = false;
     SetModifiedFlag();
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
     return true;
 }
 
@@ -397,7 +397,7 @@ int CTrovaDoc::SetLabelPropertyFromScript(const std::string& property, const std
         return 0;
     }
     SetModifiedFlag();
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
     return 1;
 }
 

@@ -8,47 +8,47 @@ namespace graphdoc {
 namespace {
 
 // Every open document shows the program-wide preferences anew.
-void UpdateAllViews(ViewerProgram& program)
+void update_all_views(ViewerProgram& program)
 {
-    for (CTrovaDoc* document : program.documents())
-        program.shell().update_views(*document);
+    for (CTrovaDoc* document : program.Documents())
+        program.Shell().UpdateViews(*document);
 }
 
 } // namespace
 
 bool CTrovaDoc::IsLauncherCommandEnabled(int id) const
 {
-    const SuiteLink* link = program_.shell().suite_link();
+    const SuiteLink* link = program_.Shell().GetSuiteLink();
     return link && link->LauncherCommandEnabled(id);
 }
 
 void CTrovaDoc::OnLauncherCommand(int id)
 {
-    if (SuiteLink* link = program_.shell().suite_link())
+    if (SuiteLink* link = program_.Shell().GetSuiteLink())
         link->RunLauncherCommand(id);
 }
 
 void CTrovaDoc::OnSignificantDigits()
 {
-    GraphPreferences& preferences = program_.preferences();
-    int calc = preferences.values().calc_digits;
-    int legend = preferences.values().legend_digits;
-    if (!program_.shell().ask_significant_digits(calc, legend))
+    GraphPreferences& preferences = program_.Preferences();
+    int calc = preferences.Values().calc_digits;
+    int legend = preferences.Values().legend_digits;
+    if (!program_.Shell().AskSignificantDigits(calc, legend))
         return;
     const DigitsChange change = preferences.SetSignificantDigits(calc, legend);
     if (change.legend)
-        UpdateAllViews(program_);
+        update_all_views(program_);
     if (change.calc)
-        program_.shell().cursor_values_changed();
+        program_.Shell().CursorValuesChanged();
 }
 
 void CTrovaDoc::OnMaxScales()
 {
-    int scales = preferences().values().max_scales;
-    if (!program_.shell().ask_max_scales(scales) || scales == preferences().values().max_scales)
+    int scales = Preferences().Values().max_scales;
+    if (!program_.Shell().AskMaxScales(scales) || scales == Preferences().Values().max_scales)
         return;
-    program_.preferences().edit().max_scales = scales;
-    UpdateAllViews(program_);
+    program_.Preferences().Edit().max_scales = scales;
+    update_all_views(program_);
 }
 
 } // namespace graphdoc

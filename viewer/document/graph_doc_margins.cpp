@@ -29,7 +29,7 @@ void CTrovaDoc::OnMargins()
     if (!current_plot_)
         return;
     ViewerShell::MarginsAnswer answer{margin_left_, margin_top_, margin_right_, margin_bottom_};
-    if (!shell().run_margins_dialog(*this, answer))
+    if (!Shell().RunMarginsDialog(*this, answer))
         return;
     const int left = clamp_margin(answer.left), top = clamp_margin(answer.top);
     const int right = clamp_margin(answer.right), bottom = clamp_margin(answer.bottom);
@@ -47,11 +47,11 @@ void CTrovaDoc::OnMargins()
 
 void CTrovaDoc::OnDoCommandScript()
 {
-    std::string text = shell().command_window_text();
+    std::string text = Shell().CommandWindowText();
     if (text.size() > 1 && text.back() == ';') {
         text.pop_back();
-        shell().beep(ViewerShell::Icon::Information);
-        shell().append_output("WARNING: A trailing semicolon was removed.\n");
+        Shell().Beep(ViewerShell::Icon::Information);
+        Shell().AppendOutput("WARNING: A trailing semicolon was removed.\n");
     }
     RunScriptText(text);
 }
@@ -60,7 +60,7 @@ void CTrovaDoc::OnAbortCommandScript()
 {
     if (!bridge_)
         return;
-    script::ActiveScriptContext own(bridge_->context());
+    script::ActiveScriptContext own(bridge_->Context());
     script::abort_flag_set(true);
 }
 
@@ -70,21 +70,21 @@ void CTrovaDoc::RunScriptText(const std::string& text)
         return;
     ClearUndoCount();
     program_.script_running = true;
-    shell().script_running_changed(true);
-    shell().wait_cursor(true);
+    Shell().ScriptRunningChanged(true);
+    Shell().SetWaitCursor(true);
     bool changed = false;
     bridge_->Execute(text, &changed);
     if (changed && current_plot_ && current_plot_->GetCurrentTrace()) {
         if (graph::CGraphVector* x = current_plot_->GetCurrentTrace()->GetVector(0))
             x->ComputeLimits();
     }
-    shell().wait_cursor(false);
+    Shell().SetWaitCursor(false);
     program_.script_running = false;
-    shell().script_running_changed(false);
-    if (!bridge_->pending_output().empty()) {
+    Shell().ScriptRunningChanged(false);
+    if (!bridge_->PendingOutput().empty()) {
         // The Output window takes CR LF lines, as from every other script run.
-        shell().append_output(WithCrLf(bridge_->pending_output()));
-        bridge_->pending_output().clear();
+        Shell().AppendOutput(WithCrLf(bridge_->PendingOutput()));
+        bridge_->PendingOutput().clear();
     }
     UpdateCursorBar();
     TakeAllTraceUndo();
@@ -112,7 +112,7 @@ void CTrovaDoc::OnRenamePlot()
     if (plots_.empty())
         return;
     ClearUndoCount();
-    if (!shell().run_rename_plot_dialog(*this))
+    if (!Shell().RunRenamePlotDialog(*this))
         return;
     RefreshViewsAndScaling();
     SetModifiedFlag();
@@ -137,7 +137,7 @@ bool CTrovaDoc::RenameVectorByScript(const std::string& old_name, const std::str
     const auto from = VectorNameForScript(old_name);
     const auto to = VectorNameForScript(new_name);
     if (!from || !to) {
-        shell().message_box("The name '" + (!from ? old_name : new_name) +
+        Shell().MessageBox("The name '" + (!from ? old_name : new_name) +
                                 "' cannot be used: names may not contain blanks, quotes or semicolons.",
                             ViewerShell::Icon::Warning);
         return false;

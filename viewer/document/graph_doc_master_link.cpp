@@ -17,8 +17,8 @@ namespace {
 const graph::CGraphVector* x_vector_of(const graph::CGraphPlot& plot)
 {
     const graph::CGraphTrace* trace = plot.GetCurrentTrace();
-    if (!trace && !plot.traces().empty())
-        trace = plot.traces().front();
+    if (!trace && !plot.Traces().empty())
+        trace = plot.Traces().front();
     return trace ? trace->GetVector(0) : nullptr;
 }
 
@@ -39,14 +39,14 @@ bool CTrovaDoc::LinkTraces(const graph::CGraphPlot* plot) const
         return false;
     const graph::CGraphVector* current_x = plot->GetCurrentTrace()->GetVector(0);
     const graph::CGraphVector* x = x_vector_of(*plot);
-    if (!current_x || !current_x->increasing() || !x)
+    if (!current_x || !current_x->Increasing() || !x)
         return false;
     for (const graph::CGraphPlot* other : plots_) {
         if (other == plot || !other->GetCurrentTrace())
             continue;
         const graph::CGraphVector* other_x = other->GetCurrentTrace()->GetVector(0);
-        if (other_x && other_x->GetLength() == x->GetLength() && other_x->units_text() != x->units_text() &&
-            !script::text_eq_nocase(other_x->name(), x->name()))
+        if (other_x && other_x->GetLength() == x->GetLength() && other_x->UnitsText() != x->UnitsText() &&
+            !script::text_eq_nocase(other_x->Name(), x->Name()))
             return true;
     }
     return false;
@@ -56,14 +56,14 @@ bool CTrovaDoc::SetMasterTrace(graph::CGraphTrace* trace)
 {
     if (!trace || trace == master_trace_)
         return false;
-    auto* plot = dynamic_cast<graph::CGraphPlot*>(trace->plot());
+    auto* plot = dynamic_cast<graph::CGraphPlot*>(trace->Plot());
     if (!plot)
         return false;
     if (!RecordMasterLink(nullptr))
         return false;
     master_plot_ = plot;
     master_trace_ = trace;
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
     return true;
 }
 
@@ -90,13 +90,13 @@ bool CTrovaDoc::HasAutoLabel(const graph::CGraphTrace* trace, int cursor) const
     });
 }
 
-graph::CGraphTrace* CTrovaDoc::auto_label_trace(graph::CGraphPlot* plot, int cursor, int& passed) const
+graph::CGraphTrace* CTrovaDoc::AutoLabelTrace(graph::CGraphPlot* plot, int cursor, int& passed) const
 {
     passed = 0;
     graph::CGraphTrace* current = plot->GetCurrentTrace();
     if (current && !HasAutoLabel(current, cursor))
         return current;
-    for (graph::CGraphTrace* trace : plot->traces()) {
+    for (graph::CGraphTrace* trace : plot->Traces()) {
         if (trace == current)
             continue;
         ++passed;
@@ -108,7 +108,7 @@ graph::CGraphTrace* CTrovaDoc::auto_label_trace(graph::CGraphPlot* plot, int cur
 
 bool CTrovaDoc::CreateAutoLabel(int mode, int cursor)
 {
-    if (!master_plot_ || !master_plot_->cursors().count(cursor))
+    if (!master_plot_ || !master_plot_->Cursors().count(cursor))
         return false;
     graph::CGraphPlot* plot = nullptr;
     if (mode == 1) {
@@ -122,25 +122,25 @@ bool CTrovaDoc::CreateAutoLabel(int mode, int cursor)
     if (!plot)
         return false;
     int passed = 0;
-    graph::CGraphTrace* trace = auto_label_trace(plot, cursor, passed);
+    graph::CGraphTrace* trace = AutoLabelTrace(plot, cursor, passed);
     if (!trace)
         return false;
     if (plot->width <= 0 || plot->height <= 0) {
         RefreshViewsAndScaling();
-        PumpScriptMessages(shell());
+        PumpScriptMessages(Shell());
     }
     const int k = std::min(passed, 4);
     const platform::Point32 pixel = mode == 0 ? auto_label_point
                                               : platform::Point32{plot->left + (3 - k) * plot->width / 4,
                                                                   plot->bottom - plot->height};
-    const platform::Point32 at = to_label_units(pixel, shell().view_client_size(*this));
-    platform::LogFont font = preferences().values().label_font;
+    const platform::Point32 at = to_label_units(pixel, Shell().ViewClientSize(*this));
+    platform::LogFont font = Preferences().Values().label_font;
     if (auto_scale_labels_ && plot->height > 0)
         font.height = static_cast<std::int32_t>(static_cast<long long>(font.height) * 10000 / plot->height);
     const double anchor = plot == master_plot_ ? master_plot_->GetCursorX(cursor, false)
                                                : plot->PixelToValue(0, pixel.x, trace);
     auto* label = new graph::CPointLabel(this, at.x, at.y, "", font, trace, anchor, kAutoLabelKind,
-                                         trace->axis_minimum(1), trace->axis_maximum(1));
+                                         trace->AxisMinimum(1), trace->AxisMaximum(1));
     label->selected = true;
     label->link_on = true;
     label->link_trace_x = true;
@@ -148,7 +148,7 @@ bool CTrovaDoc::CreateAutoLabel(int mode, int cursor)
     label->link_master_x = plot != master_plot_;
     label->link_master_y = false;
     label->link_cursor = cursor;
-    label->background_colour = preferences().values().bkgnd_color;
+    label->background_colour = Preferences().Values().bkgnd_color;
     AppendLabel(label);
     RecordLabelAddition(label);
     SetModifiedFlag();
@@ -160,7 +160,7 @@ void CTrovaDoc::RefreshAutoLabels(int cursor)
 {
     for (const graph::CBaseLabel* label : labels_)
         if (label->link_cursor == cursor && label->link_on)
-            shell().invalidate_view_rect(*this, label->GetBoxRect());
+            Shell().InvalidateViewRect(*this, label->GetBoxRect());
 }
 
 void CTrovaDoc::OnAutoLabel(int id)
@@ -190,7 +190,7 @@ std::string CTrovaDoc::AutoLabelText(const ViewerShell::AutoLabelAnswer& choice)
 {
     const graph::CGraphTrace* current = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
     return graph::BuildLinkText(current, master_trace_, choice.cursor, choice.master_x, choice.master_y, choice.this_x,
-                                choice.this_y, preferences().values().legend_digits);
+                                choice.this_y, Preferences().Values().legend_digits);
 }
 
 } // namespace graphdoc

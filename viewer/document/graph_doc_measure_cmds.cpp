@@ -36,21 +36,21 @@ bool CTrovaDoc::OnLabelCommand(int id)
         return false;
     if (labels_.size() == before)
         return true;
-    if (is_comment(id) && !edit_new_comment_label()) {
+    if (is_comment(id) && !EditNewCommentLabel()) {
         // Cancel: no label, and the document as it was.
         SetModifiedFlag(was_modified);
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
         return false;
     }
     // A label from the menu is one undo step of its own.
     graph::CBaseLabel* made = labels_.back();
-    const auto& records = undo_chain_.records();
+    const auto& records = undo_chain_.Records();
     if (records.empty() || records.front()->kind != kUndoLabelAdded || records.front()->live != made)
         RecordLabelAddition(made);
     // It stands where the user last clicked.
-    const platform::Point32 size = shell().view_client_size(*this);
+    const platform::Point32 size = Shell().ViewClientSize(*this);
     if (size.x > 0 && size.y > 0) {
-        const platform::Point32 at = last_click_point();
+        const platform::Point32 at = LastClickPoint();
         const platform::Point32 click{std::max(0, at.x), std::max(0, at.y)};
         labels_.back()->position = {click.x * graph::CBaseLabel::kPositionScale / size.x,
                                     click.y * graph::CBaseLabel::kPositionScale / size.y};

@@ -26,7 +26,7 @@ bool below_middle(const graph::CGraphPlot& plot, const platform::Point32& p)
 
 graph::CGraphPlot* plot_of(const graph::CGraphTrace* trace)
 {
-    return trace ? dynamic_cast<graph::CGraphPlot*>(trace->plot()) : nullptr;
+    return trace ? dynamic_cast<graph::CGraphPlot*>(trace->Plot()) : nullptr;
 }
 
 } // namespace
@@ -37,15 +37,15 @@ struct CTrovaDoc::PlotPress {
     graph::CGraphTrace* trace = nullptr;
 };
 
-void CTrovaDoc::capture(DocumentView& view)
+void CTrovaDoc::Capture(MouseResponse& response)
 {
     if (mouse_.captured)
         return;
-    view.capture_mouse();
+    response.capture = true;
     mouse_.captured = true;
 }
 
-bool CTrovaDoc::press_label(const platform::Point32& point, DocumentView& view)
+bool CTrovaDoc::PressLabel(const platform::Point32& point, const MouseInput& input)
 {
     if (graph::CBaseLabel* label = HitTestLabels(point)) {
         mouse_.picked_label = label;
@@ -54,13 +54,13 @@ bool CTrovaDoc::press_label(const platform::Point32& point, DocumentView& view)
             // A selected label keeps the whole selection for the drag.
             if (label->selected)
                 return true;
-            SelectAllLabels(false, &view);
+            SelectAllLabels(false, input.label_view);
         }
         label->selected = !label->selected;
-        label->Invalidate(&view);
+        label->Invalidate(input.label_view);
         return true;
     }
-    SelectAllLabels(false, &view);
+    SelectAllLabels(false, input.label_view);
     graph::CBaseLabel* anchored = nullptr;
     if (HitTestLabelAnchors(point, anchored)) {
         mouse_.picked_label = anchored;
@@ -70,7 +70,7 @@ bool CTrovaDoc::press_label(const platform::Point32& point, DocumentView& view)
     return false;
 }
 
-CTrovaDoc::PlotPress CTrovaDoc::press_plots(const platform::Point32& point, const DocumentView& view)
+CTrovaDoc::PlotPress CTrovaDoc::PressPlots(const platform::Point32& point, const MouseInput& input)
 {
     PlotPress found;
     int count = 0;
@@ -80,7 +80,7 @@ CTrovaDoc::PlotPress CTrovaDoc::press_plots(const platform::Point32& point, cons
         if (graph::CGraphTrace* tagged = plot->HitTestTraceTag(point)) {
             found = {plot, tagged};
             mouse_.trace_drag = true;
-            set_status(kHintTraceDrag);
+            SetStatus(kHintTraceDrag);
             return found;
         }
         if (cursor >= 0) {
@@ -93,11 +93,11 @@ CTrovaDoc::PlotPress CTrovaDoc::press_plots(const platform::Point32& point, cons
             found.plot = plot;
             if ((found.trace = plot->HitTestTrace(point)) != nullptr) {
                 mouse_.curve_press = true;
-                set_status(kHintCurvePress);
-            } else if (!view.zoom_cursor_on()) {
+                SetStatus(kHintCurvePress);
+            } else if (!input.zoom_cursor_on) {
                 mouse_.pan = true;
                 program_.resting_status_text = kHintPan;
-                set_status(kHintPan);
+                SetStatus(kHintPan);
             }
             return found;
         }
@@ -108,7 +108,7 @@ CTrovaDoc::PlotPress CTrovaDoc::press_plots(const platform::Point32& point, cons
     return found;
 }
 
-bool CTrovaDoc::select_pressed_trace(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
+bool CTrovaDoc::SelectPressedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
 {
     bool changed = false;
     if (!trace) {
@@ -148,26 +148,27 @@ bool CTrovaDoc::select_pressed_trace(graph::CGraphPlot* plot, graph::CGraphTrace
     return changed;
 }
 
-void CTrovaDoc::OnLButtonDown(unsigned, const platform::Point32& point, DocumentView& view)
+MouseResponse CTrovaDoc::OnLButtonDown(unsigned, const platform::Point32& point, const MouseInput& input)
 {
+    MouseResponse response;
     mouse_.insertion_index = 0;
     mouse_.anchor = point;
-    if (press_label(point, view))
-        return;
-    PlotPress press = press_plots(point, view);
+    if (PressLabel(point, input))
+        return response;
+    PlotPress press = PressPlots(point, input);
     if (mouse_.trace_drag)
-        view.set_pointer_shape(program_.input_modifiers.alt ? PointerShape::SizeWestEast
-                                                            : PointerShape::SizeNorthSouth);
+        response.pointer_shape =
+            program_.input_modifiers.alt ? PointerShape::SizeWestEast : PointerShape::SizeNorthSouth;
     else if (mouse_.picked_cursor >= 0)
-        view.set_pointer_shape(mouse_.cursor_marker ? PointerShape::SizeAll : PointerShape::SizeWestEast);
+        response.pointer_shape = mouse_.cursor_marker ? PointerShape::SizeAll : PointerShape::SizeWestEast;
     else if (mouse_.pan)
-        view.set_pointer_shape(PointerShape::Pan);
+        response.pointer_shape = PointerShape::Pan;
     if (!press.plot) {
         press.trace = HitTestIdLegend(point.x, point.y);
         press.plot = plot_of(press.trace);
     }
     if (!press.plot)
-        return;
+        return response;
     mouse_.insertion_index = -1;
     bool changed = false;
     if (press.plot != current_plot_) {
@@ -175,12 +176,13 @@ void CTrovaDoc::OnLButtonDown(unsigned, const platform::Point32& point, Document
         press.plot->SetCurrentTrace(press.plot->GetCurrentTrace());
         changed = true;
     }
-    if (select_pressed_trace(press.plot, press.trace))
+    if (SelectPressedTrace(press.plot, press.trace))
         changed = true;
     if (changed) {
         UpdateCursorBar();
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
     }
+    return response;
 }
 
 void CTrovaDoc::SelectPlotAtPoint(const platform::Point32& point)
@@ -199,7 +201,7 @@ void CTrovaDoc::SelectPlotAtPoint(const platform::Point32& point)
     }
 }
 
-void CTrovaDoc::OnRButtonDown(unsigned, const platform::Point32& point, DocumentView&)
+void CTrovaDoc::OnRButtonDown(unsigned, const platform::Point32& point)
 {
     graph::CGraphPlot* taken = nullptr;
     graph::CGraphTrace* legend_trace = nullptr;
@@ -221,7 +223,7 @@ void CTrovaDoc::OnRButtonDown(unsigned, const platform::Point32& point, Document
     SetCurrentPlot(taken);
     graph::CGraphTrace* trace = legend_trace ? legend_trace : taken->HitTestTrace(point);
     if (!trace)
-        trace = preferences().values().hide_ids ? taken->GetCurrentTrace() : HitTestIdLegend(point.x, point.y);
+        trace = Preferences().Values().hide_ids ? taken->GetCurrentTrace() : HitTestIdLegend(point.x, point.y);
     if (!program_.input_modifiers.shift) {
         if (taken->CountSelectedTraces() >= 2)
             changed = true;
@@ -237,26 +239,26 @@ void CTrovaDoc::OnRButtonDown(unsigned, const platform::Point32& point, Document
     }
     if (changed) {
         UpdateCursorBar();
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
     }
 }
 
-void CTrovaDoc::OnLButtonDblClk(unsigned, const platform::Point32& point, DocumentView&)
+void CTrovaDoc::OnLButtonDblClk(unsigned, const platform::Point32& point)
 {
     if (graph::CBaseLabel* label = HitTestLabels(point)) {
-        shell().edit_text_label(*this, label);
+        Shell().EditTextLabel(*this, label);
         return;
     }
     if (inside_rect(id_legend_rect_, point)) {
         for (const platform::Rect32& entry : legend_rects_)
             if (inside_rect(entry, point)) {
-                shell().document_command(*this, kCommandTraceProperties);
+                Shell().RunDocumentCommand(*this, kCommandTraceProperties);
                 break;
             }
         return;
     }
     if (FindPlotByNameBox(point)) {
-        shell().document_command(*this, kCommandRenamePlot);
+        Shell().RunDocumentCommand(*this, kCommandRenamePlot);
         return;
     }
     if (graph::CGraphPlot* legend_plot = FindPlotByLegend(point)) {
@@ -269,9 +271,9 @@ void CTrovaDoc::OnLButtonDblClk(unsigned, const platform::Point32& point, Docume
     if (graph::CGraphTrace* tagged = plot->HitTestTraceTag(point)) {
         tagged->SetVisible(!tagged->IsVisible());
         plot->EnsureVisibleCurrent();
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
     } else if (plot->HitTestTrace(point)) {
-        shell().document_command(*this, kCommandTraceColorsAndStyles);
+        Shell().RunDocumentCommand(*this, kCommandTraceColorsAndStyles);
     }
 }
 

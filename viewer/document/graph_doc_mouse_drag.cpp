@@ -1,8 +1,9 @@
 // The drags the document's mouse handlers run between a press and its
 // release: labels and their anchors, traces (moved, y-scaled, ID tag moved),
 // pans and cursors, and the zoom cursor's gestures. Outlines are drawn with
-// exclusive-or pens on the view's feedback context, so that drawing one
-// twice erases it.
+// exclusive-or pens on the feedback context the view hands in, so that
+// drawing one twice erases it; what the view is to do with the mouse and the
+// pointer goes back to it in the handler's response.
 #include "viewer/document/graph_doc.h"
 
 #include <algorithm>
@@ -55,8 +56,8 @@ bool in_vertical_span(const graph::CGraphPlot& plot, int y)
 // The pixel of a trace's ID tag as last drawn (or as placed).
 platform::Point32 tag_pixel(const graph::CGraphTrace& trace)
 {
-    const double x = trace.drawn_tag_x != DBL_MAX ? trace.drawn_tag_x : trace.tag_x();
-    const double y = trace.drawn_tag_y != DBL_MAX ? trace.drawn_tag_y : trace.tag_y();
+    const double x = trace.drawn_tag_x != DBL_MAX ? trace.drawn_tag_x : trace.TagX();
+    const double y = trace.drawn_tag_y != DBL_MAX ? trace.drawn_tag_y : trace.TagY();
     platform::Point32 p;
     trace.ValueToPoint(x, y, p.x, p.y);
     return p;
@@ -69,54 +70,56 @@ platform::Point32 tag_pixel(const graph::CGraphTrace& trace)
 
 // A label deleted while it was being dragged (by a command or a script)
 // drops out of the drag.
-void CTrovaDoc::forget_gone_label()
+void CTrovaDoc::ForgetGoneLabel()
 {
     if (mouse_.picked_label && std::find(labels_.begin(), labels_.end(), mouse_.picked_label) == labels_.end())
         mouse_.picked_label = nullptr;
 }
 
-void CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, DocumentView& view)
+MouseResponse CTrovaDoc::OnMouseMove(unsigned, const platform::Point32& point, const MouseInput& input)
 {
-    shell().mouse_moved_over_graph(*this);
-    forget_gone_label();
+    MouseResponse response;
+    Shell().MouseMovedOverGraph(*this);
+    ForgetGoneLabel();
     if (mouse_.picked_label) {
-        capture(view);
+        Capture(response);
         if (mouse_.anchor_index < 0)
-            MoveLabel(view, point, false);
+            MoveLabel(input, point, false);
         else
-            MoveLabelAnchor(view, point, false);
-        return;
+            MoveLabelAnchor(input, point, false);
+        return response;
     }
     if (mouse_.curve_press) {
         if (point != mouse_.anchor) {
-            shell().begin_trace_drag(*this);
-            set_status(program_.resting_status_text);
+            Shell().BeginTraceDrag(*this);
+            SetStatus(program_.resting_status_text);
             mouse_.curve_press = false;
             mouse_.anchor = {-1, -1};
         }
-        return;
+        return response;
     }
     if (mouse_.picked_cursor >= 0) {
-        drag_cursor(point, view);
-        return;
+        DragCursor(point, input, response);
+        return response;
     }
     if (mouse_.trace_drag) {
         if (!mouse_.captured) {
-            capture(view);
-            view.set_pointer_shape(program_.input_modifiers.alt ? PointerShape::SizeWestEast
-                                                                : PointerShape::SizeNorthSouth);
+            Capture(response);
+            response.pointer_shape =
+                program_.input_modifiers.alt ? PointerShape::SizeWestEast : PointerShape::SizeNorthSouth;
         }
         if (program_.input_modifiers.alt)
-            drag_tag_outline(point, view);
+            DragTagOutline(point, input);
         else
-            drag_traces(point, view);
-        return;
+            DragTraces(point);
+        return response;
     }
     if (mouse_.pan)
-        drag_pan(point, view);
+        DragPan(point, response);
+    return response;
 }
 
-void CTrovaDoc::drag_traces(const platform::Point32& point, DocumentView&)
+void CTrovaDoc::DragTraces(const platform::Point32& point)
 {
     graph::CGraphPlot* plot = current_plot_;
     graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
@@ -130,14 +133,14 @@ void CTrovaDoc::drag_traces(const platform::Point32& point, DocumentView&)
         applied = plot->OffsetTraces(0, dy, true);
     if (!applied)
         return;
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
     mouse_.anchor = tag_pixel(*current);
 }
 
-void CTrovaDoc::drag_tag_outline(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::DragTagOutline(const platform::Point32& point, const MouseInput& input)
 {
     graph::CGraphTrace* trace = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
-    std::unique_ptr<platform::DeviceContext> dc = trace ? view.feedback_dc() : nullptr;
+    std::unique_ptr<platform::DeviceContext> dc = trace ? input.make_feedback_dc() : nullptr;
     if (!dc)
         return;
     const int d = std::max(1, GetLegendMarginX());
@@ -156,17 +159,17 @@ void CTrovaDoc::drag_tag_outline(const platform::Point32& point, DocumentView& v
     dc->ellipse(ellipse.left, ellipse.top, ellipse.right, ellipse.bottom);
 }
 
-void CTrovaDoc::drag_pan(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::DragPan(const platform::Point32& point, MouseResponse& response)
 {
     int dx = point.x - mouse_.anchor.x;
     int dy = point.y - mouse_.anchor.y;
     if (!mouse_.pan_direction_set) {
         if (dx == 0 && dy == 0)
             return;
-        capture(view);
+        Capture(response);
         mouse_.pan_direction_set = true;
         mouse_.pan_horizontal = std::abs(dy) < std::abs(dx);
-        view.set_pointer_shape(mouse_.pan_horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical);
+        response.pointer_shape = mouse_.pan_horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical;
     }
     if (mouse_.pan_horizontal)
         dy = 0;
@@ -174,11 +177,11 @@ void CTrovaDoc::drag_pan(const platform::Point32& point, DocumentView& view)
         dx = 0;
     if (current_plot_ && current_plot_->OffsetTraces(dx, dy, program_.input_modifiers.ctrl)) {
         mouse_.anchor = point;
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
     }
 }
 
-void CTrovaDoc::draw_linked_cursor_lines(platform::DeviceContext& dc, int x)
+void CTrovaDoc::DrawLinkedCursorLines(platform::DeviceContext& dc, int x)
 {
     if (!link_x_axes_)
         return;
@@ -190,20 +193,20 @@ void CTrovaDoc::draw_linked_cursor_lines(platform::DeviceContext& dc, int x)
     }
 }
 
-void CTrovaDoc::drag_cursor(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::DragCursor(const platform::Point32& point, const MouseInput& input, MouseResponse& response)
 {
     graph::CGraphPlot* plot = current_plot_;
     if (!plot || point == mouse_.anchor)
         return;
     if (!mouse_.captured) {
-        capture(view);
+        Capture(response);
         const int dx = point.x - mouse_.anchor.x, dy = point.y - mouse_.anchor.y;
         // A marker dragged mostly sideways moves the line.
         if (mouse_.cursor_marker && std::abs(dy) < std::abs(dx))
             mouse_.cursor_marker = false;
-        view.set_pointer_shape(mouse_.cursor_marker ? PointerShape::SizeNorthSouth : PointerShape::SizeWestEast);
+        response.pointer_shape = mouse_.cursor_marker ? PointerShape::SizeNorthSouth : PointerShape::SizeWestEast;
     }
-    std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc();
+    std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc();
     if (!dc)
         return;
     double x = DBL_MAX, y = DBL_MAX;
@@ -215,26 +218,26 @@ void CTrovaDoc::drag_cursor(const platform::Point32& point, DocumentView& view)
         {
             FeedbackPen pen(*dc);
             if (before != -1)
-                draw_linked_cursor_lines(*dc, before);
+                DrawLinkedCursorLines(*dc, before);
         }
         moved = plot->DrawCursor(*dc, point, mouse_.picked_cursor, &x, &y);
         FeedbackPen pen(*dc);
-        draw_linked_cursor_lines(*dc, plot->dragged_cursor_x);
+        DrawLinkedCursorLines(*dc, plot->dragged_cursor_x);
     }
     if (moved) {
         mouse_.cursor_moved = true;
-        shell().cursor_bar_drag(*this, mouse_.picked_cursor, x, y);
+        Shell().CursorBarDrag(*this, mouse_.picked_cursor, x, y);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Labels
 
-bool CTrovaDoc::MoveLabel(DocumentView& view, platform::Point32 point, bool final)
+bool CTrovaDoc::MoveLabel(const MouseInput& input, platform::Point32 point, bool final)
 {
-    point = clamped_to(view.client_rect(), point);
+    point = clamped_to(input.client_rect, point);
     const platform::Point32 offset{point.x - mouse_.anchor.x, point.y - mouse_.anchor.y};
-    std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc();
+    std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc();
     if (!final) {
         undo_sequence_ = 0;
         if (!dc)
@@ -251,26 +254,26 @@ bool CTrovaDoc::MoveLabel(DocumentView& view, platform::Point32 point, bool fina
         if (!label->selected)
             continue;
         if (!RecordLabelChange(label)) {
-            shell().message_box("Unable to move label.", ViewerShell::Icon::Error);
+            Shell().MessageBox("Unable to move label.", ViewerShell::Icon::Error);
             return false;
         }
-        label->Invalidate(&view);
+        label->Invalidate(input.label_view);
         if (dc) {
             FeedbackPen pen(*dc);
-            label->TrackMove(*dc, offset, &view);
+            label->TrackMove(*dc, offset, input.label_view);
         }
-        label->Invalidate(&view);
+        label->Invalidate(input.label_view);
     }
     SetModifiedFlag();
     return true;
 }
 
-bool CTrovaDoc::MoveLabelAnchor(DocumentView& view, platform::Point32 point, bool final)
+bool CTrovaDoc::MoveLabelAnchor(const MouseInput& input, platform::Point32 point, bool final)
 {
-    point = clamped_to(view.client_rect(), point);
+    point = clamped_to(input.client_rect, point);
     const platform::Point32 offset{point.x - mouse_.anchor.x, point.y - mouse_.anchor.y};
     graph::CBaseLabel* label = mouse_.picked_label;
-    std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc();
+    std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc();
     if (!label || !dc)
         return true;
     if (!final) {
@@ -298,75 +301,77 @@ bool CTrovaDoc::MoveLabelAnchor(DocumentView& view, platform::Point32 point, boo
         label->SwapValues(*before);
     }
     if (!recorded) {
-        shell().message_box("Unable to move label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to move label.", ViewerShell::Icon::Error);
         return false;
     }
     SetModifiedFlag();
-    label->Invalidate(&view);
-    invalidate_view_rect(view.client_rect());
+    label->Invalidate(input.label_view);
+    InvalidateViewRect(input.client_rect);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Releasing
 
-void CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, DocumentView& view)
+MouseResponse CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, const MouseInput& input)
 {
-    forget_gone_label();
+    MouseResponse response;
+    ForgetGoneLabel();
     if (mouse_.captured) {
-        view.release_mouse();
+        response.release = true;
         mouse_.captured = false;
-        view.set_pointer_shape(PointerShape::Arrow);
+        response.pointer_shape = PointerShape::Arrow;
     }
     if (mouse_.picked_label) {
         if (mouse_.anchor_index < 0)
-            MoveLabel(view, point, true);
+            MoveLabel(input, point, true);
         else
-            MoveLabelAnchor(view, point, true);
+            MoveLabelAnchor(input, point, true);
     } else if (mouse_.trace_drag) {
         if (program_.input_modifiers.alt)
-            release_tag_outline(view);
+            ReleaseTagOutline(input);
         else
-            release_trace_drag(view);
+            ReleaseTraceDrag();
     } else if (mouse_.picked_cursor >= 0) {
-        release_cursor(point, view);
+        ReleaseCursor(point, input);
     } else if (mouse_.pan) {
-        release_pan();
+        ReleasePan();
     }
-    end_press();
+    EndPress();
+    return response;
 }
 
-void CTrovaDoc::release_tag_outline(DocumentView& view)
+void CTrovaDoc::ReleaseTagOutline(const MouseInput& input)
 {
     platform::Rect32& ellipse = mouse_.tag_ellipse;
     graph::CGraphTrace* trace = current_plot_ ? current_plot_->GetCurrentTrace() : nullptr;
     if (ellipse.left != -1 && trace) {
-        if (std::unique_ptr<platform::DeviceContext> dc = view.feedback_dc()) {
+        if (std::unique_ptr<platform::DeviceContext> dc = input.make_feedback_dc()) {
             FeedbackPen pen(*dc);
             dc->ellipse(ellipse.left, ellipse.top, ellipse.right, ellipse.bottom);
         }
         double x = 0, y = 0;
         trace->PointToValue(ellipse.left, (ellipse.top + ellipse.bottom) / 2, x, y);
-        if (x != trace->tag_x() || y != trace->tag_y()) {
-            trace->set_tag_position(x, y);
-            shell().update_views(*this);
+        if (x != trace->TagX() || y != trace->TagY()) {
+            trace->SetTagPosition(x, y);
+            Shell().UpdateViews(*this);
         }
     }
     ellipse = {-1, 0, 0, 0};
 }
 
-void CTrovaDoc::release_trace_drag(DocumentView&)
+void CTrovaDoc::ReleaseTraceDrag()
 {
     if (!program_.updating)
         ClearUndoCount();
     if (current_plot_ && current_plot_->CommitTraceUndo())
-        shell().update_views(*this);
+        Shell().UpdateViews(*this);
 }
 
-void CTrovaDoc::release_cursor(const platform::Point32& point, DocumentView& view)
+void CTrovaDoc::ReleaseCursor(const platform::Point32& point, const MouseInput& input)
 {
     graph::CGraphPlot* plot = current_plot_;
-    std::unique_ptr<platform::DeviceContext> dc = plot ? view.feedback_dc() : nullptr;
+    std::unique_ptr<platform::DeviceContext> dc = plot ? input.make_feedback_dc() : nullptr;
     bool stored = false;
     if (dc) {
         if (mouse_.cursor_marker) {
@@ -374,7 +379,7 @@ void CTrovaDoc::release_cursor(const platform::Point32& point, DocumentView& vie
         } else {
             if (plot->dragged_cursor_x != -1) {
                 FeedbackPen pen(*dc);
-                draw_linked_cursor_lines(*dc, plot->dragged_cursor_x);
+                DrawLinkedCursorLines(*dc, plot->dragged_cursor_x);
             }
             stored = plot->DrawCursor(*dc, point, mouse_.picked_cursor, nullptr, nullptr);
         }
@@ -382,25 +387,25 @@ void CTrovaDoc::release_cursor(const platform::Point32& point, DocumentView& vie
     if (stored || mouse_.cursor_moved) {
         UpdateCursorBar();
         if (digital_viewer_open_ && mouse_.picked_cursor == 1)
-            shell().digital_cursor_moved(*this);
+            Shell().DigitalCursorMoved(*this);
     }
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
 }
 
-void CTrovaDoc::release_pan()
+void CTrovaDoc::ReleasePan()
 {
     if (!program_.updating)
         ClearUndoCount();
     if (!current_plot_ || !current_plot_->CommitTraceUndo())
         return;
     if (link_x_axes_ && mouse_.pan_horizontal)
-        SyncLinkedXAxes(current_plot_, records_undo());
-    shell().update_views(*this);
+        SyncLinkedXAxes(current_plot_, RecordsUndo());
+    Shell().UpdateViews(*this);
 }
 
-void CTrovaDoc::end_press()
+void CTrovaDoc::EndPress()
 {
-    set_status(program_.resting_status_text);
+    SetStatus(program_.resting_status_text);
     mouse_.trace_drag = false;
     mouse_.curve_press = false;
     mouse_.pan = false;
@@ -438,7 +443,7 @@ void CTrovaDoc::ZoomToBand(const platform::Rect32& band, bool selected_only)
         return;
     plot->ZoomToRect(band, selected_only);
     if (link_x_axes_)
-        SyncLinkedXAxes(plot, records_undo());
+        SyncLinkedXAxes(plot, RecordsUndo());
 }
 
 bool CTrovaDoc::ZoomClick(bool selected_only)
@@ -449,15 +454,15 @@ bool CTrovaDoc::ZoomClick(bool selected_only)
     // The click reports a change only when some limit moved.
     const auto limits = [plot] {
         std::vector<double> all;
-        for (const graph::CGraphTrace* t : plot->traces())
+        for (const graph::CGraphTrace* t : plot->Traces())
             for (int axis = 0; axis < 2; ++axis) {
-                all.push_back(t->axis_minimum(axis));
-                all.push_back(t->axis_maximum(axis));
+                all.push_back(t->AxisMinimum(axis));
+                all.push_back(t->AxisMaximum(axis));
             }
         return all;
     };
     const std::vector<double> before = limits();
-    switch (preferences().values().rescale_mode) {
+    switch (Preferences().Values().rescale_mode) {
     case 1:
         plot->AutoscaleLink(selected_only, true, true);
         break;
@@ -471,7 +476,7 @@ bool CTrovaDoc::ZoomClick(bool selected_only)
     if (limits() == before)
         return false;
     if (link_x_axes_)
-        SyncLinkedXAxes(plot, records_undo());
+        SyncLinkedXAxes(plot, RecordsUndo());
     return true;
 }
 

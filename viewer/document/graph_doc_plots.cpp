@@ -65,20 +65,20 @@ int CTrovaDoc::RunNumberOfName(const std::string& y_name)
 bool CTrovaDoc::AttachScriptEngine()
 {
     if (!bridge_) {
-        if (!make_bridge())
+        if (!MakeBridge())
             return false;
         bridge_->Activate(true);
-        program_.set_active_document(nullptr);
+        program_.SetActiveDocument(nullptr);
     }
-    script::ActiveScriptContext own(bridge_->context());
+    script::ActiveScriptContext own(bridge_->Context());
     for (graph::CGraphPlot* plot : plots_) {
         if (plot == smith_plot_)
             continue;
         for (bool removed_list : {true, false}) {
-            const graph::TraceList& list = removed_list ? plot->removed() : plot->traces();
+            const graph::TraceList& list = removed_list ? plot->Removed() : plot->Traces();
             for (graph::CGraphTrace* trace : std::vector<graph::CGraphTrace*>(list.begin(), list.end())) {
-                if (!plot->script_plot()) {
-                    mirror_graph_plot(plot, trace);
+                if (!plot->GetScriptPlot()) {
+                    MirrorGraphPlot(plot, trace);
                     SetCurrentPlot(plot);
                     plot->CopyCursorsToScriptPlot();
                 }
@@ -304,7 +304,7 @@ graph::CGraphTrace* CTrovaDoc::FindTraceByWaveNumber(int wave) const
 
 graph::CGraphTrace* CTrovaDoc::HitTestTraces(const platform::Point32& point, bool also_tags) const
 {
-    const int tag_size = cursor_box_size();
+    const int tag_size = CursorBoxSize();
     auto hits = [&](const graph::CGraphTrace* trace) {
         return trace->HitTest(point.x, point.y) || (also_tags && trace->HitTestTag(point.x, point.y, tag_size));
     };
@@ -312,7 +312,7 @@ graph::CGraphTrace* CTrovaDoc::HitTestTraces(const platform::Point32& point, boo
         graph::CGraphTrace* current = plot->GetCurrentTrace();
         if (current && hits(current))
             return current;
-        const graph::TraceList& traces = plot->traces();
+        const graph::TraceList& traces = plot->Traces();
         for (auto it = traces.rbegin(); it != traces.rend(); ++it)
             if (*it != current && hits(*it))
                 return *it;
@@ -330,7 +330,7 @@ graph::CGraphTrace* CTrovaDoc::HitTestIdLegend(int x, int y)
         if (!rect_contains(legend_rects_[i], point))
             continue;
         graph::CGraphTrace* trace = legend_traces_[i];
-        auto* plot = static_cast<graph::CGraphPlot*>(trace->plot());
+        auto* plot = static_cast<graph::CGraphPlot*>(trace->Plot());
         if (plot && plot != current_plot_ && SetCurrentPlot(plot))
             plot->SetCurrentTrace(trace);
         return trace;
@@ -342,7 +342,7 @@ std::vector<graph::CGraphTrace*> CTrovaDoc::CollectAllTraces() const
 {
     std::vector<graph::CGraphTrace*> all;
     for (graph::CGraphPlot* plot : plots_)
-        all.insert(all.end(), plot->traces().begin(), plot->traces().end());
+        all.insert(all.end(), plot->Traces().begin(), plot->Traces().end());
     return all;
 }
 

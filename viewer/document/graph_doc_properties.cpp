@@ -30,10 +30,10 @@ UnitsText split_units_text(const std::string& text)
 
 void CTrovaDoc::OnFileProperties()
 {
-    shell().run_file_properties(*this);
+    Shell().RunFileProperties(*this);
 }
 
-void CTrovaDoc::finish_trace_properties(bool accepted)
+void CTrovaDoc::FinishTraceProperties(bool accepted)
 {
     if (!accepted)
         return;
@@ -51,17 +51,17 @@ void CTrovaDoc::OnTraceProperties()
 {
     if (!current_plot_)
         return;
-    finish_trace_properties(shell().run_trace_properties(*this, current_plot_->GetCurrentTrace()));
+    FinishTraceProperties(Shell().RunTraceProperties(*this, current_plot_->GetCurrentTrace()));
 }
 
 void CTrovaDoc::OnTracePropertiesAtPoint()
 {
-    graph::CGraphTrace* trace = HitTestTraces(last_click_point(), true);
+    graph::CGraphTrace* trace = HitTestTraces(LastClickPoint(), true);
     if (!trace && current_plot_)
         trace = current_plot_->GetCurrentTrace();
     if (!trace)
         return;
-    finish_trace_properties(shell().run_trace_properties(*this, trace));
+    FinishTraceProperties(Shell().RunTraceProperties(*this, trace));
 }
 
 void CTrovaDoc::OnRenameAxes()
@@ -84,7 +84,7 @@ CTrovaDoc::CommandState CTrovaDoc::OnUpdateHideSelectedTraces() const
     return {current_plot_ && current_plot_->AnyTraceShown(), false};
 }
 
-bool CTrovaDoc::any_plot_has_hidden_trace() const
+bool CTrovaDoc::AnyPlotHasHiddenTrace() const
 {
     for (const graph::CGraphPlot* plot : plots_)
         if (plot->AnyTraceHidden())
@@ -102,20 +102,20 @@ void CTrovaDoc::OnShowAllTraces()
 
 CTrovaDoc::CommandState CTrovaDoc::OnUpdateShowAllTraces() const
 {
-    return {any_plot_has_hidden_trace(), false};
+    return {AnyPlotHasHiddenTrace(), false};
 }
 
 void CTrovaDoc::SetTraceUnits(graph::CGraphTrace* trace, int axis, const std::string& text)
 {
     script::ScriptVector* vector = trace ? trace->GetDvec(axis) : nullptr;
-    auto* plot = trace ? dynamic_cast<graph::CGraphPlot*>(trace->plot()) : nullptr;
+    auto* plot = trace ? dynamic_cast<graph::CGraphPlot*>(trace->Plot()) : nullptr;
     if (!vector || !vector->units || !plot || !HoldsPlot(plot))
         return;
     const UnitsText units = split_units_text(text);
     trace->TakeUndoCopy(0);
     vector->units->SetText(units.terms, units.name.empty() ? nullptr : units.name.c_str());
     // The graph vectors showing the vector keep its units text: they read it again.
-    for (graph::CGraphVector* shown : trace->vectors())
+    for (graph::CGraphVector* shown : trace->Vectors())
         if (shown && shown->GetVector() == vector)
             shown->RefreshUnitsText();
     TakeTraceUndo(trace);

@@ -16,7 +16,7 @@ namespace {
 
 graph::CGraphPlot* plot_of(const graph::CGraphTrace* trace)
 {
-    return trace ? dynamic_cast<graph::CGraphPlot*>(trace->plot()) : nullptr;
+    return trace ? dynamic_cast<graph::CGraphPlot*>(trace->Plot()) : nullptr;
 }
 
 bool is_smith(const graph::CGraphPlot* plot)
@@ -41,7 +41,7 @@ void remove_aliases_naming(const std::string& full_name)
     const std::string name = LowerCased(full_name);
     for (const auto& [alias, definition] : script::vector_alias_list()) {
         std::string text = LowerCased(definition);
-        if (graph::replace_whole_name(text, name, {}))
+        if (graph::ReplaceWholeName(text, name, {}))
             script::com_unalias(script::Words{alias});
     }
 }
@@ -54,7 +54,7 @@ void release_trace_vector(graph::CGraphPlot& plot, graph::CGraphTrace& trace, in
     graph::CGraphVector* vector = trace.GetVector(axis);
     if (!vector || !vector->IsValid())
         return;
-    script::ScriptVector* record = vector->record();
+    script::ScriptVector* record = vector->Record();
     if (plot.IsVectorShared(&trace, axis, true)) {
         if (record->graph_link == link_of(&trace))
             record->graph_link = link_of(plot.FindTraceUsingVector(vector, true, true));
@@ -72,10 +72,10 @@ void relink_trace_vectors(script::ScriptPlot* script_plot, graph::CGraphTrace& t
     for (int axis = 0; axis < 2; ++axis) {
         graph::CGraphVector* vector = trace.GetVector(axis);
         if (vector && vector->IsLive())
-            CScriptBridge::RelinkVector(script_plot, vector->record());
+            CScriptBridge::RelinkVector(script_plot, vector->Record());
     }
-    if (graph::CGraphVector* y = trace.GetVector(1); y && y->record())
-        y->record()->graph_link = link_of(&trace);
+    if (graph::CGraphVector* y = trace.GetVector(1); y && y->Record())
+        y->Record()->graph_link = link_of(&trace);
 }
 
 // The x vector of a trace leaving a plot that keeps other traces: another
@@ -85,21 +85,21 @@ void release_trace_x(graph::CGraphPlot& plot, graph::CGraphTrace& trace)
     graph::CGraphVector* x = trace.GetVector(0);
     if (plot.GetTraceCount(true) == 0 || !x || !x->IsValid() || plot.IsVectorShared(&trace, 0, true))
         return;
-    script::ScriptPlot* script_plot = plot.script_plot();
-    if (script_plot && script_plot->default_scale == x->record()) {
-        const graph::TraceList& list = plot.traces().empty() ? plot.removed() : plot.traces();
+    script::ScriptPlot* script_plot = plot.GetScriptPlot();
+    if (script_plot && script_plot->default_scale == x->Record()) {
+        const graph::TraceList& list = plot.Traces().empty() ? plot.Removed() : plot.Traces();
         const graph::CGraphVector* other = list.empty() ? nullptr : list.front()->GetVector(0);
-        script_plot->default_scale = other ? other->record() : nullptr;
+        script_plot->default_scale = other ? other->Record() : nullptr;
     }
-    if (x->record()->plot)
-        CScriptBridge::UnlinkVector(x->record()->plot, x->record());
+    if (x->Record()->plot)
+        CScriptBridge::UnlinkVector(x->Record()->plot, x->Record());
 }
 
 } // namespace
 
 // --- Traces ------------------------------------------------------------------------
 
-void CTrovaDoc::drop_wave_number(graph::CGraphPlot& plot, int wave)
+void CTrovaDoc::DropWaveNumber(graph::CGraphPlot& plot, int wave)
 {
     if (wave <= 0 || static_cast<std::size_t>(wave) >= wave_number_uses_.size())
         return;
@@ -112,7 +112,7 @@ void CTrovaDoc::drop_wave_number(graph::CGraphPlot& plot, int wave)
         plot.DefineTraceAlias(wave, other); // the number still names a trace
 }
 
-void CTrovaDoc::raise_wave_number(int wave)
+void CTrovaDoc::RaiseWaveNumber(int wave)
 {
     if (wave <= 0)
         return;
@@ -121,7 +121,7 @@ void CTrovaDoc::raise_wave_number(int wave)
     ++wave_number_uses_[static_cast<std::size_t>(wave)];
 }
 
-void CTrovaDoc::take_trace_labels(graph::CGraphTrace* trace)
+void CTrovaDoc::TakeTraceLabels(graph::CGraphTrace* trace)
 {
     if (!applying_record_) {
         DeleteTraceLabels(trace);
@@ -145,12 +145,12 @@ void CTrovaDoc::RemoveTrace(graph::CGraphTrace* trace)
     if (!plot)
         return;
     const bool smith = is_smith(plot);
-    take_trace_labels(trace);
+    TakeTraceLabels(trace);
     const DocumentScope own(*this);
     plot->RemoveTrace(trace);
     const int wave = trace->GetWaveNumber();
     remove_aliases_naming(plot->GetName() + "." + trace->GetVectorName(1));
-    drop_wave_number(*plot, wave);
+    DropWaveNumber(*plot, wave);
     if (!smith) {
         release_trace_vector(*plot, *trace, 1);
         release_trace_x(*plot, *trace);
@@ -169,15 +169,15 @@ void CTrovaDoc::RestoreTrace(graph::CGraphTrace* trace)
     if (reinstated)
         ReinstatePlot(plot);
     plot->AppendTrace(trace);
-    raise_wave_number(trace->GetWaveNumber());
+    RaiseWaveNumber(trace->GetWaveNumber());
     SetCurrentPlot(plot);
     if (is_smith(plot)) {
         smith_plot_ = plot;
     } else {
-        script::ScriptPlot* script_plot = plot->script_plot();
+        script::ScriptPlot* script_plot = plot->GetScriptPlot();
         const graph::CGraphVector* x = trace->GetVector(0);
-        if (reinstated && script_plot && x && x->record())
-            script_plot->default_scale = x->record();
+        if (reinstated && script_plot && x && x->Record())
+            script_plot->default_scale = x->Record();
         relink_trace_vectors(script_plot, *trace);
         if (!PlotsShareXAxis(true))
             link_x_axes_ = 0;
@@ -197,10 +197,10 @@ void CTrovaDoc::DetachUpdatedTrace(graph::CGraphTrace* trace)
     const DocumentScope own(*this);
     if (!plot->TakeRemovedTrace(trace))
         return;
-    const script::ScriptPlot* script_plot = plot->script_plot();
+    const script::ScriptPlot* script_plot = plot->GetScriptPlot();
     for (int axis : {1, 0}) {
         const graph::CGraphVector* vector = trace->GetVector(axis);
-        if (vector && script_plot && script_plot->default_scale == vector->record())
+        if (vector && script_plot && script_plot->default_scale == vector->Record())
             continue;
         release_trace_vector(*plot, *trace, axis);
     }
@@ -218,7 +218,7 @@ void CTrovaDoc::ReattachUpdatedTrace(graph::CGraphTrace* trace)
     if (!holds(plots_, plot) && SavedPlotIndex(plot) >= 0)
         ReinstatePlot(plot);
     plot->ParkRemovedTrace(trace);
-    relink_trace_vectors(plot->script_plot(), *trace);
+    relink_trace_vectors(plot->GetScriptPlot(), *trace);
 }
 
 void CTrovaDoc::UndoAddedTrace(graph::CGraphTrace* trace)
@@ -228,7 +228,7 @@ void CTrovaDoc::UndoAddedTrace(graph::CGraphTrace* trace)
         return;
     const DocumentScope own(*this);
     plot->DetachTrace(trace);
-    drop_wave_number(*plot, trace->GetWaveNumber());
+    DropWaveNumber(*plot, trace->GetWaveNumber());
 }
 
 void CTrovaDoc::RedoAddedTrace(graph::CGraphTrace* trace)
@@ -241,7 +241,7 @@ void CTrovaDoc::RedoAddedTrace(graph::CGraphTrace* trace)
         ReinstatePlot(plot);
     plot->RestoreTrace(trace);
     // Undoing the addition gave the number back: it is counted again.
-    raise_wave_number(trace->GetWaveNumber());
+    RaiseWaveNumber(trace->GetWaveNumber());
     if (!current_plot_)
         current_plot_ = plot;
     if (!plot->GetCurrentTrace())
@@ -267,8 +267,8 @@ void CTrovaDoc::RetirePlot(graph::CGraphPlot* plot)
     plots_.erase(it);
     if (plot == smith_plot_)
         smith_plot_ = nullptr;
-    else if (bridge_ && plot->script_plot())
-        bridge_->RemovePlot(plot->script_plot());
+    else if (bridge_ && plot->GetScriptPlot())
+        bridge_->RemovePlot(plot->GetScriptPlot());
     SetCurrentPlot(plots_.empty() ? nullptr : plots_.back());
     if (!PlotsShareXAxis(true))
         link_x_axes_ = 0;
@@ -290,26 +290,26 @@ void CTrovaDoc::ReinstatePlot(graph::CGraphPlot* plot)
     saved_plot_index_.erase(plot);
     if (is_smith(plot))
         smith_plot_ = plot;
-    else if (bridge_ && plot->script_plot())
-        bridge_->ReinsertPlot(plot->script_plot());
+    else if (bridge_ && plot->GetScriptPlot())
+        bridge_->ReinsertPlot(plot->GetScriptPlot());
 }
 
 void CTrovaDoc::GiveBackUnlinkedVectors()
 {
     for (const std::list<graph::CGraphPlot*>* list : {&plots_, &pending_plots_})
         for (graph::CGraphPlot* plot : *list) {
-            script::ScriptPlot* script_plot = plot->script_plot();
+            script::ScriptPlot* script_plot = plot->GetScriptPlot();
             if (!script_plot || is_smith(plot))
                 continue;
-            for (graph::CGraphVector* vector : plot->vector_list())
-                if (script::ScriptVector* record = vector->record(); record && record->plot == script_plot)
+            for (graph::CGraphVector* vector : plot->VectorList())
+                if (script::ScriptVector* record = vector->Record(); record && record->plot == script_plot)
                     CScriptBridge::RelinkVector(script_plot, record);
         }
 }
 
 // --- Deleting traces ---------------------------------------------------------------
 
-std::size_t CTrovaDoc::count_linked_labels(const std::vector<graph::CGraphTrace*>& traces) const
+std::size_t CTrovaDoc::CountLinkedLabels(const std::vector<graph::CGraphTrace*>& traces) const
 {
     return static_cast<std::size_t>(std::count_if(labels_.begin(), labels_.end(), [&](const graph::CBaseLabel* l) {
         return holds(traces, l->trace) || holds(traces, l->second_trace);
@@ -321,16 +321,16 @@ void CTrovaDoc::DeleteTraces(graph::CGraphPlot* plot, bool all)
     if (!plot)
         return;
     std::vector<graph::CGraphTrace*> shown;
-    for (graph::CGraphTrace* trace : plot->traces())
+    for (graph::CGraphTrace* trace : plot->Traces())
         if (all || trace->IsSelected())
             shown.push_back(trace);
     std::vector<graph::CGraphTrace*> parked;
-    if (all || shown.size() == plot->traces().size())
-        parked.assign(plot->removed().begin(), plot->removed().end());
+    if (all || shown.size() == plot->Traces().size())
+        parked.assign(plot->Removed().begin(), plot->Removed().end());
     try {
-        ReserveUndoRecords(shown.size() + parked.size() + count_linked_labels(shown));
+        ReserveUndoRecords(shown.size() + parked.size() + CountLinkedLabels(shown));
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to delete traces.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to delete traces.", ViewerShell::Icon::Error);
         return;
     }
     bool smith = false;
@@ -346,14 +346,14 @@ void CTrovaDoc::DeleteTraces(graph::CGraphPlot* plot, bool all)
     ReleaseUndoReserve();
     if (shown.empty() && parked.empty())
         return;
-    if (preferences().values().rescale_on_del && holds(plots_, plot) && !smith)
-        rescale_after_deletion(*plot);
-    redo_chain_.clear();
+    if (Preferences().Values().rescale_on_del && holds(plots_, plot) && !smith)
+        RescaleAfterDeletion(*plot);
+    redo_chain_.Clear();
     RefreshViewsAndScaling();
     SetModifiedFlag();
 }
 
-void CTrovaDoc::rescale_after_deletion(graph::CGraphPlot& plot)
+void CTrovaDoc::RescaleAfterDeletion(graph::CGraphPlot& plot)
 {
     RescaleByMode(plot, false);
 }
@@ -364,7 +364,7 @@ void CTrovaDoc::DeleteTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
         plot = current_plot_;
     if (!plot)
         return;
-    if (trace && !holds(plot->traces(), trace)) {
+    if (trace && !holds(plot->Traces(), trace)) {
         PurgeIfRemoved(plot, trace);
         return;
     }
@@ -376,10 +376,10 @@ void CTrovaDoc::DeleteTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
     DeleteTraces(plot, false);
 }
 
-bool CTrovaDoc::record_mentions(const platform::Object* object) const
+bool CTrovaDoc::RecordMentions(const platform::Object* object) const
 {
     for (const UndoChain* chain : {&undo_chain_, &redo_chain_})
-        for (const UndoRecordPtr& record : chain->records())
+        for (const UndoRecordPtr& record : chain->Records())
             if (record->owned == object || record->live == object)
                 return true;
     return false;
@@ -387,11 +387,11 @@ bool CTrovaDoc::record_mentions(const platform::Object* object) const
 
 bool CTrovaDoc::PurgeIfRemoved(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
 {
-    if (!plot || !trace || !holds(plot->removed(), trace))
+    if (!plot || !trace || !holds(plot->Removed(), trace))
         return false;
     graph::CGraphVector* y = trace->GetVector(1);
     // A trace an undo record still refers to stays until the record goes.
-    if (!y || y->IsOrphan() || record_mentions(trace))
+    if (!y || y->IsOrphan() || RecordMentions(trace))
         return false;
     return plot->PurgeRemovedTrace(trace, y);
 }
@@ -416,7 +416,7 @@ bool CTrovaDoc::DeleteLabel(graph::CBaseLabel* label)
     try {
         ReserveUndoRecords(1);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to delete labels.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to delete labels.", ViewerShell::Icon::Error);
         return false;
     }
     RemoveLabelFromList(label);
@@ -424,7 +424,7 @@ bool CTrovaDoc::DeleteLabel(graph::CBaseLabel* label)
     return true;
 }
 
-bool CTrovaDoc::delete_labels_where(const std::function<bool(const graph::CBaseLabel&)>& chosen)
+bool CTrovaDoc::DeleteLabelsWhere(const std::function<bool(const graph::CBaseLabel&)>& chosen)
 {
     std::vector<graph::CBaseLabel*> doomed;
     for (graph::CBaseLabel* label : labels_)
@@ -435,7 +435,7 @@ bool CTrovaDoc::delete_labels_where(const std::function<bool(const graph::CBaseL
     try {
         ReserveUndoRecords(doomed.size());
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to delete labels.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to delete labels.", ViewerShell::Icon::Error);
         return false;
     }
     for (graph::CBaseLabel* label : doomed)
@@ -445,7 +445,7 @@ bool CTrovaDoc::delete_labels_where(const std::function<bool(const graph::CBaseL
 
 bool CTrovaDoc::DeleteSelectedLabels()
 {
-    const bool any = delete_labels_where([](const graph::CBaseLabel& l) { return l.selected; });
+    const bool any = DeleteLabelsWhere([](const graph::CBaseLabel& l) { return l.selected; });
     if (any)
         SetModifiedFlag();
     return any;
@@ -453,7 +453,7 @@ bool CTrovaDoc::DeleteSelectedLabels()
 
 bool CTrovaDoc::DeleteTraceLabels(graph::CGraphTrace* trace)
 {
-    return delete_labels_where([trace](const graph::CBaseLabel& l) {
+    return DeleteLabelsWhere([trace](const graph::CBaseLabel& l) {
         return trace ? (l.trace == trace || l.second_trace == trace) : l.trace != nullptr;
     });
 }
@@ -470,7 +470,7 @@ void CTrovaDoc::OnEditClear()
 void CTrovaDoc::OnEditSelectAll()
 {
     if (!current_plot_) {
-        shell().beep(ViewerShell::Icon::Warning);
+        Shell().Beep(ViewerShell::Icon::Warning);
         return;
     }
     current_plot_->SelectAllTraces(true);

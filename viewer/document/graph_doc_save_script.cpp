@@ -30,7 +30,7 @@ struct FileCloser {
 
 std::string CTrovaDoc::ProposedScriptFileName() const
 {
-    const std::string name = title();
+    const std::string name = Title();
     return name.substr(0, name.find('.')) + ".SCP";
 }
 
@@ -74,7 +74,7 @@ bool CTrovaDoc::OnSaveAsScript(const std::function<std::string(const std::string
         return false;
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        shell().message_box_captioned("Unable to open or create the file\r\n'" + path + "'.",
+        Shell().MessageBoxCaptioned("Unable to open or create the file\r\n'" + path + "'.",
                                       "Save Script Error", ViewerShell::Icon::Warning);
         return false;
     }

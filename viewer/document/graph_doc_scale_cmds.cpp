@@ -45,7 +45,7 @@ void CTrovaDoc::OnScaleType(int id)
     // The data may have changed since their limits were found: the
     // refusal of a log axis is decided on the values as they are now.
     if (ChangeScaleType(id, true) != 0)
-        shell().beep(ViewerShell::Icon::Warning);
+        Shell().Beep(ViewerShell::Icon::Warning);
 }
 
 CTrovaDoc::CommandState CTrovaDoc::OnUpdateScaleType(int id) const
@@ -73,7 +73,7 @@ bool CTrovaDoc::CreateSmithPlot()
         for (graph::CGraphPlot* plot : plots_) {
             if (plot == smith_plot_)
                 continue;
-            for (graph::CGraphTrace* trace : plot->traces())
+            for (graph::CGraphTrace* trace : plot->Traces())
                 if (graph::CGraphVector* y = trace->GetVector(1); y && y->IsComplex())
                     complex.push_back(y);
         }
@@ -92,7 +92,7 @@ bool CTrovaDoc::CreateSmithPlot()
             }
         }
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to create Smith plot.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create Smith plot.", ViewerShell::Icon::Error);
         return false;
     }
     return added;
@@ -120,7 +120,7 @@ bool CTrovaDoc::AddSmithTrace(graph::CGraphVector* vector)
         chart->AppendTrace(shown);
         RecordTraceAddition(shown, kUndoTraceAdded);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to create Smith trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create Smith trace.", ViewerShell::Icon::Error);
         return false;
     }
     return true;
@@ -138,7 +138,7 @@ bool CTrovaDoc::AddTraceToSmithPlot(graph::CGraphTrace* trace)
     try {
         RecordTraceAddition(trace, kUndoTraceAdded);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to add trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to add trace.", ViewerShell::Icon::Error);
     }
     return true;
 }

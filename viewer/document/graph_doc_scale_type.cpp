@@ -13,7 +13,7 @@ namespace {
 std::vector<graph::CGraphTrace*> traces_to_change(const graph::CGraphPlot& plot, int axis, bool log)
 {
     std::vector<graph::CGraphTrace*> changing;
-    for (graph::CGraphTrace* trace : plot.traces())
+    for (graph::CGraphTrace* trace : plot.Traces())
         if (trace->IsLog(axis) != log)
             changing.push_back(trace);
     return changing;
@@ -36,7 +36,7 @@ bool CTrovaDoc::SetTracesLog(graph::CGraphPlot* plot, int axis, bool log, bool u
                 trace->TakeUndoCopy(0);
         } catch (const std::bad_alloc&) {
             for (graph::CGraphTrace* trace : changing)
-                trace->release_undo_copy();
+                trace->ReleaseUndoCopy();
             ReleaseUndoReserve();
             throw;
         }
@@ -53,7 +53,7 @@ bool CTrovaDoc::SetTracesLog(graph::CGraphPlot* plot, int axis, bool log, bool u
 // Sets one axis to the scale asked for; whether it changed is added to
 // touched. A logarithmic axis that cannot be (values at or below zero)
 // becomes or stays linear with the refusal as the result.
-int CTrovaDoc::apply_axis_scale(graph::CGraphPlot& plot, int axis, bool log, bool& touched)
+int CTrovaDoc::ApplyAxisScale(graph::CGraphPlot& plot, int axis, bool log, bool& touched)
 {
     const int refusal = axis == 0 ? kScaleTypeXHasZero : kScaleTypeYHasZero;
     const bool was_log = plot.IsAxisLog(axis);
@@ -72,9 +72,9 @@ int CTrovaDoc::apply_axis_scale(graph::CGraphPlot& plot, int axis, bool log, boo
     return 0;
 }
 
-void CTrovaDoc::rescale_after_scale_type(graph::CGraphPlot& plot, int result)
+void CTrovaDoc::RescaleAfterScaleType(graph::CGraphPlot& plot, int result)
 {
-    if (is_updating()) {
+    if (IsUpdating()) {
         if (result != 0)
             plot.AutoscaleLink(false, false, true);
         return;
@@ -84,7 +84,7 @@ void CTrovaDoc::rescale_after_scale_type(graph::CGraphPlot& plot, int result)
 
 void CTrovaDoc::RescaleByMode(graph::CGraphPlot& plot, bool unlinked_when_off)
 {
-    switch (preferences().values().rescale_mode) {
+    switch (Preferences().Values().rescale_mode) {
     case 1: plot.AutoscaleLink(false, false, true); break;
     case 2: plot.AutoscaleTile(false, false, true); break;
     default:
@@ -111,11 +111,11 @@ int CTrovaDoc::ChangeScaleType(int id, bool from_script, graph::CGraphPlot* plot
     bool x_touched = false, y_touched = false;
     int result = 0;
     try {
-        result = apply_axis_scale(*plot, 0, x_log, x_touched);
-        if (const int y_result = apply_axis_scale(*plot, 1, y_log, y_touched))
+        result = ApplyAxisScale(*plot, 0, x_log, x_touched);
+        if (const int y_result = ApplyAxisScale(*plot, 1, y_log, y_touched))
             result = y_result;
     } catch (const std::bad_alloc&) {
-        shell().message_box("Not enough memory to change the scale type.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to change the scale type.", ViewerShell::Icon::Error);
     }
     if (x_touched) {
         plot->ConvertCursorsLog(!x_was_log);
@@ -125,7 +125,7 @@ int CTrovaDoc::ChangeScaleType(int id, bool from_script, graph::CGraphPlot* plot
     }
     if (!x_touched && !y_touched)
         return result;
-    rescale_after_scale_type(*plot, result);
+    RescaleAfterScaleType(*plot, result);
     if (y_touched)
         plot->RebuildTraceMap(1);
     RefreshViewsAndScaling();

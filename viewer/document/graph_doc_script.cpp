@@ -96,7 +96,7 @@ script::ScriptVector* CTrovaDoc::TraceForVector(graph::CGraphPlot*& plot, script
 {
     if (!y || script::text_eq_nocase(y_name, "null"))
         return nullptr;
-    const bool from_source_first = program_.retry_from_source || add_trace_filter_prog_id() == kDspFilterProgId;
+    const bool from_source_first = program_.retry_from_source || AddTraceFilterProgId() == kDspFilterProgId;
     script::ScriptVector* result = nullptr;
     if (from_source_first && !no_source && !force_new)
         result = AddTraceFromSource(plot, link, x_name, y_name, script_plot, x, y);
@@ -137,39 +137,39 @@ script::ScriptVector* CTrovaDoc::AddTraceFromSource(graph::CGraphPlot*& plot, sc
 {
     if (!y || (plot && program_.pending_plot_name.empty() && !HoldsPlot(plot)))
         return nullptr;
-    ReadTrace read(shell().read_source_vector(x_name, y_name).trace);
+    ReadTrace read(Shell().ReadSourceVector(x_name, y_name).trace);
     if (!read || !read->GetVector(0) || !read->GetVector(1))
         return nullptr;
     if (same_data(read->GetVector(1), y))
         return y;
-    const bool live = add_trace_filter_prog_id() == kDspFilterProgId;
+    const bool live = AddTraceFilterProgId() == kDspFilterProgId;
     if (live)
-        if (script::ScriptVector* shown = refresh_live_value(plot, link, y_name, *read))
+        if (script::ScriptVector* shown = RefreshLiveValue(plot, link, y_name, *read))
             return shown;
-    script::ScriptVector* v = source_target(script_plot, y, y_name);
+    script::ScriptVector* v = SourceTarget(script_plot, y, y_name);
     if (!v)
         return nullptr;
     if (v == y)
         read->GetVector(0)->SetImplicitX(x_name.empty() || (x && script::text_eq_nocase(x_name, x->name)));
-    take_read_data(*v, *read->GetVector(1));
+    TakeReadData(*v, *read->GetVector(1));
     v->flags = static_cast<std::uint16_t>(v->flags | script::VEC_PERMANENT | (live ? script::VEC_DSP_VALUE : 0));
     if (program_.script_update_flag) {
         // An expression under evaluation takes the values; no trace shows them.
         link = 0;
         const std::string type_name = script_plot ? script_plot->type_name : std::string();
-        append_source_line(*v, type_name + "." + v->name + " = " + y_name);
+        AppendSourceLine(*v, type_name + "." + v->name + " = " + y_name);
         return v;
     }
     read->GetVector(1)->AttachVector(v);
     v->graph_link = link_of(read.get());
     link = v->graph_link;
     read->UpdateSourceText(1, program_.pending_plot_name);
-    return place_source_trace(plot, link, script_plot, x, v, read);
+    return PlaceSourceTrace(plot, link, script_plot, x, v, read);
 }
 
 // A live value of the DSP-communicator source shown as "default" versus its
 // name takes the first value read; the vector it shows, or null.
-script::ScriptVector* CTrovaDoc::refresh_live_value(graph::CGraphPlot* plot, script::GraphLink& link,
+script::ScriptVector* CTrovaDoc::RefreshLiveValue(graph::CGraphPlot* plot, script::GraphLink& link,
                                                     const std::string& y_name, const graph::CGraphTrace& read)
 {
     graph::CGraphTrace* shown = plot ? plot->FindTrace("default", strip_plot(y_name), true) : nullptr;
@@ -187,7 +187,7 @@ script::ScriptVector* CTrovaDoc::refresh_live_value(graph::CGraphPlot* plot, scr
 
 // A permanent vector keeps its data: the read goes to a new vector of the
 // same name in the interpreter plot (null when there is no plot to hold it).
-script::ScriptVector* CTrovaDoc::source_target(script::ScriptPlot* script_plot, script::ScriptVector* y,
+script::ScriptVector* CTrovaDoc::SourceTarget(script::ScriptPlot* script_plot, script::ScriptVector* y,
                                                const std::string& y_name)
 {
     if (!(y->flags & script::VEC_PERMANENT))
@@ -204,7 +204,7 @@ script::ScriptVector* CTrovaDoc::source_target(script::ScriptPlot* script_plot, 
 
 // The vector takes the read values (sharing the graph vector's buffers)
 // under its name without a plot prefix.
-void CTrovaDoc::take_read_data(script::ScriptVector& v, const graph::CGraphVector& read_y)
+void CTrovaDoc::TakeReadData(script::ScriptVector& v, const graph::CGraphVector& read_y)
 {
     v.name = strip_plot(v.name);
     v.real_data = read_y.real_data();
@@ -215,7 +215,7 @@ void CTrovaDoc::take_read_data(script::ScriptVector& v, const graph::CGraphVecto
 }
 
 // A line for the vector's source text (none in memory-saving mode).
-void CTrovaDoc::append_source_line(script::ScriptVector& v, const std::string& line) const
+void CTrovaDoc::AppendSourceLine(script::ScriptVector& v, const std::string& line) const
 {
     if (!bridge_)
         return;
@@ -223,13 +223,13 @@ void CTrovaDoc::append_source_line(script::ScriptVector& v, const std::string& l
     script::vec_append_source_line(v, line);
 }
 
-script::ScriptVector* CTrovaDoc::place_source_trace(graph::CGraphPlot*& plot, script::GraphLink& link,
+script::ScriptVector* CTrovaDoc::PlaceSourceTrace(graph::CGraphPlot*& plot, script::GraphLink& link,
                                                     script::ScriptPlot* script_plot, script::ScriptVector* x,
                                                     script::ScriptVector* v, ReadTrace& read)
 {
-    const bool new_plot = source_needs_new_plot(plot, *read, script_plot, x);
-    if (new_plot && is_updating() && update_mode() == 1) {
-        drop_to_updated_plot(plot, *read, v);
+    const bool new_plot = SourceNeedsNewPlot(plot, *read, script_plot, x);
+    if (new_plot && IsUpdating() && UpdateMode() == 1) {
+        DropToUpdatedPlot(plot, *read, v);
         v->graph_link = 0;
         link = 0;
         return v;
@@ -239,12 +239,12 @@ script::ScriptVector* CTrovaDoc::place_source_trace(graph::CGraphPlot*& plot, sc
         // plot areas never share one.
         if (!program_.pending_plot_name.empty())
             script_plot = nullptr, x = nullptr;
-        plot = pending_plot_for(*read, script_plot, x, *v);
+        plot = PendingPlotFor(*read, script_plot, x, *v);
     } else {
         if (!plot)
             plot = current_plot_;
         if (!new_plot && x && plot)
-            share_equal_x(*plot, *read);
+            ShareEqualX(*plot, *read);
     }
     graph::CGraphTrace* trace = read.get();
     if (!plot || !AddTrace(plot, trace, false)) {
@@ -261,12 +261,12 @@ script::ScriptVector* CTrovaDoc::place_source_trace(graph::CGraphPlot*& plot, sc
 // Whether the read trace needs a plot of its own; the plot used may change
 // (an update into the plot of the pending name), and a trace whose x does
 // not suit the current plot leaves the interpreter plot and x behind.
-bool CTrovaDoc::source_needs_new_plot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
+bool CTrovaDoc::SourceNeedsNewPlot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
                                       script::ScriptPlot*& script_plot, script::ScriptVector*& x)
 {
     const bool pending = !program_.pending_plot_name.empty();
     const bool needed = !plot || pending;
-    if (!plot || plot->traces().empty())
+    if (!plot || plot->Traces().empty())
         return needed;
     if (current_plot_ && current_plot_ == smith_plot_)
         for (graph::CGraphPlot* p : plots_)
@@ -277,12 +277,12 @@ bool CTrovaDoc::source_needs_new_plot(graph::CGraphPlot*& plot, const graph::CGr
     const graph::CGraphTrace* current = plot->GetCurrentTrace();
     if (current && current->GetScaleKey(0) == read.GetScaleKey(0) && !pending)
         return needed;
-    if (pending && is_updating() && update_run_number_ > 0)
+    if (pending && IsUpdating() && update_run_number_ > 0)
         if (graph::CGraphPlot* named = GetPlotByName(program_.pending_plot_name, true)) {
             SetCurrentPlot(named);
             plot = named;
-            if (named->script_plot())
-                named->script_plot()->default_scale = x;
+            if (named->GetScriptPlot())
+                named->GetScriptPlot()->default_scale = x;
             return false;
         }
     if (same_scale_ || !current_plot_)
@@ -299,7 +299,7 @@ bool CTrovaDoc::source_needs_new_plot(graph::CGraphPlot*& plot, const graph::CGr
 
 // An update that adds its traces takes no plot of its own: the read data
 // stay in the vector and the trace goes.
-void CTrovaDoc::drop_to_updated_plot(graph::CGraphPlot* plot, const graph::CGraphTrace& read,
+void CTrovaDoc::DropToUpdatedPlot(graph::CGraphPlot* plot, const graph::CGraphTrace& read,
                                      script::ScriptVector* /*v*/)
 {
     const graph::CGraphPlot* used = plot ? plot : current_plot_;
@@ -309,16 +309,16 @@ void CTrovaDoc::drop_to_updated_plot(graph::CGraphPlot* plot, const graph::CGrap
 
 // A plot area of its own for the read trace at the head of the pending
 // list; the vector moves into its interpreter plot.
-graph::CGraphPlot* CTrovaDoc::pending_plot_for(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
+graph::CGraphPlot* CTrovaDoc::PendingPlotFor(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
                                                script::ScriptVector* x, script::ScriptVector& v)
 {
     graph::CGraphPlot* made = CreatePlot(&read, script_plot, x);
     if (!made)
         return nullptr;
     pending_plots_.push_front(made);
-    append_source_line(v, "newplot " + made->GetName());
+    AppendSourceLine(v, "newplot " + made->GetName());
     program_.pending_plot_name.clear();
-    script::ScriptPlot* owner = made->script_plot();
+    script::ScriptPlot* owner = made->GetScriptPlot();
     if (!owner)
         return made;
     owner->document = reinterpret_cast<script::DocumentRef>(this);
@@ -332,9 +332,9 @@ graph::CGraphPlot* CTrovaDoc::pending_plot_for(graph::CGraphTrace& read, script:
 }
 
 // The read x takes the plot's first x graph vector when their values agree.
-void CTrovaDoc::share_equal_x(graph::CGraphPlot& plot, graph::CGraphTrace& read)
+void CTrovaDoc::ShareEqualX(graph::CGraphPlot& plot, graph::CGraphTrace& read)
 {
-    graph::CGraphVector* first = plot.traces().empty() ? nullptr : plot.GetXVector(false);
+    graph::CGraphVector* first = plot.Traces().empty() ? nullptr : plot.GetXVector(false);
     graph::CGraphVector* own = read.GetVector(0);
     if (!first || !own || first == own || !first->IsEqual(*own, false))
         return;
@@ -353,28 +353,28 @@ script::ScriptVector* CTrovaDoc::AddTraceFromVector(graph::CGraphPlot*& plot, sc
     const std::string name = strip_plot(y_name);
     graph::CGraphTrace* found = plot ? plot->FindTrace(x_name, name, true) : nullptr;
     if (found) {
-        if (!is_updating() && same_data(found->GetVector(1), y))
+        if (!IsUpdating() && same_data(found->GetVector(1), y))
             return nullptr;
-        const bool hidden = contains(plot->removed(), found);
+        const bool hidden = contains(plot->Removed(), found);
         if (!hidden)
             found->TakeUndoCopy(1);
         found->AttachVector(1, y);
         y->graph_link = link_of(found);
         link = y->graph_link;
-        take_trace_undo(found, found->release_undo_copy());
-        if (!hidden && !is_updating() && current_plot_)
-            graph_autoscale(*current_plot_, false, false);
+        TakeTraceUndo(found, found->ReleaseUndoCopy());
+        if (!hidden && !IsUpdating() && current_plot_)
+            GraphAutoscale(*current_plot_, false, false);
         return y;
     }
     if (plot && x && !program_.pending_plot_name.empty())
-        return park_in_named_plot(plot, link, name, x, y) ? y : nullptr;
-    return add_vector_trace(plot, link, x_name, name, script_plot, x, y) ? y : nullptr;
+        return ParkInNamedPlot(plot, link, name, x, y) ? y : nullptr;
+    return AddVectorTrace(plot, link, x_name, name, script_plot, x, y) ? y : nullptr;
 }
 
 // The plot of the pending name mirrors an interpreter plot of its own: its
 // scale is made from the trace's x, so the trace shows a copy of x and the
 // vector x keeps serving its own plot.
-bool CTrovaDoc::park_in_named_plot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
+bool CTrovaDoc::ParkInNamedPlot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
                                    script::ScriptVector* x, script::ScriptVector* y)
 {
     graph::CGraphTrace* made = nullptr;
@@ -383,14 +383,14 @@ bool CTrovaDoc::park_in_named_plot(graph::CGraphPlot*& plot, script::GraphLink& 
         auto x_copy = std::make_unique<graph::CGraphVector>(shown_x, true);
         shown_x.DetachVector();
         auto y_vector = std::make_unique<graph::CGraphVector>(y_name, y, 1);
-        made = new graph::CGraphTrace(x_copy.get(), y_vector.get(), 0, preferences().StyleTables());
+        made = new graph::CGraphTrace(x_copy.get(), y_vector.get(), 0, Preferences().StyleTables());
         static_cast<void>(x_copy.release());
         static_cast<void>(y_vector.release());
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to create traces.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create traces.", ViewerShell::Icon::Error);
         return false;
     }
-    graph::CGraphPlot* named = pending_plot_for(*made, nullptr, nullptr, *y);
+    graph::CGraphPlot* named = PendingPlotFor(*made, nullptr, nullptr, *y);
     if (!named || !AddUpdatedTrace(named, made)) {
         // The records stay as they were: only the graph side goes.
         made->GetVector(0)->DetachVector();
@@ -406,13 +406,13 @@ bool CTrovaDoc::park_in_named_plot(graph::CGraphPlot*& plot, script::GraphLink& 
 
 // A new trace of y against x in the plot (a new pending plot area when
 // there is none or a plot name is pending); false when none was added.
-bool CTrovaDoc::add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+bool CTrovaDoc::AddVectorTrace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
                                  const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
                                  script::ScriptVector* y)
 {
     try {
         auto trace = std::make_unique<graph::CGraphTrace>(x ? x->name : x_name, x, y_name, y, 0,
-                                                          preferences().StyleTables());
+                                                          Preferences().StyleTables());
         if (!plot || !program_.pending_plot_name.empty()) {
             script::ScriptVector* scale = x;
             plot = CreatePlot(trace.get(), script_plot, scale);
@@ -430,7 +430,7 @@ bool CTrovaDoc::add_vector_trace(graph::CGraphPlot*& plot, script::GraphLink& li
         y->graph_link = link_of(made);
         link = y->graph_link;
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to create traces.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create traces.", ViewerShell::Icon::Error);
         return false;
     }
     return true;
@@ -443,15 +443,15 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
 {
     if ((!override_pending && !program_.pending_plot_name.empty()) || !HoldsPlot(plot))
         return nullptr;
-    if (script_plot && y->plot && y->plot != plot->script_plot())
+    if (script_plot && y->plot && y->plot != plot->GetScriptPlot())
         return y;
-    if (is_updating() && update_run_number_ > 0) {
+    if (IsUpdating() && update_run_number_ > 0) {
         const std::string suffixed = AddRunSuffix(y_name);
         if (suffixed != y_name)
-            return reattach_run_trace(plot, link, x_name, suffixed, x, y);
+            return ReattachRunTrace(plot, link, x_name, suffixed, x, y);
     }
     std::string name = y_name;
-    if (script::ScriptPlot* own = plot->script_plot()) {
+    if (script::ScriptPlot* own = plot->GetScriptPlot()) {
         const std::size_t dot = name.find('.');
         const std::size_t paren = name.find('(');
         if (dot != std::string::npos && (paren == std::string::npos || dot < paren)) {
@@ -462,7 +462,7 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
     }
     if (graph::CGraphTrace* linked = trace_of(link)) {
         // Only a trace the plot holds is touched: a link may outlive its trace.
-        if (!contains(plot->traces(), linked) && !contains(plot->removed(), linked))
+        if (!contains(plot->Traces(), linked) && !contains(plot->Removed(), linked))
             return y;
         if (graph::CGraphVector* shown = linked->GetVector(1); shown && shown->GetVector() != y)
             shown->AttachVector(y);
@@ -485,13 +485,13 @@ script::ScriptVector* CTrovaDoc::ReattachTraceToVector(graph::CGraphPlot* plot, 
     // Attaching re-reads the data from the vector: an empty one takes the
     // trace's data first, or the trace would be left without points.
     if (!y->has_data())
-        take_shown_data(*shown, *y);
+        TakeShownData(*shown, *y);
     shown->AttachVector(y);
     y->graph_link = link;
     return y;
 }
 
-void CTrovaDoc::take_shown_data(graph::CGraphVector& shown, script::ScriptVector& v)
+void CTrovaDoc::TakeShownData(graph::CGraphVector& shown, script::ScriptVector& v)
 {
     shown.StoreToVector(false);
     const script::ScriptVector* held = shown.GetVector();
@@ -502,7 +502,7 @@ void CTrovaDoc::take_shown_data(graph::CGraphVector& shown, script::ScriptVector
 
 // While an update adds traces, the vector's name carries the run number:
 // the trace of that run's name is taken, or the run's data are read afresh.
-script::ScriptVector* CTrovaDoc::reattach_run_trace(graph::CGraphPlot* plot, script::GraphLink& link,
+script::ScriptVector* CTrovaDoc::ReattachRunTrace(graph::CGraphPlot* plot, script::GraphLink& link,
                                                     const std::string& x_name, const std::string& run_name,
                                                     script::ScriptVector* x, script::ScriptVector* y)
 {
@@ -525,8 +525,8 @@ script::ScriptVector* CTrovaDoc::reattach_run_trace(graph::CGraphPlot* plot, scr
     }
     if (!script::text_eq_nocase(strip_plot(run_name), read->name))
         read->graph_link = 0;
-    if (current_plot_ && current_plot_->script_plot())
-        read->plot = current_plot_->script_plot();
+    if (current_plot_ && current_plot_->GetScriptPlot())
+        read->plot = current_plot_->GetScriptPlot();
     return read;
 }
 
@@ -537,7 +537,7 @@ bool CTrovaDoc::AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrac
 {
     const graph::CGraphVector* scale = plot ? plot->GetXVector(true) : nullptr;
     const graph::CGraphTrace* shows_x = x ? trace_of(x->graph_link) : nullptr;
-    if (!scale || !shows_x || !is_run_copy_name(x->name, scale->name()))
+    if (!scale || !shows_x || !IsRunCopyName(x->name, scale->Name()))
         return false;
     const graph::CGraphVector* run_x = shows_x->GetVector(1);
     const graph::CGraphVector* y = trace.GetVector(1);
@@ -547,14 +547,14 @@ bool CTrovaDoc::AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrac
     try {
         auto x_copy = std::make_unique<graph::CGraphVector>(*run_x, true);
         auto y_copy = std::make_unique<graph::CGraphVector>(*y, true);
-        made = new graph::CGraphTrace(x_copy.get(), y_copy.get(), 0, preferences().StyleTables());
+        made = new graph::CGraphTrace(x_copy.get(), y_copy.get(), 0, Preferences().StyleTables());
         x_copy.release();
         y_copy.release();
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to create trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create trace.", ViewerShell::Icon::Error);
         return false;
     }
-    made->SetVectorName(0, scale->name(), false);
+    made->SetVectorName(0, scale->Name(), false);
     if (!AddTrace(plot, made, false)) {
         graph::CGraphTrace::DeleteVectors(made);
         return false;
@@ -564,7 +564,7 @@ bool CTrovaDoc::AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrac
 
 // A name that begins with the scale's name followed by '#', or any that
 // begins with a scale name that itself holds a '#' after its first letter.
-bool CTrovaDoc::is_run_copy_name(const std::string& name, const std::string& scale)
+bool CTrovaDoc::IsRunCopyName(const std::string& name, const std::string& scale)
 {
     if (scale.empty() || name.size() < scale.size() || !script::text_eq_nocase(name.substr(0, scale.size()), scale))
         return false;
@@ -583,29 +583,29 @@ void CTrovaDoc::PlotVectorAgainst(graph::CGraphPlot* plot, graph::CGraphTrace*& 
         script::script_fprintf(script::Stream::Err, "Error: Unable to plot a complex vector.\n");
         return;
     }
-    const bool newly_shown = show_pending_plot(plot);
+    const bool newly_shown = ShowPendingPlot(plot);
     SetCurrentPlot(plot);
     const bool against_other_x = trace && x && script_plot && y->plot && x != script_plot->default_scale;
-    if (against_other_x && !plot_against_other_x(plot, trace, x_name, y_name, script_plot, x, y, newly_shown))
+    if (against_other_x && !PlotAgainstOtherX(plot, trace, x_name, y_name, script_plot, x, y, newly_shown))
         return;
-    if (!against_other_x && !plot_against_scale(plot, trace, x_name, y_name, x, y))
+    if (!against_other_x && !PlotAgainstScale(plot, trace, x_name, y_name, x, y))
         return;
     if (!trace)
         return;
     if (x && x->graph_link == 0)
         x->graph_link = 1;
     plot->SetCurrentTrace(trace);
-    follow_master_x_axis(*trace);
+    FollowMasterXAxis(*trace);
     if (script_plot) {
         script_plot->x_low = trace->GetDataMin(0, true);
         script_plot->x_high = trace->GetDataMax(0, true);
     }
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
 }
 
 // With linked x axes a trace plotted into another plot than the first takes
 // the first plot's x scale when it shows the same x; otherwise the link ends.
-void CTrovaDoc::follow_master_x_axis(graph::CGraphTrace& trace)
+void CTrovaDoc::FollowMasterXAxis(graph::CGraphTrace& trace)
 {
     graph::CGraphPlot* master = GetFirstPlot();
     if (!link_x_axes_ || !master || master == current_plot_ || master == smith_plot_ || !PlotsShareXAxis(false))
@@ -615,16 +615,16 @@ void CTrovaDoc::follow_master_x_axis(graph::CGraphTrace& trace)
     if (!master_trace || !master_x)
         return;
     const bool log = master_trace->IsLog(0);
-    if (!script::text_eq_nocase(trace.GetVectorName(0), master_x->name()) ||
+    if (!script::text_eq_nocase(trace.GetVectorName(0), master_x->Name()) ||
         trace.GetUnitsText(0, false) != master_trace->GetUnitsText(0, false) || (log && trace.IsNonPositive(0))) {
         link_x_axes_ = 0;
         return;
     }
     trace.SetAxisLog(0, log);
-    trace.SetLimits(0, master_trace->axis_minimum(0), master_trace->axis_maximum(0));
+    trace.SetLimits(0, master_trace->AxisMinimum(0), master_trace->AxisMaximum(0));
 }
 
-bool CTrovaDoc::show_pending_plot(graph::CGraphPlot* plot)
+bool CTrovaDoc::ShowPendingPlot(graph::CGraphPlot* plot)
 {
     const auto at = std::find(pending_plots_.begin(), pending_plots_.end(), plot);
     if (at == pending_plots_.end())
@@ -636,7 +636,7 @@ bool CTrovaDoc::show_pending_plot(graph::CGraphPlot* plot)
 
 // Case of a y already shown, plotted against a vector other than its
 // plot's scale: a new trace of y against x.
-bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+bool CTrovaDoc::PlotAgainstOtherX(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                                      const std::string& y_name, script::ScriptPlot* script_plot,
                                      script::ScriptVector* x, script::ScriptVector* y, bool newly_shown)
 {
@@ -645,7 +645,7 @@ bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace
             if (v == x)
                 script_plot->default_scale = x;
     } else {
-        if (contains(plot->removed(), trace) && AddRunCopyTrace(plot, *trace, x)) {
+        if (contains(plot->Removed(), trace) && AddRunCopyTrace(plot, *trace, x)) {
             plot->RestoreTrace(trace);
             return true;
         }
@@ -654,18 +654,18 @@ bool CTrovaDoc::plot_against_other_x(graph::CGraphPlot* plot, graph::CGraphTrace
             trace = nullptr;
             return false;
         }
-        if (plot_shows_already(*plot, x_name, y_name, x, y)) {
-            shell().beep(ViewerShell::Icon::Warning);
+        if (PlotShowsAlready(*plot, x_name, y_name, x, y)) {
+            Shell().Beep(ViewerShell::Icon::Warning);
             trace = nullptr;
             return false;
         }
     }
     if (!newly_shown)
-        trace = add_against_other_x(plot, x_name, y_name, script_plot, x, y);
+        trace = AddAgainstOtherX(plot, x_name, y_name, script_plot, x, y);
     else if (trace_of(x->graph_link) && trace_of(y->graph_link))
-        trace = add_trace_of_shown(plot, *x, *y);
+        trace = AddTraceOfShown(plot, *x, *y);
     else
-        trace = add_new_trace(plot, x_name, y_name, x, y);
+        trace = AddNewTrace(plot, x_name, y_name, x, y);
     return trace != nullptr;
 }
 
@@ -692,7 +692,7 @@ script::ScriptVector* register_copy(script::ScriptPlot& plot, const script::Scri
 void discard_trace(const graph::CGraphPlot& plot, graph::CGraphTrace* trace)
 {
     std::vector<graph::CGraphVector*> own;
-    for (graph::CGraphVector* v : trace->vectors())
+    for (graph::CGraphVector* v : trace->Vectors())
         if (v && !plot.FindTraceUsingVector(v, true, true) && std::find(own.begin(), own.end(), v) == own.end())
             own.push_back(v);
     delete trace;
@@ -706,7 +706,7 @@ void discard_trace(const graph::CGraphPlot& plot, graph::CGraphTrace* trace)
 // where the plot lacks them. The interpreter links a vector to one trace,
 // and a plot shows a vector once: y against x shows copies of both,
 // registered in the interpreter plot.
-graph::CGraphTrace* CTrovaDoc::add_against_other_x(graph::CGraphPlot* plot, const std::string& x_name,
+graph::CGraphTrace* CTrovaDoc::AddAgainstOtherX(graph::CGraphPlot* plot, const std::string& x_name,
                                                    const std::string& y_name, script::ScriptPlot* script_plot,
                                                    script::ScriptVector* x, script::ScriptVector* y)
 {
@@ -719,13 +719,13 @@ graph::CGraphTrace* CTrovaDoc::add_against_other_x(graph::CGraphPlot* plot, cons
     script::ScriptVector* copies[2] = {};
     try {
         if (lacks(x_name, x))
-            list.emplace_back(x, make_script_trace(plot, scale->name, x_name, scale, x));
+            list.emplace_back(x, MakeScriptTrace(plot, scale->name, x_name, scale, x));
         if (lacks(y_name, y))
-            list.emplace_back(y, make_script_trace(plot, scale->name, y_name, scale, y));
+            list.emplace_back(y, MakeScriptTrace(plot, scale->name, y_name, scale, y));
         copies[0] = register_copy(*script_plot, *x);
         copies[1] = register_copy(*script_plot, *y);
         copies[0]->graph_link = 1;
-        list.emplace_back(copies[1], make_script_trace(plot, x_name, y_name, copies[0], copies[1]));
+        list.emplace_back(copies[1], MakeScriptTrace(plot, x_name, y_name, copies[0], copies[1]));
     } catch (const std::bad_alloc&) {
         for (auto& entry : list)
             discard_trace(*plot, entry.second);
@@ -733,16 +733,16 @@ graph::CGraphTrace* CTrovaDoc::add_against_other_x(graph::CGraphPlot* plot, cons
         for (script::ScriptVector* copy : copies)
             if (copy)
                 copy->flags = static_cast<std::uint16_t>(copy->flags & ~script::VEC_PERMANENT);
-        shell().message_box("Unable to create traces.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create traces.", ViewerShell::Icon::Error);
         return nullptr;
     }
-    return add_trace_list(plot, list);
+    return AddTraceList(plot, list);
 }
 
 // Both vectors already show as traces of their own: the new trace draws
 // the one's values against the other's over copies of those graph vectors,
 // so neither trace loses its link.
-graph::CGraphTrace* CTrovaDoc::add_trace_of_shown(graph::CGraphPlot* plot, const script::ScriptVector& x,
+graph::CGraphTrace* CTrovaDoc::AddTraceOfShown(graph::CGraphPlot* plot, const script::ScriptVector& x,
                                                   const script::ScriptVector& y)
 {
     const graph::CGraphVector* shown_x = trace_of(x.graph_link)->GetVector(1);
@@ -753,11 +753,11 @@ graph::CGraphTrace* CTrovaDoc::add_trace_of_shown(graph::CGraphPlot* plot, const
     try {
         auto x_copy = std::make_unique<graph::CGraphVector>(*shown_x, true);
         auto y_copy = std::make_unique<graph::CGraphVector>(*shown_y, true);
-        made = new graph::CGraphTrace(x_copy.get(), y_copy.get(), 0, preferences().StyleTables());
+        made = new graph::CGraphTrace(x_copy.get(), y_copy.get(), 0, Preferences().StyleTables());
         static_cast<void>(x_copy.release());
         static_cast<void>(y_copy.release());
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to create trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create trace.", ViewerShell::Icon::Error);
         return nullptr;
     }
     made->SetPlot(plot);
@@ -771,7 +771,7 @@ graph::CGraphTrace* CTrovaDoc::add_trace_of_shown(graph::CGraphPlot* plot, const
 
 // Adds the traces in order, each linked to its vector; the last one, or
 // null when the plot refused one (the rest are not added).
-graph::CGraphTrace* CTrovaDoc::add_trace_list(graph::CGraphPlot* plot, NewTraceList& list)
+graph::CGraphTrace* CTrovaDoc::AddTraceList(graph::CGraphPlot* plot, NewTraceList& list)
 {
     graph::CGraphTrace* last = nullptr;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -795,7 +795,7 @@ graph::CGraphTrace* CTrovaDoc::add_trace_list(graph::CGraphPlot* plot, NewTraceL
 // the copies made of them in their interpreter plot when y was plotted
 // against x before), or whose x is a reference vector holding the same
 // values as x.
-bool CTrovaDoc::plot_shows_already(const graph::CGraphPlot& plot, const std::string& x_name,
+bool CTrovaDoc::PlotShowsAlready(const graph::CGraphPlot& plot, const std::string& x_name,
                                    const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
 {
     const graph::CGraphTrace* same = plot.FindTrace(strip_plot(x_name), strip_plot(y_name), false);
@@ -813,7 +813,7 @@ bool CTrovaDoc::plot_shows_already(const graph::CGraphPlot& plot, const std::str
 
 // Case of y against its plot's scale (or a first plot): re-attached,
 // built new, or the trace that shows it updated.
-bool CTrovaDoc::plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
+bool CTrovaDoc::PlotAgainstScale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
                                    const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
 {
     if (!trace && x && y->plot && x == y->plot->default_scale) {
@@ -821,20 +821,20 @@ bool CTrovaDoc::plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*&
         ReattachTraceToVector(plot, link, x_name, y_name, y->plot, x, y, true);
         trace = trace_of(link);
         if (trace && trace->GetDvec(0) == x && trace->GetDvec(1) == y) {
-            shell().beep(ViewerShell::Icon::Warning);
+            Shell().Beep(ViewerShell::Icon::Warning);
             trace = nullptr;
             return false;
         }
     }
     if (!trace) {
-        trace = add_new_trace(plot, x_name, y_name, x, y);
+        trace = AddNewTrace(plot, x_name, y_name, x, y);
         return trace != nullptr;
     }
-    if (contains(plot->traces(), trace)) {
+    if (contains(plot->Traces(), trace)) {
         UpdateTraceData(trace, x_name, y_name, x, y);
         return true;
     }
-    if (contains(plot->removed(), trace)) {
+    if (contains(plot->Removed(), trace)) {
         plot->RestoreTrace(trace);
         return true;
     }
@@ -846,33 +846,33 @@ bool CTrovaDoc::plot_against_scale(graph::CGraphPlot* plot, graph::CGraphTrace*&
 // the trace takes it at once: building and scanning a graph vector of its
 // own, only for the plot to share its x again, would double the work of
 // every trace a script plots against a long scale.
-graph::CGraphTrace* CTrovaDoc::make_script_trace(graph::CGraphPlot* plot, const std::string& x_name,
+graph::CGraphTrace* CTrovaDoc::MakeScriptTrace(graph::CGraphPlot* plot, const std::string& x_name,
                                                  const std::string& y_name, script::ScriptVector* x,
                                                  script::ScriptVector* y) const
 {
     graph::CGraphVector* shared_x = plot && x ? plot->FindGraphVector(x) : nullptr;
     if (!shared_x)
-        return new graph::CGraphTrace(strip_plot(x_name), x, strip_plot(y_name), y, 0, preferences().StyleTables());
+        return new graph::CGraphTrace(strip_plot(x_name), x, strip_plot(y_name), y, 0, Preferences().StyleTables());
     auto y_vector = std::make_unique<graph::CGraphVector>(strip_plot(y_name), y, 1);
-    auto* made = new graph::CGraphTrace(shared_x, y_vector.release(), 0, preferences().StyleTables());
-    made->cursor_positions() = x->plot ? x->plot->cursors : std::vector<double>{};
+    auto* made = new graph::CGraphTrace(shared_x, y_vector.release(), 0, Preferences().StyleTables());
+    made->CursorPositions() = x->plot ? x->plot->cursors : std::vector<double>{};
     return made;
 }
 
-graph::CGraphTrace* CTrovaDoc::add_new_trace(graph::CGraphPlot* plot, const std::string& x_name,
+graph::CGraphTrace* CTrovaDoc::AddNewTrace(graph::CGraphPlot* plot, const std::string& x_name,
                                              const std::string& y_name, script::ScriptVector* x,
                                              script::ScriptVector* y)
 {
     graph::CGraphTrace* made = nullptr;
     try {
-        made = make_script_trace(plot, x_name, y_name, x, y);
+        made = MakeScriptTrace(plot, x_name, y_name, x, y);
     } catch (const std::bad_alloc&) {
-        shell().message_box("Unable to create trace.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Unable to create trace.", ViewerShell::Icon::Error);
         return nullptr;
     }
     made->SetPlot(plot);
     if (!AddTrace(plot, made, false)) {
-        discard_unadded_trace(plot, x, made);
+        DiscardUnaddedTrace(plot, x, made);
         script::script_error_flag_set(1);
         return nullptr;
     }
@@ -882,11 +882,11 @@ graph::CGraphTrace* CTrovaDoc::add_new_trace(graph::CGraphPlot* plot, const std:
 
 // A trace the plot refused: its own vectors go with it, an x vector it
 // shares with the plot's traces stays.
-void CTrovaDoc::discard_unadded_trace(graph::CGraphPlot* plot, script::ScriptVector* x, graph::CGraphTrace* trace)
+void CTrovaDoc::DiscardUnaddedTrace(graph::CGraphPlot* plot, script::ScriptVector* x, graph::CGraphTrace* trace)
 {
     graph::CGraphVector* plot_owned = plot && x ? plot->FindGraphVector(x) : nullptr;
     std::vector<graph::CGraphVector*> own;
-    for (graph::CGraphVector* v : trace->vectors())
+    for (graph::CGraphVector* v : trace->Vectors())
         if (v && v != plot_owned && std::find(own.begin(), own.end(), v) == own.end())
             own.push_back(v);
     for (graph::CGraphVector* v : own)
@@ -911,26 +911,26 @@ bool CTrovaDoc::UpdateTraceData(graph::CGraphTrace* trace, const std::string& x_
     if (x_data) {
         trace->AttachVector(0, x);
         trace->GetVector(0)->Refresh();
-        follow_new_x_data(*trace);
+        FollowNewXData(*trace);
     }
     if (y_data) {
         trace->AttachVector(1, y);
         trace->GetVector(1)->Refresh();
     }
-    take_trace_undo(trace, trace->release_undo_copy());
+    TakeTraceUndo(trace, trace->ReleaseUndoCopy());
     return true;
 }
 
 // New x data: the x axis spans them with nice limits, and with linked x
 // axes the other plots take the same range.
-void CTrovaDoc::follow_new_x_data(graph::CGraphTrace& trace)
+void CTrovaDoc::FollowNewXData(graph::CGraphTrace& trace)
 {
     double low = trace.GetDataMin(0, false);
     double high = trace.GetDataMax(0, false);
     graph::ComputeNiceLimits(low, high, trace.IsLog(0), false, 1);
     trace.SetLimits(0, low, high);
     if (link_x_axes_)
-        spread_x_limits(dynamic_cast<graph::CGraphPlot*>(trace.plot()), low, high, records_undo());
+        SpreadXLimits(dynamic_cast<graph::CGraphPlot*>(trace.Plot()), low, high, RecordsUndo());
 }
 
 // Every other plot (not the Smith chart) takes the x limits of the plot's
@@ -939,10 +939,10 @@ void CTrovaDoc::SyncLinkedXAxes(graph::CGraphPlot* plot, bool undo)
 {
     const graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
     if (current)
-        spread_x_limits(plot, current->axis_minimum(0), current->axis_maximum(0), undo);
+        SpreadXLimits(plot, current->AxisMinimum(0), current->AxisMaximum(0), undo);
 }
 
-void CTrovaDoc::spread_x_limits(const graph::CGraphPlot* plot, double low, double high, bool undo)
+void CTrovaDoc::SpreadXLimits(const graph::CGraphPlot* plot, double low, double high, bool undo)
 {
     if (!plot || plot == smith_plot_)
         return;
@@ -959,15 +959,15 @@ graph::CGraphPlot* CTrovaDoc::MakePlotForScriptPlot(const std::string& name, scr
     graph::CGraphPlot* plot = nullptr;
     try {
         plot = new graph::CGraphPlot(this);
-        plot->set_script_plot(script_plot);
+        plot->SetScriptPlot(script_plot);
         plot->Rename(name);
-        if (preferences().future_background) {
-            plot->background_colour = preferences().future_background_color;
+        if (Preferences().future_background) {
+            plot->background_colour = Preferences().future_background_color;
             plot->paint_background = true;
         }
     } catch (const std::bad_alloc&) {
         delete plot;
-        shell().message_box("Not enough memory to add plot.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to add plot.", ViewerShell::Icon::Error);
         return nullptr;
     }
     pending_plots_.push_front(plot);
@@ -977,18 +977,18 @@ graph::CGraphPlot* CTrovaDoc::MakePlotForScriptPlot(const std::string& name, scr
     }
     SetCurrentPlot(plot);
     if (with_traces && script_plot)
-        add_script_plot_traces(plot, script_plot);
+        AddScriptPlotTraces(plot, script_plot);
     return plot;
 }
 
 // A trace of each permanent vector of the plot against its scale.
-void CTrovaDoc::add_script_plot_traces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot)
+void CTrovaDoc::AddScriptPlotTraces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot)
 {
     script::ScriptVector* scale = script_plot->default_scale;
     for (script::ScriptVector* v = script_plot->vectors; v; v = v->next) {
         if (!(v->flags & script::VEC_PERMANENT) || v == scale || v->length < 2 || shares_data(v, scale))
             continue;
-        graph::CGraphTrace* made = add_new_trace(plot, scale ? scale->name : std::string(), v->name, scale, v);
+        graph::CGraphTrace* made = AddNewTrace(plot, scale ? scale->name : std::string(), v->name, scale, v);
         if (!made)
             return;
         if (scale && scale->graph_link == 0)
@@ -1000,7 +1000,7 @@ void CTrovaDoc::RenamePlotFromScript(graph::CGraphPlot* plot, const std::string&
 {
     if (!plot || !bridge_)
         return;
-    script::ActiveScriptContext own(bridge_->context());
+    script::ActiveScriptContext own(bridge_->Context());
     if (script::abort_flag() || script::text_eq_nocase(name, plot->GetName()))
         return;
     // Renaming the plot area renames its interpreter plot and the source
@@ -1015,7 +1015,7 @@ void CTrovaDoc::RenamePlotFromScript(graph::CGraphPlot* plot, const std::string&
     script::text_lower(new_name);
     script::alias_rename_plot(old_name, new_name);
     SetModifiedFlag();
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
 }
 
 // --- Notices of the interpreter -----------------------------------------------------
@@ -1032,7 +1032,7 @@ void CTrovaDoc::OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrac
     if (!plot || !trace)
         return;
     graph::CGraphVector* wrapper = nullptr;
-    for (graph::CGraphVector* v : trace->vectors())
+    for (graph::CGraphVector* v : trace->Vectors())
         if (v && v->GetVector() == vector && !wrapper)
             wrapper = v;
     if (wrapper)
@@ -1041,23 +1041,23 @@ void CTrovaDoc::OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrac
         xv->Refresh();
     if (!plot->GetCurrentTrace())
         return;
-    graph_autoscale(*plot, true, true);
-    take_trace_undo(trace, trace->release_undo_copy());
-    shell().update_views(*this);
+    GraphAutoscale(*plot, true, true);
+    TakeTraceUndo(trace, trace->ReleaseUndoCopy());
+    Shell().UpdateViews(*this);
 }
 
 void CTrovaDoc::OnScriptVectorScaled(script::ScriptVector* vector)
 {
     // The vector's values before the change go to the undo chain (kind 8).
-    if (!vector || use_min_mem())
+    if (!vector || UseMinMem())
         return;
-    add_vector_undo(vector, std::unique_ptr<script::ScriptVector>(script::vec_copy(vector)));
+    AddVectorUndo(vector, std::unique_ptr<script::ScriptVector>(script::vec_copy(vector)));
 }
 
 // Autoscales the plot by the rescale mode (1 linked, 2 tiled, 0 each trace alone).
-void CTrovaDoc::graph_autoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too)
+void CTrovaDoc::GraphAutoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too)
 {
-    switch (rescale_mode()) {
+    switch (RescaleMode()) {
     case 1: plot.AutoscaleLink(selected_only, false, x_too); break;
     case 2: plot.AutoscaleTile(selected_only, false, x_too); break;
     default: plot.AutoscaleUnlink(selected_only, false, x_too); break;
@@ -1068,11 +1068,11 @@ void CTrovaDoc::graph_autoscale(graph::CGraphPlot& plot, bool selected_only, boo
 
 void CTrovaDoc::RemoveTraceForScript(graph::CGraphPlot* plot, graph::CGraphTrace* trace)
 {
-    if (!plot || !trace || !contains(plot->traces(), trace))
+    if (!plot || !trace || !contains(plot->Traces(), trace))
         return;
     // Deleted as the Clear command deletes it: undo brings it back.
     DeleteTrace(plot, trace);
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
 }
 
 void CTrovaDoc::RemovePlotForScript(graph::CGraphPlot* plot)
@@ -1082,7 +1082,7 @@ void CTrovaDoc::RemovePlotForScript(graph::CGraphPlot* plot)
     // Its traces are deleted with undo; the emptied plot area is retired
     // with its interpreter plot, so undo brings both back.
     DeleteAllTraces(plot);
-    shell().update_views(*this);
+    Shell().UpdateViews(*this);
 }
 
 } // namespace graphdoc

@@ -64,12 +64,12 @@ bool same_choice(const ViewerShell::AutoLabelAnswer& a, const ViewerShell::AutoL
 
 } // namespace
 
-bool CTrovaDoc::run_label_dialog(ViewerShell::LabelTextAnswer& answer, ViewerShell::AutoLabelAnswer& auto_label)
+bool CTrovaDoc::RunLabelDialog(ViewerShell::LabelTextAnswer& answer, ViewerShell::AutoLabelAnswer& auto_label)
 {
     answer.has_master_trace = master_trace_ != nullptr;
     if (!answer.has_master_trace)
-        return shell().run_label_text_dialog(*this, answer);
-    return shell().run_auto_label_text_dialog(
+        return Shell().RunLabelTextDialog(*this, answer);
+    return Shell().RunAutoLabelTextDialog(
         *this, answer, auto_label, [this](const ViewerShell::AutoLabelAnswer& choice) { return AutoLabelText(choice); });
 }
 
@@ -83,11 +83,11 @@ void CTrovaDoc::OnTextLabel()
 
 bool CTrovaDoc::CreateTextLabelAt(const platform::Point32& pixel)
 {
-    const platform::Point32 at = label_units(pixel, shell().view_client_size(*this));
+    const platform::Point32 at = label_units(pixel, Shell().ViewClientSize(*this));
     graph::CBaseLabel* label = nullptr;
-    if (preferences().values().rich_text) {
+    if (Preferences().Values().rich_text) {
         ViewerShell::RichLabelAnswer answer;
-        if (!shell().run_rich_label_dialog(*this, answer))
+        if (!Shell().RunRichLabelDialog(*this, answer))
             return false;
         // A dialog that measured nothing leaves the size to the converter.
         if (answer.width <= 0 || answer.height <= 0) {
@@ -101,10 +101,10 @@ bool CTrovaDoc::CreateTextLabelAt(const platform::Point32& pixel)
         label = rich;
     } else {
         ViewerShell::LabelTextAnswer answer;
-        answer.font = preferences().values().label_font;
-        answer.text_colour = preferences().values().label_font_color;
+        answer.font = Preferences().Values().label_font;
+        answer.text_colour = Preferences().Values().label_font_color;
         ViewerShell::AutoLabelAnswer auto_label;
-        if (!run_label_dialog(answer, auto_label))
+        if (!RunLabelDialog(answer, auto_label))
             return false;
         platform::LogFont font = answer.font;
         if (auto_scale_labels_)
@@ -126,7 +126,7 @@ bool CTrovaDoc::CreateTextLabelAt(const platform::Point32& pixel)
     AppendLabel(label);
     ClearUndoCount();
     if (!RecordLabelAddition(label))
-        shell().message_box("Not enough memory to create label.", ViewerShell::Icon::Error);
+        Shell().MessageBox("Not enough memory to create label.", ViewerShell::Icon::Error);
     RefreshViewsAndScaling();
     SetModifiedFlag();
     return true;
@@ -156,7 +156,7 @@ bool CTrovaDoc::EditTextLabel(graph::CBaseLabel* label)
     const ViewerShell::LabelTextAnswer before = answer;
     ViewerShell::AutoLabelAnswer auto_label = auto_label_of(*text);
     const ViewerShell::AutoLabelAnswer auto_before = auto_label;
-    if (!run_label_dialog(answer, auto_label))
+    if (!RunLabelDialog(answer, auto_label))
         return false;
     const bool link_changed = master_trace_ && !same_choice(auto_label, auto_before);
     const bool style_changed = answer.text_colour != before.text_colour ||
@@ -191,7 +191,7 @@ bool CTrovaDoc::EditRichTextLabel(graph::CRichTextLabel& label)
     answer.height = label.text_size.cy;
     answer.border = label.border;
     answer.background_colour = label.background_colour;
-    if (!shell().run_rich_label_dialog(*this, answer) || answer.rich_text.empty())
+    if (!Shell().RunRichLabelDialog(*this, answer) || answer.rich_text.empty())
         return false;
     if (answer.rich_text == label.rich_text && answer.border == label.border &&
         answer.background_colour == label.background_colour)
@@ -212,7 +212,7 @@ bool CTrovaDoc::EditRichTextLabel(graph::CRichTextLabel& label)
     return true;
 }
 
-bool CTrovaDoc::edit_new_comment_label()
+bool CTrovaDoc::EditNewCommentLabel()
 {
     auto* made = labels_.empty() ? nullptr : dynamic_cast<graph::CPointLabel*>(labels_.back());
     if (!made)
@@ -222,12 +222,12 @@ bool CTrovaDoc::edit_new_comment_label()
     if (!text.empty())
         text += "\r\n";
     graph::CBaseLabel* kept = made;
-    if (preferences().values().rich_text) {
+    if (Preferences().Values().rich_text) {
         ViewerShell::RichLabelAnswer answer;
         answer.rich_text = graph::PlainToRichText(text);
         answer.border = made->border;
         answer.background_colour = made->background_colour;
-        if (shell().run_rich_label_dialog(*this, answer)) {
+        if (Shell().RunRichLabelDialog(*this, answer)) {
             auto* rich = new graph::CRichPointLabel(this, made->position.x, made->position.y, answer.width,
                                                     answer.height, answer.rich_text, made->trace, made->anchor_x,
                                                     made->kind, made->range_start, made->range_end);
@@ -242,10 +242,10 @@ bool CTrovaDoc::edit_new_comment_label()
         answer.text = text;
         answer.font = made->font;
         answer.text_colour = made->text_colour;
-        answer.background_colour = preferences().values().bkgnd_color;
+        answer.background_colour = Preferences().Values().bkgnd_color;
         answer.font_mode = made->font_size_mode;
         ViewerShell::AutoLabelAnswer auto_label;
-        if (run_label_dialog(answer, auto_label)) {
+        if (RunLabelDialog(answer, auto_label)) {
             made->text = answer.text;
             apply_style(*made, answer);
             if (auto_label.on && master_trace_)

@@ -109,19 +109,19 @@ void CTrovaUndoRecord::MakeInert()
     live_vector = nullptr;
 }
 
-CTrovaUndoRecord& UndoChain::push_blank()
+CTrovaUndoRecord& UndoChain::PushBlank()
 {
     records_.push_front(std::make_unique<CTrovaUndoRecord>());
     return *records_.front();
 }
 
-void UndoChain::move_top_to(UndoChain& other) noexcept
+void UndoChain::MoveTopTo(UndoChain& other) noexcept
 {
     if (!records_.empty())
         other.records_.splice(other.records_.begin(), records_, records_.begin());
 }
 
-void UndoChain::clear() noexcept
+void UndoChain::Clear() noexcept
 {
     while (!records_.empty())
         records_.pop_front();
@@ -131,38 +131,38 @@ void UndoChain::clear() noexcept
 
 bool CTrovaDoc::UndoRecordingOn() const
 {
-    return undo_enabled_ != 0 && !use_min_mem();
+    return undo_enabled_ != 0 && !UseMinMem();
 }
 
 void CTrovaDoc::ReserveUndoRecords(std::size_t count)
 {
     try {
-        while (undo_reserve_.size() < count) {
+        while (undo_reserve_.Size() < count) {
             if (before_undo_allocation)
                 before_undo_allocation();
-            undo_reserve_.push_blank();
+            undo_reserve_.PushBlank();
         }
     } catch (...) {
-        undo_reserve_.clear();
+        undo_reserve_.Clear();
         throw;
     }
 }
 
 CTrovaUndoRecord& CTrovaDoc::RecordUndo(int kind, platform::Object* owned, platform::Object* live)
 {
-    if (undo_reserve_.empty()) {
+    if (undo_reserve_.IsEmpty()) {
         if (before_undo_allocation)
             before_undo_allocation();
-        undo_reserve_.push_blank();
+        undo_reserve_.PushBlank();
     }
-    undo_reserve_.move_top_to(undo_chain_);
-    CTrovaUndoRecord& record = *undo_chain_.records().front();
+    undo_reserve_.MoveTopTo(undo_chain_);
+    CTrovaUndoRecord& record = *undo_chain_.Records().front();
     record.kind = kind;
     record.owned = owned;
     record.live = live;
     record.sequence = undo_sequence_++;
     if (!keeps_redo_within_group(kind) || record.sequence == 0)
-        redo_chain_.clear();
+        redo_chain_.Clear();
     return record;
 }
 
@@ -172,12 +172,12 @@ void CTrovaDoc::RecordTraceAddition(graph::CGraphTrace* trace, int kind)
         RecordUndo(kind, nullptr, trace);
 }
 
-void CTrovaDoc::take_trace_undo(graph::CGraphTrace* trace, std::unique_ptr<graph::CGraphTrace> copy)
+void CTrovaDoc::TakeTraceUndo(graph::CGraphTrace* trace, std::unique_ptr<graph::CGraphTrace> copy)
 {
     if (!trace || !copy)
         return;
-    const bool deep = trace->undo_kind() != 0;
-    if (!use_min_mem()) {
+    const bool deep = trace->UndoKind() != 0;
+    if (!UseMinMem()) {
         const bool recorded =
             record_or_fail([&] { RecordUndo(deep ? kUndoTraceDeepCopy : kUndoTraceCopy, copy.get(), trace); });
         if (recorded) {
@@ -192,19 +192,19 @@ void CTrovaDoc::take_trace_undo(graph::CGraphTrace* trace, std::unique_ptr<graph
 
 bool CTrovaDoc::TakeTraceUndo(graph::CGraphTrace* trace)
 {
-    if (!trace || !trace->undo_copy())
+    if (!trace || !trace->UndoCopy())
         return false;
-    take_trace_undo(trace, trace->release_undo_copy());
+    TakeTraceUndo(trace, trace->ReleaseUndoCopy());
     return true;
 }
 
 bool CTrovaDoc::TakeAllTraceUndo()
 {
-    if (use_min_mem())
+    if (UseMinMem())
         return false;
     bool any = false;
     for (graph::CGraphPlot* plot : plots_)
-        for (graph::CGraphTrace* trace : plot->traces())
+        for (graph::CGraphTrace* trace : plot->Traces())
             any = TakeTraceUndo(trace) || any;
     return any;
 }
@@ -214,17 +214,17 @@ bool CTrovaDoc::TakePlotUndo(graph::CGraphPlot* plot, bool removed_too)
     if (!plot)
         return false;
     bool any = false;
-    for (graph::CGraphTrace* trace : plot->traces())
+    for (graph::CGraphTrace* trace : plot->Traces())
         any = TakeTraceUndo(trace) || any;
     if (removed_too)
-        for (graph::CGraphTrace* trace : plot->removed())
+        for (graph::CGraphTrace* trace : plot->Removed())
             any = TakeTraceUndo(trace) || any;
     return any;
 }
 
 bool CTrovaDoc::RecordVectorScale(script::ScriptVector* a, script::ScriptVector* b)
 {
-    if (!a || !b || use_min_mem())
+    if (!a || !b || UseMinMem())
         return false;
     return record_or_fail([&] {
         CTrovaUndoRecord& record = RecordUndo(kUndoVectorScale, nullptr, nullptr);
@@ -233,7 +233,7 @@ bool CTrovaDoc::RecordVectorScale(script::ScriptVector* a, script::ScriptVector*
     });
 }
 
-void CTrovaDoc::add_vector_undo(script::ScriptVector* vector, std::unique_ptr<script::ScriptVector> copy)
+void CTrovaDoc::AddVectorUndo(script::ScriptVector* vector, std::unique_ptr<script::ScriptVector> copy)
 {
     if (!copy)
         return;
@@ -247,7 +247,7 @@ void CTrovaDoc::add_vector_undo(script::ScriptVector* vector, std::unique_ptr<sc
 
 bool CTrovaDoc::RecordChangedVector(script::ScriptVector* vector)
 {
-    if (!vector || use_min_mem())
+    if (!vector || UseMinMem())
         return false;
     return record_or_fail([&] { RecordUndo(kUndoVectorChanged, nullptr, nullptr).live_vector = vector; });
 }
@@ -300,18 +300,18 @@ bool CTrovaDoc::RecordLabelFontScaling()
 
 void CTrovaDoc::ClearUndoCount()
 {
-    if (!is_updating())
+    if (!IsUpdating())
         undo_sequence_ = 0;
 }
 
 void CTrovaDoc::ClearUndoChains() noexcept
 {
-    redo_chain_.clear();
-    undo_chain_.clear();
-    undo_reserve_.clear();
+    redo_chain_.Clear();
+    undo_chain_.Clear();
+    undo_reserve_.Clear();
 }
 
-void CTrovaDoc::release_wave_number(int wave)
+void CTrovaDoc::ReleaseWaveNumber(int wave)
 {
     if (wave > 0 && static_cast<std::size_t>(wave) < wave_number_uses_.size() &&
         wave_number_uses_[static_cast<std::size_t>(wave)] > 0)
@@ -340,7 +340,7 @@ void CTrovaDoc::ReplayGroup(bool undo)
         ~Applying() { slot = nullptr; }
     } applying{applying_record_};
     int count = 0;
-    while (CTrovaUndoRecord* record = from.top()) {
+    while (CTrovaUndoRecord* record = from.Top()) {
         const int sequence = record->sequence;
         applying_record_ = record;
         if (undo)
@@ -349,14 +349,14 @@ void CTrovaDoc::ReplayGroup(bool undo)
             ApplyRedo(*record);
         applying_record_ = nullptr;
         record->sequence = count++;
-        from.move_top_to(to);
+        from.MoveTopTo(to);
         if (sequence == 0)
             break;
     }
     if (link_x_axes_ && !PlotsShareXAxis(true))
         link_x_axes_ = 0;
     RefreshViewsAndScaling();
-    SetModifiedFlag(!undo_chain_.empty());
+    SetModifiedFlag(!undo_chain_.IsEmpty());
 }
 
 void CTrovaDoc::ApplyUndo(CTrovaUndoRecord& record)
@@ -487,23 +487,23 @@ void CTrovaDoc::ToggleMasterLink(CTrovaUndoRecord& record)
         master_trace_ = nullptr;
     } else {
         master_trace_ = as_trace(record.live);
-        master_plot_ = master_trace_ ? dynamic_cast<graph::CGraphPlot*>(master_trace_->plot()) : nullptr;
+        master_plot_ = master_trace_ ? dynamic_cast<graph::CGraphPlot*>(master_trace_->Plot()) : nullptr;
         record.live = nullptr;
     }
-    shell().update_link_controls(*this);
+    Shell().UpdateLinkControls(*this);
 }
 
 // --- What the exchanges leave to the document ------------------------------------
 
 void CTrovaDoc::AfterTraceSwap(graph::CGraphTrace* live, graph::CGraphTrace* copy, bool deep)
 {
-    auto* plot = dynamic_cast<graph::CGraphPlot*>(live->plot());
+    auto* plot = dynamic_cast<graph::CGraphPlot*>(live->Plot());
     if (!plot)
         return;
     graph::CGraphVector* lx = live->GetVector(0);
     graph::CGraphVector* cx = copy->GetVector(0);
     if (platform::objectCast<graph::CSmithPlot>(plot)) {
-        if (deep && lx && cx && cx->IsValid() && !lx->IsValid() && lx->record()) {
+        if (deep && lx && cx && cx->IsValid() && !lx->IsValid() && lx->Record()) {
             lx->MakePermanent();
             cx->MarkOrphan();
         } else {
@@ -516,7 +516,7 @@ void CTrovaDoc::AfterTraceSwap(graph::CGraphTrace* live, graph::CGraphTrace* cop
         if (live->GetScaleKey(axis) != copy->GetScaleKey(axis))
             plot->RebuildTraceMap(axis);
     if (deep)
-        settle_swapped_vectors(*plot, *live, *copy);
+        SettleSwappedVectors(*plot, *live, *copy);
     for (int axis = 0; axis < 2; ++axis) {
         const std::string from = copy->GetVectorName(axis);
         const std::string to = live->GetVectorName(axis);
@@ -525,23 +525,23 @@ void CTrovaDoc::AfterTraceSwap(graph::CGraphTrace* live, graph::CGraphTrace* cop
     }
 }
 
-void CTrovaDoc::settle_swapped_vectors(graph::CGraphPlot& plot, graph::CGraphTrace& live, graph::CGraphTrace& copy)
+void CTrovaDoc::SettleSwappedVectors(graph::CGraphPlot& plot, graph::CGraphTrace& live, graph::CGraphTrace& copy)
 {
     graph::CGraphVector* ly = live.GetVector(1);
     graph::CGraphVector* cy = copy.GetVector(1);
     const bool copy_y_valid = cy && cy->IsValid();
-    if (ly && ly->record() && ly->IsLive()) {
-        if (!copy_y_valid && plot.script_plot())
-            CScriptBridge::RelinkVector(plot.script_plot(), ly->record());
+    if (ly && ly->Record() && ly->IsLive()) {
+        if (!copy_y_valid && plot.GetScriptPlot())
+            CScriptBridge::RelinkVector(plot.GetScriptPlot(), ly->Record());
         ly->MakePermanent();
-    } else if (copy_y_valid && cy->record()->plot) {
-        CScriptBridge::UnlinkVector(cy->record()->plot, cy->record());
+    } else if (copy_y_valid && cy->Record()->plot) {
+        CScriptBridge::UnlinkVector(cy->Record()->plot, cy->Record());
     }
     for (graph::CGraphVector* v : {live.GetVector(0)})
-        if (v && v->record())
+        if (v && v->Record())
             v->MakePermanent();
     for (graph::CGraphVector* v : {copy.GetVector(0), cy})
-        if (v && v->record() && v != live.GetVector(0) && v != ly)
+        if (v && v->Record() && v != live.GetVector(0) && v != ly)
             v->MarkOrphan();
 }
 

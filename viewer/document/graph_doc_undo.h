@@ -81,21 +81,21 @@ using UndoRecordPtr = std::unique_ptr<CTrovaUndoRecord>;
 class UndoChain {
 public:
     UndoChain() = default;
-    ~UndoChain() { clear(); }
+    ~UndoChain() { Clear(); }
     UndoChain(const UndoChain&) = delete;
     UndoChain& operator=(const UndoChain&) = delete;
 
-    bool empty() const { return records_.empty(); }
-    std::size_t size() const { return records_.size(); }
-    CTrovaUndoRecord* top() const { return records_.empty() ? nullptr : records_.front().get(); }
+    bool IsEmpty() const { return records_.empty(); }
+    std::size_t Size() const { return records_.size(); }
+    CTrovaUndoRecord* Top() const { return records_.empty() ? nullptr : records_.front().get(); }
     // Newest first.
-    const std::list<UndoRecordPtr>& records() const { return records_; }
+    const std::list<UndoRecordPtr>& Records() const { return records_; }
     // Allocates a blank record on top (may throw std::bad_alloc).
-    CTrovaUndoRecord& push_blank();
+    CTrovaUndoRecord& PushBlank();
     // Moves the top record of this chain on top of other.
-    void move_top_to(UndoChain& other) noexcept;
+    void MoveTopTo(UndoChain& other) noexcept;
     // Destroys the records one at a time from the top.
-    void clear() noexcept;
+    void Clear() noexcept;
 
 private:
     std::list<UndoRecordPtr> records_;

@@ -29,13 +29,13 @@ class UpdateRun {
   public:
     explicit UpdateRun(ViewerProgram& program) : program_(program), was_updating_(program.updating)
     {
-        program_.shell().wait_cursor(true);
+        program_.Shell().SetWaitCursor(true);
         program_.updating = true;
     }
     ~UpdateRun()
     {
         program_.updating = was_updating_;
-        program_.shell().wait_cursor(false);
+        program_.Shell().SetWaitCursor(false);
     }
     UpdateRun(const UpdateRun&) = delete;
     UpdateRun& operator=(const UpdateRun&) = delete;
@@ -53,7 +53,7 @@ std::string cursor_lines(const graph::CGraphPlot& plot)
     if (!x || plot.GetXVectorLength() <= 0)
         return {};
     std::string text;
-    for (const auto& [number, cursor] : plot.cursors()) {
+    for (const auto& [number, cursor] : plot.Cursors()) {
         if (number < 0 || cursor.x == DBL_MAX)
             continue;
         text += "setcursor " + std::to_string(number) + " " +
@@ -108,21 +108,21 @@ std::string CTrovaDoc::ExportDocumentScript() const
 bool CTrovaDoc::RewriteUpdateScript(const std::string& text, std::vector<std::string>& lines,
                                     const std::vector<std::string>* exclusion)
 {
-    return rewrite_for_run(text, lines, exclusion, update_run_number_);
+    return RewriteForRun(text, lines, exclusion, update_run_number_);
 }
 
-bool CTrovaDoc::rewrite_for_run(const std::string& text, std::vector<std::string>& lines,
+bool CTrovaDoc::RewriteForRun(const std::string& text, std::vector<std::string>& lines,
                                 const std::vector<std::string>* exclusion, int run_number)
 {
-    const PreferenceValues& values = preferences().values();
+    const PreferenceValues& values = Preferences().Values();
     UpdateRewriteSettings settings;
     settings.updating = program_.updating;
     settings.update_mode = values.update_mode;
     settings.run_number = run_number;
     settings.use_original_analysis = values.update_use_orig != 0;
-    for (const std::string& analysis : shell().add_trace_analyses())
+    for (const std::string& analysis : Shell().AddTraceAnalyses())
         settings.analyses.push_back(LowerCased(analysis));
-    settings.selected_analysis = LowerCased(shell().add_trace_selected_analysis());
+    settings.selected_analysis = LowerCased(Shell().AddTraceSelectedAnalysis());
     for (const graph::CGraphPlot* plot : pending_plots_) {
         const bool excluded =
             exclusion && std::any_of(exclusion->begin(), exclusion->end(), [&](const std::string& n) {
@@ -135,7 +135,7 @@ bool CTrovaDoc::rewrite_for_run(const std::string& text, std::vector<std::string
     std::string refusal;
     if (rewriter.Rewrite(text, lines, refusal))
         return true;
-    shell().message_box(refusal, ViewerShell::Icon::Error);
+    Shell().MessageBox(refusal, ViewerShell::Icon::Error);
     return false;
 }
 
@@ -148,26 +148,26 @@ void CTrovaDoc::OnUpdateUsingSelectedMode()
         return;
     const DocumentScope own(*this);
     UpdateRun run(program_);
-    switch (preferences().values().update_mode) {
+    switch (Preferences().Values().update_mode) {
     case 0:
-        update_current_document();
+        UpdateCurrentDocument();
         break;
     case 1:
-        add_updated_traces();
+        AddUpdatedTraces();
         break;
     default:
-        add_updated_document();
+        AddUpdatedDocument();
         break;
     }
 }
 
 void CTrovaDoc::OnUpdateModeCommand(int id)
 {
-    GraphPreferences& preferences = program_.preferences();
+    GraphPreferences& preferences = program_.Preferences();
     if (id == kToggleUpdateOnChange) {
-        int& on = preferences.edit().update_on_change;
+        int& on = preferences.Edit().update_on_change;
         on = on ? 0 : 1;
-        shell().update_modes_changed();
+        Shell().UpdateModesChanged();
         return;
     }
     int PreferenceValues::*setting = nullptr;
@@ -179,17 +179,17 @@ void CTrovaDoc::OnUpdateModeCommand(int id)
         setting = &PreferenceValues::update_mode;
         value = id - kUpdateCurrent;
     }
-    if (setting && preferences.values().*setting != value) {
-        preferences.edit().*setting = value;
-        if (preferences.values().update_on_change)
+    if (setting && preferences.Values().*setting != value) {
+        preferences.Edit().*setting = value;
+        if (preferences.Values().update_on_change)
             OnUpdateUsingSelectedMode();
     }
-    shell().update_modes_changed();
+    Shell().UpdateModesChanged();
 }
 
 bool CTrovaDoc::IsUpdateModeChecked(int id) const
 {
-    const PreferenceValues& values = preferences().values();
+    const PreferenceValues& values = Preferences().Values();
     if (id == kToggleUpdateOnChange)
         return values.update_on_change != 0;
     if (id == kUseOriginalType || id == kUseSelectedType)
@@ -201,7 +201,7 @@ bool CTrovaDoc::IsUpdateModeChecked(int id) const
 
 // The script is rewritten before anything changes, so that a refused
 // update leaves the document as it was.
-void CTrovaDoc::update_current_document()
+void CTrovaDoc::UpdateCurrentDocument()
 {
     const std::string script = ExportDocumentScript();
     if (script.empty())
@@ -210,32 +210,32 @@ void CTrovaDoc::update_current_document()
     for (const graph::CGraphPlot* plot : plots_)
         shown.push_back(plot->GetName());
     std::vector<std::string> lines;
-    if (!rewrite_for_run(script, lines, &shown, 0))
+    if (!RewriteForRun(script, lines, &shown, 0))
         return;
-    record_update_undo();
+    RecordUpdateUndo();
     update_run_number_ = 0;
     // Each emptied plot retires to the pending plots, so that the re-run's
     // newplot makes a plot of the same name.
     for (graph::CGraphPlot* plot : std::vector<graph::CGraphPlot*>(plots_.begin(), plots_.end()))
         DeleteAllTraces(plot);
-    run_update_lines(lines);
+    RunUpdateLines(lines);
 }
 
-void CTrovaDoc::add_updated_traces()
+void CTrovaDoc::AddUpdatedTraces()
 {
     const std::string script = ExportDocumentScript();
     if (script.empty())
         return;
     const int next = update_run_number_ + 1;
     std::vector<std::string> lines;
-    if (!rewrite_for_run(script, lines, nullptr, next))
+    if (!RewriteForRun(script, lines, nullptr, next))
         return;
-    record_update_undo();
+    RecordUpdateUndo();
     update_run_number_ = next;
-    run_update_lines(lines);
+    RunUpdateLines(lines);
 }
 
-void CTrovaDoc::add_updated_document()
+void CTrovaDoc::AddUpdatedDocument()
 {
     const std::string script = ExportDocumentScript();
     if (script.empty())
@@ -243,16 +243,16 @@ void CTrovaDoc::add_updated_document()
     std::vector<std::string> lines;
     if (!RewriteUpdateScript(script, lines, nullptr))
         return;
-    shell().new_document();
-    CTrovaDoc* made = program_.active_document();
-    if (!made || made == this || !made->bridge())
+    Shell().NewDocument();
+    CTrovaDoc* made = program_.ActiveDocument();
+    if (!made || made == this || !made->Bridge())
         return;
-    made->bridge()->ExecuteLines(lines);
+    made->Bridge()->ExecuteLines(lines);
     made->RefreshViewsAndScaling();
 }
 
 // An update starts a group of its own with the run number to go back to.
-void CTrovaDoc::record_update_undo()
+void CTrovaDoc::RecordUpdateUndo()
 {
     if (!UndoRecordingOn())
         return;
@@ -260,7 +260,7 @@ void CTrovaDoc::record_update_undo()
     RecordRunNumber();
 }
 
-void CTrovaDoc::run_update_lines(const std::vector<std::string>& lines)
+void CTrovaDoc::RunUpdateLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;

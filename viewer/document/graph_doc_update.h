@@ -53,42 +53,42 @@ class UpdateScriptRewriter {
         "Error: You can only update histograms and probability charts to a duplicate document.";
 
   private:
-    bool adding_traces() const { return settings_.updating && settings_.update_mode == 1; }
-    std::string suffixed(const std::string& name) const;
-    bool handle_line(const std::string& line, std::string& refusal);
-    bool handle_alter(const std::string& line, std::string& refusal);
-    void handle_setsource(const std::string& line);
-    void handle_newplot(const std::string& line);
-    void handle_setplot(const std::string& line);
-    void handle_transform(const std::string& line, const char* ending);
-    void handle_rename(const std::string& line);
-    void handle_plot(const std::string& line);
-    void handle_assignment(std::string line);
-    void rewrite_and_append_unless_present(std::string line);
+    bool AddingTraces() const { return settings_.updating && settings_.update_mode == 1; }
+    std::string Suffixed(const std::string& name) const;
+    bool HandleLine(const std::string& line, std::string& refusal);
+    bool HandleAlter(const std::string& line, std::string& refusal);
+    void HandleSetsource(const std::string& line);
+    void HandleNewplot(const std::string& line);
+    void HandleSetplot(const std::string& line);
+    void HandleTransform(const std::string& line, const char* ending);
+    void HandleRename(const std::string& line);
+    void HandlePlot(const std::string& line);
+    void HandleAssignment(std::string line);
+    void RewriteAndAppendUnlessPresent(std::string line);
 
     // Line rewriting.
     // head stays empty when the line stays as it is; assigned: the target
     // to register once the line is rewritten.
-    void rewrite_assignment_head(const std::string& line, std::string& head, std::string& rest,
+    void RewriteAssignmentHead(const std::string& line, std::string& head, std::string& rest,
                                  std::string& assigned);
-    bool rewrite_command_head(std::string& line, std::string& head, std::string& rest);
-    void replace_assigned_names(std::string& rest) const;
-    void replace_one_name(std::string& rest, const std::string& assigned) const;
+    bool RewriteCommandHead(std::string& line, std::string& head, std::string& rest);
+    void ReplaceAssignedNames(std::string& rest) const;
+    void ReplaceOneName(std::string& rest, const std::string& assigned) const;
 
     // Output and name lists.
-    bool output_holds(const std::string& line) const;
-    void append_unless_present(const std::string& line);
-    bool is_hidden(const std::string& name) const;
-    bool is_assigned(const std::string& name) const;
-    void add_assigned(const std::string& name);
-    void add_seen(const std::string& name);
+    bool OutputHolds(const std::string& line) const;
+    void AppendUnlessPresent(const std::string& line);
+    bool IsHidden(const std::string& name) const;
+    bool IsAssigned(const std::string& name) const;
+    void AddAssigned(const std::string& name);
+    void AddSeen(const std::string& name);
     // "plot.name" with the current plot as the plot (name unchanged when
     // the current plot's name cannot stand in an expression).
-    std::string in_current_plot(const std::string& name) const;
-    bool plot_line_already_run(const std::string& line) const;
-    std::string nearest_setsource() const;
-    void remove_hidden_prefixes(std::string& line) const;
-    void replace_selected_analysis(std::string& left, std::string& right, std::string& line) const;
+    std::string InCurrentPlot(const std::string& name) const;
+    bool PlotLineAlreadyRun(const std::string& line) const;
+    std::string NearestSetsource() const;
+    void RemoveHiddenPrefixes(std::string& line) const;
+    void ReplaceSelectedAnalysis(std::string& left, std::string& right, std::string& line) const;
 
     UpdateRewriteSettings settings_;
     bool fresh_ = true;

@@ -155,9 +155,9 @@ UpdateScriptRewriter::UpdateScriptRewriter(UpdateRewriteSettings settings)
 {
 }
 
-std::string UpdateScriptRewriter::suffixed(const std::string& name) const
+std::string UpdateScriptRewriter::Suffixed(const std::string& name) const
 {
-    return adding_traces() ? AddRunSuffixFor(name, settings_.run_number) : name;
+    return AddingTraces() ? AddRunSuffixFor(name, settings_.run_number) : name;
 }
 
 bool UpdateScriptRewriter::Rewrite(const std::string& text, std::vector<std::string>& lines,
@@ -176,29 +176,29 @@ bool UpdateScriptRewriter::Rewrite(const std::string& text, std::vector<std::str
             linearize_line_ = -1;
         if (trim(line).empty())
             continue;
-        if (!handle_line(line, refusal))
+        if (!HandleLine(line, refusal))
             return false;
     }
     lines = output_;
     return true;
 }
 
-bool UpdateScriptRewriter::handle_line(const std::string& line, std::string& refusal)
+bool UpdateScriptRewriter::HandleLine(const std::string& line, std::string& refusal)
 {
     if (starts(line, "halter") || starts(line, "palter"))
-        return handle_alter(line, refusal);
+        return HandleAlter(line, refusal);
     if (starts(line, "setsource"))
-        handle_setsource(line);
+        HandleSetsource(line);
     else if (starts(line, "newplot"))
-        handle_newplot(line);
+        HandleNewplot(line);
     else if (starts(line, "setplot"))
-        handle_setplot(line);
+        HandleSetplot(line);
     else if (starts(line, "timetofreq"))
-        handle_transform(line, "_f");
+        HandleTransform(line, "_f");
     else if (starts(line, "freqtotime"))
-        handle_transform(line, "_t");
+        HandleTransform(line, "_t");
     else if (starts(line, "rename"))
-        handle_rename(line);
+        HandleRename(line);
     else if (starts(line, "setxlimits") || starts(line, "setylimits") || starts(line, "setscaletype") ||
              starts(line, "settracestyle") || starts(line, "settracecolor") || starts(line, "setcursor")) {
         if (fresh_ || settings_.updating)
@@ -207,42 +207,42 @@ bool UpdateScriptRewriter::handle_line(const std::string& line, std::string& ref
         std::string copy = line;
         RewriteUpdateLine(copy);
         output_.push_back(copy);
-    } else if (starts(line, "plot ") || (starts(line, "plotref ") && !adding_traces())) {
-        handle_plot(line);
-    } else if (adding_traces() && (starts(line, "plotref ") || starts(line, "fftinit "))) {
+    } else if (starts(line, "plot ") || (starts(line, "plotref ") && !AddingTraces())) {
+        HandlePlot(line);
+    } else if (AddingTraces() && (starts(line, "plotref ") || starts(line, "fftinit "))) {
         // The references and transforms stay with the first run.
-    } else if (adding_traces() && starts(line, "rotate ")) {
+    } else if (AddingTraces() && starts(line, "rotate ")) {
         if (line.find("default ") == std::string::npos)
-            rewrite_and_append_unless_present(line);
+            RewriteAndAppendUnlessPresent(line);
     } else if (starts(line, "linearize")) {
         linearize_line_ = line_number_;
-        rewrite_and_append_unless_present(line);
+        RewriteAndAppendUnlessPresent(line);
     } else {
-        handle_assignment(line);
+        HandleAssignment(line);
     }
     return true;
 }
 
-bool UpdateScriptRewriter::handle_alter(const std::string& line, std::string& refusal)
+bool UpdateScriptRewriter::HandleAlter(const std::string& line, std::string& refusal)
 {
     if (settings_.updating && (settings_.update_mode == 0 || settings_.update_mode == 1)) {
         refusal = kRefusal;
         return false;
     }
-    rewrite_and_append_unless_present(line);
+    RewriteAndAppendUnlessPresent(line);
     return true;
 }
 
-void UpdateScriptRewriter::handle_setsource(const std::string& line)
+void UpdateScriptRewriter::HandleSetsource(const std::string& line)
 {
     if (!last_setsource_.empty() && line == last_setsource_)
         return;
     if (!output_.empty() && starts(output_.back(), "setsource")) {
         // Two sources in a row: only the later one selects anything.
         output_.pop_back();
-        last_setsource_ = nearest_setsource();
+        last_setsource_ = NearestSetsource();
     } else if (last_setsource_.empty()) {
-        last_setsource_ = nearest_setsource();
+        last_setsource_ = NearestSetsource();
     }
     if (line != last_setsource_) {
         output_.push_back(line);
@@ -250,14 +250,14 @@ void UpdateScriptRewriter::handle_setsource(const std::string& line)
     }
 }
 
-void UpdateScriptRewriter::handle_newplot(const std::string& line)
+void UpdateScriptRewriter::HandleNewplot(const std::string& line)
 {
     const std::string name = first_word(line.substr(7));
     if (name.empty()) {
         output_.push_back(line);
         return;
     }
-    if (is_hidden(name)) {
+    if (IsHidden(name)) {
         if (settings_.update_mode != 0)
             return;
         auto& hidden = settings_.hidden_plots;
@@ -274,10 +274,10 @@ void UpdateScriptRewriter::handle_newplot(const std::string& line)
     output_.push_back(fresh_ ? line : "setplot " + QuoteForScript(name));
 }
 
-void UpdateScriptRewriter::handle_setplot(const std::string& line)
+void UpdateScriptRewriter::HandleSetplot(const std::string& line)
 {
     const std::string name = setplot_name(line);
-    if (same_name(name, current_plot_) || is_hidden(name))
+    if (same_name(name, current_plot_) || IsHidden(name))
         return;
     if (!output_.empty() && starts(output_.back(), "setplot"))
         output_.pop_back();
@@ -285,25 +285,25 @@ void UpdateScriptRewriter::handle_setplot(const std::string& line)
     if (linearize_line_ >= 0 && line_number_ == linearize_line_ + 1)
         return;
     if (!is_transform_plot(name)) {
-        add_seen(name);
+        AddSeen(name);
         if (fresh_)
             output_.push_back("newplot " + QuoteForScript(name));
     }
     output_.push_back(line);
 }
 
-void UpdateScriptRewriter::handle_transform(const std::string& line, const char* ending)
+void UpdateScriptRewriter::HandleTransform(const std::string& line, const char* ending)
 {
     const std::vector<std::string> seen = seen_plots_;
     for (const std::string& name : seen) {
         if (name.size() < 2 || name.compare(name.size() - 2, 2, ending) != 0)
             continue;
         current_plot_ = name;
-        rewrite_and_append_unless_present(line);
+        RewriteAndAppendUnlessPresent(line);
     }
 }
 
-void UpdateScriptRewriter::handle_rename(const std::string& line)
+void UpdateScriptRewriter::HandleRename(const std::string& line)
 {
     std::string copy = line;
     RewriteUpdateLine(copy);
@@ -313,7 +313,7 @@ void UpdateScriptRewriter::handle_rename(const std::string& line)
     output_.push_back(copy);
 }
 
-void UpdateScriptRewriter::handle_plot(const std::string& line)
+void UpdateScriptRewriter::HandlePlot(const std::string& line)
 {
     if (linearize_line_ >= 0 && line_number_ == linearize_line_ + 2)
         return;
@@ -322,45 +322,45 @@ void UpdateScriptRewriter::handle_plot(const std::string& line)
     const std::string argument = trim(line.substr(blank + 1));
     std::string plot_line = line;
     const std::string prefix = plot_prefix(argument);
-    if (!prefix.empty() && !is_assigned(argument)) {
-        const std::string moved = in_current_plot(argument.substr(prefix.size() + 1));
-        if (is_assigned(moved))
+    if (!prefix.empty() && !IsAssigned(argument)) {
+        const std::string moved = InCurrentPlot(argument.substr(prefix.size() + 1));
+        if (IsAssigned(moved))
             plot_line = command + moved;
     }
     RewriteUpdateLine(plot_line);
-    if (!plot_line_already_run(plot_line))
+    if (!PlotLineAlreadyRun(plot_line))
         output_.push_back(plot_line);
 }
 
-void UpdateScriptRewriter::handle_assignment(std::string line)
+void UpdateScriptRewriter::HandleAssignment(std::string line)
 {
-    if (output_holds(line))
+    if (OutputHolds(line))
         return;
     if (is_assignment(line)) {
         if (line.find('.') != std::string::npos)
-            remove_hidden_prefixes(line);
+            RemoveHiddenPrefixes(line);
         const std::size_t eq = line.find('=', 1);
         std::string left = trim(line.substr(0, eq));
         std::string right = trim(line.substr(eq + 1));
         const std::string prefix = plot_prefix(left);
         if (!prefix.empty() && !current_plot_.empty() && !same_name(prefix, current_plot_)) {
-            left = in_current_plot(left.substr(prefix.size() + 1));
+            left = InCurrentPlot(left.substr(prefix.size() + 1));
             line = left + " = " + right;
         }
         if (!settings_.use_original_analysis)
-            replace_selected_analysis(left, right, line);
-        if (output_holds("plot " + right))
+            ReplaceSelectedAnalysis(left, right, line);
+        if (OutputHolds("plot " + right))
             return;
         if (line.find('#', 1) != std::string::npos && without_run_index(left) == without_run_index(right))
             return;
     }
-    rewrite_and_append_unless_present(line);
+    RewriteAndAppendUnlessPresent(line);
 }
 
-void UpdateScriptRewriter::rewrite_and_append_unless_present(std::string line)
+void UpdateScriptRewriter::RewriteAndAppendUnlessPresent(std::string line)
 {
     RewriteUpdateLine(line);
-    append_unless_present(line);
+    AppendUnlessPresent(line);
 }
 
 // ---------------------------------------------------------------------------
@@ -370,20 +370,20 @@ void UpdateScriptRewriter::RewriteUpdateLine(std::string& line)
 {
     std::string head, rest, target;
     if (is_assignment(line)) {
-        rewrite_assignment_head(line, head, rest, target);
+        RewriteAssignmentHead(line, head, rest, target);
         if (head.empty())
             return;
-    } else if (!adding_traces() || !rewrite_command_head(line, head, rest)) {
+    } else if (!AddingTraces() || !RewriteCommandHead(line, head, rest)) {
         return;
     }
-    replace_assigned_names(rest);
+    ReplaceAssignedNames(rest);
     line = head + rest;
     // The line's own target joins the assigned names only now: the right
     // side names the data the new vector is made from, not the new vector.
-    add_assigned(target);
+    AddAssigned(target);
 }
 
-void UpdateScriptRewriter::rewrite_assignment_head(const std::string& line, std::string& head,
+void UpdateScriptRewriter::RewriteAssignmentHead(const std::string& line, std::string& head,
                                                    std::string& rest, std::string& assigned)
 {
     const std::size_t eq = line.find('=', 1);
@@ -397,31 +397,31 @@ void UpdateScriptRewriter::rewrite_assignment_head(const std::string& line, std:
         target = trim(target.substr(0, open));
     }
     if (target.find('.') == std::string::npos && target != "default")
-        target = in_current_plot(target);
+        target = InCurrentPlot(target);
     if (!starts(target, "default")) {
-        if (!adding_traces()) {
-            add_assigned(target);
+        if (!AddingTraces()) {
+            AddAssigned(target);
             return;
         }
         assigned = target;
-        target = suffixed(target);
+        target = Suffixed(target);
     }
     head = target;
     if (has_bracket) {
-        if (bracket.find('.') == std::string::npos && is_assigned(in_current_plot(bracket)))
-            bracket = in_current_plot(bracket);
-        if (is_assigned(bracket))
-            bracket = suffixed(bracket);
+        if (bracket.find('.') == std::string::npos && IsAssigned(InCurrentPlot(bracket)))
+            bracket = InCurrentPlot(bracket);
+        if (IsAssigned(bracket))
+            bracket = Suffixed(bracket);
         head += "[" + bracket + "]";
     }
     head += " = ";
     rest = trim_left(line.substr(eq + 1));
 }
 
-bool UpdateScriptRewriter::rewrite_command_head(std::string& line, std::string& head, std::string& rest)
+bool UpdateScriptRewriter::RewriteCommandHead(std::string& line, std::string& head, std::string& rest)
 {
     const auto qualified = [this](const std::string& name) {
-        return name.find('.') == std::string::npos ? in_current_plot(name) : name;
+        return name.find('.') == std::string::npos ? InCurrentPlot(name) : name;
     };
     if (starts(line, "plot ")) {
         head = "plot ";
@@ -429,16 +429,16 @@ bool UpdateScriptRewriter::rewrite_command_head(std::string& line, std::string& 
     } else if (starts(line, "timetofreq") || starts(line, "freqtotime")) {
         const std::string argument = first_word(line.substr(10));
         if (!argument.empty())
-            add_assigned(qualified(argument));
-        line = suffixed(line);
+            AddAssigned(qualified(argument));
+        line = Suffixed(line);
         return false;
     } else if (starts(line, "compose")) {
         const std::string all = trim_left(line.substr(7));
         const std::size_t blank = all.find_first_of(" \t");
         const std::string name = all.substr(0, blank);
         const std::string tail = blank == std::string::npos ? std::string() : trim_left(all.substr(blank));
-        add_assigned(qualified(name));
-        line = "compose " + suffixed(name) + " " + tail;
+        AddAssigned(qualified(name));
+        line = "compose " + Suffixed(name) + " " + tail;
         return false;
     } else if (starts(line, "rename ")) {
         const std::string all = trim_left(line.substr(7));
@@ -448,27 +448,27 @@ bool UpdateScriptRewriter::rewrite_command_head(std::string& line, std::string& 
             blank == std::string::npos ? std::string() : first_word(all.substr(blank));
         head = "rename ";
         rest = old_name + " " + new_name;
-        add_assigned(in_current_plot(new_name));
+        AddAssigned(InCurrentPlot(new_name));
     } else {
         rest = line;
     }
     return true;
 }
 
-void UpdateScriptRewriter::replace_assigned_names(std::string& rest) const
+void UpdateScriptRewriter::ReplaceAssignedNames(std::string& rest) const
 {
     for (const std::string& assigned : assigned_)
-        replace_one_name(rest, assigned);
+        ReplaceOneName(rest, assigned);
 }
 
-void UpdateScriptRewriter::replace_one_name(std::string& rest, const std::string& assigned) const
+void UpdateScriptRewriter::ReplaceOneName(std::string& rest, const std::string& assigned) const
 {
     const std::size_t dot = assigned.find('.');
     const std::string plot = dot == std::string::npos ? std::string() : assigned.substr(0, dot);
     const std::string word = dot == std::string::npos ? assigned : assigned.substr(dot + 1);
     if (word.empty())
         return;
-    const std::string replacement = suffixed(assigned);
+    const std::string replacement = Suffixed(assigned);
     std::size_t pos = 0;
     while ((pos = rest.find(word, pos)) != std::string::npos) {
         const std::size_t end = pos + word.size();
@@ -498,45 +498,45 @@ void UpdateScriptRewriter::replace_one_name(std::string& rest, const std::string
 // ---------------------------------------------------------------------------
 // Output and name lists
 
-bool UpdateScriptRewriter::output_holds(const std::string& line) const
+bool UpdateScriptRewriter::OutputHolds(const std::string& line) const
 {
     return std::find(output_.begin(), output_.end(), line) != output_.end();
 }
 
-void UpdateScriptRewriter::append_unless_present(const std::string& line)
+void UpdateScriptRewriter::AppendUnlessPresent(const std::string& line)
 {
-    if (!output_holds(line))
+    if (!OutputHolds(line))
         output_.push_back(line);
 }
 
-bool UpdateScriptRewriter::is_hidden(const std::string& name) const
+bool UpdateScriptRewriter::IsHidden(const std::string& name) const
 {
     return holds_name(settings_.hidden_plots, name);
 }
 
-bool UpdateScriptRewriter::is_assigned(const std::string& name) const
+bool UpdateScriptRewriter::IsAssigned(const std::string& name) const
 {
     return holds_name(assigned_, name);
 }
 
-void UpdateScriptRewriter::add_assigned(const std::string& name)
+void UpdateScriptRewriter::AddAssigned(const std::string& name)
 {
-    if (!name.empty() && !is_assigned(name))
+    if (!name.empty() && !IsAssigned(name))
         assigned_.push_back(name);
 }
 
-void UpdateScriptRewriter::add_seen(const std::string& name)
+void UpdateScriptRewriter::AddSeen(const std::string& name)
 {
     if (!holds_name(seen_plots_, name))
         seen_plots_.push_back(name);
 }
 
-std::string UpdateScriptRewriter::in_current_plot(const std::string& name) const
+std::string UpdateScriptRewriter::InCurrentPlot(const std::string& name) const
 {
     return stands_in_expression(current_plot_) ? current_plot_ + "." + name : name;
 }
 
-bool UpdateScriptRewriter::plot_line_already_run(const std::string& line) const
+bool UpdateScriptRewriter::PlotLineAlreadyRun(const std::string& line) const
 {
     const auto same = std::find(output_.rbegin(), output_.rend(), line);
     if (same == output_.rend())
@@ -546,14 +546,14 @@ bool UpdateScriptRewriter::plot_line_already_run(const std::string& line) const
     });
 }
 
-std::string UpdateScriptRewriter::nearest_setsource() const
+std::string UpdateScriptRewriter::NearestSetsource() const
 {
     const auto found = std::find_if(output_.rbegin(), output_.rend(),
                                     [](const std::string& l) { return starts(l, "setsource"); });
     return found == output_.rend() ? std::string() : *found;
 }
 
-void UpdateScriptRewriter::remove_hidden_prefixes(std::string& line) const
+void UpdateScriptRewriter::RemoveHiddenPrefixes(std::string& line) const
 {
     const int eq = static_cast<int>(line.find('=', 1));
     for (const std::string& hidden : settings_.hidden_plots) {
@@ -572,7 +572,7 @@ void UpdateScriptRewriter::remove_hidden_prefixes(std::string& line) const
     }
 }
 
-void UpdateScriptRewriter::replace_selected_analysis(std::string& left, std::string& right,
+void UpdateScriptRewriter::ReplaceSelectedAnalysis(std::string& left, std::string& right,
                                                      std::string& line) const
 {
     const std::string prefix = plot_prefix(right);

@@ -119,7 +119,7 @@ void fit(std::vector<T>& table, const std::vector<T>& defaults)
 
 } // namespace
 
-platform::LogFont default_preferences_font()
+platform::LogFont DefaultPreferencesFont()
 {
     platform::LogFont font;
     font.height = -12;
@@ -353,7 +353,7 @@ std::optional<platform::WindowPlacement> GraphPreferences::StoredWindowPlacement
 graph::TraceStyleTables GraphPreferences::StyleTables() const
 {
     if (values_.num_styles <= 0)
-        return graph::builtin_style_tables();
+        return graph::BuiltinStyleTables();
     const PreferenceValues& v = values_;
     auto at = [](const auto& table, std::size_t i, auto fallback) {
         return i < table.size() ? table[i] : fallback;

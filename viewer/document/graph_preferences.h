@@ -28,7 +28,7 @@ inline constexpr int kMaxStyleEntries = 1024;
 inline constexpr int kDefaultStyleCount = 4;
 
 // The font of legends and labels until the preferences give another.
-platform::LogFont default_preferences_font();
+platform::LogFont DefaultPreferencesFont();
 
 // The values kept in the profile, with their values at program start.
 struct PreferenceValues {
@@ -41,8 +41,8 @@ struct PreferenceValues {
     std::vector<std::int32_t> add_line_array;
     std::vector<std::int32_t> alternate_array;
 
-    platform::LogFont legend_font = default_preferences_font();
-    platform::LogFont label_font = default_preferences_font();
+    platform::LogFont legend_font = DefaultPreferencesFont();
+    platform::LogFont label_font = DefaultPreferencesFont();
 
     std::uint32_t bkgnd_color = 0xFFFFFF;
     int paint_bkgnd = 0;
@@ -107,17 +107,17 @@ public:
     explicit GraphPreferences(std::string profile = std::string(kViewerProfile),
                               std::uint32_t window_text_color = 0);
 
-    const PreferenceValues& values() const noexcept { return values_; }
+    const PreferenceValues& Values() const noexcept { return values_; }
     // Changing values through here marks the preferences changed.
-    PreferenceValues& edit()
+    PreferenceValues& Edit()
     {
         changed_ = true;
         return values_;
     }
 
-    bool changed() const noexcept { return changed_; }
-    bool loaded() const noexcept { return values_.num_styles > 0; }
-    std::uint32_t window_text_color() const noexcept { return window_text_color_; }
+    bool Changed() const noexcept { return changed_; }
+    bool Loaded() const noexcept { return values_.num_styles > 0; }
+    std::uint32_t WindowTextColor() const noexcept { return window_text_color_; }
 
     GridTargets grid_targets;
     // The background of future plots, set by the grid dialog.

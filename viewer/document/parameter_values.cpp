@@ -19,7 +19,7 @@ namespace graphdoc {
 
 namespace {
 
-std::string Lower(std::string_view text)
+std::string lower(std::string_view text)
 {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -27,7 +27,7 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-std::string_view Trim(std::string_view text)
+std::string_view trim(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
@@ -37,7 +37,7 @@ std::string_view Trim(std::string_view text)
 
 // A floating-point number at the start of text after blanks, as "%lg"
 // reads one, without regard to the process's locale.
-std::optional<double> LeadingDouble(std::string_view text)
+std::optional<double> leading_double(std::string_view text)
 {
     std::size_t at = text.find_first_not_of(" \t");
     if (at == std::string_view::npos)
@@ -52,7 +52,7 @@ std::optional<double> LeadingDouble(std::string_view text)
 }
 
 // One open of the file, locked shared without waiting.
-int OpenUnlocked(const std::string& native)
+int open_unlocked(const std::string& native)
 {
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
@@ -64,7 +64,7 @@ int OpenUnlocked(const std::string& native)
     return fd;
 }
 
-std::optional<std::string> ReadWhole(int fd)
+std::optional<std::string> read_whole(int fd)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -88,9 +88,9 @@ std::optional<std::string> ReadWhole(int fd)
 
 ParameterLookup FindParameterValue(std::string_view file_text, std::string_view name)
 {
-    std::string text = Lower(file_text);
+    std::string text = lower(file_text);
     text += '\n';
-    const std::string key = Lower(name);
+    const std::string key = lower(name);
     const std::size_t at = text.find("\n" + key + " = ");
     if (at == std::string::npos)
         return {std::nullopt, kReasonNotInFile};
@@ -100,7 +100,7 @@ ParameterLookup FindParameterValue(std::string_view file_text, std::string_view 
     const std::size_t equals = line.find('=');
     // The character after the "=" is the blank the launcher writes.
     const std::string_view value = line.substr(std::min(line.size(), equals + 2));
-    return {LeadingDouble(value), {}};
+    return {leading_double(value), {}};
 }
 
 std::optional<std::string> ReadParameterFile(const std::string& stored_path,
@@ -108,9 +108,9 @@ std::optional<std::string> ReadParameterFile(const std::string& stored_path,
 {
     const std::string native = platform::nativePathFor(stored_path);
     for (int attempt = 1; attempt <= kParameterOpenAttempts; ++attempt) {
-        const int fd = OpenUnlocked(native);
+        const int fd = open_unlocked(native);
         if (fd >= 0) {
-            std::optional<std::string> text = ReadWhole(fd);
+            std::optional<std::string> text = read_whole(fd);
             ::close(fd);
             return text;
         }
@@ -126,7 +126,7 @@ std::optional<std::string> ReadParameterFile(const std::string& stored_path,
 
 std::optional<double> ParseRealAnswer(std::string_view text)
 {
-    const std::string trimmed(Trim(text));
+    const std::string trimmed(trim(text));
     double value = 0;
     if (trimmed.empty() || !ParseEngNumber(trimmed.c_str(), value))
         return std::nullopt;
@@ -176,9 +176,9 @@ script::ScriptVector* NewValueVector(const std::string& name, std::complex<doubl
 script::ScriptVector* CTrovaScriptGetParamValue(ViewerShell& shell, std::string name,
                                                 const std::function<void()>& between_attempts)
 {
-    name = Lower(name);
+    name = lower(name);
     ParameterLookup found{std::nullopt, kReasonNoProject};
-    const SuiteLink* link = shell.suite_link();
+    const SuiteLink* link = shell.GetSuiteLink();
     const std::optional<std::string> path =
         link && link->IsOpen() ? link->ProjectFilePath(".PAR") : std::nullopt;
     if (path) {
@@ -188,7 +188,7 @@ script::ScriptVector* CTrovaScriptGetParamValue(ViewerShell& shell, std::string 
     std::optional<double> value = found.value;
     if (!value) {
         std::string typed;
-        if (!shell.prompt_parameter_value(name, found.reason, typed))
+        if (!shell.PromptParameterValue(name, found.reason, typed))
             return nullptr;
         value = ParseRealAnswer(typed);
         if (!value)
@@ -200,7 +200,7 @@ script::ScriptVector* CTrovaScriptGetParamValue(ViewerShell& shell, std::string 
 script::ScriptVector* CTrovaScriptAskValue(ViewerShell& shell, const std::string& name)
 {
     std::string typed;
-    if (!shell.prompt_value(name, typed))
+    if (!shell.PromptValue(name, typed))
         return nullptr;
     bool complex = false;
     const std::optional<std::complex<double>> value = ParseValueAnswer(typed, &complex);
@@ -217,7 +217,7 @@ std::optional<std::string> CTrovaScriptAskValues(ViewerShell& shell,
         names.push_back(name);
         prompts.push_back(prompt);
     }
-    if (!shell.prompt_values(names, prompts, answers))
+    if (!shell.PromptValues(names, prompts, answers))
         return std::nullopt;
     std::string lines;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -35,7 +35,7 @@ void attach_graph_vector(script::ScriptPlot* plot, graph::CGraphVector* vector)
 {
     if (!vector)
         return;
-    script::ScriptVector* found = find_vector(plot, vector->name(), vector->GetLength());
+    script::ScriptVector* found = find_vector(plot, vector->Name(), vector->GetLength());
     if (!found) {
         vector->StoreToVector(true);
         script::ScriptVector* record = vector->GetVector();
@@ -60,8 +60,8 @@ void BridgeOutput::output(std::string_view text)
     // and an error message puts the interpreter into its error state.
     if (text.find("ERROR") != std::string_view::npos)
         script::abort_flag_set(true);
-    if (document_.shell().has_user_interface())
-        document_.shell().append_output(WithCrLf(text));
+    if (document_.Shell().HasUserInterface())
+        document_.Shell().AppendOutput(WithCrLf(text));
 }
 
 void BridgeOutput::error(std::string_view text)
@@ -91,9 +91,9 @@ std::string WithCrLf(std::string_view text)
 // --- The context --------------------------------------------------------------------
 
 CScriptBridge::CScriptBridge(CTrovaDoc& document)
-    : document_(document), output_(document), context_(&output_, document.program().graph_hooks())
+    : document_(document), output_(document), context_(&output_, document.Program().GetGraphHooks())
 {
-    const std::string& folder = document.program().program_folder();
+    const std::string& folder = document.Program().ProgramFolder();
     if (!folder.empty()) {
         script::ActiveScriptContext own(context_);
         script::unit_rules().LoadUnitRules(std::filesystem::path(folder));
@@ -310,10 +310,10 @@ void CScriptBridge::SetCurrentPlot(script::ScriptPlot* plot)
 
 void CScriptBridge::SyncCurrentPlot()
 {
-    graph::CGraphPlot* plot = document_.current_plot();
-    if (plot && plot->script_plot()) {
+    graph::CGraphPlot* plot = document_.CurrentPlot();
+    if (plot && plot->GetScriptPlot()) {
         script::ActiveScriptContext own(context_);
-        script::plot_cur_set(plot->script_plot());
+        script::plot_cur_set(plot->GetScriptPlot());
     }
 }
 

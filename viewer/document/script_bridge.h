@@ -51,8 +51,8 @@ public:
     CScriptBridge(const CScriptBridge&) = delete;
     CScriptBridge& operator=(const CScriptBridge&) = delete;
 
-    script::ScriptContext& context() { return context_; }
-    CTrovaDoc& document() const { return document_; }
+    script::ScriptContext& Context() { return context_; }
+    CTrovaDoc& Document() const { return document_; }
 
     // --- The context: which one the interpreter works on.
     // load: the document's context becomes the active one (its view became
@@ -104,12 +104,12 @@ public:
     // to the Output window and a changed graph repaints.
     int ExecuteShown(std::string text);
     // What the last run wrote (the interpreter's output since its start).
-    std::string& pending_output() { return output_.pending; }
+    std::string& PendingOutput() { return output_.pending; }
     // Script text (of the runs command) to run after the running text, in
     // place of what was queued before.
     void QueueScript(const std::string& text) { queued_ = text; }
-    const std::string& queued_script() const { return queued_; }
-    int run_depth() const { return run_depth_; }
+    const std::string& QueuedScript() const { return queued_; }
+    int RunDepth() const { return run_depth_; }
 
     // Re-spaces an assignment line so that every operator stands between
     // single spaces (numbers with signed exponents stay whole).
@@ -118,13 +118,13 @@ public:
     bool NeedsRefresh(const std::string& line) const;
 
 private:
-    int run_line(const std::string& line);
+    int RunLine(const std::string& line);
     // Runs the update a script's update command asked for, once its line has ended.
-    void run_requested_update();
+    void RunRequestedUpdate();
     // After a line: an error flagged by the output stops the run (1 comes
     // back through result); the interpreter's error state stops it too.
-    bool stop_after_line(int& result, bool show_pending);
-    bool next_line(std::string& text, std::string& line);
+    bool StopAfterLine(int& result, bool show_pending);
+    bool NextLine(std::string& text, std::string& line);
 
     CTrovaDoc& document_;
     BridgeOutput output_;
@@ -149,11 +149,11 @@ public:
     // The session's answer to the text, or "Connection to Tessaly4 Failed".
     std::string SendToSimulator(const std::string& text);
     void DisconnectLauncher();
-    int send_state() const { return send_state_; }
+    int GetSendState() const { return send_state_; }
 
 private:
     // Sends the collected block (state kSendPending); the filter's result.
-    int send_pending(const std::string& line);
+    int SendPending(const std::string& line);
     int send_state_ = kSendIdle;
     std::string send_text_;
     std::unique_ptr<platform::CMarriksAppDriver> launcher_;

@@ -8,6 +8,7 @@
 #include "common/text_utils.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <strings.h>
 #include <filesystem>
@@ -51,16 +52,16 @@ public:
     RunScope(CTrovaDoc& document, int& depth) : document_(document), depth_(depth)
     {
         ++depth_;
-        rescale_mode_ = document.program().preferences().values().rescale_mode;
+        rescale_mode_ = document.Program().Preferences().Values().rescale_mode;
         std::error_code error;
         folder_ = std::filesystem::current_path(error);
-        const std::string& program_folder = document.program().program_folder();
+        const std::string& program_folder = document.Program().ProgramFolder();
         if (!program_folder.empty())
             std::filesystem::current_path(program_folder, error);
     }
     ~RunScope()
     {
-        document_.program().preferences().edit().rescale_mode = rescale_mode_;
+        document_.Program().Preferences().Edit().rescale_mode = rescale_mode_;
         std::error_code error;
         if (!folder_.empty())
             std::filesystem::current_path(folder_, error);
@@ -168,7 +169,7 @@ bool CScriptBridge::NeedsRefresh(const std::string& line) const
     if (category != kCursorCommandCategory)
         return true;
     if (word == "homecursors")
-        return document_.is_cursor_shown(0) || document_.is_cursor_shown(1);
+        return document_.ShowsCursor(0) || document_.ShowsCursor(1);
     int cursor = -1;
     if (end != std::string::npos) {
         std::size_t p = end;
@@ -177,33 +178,31 @@ bool CScriptBridge::NeedsRefresh(const std::string& line) const
         if (p < line.size() && (is_digit(line[p]) || line[p] == '-'))
             cursor = std::atoi(line.c_str() + p);
     }
-    return document_.is_cursor_shown(cursor);
+    return document_.ShowsCursor(cursor);
 }
 
-int CScriptBridge::run_line(const std::string& line)
+int CScriptBridge::RunLine(const std::string& line)
 {
     std::string spaced = line.find('=') != std::string::npos ? RespaceOperators(line) : line;
     if (!FilterSendScript(spaced) || spaced.empty())
         return 0;
     const int result = script::cp_evloop(spaced);
-    run_requested_update();
+    RunRequestedUpdate();
     return result;
 }
 
-void CScriptBridge::run_requested_update()
+void CScriptBridge::RunRequestedUpdate()
 {
-    ViewerProgram& program = document_.program();
-    CTrovaDoc* document = std::exchange(program.update_requested, nullptr);
-    if (document && program.IsDocumentOpen(document))
-        document->OnUpdateUsingSelectedMode();
+    if (std::function<void()> update = std::exchange(document_.Program().requested_update, nullptr))
+        update();
 }
 
-bool CScriptBridge::stop_after_line(int& result, bool show_pending)
+bool CScriptBridge::StopAfterLine(int& result, bool show_pending)
 {
     if (script::abort_flag()) {
-        document_.shell().beep(ViewerShell::Icon::Error);
-        if (show_pending && !document_.shell().has_user_interface())
-            document_.shell().append_output(output_.pending);
+        document_.Shell().Beep(ViewerShell::Icon::Error);
+        if (show_pending && !document_.Shell().HasUserInterface())
+            document_.Shell().AppendOutput(output_.pending);
         output_.pending.clear();
         script::abort_flag_set(false);
         script::script_error_flag_set(0);
@@ -218,7 +217,7 @@ bool CScriptBridge::stop_after_line(int& result, bool show_pending)
 }
 
 // The next line to run: from the text, then from the queued script.
-bool CScriptBridge::next_line(std::string& text, std::string& line)
+bool CScriptBridge::NextLine(std::string& text, std::string& line)
 {
     if (text.empty() && !queued_.empty()) {
         text = std::move(queued_);
@@ -233,8 +232,8 @@ bool CScriptBridge::next_line(std::string& text, std::string& line)
 
 void PumpScriptMessages(ViewerShell& shell)
 {
-    shell.pump_messages();
-    if (shell.quit_requested())
+    shell.PumpMessages();
+    if (shell.QuitRequested())
         throw ScriptAborted();
 }
 
@@ -248,21 +247,21 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
     if (refresh)
         *refresh = false;
     try {
-        PumpScriptMessages(document_.shell());
+        PumpScriptMessages(document_.Shell());
         std::string line;
-        while (next_line(text, line)) {
+        while (NextLine(text, line)) {
             if (line.empty())
                 continue;
-            result = run_line(line);
+            result = RunLine(line);
             if (refresh && !*refresh && NeedsRefresh(line))
                 *refresh = true;
-            if (stop_after_line(result, false))
+            if (StopAfterLine(result, false))
                 break;
-            if (document_.shell().quit_requested())
+            if (document_.Shell().QuitRequested())
                 throw ScriptAborted();
         }
     } catch (const std::exception&) {
-        document_.shell().message_box(run_depth_ == 1 ? "Script Failure" : "Script Failure during recursion",
+        document_.Shell().MessageBox(run_depth_ == 1 ? "Script Failure" : "Script Failure during recursion",
                                       ViewerShell::Icon::Error);
         result = 1;
     }
@@ -278,12 +277,12 @@ int CScriptBridge::ExecuteShown(std::string text)
     bool changed = false;
     const int result = Execute(std::move(text), &changed);
     if (!output_.pending.empty()) {
-        document_.shell().append_output(WithCrLf(output_.pending));
+        document_.Shell().AppendOutput(WithCrLf(output_.pending));
         output_.pending.clear();
     }
     if (changed)
         document_.RefreshViewsAndScaling();
-    if (!document_.plots().empty())
+    if (!document_.Plots().empty())
         document_.SetModifiedFlag(true);
     return result;
 }
@@ -299,12 +298,12 @@ int CScriptBridge::ExecuteLines(const std::vector<std::string>& lines)
             if (line.empty())
                 continue;
             LowerCaseScriptLine(line);
-            result = run_line(line);
-            if (stop_after_line(result, true))
+            result = RunLine(line);
+            if (StopAfterLine(result, true))
                 break;
         }
     } catch (const std::exception&) {
-        document_.shell().message_box("Script Failure", ViewerShell::Icon::Error);
+        document_.Shell().MessageBox("Script Failure", ViewerShell::Icon::Error);
         result = 1;
     }
     if (run_depth_ == 1)
@@ -359,7 +358,7 @@ int CScriptBridge::FilterSendScript(std::string& line)
         send_state_ = kSendCollecting;
         return 0;
     case kSendPending:
-        if (send_pending(line) == 0)
+        if (SendPending(line) == 0)
             return 0;
         break;
     default:
@@ -374,25 +373,25 @@ int CScriptBridge::FilterSendScript(std::string& line)
     return 1;
 }
 
-int CScriptBridge::send_pending(const std::string& line)
+int CScriptBridge::SendPending(const std::string& line)
 {
     std::string text = std::exchange(send_text_, std::string());
     send_state_ = kSendIdle;
     if (text.empty() || ConnectLauncher() != 0)
         return 1;
-    ViewerShell& shell = document_.shell();
-    shell.wait_cursor(true);
+    ViewerShell& shell = document_.Shell();
+    shell.SetWaitCursor(true);
     std::string answer;
     try {
         answer = SendToSimulator(text);
     } catch (...) {
-        shell.wait_cursor(false);
+        shell.SetWaitCursor(false);
         DisconnectLauncher();
         throw;
     }
-    shell.wait_cursor(false);
+    shell.SetWaitCursor(false);
     DisconnectLauncher();
-    shell.append_output(WithCrLf(answer));
+    shell.AppendOutput(WithCrLf(answer));
     return line.empty() ? 0 : 1;
 }
 

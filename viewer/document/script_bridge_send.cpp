@@ -9,10 +9,10 @@ namespace graphdoc {
 
 void DocumentGraphHooks::send_script(int state)
 {
-    CTrovaDoc* document = target();
-    if (!document || !document->bridge())
+    CTrovaDoc* document = Target();
+    if (!document || !document->Bridge())
         return;
-    document->bridge()->CTrovaScriptSendScript(state == CScriptBridge::kSendBegun ? "begin" : "end");
+    document->Bridge()->CTrovaScriptSendScript(state == CScriptBridge::kSendBegun ? "begin" : "end");
 }
 
 } // namespace graphdoc

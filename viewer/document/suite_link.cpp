@@ -11,14 +11,14 @@ namespace {
 
 using B = IpcBillboard;
 
-bool HasControlByte(std::string_view text)
+bool has_control_byte(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 // The text of a field, or empty when no terminator ends it inside the field
 // (the other program wrote past it, or is writing it now).
-std::string TerminatedText(const IpcBillboard& billboard, IpcBillboard::TextField field)
+std::string terminated_text(const IpcBillboard& billboard, IpcBillboard::TextField field)
 {
     std::string text = billboard.text(field);
     if (text.size() >= field.size)
@@ -47,7 +47,7 @@ void SuiteLink::ReportFailure(const char* text)
 {
     if (failure_reported_)
         return;
-    shell_.message_box_captioned(text, kFailureCaption, ViewerShell::Icon::Error);
+    shell_.MessageBoxCaptioned(text, kFailureCaption, ViewerShell::Icon::Error);
 }
 
 BillboardOpen SuiteLink::OpenBillboard(const std::string& name)
@@ -80,7 +80,7 @@ bool SuiteLink::OpenLauncherBillboard()
     const BillboardOpen result = OpenBillboard(block_name_);
     if (result == BillboardOpen::Failed) {
         if (!failure_reported_)
-            shell_.message_box(kOpenFailed, ViewerShell::Icon::Error);
+            shell_.MessageBox(kOpenFailed, ViewerShell::Icon::Error);
         failure_reported_ = true;
         return false;
     }
@@ -106,7 +106,7 @@ void SuiteLink::ReleaseBillboard()
 
 std::string CheckedCircuitName(std::string_view text)
 {
-    if (text.empty() || text == "." || text == ".." || HasControlByte(text) ||
+    if (text.empty() || text == "." || text == ".." || has_control_byte(text) ||
         text.find_first_of("\\/:") != std::string_view::npos)
         return {};
     return std::string(text);
@@ -114,7 +114,7 @@ std::string CheckedCircuitName(std::string_view text)
 
 std::string CheckedProjectFolder(std::string_view text)
 {
-    if (text.empty() || text.back() != '\\' || HasControlByte(text) || text.find('/') != std::string_view::npos)
+    if (text.empty() || text.back() != '\\' || has_control_byte(text) || text.find('/') != std::string_view::npos)
         return {};
     // No component may climb out of the folder the launcher named.
     std::size_t start = 0;
@@ -131,12 +131,12 @@ std::string CheckedProjectFolder(std::string_view text)
 
 std::string SuiteLink::CircuitName() const
 {
-    return CheckedCircuitName(TerminatedText(billboard_, B::kCircuitName));
+    return CheckedCircuitName(terminated_text(billboard_, B::kCircuitName));
 }
 
 std::string SuiteLink::ProjectFolder() const
 {
-    return CheckedProjectFolder(TerminatedText(billboard_, B::kProjectFolder));
+    return CheckedProjectFolder(terminated_text(billboard_, B::kProjectFolder));
 }
 
 std::optional<std::string> SuiteLink::ProjectFilePath(std::string_view extension) const

@@ -81,8 +81,8 @@ public:
 
     bool IsOpen() const noexcept { return billboard_.isOpen(); }
     // The mapped block (reads give 0 and writes do nothing while unmapped).
-    IpcBillboard& billboard() noexcept { return billboard_; }
-    const IpcBillboard& billboard() const noexcept { return billboard_; }
+    IpcBillboard& Billboard() noexcept { return billboard_; }
+    const IpcBillboard& Billboard() const noexcept { return billboard_; }
 
     // The circuit name: empty when unmapped, unterminated in its field, or
     // not a plain file name (a separator, a control byte, "." or "..").

@@ -30,7 +30,7 @@ CTrovaDoc* ViewerProgram::DocumentOrActive(CTrovaDoc* document) const
 CTrovaDoc* ViewerProgram::FindDocumentByTitle(const std::string& title) const
 {
     for (CTrovaDoc* d : documents_)
-        if (script::text_eq_nocase(d->title(), title))
+        if (script::text_eq_nocase(d->Title(), title))
             return d;
     return nullptr;
 }
@@ -47,8 +47,8 @@ void ViewerProgram::UnregisterDocument(CTrovaDoc* document)
     if (active_ == document)
         active_ = nullptr;
     for (CTrovaDoc* d : documents_)
-        if (d->bridge() && document->bridge())
-            d->bridge()->ForgetSavedContext(&document->bridge()->context());
+        if (d->Bridge() && document->Bridge())
+            d->Bridge()->ForgetSavedContext(&document->Bridge()->Context());
     if (documents_.empty())
         next_document_number_ = 1;
 }

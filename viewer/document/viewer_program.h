@@ -40,128 +40,128 @@ class ViewerShell {
 public:
     enum class Icon { Information, Warning, Error, Question };
     virtual ~ViewerShell() = default;
-    virtual void message_box(const std::string& /*text*/, Icon /*icon*/) {}
-    virtual void beep(Icon /*icon*/) {}
+    virtual void MessageBox(const std::string& /*text*/, Icon /*icon*/) {}
+    virtual void Beep(Icon /*icon*/) {}
     // The document's current plot changed: cursor bar, Scaling dialog, plot combo.
-    virtual void current_plot_changed(CTrovaDoc& /*document*/) {}
+    virtual void CurrentPlotChanged(CTrovaDoc& /*document*/) {}
     // Repaints every view of the document.
-    virtual void update_views(CTrovaDoc& /*document*/) {}
+    virtual void UpdateViews(CTrovaDoc& /*document*/) {}
     // The Scaling dialog reloads from the document's current plot.
-    virtual void reload_scaling_dialog(CTrovaDoc& /*document*/) {}
+    virtual void ReloadScalingDialog(CTrovaDoc& /*document*/) {}
     // A document opened or closed: the plot and update-mode combos refill.
-    virtual void documents_changed() {}
+    virtual void DocumentsChanged() {}
     // Appends text to the Output window.
-    virtual void append_output(const std::string& /*text*/) {}
+    virtual void AppendOutput(const std::string& /*text*/) {}
     // Lets the windows handle the messages waiting while a script runs.
-    virtual void pump_messages() {}
+    virtual void PumpMessages() {}
     // Whether the program runs with its windows (not for embedding or automation).
-    virtual bool has_user_interface() const { return false; }
+    virtual bool HasUserInterface() const { return false; }
     // The ProgID of the Add Waveform dialog's current filter and the text of
     // its source field.
-    virtual std::string add_trace_filter_prog_id() const { return {}; }
-    virtual std::string add_trace_source_text() const { return {}; }
+    virtual std::string AddTraceFilterProgId() const { return {}; }
+    virtual std::string AddTraceSourceText() const { return {}; }
 
     // --- Updates and Save As Script
-    virtual void wait_cursor(bool /*on*/) {}
+    virtual void SetWaitCursor(bool /*on*/) {}
     // The update mode or its rules changed: the main frame's combo refills.
-    virtual void update_modes_changed() {}
+    virtual void UpdateModesChanged() {}
     // The application's New command: a new graph document becomes active.
-    virtual void new_document() {}
+    virtual void NewDocument() {}
     // The analyses of the Add Waveform dialog's list and the selected one.
-    virtual std::vector<std::string> add_trace_analyses() const { return {}; }
-    virtual std::string add_trace_selected_analysis() const { return {}; }
+    virtual std::vector<std::string> AddTraceAnalyses() const { return {}; }
+    virtual std::string AddTraceSelectedAnalysis() const { return {}; }
     // A message box with its own caption; a shell without captions shows
     // the text as a plain message box.
-    virtual void message_box_captioned(const std::string& text, const std::string& /*caption*/, Icon icon)
+    virtual void MessageBoxCaptioned(const std::string& text, const std::string& /*caption*/, Icon icon)
     {
-        message_box(text, icon);
+        MessageBox(text, icon);
     }
 
     // --- Drawing the document: its views and the embedded item.
     // What the screen reports about itself.
-    virtual platform::DeviceCaps screen_caps() const { return {}; }
+    virtual platform::DeviceCaps ScreenCaps() const { return {}; }
     // The vertical logical resolution of the screen that the document's
     // first view recorded at its first update.
-    virtual int screen_logical_dpi_y(const CTrovaDoc& /*document*/) const { return 96; }
+    virtual int ScreenLogicalDpiY(const CTrovaDoc& /*document*/) const { return 96; }
     // Whether the document is edited in place inside its container.
-    virtual bool is_in_place_active(const CTrovaDoc& /*document*/) const { return false; }
+    virtual bool IsInPlaceActive(const CTrovaDoc& /*document*/) const { return false; }
     // The embedded item takes the drawing's size (hundredths of a millimetre).
-    virtual void set_embedded_extent(CTrovaDoc& /*document*/, int /*cx*/, int /*cy*/) {}
+    virtual void SetEmbeddedExtent(CTrovaDoc& /*document*/, int /*cx*/, int /*cy*/) {}
     // A device context over the first view's client area (null: no view).
-    virtual std::unique_ptr<platform::DeviceContext> view_client_dc(CTrovaDoc& /*document*/) { return nullptr; }
+    virtual std::unique_ptr<platform::DeviceContext> ViewClientDc(CTrovaDoc& /*document*/) { return nullptr; }
     // Repaints a rectangle of the first view (client pixels).
-    virtual void invalidate_view_rect(CTrovaDoc& /*document*/, const platform::Rect32& /*rect*/) {}
+    virtual void InvalidateViewRect(CTrovaDoc& /*document*/, const platform::Rect32& /*rect*/) {}
     // Height of the first view's client area in pixels (0: unknown).
-    virtual int view_client_height(const CTrovaDoc& /*document*/) const { return 0; }
+    virtual int ViewClientHeight(const CTrovaDoc& /*document*/) const { return 0; }
 
     // --- Script callbacks: prompts, the cursor bar's accumulator, documents
     // A message box with OK and Cancel under the title; false for Cancel.
-    virtual bool ask_ok_cancel(const std::string& /*text*/, const std::string& /*title*/) { return true; }
+    virtual bool AskOkCancel(const std::string& /*text*/, const std::string& /*title*/) { return true; }
     // The text of the cursor bar's accumulator field, and writing it.
-    virtual std::string accumulator_text() const { return {}; }
-    virtual void set_accumulator_text(const std::string& /*text*/) {}
+    virtual std::string AccumulatorText() const { return {}; }
+    virtual void SetAccumulatorText(const std::string& /*text*/) {}
     // The client size of the document's first view, in pixels.
-    virtual platform::Point32 view_client_size(const CTrovaDoc& /*document*/) const { return {1000, 1000}; }
+    virtual platform::Point32 ViewClientSize(const CTrovaDoc& /*document*/) const { return {1000, 1000}; }
     // Whether the application is closing (a quit waits among its messages).
-    virtual bool quit_requested() const { return false; }
+    virtual bool QuitRequested() const { return false; }
     // --- Undo, removal and copying traces between documents
     // The Scaling dialog's link controls follow the document's master-trace link.
-    virtual void update_link_controls(CTrovaDoc& /*document*/) {}
+    virtual void UpdateLinkControls(CTrovaDoc& /*document*/) {}
     // The document's first view's frame becomes the active one of the main window.
-    virtual void activate_document(CTrovaDoc& /*document*/) {}
+    virtual void ActivateDocument(CTrovaDoc& /*document*/) {}
     // The framework's New command: a new document (titled title when it is
     // not empty), or null when none was made.
-    virtual CTrovaDoc* new_document(const std::string& /*title*/) { return nullptr; }
+    virtual CTrovaDoc* NewDocument(const std::string& /*title*/) { return nullptr; }
     // The whole data source of the Add Waveform dialog's current filter
     // (whole: false gives its folder).
-    virtual std::string add_waveform_source(bool /*whole*/) const { return {}; }
+    virtual std::string AddWaveformSource(bool /*whole*/) const { return {}; }
 
     // --- Suite link, parameter values and value prompts (suite_link.h,
     // parameter_values.h). The program's link to the launcher's mailbox
     // (null: none).
-    virtual SuiteLink* suite_link() const { return nullptr; }
+    virtual SuiteLink* GetSuiteLink() const { return nullptr; }
     // The prompts of the scripts; each returns false for Cancel. A parameter
     // the parameter file did not give (the reason may be empty):
-    virtual bool prompt_parameter_value(const std::string& /*name*/, const std::string& /*reason*/,
+    virtual bool PromptParameterValue(const std::string& /*name*/, const std::string& /*reason*/,
                                         std::string& /*answer*/)
     {
         return false;
     }
     // One real or complex value for the prompt:
-    virtual bool prompt_value(const std::string& /*prompt*/, std::string& /*answer*/) { return false; }
+    virtual bool PromptValue(const std::string& /*prompt*/, std::string& /*answer*/) { return false; }
     // One text per name (answers: in the order of names, none empty):
-    virtual bool prompt_values(const std::vector<std::string>& /*names*/, const std::vector<std::string>& /*prompts*/,
+    virtual bool PromptValues(const std::vector<std::string>& /*names*/, const std::vector<std::string>& /*prompts*/,
                                std::vector<std::string>& /*answers*/)
     {
         return false;
     }
     // The significant digits and maximum y scales dialogs, opened with the
     // current values; false for Cancel.
-    virtual bool ask_significant_digits(int& /*calc_digits*/, int& /*legend_digits*/) { return false; }
-    virtual bool ask_max_scales(int& /*max_scales*/) { return false; }
+    virtual bool AskSignificantDigits(int& /*calc_digits*/, int& /*legend_digits*/) { return false; }
+    virtual bool AskMaxScales(int& /*max_scales*/) { return false; }
     // The calculation digits changed: the cursor bar shows its values anew.
-    virtual void cursor_values_changed() {}
+    virtual void CursorValuesChanged() {}
 
     // --- Mouse and keyboard of the graph view
     // The first status-bar pane shows the text (empty: the idle message).
-    virtual void set_status_text(const std::string& /*text*/) {}
+    virtual void SetStatusText(const std::string& /*text*/) {}
     // Runs a menu command of the document's windows (DocumentCommand ids).
-    virtual void document_command(CTrovaDoc& /*document*/, int /*id*/) {}
+    virtual void RunDocumentCommand(CTrovaDoc& /*document*/, int /*id*/) {}
     // Opens the text editor of a label.
-    virtual void edit_text_label(CTrovaDoc& /*document*/, graph::CBaseLabel* /*label*/) {}
+    virtual void EditTextLabel(CTrovaDoc& /*document*/, graph::CBaseLabel* /*label*/) {}
     // The selected traces of the current plot start a drag to other plots or programs.
-    virtual void begin_trace_drag(CTrovaDoc& /*document*/) {}
+    virtual void BeginTraceDrag(CTrovaDoc& /*document*/) {}
     // The main frame's script hot keys; whether the key was taken.
-    virtual bool script_hot_key(int /*key*/, int /*repeat*/, unsigned /*flags*/) { return false; }
+    virtual bool ScriptHotKey(int /*key*/, int /*repeat*/, unsigned /*flags*/) { return false; }
     // The cursor control bar refills from the document, or shows a cursor
     // being dragged (y DBL_MAX: no value).
-    virtual void update_cursor_bar(CTrovaDoc& /*document*/) {}
-    virtual void cursor_bar_drag(CTrovaDoc& /*document*/, int /*number*/, double /*x*/, double /*y*/) {}
+    virtual void UpdateCursorBar(CTrovaDoc& /*document*/) {}
+    virtual void CursorBarDrag(CTrovaDoc& /*document*/, int /*number*/, double /*x*/, double /*y*/) {}
     // Cursor 1 was dragged: the digital viewer's cursor row follows.
-    virtual void digital_cursor_moved(CTrovaDoc& /*document*/) {}
+    virtual void DigitalCursorMoved(CTrovaDoc& /*document*/) {}
     // The mouse moved over a graph: the main frame clears its repaint and
     // message marks.
-    virtual void mouse_moved_over_graph(CTrovaDoc& /*document*/) {}
+    virtual void MouseMovedOverGraph(CTrovaDoc& /*document*/) {}
 
     // --- Fonts, margins, command scripts, rename, master link and Export
     // Waveforms: the dialogs these document commands run. Each returns true
@@ -170,7 +170,7 @@ public:
         int left = 0, top = 0, right = 0, bottom = 0;
     };
     // The Set Margins dialog, in tenths of an inch.
-    virtual bool run_margins_dialog(CTrovaDoc& /*document*/, MarginsAnswer& /*margins*/) { return false; }
+    virtual bool RunMarginsDialog(CTrovaDoc& /*document*/, MarginsAnswer& /*margins*/) { return false; }
     struct FontAnswer {
         platform::LogFont font{};
         std::uint32_t colour = 0;
@@ -180,9 +180,9 @@ public:
         std::string note; // empty: no note line
     };
     // The font dialog with the size choices.
-    virtual bool run_font_dialog(CTrovaDoc& /*document*/, FontAnswer& /*answer*/) { return false; }
+    virtual bool RunFontDialog(CTrovaDoc& /*document*/, FontAnswer& /*answer*/) { return false; }
     // The Rename Plot dialog (it renames through CTrovaDoc::RenamePlotByScript).
-    virtual bool run_rename_plot_dialog(CTrovaDoc& /*document*/) { return false; }
+    virtual bool RunRenamePlotDialog(CTrovaDoc& /*document*/) { return false; }
     struct ExportWaveformsAnswer {
         std::string names; // the vectors, joined by CR LF
         int length = 0;
@@ -194,7 +194,7 @@ public:
         std::string path;
     };
     // The Export Waveforms dialog and the file dialog after it.
-    virtual bool run_export_waveforms_dialog(CTrovaDoc& /*document*/, ExportWaveformsAnswer& /*answer*/)
+    virtual bool RunExportWaveformsDialog(CTrovaDoc& /*document*/, ExportWaveformsAnswer& /*answer*/)
     {
         return false;
     }
@@ -211,7 +211,7 @@ public:
         bool has_master_trace = false; // offers "Make Auto Label, Linked to Master Trace..."
     };
     // The label text dialog.
-    virtual bool run_label_text_dialog(CTrovaDoc& /*document*/, LabelTextAnswer& /*answer*/) { return false; }
+    virtual bool RunLabelTextDialog(CTrovaDoc& /*document*/, LabelTextAnswer& /*answer*/) { return false; }
     struct RichLabelAnswer {
         std::string rich_text;
         int width = 0, height = 0;
@@ -219,43 +219,43 @@ public:
         std::uint32_t background_colour = 0xFFFFFF;
     };
     // The rich text label dialog.
-    virtual bool run_rich_label_dialog(CTrovaDoc& /*document*/, RichLabelAnswer& /*answer*/) { return false; }
+    virtual bool RunRichLabelDialog(CTrovaDoc& /*document*/, RichLabelAnswer& /*answer*/) { return false; }
     // The Command window's text.
-    virtual std::string command_window_text() const { return {}; }
+    virtual std::string CommandWindowText() const { return {}; }
     // A script run from the document starts or ends: tool bars show Abort.
-    virtual void script_running_changed(bool /*running*/) {}
+    virtual void ScriptRunningChanged(bool /*running*/) {}
 
     // --- Document commands: drag of traces, dialogs of the properties
     // commands and the program-wide settings they change. Each dialog call
     // answers "cancelled" (false) by default.
     // Runs the drag of a payload (format name and bytes) from the document;
     // 0 nothing dropped, 1 copied, 2 moved.
-    virtual int run_trace_drag(CTrovaDoc& /*document*/, const std::string& /*format*/,
+    virtual int RunTraceDrag(CTrovaDoc& /*document*/, const std::string& /*format*/,
                                const std::vector<std::uint8_t>& /*bytes*/)
     {
         return 0;
     }
     // The rescale mode changed: the Add Waveform dialog shows it.
-    virtual void rescale_mode_changed(int /*mode*/) {}
+    virtual void RescaleModeChanged(int /*mode*/) {}
     // The Trova File Properties dialog (CFilePropertiesDlg) over the document.
-    virtual void run_file_properties(CTrovaDoc& /*document*/) {}
+    virtual void RunFileProperties(CTrovaDoc& /*document*/) {}
     // The Trace Properties dialog (CTracePropertiesDlg) for the trace (null:
     // none); true when it ended with OK (its edits are made then).
-    virtual bool run_trace_properties(CTrovaDoc& /*document*/, graph::CGraphTrace* /*trace*/) { return false; }
+    virtual bool RunTraceProperties(CTrovaDoc& /*document*/, graph::CGraphTrace* /*trace*/) { return false; }
     // The Edit Axis Legends dialog (CAxisLegendsDlg) of the plot, opened on
     // legend entry sequence; true for OK (its edits are made then).
-    virtual bool run_axis_legends(CTrovaDoc& /*document*/, graph::CGraphPlot* /*plot*/, int /*sequence*/)
+    virtual bool RunAxisLegends(CTrovaDoc& /*document*/, graph::CGraphPlot* /*plot*/, int /*sequence*/)
     {
         return false;
     }
     // A cursor bar button (1168 to 1175) run for a menu command, and a
     // value field's text (1178 to 1183) as the bar shows it.
-    virtual void cursor_bar_command(CTrovaDoc& /*document*/, int /*bar_id*/) {}
-    virtual std::string cursor_bar_field(const CTrovaDoc& /*document*/, int /*bar_id*/) const { return {}; }
+    virtual void CursorBarCommand(CTrovaDoc& /*document*/, int /*bar_id*/) {}
+    virtual std::string CursorBarField(const CTrovaDoc& /*document*/, int /*bar_id*/) const { return {}; }
     // The second status-bar pane shows the text.
-    virtual void set_status_pane_text(const std::string& /*text*/) {}
+    virtual void SetStatusPaneText(const std::string& /*text*/) {}
     // The cursor bar's accumulator was set by a command (not typed).
-    virtual void set_accumulator_from_command(const std::string& text) { set_accumulator_text(text); }
+    virtual void SetAccumulatorFromCommand(const std::string& text) { SetAccumulatorText(text); }
 
     // --- Trace creation from script commands: a vector a script names,
     // read afresh from the Add Waveform dialog's data source.
@@ -266,7 +266,7 @@ public:
         std::string reason; // why nothing was read
     };
     // x_name empty: the analysis's own x. By default no source is reachable.
-    virtual SourceVectorRead read_source_vector(const std::string& /*x_name*/, const std::string& /*y_name*/)
+    virtual SourceVectorRead ReadSourceVector(const std::string& /*x_name*/, const std::string& /*y_name*/)
     {
         return {nullptr, "no data source"};
     }
@@ -283,11 +283,11 @@ public:
     // The Label Text dialog with its auto-label box (offered when
     // answer.has_master_trace): build_text gives the label text of a choice.
     // A shell without the box runs the plain dialog.
-    virtual bool run_auto_label_text_dialog(CTrovaDoc& document, LabelTextAnswer& answer,
+    virtual bool RunAutoLabelTextDialog(CTrovaDoc& document, LabelTextAnswer& answer,
                                             AutoLabelAnswer& /*auto_label*/,
                                             const std::function<std::string(const AutoLabelAnswer&)>& /*build_text*/)
     {
-        return run_label_text_dialog(document, answer);
+        return RunLabelTextDialog(document, answer);
     }
 };
 
@@ -295,31 +295,31 @@ public:
 // report their messages afterwards.
 class RecordingViewerShell : public ViewerShell {
 public:
-    void message_box(const std::string& text, Icon) override { messages.push_back(text); }
-    void beep(Icon) override { ++beeps; }
-    void current_plot_changed(CTrovaDoc&) override { ++plot_changes; }
-    void update_views(CTrovaDoc&) override { ++view_updates; }
-    void append_output(const std::string& text) override { output += text; }
-    std::string add_trace_filter_prog_id() const override { return filter_prog_id; }
-    std::string add_trace_source_text() const override { return source_text; }
+    void MessageBox(const std::string& text, Icon) override { messages.push_back(text); }
+    void Beep(Icon) override { ++beeps; }
+    void CurrentPlotChanged(CTrovaDoc&) override { ++plot_changes; }
+    void UpdateViews(CTrovaDoc&) override { ++view_updates; }
+    void AppendOutput(const std::string& text) override { output += text; }
+    std::string AddTraceFilterProgId() const override { return filter_prog_id; }
+    std::string AddTraceSourceText() const override { return source_text; }
     // --- Drawing the document
-    platform::DeviceCaps screen_caps() const override { return screen; }
-    bool is_in_place_active(const CTrovaDoc&) const override { return in_place_active; }
-    void set_embedded_extent(CTrovaDoc&, int cx, int cy) override { embedded_extents.push_back({cx, cy}); }
-    void invalidate_view_rect(CTrovaDoc&, const platform::Rect32& rect) override { invalidated.push_back(rect); }
-    void reload_scaling_dialog(CTrovaDoc&) override { ++scaling_reloads; }
+    platform::DeviceCaps ScreenCaps() const override { return screen; }
+    bool IsInPlaceActive(const CTrovaDoc&) const override { return in_place_active; }
+    void SetEmbeddedExtent(CTrovaDoc&, int cx, int cy) override { embedded_extents.push_back({cx, cy}); }
+    void InvalidateViewRect(CTrovaDoc&, const platform::Rect32& rect) override { invalidated.push_back(rect); }
+    void ReloadScalingDialog(CTrovaDoc&) override { ++scaling_reloads; }
     platform::DeviceCaps screen{};
     bool in_place_active = false;
     std::vector<platform::Size32> embedded_extents;
     std::vector<platform::Rect32> invalidated;
     int scaling_reloads = 0;
-    void update_link_controls(CTrovaDoc&) override { ++link_control_updates; }
-    void activate_document(CTrovaDoc& document) override { activated.push_back(&document); }
-    CTrovaDoc* new_document(const std::string& title) override
+    void UpdateLinkControls(CTrovaDoc&) override { ++link_control_updates; }
+    void ActivateDocument(CTrovaDoc& document) override { activated.push_back(&document); }
+    CTrovaDoc* NewDocument(const std::string& title) override
     {
         return make_document ? make_document(title) : nullptr;
     }
-    std::string add_waveform_source(bool whole) const override { return whole ? waveform_source : waveform_folder; }
+    std::string AddWaveformSource(bool whole) const override { return whole ? waveform_source : waveform_folder; }
 
     std::vector<std::string> messages;
     int beeps = 0;
@@ -330,12 +330,12 @@ public:
     std::string source_text;
 
     // --- Updates and Save As Script
-    void wait_cursor(bool on) override { wait_cursor_on = on; }
-    void update_modes_changed() override { ++mode_refills; }
-    void new_document() override { ++new_documents; }
-    std::vector<std::string> add_trace_analyses() const override { return analyses; }
-    std::string add_trace_selected_analysis() const override { return selected_analysis; }
-    void message_box_captioned(const std::string& text, const std::string& caption, Icon) override
+    void SetWaitCursor(bool on) override { wait_cursor_on = on; }
+    void UpdateModesChanged() override { ++mode_refills; }
+    void NewDocument() override { ++new_documents; }
+    std::vector<std::string> AddTraceAnalyses() const override { return analyses; }
+    std::string AddTraceSelectedAnalysis() const override { return selected_analysis; }
+    void MessageBoxCaptioned(const std::string& text, const std::string& caption, Icon) override
     {
         messages.push_back(text);
         captions.push_back(caption);
@@ -348,15 +348,15 @@ public:
     std::vector<std::string> captions;
 
     // --- Script callbacks
-    bool ask_ok_cancel(const std::string& text, const std::string& title) override
+    bool AskOkCancel(const std::string& text, const std::string& title) override
     {
         messages.push_back(title + ": " + text);
         return ok_answer;
     }
-    std::string accumulator_text() const override { return accumulator; }
-    void set_accumulator_text(const std::string& text) override { accumulator = text; }
-    void pump_messages() override { ++pumps; }
-    bool quit_requested() const override { return quit && pumps >= quit_after_pumps; }
+    std::string AccumulatorText() const override { return accumulator; }
+    void SetAccumulatorText(const std::string& text) override { accumulator = text; }
+    void PumpMessages() override { ++pumps; }
+    bool QuitRequested() const override { return quit && pumps >= quit_after_pumps; }
     bool quit = false;
     int quit_after_pumps = 0;
     int pumps = 0;
@@ -371,18 +371,18 @@ public:
     // --- Suite link, parameter values and value prompts: each prompt is
     // recorded ("name|reason", the prompt, the names joined by "|") and
     // answered from the front of its queue (Cancel when it is empty).
-    SuiteLink* suite_link() const override { return linked_suite; }
-    bool prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer) override
+    SuiteLink* GetSuiteLink() const override { return linked_suite; }
+    bool PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer) override
     {
         value_prompts.push_back(name + "|" + reason);
-        return take_prompt_answer(answer);
+        return TakePromptAnswer(answer);
     }
-    bool prompt_value(const std::string& prompt, std::string& answer) override
+    bool PromptValue(const std::string& prompt, std::string& answer) override
     {
         value_prompts.push_back(prompt);
-        return take_prompt_answer(answer);
+        return TakePromptAnswer(answer);
     }
-    bool prompt_values(const std::vector<std::string>& names, const std::vector<std::string>&,
+    bool PromptValues(const std::vector<std::string>& names, const std::vector<std::string>&,
                        std::vector<std::string>& answers) override
     {
         std::string joined;
@@ -395,7 +395,7 @@ public:
         grid_prompt_answers.erase(grid_prompt_answers.begin());
         return true;
     }
-    bool ask_significant_digits(int& calc_digits, int& legend_digits) override
+    bool AskSignificantDigits(int& calc_digits, int& legend_digits) override
     {
         ++digits_dialogs;
         if (digits_answer.empty())
@@ -404,7 +404,7 @@ public:
         legend_digits = digits_answer[1];
         return true;
     }
-    bool ask_max_scales(int& max_scales) override
+    bool AskMaxScales(int& max_scales) override
     {
         ++scales_dialogs;
         if (max_scales_answer <= 0)
@@ -412,8 +412,8 @@ public:
         max_scales = max_scales_answer;
         return true;
     }
-    void cursor_values_changed() override { ++cursor_value_refreshes; }
-    bool take_prompt_answer(std::string& answer)
+    void CursorValuesChanged() override { ++cursor_value_refreshes; }
+    bool TakePromptAnswer(std::string& answer)
     {
         if (prompt_answers.empty())
             return false;
@@ -432,21 +432,21 @@ public:
     int cursor_value_refreshes = 0;
 
     // --- Mouse and keyboard of the graph view
-    void set_status_text(const std::string& text) override { status_texts.push_back(text); }
-    void document_command(CTrovaDoc&, int id) override { commands.push_back(id); }
-    void edit_text_label(CTrovaDoc&, graph::CBaseLabel* label) override { edited_labels.push_back(label); }
-    void begin_trace_drag(CTrovaDoc&) override { ++trace_drags; }
-    bool script_hot_key(int key, int, unsigned) override
+    void SetStatusText(const std::string& text) override { status_texts.push_back(text); }
+    void RunDocumentCommand(CTrovaDoc&, int id) override { commands.push_back(id); }
+    void EditTextLabel(CTrovaDoc&, graph::CBaseLabel* label) override { edited_labels.push_back(label); }
+    void BeginTraceDrag(CTrovaDoc&) override { ++trace_drags; }
+    bool ScriptHotKey(int key, int, unsigned) override
     {
         hot_keys.push_back(key);
         return hot_key_answer;
     }
-    void update_cursor_bar(CTrovaDoc&) override { ++cursor_bar_refills; }
-    void cursor_bar_drag(CTrovaDoc&, int number, double x, double) override
+    void UpdateCursorBar(CTrovaDoc&) override { ++cursor_bar_refills; }
+    void CursorBarDrag(CTrovaDoc&, int number, double x, double) override
     {
         cursor_bar_drags.push_back({number, x});
     }
-    void digital_cursor_moved(CTrovaDoc&) override { ++digital_cursor_moves; }
+    void DigitalCursorMoved(CTrovaDoc&) override { ++digital_cursor_moves; }
     std::vector<std::string> status_texts;
     std::vector<int> commands;
     std::vector<graph::CBaseLabel*> edited_labels;
@@ -460,34 +460,34 @@ public:
     // --- Fonts, margins, command scripts, rename, master link and Export
     // Waveforms: each dialog records its call and answers from its field
     // (none: Cancel).
-    bool run_margins_dialog(CTrovaDoc&, MarginsAnswer& margins) override
+    bool RunMarginsDialog(CTrovaDoc&, MarginsAnswer& margins) override
     {
         ++margins_dialogs;
         if (margins_answer)
             margins = *margins_answer;
         return margins_answer.has_value();
     }
-    bool run_font_dialog(CTrovaDoc&, FontAnswer& answer) override
+    bool RunFontDialog(CTrovaDoc&, FontAnswer& answer) override
     {
         font_dialogs.push_back(answer);
         if (font_answer)
             answer = *font_answer;
         return font_answer.has_value();
     }
-    bool run_rename_plot_dialog(CTrovaDoc& document) override
+    bool RunRenamePlotDialog(CTrovaDoc& document) override
     {
         ++rename_dialogs;
         return rename_action ? rename_action(document) : false;
     }
-    bool run_export_waveforms_dialog(CTrovaDoc&, ExportWaveformsAnswer& answer) override
+    bool RunExportWaveformsDialog(CTrovaDoc&, ExportWaveformsAnswer& answer) override
     {
         export_dialogs.push_back(answer);
         if (export_answer)
             answer = *export_answer;
         return export_answer.has_value();
     }
-    std::string command_window_text() const override { return command_text; }
-    void script_running_changed(bool running) override { script_running_marks.push_back(running); }
+    std::string CommandWindowText() const override { return command_text; }
+    void ScriptRunningChanged(bool running) override { script_running_marks.push_back(running); }
     int margins_dialogs = 0;
     std::optional<MarginsAnswer> margins_answer;
     std::vector<FontAnswer> font_dialogs;
@@ -498,7 +498,7 @@ public:
     std::optional<ExportWaveformsAnswer> export_answer;
     std::string command_text;
     std::vector<bool> script_running_marks;
-    bool run_label_text_dialog(CTrovaDoc&, LabelTextAnswer& answer) override
+    bool RunLabelTextDialog(CTrovaDoc&, LabelTextAnswer& answer) override
     {
         label_dialogs.push_back(answer);
         if (label_answer)
@@ -509,31 +509,31 @@ public:
     std::optional<LabelTextAnswer> label_answer;
 
     // --- Document commands
-    int run_trace_drag(CTrovaDoc&, const std::string& format, const std::vector<std::uint8_t>& bytes) override
+    int RunTraceDrag(CTrovaDoc&, const std::string& format, const std::vector<std::uint8_t>& bytes) override
     {
         dragged_format = format;
         dragged_bytes = bytes;
         return drag_result;
     }
-    void rescale_mode_changed(int mode) override { rescale_modes.push_back(mode); }
-    void run_file_properties(CTrovaDoc&) override { ++file_property_dialogs; }
-    bool run_trace_properties(CTrovaDoc&, graph::CGraphTrace* trace) override
+    void RescaleModeChanged(int mode) override { rescale_modes.push_back(mode); }
+    void RunFileProperties(CTrovaDoc&) override { ++file_property_dialogs; }
+    bool RunTraceProperties(CTrovaDoc&, graph::CGraphTrace* trace) override
     {
         property_traces.push_back(trace);
         return trace_properties_answer;
     }
-    bool run_axis_legends(CTrovaDoc&, graph::CGraphPlot*, int sequence) override
+    bool RunAxisLegends(CTrovaDoc&, graph::CGraphPlot*, int sequence) override
     {
         legend_sequences.push_back(sequence);
         return false;
     }
-    void cursor_bar_command(CTrovaDoc&, int bar_id) override { bar_commands.push_back(bar_id); }
-    std::string cursor_bar_field(const CTrovaDoc&, int bar_id) const override
+    void CursorBarCommand(CTrovaDoc&, int bar_id) override { bar_commands.push_back(bar_id); }
+    std::string CursorBarField(const CTrovaDoc&, int bar_id) const override
     {
         const auto found = bar_fields.find(bar_id);
         return found == bar_fields.end() ? std::string() : found->second;
     }
-    void set_status_pane_text(const std::string& text) override { status_pane = text; }
+    void SetStatusPaneText(const std::string& text) override { status_pane = text; }
     std::string dragged_format;
     std::vector<std::uint8_t> dragged_bytes;
     int drag_result = 0;
@@ -548,26 +548,26 @@ public:
 
     // --- Trace creation from script commands: each read is recorded as
     // "x|y" and answered by source_reader (nothing read without one).
-    SourceVectorRead read_source_vector(const std::string& x_name, const std::string& y_name) override
+    SourceVectorRead ReadSourceVector(const std::string& x_name, const std::string& y_name) override
     {
         source_reads.push_back(x_name + "|" + y_name);
-        return source_reader ? source_reader(x_name, y_name) : ViewerShell::read_source_vector(x_name, y_name);
+        return source_reader ? source_reader(x_name, y_name) : ViewerShell::ReadSourceVector(x_name, y_name);
     }
     std::vector<std::string> source_reads;
     std::function<SourceVectorRead(const std::string&, const std::string&)> source_reader;
 
     // --- Label dialogs: each run is kept with what it was preset with; the
     // auto-label answer (when set) is applied and its text built.
-    bool run_auto_label_text_dialog(CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& auto_label,
+    bool RunAutoLabelTextDialog(CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& auto_label,
                                     const std::function<std::string(const AutoLabelAnswer&)>& build_text) override
     {
         if (auto_label_answer && label_answer) {
             auto_label = *auto_label_answer;
             auto_label_texts.push_back(build_text(auto_label));
         }
-        return run_label_text_dialog(document, answer);
+        return RunLabelTextDialog(document, answer);
     }
-    bool run_rich_label_dialog(CTrovaDoc&, RichLabelAnswer& answer) override
+    bool RunRichLabelDialog(CTrovaDoc&, RichLabelAnswer& answer) override
     {
         rich_dialogs.push_back(answer);
         if (rich_answer)
@@ -588,18 +588,18 @@ public:
     ViewerProgram(const ViewerProgram&) = delete;
     ViewerProgram& operator=(const ViewerProgram&) = delete;
 
-    ViewerShell& shell() const { return *shell_; }
-    GraphPreferences& preferences() { return preferences_; }
-    const GraphPreferences& preferences() const { return preferences_; }
-    const std::string& program_folder() const { return program_folder_; }
+    ViewerShell& Shell() const { return *shell_; }
+    GraphPreferences& Preferences() { return preferences_; }
+    const GraphPreferences& Preferences() const { return preferences_; }
+    const std::string& ProgramFolder() const { return program_folder_; }
     // The interpreter's calls into the documents, shared by every document's context.
-    script::GraphHooks* graph_hooks() const { return graph_hooks_.get(); }
+    script::GraphHooks* GetGraphHooks() const { return graph_hooks_.get(); }
 
     // Open documents, in the order they were made.
-    const std::vector<CTrovaDoc*>& documents() const { return documents_; }
+    const std::vector<CTrovaDoc*>& Documents() const { return documents_; }
     bool IsDocumentOpen(const CTrovaDoc* document) const;
-    CTrovaDoc* active_document() const { return active_; }
-    void set_active_document(CTrovaDoc* document) { active_ = document; }
+    CTrovaDoc* ActiveDocument() const { return active_; }
+    void SetActiveDocument(CTrovaDoc* document) { active_ = document; }
     // The document a call from the interpreter names, or the active one when
     // it names none or one that is no longer open.
     CTrovaDoc* DocumentOrActive(CTrovaDoc* document) const;
@@ -614,10 +614,10 @@ public:
     // --- Updates: set while a document updates its traces from new data
     // (the trace-making calls then read fresh data from the source).
     bool updating = false;
-    // The document whose update a script's update command asked for: it
-    // runs when the script line that asked has ended, since the update runs
-    // script lines of its own (null: none asked).
-    CTrovaDoc* update_requested = nullptr;
+    // The update a script's update command asked for: it runs when the
+    // script line that asked has ended, since the update runs script lines
+    // of its own (empty: none asked).
+    std::function<void()> requested_update;
 
     // --- Drawing: the metrics of the device drawn on last.
     DeviceMetrics device_metrics;

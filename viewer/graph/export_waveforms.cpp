@@ -24,7 +24,7 @@ bool listed(const ExportVectors& list, const CGraphVector* v)
 void take(ExportVectors& list, const CGraphVector* v)
 {
     list.vectors.push_back(v);
-    list.names.push_back(v->name());
+    list.names.push_back(v->Name());
 }
 
 void take_x(ExportVectors& list, const CGraphVector* x)
@@ -32,10 +32,10 @@ void take_x(ExportVectors& list, const CGraphVector* x)
     if (listed(list, x))
         return;
     if (list.vectors.empty()) {
-        list.length = x->length();
+        list.length = x->Length();
         take(list, x);
         list.units_text = x->GetUnitsText();
-    } else if (x->length() == list.length) {
+    } else if (x->Length() == list.length) {
         take(list, x);
     }
 }
@@ -122,7 +122,7 @@ std::vector<std::vector<double>> resampled_columns(const ExportVectors& list, in
 
 } // namespace
 
-std::string ExportVectors::joined_names() const
+std::string ExportVectors::JoinedNames() const
 {
     std::string text;
     for (const std::string& name : names)
@@ -133,15 +133,15 @@ std::string ExportVectors::joined_names() const
 ExportVectors CollectExportVectors(const CGraphPlot& plot)
 {
     ExportVectors list;
-    for (auto it = plot.traces().rbegin(); it != plot.traces().rend(); ++it) {
+    for (auto it = plot.Traces().rbegin(); it != plot.Traces().rend(); ++it) {
         const CGraphTrace* t = *it;
         const CGraphVector* x = t->GetVector(0);
         const CGraphVector* y = t->GetVector(1);
-        if (!t->selected() || !x || !y)
+        if (!t->Selected() || !x || !y)
             continue;
-        list.linearize_allowed = !x->IsComplex() && !x->non_monotonic();
+        list.linearize_allowed = !x->IsComplex() && !x->NonMonotonic();
         take_x(list, x);
-        if (!listed(list, y) && y->length() == list.length)
+        if (!listed(list, y) && y->Length() == list.length)
             take(list, y);
     }
     if (!list.vectors.empty())

@@ -23,7 +23,7 @@ struct ExportVectors {
     // Raw x maximum minus raw x minimum over the plot's traces.
     double x_span = 0;
     // The names joined by CR LF, as the dialog lists them.
-    std::string joined_names() const;
+    std::string JoinedNames() const;
 };
 
 // The answers of the Export Waveforms dialog and of the file dialog.

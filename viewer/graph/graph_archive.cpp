@@ -4,24 +4,24 @@
 
 namespace graph {
 
-const GraphArchivePass* graph_pass(const platform::Archive& ar)
+const GraphArchivePass* GraphPass(const platform::Archive& ar)
 {
     return dynamic_cast<const GraphArchivePass*>(ar.pass());
 }
 
-int archive_file_version(const platform::Archive& ar)
+int ArchiveFileVersion(const platform::Archive& ar)
 {
-    const GraphArchivePass* pass = graph_pass(ar);
+    const GraphArchivePass* pass = GraphPass(ar);
     return pass ? pass->file_version : kDefaultFileVersion;
 }
 
-int archive_mode(const platform::Archive& ar)
+int ArchiveMode(const platform::Archive& ar)
 {
-    const GraphArchivePass* pass = graph_pass(ar);
+    const GraphArchivePass* pass = GraphPass(ar);
     return pass ? pass->archive_mode : kArchiveIdle;
 }
 
-void require_bytes(platform::Archive& ar, std::uint64_t n, const char* what)
+void RequireBytes(platform::Archive& ar, std::uint64_t n, const char* what)
 {
     if (ar.remainingBytes() < n)
         throw platform::ArchiveError(platform::ArchiveCause::EndOfFile,

@@ -32,14 +32,14 @@ public:
 };
 
 // The archive's graph pass, or null.
-const GraphArchivePass* graph_pass(const platform::Archive& ar);
+const GraphArchivePass* GraphPass(const platform::Archive& ar);
 
 // The file version of the archive's pass; kDefaultFileVersion without one.
-int archive_file_version(const platform::Archive& ar);
+int ArchiveFileVersion(const platform::Archive& ar);
 // The archive mode of the archive's pass; kArchiveIdle without one.
-int archive_mode(const platform::Archive& ar);
+int ArchiveMode(const platform::Archive& ar);
 
 // Fails the load with an archive error unless the data left hold n bytes.
-void require_bytes(platform::Archive& ar, std::uint64_t n, const char* what);
+void RequireBytes(platform::Archive& ar, std::uint64_t n, const char* what);
 
 } // namespace graph

@@ -68,7 +68,7 @@ std::string justify_name(int justify)
 
 const CGraphPlot* plot_of(const CGraphTrace* trace)
 {
-    return trace ? dynamic_cast<const CGraphPlot*>(trace->plot()) : nullptr;
+    return trace ? dynamic_cast<const CGraphPlot*>(trace->Plot()) : nullptr;
 }
 
 // Generated measurement lines by kind, for a whole range and for a part.
@@ -131,14 +131,14 @@ CBaseLabel::CBaseLabel(const CBaseLabel& other)
 void CBaseLabel::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CBaseLabel::store(platform::Archive& ar) const
+void CBaseLabel::Store(platform::Archive& ar) const
 {
-    if (archive_mode(ar) == kArchiveClipboard)
+    if (ArchiveMode(ar) == kArchiveClipboard)
         ar << box_origin << box_size;
     ar.writeObject(document_);
     ar << position;
@@ -158,11 +158,11 @@ void CBaseLabel::store(platform::Archive& ar) const
     ar << second_anchor_x;
 }
 
-void CBaseLabel::load(platform::Archive& ar)
+void CBaseLabel::Load(platform::Archive& ar)
 {
-    if (archive_mode(ar) == kArchiveClipboard)
+    if (ArchiveMode(ar) == kArchiveClipboard)
         ar >> box_origin >> box_size;
-    load_document(ar);
+    LoadDocument(ar);
     ar >> position;
     border = ar.readBool();
     ar >> background_colour >> added_text;
@@ -173,7 +173,7 @@ void CBaseLabel::load(platform::Archive& ar)
     anchor_fixed = ar.readBool();
     ar >> value >> range_start >> range_end;
     kind = value;
-    if (archive_file_version(ar) >= 1) {
+    if (ArchiveFileVersion(ar) >= 1) {
         link_on = ar.readBool();
         link_trace_x = ar.readBool();
         link_trace_y = ar.readBool();
@@ -190,10 +190,10 @@ void CBaseLabel::load(platform::Archive& ar)
 }
 
 // A stored label may name only the document being read.
-void CBaseLabel::load_document(platform::Archive& ar)
+void CBaseLabel::LoadDocument(platform::Archive& ar)
 {
     platform::Object* document = ar.readObject();
-    const GraphArchivePass* pass = graph_pass(ar);
+    const GraphArchivePass* pass = GraphPass(ar);
     if (document && (!pass || document != pass->document))
         throw platform::ArchiveError(platform::ArchiveCause::BadClass, "a label names another document");
     document_ = dynamic_cast<GraphDocument*>(document);
@@ -213,7 +213,7 @@ void CBaseLabel::Invalidate(LabelView* view) const
     r.right += kInvalidateMarginX;
     r.top -= kInvalidateMarginY;
     r.bottom += kInvalidateMarginY;
-    view->invalidate_rect(r, true);
+    view->InvalidateRect(r, true);
 }
 
 void CBaseLabel::SetDocument(GraphDocument* document)
@@ -268,7 +268,7 @@ void CBaseLabel::Draw(platform::DeviceContext&, const platform::Rect32&) {}
 // ---- moving ----
 
 // A client without width or height gives no position: the old one stays.
-void CBaseLabel::position_from_pixels(const platform::Point32& pixel, const platform::Rect32& client)
+void CBaseLabel::PositionFromPixels(const platform::Point32& pixel, const platform::Rect32& client)
 {
     const std::int64_t w = client.width(), h = client.height();
     if (w <= 0 || h <= 0)
@@ -280,7 +280,7 @@ void CBaseLabel::position_from_pixels(const platform::Point32& pixel, const plat
 void CBaseLabel::SetPosition(const platform::Point32& pixel, const LabelView& view)
 {
     box_origin = pixel;
-    position_from_pixels(pixel, view.client_rect());
+    PositionFromPixels(pixel, view.ClientRect());
 }
 
 void CBaseLabel::TrackMove(platform::DeviceContext& dc, const platform::Point32& offset,
@@ -293,9 +293,9 @@ void CBaseLabel::TrackMove(platform::DeviceContext& dc, const platform::Point32&
     outline(tracking_rect);
     if (!view)
         return;
-    const platform::Rect32 client = view->client_rect();
+    const platform::Rect32 client = view->ClientRect();
     tracking_rect = pushed_inside(tracking_rect, client);
-    position_from_pixels({tracking_rect.left, tracking_rect.bottom}, client);
+    PositionFromPixels({tracking_rect.left, tracking_rect.bottom}, client);
     box_origin = {tracking_rect.left, tracking_rect.bottom};
     box_size = {tracking_rect.width(), tracking_rect.height()};
     tracking_rect = {};
@@ -337,14 +337,14 @@ platform::Point32 CBaseLabel::GetAttachPoint() const
     return {r.left + r.width() / 2, r.bottom - r.height() / 2};
 }
 
-bool CBaseLabel::covers_whole_data() const
+bool CBaseLabel::CoversWholeData() const
 {
     const CGraphPlot* plot = plot_of(trace);
     if (!trace)
         return true;
     double lo = trace->GetDataMin(0, true), hi = trace->GetDataMax(0, true);
     if (plot) {
-        for (const CGraphTrace* t : plot->traces()) {
+        for (const CGraphTrace* t : plot->Traces()) {
             lo = std::min(lo, t->GetDataMin(0, true));
             hi = std::max(hi, t->GetDataMax(0, true));
         }
@@ -354,12 +354,12 @@ bool CBaseLabel::covers_whole_data() const
 
 int CBaseLabel::GetGeneratedLineCount() const
 {
-    return generated_lines(kind, covers_whole_data());
+    return generated_lines(kind, CoversWholeData());
 }
 
 // ---- script export ----
 
-void CBaseLabel::export_trace_lines(std::string& out, const LabelScriptText& label) const
+void CBaseLabel::ExportTraceLines(std::string& out, const LabelScriptText& label) const
 {
     const CGraphPlot* plot = plot_of(trace);
     out += "setplot " + (plot ? plot->GetName() : std::string());
@@ -373,7 +373,7 @@ void CBaseLabel::export_trace_lines(std::string& out, const LabelScriptText& lab
     out += "\n";
 }
 
-std::string CBaseLabel::creation_command(const LabelScriptText& label) const
+std::string CBaseLabel::CreationCommand(const LabelScriptText& label) const
 {
     if (const char* command = measurement_command(kind))
         return command;
@@ -395,9 +395,9 @@ std::string CBaseLabel::ExportCommonScript(const LabelScriptText& label) const
 {
     std::string out;
     if (trace)
-        export_trace_lines(out, label);
+        ExportTraceLines(out, label);
     out += label.rich ? "setlabeltype richtext\n" : "setlabeltype plaintext\n";
-    out += creation_command(label);
+    out += CreationCommand(label);
     if (!added_text.empty())
         out += " " + QuoteForScript(added_text);
     out += "\nsetlabel border " + on_off(border);

@@ -28,8 +28,8 @@ namespace graph {
 class LabelView {
   public:
     virtual ~LabelView() = default;
-    virtual platform::Rect32 client_rect() const = 0;
-    virtual void invalidate_rect(const platform::Rect32& rect, bool erase) = 0;
+    virtual platform::Rect32 ClientRect() const = 0;
+    virtual void InvalidateRect(const platform::Rect32& rect, bool erase) = 0;
 };
 
 // Measurement kinds (menu command ids) that the labels know by number.
@@ -115,7 +115,7 @@ class CBaseLabel : public platform::Object {
     // The common script text of the text labels.
     std::string ExportCommonScript(const LabelScriptText& label) const;
 
-    GraphDocument* document() const { return document_; }
+    GraphDocument* Document() const { return document_; }
     platform::Point32 position{};
     bool border = true;
     platform::Point32 box_origin{};
@@ -146,14 +146,14 @@ class CBaseLabel : public platform::Object {
     platform::Rect32 spare_rect{};
 
   private:
-    void store(platform::Archive& ar) const;
-    void load(platform::Archive& ar);
-    void load_document(platform::Archive& ar);
-    bool covers_whole_data() const;
-    void export_trace_lines(std::string& out, const LabelScriptText& label) const;
-    std::string creation_command(const LabelScriptText& label) const;
+    void Store(platform::Archive& ar) const;
+    void Load(platform::Archive& ar);
+    void LoadDocument(platform::Archive& ar);
+    bool CoversWholeData() const;
+    void ExportTraceLines(std::string& out, const LabelScriptText& label) const;
+    std::string CreationCommand(const LabelScriptText& label) const;
     // Sets the position from a pixel point of a client rectangle.
-    void position_from_pixels(const platform::Point32& pixel, const platform::Rect32& client);
+    void PositionFromPixels(const platform::Point32& pixel, const platform::Rect32& client);
 
     GraphDocument* document_ = nullptr;
 };

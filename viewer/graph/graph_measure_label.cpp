@@ -29,7 +29,7 @@ constexpr int kArrowHalfWidth = 4;
 
 CGraphPlot* plot_of(const CGraphTrace* trace)
 {
-    return trace ? dynamic_cast<CGraphPlot*>(trace->plot()) : nullptr;
+    return trace ? dynamic_cast<CGraphPlot*>(trace->Plot()) : nullptr;
 }
 
 platform::Rect32 plot_rect(const CGraphPlot& plot)
@@ -75,7 +75,7 @@ int trunc_int(double v)
 std::pair<double, double> plot_x_range(const CGraphPlot& plot)
 {
     double lo = DBL_MAX, hi = -DBL_MAX;
-    for (const CGraphTrace* t : plot.traces()) {
+    for (const CGraphTrace* t : plot.Traces()) {
         lo = std::min(lo, t->GetDataMin(0, true));
         hi = std::max(hi, t->GetDataMax(0, true));
     }
@@ -116,10 +116,10 @@ struct LinkPoint {
     bool in_range;
     int digits;
 
-    std::string number(double v) const { return link_number(v, digits); }
-    std::string value_line(double v, const std::string& units) const
+    std::string Number(double v) const { return link_number(v, digits); }
+    std::string ValueLine(double v, const std::string& units) const
     {
-        return number(v) + " " + units + "\r\n";
+        return Number(v) + " " + units + "\r\n";
     }
 };
 
@@ -140,21 +140,21 @@ std::string trace_lines(const LinkPoint& at, const CGraphTrace& trace, bool want
         } else {
             const double x = same_plot ? at.x : at.plot.ValueAtMasterX(0, &trace, at.x);
             if (smith) {
-                out += at.number(x);
+                out += at.Number(x);
                 open_line = true;
             } else {
-                out += at.value_line(x, trace.GetUnitsText(0, false));
+                out += at.ValueLine(x, trace.GetUnitsText(0, false));
             }
         }
     }
     if (want_y && smith && at.in_range)
-        return out + " + j " + at.number(at.plot.ValueAtMasterX(1, &trace, at.x)) + "\r\n";
+        return out + " + j " + at.Number(at.plot.ValueAtMasterX(1, &trace, at.x)) + "\r\n";
     if (open_line)
         out += "\r\n";
     if (want_y && !smith) {
         out += trace.GetVectorName(1) + " = ";
         out += at.in_range
-                   ? at.value_line(at.plot.ValueAtMasterX(1, &trace, at.x), trace.GetUnitsText(1, false))
+                   ? at.ValueLine(at.plot.ValueAtMasterX(1, &trace, at.x), trace.GetUnitsText(1, false))
                    : "undefined\r\n";
     }
     return out;
@@ -176,10 +176,10 @@ std::string BuildLinkText(const CGraphTrace* trace, const CGraphTrace* master, i
     const LinkPoint at{*mplot, x, in_range, std::min(legend_digits, 9)};
     std::string out;
     if (master_x)
-        out += master->GetVectorName(0) + " = " + at.value_line(x, master->GetUnitsText(0, false));
+        out += master->GetVectorName(0) + " = " + at.ValueLine(x, master->GetUnitsText(0, false));
     if (master_y) {
         out += master->GetVectorName(1) + " = ";
-        out += in_range ? at.value_line(mplot->ValueAtMasterX(1, master, x), master->GetUnitsText(1, false))
+        out += in_range ? at.ValueLine(mplot->ValueAtMasterX(1, master, x), master->GetUnitsText(1, false))
                         : "undefined\r\n";
     }
     return out + trace_lines(at, *trace, trace_x, trace_y);
@@ -239,23 +239,23 @@ std::optional<platform::Point32> CPointAnchor::PointOf(double a, const CGraphTra
 
 int CPointAnchor::BorderWidth() const
 {
-    const GraphDocument* doc = owner->document();
-    return std::max(1, doc ? doc->pen_width(0) : 1);
+    const GraphDocument* doc = owner->Document();
+    return std::max(1, doc ? doc->PenWidth(0) : 1);
 }
 
 int CPointAnchor::MarkWidth() const
 {
     const CGraphPlot* plot = plot_of(owner->trace);
     const CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
-    const GraphDocument* doc = owner->document();
-    const int kind = current ? current->style().width : 0;
-    return std::max(1, doc ? doc->pen_width(kind) : ScreenPenWidth(kind));
+    const GraphDocument* doc = owner->Document();
+    const int kind = current ? current->Style().width : 0;
+    return std::max(1, doc ? doc->PenWidth(kind) : ScreenPenWidth(kind));
 }
 
 std::uint32_t CPointAnchor::BorderColour() const
 {
-    const GraphDocument* doc = owner->document();
-    return doc ? doc->label_border_colour() : 0;
+    const GraphDocument* doc = owner->Document();
+    return doc ? doc->LabelBorderColour() : 0;
 }
 
 void CPointAnchor::SelectAnchorPen(platform::DeviceContext& dc) const
@@ -273,8 +273,8 @@ void CPointAnchor::InvalidateAnchor(LabelView* view)
 {
     if (!view)
         return;
-    const GraphDocument* doc = owner->document();
-    const CGraphPlot* master = doc ? doc->master_plot() : nullptr;
+    const GraphDocument* doc = owner->Document();
+    const CGraphPlot* master = doc ? doc->MasterPlot() : nullptr;
     if (owner->link_on && master && master->GetCurrentTrace()) {
         const double x = master->GetCursorX(owner->link_cursor, true);
         if (x != DBL_MAX)
@@ -288,16 +288,16 @@ void CPointAnchor::InvalidateAnchor(LabelView* view)
     const int f = MarkWidth();
     switch (owner->anchor_style) {
     case kAnchorArrow:
-        view->invalidate_rect(grown(r, 4, 4, 4, 4), false);
+        view->InvalidateRect(grown(r, 4, 4, 4, 4), false);
         break;
     case kAnchorCircle:
-        view->invalidate_rect(grown(r, 6 * f, 6 * f, 6 * f, 6 * f), false);
+        view->InvalidateRect(grown(r, 6 * f, 6 * f, 6 * f, 6 * f), false);
         break;
     case kAnchorDot:
-        view->invalidate_rect(grown(r, 2 * f, 2 * f, 2 * f, 2 * f), false);
+        view->InvalidateRect(grown(r, 2 * f, 2 * f, 2 * f, 2 * f), false);
         break;
     default:
-        view->invalidate_rect(grown(r, 0, 0, 1, 1), false);
+        view->InvalidateRect(grown(r, 0, 0, 1, 1), false);
         break;
     }
 }
@@ -424,19 +424,19 @@ void CDiffAnchor::InvalidateAnchor(LabelView* view)
     const platform::Rect32 r = span_of({*q1, *q2, owner->GetAttachPoint()});
     switch (owner->anchor_style) {
     case kAnchorNone:
-        view->invalidate_rect(grown(r, 0, 0, 1, 1), false);
+        view->InvalidateRect(grown(r, 0, 0, 1, 1), false);
         break;
     case kAnchorArrow:
-        view->invalidate_rect(grown(r, 5, 5, 5, 5), false);
+        view->InvalidateRect(grown(r, 5, 5, 5, 5), false);
         break;
     case kAnchorVerticalDimension:
-        view->invalidate_rect(grown(r, 5, 16, 5, 16), false);
+        view->InvalidateRect(grown(r, 5, 16, 5, 16), false);
         break;
     case kAnchorHorizontalDimension:
-        view->invalidate_rect(grown(r, 16, 5, 16, 5), false);
+        view->InvalidateRect(grown(r, 16, 5, 16, 5), false);
         break;
     default:
-        view->invalidate_rect(r, false);
+        view->InvalidateRect(r, false);
         break;
     }
 }

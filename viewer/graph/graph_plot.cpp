@@ -57,7 +57,7 @@ bool contains(const TraceList& list, const CGraphTrace* trace)
 std::string cut_before(const std::string& name, char c)
 {
     if (c == '#') {
-        const std::string cut = without_index_suffix(name);
+        const std::string cut = WithoutIndexSuffix(name);
         return cut.empty() ? name : cut;
     }
     const std::size_t at = name.find(c, 1);
@@ -81,7 +81,7 @@ void remove_alias(const std::string& name)
 
 } // namespace
 
-bool replace_whole_name(std::string& text, const std::string& old_name, const std::string& new_name,
+bool ReplaceWholeName(std::string& text, const std::string& old_name, const std::string& new_name,
                         const std::string& prefix)
 {
     if (old_name.empty())
@@ -108,15 +108,15 @@ bool replace_whole_name(std::string& text, const std::string& old_name, const st
 // ---------------------------------------------------------------------------
 // Scale maps
 
-bool ScaleMap::add(const std::string& key, CGraphTrace* trace)
+bool ScaleMap::Add(const std::string& key, CGraphTrace* trace)
 {
-    if (find(key))
+    if (Find(key))
         return false;
     entries_.emplace_back(key, trace);
     return true;
 }
 
-void ScaleMap::set(const std::string& key, CGraphTrace* trace)
+void ScaleMap::Set(const std::string& key, CGraphTrace* trace)
 {
     for (Entry& e : entries_)
         if (e.first == key) {
@@ -126,7 +126,7 @@ void ScaleMap::set(const std::string& key, CGraphTrace* trace)
     entries_.emplace_back(key, trace);
 }
 
-CGraphTrace* ScaleMap::find(const std::string& key) const
+CGraphTrace* ScaleMap::Find(const std::string& key) const
 {
     for (const Entry& e : entries_)
         if (e.first == key)
@@ -139,26 +139,26 @@ CGraphTrace* ScaleMap::find(const std::string& key) const
 
 CGraphPlot::CGraphPlot()
 {
-    take_preferences();
+    TakePreferences();
 }
 
 CGraphPlot::CGraphPlot(GraphDocument* document) : document_(document)
 {
-    take_preferences();
+    TakePreferences();
     if (document_)
-        name_ = document_->next_plot_name();
+        name_ = document_->NextPlotName();
 }
 
-void CGraphPlot::take_preferences()
+void CGraphPlot::TakePreferences()
 {
-    const GridPreferences prefs = document_ ? document_->grid_preferences() : GridPreferences{};
+    const GridPreferences prefs = document_ ? document_->GetGridPreferences() : GridPreferences{};
     border_colour = prefs.border_colour;
     major_colour = prefs.major_colour;
     minor_colour = prefs.minor_colour;
     grid_style = prefs.grid_style;
 }
 
-void CGraphPlot::delete_contents()
+void CGraphPlot::DeleteContents()
 {
     for (CGraphTrace* t : traces_)
         delete t;
@@ -170,14 +170,14 @@ void CGraphPlot::delete_contents()
     removed_.clear();
     vectors_.clear();
     current_ = nullptr;
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
     cursors_.clear();
 }
 
 CGraphPlot::~CGraphPlot()
 {
-    delete_contents();
+    DeleteContents();
     // An interpreter plot that was never entered in the plot list goes with
     // the plot area that was made for it.
     if (script_plot_ && !script_plot_->next && script_plot_ != script::plot_list())
@@ -187,9 +187,9 @@ CGraphPlot::~CGraphPlot()
 // ---------------------------------------------------------------------------
 // Name and aliases
 
-bool CGraphPlot::is_current_plot() const
+bool CGraphPlot::IsCurrentPlot() const
 {
-    return document_ && document_->is_current_plot(this);
+    return document_ && document_->IsCurrentPlot(this);
 }
 
 void CGraphPlot::Rename(const std::string& name)
@@ -202,25 +202,25 @@ void CGraphPlot::Rename(const std::string& name)
     const std::string old_name = script_plot_->name;
     const std::string new_name = lower(name);
     script_plot_->name = new_name;
-    if (!memory_saving_mode())
-        rename_in_source_texts(old_name, new_name);
-    rename_in_aliases(old_name, new_name);
+    if (!MemorySavingMode())
+        RenameInSourceTexts(old_name, new_name);
+    RenameInAliases(old_name, new_name);
 }
 
-void CGraphPlot::rename_in_source_texts(const std::string& old_name, const std::string& new_name)
+void CGraphPlot::RenameInSourceTexts(const std::string& old_name, const std::string& new_name)
 {
     for (CGraphVector* v : vectors_) {
-        script::ScriptVector* record = v->record();
+        script::ScriptVector* record = v->Record();
         if (record && !record->source_text.empty())
-            replace_whole_name(record->source_text, old_name, new_name, "setplot ");
+            ReplaceWholeName(record->source_text, old_name, new_name, "setplot ");
     }
 }
 
-void CGraphPlot::rename_in_aliases(const std::string& old_name, const std::string& new_name)
+void CGraphPlot::RenameInAliases(const std::string& old_name, const std::string& new_name)
 {
     for (auto& [alias, text] : script::vector_alias_list()) {
         std::string renamed = text;
-        if (replace_whole_name(renamed, old_name, new_name))
+        if (ReplaceWholeName(renamed, old_name, new_name))
             script::alias_define_vector(alias, renamed);
     }
 }
@@ -233,7 +233,7 @@ void CGraphPlot::SetCurrentTrace(CGraphTrace* trace)
         if (it != traces_.end())
             traces_.splice(traces_.begin(), traces_, it);
     }
-    if (!is_current_plot())
+    if (!IsCurrentPlot())
         return;
     if (!trace) {
         for (const char* alias : {"prior", "current", "currentname"})
@@ -253,7 +253,7 @@ void CGraphPlot::DefineTraceAlias(int wave, const CGraphTrace* trace)
         remove_alias(alias);
         return;
     }
-    const auto* owner = dynamic_cast<const CGraphPlot*>(trace->plot());
+    const auto* owner = dynamic_cast<const CGraphPlot*>(trace->Plot());
     const std::string& plot_name = owner ? owner->name_ : name_;
     set_alias(alias, lower(plot_name + "." + trace->GetVectorName(1)));
 }
@@ -265,12 +265,12 @@ void CGraphPlot::AppendTrace(CGraphTrace* trace)
 {
     if (!trace)
         return;
-    trace->set_plot(this);
+    trace->SetPlot(this);
     traces_.push_back(trace);
     SetCurrentTrace(trace);
     SelectAllTraces(false);
-    trace->set_selected(true);
-    DefineTraceAlias(trace->wave_number(), trace);
+    trace->SetSelected(true);
+    DefineTraceAlias(trace->WaveNumber(), trace);
     AddToScaleMaps(trace);
 }
 
@@ -279,31 +279,31 @@ void CGraphPlot::RemoveTrace(CGraphTrace* trace)
     if (!erase_from(traces_, trace))
         return;
     if (traces_.empty()) {
-        x_map_.clear();
-        y_map_.clear();
+        x_map_.Clear();
+        y_map_.Clear();
         SetCurrentTrace(nullptr);
     } else {
         if (trace == current_)
-            make_head_current_after_loss(traces_.back());
+            MakeHeadCurrentAfterLoss(traces_.back());
         RebuildTraceMaps();
-        limit_cursors_after_removal(trace);
+        LimitCursorsAfterRemoval(trace);
     }
-    DefineTraceAlias(trace->wave_number(), nullptr);
+    DefineTraceAlias(trace->WaveNumber(), nullptr);
 }
 
-void CGraphPlot::make_head_current_after_loss(CGraphTrace* new_current)
+void CGraphPlot::MakeHeadCurrentAfterLoss(CGraphTrace* new_current)
 {
     SetCurrentTrace(new_current);
-    new_current->set_selected(true);
+    new_current->SetSelected(true);
     remove_alias("prior");
 }
 
-void CGraphPlot::limit_cursors_after_removal(const CGraphTrace* removed)
+void CGraphPlot::LimitCursorsAfterRemoval(const CGraphTrace* removed)
 {
     for (auto& [number, cursor] : cursors_) {
         if (current_)
-            cursor.x = std::clamp(cursor.x, std::min(current_->axis_minimum(0), current_->axis_maximum(0)),
-                                  std::max(current_->axis_minimum(0), current_->axis_maximum(0)));
+            cursor.x = std::clamp(cursor.x, std::min(current_->AxisMinimum(0), current_->AxisMaximum(0)),
+                                  std::max(current_->AxisMinimum(0), current_->AxisMaximum(0)));
         if (cursor.followed == removed)
             cursor.followed = nullptr;
     }
@@ -316,12 +316,12 @@ void CGraphPlot::DetachTrace(CGraphTrace* trace)
     removed_.push_back(trace);
     if (traces_.empty()) {
         current_ = nullptr;
-        x_map_.clear();
-        y_map_.clear();
+        x_map_.Clear();
+        y_map_.Clear();
         return;
     }
     if (trace == current_)
-        make_head_current_after_loss(traces_.front());
+        MakeHeadCurrentAfterLoss(traces_.front());
     RebuildTraceMaps();
 }
 
@@ -330,9 +330,9 @@ void CGraphPlot::RestoreTrace(CGraphTrace* trace)
     if (!erase_from(removed_, trace))
         return;
     traces_.push_back(trace);
-    x_map_.set(trace->GetScaleKey(0), trace);
-    y_map_.set(trace->GetScaleKey(1), trace);
-    DefineTraceAlias(trace->wave_number(), trace);
+    x_map_.Set(trace->GetScaleKey(0), trace);
+    y_map_.Set(trace->GetScaleKey(1), trace);
+    DefineTraceAlias(trace->WaveNumber(), trace);
 }
 
 bool CGraphPlot::PurgeRemovedTrace(CGraphTrace* trace, CGraphVector* vector)
@@ -359,12 +359,12 @@ bool CGraphPlot::ParkRemovedTrace(CGraphTrace* trace)
 {
     if (!trace || contains(removed_, trace) || contains(traces_, trace))
         return false;
-    trace->set_plot(this);
+    trace->SetPlot(this);
     removed_.push_back(trace);
     return true;
 }
 
-void CGraphPlot::enter_vector(CGraphVector* vector)
+void CGraphPlot::EnterVector(CGraphVector* vector)
 {
     vectors_.push_back(vector);
     std::rotate(vectors_.begin(), vectors_.end() - 1, vectors_.end());
@@ -393,14 +393,14 @@ CGraphTrace* CGraphPlot::FindTrace(const std::string& x_name, const std::string&
 
 CGraphTrace* CGraphPlot::FindTraceByName(const std::string& y_name) const
 {
-    return first_trace_accepting(
+    return FirstTraceAccepting(
         [&](const CGraphTrace& t) { return script::text_eq_nocase(t.GetVectorName(1), y_name); });
 }
 
 CGraphTrace* CGraphPlot::FindTraceByWaveNumber(int wave) const
 {
     const auto it = std::find_if(traces_.begin(), traces_.end(),
-                                 [wave](const CGraphTrace* t) { return t->wave_number() == wave; });
+                                 [wave](const CGraphTrace* t) { return t->WaveNumber() == wave; });
     return it == traces_.end() ? nullptr : *it;
 }
 
@@ -410,7 +410,7 @@ CGraphTrace* CGraphPlot::FindTraceUsingVector(const CGraphVector* vector, bool i
         return nullptr;
     const auto uses = [vector](const CGraphTrace* t) {
         for (int axis = 0; axis < 2; ++axis)
-            if (t->GetVector(axis) == vector || (t->GetDvec(axis) && t->GetDvec(axis) == vector->record()))
+            if (t->GetVector(axis) == vector || (t->GetDvec(axis) && t->GetDvec(axis) == vector->Record()))
                 return true;
         return false;
     };
@@ -434,7 +434,7 @@ CGraphTrace* CGraphPlot::FindRemovedTwin(const CGraphTrace* trace) const
 
 CGraphTrace* CGraphPlot::FindSameTrace(const CGraphTrace* trace, bool ignore_suffix) const
 {
-    return first_trace_accepting([&](const CGraphTrace& t) { return t.IsSameTrace(*trace, ignore_suffix); });
+    return FirstTraceAccepting([&](const CGraphTrace& t) { return t.IsSameTrace(*trace, ignore_suffix); });
 }
 
 bool CGraphPlot::HasSameTrace(const CGraphTrace* trace, bool ignore_suffix) const
@@ -474,7 +474,7 @@ CGraphTrace* CGraphPlot::GetNextTrace(std::optional<TracePosition>& position, bo
     return trace;
 }
 
-CGraphTrace* CGraphPlot::first_trace_accepting(const std::function<bool(const CGraphTrace&)>& accepts) const
+CGraphTrace* CGraphPlot::FirstTraceAccepting(const std::function<bool(const CGraphTrace&)>& accepts) const
 {
     const auto it = std::find_if(traces_.begin(), traces_.end(), [&](const CGraphTrace* t) { return accepts(*t); });
     return it == traces_.end() ? nullptr : *it;
@@ -485,108 +485,108 @@ CGraphTrace* CGraphPlot::first_trace_accepting(const std::function<bool(const CG
 
 CGraphTrace* CGraphPlot::GetFirstSelectedTrace() const
 {
-    return first_trace_accepting([](const CGraphTrace& t) { return t.selected(); });
+    return FirstTraceAccepting([](const CGraphTrace& t) { return t.Selected(); });
 }
 
 int CGraphPlot::CountSelectedTraces() const
 {
     return static_cast<int>(
-        std::count_if(traces_.begin(), traces_.end(), [](const CGraphTrace* t) { return t->selected(); }));
+        std::count_if(traces_.begin(), traces_.end(), [](const CGraphTrace* t) { return t->Selected(); }));
 }
 
 void CGraphPlot::SelectAllTraces(bool on)
 {
     for (CGraphTrace* t : traces_)
-        t->set_selected(on);
+        t->SetSelected(on);
 }
 
 bool CGraphPlot::ShowTraces(bool hide_selected)
 {
     for (CGraphTrace* t : traces_) {
         if (!hide_selected)
-            t->set_visible(true);
-        else if (t->selected())
-            t->set_visible(false);
+            t->SetVisible(true);
+        else if (t->Selected())
+            t->SetVisible(false);
     }
     return EnsureVisibleCurrent();
 }
 
 bool CGraphPlot::EnsureVisibleCurrent()
 {
-    if (current_ && current_->visible())
+    if (current_ && current_->Visible())
         return true;
-    CGraphTrace* shown = first_trace_accepting([](const CGraphTrace& t) { return t.visible(); });
+    CGraphTrace* shown = FirstTraceAccepting([](const CGraphTrace& t) { return t.Visible(); });
     if (!shown)
         return false;
     if (current_)
-        current_->set_selected(false);
+        current_->SetSelected(false);
     SetCurrentTrace(shown);
-    shown->set_selected(true);
+    shown->SetSelected(true);
     return true;
 }
 
 bool CGraphPlot::AnyTraceHidden() const
 {
-    return first_trace_accepting([](const CGraphTrace& t) { return !t.visible(); }) != nullptr;
+    return FirstTraceAccepting([](const CGraphTrace& t) { return !t.Visible(); }) != nullptr;
 }
 
 bool CGraphPlot::AnyTraceShown() const
 {
-    return first_trace_accepting([](const CGraphTrace& t) { return t.visible(); }) != nullptr;
+    return FirstTraceAccepting([](const CGraphTrace& t) { return t.Visible(); }) != nullptr;
 }
 
 bool CGraphPlot::AnyTraceMatches(int axis) const
 {
-    return first_trace_accepting([axis](const CGraphTrace& t) { return t.IsNonPositive(axis); }) != nullptr;
+    return FirstTraceAccepting([axis](const CGraphTrace& t) { return t.IsNonPositive(axis); }) != nullptr;
 }
 
 int CGraphPlot::CountTracesWithScaleKey(int axis, const std::string& key, bool shown_only) const
 {
     return static_cast<int>(std::count_if(traces_.begin(), traces_.end(), [&](const CGraphTrace* t) {
-        return t->GetScaleKey(axis) == key && (!shown_only || t->visible());
+        return t->GetScaleKey(axis) == key && (!shown_only || t->Visible());
     }));
 }
 
 // ---------------------------------------------------------------------------
 // Styles
 
-template <class Change> void CGraphPlot::restyle_selected(Change change, bool invalidate)
+template <class Change> void CGraphPlot::RestyleSelected(Change change, bool invalidate)
 {
     if (document_)
-        document_->clear_undo_count();
+        document_->ClearUndoCount();
     for (CGraphTrace* t : traces_) {
-        if (!t->selected())
+        if (!t->Selected())
             continue;
         t->TakeUndoCopy(0);
         if (document_)
-            document_->take_trace_undo(t, t->release_undo_copy());
+            document_->TakeTraceUndo(t, t->ReleaseUndoCopy());
         change(*t);
     }
     if (invalidate && document_)
-        document_->invalidate_plot_area(this);
+        document_->InvalidatePlotArea(this);
 }
 
 void CGraphPlot::SetSelectedColor(std::uint32_t colour)
 {
-    restyle_selected(
+    RestyleSelected(
         [colour](CGraphTrace& t) {
-            TraceStyle s = t.style();
+            TraceStyle s = t.Style();
             s.colour = colour;
-            t.set_style(s);
+            t.SetStyle(s);
         },
         true);
 }
 
 void CGraphPlot::SetSelectedStyle(const TraceStyle& style)
 {
-    restyle_selected([&style](CGraphTrace& t) { t.set_style(style); }, true);
+    RestyleSelected([&style](CGraphTrace& t) { t.SetStyle(style); }, true);
 }
 
 void CGraphPlot::SetSelectedLineStyle(int line_style, int width, bool add_line, bool alternate)
 {
-    restyle_selected(
+    RestyleSelected(
         [=](CGraphTrace& t) {
-            t.set_style({t.style().colour, line_style, width, add_line, alternate});
+            t.SetStyle({t.Style().colour, line_style, width, add_line, alternate});
         },
         false);
 }
@@ -596,18 +596,18 @@ void CGraphPlot::ApplyStyleScheme(const std::vector<TraceStyle>& scheme)
     if (scheme.empty())
         return;
     if (document_)
-        document_->clear_undo_count();
+        document_->ClearUndoCount();
     const int n = static_cast<int>(scheme.size());
     for (CGraphTrace* t : traces_) {
         t->TakeUndoCopy(0);
         if (document_)
-            document_->take_trace_undo(t, t->release_undo_copy());
+            document_->TakeTraceUndo(t, t->ReleaseUndoCopy());
         // Wave numbers below 1 still pick an entry of the scheme.
-        const int entry = (((t->wave_number() - 1) % n) + n) % n;
-        t->set_style(scheme[static_cast<std::size_t>(entry)]);
+        const int entry = (((t->WaveNumber() - 1) % n) + n) % n;
+        t->SetStyle(scheme[static_cast<std::size_t>(entry)]);
     }
     if (document_)
-        document_->invalidate_plot_area(this);
+        document_->InvalidatePlotArea(this);
 }
 
 void CGraphPlot::PrepareUndo(int kind, bool removed_too)
@@ -623,20 +623,20 @@ bool CGraphPlot::CommitTraceUndo()
 {
     bool any = false;
     for (CGraphTrace* t : traces_) {
-        if (!t->undo_copy())
+        if (!t->UndoCopy())
             continue;
         any = true;
-        std::unique_ptr<CGraphTrace> copy = t->release_undo_copy();
+        std::unique_ptr<CGraphTrace> copy = t->ReleaseUndoCopy();
         if (document_)
-            document_->take_trace_undo(t, std::move(copy));
+            document_->TakeTraceUndo(t, std::move(copy));
     }
     if (!any)
         return false;
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
     for (CGraphTrace* t : traces_) {
-        x_map_.set(t->GetScaleKey(0), t);
-        y_map_.set(t->GetScaleKey(1), t);
+        x_map_.Set(t->GetScaleKey(0), t);
+        y_map_.Set(t->GetScaleKey(1), t);
     }
     return true;
 }
@@ -646,32 +646,32 @@ bool CGraphPlot::CommitTraceUndo()
 
 void CGraphPlot::RebuildTraceMaps()
 {
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
     for (CGraphTrace* t : traces_) {
-        x_map_.add(t->GetScaleKey(0), t);
-        y_map_.add(t->GetScaleKey(1), t);
+        x_map_.Add(t->GetScaleKey(0), t);
+        y_map_.Add(t->GetScaleKey(1), t);
     }
 }
 
 void CGraphPlot::AddToScaleMaps(CGraphTrace* trace)
 {
-    x_map_.add(trace->GetScaleKey(0), trace);
-    y_map_.add(trace->GetScaleKey(1), trace);
+    x_map_.Add(trace->GetScaleKey(0), trace);
+    y_map_.Add(trace->GetScaleKey(1), trace);
 }
 
 void CGraphPlot::RebuildTraceMap(int axis)
 {
-    ScaleMap& map = map_of(axis);
-    map.clear();
+    ScaleMap& map = MapOf(axis);
+    map.Clear();
     for (CGraphTrace* t : traces_)
-        map.add(t->GetScaleKey(axis), t);
+        map.Add(t->GetScaleKey(axis), t);
 }
 
 void CGraphPlot::AddToYScaleMap(CGraphTrace* trace, int axis)
 {
     if (trace->GetUnits(axis))
-        y_map_.add(trace->GetScaleKey(axis), trace);
+        y_map_.Add(trace->GetScaleKey(axis), trace);
 }
 
 // ---------------------------------------------------------------------------
@@ -685,7 +685,7 @@ int CGraphPlot::GetTraceCount(bool also_removed) const
 bool CGraphPlot::HasMonotonicX() const
 {
     const CGraphVector* x = GetXVector(false);
-    return x && !x->non_monotonic();
+    return x && !x->NonMonotonic();
 }
 
 CGraphVector* CGraphPlot::GetXVector(bool also_removed) const
@@ -730,14 +730,14 @@ CGraphVector* CGraphPlot::FindScaleVector() const
 CGraphVector* CGraphPlot::FindGraphVector(const script::ScriptVector* record) const
 {
     const auto it = std::find_if(vectors_.begin(), vectors_.end(),
-                                 [record](const CGraphVector* v) { return record && v->record() == record; });
+                                 [record](const CGraphVector* v) { return record && v->Record() == record; });
     return it == vectors_.end() ? nullptr : *it;
 }
 
 CGraphVector* CGraphPlot::FindVectorSharingData(const CGraphVector* vector) const
 {
     const auto it = std::find_if(vectors_.begin(), vectors_.end(), [vector](const CGraphVector* v) {
-        return v != vector && v->record() && v->record() == vector->record();
+        return v != vector && v->Record() && v->Record() == vector->Record();
     });
     return it == vectors_.end() ? nullptr : *it;
 }
@@ -745,7 +745,7 @@ CGraphVector* CGraphPlot::FindVectorSharingData(const CGraphVector* vector) cons
 bool CGraphPlot::HasEqualVector(const CGraphVector* vector) const
 {
     return std::any_of(vectors_.begin(), vectors_.end(), [vector](const CGraphVector* v) {
-        return v->name() == vector->name() && v->IsEqual(*vector, true);
+        return v->Name() == vector->Name() && v->IsEqual(*vector, true);
     });
 }
 
@@ -778,7 +778,7 @@ int CGraphPlot::GetXVectorLength() const
                                     : (!traces_.empty() ? traces_.front()
                                                         : (!removed_.empty() ? removed_.front() : nullptr));
     const CGraphVector* x = t ? t->GetVector(0) : nullptr;
-    return x ? x->length() : 0;
+    return x ? x->Length() : 0;
 }
 
 bool CGraphPlot::HasXUnitsOf(const CGraphTrace* trace) const
@@ -807,7 +807,7 @@ bool CGraphPlot::AcceptsXVector(const script::ScriptVector* record) const
     if (record->flags & script::VEC_REFERENCE)
         return true;
     for (char suffix : {'#', '_'})
-        if (script::text_eq_nocase(cut_before(x->name(), suffix), cut_before(record->name, suffix)))
+        if (script::text_eq_nocase(cut_before(x->Name(), suffix), cut_before(record->name, suffix)))
             return true;
     return false;
 }

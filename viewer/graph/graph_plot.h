@@ -45,146 +45,146 @@ struct GridPreferences {
 class GraphDocument : public platform::Object {
 public:
     // The next free plot name of the document.
-    virtual std::string next_plot_name() { return "Plot1"; }
+    virtual std::string NextPlotName() { return "Plot1"; }
     // The grid colours and style new plots take.
-    virtual GridPreferences grid_preferences() const { return {}; }
+    virtual GridPreferences GetGridPreferences() const { return {}; }
     // Whether the plot is the document's current plot.
-    virtual bool is_current_plot(const CGraphPlot*) const { return false; }
-    virtual void clear_undo_count() {}
+    virtual bool IsCurrentPlot(const CGraphPlot*) const { return false; }
+    virtual void ClearUndoCount() {}
     // Takes the undo copy that a trace kept.
-    virtual void take_trace_undo(CGraphTrace*, std::unique_ptr<CGraphTrace>) {}
-    virtual void invalidate_plot_area(CGraphPlot*) {}
-    virtual void update_cursor_bar() {}
+    virtual void TakeTraceUndo(CGraphTrace*, std::unique_ptr<CGraphTrace>) {}
+    virtual void InvalidatePlotArea(CGraphPlot*) {}
+    virtual void UpdateCursorBar() {}
 
     // Axis scaling and autoscale.
     // The plot whose x the others follow (null: none).
-    virtual CGraphPlot* master_plot() const { return nullptr; }
-    virtual bool is_x_axis_linked() const { return false; }
-    virtual CGraphPlot* first_plot() const { return nullptr; }
-    virtual int plot_count() const { return 0; }
+    virtual CGraphPlot* MasterPlot() const { return nullptr; }
+    virtual bool IsXAxisLinked() const { return false; }
+    virtual CGraphPlot* FirstPlot() const { return nullptr; }
+    virtual int PlotCount() const { return 0; }
     // Drops the link of the plots' x axes.
-    virtual void unlink_x_axes() {}
+    virtual void UnlinkXAxes() {}
     // The other plots take the x limits of this one.
-    virtual void sync_linked_x_axes(CGraphPlot*) {}
-    virtual void refresh_views_and_scaling() {}
+    virtual void SyncLinkedXAxes(CGraphPlot*) {}
+    virtual void RefreshViewsAndScaling() {}
     // Whether limit changes keep undo copies now (recording on, memory saving off).
-    virtual bool records_undo() const { return false; }
+    virtual bool RecordsUndo() const { return false; }
 
     // Smith charts.
     // Adds a trace to a Smith chart with a free wave number; false when
     // there is no document to do it (the chart then appends the trace).
-    virtual bool add_trace_to_smith_plot(CGraphPlot*, CGraphTrace*) { return false; }
+    virtual bool AddTraceToSmithPlot(CGraphPlot*, CGraphTrace*) { return false; }
     // The document's use count of a wave number drops by one.
-    virtual void release_wave_number(int) {}
+    virtual void ReleaseWaveNumber(int) {}
 
     // Adding and updating traces, script export and accessors.
     // The trace update mode: 0 update the document, 1 add updated traces,
     // 2 add an updated document.
-    virtual int update_mode() const { return 0; }
+    virtual int UpdateMode() const { return 0; }
     // Whether the document is updating its traces from new data.
-    virtual bool is_updating() const { return false; }
+    virtual bool IsUpdating() const { return false; }
     // The rescale mode new traces are inserted with (2: tiled).
-    virtual int rescale_mode() const { return 2; }
+    virtual int RescaleMode() const { return 2; }
     // Switches an axis of every trace of the plot to linear, with undo.
-    virtual void make_axis_linear(CGraphPlot*, int) {}
+    virtual void MakeAxisLinear(CGraphPlot*, int) {}
     // The document's run suffix ("#" and the run number) appended to name.
-    virtual std::string add_run_suffix(const std::string& name) const { return name; }
+    virtual std::string AddRunSuffix(const std::string& name) const { return name; }
     // Adds a trace to the plot as a new trace would be added (false: not
     // added; the document then deleted it). Without a document the plot
     // inserts it itself.
-    virtual bool add_trace(CGraphPlot* plot, CGraphTrace* trace, bool notify);
+    virtual bool AddTrace(CGraphPlot* plot, CGraphTrace* trace, bool notify);
     // Side length of a trace's ID tag in pixels.
-    virtual int cursor_box_size() const { return TraceDrawContext{}.cursor_box_size; }
+    virtual int CursorBoxSize() const { return TraceDrawContext{}.cursor_box_size; }
 
     // Text and measurement labels: preferences, master trace and view services.
     // The label font template ("LabelFont") at the default label font height.
-    virtual platform::LogFont default_label_font() const;
-    virtual std::uint32_t label_font_colour() const { return 0; }
-    virtual std::uint32_t label_border_colour() const { return 0; }
+    virtual platform::LogFont DefaultLabelFont() const;
+    virtual std::uint32_t LabelFontColour() const { return 0; }
+    virtual std::uint32_t LabelBorderColour() const { return 0; }
     // Screen pixels of a line width kind: 0 (0.3 mm, at least 1), 1 (0.7 mm), 2 (1 mm).
-    virtual int pen_width(int kind) const;
+    virtual int PenWidth(int kind) const;
     // Whether labels of font size mode 2 have relative fonts.
-    virtual bool relative_label_fonts() const { return false; }
-    virtual CGraphTrace* master_trace() const { return nullptr; }
-    virtual bool is_embedded_view() const { return false; }
-    virtual bool is_in_place_active() const { return false; }
+    virtual bool RelativeLabelFonts() const { return false; }
+    virtual CGraphTrace* MasterTrace() const { return nullptr; }
+    virtual bool IsEmbeddedView() const { return false; }
+    virtual bool IsInPlaceActive() const { return false; }
     // The first view's scale of fixed fonts when printing.
-    virtual double printing_scale() const { return 1.0; }
+    virtual double PrintingScale() const { return 1.0; }
     // The page point of a label's print anchoring; no document: none.
-    virtual std::optional<platform::Point32> label_print_point(const CBaseLabel&) const { return std::nullopt; }
+    virtual std::optional<platform::Point32> LabelPrintPoint(const CBaseLabel&) const { return std::nullopt; }
     // Records the print anchoring of a label drawn on screen at the point.
-    virtual void record_label_anchor(CBaseLabel&, const platform::Point32&) {}
+    virtual void RecordLabelAnchor(CBaseLabel&, const platform::Point32&) {}
     // The first view's renderer of rich text (null: the built-in one).
-    virtual RichTextRenderer* rich_text_renderer() const { return nullptr; }
+    virtual RichTextRenderer* GetRichTextRenderer() const { return nullptr; }
 
     // Plot drawing: the preferences and services the plot's drawing reads.
     // Digits of the tick labels ("LegendDigits").
-    virtual int legend_digits() const { return 3; }
+    virtual int LegendDigits() const { return 3; }
     // Most y scales drawn per plot ("MaxScales").
-    virtual int max_scales() const { return 10; }
+    virtual int MaxScales() const { return 10; }
     // The "BkgndColor" preference: the brush of the current plot's name box;
     // the selection highlight of labels depends on it.
-    virtual std::uint32_t background_colour_preference() const { return 0xFFFFFF; }
+    virtual std::uint32_t BackgroundColourPreference() const { return 0xFFFFFF; }
     // The document's character height: the line height of the legend font
     // (text height plus external leading) in pixels; 0 when unknown (the
     // drawing then measures the font selected in its device context, the
     // cursor boxes take 11).
-    virtual int character_height() const { return 0; }
+    virtual int CharacterHeight() const { return 0; }
     // Whether titles too long for the plot shrink their font ("AutoScale").
-    virtual bool auto_scale_fonts() const { return false; }
+    virtual bool AutoScaleFonts() const { return false; }
     // Whether the plots' names are drawn, and whether the current plot's
     // name is boxed (not embedded, or embedded while edited in place).
-    virtual bool shows_plot_names() const { return true; }
-    virtual bool boxes_current_plot_name() const { return true; }
+    virtual bool ShowsPlotNames() const { return true; }
+    virtual bool BoxesCurrentPlotName() const { return true; }
     // Shows text in an information message box.
-    virtual void show_information(const std::string&) {}
+    virtual void ShowInformation(const std::string&) {}
     // Ends a mouse drag of the view (releases the capture).
-    virtual void release_mouse_capture() {}
+    virtual void ReleaseMouseCapture() {}
     // What the traces of the plot are drawn with.
-    virtual TraceDrawContext trace_draw_context(const CGraphPlot*) const { return {}; }
+    virtual TraceDrawContext GetTraceDrawContext(const CGraphPlot*) const { return {}; }
     // A device context over the view's client area (null: no view).
-    virtual std::unique_ptr<platform::DeviceContext> client_dc() { return nullptr; }
+    virtual std::unique_ptr<platform::DeviceContext> ClientDc() { return nullptr; }
     // Repaints a rectangle of the view (client pixels).
-    virtual void invalidate_view_rect(const platform::Rect32&) {}
+    virtual void InvalidateViewRect(const platform::Rect32&) {}
     // Opens the axis legend editor for the legend with that sequence; true
     // when it ended with OK.
-    virtual bool edit_axis_legends(CGraphPlot*, int) { return false; }
+    virtual bool EditAxisLegends(CGraphPlot*, int) { return false; }
 
     // Cursors, zoom and the script runs they need.
     // Whether the cursor settings show cursor n.
-    virtual bool is_cursor_shown(int) const { return true; }
+    virtual bool ShowsCursor(int) const { return true; }
     // Cursor n of the plot changes (called before and after the change).
-    virtual void cursor_changing(CGraphPlot*, int) {}
+    virtual void CursorChanging(CGraphPlot*, int) {}
     // Whether the Shift key is held now.
-    virtual bool shift_key_down() const { return false; }
+    virtual bool ShiftKeyDown() const { return false; }
     // Runs script text in the document's interpreter context: the
     // interpreter's last output, or nothing without a document.
-    virtual std::optional<std::string> run_script(const std::string&) { return std::nullopt; }
+    virtual std::optional<std::string> RunScript(const std::string&) { return std::nullopt; }
 
     // Pasting, re-sampling and updated traces; document-wide values.
     // Shows text in a message box with the error icon.
-    virtual void show_error(const std::string&) {}
+    virtual void ShowError(const std::string&) {}
     // The ProgID of the import filter behind the Add Waveform dialog.
-    virtual std::string add_trace_filter_prog_id() const { return {}; }
+    virtual std::string AddTraceFilterProgId() const { return {}; }
     // Creates the interpreter plot mirroring the plot, with x data from
     // the trace, and makes it the bridge's current plot (null: none).
-    virtual script::ScriptPlot* mirror_graph_plot(CGraphPlot*, const CGraphTrace*) { return nullptr; }
+    virtual script::ScriptPlot* MirrorGraphPlot(CGraphPlot*, const CGraphTrace*) { return nullptr; }
     // Takes an interpreter vector out of its plot's vector list.
-    virtual void unlink_vector(script::ScriptVector*) {}
+    virtual void UnlinkVector(script::ScriptVector*) {}
     // Collects the undo copies the plot's traces kept.
-    virtual void take_plot_undo(CGraphPlot*) {}
+    virtual void TakePlotUndo(CGraphPlot*) {}
     // Records a vector's values before re-sampling (the copy) for undo.
-    virtual void add_vector_undo(script::ScriptVector*, std::unique_ptr<script::ScriptVector>) {}
+    virtual void AddVectorUndo(script::ScriptVector*, std::unique_ptr<script::ScriptVector>) {}
     // The memory-saving mode of the interpreter ("useminmem").
-    virtual bool use_min_mem() const { return false; }
-    virtual bool has_smith_plot() const { return false; }
+    virtual bool UseMinMem() const { return false; }
+    virtual bool HasSmithPlot() const { return false; }
     // Adds a complex vector to the document's Smith chart.
-    virtual void add_vector_to_smith_plot(CGraphVector*) {}
+    virtual void AddVectorToSmithPlot(CGraphVector*) {}
     // Parks a pasted x-scale companion as an updated trace, with undo.
-    virtual void add_updated_trace(CGraphPlot* plot, CGraphTrace* trace);
+    virtual void TakeUpdatedTrace(CGraphPlot* plot, CGraphTrace* trace);
     // The document's list of vectors with unbalanced parentheses in their
     // names, which pasting fills (null: none kept).
-    virtual std::vector<script::ScriptVector*>* unbalanced_names() { return nullptr; }
+    virtual std::vector<script::ScriptVector*>* UnbalancedNames() { return nullptr; }
 };
 
 // Raised when a tiled axis cannot be divided any further; what() is the
@@ -218,15 +218,15 @@ class ScaleMap {
 public:
     using Entry = std::pair<std::string, CGraphTrace*>;
     // Adds the key unless present; true when added.
-    bool add(const std::string& key, CGraphTrace* trace);
+    bool Add(const std::string& key, CGraphTrace* trace);
     // Adds or replaces.
-    void set(const std::string& key, CGraphTrace* trace);
-    CGraphTrace* find(const std::string& key) const;
-    void clear() { entries_.clear(); }
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
-    const std::vector<Entry>& entries() const { return entries_; }
-    std::vector<Entry>& entries() { return entries_; }
+    void Set(const std::string& key, CGraphTrace* trace);
+    CGraphTrace* Find(const std::string& key) const;
+    void Clear() { entries_.clear(); }
+    bool IsEmpty() const { return entries_.empty(); }
+    std::size_t Size() const { return entries_.size(); }
+    const std::vector<Entry>& Entries() const { return entries_; }
+    std::vector<Entry>& Entries() { return entries_; }
 
 private:
     std::vector<Entry> entries_;
@@ -310,17 +310,17 @@ public:
 
 private:
     struct PasteState;
-    void find_paste_roles(PasteState& p);
-    int paste_resample_mode(PasteState& p) const;
-    bool refuse_paste(std::vector<CGraphTrace*>& traces, const char* message);
-    void enter_pasted_records(PasteState& p);
-    void resample_pasted(PasteState& p);
-    void copy_shared_y_records(const std::vector<CGraphTrace*>& traces);
-    bool add_pasted_trace(PasteState& p, CGraphTrace* trace);
-    void delete_queued_vectors(PasteState& p);
-    void resample_onto(const std::vector<double>& merged, script::ScriptVector* scale,
+    void FindPasteRoles(PasteState& p);
+    int PasteResampleMode(PasteState& p) const;
+    bool RefusePaste(std::vector<CGraphTrace*>& traces, const char* message);
+    void EnterPastedRecords(PasteState& p);
+    void ResamplePasted(PasteState& p);
+    void CopySharedYRecords(const std::vector<CGraphTrace*>& traces);
+    bool AddPastedTrace(PasteState& p, CGraphTrace* trace);
+    void DeleteQueuedVectors(PasteState& p);
+    void ResampleOnto(const std::vector<double>& merged, script::ScriptVector* scale,
                        const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale, int log);
-    void refresh_linked_traces();
+    void RefreshLinkedTraces();
     // Traces being pasted that are not placed yet: the vectors they show
     // are not deleted when a placed trace gives them up.
     std::vector<const CGraphTrace*> pasting_;
@@ -331,20 +331,20 @@ private:
 public:
 
 private:
-    void share_x_vector(CGraphTrace* trace, CGraphVector* x);
-    void share_y_vector(CGraphTrace* trace, CGraphVector* y);
+    void ShareXVector(CGraphTrace* trace, CGraphVector* x);
+    void ShareYVector(CGraphTrace* trace, CGraphVector* y);
     // Puts shared in the trace where old_vector stood and deletes
     // old_vector unless the plot still uses it.
-    void replace_trace_vector(CGraphTrace* trace, CGraphVector* old_vector, CGraphVector* shared);
-    void give_unique_names(CGraphTrace* trace);
+    void ReplaceTraceVector(CGraphTrace* trace, CGraphVector* old_vector, CGraphVector* shared);
+    void GiveUniqueNames(CGraphTrace* trace);
     // False when an update in mode 1 collides twice.
-    bool settle_update_collisions(CGraphTrace* trace);
-    bool join_x_scale(CGraphTrace* trace);
-    bool join_linked_y_scale(CGraphTrace* trace);
-    void scale_trace_alone(CGraphTrace* trace, bool x_done, bool y_done);
-    void place_first_cursors(CGraphTrace* trace, bool from_trace);
-    void set_cursor_raw(int n, double x);
-    bool exports_trace(const CGraphTrace* trace) const;
+    bool SettleUpdateCollisions(CGraphTrace* trace);
+    bool JoinXScale(CGraphTrace* trace);
+    bool JoinLinkedYScale(CGraphTrace* trace);
+    void ScaleTraceAlone(CGraphTrace* trace, bool x_done, bool y_done);
+    void PlaceFirstCursors(CGraphTrace* trace, bool from_trace);
+    void SetCursorRaw(int n, double x);
+    bool ExportsTrace(const CGraphTrace* trace) const;
 
 public:
 
@@ -490,16 +490,15 @@ public:
     void CopyCursorsToScriptPlot();
 
     // Plain fields.
-    GraphDocument* document() const { return document_; }
-    void set_document(GraphDocument* document) { document_ = document; }
-    script::ScriptPlot* script_plot() const { return script_plot_; }
-    void set_script_plot(script::ScriptPlot* plot) { script_plot_ = plot; }
-    const TraceList& traces() const { return traces_; }
-    const TraceList& removed() const { return removed_; }
-    const std::vector<CGraphVector*>& vector_list() const { return vectors_; }
-    const ScaleMap& scale_map(int axis) const { return axis == 0 ? x_map_ : y_map_; }
-    std::map<std::int32_t, PlotCursor>& cursors() { return cursors_; }
-    const std::map<std::int32_t, PlotCursor>& cursors() const { return cursors_; }
+    GraphDocument* Document() const { return document_; }
+    void SetDocument(GraphDocument* document) { document_ = document; }
+    script::ScriptPlot* GetScriptPlot() const { return script_plot_; }
+    const TraceList& Traces() const { return traces_; }
+    const TraceList& Removed() const { return removed_; }
+    const std::vector<CGraphVector*>& VectorList() const { return vectors_; }
+    const ScaleMap& GetScaleMap(int axis) const { return axis == 0 ? x_map_ : y_map_; }
+    std::map<std::int32_t, PlotCursor>& Cursors() { return cursors_; }
+    const std::map<std::int32_t, PlotCursor>& Cursors() const { return cursors_; }
 
     int left = 0, bottom = 0, width = 0, height = 0;
     double x_major_step = 0, y_major_step = 0;
@@ -519,12 +518,12 @@ public:
 protected:
     // Smith charts: the trace list and scale maps, which a chart keeps by
     // rules of its own.
-    TraceList& trace_list() { return traces_; }
+    TraceList& GetTraceList() { return traces_; }
     // Reads a clipboard stream of traces that all pass accepts; on any fault
     // nothing is kept and the answer is false.
     bool ReadClipboardTraces(platform::Archive& ar, const std::function<bool(const CGraphTrace&)>& accepts,
                              std::vector<CGraphTrace*>& traces);
-    void clear_scale_maps();
+    void ClearScaleMaps();
 
 public:
     // Axis legends and plot drawing (graph_plot_legend.cpp, graph_plot_draw.cpp).
@@ -568,7 +567,7 @@ public:
     // The editor's answer for entry index: empty, or equal to the generated
     // title, makes the legend generated again.
     void SetLegendUserText(std::size_t index, const std::string& text);
-    const std::vector<LegendEntry>& legend_entries() const { return legends_; }
+    const std::vector<LegendEntry>& LegendEntries() const { return legends_; }
     void DrawGrid(platform::DeviceContext& dc, int nx, int ny);
     void DrawAxisLabels(platform::DeviceContext& dc, int axis, int char_height);
     // Fits `available` pixels to n major divisions of m minor ones; the x
@@ -582,11 +581,11 @@ public:
     static std::vector<bool> TickLabelsShown(bool log, int n, double step, int room, bool no_room_for_two);
 
 private:
-    std::uint64_t title_fingerprint() const;
-    int draw_tick_labels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y, int h);
-    void draw_axis_title_x(platform::DeviceContext& dc, const std::string& key, int x, int y);
-    void draw_y_title(platform::DeviceContext& dc, const std::string& key, int x, int y);
-    void draw_plot_name(platform::DeviceContext& dc, int x);
+    std::uint64_t TitleFingerprint() const;
+    int DrawTickLabels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y, int h);
+    void DrawAxisTitleX(platform::DeviceContext& dc, const std::string& key, int x, int y);
+    void DrawYTitle(platform::DeviceContext& dc, const std::string& key, int x, int y);
+    void DrawPlotName(platform::DeviceContext& dc, int x);
     std::vector<LegendEntry> legends_;
     mutable std::map<std::string, AxisTitle> title_cache_;
     mutable std::uint64_t title_stamp_ = 0;
@@ -594,40 +593,40 @@ private:
     bool have_title_font_ = false;
 
 private:
-    void take_preferences();
-    ScaleMap& map_of(int axis) { return axis == 0 ? x_map_ : y_map_; }
-    bool is_current_plot() const;
-    void make_head_current_after_loss(CGraphTrace* new_current);
-    void limit_cursors_after_removal(const CGraphTrace* removed);
-    void rename_in_source_texts(const std::string& old_name, const std::string& new_name);
-    static void rename_in_aliases(const std::string& old_name, const std::string& new_name);
-    template <class Change> void restyle_selected(Change change, bool invalidate);
-    CGraphTrace* first_trace_accepting(const std::function<bool(const CGraphTrace&)>& accepts) const;
-    void delete_contents();
+    void TakePreferences();
+    ScaleMap& MapOf(int axis) { return axis == 0 ? x_map_ : y_map_; }
+    bool IsCurrentPlot() const;
+    void MakeHeadCurrentAfterLoss(CGraphTrace* new_current);
+    void LimitCursorsAfterRemoval(const CGraphTrace* removed);
+    void RenameInSourceTexts(const std::string& old_name, const std::string& new_name);
+    static void RenameInAliases(const std::string& old_name, const std::string& new_name);
+    template <class Change> void RestyleSelected(Change change, bool invalidate);
+    CGraphTrace* FirstTraceAccepting(const std::function<bool(const CGraphTrace&)>& accepts) const;
+    void DeleteContents();
     // Puts a vector the plot now owns at the head of the vector list.
-    void enter_vector(CGraphVector* vector);
-    void adopt_trace_vectors(platform::Archive& ar, CGraphTrace* trace);
+    void EnterVector(CGraphVector* vector);
+    void AdoptTraceVectors(platform::Archive& ar, CGraphTrace* trace);
     // Scaling helpers (graph_plot_scale.cpp).
-    std::vector<CGraphTrace*> taken_traces(bool selected_only) const;
-    void set_trace_limits(CGraphTrace* trace, int axis, double minimum, double maximum, bool undo);
-    void finish_autoscale(bool x_too);
-    bool offset_stays_in_plot(int ox, int oy, bool selected_only) const;
-    void tile_log(const std::vector<CGraphTrace*>& order, int decades);
+    std::vector<CGraphTrace*> TakenTraces(bool selected_only) const;
+    void SetTraceLimits(CGraphTrace* trace, int axis, double minimum, double maximum, bool undo);
+    void FinishAutoscale(bool x_too);
+    bool OffsetStaysInPlot(int ox, int oy, bool selected_only) const;
+    void TileLog(const std::vector<CGraphTrace*>& order, int decades);
     // n: the number of traces taken part in the tiling.
-    void tile_linear(const std::vector<CGraphTrace*>& order, int n);
+    void TileLinear(const std::vector<CGraphTrace*>& order, int n);
 
-    void store(platform::Archive& ar);
-    void load(platform::Archive& ar);
-    void store_cursors(platform::Archive& ar) const;
-    void load_cursors(platform::Archive& ar);
-    static void store_scale_map(platform::Archive& ar, const ScaleMap& map);
-    static void load_scale_map(platform::Archive& ar, ScaleMap& map);
-    static void store_traces(platform::Archive& ar, const TraceList& list);
-    void load_owned_traces(platform::Archive& ar, TraceList& list);
-    void load_vector_list(platform::Archive& ar);
-    void check_loaded_references() const;
-    std::vector<CGraphTrace*> clipboard_traces(std::vector<std::unique_ptr<CGraphTrace>>& companions);
-    bool read_clipboard_traces(platform::Archive& ar);
+    void Store(platform::Archive& ar);
+    void Load(platform::Archive& ar);
+    void StoreCursors(platform::Archive& ar) const;
+    void LoadCursors(platform::Archive& ar);
+    static void StoreScaleMap(platform::Archive& ar, const ScaleMap& map);
+    static void LoadScaleMap(platform::Archive& ar, ScaleMap& map);
+    static void StoreTraces(platform::Archive& ar, const TraceList& list);
+    void LoadOwnedTraces(platform::Archive& ar, TraceList& list);
+    void LoadVectorList(platform::Archive& ar);
+    void CheckLoadedReferences() const;
+    std::vector<CGraphTrace*> ClipboardTraces(std::vector<std::unique_ptr<CGraphTrace>>& companions);
+    bool PasteClipboardTraces(platform::Archive& ar);
 
     GraphDocument* document_ = nullptr;
     std::string name_;
@@ -647,7 +646,7 @@ void MakeUniqueVectorName(std::string& name);
 // Replaces every occurrence of old_name in text that stands as a whole name
 // (no letter, digit or underscore just before or after it) by new_name;
 // true when anything changed. Prefix, when given, must stand right before.
-bool replace_whole_name(std::string& text, const std::string& old_name, const std::string& new_name,
+bool ReplaceWholeName(std::string& text, const std::string& old_name, const std::string& new_name,
                         const std::string& prefix = {});
 
 } // namespace graph

@@ -25,13 +25,13 @@ void CGraphTrace::SetVectorName(int index, const std::string& name, bool also_re
 bool CGraphTrace::IsImplicitX() const
 {
     const CGraphVector* x = GetVector(0);
-    return x && x->implicit_x();
+    return x && x->ImplicitX();
 }
 
 void CGraphTrace::SetImplicitX(bool on)
 {
     if (CGraphVector* x = GetVector(0))
-        x->set_implicit_x(on);
+        x->SetImplicitX(on);
 }
 
 bool CGraphTrace::IsXReference() const
@@ -42,19 +42,19 @@ bool CGraphTrace::IsXReference() const
 
 double CGraphTrace::GetAxisMin(int axis, bool raw) const
 {
-    const double v = axis_minimum(axis);
+    const double v = AxisMinimum(axis);
     return raw || !IsLog(axis) ? v : std::pow(10.0, v);
 }
 
 double CGraphTrace::GetAxisMax(int axis, bool raw) const
 {
-    const double v = axis_maximum(axis);
+    const double v = AxisMaximum(axis);
     return raw || !IsLog(axis) ? v : std::pow(10.0, v);
 }
 
 double CGraphTrace::GetCursorPosition(int n) const
 {
-    return n >= 0 && n < GetCursorPositionCount() ? cursors_[static_cast<std::size_t>(n)] : axis_minimum(0);
+    return n >= 0 && n < GetCursorPositionCount() ? cursors_[static_cast<std::size_t>(n)] : AxisMinimum(0);
 }
 
 CGraphTrace* CGraphTrace::SetLineStyle(int code)
@@ -130,12 +130,12 @@ bool CGraphPlot::IsAtAutoscaleLimits(bool selected_only) const
         return true;
     double lo = current_->GetDataMin(0, true), hi = current_->GetDataMax(0, true);
     ComputeNiceLimits(lo, hi, current_->IsLog(0), false, 1);
-    if (current_->axis_minimum(0) != lo || current_->axis_maximum(0) != hi)
+    if (current_->AxisMinimum(0) != lo || current_->AxisMaximum(0) != hi)
         return false;
     std::vector<std::string> keys;
     std::set<std::string> seen;
     for (const CGraphTrace* t : traces_)
-        if ((!selected_only || t->selected()) && seen.insert(t->GetScaleKey(1)).second)
+        if ((!selected_only || t->Selected()) && seen.insert(t->GetScaleKey(1)).second)
             keys.push_back(t->GetScaleKey(1));
     // Each scale starts afresh and is compared with the limits of its own
     // traces: every one of them must already stand at the nice limits.
@@ -143,7 +143,7 @@ bool CGraphPlot::IsAtAutoscaleLimits(bool selected_only) const
         std::vector<const CGraphTrace*> members;
         double ylo = DBL_MAX, yhi = -DBL_MAX;
         for (const CGraphTrace* t : traces_) {
-            if ((selected_only && !t->selected()) || !t->MatchesScaleKey(1, key))
+            if ((selected_only && !t->Selected()) || !t->MatchesScaleKey(1, key))
                 continue;
             members.push_back(t);
             ylo = std::min(ylo, t->GetDataMin(1, true));
@@ -153,7 +153,7 @@ bool CGraphPlot::IsAtAutoscaleLimits(bool selected_only) const
             continue;
         ComputeNiceLimits(ylo, yhi, members.back()->IsLog(1), true, 1);
         for (const CGraphTrace* t : members)
-            if (t->axis_minimum(1) != ylo || t->axis_maximum(1) != yhi)
+            if (t->AxisMinimum(1) != ylo || t->AxisMaximum(1) != yhi)
                 return false;
     }
     return true;

@@ -30,20 +30,20 @@ constexpr std::size_t kObjectBytes = 2;
 void CGraphPlot::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CGraphPlot::store(platform::Archive& ar)
+void CGraphPlot::Store(platform::Archive& ar)
 {
-    store_cursors(ar);
+    StoreCursors(ar);
     ar.writeObject(document_);
     ar.writeObject(current_);
     ar << name_;
-    store_scale_map(ar, x_map_);
-    store_scale_map(ar, y_map_);
-    store_traces(ar, traces_);
+    StoreScaleMap(ar, x_map_);
+    StoreScaleMap(ar, y_map_);
+    StoreTraces(ar, traces_);
     // Removed traces whose interpreter vectors are gone are not kept.
     TraceList kept;
     for (CGraphTrace* t : removed_) {
@@ -53,15 +53,15 @@ void CGraphPlot::store(platform::Archive& ar)
         if (!gone)
             kept.push_back(t);
     }
-    store_traces(ar, kept);
+    StoreTraces(ar, kept);
 }
 
-void CGraphPlot::load(platform::Archive& ar)
+void CGraphPlot::Load(platform::Archive& ar)
 {
-    delete_contents();
-    load_cursors(ar);
+    DeleteContents();
+    LoadCursors(ar);
     platform::Object* document = ar.readObject();
-    const GraphArchivePass* pass = graph_pass(ar);
+    const GraphArchivePass* pass = GraphPass(ar);
     if (document && (!pass || document != pass->document))
         fail_load(platform::ArchiveCause::BadClass, "a plot area names another document");
     document_ = dynamic_cast<GraphDocument*>(document);
@@ -69,26 +69,26 @@ void CGraphPlot::load(platform::Archive& ar)
         fail_load(platform::ArchiveCause::BadClass, "a plot area's document is no graph document");
     current_ = ar.readObjectAs<CGraphTrace>();
     ar >> name_;
-    load_scale_map(ar, x_map_);
-    load_scale_map(ar, y_map_);
-    load_owned_traces(ar, traces_);
-    if (archive_file_version(ar) >= 4 || archive_mode(ar) == kArchiveClipboard) {
-        load_owned_traces(ar, removed_);
+    LoadScaleMap(ar, x_map_);
+    LoadScaleMap(ar, y_map_);
+    LoadOwnedTraces(ar, traces_);
+    if (ArchiveFileVersion(ar) >= 4 || ArchiveMode(ar) == kArchiveClipboard) {
+        LoadOwnedTraces(ar, removed_);
         for (CGraphTrace* t : removed_)
-            adopt_trace_vectors(ar, t);
+            AdoptTraceVectors(ar, t);
     } else {
-        load_vector_list(ar);
+        LoadVectorList(ar);
     }
     for (CGraphTrace* t : traces_)
-        adopt_trace_vectors(ar, t);
-    check_loaded_references();
+        AdoptTraceVectors(ar, t);
+    CheckLoadedReferences();
     for (CGraphTrace* t : traces_)
-        t->set_plot(this);
+        t->SetPlot(this);
     for (CGraphTrace* t : removed_)
-        t->set_plot(this);
+        t->SetPlot(this);
 }
 
-void CGraphPlot::store_cursors(platform::Archive& ar) const
+void CGraphPlot::StoreCursors(platform::Archive& ar) const
 {
     ar.writeCount(cursors_.size());
     for (const auto& [number, cursor] : cursors_) {
@@ -97,7 +97,7 @@ void CGraphPlot::store_cursors(platform::Archive& ar) const
     }
 }
 
-void CGraphPlot::load_cursors(platform::Archive& ar)
+void CGraphPlot::LoadCursors(platform::Archive& ar)
 {
     const std::uint32_t count = ar.readCheckedCount(kCursorBytes);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -109,26 +109,26 @@ void CGraphPlot::load_cursors(platform::Archive& ar)
     }
 }
 
-void CGraphPlot::store_scale_map(platform::Archive& ar, const ScaleMap& map)
+void CGraphPlot::StoreScaleMap(platform::Archive& ar, const ScaleMap& map)
 {
-    ar.writeCount(map.size());
-    for (const auto& [key, trace] : map.entries()) {
+    ar.writeCount(map.Size());
+    for (const auto& [key, trace] : map.Entries()) {
         ar << key;
         ar.writeObject(trace);
     }
 }
 
-void CGraphPlot::load_scale_map(platform::Archive& ar, ScaleMap& map)
+void CGraphPlot::LoadScaleMap(platform::Archive& ar, ScaleMap& map)
 {
     const std::uint32_t count = ar.readCheckedCount(kScaleEntryBytes);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string key;
         ar >> key;
-        map.set(key, ar.readObjectAs<CGraphTrace>());
+        map.Set(key, ar.readObjectAs<CGraphTrace>());
     }
 }
 
-void CGraphPlot::store_traces(platform::Archive& ar, const TraceList& list)
+void CGraphPlot::StoreTraces(platform::Archive& ar, const TraceList& list)
 {
     ar.writeCount(list.size());
     for (const CGraphTrace* t : list)
@@ -137,7 +137,7 @@ void CGraphPlot::store_traces(platform::Archive& ar, const TraceList& list)
 
 // Each trace read becomes the plot's own as soon as it is read, so that a
 // load that fails later frees it once.
-void CGraphPlot::load_owned_traces(platform::Archive& ar, TraceList& list)
+void CGraphPlot::LoadOwnedTraces(platform::Archive& ar, TraceList& list)
 {
     const std::uint32_t count = ar.readCheckedCount(kObjectBytes);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -148,7 +148,7 @@ void CGraphPlot::load_owned_traces(platform::Archive& ar, TraceList& list)
     }
 }
 
-void CGraphPlot::load_vector_list(platform::Archive& ar)
+void CGraphPlot::LoadVectorList(platform::Archive& ar)
 {
     const std::uint32_t count = ar.readCheckedCount(kObjectBytes);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -159,24 +159,24 @@ void CGraphPlot::load_vector_list(platform::Archive& ar)
     }
 }
 
-void CGraphPlot::adopt_trace_vectors(platform::Archive& ar, CGraphTrace* trace)
+void CGraphPlot::AdoptTraceVectors(platform::Archive& ar, CGraphTrace* trace)
 {
-    for (CGraphVector* v : trace->vectors()) {
+    for (CGraphVector* v : trace->Vectors()) {
         if (!v || std::find(vectors_.begin(), vectors_.end(), v) != vectors_.end())
             continue;
         ar.adopt(v).release();
-        enter_vector(v);
+        EnterVector(v);
     }
 }
 
 // The current trace and the traces of the scale maps must be traces the
 // plot holds: any other object goes with the archive.
-void CGraphPlot::check_loaded_references() const
+void CGraphPlot::CheckLoadedReferences() const
 {
     if (current_ && !in_list(traces_, current_))
         fail_load(platform::ArchiveCause::BadIndex, "a plot area's current trace is not in its trace list");
     for (const ScaleMap* map : {&x_map_, &y_map_})
-        for (const auto& entry : map->entries())
+        for (const auto& entry : map->Entries())
             if (!in_list(traces_, entry.second))
                 fail_load(platform::ArchiveCause::BadIndex, "a plot area's scale names a trace it does not show");
 }
@@ -187,19 +187,19 @@ void CGraphPlot::check_loaded_references() const
 bool CGraphPlot::SerializeTraces(platform::Archive& ar)
 {
     if (!ar.isStoring())
-        return read_clipboard_traces(ar);
+        return PasteClipboardTraces(ar);
     // The companions live until every trace is written, so that no two
     // written traces share an address.
     std::vector<std::unique_ptr<CGraphTrace>> companions;
-    const std::vector<CGraphTrace*> list = clipboard_traces(companions);
+    const std::vector<CGraphTrace*> list = ClipboardTraces(companions);
     ar << static_cast<std::int32_t>(list.size());
     for (CGraphTrace* t : list) {
         const bool companion = std::any_of(companions.begin(), companions.end(),
                                            [t](const auto& c) { return c.get() == t; });
         if (companion) {
-            const TraceStyle style = t->style();
+            const TraceStyle style = t->Style();
             t->SetWaveNumber(0);
-            t->set_style(style);
+            t->SetStyle(style);
         }
         ar.writeObject(t);
     }
@@ -208,7 +208,7 @@ bool CGraphPlot::SerializeTraces(platform::Archive& ar)
 
 // The selected traces, each preceded by two companions on the plot's
 // default scale when its own x data is another vector of that length.
-std::vector<CGraphTrace*> CGraphPlot::clipboard_traces(std::vector<std::unique_ptr<CGraphTrace>>& companions)
+std::vector<CGraphTrace*> CGraphPlot::ClipboardTraces(std::vector<std::unique_ptr<CGraphTrace>>& companions)
 {
     const script::ScriptVector* scale = script_plot_ ? script_plot_->default_scale : nullptr;
     CGraphVector* g = nullptr;
@@ -218,15 +218,15 @@ std::vector<CGraphTrace*> CGraphPlot::clipboard_traces(std::vector<std::unique_p
                 g = t->GetVector(0);
     std::vector<CGraphTrace*> out;
     for (CGraphTrace* t : traces_) {
-        if (!t->selected())
+        if (!t->Selected())
             continue;
         const CGraphVector* x = t->GetVector(0);
-        if (g && x && x->length() == scale->length && t->GetDvec(0) != scale && !x->IsReference()) {
+        if (g && x && x->Length() == scale->length && t->GetDvec(0) != scale && !x->IsReference()) {
             for (int axis : {1, 0}) {
                 companions.push_back(std::make_unique<CGraphTrace>(g, t->GetVector(axis), 99));
                 out.push_back(companions.back().get());
             }
-            g->set_implicit_x(true);
+            g->SetImplicitX(true);
         }
         out.push_back(t);
     }
@@ -246,14 +246,14 @@ bool CGraphPlot::ReadClipboardTraces(platform::Archive& ar, const std::function<
         ar >> count;
         if (count < 1)
             return false;
-        require_bytes(ar, static_cast<std::uint64_t>(count) * kObjectBytes, "a trace count");
+        RequireBytes(ar, static_cast<std::uint64_t>(count) * kObjectBytes, "a trace count");
         for (std::int32_t i = 0; i < count; ++i) {
             read.push_back(ar.readOwnedObject<CGraphTrace>());
             if (!read.back() || !accepts(*read.back()))
                 return false;
         }
         for (const auto& t : read)
-            for (CGraphVector* v : t->vectors())
+            for (CGraphVector* v : t->Vectors())
                 if (v && std::none_of(vectors.begin(), vectors.end(), [v](const auto& o) { return o.get() == v; }))
                     vectors.push_back(ar.adopt(v));
     } catch (const platform::ArchiveError&) {
@@ -268,14 +268,14 @@ bool CGraphPlot::ReadClipboardTraces(platform::Archive& ar, const std::function<
     return true;
 }
 
-bool CGraphPlot::read_clipboard_traces(platform::Archive& ar)
+bool CGraphPlot::PasteClipboardTraces(platform::Archive& ar)
 {
     std::vector<CGraphTrace*> traces;
     if (!ReadClipboardTraces(ar, [](const CGraphTrace&) { return true; }, traces))
         return false;
     const bool pasted = PasteTraces(traces);
     if (document_)
-        document_->update_cursor_bar();
+        document_->UpdateCursorBar();
     return pasted;
 }
 

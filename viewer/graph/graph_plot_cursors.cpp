@@ -35,8 +35,8 @@ public:
     ~CursorPens() { dc_.restoreDC(saved_); }
     CursorPens(const CursorPens&) = delete;
     CursorPens& operator=(const CursorPens&) = delete;
-    void solid() { dc_.selectPen(platform::Pen::create(platform::PS_SOLID, 0, kCursorColour)); }
-    void dashed() { dc_.selectPen(platform::Pen::create(platform::PS_DASH, 0, kCursorColour)); }
+    void Solid() { dc_.selectPen(platform::Pen::create(platform::PS_SOLID, 0, kCursorColour)); }
+    void Dashed() { dc_.selectPen(platform::Pen::create(platform::PS_DASH, 0, kCursorColour)); }
 
 private:
     platform::DeviceContext& dc_;
@@ -57,7 +57,7 @@ void line(platform::DeviceContext& dc, int x0, int y0, int x1, int y1)
 int CGraphPlot::CursorBoxSize() const
 {
     constexpr int kUnknownCharacterHeight = 11;
-    const int known = document_ ? document_->character_height() : 0;
+    const int known = document_ ? document_->CharacterHeight() : 0;
     const int h = known > 0 ? known : kUnknownCharacterHeight;
     return static_cast<int>(RoundToInt(1.1 * h));
 }
@@ -102,12 +102,12 @@ double CGraphPlot::GetCursorY(int number) const
 
 double CGraphPlot::GetXMin() const
 {
-    return current_ ? from_raw(current_->axis_minimum(0), current_->IsLog(0)) : 0;
+    return current_ ? from_raw(current_->AxisMinimum(0), current_->IsLog(0)) : 0;
 }
 
 double CGraphPlot::GetXMax() const
 {
-    return current_ ? from_raw(current_->axis_maximum(0), current_->IsLog(0)) : 0;
+    return current_ ? from_raw(current_->AxisMaximum(0), current_->IsLog(0)) : 0;
 }
 
 void CGraphPlot::SetCursor(int number, double value, bool raw)
@@ -121,12 +121,12 @@ void CGraphPlot::SetCursor(int number, double value, bool raw)
     if (script_plot_ && slot >= script_plot_->cursors.size())
         script_plot_->cursors.resize(slot + 1, kNoCursor);
     if (document_)
-        document_->cursor_changing(this, number);
+        document_->CursorChanging(this, number);
     cursors_[number] = record;
     if (script_plot_)
         script_plot_->cursors[slot] = raw && log ? std::pow(10.0, value) : value;
     if (document_)
-        document_->cursor_changing(this, number);
+        document_->CursorChanging(this, number);
 }
 
 bool CGraphPlot::SetCursorX(int number, double value)
@@ -197,7 +197,7 @@ void CGraphPlot::InitCursorsFromTrace(CGraphTrace* trace)
             script_plot_->x_step = (script_plot_->x_stop - script_plot_->x_start) / 1000;
         }
     }
-    const std::vector<double>& stored = trace->cursor_positions();
+    const std::vector<double>& stored = trace->CursorPositions();
     const int k = std::max<int>(2, static_cast<int>(stored.size()));
     for (int number = k - 1; number >= 0; --number) {
         const auto slot = static_cast<std::size_t>(number);
@@ -220,7 +220,7 @@ void CGraphPlot::InvalidateCursor(int number)
         return;
     const int s = CursorBoxSize();
     const int px = ValueToPixel(0, x, current_, false);
-    document_->invalidate_view_rect(platform::Rect32{px - s, bottom - height - s, px + s, bottom});
+    document_->InvalidateViewRect(platform::Rect32{px - s, bottom - height - s, px + s, bottom});
 }
 
 void CGraphPlot::RefreshCursor(int number)
@@ -228,7 +228,7 @@ void CGraphPlot::RefreshCursor(int number)
     const auto found = cursors_.find(number);
     if (found == cursors_.end() || !document_)
         return;
-    if (document_->is_cursor_shown(number) != found->second.shown)
+    if (document_->ShowsCursor(number) != found->second.shown)
         InvalidateCursor(number);
 }
 
@@ -240,7 +240,7 @@ bool CGraphPlot::StepCursor(int number, bool right)
     const double x = GetCursorX(number, true);
     if (!current_ || x == DBL_MAX)
         return false;
-    const bool by_pixel = document_ && document_->shift_key_down();
+    const bool by_pixel = document_ && document_->ShiftKeyDown();
     const double next = by_pixel ? current_->NextPixelX(x, right) : current_->NextPointX(x, right);
     if (next == DBL_MAX)
         return false;
@@ -284,19 +284,19 @@ void CGraphPlot::DrawCursors(platform::DeviceContext& dc)
     if (!current_)
         return;
     const int s = CursorBoxSize(), top = bottom - height;
-    const double lo = std::min(current_->axis_minimum(0), current_->axis_maximum(0));
-    const double hi = std::max(current_->axis_minimum(0), current_->axis_maximum(0));
+    const double lo = std::min(current_->AxisMinimum(0), current_->AxisMaximum(0));
+    const double hi = std::max(current_->AxisMinimum(0), current_->AxisMaximum(0));
     CursorPens pens(dc);
     for (auto& [number, cursor] : cursors_) {
         if (number < 0 || cursor.x == DBL_MAX || cursor.x < lo || cursor.x > hi)
             continue;
-        cursor.shown = !document_ || document_->is_cursor_shown(number);
+        cursor.shown = !document_ || document_->ShowsCursor(number);
         if (!cursor.shown)
             continue;
         const int px = ValueToPixel(0, cursor.x, current_, false);
-        pens.dashed();
+        pens.Dashed();
         line(dc, px, bottom, px, top);
-        pens.solid();
+        pens.Solid();
         dc.selectBrush(platform::Brush::solid(0xFFFFFF));
         dc.rectangle(px - s / 2, top - s, px + s / 2, top);
         platform::Rect32 box{px - s / 2, top - s, px + s / 2, top};
@@ -326,7 +326,7 @@ int CGraphPlot::HitTestCursor(int x, int y, bool* on_marker) const
     const int s = CursorBoxSize(), top = bottom - height;
     for (auto it = cursors_.rbegin(); it != cursors_.rend(); ++it) {
         const auto& [number, cursor] = *it;
-        if (cursor.x == DBL_MAX || (document_ && !document_->is_cursor_shown(number)))
+        if (cursor.x == DBL_MAX || (document_ && !document_->ShowsCursor(number)))
             continue;
         const int px = ValueToPixel(0, cursor.x, current_, false);
         if (!(px - s / 2 < x && x < px + s / 2))
@@ -494,7 +494,7 @@ struct Limits4 {
 
 Limits4 limits_of(const CGraphTrace& t)
 {
-    return {t.axis_minimum(0), t.axis_maximum(0), t.axis_minimum(1), t.axis_maximum(1)};
+    return {t.AxisMinimum(0), t.AxisMaximum(0), t.AxisMinimum(1), t.AxisMaximum(1)};
 }
 
 // The rectangle's limits on the trace's axes, rounded to nice values.
@@ -517,9 +517,9 @@ void CGraphPlot::ZoomToRect(const platform::Rect32& rect, bool selected_only)
     if (r.left >= r.right || r.top >= r.bottom)
         return;
     if (document_)
-        document_->clear_undo_count();
+        document_->ClearUndoCount();
     bool changed = false;
-    const std::vector<ScaleMap::Entry> entries = y_map_.entries();
+    const std::vector<ScaleMap::Entry> entries = y_map_.Entries();
     for (const auto& entry : entries) {
         const CGraphTrace* scale_trace = entry.second;
         const Limits4 next = zoomed_limits(*scale_trace, r);
@@ -534,10 +534,10 @@ void CGraphPlot::ZoomToRect(const platform::Rect32& rect, bool selected_only)
             u->TakeUndoCopy(0);
             if (now.x0 != next.x0 || now.x1 != next.x1)
                 u->SetLimits(0, next.x0, next.x1);
-            if ((now.y0 != next.y0 || now.y1 != next.y1) && (!selected_only || (u->selected() && u == current_)))
+            if ((now.y0 != next.y0 || now.y1 != next.y1) && (!selected_only || (u->Selected() && u == current_)))
                 u->SetLimits(1, next.y0, next.y1);
             if (document_)
-                document_->take_trace_undo(u, u->release_undo_copy());
+                document_->TakeTraceUndo(u, u->ReleaseUndoCopy());
             changed = true;
         }
     }

@@ -118,7 +118,7 @@ void CGraphPlot::Draw(platform::DeviceContext& dc, int l, int b, int w, int h, b
     y_major_grid = fy.major_grid;
 
     DrawGrid(dc, nx, ny);
-    int char_height = document_ ? document_->character_height() : 0;
+    int char_height = document_ ? document_->CharacterHeight() : 0;
     if (char_height <= 0) {
         const platform::TextMetric tm = dc.getTextMetrics();
         char_height = tm.height + tm.externalLeading;
@@ -127,18 +127,18 @@ void CGraphPlot::Draw(platform::DeviceContext& dc, int l, int b, int w, int h, b
         DrawAxisLabels(dc, 0, char_height);
     DrawAxisLabels(dc, 1, char_height);
 
-    if (is_current_plot() && draw_cursors) {
+    if (IsCurrentPlot() && draw_cursors) {
         if (GetXVector(false) && HasMonotonicX()) {
             DrawCursors(dc);
             cursors_hidden_shown = false;
         } else if (!cursors_hidden_shown) {
             cursors_hidden_shown = true;
-            document_->show_information("Cursors have been hidden because the x axis vector is multivalued.");
-            document_->release_mouse_capture();
+            document_->ShowInformation("Cursors have been hidden because the x axis vector is multivalued.");
+            document_->ReleaseMouseCapture();
         }
     }
 
-    const TraceDrawContext context = document_ ? document_->trace_draw_context(this) : TraceDrawContext{};
+    const TraceDrawContext context = document_ ? document_->GetTraceDrawContext(this) : TraceDrawContext{};
     for (auto it = traces_.rbegin(); it != traces_.rend(); ++it)
         (*it)->Draw(dc, context, left, bottom, width, height);
 
@@ -165,17 +165,17 @@ struct AxisRun {
     bool many;
 
     int at(double offset) const { return x_axis ? round_pixel(origin + offset) : round_pixel(origin - offset); }
-    int at_truncated(double offset) const
+    int AtTruncated(double offset) const
     {
         return x_axis ? static_cast<int>(origin + offset) : static_cast<int>(origin - offset);
     }
     // Offset of minor index j within division i.
-    double minor_offset(int i, int j) const
+    double MinorOffset(int i, int j) const
     {
         return i * major + (log ? std::log10(j + 1.0) * major : j * minor);
     }
     // The 2 and 5 lines of a decade that has room for few divisions.
-    bool two_or_five(int j) const { return log && !many && (j == 1 || j == 4); }
+    bool TwoOrFive(int j) const { return log && !many && (j == 1 || j == 4); }
 };
 
 void line(platform::DeviceContext& dc, int x0, int y0, int x1, int y1)
@@ -199,8 +199,8 @@ void draw_minor_lines(platform::DeviceContext& dc, const AxisRun& run, const pla
         return;
     for (int i = 0; i < run.n; ++i)
         for (int j = 1; j < run.m; ++j)
-            if (!run.two_or_five(j))
-                cross_line(dc, run, r, run.at(run.minor_offset(i, j)), 0);
+            if (!run.TwoOrFive(j))
+                cross_line(dc, run, r, run.at(run.MinorOffset(i, j)), 0);
 }
 
 void draw_major_lines(platform::DeviceContext& dc, const AxisRun& run, const platform::Rect32& r,
@@ -210,8 +210,8 @@ void draw_major_lines(platform::DeviceContext& dc, const AxisRun& run, const pla
         const bool centre = centre_line && !run.log && i == run.n / 2 - 1;
         dc.selectPen(centre ? border_pen : major_pen);
         if (run.log && !run.many) {
-            cross_line(dc, run, r, run.at_truncated(i * run.major + std::log10(2.0) * run.major), inset);
-            cross_line(dc, run, r, run.at_truncated(i * run.major + std::log10(5.0) * run.major), inset);
+            cross_line(dc, run, r, run.AtTruncated(i * run.major + std::log10(2.0) * run.major), inset);
+            cross_line(dc, run, r, run.AtTruncated(i * run.major + std::log10(5.0) * run.major), inset);
         }
         cross_line(dc, run, r, run.at((i + 1) * run.major), inset);
     }
@@ -222,13 +222,13 @@ void draw_ticks(platform::DeviceContext& dc, const AxisRun& run, const platform:
 {
     for (int i = 0; i < run.n; ++i)
         for (int j = from; j < run.m; ++j) {
-            const bool long_tick = j == 0 || run.two_or_five(j);
-            if (skip_two_and_five && run.two_or_five(j))
+            const bool long_tick = j == 0 || run.TwoOrFive(j);
+            if (skip_two_and_five && run.TwoOrFive(j))
                 continue;
             if (!long_tick && run.minor <= 0)
                 continue;
             const int length = long_tick ? 2 * tick_length : tick_length;
-            const int p = run.at(run.minor_offset(i, j));
+            const int p = run.at(run.MinorOffset(i, j));
             if (run.x_axis)
                 line(dc, p, r.bottom - 2, p, r.bottom - 2 - length);
             else
@@ -363,7 +363,7 @@ int widest_label(platform::DeviceContext& dc, const std::vector<std::string>& la
 
 // The tick labels of one scale, the first at (x, y); the result is the
 // widest label's width.
-int CGraphPlot::draw_tick_labels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y,
+int CGraphPlot::DrawTickLabels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y,
                                  int h)
 {
     const int q = h / 4;
@@ -373,9 +373,9 @@ int CGraphPlot::draw_tick_labels(platform::DeviceContext& dc, const CGraphTrace&
     if (axis == 1 && &trace != current_)
         step = static_cast<double>(height) / n;
     dc.setTextAlign(axis == 0 ? platform::TA_TOP | platform::TA_CENTER : platform::TA_BOTTOM | platform::TA_RIGHT);
-    const double lo = trace.axis_minimum(axis), hi = trace.axis_maximum(axis);
+    const double lo = trace.AxisMinimum(axis), hi = trace.AxisMaximum(axis);
     const std::vector<std::string> labels =
-        FormatTickLabels(lo, hi, n, log, document_ ? document_->legend_digits() : 3);
+        FormatTickLabels(lo, hi, n, log, document_ ? document_->LegendDigits() : 3);
     const int w = widest_label(dc, labels);
     const int room = axis == 0 ? w + q : h;
     const bool no_room_for_two = axis == 0 ? q + 2 * w >= width : 2 * h >= height;
@@ -410,7 +410,7 @@ void CGraphPlot::DrawAxisLabels(platform::DeviceContext& dc, int axis, int h)
     std::vector<std::string> seen;
     int x = left, y = bottom;
     const int q = h / 4;
-    const std::size_t max_scales = static_cast<std::size_t>(std::max(1, document_ ? document_->max_scales() : 10));
+    const std::size_t max_scales = static_cast<std::size_t>(std::max(1, document_ ? document_->MaxScales() : 10));
     for (const CGraphTrace* trace : traces_) {
         const std::string key = trace->GetScaleKey(axis);
         if (seen_key(seen, key))
@@ -423,24 +423,24 @@ void CGraphPlot::DrawAxisLabels(platform::DeviceContext& dc, int axis, int h)
             x -= q;
             y = bottom + h / 2;
         }
-        const int w = draw_tick_labels(dc, *trace, axis, x, y, h);
+        const int w = DrawTickLabels(dc, *trace, axis, x, y, h);
         if (axis == 0) {
-            draw_axis_title_x(dc, key, left + width / 2, y + h);
+            DrawAxisTitleX(dc, key, left + width / 2, y + h);
             break;
         }
         x -= w + q;
-        draw_y_title(dc, key, x, bottom - height / 2);
+        DrawYTitle(dc, key, x, bottom - height / 2);
         x -= h;
         if (seen.size() >= max_scales)
             break;
     }
     if (axis == 1)
-        draw_plot_name(dc, x);
+        DrawPlotName(dc, x);
     PurgeLegendEntries(axis);
     dc.setTextAlign(old_align);
 }
 
-void CGraphPlot::draw_axis_title_x(platform::DeviceContext& dc, const std::string& key, int x, int y)
+void CGraphPlot::DrawAxisTitleX(platform::DeviceContext& dc, const std::string& key, int x, int y)
 {
     const AxisTitle& title = CachedAxisTitle(0, key, true);
     dc.setTextAlign(platform::TA_TOP | platform::TA_CENTER);
@@ -451,7 +451,7 @@ void CGraphPlot::draw_axis_title_x(platform::DeviceContext& dc, const std::strin
 
 // The rotated title of a y scale, each name in its trace's colour, with its
 // right edge at x.
-void CGraphPlot::draw_y_title(platform::DeviceContext& dc, const std::string& key, int x, int y)
+void CGraphPlot::DrawYTitle(platform::DeviceContext& dc, const std::string& key, int x, int y)
 {
     const DeviceMetrics metrics(dc);
     platform::LogFont font = dc.currentFont();
@@ -459,7 +459,7 @@ void CGraphPlot::draw_y_title(platform::DeviceContext& dc, const std::string& ke
     font.orientation = 900;
     const platform::LogFont old_font = dc.selectFont(font);
     const AxisTitle* title = &CachedAxisTitle(1, key, true);
-    const bool shrink = document_ && document_->auto_scale_fonts();
+    const bool shrink = document_ && document_->AutoScaleFonts();
     while (dc.getTextExtent(title->text).cx > height && shrink && font.height < -metrics.min_title_font) {
         ++font.height;
         dc.selectFont(font);
@@ -492,9 +492,9 @@ void CGraphPlot::draw_y_title(platform::DeviceContext& dc, const std::string& ke
     dc.selectFont(old_font);
 }
 
-void CGraphPlot::draw_plot_name(platform::DeviceContext& dc, int x)
+void CGraphPlot::DrawPlotName(platform::DeviceContext& dc, int x)
 {
-    if (!have_title_font_ || (document_ && !document_->shows_plot_names()))
+    if (!have_title_font_ || (document_ && !document_->ShowsPlotNames()))
         return;
     const platform::LogFont old_font = dc.selectFont(last_title_font_);
     const std::uint32_t old_align = dc.setTextAlign(platform::TA_BOTTOM | platform::TA_CENTER);
@@ -507,9 +507,9 @@ void CGraphPlot::draw_plot_name(platform::DeviceContext& dc, int x)
     if (box.top > box.bottom)
         std::swap(box.top, box.bottom);
     name_rect = box;
-    if (is_current_plot() && !dc.isPrinting() && document_->boxes_current_plot_name()) {
+    if (IsCurrentPlot() && !dc.isPrinting() && document_->BoxesCurrentPlotName()) {
         const platform::Brush old_brush =
-            dc.selectBrush(platform::Brush::solid(document_->background_colour_preference()));
+            dc.selectBrush(platform::Brush::solid(document_->BackgroundColourPreference()));
         dc.rectangle(box.left, box.top, box.right, box.bottom);
         dc.selectBrush(old_brush);
     }
@@ -525,16 +525,16 @@ void CGraphPlot::HighlightZero(bool show)
 {
     if (!current_ || !document_)
         return;
-    const int w = document_->pen_width(2);
-    const double ymin = current_->axis_minimum(1), ymax = current_->axis_maximum(1);
+    const int w = document_->PenWidth(2);
+    const double ymin = current_->AxisMinimum(1), ymax = current_->AxisMaximum(1);
     if (!(ymax > ymin))
         return;
     const int y = std::clamp(bottom + static_cast<int>(height * ymin / (ymax - ymin)), bottom - height - w, bottom + w);
     if (!show) {
-        document_->invalidate_view_rect({left - w, y - w, left + width + w, y + w});
+        document_->InvalidateViewRect({left - w, y - w, left + width + w, y + w});
         return;
     }
-    std::unique_ptr<platform::DeviceContext> dc = document_->client_dc();
+    std::unique_ptr<platform::DeviceContext> dc = document_->ClientDc();
     if (!dc)
         return;
     const platform::Pen old =
@@ -545,8 +545,8 @@ void CGraphPlot::HighlightZero(bool show)
 
 int CGraphPlot::CountScaleLabelChars(int axis) const
 {
-    const int legend_digits = document_ ? document_->legend_digits() : 3;
-    const std::size_t max_scales = static_cast<std::size_t>(std::max(1, document_ ? document_->max_scales() : 10));
+    const int legend_digits = document_ ? document_->LegendDigits() : 3;
+    const std::size_t max_scales = static_cast<std::size_t>(std::max(1, document_ ? document_->MaxScales() : 10));
     std::vector<std::string> seen;
     int sum = 0;
     auto count = [&](const CGraphTrace* trace) {
@@ -558,7 +558,7 @@ int CGraphPlot::CountScaleLabelChars(int axis) const
     };
     if (current_)
         count(current_);
-    for (const ScaleMap::Entry& entry : scale_map(axis).entries()) {
+    for (const ScaleMap::Entry& entry : GetScaleMap(axis).Entries()) {
         if (seen.size() >= max_scales)
             break;
         if (entry.second)

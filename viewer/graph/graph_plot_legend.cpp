@@ -32,13 +32,13 @@ std::string CGraphPlot::BuildAxisTitle(std::string& text, int axis, const std::s
     }
     const CGraphTrace* last = nullptr;
     for (const CGraphTrace* trace : traces_) {
-        if (!(trace->visible() || trace == current_) || trace->GetScaleKey(axis) != key)
+        if (!(trace->Visible() || trace == current_) || trace->GetScaleKey(axis) != key)
             continue;
         last = trace;
         const std::string name = trace->GetVectorName(axis);
         if (std::find(names->begin(), names->end(), name) == names->end()) {
             names->push_back(name);
-            colours->push_back(trace->style().colour);
+            colours->push_back(trace->Style().colour);
         }
     }
     text.clear();
@@ -71,21 +71,21 @@ std::uint64_t bits_of(double value)
 // Everything a title reads, hashed without building any text: the traces in
 // order with their visibility, colour, limits, log flags, vector names and
 // units texts, the current trace and the user texts.
-std::uint64_t CGraphPlot::title_fingerprint() const
+std::uint64_t CGraphPlot::TitleFingerprint() const
 {
     std::uint64_t h = 0;
     const std::hash<std::string> text_hash;
     mix(h, reinterpret_cast<std::uintptr_t>(current_));
     for (const CGraphTrace* trace : traces_) {
         mix(h, reinterpret_cast<std::uintptr_t>(trace));
-        mix(h, (trace->visible() ? 1u : 0u) | (std::uint64_t{trace->style().colour} << 1));
+        mix(h, (trace->Visible() ? 1u : 0u) | (std::uint64_t{trace->Style().colour} << 1));
         for (int axis = 0; axis < 2; ++axis) {
-            mix(h, bits_of(trace->axis_minimum(axis)));
-            mix(h, bits_of(trace->axis_maximum(axis)));
+            mix(h, bits_of(trace->AxisMinimum(axis)));
+            mix(h, bits_of(trace->AxisMaximum(axis)));
             mix(h, trace->IsLog(axis) ? 1 : 0);
             if (const CGraphVector* v = trace->GetVector(axis)) {
-                mix(h, text_hash(v->name()));
-                mix(h, text_hash(v->units_text()));
+                mix(h, text_hash(v->Name()));
+                mix(h, text_hash(v->UnitsText()));
                 mix(h, reinterpret_cast<std::uintptr_t>(v->GetUnits()));
             }
         }
@@ -97,7 +97,7 @@ std::uint64_t CGraphPlot::title_fingerprint() const
 
 const CGraphPlot::AxisTitle& CGraphPlot::CachedAxisTitle(int axis, const std::string& key, bool with_units) const
 {
-    const std::uint64_t stamp = title_fingerprint();
+    const std::uint64_t stamp = TitleFingerprint();
     if (stamp != title_stamp_) {
         title_cache_.clear();
         title_stamp_ = stamp;
@@ -175,8 +175,8 @@ void CGraphPlot::EditAxisLegendAtPoint(const platform::Point32& point)
     const int sequence = point.x == 0 && point.y == 0 ? 0 : HitTestLegend(point.x, point.y);
     if (sequence == -1 || !document_)
         return;
-    if (document_->edit_axis_legends(this, sequence))
-        document_->refresh_views_and_scaling();
+    if (document_->EditAxisLegends(this, sequence))
+        document_->RefreshViewsAndScaling();
 }
 
 void CGraphPlot::SetLegendUserText(std::size_t index, const std::string& text)

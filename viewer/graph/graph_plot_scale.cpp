@@ -21,7 +21,7 @@ struct Range {
 
 Range limits_of(const CGraphTrace& t, int axis)
 {
-    return {t.axis_minimum(axis), t.axis_maximum(axis)};
+    return {t.AxisMinimum(axis), t.AxisMaximum(axis)};
 }
 
 // value = d * 10^e with 1 <= d < 10, d rounded to the nearest whole number
@@ -158,12 +158,12 @@ double CGraphPlot::PixelToValue(int axis, int pixel, const CGraphTrace* trace) c
 
 double CGraphPlot::ValueAtMasterX(int axis, const CGraphTrace* trace, double x) const
 {
-    CGraphPlot* master = document_ ? document_->master_plot() : nullptr;
+    CGraphPlot* master = document_ ? document_->MasterPlot() : nullptr;
     const CGraphVector* m = master ? master->GetXVector(false) : nullptr;
     const CGraphVector* w = trace ? trace->GetVector(axis) : nullptr;
     if (!m || !w)
         return DBL_MAX;
-    const int n = std::min(m->point_count(), w->point_count());
+    const int n = std::min(m->PointCount(), w->PointCount());
     if (n <= 0)
         return DBL_MAX;
     // A Smith-chart trace reads its imaginary parts on axis 1.
@@ -179,7 +179,7 @@ double CGraphPlot::ValueAtMasterX(int axis, const CGraphTrace* trace, double x) 
 std::optional<double> InterpolateAtMasterX(const CGraphVector& m, const CGraphVector& w, bool imaginary, double x)
 {
     // Only the samples both vectors hold are read.
-    const int n = std::min(m.point_count(), w.point_count());
+    const int n = std::min(m.PointCount(), w.PointCount());
     const auto part = [&](int i) { return imaginary ? w.GetImaginary(i) : w.GetValueAt(i); };
     for (int i = 1; i < n; ++i) {
         const double a = m.GetValueAt(i - 1), b = m.GetValueAt(i);
@@ -210,23 +210,23 @@ double CGraphPlot::GetDataMax(int axis, bool log) const
 // ---------------------------------------------------------------------------
 // Setting limits
 
-void CGraphPlot::set_trace_limits(CGraphTrace* trace, int axis, double minimum, double maximum, bool undo)
+void CGraphPlot::SetTraceLimits(CGraphTrace* trace, int axis, double minimum, double maximum, bool undo)
 {
     const bool keep = undo && document_;
     if (keep)
         trace->TakeUndoCopy(0);
     trace->SetLimits(axis, minimum, maximum);
     if (keep)
-        document_->take_trace_undo(trace, trace->release_undo_copy());
+        document_->TakeTraceUndo(trace, trace->ReleaseUndoCopy());
 }
 
 int CGraphPlot::SetLimits(int axis, double minimum, double maximum, bool undo, bool all_traces)
 {
     if (axis == 0) {
-        CGraphPlot* first = document_ && document_->is_x_axis_linked() ? document_->first_plot() : nullptr;
+        CGraphPlot* first = document_ && document_->IsXAxisLinked() ? document_->FirstPlot() : nullptr;
         const CGraphTrace* ft = first && first != this ? first->GetCurrentTrace() : nullptr;
-        if (ft && (ft->axis_minimum(0) != minimum || ft->axis_maximum(0) != maximum))
-            document_->unlink_x_axes();
+        if (ft && (ft->AxisMinimum(0) != minimum || ft->AxisMaximum(0) != maximum))
+            document_->UnlinkXAxes();
         all_traces = true;
     }
     std::vector<CGraphTrace*> targets;
@@ -236,9 +236,9 @@ int CGraphPlot::SetLimits(int axis, double minimum, double maximum, bool undo, b
         targets.push_back(current_);
     int changed = 0;
     for (CGraphTrace* t : targets) {
-        if (t->axis_minimum(axis) == minimum && t->axis_maximum(axis) == maximum)
+        if (t->AxisMinimum(axis) == minimum && t->AxisMaximum(axis) == maximum)
             continue;
-        set_trace_limits(t, axis, minimum, maximum, undo);
+        SetTraceLimits(t, axis, minimum, maximum, undo);
         ++changed;
     }
     // Scale keys follow the limits: unchanged limits leave the map as it is.
@@ -249,13 +249,13 @@ int CGraphPlot::SetLimits(int axis, double minimum, double maximum, bool undo, b
 
 void CGraphPlot::ShiftSelectedTraces(int axis, int divisions, bool selected_only)
 {
-    for (CGraphTrace* t : taken_traces(selected_only)) {
+    for (CGraphTrace* t : TakenTraces(selected_only)) {
         const int count = t->GetMajorDivisions(axis);
         if (count == 0)
             continue;
         const Range r = limits_of(*t, axis);
         const double delta = divisions * (r.hi - r.lo) / count;
-        set_trace_limits(t, axis, r.lo + delta, r.hi + delta, true);
+        SetTraceLimits(t, axis, r.lo + delta, r.hi + delta, true);
     }
 }
 
@@ -301,10 +301,10 @@ int division_offset(bool moves, int offset, double step)
 
 } // namespace
 
-bool CGraphPlot::offset_stays_in_plot(int ox, int oy, bool selected_only) const
+bool CGraphPlot::OffsetStaysInPlot(int ox, int oy, bool selected_only) const
 {
     const platform::Rect32 area{left, bottom - height, left + width, bottom};
-    for (const CGraphTrace* t : taken_traces(selected_only))
+    for (const CGraphTrace* t : TakenTraces(selected_only))
         if (!rects_meet(moved_bounds(*t, ox, oy), area))
             return false;
     return true;
@@ -318,27 +318,27 @@ bool CGraphPlot::OffsetTraces(int dx, int dy, bool selected_only)
         return false;
     const int ox = division_offset(move_x, dx, x_major_step);
     const int oy = division_offset(move_y, dy, y_major_step);
-    if (!offset_stays_in_plot(ox, oy, selected_only))
+    if (!OffsetStaysInPlot(ox, oy, selected_only))
         return false;
     const int x_divisions = current_->GetMajorDivisions(0);
     const int y_divisions = current_->GetMajorDivisions(1);
     PrepareUndo(0, false);
     if (move_x && x_divisions != 0) {
-        x_map_.clear();
+        x_map_.Clear();
         for (CGraphTrace* t : traces_) {
             const Range r = limits_of(*t, 0);
             const double delta = (ox > 0 ? -1 : 1) * (r.hi - r.lo) / x_divisions;
             t->SetLimits(0, r.lo + delta, r.hi + delta);
-            x_map_.add(t->GetScaleKey(0), t);
+            x_map_.Add(t->GetScaleKey(0), t);
         }
     }
     if (move_y && y_divisions != 0) {
-        y_map_.clear();
-        for (CGraphTrace* t : taken_traces(selected_only)) {
+        y_map_.Clear();
+        for (CGraphTrace* t : TakenTraces(selected_only)) {
             const Range r = limits_of(*t, 1);
             const double delta = (oy < 0 ? -1 : 1) * (r.hi - r.lo) / y_divisions;
             t->SetLimits(1, r.lo + delta, r.hi + delta);
-            y_map_.add(t->GetScaleKey(1), t);
+            y_map_.Add(t->GetScaleKey(1), t);
         }
     }
     return true;
@@ -374,9 +374,9 @@ bool CGraphPlot::DragYScale(int delta)
     const std::string key = current_->GetScaleKey(1);
     std::vector<CGraphTrace*> members;
     double dmin = DBL_MAX, dmax = -DBL_MAX;
-    for (CGraphTrace* t : taken_traces(true)) {
+    for (CGraphTrace* t : TakenTraces(true)) {
         if (t->GetScaleKey(1) != key) {
-            t->set_selected(false);
+            t->SetSelected(false);
             continue;
         }
         members.push_back(t);
@@ -396,11 +396,11 @@ bool CGraphPlot::DragYScale(int delta)
     const KeptLine line = kept_grid_line(r.lo, s, dmax);
     const double lo = line.value - line.index * s2;
     const double hi = lo + divisions * s2;
-    y_map_.clear();
+    y_map_.Clear();
     for (CGraphTrace* t : members) {
         t->TakeUndoCopy(0);
         t->SetLimits(1, lo, hi);
-        y_map_.add(t->GetScaleKey(1), t);
+        y_map_.Add(t->GetScaleKey(1), t);
     }
     return true;
 }
@@ -408,11 +408,11 @@ bool CGraphPlot::DragYScale(int delta)
 // ---------------------------------------------------------------------------
 // Autoscale
 
-std::vector<CGraphTrace*> CGraphPlot::taken_traces(bool selected_only) const
+std::vector<CGraphTrace*> CGraphPlot::TakenTraces(bool selected_only) const
 {
     std::vector<CGraphTrace*> out;
     for (CGraphTrace* t : traces_)
-        if (!selected_only || t->selected())
+        if (!selected_only || t->Selected())
             out.push_back(t);
     return out;
 }
@@ -420,7 +420,7 @@ std::vector<CGraphTrace*> CGraphPlot::taken_traces(bool selected_only) const
 void CGraphPlot::AutoscaleScale(int axis, const std::string& key, bool selected_only, bool match_by_key_test)
 {
     std::vector<CGraphTrace*> members;
-    for (CGraphTrace* t : taken_traces(selected_only))
+    for (CGraphTrace* t : TakenTraces(selected_only))
         if ((match_by_key_test && t->MatchesScaleKey(axis, key)) || script::text_eq_nocase(t->GetScaleKey(axis), key))
             members.push_back(t);
     if (members.empty())
@@ -435,31 +435,31 @@ void CGraphPlot::AutoscaleScale(int axis, const std::string& key, bool selected_
         hi = std::nextafter(hi, DBL_MAX);
     }
     ComputeNiceLimits(lo, hi, members.back()->IsLog(axis), axis == 1, 1);
-    const bool undo = document_ && document_->records_undo();
+    const bool undo = document_ && document_->RecordsUndo();
     for (CGraphTrace* t : members)
-        set_trace_limits(t, axis, lo, hi, undo);
-    ScaleMap& map = map_of(axis);
-    std::erase_if(map.entries(), [&](const ScaleMap::Entry& e) { return e.first == key; });
-    map.set(members.back()->GetScaleKey(axis), members.back());
+        SetTraceLimits(t, axis, lo, hi, undo);
+    ScaleMap& map = MapOf(axis);
+    std::erase_if(map.Entries(), [&](const ScaleMap::Entry& e) { return e.first == key; });
+    map.Set(members.back()->GetScaleKey(axis), members.back());
 }
 
-void CGraphPlot::finish_autoscale(bool x_too)
+void CGraphPlot::FinishAutoscale(bool x_too)
 {
     if (x_too && current_) {
         AutoscaleScale(0, current_->GetScaleKey(0), false, false);
-        if (document_ && document_->is_x_axis_linked() && document_->plot_count() > 1)
-            document_->sync_linked_x_axes(this);
+        if (document_ && document_->IsXAxisLinked() && document_->PlotCount() > 1)
+            document_->SyncLinkedXAxes(this);
     }
     RebuildTraceMap(0);
     RebuildTraceMap(1);
     if (document_)
-        document_->refresh_views_and_scaling();
+        document_->RefreshViewsAndScaling();
 }
 
 void CGraphPlot::AutoscaleLink(bool selected_only, bool clear_undo_count, bool x_too)
 {
     std::vector<std::string> keys;
-    for (const CGraphTrace* t : taken_traces(selected_only)) {
+    for (const CGraphTrace* t : TakenTraces(selected_only)) {
         std::string key = t->GetScaleKey(1);
         if (std::find(keys.begin(), keys.end(), key) == keys.end())
             keys.push_back(std::move(key));
@@ -467,42 +467,42 @@ void CGraphPlot::AutoscaleLink(bool selected_only, bool clear_undo_count, bool x
     if (keys.empty())
         return;
     if (clear_undo_count && document_)
-        document_->clear_undo_count();
+        document_->ClearUndoCount();
     for (const std::string& key : keys)
         AutoscaleScale(1, key, selected_only, true);
-    finish_autoscale(x_too);
+    FinishAutoscale(x_too);
 }
 
 void CGraphPlot::AutoscaleUnlink(bool selected_only, bool clear_undo_count, bool x_too)
 {
     if (clear_undo_count && document_)
-        document_->clear_undo_count();
-    y_map_.clear();
+        document_->ClearUndoCount();
+    y_map_.Clear();
     for (CGraphTrace* t : traces_) {
-        if (!selected_only || t->selected()) {
+        if (!selected_only || t->Selected()) {
             double lo = t->GetDataMin(1, true), hi = t->GetDataMax(1, true);
             hi += (hi - lo) / 100000;
             ComputeNiceLimits(lo, hi, t->IsLog(1), true, 1);
-            set_trace_limits(t, 1, lo, hi, true);
+            SetTraceLimits(t, 1, lo, hi, true);
         }
-        y_map_.set(t->GetScaleKey(1), t);
+        y_map_.Set(t->GetScaleKey(1), t);
     }
-    finish_autoscale(x_too);
+    FinishAutoscale(x_too);
 }
 
-void CGraphPlot::tile_log(const std::vector<CGraphTrace*>& order, int decades)
+void CGraphPlot::TileLog(const std::vector<CGraphTrace*>& order, int decades)
 {
     int used = 0;
     for (CGraphTrace* t : order) {
         double lo = t->GetDataMin(1, true), hi = t->GetDataMax(1, true);
         nice_log_limits(lo, hi);
         const int d = static_cast<int>(std::trunc(hi - lo));
-        set_trace_limits(t, 1, lo - used, hi + (decades - used - d), true);
+        SetTraceLimits(t, 1, lo - used, hi + (decades - used - d), true);
         used += d;
     }
 }
 
-void CGraphPlot::tile_linear(const std::vector<CGraphTrace*>& order, int n)
+void CGraphPlot::TileLinear(const std::vector<CGraphTrace*>& order, int n)
 {
     double used = 0;
     int remaining = n;
@@ -522,7 +522,7 @@ void CGraphPlot::tile_linear(const std::vector<CGraphTrace*>& order, int n)
                 hi -= step;
             }
         }
-        set_trace_limits(t, 1, lo, hi, true);
+        SetTraceLimits(t, 1, lo, hi, true);
         if (range != 0)
             used = (dmax - lo) / range;
         --remaining;
@@ -532,11 +532,11 @@ void CGraphPlot::tile_linear(const std::vector<CGraphTrace*>& order, int n)
 void CGraphPlot::AutoscaleTile(bool selected_only, bool clear_undo_count, bool x_too)
 {
     if (clear_undo_count && document_)
-        document_->clear_undo_count();
+        document_->ClearUndoCount();
     std::map<int, CGraphTrace*> by_wave;
     for (CGraphTrace* t : traces_)
-        by_wave[t->wave_number()] = t;
-    const std::vector<CGraphTrace*> taken = taken_traces(selected_only);
+        by_wave[t->WaveNumber()] = t;
+    const std::vector<CGraphTrace*> taken = TakenTraces(selected_only);
     const bool log = !traces_.empty() && traces_.back()->IsLog(1);
     int decades = 0;
     for (const CGraphTrace* t : taken) {
@@ -546,17 +546,17 @@ void CGraphPlot::AutoscaleTile(bool selected_only, bool clear_undo_count, bool x
         nice_log_limits(lo, hi);
         decades += static_cast<int>(std::trunc(hi - lo));
     }
-    y_map_.clear();
+    y_map_.Clear();
     // Highest wave number first: it takes the bottom band.
     std::vector<CGraphTrace*> order;
     for (auto it = by_wave.rbegin(); it != by_wave.rend() && it->first >= 1; ++it)
-        if (!selected_only || it->second->selected())
+        if (!selected_only || it->second->Selected())
             order.push_back(it->second);
     if (log)
-        tile_log(order, decades);
+        TileLog(order, decades);
     else
-        tile_linear(order, static_cast<int>(taken.size()));
-    finish_autoscale(x_too);
+        TileLinear(order, static_cast<int>(taken.size()));
+    FinishAutoscale(x_too);
 }
 
 } // namespace graph

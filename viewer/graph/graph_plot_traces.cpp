@@ -55,15 +55,15 @@ void follow(CGraphVector*& v, CGraphVector* old_vector, CGraphVector* now)
 
 } // namespace
 
-bool CGraphPlot::refuse_paste(std::vector<CGraphTrace*>& traces, const char* message)
+bool CGraphPlot::RefusePaste(std::vector<CGraphTrace*>& traces, const char* message)
 {
     if (document_)
-        document_->show_error(message);
+        document_->ShowError(message);
     // The traces of one paste may share vectors (a companion and the trace
     // on its x): each is deleted once.
     std::set<CGraphVector*> vectors;
     for (CGraphTrace* t : traces)
-        for (CGraphVector* v : t->vectors())
+        for (CGraphVector* v : t->Vectors())
             if (v)
                 vectors.insert(v);
     for (CGraphVector* v : vectors)
@@ -74,12 +74,12 @@ bool CGraphPlot::refuse_paste(std::vector<CGraphTrace*>& traces, const char* mes
     return false;
 }
 
-int CGraphPlot::paste_resample_mode(PasteState& p) const
+int CGraphPlot::PasteResampleMode(PasteState& p) const
 {
     const CGraphVector* px = p.plot_x;
     const CGraphVector* bx = p.lead_x;
     const CGraphVector* ax = p.companion_x;
-    if (document_ && ax && ax->length() == 1 && document_->add_trace_filter_prog_id() == kDspFilter)
+    if (document_ && ax && ax->Length() == 1 && document_->AddTraceFilterProgId() == kDspFilter)
         return 0;
     if (px && bx && px->IsCompatible(*bx, false) && px->IsMonotonic() && bx->IsMonotonic())
         return !bx->IsReference() && !bx->IsEqual(*px, false) ? 1 : 0;
@@ -89,7 +89,7 @@ int CGraphPlot::paste_resample_mode(PasteState& p) const
 }
 
 // The pasted records join the interpreter plot's vector list.
-void CGraphPlot::enter_pasted_records(PasteState& p)
+void CGraphPlot::EnterPastedRecords(PasteState& p)
 {
     for (auto it = p.traces.rbegin(); it != p.traces.rend(); ++it) {
         CGraphTrace* t = *it;
@@ -107,7 +107,7 @@ void CGraphPlot::enter_pasted_records(PasteState& p)
             r->plot = script_plot_;
             r->flags = static_cast<std::uint16_t>(r->flags & ~script::VEC_DETACHED);
             r->graph_link = i == 0 ? 1 : reinterpret_cast<script::GraphLink>(t);
-            if (i == 0 && p.made_script_plot && t->wave_number() != 0)
+            if (i == 0 && p.made_script_plot && t->WaveNumber() != 0)
                 script_plot_->default_scale = r;
         }
     }
@@ -115,15 +115,15 @@ void CGraphPlot::enter_pasted_records(PasteState& p)
 
 // A pasted y whose record a trace of the plot shows too gets a record of
 // its own under the next "#" name, so that re-sampling moves only its copy.
-void CGraphPlot::copy_shared_y_records(const std::vector<CGraphTrace*>& traces)
+void CGraphPlot::CopySharedYRecords(const std::vector<CGraphTrace*>& traces)
 {
     for (CGraphTrace* t : traces) {
         CGraphVector* y = t->GetVector(1);
-        script::ScriptVector* r = y ? y->record() : nullptr;
+        script::ScriptVector* r = y ? y->Record() : nullptr;
         if (!r)
             continue;
         const bool shared = std::any_of(vectors_.begin(), vectors_.end(), [&](CGraphVector* w) {
-            return w != y && w->record() == r && FindTraceUsingVector(w, true, false);
+            return w != y && w->Record() == r && FindTraceUsingVector(w, true, false);
         });
         if (!shared)
             continue;
@@ -134,24 +134,24 @@ void CGraphPlot::copy_shared_y_records(const std::vector<CGraphTrace*>& traces)
         copy->flags = static_cast<std::uint16_t>(copy->flags | script::VEC_PERMANENT);
         copy->graph_link = reinterpret_cast<script::GraphLink>(t);
         y->AttachVector(copy);
-        std::string name = y->name();
+        std::string name = y->Name();
         MakeUniqueVectorName(name);
         y->SetName(name, true);
     }
 }
 
-void CGraphPlot::resample_pasted(PasteState& p)
+void CGraphPlot::ResamplePasted(PasteState& p)
 {
-    const bool recording = document_ && document_->records_undo();
+    const bool recording = document_ && document_->RecordsUndo();
     if (recording)
         PrepareUndo(1, true);
     script::ScriptVector* scale = p.mode == 1 ? p.old_scale : p.merge_scale;
     p.kept = p.mode == 1 ? p.plot_x : p.scale;
     p.incoming = p.mode == 1 ? p.lead_x : p.companion_x;
-    const std::vector<double> merged = script::merge_scales(p.incoming->record(), scale, 0);
+    const std::vector<double> merged = script::merge_scales(p.incoming->Record(), scale, 0);
     if (merged.empty())
         return;
-    copy_shared_y_records(p.traces);
+    CopySharedYRecords(p.traces);
     std::vector<script::ScriptVector*> own;
     for (CGraphTrace* t : p.traces)
         for (int i = 0; i < 2; ++i)
@@ -163,50 +163,50 @@ void CGraphPlot::resample_pasted(PasteState& p)
         if ((v->flags & script::VEC_PERMANENT) && v->graph_link == 0 &&
             std::find(own.begin(), own.end(), v) == own.end())
             before.emplace_back(v, std::unique_ptr<script::ScriptVector>(script::vec_copy(v)));
-    resample_onto(merged, scale, own, p.incoming->record(), 0);
-    if (document_ && !document_->use_min_mem())
+    ResampleOnto(merged, scale, own, p.incoming->Record(), 0);
+    if (document_ && !document_->UseMinMem())
         for (auto& [v, copy] : before)
-            document_->add_vector_undo(v, std::move(copy));
-    refresh_linked_traces();
+            document_->AddVectorUndo(v, std::move(copy));
+    RefreshLinkedTraces();
     if (recording)
-        document_->take_plot_undo(this);
+        document_->TakePlotUndo(this);
 }
 
 // Places one pasted trace; false when the document refused (and deleted) it.
-bool CGraphPlot::add_pasted_trace(PasteState& p, CGraphTrace* t)
+bool CGraphPlot::AddPastedTrace(PasteState& p, CGraphTrace* t)
 {
     if (p.mode != 0 && p.kept && p.kept == p.plot_x && p.incoming && !p.incoming->IsReference()) {
         for (int i = 0; i < 2; ++i) {
             if (t->GetVector(i) != p.incoming)
                 continue;
-            if (i == 0 && p.incoming->name() != p.kept->name())
+            if (i == 0 && p.incoming->Name() != p.kept->Name())
                 p.incoming->DetachVector();
             t->SetVector(i, p.kept);
             p.queue.push_back(p.incoming);
         }
     }
-    for (int i = 0; i < static_cast<int>(t->vectors().size()); ++i)
+    for (int i = 0; i < static_cast<int>(t->Vectors().size()); ++i)
         if (const auto found = p.replaced.find(t->GetVector(i)); found != p.replaced.end())
             t->SetVector(i, found->second);
-    for (CGraphVector* v : t->vectors()) {
+    for (CGraphVector* v : t->Vectors()) {
         if (v && v->IsValid())
             v->Refresh();
-        else if (v && v->record())
+        else if (v && v->Record())
             v->StoreToVector(false);
     }
-    const std::vector<CGraphVector*> before = t->vectors();
+    const std::vector<CGraphVector*> before = t->Vectors();
     pasting_.erase(std::remove(pasting_.begin(), pasting_.end(), t), pasting_.end());
-    if (t->wave_number() != 0) {
-        const bool added = document_ ? document_->add_trace(this, t, false) : (InsertTrace(t, 2, false), true);
+    if (t->WaveNumber() != 0) {
+        const bool added = document_ ? document_->AddTrace(this, t, false) : (InsertTrace(t, 2, false), true);
         if (!added)
             return false;
     } else if (document_) {
-        document_->add_updated_trace(this, t);
+        document_->TakeUpdatedTrace(this, t);
     } else {
         ReplaceUpdatedTrace(t);
     }
-    for (std::size_t i = 0; i < before.size() && i < t->vectors().size(); ++i) {
-        CGraphVector* now = t->vectors()[i];
+    for (std::size_t i = 0; i < before.size() && i < t->Vectors().size(); ++i) {
+        CGraphVector* now = t->Vectors()[i];
         if (!before[i] || now == before[i])
             continue;
         p.replaced[before[i]] = now;
@@ -221,7 +221,7 @@ bool CGraphPlot::add_pasted_trace(PasteState& p, CGraphTrace* t)
     return true;
 }
 
-void CGraphPlot::delete_queued_vectors(PasteState& p)
+void CGraphPlot::DeleteQueuedVectors(PasteState& p)
 {
     for (CGraphVector* v : paste_deferred_)
         if (!FindTraceUsingVector(v, true, true) && std::find(vectors_.begin(), vectors_.end(), v) == vectors_.end() &&
@@ -230,14 +230,14 @@ void CGraphPlot::delete_queued_vectors(PasteState& p)
     paste_deferred_.clear();
     std::set<CGraphVector*> queued(p.queue.begin(), p.queue.end());
     for (const CGraphTrace* t : p.placed)
-        for (CGraphVector* v : t->vectors())
+        for (CGraphVector* v : t->Vectors())
             queued.erase(v);
     for (CGraphVector* v : queued) {
         if (FindTraceUsingVector(v, true, true))
             continue;
-        script::ScriptVector* r = v->record();
+        script::ScriptVector* r = v->Record();
         const bool shared = std::any_of(vectors_.begin(), vectors_.end(),
-                                        [&](const CGraphVector* w) { return w != v && w->record() == r; });
+                                        [&](const CGraphVector* w) { return w != v && w->Record() == r; });
         if (r && !shared) {
             r->flags = static_cast<std::uint16_t>(r->flags & ~script::VEC_PERMANENT);
             r->graph_link = 0;
@@ -250,19 +250,19 @@ void CGraphPlot::delete_queued_vectors(PasteState& p)
 
 // Which pasted trace carries the x scale, which leads, and the plot's x;
 // pasted records of no plot take the data of their graph vectors.
-void CGraphPlot::find_paste_roles(PasteState& p)
+void CGraphPlot::FindPasteRoles(PasteState& p)
 {
     std::vector<CGraphTrace*>& traces = p.traces;
     for (CGraphTrace* t : traces) {
-        for (CGraphVector* v : t->vectors())
-            if (v && v->record() && v->IsOrphan())
+        for (CGraphVector* v : t->Vectors())
+            if (v && v->Record() && v->IsOrphan())
                 v->StoreToVector(true);
-        CGraphTrace*& slot = t->wave_number() == 0 ? p.companion : p.lead;
+        CGraphTrace*& slot = t->WaveNumber() == 0 ? p.companion : p.lead;
         if (!slot)
             slot = t;
     }
     const CGraphVector* last_x = traces.back()->GetVector(0);
-    if (!p.companion && last_x && !last_x->implicit_x())
+    if (!p.companion && last_x && !last_x->ImplicitX())
         if (CGraphTrace* r = FindTraceUsingVector(last_x, false, true); r && r->IsImplicitX())
             p.companion = r;
     p.plot_x = GetXVector(false);
@@ -278,46 +278,46 @@ bool CGraphPlot::PasteTraces(std::vector<CGraphTrace*>& traces)
     if (traces.empty())
         return false;
     PasteState p(traces);
-    find_paste_roles(p);
+    FindPasteRoles(p);
     if (p.companion_x && p.plot_x && p.plot_x->IsReference())
-        return refuse_paste(traces, kReferenceXMessage);
+        return RefusePaste(traces, kReferenceXMessage);
     if (script_plot_) {
         if (!p.companion && p.lead_x)
             for (CGraphTrace* r : removed_)
-                if (r->IsImplicitX() && r->GetVector(0)->length() == p.lead_x->length()) {
+                if (r->IsImplicitX() && r->GetVector(0)->Length() == p.lead_x->Length()) {
                     p.companion = r;
                     p.companion_x = r->GetVector(0);
                     break;
                 }
         p.merge_scale = p.companion ? script::plot_default_scale(script_plot_) : nullptr;
         p.old_scale = p.lead ? script_plot_->default_scale : nullptr;
-        p.mode = paste_resample_mode(p);
+        p.mode = PasteResampleMode(p);
         if (p.mode < 0)
-            return refuse_paste(traces, kIncompatibleMessage);
+            return RefusePaste(traces, kIncompatibleMessage);
         if ((p.mode == 1 && !p.old_scale) || (p.mode == 2 && !p.merge_scale))
             p.mode = 0;
     } else if (document_) {
         const CGraphTrace* source = p.companion ? p.companion : p.lead;
-        script_plot_ = source ? document_->mirror_graph_plot(this, source) : nullptr;
+        script_plot_ = source ? document_->MirrorGraphPlot(this, source) : nullptr;
         p.made_script_plot = script_plot_ != nullptr;
     }
     pasting_.assign(traces.begin(), traces.end());
     if (script_plot_)
-        enter_pasted_records(p);
+        EnterPastedRecords(p);
     if (p.mode != 0)
-        resample_pasted(p);
+        ResamplePasted(p);
     bool any = false;
     for (auto it = traces.rbegin(); it != traces.rend(); ++it)
-        any = add_pasted_trace(p, *it) || any;
+        any = AddPastedTrace(p, *it) || any;
     pasting_.clear();
-    delete_queued_vectors(p);
+    DeleteQueuedVectors(p);
     if (p.mode != 0)
         for (CGraphTrace* r : removed_)
-            for (CGraphVector* v : r->vectors())
-                if (v && v->record())
+            for (CGraphVector* v : r->Vectors())
+                if (v && v->Record())
                     v->Refresh();
     if (document_)
-        if (std::vector<script::ScriptVector*>* names = document_->unbalanced_names())
+        if (std::vector<script::ScriptVector*>* names = document_->UnbalancedNames())
             CollectUnbalancedNames(*names);
     traces.clear();
     return any;
@@ -333,16 +333,16 @@ CGraphTrace* CGraphPlot::HitTestTrace(const platform::Point32& point)
 
 CGraphTrace* CGraphPlot::HitTestTraceTag(const platform::Point32& point)
 {
-    const int box = document_ ? document_->cursor_box_size() : TraceDrawContext{}.cursor_box_size;
+    const int box = document_ ? document_->CursorBoxSize() : TraceDrawContext{}.cursor_box_size;
     for (CGraphTrace* t : HitTestOrder())
         if (t->HitTestTag(point.x, point.y, box))
             return t;
     return nullptr;
 }
 
-bool CGraphPlot::exports_trace(const CGraphTrace* t) const
+bool CGraphPlot::ExportsTrace(const CGraphTrace* t) const
 {
-    if (document_ && document_->is_updating() && document_->update_mode() == 1 && t->IsXReference())
+    if (document_ && document_->IsUpdating() && document_->UpdateMode() == 1 && t->IsXReference())
         return false;
     const std::string y = t->GetVectorName(1);
     const std::size_t hash = y.rfind('#');
@@ -357,13 +357,13 @@ std::string CGraphPlot::ExportScript(int) const
         return {};
     std::map<int, const CGraphTrace*> by_wave;
     for (auto it = traces_.rbegin(); it != traces_.rend(); ++it)
-        if ((*it)->wave_number() >= 1 && exports_trace(*it))
-            by_wave[(*it)->wave_number()] = *it;
+        if ((*it)->WaveNumber() >= 1 && ExportsTrace(*it))
+            by_wave[(*it)->WaveNumber()] = *it;
     TraceExportContext context;
     context.plot_area_name = QuoteForScript(name_);
     if (document_) {
-        context.updating = document_->is_updating();
-        context.update_mode = document_->update_mode();
+        context.updating = document_->IsUpdating();
+        context.update_mode = document_->UpdateMode();
     }
     std::string text;
     for (const auto& [wave, trace] : by_wave)

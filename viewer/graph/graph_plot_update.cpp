@@ -30,7 +30,7 @@ void next_letters(std::string& letters)
 
 bool all_positive(const CGraphVector* v)
 {
-    return v && v->length() > 0 && v->minimum() > 0;
+    return v && v->Length() > 0 && v->Minimum() > 0;
 }
 
 // Index-by-index equality of the first vector's values with the second's;
@@ -47,8 +47,8 @@ bool same_values_over(const script::ScriptVector& s, const script::ScriptVector&
 
 void refresh_trace_vectors(CGraphTrace* trace)
 {
-    for (CGraphVector* v : trace->vectors())
-        if (v && v->record())
+    for (CGraphVector* v : trace->Vectors())
+        if (v && v->Record())
             v->Refresh();
 }
 
@@ -93,13 +93,13 @@ void MakeUniqueVectorName(std::string& name)
     name += "#" + letters + digits;
 }
 
-bool GraphDocument::add_trace(CGraphPlot* plot, CGraphTrace* trace, bool notify)
+bool GraphDocument::AddTrace(CGraphPlot* plot, CGraphTrace* trace, bool notify)
 {
-    plot->InsertTrace(trace, rescale_mode(), notify);
+    plot->InsertTrace(trace, RescaleMode(), notify);
     return true;
 }
 
-void GraphDocument::add_updated_trace(CGraphPlot* plot, CGraphTrace* trace)
+void GraphDocument::TakeUpdatedTrace(CGraphPlot* plot, CGraphTrace* trace)
 {
     plot->ReplaceUpdatedTrace(trace);
 }
@@ -128,13 +128,13 @@ CGraphVector* CGraphPlot::FindEqualVector(CGraphVector* v, bool* exact) const
     if (same)
         return v;
     for (CGraphVector* w : vectors_) {
-        if (w->length() != v->length() || w->IsComplex() != v->IsComplex())
+        if (w->Length() != v->Length() || w->IsComplex() != v->IsComplex())
             continue;
         if (w->SharesData(*v)) {
             same = true;
             return w;
         }
-        if (w->name() != v->name() || !w->record() || (!v->IsOrphan() && w->IsOrphan()))
+        if (w->Name() != v->Name() || !w->Record() || (!v->IsOrphan() && w->IsOrphan()))
             continue;
         if (w->IsEqual(*v, false))
             return w;
@@ -145,19 +145,19 @@ CGraphVector* CGraphPlot::FindEqualVector(CGraphVector* v, bool* exact) const
 void CGraphPlot::ShareTraceVectors(CGraphTrace* trace)
 {
     if (CGraphVector* x = trace->GetVector(0))
-        share_x_vector(trace, x);
+        ShareXVector(trace, x);
     if (CGraphVector* y = trace->GetVector(1))
-        share_y_vector(trace, y);
+        ShareYVector(trace, y);
 }
 
-void CGraphPlot::share_x_vector(CGraphTrace* trace, CGraphVector* x)
+void CGraphPlot::ShareXVector(CGraphTrace* trace, CGraphVector* x)
 {
     bool exact = false;
     CGraphVector* e = FindEqualVector(x, &exact);
     const CGraphVector* plot_x = GetXVector(false);
-    if (!e || (plot_x && plot_x->length() != e->length())) {
+    if (!e || (plot_x && plot_x->Length() != e->Length())) {
         if (e != x)
-            enter_vector(x);
+            EnterVector(x);
         return;
     }
     if (e == x)
@@ -165,16 +165,16 @@ void CGraphPlot::share_x_vector(CGraphTrace* trace, CGraphVector* x)
     if (exact)
         x->DetachVector();
     else
-        x->record()->flags = static_cast<std::uint16_t>(x->record()->flags & ~script::VEC_PERMANENT);
-    replace_trace_vector(trace, x, e);
+        x->Record()->flags = static_cast<std::uint16_t>(x->Record()->flags & ~script::VEC_PERMANENT);
+    ReplaceTraceVector(trace, x, e);
 }
 
-void CGraphPlot::share_y_vector(CGraphTrace* trace, CGraphVector* y)
+void CGraphPlot::ShareYVector(CGraphTrace* trace, CGraphVector* y)
 {
     bool exact = false;
     CGraphVector* e = FindEqualVector(y, &exact);
     if (!e) {
-        enter_vector(y);
+        EnterVector(y);
         return;
     }
     if (e == y)
@@ -183,17 +183,17 @@ void CGraphPlot::share_y_vector(CGraphTrace* trace, CGraphVector* y)
         y->DetachVector();
     if (!y->IsOrphan())
         e->SwapLinks(*y);
-    replace_trace_vector(trace, y, e);
+    ReplaceTraceVector(trace, y, e);
 }
 
-void CGraphPlot::replace_trace_vector(CGraphTrace* trace, CGraphVector* old_vector, CGraphVector* shared)
+void CGraphPlot::ReplaceTraceVector(CGraphTrace* trace, CGraphVector* old_vector, CGraphVector* shared)
 {
-    for (int i = 0; i < static_cast<int>(trace->vectors().size()); ++i)
+    for (int i = 0; i < static_cast<int>(trace->Vectors().size()); ++i)
         if (trace->GetVector(i) == old_vector)
             trace->SetVector(i, shared);
     // Another trace of the plot may still show the vector: it stays then.
     const bool pasted_use = std::any_of(pasting_.begin(), pasting_.end(), [&](const CGraphTrace* p) {
-        return std::find(p->vectors().begin(), p->vectors().end(), old_vector) != p->vectors().end();
+        return std::find(p->Vectors().begin(), p->Vectors().end(), old_vector) != p->Vectors().end();
     });
     if (FindTraceUsingVector(old_vector, true, true) ||
         std::find(vectors_.begin(), vectors_.end(), old_vector) != vectors_.end())
@@ -207,41 +207,41 @@ void CGraphPlot::replace_trace_vector(CGraphTrace* trace, CGraphVector* old_vect
 // ---------------------------------------------------------------------------
 // Inserting a trace
 
-void CGraphPlot::give_unique_names(CGraphTrace* t)
+void CGraphPlot::GiveUniqueNames(CGraphTrace* t)
 {
     while (const CGraphTrace* c = FindCollidingTrace(t)) {
         std::string y = t->GetVectorName(1);
         MakeUniqueVectorName(y);
         t->SetVectorName(1, y, true);
         CGraphVector* x = t->GetVector(0);
-        if (x && !x->implicit_x() && x != c->GetVector(0)) {
-            std::string xn = x->name();
+        if (x && !x->ImplicitX() && x != c->GetVector(0)) {
+            std::string xn = x->Name();
             MakeUniqueVectorName(xn);
             t->SetVectorName(0, xn, true);
         }
     }
 }
 
-bool CGraphPlot::join_x_scale(CGraphTrace* t)
+bool CGraphPlot::JoinXScale(CGraphTrace* t)
 {
-    const std::string units = t->GetVector(0) ? t->GetVector(0)->units_text() : std::string();
-    for (const ScaleMap::Entry& entry : x_map_.entries()) {
+    const std::string units = t->GetVector(0) ? t->GetVector(0)->UnitsText() : std::string();
+    for (const ScaleMap::Entry& entry : x_map_.Entries()) {
         const CGraphTrace* u = entry.second;
-        if (!u->GetVector(0) || u->GetVector(0)->units_text() != units)
+        if (!u->GetVector(0) || u->GetVector(0)->UnitsText() != units)
             continue;
         t->SetAxisLog(0, u->IsLog(0) && all_positive(t->GetVector(0)));
-        t->SetLimits(0, u->axis_minimum(0), u->axis_maximum(0));
+        t->SetLimits(0, u->AxisMinimum(0), u->AxisMaximum(0));
         return true;
     }
     return false;
 }
 
-bool CGraphPlot::join_linked_y_scale(CGraphTrace* t)
+bool CGraphPlot::JoinLinkedYScale(CGraphTrace* t)
 {
     const double dmin = t->GetDataMin(1, true), dmax = t->GetDataMax(1, true);
-    for (const ScaleMap::Entry& entry : y_map_.entries()) {
+    for (const ScaleMap::Entry& entry : y_map_.Entries()) {
         const CGraphTrace* u = entry.second;
-        const double ulo = u->axis_minimum(1), uhi = u->axis_maximum(1);
+        const double ulo = u->AxisMinimum(1), uhi = u->AxisMaximum(1);
         if (u == t || !t->MatchesScaleKey(1, entry.first))
             continue;
         if (dmax - dmin > (uhi - ulo) / 10 && dmax < 1.5 * uhi && dmin > 0.8 * ulo) {
@@ -252,16 +252,16 @@ bool CGraphPlot::join_linked_y_scale(CGraphTrace* t)
     return false;
 }
 
-void CGraphPlot::scale_trace_alone(CGraphTrace* t, bool x_done, bool y_done)
+void CGraphPlot::ScaleTraceAlone(CGraphTrace* t, bool x_done, bool y_done)
 {
-    const bool recording = document_ && document_->records_undo();
+    const bool recording = document_ && document_->RecordsUndo();
     if (recording)
         t->TakeUndoCopy(1);
     if (!x_done) {
         double lo = t->GetDataMin(0, true), hi = t->GetDataMax(0, true);
         ComputeNiceLimits(lo, hi, t->IsLog(0), false, 1);
         t->SetLimits(0, lo, hi);
-        x_map_.add(t->GetScaleKey(0), t);
+        x_map_.Add(t->GetScaleKey(0), t);
     }
     if (!y_done) {
         double lo = std::nextafter(t->GetDataMin(1, true), -DBL_MAX);
@@ -271,13 +271,13 @@ void CGraphPlot::scale_trace_alone(CGraphTrace* t, bool x_done, bool y_done)
         AddToYScaleMap(t, 1);
     }
     if (recording)
-        document_->take_trace_undo(t, t->release_undo_copy());
+        document_->TakeTraceUndo(t, t->ReleaseUndoCopy());
 }
 
-void CGraphPlot::place_first_cursors(CGraphTrace* t, bool from_trace)
+void CGraphPlot::PlaceFirstCursors(CGraphTrace* t, bool from_trace)
 {
-    const double xlo = std::max(t->axis_minimum(0), t->GetDataMin(0, true));
-    const double xhi = std::min(t->axis_maximum(0), t->GetDataMax(0, true));
+    const double xlo = std::max(t->AxisMinimum(0), t->GetDataMin(0, true));
+    const double xhi = std::min(t->AxisMaximum(0), t->GetDataMax(0, true));
     if (from_trace && t->GetCursorPositionCount() > 0) {
         const double unset = std::bit_cast<double>(std::uint64_t{0x0010000000000000});
         for (int i = 0; i < t->GetCursorPositionCount(); ++i) {
@@ -288,15 +288,15 @@ void CGraphPlot::place_first_cursors(CGraphTrace* t, bool from_trace)
                 x = std::log10(x);
             if (x < xlo || x > xhi)
                 x = i == 0 ? xlo : xhi;
-            set_cursor_raw(i, x);
+            SetCursorRaw(i, x);
         }
     } else if (cursors_.size() < 2) {
-        set_cursor_raw(0, xlo);
-        set_cursor_raw(1, xhi);
+        SetCursorRaw(0, xlo);
+        SetCursorRaw(1, xhi);
     }
 }
 
-void CGraphPlot::set_cursor_raw(int n, double x)
+void CGraphPlot::SetCursorRaw(int n, double x)
 {
     PlotCursor& cursor = cursors_[n];
     cursor.x = x;
@@ -305,44 +305,44 @@ void CGraphPlot::set_cursor_raw(int n, double x)
 
 void CGraphPlot::InsertTrace(CGraphTrace* t, int rescale_mode, bool place_cursors)
 {
-    give_unique_names(t);
+    GiveUniqueNames(t);
     if (current_ && current_->GetVector(0) && t->GetVector(0) && current_->GetVector(0)->IsMonotonic() &&
         t->GetVector(0)->IsMonotonic() && !current_->GetVector(0)->IsEqual(*t->GetVector(0), false))
         ResampleToCommonScale(t);
     if (IsAxisLog(0) && t->GetVector(0) && !all_positive(t->GetVector(0)) && document_) {
-        document_->make_axis_linear(this, 0);
+        document_->MakeAxisLinear(this, 0);
         ConvertCursorsLog(false);
         RebuildTraceMap(0);
         if (current_)
             AutoscaleScale(0, current_->GetScaleKey(0), false, false);
     }
     ShareTraceVectors(t);
-    t->set_plot(this);
+    t->SetPlot(this);
     traces_.push_front(t);
-    DefineTraceAlias(t->wave_number(), t);
-    const bool x_done = join_x_scale(t);
+    DefineTraceAlias(t->WaveNumber(), t);
+    const bool x_done = JoinXScale(t);
     if (IsAxisLog(1)) {
         if (all_positive(t->GetVector(1))) {
             t->SetAxisLog(1, true);
         } else if (document_) {
-            document_->make_axis_linear(this, 1);
+            document_->MakeAxisLinear(this, 1);
             RebuildTraceMap(1);
             if (rescale_mode == 0)
                 AutoscaleUnlink(false, false, false);
         }
     }
-    if (!document_ || !document_->is_updating()) {
-        const bool y_done = rescale_mode == 1 && join_linked_y_scale(t);
+    if (!document_ || !document_->IsUpdating()) {
+        const bool y_done = rescale_mode == 1 && JoinLinkedYScale(t);
         if (!x_done || !y_done)
-            scale_trace_alone(t, x_done, y_done);
+            ScaleTraceAlone(t, x_done, y_done);
         if (rescale_mode == 2 && traces_.size() > 1)
             AutoscaleTile(false, false, false);
     }
     SelectAllTraces(false);
-    t->set_selected(true);
+    t->SetSelected(true);
     SetCurrentTrace(t);
     if (traces_.size() == 1)
-        place_first_cursors(t, place_cursors);
+        PlaceFirstCursors(t, place_cursors);
     else
         CopyCursorsToScriptPlot();
 }
@@ -350,24 +350,24 @@ void CGraphPlot::InsertTrace(CGraphTrace* t, int rescale_mode, bool place_cursor
 // ---------------------------------------------------------------------------
 // Updated traces
 
-bool CGraphPlot::settle_update_collisions(CGraphTrace* t)
+bool CGraphPlot::SettleUpdateCollisions(CGraphTrace* t)
 {
     bool suffixed = false;
     while (CGraphTrace* c = FindCollidingTrace(t)) {
-        if (document_ && document_->update_mode() == 1) {
+        if (document_ && document_->UpdateMode() == 1) {
             if (suffixed)
                 return false;
             suffixed = true;
-            t->SetVectorName(1, document_->add_run_suffix(t->GetVectorName(1)), true);
+            t->SetVectorName(1, document_->AddRunSuffix(t->GetVectorName(1)), true);
             continue;
         }
         CGraphVector* y = t->GetVector(1);
         CGraphVector* cy = c->GetVector(1);
         if (y && cy && y->IsEqual(*cy, true)) {
             if (y != cy) {
-                if (document_ && y->record() && !y->IsOrphan())
-                    document_->unlink_vector(y->record());
-                replace_trace_vector(t, y, cy);
+                if (document_ && y->Record() && !y->IsOrphan())
+                    document_->UnlinkVector(y->Record());
+                ReplaceTraceVector(t, y, cy);
             }
             return true;
         }
@@ -376,8 +376,8 @@ bool CGraphPlot::settle_update_collisions(CGraphTrace* t)
         t->SetVectorName(1, name, true);
         CGraphVector* x = t->GetVector(0);
         const bool y_listed = std::find(vectors_.begin(), vectors_.end(), y) != vectors_.end();
-        if (x && !x->implicit_x() && x != c->GetVector(0) && y_listed) {
-            std::string xn = x->name();
+        if (x && !x->ImplicitX() && x != c->GetVector(0) && y_listed) {
+            std::string xn = x->Name();
             MakeUniqueVectorName(xn);
             t->SetVectorName(0, xn, true);
         }
@@ -387,7 +387,7 @@ bool CGraphPlot::settle_update_collisions(CGraphTrace* t)
 
 void CGraphPlot::ReplaceUpdatedTrace(CGraphTrace* t)
 {
-    if (!settle_update_collisions(t))
+    if (!SettleUpdateCollisions(t))
         return;
     ShareTraceVectors(t);
     if (script::ScriptVector* x = t->GetDvec(0); x && x->graph_link == 0)
@@ -396,8 +396,8 @@ void CGraphPlot::ReplaceUpdatedTrace(CGraphTrace* t)
         y->graph_link = reinterpret_cast<script::GraphLink>(t);
     removed_.push_back(t);
     CGraphVector* y = t->GetVector(1);
-    if (document_ && y && y->IsComplex() && document_->has_smith_plot())
-        document_->add_vector_to_smith_plot(y);
+    if (document_ && y && y->IsComplex() && document_->HasSmithPlot())
+        document_->AddVectorToSmithPlot(y);
 }
 
 bool CGraphPlot::AddRemovedTrace(CGraphTrace* t)
@@ -406,9 +406,9 @@ bool CGraphPlot::AddRemovedTrace(CGraphTrace* t)
     if (it == removed_.end())
         return false;
     removed_.erase(it);
-    t->set_plot(this);
+    t->SetPlot(this);
     if (document_)
-        document_->add_trace(this, t, true);
+        document_->AddTrace(this, t, true);
     else
         InsertTrace(t, 2, true);
     return true;
@@ -454,7 +454,7 @@ bool CGraphPlot::MergeScaleFromTrace(CGraphTrace* t)
 // ---------------------------------------------------------------------------
 // Re-sampling onto one x scale
 
-void CGraphPlot::resample_onto(const std::vector<double>& merged, script::ScriptVector* scale,
+void CGraphPlot::ResampleOnto(const std::vector<double>& merged, script::ScriptVector* scale,
                                const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale,
                                int log)
 {
@@ -488,7 +488,7 @@ void CGraphPlot::resample_onto(const std::vector<double>& merged, script::Script
     }
 }
 
-void CGraphPlot::refresh_linked_traces()
+void CGraphPlot::RefreshLinkedTraces()
 {
     for (const TraceList* list : {&traces_, &removed_})
         for (CGraphTrace* u : *list)
@@ -508,17 +508,17 @@ int CGraphPlot::ResampleToCommonScale(CGraphTrace* t)
     const std::vector<double> merged = script::merge_scales(tx, s, 0);
     if (merged.empty())
         return 0;
-    const bool recording = document_ && document_->records_undo();
+    const bool recording = document_ && document_->RecordsUndo();
     if (recording)
         PrepareUndo(1, true);
     std::vector<script::ScriptVector*> own{tx};
     if (ty != tx)
         own.push_back(ty);
-    resample_onto(merged, s, own, tx, current_ && current_->IsLog(0) ? 1 : 0);
-    refresh_linked_traces();
+    ResampleOnto(merged, s, own, tx, current_ && current_->IsLog(0) ? 1 : 0);
+    RefreshLinkedTraces();
     refresh_trace_vectors(t);
     if (recording)
-        document_->take_plot_undo(this);
+        document_->TakePlotUndo(this);
     return 0;
 }
 
@@ -527,15 +527,15 @@ int CGraphPlot::ResampleOntoCurrentX(CGraphTrace* t)
     CGraphVector* x = t->GetVector(0);
     CGraphVector* y = t->GetVector(1);
     CGraphVector* cx = current_ ? current_->GetVector(0) : nullptr;
-    if (!x || !y || !x->record() || !y->record())
+    if (!x || !y || !x->Record() || !y->Record())
         return 0;
     x->StoreToVector(false);
     y->StoreToVector(false);
-    const script::ScriptVector* tx = x->record();
-    script::ScriptVector* ty = y->record();
+    const script::ScriptVector* tx = x->Record();
+    script::ScriptVector* ty = y->Record();
     // The current x is read from its graph vector: a record the plot keeps
     // for itself holds no data until they are stored into it.
-    const CGraphVector::Data to = cx && cx->record() ? cx->GetData() : CGraphVector::Data{};
+    const CGraphVector::Data to = cx && cx->Record() ? cx->GetData() : CGraphVector::Data{};
     if (!to.real || to.complex || !tx->re() || !ty->re() || tx->complex_data || ty->complex_data ||
         ty->length < tx->length)
         return 0;
@@ -546,7 +546,7 @@ int CGraphPlot::ResampleOntoCurrentX(CGraphTrace* t)
     script::vec_set_real(ty, std::move(values));
     y->Refresh();
     if (cx != x)
-        replace_trace_vector(t, x, cx);
+        ReplaceTraceVector(t, x, cx);
     return result;
 }
 
@@ -559,12 +559,12 @@ void CGraphPlot::MergeEqualXVectors()
         return;
     for (CGraphTrace* t : traces_) {
         CGraphVector* x = t->GetVector(0);
-        if (!x || x == r || !x->implicit_x() || !x->IsEqual(*r, true) || x->name() != r->name())
+        if (!x || x == r || !x->ImplicitX() || !x->IsEqual(*r, true) || x->Name() != r->Name())
             continue;
-        if (x->record())
-            x->record()->units.reset();
+        if (x->Record())
+            x->Record()->units.reset();
         vectors_.erase(std::remove(vectors_.begin(), vectors_.end(), x), vectors_.end());
-        replace_trace_vector(t, x, r);
+        ReplaceTraceVector(t, x, r);
     }
 }
 

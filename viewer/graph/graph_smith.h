@@ -26,11 +26,11 @@ namespace graph {
 // The square around the unit circle, in device pixels.
 struct SmithChart {
     platform::Rect32 rect{};
-    int radius() const { return (rect.right - rect.left) / 2; }
-    int cx() const { return (rect.left + rect.right) / 2; }
-    int cy() const { return (rect.top + rect.bottom) / 2; }
+    int Radius() const { return (rect.right - rect.left) / 2; }
+    int Cx() const { return (rect.left + rect.right) / 2; }
+    int Cy() const { return (rect.top + rect.bottom) / 2; }
     // The square of half-side r around (x, y).
-    static SmithChart around(int x, int y, int r) { return SmithChart{{x - r, y - r, x + r, y + r}}; }
+    static SmithChart Around(int x, int y, int r) { return SmithChart{{x - r, y - r, x + r, y + r}}; }
 };
 
 // The margin around the unit circle that a reset view shows.
@@ -50,19 +50,19 @@ public:
     // Lines; box: where repeated segments are left out (empty: nowhere).
     SmithPolyline(bool merge_straight, const platform::Rect32& box);
     // Starts again as the constructor does, keeping the memory taken.
-    void reset(bool merge_straight, const platform::Rect32& box);
-    void add(platform::Point32 p, int index);
+    void Reset(bool merge_straight, const platform::Rect32& box);
+    void Add(platform::Point32 p, int index);
     // Adds p, known to end a short segment of the box met before: what
     // add gives then, without looking it up.
-    void add_repeat(platform::Point32 p, int index) { start_run(p, index); }
-    const std::vector<platform::Point32>& points() const { return points_; }
+    void AddRepeat(platform::Point32 p, int index) { StartRun(p, index); }
+    const std::vector<platform::Point32>& Points() const { return points_; }
     // The data index of each kept point (the last one drawn on its pixel).
-    const std::vector<int>& indexes() const { return indexes_; }
+    const std::vector<int>& Indexes() const { return indexes_; }
     // The lengths of the polylines that the points make, in order.
-    const std::vector<std::size_t>& runs() const { return runs_; }
+    const std::vector<std::size_t>& Runs() const { return runs_; }
 
 private:
-    void start_run(platform::Point32 p, int index);
+    void StartRun(platform::Point32 p, int index);
 
     bool merge_straight_ = false;
     platform::Rect32 box_{};
@@ -98,7 +98,7 @@ struct SmithLineWork {
 // and left in work.line: each piece is reduced on a thread of its own and
 // the pieces are joined in order, so the joining costs what the pixels of
 // the line cost rather than what its points do.
-void smith_line_in_parts(const SmithChart& chart, const std::complex<double>* values, int n,
+void SmithLineInParts(const SmithChart& chart, const std::complex<double>* values, int n,
                          const platform::Rect32& box, int parts, SmithLineWork& work);
 
 class CSmithTrace : public CGraphTrace {
@@ -107,7 +107,7 @@ public:
     CSmithTrace() = default;
     // The vector at index 0 (not owned); limits +-1.15 on every axis, the
     // tag at the last point, two cursors at 0.
-    CSmithTrace(CGraphVector* vector, int wave, const TraceStyleTables& styles = builtin_style_tables());
+    CSmithTrace(CGraphVector* vector, int wave, const TraceStyleTables& styles = BuiltinStyleTables());
     // Deep: the vector is copied (links kept; the copy belongs to the new
     // trace's owner), else shared.
     CSmithTrace(const CSmithTrace& other, bool deep);
@@ -137,18 +137,18 @@ public:
     void SetUnitLimits();
     // The chart the trace maps through: a temporary one while a sample is
     // drawn, else its Smith chart's, else the one it was last drawn on.
-    SmithChart chart() const;
+    SmithChart Chart() const;
     // The chart used when the trace lies on no Smith chart.
-    void set_own_chart(const SmithChart& chart) { own_chart_ = chart; }
+    void SetOwnChart(const SmithChart& chart) { own_chart_ = chart; }
 
 private:
-    const CGraphVector* vector() const { return GetVector(0); }
+    const CGraphVector* Vector() const { return GetVector(0); }
     // box: the rectangle drawn into, where repeated segments are left out.
-    void draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
+    void DrawPoints(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
                      const platform::Rect32& box);
     // Works the line of the first n points out into line_work_.
-    void trace_line(const CGraphVector* v, int n, const platform::Rect32& box);
-    void draw_tag(platform::DeviceContext& dc, const TraceDrawContext& context);
+    void TraceLine(const CGraphVector* v, int n, const platform::Rect32& box);
+    void DrawTag(platform::DeviceContext& dc, const TraceDrawContext& context);
 
     SmithChart own_chart_;
     std::optional<SmithChart> sample_chart_;
@@ -163,16 +163,16 @@ struct SmithGridValue {
     bool resistance_label;
     bool reactance_label;
 };
-std::span<const SmithGridValue> smith_grid_values();
+std::span<const SmithGridValue> SmithGridValues();
 // The label texts of a grid value: "0.2", "2"; "j0.2", "j2".
-std::string smith_resistance_label(double r);
-std::string smith_reactance_label(double x);
+std::string SmithResistanceLabel(double r);
+std::string SmithReactanceLabel(double x);
 // The upper reactance arc of value x: 20 points from where it meets the
 // unit circle towards the top of the chart.
-std::vector<platform::Point32> smith_reactance_arc(const SmithChart& chart, double x);
+std::vector<platform::Point32> SmithReactanceArc(const SmithChart& chart, double x);
 // Where the label of reactance x stands: beyond the arc's start by the text
 // height h, outwards from the centre.
-platform::Rect32 smith_reactance_label_box(const SmithChart& chart, double x, int h);
+platform::Rect32 SmithReactanceLabelBox(const SmithChart& chart, double x, int h);
 
 class CSmithPlot : public CGraphPlot {
     KORVALEN_DECLARE_SERIAL(CSmithPlot)
@@ -204,21 +204,21 @@ public:
     void Autoscale(bool clear_undo);
     void AddTrace(CGraphTrace* trace);
 
-    const SmithChart& chart() const { return chart_; }
-    bool recompute_range() const { return recompute_range_; }
-    double range_minimum(int axis) const { return axis == 0 ? x_min_ : y_min_; }
-    double range_maximum(int axis) const { return axis == 0 ? x_max_ : y_max_; }
+    const SmithChart& Chart() const { return chart_; }
+    bool RecomputeRange() const { return recompute_range_; }
+    double RangeMinimum(int axis) const { return axis == 0 ? x_min_ : y_min_; }
+    double RangeMaximum(int axis) const { return axis == 0 ? x_max_ : y_max_; }
 
 private:
     // Steps of the drawing (graph_smith_plot.cpp).
-    void take_range_from_data();
-    void fit_chart(int left, int bottom, int width, int height);
-    void draw_name(platform::DeviceContext& dc, int left, int bottom, int height);
-    void draw_grid(platform::DeviceContext& dc);
-    void draw_grid_labels(platform::DeviceContext& dc);
-    void draw_traces(platform::DeviceContext& dc, int left, int bottom, int width, int height);
-    void draw_frame_within_chart(platform::DeviceContext& dc);
-    int pen_width_mm10(const platform::DeviceContext& dc, int tenths) const;
+    void TakeRangeFromData();
+    void FitChart(int left, int bottom, int width, int height);
+    void DrawName(platform::DeviceContext& dc, int left, int bottom, int height);
+    void DrawGrid(platform::DeviceContext& dc);
+    void DrawGridLabels(platform::DeviceContext& dc);
+    void DrawTraces(platform::DeviceContext& dc, int left, int bottom, int width, int height);
+    void DrawFrameWithinChart(platform::DeviceContext& dc);
+    int PenWidthMm10(const platform::DeviceContext& dc, int tenths) const;
 
     SmithChart chart_;
     bool recompute_range_ = true;
@@ -226,6 +226,6 @@ private:
 };
 
 // The unset marker of a range still to be computed.
-double smith_unset_range();
+double SmithUnsetRange();
 
 } // namespace graph

@@ -34,7 +34,7 @@ int clamp_int(double v)
 // circle of the chart; false when it stays outside.
 bool segment_in_circle(const SmithChart& c, platform::Point32& a, platform::Point32& b)
 {
-    const double r = c.radius(), cx = c.cx(), cy = c.cy();
+    const double r = c.Radius(), cx = c.Cx(), cy = c.Cy();
     if (a.y == b.y) {
         const double dy = a.y - cy;
         if (std::abs(dy) >= r)
@@ -63,7 +63,7 @@ bool segment_in_circle(const SmithChart& c, platform::Point32& a, platform::Poin
 
 } // namespace
 
-double smith_unset_range()
+double SmithUnsetRange()
 {
     return DBL_MIN; // bit pattern 0x0010000000000000
 }
@@ -79,19 +79,19 @@ constexpr SmithGridValue kGridValues[] = {
 
 } // namespace
 
-std::span<const SmithGridValue> smith_grid_values()
+std::span<const SmithGridValue> SmithGridValues()
 {
     return kGridValues;
 }
 
-std::string smith_resistance_label(double r)
+std::string SmithResistanceLabel(double r)
 {
     char text[32];
     std::snprintf(text, sizeof text, r >= 1 ? "%1.0f" : "%1.1f", r);
     return text;
 }
 
-std::string smith_reactance_label(double x)
+std::string SmithReactanceLabel(double x)
 {
     char text[32];
     std::snprintf(text, sizeof text, x >= 1 ? "j%1.0f" : "j%1.1f", x);
@@ -109,9 +109,9 @@ double arc_start_angle(double x)
 platform::Point32 arc_point(const SmithChart& c, double x, double t, bool upper)
 {
     const double u = std::cos(t) / x + 1, v = (std::sin(t) + 1) / x;
-    const double r = c.radius();
+    const double r = c.Radius();
     const int dy = clamp_int(std::trunc(r * v));
-    return {c.cx() + clamp_int(std::trunc(r * u)), upper ? c.cy() - dy : c.cy() + dy};
+    return {c.Cx() + clamp_int(std::trunc(r * u)), upper ? c.Cy() - dy : c.Cy() + dy};
 }
 
 std::vector<platform::Point32> reactance_arc(const SmithChart& c, double x, bool upper)
@@ -125,20 +125,20 @@ std::vector<platform::Point32> reactance_arc(const SmithChart& c, double x, bool
 
 } // namespace
 
-std::vector<platform::Point32> smith_reactance_arc(const SmithChart& chart, double x)
+std::vector<platform::Point32> SmithReactanceArc(const SmithChart& chart, double x)
 {
     return reactance_arc(chart, x, true);
 }
 
-platform::Rect32 smith_reactance_label_box(const SmithChart& chart, double x, int h)
+platform::Rect32 SmithReactanceLabelBox(const SmithChart& chart, double x, int h)
 {
     platform::Point32 p = arc_point(chart, x, arc_start_angle(x), true);
-    const int r = chart.radius();
+    const int r = chart.Radius();
     // Outwards along the radius by the text height; a chart without size has
     // no direction to move in.
     if (r != 0) {
-        p.x += clamp_int(std::trunc(static_cast<double>(h) * (p.x - chart.cx()) / r));
-        p.y += clamp_int(std::trunc(static_cast<double>(h) * (p.y - chart.cy()) / r));
+        p.x += clamp_int(std::trunc(static_cast<double>(h) * (p.x - chart.Cx()) / r));
+        p.y += clamp_int(std::trunc(static_cast<double>(h) * (p.y - chart.Cy()) / r));
     }
     return {p.x - h, p.y - h / 2, p.x + h, p.y + h / 2};
 }
@@ -147,33 +147,33 @@ platform::Rect32 smith_reactance_label_box(const SmithChart& chart, double x, in
 // Construction
 
 CSmithPlot::CSmithPlot()
-    : x_min_(smith_unset_range()), x_max_(smith_unset_range()), y_min_(smith_unset_range()),
-      y_max_(smith_unset_range())
+    : x_min_(SmithUnsetRange()), x_max_(SmithUnsetRange()), y_min_(SmithUnsetRange()),
+      y_max_(SmithUnsetRange())
 {
 }
 
 CSmithPlot::CSmithPlot(GraphDocument* document)
-    : CGraphPlot(document), x_min_(smith_unset_range()), x_max_(smith_unset_range()),
-      y_min_(smith_unset_range()), y_max_(smith_unset_range())
+    : CGraphPlot(document), x_min_(SmithUnsetRange()), x_max_(SmithUnsetRange()),
+      y_min_(SmithUnsetRange()), y_max_(SmithUnsetRange())
 {
     Rename("Smith Plot");
 }
 
 CSmithPlot::~CSmithPlot()
 {
-    while (!trace_list().empty()) {
-        CGraphTrace* t = trace_list().front();
-        trace_list().pop_front();
-        if (document())
-            document()->release_wave_number(t->wave_number());
+    while (!GetTraceList().empty()) {
+        CGraphTrace* t = GetTraceList().front();
+        GetTraceList().pop_front();
+        if (Document())
+            Document()->ReleaseWaveNumber(t->WaveNumber());
         delete t;
     }
 }
 
-void CGraphPlot::clear_scale_maps()
+void CGraphPlot::ClearScaleMaps()
 {
-    x_map_.clear();
-    y_map_.clear();
+    x_map_.Clear();
+    y_map_.Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -221,9 +221,9 @@ void CSmithPlot::AddTrace(CGraphTrace* trace)
 {
     if (!trace)
         return;
-    trace_list().push_back(trace);
+    GetTraceList().push_back(trace);
     SelectAllTraces(false);
-    trace->set_selected(true);
+    trace->SetSelected(true);
     SetCurrentTrace(trace);
 }
 
@@ -231,30 +231,30 @@ void CSmithPlot::AppendTrace(CGraphTrace* trace)
 {
     if (!trace)
         return;
-    trace->set_plot(this);
+    trace->SetPlot(this);
     // The chart owns the vectors its traces show.
     ShareTraceVectors(trace);
-    trace_list().push_back(trace);
+    GetTraceList().push_back(trace);
     SetCurrentTrace(trace);
     SelectAllTraces(false);
-    trace->set_selected(true);
-    DefineTraceAlias(trace->wave_number(), trace);
+    trace->SetSelected(true);
+    DefineTraceAlias(trace->WaveNumber(), trace);
 }
 
 void CSmithPlot::RemoveTrace(CGraphTrace* trace)
 {
-    TraceList& list = trace_list();
+    TraceList& list = GetTraceList();
     const auto it = std::find(list.begin(), list.end(), trace);
     if (it == list.end())
         return;
     list.erase(it);
     if (list.empty()) {
-        clear_scale_maps();
+        ClearScaleMaps();
         SetCurrentTrace(nullptr);
     } else if (trace == GetCurrentTrace()) {
         CGraphTrace* last = list.back();
         SetCurrentTrace(last);
-        last->set_selected(true);
+        last->SetSelected(true);
     }
 }
 
@@ -262,8 +262,8 @@ bool CSmithPlot::PasteTraces(std::vector<CGraphTrace*>& traces)
 {
     bool added = false;
     for (CGraphTrace* t : traces) {
-        t->set_plot(this);
-        added = document() && document()->add_trace_to_smith_plot(this, t);
+        t->SetPlot(this);
+        added = Document() && Document()->AddTraceToSmithPlot(this, t);
         if (!added) {
             AppendTrace(t);
             added = true;
@@ -277,14 +277,14 @@ bool CSmithPlot::SerializeTraces(platform::Archive& ar)
 {
     if (ar.isStoring()) {
         ar << static_cast<std::int32_t>(CountSelectedTraces());
-        for (CGraphTrace* t : traces())
-            if (t->selected())
+        for (CGraphTrace* t : Traces())
+            if (t->Selected())
                 ar.writeObject(t);
         return true;
     }
     // Only Smith-chart traces of one vector belong on a chart.
     const auto on_chart = [](const CGraphTrace& t) {
-        return dynamic_cast<const CSmithTrace*>(&t) && t.vectors().size() == 1;
+        return dynamic_cast<const CSmithTrace*>(&t) && t.Vectors().size() == 1;
     };
     std::vector<CGraphTrace*> traces;
     if (!ReadClipboardTraces(ar, on_chart, traces))
@@ -297,27 +297,27 @@ bool CSmithPlot::SerializeTraces(platform::Archive& ar)
 
 void CSmithPlot::ResetView()
 {
-    for (CGraphTrace* t : traces()) {
+    for (CGraphTrace* t : Traces()) {
         t->TakeUndoCopy(0);
         if (auto* smith = dynamic_cast<CSmithTrace*>(t))
             smith->SetUnitLimits();
-        if (document())
-            document()->take_trace_undo(t, t->release_undo_copy());
+        if (Document())
+            Document()->TakeTraceUndo(t, t->ReleaseUndoCopy());
     }
     x_min_ = y_min_ = -kSmithUnitLimit;
     x_max_ = y_max_ = kSmithUnitLimit;
     recompute_range_ = false;
-    if (document())
-        document()->refresh_views_and_scaling();
+    if (Document())
+        Document()->RefreshViewsAndScaling();
 }
 
 void CSmithPlot::Autoscale(bool clear_undo)
 {
-    if (clear_undo && document())
-        document()->clear_undo_count();
+    if (clear_undo && Document())
+        Document()->ClearUndoCount();
     recompute_range_ = true;
-    if (document())
-        document()->refresh_views_and_scaling();
+    if (Document())
+        Document()->RefreshViewsAndScaling();
 }
 
 void CSmithPlot::ZoomToRect(const platform::Rect32& rect, bool)
@@ -330,14 +330,14 @@ void CSmithPlot::ZoomToRect(const platform::Rect32& rect, bool)
     double x0 = 0, y1 = 0, x1 = 0, y0 = 0;
     current->PointToValue(r.left, r.top, x0, y1);
     current->PointToValue(r.right, r.bottom, x1, y0);
-    if (document())
-        document()->clear_undo_count();
-    for (CGraphTrace* t : traces()) {
+    if (Document())
+        Document()->ClearUndoCount();
+    for (CGraphTrace* t : Traces()) {
         t->TakeUndoCopy(0);
         t->SetLimits(0, x0, x1);
         t->SetLimits(1, y0, y1);
-        if (document())
-            document()->take_trace_undo(t, t->release_undo_copy());
+        if (Document())
+            Document()->TakeTraceUndo(t, t->ReleaseUndoCopy());
     }
     // The chart shows the zoomed range exactly, as the traces' limits hold it.
     x_min_ = x0;
@@ -353,20 +353,20 @@ void CSmithPlot::ZoomToRect(const platform::Rect32& rect, bool)
 int CSmithPlot::ValueToPixel(int axis, double value, const CGraphTrace* trace, bool via_master) const
 {
     const CGraphTrace* t = trace ? trace : GetCurrentTrace();
-    if (via_master && t && document() && document()->trace_draw_context(this).master)
+    if (via_master && t && Document() && Document()->GetTraceDrawContext(this).master)
         value = ValueAtMasterX(axis, t, value);
-    const double offset = RoundToInt(std::clamp(value * chart_.radius(), -kCoordinateLimit, kCoordinateLimit));
-    return axis == 0 ? clamp_int(chart_.cx() + offset) : clamp_int(chart_.cy() - offset);
+    const double offset = RoundToInt(std::clamp(value * chart_.Radius(), -kCoordinateLimit, kCoordinateLimit));
+    return axis == 0 ? clamp_int(chart_.Cx() + offset) : clamp_int(chart_.Cy() - offset);
 }
 
 double CSmithPlot::ValueAtMasterX(int axis, const CGraphTrace* trace, double x) const
 {
-    const CGraphTrace* master = document() ? document()->trace_draw_context(this).master : nullptr;
+    const CGraphTrace* master = Document() ? Document()->GetTraceDrawContext(this).master : nullptr;
     const CGraphVector* d = master ? master->GetVector(0) : nullptr;
     const CGraphVector* w = trace ? trace->GetVector(axis) : nullptr;
     if (!d || !w)
         return DBL_MAX;
-    const int n = std::min(d->point_count(), w->point_count());
+    const int n = std::min(d->PointCount(), w->PointCount());
     if (n <= 0)
         return DBL_MAX;
     if (const std::optional<double> inside = InterpolateAtMasterX(*d, *w, axis == 1, x))
@@ -379,11 +379,11 @@ double CSmithPlot::ValueAtMasterX(int axis, const CGraphTrace* trace, double x) 
 // ---------------------------------------------------------------------------
 // Drawing
 
-void CSmithPlot::take_range_from_data()
+void CSmithPlot::TakeRangeFromData()
 {
     double lo[2] = {DBL_MAX, DBL_MAX}, hi[2] = {DBL_MIN, DBL_MIN};
     bool any = false;
-    for (const CGraphTrace* t : traces()) {
+    for (const CGraphTrace* t : Traces()) {
         if (t->GetLength(0) <= 0)
             continue;
         any = true;
@@ -405,7 +405,7 @@ void CSmithPlot::take_range_from_data()
     y_max_ = hi[1] + kRangeMargin;
 }
 
-void CSmithPlot::fit_chart(int l, int b, int w, int h)
+void CSmithPlot::FitChart(int l, int b, int w, int h)
 {
     const auto ratio = [](int pixels, double span) { return span > 0 ? pixels / span : 0.0; };
     double s = std::min(ratio(w, x_max_ - x_min_), ratio(h, y_max_ - y_min_));
@@ -414,10 +414,10 @@ void CSmithPlot::fit_chart(int l, int b, int w, int h)
     s = std::min(s, kCoordinateLimit);
     const int cx = clamp_int(l - std::trunc(s * x_min_));
     const int cy = clamp_int(b + std::trunc(s * y_min_));
-    chart_ = SmithChart::around(cx, cy, static_cast<int>(s));
+    chart_ = SmithChart::Around(cx, cy, static_cast<int>(s));
 }
 
-int CSmithPlot::pen_width_mm10(const platform::DeviceContext& dc, int tenths) const
+int CSmithPlot::PenWidthMm10(const platform::DeviceContext& dc, int tenths) const
 {
     const auto& caps = dc.deviceCaps();
     const int p = caps.vertSize > 0 ? caps.vertRes / caps.vertSize : 1;
@@ -430,27 +430,27 @@ void CSmithPlot::Draw(platform::DeviceContext& dc, int l, int b, int w, int h, b
     bottom = b;
     width = w;
     height = h;
-    if (recompute_range_ || x_max_ == smith_unset_range())
-        take_range_from_data();
-    fit_chart(l, b, w, h);
+    if (recompute_range_ || x_max_ == SmithUnsetRange())
+        TakeRangeFromData();
+    FitChart(l, b, w, h);
     const double range[4] = {x_min_, x_max_, y_min_, y_max_};
-    for (CGraphTrace* t : traces()) {
+    for (CGraphTrace* t : Traces()) {
         t->SetLimits(0, range[0], range[1]);
         t->SetLimits(1, range[2], range[3]);
     }
-    draw_name(dc, l, b, h);
+    DrawName(dc, l, b, h);
     const int depth = dc.saveDC();
     dc.intersectClipRect(l, b - h, l + w, b);
-    draw_grid(dc);
-    draw_grid_labels(dc);
-    draw_traces(dc, l, b, w, h);
-    draw_frame_within_chart(dc);
+    DrawGrid(dc);
+    DrawGridLabels(dc);
+    DrawTraces(dc, l, b, w, h);
+    DrawFrameWithinChart(dc);
     dc.restoreDC(depth);
 }
 
-void CSmithPlot::draw_name(platform::DeviceContext& dc, int l, int b, int h)
+void CSmithPlot::DrawName(platform::DeviceContext& dc, int l, int b, int h)
 {
-    if (!document() || !document()->shows_plot_names())
+    if (!Document() || !Document()->ShowsPlotNames())
         return;
     platform::LogFont font = dc.currentFont();
     font.escapement = font.orientation = 900;
@@ -460,12 +460,12 @@ void CSmithPlot::draw_name(platform::DeviceContext& dc, int l, int b, int h)
     const int length = dc.getTextExtent(GetName()).cx + tm.maxCharWidth;
     const int x = l / 2, y = b - h / 2;
     name_rect = {x - tm.height, y - length / 2, x, y + length / 2};
-    const TraceDrawContext context = document()->trace_draw_context(this);
-    const bool shown_as_current = document()->is_current_plot(this) && !dc.isPrinting() &&
+    const TraceDrawContext context = Document()->GetTraceDrawContext(this);
+    const bool shown_as_current = Document()->IsCurrentPlot(this) && !dc.isPrinting() &&
                                   (!context.embedded || context.in_place_active);
     if (shown_as_current) {
         const platform::Brush old_brush =
-            dc.selectBrush(platform::Brush::solid(document()->background_colour_preference()));
+            dc.selectBrush(platform::Brush::solid(Document()->BackgroundColourPreference()));
         dc.rectangle(name_rect.left, name_rect.top, name_rect.right, name_rect.bottom);
         dc.selectBrush(old_brush);
     }
@@ -474,12 +474,12 @@ void CSmithPlot::draw_name(platform::DeviceContext& dc, int l, int b, int h)
     dc.selectFont(old_font);
 }
 
-void CSmithPlot::draw_grid(platform::DeviceContext& dc)
+void CSmithPlot::DrawGrid(platform::DeviceContext& dc)
 {
     const platform::Rect32& c = chart_.rect;
-    const platform::Pen border = platform::Pen::create(platform::PS_SOLID, pen_width_mm10(dc, 7), border_colour);
-    const platform::Pen minor = platform::Pen::create(platform::PS_SOLID, pen_width_mm10(dc, 2), minor_colour);
-    const platform::Pen major = platform::Pen::create(platform::PS_SOLID, pen_width_mm10(dc, 3), major_colour);
+    const platform::Pen border = platform::Pen::create(platform::PS_SOLID, PenWidthMm10(dc, 7), border_colour);
+    const platform::Pen minor = platform::Pen::create(platform::PS_SOLID, PenWidthMm10(dc, 2), minor_colour);
+    const platform::Pen major = platform::Pen::create(platform::PS_SOLID, PenWidthMm10(dc, 3), major_colour);
     const platform::Pen old_pen = dc.selectPen(minor);
     const platform::Brush old_brush = dc.selectBrush(platform::Brush::hollow());
     if (paint_background && !dc.isPrinting()) {
@@ -488,15 +488,15 @@ void CSmithPlot::draw_grid(platform::DeviceContext& dc)
         dc.ellipse(c.left, c.top, c.right, c.bottom);
         dc.selectBrush(platform::Brush::hollow());
     }
-    const int r = chart_.radius(), cy = chart_.cy();
+    const int r = chart_.Radius(), cy = chart_.Cy();
     // The value 1 is drawn with the major pen, the others with the minor one.
     const auto pen_for = [&](double v) { dc.selectPen(v == 1.0 ? major : minor); };
-    for (const SmithGridValue& g : smith_grid_values()) {
+    for (const SmithGridValue& g : SmithGridValues()) {
         pen_for(g.value);
         const int f = static_cast<int>(r / (g.value + 1));
         dc.ellipse(c.right - 2 * f, cy - f, c.right, cy + f);
     }
-    for (const SmithGridValue& g : smith_grid_values()) {
+    for (const SmithGridValue& g : SmithGridValues()) {
         pen_for(g.value);
         for (bool upper : {true, false}) {
             const std::vector<platform::Point32> arc = reactance_arc(chart_, g.value, upper);
@@ -512,25 +512,25 @@ void CSmithPlot::draw_grid(platform::DeviceContext& dc)
     dc.selectPen(old_pen);
 }
 
-void CSmithPlot::draw_grid_labels(platform::DeviceContext& dc)
+void CSmithPlot::DrawGridLabels(platform::DeviceContext& dc)
 {
     const int h = dc.getTextMetrics().height;
     const platform::Rect32& c = chart_.rect;
-    const int cx = chart_.cx(), cy = chart_.cy(), r = chart_.radius();
+    const int cx = chart_.Cx(), cy = chart_.Cy(), r = chart_.Radius();
     const int old_mode = dc.setBkMode(platform::TRANSPARENT);
     const std::uint32_t format = platform::DT_CENTER | platform::DT_SINGLELINE | platform::DT_NOCLIP;
     const auto label = [&](const std::string& text, platform::Rect32 box) { dc.drawText(text, box, format); };
-    for (const SmithGridValue& g : smith_grid_values()) {
+    for (const SmithGridValue& g : SmithGridValues()) {
         if (!g.resistance_label)
             continue;
         const int p = c.right - static_cast<int>((c.right - c.left) / (g.value + 1));
-        label(smith_resistance_label(g.value), {p - h, cy, p + h, cy + h});
+        label(SmithResistanceLabel(g.value), {p - h, cy, p + h, cy + h});
     }
-    for (const SmithGridValue& g : smith_grid_values()) {
+    for (const SmithGridValue& g : SmithGridValues()) {
         if (!g.reactance_label)
             continue;
-        const platform::Rect32 box = smith_reactance_label_box(chart_, g.value, h);
-        const std::string text = smith_reactance_label(g.value);
+        const platform::Rect32 box = SmithReactanceLabelBox(chart_, g.value, h);
+        const std::string text = SmithReactanceLabel(g.value);
         label(text, box);
         label("-" + text, {box.left, 2 * cy - box.bottom, box.right, 2 * cy - box.top});
     }
@@ -538,11 +538,11 @@ void CSmithPlot::draw_grid_labels(platform::DeviceContext& dc)
     dc.setBkMode(old_mode);
 }
 
-void CSmithPlot::draw_traces(platform::DeviceContext& dc, int l, int b, int w, int h)
+void CSmithPlot::DrawTraces(platform::DeviceContext& dc, int l, int b, int w, int h)
 {
-    const TraceDrawContext context = document() ? document()->trace_draw_context(this) : TraceDrawContext{};
+    const TraceDrawContext context = Document() ? Document()->GetTraceDrawContext(this) : TraceDrawContext{};
     CGraphTrace* current = GetCurrentTrace();
-    for (CGraphTrace* t : traces())
+    for (CGraphTrace* t : Traces())
         if (t != current)
             t->Draw(dc, context, l, b, w, h);
     if (current)
@@ -551,10 +551,10 @@ void CSmithPlot::draw_traces(platform::DeviceContext& dc, int l, int b, int w, i
 
 // The plot's frame, drawn only where it runs inside the chart's circle (a
 // zoomed chart reaches over the frame; a whole one stays inside it).
-void CSmithPlot::draw_frame_within_chart(platform::DeviceContext& dc)
+void CSmithPlot::DrawFrameWithinChart(platform::DeviceContext& dc)
 {
     const platform::Pen old_pen =
-        dc.selectPen(platform::Pen::create(platform::PS_SOLID, pen_width_mm10(dc, 7), border_colour));
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, PenWidthMm10(dc, 7), border_colour));
     const platform::Brush old_brush = dc.selectBrush(platform::Brush::hollow());
     if (dc.isPrinting()) {
         dc.rectangle(left, bottom - height, left + width, bottom);

@@ -34,17 +34,17 @@ int clamped_round(double v)
 CSmithTrace::CSmithTrace(CGraphVector* vector, int wave, const TraceStyleTables& styles)
 {
     SetWaveNumber(wave, styles);
-    vector_slots().assign(1, vector);
+    VectorSlots().assign(1, vector);
     SetUnitLimits();
-    place_tag_at_last_point();
-    cursor_positions().assign(2, 0.0);
+    PlaceTagAtLastPoint();
+    CursorPositions().assign(2, 0.0);
 }
 
 CSmithTrace::CSmithTrace(const CSmithTrace& other, bool deep) : CGraphTrace(other, deep, false)
 {
     for (int axis = 0; axis < 2; ++axis) {
-        set_axis_limits(axis, other.axis_minimum(axis), other.axis_maximum(axis));
-        set_log(axis, false);
+        SetAxisLimits(axis, other.AxisMinimum(axis), other.AxisMaximum(axis));
+        SetLog(axis, false);
     }
     own_chart_ = other.own_chart_;
 }
@@ -52,7 +52,7 @@ CSmithTrace::CSmithTrace(const CSmithTrace& other, bool deep) : CGraphTrace(othe
 void CSmithTrace::SetUnitLimits()
 {
     for (int axis = 0; axis < kAxes; ++axis)
-        set_axis_limits(axis, -kSmithUnitLimit, kSmithUnitLimit);
+        SetAxisLimits(axis, -kSmithUnitLimit, kSmithUnitLimit);
 }
 
 CGraphTrace* CSmithTrace::Duplicate(bool deep) const
@@ -67,11 +67,11 @@ CGraphTrace* CSmithTrace::Duplicate(bool deep) const
 
 void CSmithTrace::TakeUndoCopy(int kind)
 {
-    if (undo_copy())
+    if (UndoCopy())
         return;
     CGraphTrace* copy = Duplicate(kind != 0);
     if (copy)
-        keep_undo_copy(std::unique_ptr<CGraphTrace>(copy), kind);
+        KeepUndoCopy(std::unique_ptr<CGraphTrace>(copy), kind);
 }
 
 // ---------------------------------------------------------------------------
@@ -79,7 +79,7 @@ void CSmithTrace::TakeUndoCopy(int kind)
 
 CGraphVector* CSmithTrace::GetVector(int) const
 {
-    return vectors().empty() ? nullptr : vectors().front();
+    return Vectors().empty() ? nullptr : Vectors().front();
 }
 
 script::ScriptVector* CSmithTrace::GetDvec(int) const
@@ -94,7 +94,7 @@ bool CSmithTrace::IsLog(int) const
 
 double CSmithTrace::GetValue(int axis, int index, bool) const
 {
-    const CGraphVector* v = vector();
+    const CGraphVector* v = Vector();
     if (!v)
         return 0;
     return axis == 1 ? v->GetImaginary(index) : v->GetValueAt(index);
@@ -102,14 +102,14 @@ double CSmithTrace::GetValue(int axis, int index, bool) const
 
 double CSmithTrace::GetDataMin(int axis, bool) const
 {
-    const CGraphVector* v = vector();
-    return !v ? 0 : axis == 1 ? v->imaginary_minimum() : v->minimum();
+    const CGraphVector* v = Vector();
+    return !v ? 0 : axis == 1 ? v->ImaginaryMinimum() : v->Minimum();
 }
 
 double CSmithTrace::GetDataMax(int axis, bool) const
 {
-    const CGraphVector* v = vector();
-    return !v ? 0 : axis == 1 ? v->imaginary_maximum() : v->maximum();
+    const CGraphVector* v = Vector();
+    return !v ? 0 : axis == 1 ? v->ImaginaryMaximum() : v->Maximum();
 }
 
 bool CSmithTrace::IsNonPositive(int) const
@@ -130,8 +130,8 @@ int CSmithTrace::GetMajorDivisions(int) const
 void CSmithTrace::SetLimits(int axis, double minimum, double maximum)
 {
     CGraphTrace::SetLimits(axis, minimum, maximum);
-    if (auto* chart_plot = dynamic_cast<CSmithPlot*>(plot()))
-        chart_plot->SetLimits(axis, axis_minimum(axis), axis_maximum(axis), false, false);
+    if (auto* chart_plot = dynamic_cast<CSmithPlot*>(Plot()))
+        chart_plot->SetLimits(axis, AxisMinimum(axis), AxisMaximum(axis), false, false);
 }
 
 std::string CSmithTrace::GetScaleKey(int) const
@@ -142,12 +142,12 @@ std::string CSmithTrace::GetScaleKey(int) const
 // ---------------------------------------------------------------------------
 // Chart mapping
 
-SmithChart CSmithTrace::chart() const
+SmithChart CSmithTrace::Chart() const
 {
     if (sample_chart_)
         return *sample_chart_;
-    if (const auto* chart_plot = dynamic_cast<const CSmithPlot*>(plot()))
-        return chart_plot->chart();
+    if (const auto* chart_plot = dynamic_cast<const CSmithPlot*>(Plot()))
+        return chart_plot->Chart();
     return own_chart_;
 }
 
@@ -155,8 +155,8 @@ namespace {
 
 int map_axis(const SmithChart& c, int axis, double value)
 {
-    const double offset = RoundToInt(std::clamp(c.radius() * value, -kCoordinateLimit, kCoordinateLimit));
-    return axis == 1 ? clamped_round(c.cy() - offset) : clamped_round(c.cx() + offset);
+    const double offset = RoundToInt(std::clamp(c.Radius() * value, -kCoordinateLimit, kCoordinateLimit));
+    return axis == 1 ? clamped_round(c.Cy() - offset) : clamped_round(c.Cx() + offset);
 }
 
 platform::Point32 map_point(const SmithChart& c, double re, double im)
@@ -236,10 +236,10 @@ void reduce_part(const SmithChart& c, const script::cplx* values, int from, int 
 // Adds every point of the data in order to a line.
 void add_every_point(const SmithChart& c, const CGraphVector& v, int n, SmithPolyline& out)
 {
-    const script::cplx* values = v.complex() && v.complex_data() ? v.complex_data()->data() : nullptr;
+    const script::cplx* values = v.Complex() && v.complex_data() ? v.complex_data()->data() : nullptr;
     for (int i = 0; i < n; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        out.add(values ? map_point(c, values[at].real(), values[at].imag())
+        out.Add(values ? map_point(c, values[at].real(), values[at].imag())
                        : map_point(c, v.GetValueAt(i), v.GetImaginary(i)),
                 i);
     }
@@ -249,14 +249,14 @@ void add_every_point(const SmithChart& c, const CGraphVector& v, int n, SmithPol
 
 void CSmithTrace::ValueToPoint(double x, double y, int& px, int& py) const
 {
-    const platform::Point32 p = map_point(chart(), x, y);
+    const platform::Point32 p = map_point(Chart(), x, y);
     px = p.x;
     py = p.y;
 }
 
 int CSmithTrace::ValueToPixel(int axis, double value) const
 {
-    return map_axis(chart(), axis, value);
+    return map_axis(Chart(), axis, value);
 }
 
 void CSmithTrace::PointToValue(int px, int py, double& x, double& y) const
@@ -267,12 +267,12 @@ void CSmithTrace::PointToValue(int px, int py, double& x, double& y) const
 
 double CSmithTrace::PixelToValue(int axis, int pixel) const
 {
-    const SmithChart c = chart();
-    const int r = c.radius();
+    const SmithChart c = Chart();
+    const int r = c.Radius();
     // A chart without size has no scale: every pixel lies at 0.
     if (r == 0)
         return 0;
-    return axis == 1 ? static_cast<double>(c.cy() - pixel) / r : static_cast<double>(pixel - c.cx()) / r;
+    return axis == 1 ? static_cast<double>(c.Cy() - pixel) / r : static_cast<double>(pixel - c.Cx()) / r;
 }
 
 // ---------------------------------------------------------------------------
@@ -280,10 +280,10 @@ double CSmithTrace::PixelToValue(int axis, int pixel) const
 
 SmithPolyline::SmithPolyline(bool merge_straight, const platform::Rect32& box)
 {
-    reset(merge_straight, box);
+    Reset(merge_straight, box);
 }
 
-void SmithPolyline::reset(bool merge_straight, const platform::Rect32& box)
+void SmithPolyline::Reset(bool merge_straight, const platform::Rect32& box)
 {
     merge_straight_ = merge_straight;
     box_ = box;
@@ -293,7 +293,7 @@ void SmithPolyline::reset(bool merge_straight, const platform::Rect32& box)
     runs_.clear();
 }
 
-void SmithPolyline::start_run(platform::Point32 p, int index)
+void SmithPolyline::StartRun(platform::Point32 p, int index)
 {
     // A run of one point draws nothing: it is moved rather than kept.
     if (!runs_.empty() && runs_.back() == 1) {
@@ -306,10 +306,10 @@ void SmithPolyline::start_run(platform::Point32 p, int index)
     runs_.push_back(1);
 }
 
-void SmithPolyline::add(platform::Point32 p, int index)
+void SmithPolyline::Add(platform::Point32 p, int index)
 {
     if (runs_.empty()) {
-        start_run(p, index);
+        StartRun(p, index);
         return;
     }
     const platform::Point32 b = points_.back();
@@ -318,7 +318,7 @@ void SmithPolyline::add(platform::Point32 p, int index)
         return;
     }
     if (mark_segment(segments_, box_, b, p)) {
-        start_run(p, index);
+        StartRun(p, index);
         return;
     }
     if (merge_straight_ && runs_.back() >= 2) {
@@ -335,7 +335,7 @@ void SmithPolyline::add(platform::Point32 p, int index)
     ++runs_.back();
 }
 
-void smith_line_in_parts(const SmithChart& chart, const std::complex<double>* values, int n,
+void SmithLineInParts(const SmithChart& chart, const std::complex<double>* values, int n,
                          const platform::Rect32& box, int parts, SmithLineWork& work)
 {
     parts = std::clamp(parts, 1, std::max(n, 1));
@@ -354,13 +354,13 @@ void smith_line_in_parts(const SmithChart& chart, const std::complex<double>* va
         t.join();
     // A repeat within a part was marked here by its first meeting, which
     // is joined before it.
-    work.line.reset(true, box);
+    work.line.Reset(true, box);
     for (int k = 0; k < parts; ++k)
         for (const SmithLinePart::Step& step : work.parts[static_cast<std::size_t>(k)].steps) {
             if (step.repeat)
-                work.line.add_repeat(step.p, step.index);
+                work.line.AddRepeat(step.p, step.index);
             else
-                work.line.add(step.p, step.index);
+                work.line.Add(step.p, step.index);
         }
 }
 
@@ -372,11 +372,11 @@ void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& cont
         const auto ratio = [](int pixels, double span) { return span > 0 ? pixels / span : 0.0; };
         double s = std::min(ratio(width, x_max - x_min), ratio(height, y_max - y_min));
         s = std::min(s, kCoordinateLimit);
-        sample_chart_ = SmithChart::around(clamped_round(std::trunc(left - x_min * s)),
+        sample_chart_ = SmithChart::Around(clamped_round(std::trunc(left - x_min * s)),
                                            clamped_round(std::trunc(bottom + y_min * s)), static_cast<int>(s));
     }
-    if (visible())
-        draw_points(dc, context, samples, {left, bottom - height, left + width, bottom});
+    if (Visible())
+        DrawPoints(dc, context, samples, {left, bottom - height, left + width, bottom});
     sample_chart_.reset();
     if (samples)
         return;
@@ -385,7 +385,7 @@ void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& cont
     size[0] = width;
     size[1] = height;
     if (context.show_tags)
-        draw_tag(dc, context);
+        DrawTag(dc, context);
 }
 
 namespace {
@@ -399,62 +399,62 @@ int line_parts(int n)
 
 } // namespace
 
-void CSmithTrace::trace_line(const CGraphVector* v, int n, const platform::Rect32& box)
+void CSmithTrace::TraceLine(const CGraphVector* v, int n, const platform::Rect32& box)
 {
     if (!line_work_)
         line_work_ = std::make_unique<SmithLineWork>();
-    const SmithChart c = chart();
+    const SmithChart c = Chart();
     // Complex data are read in place; other data through the vector.
-    const script::cplx* values = v && v->complex() && v->complex_data() ? v->complex_data()->data() : nullptr;
+    const script::cplx* values = v && v->Complex() && v->complex_data() ? v->complex_data()->data() : nullptr;
     if (values && n >= kParallelMapPoints) {
-        smith_line_in_parts(c, values, n, box, line_parts(n), *line_work_);
+        SmithLineInParts(c, values, n, box, line_parts(n), *line_work_);
         return;
     }
-    line_work_->line.reset(true, box);
+    line_work_->line.Reset(true, box);
     if (v)
         add_every_point(c, *v, n, line_work_->line);
 }
 
-void CSmithTrace::draw_points(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
+void CSmithTrace::DrawPoints(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
                               const platform::Rect32& box)
 {
-    const CGraphVector* v = vector();
+    const CGraphVector* v = Vector();
     // Only the points the buffer holds are read, whatever length it claims.
-    const int n = v ? v->point_count() : 0;
-    const int style = this->style().line_style;
+    const int n = v ? v->PointCount() : 0;
+    const int style = this->Style().line_style;
     const bool marker_style = style >= 5 && style <= 9;
-    const bool line = samples || this->style().add_line || style < 5 || style > 9;
+    const bool line = samples || this->Style().add_line || style < 5 || style > 9;
     // A dashed line keeps its pattern only when drawn whole.
     const bool dashed = style >= 1 && style <= 4;
-    const int pen_width = DevicePenWidth(dc, this->style().width);
-    const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, this->style(), pen_width));
+    const int pen_width = DevicePenWidth(dc, this->Style().width);
+    const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, this->Style(), pen_width));
     if (line) {
-        trace_line(v, n, dashed ? platform::Rect32{} : box);
+        TraceLine(v, n, dashed ? platform::Rect32{} : box);
         const SmithPolyline& path = line_work_->line;
-        dc.polyPolyline(path.points().data(), path.runs().data(), path.runs().size());
+        dc.polyPolyline(path.Points().data(), path.Runs().data(), path.Runs().size());
     }
     if (marker_style) {
         SmithPolyline markers;
         if (v)
-            add_every_point(chart(), *v, n, markers);
-        const std::uint32_t colour = this->style().colour;
+            add_every_point(Chart(), *v, n, markers);
+        const std::uint32_t colour = this->Style().colour;
         dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, colour));
         const platform::Brush old_brush = dc.selectBrush(platform::Brush::solid(colour));
-        for (std::size_t k = 0; k < markers.points().size(); ++k) {
-            const bool white = this->style().alternate && markers.indexes()[k] % 2 != 0;
-            DrawTraceMarker(dc, markers.points()[k], this->style(), pen_width, white);
+        for (std::size_t k = 0; k < markers.Points().size(); ++k) {
+            const bool white = this->Style().alternate && markers.Indexes()[k] % 2 != 0;
+            DrawTraceMarker(dc, markers.Points()[k], this->Style(), pen_width, white);
         }
         dc.selectBrush(old_brush);
     }
     dc.selectPen(old_pen);
 }
 
-void CSmithTrace::draw_tag(platform::DeviceContext& dc, const TraceDrawContext& context)
+void CSmithTrace::DrawTag(platform::DeviceContext& dc, const TraceDrawContext& context)
 {
-    if (tag_x() == DBL_MAX || tag_y() == DBL_MAX)
+    if (TagX() == DBL_MAX || TagY() == DBL_MAX)
         return;
-    drawn_tag_x = tag_x();
-    drawn_tag_y = tag_y();
+    drawn_tag_x = TagX();
+    drawn_tag_y = TagY();
     int px = 0, py = 0;
     ValueToPoint(drawn_tag_x, drawn_tag_y, px, py);
     DrawLegendMarker(dc, context, px, py, false, 0);

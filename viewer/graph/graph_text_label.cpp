@@ -35,7 +35,7 @@ platform::LogFont BuiltinLabelFont()
     return font;
 }
 
-platform::LogFont GraphDocument::default_label_font() const
+platform::LogFont GraphDocument::DefaultLabelFont() const
 {
     return BuiltinLabelFont();
 }
@@ -48,7 +48,7 @@ int ScreenPenWidth(int kind)
     return std::max(1, static_cast<int>(std::lround(mm * 96 / 25.4)));
 }
 
-int GraphDocument::pen_width(int kind) const
+int GraphDocument::PenWidth(int kind) const
 {
     return ScreenPenWidth(kind);
 }
@@ -112,17 +112,17 @@ std::optional<std::uint32_t> highlight_of(const CBaseLabel& label, const platfor
 {
     if (!label.selected || dc.isPrinting())
         return std::nullopt;
-    const GraphDocument* doc = label.document();
-    if (doc && doc->is_embedded_view() && !doc->is_in_place_active())
+    const GraphDocument* doc = label.Document();
+    if (doc && doc->IsEmbeddedView() && !doc->IsInPlaceActive())
         return std::nullopt;
-    const std::uint32_t bkgnd = doc ? doc->background_colour_preference() : 0xFFFFFF;
+    const std::uint32_t bkgnd = doc ? doc->BackgroundColourPreference() : 0xFFFFFF;
     return bkgnd == kHighlight ? kHighlightOnGrey : kHighlight;
 }
 
 // The width of the document's first plot rectangle, or of the area.
 int width_reference(const GraphDocument* doc, const platform::Rect32& area)
 {
-    const CGraphPlot* plot = doc ? doc->first_plot() : nullptr;
+    const CGraphPlot* plot = doc ? doc->FirstPlot() : nullptr;
     return plot ? plot->width : area.width();
 }
 
@@ -229,8 +229,8 @@ void KeepBoxInside(platform::Rect32& box, platform::Rect32& text, platform::Poin
 platform::Point32 LabelPositionPoint(const CBaseLabel& label, const platform::DeviceContext& dc,
                                      const platform::Rect32& area)
 {
-    if (dc.isPrinting() && label.document()) {
-        if (std::optional<platform::Point32> p = label.document()->label_print_point(label))
+    if (dc.isPrinting() && label.Document()) {
+        if (std::optional<platform::Point32> p = label.Document()->LabelPrintPoint(label))
             return *p;
     }
     return {mul_div(area.width(), label.position.x, CBaseLabel::kPositionScale),
@@ -240,10 +240,10 @@ platform::Point32 LabelPositionPoint(const CBaseLabel& label, const platform::De
 void DrawLabelBox(platform::DeviceContext& dc, const CBaseLabel& label, const platform::Rect32& box,
                   bool transparent)
 {
-    const GraphDocument* doc = label.document();
+    const GraphDocument* doc = label.Document();
     if (label.border) {
-        const int width = doc ? doc->pen_width(0) : 1;
-        dc.selectPen(platform::Pen::create(platform::PS_SOLID, width, doc ? doc->label_border_colour() : 0));
+        const int width = doc ? doc->PenWidth(0) : 1;
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, width, doc ? doc->LabelBorderColour() : 0));
     } else {
         dc.selectPen(platform::Pen::create(platform::PS_NULL, 0, 0));
     }
@@ -288,7 +288,7 @@ CTextLabel::CTextLabel()
 
 CTextLabel::CTextLabel(GraphDocument* document, int x, int y, const std::string& text_in,
                        const platform::LogFont& font_in)
-    : CBaseLabel(document, x, y), font(font_in), text_colour(document ? document->label_font_colour() : 0),
+    : CBaseLabel(document, x, y), font(font_in), text_colour(document ? document->LabelFontColour() : 0),
       text(text_in)
 {
 }
@@ -318,7 +318,7 @@ void CTextLabel::serialize(platform::Archive& ar)
     transparent = ar.readBool();
     ar >> text_colour;
     font_size_mode = kFontAsDocument;
-    if (graph_pass(ar) && archive_file_version(ar) > 2) {
+    if (GraphPass(ar) && ArchiveFileVersion(ar) > 2) {
         ar >> value;
         font_size_mode = value;
     }
@@ -341,7 +341,7 @@ bool CTextLabel::HasRelativeFont() const
         return true;
     if (font_size_mode == kFontFixed)
         return false;
-    return document() && document()->relative_label_fonts();
+    return Document() && Document()->RelativeLabelFonts();
 }
 
 void CTextLabel::SetFontSizeMode(int mode)
@@ -425,15 +425,15 @@ void CTextLabel::SetTransparent(bool on)
 
 // The font as drawn: a relative height follows the plot width (at least one
 // pixel of character height); a fixed one grows with the printing scale.
-platform::LogFont CTextLabel::drawing_font(const platform::DeviceContext& dc,
+platform::LogFont CTextLabel::DrawingFont(const platform::DeviceContext& dc,
                                            const platform::Rect32& area) const
 {
     platform::LogFont f = font;
     if (HasRelativeFont()) {
-        const std::int64_t h = std::int64_t{font.height} * width_reference(document(), area) / kPositionScale;
+        const std::int64_t h = std::int64_t{font.height} * width_reference(Document(), area) / kPositionScale;
         f.height = static_cast<std::int32_t>(std::min<std::int64_t>(h, -1));
     } else if (dc.isPrinting()) {
-        const double scale = document() ? document()->printing_scale() : 1.0;
+        const double scale = Document() ? Document()->PrintingScale() : 1.0;
         f.height = static_cast<std::int32_t>(1.2 * scale * font.height);
     }
     f.escapement = rotation;
@@ -444,14 +444,14 @@ platform::LogFont CTextLabel::drawing_font(const platform::DeviceContext& dc,
 void CTextLabel::Draw(platform::DeviceContext& dc, const platform::Rect32& area)
 {
     const int saved = dc.saveDC();
-    dc.selectFont(drawing_font(dc, area));
+    dc.selectFont(DrawingFont(dc, area));
     const platform::TextMetric tm = dc.getTextMetrics();
     const int a = tm.aveCharWidth, h = tm.height;
     platform::Point32 point = LabelPositionPoint(*this, dc, area);
     if (link_on) {
-        const GraphDocument* doc = document();
-        text = BuildLinkText(trace, doc ? doc->master_trace() : nullptr, link_cursor, link_master_x,
-                             link_master_y, link_trace_x, link_trace_y, doc ? doc->legend_digits() : 3);
+        const GraphDocument* doc = Document();
+        text = BuildLinkText(trace, doc ? doc->MasterTrace() : nullptr, link_cursor, link_master_x,
+                             link_master_y, link_trace_x, link_trace_y, doc ? doc->LegendDigits() : 3);
     }
     const platform::Size32 size = MeasureLabelText(dc, text, text.size());
     platform::Rect32 text_rect, box;
@@ -465,8 +465,8 @@ void CTextLabel::Draw(platform::DeviceContext& dc, const platform::Rect32& area)
     KeepBoxInside(box, text_rect, point, area);
     box_origin = point;
     box_size = {box.width(), box.height()};
-    if (!dc.isPrinting() && document())
-        document()->record_label_anchor(*this, point);
+    if (!dc.isPrinting() && Document())
+        Document()->RecordLabelAnchor(*this, point);
     DrawLabelBox(dc, *this, box, transparent);
     dc.setTextColor(text_colour);
     dc.setBkMode(platform::TRANSPARENT);
@@ -480,7 +480,7 @@ CRichTextLabel::CRichTextLabel() = default;
 
 CRichTextLabel::CRichTextLabel(GraphDocument* document, int x, int y, int text_width, int text_height,
                                const std::string& rtf)
-    : CBaseLabel(document, x, y), renderer(document ? document->rich_text_renderer() : nullptr),
+    : CBaseLabel(document, x, y), renderer(document ? document->GetRichTextRenderer() : nullptr),
       rich_text(rtf), text_size{text_width, text_height}
 {
 }
@@ -498,13 +498,13 @@ void CRichTextLabel::serialize(platform::Archive& ar)
         return;
     }
     ar >> rich_text >> text_size;
-    renderer = document() ? document()->rich_text_renderer() : nullptr;
+    renderer = Document() ? Document()->GetRichTextRenderer() : nullptr;
 }
 
 void CRichTextLabel::SetDocument(GraphDocument* doc)
 {
     CBaseLabel::SetDocument(doc);
-    renderer = doc ? doc->rich_text_renderer() : nullptr;
+    renderer = doc ? doc->GetRichTextRenderer() : nullptr;
 }
 
 std::string CRichTextLabel::ExportScript() const
@@ -538,7 +538,7 @@ CBaseLabel* CRichTextLabel::Duplicate() const
 void CRichTextLabel::Draw(platform::DeviceContext& dc, const platform::Rect32& area)
 {
     int w = text_size.cx, h = text_size.cy;
-    platform::LogFont margin_font = document() ? document()->default_label_font() : BuiltinLabelFont();
+    platform::LogFont margin_font = Document() ? Document()->DefaultLabelFont() : BuiltinLabelFont();
     // A printer scales the screen size by its resolution; a label never drawn
     // on screen keeps its size.
     if (dc.isPrinting() && screen_dpi_x > 0 && screen_dpi_y > 0) {
@@ -558,8 +558,8 @@ void CRichTextLabel::Draw(platform::DeviceContext& dc, const platform::Rect32& a
     box_origin = point;
     box_size = {box.width(), box.height()};
     if (!dc.isPrinting()) {
-        if (document())
-            document()->record_label_anchor(*this, point);
+        if (Document())
+            Document()->RecordLabelAnchor(*this, point);
         screen_dpi_x = dc.getDeviceCaps(platform::LOGPIXELSX);
         screen_dpi_y = dc.getDeviceCaps(platform::LOGPIXELSY);
     }

@@ -93,7 +93,7 @@ class CTextLabel : public CBaseLabel {
     int justification = kJustifyLeft;
 
   private:
-    platform::LogFont drawing_font(const platform::DeviceContext& dc, const platform::Rect32& area) const;
+    platform::LogFont DrawingFont(const platform::DeviceContext& dc, const platform::Rect32& area) const;
 };
 
 class CRichTextLabel : public CBaseLabel {

@@ -79,15 +79,15 @@ platform::Object* read_plot_reference(platform::Archive& ar)
 // ---------------------------------------------------------------------------
 // Styles
 
-TraceStyle TraceStyleTables::for_wave(int n) const
+TraceStyle TraceStyleTables::ForWave(int n) const
 {
     if (entries.empty())
-        return builtin_style_tables().for_wave(n);
+        return BuiltinStyleTables().ForWave(n);
     const int entry = n < 1 ? 0 : (n - 1) % static_cast<int>(entries.size());
     return entries[static_cast<std::size_t>(entry)];
 }
 
-TraceStyleTables builtin_style_tables()
+TraceStyleTables BuiltinStyleTables()
 {
     return TraceStyleTables{{
         {0x00000000, 0, 1, false, false},
@@ -97,12 +97,12 @@ TraceStyleTables builtin_style_tables()
     }};
 }
 
-std::string trace_style_name(int code)
+std::string TraceStyleName(int code)
 {
     return code >= 0 && code < static_cast<int>(std::size(kStyleNames)) ? kStyleNames[code] : "";
 }
 
-std::string trace_width_name(int code)
+std::string TraceWidthName(int code)
 {
     return code >= 0 && code < static_cast<int>(std::size(kWidthNames)) ? kWidthNames[code] : "";
 }
@@ -123,23 +123,23 @@ CGraphTrace::CGraphTrace(const ImportedPlot& data, int wave, const std::string& 
     for (std::size_t i = 0; i < data.columns.size(); ++i)
         vectors_.push_back(new CGraphVector(data.columns[i], static_cast<int>(i)));
     if (!y_suffix.empty() && vectors_.size() > 1)
-        vectors_[1]->SetName(vectors_[1]->name() + y_suffix, false);
+        vectors_[1]->SetName(vectors_[1]->Name() + y_suffix, false);
     for (int i = 0; i < kAxes && i < static_cast<int>(vectors_.size()); ++i) {
-        axis_min_[i] = vectors_[static_cast<std::size_t>(i)]->minimum();
-        axis_max_[i] = vectors_[static_cast<std::size_t>(i)]->maximum();
+        axis_min_[i] = vectors_[static_cast<std::size_t>(i)]->Minimum();
+        axis_max_[i] = vectors_[static_cast<std::size_t>(i)]->Maximum();
     }
-    axis_log_[0] = !vectors_.empty() && vectors_[0]->log_spaced();
-    place_tag_at_last_point();
+    axis_log_[0] = !vectors_.empty() && vectors_[0]->LogSpaced();
+    PlaceTagAtLastPoint();
 }
 
 CGraphTrace::CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles)
     : vectors_{x, y}
 {
     SetWaveNumber(wave, styles);
-    axis_log_[0] = x && x->log_spaced();
-    place_tag_at_last_point();
+    axis_log_[0] = x && x->LogSpaced();
+    PlaceTagAtLastPoint();
     if (x)
-        cursors_ = {x->minimum(), x->maximum()};
+        cursors_ = {x->Minimum(), x->Maximum()};
 }
 
 CGraphTrace::CGraphTrace(const std::string& x_name, script::ScriptVector* x, const std::string& y_name,
@@ -177,7 +177,7 @@ CGraphTrace::CGraphTrace(const CGraphTrace& other, bool deep, bool reset_links)
     }
 }
 
-void CGraphTrace::place_tag_at_last_point()
+void CGraphTrace::PlaceTagAtLastPoint()
 {
     const int n = GetLength(0);
     if (n <= 0)
@@ -189,7 +189,7 @@ void CGraphTrace::place_tag_at_last_point()
 void CGraphTrace::SetWaveNumber(int wave, const TraceStyleTables& styles)
 {
     wave_number_ = wave;
-    style_ = styles.for_wave(wave);
+    style_ = styles.ForWave(wave);
 }
 
 // ---------------------------------------------------------------------------
@@ -204,21 +204,21 @@ CGraphVector* CGraphTrace::GetVector(int index) const
 script::ScriptVector* CGraphTrace::GetDvec(int index) const
 {
     CGraphVector* v = GetVector(index);
-    return v ? v->record() : nullptr;
+    return v ? v->Record() : nullptr;
 }
 
 bool CGraphTrace::IsLog(int axis) const
 {
-    return valid_axis(axis) && axis_log_[axis];
+    return ValidAxis(axis) && axis_log_[axis];
 }
 
-void CGraphTrace::set_log(int axis, bool on)
+void CGraphTrace::SetLog(int axis, bool on)
 {
-    if (valid_axis(axis))
+    if (ValidAxis(axis))
         axis_log_[axis] = on;
 }
 
-double CGraphTrace::display(int axis, double value, bool display_values) const
+double CGraphTrace::Display(int axis, double value, bool display_values) const
 {
     return display_values && IsLog(axis) ? std::log10(value) : value;
 }
@@ -226,55 +226,55 @@ double CGraphTrace::display(int axis, double value, bool display_values) const
 double CGraphTrace::GetValue(int axis, int index, bool display_values) const
 {
     CGraphVector* v = GetVector(axis);
-    return display(axis, v ? v->GetValueAt(index) : 0, display_values);
+    return Display(axis, v ? v->GetValueAt(index) : 0, display_values);
 }
 
 double CGraphTrace::GetImagValue(int axis, int index, bool display_values) const
 {
     CGraphVector* v = GetVector(axis);
-    return display(axis, v ? v->GetImaginary(index) : 0, display_values);
+    return Display(axis, v ? v->GetImaginary(index) : 0, display_values);
 }
 
 std::string CGraphTrace::GetVectorName(int index) const
 {
     CGraphVector* v = GetVector(index);
-    return v ? v->name() : std::string();
+    return v ? v->Name() : std::string();
 }
 
 std::string CGraphTrace::GetVectorDataName(int index) const
 {
     CGraphVector* v = GetVector(index);
-    return v ? v->data_name() : std::string();
+    return v ? v->DataName() : std::string();
 }
 
 int CGraphTrace::GetLength(int index) const
 {
     CGraphVector* v = GetVector(index);
-    return v ? v->point_count() : 0;
+    return v ? v->PointCount() : 0;
 }
 
 double CGraphTrace::GetDataMin(int axis, bool display_values) const
 {
     CGraphVector* v = GetVector(axis);
-    return display(axis, v ? v->minimum() : 0, display_values);
+    return Display(axis, v ? v->Minimum() : 0, display_values);
 }
 
 double CGraphTrace::GetDataMax(int axis, bool display_values) const
 {
     CGraphVector* v = GetVector(axis);
-    return display(axis, v ? v->maximum() : 0, display_values);
+    return Display(axis, v ? v->Maximum() : 0, display_values);
 }
 
 bool CGraphTrace::IsNonPositive(int index) const
 {
     CGraphVector* v = GetVector(index);
-    return v && v->non_positive();
+    return v && v->NonPositive();
 }
 
 bool CGraphTrace::IsMonotonic(int index) const
 {
     CGraphVector* v = GetVector(index);
-    return v && !v->non_monotonic();
+    return v && !v->NonMonotonic();
 }
 
 const script::ScriptUnits* CGraphTrace::GetUnits(int axis) const
@@ -286,7 +286,7 @@ const script::ScriptUnits* CGraphTrace::GetUnits(int axis) const
 std::string CGraphTrace::GetUnitsText(int axis, bool with_prefix) const
 {
     CGraphVector* v = GetVector(axis);
-    std::string text = v ? v->units_text() : std::string();
+    std::string text = v ? v->UnitsText() : std::string();
     if (with_prefix && !text.empty())
         return " in " + text;
     return text;
@@ -304,7 +304,7 @@ int CGraphTrace::GetMajorDivisions(int axis) const
 
 void CGraphTrace::SetLimits(int axis, double minimum, double maximum)
 {
-    if (!valid_axis(axis))
+    if (!ValidAxis(axis))
         return;
     if (!IsLog(axis)) {
         SnapToZero(minimum, maximum);
@@ -330,9 +330,9 @@ void CGraphTrace::PlaceTag()
     tag_y_ = y;
 }
 
-void CGraphTrace::set_axis_limits(int axis, double minimum, double maximum)
+void CGraphTrace::SetAxisLimits(int axis, double minimum, double maximum)
 {
-    if (!valid_axis(axis))
+    if (!ValidAxis(axis))
         return;
     axis_min_[axis] = minimum;
     axis_max_[axis] = maximum;
@@ -345,10 +345,10 @@ std::string CGraphTrace::GetScaleKey(int axis) const
 {
     const bool has_units = GetUnits(axis) != nullptr;
     const CGraphVector* v = has_units ? GetVector(axis) : nullptr;
-    const std::string& units = v ? v->units_text() : kNoUnits;
+    const std::string& units = v ? v->UnitsText() : kNoUnits;
     const bool log = IsLog(axis);
-    const double minimum = axis_minimum(axis), maximum = axis_maximum(axis);
-    if (!valid_axis(axis))
+    const double minimum = AxisMinimum(axis), maximum = AxisMaximum(axis);
+    if (!ValidAxis(axis))
         return make_scale_key(units, log, minimum, maximum);
     ScaleKeyMemo& memo = scale_keys_[axis];
     if (!memo.made || memo.has_units != has_units || memo.log != log || memo.minimum != minimum ||
@@ -393,13 +393,13 @@ void CGraphTrace::TakeUndoCopy(int kind)
     undo_kind_ = kind;
 }
 
-void CGraphTrace::keep_undo_copy(std::unique_ptr<CGraphTrace> copy, int kind)
+void CGraphTrace::KeepUndoCopy(std::unique_ptr<CGraphTrace> copy, int kind)
 {
     undo_copy_ = std::move(copy);
     undo_kind_ = kind;
 }
 
-std::unique_ptr<CGraphTrace> CGraphTrace::release_undo_copy()
+std::unique_ptr<CGraphTrace> CGraphTrace::ReleaseUndoCopy()
 {
     return std::move(undo_copy_);
 }
@@ -412,9 +412,9 @@ bool CGraphTrace::SetAxisData(int index, const std::string& name, CGraphVector::
     if (!v)
         return false;
     v->SetData(name, std::move(real), std::move(complex), length, record);
-    if (v->non_positive())
-        set_log(index, false);
-    return v->non_positive();
+    if (v->NonPositive())
+        SetLog(index, false);
+    return v->NonPositive();
 }
 
 bool CGraphTrace::AppendData(const std::vector<ImportedColumn>& columns)
@@ -477,7 +477,7 @@ void CGraphTrace::SwapWith(CGraphTrace& other)
 bool CGraphTrace::IsSameTrace(const CGraphTrace& other, bool ignore_suffix) const
 {
     auto name = [ignore_suffix](const CGraphVector* v) {
-        return ignore_suffix ? without_index_suffix(v->name()) : v->name();
+        return ignore_suffix ? WithoutIndexSuffix(v->Name()) : v->Name();
     };
     const CGraphVector *x = GetVector(0), *y = GetVector(1);
     const CGraphVector *ox = other.GetVector(0), *oy = other.GetVector(1);
@@ -485,24 +485,24 @@ bool CGraphTrace::IsSameTrace(const CGraphTrace& other, bool ignore_suffix) cons
         return false;
     return data_source == other.data_source && same_text_nocase(analysis_type, other.analysis_type) &&
            same_text_nocase(plot_name, other.plot_name) && same_text_nocase(name(x), name(ox)) &&
-           same_text_nocase(name(y), name(oy)) && x->length() == ox->length() && x->IsEqual(*ox, true) &&
+           same_text_nocase(name(y), name(oy)) && x->Length() == ox->Length() && x->IsEqual(*ox, true) &&
            y->IsEqual(*oy, true);
 }
 
 void CGraphTrace::UpdateSourceText(int axis, const std::string& pending_plot_name)
 {
     CGraphVector* v = GetVector(axis);
-    if (memory_saving_mode() || plot_name.empty() || !v || (axis == 0 && v->implicit_x()))
+    if (MemorySavingMode() || plot_name.empty() || !v || (axis == 0 && v->ImplicitX()))
         return;
-    script::ScriptVector* record = v->record();
+    script::ScriptVector* record = v->Record();
     if (!record || record->name.empty() || !record->plot || record->plot->type_name.empty())
         return;
     std::string text = pending_plot_name.empty() ? record->plot->type_name : pending_plot_name;
     text += "." + record->name + " = ";
-    const std::string& name = v->name();
+    const std::string& name = v->Name();
     if (name.size() < plot_name.size() || strncasecmp(name.c_str(), plot_name.c_str(), plot_name.size()) != 0)
         text += plot_name + ".";
-    const std::string stripped = without_index_suffix(name);
+    const std::string stripped = WithoutIndexSuffix(name);
     text += stripped;
     const std::size_t close = name.find(')');
     if (stripped.size() < name.size() && close != std::string::npos && close > stripped.size())
@@ -559,12 +559,12 @@ void CGraphTrace::RestoreWindow()
 void CGraphTrace::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CGraphTrace::store(platform::Archive& ar)
+void CGraphTrace::Store(platform::Archive& ar)
 {
     ar.writeCount(vectors_.size());
     for (const CGraphVector* v : vectors_)
@@ -572,7 +572,7 @@ void CGraphTrace::store(platform::Archive& ar)
     ar.writeCount(cursors_.size());
     for (double c : cursors_)
         ar << c;
-    serialize_document_part(ar);
+    SerializeDocumentPart(ar);
     ar << tag_x_ << tag_y_ << drawn_tag_x << drawn_tag_y;
     ar << static_cast<std::int32_t>(wave_number_) << style_.colour;
     ar << static_cast<std::int32_t>(style_.line_style) << static_cast<std::int32_t>(style_.width);
@@ -584,19 +584,19 @@ void CGraphTrace::store(platform::Archive& ar)
     for (double b : analysis_b)
         ar << b;
     const CGraphVector* x = GetVector(0);
-    ar.writeBool(x && x->implicit_x());
-    serialize_axes(ar);
+    ar.writeBool(x && x->ImplicitX());
+    SerializeAxes(ar);
 }
 
-void CGraphTrace::load(platform::Archive& ar)
+void CGraphTrace::Load(platform::Archive& ar)
 {
-    load_vectors(ar);
+    LoadVectors(ar);
     // Each cursor position takes eight bytes.
     const std::uint32_t cursors = ar.readCheckedCount(8);
     cursors_.assign(cursors, 0.0);
     for (double& c : cursors_)
         ar >> c;
-    serialize_document_part(ar);
+    SerializeDocumentPart(ar);
     ar >> tag_x_ >> tag_y_ >> drawn_tag_x >> drawn_tag_y;
     std::int32_t wave = 0, line_style = 0, width = 0;
     ar >> wave >> style_.colour >> line_style >> width;
@@ -610,15 +610,15 @@ void CGraphTrace::load(platform::Archive& ar)
         ar >> a;
     for (double& b : analysis_b)
         ar >> b;
-    if (archive_file_version(ar) >= 4 || archive_mode(ar) == kArchiveClipboard) {
+    if (ArchiveFileVersion(ar) >= 4 || ArchiveMode(ar) == kArchiveClipboard) {
         const bool implicit = ar.readBool();
         if (CGraphVector* x = GetVector(0))
-            x->set_implicit_x(implicit);
+            x->SetImplicitX(implicit);
     }
-    serialize_axes(ar);
+    SerializeAxes(ar);
 }
 
-void CGraphTrace::load_vectors(platform::Archive& ar)
+void CGraphTrace::LoadVectors(platform::Archive& ar)
 {
     // Each element takes at least its two-byte object tag.
     const std::uint32_t count = ar.readCheckedCount(2);
@@ -630,11 +630,11 @@ void CGraphTrace::load_vectors(platform::Archive& ar)
 
 // The owning plot, the last drawn data rectangle and the selection; not in a
 // clipboard stream.
-void CGraphTrace::serialize_document_part(platform::Archive& ar)
+void CGraphTrace::SerializeDocumentPart(platform::Archive& ar)
 {
-    if (archive_mode(ar) == kArchiveClipboard)
+    if (ArchiveMode(ar) == kArchiveClipboard)
         return;
-    const bool version_one = archive_file_version(ar) == 1;
+    const bool version_one = ArchiveFileVersion(ar) == 1;
     if (ar.isStoring()) {
         ar.writeObject(plot_);
         ar << origin[0] << origin[1] << size[0] << size[1];
@@ -652,13 +652,13 @@ void CGraphTrace::serialize_document_part(platform::Archive& ar)
         return;
     platform::Object* master_plot = read_plot_reference(ar);
     platform::Object* master_trace = ar.readObjectAs<CGraphTrace>();
-    if (const GraphArchivePass* pass = graph_pass(ar)) {
+    if (const GraphArchivePass* pass = GraphPass(ar)) {
         pass->master_plot = master_plot;
         pass->master_trace = master_trace;
     }
 }
 
-void CGraphTrace::serialize_axes(platform::Archive& ar)
+void CGraphTrace::SerializeAxes(platform::Archive& ar)
 {
     for (int axis = 0; axis < kAxes; ++axis) {
         platform::serializeValue(ar, axis_min_[axis]);

@@ -72,14 +72,14 @@ int PenWidthForCode(int code, int pixels_per_mm);
 struct TraceStyleTables {
     std::vector<TraceStyle> entries;
     // The style of wave number n (numbers below 1 count as 1).
-    TraceStyle for_wave(int n) const;
+    TraceStyle ForWave(int n) const;
 };
 // The tables used until the preferences give others.
-TraceStyleTables builtin_style_tables();
+TraceStyleTables BuiltinStyleTables();
 
 // Names of the line style and width codes ("" for other codes).
-std::string trace_style_name(int code);
-std::string trace_width_name(int code);
+std::string TraceStyleName(int code);
+std::string TraceWidthName(int code);
 
 // An import filter's plot as it hands it over: header texts and values and
 // one column per vector.
@@ -109,12 +109,12 @@ public:
     // From an import filter's plot: one new graph vector per column (they
     // belong to the trace's owner); a y suffix is appended to the y name.
     CGraphTrace(const ImportedPlot& data, int wave, const std::string& y_suffix = {},
-                const TraceStyleTables& styles = builtin_style_tables());
-    CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles = builtin_style_tables());
+                const TraceStyleTables& styles = BuiltinStyleTables());
+    CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles = BuiltinStyleTables());
     // Builds the two graph vectors from interpreter records; the cursor
     // positions come from the x record's plot.
     CGraphTrace(const std::string& x_name, script::ScriptVector* x, const std::string& y_name,
-                script::ScriptVector* y, int wave, const TraceStyleTables& styles = builtin_style_tables());
+                script::ScriptVector* y, int wave, const TraceStyleTables& styles = BuiltinStyleTables());
     // A copy; deep copies every distinct graph vector (those copies belong to
     // the new trace), else the vectors are shared.
     CGraphTrace(const CGraphTrace& other, bool deep, bool reset_links);
@@ -143,7 +143,7 @@ public:
     virtual std::string GetScaleKey(int axis) const;
     virtual double ValueAt(double x, bool raw) const;
 
-    void SetWaveNumber(int wave, const TraceStyleTables& styles = builtin_style_tables());
+    void SetWaveNumber(int wave, const TraceStyleTables& styles = BuiltinStyleTables());
     bool SetAxisData(int index, const std::string& name, CGraphVector::RealBuffer real,
                      CGraphVector::ComplexBuffer complex, std::int32_t length, script::ScriptVector* record);
     bool AppendData(const std::vector<ImportedColumn>& columns);
@@ -206,7 +206,7 @@ public:
     bool IsImplicitX() const;
     void SetImplicitX(bool on);
     // Stores the axis's log flag; the limits stay as stored.
-    void SetAxisLog(int axis, bool on) { set_log(axis, on); }
+    void SetAxisLog(int axis, bool on) { SetLog(axis, on); }
     bool IsXReference() const;
     // The stored limit; 10 to its power on a logarithmic axis unless raw.
     double GetAxisMin(int axis, bool raw) const;
@@ -240,24 +240,21 @@ public:
     CGraphVector::Data GetVectorData(int index) const;
 
     // Plain fields.
-    const std::vector<CGraphVector*>& vectors() const { return vectors_; }
-    std::vector<double>& cursor_positions() { return cursors_; }
-    const TraceStyle& style() const { return style_; }
-    void set_style(const TraceStyle& style) { style_ = style; }
-    int wave_number() const { return wave_number_; }
-    bool selected() const { return selected_; }
-    void set_selected(bool on) { selected_ = on; }
-    bool visible() const { return visible_; }
-    void set_visible(bool on) { visible_ = on; }
-    platform::Object* plot() const { return plot_; }
-    void set_plot(platform::Object* plot) { plot_ = plot; }
-    void set_log(int axis, bool on);
-    double axis_minimum(int axis) const { return valid_axis(axis) ? axis_min_[axis] : 0; }
-    double axis_maximum(int axis) const { return valid_axis(axis) ? axis_max_[axis] : 0; }
-    double tag_x() const { return tag_x_; }
-    double tag_y() const { return tag_y_; }
+    const std::vector<CGraphVector*>& Vectors() const { return vectors_; }
+    std::vector<double>& CursorPositions() { return cursors_; }
+    const TraceStyle& Style() const { return style_; }
+    void SetStyle(const TraceStyle& style) { style_ = style; }
+    int WaveNumber() const { return wave_number_; }
+    bool Selected() const { return selected_; }
+    bool Visible() const { return visible_; }
+    platform::Object* Plot() const { return plot_; }
+    void SetLog(int axis, bool on);
+    double AxisMinimum(int axis) const { return ValidAxis(axis) ? axis_min_[axis] : 0; }
+    double AxisMaximum(int axis) const { return ValidAxis(axis) ? axis_max_[axis] : 0; }
+    double TagX() const { return tag_x_; }
+    double TagY() const { return tag_y_; }
     // Puts the ID tag at a point of the data (moved by the user).
-    void set_tag_position(double x, double y)
+    void SetTagPosition(double x, double y)
     {
         tag_x_ = x;
         tag_y_ = y;
@@ -269,35 +266,35 @@ public:
     int origin[2] = {}, size[2] = {};
     int drawn_bounds[4] = {};
     double drawn_tag_x = DBL_MAX, drawn_tag_y = DBL_MAX;
-    CGraphTrace* undo_copy() const { return undo_copy_.get(); }
+    CGraphTrace* UndoCopy() const { return undo_copy_.get(); }
     // Hands the undo copy to the caller.
-    std::unique_ptr<CGraphTrace> release_undo_copy();
-    int undo_kind() const { return undo_kind_; }
+    std::unique_ptr<CGraphTrace> ReleaseUndoCopy();
+    int UndoKind() const { return undo_kind_; }
 
 protected:
     // For derived traces: the stored limits of an axis, taken as they are;
     // the vector slots; an undo copy they made themselves.
-    void set_axis_limits(int axis, double minimum, double maximum);
-    std::vector<CGraphVector*>& vector_slots() { return vectors_; }
-    void keep_undo_copy(std::unique_ptr<CGraphTrace> copy, int kind);
-    void place_tag_at_last_point();
+    void SetAxisLimits(int axis, double minimum, double maximum);
+    std::vector<CGraphVector*>& VectorSlots() { return vectors_; }
+    void KeepUndoCopy(std::unique_ptr<CGraphTrace> copy, int kind);
+    void PlaceTagAtLastPoint();
 
 private:
     struct DrawLimits;
     struct LinePass;
-    void draw_data(platform::DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& limits);
-    void draw_runs(LinePass& pass, const DrawLimits& limits, int end) const;
-    bool draw_sorted(LinePass& pass, const DrawLimits& limits, int end) const;
-    void bring_tag_into_view(const DrawLimits& limits);
+    void DrawData(platform::DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& limits);
+    void DrawRuns(LinePass& pass, const DrawLimits& limits, int end) const;
+    bool DrawSorted(LinePass& pass, const DrawLimits& limits, int end) const;
+    void BringTagIntoView(const DrawLimits& limits);
     // The index of the first point whose display x is at least x (sorted x).
-    int first_at_or_after(double x) const;
-    static bool valid_axis(int axis) { return axis >= 0 && axis < kAxes; }
-    double display(int axis, double value, bool display_values) const;
-    void store(platform::Archive& ar);
-    void load(platform::Archive& ar);
-    void load_vectors(platform::Archive& ar);
-    void serialize_document_part(platform::Archive& ar);
-    void serialize_axes(platform::Archive& ar);
+    int FirstAtOrAfter(double x) const;
+    static bool ValidAxis(int axis) { return axis >= 0 && axis < kAxes; }
+    double Display(int axis, double value, bool display_values) const;
+    void Store(platform::Archive& ar);
+    void Load(platform::Archive& ar);
+    void LoadVectors(platform::Archive& ar);
+    void SerializeDocumentPart(platform::Archive& ar);
+    void SerializeAxes(platform::Archive& ar);
 
     std::vector<CGraphVector*> vectors_;
     std::vector<double> cursors_;

@@ -26,7 +26,7 @@ std::optional<std::string> script_argument(const std::string& name)
 // The first cursor number not in use, from the count of cursors upwards.
 int free_cursor_number(const CGraphPlot& plot)
 {
-    int n = static_cast<int>(plot.cursors().size());
+    int n = static_cast<int>(plot.Cursors().size());
     while (plot.IsCursorSet(n))
         ++n;
     return n;
@@ -46,7 +46,7 @@ std::string move_script(bool right, int number, const std::string& name, double 
 double interpreter_cursor(const CGraphTrace& trace, const CGraphPlot& plot, int n)
 {
     const script::ScriptVector* x = trace.GetDvec(0);
-    const script::ScriptPlot* owner = x && x->plot ? x->plot : plot.script_plot();
+    const script::ScriptPlot* owner = x && x->plot ? x->plot : plot.GetScriptPlot();
     if (!owner || static_cast<std::size_t>(n) >= owner->cursors.size())
         return DBL_MAX;
     return owner->cursors[static_cast<std::size_t>(n)];
@@ -57,15 +57,15 @@ double interpreter_cursor(const CGraphTrace& trace, const CGraphPlot& plot, int 
 double CGraphTrace::MoveCursorToPoint(double from_x, double to_x, double level)
 {
     auto* plot = dynamic_cast<CGraphPlot*>(plot_);
-    GraphDocument* document = plot ? plot->document() : nullptr;
+    GraphDocument* document = plot ? plot->Document() : nullptr;
     const std::optional<std::string> name = script_argument(GetVectorName(1));
     if (!document || !name || from_x == to_x)
         return DBL_MAX;
     const int number = free_cursor_number(*plot);
-    script::ScriptPlot* mirror = plot->script_plot();
+    script::ScriptPlot* mirror = plot->GetScriptPlot();
     const std::size_t mirror_size = mirror ? mirror->cursors.size() : 0;
     plot->SetCursor(number, from_x, false);
-    const std::optional<std::string> output = document->run_script(move_script(to_x > from_x, number, *name, level));
+    const std::optional<std::string> output = document->RunScript(move_script(to_x > from_x, number, *name, level));
     const double found =
         output && output->find('=') != std::string::npos ? interpreter_cursor(*this, *plot, number) : DBL_MAX;
     plot->ClearCursor(number);

@@ -47,7 +47,7 @@ Column column_of(const CGraphVector* v)
     Column c;
     if (!v)
         return c;
-    c.count = v->point_count();
+    c.count = v->PointCount();
     if (v->IsComplex() && v->complex_data()) {
         // std::complex<double> is laid out as two doubles.
         c.base = reinterpret_cast<const double*>(v->complex_data()->data());
@@ -188,12 +188,12 @@ void summarise_columns(const Column& xs, const Column& ys, const Limits& lim, in
                        std::vector<ColumnSummary>& out)
 {
     for (int i = from; i < to;) {
-        const int c = static_cast<int>(lim.px(xs[i]));
-        const int j = i + partition_index(to - i, [&](int k) { return static_cast<int>(lim.px(xs[i + k])) <= c; });
+        const int c = static_cast<int>(lim.Px(xs[i]));
+        const int j = i + partition_index(to - i, [&](int k) { return static_cast<int>(lim.Px(xs[i + k])) <= c; });
         double lo = 0, hi = 0;
         range_of(ys, i, j, lo, hi);
-        out.push_back({c, static_cast<int>(lim.py(ys[i])), static_cast<int>(lim.py(lo)),
-                       static_cast<int>(lim.py(hi)), static_cast<int>(lim.py(ys[j - 1])), i, j - 1});
+        out.push_back({c, static_cast<int>(lim.Py(ys[i])), static_cast<int>(lim.Py(lo)),
+                       static_cast<int>(lim.Py(hi)), static_cast<int>(lim.Py(ys[j - 1])), i, j - 1});
         i = j;
     }
 }
@@ -209,9 +209,9 @@ std::vector<ColumnSummary> column_summaries(const Column& xs, const Column& ys, 
     bounds[0] = from;
     for (int k = 1; k < parts; ++k) {
         const int nominal = from + static_cast<int>(static_cast<std::int64_t>(to - from) * k / parts);
-        const int c = static_cast<int>(lim.px(xs[nominal]));
+        const int c = static_cast<int>(lim.Px(xs[nominal]));
         bounds[static_cast<std::size_t>(k)] =
-            from + partition_index(to - from, [&](int m) { return static_cast<int>(lim.px(xs[from + m])) < c; });
+            from + partition_index(to - from, [&](int m) { return static_cast<int>(lim.Px(xs[from + m])) < c; });
     }
     const auto scan = [&](int k) {
         const std::size_t at = static_cast<std::size_t>(k);
@@ -306,10 +306,10 @@ bool CGraphTrace::HasSortedX() const
     // says how the last drawing went).
     const CGraphVector* v = GetVector(0);
     const int n = GetLength(0);
-    return v && n > 1 && !v->non_monotonic() && v->GetValueAt(0) < v->GetValueAt(n - 1);
+    return v && n > 1 && !v->NonMonotonic() && v->GetValueAt(0) < v->GetValueAt(n - 1);
 }
 
-int CGraphTrace::first_at_or_after(double x) const
+int CGraphTrace::FirstAtOrAfter(double x) const
 {
     return partition_index(GetLength(0), [&](int i) { return GetValue(0, i, true) < x; });
 }
@@ -359,7 +359,7 @@ double CGraphTrace::NextPointX(double x, bool forward) const
     const double limit = x - t;
     int i = n - 1;
     if (HasSortedX())
-        i = first_at_or_after(limit) - 1;
+        i = FirstAtOrAfter(limit) - 1;
     for (; i >= 0; --i)
         if (GetValue(0, i, true) < limit)
             return GetValue(0, i, true);
@@ -439,7 +439,7 @@ bool CGraphTrace::HitTest(int px, int py) const
     // On sorted data only the segments that reach the band can pass through
     // the box.
     const bool sorted = HasSortedX();
-    const int from = sorted ? std::max(0, first_at_or_after(xl) - 1) : 0;
+    const int from = sorted ? std::max(0, FirstAtOrAfter(xl) - 1) : 0;
     for (int i = from; i + 1 < n; ++i) {
         double ax = GetValue(0, i, true), ay = GetValue(1, i, true);
         double bx = GetValue(0, i + 1, true), by = GetValue(1, i + 1, true);
@@ -477,8 +477,8 @@ struct CGraphTrace::DrawLimits {
     {
         own = given[0] == 0 && given[1] == 0;
         for (int a = 0; a < 2; ++a) {
-            lo[a] = own ? t.axis_minimum(a) : given[2 * a];
-            hi[a] = own ? t.axis_maximum(a) : given[2 * a + 1];
+            lo[a] = own ? t.AxisMinimum(a) : given[2 * a];
+            hi[a] = own ? t.AxisMaximum(a) : given[2 * a + 1];
             log[a] = t.IsLog(a);
             win_lo[a] = log[a] ? std::pow(10.0, std::min(lo[a], hi[a])) : std::min(lo[a], hi[a]);
             win_hi[a] = log[a] ? std::pow(10.0, std::max(lo[a], hi[a])) : std::max(lo[a], hi[a]);
@@ -489,15 +489,15 @@ struct CGraphTrace::DrawLimits {
         guard[1] = std::max(-kPixelRange, b - h - stretch);
         guard[3] = std::min(kPixelRange, b + stretch);
     }
-    bool inside(double x, double y) const
+    bool Inside(double x, double y) const
     {
         return x >= win_lo[0] && x <= win_hi[0] && y >= win_lo[1] && y <= win_hi[1];
     }
-    double px(double raw) const
+    double Px(double raw) const
     {
         return left + scale_offset(log[0] ? safe_log10(raw) : raw, lo[0], hi[0], width);
     }
-    double py(double raw) const
+    double Py(double raw) const
     {
         return bottom - scale_offset(log[1] ? safe_log10(raw) : raw, lo[1], hi[1], height);
     }
@@ -505,9 +505,9 @@ struct CGraphTrace::DrawLimits {
     // start) or leaves the box that drawn coordinates stay in; false when it
     // misses the box.
     template <class Values>
-    bool edge(const Values& xs, const Values& ys, int a, bool at_start, double& fx, double& fy) const
+    bool Edge(const Values& xs, const Values& ys, int a, bool at_start, double& fx, double& fy) const
     {
-        double ax = px(xs[a]), ay = py(ys[a]), bx = px(xs[a + 1]), by = py(ys[a + 1]);
+        double ax = Px(xs[a]), ay = Py(ys[a]), bx = Px(xs[a + 1]), by = Py(ys[a + 1]);
         if (!clip_segment(ax, ay, bx, by, guard[0], guard[1], guard[2], guard[3]))
             return false;
         fx = at_start ? ax : bx;
@@ -546,12 +546,12 @@ struct CGraphTrace::LinePass {
 
     LinePass(DeviceContext& d, CGraphTrace& t) : dc(d), trace(t) { points.reserve(kPolylinePoints + 5); }
 
-    void add(int x, int y, int index)
+    void Add(int x, int y, int index)
     {
         if (!decimate) {
             if (!points.empty() && points.back().x == x && points.back().y == y)
                 return;
-            push_point(x, y, index);
+            PushPoint(x, y, index);
             return;
         }
         if (column_open && x == column_x) {
@@ -561,14 +561,14 @@ struct CGraphTrace::LinePass {
             column_last_index = index;
             return;
         }
-        close_column();
-        push_point(x, y, index);
+        CloseColumn();
+        PushPoint(x, y, index);
         column_open = true;
         column_x = x;
         column_min = column_max = column_last = y;
         column_last_index = index;
     }
-    void close_column()
+    void CloseColumn()
     {
         if (!column_open)
             return;
@@ -577,31 +577,31 @@ struct CGraphTrace::LinePass {
             if (column_max > column_min) {
                 extents.push_back({column_x, column_min});
                 extents.push_back({column_x, column_max});
-                widen_bounds(column_x, column_min);
-                widen_bounds(column_x, column_max);
+                WidenBounds(column_x, column_min);
+                WidenBounds(column_x, column_max);
                 // The stroke up and down the column covers the path from
                 // its first to its last point: the line breaks there, which
                 // halves the segments stroked.
-                flush(false);
+                Flush(false);
             }
-            push_point(column_x, column_last, column_last_index);
+            PushPoint(column_x, column_last, column_last_index);
             return;
         }
-        push_point(column_x, column_min, column_last_index);
-        push_point(column_x, column_max, column_last_index);
-        push_point(column_x, column_last, column_last_index);
+        PushPoint(column_x, column_min, column_last_index);
+        PushPoint(column_x, column_max, column_last_index);
+        PushPoint(column_x, column_last, column_last_index);
     }
-    void push_point(int x, int y, int index)
+    void PushPoint(int x, int y, int index)
     {
         if (!points.empty() && points.back().x == x && points.back().y == y)
             return;
-        widen_bounds(x, y);
+        WidenBounds(x, y);
         points.push_back(Point32{x, y});
         indexes.push_back(index);
         if (static_cast<int>(points.size()) >= kPolylinePoints)
-            flush(true);
+            Flush(true);
     }
-    void widen_bounds(int x, int y)
+    void WidenBounds(int x, int y)
     {
         if (!own)
             return;
@@ -618,16 +618,16 @@ struct CGraphTrace::LinePass {
     }
     // Draws what is collected; a continued polyline starts again at its last
     // point.
-    void flush(bool continued)
+    void Flush(bool continued)
     {
         if (points.size() >= 2 && draw_line)
             dc.polyline(points.data(), points.size());
         for (std::size_t k = 0; k + 1 < extents.size(); k += 2)
-            draw_extent(extents[k], extents[k + 1]);
+            DrawExtent(extents[k], extents[k + 1]);
         extents.clear();
 
         if (decorate)
-            decorate_points();
+            DecoratePoints();
         if (continued && !points.empty()) {
             const Point32 last = points.back();
             const int last_index = indexes.back();
@@ -641,49 +641,49 @@ struct CGraphTrace::LinePass {
         }
     }
     // Ends the polyline (a run or a sweep ends).
-    void finish()
+    void Finish()
     {
-        close_column();
-        flush(false);
+        CloseColumn();
+        Flush(false);
     }
     // A vertical stroke of the pen. Two pixels wide it covers exactly the
     // rectangle of the two columns left of and at x from one row above the
     // top end down to the bottom end, which a fill draws far faster.
-    void draw_extent(Point32 top, Point32 bottom)
+    void DrawExtent(Point32 top, Point32 bottom)
     {
         if (pen_width == 2)
             dc.fillRect(platform::Rect32{top.x - 1, top.y - 1, top.x + 1, bottom.y + 1},
-                        platform::Brush::solid(trace.style().colour));
+                        platform::Brush::solid(trace.Style().colour));
         else
             dc.polyline(std::array<Point32, 2>{top, bottom}.data(), 2);
     }
-    void decorate_points();
-    void marker(Point32 p, bool white);
-    void bar(Point32 p, bool solid);
+    void DecoratePoints();
+    void Marker(Point32 p, bool white);
+    void Bar(Point32 p, bool solid);
 };
 
-void CGraphTrace::LinePass::decorate_points()
+void CGraphTrace::LinePass::DecoratePoints()
 {
     if (kind == kLine)
         return;
-    const std::uint32_t colour = trace.style().colour;
+    const std::uint32_t colour = trace.Style().colour;
     const platform::Pen old_pen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, colour));
     const platform::Brush old_brush = dc.selectBrush(platform::Brush::solid(colour));
     for (std::size_t k = decorated; k < points.size(); ++k) {
         const bool odd = indexes[k] % 2 != 0;
         if (kind == kMarkers)
-            marker(points[k], trace.style().alternate && odd);
+            Marker(points[k], trace.Style().alternate && odd);
         else
-            bar(points[k], trace.style().alternate && !odd);
+            Bar(points[k], trace.Style().alternate && !odd);
     }
     decorated = points.size();
     dc.selectBrush(old_brush);
     dc.selectPen(old_pen);
 }
 
-void CGraphTrace::LinePass::marker(Point32 p, bool white)
+void CGraphTrace::LinePass::Marker(Point32 p, bool white)
 {
-    DrawTraceMarker(dc, p, trace.style(), pen_width, white);
+    DrawTraceMarker(dc, p, trace.Style(), pen_width, white);
 }
 
 void DrawTraceMarker(DeviceContext& dc, Point32 p, const TraceStyle& trace_style, int pen_width, bool white)
@@ -715,11 +715,11 @@ void DrawTraceMarker(DeviceContext& dc, Point32 p, const TraceStyle& trace_style
     }
 }
 
-void CGraphTrace::LinePass::bar(Point32 p, bool solid)
+void CGraphTrace::LinePass::Bar(Point32 p, bool solid)
 {
-    const std::uint32_t colour = trace.style().colour;
+    const std::uint32_t colour = trace.Style().colour;
     dc.selectBrush(solid ? platform::Brush::solid(colour)
-                         : platform::Brush::hatched(HatchStyleForCode(trace.style().line_style), colour));
+                         : platform::Brush::hatched(HatchStyleForCode(trace.Style().line_style), colour));
     int b = pen_width * 3 / 2;
     if (b < 3)
         b = 2;
@@ -781,7 +781,7 @@ bool next_run(int p, int e, int first, Inside inside, Side side, Run& run)
 
 } // namespace
 
-void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& lim)
+void CGraphTrace::DrawData(DeviceContext& dc, const TraceDrawContext& context, const DrawLimits& lim)
 {
     const int e = std::min(std::min(GetLength(0), GetLength(1)), point_limit);
     const int style = style_.line_style;
@@ -801,18 +801,18 @@ void CGraphTrace::draw_data(DeviceContext& dc, const TraceDrawContext& context, 
     const bool solid = style_.line_style <= 0 || style_.line_style > 4;
     pass.split_extents = pass.decimate && pass.draw_line && solid && width > 1 && !context.embedded &&
                          !dc.isMetafile();
-    pass.base_y = lim.log[1] ? lim.bottom : to_int(std::round(lim.py(0)));
+    pass.base_y = lim.log[1] ? lim.bottom : to_int(std::round(lim.Py(0)));
     const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, style_, width));
 
-    if (!(pass.decimate && draw_sorted(pass, lim, e)))
-        draw_runs(pass, lim, e);
+    if (!(pass.decimate && DrawSorted(pass, lim, e)))
+        DrawRuns(pass, lim, e);
     dc.selectPen(old_pen);
 }
 
-void CGraphTrace::draw_runs(LinePass& pass, const DrawLimits& lim, int e) const
+void CGraphTrace::DrawRuns(LinePass& pass, const DrawLimits& lim, int e) const
 {
     const Column xs = column_of(GetVector(0)), ys = column_of(GetVector(1));
-    const auto inside = [&](int i) { return lim.inside(xs[i], ys[i]); };
+    const auto inside = [&](int i) { return lim.Inside(xs[i], ys[i]); };
     const auto side = [&](int i) {
         const double x = xs[i], y = ys[i];
         return (y < lim.win_lo[1] ? 1 : 0) | (y > lim.win_hi[1] ? 2 : 0) | (x < lim.win_lo[0] ? 4 : 0) |
@@ -825,20 +825,20 @@ void CGraphTrace::draw_runs(LinePass& pass, const DrawLimits& lim, int e) const
         for (int i = run.h; i <= run.q; ++i) {
             const double x = xs[i];
             if (prev_x - x > half_range)
-                pass.finish(); // a new sweep: no line back to its start
+                pass.Finish(); // a new sweep: no line back to its start
             prev_x = x;
-            double fx = lim.px(x), fy = lim.py(ys[i]);
-            if ((i == run.h || i == run.q) && !lim.edge(xs, ys, i == run.h ? i : i - 1, i == run.h, fx, fy))
+            double fx = lim.Px(x), fy = lim.Py(ys[i]);
+            if ((i == run.h || i == run.q) && !lim.Edge(xs, ys, i == run.h ? i : i - 1, i == run.h, fx, fy))
                 continue;
-            pass.add(static_cast<int>(fx), static_cast<int>(fy), i);
+            pass.Add(static_cast<int>(fx), static_cast<int>(fy), i);
         }
-        pass.finish();
+        pass.Finish();
     }
 }
 
 // Sorted x on a linear axis with every y inside the window: the points of a
 // pixel column are found by bisection and only their y values are scanned.
-bool CGraphTrace::draw_sorted(LinePass& pass, const DrawLimits& lim, int e) const
+bool CGraphTrace::DrawSorted(LinePass& pass, const DrawLimits& lim, int e) const
 {
     if (lim.log[0] || !HasSortedX() || GetDataMin(1, false) < lim.win_lo[1] ||
         GetDataMax(1, false) > lim.win_hi[1])
@@ -854,18 +854,18 @@ bool CGraphTrace::draw_sorted(LinePass& pass, const DrawLimits& lim, int e) cons
         return true;
     const auto add_edge = [&](int i, bool at_start) {
         double fx = 0, fy = 0;
-        if (lim.edge(xs, ys, at_start ? i : i - 1, at_start, fx, fy))
-            pass.add(static_cast<int>(fx), static_cast<int>(fy), i);
+        if (lim.Edge(xs, ys, at_start ? i : i - 1, at_start, fx, fy))
+            pass.Add(static_cast<int>(fx), static_cast<int>(fy), i);
     };
     add_edge(h, true);
     for (const ColumnSummary& s : column_summaries(xs, ys, lim, h + 1, q)) {
-        pass.add(s.x, s.first, s.first_index);
-        pass.add(s.x, s.lo, s.last_index);
-        pass.add(s.x, s.hi, s.last_index);
-        pass.add(s.x, s.last, s.last_index);
+        pass.Add(s.x, s.first, s.first_index);
+        pass.Add(s.x, s.lo, s.last_index);
+        pass.Add(s.x, s.hi, s.last_index);
+        pass.Add(s.x, s.last, s.last_index);
     }
     add_edge(q, false);
-    pass.finish();
+    pass.Finish();
     return true;
 }
 
@@ -883,7 +883,7 @@ void CGraphTrace::Draw(DeviceContext& dc, const TraceDrawContext& context, int l
     if (visible_) {
         const int depth = dc.saveDC();
         dc.intersectClipRect(left, bottom - height, left + width, bottom);
-        draw_data(dc, context, lim);
+        DrawData(dc, context, lim);
         dc.restoreDC(depth);
     }
     style_ = saved;
@@ -893,7 +893,7 @@ void CGraphTrace::Draw(DeviceContext& dc, const TraceDrawContext& context, int l
     origin[1] = bottom;
     size[0] = width;
     size[1] = height;
-    bring_tag_into_view(lim);
+    BringTagIntoView(lim);
     if (context.show_tags && tag_x_ != DBL_MAX && tag_y_ != DBL_MAX) {
         drawn_tag_x = tag_x_;
         drawn_tag_y = tag_y_;
@@ -920,7 +920,7 @@ void CGraphTrace::DrawMasked(DeviceContext& dc, const TraceDrawContext& context,
     dc.bitBlt(left, bottom - height, width, height, image, 0, 0, platform::SRCAND);
 }
 
-void CGraphTrace::bring_tag_into_view(const DrawLimits& lim)
+void CGraphTrace::BringTagIntoView(const DrawLimits& lim)
 {
     const auto in_limits = [&](double x, double y) {
         return x >= std::min(lim.lo[0], lim.hi[0]) && x <= std::max(lim.lo[0], lim.hi[0]) &&
@@ -998,7 +998,7 @@ std::string eng_label(int extra_digits, double value)
 
 int CGraphTrace::GetTickLabelWidth(int axis, int legend_digits) const
 {
-    if (!valid_axis(axis))
+    if (!ValidAxis(axis))
         return 0;
     const double lo = axis_min_[axis], hi = axis_max_[axis];
     std::size_t widest = 0;

@@ -109,7 +109,7 @@ std::vector<SourceEntry> collect_sources(const CGraphTrace& trace)
         const script::ScriptVector* record = trace.GetDvec(index);
         if (!record)
             continue;
-        for (const std::string& line : split_source_lines(record->source_text)) {
+        for (const std::string& line : SplitSourceLines(record->source_text)) {
             bool repeated = false;
             for (const std::string& s : seen)
                 repeated = repeated || s == line;
@@ -174,7 +174,7 @@ void export_many(std::string& out, std::vector<std::string>& held, const std::ve
     add_line(out, "setplot " + context.plot_area_name);
     std::string plot = "plot " + trace.GetVectorDataName(1);
     const CGraphVector* x = trace.GetVector(0);
-    if (!(x && x->implicit_x()))
+    if (!(x && x->ImplicitX()))
         plot += " " + trace.GetVectorDataName(0);
     add_line(out, plot);
 }
@@ -182,11 +182,11 @@ void export_many(std::string& out, std::vector<std::string>& held, const std::ve
 void export_names_and_units(std::string& out, const CGraphTrace& trace)
 {
     for (int index : {1, 0})
-        if (const CGraphVector* v = trace.GetVector(index); v && v->data_name() != v->name())
-            add_line(out, "rename " + v->data_name() + " " + v->name());
+        if (const CGraphVector* v = trace.GetVector(index); v && v->DataName() != v->Name())
+            add_line(out, "rename " + v->DataName() + " " + v->Name());
     for (int index : {1, 0})
-        if (const CGraphVector* v = trace.GetVector(index); v && v->units_text() != v->GetUnitsText())
-            add_line(out, "setunits " + v->name() + " " + v->units_text());
+        if (const CGraphVector* v = trace.GetVector(index); v && v->UnitsText() != v->GetUnitsText())
+            add_line(out, "setunits " + v->Name() + " " + v->UnitsText());
 }
 
 std::string real_limit(const CGraphTrace& trace, int axis, double stored)
@@ -196,7 +196,7 @@ std::string real_limit(const CGraphTrace& trace, int axis, double stored)
 
 void export_style(std::string& out, const CGraphTrace& trace, const TraceExportContext& context)
 {
-    const TraceStyle& s = trace.style();
+    const TraceStyle& s = trace.Style();
     if (context.updating) {
         char rgb[64];
         std::snprintf(rgb, sizeof rgb, "settracecolor rgb %d %d %d", static_cast<int>(s.colour & 0xFF),
@@ -207,17 +207,17 @@ void export_style(std::string& out, const CGraphTrace& trace, const TraceExportC
     int style = s.line_style;
     if (context.updating && context.update_mode == 1 && style == 0)
         style = (context.update_count + 1) % 5;
-    out += "settracestyle " + trace_style_name(style) + " " + trace_width_name(s.width) + " ";
+    out += "settracestyle " + TraceStyleName(style) + " " + TraceWidthName(s.width) + " ";
     if (s.add_line)
         out += "line";
     if (s.alternate)
         out += "alt";
     out += kEnd;
-    out += "setxlimits " + real_limit(trace, 0, trace.axis_minimum(0)) + " " +
-           real_limit(trace, 0, trace.axis_maximum(0));
+    out += "setxlimits " + real_limit(trace, 0, trace.AxisMinimum(0)) + " " +
+           real_limit(trace, 0, trace.AxisMaximum(0));
     out += kEnd;
-    out += "setylimits " + real_limit(trace, 1, trace.axis_minimum(1)) + " " +
-           real_limit(trace, 1, trace.axis_maximum(1));
+    out += "setylimits " + real_limit(trace, 1, trace.AxisMinimum(1)) + " " +
+           real_limit(trace, 1, trace.AxisMaximum(1));
 }
 
 } // namespace

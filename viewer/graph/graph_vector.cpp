@@ -34,7 +34,7 @@ namespace {
 bool runs_both_ways(const CGraphVector& v)
 {
     bool rise = false, fall = false;
-    const std::int32_t n = v.point_count();
+    const std::int32_t n = v.PointCount();
     for (std::int32_t i = 1; i < n && !(rise && fall); ++i) {
         const double a = v.GetValueAt(i - 1), b = v.GetValueAt(i);
         rise = rise || b > a;
@@ -77,8 +77,8 @@ bool same_data_names(const std::string& a, const std::string& b)
     std::size_t k = a.find('_');
     if (k != std::string::npos && k > 0)
         return b.size() > k && b[k] == '_' && a.compare(0, k, b, 0, k) == 0;
-    std::string sa = without_index_suffix(a);
-    std::string sb = without_index_suffix(b);
+    std::string sa = WithoutIndexSuffix(a);
+    std::string sb = WithoutIndexSuffix(b);
     return sa.size() == sb.size() && strcasecmp(sa.c_str(), sb.c_str()) == 0;
 }
 
@@ -101,12 +101,12 @@ bool same_points(const CGraphVector::RealBuffer& ra, const CGraphVector::Complex
 
 } // namespace
 
-bool memory_saving_mode()
+bool MemorySavingMode()
 {
     return script::active_script_context() && script::settings().useminmem;
 }
 
-std::vector<std::string> split_source_lines(const std::string& text)
+std::vector<std::string> SplitSourceLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -128,13 +128,13 @@ int FindVectorIndexSuffix(std::string_view name)
     return static_cast<int>(hash);
 }
 
-std::string without_index_suffix(const std::string& name)
+std::string WithoutIndexSuffix(const std::string& name)
 {
     const int hash = FindVectorIndexSuffix(name);
     return hash < 0 ? name : name.substr(0, static_cast<std::size_t>(hash));
 }
 
-double unwrap_phase(double raw, double previous)
+double UnwrapPhase(double raw, double previous)
 {
     double d = raw - previous;
     if (d > 180)
@@ -149,16 +149,16 @@ double unwrap_phase(double raw, double previous)
 
 CGraphVector::CGraphVector()
 {
-    make_private_record();
+    MakePrivateRecord();
 }
 
 CGraphVector::CGraphVector(const ImportedColumn& column, int index)
-    : name_(column.name), data_name_(column.name), complex_(column.complex), length_(column.length()),
+    : name_(column.name), data_name_(column.name), complex_(column.complex), length_(column.Length()),
       minimum_(column.minimum), maximum_(column.maximum), index_(index)
 {
-    make_private_record();
-    set_units_of_kind(*record_, column.unit_kind);
-    fill_units_text();
+    MakePrivateRecord();
+    SetUnitsOfKind(*record_, column.unit_kind);
+    FillUnitsText();
     if (complex_) {
         complex_data_ = std::make_shared<script::ComplexData>(column.complex_values.begin(),
                                                               column.complex_values.end());
@@ -166,7 +166,7 @@ CGraphVector::CGraphVector(const ImportedColumn& column, int index)
         real_data_ = std::make_shared<script::RealData>(column.real.begin(), column.real.end());
         if (column.unit_kind == kUnitKindDegrees)
             for (std::size_t i = 1; i < real_data_->size(); ++i)
-                (*real_data_)[i] = unwrap_phase((*real_data_)[i], (*real_data_)[i - 1]);
+                (*real_data_)[i] = UnwrapPhase((*real_data_)[i], (*real_data_)[i - 1]);
     }
     log_spaced_ = length_ > 1 && complex_;
     non_positive_ = length_ == 0;
@@ -185,7 +185,7 @@ CGraphVector::CGraphVector(const CGraphVector& other, bool reset_links)
         real_data_ = std::make_shared<script::RealData>(*other.real_data_);
     if (other.complex_data_)
         complex_data_ = std::make_shared<script::ComplexData>(*other.complex_data_);
-    make_private_record();
+    MakePrivateRecord();
     const ScriptVector& from = *other.record_;
     record_->name = from.name;
     record_->flags = static_cast<std::uint16_t>(from.flags | VEC_DETACHED);
@@ -198,19 +198,19 @@ CGraphVector::CGraphVector(const CGraphVector& other, bool reset_links)
     }
     if (from.units)
         record_->units = std::make_unique<script::ScriptUnits>(*from.units);
-    fill_units_text();
+    FillUnitsText();
 }
 
 CGraphVector::CGraphVector(const std::string& name, ScriptVector* record, int index)
     : name_(name), data_name_(name), index_(index)
 {
     if (!record) {
-        make_private_record();
+        MakePrivateRecord();
     } else {
         record_ = record;
-        take_record_buffers();
+        TakeRecordBuffers();
     }
-    fill_units_text();
+    FillUnitsText();
     complex_ = complex_data_ != nullptr;
     log_spaced_ = length_ > 1 && complex_;
     non_positive_ = length_ <= 0;
@@ -220,10 +220,10 @@ CGraphVector::CGraphVector(const std::string& name, ScriptVector* record, int in
 
 CGraphVector::~CGraphVector()
 {
-    release_record();
+    ReleaseRecord();
 }
 
-void CGraphVector::make_private_record()
+void CGraphVector::MakePrivateRecord()
 {
     own_record_ = std::make_unique<ScriptVector>();
     own_record_->flags = VEC_DETACHED;
@@ -234,11 +234,11 @@ void CGraphVector::DetachVector()
 {
     if (own_record_)
         return; // a record of its own: no other vector shares it
-    make_private_record();
+    MakePrivateRecord();
     record_->name = name_;
 }
 
-void CGraphVector::release_record()
+void CGraphVector::ReleaseRecord()
 {
     if (own_record_ && held_by_plot(own_record_.get()))
         static_cast<void>(own_record_.release());
@@ -251,20 +251,20 @@ void CGraphVector::release_record()
     record_ = nullptr;
 }
 
-void CGraphVector::fill_units_text()
+void CGraphVector::FillUnitsText()
 {
     if (units_text_.empty())
         units_text_ = GetUnitsText();
 }
 
-void CGraphVector::take_record_buffers()
+void CGraphVector::TakeRecordBuffers()
 {
     real_data_ = record_->real_data;
     complex_data_ = record_->complex_data;
     length_ = record_->length;
 }
 
-std::int32_t CGraphVector::point_count() const
+std::int32_t CGraphVector::PointCount() const
 {
     if (complex_)
         return complex_data_ ? held_points(length_, complex_data_->size()) : 0;
@@ -332,7 +332,7 @@ struct RegisterRun {
     __m128d lo3 = lo, hi3 = hi, lo4 = lo, hi4 = hi;
     __m128d up = _mm_setzero_pd(), down = _mm_setzero_pd();
 
-    void take(__m128d a, __m128d a_before, __m128d b, __m128d b_before)
+    void Take(__m128d a, __m128d a_before, __m128d b, __m128d b_before)
     {
         lo = _mm_min_pd(a, lo);
         hi = _mm_max_pd(a, hi);
@@ -342,7 +342,7 @@ struct RegisterRun {
         down = _mm_or_pd(down, _mm_or_pd(_mm_cmplt_pd(a, a_before), _mm_cmplt_pd(b, b_before)));
     }
     // Eight values from values on, for their extremes only.
-    void take_extremes(const double* values)
+    void TakeExtremes(const double* values)
     {
         const __m128d a = _mm_loadu_pd(values), b = _mm_loadu_pd(values + 2);
         const __m128d c = _mm_loadu_pd(values + 4), d = _mm_loadu_pd(values + 6);
@@ -355,9 +355,9 @@ struct RegisterRun {
         lo4 = _mm_min_pd(d, lo4);
         hi4 = _mm_max_pd(d, hi4);
     }
-    bool both_ways() const { return _mm_movemask_pd(up) != 0 && _mm_movemask_pd(down) != 0; }
-    __m128d minimum() const { return _mm_min_pd(_mm_min_pd(lo, lo2), _mm_min_pd(lo3, lo4)); }
-    __m128d maximum() const { return _mm_max_pd(_mm_max_pd(hi, hi2), _mm_max_pd(hi3, hi4)); }
+    bool BothWays() const { return _mm_movemask_pd(up) != 0 && _mm_movemask_pd(down) != 0; }
+    __m128d Minimum() const { return _mm_min_pd(_mm_min_pd(lo, lo2), _mm_min_pd(lo3, lo4)); }
+    __m128d Maximum() const { return _mm_max_pd(_mm_max_pd(hi, hi2), _mm_max_pd(hi3, hi4)); }
 };
 
 // Values between looks at whether the steps have gone both ways.
@@ -373,16 +373,16 @@ ValueRun scan_real_values(const double* values, std::int32_t n)
     std::int32_t i = 1;
 #if defined(__SSE2__)
     RegisterRun lanes;
-    while (i + 4 <= n && !lanes.both_ways()) {
+    while (i + 4 <= n && !lanes.BothWays()) {
         const std::int32_t block_end = n - i > kShapeBlock ? i + kShapeBlock : n;
         for (; i + 4 <= block_end; i += 4)
-            lanes.take(_mm_loadu_pd(values + i), _mm_loadu_pd(values + i - 1), _mm_loadu_pd(values + i + 2),
+            lanes.Take(_mm_loadu_pd(values + i), _mm_loadu_pd(values + i - 1), _mm_loadu_pd(values + i + 2),
                        _mm_loadu_pd(values + i + 1));
     }
-    if (lanes.both_ways())
+    if (lanes.BothWays())
         for (; i + 8 <= n; i += 8)
-            lanes.take_extremes(values + i);
-    merge_run(run, lanes_run(lanes.minimum(), lanes.maximum(), lanes.up, lanes.down, 2));
+            lanes.TakeExtremes(values + i);
+    merge_run(run, lanes_run(lanes.Minimum(), lanes.Maximum(), lanes.up, lanes.down, 2));
 #endif
     for (; i < n; ++i)
         take_value(run, values[i], values[i - 1]);
@@ -406,9 +406,9 @@ ValueRun scan_complex_values(const script::cplx* data, std::int32_t n, ValueRun&
     RegisterRun lanes;
     for (; i + 2 <= n; i += 2) {
         const __m128d a = _mm_loadu_pd(values + 2 * i);
-        lanes.take(a, _mm_loadu_pd(values + 2 * i - 2), _mm_loadu_pd(values + 2 * i + 2), a);
+        lanes.Take(a, _mm_loadu_pd(values + 2 * i - 2), _mm_loadu_pd(values + 2 * i + 2), a);
     }
-    const __m128d lo = lanes.minimum(), hi = lanes.maximum();
+    const __m128d lo = lanes.Minimum(), hi = lanes.Maximum();
     merge_run(run, lanes_run(lo, hi, lanes.up, lanes.down, 1));
     merge_run(imaginary, lanes_run(_mm_unpackhi_pd(lo, lo), _mm_unpackhi_pd(hi, hi), _mm_setzero_pd(),
                                    _mm_setzero_pd(), 1));
@@ -434,7 +434,7 @@ bool steps_grow(std::int32_t n, Value value)
 
 void CGraphVector::ComputeLimits()
 {
-    const std::int32_t n = point_count();
+    const std::int32_t n = PointCount();
     imaginary_minimum_ = complex_ ? DBL_MAX : 0;
     imaginary_maximum_ = complex_ ? -DBL_MAX : 0;
     // Both shapes are judged afresh from the data in hand, so that new data
@@ -465,7 +465,7 @@ void CGraphVector::Refresh()
     const std::int32_t length_before = length_;
     const bool complex_before_flag = complex_;
     if (record_->length != 0) {
-        take_record_buffers();
+        TakeRecordBuffers();
         complex_ = complex_data_ != nullptr;
     }
     // The record's arrays are copied before any change while they are
@@ -481,7 +481,7 @@ bool CGraphVector::Append(const ImportedColumn& column)
 {
     if (column.complex != complex_)
         return false;
-    const std::int32_t old_length = point_count();
+    const std::int32_t old_length = PointCount();
     if (complex_) {
         if (!complex_data_)
             complex_data_ = std::make_shared<script::ComplexData>();
@@ -492,11 +492,11 @@ bool CGraphVector::Append(const ImportedColumn& column)
             real_data_ = std::make_shared<script::RealData>();
         script::RealData& data = *real_data_;
         data.resize(static_cast<std::size_t>(old_length));
-        const bool degrees = units_text_ == "degrees" || units_are_degrees(GetUnits());
+        const bool degrees = units_text_ == "degrees" || UnitsAreDegrees(GetUnits());
         for (double raw : column.real)
-            data.push_back(degrees && !data.empty() ? unwrap_phase(raw, data.back()) : raw);
+            data.push_back(degrees && !data.empty() ? UnwrapPhase(raw, data.back()) : raw);
     }
-    length_ = old_length + column.length();
+    length_ = old_length + column.Length();
     return true;
 }
 
@@ -508,13 +508,13 @@ void CGraphVector::AttachVector(ScriptVector* record)
     // A null record would leave the graph vector without one: nothing happens.
     if (record == record_ || !record)
         return;
-    if (!record_->source_text.empty() && record->source_text.empty() && !memory_saving_mode())
+    if (!record_->source_text.empty() && record->source_text.empty() && !MemorySavingMode())
         record->source_text = record_->source_text;
     if (!script::vec_get_units_text(record_).empty() && script::vec_get_units_text(record).empty())
         record->units = std::move(record_->units);
-    release_record();
+    ReleaseRecord();
     record_ = record;
-    fill_units_text();
+    FillUnitsText();
     Refresh();
 }
 
@@ -525,9 +525,9 @@ void CGraphVector::SetData(const std::string& name, RealBuffer real, ComplexBuff
         return;
     const bool real_missing = real == nullptr;
     if (IsOrphan()) {
-        if (record->source_text.empty() && !memory_saving_mode())
+        if (record->source_text.empty() && !MemorySavingMode())
             record->source_text = record_->source_text;
-        release_record();
+        ReleaseRecord();
         record_ = record;
         minimum_ = record->min_value;
         maximum_ = record->max_value;
@@ -537,9 +537,9 @@ void CGraphVector::SetData(const std::string& name, RealBuffer real, ComplexBuff
         complex_data_ = std::move(complex);
         length_ = length;
     } else {
-        release_record();
+        ReleaseRecord();
         record_ = record;
-        take_record_buffers();
+        TakeRecordBuffers();
     }
     complex_ = real_missing;
     ComputeLimits();
@@ -556,7 +556,7 @@ void CGraphVector::StoreToVector(bool mark)
 {
     record_->real_data = real_data_;
     record_->complex_data = complex_data_;
-    record_->length = point_count();
+    record_->length = PointCount();
     if (!mark)
         return;
     record_->flags = static_cast<std::uint16_t>(record_->flags | VEC_PERMANENT |
@@ -628,7 +628,7 @@ bool CGraphVector::HasSameData(const ScriptVector& record) const
 
 bool CGraphVector::IsCompatible(const CGraphVector& other, bool match_names) const
 {
-    if (!record_ || !other.record_ || !units_same(GetUnits(), other.GetUnits()))
+    if (!record_ || !other.record_ || !UnitsSame(GetUnits(), other.GetUnits()))
         return false;
     return !match_names || same_data_names(data_name_, other.data_name_);
 }
@@ -657,20 +657,20 @@ std::string CGraphVector::GetSourceText() const
 {
     if (!record_)
         return {};
-    std::vector<std::string> lines = split_source_lines(record_->source_text);
+    std::vector<std::string> lines = SplitSourceLines(record_->source_text);
     return lines.empty() ? std::string() : lines.back();
 }
 
 int CGraphVector::GetSourceLineCount() const
 {
-    return record_ ? static_cast<int>(split_source_lines(record_->source_text).size()) : 0;
+    return record_ ? static_cast<int>(SplitSourceLines(record_->source_text).size()) : 0;
 }
 
 std::string CGraphVector::GetSourceLine(int n) const
 {
     if (!record_ || n < 0)
         return {};
-    std::vector<std::string> lines = split_source_lines(record_->source_text);
+    std::vector<std::string> lines = SplitSourceLines(record_->source_text);
     return static_cast<std::size_t>(n) < lines.size() ? lines[static_cast<std::size_t>(n)] : std::string();
 }
 
@@ -679,7 +679,7 @@ std::string CGraphVector::GetSourceLine(int n) const
 
 double CGraphVector::GetValueAt(int i) const
 {
-    if (i < 0 || i >= point_count())
+    if (i < 0 || i >= PointCount())
         return 0;
     const std::size_t at = static_cast<std::size_t>(i);
     return complex_ ? (*complex_data_)[at].real() : (*real_data_)[at];
@@ -687,7 +687,7 @@ double CGraphVector::GetValueAt(int i) const
 
 double CGraphVector::GetImaginary(int i) const
 {
-    if (!complex_ || i < 0 || i >= point_count())
+    if (!complex_ || i < 0 || i >= PointCount())
         return 0;
     return (*complex_data_)[static_cast<std::size_t>(i)].imag();
 }
@@ -695,7 +695,7 @@ double CGraphVector::GetImaginary(int i) const
 double CGraphVector::GetRealMin() const
 {
     double low = DBL_MAX;
-    for (std::int32_t i = 0, n = point_count(); i < n; ++i)
+    for (std::int32_t i = 0, n = PointCount(); i < n; ++i)
         low = std::min(low, GetValueAt(i));
     return low;
 }
@@ -703,14 +703,14 @@ double CGraphVector::GetRealMin() const
 double CGraphVector::GetRealMax() const
 {
     double high = -DBL_MAX;
-    for (std::int32_t i = 0, n = point_count(); i < n; ++i)
+    for (std::int32_t i = 0, n = PointCount(); i < n; ++i)
         high = std::max(high, GetValueAt(i));
     return high;
 }
 
 double CGraphVector::GetMean() const
 {
-    const std::int32_t n = point_count();
+    const std::int32_t n = PointCount();
     if (n == 0)
         return 0;
     double sum = 0;
@@ -722,7 +722,7 @@ double CGraphVector::GetMean() const
 int CGraphVector::CountInRange(double low, double high) const
 {
     int count = 0;
-    for (std::int32_t i = 0, n = point_count(); i < n; ++i) {
+    for (std::int32_t i = 0, n = PointCount(); i < n; ++i) {
         const double v = GetValueAt(i);
         if (v >= low)
             ++count;
@@ -735,7 +735,7 @@ int CGraphVector::CountInRange(double low, double high) const
 // ---------------------------------------------------------------------------
 // Exchanges between two traces
 
-void CGraphVector::swap_shape(CGraphVector& other)
+void CGraphVector::SwapShape(CGraphVector& other)
 {
     std::swap(name_, other.name_);
     std::swap(data_name_, other.data_name_);
@@ -753,7 +753,7 @@ void CGraphVector::swap_shape(CGraphVector& other)
 
 void CGraphVector::SwapContents(CGraphVector& other)
 {
-    swap_shape(other);
+    SwapShape(other);
     ScriptVector& a = *record_;
     ScriptVector& b = *other.record_;
     std::swap(a.name, b.name);
@@ -766,7 +766,7 @@ void CGraphVector::SwapContents(CGraphVector& other)
 
 void CGraphVector::SwapLinks(CGraphVector& other)
 {
-    swap_shape(other);
+    SwapShape(other);
     std::swap(record_, other.record_);
     std::swap(own_record_, other.own_record_);
 }
@@ -777,46 +777,46 @@ void CGraphVector::SwapLinks(CGraphVector& other)
 void CGraphVector::serialize(platform::Archive& ar)
 {
     if (ar.isStoring())
-        store(ar);
+        Store(ar);
     else
-        load(ar);
+        Load(ar);
 }
 
-void CGraphVector::store(platform::Archive& ar) const
+void CGraphVector::Store(platform::Archive& ar) const
 {
-    const std::int32_t n = point_count();
+    const std::int32_t n = PointCount();
     ar << n;
     ar.writeBool(complex_);
-    store_values(ar, n);
+    StoreValues(ar, n);
     ar << name_ << data_name_ << minimum_ << maximum_;
     ar.writeBool(log_spaced_);
     ar.writeBool(non_positive_);
-    if (archive_file_version(ar) >= 2)
+    if (ArchiveFileVersion(ar) >= 2)
         ar.writeBool(increasing_);
     ar << static_cast<std::int32_t>(index_);
-    write_units_object(ar, GetUnits());
+    WriteUnitsObject(ar, GetUnits());
     const std::string& text = record_->source_text;
     ar << static_cast<std::int32_t>(text.size());
     if (!text.empty())
         ar.write(text.c_str(), text.size() + 1);
 }
 
-void CGraphVector::load(platform::Archive& ar)
+void CGraphVector::Load(platform::Archive& ar)
 {
-    load_values(ar);
+    LoadValues(ar);
     name_ = ar.readString();
     data_name_ = ar.readString();
     ar >> minimum_ >> maximum_;
     log_spaced_ = ar.readBool();
     non_positive_ = ar.readBool();
-    increasing_ = archive_file_version(ar) >= 2 && ar.readBool();
+    increasing_ = ArchiveFileVersion(ar) >= 2 && ar.readBool();
     std::int32_t index = 0;
     ar >> index;
     index_ = index;
-    record_->units = read_units_object(ar);
+    record_->units = ReadUnitsObject(ar);
     units_text_.clear();
-    fill_units_text();
-    load_source_text(ar);
+    FillUnitsText();
+    LoadSourceText(ar);
     if (complex_)
         ComputeLimits();
     else
@@ -826,7 +826,7 @@ void CGraphVector::load(platform::Archive& ar)
 // The values as little-endian doubles, real and imaginary parts in turn: on
 // a little-endian machine the buffers' bytes themselves (a complex value is
 // its two parts in that order).
-void CGraphVector::store_values(platform::Archive& ar, std::int32_t n) const
+void CGraphVector::StoreValues(platform::Archive& ar, std::int32_t n) const
 {
     const std::size_t count = static_cast<std::size_t>(n) * (complex_ ? 2 : 1);
     if (count == 0)
@@ -840,7 +840,7 @@ void CGraphVector::store_values(platform::Archive& ar, std::int32_t n) const
     }
 }
 
-void CGraphVector::read_doubles(platform::Archive& ar, double* values, std::size_t count)
+void CGraphVector::ReadDoubles(platform::Archive& ar, double* values, std::size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
         ar.readExact(values, count * sizeof(double));
@@ -850,29 +850,29 @@ void CGraphVector::read_doubles(platform::Archive& ar, double* values, std::size
     }
 }
 
-void CGraphVector::load_values(platform::Archive& ar)
+void CGraphVector::LoadValues(platform::Archive& ar)
 {
     std::int32_t length = 0;
     ar >> length;
     complex_ = ar.readBool();
     if (length < 0)
         throw platform::ArchiveError(platform::ArchiveCause::Generic, "negative vector length");
-    require_bytes(ar, static_cast<std::uint64_t>(length) * (complex_ ? 16 : 8), "vector values");
+    RequireBytes(ar, static_cast<std::uint64_t>(length) * (complex_ ? 16 : 8), "vector values");
     real_data_.reset();
     complex_data_.reset();
     if (complex_) {
         auto data = new_buffer<script::ComplexData>(length);
-        read_doubles(ar, reinterpret_cast<double*>(data->data()), data->size() * 2);
+        ReadDoubles(ar, reinterpret_cast<double*>(data->data()), data->size() * 2);
         complex_data_ = std::move(data);
     } else {
         auto data = new_buffer<script::RealData>(length);
-        read_doubles(ar, data->data(), data->size());
+        ReadDoubles(ar, data->data(), data->size());
         real_data_ = std::move(data);
     }
     length_ = length;
 }
 
-void CGraphVector::load_source_text(platform::Archive& ar)
+void CGraphVector::LoadSourceText(platform::Archive& ar)
 {
     std::int32_t n = 0;
     ar >> n;
@@ -880,7 +880,7 @@ void CGraphVector::load_source_text(platform::Archive& ar)
         throw platform::ArchiveError(platform::ArchiveCause::Generic, "negative source text length");
     if (n == 0)
         return;
-    require_bytes(ar, static_cast<std::uint64_t>(n) + 1, "source text");
+    RequireBytes(ar, static_cast<std::uint64_t>(n) + 1, "source text");
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
     ar.readExact(text.data(), text.size());
     // The stored text ends at its first zero byte, at the latest at its length.

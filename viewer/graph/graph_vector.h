@@ -34,7 +34,7 @@ struct ImportedColumn {
     double minimum = 0;
     double maximum = 0;
 
-    std::int32_t length() const
+    std::int32_t Length() const
     {
         return static_cast<std::int32_t>(complex ? complex_values.size() : real.size());
     }
@@ -128,46 +128,45 @@ public:
     void serialize(platform::Archive& ar) override;
 
     // Plain fields.
-    const std::string& name() const { return name_; }
-    const std::string& data_name() const { return data_name_; }
-    const std::string& units_text() const { return units_text_; }
+    const std::string& Name() const { return name_; }
+    const std::string& DataName() const { return data_name_; }
+    const std::string& UnitsText() const { return units_text_; }
     // The kept units text is read again from the units (after they changed).
     void RefreshUnitsText() { units_text_ = GetUnitsText(); }
-    bool complex() const { return complex_; }
-    std::int32_t length() const { return length_; }
+    bool Complex() const { return complex_; }
+    std::int32_t Length() const { return length_; }
     // The points that the buffer really holds (at most length()).
-    std::int32_t point_count() const;
+    std::int32_t PointCount() const;
     const RealBuffer& real_data() const { return real_data_; }
     const ComplexBuffer& complex_data() const { return complex_data_; }
-    double minimum() const { return minimum_; }
-    double maximum() const { return maximum_; }
-    double imaginary_minimum() const { return imaginary_minimum_; }
-    double imaginary_maximum() const { return imaginary_maximum_; }
-    bool log_spaced() const { return log_spaced_; }
-    bool non_positive() const { return non_positive_; }
-    bool increasing() const { return increasing_; }
-    bool non_monotonic() const { return non_monotonic_; }
-    script::ScriptVector* record() const { return record_; }
-    int index() const { return index_; }
-    void set_index(int index) { index_ = index; }
-    bool implicit_x() const { return implicit_x_; }
-    void set_implicit_x(bool on) { implicit_x_ = on; }
-    void set_data_name(const std::string& name) { data_name_ = name; }
+    double Minimum() const { return minimum_; }
+    double Maximum() const { return maximum_; }
+    double ImaginaryMinimum() const { return imaginary_minimum_; }
+    double ImaginaryMaximum() const { return imaginary_maximum_; }
+    bool LogSpaced() const { return log_spaced_; }
+    bool NonPositive() const { return non_positive_; }
+    bool Increasing() const { return increasing_; }
+    bool NonMonotonic() const { return non_monotonic_; }
+    script::ScriptVector* Record() const { return record_; }
+    int Index() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
+    bool ImplicitX() const { return implicit_x_; }
+    void SetDataName(const std::string& name) { data_name_ = name; }
 
 private:
-    void make_private_record();
+    void MakePrivateRecord();
     // Lets go of the record: frees it when it is this vector's own and in no
     // plot, else drops its permanent flag and graph link.
-    void release_record();
-    void fill_units_text();
-    void take_record_buffers();
-    void swap_shape(CGraphVector& other);
-    void store(platform::Archive& ar) const;
-    void load(platform::Archive& ar);
-    void load_values(platform::Archive& ar);
-    void store_values(platform::Archive& ar, std::int32_t n) const;
-    static void read_doubles(platform::Archive& ar, double* values, std::size_t count);
-    void load_source_text(platform::Archive& ar);
+    void ReleaseRecord();
+    void FillUnitsText();
+    void TakeRecordBuffers();
+    void SwapShape(CGraphVector& other);
+    void Store(platform::Archive& ar) const;
+    void Load(platform::Archive& ar);
+    void LoadValues(platform::Archive& ar);
+    void StoreValues(platform::Archive& ar, std::int32_t n) const;
+    static void ReadDoubles(platform::Archive& ar, double* values, std::size_t count);
+    void LoadSourceText(platform::Archive& ar);
 
     std::string name_;
     std::string data_name_;
@@ -196,14 +195,14 @@ private:
 // otherwise -1.
 int FindVectorIndexSuffix(std::string_view name);
 // The name without its index suffix (the '#' and all after it).
-std::string without_index_suffix(const std::string& name);
+std::string WithoutIndexSuffix(const std::string& name);
 // The lines of a source text: "\r\n"-separated; a trailing "\r\n" opens no line.
-std::vector<std::string> split_source_lines(const std::string& text);
+std::vector<std::string> SplitSourceLines(const std::string& text);
 // True while the interpreter's memory-saving mode is on: no source texts are
 // recorded or copied between records.
-bool memory_saving_mode();
+bool MemorySavingMode();
 
 // Phase unwrapping of one value against the value stored before it.
-double unwrap_phase(double raw, double previous);
+double UnwrapPhase(double raw, double previous);
 
 } // namespace graph

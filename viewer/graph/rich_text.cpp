@@ -59,57 +59,57 @@ public:
         groups_.push_back(base);
     }
 
-    void read()
+    void Read()
     {
-        cursor_.setBlockFormat(state().paragraph);
+        cursor_.setBlockFormat(State().paragraph);
         while (pos_ < text_.size()) {
             const char c = text_[pos_++];
             if (c == '{')
-                open_group();
+                OpenGroup();
             else if (c == '}')
-                close_group();
+                CloseGroup();
             else if (c == '\\')
-                control();
+                Control();
             else if (c != '\r' && c != '\n')
-                text_char(static_cast<unsigned char>(c));
+                TextChar(static_cast<unsigned char>(c));
         }
-        flush();
+        Flush();
     }
 
 private:
-    GroupState& state() { return groups_.back(); }
+    GroupState& State() { return groups_.back(); }
 
-    void open_group()
+    void OpenGroup()
     {
         if (groups_.size() >= kDeepestGroup) {
             ++ignored_depth_;
             return;
         }
-        flush();
+        Flush();
         groups_.push_back(groups_.back());
     }
 
-    void close_group()
+    void CloseGroup()
     {
         if (ignored_depth_ > 0) {
             --ignored_depth_;
             return;
         }
-        flush();
-        if (state().destination == Destination::FontTable)
-            end_font_entry();
+        Flush();
+        if (State().destination == Destination::FontTable)
+            EndFontEntry();
         if (groups_.size() > 1)
             groups_.pop_back();
     }
 
-    void control()
+    void Control()
     {
         if (pos_ >= text_.size())
             return;
         const char c = text_[pos_];
         if (!std::isalpha(static_cast<unsigned char>(c))) {
             ++pos_;
-            control_symbol(c);
+            ControlSymbol(c);
             return;
         }
         std::string word;
@@ -132,39 +132,39 @@ private:
             value = -value;
         if (pos_ < text_.size() && text_[pos_] == ' ')
             ++pos_;
-        control_word(word, has_value, static_cast<int>(value));
+        ControlWord(word, has_value, static_cast<int>(value));
     }
 
-    void control_symbol(char c)
+    void ControlSymbol(char c)
     {
         switch (c) {
         case '\\':
         case '{':
         case '}':
-            text_char(static_cast<unsigned char>(c));
+            TextChar(static_cast<unsigned char>(c));
             break;
         case '\'':
-            hex_char();
+            HexChar();
             break;
         case '~':
-            append(QChar(0x00A0));
+            Append(QChar(0x00A0));
             break;
         case '_':
-            append(QChar(0x2011));
+            Append(QChar(0x2011));
             break;
         case '*':
-            state().destination = Destination::Skip;
+            State().destination = Destination::Skip;
             break;
         case '\r':
         case '\n':
-            paragraph();
+            Paragraph();
             break;
         default:
             break; // \- (optional hyphen) and the like add nothing
         }
     }
 
-    void hex_char()
+    void HexChar()
     {
         int value = 0;
         int digits = 0;
@@ -181,12 +181,12 @@ private:
             --skip_after_unicode_;
             return;
         }
-        text_char(static_cast<unsigned char>(value), true);
+        TextChar(static_cast<unsigned char>(value), true);
     }
 
-    void control_word(const std::string& word, bool has_value, int value)
+    void ControlWord(const std::string& word, bool has_value, int value)
     {
-        GroupState& s = state();
+        GroupState& s = State();
         if (s.destination == Destination::Skip)
             return;
         if (is_skipped_destination(word)) {
@@ -209,70 +209,70 @@ private:
             return;
         }
         if (s.destination == Destination::ColorTable) {
-            color_component(word, value);
+            ColorComponent(word, value);
             return;
         }
-        if (character_word(word, has_value, value) || paragraph_word(word, value))
+        if (CharacterWord(word, has_value, value) || ParagraphWord(word, value))
             return;
         if (word == "par")
-            paragraph();
+            Paragraph();
         else if (word == "line")
-            append(QChar(QChar::LineSeparator));
+            Append(QChar(QChar::LineSeparator));
         else if (word == "tab")
-            append(QChar('\t'));
+            Append(QChar('\t'));
         else if (word == "u")
-            unicode_char(value);
+            UnicodeChar(value);
         else if (word == "uc")
             s.unicode_skip = std::max(0, value);
         else if (word == "emdash")
-            append(QChar(0x2014));
+            Append(QChar(0x2014));
         else if (word == "endash")
-            append(QChar(0x2013));
+            Append(QChar(0x2013));
         else if (word == "bullet")
-            append(QChar(0x2022));
+            Append(QChar(0x2022));
     }
 
-    bool character_word(const std::string& word, bool has_value, int value)
+    bool CharacterWord(const std::string& word, bool has_value, int value)
     {
-        QTextCharFormat& f = state().chars;
+        QTextCharFormat& f = State().chars;
         const bool on = !has_value || value != 0;
         if (word == "plain") {
-            flush();
+            Flush();
             f = QTextCharFormat();
             f.setFontPointSize(kDefaultHalfPoints / 2.0);
-            apply_font(0);
+            ApplyFont(0);
         } else if (word == "b") {
-            flush();
+            Flush();
             f.setFontWeight(on ? QFont::Bold : QFont::Normal);
         } else if (word == "i") {
-            flush();
+            Flush();
             f.setFontItalic(on);
         } else if (word == "ul") {
-            flush();
+            Flush();
             f.setFontUnderline(on);
         } else if (word == "ulnone") {
-            flush();
+            Flush();
             f.setFontUnderline(false);
         } else if (word == "strike") {
-            flush();
+            Flush();
             f.setFontStrikeOut(on);
         } else if (word == "super") {
-            flush();
+            Flush();
             f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         } else if (word == "sub") {
-            flush();
+            Flush();
             f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         } else if (word == "nosupersub") {
-            flush();
+            Flush();
             f.setVerticalAlignment(QTextCharFormat::AlignNormal);
         } else if (word == "fs") {
-            flush();
+            Flush();
             f.setFontPointSize(std::clamp(has_value ? value : kDefaultHalfPoints, 2, 3276) / 2.0);
         } else if (word == "f") {
-            flush();
-            apply_font(value);
+            Flush();
+            ApplyFont(value);
         } else if (word == "cf") {
-            flush();
+            Flush();
             if (value > 0 && static_cast<std::size_t>(value) < colors_.size() && colors_[static_cast<std::size_t>(value)].isValid())
                 f.setForeground(colors_[static_cast<std::size_t>(value)]);
             else
@@ -283,9 +283,9 @@ private:
         return true;
     }
 
-    bool paragraph_word(const std::string& word, int value)
+    bool ParagraphWord(const std::string& word, int value)
     {
-        QTextBlockFormat& p = state().paragraph;
+        QTextBlockFormat& p = State().paragraph;
         if (word == "pard") {
             p = QTextBlockFormat();
         } else if (word == "ql") {
@@ -308,14 +308,14 @@ private:
         return true;
     }
 
-    void apply_font(int index)
+    void ApplyFont(int index)
     {
         auto it = fonts_.find(index);
         if (it != fonts_.end())
-            state().chars.setFontFamilies({it->second});
+            State().chars.setFontFamilies({it->second});
     }
 
-    void color_component(const std::string& word, int value)
+    void ColorComponent(const std::string& word, int value)
     {
         if (!pending_color_.isValid())
             pending_color_ = QColor(0, 0, 0);
@@ -328,16 +328,16 @@ private:
             pending_color_.setBlue(v);
     }
 
-    void unicode_char(int value)
+    void UnicodeChar(int value)
     {
         const char16_t unit = static_cast<char16_t>(value < 0 ? value + 65536 : value);
-        append(QChar(unit));
-        skip_after_unicode_ = state().unicode_skip;
+        Append(QChar(unit));
+        skip_after_unicode_ = State().unicode_skip;
     }
 
-    void text_char(unsigned char c, bool escaped = false)
+    void TextChar(unsigned char c, bool escaped = false)
     {
-        GroupState& s = state();
+        GroupState& s = State();
         if (!escaped && skip_after_unicode_ > 0) {
             --skip_after_unicode_;
             return;
@@ -347,7 +347,7 @@ private:
             return;
         case Destination::FontTable:
             if (c == ';')
-                end_font_entry();
+                EndFontEntry();
             else
                 font_name_.push_back(static_cast<char>(c));
             return;
@@ -363,7 +363,7 @@ private:
         }
     }
 
-    void end_font_entry()
+    void EndFontEntry()
     {
         std::string name = font_name_;
         font_name_.clear();
@@ -376,31 +376,31 @@ private:
         font_index_ = -1;
     }
 
-    void append(QChar c)
+    void Append(QChar c)
     {
-        if (state().destination != Destination::Text)
+        if (State().destination != Destination::Text)
             return;
-        flush();
-        cursor_.insertText(QString(c), state().chars);
+        Flush();
+        cursor_.insertText(QString(c), State().chars);
         block_has_text_ = true;
     }
 
     // Text gathered byte by byte goes in as one run.
-    void flush()
+    void Flush()
     {
         if (pending_.empty())
             return;
-        cursor_.insertText(platform::toQString(pending_), state().chars);
+        cursor_.insertText(platform::toQString(pending_), State().chars);
         pending_.clear();
         block_has_text_ = true;
     }
 
-    void paragraph()
+    void Paragraph()
     {
-        if (state().destination != Destination::Text)
+        if (State().destination != Destination::Text)
             return;
-        flush();
-        cursor_.insertBlock(state().paragraph, state().chars);
+        Flush();
+        cursor_.insertBlock(State().paragraph, State().chars);
         block_has_text_ = false;
     }
 
@@ -450,42 +450,42 @@ class RtfWriter {
 public:
     explicit RtfWriter(const QTextDocument& document) : document_(document) {}
 
-    std::string write()
+    std::string Write()
     {
-        collect_tables();
+        CollectTables();
         std::string body;
         bool first = true;
         for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
             if (!first)
                 body += "\\par\n";
             first = false;
-            body += paragraph_words(block.blockFormat());
+            body += ParagraphWords(block.blockFormat());
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 if (!fragment.isValid())
                     continue;
-                body += run_words(fragment.charFormat());
+                body += RunWords(fragment.charFormat());
                 append_escaped(body, fragment.text());
             }
         }
-        return header() + body + "}";
+        return Header() + body + "}";
     }
 
 private:
-    static QString family_of(const QTextCharFormat& f)
+    static QString FamilyOf(const QTextCharFormat& f)
     {
         const QStringList families = f.fontFamilies().toStringList();
         return families.isEmpty() ? QStringLiteral("Arial") : families.front();
     }
 
-    void collect_tables()
+    void CollectTables()
     {
         fonts_.push_back(QStringLiteral("Arial"));
         for (QTextBlock block = document_.begin(); block.isValid(); block = block.next())
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();
-                if (!fonts_.contains(family_of(f)))
-                    fonts_.push_back(family_of(f));
+                if (!fonts_.contains(FamilyOf(f)))
+                    fonts_.push_back(FamilyOf(f));
                 if (f.hasProperty(QTextFormat::ForegroundBrush)) {
                     const QColor c = f.foreground().color();
                     if (!colors_.contains(c))
@@ -494,7 +494,7 @@ private:
             }
     }
 
-    std::string header() const
+    std::string Header() const
     {
         std::string h = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
         for (int i = 0; i < fonts_.size(); ++i) {
@@ -510,7 +510,7 @@ private:
         return h;
     }
 
-    static std::string paragraph_words(const QTextBlockFormat& p)
+    static std::string ParagraphWords(const QTextBlockFormat& p)
     {
         std::string w = "\\pard";
         const Qt::Alignment a = p.alignment() & Qt::AlignHorizontal_Mask;
@@ -525,9 +525,9 @@ private:
         return w;
     }
 
-    std::string run_words(const QTextCharFormat& f) const
+    std::string RunWords(const QTextCharFormat& f) const
     {
-        std::string w = "\\plain\\f" + std::to_string(fonts_.indexOf(family_of(f)));
+        std::string w = "\\plain\\f" + std::to_string(fonts_.indexOf(FamilyOf(f)));
         const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : kDefaultHalfPoints / 2.0;
         w += "\\fs" + std::to_string(static_cast<long>(std::lround(points * 2)));
         if (f.fontWeight() >= QFont::Bold)
@@ -563,12 +563,12 @@ void RichTextToDocument(std::string_view rtf, QTextDocument& document)
         document.setPlainText(platform::toQString(std::string(rtf)));
         return;
     }
-    RtfReader(rtf.substr(start), document).read();
+    RtfReader(rtf.substr(start), document).Read();
 }
 
 std::string DocumentToRichText(const QTextDocument& document)
 {
-    return RtfWriter(document).write();
+    return RtfWriter(document).Write();
 }
 
 std::string RichTextToPlain(std::string_view rtf)

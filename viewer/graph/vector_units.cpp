@@ -21,12 +21,12 @@ KORVALEN_IMPLEMENT_SERIAL_NAMED(StoredUnits, platform::Object, 0, "CUnits")
 
 } // namespace
 
-bool units_are_degrees(const script::ScriptUnits* units)
+bool UnitsAreDegrees(const script::ScriptUnits* units)
 {
     return units && units->IsText("degree") && units->term().op.empty();
 }
 
-void write_units_object(platform::Archive& ar, const script::ScriptUnits* units)
+void WriteUnitsObject(platform::Archive& ar, const script::ScriptUnits* units)
 {
     if (!units) {
         ar.writeObject(nullptr);
@@ -36,7 +36,7 @@ void write_units_object(platform::Archive& ar, const script::ScriptUnits* units)
     ar.writeUniqueObject(&stored);
 }
 
-std::unique_ptr<script::ScriptUnits> read_units_object(platform::Archive& ar)
+std::unique_ptr<script::ScriptUnits> ReadUnitsObject(platform::Archive& ar)
 {
     std::unique_ptr<StoredUnits> stored = ar.readOwnedObject<StoredUnits>();
     if (!stored)
@@ -44,14 +44,14 @@ std::unique_ptr<script::ScriptUnits> read_units_object(platform::Archive& ar)
     return std::make_unique<script::ScriptUnits>(std::move(stored->units));
 }
 
-bool units_same(const script::ScriptUnits* a, const script::ScriptUnits* b)
+bool UnitsSame(const script::ScriptUnits* a, const script::ScriptUnits* b)
 {
     if (!a || !b)
         return a == b;
     return a->SameAs(*b);
 }
 
-void set_units_of_kind(script::ScriptVector& record, int kind)
+void SetUnitsOfKind(script::ScriptVector& record, int kind)
 {
     auto units = std::make_unique<script::ScriptUnits>();
     SetUnitsByCode(*units, kind, script::unit_rules(), FunctionScales{});

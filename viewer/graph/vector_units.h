@@ -17,20 +17,20 @@ namespace graph {
 inline constexpr int kUnitKindDegrees = 24;
 
 // Writes the units as an object reference (null when there are none).
-void write_units_object(platform::Archive& ar, const script::ScriptUnits* units);
+void WriteUnitsObject(platform::Archive& ar, const script::ScriptUnits* units);
 // Reads units written by write_units_object; null for the null reference.
-std::unique_ptr<script::ScriptUnits> read_units_object(platform::Archive& ar);
+std::unique_ptr<script::ScriptUnits> ReadUnitsObject(platform::Archive& ar);
 
 // True when both have the same units: operator, argument and the names of
 // numerator and denominator in order, all compared without regard to case.
 // Two records without units count as alike; one without units does not.
-bool units_same(const script::ScriptUnits* a, const script::ScriptUnits* b);
+bool UnitsSame(const script::ScriptUnits* a, const script::ScriptUnits* b);
 
 // True for the units of phase data in degrees.
-bool units_are_degrees(const script::ScriptUnits* units);
+bool UnitsAreDegrees(const script::ScriptUnits* units);
 
 // Gives a record the units of an import filter's unit kind code; an unknown
 // code gives "unknown" units.
-void set_units_of_kind(script::ScriptVector& record, int kind);
+void SetUnitsOfKind(script::ScriptVector& record, int kind);
 
 } // namespace graph

@@ -5,7 +5,7 @@
 namespace viewershell {
 namespace {
 
-std::string RegisteredServer(const char* clsid, const char* serverKey)
+std::string registered_server(const char* clsid, const char* serverKey)
 {
     platform::RegKey classes = platform::RegKey::root(platform::RegHive::ClassesRoot, platform::RegAccess::Read);
     platform::RegKey key = classes.open(std::string("CLSID\\") + clsid + "\\" + serverKey);
@@ -18,8 +18,8 @@ std::string AboutVersionLine(const std::string& version) { return "Version Numbe
 
 AboutComponents ReadAboutComponents(const std::string& programPath)
 {
-    return {programPath, RegisteredServer(kListingFilterClsid, "InprocServer32"),
-            RegisteredServer(kLiveFilterClsid, "InprocServer32"), RegisteredServer(kLauncherClsid, "LocalServer32")};
+    return {programPath, registered_server(kListingFilterClsid, "InprocServer32"),
+            registered_server(kLiveFilterClsid, "InprocServer32"), registered_server(kLauncherClsid, "LocalServer32")};
 }
 
 } // namespace viewershell

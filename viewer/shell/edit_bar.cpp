@@ -8,7 +8,7 @@ namespace {
 // Drops everything up to and including the first line feed at or after
 // from, so that the text starts with a whole line (unless that line feed is
 // one of the last two characters); returns how much goes.
-std::size_t WholeLineStart(const EditTextBuffer& buffer, std::size_t from)
+std::size_t whole_line_start(const EditTextBuffer& buffer, std::size_t from)
 {
     std::size_t length = buffer.Length();
     std::size_t lf = buffer.FindLineFeed(from);
@@ -19,7 +19,7 @@ std::size_t WholeLineStart(const EditTextBuffer& buffer, std::size_t from)
 
 // The end of text as the window would show it: its last limit characters,
 // from the first whole line on.
-std::string_view TailFromWholeLine(std::string_view text, std::size_t limit)
+std::string_view tail_from_whole_line(std::string_view text, std::size_t limit)
 {
     std::string_view tail = text.substr(text.size() - limit);
     std::size_t lf = tail.find('\n');
@@ -48,14 +48,14 @@ bool AppendEditText(EditTextBuffer& buffer, std::string_view text, std::size_t l
             // Searching from the last dropped character keeps a cut that
             // already falls on a line start from dropping one more line.
             std::size_t over = length + text.size() - room;
-            buffer.RemoveFront(std::max(over, WholeLineStart(buffer, over - 1)));
+            buffer.RemoveFront(std::max(over, whole_line_start(buffer, over - 1)));
         } else {
             if (text.size() > room) {
                 OversizeChoice choice = ask ? ask(kOversizeQuestion) : OversizeChoice::NoAnswer;
                 if (choice == OversizeChoice::Cancel)
                     return false;
                 end = choice == OversizeChoice::End;
-                text = end ? TailFromWholeLine(text, room) : text.substr(0, room);
+                text = end ? tail_from_whole_line(text, room) : text.substr(0, room);
             }
             buffer.Clear();
         }

@@ -9,7 +9,7 @@ using B = IpcBillboard;
 // deck (byte 50). The engine stays after its run, byte 48 still set, to
 // serve its session until it is told to quit; its output is complete once
 // it is no longer busy, so that is the end of the run for the reload.
-bool RunInProgress(const IpcBillboard& b)
+bool run_in_progress(const IpcBillboard& b)
 {
     return b.byte(B::kSimulatorRunning) != 0 && b.byte(B::kSimulatorBusy) != 0;
 }
@@ -48,7 +48,7 @@ void ViewerMailboxPoll::IdleAndReload()
 
 void ViewerMailboxPoll::Connect(bool launcher_running)
 {
-    IpcBillboard& b = link_.billboard();
+    IpcBillboard& b = link_.Billboard();
     if (!link_.IsOpen()) {
         if (launcher_running && !open_in_progress_)
             OpenGuarded();
@@ -78,8 +78,8 @@ void ViewerMailboxPoll::ReloadAfterSimulation(bool launcher_running)
 {
     if (!link_.IsOpen())
         return;
-    const IpcBillboard& b = link_.billboard();
-    const bool running = RunInProgress(b);
+    const IpcBillboard& b = link_.Billboard();
+    const bool running = run_in_progress(b);
     if (launcher_running && running && b.byte(B::kSimulatorStarted) != 0 && b.byte(B::kSchematicSimRequest) == 0 &&
         (b.byte(B::kSchematicPresent) != 0 || b.byte(B::kLauncherServing) != 0)) {
         if (dialog_) {
@@ -98,7 +98,7 @@ void ViewerMailboxPoll::ReloadAfterSimulation(bool launcher_running)
 
 void ViewerMailboxPoll::ServeFrontRequest()
 {
-    IpcBillboard& b = link_.billboard();
+    IpcBillboard& b = link_.Billboard();
     if (!link_.IsOpen() || b.byte(B::kRequestCode) != B::kRequestViewer)
         return;
     b.clear(B::kRequestCode);

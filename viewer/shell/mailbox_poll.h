@@ -58,7 +58,7 @@ public:
     // One tick of the service.
     void Poll();
 
-    int idle_count() const noexcept { return idle_count_; }
+    int IdleCount() const noexcept { return idle_count_; }
 
 private:
     void Connect(bool launcher_running);

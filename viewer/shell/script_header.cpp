@@ -7,16 +7,16 @@
 namespace viewershell {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::size_t SkipBlanks(std::string_view line, std::size_t at)
+std::size_t skip_blanks(std::string_view line, std::size_t at)
 {
-    while (at < line.size() && IsBlank(line[at]))
+    while (at < line.size() && is_blank(line[at]))
         ++at;
     return at;
 }
 
-bool BeginsNoCase(std::string_view text, std::string_view prefix)
+bool begins_no_case(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
@@ -51,7 +51,7 @@ constexpr std::array<KeyName, 18> kKeyNames{{{"PgUp", vk::PgUp},
 ScriptHeader ParseScriptFirstLine(std::string_view line)
 {
     ScriptHeader header;
-    std::size_t at = SkipBlanks(line, 0);
+    std::size_t at = skip_blanks(line, 0);
     if (at >= line.size() || (line[at] != '*' && line[at] != ';'))
         return header;
     ++at;
@@ -65,21 +65,21 @@ ScriptHeader ParseScriptFirstLine(std::string_view line)
         header.hotKey = std::string(line.substr(at + 1, close - at - 1));
         at = close + 1;
     }
-    header.prompt = std::string(line.substr(SkipBlanks(line, at)));
+    header.prompt = std::string(line.substr(skip_blanks(line, at)));
     return header;
 }
 
 std::optional<HotKeyName> ParseHotKeyName(std::string_view text)
 {
     HotKeyName key;
-    if (BeginsNoCase(text, "Shift ")) {
+    if (begins_no_case(text, "Shift ")) {
         key.shifted = true;
         text.remove_prefix(6);
     }
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     for (const KeyName& entry : kKeyNames) {
-        if (BeginsNoCase(text, entry.name)) {
+        if (begins_no_case(text, entry.name)) {
             key.vkey = entry.vkey;
             key.name = entry.name;
             return key;

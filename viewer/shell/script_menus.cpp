@@ -15,15 +15,15 @@ namespace {
 constexpr const char* kLoadingCaption = "Plotvane Script Loading Error";
 constexpr std::size_t kFirstLineLimit = 254;
 
-void Warn(const std::string& text, const char* caption)
+void warn(const std::string& text, const char* caption)
 {
     platform::messages().show(text, caption, platform::mb::Ok | platform::mb::IconWarning);
 }
 
-bool SameNoCase(const std::string& a, const std::string& b) { return platform::equalsNoCase(a, b); }
+bool same_no_case(const std::string& a, const std::string& b) { return platform::equalsNoCase(a, b); }
 
 // The path without its last three characters (the extension's letters).
-std::string Stem3(const std::string& path) { return path.size() >= 3 ? path.substr(0, path.size() - 3) : ""; }
+std::string stem3(const std::string& path) { return path.size() >= 3 ? path.substr(0, path.size() - 3) : ""; }
 
 } // namespace
 
@@ -111,7 +111,7 @@ void ScriptMenus::OnScriptEntry(unsigned id, const std::string& path, bool accep
     name = keyText + "\t" + name;
     std::string prompt = header.prompt.empty() ? "Run script '" + path + "'" : PromptWithToolTip(header.prompt);
     scriptPrompts_[id] = prompt;
-    if (!pendingScriptBitmap_.empty() && SameNoCase(Stem3(pendingScriptBitmap_), Stem3(path))) {
+    if (!pendingScriptBitmap_.empty() && same_no_case(stem3(pendingScriptBitmap_), stem3(path))) {
         buttonImages_[id] = pendingScriptBitmap_;
         ++scriptImageCount_;
     }
@@ -127,7 +127,7 @@ std::string ScriptMenus::HotCharText(char c, const std::string& path)
     if (reportedChars_.insert(c).second) {
         char text[64];
         std::snprintf(text, sizeof text, "Two scripts using the '%c' hot character have been encountered:\n", c);
-        Warn(text + it->second + "\n" + path + "\r\nThe second will be ignored.", "Plotvane: Script Loading Error");
+        warn(text + it->second + "\n" + path + "\r\nThe second will be ignored.", "Plotvane: Script Loading Error");
     }
     return {};
 }
@@ -141,7 +141,7 @@ std::string ScriptMenus::HotKeyText(const std::string& keyText, const std::strin
         std::string shown = keyText;
         if (platform::asciiLower(shown.substr(0, 6)) == "shift ")
             shown = "SHIFT " + shown.substr(6);
-        Warn("Invalid key sequence '" + shown + "' for\n" + path, "Script Error");
+        warn("Invalid key sequence '" + shown + "' for\n" + path, "Script Error");
         return {};
     }
     std::string text = key->Text();
@@ -149,13 +149,13 @@ std::string ScriptMenus::HotKeyText(const std::string& keyText, const std::strin
     const std::set<std::string>& reserved = key->shifted ? reservedShiftedKeys_ : reservedKeys_;
     auto held = map.find(key->vkey);
     if (held != map.end()) {
-        Warn("Two scripts using the " + text + " hot key have been encountered:\n" + held->second + "\n" + path +
+        warn("Two scripts using the " + text + " hot key have been encountered:\n" + held->second + "\n" + path +
                  "\nThe second will be ignored.",
              kLoadingCaption);
         return {};
     }
     if (reserved.count(key->name)) {
-        Warn(text + " cannot be used as a hot key, because it is reserved\n" + path + "\nThe assignment will be ignored.",
+        warn(text + " cannot be used as a hot key, because it is reserved\n" + path + "\nThe assignment will be ignored.",
              kLoadingCaption);
         return {};
     }
@@ -175,11 +175,11 @@ void ScriptMenus::OnHelpEntry(unsigned id, const std::string& path, bool accepte
             OnHelpCompanion(path, name, extension == ".BMP");
         return;
     }
-    if (!help_.prompt.empty() && SameNoCase(help_.name, name)) {
+    if (!help_.prompt.empty() && same_no_case(help_.name, name)) {
         helpPrompts_[id] = help_.prompt;
         help_.prompt.clear();
     }
-    if (!help_.bitmap.empty() && SameNoCase(help_.name, name)) {
+    if (!help_.bitmap.empty() && same_no_case(help_.name, name)) {
         buttonImages_[id] = help_.bitmap;
         ++helpImageCount_;
         help_.bitmap.clear();
@@ -198,7 +198,7 @@ void ScriptMenus::OnHelpCompanion(const std::string& path, const std::string& na
             return;
         value = PromptWithToolTip(*line);
     }
-    if (!help_.hasCurrent || !SameNoCase(help_.name, name)) {
+    if (!help_.hasCurrent || !same_no_case(help_.name, name)) {
         (bitmap ? help_.bitmap : help_.prompt) = value;
         help_.name = name;
         help_.hasCurrent = false;
@@ -298,9 +298,9 @@ bool RunScriptFile(graphdoc::CTrovaDoc& document, const std::string& path)
                                   platform::mb::Ok | platform::mb::IconError);
         return false;
     }
-    if (!document.bridge())
+    if (!document.Bridge())
         return false;
-    document.bridge()->ExecuteShown(std::move(text));
+    document.Bridge()->ExecuteShown(std::move(text));
     return true;
 }
 

@@ -64,8 +64,8 @@ public:
     // programFolder: the folder holding "scripts" and "help".
     explicit ScriptMenus(const std::string& programFolder);
 
-    const std::string& scriptsFolder() const { return scriptsFolder_; }
-    const std::string& helpFolder() const { return helpFolder_; }
+    const std::string& ScriptsFolder() const { return scriptsFolder_; }
+    const std::string& HelpFolder() const { return helpFolder_; }
 
     // Refills the Calculator menu after its first four items; the hot keys,
     // prompts and button images start anew.
@@ -92,11 +92,11 @@ public:
     // The file-image buttons, paths relative to installRoot when below it.
     FileButtonList CollectFileButtons(const std::string& installRoot) const;
 
-    const CommandPathMap& scriptCommands() const { return scriptCommands_; }
-    const CommandPathMap& helpCommands() const { return helpCommands_; }
-    const std::map<unsigned, std::string>& buttonImages() const { return buttonImages_; }
-    int scriptImageCount() const { return scriptImageCount_; }
-    int helpImageCount() const { return helpImageCount_; }
+    const CommandPathMap& ScriptCommands() const { return scriptCommands_; }
+    const CommandPathMap& HelpCommands() const { return helpCommands_; }
+    const std::map<unsigned, std::string>& ButtonImages() const { return buttonImages_; }
+    int ScriptImageCount() const { return scriptImageCount_; }
+    int HelpImageCount() const { return helpImageCount_; }
 
 private:
     void OnScriptEntry(unsigned id, const std::string& path, bool accepted, std::string& name);

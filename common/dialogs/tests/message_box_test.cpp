@@ -191,7 +191,7 @@ TEST_F(MessageBoxWindow, BigBoxResizesButNotBelowItsTemplate)
 {
     platform::CBigMessageBox box(korvalen::CustomBoxOf("a\nb", "One", "Two", nullptr, 0, "Big", true),
                                  nullptr);
-    EXPECT_EQ(box.shown_text(), "a\nb");
+    EXPECT_EQ(box.shownText(), "a\nb");
     const QSize start = box.size();
     box.show();
     box.resize(start.width() + 300, start.height() + 200);

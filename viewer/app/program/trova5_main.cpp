@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     }
     QApplication::setApplicationName(QStringLiteral("Trova5"));
     korvalen::SetProgramIcon("korvalen-trova5");
-    QApplication::setQuitOnLastWindowClosed(line.interactive());
+    QApplication::setQuitOnLastWindowClosed(line.Interactive());
     platform::WidgetMessageService messages;
     platform::setMessageService(&messages);
     std::string folder = QApplication::applicationDirPath().toStdString();

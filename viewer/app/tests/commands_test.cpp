@@ -52,12 +52,12 @@ struct Commands : RunningViewer {
     graphdoc::CTrovaDoc& graph_with_wave()
     {
         graphdoc::CTrovaDoc& doc = active();
-        doc.bridge()->ExecuteShown(kWave);
+        doc.Bridge()->ExecuteShown(kWave);
         return doc;
     }
     QAction& action(int id)
     {
-        QAction* a = frame().command(id);
+        QAction* a = frame().Command(id);
         EXPECT_NE(a, nullptr) << id;
         return *a;
     }
@@ -86,7 +86,7 @@ struct Commands : RunningViewer {
     static int trace_count(const graphdoc::CTrovaDoc& doc)
     {
         int n = 0;
-        for (const graph::CGraphPlot* plot : doc.plots())
+        for (const graph::CGraphPlot* plot : doc.Plots())
             n += plot->GetTraceCount(false);
         return n;
     }
@@ -124,10 +124,10 @@ TEST_F(Commands, AMeasurementLabelCopiedAloneReachesTheOtherGraph)
 {
     graphdoc::CTrovaDoc& first = graph_with_wave();
     ASSERT_TRUE(choose(35031)) << "Maximum needs a plot with a single-valued x";
-    ASSERT_EQ(first.labels().size(), 1u);
-    for (graph::CGraphTrace* trace : first.current_plot()->traces())
+    ASSERT_EQ(first.Labels().size(), 1u);
+    for (graph::CGraphTrace* trace : first.CurrentPlot()->Traces())
         trace->SetSelected(false);
-    first.labels().front()->selected = true;
+    first.Labels().front()->selected = true;
     ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdCopy));
     ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(
         viewerdlg::TransferMimeType(graphdoc::CTrovaDoc::kLabelsFormat)));
@@ -135,7 +135,7 @@ TEST_F(Commands, AMeasurementLabelCopiedAloneReachesTheOtherGraph)
     app->OnFileNew();
     graphdoc::CTrovaDoc& second = graph_with_wave();
     ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdPaste));
-    EXPECT_EQ(second.labels().size(), 1u);
+    EXPECT_EQ(second.Labels().size(), 1u);
     EXPECT_EQ(trace_count(second), 1) << "only the label was on the clipboard";
 }
 
@@ -157,10 +157,10 @@ TEST_F(Commands, EditMenuFollowsTheGraphAndTheClipboard)
     ASSERT_TRUE(choose(35031));
     EXPECT_TRUE(enabled(doccmd::Undo));
     ASSERT_TRUE(choose(doccmd::Undo));
-    EXPECT_TRUE(active().labels().empty());
+    EXPECT_TRUE(active().Labels().empty());
     EXPECT_TRUE(enabled(doccmd::Redo));
     ASSERT_TRUE(choose(doccmd::Redo));
-    EXPECT_EQ(active().labels().size(), 1u);
+    EXPECT_EQ(active().Labels().size(), 1u);
 
     app->CloseAllDocuments(false);
     EXPECT_FALSE(enabled(graphdoc::CTrovaDoc::kCmdCopy)) << "no graph open";
@@ -169,7 +169,7 @@ TEST_F(Commands, EditMenuFollowsTheGraphAndTheClipboard)
 TEST_F(Commands, GraphTypeItemsReachTheScaleTypeAndCarryTheCheckMark)
 {
     graphdoc::CTrovaDoc& doc = graph_with_wave();
-    const graph::CGraphTrace* trace = doc.current_plot()->GetCurrentTrace();
+    const graph::CGraphTrace* trace = doc.CurrentPlot()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     open_menus();
     EXPECT_TRUE(action(cmd::GraphLinear).isChecked());
@@ -189,12 +189,12 @@ TEST_F(Commands, CursorAndRescaleItemsActOnTheActiveGraph)
     graph_with_wave();
     ASSERT_TRUE(choose(32843)); // Get X at Cursor 0
     EXPECT_NE(frame().AccumulatorText().find("Left Horz Cursor"), std::string::npos) << frame().AccumulatorText();
-    const QString bar = frame().cursor_bar()->accumulator();
+    const QString bar = frame().CursorBar()->Accumulator();
     EXPECT_TRUE(bar.endsWith(QStringLiteral("Left Horz Cursor"))) << bar.toStdString();
 
     ASSERT_TRUE(choose(doccmd::RescaleLinked));
-    EXPECT_EQ(app->program().preferences().values().rescale_mode, 1);
-    EXPECT_EQ(frame().add_trace_dialog()->model().rescale_mode(), 1) << "Add Waveform shows the mode";
+    EXPECT_EQ(app->Program().Preferences().Values().rescale_mode, 1);
+    EXPECT_EQ(frame().AddTraceDialog()->Model().RescaleMode(), 1) << "Add Waveform shows the mode";
     ASSERT_TRUE(choose(doccmd::RescaleNone));
     open_menus();
     EXPECT_TRUE(action(doccmd::RescaleNone).isChecked());
@@ -203,8 +203,8 @@ TEST_F(Commands, CursorAndRescaleItemsActOnTheActiveGraph)
 
 TEST_F(Commands, CursorItemsNameTheControlledPair)
 {
-    app->program().FirstCursor = 2;
-    app->program().SecondCursor = 5;
+    app->Program().FirstCursor = 2;
+    app->Program().SecondCursor = 5;
     open_menus();
     EXPECT_EQ(action(32843).text().toStdString(), "Get X at Cursor 2\tF7");
     EXPECT_EQ(action(32853).text().toStdString(), "Move Cursor 5 <- to a(y)\t<--");
@@ -267,13 +267,13 @@ TEST_F(Commands, MarginsChosenInTheDialogReachTheGraph)
         ASSERT_NE(dialog, nullptr);
         for (int side : {viewerdlg::kMarginLeft, viewerdlg::kMarginTop, viewerdlg::kMarginRight,
                          viewerdlg::kMarginBottom})
-            dialog->spin(side)->setValue(side + 1);
+            dialog->Spin(side)->setValue(side + 1);
         dialog->accept();
     });
     ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdMargins));
-    EXPECT_EQ(viewerdlg::MarginsModel(active()).margins(), (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(viewerdlg::MarginsModel(active()).Margins(), (std::array<int, 4>{1, 2, 3, 4}));
     ASSERT_TRUE(choose(doccmd::Undo));
-    EXPECT_EQ(viewerdlg::MarginsModel(active()).margins(), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(viewerdlg::MarginsModel(active()).Margins(), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 TEST_F(Commands, TracesDroppedOnAnotherGraphAreAddedThere)
@@ -285,7 +285,7 @@ TEST_F(Commands, TracesDroppedOnAnotherGraphAreAddedThere)
 
     app->OnFileNew();
     graphdoc::CTrovaDoc& second = active();
-    viewerdlg::CGraphView* view = frame().ChildFramesOf(second).front()->view();
+    viewerdlg::CGraphView* view = frame().ChildFramesOf(second).front()->View();
     QMimeData data;
     data.setData(viewerdlg::TransferMimeType(payload->name),
                  QByteArray(reinterpret_cast<const char*>(payload->bytes.data()),

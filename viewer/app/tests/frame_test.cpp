@@ -63,9 +63,9 @@ struct Viewer : RunningViewer {
     // A graph file with one plot.
     std::string saved_graph(const std::string& name)
     {
-        graphdoc::CTrovaDoc doc(app->program());
+        graphdoc::CTrovaDoc doc(app->Program());
         doc.OnNewDocument();
-        doc.bridge()->ExecuteShown(kWave);
+        doc.Bridge()->ExecuteShown(kWave);
         const std::string path = scratch(name).string();
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
@@ -73,8 +73,8 @@ struct Viewer : RunningViewer {
     std::vector<std::string> titles() const
     {
         std::vector<std::string> t;
-        for (const graphdoc::CTrovaDoc* d : app->program().documents())
-            t.push_back(d->title());
+        for (const graphdoc::CTrovaDoc* d : app->Program().Documents())
+            t.push_back(d->Title());
         return t;
     }
 };
@@ -82,23 +82,23 @@ struct Viewer : RunningViewer {
 TEST_F(Viewer, StartShowsOneGraphAndTheScriptWindowsShareTheBottomRow)
 {
     EXPECT_TRUE(frame().isVisible());
-    EXPECT_TRUE(frame().poll_running());
+    EXPECT_TRUE(frame().PollRunning());
     EXPECT_EQ(titles(), std::vector<std::string>{"Graph1"});
     ASSERT_NE(app->GetActiveDocument(), nullptr);
-    QDockWidget* output = frame().output_window();
-    QDockWidget* command = frame().command_window();
+    QDockWidget* output = frame().OutputWindow();
+    QDockWidget* command = frame().CommandWindow();
     EXPECT_EQ(frame().dockWidgetArea(output), Qt::BottomDockWidgetArea);
     EXPECT_EQ(frame().dockWidgetArea(command), Qt::BottomDockWidgetArea);
     EXPECT_LT(output->x(), command->x());
     EXPECT_EQ(output->y(), command->y());
-    EXPECT_EQ(frame().status_text(), "For Help, press F1.");
+    EXPECT_EQ(frame().StatusText(), "For Help, press F1.");
 }
 
 TEST_F(Viewer, FileNewAddsAGraphWindowThatBecomesActive)
 {
-    frame().command(cmd::FileNew)->trigger();
+    frame().Command(cmd::FileNew)->trigger();
     EXPECT_EQ(titles(), (std::vector<std::string>{"Graph1", "Graph2"}));
-    EXPECT_EQ(active().title(), "Graph2");
+    EXPECT_EQ(active().Title(), "Graph2");
     EXPECT_EQ(frame().ChildFramesOf(active()).size(), 1u);
 }
 
@@ -108,9 +108,9 @@ TEST_F(Viewer, OpeningAGraphFileClosesTheEmptyGraph)
     graphdoc::CTrovaDoc* opened = app->OpenDocumentFile(path);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(titles(), std::vector<std::string>{"one.grf"});
-    EXPECT_EQ(opened->plot_count(), 1);
-    ASSERT_FALSE(app->recent_files().empty());
-    EXPECT_EQ(app->recent_files().front(), path);
+    EXPECT_EQ(opened->PlotCount(), 1);
+    ASSERT_FALSE(app->RecentFiles().empty());
+    EXPECT_EQ(app->RecentFiles().front(), path);
     // Opening it again gives the same document.
     EXPECT_EQ(app->OpenDocumentFile(path), opened);
     EXPECT_EQ(app->FindDocument("ONE.GRF"), opened);
@@ -136,10 +136,10 @@ TEST_F(Viewer, OutputFileWithNoGraphOpenMakesAGraphFirst)
 
 TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
 {
-    active().bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kWave);
     ASSERT_TRUE(active().IsModified());
     // Only the document is unsaved here, not the preferences a run may touch.
-    app->program().preferences().Save();
+    app->Program().Preferences().Save();
     messages.answer(platform::id::Cancel);
     EXPECT_FALSE(frame().close());
     EXPECT_TRUE(frame().isVisible());
@@ -152,9 +152,9 @@ TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
 
 TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 {
-    frame().command(cmd::FileNew)->trigger();
+    frame().Command(cmd::FileNew)->trigger();
     graphdoc::CTrovaDoc& second = active();
-    second.bridge()->ExecuteShown(kWave);
+    second.Bridge()->ExecuteShown(kWave);
     messages.answer(platform::id::No);
     frame().ChildFramesOf(second).front()->close();
     QApplication::processEvents();
@@ -164,7 +164,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 
 TEST_F(Viewer, TwoKindsOfChangesAskOnceAndNoDiscardsAll)
 {
-    active().bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kWave);
     frame().SetCommandText("plot v");
     messages.answer(platform::id::No);
     EXPECT_TRUE(frame().close());
@@ -178,7 +178,7 @@ TEST_F(Viewer, OutputWindowAppendsAndScriptOutputReachesIt)
     frame().AppendOutputText("one\r\n");
     frame().AppendOutputText("two\r\n");
     EXPECT_EQ(frame().OutputText(), "start\none\ntwo\n");
-    active().bridge()->ExecuteShown("let a = 7\r\nprint a");
+    active().Bridge()->ExecuteShown("let a = 7\r\nprint a");
     EXPECT_NE(frame().OutputText().find("7"), std::string::npos) << frame().OutputText();
 }
 
@@ -207,8 +207,8 @@ TEST_F(Viewer, ShortcutKeysFromAnyWindow)
 
 TEST_F(Viewer, TheGraphWindowShowsTheTrace)
 {
-    active().bridge()->ExecuteShown(kWave);
-    QWidget* view = frame().ChildFramesOf(active()).front()->view();
+    active().Bridge()->ExecuteShown(kWave);
+    QWidget* view = frame().ChildFramesOf(active()).front()->View();
     const QImage shot = view->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     int coloured = 0;
@@ -227,15 +227,15 @@ TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
     QMenu* actions = frame().FindActionsMenu();
     ASSERT_NE(actions, nullptr);
     emit actions->aboutToShow();
-    EXPECT_FALSE(frame().command(graphdoc::kCmdSimulate)->isEnabled()) << "no launcher, no mailbox";
+    EXPECT_FALSE(frame().Command(graphdoc::kCmdSimulate)->isEnabled()) << "no launcher, no mailbox";
 
-    graphdoc::SuiteLink& link = app->suite_link_ref();
+    graphdoc::SuiteLink& link = app->SuiteLinkRef();
     ASSERT_NE(link.OpenBillboard("frame-" + std::to_string(::getpid())), graphdoc::BillboardOpen::Failed);
     emit actions->aboutToShow();
-    EXPECT_TRUE(frame().command(graphdoc::kCmdSimulate)->isEnabled());
-    EXPECT_FALSE(frame().command(graphdoc::kCmdLauncherWindow)->isEnabled()) << "the launcher shows no window";
-    frame().command(graphdoc::kCmdSimulate)->trigger();
-    EXPECT_EQ(link.billboard().byte(IpcBillboard::kRequestCode), 3);
+    EXPECT_TRUE(frame().Command(graphdoc::kCmdSimulate)->isEnabled());
+    EXPECT_FALSE(frame().Command(graphdoc::kCmdLauncherWindow)->isEnabled()) << "the launcher shows no window";
+    frame().Command(graphdoc::kCmdSimulate)->trigger();
+    EXPECT_EQ(link.Billboard().byte(IpcBillboard::kRequestCode), 3);
     link.ReleaseBillboard();
 }
 
@@ -251,7 +251,7 @@ TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
 
 TEST_F(Viewer, RestoringTheReloadChoiceAsksAndYesForgetsIt)
 {
-    QAction* restore = frame().command(cmd::RestoreReloadChoice);
+    QAction* restore = frame().Command(cmd::RestoreReloadChoice);
     platform::writeProfileInt("Trova5", "Preferences", "AutoReload", 1);
     for (int answer : {platform::id::No, platform::id::Yes}) {
         messages.answer(answer);
@@ -282,15 +282,15 @@ TEST_F(Viewer, PlacementsComeBackAtTheNextStart)
 
 TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
 {
-    active().bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kWave);
     {
         CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-        EXPECT_EQ(preview.print_layout().FitMode, FitToPageKeepAspect);
+        EXPECT_EQ(preview.GetPrintLayout().FitMode, FitToPageKeepAspect);
         preview.SetFitMode(SizeOnMonitor);
     }
     CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
-    EXPECT_EQ(preview.print_layout().FitMode, SizeOnMonitor);
-    EXPECT_EQ(preview.print_layout().ViewWidth, 400);
+    EXPECT_EQ(preview.GetPrintLayout().FitMode, SizeOnMonitor);
+    EXPECT_EQ(preview.GetPrintLayout().ViewWidth, 400);
 
     auto formats = [] { return QApplication::clipboard()->mimeData()->formats(); };
     preview.CopyToClipboard(false);
@@ -382,9 +382,9 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
 {
     constexpr int kWidth = 768, kHeight = 576; // 8 by 6 inches at 96 dpi
     graphdoc::CTrovaDoc& doc = active();
-    doc.bridge()->ExecuteShown(kWave);
-    doc.bridge()->ExecuteShown(kSecondPlot);
-    ASSERT_EQ(doc.plot_count(), 2);
+    doc.Bridge()->ExecuteShown(kWave);
+    doc.Bridge()->ExecuteShown(kSecondPlot);
+    ASSERT_EQ(doc.PlotCount(), 2);
 
     const fs::path pdf = scratch("two_plots.pdf");
     QPrinter printer(QPrinter::ScreenResolution);
@@ -408,9 +408,9 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
     screen.save(QString::fromStdString(scratch("two_plots_screen.png").string()));
     const double same = mean_difference(printed, screen);
     // A graph of one plot differs plainly from the one of two.
-    graphdoc::CTrovaDoc other(app->program());
+    graphdoc::CTrovaDoc other(app->Program());
     other.OnNewDocument();
-    other.bridge()->ExecuteShown(kWave);
+    other.Bridge()->ExecuteShown(kWave);
     const double different = mean_difference(printed, screen_picture(other, kWidth, kHeight));
     EXPECT_LT(same, 3.0);
     EXPECT_GT(different, 3 * same);
@@ -446,7 +446,7 @@ TEST_F(Viewer, ASecondStartHandsItsFilesToTheFirstAndEnds)
     const auto ended = second.InitInstance(ParseCommandLine({path}));
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, kExitOk);
-    EXPECT_EQ(second.main_frame(), nullptr);
+    EXPECT_EQ(second.MainFrame(), nullptr);
     QApplication::processEvents();
     EXPECT_EQ(titles(), std::vector<std::string>{"handed.grf"});
 }

@@ -81,7 +81,7 @@ struct Gestures : RunningViewer {
     graphdoc::CTrovaDoc& graph(const char* script, bool fresh = false)
     {
         graphdoc::CTrovaDoc& doc = fresh ? *app->OnFileNew() : active();
-        doc.bridge()->ExecuteShown(script);
+        doc.Bridge()->ExecuteShown(script);
         lay_out(doc);
         return doc;
     }
@@ -92,7 +92,7 @@ struct Gestures : RunningViewer {
         viewerdlg::CGraphView& v = view(doc);
         v.RenderToImage(v.size());
     }
-    viewerdlg::CGraphView& view(const graphdoc::CTrovaDoc& doc) { return *app->first_view(doc); }
+    viewerdlg::CGraphView& view(const graphdoc::CTrovaDoc& doc) { return *app->FirstView(doc); }
 
     // --- The mouse and the keys, as the view receives them.
     static void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button,
@@ -165,7 +165,7 @@ struct Gestures : RunningViewer {
     static int trace_count(const graphdoc::CTrovaDoc& doc)
     {
         int n = 0;
-        for (const graph::CGraphPlot* plot : doc.plots())
+        for (const graph::CGraphPlot* plot : doc.Plots())
             n += plot->GetTraceCount(false);
         return n;
     }
@@ -174,7 +174,7 @@ struct Gestures : RunningViewer {
         for (QAction* top : frame().menuBar()->actions())
             if (top->menu())
                 emit top->menu()->aboutToShow();
-        return frame().command(id)->isChecked();
+        return frame().Command(id)->isChecked();
     }
 };
 
@@ -183,7 +183,7 @@ struct Gestures : RunningViewer {
 TEST_F(Gestures, APanMovesTheAxesByWholeDivisionsAndIsOneUndoStep)
 {
     graphdoc::CTrovaDoc& doc = graph(kRising);
-    graph::CGraphPlot& plot = *doc.current_plot();
+    graph::CGraphPlot& plot = *doc.CurrentPlot();
     viewerdlg::CGraphView& v = view(doc);
     ASSERT_EQ(limits(plot, 0), (Limits{0, 100}));
     ASSERT_EQ(limits(plot, 1), (Limits{0, 10}));
@@ -211,7 +211,7 @@ TEST_F(Gestures, APanMovesTheAxesByWholeDivisionsAndIsOneUndoStep)
         drag(v, from, {to});
         EXPECT_EQ(limits(plot, 0), (Limits{c.x_shift * 10, 100 + c.x_shift * 10})) << c.dx << "," << c.dy;
         EXPECT_EQ(limits(plot, 1), (Limits{c.y_shift, 10 + c.y_shift})) << c.dx << "," << c.dy;
-        EXPECT_FALSE(doc.mouse_state().pan);
+        EXPECT_FALSE(doc.GetMouseState().pan);
         if (!(limits(plot, 0) == Limits{0, 100}) || !(limits(plot, 1) == Limits{0, 10}))
             key(v, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_EQ(limits(plot, 0), (Limits{0, 100}));
@@ -247,14 +247,14 @@ TEST_F(Gestures, ShiftDraggingTheTagZoomsTheYScaleAroundTheLineAtTheMaximum)
     };
     for (const Case& c : cases) {
         graphdoc::CTrovaDoc& doc = graph(c.script, true);
-        graph::CGraphPlot& plot = *doc.current_plot();
+        graph::CGraphPlot& plot = *doc.CurrentPlot();
         ASSERT_EQ(limits(plot, 1), (Limits{0, 10})) << c.divisions;
         const QPoint tag = tag_point(plot);
         const QPoint to = tag + QPoint(0, static_cast<int>(std::lround(c.divisions * plot.y_major_step)));
         drag(view(doc), tag, {to}, Qt::ShiftModifier);
         EXPECT_EQ(limits(plot, 1), c.after) << c.script << " " << c.divisions;
         EXPECT_EQ(limits(plot, 0), (Limits{0, 100})) << "x stays";
-        EXPECT_FALSE(doc.mouse_state().trace_drag);
+        EXPECT_FALSE(doc.GetMouseState().trace_drag);
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(Gestures, ACursorDraggedToThePlotsEdgeStopsExactlyAtTheTracesEnd)
 {
     graphdoc::CTrovaDoc& doc =
         graph("let t = vector(101) * 0.0123 + 0.0071\r\nlet v = sin(t * 7)\r\nplot v vs t");
-    graph::CGraphPlot& plot = *doc.current_plot();
+    graph::CGraphPlot& plot = *doc.CurrentPlot();
     graph::CGraphTrace& trace = trace_of(plot);
     const double first = trace.GetDataMin(0, true), last = trace.GetDataMax(0, true);
     ASSERT_NEAR(first, 0.0071, 1e-12);
@@ -316,10 +316,10 @@ TEST_F(Gestures, ACursorDraggedToThePlotsEdgeStopsExactlyAtTheTracesEnd)
         const double x = plot.GetCursorX(1, true);
         EXPECT_LE(std::fabs(x - c.expected), 1e-9 * (last - first)) << c.end_x;
         EXPECT_TRUE(first <= x && x <= last) << c.end_x << ": " << x;
-        EXPECT_EQ(doc.mouse_state().picked_cursor, -1);
+        EXPECT_EQ(doc.GetMouseState().picked_cursor, -1);
         // The cursor bar shows where it stands.
         double shown = 0;
-        const auto* field = qobject_cast<QLineEdit*>(frame().cursor_bar()->control(viewerdlg::kBarXHigh));
+        const auto* field = qobject_cast<QLineEdit*>(frame().CursorBar()->Control(viewerdlg::kBarXHigh));
         ASSERT_NE(field, nullptr);
         ASSERT_EQ(ParseEngNumber(field->text().toLatin1().constData(), shown), 1) << field->text().toStdString();
         EXPECT_NEAR(shown, c.expected, 5e-3 * c.expected) << c.end_x; // three digits
@@ -333,9 +333,9 @@ TEST_F(Gestures, ACursorDraggedToThePlotsEdgeStopsExactlyAtTheTracesEnd)
 TEST_F(Gestures, AHorizontalPanOfOnePlotMovesTheOthersWhileTheXAxesAreLinked)
 {
     graphdoc::CTrovaDoc& doc = graph(kTwoPlots);
-    ASSERT_EQ(doc.plots().size(), 2u);
-    graph::CGraphPlot& upper = *doc.plots().front();
-    graph::CGraphPlot& lower = *doc.plots().back();
+    ASSERT_EQ(doc.Plots().size(), 2u);
+    graph::CGraphPlot& upper = *doc.Plots().front();
+    graph::CGraphPlot& lower = *doc.Plots().back();
     viewerdlg::CGraphView& v = view(doc);
     ASSERT_EQ(limits(upper, 0), (Limits{0, 100}));
     ASSERT_EQ(limits(lower, 0), (Limits{0, 100}));
@@ -348,7 +348,7 @@ TEST_F(Gestures, AHorizontalPanOfOnePlotMovesTheOthersWhileTheXAxesAreLinked)
     const Limits y_before = limits(upper, 1);
 
     // Unlinked, a pan moves only its own plot.
-    frame().command(graphdoc::CTrovaDoc::kCmdLinkXAxes)->trigger();
+    frame().Command(graphdoc::CTrovaDoc::kCmdLinkXAxes)->trigger();
     ASSERT_FALSE(menu_checked(graphdoc::CTrovaDoc::kCmdLinkXAxes));
     const QPoint again = inside(upper, 0.1, 0.2);
     drag(v, again, {again + QPoint(static_cast<int>(std::lround(0.6 * upper.x_major_step)), 0)});
@@ -365,8 +365,8 @@ TEST_F(Gestures, AHorizontalPanOfOnePlotMovesTheOthersWhileTheXAxesAreLinked)
 TEST_F(Gestures, TracesAndLabelsCopiedWithTheKeysPasteIntoAnotherGraph)
 {
     graphdoc::CTrovaDoc& first = graph(kRising);
-    frame().command(35031)->trigger(); // a measurement label at the maximum
-    ASSERT_EQ(first.labels().size(), 1u);
+    frame().Command(35031)->trigger(); // a measurement label at the maximum
+    ASSERT_EQ(first.Labels().size(), 1u);
     viewerdlg::CGraphView& from = view(first);
     from.RenderToImage(from.size());
     key(from, Qt::Key_A, Qt::ControlModifier);
@@ -376,30 +376,30 @@ TEST_F(Gestures, TracesAndLabelsCopiedWithTheKeysPasteIntoAnotherGraph)
     EXPECT_TRUE(offered->hasFormat(viewerdlg::TransferMimeType(graphdoc::CTrovaDoc::kTracesFormat)));
 
     graphdoc::CTrovaDoc& second = graph("", true);
-    ASSERT_EQ(second.current_plot(), nullptr);
+    ASSERT_EQ(second.CurrentPlot(), nullptr);
     key(view(second), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(trace_count(second), 1);
     EXPECT_EQ(trace_count(first), 1);
-    ASSERT_NE(second.current_plot(), nullptr);
-    EXPECT_EQ(trace_of(*second.current_plot()).GetVectorName(1), "v");
+    ASSERT_NE(second.CurrentPlot(), nullptr);
+    EXPECT_EQ(trace_of(*second.CurrentPlot()).GetVectorName(1), "v");
 
     // A click on the label selects it; copied, it reaches the other graph.
     frame().ActivateDocument(first);
     QApplication::processEvents();
-    const platform::Rect32 box = first.labels().front()->GetBoxRect();
+    const platform::Rect32 box = first.Labels().front()->GetBoxRect();
     const QPoint middle((box.left + box.right) / 2, (box.top + box.bottom) / 2);
     press(from, middle);
     release(from, middle);
-    ASSERT_TRUE(first.labels().front()->selected);
+    ASSERT_TRUE(first.Labels().front()->selected);
     key(from, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(
         viewerdlg::TransferMimeType(graphdoc::CTrovaDoc::kLabelsFormat)));
     frame().ActivateDocument(second);
     QApplication::processEvents();
     key(view(second), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(second.labels().size(), 1u);
+    EXPECT_EQ(second.Labels().size(), 1u);
     EXPECT_EQ(trace_count(second), 1) << "only the label was on the clipboard";
-    EXPECT_EQ(first.labels().size(), 1u);
+    EXPECT_EQ(first.Labels().size(), 1u);
 }
 
 // Pressing on the curve and moving starts a drag that carries the trace;
@@ -408,14 +408,14 @@ TEST_F(Gestures, TracesAndLabelsCopiedWithTheKeysPasteIntoAnotherGraph)
 TEST_F(Gestures, ATraceDraggedOutOfOneGraphDropsIntoAnother)
 {
     graphdoc::CTrovaDoc& first = graph(kRising);
-    graph::CGraphPlot& plot = *first.current_plot();
+    graph::CGraphPlot& plot = *first.CurrentPlot();
     graph::CGraphTrace& trace = trace_of(plot);
     int cx = 0, cy = 0;
     trace.ValueToPoint(30, 3, cx, cy);
     viewerdlg::CGraphView& source = view(first);
     messages.clear();
     press(source, QPoint(cx, cy));
-    EXPECT_TRUE(first.mouse_state().curve_press);
+    EXPECT_TRUE(first.GetMouseState().curve_press);
     move(source, QPoint(cx + 30, cy + 30));
     auto* drag = source.findChild<QDrag*>();
     ASSERT_NE(drag, nullptr) << "the move started a drag";
@@ -424,7 +424,7 @@ TEST_F(Gestures, ATraceDraggedOutOfOneGraphDropsIntoAnother)
     for (const QString& format : drag->mimeData()->formats())
         carried.setData(format, drag->mimeData()->data(format));
     release(source, QPoint(cx + 30, cy + 30));
-    EXPECT_FALSE(first.mouse_state().curve_press);
+    EXPECT_FALSE(first.GetMouseState().curve_press);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(trace_count(first), 1);
 
@@ -442,8 +442,8 @@ TEST_F(Gestures, ATraceDraggedOutOfOneGraphDropsIntoAnother)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(drop.dropAction(), Qt::MoveAction) << "without Ctrl a drop moves";
     EXPECT_EQ(trace_count(second), 1);
-    ASSERT_NE(second.current_plot(), nullptr);
-    EXPECT_EQ(trace_of(*second.current_plot()).GetVectorName(1), "v");
+    ASSERT_NE(second.CurrentPlot(), nullptr);
+    EXPECT_EQ(trace_of(*second.CurrentPlot()).GetVectorName(1), "v");
 }
 
 // --- The Scaling dialog's Link box ------------------------------------------------
@@ -473,30 +473,30 @@ TEST_F(Gestures, TheScalingDialogsLinkBoxMakesTheCurrentTraceMasterAndClearsIt)
     lay_out(doc);
     key(view(doc), Qt::Key_Home); // cursors, for the automatic labels
 
-    viewerdlg::CScalingDlg& scaling = *frame().tool_windows().scaling();
+    viewerdlg::CScalingDlg& scaling = *frame().GetToolWindows().Scaling();
     QCheckBox* link = nullptr;
     for (QCheckBox* box : scaling.findChildren<QCheckBox*>())
         if (box->text() == QStringLiteral("Link"))
             link = box;
     ASSERT_NE(link, nullptr);
-    ASSERT_EQ(scaling.model().plot(), plot);
+    ASSERT_EQ(scaling.Model().Plot(), plot);
     EXPECT_TRUE(link->isEnabled()) << "two plots over other x vectors can be linked";
     EXPECT_FALSE(link->isChecked());
 
     click(*link);
-    EXPECT_EQ(doc.master_trace(), plot->GetCurrentTrace());
-    EXPECT_EQ(doc.labels().size(), 3u) << "automatic labels at cursor 1 for both traces and the other plot";
+    EXPECT_EQ(doc.MasterTrace(), plot->GetCurrentTrace());
+    EXPECT_EQ(doc.Labels().size(), 3u) << "automatic labels at cursor 1 for both traces and the other plot";
     EXPECT_TRUE(link->isChecked());
-    EXPECT_EQ(doc.current_plot(), plot);
+    EXPECT_EQ(doc.CurrentPlot(), plot);
 
     click(*link);
-    EXPECT_EQ(doc.master_trace(), nullptr);
-    EXPECT_TRUE(doc.labels().empty()) << "the automatic labels go with the link";
+    EXPECT_EQ(doc.MasterTrace(), nullptr);
+    EXPECT_TRUE(doc.Labels().empty()) << "the automatic labels go with the link";
     EXPECT_FALSE(link->isChecked());
 
     // A graph of one plot has nothing to link to.
     graphdoc::CTrovaDoc& single = graph(kRising, true);
-    ASSERT_EQ(scaling.model().document(), &single);
+    ASSERT_EQ(scaling.Model().Document(), &single);
     EXPECT_FALSE(link->isEnabled());
 }
 

@@ -52,7 +52,7 @@ TEST(ViewerCommandLine, ReadsFilesSwitchesAndPrintRequests)
         EXPECT_EQ(line.automation, c.automation);
         EXPECT_EQ(line.embedding, c.embedding);
         EXPECT_EQ(line.help, c.help);
-        EXPECT_EQ(line.interactive(), !c.automation && !c.embedding);
+        EXPECT_EQ(line.Interactive(), !c.automation && !c.embedding);
     }
 }
 
@@ -198,10 +198,10 @@ TEST(ViewerToolBar, ButtonsOfTheOlderToolBarAreKnownByTheirIds)
 TEST(ViewerWindowState, EditBarRecordsAreTwelveBytes)
 {
     const EditBarRecord record{320, -5, true};
-    EXPECT_EQ(EditBarRecord::decode(record.encode()), record);
-    EXPECT_EQ(record.encode(), (std::vector<std::uint8_t>{64, 1, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}));
-    EXPECT_FALSE(EditBarRecord::decode(std::vector<std::uint8_t>(11)));
-    EXPECT_FALSE(EditBarRecord::decode(std::vector<std::uint8_t>(13)));
+    EXPECT_EQ(EditBarRecord::Decode(record.Encode()), record);
+    EXPECT_EQ(record.Encode(), (std::vector<std::uint8_t>{64, 1, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0}));
+    EXPECT_FALSE(EditBarRecord::Decode(std::vector<std::uint8_t>(11)));
+    EXPECT_FALSE(EditBarRecord::Decode(std::vector<std::uint8_t>(13)));
     EXPECT_FALSE(DecodePlacement(std::vector<std::uint8_t>(43)));
 }
 

@@ -30,9 +30,9 @@ using platform::Variant;
 class RecordingHost : public ProbeHost {
 public:
     explicit RecordingHost(graphdoc::ViewerProgram& program) : program_(program) {}
-    bool has_main_window() const override { return main_window; }
-    graphdoc::CTrovaDoc* active_document() override { return active; }
-    graphdoc::CTrovaDoc* make_new_document() override
+    bool HasMainWindow() const override { return main_window; }
+    graphdoc::CTrovaDoc* ActiveDocument() override { return active; }
+    graphdoc::CTrovaDoc* MakeNewDocument() override
     {
         calls += "new;";
         if (!can_make)
@@ -42,35 +42,35 @@ public:
         active = made.back().get();
         return active;
     }
-    void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override
+    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) override
     {
         calls += "run;";
-        document.bridge()->ExecuteShown(text);
+        document.Bridge()->ExecuteShown(text);
     }
-    bool select_analysis(const std::string& name, bool exact) override
+    bool SelectAnalysis(const std::string& name, bool exact) override
     {
         calls += std::string(exact ? "exact:" : "prefix:") + name + ";";
         return analysis_found;
     }
-    void reload_source() override { calls += "reload;"; }
-    std::string filter_prog_id() const override { return filter; }
-    bool is_dsp_node(const std::string& name) override
+    void ReloadSource() override { calls += "reload;"; }
+    std::string FilterProgId() const override { return filter; }
+    bool IsDspNode(const std::string& name) override
     {
         calls += "node:" + name + ";";
         return true;
     }
-    double dsp_script_value(const std::string& name) override
+    double DspScriptValue(const std::string& name) override
     {
         calls += "value:" + name + ";";
-        request_seen = probe && probe->dsp_value_request();
+        request_seen = probe && probe->DspValueRequest();
         return 2.5;
     }
-    bool reset_dsp() override
+    bool ResetDsp() override
     {
         calls += "reset;";
         return true;
     }
-    void beep_error() override { ++beeps; }
+    void BeepError() override { ++beeps; }
 
     bool main_window = true;
     bool can_make = true;
@@ -134,8 +134,8 @@ TEST_F(ProbeFixture, PlotWithoutADocumentMakesOneAndATraceAppears)
                   {Variant::fromStringRef(&script), Variant::fromInt(0), Variant::fromInt(0)});
     EXPECT_EQ(host.calls, "new;run;");
     ASSERT_EQ(host.made.size(), 1u);
-    ASSERT_EQ(host.made[0]->plots().size(), 1u);
-    EXPECT_EQ(host.made[0]->plots().front()->traces().size(), 1u);
+    ASSERT_EQ(host.made[0]->Plots().size(), 1u);
+    EXPECT_EQ(host.made[0]->Plots().front()->Traces().size(), 1u);
 
     // PlotVB plots into the active document.
     probe->invoke("PlotVB", platform::CallKind::Method, {Variant::fromString("let w = t * 3\r\nplot w")});
@@ -165,7 +165,7 @@ TEST_F(ProbeFixture, DspMembersNeedTheDspFilter)
     EXPECT_EQ(probe->invoke("GetDspScriptValue", platform::CallKind::Method, {Variant::fromString("x")}).toDouble(),
               2.5);
     EXPECT_TRUE(host.request_seen);
-    EXPECT_FALSE(probe->dsp_value_request());
+    EXPECT_FALSE(probe->DspValueRequest());
     EXPECT_TRUE(probe->ResetDspComm());
     EXPECT_EQ(host.calls, "node:n1;value:x;reset;");
 
@@ -203,17 +203,17 @@ struct ServedGraph : ::testing::Test, GraphServerHost {
     graphdoc::CTrovaDoc document{program};
     bool has_document = true;
     CTrovaGraphServer server{*this};
-    graphdoc::CTrovaDoc* served_document() override { return has_document ? &document : nullptr; }
+    graphdoc::CTrovaDoc* ServedDocument() override { return has_document ? &document : nullptr; }
     ServedGraph() { document.OnNewDocument(); }
 };
 
 TEST_F(ServedGraph, ExtentFollowsThePlotCountUntilSet)
 {
     EXPECT_EQ(server.Extent(), (platform::Size32{5000, 3000}));
-    document.bridge()->ExecuteShown(kPlotScript);
-    document.bridge()->ExecuteShown("newplot second\r\nlet w = t * 3\r\nplot w");
-    document.bridge()->ExecuteShown("newplot third\r\nlet u = vector(20)\r\nlet x = u * 4\r\nplot x");
-    ASSERT_EQ(document.plot_count(), 3);
+    document.Bridge()->ExecuteShown(kPlotScript);
+    document.Bridge()->ExecuteShown("newplot second\r\nlet w = t * 3\r\nplot w");
+    document.Bridge()->ExecuteShown("newplot third\r\nlet u = vector(20)\r\nlet x = u * 4\r\nplot x");
+    ASSERT_EQ(document.PlotCount(), 3);
     EXPECT_EQ(server.get("ExtentHeight").toInt(), 9000);
     server.SetExtent(1000, 2000);
     EXPECT_EQ(server.Extent(), (platform::Size32{1000, 2000}));
@@ -222,7 +222,7 @@ TEST_F(ServedGraph, ExtentFollowsThePlotCountUntilSet)
 
 TEST_F(ServedGraph, PicturesAreSvgAndPngOfTheGraph)
 {
-    document.bridge()->ExecuteShown(kPlotScript);
+    document.Bridge()->ExecuteShown(kPlotScript);
     const std::string svg = server.call("PictureSvg").toString();
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("<polyline"), std::string::npos) << svg.substr(0, 2000);
@@ -238,23 +238,23 @@ TEST_F(ServedGraph, PicturesAreSvgAndPngOfTheGraph)
 
 TEST_F(ServedGraph, StoredBytesReadBackAsTheSameGraph)
 {
-    document.bridge()->ExecuteShown(kPlotScript);
-    document.bridge()->ExecuteShown("newplot second\r\nlet w = t * 3\r\nplot w");
+    document.Bridge()->ExecuteShown(kPlotScript);
+    document.Bridge()->ExecuteShown("newplot second\r\nlet w = t * 3\r\nplot w");
     const std::string bytes = server.StoredBytes();
     const auto path = std::filesystem::temp_directory_path() / "served_graph.grf";
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     graphdoc::CTrovaDoc copy(program);
     ASSERT_TRUE(copy.OnOpenDocument(path.string()));
-    EXPECT_EQ(copy.plot_count(), 2);
+    EXPECT_EQ(copy.PlotCount(), 2);
     std::filesystem::remove(path);
 }
 
 TEST_F(ServedGraph, TraceNamesListWhatThePlotsShow)
 {
     EXPECT_EQ(server.call("TraceNames").toString(), "");
-    document.bridge()->ExecuteShown(kPlotScript);
-    document.bridge()->ExecuteShown("let w = t * 3\r\nplot w");
-    document.bridge()->ExecuteShown("newplot second\r\nlet x = vector(20) * 4\r\nplot x");
+    document.Bridge()->ExecuteShown(kPlotScript);
+    document.Bridge()->ExecuteShown("let w = t * 3\r\nplot w");
+    document.Bridge()->ExecuteShown("newplot second\r\nlet x = vector(20) * 4\r\nplot x");
     std::multiset<std::string> names;
     std::istringstream lines(server.call("TraceNames").toString());
     for (std::string line; std::getline(lines, line);)
@@ -268,10 +268,10 @@ TEST_F(ServedGraph, HostNamesAreKeptButNeverRun)
 {
     const std::string text = "let evil = vector(3)\r\nplot evil";
     server.call("SetHostNames", {Variant::fromString("CrossProbe"), Variant::fromString(text)});
-    EXPECT_EQ(server.host_name(), "CrossProbe");
-    EXPECT_EQ(server.host_object(), text);
-    EXPECT_EQ(document.plot_count(), 0);
-    document.bridge()->ExecuteShown("print length(evil)");
+    EXPECT_EQ(server.HostName(), "CrossProbe");
+    EXPECT_EQ(server.HostObject(), text);
+    EXPECT_EQ(document.PlotCount(), 0);
+    document.Bridge()->ExecuteShown("print length(evil)");
     EXPECT_EQ(shell.output.find("3"), std::string::npos) << shell.output;
 }
 

@@ -117,8 +117,8 @@ TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
     graphdoc::ViewerProgram program;
     graphdoc::CTrovaDoc copy(program);
     ASSERT_TRUE(copy.OnOpenDocument(path.string()));
-    ASSERT_EQ(copy.plot_count(), 1);
-    EXPECT_EQ(copy.plots().front()->traces().size(), 1u);
+    ASSERT_EQ(copy.PlotCount(), 1);
+    EXPECT_EQ(copy.Plots().front()->Traces().size(), 1u);
 
     // The picture of the graph comes as a PNG.
     const std::string png = graph->call("PicturePng", {Variant::fromInt(200), Variant::fromInt(100)}).toString();
@@ -134,7 +134,7 @@ TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
         graphdoc::ViewerProgram program;
         graphdoc::CTrovaDoc doc(program);
         doc.OnNewDocument();
-        doc.bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
+        doc.Bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
         ASSERT_TRUE(doc.OnSaveDocument(path.string()));
     }
     RunningViewer first;

@@ -119,7 +119,7 @@ protected:
         ASSERT_TRUE(launcher_.waitForStarted(10000)) << "the launcher did not start";
         ASSERT_TRUE(WaitFor(
             [&] {
-                const IpcBillboard& b = link().billboard();
+                const IpcBillboard& b = link().Billboard();
                 return link().IsOpen() && b.byte(B::kLauncherServing) == 1 && b.byte(B::kViewerReady) == 1 &&
                        !link().CircuitName().empty();
             },
@@ -154,21 +154,21 @@ protected:
         }
     }
 
-    graphdoc::SuiteLink& link() { return app_->suite_link_ref(); }
-    viewerdlg::CAddTraceModel& model() { return app_->main_frame()->add_trace_dialog()->model(); }
+    graphdoc::SuiteLink& link() { return app_->SuiteLinkRef(); }
+    viewerdlg::CAddTraceModel& model() { return app_->MainFrame()->AddTraceDialog()->Model(); }
     fs::path listing() const { return folder_ / "rc.out"; }
 
     // What the test saw, for a failure's message.
     std::string Situation()
     {
-        const IpcBillboard& b = link().billboard();
+        const IpcBillboard& b = link().Billboard();
         std::ostringstream out;
         out << "mailbox open " << link().IsOpen() << ", bytes 14/15/48/50/55/61: " << int(b.byte(B::kViewerPresent))
             << "/" << int(b.byte(B::kViewerReady)) << "/" << int(b.byte(B::kSimulatorRunning)) << "/"
             << int(b.byte(B::kSimulatorBusy)) << "/" << int(b.byte(B::kSimulatorStarted)) << "/"
             << int(b.byte(B::kLauncherServing)) << "; project \"" << link().ProjectFolder() << "\" \""
-            << link().CircuitName() << "\"; armed " << model().reload_armed() << ", idle " << model().idle()
-            << "; source \"" << model().add_trace_source_text()
+            << link().CircuitName() << "\"; armed " << model().ReloadArmed() << ", idle " << model().Idle()
+            << "; source \"" << model().AddTraceSourceText()
             << "\"; messages " << messages_.shown.size();
         if (!messages_.shown.empty())
             out << " (last: " << messages_.shown.back().text << ")";
@@ -183,8 +183,8 @@ protected:
             << "the run wrote no listing; " << Situation();
         ASSERT_TRUE(WaitFor(
             [&] {
-                return !model().reload_armed() && !model().analyses().empty() &&
-                       model().add_trace_source_text().ends_with("rc.out");
+                return !model().ReloadArmed() && !model().Analyses().empty() &&
+                       model().AddTraceSourceText().ends_with("rc.out");
             },
             30000))
             << "the poll did not reload the project's output; " << Situation();
@@ -199,7 +199,7 @@ protected:
 
 TEST_F(LiveRoad, AfterTheLaunchersRunTheViewerReloadsTheOutputAndShowsTheStep)
 {
-    EXPECT_TRUE(model().analyses().empty()) << "nothing is loaded before the run";
+    EXPECT_TRUE(model().Analyses().empty()) << "nothing is loaded before the run";
     ASSERT_NO_FATAL_FAILURE(SimulateAndRun());
     ASSERT_NO_FATAL_FAILURE(WaitForReload());
     EXPECT_EQ(model().GetFilterProgId(), "Trova.PellmarkFilter/ProjFile");
@@ -207,16 +207,16 @@ TEST_F(LiveRoad, AfterTheLaunchersRunTheViewerReloadsTheOutputAndShowsTheStep)
 
     graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(doc->plots().empty()) << "a reload adds no trace of its own";
+    EXPECT_TRUE(doc->Plots().empty()) << "a reload adds no trace of its own";
     ASSERT_TRUE(app_->AddWaveformVector("V(OUT)")) << Situation();
-    ASSERT_EQ(doc->plots().size(), 1u);
-    const graph::CGraphTrace* trace = doc->plots().front()->GetCurrentTrace();
+    ASSERT_EQ(doc->Plots().size(), 1u);
+    const graph::CGraphTrace* trace = doc->Plots().front()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     const graph::CGraphVector::Data v = trace->GetVector(1)->GetData();
     ASSERT_GT(v.length, 100);
     EXPECT_NEAR(v.real[v.length - 1], 0.99326, 1e-3);
 
-    viewerdlg::CGraphView* view = app_->first_view(*doc);
+    viewerdlg::CGraphView* view = app_->FirstView(*doc);
     ASSERT_NE(view, nullptr);
     const QImage shown = view->RenderToImage(kPicture, false);
     shown.save(QString::fromStdString((fs::temp_directory_path() / "trova_live_shown.png").string()));
@@ -233,13 +233,13 @@ TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheO
     ASSERT_NO_FATAL_FAILURE(WaitForReload());
     graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
-    ASSERT_NE(doc->bridge(), nullptr);
-    app_->main_frame()->SetOutputText("");
-    doc->bridge()->ExecuteShown("sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
-    const std::string output = app_->main_frame()->OutputText();
+    ASSERT_NE(doc->Bridge(), nullptr);
+    app_->MainFrame()->SetOutputText("");
+    doc->Bridge()->ExecuteShown("sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
+    const std::string output = app_->MainFrame()->OutputText();
     EXPECT_NE(output.find("road-answer"), std::string::npos) << output;
     EXPECT_EQ(output.find("Connection to Tessaly4 Failed"), std::string::npos) << output;
-    EXPECT_EQ(doc->bridge()->send_state(), graphdoc::CScriptBridge::kSendIdle);
+    EXPECT_EQ(doc->Bridge()->GetSendState(), graphdoc::CScriptBridge::kSendIdle);
 }
 
 } // namespace

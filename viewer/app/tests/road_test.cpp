@@ -57,20 +57,20 @@ TEST_F(Road, TheLaunchersRunOfTheRcExampleIsPlottedAsTheChargingStep)
     ASSERT_FALSE(listing.empty());
 
     EXPECT_EQ(app->OpenDocumentFile(listing), nullptr) << "an output listing opens in Add Waveform";
-    viewerdlg::CAddTraceModel& model = app->main_frame()->add_trace_dialog()->model();
+    viewerdlg::CAddTraceModel& model = app->MainFrame()->AddTraceDialog()->Model();
     EXPECT_EQ(model.GetFilterProgId(), "Trova.PellmarkFilter");
-    ASSERT_FALSE(model.analyses().empty()) << (messages.shown.empty() ? "" : messages.shown.back().text);
+    ASSERT_FALSE(model.Analyses().empty()) << (messages.shown.empty() ? "" : messages.shown.back().text);
 
     graphdoc::CTrovaDoc* doc = app->GetActiveDocument();
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(doc->plots().empty());
+    EXPECT_TRUE(doc->Plots().empty());
     EXPECT_FALSE(app->AddWaveformVector("v(nowhere)"));
     ASSERT_TRUE(app->AddWaveformVector("V(OUT)")) << (messages.shown.empty() ? "" : messages.shown.back().text);
 
-    viewerdlg::CGraphView* view = app->first_view(*doc);
+    viewerdlg::CGraphView* view = app->FirstView(*doc);
     ASSERT_NE(view, nullptr);
     // The trace holds the step: from 0 V to 1 - exp(-5) V, rising all along.
-    const graph::CGraphTrace* trace = doc->plots().front()->GetCurrentTrace();
+    const graph::CGraphTrace* trace = doc->Plots().front()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     const graph::CGraphVector::Data v = trace->GetVector(1)->GetData();
     ASSERT_GT(v.length, 100);

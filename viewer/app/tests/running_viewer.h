@@ -34,7 +34,7 @@ struct RunningViewer : ::testing::Test {
         app.reset();
         QApplication::processEvents();
     }
-    CMainFrame& frame() { return *app->main_frame(); }
+    CMainFrame& frame() { return *app->MainFrame(); }
     graphdoc::CTrovaDoc& active() { return *app->GetActiveDocument(); }
 };
 

@@ -52,7 +52,7 @@ constexpr const char* kOnePlot = "let t = vector(20)\r\nlet y = t * 3\r\nplot y"
 std::vector<std::string> plot_names(const graphdoc::CTrovaDoc& doc)
 {
     std::vector<std::string> names;
-    for (const graph::CGraphPlot* plot : doc.plots())
+    for (const graph::CGraphPlot* plot : doc.Plots())
         names.push_back(plot->GetName());
     return names;
 }
@@ -69,8 +69,8 @@ struct Rules : ::testing::Test {
     {
         ASSERT_TRUE(first.OnNewDocument());
         ASSERT_TRUE(second.OnNewDocument());
-        first.bridge()->ExecuteShown(kTwoPlots);
-        second.bridge()->ExecuteShown(kOnePlot);
+        first.Bridge()->ExecuteShown(kTwoPlots);
+        second.Bridge()->ExecuteShown(kOnePlot);
     }
     std::vector<std::string> texts(const PlotChoices& choices) const
     {
@@ -92,13 +92,13 @@ TEST_F(Rules, PlotListNamesThePlotsAndSelectsTheCurrentOne)
     PlotChoices alone = ListPlotChoices({&first}, &first);
     EXPECT_EQ(texts(alone), first_names);
     ASSERT_GE(alone.selected, 0);
-    EXPECT_EQ(alone.entries[static_cast<std::size_t>(alone.selected)].plot, first.current_plot());
+    EXPECT_EQ(alone.entries[static_cast<std::size_t>(alone.selected)].plot, first.CurrentPlot());
 
     // Two documents: "title.plot", every document in order; the selection is
     // the active one's current plot.
     const PlotChoices both = ListPlotChoices({&first, &second}, &second);
-    const std::vector<std::string> expected{first.title() + "." + first_names[0], first.title() + "." + first_names[1],
-                                            second.title() + "." + second_names[0]};
+    const std::vector<std::string> expected{first.Title() + "." + first_names[0], first.Title() + "." + first_names[1],
+                                            second.Title() + "." + second_names[0]};
     EXPECT_EQ(texts(both), expected);
     EXPECT_EQ(both.selected, 2);
 
@@ -108,7 +108,7 @@ TEST_F(Rules, PlotListNamesThePlotsAndSelectsTheCurrentOne)
 
 TEST_F(Rules, AClosingDocumentLeavesTheListAndItsPlotsAreNoLongerChosen)
 {
-    graph::CGraphPlot* plot = second.current_plot();
+    graph::CGraphPlot* plot = second.CurrentPlot();
     ASSERT_NE(plot, nullptr);
     EXPECT_TRUE(PlotStillOpen({&first, &second}, &second, plot));
     EXPECT_FALSE(PlotStillOpen({&first, &second}, &first, plot)); // not that document's
@@ -122,10 +122,10 @@ TEST_F(Rules, AClosingDocumentLeavesTheListAndItsPlotsAreNoLongerChosen)
 
 TEST_F(Rules, UpdateModeChangesOnlyToAnotherValidPosition)
 {
-    graphdoc::GraphPreferences& prefs = program.preferences();
-    prefs.edit().update_mode = 2;
+    graphdoc::GraphPreferences& prefs = program.Preferences();
+    prefs.Edit().update_mode = 2;
     ASSERT_TRUE(prefs.Save());
-    ASSERT_FALSE(prefs.changed());
+    ASSERT_FALSE(prefs.Changed());
     struct Case {
         int position;
         bool changes;
@@ -134,14 +134,14 @@ TEST_F(Rules, UpdateModeChangesOnlyToAnotherValidPosition)
     for (const Case c : {Case{2, false, 2}, Case{-1, false, 2}, Case{3, false, 2}, Case{0, true, 0},
                          Case{1, true, 1}}) {
         EXPECT_EQ(ChooseUpdateMode(prefs, c.position), c.changes) << c.position;
-        EXPECT_EQ(prefs.values().update_mode, c.mode_after) << c.position;
+        EXPECT_EQ(prefs.Values().update_mode, c.mode_after) << c.position;
     }
-    EXPECT_TRUE(prefs.changed());
+    EXPECT_TRUE(prefs.Changed());
 }
 
 TEST_F(Rules, TraceSamplesAreTheRealPartsAsFarAsBothVectorsReach)
 {
-    const graph::CGraphTrace* trace = second.current_plot()->GetCurrentTrace();
+    const graph::CGraphTrace* trace = second.CurrentPlot()->GetCurrentTrace();
     ASSERT_NE(trace, nullptr);
     const auto samples = TraceSamples(*trace);
     ASSERT_TRUE(samples.has_value());
@@ -154,8 +154,8 @@ TEST_F(Rules, TraceSamplesAreTheRealPartsAsFarAsBothVectorsReach)
 // --- The program ---------------------------------------------------------------
 
 struct Windows : RunningViewer {
-    ToolWindows& tools() { return frame().tool_windows(); }
-    viewerdlg::CScalingDlg& scaling() { return *tools().scaling(); }
+    ToolWindows& tools() { return frame().GetToolWindows(); }
+    viewerdlg::CScalingDlg& scaling() { return *tools().Scaling(); }
     std::vector<std::string> combo_texts(const QComboBox* combo) const
     {
         std::vector<std::string> out;
@@ -166,7 +166,7 @@ struct Windows : RunningViewer {
     // Adds a list control to the tool bar as the Customize dialog does.
     QComboBox* add_tool_bar_list(unsigned id)
     {
-        korvalen::CCustomToolBar& bar = *frame().tool_bar();
+        korvalen::CCustomToolBar& bar = *frame().ToolBar();
         EXPECT_TRUE(bar.model().DropNew(viewershell::ListBox(id, 130), 0));
         bar.Relayout();
         return bar.ListBoxOf(id);
@@ -176,28 +176,28 @@ struct Windows : RunningViewer {
 TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
 {
     graphdoc::CTrovaDoc& first = active();
-    first.bridge()->ExecuteShown(kTwoPlots);
-    EXPECT_EQ(scaling().model().document(), &first);
-    EXPECT_EQ(scaling().model().plot(), first.current_plot());
+    first.Bridge()->ExecuteShown(kTwoPlots);
+    EXPECT_EQ(scaling().Model().Document(), &first);
+    EXPECT_EQ(scaling().Model().Plot(), first.CurrentPlot());
 
     graphdoc::CTrovaDoc& second = *app->OnFileNew();
-    second.bridge()->ExecuteShown(kOnePlot);
+    second.Bridge()->ExecuteShown(kOnePlot);
     QApplication::processEvents();
     ASSERT_EQ(app->GetActiveDocument(), &second);
-    EXPECT_EQ(scaling().model().document(), &second);
-    EXPECT_EQ(scaling().model().plot(), second.current_plot());
+    EXPECT_EQ(scaling().Model().Document(), &second);
+    EXPECT_EQ(scaling().Model().Plot(), second.CurrentPlot());
 
     // Back to the first graph, then its other plot made current.
     frame().ActivateDocument(first);
     QApplication::processEvents();
-    EXPECT_EQ(scaling().model().plot(), first.current_plot());
-    graph::CGraphPlot* other = first.plots().front() == first.current_plot() ? first.plots().back()
-                                                                             : first.plots().front();
+    EXPECT_EQ(scaling().Model().Plot(), first.CurrentPlot());
+    graph::CGraphPlot* other = first.Plots().front() == first.CurrentPlot() ? first.Plots().back()
+                                                                             : first.Plots().front();
     first.SetCurrentPlot(other);
-    EXPECT_EQ(scaling().model().plot(), other);
+    EXPECT_EQ(scaling().Model().Plot(), other);
 
     // Its keys go to the frame: Ctrl+K shows or hides the cursor bar.
-    QWidget* cursor_dock = frame().cursor_bar()->parentWidget();
+    QWidget* cursor_dock = frame().CursorBar()->parentWidget();
     while (cursor_dock && !qobject_cast<QDockWidget*>(cursor_dock))
         cursor_dock = cursor_dock->parentWidget();
     ASSERT_NE(cursor_dock, nullptr);
@@ -208,21 +208,21 @@ TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
 
     // A plot change in the graph behind leaves the dialog alone.
     second.SetCurrentPlot(nullptr);
-    EXPECT_EQ(scaling().model().plot(), other);
+    EXPECT_EQ(scaling().Model().Plot(), other);
 
     // Closing the graph it shows leaves it with no plot of that graph.
     ASSERT_TRUE(app->CloseDocument(first, false));
     QApplication::processEvents();
-    EXPECT_NE(scaling().model().document(), &first);
+    EXPECT_NE(scaling().Model().Document(), &first);
 }
 
 TEST_F(Windows, ScalingModeIsKeptInTheProfileWithTheWindowState)
 {
-    active().bridge()->ExecuteShown(kOnePlot);
+    active().Bridge()->ExecuteShown(kOnePlot);
     ASSERT_FALSE(tools().ScalingModeChanged(false));
-    ASSERT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::ScaleOffset);
-    scaling().min_max_button()->click();
-    ASSERT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::MinMax);
+    ASSERT_EQ(scaling().Model().Mode(), viewerdlg::ScalingMode::ScaleOffset);
+    scaling().MinMaxButton()->click();
+    ASSERT_EQ(scaling().Model().Mode(), viewerdlg::ScalingMode::MinMax);
     EXPECT_TRUE(tools().ScalingModeChanged(false));
     frame().SaveWindowState();
     EXPECT_FALSE(tools().ScalingModeChanged(false));
@@ -233,39 +233,39 @@ TEST_F(Windows, ScalingModeIsKeptInTheProfileWithTheWindowState)
     app.reset();
     app = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
     ASSERT_FALSE(app->InitInstance(ParseCommandLine({})).has_value());
-    EXPECT_EQ(scaling().model().mode(), viewerdlg::ScalingMode::MinMax);
+    EXPECT_EQ(scaling().Model().Mode(), viewerdlg::ScalingMode::MinMax);
     EXPECT_FALSE(tools().ScalingModeChanged(false));
 }
 
 TEST_F(Windows, PlotListListsAndSwitchesPlots)
 {
-    QComboBox* combo = tools().plot_combo();
+    QComboBox* combo = tools().PlotCombo();
     ASSERT_NE(combo, nullptr) << "the default tool bar holds the plot list";
     graphdoc::CTrovaDoc& first = active();
-    first.bridge()->ExecuteShown(kTwoPlots);
+    first.Bridge()->ExecuteShown(kTwoPlots);
     QApplication::processEvents();
     const auto names = plot_names(first);
     EXPECT_EQ(combo_texts(combo), names);
-    EXPECT_EQ(combo->currentText().toStdString(), first.current_plot()->GetName());
+    EXPECT_EQ(combo->currentText().toStdString(), first.CurrentPlot()->GetName());
 
     graphdoc::CTrovaDoc& second = *app->OnFileNew();
-    second.bridge()->ExecuteShown(kOnePlot);
+    second.Bridge()->ExecuteShown(kOnePlot);
     QApplication::processEvents();
     ASSERT_EQ(combo->count(), 3);
-    EXPECT_EQ(combo->itemText(0).toStdString(), first.title() + "." + names[0]);
+    EXPECT_EQ(combo->itemText(0).toStdString(), first.Title() + "." + names[0]);
     EXPECT_EQ(combo->currentIndex(), 2);
 
     // Choosing the first graph's plot that is not current brings that graph
     // to the front with that plot current.
-    const int pick = first.current_plot() == first.plots().front() ? 1 : 0;
-    graph::CGraphPlot* wanted = *std::next(first.plots().begin(), pick);
+    const int pick = first.CurrentPlot() == first.Plots().front() ? 1 : 0;
+    graph::CGraphPlot* wanted = *std::next(first.Plots().begin(), pick);
     combo->setCurrentIndex(pick);
     emit combo->activated(pick);
     QApplication::processEvents();
     EXPECT_EQ(app->GetActiveDocument(), &first);
-    EXPECT_EQ(first.current_plot(), wanted);
+    EXPECT_EQ(first.CurrentPlot(), wanted);
     EXPECT_EQ(combo->currentIndex(), pick);
-    EXPECT_EQ(scaling().model().plot(), wanted);
+    EXPECT_EQ(scaling().Model().Plot(), wanted);
 
     // A closed graph leaves the list.
     ASSERT_TRUE(app->CloseDocument(second, false));
@@ -277,54 +277,54 @@ TEST_F(Windows, UpdateModeListSetsTheModeAndFollowsTheMenu)
 {
     QComboBox* combo = add_tool_bar_list(kUpdateModeListId);
     ASSERT_NE(combo, nullptr);
-    ASSERT_EQ(tools().update_mode_combo(), combo);
+    ASSERT_EQ(tools().UpdateModeCombo(), combo);
     EXPECT_EQ(combo_texts(combo),
               (std::vector<std::string>{"Update Cur. Doc.", "Add Updated Traces", "Add Updated Doc."}));
-    graphdoc::GraphPreferences& prefs = app->program().preferences();
-    EXPECT_EQ(combo->currentIndex(), prefs.values().update_mode);
+    graphdoc::GraphPreferences& prefs = app->Program().Preferences();
+    EXPECT_EQ(combo->currentIndex(), prefs.Values().update_mode);
 
-    const int other = prefs.values().update_mode == 0 ? 1 : 0;
+    const int other = prefs.Values().update_mode == 0 ? 1 : 0;
     combo->setCurrentIndex(other);
     emit combo->activated(other);
-    EXPECT_EQ(prefs.values().update_mode, other);
-    EXPECT_EQ(active().update_mode(), other);
-    EXPECT_TRUE(prefs.changed());
+    EXPECT_EQ(prefs.Values().update_mode, other);
+    EXPECT_EQ(active().UpdateMode(), other);
+    EXPECT_TRUE(prefs.Changed());
 
     // The menu's choice shows in the list.
     active().OnUpdateModeCommand(32899);
     EXPECT_EQ(combo->currentIndex(), 2);
 
     // Taken off the bar, the list is forgotten.
-    korvalen::CCustomToolBar& bar = *frame().tool_bar();
+    korvalen::CCustomToolBar& bar = *frame().ToolBar();
     bar.model().DeleteRecord(0);
     bar.Relayout();
-    EXPECT_EQ(tools().update_mode_combo(), nullptr);
+    EXPECT_EQ(tools().UpdateModeCombo(), nullptr);
 }
 
 TEST_F(Windows, AddWaveformOpensAndClosesTheMonteCarloAndSweepDialogs)
 {
-    viewerdlg::CAddTraceDlg* add_trace = frame().add_trace_dialog();
+    viewerdlg::CAddTraceDlg* add_trace = frame().AddTraceDialog();
     ASSERT_NE(add_trace, nullptr);
-    EXPECT_EQ(tools().monte_carlo_dialog(), nullptr);
-    emit add_trace->runDialogRequested(true, false);
-    viewerdlg::CMonteCarloDlg* monte = tools().monte_carlo_dialog();
+    EXPECT_EQ(tools().MonteCarloDialog(), nullptr);
+    emit add_trace->RunDialogRequested(true, false);
+    viewerdlg::CMonteCarloDlg* monte = tools().MonteCarloDialog();
     ASSERT_NE(monte, nullptr);
     EXPECT_TRUE(monte->isVisible());
     EXPECT_EQ(monte->parentWidget(), add_trace);
-    EXPECT_EQ(tools().sweep_dialog(), nullptr);
+    EXPECT_EQ(tools().SweepDialog(), nullptr);
 
-    emit add_trace->runDialogRequested(false, true);
-    ASSERT_NE(tools().sweep_dialog(), nullptr);
-    EXPECT_TRUE(tools().sweep_dialog()->isVisible());
+    emit add_trace->RunDialogRequested(false, true);
+    ASSERT_NE(tools().SweepDialog(), nullptr);
+    EXPECT_TRUE(tools().SweepDialog()->isVisible());
 
     // Made once: the next request shows the same dialog.
-    emit add_trace->runDialogsClosing();
+    emit add_trace->RunDialogsClosing();
     EXPECT_FALSE(monte->isVisible());
-    EXPECT_FALSE(tools().sweep_dialog()->isVisible());
-    emit add_trace->runDialogRequested(true, true);
-    EXPECT_EQ(tools().monte_carlo_dialog(), monte);
+    EXPECT_FALSE(tools().SweepDialog()->isVisible());
+    emit add_trace->RunDialogRequested(true, true);
+    EXPECT_EQ(tools().MonteCarloDialog(), monte);
     EXPECT_TRUE(monte->isVisible());
-    EXPECT_FALSE(tools().sweep_dialog()->isVisible());
+    EXPECT_FALSE(tools().SweepDialog()->isVisible());
 }
 
 // --- Digital-data viewer over a listing with a clock and two nodes
@@ -355,17 +355,17 @@ TEST_F(DigitalWindows, InitializingWithAClockOpensTheViewerWithOneRowPerEdge)
     ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")))
         << (messages.shown.empty() ? "" : messages.shown.back().text);
     EXPECT_TRUE(messages.shown.empty());
-    const digital::DigitalViewer* viewer = tools().digital_viewer(doc);
+    const digital::DigitalViewer* viewer = tools().DigitalViewer(doc);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->bus_count(), 1u);
-    EXPECT_EQ(viewer->row_count(), 4); // rising edges of the clock
-    digital::CDigiFrame* shown = tools().digital_frame(doc);
+    EXPECT_EQ(viewer->BusCount(), 1u);
+    EXPECT_EQ(viewer->RowCount(), 4); // rising edges of the clock
+    digital::CDigiFrame* shown = tools().DigitalFrame(doc);
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_EQ(shown->windowTitle().toStdString(), doc.title() + " Digital-Data Viewer");
+    EXPECT_EQ(shown->windowTitle().toStdString(), doc.Title() + " Digital-Data Viewer");
 
     // The Window menu's entry hides and shows it, and is ticked while shown.
-    QAction* toggle = frame().command(cmd::DigitalViewer);
+    QAction* toggle = frame().Command(cmd::DigitalViewer);
     ASSERT_NE(toggle, nullptr);
     tools().UpdateCommands();
     EXPECT_TRUE(toggle->isChecked());
@@ -380,7 +380,7 @@ TEST_F(DigitalWindows, InitializingWithAClockOpensTheViewerWithOneRowPerEdge)
     frame().SaveWindowState();
     EXPECT_TRUE(platform::getProfileBinary(kProfileName, kPreferencesSection, "DViewWindow").has_value());
     ASSERT_TRUE(app->CloseDocument(doc, false));
-    EXPECT_EQ(tools().digital_frame(doc), nullptr);
+    EXPECT_EQ(tools().DigitalFrame(doc), nullptr);
 }
 
 TEST_F(DigitalWindows, AGraphSavedWithBusesOpensWithItsListing)
@@ -396,12 +396,12 @@ TEST_F(DigitalWindows, AGraphSavedWithBusesOpensWithItsListing)
 
     graphdoc::CTrovaDoc* reopened = app->OpenDocumentFile(path);
     ASSERT_NE(reopened, nullptr);
-    const digital::DigitalViewer* viewer = tools().digital_viewer(*reopened);
+    const digital::DigitalViewer* viewer = tools().DigitalViewer(*reopened);
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->bus_count(), 1u);
-    EXPECT_EQ(viewer->row_count(), 4);
-    ASSERT_NE(tools().digital_frame(*reopened), nullptr);
-    EXPECT_TRUE(tools().digital_frame(*reopened)->isVisible());
+    EXPECT_EQ(viewer->BusCount(), 1u);
+    EXPECT_EQ(viewer->RowCount(), 4);
+    ASSERT_NE(tools().DigitalFrame(*reopened), nullptr);
+    EXPECT_TRUE(tools().DigitalFrame(*reopened)->isVisible());
     std::remove(path.c_str());
 }
 
@@ -414,7 +414,7 @@ TEST_F(DigitalWindows, AClockThatCannotBeReadSaysSoAndOpensNothing)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to obtain vector data.");
     EXPECT_EQ(messages.shown[0].caption, "Plotvane Error");
-    EXPECT_EQ(tools().digital_frame(doc), nullptr);
+    EXPECT_EQ(tools().DigitalFrame(doc), nullptr);
 }
 
 TEST_F(DigitalWindows, ABusThatCannotBeReadIsNamedAfterTheViewerOpens)
@@ -431,8 +431,8 @@ TEST_F(DigitalWindows, ABusThatCannotBeReadIsNamedAfterTheViewerOpens)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to create the 'GHOST' bus.");
     EXPECT_EQ(messages.shown[0].caption, "Digital-Data Viewer Error");
-    EXPECT_EQ(tools().digital_viewer(doc)->bus_count(), 1u);
-    EXPECT_NE(tools().digital_frame(doc), nullptr);
+    EXPECT_EQ(tools().DigitalViewer(doc)->BusCount(), 1u);
+    EXPECT_NE(tools().DigitalFrame(doc), nullptr);
 }
 
 TEST_F(DigitalWindows, TheInitializeCommandRunsTheSetUpDialog)
@@ -441,23 +441,23 @@ TEST_F(DigitalWindows, TheInitializeCommandRunsTheSetUpDialog)
     graphdoc::CTrovaDoc& doc = active();
     // Stored first, so that the dialog opens with it; OK keeps it.
     ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")));
-    tools().digital_frame(doc)->hide();
+    tools().DigitalFrame(doc)->hide();
     bool seen = false;
     QTimer::singleShot(0, [&seen] {
         auto* dialog = qobject_cast<digital::CDigiInitDlg*>(QApplication::activeModalWidget());
         seen = dialog != nullptr;
         if (dialog) {
-            EXPECT_EQ(dialog->setup().clock_node, "CLK");
+            EXPECT_EQ(dialog->Setup().clock_node, "CLK");
             dialog->accept();
         } else if (QWidget* other = QApplication::activeModalWidget()) {
             other->close();
         }
     });
-    frame().command(cmd::InitDigitalViewer)->trigger();
+    frame().Command(cmd::InitDigitalViewer)->trigger();
     EXPECT_TRUE(seen);
-    ASSERT_NE(tools().digital_frame(doc), nullptr);
-    EXPECT_TRUE(tools().digital_frame(doc)->isVisible());
-    EXPECT_EQ(tools().digital_viewer(doc)->row_count(), 4);
+    ASSERT_NE(tools().DigitalFrame(doc), nullptr);
+    EXPECT_TRUE(tools().DigitalFrame(doc)->isVisible());
+    EXPECT_EQ(tools().DigitalViewer(doc)->RowCount(), 4);
 }
 
 } // namespace

@@ -15,10 +15,10 @@ CChildFrame::CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget*
     : QMdiSubWindow(parent), app_(app), document_(document)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    view_ = new viewerdlg::CGraphView(document, app.program(), this);
+    view_ = new viewerdlg::CGraphView(document, app.Program(), this);
     setWidget(view_);
-    connect(view_, &viewerdlg::CGraphView::statusText, this, [this](const QString& text) {
-        if (CMainFrame* frame = app_.main_frame()) {
+    connect(view_, &viewerdlg::CGraphView::StatusText, this, [this](const QString& text) {
+        if (CMainFrame* frame = app_.MainFrame()) {
             const std::string shown = platform::fromQString(text);
             if (shown.empty())
                 frame->ResetStatusText();
@@ -26,8 +26,8 @@ CChildFrame::CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget*
                 frame->SetStatusText(&shown, false);
         }
     });
-    connect(view_, &viewerdlg::CGraphView::dragMessage, this, [this](const QString& text) {
-        if (CMainFrame* frame = app_.main_frame()) {
+    connect(view_, &viewerdlg::CGraphView::DragMessage, this, [this](const QString& text) {
+        if (CMainFrame* frame = app_.MainFrame()) {
             const std::string shown = platform::fromQString(text);
             frame->SetStatusText(&shown, false);
         }
@@ -37,7 +37,7 @@ CChildFrame::CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget*
 
 void CChildFrame::UpdateTitle()
 {
-    setWindowTitle(platform::toQString(document_.title()) + QStringLiteral("[*]"));
+    setWindowTitle(platform::toQString(document_.Title()) + QStringLiteral("[*]"));
     setWindowModified(document_.IsModified());
 }
 
@@ -49,7 +49,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    CMainFrame* frame = app_.main_frame();
+    CMainFrame* frame = app_.MainFrame();
     const bool last = !frame || frame->ChildFramesOf(document_).size() <= 1;
     if (!last) {
         event->accept();

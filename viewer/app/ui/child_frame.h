@@ -19,10 +19,10 @@ class CTrovaApp;
 class CChildFrame : public QMdiSubWindow {
 public:
     CChildFrame(CTrovaApp& app, graphdoc::CTrovaDoc& document, QWidget* parent = nullptr);
-    graphdoc::CTrovaDoc& document() const { return document_; }
-    viewerdlg::CGraphView* view() const { return view_; }
+    graphdoc::CTrovaDoc& Document() const { return document_; }
+    viewerdlg::CGraphView* View() const { return view_; }
     // Set when the document itself is closing: the window goes without asking.
-    void set_closing_with_document() { closing_with_document_ = true; }
+    void SetClosingWithDocument() { closing_with_document_ = true; }
     void UpdateTitle();
 
 protected:

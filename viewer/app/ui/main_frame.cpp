@@ -71,25 +71,25 @@ QDockWidget* make_dock(QMainWindow* frame, const QString& title, const QString& 
 } // namespace
 
 CMainFrame::CMainFrame(CTrovaApp& app, bool interactive)
-    : app_(app), interactive_(interactive), menus_(app.program_folder())
+    : app_(app), interactive_(interactive), menus_(app.ProgramFolder())
 {
     setObjectName(QStringLiteral("Trova5Class"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
     mdi_ = new QMdiArea(this);
     mdi_->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(mdi_);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { on_subwindow_activated(w); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnSubwindowActivated(w); });
     setAcceptDrops(true);
     resize(1024, 768);
-    build_menus();
-    build_add_trace();
-    tools_ = std::make_unique<ToolWindows>(app_, *this);
+    BuildMenus();
+    BuildAddTrace();
+    tools_ = std::make_unique<ToolWindows>(MakeToolWindowsHost());
     if (!interactive_)
         return;
     scaling_ = tools_->MakeScalingDialog();
-    build_bars();
-    build_status_bar();
-    build_shortcuts();
+    BuildBars();
+    BuildStatusBar();
+    BuildShortcuts();
     LoadWindowState();
     script_changed_ = false;
     poll_timer_ = new QTimer(this);
@@ -100,11 +100,33 @@ CMainFrame::CMainFrame(CTrovaApp& app, bool interactive)
 
 CMainFrame::~CMainFrame() = default;
 
-bool CMainFrame::poll_running() const { return poll_timer_ && poll_timer_->isActive(); }
+ToolWindowsHost CMainFrame::MakeToolWindowsHost()
+{
+    ToolWindowsHost host;
+    host.window = this;
+    host.program = &app_.Program();
+    host.add_trace = add_trace_;
+    host.actions_menu = FindActionsMenu();
+    host.window_menu = FindTopMenu(QStringLiteral("&Window"));
+    host.add_menu_command = [this](QMenu* menu, int id, const QString& text) { return AddCommand(menu, id, text); };
+    host.shown_document = [this] { return GetActiveDocument(); };
+    host.bring_document_forward = [this](const graphdoc::CTrovaDoc& document) { ActivateDocument(document); };
+    host.sweep_target_document = [this] {
+        graphdoc::CTrovaDoc* doc = app_.GetActiveDocument();
+        return doc ? doc : app_.OnFileNew();
+    };
+    host.set_wait_cursor = [this](bool on) { app_.SetWaitCursor(on); };
+    host.graph_view_of = [this](const graphdoc::CTrovaDoc& document) -> QWidget* { return app_.FirstView(document); };
+    host.shortcut_key = [this](int key, Qt::KeyboardModifiers modifiers) { return OnShortcutKey(key, modifiers); };
+    host.script_hot_key = [this](const QString& text) { return OnScriptHotKey(0, text, false, false); };
+    return host;
+}
+
+bool CMainFrame::PollRunning() const { return poll_timer_ && poll_timer_->isActive(); }
 
 // --- Menus ------------------------------------------------------------------
 
-QAction* CMainFrame::add_command(QMenu* menu, int id, const QString& text, void (CMainFrame::*handler)())
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, void (CMainFrame::*handler)())
 {
     QString shown = text;
     QString keys;
@@ -122,7 +144,7 @@ QAction* CMainFrame::add_command(QMenu* menu, int id, const QString& text, void 
     return action;
 }
 
-QAction* CMainFrame::command(int id) const
+QAction* CMainFrame::Command(int id) const
 {
     const auto it = commands_.find(id);
     return it == commands_.end() ? nullptr : it->second;
@@ -136,27 +158,27 @@ QMenu* CMainFrame::FindTopMenu(const QString& text) const
     return nullptr;
 }
 
-void CMainFrame::build_menus()
+void CMainFrame::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add_command(file, cmd::FileNew, QStringLiteral("&New\tCtrl+N"));
-    add_command(file, cmd::FileOpen, QStringLiteral("&Open...\tCtrl+O"));
-    add_command(file, cmd::FileClose, QStringLiteral("&Close"));
-    add_command(file, cmd::FileSave, QStringLiteral("&Save\tCtrl+S"));
-    add_command(file, cmd::FileSaveAs, QStringLiteral("Save &As..."));
+    AddCommand(file, cmd::FileNew, QStringLiteral("&New\tCtrl+N"));
+    AddCommand(file, cmd::FileOpen, QStringLiteral("&Open...\tCtrl+O"));
+    AddCommand(file, cmd::FileClose, QStringLiteral("&Close"));
+    AddCommand(file, cmd::FileSave, QStringLiteral("&Save\tCtrl+S"));
+    AddCommand(file, cmd::FileSaveAs, QStringLiteral("Save &As..."));
     file->addSeparator();
-    add_command(file, cmd::LoadScript, QStringLiteral("&Load Script..."), &CMainFrame::OnLoadScript);
-    add_command(file, cmd::SaveScript, QStringLiteral("Sa&ve Script..."));
+    AddCommand(file, cmd::LoadScript, QStringLiteral("&Load Script..."), &CMainFrame::OnLoadScript);
+    AddCommand(file, cmd::SaveScript, QStringLiteral("Sa&ve Script..."));
     file->addSeparator();
-    add_command(file, cmd::Print, QStringLiteral("&Print...\tCtrl+P"), &CMainFrame::print_preview);
-    add_command(file, cmd::PrintPreview, QStringLiteral("Print Pre&view"), &CMainFrame::print_preview);
-    add_command(file, cmd::PrintSetup, QStringLiteral("P&rint Setup..."));
+    AddCommand(file, cmd::Print, QStringLiteral("&Print...\tCtrl+P"), &CMainFrame::PrintPreview);
+    AddCommand(file, cmd::PrintPreview, QStringLiteral("Print Pre&view"), &CMainFrame::PrintPreview);
+    AddCommand(file, cmd::PrintSetup, QStringLiteral("P&rint Setup..."));
     file->addSeparator();
     QMenu* recent = file->addMenu(QStringLiteral("Recent &File"));
     connect(recent, &QMenu::aboutToShow, this, [this, recent] {
         recent->clear();
         int number = 0;
-        for (const std::string& path : app_.recent_files()) {
+        for (const std::string& path : app_.RecentFiles()) {
             QAction* item = recent->addAction(QStringLiteral("&%1 %2").arg(++number).arg(platform::toQString(path)));
             connect(item, &QAction::triggered, this, [this, path] { app_.OpenDocumentFile(path); });
         }
@@ -164,60 +186,60 @@ void CMainFrame::build_menus()
             recent->addAction(QStringLiteral("Recent File"))->setEnabled(false);
     });
     file->addSeparator();
-    add_command(file, cmd::AppExit, QStringLiteral("E&xit"));
+    AddCommand(file, cmd::AppExit, QStringLiteral("E&xit"));
 
     menuBar()->addMenu(QStringLiteral("&Edit"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* graph_type = options->addMenu(QStringLiteral("Graph &Type"));
-    add_command(graph_type, cmd::GraphLinear, QStringLiteral("&Linear"));
-    add_command(graph_type, cmd::GraphLinearLog, QStringLiteral("Linear-L&og"));
-    add_command(graph_type, cmd::GraphLogLinear, QStringLiteral("Lo&g-Linear"));
-    add_command(graph_type, cmd::GraphLogLog, QStringLiteral("Log-&Log"));
+    AddCommand(graph_type, cmd::GraphLinear, QStringLiteral("&Linear"));
+    AddCommand(graph_type, cmd::GraphLinearLog, QStringLiteral("Linear-L&og"));
+    AddCommand(graph_type, cmd::GraphLogLinear, QStringLiteral("Lo&g-Linear"));
+    AddCommand(graph_type, cmd::GraphLogLog, QStringLiteral("Log-&Log"));
     graph_type->addSeparator();
-    add_command(graph_type, cmd::SmithChart, QStringLiteral("&Smith Chart"));
+    AddCommand(graph_type, cmd::SmithChart, QStringLiteral("&Smith Chart"));
     options->addSeparator();
-    add_command(options, cmd::ShowToolbar, QStringLiteral("&Toolbar"));
-    add_command(options, cmd::ShowStatusBar, QStringLiteral("&Status Bar"));
-    add_command(options, cmd::CustomizeToolbar, QStringLiteral("&Customize Toolbar..."));
-    add_command(options, cmd::RestoreReloadChoice, QStringLiteral("Restore Map-File Re-Load Choice"));
+    AddCommand(options, cmd::ShowToolbar, QStringLiteral("&Toolbar"));
+    AddCommand(options, cmd::ShowStatusBar, QStringLiteral("&Status Bar"));
+    AddCommand(options, cmd::CustomizeToolbar, QStringLiteral("&Customize Toolbar..."));
+    AddCommand(options, cmd::RestoreReloadChoice, QStringLiteral("Restore Map-File Re-Load Choice"));
     options->addSeparator();
-    add_command(options, cmd::SignificantDigits, QStringLiteral("Significant &Digits..."));
-    add_command(options, cmd::MaxScales, QStringLiteral("Max &Y-Axis Scales..."));
+    AddCommand(options, cmd::SignificantDigits, QStringLiteral("Significant &Digits..."));
+    AddCommand(options, cmd::MaxScales, QStringLiteral("Max &Y-Axis Scales..."));
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
-    add_command(actions, graphdoc::kCmdLauncherWindow, QStringLiteral("&Marriks..."));
-    add_command(actions, graphdoc::kCmdSimulate, QStringLiteral("Si&mulate\tCtrl+G"));
-    add_command(actions, graphdoc::kCmdSchematic, QStringLiteral("&Schematic\tCtrl+D"));
-    add_command(actions, graphdoc::kCmdEditInput, QStringLiteral("&Input\tCtrl+I"));
-    add_command(actions, graphdoc::kCmdEditOutput, QStringLiteral("&Output"));
-    add_command(actions, graphdoc::kCmdEditResume, QStringLiteral("&Resume"));
-    add_command(actions, graphdoc::kCmdEditTmp, QStringLiteral("Tmp"));
+    AddCommand(actions, graphdoc::kCmdLauncherWindow, QStringLiteral("&Marriks..."));
+    AddCommand(actions, graphdoc::kCmdSimulate, QStringLiteral("Si&mulate\tCtrl+G"));
+    AddCommand(actions, graphdoc::kCmdSchematic, QStringLiteral("&Schematic\tCtrl+D"));
+    AddCommand(actions, graphdoc::kCmdEditInput, QStringLiteral("&Input\tCtrl+I"));
+    AddCommand(actions, graphdoc::kCmdEditOutput, QStringLiteral("&Output"));
+    AddCommand(actions, graphdoc::kCmdEditResume, QStringLiteral("&Resume"));
+    AddCommand(actions, graphdoc::kCmdEditTmp, QStringLiteral("Tmp"));
     menuBar()->addMenu(QStringLiteral("&Calculator"));
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    add_command(window, cmd::WindowCascade, QStringLiteral("&Cascade"));
-    add_command(window, cmd::WindowTileHorz, QStringLiteral("Tile &Horizontally"));
-    add_command(window, cmd::WindowTileVert, QStringLiteral("Tile &Vertically"));
+    AddCommand(window, cmd::WindowCascade, QStringLiteral("&Cascade"));
+    AddCommand(window, cmd::WindowTileHorz, QStringLiteral("Tile &Horizontally"));
+    AddCommand(window, cmd::WindowTileVert, QStringLiteral("Tile &Vertically"));
     window->addSeparator();
-    add_command(window, cmd::AddWaveform, QStringLiteral("&Add Waveform\tCtrl+F"));
-    add_command(window, cmd::Scaling, QStringLiteral("&Scaling\tCtrl+L"));
-    add_command(window, cmd::CursorControl, QStringLiteral("Cursor &Control\tCtrl+K"));
-    add_command(window, cmd::Commands, QStringLiteral("Co&mmands"));
-    add_command(window, cmd::OutputRecord, QStringLiteral("&Output Record"));
-    add_command(window, cmd::ShowScriptWindows, QStringLiteral("Show Script &Windows\tCtrl+J"));
+    AddCommand(window, cmd::AddWaveform, QStringLiteral("&Add Waveform\tCtrl+F"));
+    AddCommand(window, cmd::Scaling, QStringLiteral("&Scaling\tCtrl+L"));
+    AddCommand(window, cmd::CursorControl, QStringLiteral("Cursor &Control\tCtrl+K"));
+    AddCommand(window, cmd::Commands, QStringLiteral("Co&mmands"));
+    AddCommand(window, cmd::OutputRecord, QStringLiteral("&Output Record"));
+    AddCommand(window, cmd::ShowScriptWindows, QStringLiteral("Show Script &Windows\tCtrl+J"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add_command(help, cmd::HelpIndex, QStringLiteral("&Index"), &CMainFrame::help_contents);
-    add_command(help, cmd::Help, QStringLiteral("&Help\tF1"), &CMainFrame::help_contents);
+    AddCommand(help, cmd::HelpIndex, QStringLiteral("&Index"), &CMainFrame::HelpContents);
+    AddCommand(help, cmd::Help, QStringLiteral("&Help\tF1"), &CMainFrame::HelpContents);
     help->addSeparator();
-    add_command(help, cmd::AppAbout, QStringLiteral("About Plotvane"), &CMainFrame::show_about);
-    build_document_menus();
-    bind_commands();
+    AddCommand(help, cmd::AppAbout, QStringLiteral("About Plotvane"), &CMainFrame::ShowAbout);
+    BuildDocumentMenus();
+    BindCommands();
 }
 
-void CMainFrame::bind_commands()
+void CMainFrame::BindCommands()
 {
     auto on = [this](int id, auto handler) {
-        if (QAction* a = command(id))
+        if (QAction* a = Command(id))
             connect(a, &QAction::triggered, this, handler);
     };
     on(cmd::FileNew, [this] { app_.OnFileNew(); });
@@ -253,9 +275,9 @@ void CMainFrame::bind_commands()
     on(cmd::WindowCascade, [this] { mdi_->cascadeSubWindows(); });
     on(cmd::WindowTileHorz, [this] { mdi_->tileSubWindows(); });
     on(cmd::WindowTileVert, [this] { mdi_->tileSubWindows(); });
-    on(cmd::Commands, [this] { toggle_dock(command_dock_); });
-    on(cmd::OutputRecord, [this] { toggle_dock(output_dock_); });
-    on(cmd::CursorControl, [this] { toggle_dock(cursor_dock_); });
+    on(cmd::Commands, [this] { ToggleDock(command_dock_); });
+    on(cmd::OutputRecord, [this] { ToggleDock(output_dock_); });
+    on(cmd::CursorControl, [this] { ToggleDock(cursor_dock_); });
     on(cmd::ShowScriptWindows, [this] {
         if (!command_dock_ || !output_dock_)
             return;
@@ -263,8 +285,8 @@ void CMainFrame::bind_commands()
         command_dock_->setVisible(!both);
         output_dock_->setVisible(!both);
     });
-    on(cmd::AddWaveform, [this] { toggle_dialog(add_trace_, add_trace_visible_); });
-    on(cmd::Scaling, [this] { toggle_dialog(scaling_, scaling_visible_); });
+    on(cmd::AddWaveform, [this] { ToggleDialog(add_trace_, add_trace_visible_); });
+    on(cmd::Scaling, [this] { ToggleDialog(scaling_, scaling_visible_); });
     on(cmd::ShowToolbar, [this] {
         if (tool_bar_host_)
             tool_bar_host_->setVisible(!tool_bar_host_->isVisible());
@@ -276,15 +298,15 @@ void CMainFrame::bind_commands()
     on(cmd::ShowStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     for (int id : {cmd::Commands, cmd::OutputRecord, cmd::CursorControl, cmd::ShowScriptWindows, cmd::AddWaveform,
                    cmd::Scaling, cmd::ShowToolbar, cmd::ShowStatusBar})
-        command(id)->setCheckable(true);
+        Command(id)->setCheckable(true);
     for (QAction* top : menuBar()->actions())
         if (top->menu())
-            connect(top->menu(), &QMenu::aboutToShow, this, [this] { update_check_marks(); });
+            connect(top->menu(), &QMenu::aboutToShow, this, [this] { UpdateCheckMarks(); });
 }
 
-void CMainFrame::update_check_marks()
+void CMainFrame::UpdateCheckMarks()
 {
-    auto mark = [this](int id, const QWidget* w) { command(id)->setChecked(w && w->isVisible()); };
+    auto mark = [this](int id, const QWidget* w) { Command(id)->setChecked(w && w->isVisible()); };
     mark(cmd::Commands, command_dock_);
     mark(cmd::OutputRecord, output_dock_);
     mark(cmd::CursorControl, cursor_dock_);
@@ -292,17 +314,17 @@ void CMainFrame::update_check_marks()
     mark(cmd::Scaling, scaling_);
     mark(cmd::ShowToolbar, tool_bar_host_);
     mark(cmd::ShowStatusBar, statusBar());
-    command(cmd::ShowScriptWindows)->setChecked(CommandWindowShown() && OutputWindowShown());
+    Command(cmd::ShowScriptWindows)->setChecked(CommandWindowShown() && OutputWindowShown());
     const bool has_doc = GetActiveDocument() != nullptr;
     for (int id : {cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::Print, cmd::PrintPreview})
-        command(id)->setEnabled(has_doc);
-    command(cmd::SaveScript)->setEnabled(CanSaveScript());
+        Command(id)->setEnabled(has_doc);
+    Command(cmd::SaveScript)->setEnabled(CanSaveScript());
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
     for (int id : kLauncherCommands)
-        command(id)->setEnabled(doc && doc->IsLauncherCommandEnabled(id));
+        Command(id)->setEnabled(doc && doc->IsLauncherCommandEnabled(id));
     for (int id : {cmd::SignificantDigits, cmd::MaxScales})
-        command(id)->setEnabled(has_doc);
-    command(cmd::RestoreReloadChoice)
+        Command(id)->setEnabled(has_doc);
+    Command(cmd::RestoreReloadChoice)
         ->setEnabled(platform::getProfileInt(kProfileName, kPreferencesSection, "AutoReload", 0) != 0);
     tools_->UpdateCommands();
     UpdateDocumentCommands();
@@ -334,13 +356,13 @@ void CMainFrame::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
 }
 
-void CMainFrame::toggle_dock(QDockWidget* dock)
+void CMainFrame::ToggleDock(QDockWidget* dock)
 {
     if (dock)
         dock->setVisible(!dock->isVisible());
 }
 
-void CMainFrame::toggle_dialog(QDialog* dialog, bool& visible_flag)
+void CMainFrame::ToggleDialog(QDialog* dialog, bool& visible_flag)
 {
     if (!dialog)
         return;
@@ -350,7 +372,7 @@ void CMainFrame::toggle_dialog(QDialog* dialog, bool& visible_flag)
 
 // --- Bars -------------------------------------------------------------------
 
-void CMainFrame::build_status_bar()
+void CMainFrame::BuildStatusBar()
 {
     auto* label = new QLabel(QStringLiteral("Accumulator:"), this);
     label->setMinimumWidth(70);
@@ -365,11 +387,11 @@ void CMainFrame::build_status_bar()
 
 // The Command and Output windows share the bottom row, the Output window on
 // the left; the cursor control bar takes the row above them.
-void CMainFrame::build_bars()
+void CMainFrame::BuildBars()
 {
-    build_tool_bar();
-    cursor_bar_ = new viewerdlg::CCursorBar(app_.program(), this);
-    connect(cursor_bar_, &viewerdlg::CCursorBar::helpRequested, this, [this] { help_contents(); });
+    BuildToolBar();
+    cursor_bar_ = new viewerdlg::CCursorBar(app_.Program(), this);
+    connect(cursor_bar_, &viewerdlg::CCursorBar::HelpRequested, this, [this] { HelpContents(); });
     // The bar's controls keep their size; a narrow frame scrolls them rather
     // than being held wide by them.
     auto* scroller = new QScrollArea(this);
@@ -394,7 +416,7 @@ void CMainFrame::build_bars()
     command_bar_->UpdateToggleButton();
 }
 
-void CMainFrame::build_tool_bar()
+void CMainFrame::BuildToolBar()
 {
     viewershell::UpgradeStoredToolBar(kAppTitle);
     tool_bar_host_ = new QToolBar(QStringLiteral("Toolbar"), this);
@@ -403,7 +425,7 @@ void CMainFrame::build_tool_bar()
     tool_bar_host_->addWidget(tool_bar_);
     connect(tool_bar_host_, &QToolBar::orientationChanged, this,
             [this](Qt::Orientation o) { tool_bar_->SetHorizontal(o == Qt::Horizontal); });
-    tool_bar_->SetCommandHandler([this](std::uint32_t id) { on_menu_command(id); });
+    tool_bar_->SetCommandHandler([this](std::uint32_t id) { OnMenuCommand(id); });
     tool_bar_->SetPromptHandler([this](const std::string& prompt) {
         if (prompt.empty())
             SetStatusText(nullptr, false);
@@ -413,7 +435,7 @@ void CMainFrame::build_tool_bar()
     tool_bar_->SetStateProvider([this](std::uint32_t id) {
         korvalen::CommandState state;
         UpdateDocumentCommand(static_cast<int>(id));
-        if (QAction* action = command(static_cast<int>(id))) {
+        if (QAction* action = Command(static_cast<int>(id))) {
             state.enabled = action->isEnabled();
             state.check = action->isCheckable() ? (action->isChecked() ? 1 : 0) : -1;
         }
@@ -433,7 +455,7 @@ void CMainFrame::build_tool_bar()
 
 // The script (40100-40399) and help (40400-40499) commands of the folder
 // menus and the tool bar; the frame's own commands go to their actions.
-void CMainFrame::on_menu_command(unsigned id)
+void CMainFrame::OnMenuCommand(unsigned id)
 {
     if (id >= 40100 && id < 40400) {
         viewershell::RunScriptCommand(menus_, id, GetActiveDocument());
@@ -448,22 +470,22 @@ void CMainFrame::on_menu_command(unsigned id)
                                   platform::mb::Ok | platform::mb::IconWarning);
         return;
     }
-    if (QAction* action = command(static_cast<int>(id)))
+    if (QAction* action = Command(static_cast<int>(id)))
         action->trigger();
 }
 
 void CMainFrame::RefreshScriptMenus()
 {
     viewershell::BuildScriptMenus(menus_, FindCalculatorMenu(), FindHelpMenu(),
-                                  [this](unsigned id) { on_menu_command(id); });
-    if (QAction* about = nullptr; (about = command(cmd::AppAbout)) != nullptr) {
+                                  [this](unsigned id) { OnMenuCommand(id); });
+    if (QAction* about = nullptr; (about = Command(cmd::AppAbout)) != nullptr) {
         // The rebuilt Help menu ends with its own About item.
         for (QAction* item : FindHelpMenu()->actions())
             if (item != about && item->text() == about->text())
-                connect(item, &QAction::triggered, this, &CMainFrame::show_about, Qt::UniqueConnection);
+                connect(item, &QAction::triggered, this, &CMainFrame::ShowAbout, Qt::UniqueConnection);
     }
     if (tool_bar_)
-        tool_categories_ = viewershell::SetUpToolBarCommands(*tool_bar_, menus_, app_.install_root());
+        tool_categories_ = viewershell::SetUpToolBarCommands(*tool_bar_, menus_, app_.InstallRoot());
 }
 
 bool CMainFrame::OnScriptHotKey(int key, const QString& character, bool shift, bool auto_repeat)
@@ -476,7 +498,7 @@ bool CMainFrame::OnScriptHotKey(int key, const QString& character, bool shift, b
     return vkey != 0 && viewershell::OnScriptHotVKey(menus_, vkey, shift, auto_repeat, doc);
 }
 
-void CMainFrame::show_about()
+void CMainFrame::ShowAbout()
 {
     viewershell::CAboutSheet about(kAppVersion,
                                    viewershell::ReadAboutComponents(
@@ -485,21 +507,21 @@ void CMainFrame::show_about()
     about.exec();
 }
 
-void CMainFrame::build_add_trace()
+void CMainFrame::BuildAddTrace()
 {
-    add_trace_ = new viewerdlg::CAddTraceDlg(app_.program(), &app_.suite_link_ref(),
-                                             app_.program_folder(), this);
+    add_trace_ = new viewerdlg::CAddTraceDlg(app_.Program(), &app_.SuiteLinkRef(),
+                                             app_.ProgramFolder(), this);
     add_trace_->shortcut_handler = [this](int key, Qt::KeyboardModifiers modifiers) {
         return OnShortcutKey(key, modifiers);
     };
     add_trace_->hot_key_handler = [this](const QString& character) {
         return OnScriptHotKey(0, character, false, false);
     };
-    connect(add_trace_, &viewerdlg::CAddTraceDlg::helpRequested, this, [this] { help_contents(); });
-    add_trace_->model().Initialize();
+    connect(add_trace_, &viewerdlg::CAddTraceDlg::HelpRequested, this, [this] { HelpContents(); });
+    add_trace_->Model().Initialize();
 }
 
-void CMainFrame::build_shortcuts()
+void CMainFrame::BuildShortcuts()
 {
     for (int key : {Qt::Key_K, Qt::Key_L, Qt::Key_F, Qt::Key_J, Qt::Key_Q}) {
         auto* shortcut = new QShortcut(QKeySequence(static_cast<int>(Qt::CTRL) | key), this);
@@ -508,7 +530,7 @@ void CMainFrame::build_shortcuts()
     }
     // The menu entries show these keys; the shortcuts above serve them.
     for (int id : {cmd::AddWaveform, cmd::Scaling, cmd::CursorControl, cmd::ShowScriptWindows})
-        command(id)->setShortcutContext(Qt::WidgetShortcut);
+        Command(id)->setShortcutContext(Qt::WidgetShortcut);
 }
 
 bool CMainFrame::OnShortcutKey(int key, Qt::KeyboardModifiers modifiers)
@@ -517,16 +539,16 @@ bool CMainFrame::OnShortcutKey(int key, Qt::KeyboardModifiers modifiers)
         return false;
     switch (key) {
     case Qt::Key_K:
-        command(cmd::CursorControl)->trigger();
+        Command(cmd::CursorControl)->trigger();
         return true;
     case Qt::Key_L:
-        command(cmd::Scaling)->trigger();
+        Command(cmd::Scaling)->trigger();
         return true;
     case Qt::Key_F:
-        command(cmd::AddWaveform)->trigger();
+        Command(cmd::AddWaveform)->trigger();
         return true;
     case Qt::Key_J:
-        command(cmd::ShowScriptWindows)->trigger();
+        Command(cmd::ShowScriptWindows)->trigger();
         return true;
     case Qt::Key_Q:
         QTimer::singleShot(0, this, [this] { close(); });
@@ -539,7 +561,7 @@ bool CMainFrame::OnShortcutKey(int key, Qt::KeyboardModifiers modifiers)
     if (!GetActiveDocument())
         return false;
     if (key == Qt::Key_P) {
-        print_preview();
+        PrintPreview();
         return true;
     }
     return false;
@@ -568,7 +590,7 @@ void CMainFrame::ResetStatusText()
     statusBar()->showMessage(QString::fromLatin1(kIdleMessage));
 }
 
-std::string CMainFrame::status_text() const { return platform::fromQString(statusBar()->currentMessage()); }
+std::string CMainFrame::StatusText() const { return platform::fromQString(statusBar()->currentMessage()); }
 
 void CMainFrame::SetAccumulatorText(const std::string& text)
 {
@@ -597,7 +619,7 @@ void CMainFrame::SetOutputText(const std::string& text)
 
 std::string CMainFrame::OutputText() const
 {
-    return output_bar_ ? platform::fromQString(output_bar_->editor()->toPlainText()) : std::string();
+    return output_bar_ ? platform::fromQString(output_bar_->Editor()->toPlainText()) : std::string();
 }
 
 std::string CMainFrame::GetCommandText() const { return command_bar_ ? command_bar_->Text() : std::string(); }
@@ -621,8 +643,8 @@ CChildFrame* CMainFrame::AddChildFrame(graphdoc::CTrovaDoc& document)
     mdi_->addSubWindow(child);
     child->resize(640, 420);
     // The n-th open document takes the placement stored for window n.
-    const int number = static_cast<int>(app_.program().documents().size()) - 1;
-    if (const auto placement = app_.program().preferences().StoredWindowPlacement(number)) {
+    const int number = static_cast<int>(app_.Program().Documents().size()) - 1;
+    if (const auto placement = app_.Program().Preferences().StoredWindowPlacement(number)) {
         const platform::Rect32& r = placement->normalPosition;
         if (r.right > r.left && r.bottom > r.top)
             child->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -637,7 +659,7 @@ std::vector<CChildFrame*> CMainFrame::ChildFramesOf(const graphdoc::CTrovaDoc& d
     std::vector<CChildFrame*> frames;
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
         auto* child = dynamic_cast<CChildFrame*>(w);
-        if (child && &child->document() == &document && !child->isHidden())
+        if (child && &child->Document() == &document && !child->isHidden())
             frames.push_back(child);
     }
     return frames;
@@ -646,7 +668,7 @@ std::vector<CChildFrame*> CMainFrame::ChildFramesOf(const graphdoc::CTrovaDoc& d
 void CMainFrame::RemoveFramesOf(const graphdoc::CTrovaDoc& document)
 {
     for (CChildFrame* child : ChildFramesOf(document)) {
-        child->set_closing_with_document();
+        child->SetClosingWithDocument();
         child->hide();
         mdi_->removeSubWindow(child);
         child->deleteLater();
@@ -663,7 +685,7 @@ graphdoc::CTrovaDoc* CMainFrame::GetActiveDocument() const
         // current sub-window still counts.
         child = dynamic_cast<CChildFrame*>(mdi_->currentSubWindow());
     }
-    return child && !child->isHidden() ? &child->document() : nullptr;
+    return child && !child->isHidden() ? &child->Document() : nullptr;
 }
 
 void CMainFrame::ActivateDocument(const graphdoc::CTrovaDoc& document)
@@ -673,36 +695,36 @@ void CMainFrame::ActivateDocument(const graphdoc::CTrovaDoc& document)
         mdi_->setActiveSubWindow(frames.front());
 }
 
-void CMainFrame::on_subwindow_activated(QMdiSubWindow* window)
+void CMainFrame::OnSubwindowActivated(QMdiSubWindow* window)
 {
     auto* child = dynamic_cast<CChildFrame*>(window);
     for (QMdiSubWindow* w : mdi_->subWindowList())
-        if (auto* other = dynamic_cast<CChildFrame*>(w); other && other != child && other->view())
-            other->view()->Activate(false);
+        if (auto* other = dynamic_cast<CChildFrame*>(w); other && other != child && other->View())
+            other->View()->Activate(false);
     if (child) {
-        app_.program().set_active_document(&child->document());
-        child->view()->Activate(true);
+        app_.Program().SetActiveDocument(&child->Document());
+        child->View()->Activate(true);
         if (cursor_bar_)
             cursor_bar_->Refill();
     }
     // The frame's title names the active graph.
     const QString title = QString::fromLatin1(kAppTitle);
-    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->document().title()) : title);
+    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->Document().Title()) : title);
     if (tools_)
         tools_->OnActiveDocumentChanged();
 }
 
 bool CMainFrame::OpenOutputFile(const std::string& path)
 {
-    return add_trace_ && add_trace_->model().OpenOutputFile(path) == 1;
+    return add_trace_ && add_trace_->Model().OpenOutputFile(path) == 1;
 }
 
 // --- Start-up and showing ---------------------------------------------------------
 
 void CMainFrame::OnStartupComplete()
 {
-    add_trace_->model().LoadFilterList();
-    if (add_trace_->model().HasFilterProgId("Trova.TouchStoneInfilter"))
+    add_trace_->Model().LoadFilterList();
+    if (add_trace_->Model().HasFilterProgId("Trova.TouchStoneInfilter"))
         return;
     // Smith charts need the Touchstone filter: the Graph Type menu ends with Log-Log.
     QMenu* options = FindTopMenu(QStringLiteral("&Options"));
@@ -740,7 +762,7 @@ void CMainFrame::showEvent(QShowEvent* event)
     first_shown_ = true;
 }
 
-void CMainFrame::print_preview()
+void CMainFrame::PrintPreview()
 {
     graphdoc::CTrovaDoc* document = GetActiveDocument();
     if (!document)
@@ -751,7 +773,7 @@ void CMainFrame::print_preview()
     preview.exec();
 }
 
-void CMainFrame::help_contents() { app_.WinHelp(0, kHelpIndex); }
+void CMainFrame::HelpContents() { app_.WinHelp(0, kHelpIndex); }
 
 // The view's commands that the frame serves; the others have no window yet
 // and only say so in the status bar.
@@ -763,7 +785,7 @@ void CMainFrame::OnDocumentCommand(graphdoc::CTrovaDoc& document, int id)
         return;
     case graphdoc::kCommandPrintPreview:
         ActivateDocument(document);
-        print_preview();
+        PrintPreview();
         return;
     case graphdoc::kCommandDoScript:
         document.OnDoCommandScript();
@@ -791,14 +813,14 @@ public:
     {
         app_.DiscardAllModifications();
         discard_script = true;
-        frame_.tool_windows().ScalingModeChanged(true);
+        frame_.GetToolWindows().ScalingModeChanged(true);
         if (bar_)
             bar_->model().SetModified(false);
     }
     bool QueryToolBar() override { return !bar_ || bar_->model().QuerySaveChanges("Plotvane"); }
     void SavePreferences() override
     {
-        app_.program().preferences().Save();
+        app_.Program().Preferences().Save();
         frame_.SaveWindowState();
         if (bar_)
             bar_->SaveState();
@@ -821,7 +843,7 @@ bool CMainFrame::QueryClose()
     work.modified_documents = app_.CountModifiedDocuments();
     work.script_changed = script_changed_;
     work.command_text_empty = GetCommandText().empty();
-    work.preferences_changed = tools_->ScalingModeChanged(false) || app_.program().preferences().changed();
+    work.preferences_changed = tools_->ScalingModeChanged(false) || app_.Program().Preferences().Changed();
     work.toolbar_changed = tool_bar_ && tool_bar_->model().modified();
     FrameCloseActions actions(app_, *this, tool_bar_);
     if (!QueryCloseQuestions(work, actions))
@@ -839,7 +861,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (poll_timer_)
         poll_timer_->stop();
-    app_.set_closing(true);
+    app_.SetClosing(true);
     event->accept();
 }
 

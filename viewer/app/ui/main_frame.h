@@ -46,6 +46,7 @@ namespace trova {
 class CChildFrame;
 class CTrovaApp;
 class ToolWindows;
+struct ToolWindowsHost;
 
 // Command ids of the frame's menus.
 namespace cmd {
@@ -74,10 +75,10 @@ public:
     void RemoveFramesOf(const graphdoc::CTrovaDoc& document);
     graphdoc::CTrovaDoc* GetActiveDocument() const;
     void ActivateDocument(const graphdoc::CTrovaDoc& document);
-    QMdiArea* mdi_area() const { return mdi_; }
+    QMdiArea* MdiArea() const { return mdi_; }
 
     // --- Menus and commands
-    QAction* command(int id) const;
+    QAction* Command(int id) const;
     QMenu* FindTopMenu(const QString& text) const;
     QMenu* FindActionsMenu() const { return FindTopMenu(QStringLiteral("&Actions")); }
     QMenu* FindCalculatorMenu() const { return FindTopMenu(QStringLiteral("&Calculator")); }
@@ -88,7 +89,7 @@ public:
     // one first); without: shows the resting text.
     void SetStatusText(const std::string* text, bool remember);
     void ResetStatusText();
-    std::string status_text() const;
+    std::string StatusText() const;
     void SetAccumulatorText(const std::string& text);
     std::string AccumulatorText() const;
 
@@ -101,18 +102,18 @@ public:
     bool CommandWindowShown() const;
     bool OutputWindowShown() const;
     bool CanSaveScript() const;
-    bool script_changed() const { return script_changed_; }
+    bool ScriptChanged() const { return script_changed_; }
     void OnLoadScript();
     bool OnSaveScript();
-    QDockWidget* command_window() const { return command_dock_; }
-    QDockWidget* output_window() const { return output_dock_; }
-    viewershell::CEditBar* command_bar() const { return command_bar_; }
-    viewershell::CEditBar* output_bar() const { return output_bar_; }
+    QDockWidget* CommandWindow() const { return command_dock_; }
+    QDockWidget* OutputWindow() const { return output_dock_; }
+    viewershell::CEditBar* CommandBar() const { return command_bar_; }
+    viewershell::CEditBar* OutputBar() const { return output_bar_; }
 
     // --- Bars
-    korvalen::CCustomToolBar* tool_bar() const { return tool_bar_; }
-    viewerdlg::CCursorBar* cursor_bar() const { return cursor_bar_; }
-    const viewershell::ScriptMenus& script_menus() const { return menus_; }
+    korvalen::CCustomToolBar* ToolBar() const { return tool_bar_; }
+    viewerdlg::CCursorBar* CursorBar() const { return cursor_bar_; }
+    const viewershell::ScriptMenus& ScriptMenus() const { return menus_; }
     // Fills the Calculator and Help menus from the script and help folders
     // and gives the tool bar their buttons.
     void RefreshScriptMenus();
@@ -122,8 +123,8 @@ public:
     void OnDocumentCommand(graphdoc::CTrovaDoc& document, int id);
 
     // --- Dialogs the frame owns
-    viewerdlg::CAddTraceDlg* add_trace_dialog() const { return add_trace_; }
-    QDialog* scaling_dialog() const { return scaling_; }
+    viewerdlg::CAddTraceDlg* AddTraceDialog() const { return add_trace_; }
+    QDialog* ScalingDialog() const { return scaling_; }
     bool OpenOutputFile(const std::string& path);
 
     // --- Start-up, showing, closing, placement
@@ -134,7 +135,7 @@ public:
     void LoadWindowState();
     // The questions before closing; true when the program may close.
     bool QueryClose();
-    bool poll_running() const;
+    bool PollRunning() const;
     // Restore Map-File Re-Load Choice: asks, and Yes forgets the stored choice.
     void OnRestoreReloadChoice();
 
@@ -145,22 +146,23 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void build_menus();
-    QAction* add_command(QMenu* menu, int id, const QString& text, void (CMainFrame::*handler)() = nullptr);
-    void build_status_bar();
-    void build_bars();
-    void build_shortcuts();
-    void bind_commands();
-    void toggle_dock(QDockWidget* dock);
-    void toggle_dialog(QDialog* dialog, bool& visible_flag);
-    void update_check_marks();
-    void on_subwindow_activated(QMdiSubWindow* window);
-    void print_preview();
-    void help_contents();
-    void build_add_trace();
-    void build_tool_bar();
-    void on_menu_command(unsigned id);
-    void show_about();
+    void BuildMenus();
+    QAction* AddCommand(QMenu* menu, int id, const QString& text, void (CMainFrame::*handler)() = nullptr);
+    void BuildStatusBar();
+    void BuildBars();
+    void BuildShortcuts();
+    void BindCommands();
+    void ToggleDock(QDockWidget* dock);
+    void ToggleDialog(QDialog* dialog, bool& visible_flag);
+    void UpdateCheckMarks();
+    void OnSubwindowActivated(QMdiSubWindow* window);
+    void PrintPreview();
+    void HelpContents();
+    void BuildAddTrace();
+    ToolWindowsHost MakeToolWindowsHost();
+    void BuildToolBar();
+    void OnMenuCommand(unsigned id);
+    void ShowAbout();
 
     CTrovaApp& app_;
     bool interactive_;
@@ -189,10 +191,9 @@ private:
 
     // Tool windows
 public:
-    ToolWindows& tool_windows() { return *tools_; }
+    ToolWindows& GetToolWindows() { return *tools_; }
 
 private:
-    friend class ToolWindows;
     std::unique_ptr<ToolWindows> tools_;
     // --- Document commands (main_frame_commands.cpp): the graph, trace,
     // cursor, label and clipboard commands of the menus, run on the active
@@ -207,14 +208,14 @@ public:
     void ConnectGraphViewDrops(CChildFrame& child);
 
 private:
-    void build_document_menus();
-    void build_edit_menu();
-    void build_graph_menu();
-    void build_options_additions();
-    void build_calculator_items();
-    QAction* add_document_command(QMenu* menu, int id, const char* text);
-    void run_active_document_command(int id);
-    bool run_frame_document_command(graphdoc::CTrovaDoc& document, int id);
+    void BuildDocumentMenus();
+    void BuildEditMenu();
+    void BuildGraphMenu();
+    void BuildOptionsAdditions();
+    void BuildCalculatorItems();
+    QAction* AddDocumentCommand(QMenu* menu, int id, const char* text);
+    void RunActiveDocumentCommand(int id);
+    bool RunFrameDocumentCommand(graphdoc::CTrovaDoc& document, int id);
     std::vector<int> document_command_ids_;
 };
 

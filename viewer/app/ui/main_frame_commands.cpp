@@ -181,22 +181,22 @@ CommandState frame_command_state(const CTrovaDoc* document, int id)
 
 } // namespace
 
-QAction* CMainFrame::add_document_command(QMenu* menu, int id, const char* text)
+QAction* CMainFrame::AddDocumentCommand(QMenu* menu, int id, const char* text)
 {
     // The keys after the tab are shown only: the graph view's key handler
     // runs them, so that they never take keys from the Command window.
     const QString full = QString::fromLatin1(text);
-    QAction* action = add_command(menu, id, full.section(QLatin1Char('\t'), 0, 0));
+    QAction* action = AddCommand(menu, id, full.section(QLatin1Char('\t'), 0, 0));
     action->setText(full);
     return action;
 }
 
-void CMainFrame::build_document_menus()
+void CMainFrame::BuildDocumentMenus()
 {
-    build_edit_menu();
-    build_options_additions();
-    build_graph_menu();
-    build_calculator_items();
+    BuildEditMenu();
+    BuildOptionsAdditions();
+    BuildGraphMenu();
+    BuildCalculatorItems();
     // Every document command of the menus, the Graph Type items built with
     // the Options menu included, runs on the active document.
     for (const auto& [id, action] : commands_) {
@@ -204,40 +204,40 @@ void CMainFrame::build_document_menus()
             continue;
         document_command_ids_.push_back(id);
         action->setCheckable(std::ranges::find(kCheckable, id) != std::end(kCheckable));
-        connect(action, &QAction::triggered, this, [this, id = id] { run_active_document_command(id); });
+        connect(action, &QAction::triggered, this, [this, id = id] { RunActiveDocumentCommand(id); });
     }
 }
 
-void CMainFrame::build_edit_menu()
+void CMainFrame::BuildEditMenu()
 {
     fill_menu(FindTopMenu(QStringLiteral("&Edit")), kEditItems,
-              [this](QMenu* menu, const Item& item) { add_document_command(menu, item.id, item.text); });
+              [this](QMenu* menu, const Item& item) { AddDocumentCommand(menu, item.id, item.text); });
 }
 
-void CMainFrame::build_options_additions()
+void CMainFrame::BuildOptionsAdditions()
 {
-    const auto add = [this](QMenu* menu, const Item& item) { add_document_command(menu, item.id, item.text); };
+    const auto add = [this](QMenu* menu, const Item& item) { AddDocumentCommand(menu, item.id, item.text); };
     fill_menu(FindTopMenu(QStringLiteral("&Options")), kOptionsItems, add);
     fill_menu(FindActionsMenu(), kActionsItems, add);
     // File Properties and Export Waveforms stand with the file commands.
     QMenu* file = FindTopMenu(QStringLiteral("&File"));
-    QAction* before = command(cmd::LoadScript);
+    QAction* before = Command(cmd::LoadScript);
     for (const Item& item : {Item{CTrovaDoc::kCmdExportWaveforms, "Export &Waveforms..."},
                              Item{doccmd::FileProperties, "&File Properties"}}) {
-        QAction* action = add_document_command(file, item.id, item.text);
+        QAction* action = AddDocumentCommand(file, item.id, item.text);
         file->removeAction(action);
         file->insertAction(before, action);
     }
     file->insertSeparator(before);
 }
 
-void CMainFrame::build_graph_menu()
+void CMainFrame::BuildGraphMenu()
 {
     auto* graph = new QMenu(QStringLiteral("&Graph"), this);
     menuBar()->insertMenu(FindActionsMenu()->menuAction(), graph);
     const auto fill = [this](QMenu* menu, std::span<const Item> items) {
         fill_menu(menu, items,
-                  [this](QMenu* into, const Item& item) { add_document_command(into, item.id, item.text); });
+                  [this](QMenu* into, const Item& item) { AddDocumentCommand(into, item.id, item.text); });
     };
     fill(graph->addMenu(QStringLiteral("Auto Scale && &Unlink")), kUnlinkItems);
     fill(graph->addMenu(QStringLiteral("Auto Scale && &Link")), kLinkItems);
@@ -248,19 +248,19 @@ void CMainFrame::build_graph_menu()
     fill(graph, kTraceItems);
 }
 
-void CMainFrame::build_calculator_items()
+void CMainFrame::BuildCalculatorItems()
 {
     // Four items stay above the scripts: the label and cursor menus, the
     // master-trace link and a separator.
-    const auto add = [this](QMenu* menu, const Item& item) { add_document_command(menu, item.id, item.text); };
+    const auto add = [this](QMenu* menu, const Item& item) { AddDocumentCommand(menu, item.id, item.text); };
     QMenu* calculator = FindCalculatorMenu();
     fill_menu(calculator->addMenu(QStringLiteral("&Labels")), kLabelItems, add);
     fill_menu(calculator->addMenu(QStringLiteral("&Cursors")), kCursorItems, add);
-    add_document_command(calculator, CTrovaDoc::kCmdLinkMasterTrace, "&Link Master Trace");
+    AddDocumentCommand(calculator, CTrovaDoc::kCmdLinkMasterTrace, "&Link Master Trace");
     calculator->addSeparator();
 }
 
-void CMainFrame::run_active_document_command(int id)
+void CMainFrame::RunActiveDocumentCommand(int id)
 {
     if (graphdoc::CTrovaDoc* document = GetActiveDocument())
         RunDocumentCommand(*document, id);
@@ -269,14 +269,14 @@ void CMainFrame::run_active_document_command(int id)
 bool CMainFrame::RunDocumentCommand(graphdoc::CTrovaDoc& document, int id)
 {
     const bool ran =
-        is_frame_command(id) ? run_frame_document_command(document, id) : RunDocumentMenuCommand(document, id);
+        is_frame_command(id) ? RunFrameDocumentCommand(document, id) : RunDocumentMenuCommand(document, id);
     // The tool bar's buttons show the states the command left.
     if (ran && tool_bar_)
         tool_bar_->UpdateCommandStates();
     return ran;
 }
 
-bool CMainFrame::run_frame_document_command(graphdoc::CTrovaDoc& document, int id)
+bool CMainFrame::RunFrameDocumentCommand(graphdoc::CTrovaDoc& document, int id)
 {
     switch (id) {
     case CTrovaDoc::kCmdCopy:
@@ -304,7 +304,7 @@ bool CMainFrame::run_frame_document_command(graphdoc::CTrovaDoc& document, int i
 
 void CMainFrame::UpdateDocumentCommand(int id)
 {
-    QAction* action = command(id);
+    QAction* action = Command(id);
     if (!action || std::ranges::find(document_command_ids_, id) == document_command_ids_.end())
         return;
     const graphdoc::CTrovaDoc* document = GetActiveDocument();
@@ -320,19 +320,19 @@ void CMainFrame::UpdateDocumentCommands()
     for (int id : document_command_ids_)
         UpdateDocumentCommand(id);
     // The Cursors items name the pair of cursors the bar controls.
-    const graphdoc::ViewerProgram& program = app_.program();
+    const graphdoc::ViewerProgram& program = app_.Program();
     for (int id = doccmd::FirstCursor; id <= doccmd::LastCursor; ++id) {
         const std::string text = CursorMenuText(id, program.FirstCursor, program.SecondCursor);
-        if (QAction* action = command(id); action && !text.empty())
+        if (QAction* action = Command(id); action && !text.empty())
             action->setText(QString::fromStdString(text));
     }
 }
 
 void CMainFrame::ConnectGraphViewDrops(CChildFrame& child)
 {
-    viewerdlg::CGraphView* view = child.view();
-    graphdoc::CTrovaDoc* document = &child.document();
-    connect(view, &viewerdlg::CGraphView::tracesDropped, this,
+    viewerdlg::CGraphView* view = child.View();
+    graphdoc::CTrovaDoc* document = &child.Document();
+    connect(view, &viewerdlg::CGraphView::TracesDropped, this,
             [this, &child, document](const QMimeData* data, Qt::DropAction, const QPoint& point) {
                 if (mdi_->activeSubWindow() != &child)
                     mdi_->setActiveSubWindow(&child);

@@ -55,14 +55,14 @@ void write_bar(const char* entry, const QDockWidget* dock)
 {
     if (!dock)
         return;
-    const auto bytes = EditBarRecord{dock->width(), dock->height(), dock->isFloating()}.encode();
+    const auto bytes = EditBarRecord{dock->width(), dock->height(), dock->isFloating()}.Encode();
     platform::writeProfileBinary(kProfileName, kPreferencesSection, entry, bytes.data(), bytes.size());
 }
 
 std::optional<EditBarRecord> read_bar(const char* entry)
 {
     const auto bytes = platform::getProfileBinary(kProfileName, kPreferencesSection, entry);
-    return bytes ? EditBarRecord::decode(*bytes) : std::nullopt;
+    return bytes ? EditBarRecord::Decode(*bytes) : std::nullopt;
 }
 
 QRect virtual_screen()
@@ -149,7 +149,7 @@ void CMainFrame::OnLoadScript()
 {
     common::CKorvalenFileDlg dialog(true, "SCP", script_name_, kScriptFilter, this, kProfileName);
     dialog.SetTitle("Load Command Script");
-    dialog.SetRecentFolderSection(kScriptFolderSection, app_.program_folder() + "scripts", false,
+    dialog.SetRecentFolderSection(kScriptFolderSection, app_.ProgramFolder() + "scripts", false,
                                   kRecentFolderCount);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return;
@@ -175,7 +175,7 @@ bool CMainFrame::OnSaveScript()
 {
     common::CKorvalenFileDlg dialog(false, "SCP", script_name_, kScriptFilter, this, kProfileName);
     dialog.SetTitle("Save Command Script");
-    dialog.SetRecentFolderSection(kScriptFolderSection, app_.program_folder() + "scripts", false,
+    dialog.SetRecentFolderSection(kScriptFolderSection, app_.ProgramFolder() + "scripts", false,
                                   kRecentFolderCount);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return false;

@@ -5,11 +5,9 @@
 #include "platform/registry.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
-#include "viewer/app/ui/main_frame.h"
-#include "viewer/app/ui/trova_app.h"
 #include "viewer/dialogs/add_trace_model.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
-#include "viewer/dialogs/ui/graph_view.h"
+#include "viewer/document/viewer_program.h"
 #include "viewer/dialogs/ui/monte_carlo_dlg.h"
 #include "viewer/dialogs/ui/scaling_dlg.h"
 #include "viewer/digital/digital_viewer.h"
@@ -36,39 +34,37 @@ constexpr int kDigitalFrameInset = 50;
 // with the sweep's Add and the long runs' undo switch.
 class FrameMonteSource : public viewerdlg::AddTraceMonteSource {
 public:
-    FrameMonteSource(CTrovaApp& app, viewerdlg::CAddTraceModel& model)
+    FrameMonteSource(const ToolWindowsHost& host, viewerdlg::CAddTraceModel& model)
         : AddTraceMonteSource(model,
                               [&model]() -> platform::CImportFilterDriver* {
-                                  return model.filter_driver().IsAttached() ? &model.filter_driver() : nullptr;
+                                  return model.FilterDriver().IsAttached() ? &model.FilterDriver() : nullptr;
                               }),
-          app_(app), model_(model)
+          host_(host), model_(model)
     {
     }
-    bool add_sweep_vector(const std::string& path, const std::string& x, bool x_is_scale) override
+    bool AddSweepVector(const std::string& path, const std::string& x, bool x_is_scale) override
     {
         graph::CGraphTrace* trace = model_.ReadVectors(x, path, true);
         if (!trace)
             return false;
-        graphdoc::CTrovaDoc* doc = app_.GetActiveDocument();
-        if (!doc)
-            doc = app_.OnFileNew();
+        graphdoc::CTrovaDoc* doc = host_.sweep_target_document();
         if (!doc) {
             graph::CGraphTrace::DeleteVectors(trace);
             return false;
         }
         return doc->AddSourceTrace(trace, {}, {}, model_.make_new_plot, x_is_scale, true);
     }
-    void set_document_undo(graphdoc::CTrovaDoc& document, bool on) override { document.set_undo_enabled(on); }
-    void wait_cursor(bool on) override { app_.wait_cursor(on); }
+    void SetDocumentUndo(graphdoc::CTrovaDoc& document, bool on) override { document.SetUndoEnabled(on); }
+    void SetWaitCursor(bool on) override { host_.set_wait_cursor(on); }
 
 private:
-    CTrovaApp& app_;
+    const ToolWindowsHost& host_;
     viewerdlg::CAddTraceModel& model_;
 };
 
 // Reads two waveforms from the Add Waveform dialog's source: the trace it
 // reads gives up its samples and is deleted.
-digital::WaveformPairReader SourceReader(viewerdlg::CAddTraceModel& model)
+digital::WaveformPairReader source_reader(viewerdlg::CAddTraceModel& model)
 {
     return [&model](const std::string& x, const std::string& y) -> std::optional<WaveformSamples> {
         graph::CGraphTrace* trace = model.ReadVectors(x, y, false);
@@ -90,11 +86,10 @@ QRect rect_of(const platform::Rect32& r) { return QRect(r.left, r.top, r.right -
 
 } // namespace
 
-ToolWindows::ToolWindows(CTrovaApp& app, CMainFrame& frame)
-    : app_(app), frame_(frame), context_(std::make_unique<QObject>())
+ToolWindows::ToolWindows(ToolWindowsHost host) : host_(std::move(host)), context_(std::make_unique<QObject>())
 {
-    add_menu_commands();
-    connect_add_trace();
+    AddMenuCommands();
+    ConnectAddTrace();
 }
 
 // The frame's windows outlive this object while the frame goes: nothing
@@ -109,26 +104,24 @@ ToolWindows::~ToolWindows()
     delete sweep_.data();
 }
 
-viewerdlg::CMonteCarloDlg* ToolWindows::monte_carlo_dialog() const { return monte_.data(); }
-viewerdlg::CSweepResultsDlg* ToolWindows::sweep_dialog() const { return sweep_.data(); }
-QComboBox* ToolWindows::plot_combo() const { return plot_combo_.data(); }
-QComboBox* ToolWindows::update_mode_combo() const { return mode_combo_.data(); }
+viewerdlg::CMonteCarloDlg* ToolWindows::MonteCarloDialog() const { return monte_.data(); }
+viewerdlg::CSweepResultsDlg* ToolWindows::SweepDialog() const { return sweep_.data(); }
+QComboBox* ToolWindows::PlotCombo() const { return plot_combo_.data(); }
+QComboBox* ToolWindows::UpdateModeCombo() const { return mode_combo_.data(); }
 
-viewerdlg::CAddTraceModel* ToolWindows::add_trace_model() const
+viewerdlg::CAddTraceModel* ToolWindows::AddTraceModel() const
 {
-    return frame_.add_trace_dialog() ? &frame_.add_trace_dialog()->model() : nullptr;
+    return host_.add_trace ? &host_.add_trace->Model() : nullptr;
 }
 
 // --- Scaling dialog -----------------------------------------------------------
 
 viewerdlg::CScalingDlg* ToolWindows::MakeScalingDialog()
 {
-    scaling_ = new viewerdlg::CScalingDlg(&frame_, [this] { return frame_.GetActiveDocument(); });
-    scaling_->shortcut_key = [this](int key, Qt::KeyboardModifiers modifiers) {
-        return frame_.OnShortcutKey(key, modifiers);
-    };
-    scaling_->script_hot_key = [this](const QString& text) { return frame_.OnScriptHotKey(0, text, false, false); };
-    viewerdlg::ScalingLinkHooks& hooks = scaling_->model().link_hooks();
+    scaling_ = new viewerdlg::CScalingDlg(host_.window, host_.shown_document);
+    scaling_->shortcut_key = host_.shortcut_key;
+    scaling_->script_hot_key = host_.script_hot_key;
+    viewerdlg::ScalingLinkHooks& hooks = scaling_->Model().LinkHooks();
     hooks.can_link = [](graphdoc::CTrovaDoc& doc, graph::CGraphPlot& plot) { return doc.LinkTraces(&plot); };
     hooks.set_master = [](graphdoc::CTrovaDoc& doc, graph::CGraphTrace& trace) { doc.SetMasterTrace(&trace); };
     hooks.clear_master = [](graphdoc::CTrovaDoc& doc) { doc.ClearMasterLink(); };
@@ -143,11 +136,11 @@ void ToolWindows::LoadScalingMode()
 {
     if (!scaling_)
         return;
-    const viewerdlg::ScalingModel& model = scaling_->model();
+    const viewerdlg::ScalingModel& model = scaling_->Model();
     const int mode = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode",
-                                             static_cast<int>(model.mode()));
+                                             static_cast<int>(model.Mode()));
     const int standard = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr",
-                                                 model.standard() ? 1 : 0);
+                                                 model.Standard() ? 1 : 0);
     scaling_->SetMode(mode == 1 ? viewerdlg::ScalingMode::MinMax : viewerdlg::ScalingMode::ScaleOffset);
     scaling_->SetStandardIntervals(standard != 0);
     scaling_->ModeChanged(true);
@@ -158,9 +151,9 @@ void ToolWindows::SaveScalingMode()
     if (!scaling_)
         return;
     platform::writeProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode",
-                              static_cast<int>(scaling_->model().mode()));
+                              static_cast<int>(scaling_->Model().Mode()));
     platform::writeProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr",
-                              scaling_->model().standard() ? 1 : 0);
+                              scaling_->Model().Standard() ? 1 : 0);
     scaling_->ModeChanged(true);
 }
 
@@ -169,7 +162,7 @@ void ToolWindows::ReloadScaling(graphdoc::CTrovaDoc&)
 {
     if (scaling_)
         scaling_->UpdateFromPlot(true);
-    request_plot_fill();
+    RequestPlotFill();
 }
 
 // --- What the frame and the application report ----------------------------------
@@ -177,11 +170,11 @@ void ToolWindows::ReloadScaling(graphdoc::CTrovaDoc&)
 void ToolWindows::OnActiveDocumentChanged()
 {
     if (scaling_) {
-        graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
-        scaling_->SetPlot(doc, doc ? doc->current_plot() : nullptr);
+        graphdoc::CTrovaDoc* doc = host_.shown_document();
+        scaling_->SetPlot(doc, doc ? doc->CurrentPlot() : nullptr);
         scaling_->UpdateFromPlot(false);
     }
-    request_plot_fill();
+    RequestPlotFill();
     FillUpdateModeCombo();
 }
 
@@ -189,39 +182,39 @@ void ToolWindows::OnActiveDocumentChanged()
 // document does not take the windows away from the one the user sees.
 void ToolWindows::OnCurrentPlotChanged(graphdoc::CTrovaDoc& document)
 {
-    if (frame_.GetActiveDocument() != &document)
+    if (host_.shown_document() != &document)
         return;
     if (scaling_) {
-        scaling_->SetPlot(&document, document.current_plot());
+        scaling_->SetPlot(&document, document.CurrentPlot());
         scaling_->UpdateFromPlot(false);
     }
-    request_plot_fill();
+    RequestPlotFill();
 }
 
-void ToolWindows::OnDocumentsChanged() { request_plot_fill(); }
+void ToolWindows::OnDocumentsChanged() { RequestPlotFill(); }
 
 void ToolWindows::ForgetDocument(const graphdoc::CTrovaDoc& document)
 {
-    if (scaling_ && scaling_->model().document() == &document) {
+    if (scaling_ && scaling_->Model().Document() == &document) {
         scaling_->SetPlot(nullptr, nullptr);
         scaling_->UpdateFromPlot(false);
     }
     if (const auto it = digital_.find(&document); it != digital_.end()) {
         if (it->second.frame)
-            save_digital_placement(*it->second.frame);
+            SaveDigitalPlacement(*it->second.frame);
         digital_.erase(it);
     }
-    request_plot_fill();
+    RequestPlotFill();
 }
 
 void ToolWindows::UpdateCommands()
 {
-    graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
-    for (int id : {cmd::InitDigitalViewer, cmd::DigitalViewer})
-        if (QAction* action = frame_.command(id))
+    graphdoc::CTrovaDoc* doc = host_.shown_document();
+    for (QAction* action : {init_digital_action_.data(), digital_toggle_action_.data()})
+        if (action)
             action->setEnabled(doc != nullptr);
-    if (QAction* toggle = frame_.command(cmd::DigitalViewer)) {
-        const digital::CDigiFrame* shown = doc ? digital_frame(*doc) : nullptr;
+    if (QAction* toggle = digital_toggle_action_.data()) {
+        const digital::CDigiFrame* shown = doc ? DigitalFrame(*doc) : nullptr;
         toggle->setChecked(shown && shown->isVisible());
     }
 }
@@ -230,28 +223,31 @@ void ToolWindows::SaveWindowState()
 {
     for (const auto& [doc, windows] : digital_)
         if (windows.frame) {
-            save_digital_placement(*windows.frame);
+            SaveDigitalPlacement(*windows.frame);
             return;
         }
 }
 
 // --- Menus ------------------------------------------------------------------------
 
-void ToolWindows::add_menu_commands()
+void ToolWindows::AddMenuCommands()
 {
-    if (QMenu* actions = frame_.FindActionsMenu()) {
+    if (QMenu* actions = host_.actions_menu) {
         actions->addSeparator();
-        QAction* init = frame_.add_command(actions, cmd::InitDigitalViewer, QStringLiteral("Initialize Digital &Viewer"));
+        QAction* init =
+            host_.add_menu_command(actions, cmd::InitDigitalViewer, QStringLiteral("Initialize Digital &Viewer"));
+        init_digital_action_ = init;
         QObject::connect(init, &QAction::triggered, context_.get(), [this] {
-            if (graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument())
+            if (graphdoc::CTrovaDoc* doc = host_.shown_document())
                 OnInitDigitalViewer(*doc);
         });
     }
-    if (QMenu* window = frame_.FindTopMenu(QStringLiteral("&Window"))) {
-        QAction* toggle = frame_.add_command(window, cmd::DigitalViewer, QStringLiteral("&Digital-Data Viewer"));
+    if (QMenu* window = host_.window_menu) {
+        QAction* toggle = host_.add_menu_command(window, cmd::DigitalViewer, QStringLiteral("&Digital-Data Viewer"));
+        digital_toggle_action_ = toggle;
         toggle->setCheckable(true);
         QObject::connect(toggle, &QAction::triggered, context_.get(), [this] {
-            if (graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument())
+            if (graphdoc::CTrovaDoc* doc = host_.shown_document())
                 OnToggleDigitalViewer(*doc);
         });
     }
@@ -259,20 +255,20 @@ void ToolWindows::add_menu_commands()
 
 // --- Monte Carlo and Sweep dialogs ----------------------------------------------------
 
-void ToolWindows::connect_add_trace()
+void ToolWindows::ConnectAddTrace()
 {
-    viewerdlg::CAddTraceDlg* add_trace = frame_.add_trace_dialog();
+    viewerdlg::CAddTraceDlg* add_trace = host_.add_trace;
     if (!add_trace)
         return;
-    monte_source_ = std::make_unique<FrameMonteSource>(app_, add_trace->model());
-    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::runDialogRequested, context_.get(),
+    monte_source_ = std::make_unique<FrameMonteSource>(host_, add_trace->Model());
+    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::RunDialogRequested, context_.get(),
                      [this](bool monte_carlo, bool sweep) {
                          if (monte_carlo)
                              ShowMonteCarloDialog();
                          else if (sweep)
                              ShowSweepDialog();
                      });
-    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::runDialogsClosing, context_.get(), [this] { CloseRunDialogs(); });
+    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::RunDialogsClosing, context_.get(), [this] { CloseRunDialogs(); });
 }
 
 void ToolWindows::ShowMonteCarloDialog()
@@ -282,7 +278,7 @@ void ToolWindows::ShowMonteCarloDialog()
     viewerdlg::CMonteCarloDlg* dialog = monte_.data();
     if (!dialog) {
         dialog = new viewerdlg::CMonteCarloDlg(
-            std::make_unique<viewerdlg::CMonteCarloModel>(app_.program(), *monte_source_), frame_.add_trace_dialog());
+            std::make_unique<viewerdlg::CMonteCarloModel>(*host_.program, *monte_source_), host_.add_trace);
         monte_ = dialog;
     }
     dialog->Refresh();
@@ -295,7 +291,7 @@ void ToolWindows::ShowSweepDialog()
     viewerdlg::CSweepResultsDlg* dialog = sweep_.data();
     if (!dialog) {
         dialog = new viewerdlg::CSweepResultsDlg(
-            std::make_unique<viewerdlg::CSweepModel>(app_.program(), *monte_source_), frame_.add_trace_dialog());
+            std::make_unique<viewerdlg::CSweepModel>(*host_.program, *monte_source_), host_.add_trace);
         sweep_ = dialog;
     }
     dialog->Refresh();
@@ -313,14 +309,14 @@ void ToolWindows::CloseRunDialogs()
 void ToolWindows::WatchToolBarLists(korvalen::CCustomToolBar& bar)
 {
     bar_ = &bar;
-    bar.SetNotifyHandler([this](const korvalen::ToolBarNotification& note) { on_tool_bar_notification(note); });
+    bar.SetNotifyHandler([this](const korvalen::ToolBarNotification& note) { OnToolBarNotification(note); });
     // Lists the bar made before it had the handler.
     for (unsigned id : {kPlotListId, kUpdateModeListId})
         if (QComboBox* list = bar.ListBoxOf(id))
-            on_tool_bar_notification({id, 3, list});
+            OnToolBarNotification({id, 3, list});
 }
 
-void ToolWindows::on_tool_bar_notification(const korvalen::ToolBarNotification& note)
+void ToolWindows::OnToolBarNotification(const korvalen::ToolBarNotification& note)
 {
     const bool plots = note.id == kPlotListId, modes = note.id == kUpdateModeListId;
     if ((note.code != 3 && note.code != 4) || (!plots && !modes)) {
@@ -339,18 +335,18 @@ void ToolWindows::on_tool_bar_notification(const korvalen::ToolBarNotification& 
         return;
     if (plots) {
         QObject::connect(kept.data(), qOverload<int>(&QComboBox::activated), context_.get(),
-                         [this](int index) { on_plot_chosen(index); });
+                         [this](int index) { OnPlotChosen(index); });
         FillPlotCombo();
     } else {
         QObject::connect(kept.data(), qOverload<int>(&QComboBox::activated), context_.get(),
-                         [this](int index) { on_update_mode_chosen(index); });
+                         [this](int index) { OnUpdateModeChosen(index); });
         FillUpdateModeCombo();
     }
 }
 
 // A script that makes many plots changes the current plot at each: the
 // list is filled once when the program is back in its event loop.
-void ToolWindows::request_plot_fill()
+void ToolWindows::RequestPlotFill()
 {
     if (plot_fill_pending_ || !plot_combo_)
         return;
@@ -363,7 +359,7 @@ void ToolWindows::request_plot_fill()
 
 void ToolWindows::FillPlotCombo()
 {
-    plot_choices_ = ListPlotChoices(app_.program().documents(), frame_.GetActiveDocument());
+    plot_choices_ = ListPlotChoices(host_.program->Documents(), host_.shown_document());
     if (!plot_combo_)
         return;
     filling_ = true;
@@ -374,18 +370,18 @@ void ToolWindows::FillPlotCombo()
     filling_ = false;
 }
 
-void ToolWindows::on_plot_chosen(int index)
+void ToolWindows::OnPlotChosen(int index)
 {
     if (filling_ || index < 0 || index >= static_cast<int>(plot_choices_.entries.size()))
         return;
     const PlotChoice choice = plot_choices_.entries[static_cast<std::size_t>(index)];
-    if (!PlotStillOpen(app_.program().documents(), choice.document, choice.plot)) {
+    if (!PlotStillOpen(host_.program->Documents(), choice.document, choice.plot)) {
         FillPlotCombo();
         return;
     }
-    if (choice.document != frame_.GetActiveDocument())
-        frame_.ActivateDocument(*choice.document);
-    if (choice.plot != choice.document->current_plot()) {
+    if (choice.document != host_.shown_document())
+        host_.bring_document_forward(*choice.document);
+    if (choice.plot != choice.document->CurrentPlot()) {
         choice.document->SetCurrentPlot(choice.plot);
         choice.document->RefreshViewsAndScaling();
     }
@@ -400,50 +396,50 @@ void ToolWindows::FillUpdateModeCombo()
     if (mode_combo_->count() == 0)
         for (const UpdateModeEntry& entry : kUpdateModeEntries)
             mode_combo_->addItem(QString::fromLatin1(entry.text), entry.command);
-    mode_combo_->setCurrentIndex(app_.program().preferences().values().update_mode);
+    mode_combo_->setCurrentIndex(host_.program->Preferences().Values().update_mode);
     filling_ = false;
 }
 
-void ToolWindows::on_update_mode_chosen(int index)
+void ToolWindows::OnUpdateModeChosen(int index)
 {
     if (filling_)
         return;
-    ChooseUpdateMode(app_.program().preferences(), index);
+    ChooseUpdateMode(host_.program->Preferences(), index);
     FillUpdateModeCombo();
 }
 
 // --- Digital-data viewer ----------------------------------------------------------------
 
-digital::DigitalViewer* ToolWindows::digital_viewer(const graphdoc::CTrovaDoc& document) const
+digital::DigitalViewer* ToolWindows::DigitalViewer(const graphdoc::CTrovaDoc& document) const
 {
     const auto it = digital_.find(&document);
     return it == digital_.end() ? nullptr : it->second.viewer.get();
 }
 
-digital::CDigiFrame* ToolWindows::digital_frame(const graphdoc::CTrovaDoc& document) const
+digital::CDigiFrame* ToolWindows::DigitalFrame(const graphdoc::CTrovaDoc& document) const
 {
     const auto it = digital_.find(&document);
     return it == digital_.end() ? nullptr : it->second.frame.get();
 }
 
-QWidget* ToolWindows::dialog_parent() const
+QWidget* ToolWindows::DialogParent() const
 {
-    graphdoc::CTrovaDoc* doc = frame_.GetActiveDocument();
-    viewerdlg::CGraphView* view = doc ? app_.first_view(*doc) : nullptr;
-    return view ? static_cast<QWidget*>(view) : static_cast<QWidget*>(&frame_);
+    graphdoc::CTrovaDoc* doc = host_.shown_document();
+    QWidget* view = doc ? host_.graph_view_of(*doc) : nullptr;
+    return view ? view : host_.window;
 }
 
 void ToolWindows::OnInitDigitalViewer(graphdoc::CTrovaDoc& document)
 {
-    viewerdlg::CAddTraceModel* model = add_trace_model();
+    viewerdlg::CAddTraceModel* model = AddTraceModel();
     DigitalWindows& windows = digital_[&document];
     if (!windows.viewer)
         windows.viewer = std::make_unique<digital::DigitalViewer>(document);
     digital::CDigiInitDlg dialog(windows.viewer->Setup(), model ? model->GetSourcePath(true) : std::string(),
-                                 kAppTitle, dialog_parent());
+                                 kAppTitle, DialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    ApplyDigitalSetup(document, dialog.setup());
+    ApplyDigitalSetup(document, dialog.Setup());
 }
 
 bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital::DigitalSetup& setup)
@@ -452,17 +448,17 @@ bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital
     if (!windows.viewer)
         windows.viewer = std::make_unique<digital::DigitalViewer>(document);
     windows.viewer->StoreSetup(setup);
-    viewerdlg::CAddTraceModel* model = add_trace_model();
-    if (model && !model->filter_driver().IsAttached())
+    viewerdlg::CAddTraceModel* model = AddTraceModel();
+    if (model && !model->FilterDriver().IsAttached())
         model->OpenActiveSimulation(false);
     const std::vector<digital::ViewerMessage> messages =
-        windows.viewer->Build(model ? SourceReader(*model) : digital::WaveformPairReader());
+        windows.viewer->Build(model ? source_reader(*model) : digital::WaveformPairReader());
     if (!windows.viewer->HasClock()) {
         for (const digital::ViewerMessage& message : messages)
             show_viewer_message(message, false);
         return false;
     }
-    show_digital_frame(document, windows);
+    ShowDigitalFrame(document, windows);
     for (const digital::ViewerMessage& message : messages)
         show_viewer_message(message, true);
     return true;
@@ -471,7 +467,7 @@ bool ToolWindows::ApplyDigitalSetup(graphdoc::CTrovaDoc& document, const digital
 bool ToolWindows::ReopenDigitalViewer(graphdoc::CTrovaDoc& document)
 {
     auto viewer = std::make_unique<digital::DigitalViewer>(document);
-    if (viewer->bus_count() == 0)
+    if (viewer->BusCount() == 0)
         return true;
     if (!viewer->Reopen()) {
         platform::messages().show("Failed to create digital viewer window.", "Plotvane Error",
@@ -481,16 +477,16 @@ bool ToolWindows::ReopenDigitalViewer(graphdoc::CTrovaDoc& document)
     DigitalWindows& windows = digital_[&document];
     windows.frame.reset();
     windows.viewer = std::move(viewer);
-    show_digital_frame(document, windows);
+    ShowDigitalFrame(document, windows);
     return true;
 }
 
-void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindows& windows)
+void ToolWindows::ShowDigitalFrame(graphdoc::CTrovaDoc& document, DigitalWindows& windows)
 {
     if (!windows.frame) {
         windows.frame = std::make_unique<digital::CDigiFrame>(*windows.viewer, document,
-                                                              platform::toQString(document.title()));
-        windows.frame->setGeometry(frame_.geometry().adjusted(kDigitalFrameInset, kDigitalFrameInset,
+                                                              platform::toQString(document.Title()));
+        windows.frame->setGeometry(host_.window->geometry().adjusted(kDigitalFrameInset, kDigitalFrameInset,
                                                               -kDigitalFrameInset, -kDigitalFrameInset));
         const auto bytes = platform::getProfileBinary(kProfileName, kPreferencesSection, kDigitalPlacement);
         const auto placement = bytes ? DecodePlacement(*bytes) : std::nullopt;
@@ -498,15 +494,15 @@ void ToolWindows::show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindo
             placement->normalPosition.bottom > placement->normalPosition.top)
             windows.frame->setGeometry(rect_of(placement->normalPosition));
     }
-    windows.frame->view()->ResetLayout();
+    windows.frame->View()->ResetLayout();
     windows.frame->show();
     windows.frame->raise();
-    windows.frame->view()->viewport()->update();
+    windows.frame->View()->viewport()->update();
 }
 
 void ToolWindows::OnToggleDigitalViewer(graphdoc::CTrovaDoc& document)
 {
-    digital::CDigiFrame* shown = digital_frame(document);
+    digital::CDigiFrame* shown = DigitalFrame(document);
     if (!shown) {
         OnInitDigitalViewer(document);
         return;
@@ -521,11 +517,11 @@ void ToolWindows::OnToggleDigitalViewer(graphdoc::CTrovaDoc& document)
 
 void ToolWindows::RepaintDigitalView(const graphdoc::CTrovaDoc& document)
 {
-    if (digital::CDigiFrame* shown = digital_frame(document); shown && shown->isVisible())
-        shown->view()->viewport()->update();
+    if (digital::CDigiFrame* shown = DigitalFrame(document); shown && shown->isVisible())
+        shown->View()->viewport()->update();
 }
 
-void ToolWindows::save_digital_placement(const QWidget& window) const
+void ToolWindows::SaveDigitalPlacement(const QWidget& window) const
 {
     const QRect r = window.geometry();
     platform::WindowPlacement placement;

@@ -2,12 +2,15 @@
 // Sweep dialogs opened from Add Waveform, the tool bar's plot and
 // update-mode lists, and each document's digital-data viewer. The frame
 // owns one ToolWindows for its lifetime and tells it when the active
-// document, a current plot or the set of documents changes.
+// document, a current plot or the set of documents changes; what they ask
+// of the frame is handed to them (ToolWindowsHost), so that they neither
+// know the frame's class nor call it.
 #pragma once
 
 #include "viewer/app/tool_window_rules.h"
 
 #include <QPointer>
+#include <Qt>
 
 #include <functional>
 #include <map>
@@ -15,12 +18,16 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
+class QString;
 class QWidget;
 
 namespace graphdoc {
 class CTrovaDoc;
-}
+class ViewerProgram;
+} // namespace graphdoc
 namespace viewerdlg {
+class CAddTraceDlg;
 class CAddTraceModel;
 class CMonteCarloDlg;
 class CScalingDlg;
@@ -39,9 +46,6 @@ struct DigitalSetup;
 
 namespace trova {
 
-class CMainFrame;
-class CTrovaApp;
-
 // Command ids of the digital-data viewer's entries in the frame's menus.
 namespace cmd {
 constexpr int InitDigitalViewer = 32929, DigitalViewer = 32930;
@@ -50,9 +54,37 @@ constexpr int InitDigitalViewer = 32929, DigitalViewer = 32930;
 // The tool bar's list controls.
 inline constexpr unsigned kPlotListId = 2001, kUpdateModeListId = 2002;
 
+// What the tool windows take from the frame that holds them: its window,
+// the program, its menus and Add Waveform dialog, and what they ask of it.
+struct ToolWindowsHost {
+    // The frame: the Scaling dialog's parent, the window dialogs open over
+    // when no graph view is active, where the digital viewer first opens.
+    QWidget* window = nullptr;
+    graphdoc::ViewerProgram* program = nullptr;
+    viewerdlg::CAddTraceDlg* add_trace = nullptr;
+    // The menus the digital viewer's commands are added to (none: not added).
+    QMenu* actions_menu = nullptr;
+    QMenu* window_menu = nullptr;
+    // Adds a command under its id to one of the frame's menus.
+    std::function<QAction*(QMenu* menu, int id, const QString& text)> add_menu_command;
+    // The document of the active graph window, or none.
+    std::function<graphdoc::CTrovaDoc*()> shown_document;
+    // Brings the document's graph window to the front.
+    std::function<void(const graphdoc::CTrovaDoc&)> bring_document_forward;
+    // The document a sweep's waveform goes to: the active one, else a new
+    // one; none when none can be made.
+    std::function<graphdoc::CTrovaDoc*()> sweep_target_document;
+    std::function<void(bool on)> set_wait_cursor;
+    // The document's first graph view, or none.
+    std::function<QWidget*(const graphdoc::CTrovaDoc&)> graph_view_of;
+    // The keys the frame handles when the Scaling dialog has the focus.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> shortcut_key;
+    std::function<bool(const QString& text)> script_hot_key;
+};
+
 class ToolWindows {
 public:
-    ToolWindows(CTrovaApp& app, CMainFrame& frame);
+    explicit ToolWindows(ToolWindowsHost host);
     ~ToolWindows();
     ToolWindows(const ToolWindows&) = delete;
     ToolWindows& operator=(const ToolWindows&) = delete;
@@ -60,7 +92,7 @@ public:
     // --- Scaling dialog
     // Makes the frame's Scaling dialog (once, in an interactive run).
     viewerdlg::CScalingDlg* MakeScalingDialog();
-    viewerdlg::CScalingDlg* scaling() const { return scaling_; }
+    viewerdlg::CScalingDlg* Scaling() const { return scaling_; }
     // The dialog's mode or interval flag differs from the saved one
     // (record: they become the saved ones).
     bool ScalingModeChanged(bool record);
@@ -82,15 +114,15 @@ public:
     void ShowMonteCarloDialog();
     void ShowSweepDialog();
     void CloseRunDialogs();
-    viewerdlg::CMonteCarloDlg* monte_carlo_dialog() const;
-    viewerdlg::CSweepResultsDlg* sweep_dialog() const;
+    viewerdlg::CMonteCarloDlg* MonteCarloDialog() const;
+    viewerdlg::CSweepResultsDlg* SweepDialog() const;
 
     // --- The tool bar's lists
     void WatchToolBarLists(korvalen::CCustomToolBar& bar);
     void FillPlotCombo();
     void FillUpdateModeCombo();
-    QComboBox* plot_combo() const;
-    QComboBox* update_mode_combo() const;
+    QComboBox* PlotCombo() const;
+    QComboBox* UpdateModeCombo() const;
     // The tool bar's other notifications (button pressed and released).
     std::function<void(const korvalen::ToolBarNotification&)> other_notifications;
 
@@ -103,8 +135,8 @@ public:
     // A document opened from a file with buses shows their listing again,
     // from what it stored; false (after the message) when it cannot.
     bool ReopenDigitalViewer(graphdoc::CTrovaDoc& document);
-    digital::DigitalViewer* digital_viewer(const graphdoc::CTrovaDoc& document) const;
-    digital::CDigiFrame* digital_frame(const graphdoc::CTrovaDoc& document) const;
+    digital::DigitalViewer* DigitalViewer(const graphdoc::CTrovaDoc& document) const;
+    digital::CDigiFrame* DigitalFrame(const graphdoc::CTrovaDoc& document) const;
     void RepaintDigitalView(const graphdoc::CTrovaDoc& document);
 
 private:
@@ -112,19 +144,18 @@ private:
         std::unique_ptr<digital::DigitalViewer> viewer;
         std::unique_ptr<digital::CDigiFrame> frame;
     };
-    void add_menu_commands();
-    void connect_add_trace();
-    void on_tool_bar_notification(const korvalen::ToolBarNotification& note);
-    void request_plot_fill();
-    void on_plot_chosen(int index);
-    void on_update_mode_chosen(int index);
-    void show_digital_frame(graphdoc::CTrovaDoc& document, DigitalWindows& windows);
-    void save_digital_placement(const QWidget& window) const;
-    viewerdlg::CAddTraceModel* add_trace_model() const;
-    QWidget* dialog_parent() const;
+    void AddMenuCommands();
+    void ConnectAddTrace();
+    void OnToolBarNotification(const korvalen::ToolBarNotification& note);
+    void RequestPlotFill();
+    void OnPlotChosen(int index);
+    void OnUpdateModeChosen(int index);
+    void ShowDigitalFrame(graphdoc::CTrovaDoc& document, DigitalWindows& windows);
+    void SaveDigitalPlacement(const QWidget& window) const;
+    viewerdlg::CAddTraceModel* AddTraceModel() const;
+    QWidget* DialogParent() const;
 
-    CTrovaApp& app_;
-    CMainFrame& frame_;
+    ToolWindowsHost host_;
     // The context of every connection made here: they end with this object.
     std::unique_ptr<QObject> context_;
     QPointer<korvalen::CCustomToolBar> bar_;
@@ -137,6 +168,9 @@ private:
     PlotChoices plot_choices_;
     bool filling_ = false;
     bool plot_fill_pending_ = false;
+    // The digital viewer's menu commands (none when the menu is missing).
+    QPointer<QAction> init_digital_action_;
+    QPointer<QAction> digital_toggle_action_;
     std::map<const graphdoc::CTrovaDoc*, DigitalWindows> digital_;
 };
 

@@ -40,13 +40,13 @@ CTrovaPrintPreview::CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& docu
 {
     setWindowTitle(QStringLiteral("Print Preview"));
     printer_->setFullPage(false);
-    printer_->setDocName(QString::fromStdString(document.title()).left(31));
+    printer_->setDocName(QString::fromStdString(document.Title()).left(31));
     auto* layout = new QVBoxLayout(this);
-    build_bar(layout);
+    BuildBar(layout);
     preview_ = new QPrintPreviewWidget(printer_.get(), this);
     connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         QPainter painter(printer);
-        DrawGraphPage(painter, *printer, document_, this->print_layout(), margins, app_.first_view(document_));
+        DrawGraphPage(painter, *printer, document_, this->GetPrintLayout(), margins, app_.FirstView(document_));
     });
     layout->addWidget(preview_, 1);
     resize(900, 700);
@@ -54,7 +54,7 @@ CTrovaPrintPreview::CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& docu
 
 CTrovaPrintPreview::~CTrovaPrintPreview() = default;
 
-void CTrovaPrintPreview::build_bar(QVBoxLayout* layout)
+void CTrovaPrintPreview::BuildBar(QVBoxLayout* layout)
 {
     auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
@@ -85,7 +85,7 @@ void CTrovaPrintPreview::build_bar(QVBoxLayout* layout)
     button("&Done", [this] { accept(); });
 }
 
-PrintLayout CTrovaPrintPreview::print_layout() const
+PrintLayout CTrovaPrintPreview::GetPrintLayout() const
 {
     return {app_.fit_mode, include_cursors, view_size_.width(), view_size_.height()};
 }
@@ -112,7 +112,7 @@ bool CTrovaPrintPreview::OnPrint()
     QPrintDialog dialog(printer_.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    if (!PrintGraph(*printer_, document_, print_layout(), margins, app_.first_view(document_))) {
+    if (!PrintGraph(*printer_, document_, GetPrintLayout(), margins, app_.FirstView(document_))) {
         platform::messages().show("Failed to start the print job.", kAppTitle,
                                   platform::mb::Ok | platform::mb::IconError);
         return false;

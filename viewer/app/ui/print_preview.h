@@ -29,10 +29,10 @@ public:
     CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& document, QSize view_size, QWidget* parent);
     ~CTrovaPrintPreview() override;
 
-    PrintLayout print_layout() const;
+    PrintLayout GetPrintLayout() const;
     Margins margins;
     bool include_cursors = false;
-    QPrinter& printer() { return *printer_; }
+    QPrinter& Printer() { return *printer_; }
 
     // The bar's commands.
     void SetFitMode(int mode);
@@ -43,7 +43,7 @@ public:
     void CopyToClipboard(bool ask);
 
 private:
-    void build_bar(QVBoxLayout* layout);
+    void BuildBar(QVBoxLayout* layout);
     CTrovaApp& app_;
     graphdoc::CTrovaDoc& document_;
     QSize view_size_;

@@ -75,7 +75,7 @@ CTrovaApp::CTrovaApp(std::string program_folder)
 
 CTrovaApp::~CTrovaApp()
 {
-    revoke_served_objects();
+    RevokeServedObjects();
     if (frame_)
         frame_->hide();
     CloseAllDocuments(false);
@@ -84,11 +84,11 @@ CTrovaApp::~CTrovaApp()
     frame_.reset();
 }
 
-std::string CTrovaApp::help_file_path() const { return install_root_ + "Help/Trova5.html"; }
+std::string CTrovaApp::HelpFilePath() const { return install_root_ + "Help/Trova5.html"; }
 
 // --- Start-up -------------------------------------------------------------------
 
-bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int>& exit_code)
+bool CTrovaApp::ClaimSingleInstance(const CommandLine& line, std::optional<int>& exit_code)
 {
     instance_ = std::make_shared<korvalen::CInstanceObject>(
         [this](const std::vector<std::string>& arguments) {
@@ -105,7 +105,7 @@ bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int
         [this] {
             std::vector<std::string> titles;
             for (const auto& doc : documents_)
-                titles.push_back(doc->title());
+                titles.push_back(doc->Title());
             return titles;
         });
     std::string error;
@@ -129,7 +129,7 @@ bool CTrovaApp::claim_single_instance(const CommandLine& line, std::optional<int
     return false;
 }
 
-void CTrovaApp::register_served_objects()
+void CTrovaApp::RegisterServedObjects()
 {
     if (!platform::sessionBusAvailable())
         return;
@@ -144,7 +144,7 @@ void CTrovaApp::register_served_objects()
 }
 
 // A viewer started for its objects ends when the last client lets them go.
-void CTrovaApp::end_with_last_client()
+void CTrovaApp::EndWithLastClient()
 {
     if (!platform::sessionBusAvailable())
         return;
@@ -161,7 +161,7 @@ void CTrovaApp::end_with_last_client()
         platform::setLastClientReleaseHandler(object, check);
 }
 
-void CTrovaApp::revoke_served_objects()
+void CTrovaApp::RevokeServedObjects()
 {
     for (const std::string& prog_id : registered_)
         platform::revokeActiveObject(prog_id);
@@ -172,20 +172,20 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
 {
     std::optional<int> exit_code;
     const bool picture_run = !line.picture_path.empty();
-    if (!picture_run && !claim_single_instance(line, exit_code))
+    if (!picture_run && !ClaimSingleInstance(line, exit_code))
         return exit_code;
-    program_.preferences().Load(12);
+    program_.Preferences().Load(12);
     recent_files_ = LoadRecentFiles();
     viewerdlg::FilterList::WriteBuiltInEntries();
-    interactive_ = line.interactive();
+    interactive_ = line.Interactive();
     frame_ = std::make_unique<CMainFrame>(*this, interactive_);
-    prompts_.set_parent(frame_.get());
-    poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->add_trace_dialog()->model());
+    prompts_.SetParent(frame_.get());
+    poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->AddTraceDialog()->Model());
     poll_ = std::make_unique<viewershell::ViewerMailboxPoll>(*link_, poll_hooks_.get(), this);
     if (!picture_run)
-        register_served_objects();
+        RegisterServedObjects();
     if (!interactive_) {
-        end_with_last_client();
+        EndWithLastClient();
         return std::nullopt;
     }
     const bool only_printing =
@@ -237,23 +237,23 @@ bool CTrovaApp::AddWaveformVector(const std::string& name)
 {
     if (!frame_)
         return false;
-    viewerdlg::CAddTraceModel& model = frame_->add_trace_dialog()->model();
-    const viewerdlg::VectorItem* y = find_vector(model.y_tree(), name);
-    if (!y || model.x_tree().empty())
+    viewerdlg::CAddTraceModel& model = frame_->AddTraceDialog()->Model();
+    const viewerdlg::VectorItem* y = find_vector(model.YTree(), name);
+    if (!y || model.XTree().empty())
         return false;
     model.SelectYItem(y);
-    model.SelectXItem(&model.x_tree().front());
-    if (!model.add_enabled())
+    model.SelectXItem(&model.XTree().front());
+    if (!model.AddEnabled())
         return false;
     model.Add();
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
-    return doc && !doc->plots().empty();
+    return doc && !doc->Plots().empty();
 }
 
 bool CTrovaApp::WriteGraphPicture(const std::string& path)
 {
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
-    viewerdlg::CGraphView* view = doc ? first_view(*doc) : nullptr;
+    viewerdlg::CGraphView* view = doc ? FirstView(*doc) : nullptr;
     if (!view) {
         std::fprintf(stderr, "Trova5: no graph to picture\n");
         return false;
@@ -268,14 +268,14 @@ bool CTrovaApp::WriteGraphPicture(const std::string& path)
 
 // --- Documents ---------------------------------------------------------------------
 
-graphdoc::CTrovaDoc* CTrovaApp::adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document)
+graphdoc::CTrovaDoc* CTrovaApp::AdoptDocument(std::unique_ptr<graphdoc::CTrovaDoc> document)
 {
     graphdoc::CTrovaDoc* doc = document.get();
     documents_.push_back(std::move(document));
-    program_.set_active_document(doc);
+    program_.SetActiveDocument(doc);
     if (frame_)
         frame_->AddChildFrame(*doc);
-    program_.shell().documents_changed();
+    program_.Shell().DocumentsChanged();
     return doc;
 }
 
@@ -285,8 +285,8 @@ graphdoc::CTrovaDoc* CTrovaApp::OnFileNew(const std::string& title)
     if (!document->OnNewDocument())
         return nullptr;
     if (!title.empty())
-        document->set_path(title);
-    return adopt_document(std::move(document));
+        document->SetPath(title);
+    return AdoptDocument(std::move(document));
 }
 
 void CTrovaApp::OnFileOpen()
@@ -295,7 +295,7 @@ void CTrovaApp::OnFileOpen()
         OpenDocumentFile(*path);
 }
 
-void CTrovaApp::close_empty_documents()
+void CTrovaApp::CloseEmptyDocuments()
 {
     std::vector<graphdoc::CTrovaDoc*> empty;
     for (const auto& doc : documents_)
@@ -313,12 +313,12 @@ graphdoc::CTrovaDoc* CTrovaApp::OpenDocumentFile(const std::string& path)
         if (documents_.empty())
             OnFileNew();
         if (frame_ && !frame_->OpenOutputFile(path))
-            message_box("Unable to open the output file\n" + path, Icon::Error);
+            MessageBox("Unable to open the output file\n" + path, Icon::Error);
         return nullptr;
     }
     for (const auto& doc : documents_) {
-        if (!doc->path().empty() && same_file(doc->path(), path)) {
-            activate_document(*doc);
+        if (!doc->Path().empty() && same_file(doc->Path(), path)) {
+            ActivateDocument(*doc);
             return doc.get();
         }
     }
@@ -326,28 +326,28 @@ graphdoc::CTrovaDoc* CTrovaApp::OpenDocumentFile(const std::string& path)
     auto document = std::make_unique<graphdoc::CTrovaDoc>(program_);
     if (!document->OnOpenDocument(path))
         return nullptr;
-    close_empty_documents();
+    CloseEmptyDocuments();
     NoteRecentFile(path);
-    graphdoc::CTrovaDoc* opened = adopt_document(std::move(document));
+    graphdoc::CTrovaDoc* opened = AdoptDocument(std::move(document));
     if (opened && frame_)
-        frame_->tool_windows().ReopenDigitalViewer(*opened);
+        frame_->GetToolWindows().ReopenDigitalViewer(*opened);
     return opened;
 }
 
 bool CTrovaApp::SaveDocument(graphdoc::CTrovaDoc& document, bool save_as)
 {
     std::string chosen;
-    if (save_as || document.path().empty()) {
+    if (save_as || document.Path().empty()) {
         const auto path = DoPromptFileName(false, "Save As");
         if (!path)
             return false;
         chosen = *path;
         if (save_as)
-            document.set_path({});
+            document.SetPath({});
     }
     if (!document.OnFileSave(chosen))
         return false;
-    NoteRecentFile(document.path());
+    NoteRecentFile(document.Path());
     if (frame_)
         for (CChildFrame* child : frame_->ChildFramesOf(document))
             child->UpdateTitle();
@@ -357,7 +357,7 @@ bool CTrovaApp::SaveDocument(graphdoc::CTrovaDoc& document, bool save_as)
 bool CTrovaApp::CloseDocument(graphdoc::CTrovaDoc& document, bool ask)
 {
     if (ask && document.IsModified()) {
-        const int answer = platform::messages().show("Save changes to " + document.title() + "?", kAppTitle,
+        const int answer = platform::messages().show("Save changes to " + document.Title() + "?", kAppTitle,
                                                      platform::mb::YesNoCancel | platform::mb::IconWarning);
         if (answer == platform::id::Cancel)
             return false;
@@ -369,12 +369,12 @@ bool CTrovaApp::CloseDocument(graphdoc::CTrovaDoc& document, bool ask)
         frame_->RemoveFramesOf(document);
     const auto it = std::find_if(documents_.begin(), documents_.end(),
                                  [&document](const auto& d) { return d.get() == &document; });
-    if (program_.active_document() == &document)
-        program_.set_active_document(nullptr);
+    if (program_.ActiveDocument() == &document)
+        program_.SetActiveDocument(nullptr);
     if (it != documents_.end())
         documents_.erase(it);
-    if (frame_ && !program_.active_document())
-        program_.set_active_document(frame_->GetActiveDocument());
+    if (frame_ && !program_.ActiveDocument())
+        program_.SetActiveDocument(frame_->GetActiveDocument());
     return true;
 }
 
@@ -389,7 +389,7 @@ bool CTrovaApp::CloseAllDocuments(bool ask)
 graphdoc::CTrovaDoc* CTrovaApp::GetActiveDocument() const
 {
     graphdoc::CTrovaDoc* doc = frame_ ? frame_->GetActiveDocument() : nullptr;
-    return doc ? doc : program_.active_document();
+    return doc ? doc : program_.ActiveDocument();
 }
 
 graphdoc::CTrovaDoc* CTrovaApp::FindDocument(const std::string& title) const
@@ -426,7 +426,7 @@ void CTrovaApp::NoteRecentFile(const std::string& path)
 std::optional<std::string> CTrovaApp::DoPromptFileName(bool open, const std::string& title)
 {
     const std::string proposed = open || !frame_ ? std::string()
-                                                  : ProposedSaveName(add_waveform_source(true));
+                                                  : ProposedSaveName(AddWaveformSource(true));
     common::CKorvalenFileDlg dialog(open, "GRF", proposed, kGraphFileFilter, frame_.get(), kProfileName);
     dialog.SetTitle(title);
     const std::string start = DialogStartFolder(link_->ProjectFolder(), program_folder_);
@@ -443,8 +443,8 @@ PrintLayout CTrovaApp::LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursor
     QSize view(800, 500);
     if (frame_) {
         const auto frames = frame_->ChildFramesOf(document);
-        if (!frames.empty() && frames.front()->view())
-            view = frames.front()->view()->size();
+        if (!frames.empty() && frames.front()->View())
+            view = frames.front()->View()->size();
     }
     return {fit_mode, draw_cursors, view.width(), view.height()};
 }
@@ -460,20 +460,20 @@ bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& 
         const QPrinterInfo info =
             printer_name.empty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(QString::fromStdString(printer_name));
         if (info.isNull()) {
-            message_box(printer_name.empty() ? std::string("No printer is installed.")
+            MessageBox(printer_name.empty() ? std::string("No printer is installed.")
                                              : "The printer " + printer_name + " is not available.",
                         Icon::Error);
             return false;
         }
         printer.setPrinterName(info.printerName());
     }
-    printer.setDocName(platform::toQString(document.title()).left(31));
+    printer.setDocName(platform::toQString(document.Title()).left(31));
     // A print without a preview takes the view's own layout: the page's
     // width in the view's proportion, with the cursors.
-    viewerdlg::CGraphView* view = first_view(document);
+    viewerdlg::CGraphView* view = FirstView(document);
     const PrintLayout layout = view ? view->DirectPrintLayout() : LayoutFor(document, true);
     if (!PrintGraph(printer, document, layout, Margins{}, view)) {
-        message_box("Failed to start the print job.", Icon::Error);
+        MessageBox("Failed to start the print job.", Icon::Error);
         return false;
     }
     return true;
@@ -484,7 +484,7 @@ void CTrovaApp::SaveWindowPlacements()
     if (!frame_)
         return;
     int number = -1;
-    for (const graphdoc::CTrovaDoc* doc : program_.documents()) {
+    for (const graphdoc::CTrovaDoc* doc : program_.Documents()) {
         ++number;
         const auto frames = frame_->ChildFramesOf(*doc);
         if (frames.empty())
@@ -509,7 +509,7 @@ bool CTrovaApp::ExecuteShellCommands(const std::vector<ShellCommand>& commands)
         }
         graphdoc::CTrovaDoc* open_before = nullptr;
         for (const auto& doc : documents_)
-            if (!doc->path().empty() && same_file(doc->path(), c.path))
+            if (!doc->Path().empty() && same_file(doc->Path(), c.path))
                 open_before = doc.get();
         graphdoc::CTrovaDoc* doc = open_before ? open_before : OpenDocumentFile(c.path);
         if (!doc) {
@@ -533,10 +533,10 @@ void CTrovaApp::WinHelp(unsigned data, unsigned command)
     case HelpRequest::Kind::Nothing:
         return;
     case HelpRequest::Kind::Contents:
-        target = QString::fromStdString(help_file_path());
+        target = QString::fromStdString(HelpFilePath());
         break;
     case HelpRequest::Kind::Topic:
-        target = QString::fromStdString(help_file_path()) + QStringLiteral("#%1").arg(request.topic);
+        target = QString::fromStdString(HelpFilePath()) + QStringLiteral("#%1").arg(request.topic);
         break;
     case HelpRequest::Kind::ScriptPage:
         target = QString::fromStdString(request.page);
@@ -544,13 +544,13 @@ void CTrovaApp::WinHelp(unsigned data, unsigned command)
     }
     const QString file = target.section(QLatin1Char('#'), 0, 0);
     if (!QFileInfo::exists(file)) {
-        message_box("The help file " + platform::fromQString(file) + " could not be found.", Icon::Warning);
+        MessageBox("The help file " + platform::fromQString(file) + " could not be found.", Icon::Warning);
         return;
     }
     QUrl url = QUrl::fromLocalFile(file);
     url.setFragment(target.section(QLatin1Char('#'), 1));
     if (!QDesktopServices::openUrl(url))
-        message_box("No program is set up to show the help pages.", Icon::Warning);
+        MessageBox("No program is set up to show the help pages.", Icon::Warning);
 }
 
 void CTrovaApp::PollBillboard()
@@ -570,68 +570,68 @@ void CTrovaApp::BringMainWindowToFront()
 
 // --- ViewerShell -------------------------------------------------------------------------
 
-void CTrovaApp::message_box(const std::string& text, Icon icon)
+void CTrovaApp::MessageBox(const std::string& text, Icon icon)
 {
     platform::messages().show(text, kAppTitle, platform::mb::Ok | icon_style(icon));
 }
 
-void CTrovaApp::message_box_captioned(const std::string& text, const std::string& caption, Icon icon)
+void CTrovaApp::MessageBoxCaptioned(const std::string& text, const std::string& caption, Icon icon)
 {
     platform::messages().show(text, caption, platform::mb::Ok | icon_style(icon));
 }
 
-bool CTrovaApp::ask_ok_cancel(const std::string& text, const std::string& title)
+bool CTrovaApp::AskOkCancel(const std::string& text, const std::string& title)
 {
     return platform::messages().show(text, title, platform::mb::OkCancel) == platform::id::Ok;
 }
 
-void CTrovaApp::beep(Icon icon) { platform::messages().beep(icon_style(icon)); }
+void CTrovaApp::Beep(Icon icon) { platform::messages().beep(icon_style(icon)); }
 
-void CTrovaApp::update_views(graphdoc::CTrovaDoc& document)
+void CTrovaApp::UpdateViews(graphdoc::CTrovaDoc& document)
 {
     if (!frame_)
         return;
     for (CChildFrame* child : frame_->ChildFramesOf(document)) {
         child->UpdateTitle();
-        child->view()->Refresh();
+        child->View()->Refresh();
     }
-    frame_->tool_windows().RepaintDigitalView(document);
+    frame_->GetToolWindows().RepaintDigitalView(document);
 }
 
-void CTrovaApp::append_output(const std::string& text)
+void CTrovaApp::AppendOutput(const std::string& text)
 {
     if (frame_)
         frame_->AppendOutputText(text);
 }
 
-void CTrovaApp::pump_messages() { QApplication::processEvents(); }
+void CTrovaApp::PumpMessages() { QApplication::processEvents(); }
 
-std::string CTrovaApp::add_trace_filter_prog_id() const
+std::string CTrovaApp::AddTraceFilterProgId() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_filter_prog_id() : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceFilterProgId() : std::string();
 }
 
-std::string CTrovaApp::add_waveform_source(bool whole) const
+std::string CTrovaApp::AddWaveformSource(bool whole) const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_waveform_source(whole) : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddWaveformSource(whole) : std::string();
 }
 
-std::string CTrovaApp::add_trace_source_text() const
+std::string CTrovaApp::AddTraceSourceText() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_source_text() : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceSourceText() : std::string();
 }
 
-std::vector<std::string> CTrovaApp::add_trace_analyses() const
+std::vector<std::string> CTrovaApp::AddTraceAnalyses() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_analyses() : std::vector<std::string>();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceAnalyses() : std::vector<std::string>();
 }
 
-std::string CTrovaApp::add_trace_selected_analysis() const
+std::string CTrovaApp::AddTraceSelectedAnalysis() const
 {
-    return frame_ ? frame_->add_trace_dialog()->model().add_trace_selected_analysis() : std::string();
+    return frame_ ? frame_->AddTraceDialog()->Model().AddTraceSelectedAnalysis() : std::string();
 }
 
-void CTrovaApp::wait_cursor(bool on)
+void CTrovaApp::SetWaitCursor(bool on)
 {
     if (on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -639,111 +639,111 @@ void CTrovaApp::wait_cursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void CTrovaApp::activate_document(graphdoc::CTrovaDoc& document)
+void CTrovaApp::ActivateDocument(graphdoc::CTrovaDoc& document)
 {
-    program_.set_active_document(&document);
+    program_.SetActiveDocument(&document);
     if (frame_)
         frame_->ActivateDocument(document);
 }
 
-platform::DeviceCaps CTrovaApp::screen_caps() const { return platform::screenDeviceCaps(); }
+platform::DeviceCaps CTrovaApp::ScreenCaps() const { return platform::screenDeviceCaps(); }
 
-viewerdlg::CGraphView* CTrovaApp::first_view(const graphdoc::CTrovaDoc& document) const
+viewerdlg::CGraphView* CTrovaApp::FirstView(const graphdoc::CTrovaDoc& document) const
 {
     if (!frame_)
         return nullptr;
     const auto frames = frame_->ChildFramesOf(document);
-    return frames.empty() ? nullptr : frames.front()->view();
+    return frames.empty() ? nullptr : frames.front()->View();
 }
 
-platform::Point32 CTrovaApp::view_client_size(const graphdoc::CTrovaDoc& document) const
+platform::Point32 CTrovaApp::ViewClientSize(const graphdoc::CTrovaDoc& document) const
 {
-    if (const viewerdlg::CGraphView* view = first_view(document))
+    if (const viewerdlg::CGraphView* view = FirstView(document))
         return {view->width(), view->height()};
     return {1000, 1000};
 }
 
-int CTrovaApp::view_client_height(const graphdoc::CTrovaDoc& document) const
+int CTrovaApp::ViewClientHeight(const graphdoc::CTrovaDoc& document) const
 {
-    return view_client_size(document).y;
+    return ViewClientSize(document).y;
 }
 
-std::string CTrovaApp::accumulator_text() const { return frame_ ? frame_->AccumulatorText() : std::string(); }
+std::string CTrovaApp::AccumulatorText() const { return frame_ ? frame_->AccumulatorText() : std::string(); }
 
-void CTrovaApp::set_accumulator_text(const std::string& text)
+void CTrovaApp::SetAccumulatorText(const std::string& text)
 {
     if (frame_)
         frame_->SetAccumulatorText(text);
 }
 
-void CTrovaApp::invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect)
+void CTrovaApp::InvalidateViewRect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect)
 {
-    if (viewerdlg::CGraphView* view = first_view(document))
-        view->invalidate_rect(rect, true);
+    if (viewerdlg::CGraphView* view = FirstView(document))
+        view->InvalidateRect(rect, true);
 }
 
-std::unique_ptr<platform::DeviceContext> CTrovaApp::view_client_dc(graphdoc::CTrovaDoc& document)
+std::unique_ptr<platform::DeviceContext> CTrovaApp::ViewClientDc(graphdoc::CTrovaDoc& document)
 {
-    viewerdlg::CGraphView* view = first_view(document);
-    return view ? view->feedback_dc() : nullptr;
+    viewerdlg::CGraphView* view = FirstView(document);
+    return view ? view->FeedbackDc() : nullptr;
 }
 
-void CTrovaApp::current_plot_changed(graphdoc::CTrovaDoc& document)
+void CTrovaApp::CurrentPlotChanged(graphdoc::CTrovaDoc& document)
 {
-    if (frame_ && frame_->cursor_bar() && GetActiveDocument() == &document)
-        frame_->cursor_bar()->Refill();
+    if (frame_ && frame_->CursorBar() && GetActiveDocument() == &document)
+        frame_->CursorBar()->Refill();
     if (frame_)
-        frame_->tool_windows().OnCurrentPlotChanged(document);
+        frame_->GetToolWindows().OnCurrentPlotChanged(document);
 }
 
-void CTrovaApp::reload_scaling_dialog(graphdoc::CTrovaDoc& document)
-{
-    if (frame_)
-        frame_->tool_windows().ReloadScaling(document);
-}
-
-void CTrovaApp::documents_changed()
+void CTrovaApp::ReloadScalingDialog(graphdoc::CTrovaDoc& document)
 {
     if (frame_)
-        frame_->tool_windows().OnDocumentsChanged();
+        frame_->GetToolWindows().ReloadScaling(document);
 }
 
-void CTrovaApp::update_modes_changed()
+void CTrovaApp::DocumentsChanged()
 {
     if (frame_)
-        frame_->tool_windows().FillUpdateModeCombo();
+        frame_->GetToolWindows().OnDocumentsChanged();
 }
 
-bool CTrovaApp::prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer)
+void CTrovaApp::UpdateModesChanged()
 {
-    return prompts_.prompt_parameter_value(name, reason, answer);
+    if (frame_)
+        frame_->GetToolWindows().FillUpdateModeCombo();
 }
 
-bool CTrovaApp::prompt_value(const std::string& prompt, std::string& answer)
+bool CTrovaApp::PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer)
 {
-    return prompts_.prompt_value(prompt, answer);
+    return prompts_.PromptParameterValue(name, reason, answer);
 }
 
-bool CTrovaApp::prompt_values(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
+bool CTrovaApp::PromptValue(const std::string& prompt, std::string& answer)
+{
+    return prompts_.PromptValue(prompt, answer);
+}
+
+bool CTrovaApp::PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
                               std::vector<std::string>& answers)
 {
-    return prompts_.prompt_values(names, prompts, answers);
+    return prompts_.PromptValues(names, prompts, answers);
 }
 
-bool CTrovaApp::ask_significant_digits(int& calc_digits, int& legend_digits)
+bool CTrovaApp::AskSignificantDigits(int& calc_digits, int& legend_digits)
 {
-    return prompts_.ask_significant_digits(calc_digits, legend_digits);
+    return prompts_.AskSignificantDigits(calc_digits, legend_digits);
 }
 
-bool CTrovaApp::ask_max_scales(int& max_scales) { return prompts_.ask_max_scales(max_scales); }
+bool CTrovaApp::AskMaxScales(int& max_scales) { return prompts_.AskMaxScales(max_scales); }
 
-void CTrovaApp::cursor_values_changed()
+void CTrovaApp::CursorValuesChanged()
 {
-    if (frame_ && frame_->cursor_bar())
-        frame_->cursor_bar()->Refill();
+    if (frame_ && frame_->CursorBar())
+        frame_->CursorBar()->Refill();
 }
 
-void CTrovaApp::set_status_text(const std::string& text)
+void CTrovaApp::SetStatusText(const std::string& text)
 {
     if (!frame_)
         return;
@@ -753,14 +753,14 @@ void CTrovaApp::set_status_text(const std::string& text)
         frame_->SetStatusText(&text, false);
 }
 
-void CTrovaApp::document_command(graphdoc::CTrovaDoc& document, int id)
+void CTrovaApp::RunDocumentCommand(graphdoc::CTrovaDoc& document, int id)
 {
     if (frame_)
         frame_->OnDocumentCommand(document, id);
 }
 
 // key: a character, or a virtual key with flags bit 0 for Shift.
-bool CTrovaApp::script_hot_key(int key, int repeat, unsigned flags)
+bool CTrovaApp::ScriptHotKey(int key, int repeat, unsigned flags)
 {
     if (!frame_)
         return false;
@@ -770,35 +770,35 @@ bool CTrovaApp::script_hot_key(int key, int repeat, unsigned flags)
     return frame_->OnScriptHotKey(key, QString(), shift, repeat > 1);
 }
 
-void CTrovaApp::update_cursor_bar(graphdoc::CTrovaDoc& document) { current_plot_changed(document); }
+void CTrovaApp::UpdateCursorBar(graphdoc::CTrovaDoc& document) { CurrentPlotChanged(document); }
 
-void CTrovaApp::cursor_bar_drag(graphdoc::CTrovaDoc&, int number, double x, double y)
+void CTrovaApp::CursorBarDrag(graphdoc::CTrovaDoc&, int number, double x, double y)
 {
-    if (!frame_ || !frame_->cursor_bar())
+    if (!frame_ || !frame_->CursorBar())
         return;
-    frame_->cursor_bar()->ShowDrag(number, x, y);
-    frame_->cursor_bar()->SetActiveCursor(number);
+    frame_->CursorBar()->ShowDrag(number, x, y);
+    frame_->CursorBar()->SetActiveCursor(number);
 }
 
-void CTrovaApp::mouse_moved_over_graph(graphdoc::CTrovaDoc&)
+void CTrovaApp::MouseMovedOverGraph(graphdoc::CTrovaDoc&)
 {
-    if (frame_ && frame_->cursor_bar())
-        frame_->cursor_bar()->ClearMessageMark();
+    if (frame_ && frame_->CursorBar())
+        frame_->CursorBar()->ClearMessageMark();
 }
 
 // --- ProbeHost ---------------------------------------------------------------------------
 
-void CTrovaApp::run_script(graphdoc::CTrovaDoc& document, const std::string& text)
+void CTrovaApp::RunScript(graphdoc::CTrovaDoc& document, const std::string& text)
 {
-    if (document.bridge())
-        document.bridge()->ExecuteShown(text);
+    if (document.Bridge())
+        document.Bridge()->ExecuteShown(text);
 }
 
-bool CTrovaApp::select_analysis(const std::string& name, bool exact)
+bool CTrovaApp::SelectAnalysis(const std::string& name, bool exact)
 {
     if (!frame_)
         return false;
-    viewerdlg::CAddTraceModel& model = frame_->add_trace_dialog()->model();
+    viewerdlg::CAddTraceModel& model = frame_->AddTraceDialog()->Model();
     if (exact)
         return model.SetAnalysisByName(name) == 1;
     // The model selects by the kind's number the first analysis of its kind.
@@ -809,25 +809,25 @@ bool CTrovaApp::select_analysis(const std::string& name, bool exact)
     return false;
 }
 
-void CTrovaApp::reload_source()
+void CTrovaApp::ReloadSource()
 {
     if (frame_)
-        frame_->add_trace_dialog()->model().ReloadActiveSimulation();
+        frame_->AddTraceDialog()->Model().ReloadActiveSimulation();
 }
 
-bool CTrovaApp::is_dsp_node(const std::string& name)
+bool CTrovaApp::IsDspNode(const std::string& name)
 {
-    return frame_ && frame_->add_trace_dialog()->model().IsDspNode(name) != 0;
+    return frame_ && frame_->AddTraceDialog()->Model().IsDspNode(name) != 0;
 }
 
-double CTrovaApp::dsp_script_value(const std::string& name)
+double CTrovaApp::DspScriptValue(const std::string& name)
 {
-    return frame_ ? frame_->add_trace_dialog()->model().GetDspValue(name) : 0.0;
+    return frame_ ? frame_->AddTraceDialog()->Model().GetDspValue(name) : 0.0;
 }
 
-bool CTrovaApp::reset_dsp() { return frame_ && frame_->add_trace_dialog()->model().ResetDspComm(); }
+bool CTrovaApp::ResetDsp() { return frame_ && frame_->AddTraceDialog()->Model().ResetDspComm(); }
 
-graphdoc::CTrovaDoc* CTrovaApp::served_document()
+graphdoc::CTrovaDoc* CTrovaApp::ServedDocument()
 {
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
     if (!doc && !documents_.empty())

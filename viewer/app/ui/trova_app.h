@@ -8,6 +8,7 @@
 #include "viewer/app/app_command_line.h"
 #include "viewer/app/graph_server.h"
 #include "viewer/app/print_layout.h"
+#include "viewer/app/trova_app_rules.h"
 #include "viewer/app/trova_probe.h"
 #include "viewer/dialogs/ui/value_prompt_dialogs.h"
 #include "viewer/document/suite_link.h"
@@ -39,7 +40,6 @@ class AddWaveformPollHooks;
 class CMainFrame;
 
 inline constexpr const char* kInstanceProgId = "Trova5.Application";
-inline constexpr const char* kAppTitle = "Trova5";
 inline constexpr const char* kAppVersion = "0.1";
 
 class CTrovaApp : public graphdoc::ViewerShell,
@@ -57,13 +57,13 @@ public:
     // otherwise it ends with that exit code.
     std::optional<int> InitInstance(const CommandLine& line);
 
-    graphdoc::ViewerProgram& program() { return program_; }
-    CMainFrame* main_frame() const { return frame_.get(); }
-    bool interactive() const { return interactive_; }
-    bool initialized() const { return initialized_; }
-    const std::string& program_folder() const { return program_folder_; }
-    const std::string& install_root() const { return install_root_; }
-    std::string help_file_path() const;
+    graphdoc::ViewerProgram& Program() { return program_; }
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    bool Interactive() const { return interactive_; }
+    bool Initialized() const { return initialized_; }
+    const std::string& ProgramFolder() const { return program_folder_; }
+    const std::string& InstallRoot() const { return install_root_; }
+    std::string HelpFilePath() const;
     // The fit mode of the print preview, kept from one preview to the next.
     int fit_mode = FitToPageKeepAspect;
     // What Copy to Clipboard offers, kept for the run: a PNG picture and an
@@ -92,7 +92,7 @@ public:
     // Ctrl+N and Ctrl+O; true when handled.
     bool OnFileShortcut(int key, bool control);
     // The recent-file list (8 files), kept in the profile.
-    const std::vector<std::string>& recent_files() const { return recent_files_; }
+    const std::vector<std::string>& RecentFiles() const { return recent_files_; }
     void NoteRecentFile(const std::string& path);
     // The graph file dialog; the chosen path, or nullopt when cancelled.
     std::optional<std::string> DoPromptFileName(bool open, const std::string& title);
@@ -112,7 +112,7 @@ public:
     // the error output) when there is no graph or the file cannot be written.
     bool WriteGraphPicture(const std::string& path);
     // The document's first graph view (null: none shown).
-    viewerdlg::CGraphView* first_view(const graphdoc::CTrovaDoc& document) const;
+    viewerdlg::CGraphView* FirstView(const graphdoc::CTrovaDoc& document) const;
 
     // The placement of each document's first graph window as "Window%d"
     // (the documents numbered from 0) in the profile's preferences.
@@ -123,82 +123,82 @@ public:
     void PollBillboard();
     void BringMainWindowToFront() override;
     // The program's link to the launcher's mailbox and its 10 ms service.
-    graphdoc::SuiteLink& suite_link_ref() { return *link_; }
-    viewershell::ViewerMailboxPoll& mailbox_poll() { return *poll_; }
+    graphdoc::SuiteLink& SuiteLinkRef() { return *link_; }
+    viewershell::ViewerMailboxPoll& MailboxPoll() { return *poll_; }
 
     // --- graphdoc::ViewerShell
-    void message_box(const std::string& text, Icon icon) override;
-    void message_box_captioned(const std::string& text, const std::string& caption, Icon icon) override;
-    bool ask_ok_cancel(const std::string& text, const std::string& title) override;
-    void beep(Icon icon) override;
-    void update_views(graphdoc::CTrovaDoc& document) override;
-    void append_output(const std::string& text) override;
-    void pump_messages() override;
-    bool has_user_interface() const override { return interactive_; }
-    std::string add_trace_filter_prog_id() const override;
-    void wait_cursor(bool on) override;
-    void new_document() override { OnFileNew(); }
-    graphdoc::CTrovaDoc* new_document(const std::string& title) override { return OnFileNew(title); }
-    void activate_document(graphdoc::CTrovaDoc& document) override;
-    platform::DeviceCaps screen_caps() const override;
-    platform::Point32 view_client_size(const graphdoc::CTrovaDoc& document) const override;
-    int view_client_height(const graphdoc::CTrovaDoc& document) const override;
-    bool quit_requested() const override { return closing_; }
-    std::string accumulator_text() const override;
-    void set_accumulator_text(const std::string& text) override;
-    void invalidate_view_rect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
-    std::string add_waveform_source(bool whole) const override;
-    std::string add_trace_source_text() const override;
-    std::vector<std::string> add_trace_analyses() const override;
-    std::string add_trace_selected_analysis() const override;
-    void current_plot_changed(graphdoc::CTrovaDoc& document) override;
-    std::unique_ptr<platform::DeviceContext> view_client_dc(graphdoc::CTrovaDoc& document) override;
-    graphdoc::SuiteLink* suite_link() const override { return link_.get(); }
-    bool prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer) override;
-    bool prompt_value(const std::string& prompt, std::string& answer) override;
-    bool prompt_values(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
+    void MessageBox(const std::string& text, Icon icon) override;
+    void MessageBoxCaptioned(const std::string& text, const std::string& caption, Icon icon) override;
+    bool AskOkCancel(const std::string& text, const std::string& title) override;
+    void Beep(Icon icon) override;
+    void UpdateViews(graphdoc::CTrovaDoc& document) override;
+    void AppendOutput(const std::string& text) override;
+    void PumpMessages() override;
+    bool HasUserInterface() const override { return interactive_; }
+    std::string AddTraceFilterProgId() const override;
+    void SetWaitCursor(bool on) override;
+    void NewDocument() override { OnFileNew(); }
+    graphdoc::CTrovaDoc* NewDocument(const std::string& title) override { return OnFileNew(title); }
+    void ActivateDocument(graphdoc::CTrovaDoc& document) override;
+    platform::DeviceCaps ScreenCaps() const override;
+    platform::Point32 ViewClientSize(const graphdoc::CTrovaDoc& document) const override;
+    int ViewClientHeight(const graphdoc::CTrovaDoc& document) const override;
+    bool QuitRequested() const override { return closing_; }
+    std::string AccumulatorText() const override;
+    void SetAccumulatorText(const std::string& text) override;
+    void InvalidateViewRect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
+    std::string AddWaveformSource(bool whole) const override;
+    std::string AddTraceSourceText() const override;
+    std::vector<std::string> AddTraceAnalyses() const override;
+    std::string AddTraceSelectedAnalysis() const override;
+    void CurrentPlotChanged(graphdoc::CTrovaDoc& document) override;
+    std::unique_ptr<platform::DeviceContext> ViewClientDc(graphdoc::CTrovaDoc& document) override;
+    graphdoc::SuiteLink* GetSuiteLink() const override { return link_.get(); }
+    bool PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer) override;
+    bool PromptValue(const std::string& prompt, std::string& answer) override;
+    bool PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
                        std::vector<std::string>& answers) override;
-    bool ask_significant_digits(int& calc_digits, int& legend_digits) override;
-    bool ask_max_scales(int& max_scales) override;
-    void cursor_values_changed() override;
-    void set_status_text(const std::string& text) override;
-    void document_command(graphdoc::CTrovaDoc& document, int id) override;
-    bool script_hot_key(int key, int repeat, unsigned flags) override;
-    void update_cursor_bar(graphdoc::CTrovaDoc& document) override;
-    void cursor_bar_drag(graphdoc::CTrovaDoc& document, int number, double x, double y) override;
-    void mouse_moved_over_graph(graphdoc::CTrovaDoc& document) override;
+    bool AskSignificantDigits(int& calc_digits, int& legend_digits) override;
+    bool AskMaxScales(int& max_scales) override;
+    void CursorValuesChanged() override;
+    void SetStatusText(const std::string& text) override;
+    void RunDocumentCommand(graphdoc::CTrovaDoc& document, int id) override;
+    bool ScriptHotKey(int key, int repeat, unsigned flags) override;
+    void UpdateCursorBar(graphdoc::CTrovaDoc& document) override;
+    void CursorBarDrag(graphdoc::CTrovaDoc& document, int number, double x, double y) override;
+    void MouseMovedOverGraph(graphdoc::CTrovaDoc& document) override;
 
     // --- ProbeHost
-    bool has_main_window() const override { return frame_ != nullptr; }
-    graphdoc::CTrovaDoc* active_document() override { return GetActiveDocument(); }
-    graphdoc::CTrovaDoc* make_new_document() override { return OnFileNew(); }
-    void run_script(graphdoc::CTrovaDoc& document, const std::string& text) override;
-    bool select_analysis(const std::string& name, bool exact) override;
-    void reload_source() override;
-    std::string filter_prog_id() const override { return add_trace_filter_prog_id(); }
-    bool is_dsp_node(const std::string& name) override;
-    double dsp_script_value(const std::string& name) override;
-    bool reset_dsp() override;
-    void beep_error() override { beep(Icon::Error); }
+    bool HasMainWindow() const override { return frame_ != nullptr; }
+    graphdoc::CTrovaDoc* ActiveDocument() override { return GetActiveDocument(); }
+    graphdoc::CTrovaDoc* MakeNewDocument() override { return OnFileNew(); }
+    void RunScript(graphdoc::CTrovaDoc& document, const std::string& text) override;
+    bool SelectAnalysis(const std::string& name, bool exact) override;
+    void ReloadSource() override;
+    std::string FilterProgId() const override { return AddTraceFilterProgId(); }
+    bool IsDspNode(const std::string& name) override;
+    double DspScriptValue(const std::string& name) override;
+    bool ResetDsp() override;
+    void BeepError() override { Beep(Icon::Error); }
 
     // --- GraphServerHost
-    graphdoc::CTrovaDoc* served_document() override;
+    graphdoc::CTrovaDoc* ServedDocument() override;
 
     // The objects the program serves.
-    CTrova5Probe& probe() { return *probe_; }
-    CTrovaGraphServer& graph_server() { return *graph_server_; }
+    CTrova5Probe& Probe() { return *probe_; }
+    CTrovaGraphServer& GraphServer() { return *graph_server_; }
 
     // Set while the program closes.
-    void set_closing(bool closing) { closing_ = closing; }
+    void SetClosing(bool closing) { closing_ = closing; }
 
 private:
-    bool claim_single_instance(const CommandLine& line, std::optional<int>& exit_code);
+    bool ClaimSingleInstance(const CommandLine& line, std::optional<int>& exit_code);
     int RunPicture(const CommandLine& line);
-    void register_served_objects();
-    void revoke_served_objects();
-    void end_with_last_client();
-    void close_empty_documents();
-    graphdoc::CTrovaDoc* adopt_document(std::unique_ptr<graphdoc::CTrovaDoc> document);
+    void RegisterServedObjects();
+    void RevokeServedObjects();
+    void EndWithLastClient();
+    void CloseEmptyDocuments();
+    graphdoc::CTrovaDoc* AdoptDocument(std::unique_ptr<graphdoc::CTrovaDoc> document);
 
     // The interpreter's context for what runs outside a document's own.
     script::ScriptSession session_;
@@ -224,40 +224,40 @@ private:
 
     // Tool windows
 public:
-    void reload_scaling_dialog(graphdoc::CTrovaDoc& document) override;
-    void documents_changed() override;
-    void update_modes_changed() override;
+    void ReloadScalingDialog(graphdoc::CTrovaDoc& document) override;
+    void DocumentsChanged() override;
+    void UpdateModesChanged() override;
     // --- Document commands (trova_app_dialogs.cpp): the dialogs, drags and
     // bars that the documents' commands reach through their shell.
 public:
-    void begin_trace_drag(graphdoc::CTrovaDoc& document) override;
-    int run_trace_drag(graphdoc::CTrovaDoc& document, const std::string& format,
+    void BeginTraceDrag(graphdoc::CTrovaDoc& document) override;
+    int RunTraceDrag(graphdoc::CTrovaDoc& document, const std::string& format,
                        const std::vector<std::uint8_t>& bytes) override;
-    void rescale_mode_changed(int mode) override;
-    void cursor_bar_command(graphdoc::CTrovaDoc& document, int bar_id) override;
-    std::string cursor_bar_field(const graphdoc::CTrovaDoc& document, int bar_id) const override;
-    void set_status_pane_text(const std::string& text) override;
-    void set_accumulator_from_command(const std::string& text) override;
-    std::string command_window_text() const override;
-    void script_running_changed(bool running) override;
-    void run_file_properties(graphdoc::CTrovaDoc& document) override;
-    bool run_trace_properties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace) override;
-    bool run_axis_legends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence) override;
-    bool run_rename_plot_dialog(graphdoc::CTrovaDoc& document) override;
-    bool run_margins_dialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins) override;
-    bool run_font_dialog(graphdoc::CTrovaDoc& document, FontAnswer& answer) override;
-    bool run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer) override;
-    bool run_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer) override;
-    bool run_rich_label_dialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer) override;
-    bool run_auto_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
+    void RescaleModeChanged(int mode) override;
+    void CursorBarCommand(graphdoc::CTrovaDoc& document, int bar_id) override;
+    std::string CursorBarField(const graphdoc::CTrovaDoc& document, int bar_id) const override;
+    void SetStatusPaneText(const std::string& text) override;
+    void SetAccumulatorFromCommand(const std::string& text) override;
+    std::string CommandWindowText() const override;
+    void ScriptRunningChanged(bool running) override;
+    void RunFileProperties(graphdoc::CTrovaDoc& document) override;
+    bool RunTraceProperties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace) override;
+    bool RunAxisLegends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence) override;
+    bool RunRenamePlotDialog(graphdoc::CTrovaDoc& document) override;
+    bool RunMarginsDialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins) override;
+    bool RunFontDialog(graphdoc::CTrovaDoc& document, FontAnswer& answer) override;
+    bool RunExportWaveformsDialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer) override;
+    bool RunLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer) override;
+    bool RunRichLabelDialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer) override;
+    bool RunAutoLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
                                     AutoLabelAnswer& auto_label,
                                     const std::function<std::string(const AutoLabelAnswer&)>& build_text) override;
-    SourceVectorRead read_source_vector(const std::string& x_name, const std::string& y_name) override;
-    void edit_text_label(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label) override;
+    SourceVectorRead ReadSourceVector(const std::string& x_name, const std::string& y_name) override;
+    void EditTextLabel(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label) override;
 
 private:
     // The window a document's dialogs belong to: its first graph view, else the main frame.
-    QWidget* dialog_parent(const graphdoc::CTrovaDoc& document) const;
+    QWidget* DialogParent(const graphdoc::CTrovaDoc& document) const;
 };
 
 } // namespace trova

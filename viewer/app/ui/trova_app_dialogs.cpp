@@ -91,7 +91,7 @@ public:
         layout->addWidget(buttons);
     }
 
-    void read(graphdoc::ViewerShell::FontAnswer& answer) const
+    void Read(graphdoc::ViewerShell::FontAnswer& answer) const
     {
         platform::takeQFontIntoLogFont(fonts_->currentFont(), answer.font);
         answer.colour = bgr_of(colour_);
@@ -106,21 +106,21 @@ private:
 
 } // namespace
 
-QWidget* CTrovaApp::dialog_parent(const graphdoc::CTrovaDoc& document) const
+QWidget* CTrovaApp::DialogParent(const graphdoc::CTrovaDoc& document) const
 {
-    if (viewerdlg::CGraphView* view = first_view(document))
+    if (viewerdlg::CGraphView* view = FirstView(document))
         return view;
     return frame_.get();
 }
 
 // --- Drag of traces -----------------------------------------------------------------------
 
-void CTrovaApp::begin_trace_drag(graphdoc::CTrovaDoc& document) { document.BeginTraceDrag(); }
+void CTrovaApp::BeginTraceDrag(graphdoc::CTrovaDoc& document) { document.BeginTraceDrag(); }
 
-int CTrovaApp::run_trace_drag(graphdoc::CTrovaDoc& document, const std::string& format,
+int CTrovaApp::RunTraceDrag(graphdoc::CTrovaDoc& document, const std::string& format,
                               const std::vector<std::uint8_t>& bytes)
 {
-    QObject* source = first_view(document);
+    QObject* source = FirstView(document);
     if (!source)
         source = frame_.get();
     return source ? viewerdlg::RunTraceDrag(source, format, bytes) : 0;
@@ -128,49 +128,49 @@ int CTrovaApp::run_trace_drag(graphdoc::CTrovaDoc& document, const std::string& 
 
 // --- Settings the windows show -----------------------------------------------------------
 
-void CTrovaApp::rescale_mode_changed(int mode)
+void CTrovaApp::RescaleModeChanged(int mode)
 {
-    if (!frame_ || !frame_->add_trace_dialog())
+    if (!frame_ || !frame_->AddTraceDialog())
         return;
-    frame_->add_trace_dialog()->model().SetRescaleMode(mode);
-    frame_->add_trace_dialog()->changed();
+    frame_->AddTraceDialog()->Model().SetRescaleMode(mode);
+    frame_->AddTraceDialog()->Changed();
 }
 
 // The bar's own accumulator field holds what the moves read; without the bar
 // the status bar's accumulator pane stands in.
-void CTrovaApp::cursor_bar_command(graphdoc::CTrovaDoc& document, int bar_id)
+void CTrovaApp::CursorBarCommand(graphdoc::CTrovaDoc& document, int bar_id)
 {
-    const bool bar = frame_ && frame_->cursor_bar();
+    const bool bar = frame_ && frame_->CursorBar();
     const std::string accumulator =
-        bar ? platform::fromQString(frame_->cursor_bar()->accumulator()) : accumulator_text();
+        bar ? platform::fromQString(frame_->CursorBar()->Accumulator()) : AccumulatorText();
     viewerdlg::CursorBarLogic(program_).Command(document, bar_id, accumulator, false);
-    if (frame_ && frame_->cursor_bar() && GetActiveDocument() == &document)
-        frame_->cursor_bar()->Refill();
+    if (frame_ && frame_->CursorBar() && GetActiveDocument() == &document)
+        frame_->CursorBar()->Refill();
 }
 
 // The field's text as the bar shows it (nothing without the bar).
-std::string CTrovaApp::cursor_bar_field(const graphdoc::CTrovaDoc&, int bar_id) const
+std::string CTrovaApp::CursorBarField(const graphdoc::CTrovaDoc&, int bar_id) const
 {
-    if (!frame_ || !frame_->cursor_bar())
+    if (!frame_ || !frame_->CursorBar())
         return {};
-    const auto* field = qobject_cast<const QLineEdit*>(frame_->cursor_bar()->control(bar_id));
+    const auto* field = qobject_cast<const QLineEdit*>(frame_->CursorBar()->Control(bar_id));
     return field ? platform::fromQString(field->text()) : std::string();
 }
 
 // Pane 2 of the status bar is the accumulator pane.
-void CTrovaApp::set_status_pane_text(const std::string& text) { set_accumulator_text(text); }
+void CTrovaApp::SetStatusPaneText(const std::string& text) { SetAccumulatorText(text); }
 
-void CTrovaApp::set_accumulator_from_command(const std::string& text)
+void CTrovaApp::SetAccumulatorFromCommand(const std::string& text)
 {
-    if (frame_ && frame_->cursor_bar())
-        frame_->cursor_bar()->set_accumulator(platform::toQString(text));
+    if (frame_ && frame_->CursorBar())
+        frame_->CursorBar()->SetAccumulator(platform::toQString(text));
     else
-        set_accumulator_text(text);
+        SetAccumulatorText(text);
 }
 
-std::string CTrovaApp::command_window_text() const { return frame_ ? frame_->GetCommandText() : std::string(); }
+std::string CTrovaApp::CommandWindowText() const { return frame_ ? frame_->GetCommandText() : std::string(); }
 
-void CTrovaApp::script_running_changed(bool)
+void CTrovaApp::ScriptRunningChanged(bool)
 {
     // The Abort item and button follow the running flag at their next update.
     if (frame_)
@@ -179,54 +179,54 @@ void CTrovaApp::script_running_changed(bool)
 
 // --- Properties dialogs -------------------------------------------------------------------
 
-void CTrovaApp::run_file_properties(graphdoc::CTrovaDoc& document)
+void CTrovaApp::RunFileProperties(graphdoc::CTrovaDoc& document)
 {
-    viewerdlg::RunFilePropertiesDialog(dialog_parent(document), document, kWrittenFileVersion);
+    viewerdlg::RunFilePropertiesDialog(DialogParent(document), document, kWrittenFileVersion);
 }
 
-bool CTrovaApp::run_trace_properties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace)
+bool CTrovaApp::RunTraceProperties(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace)
 {
-    return viewerdlg::RunTracePropertiesDialog(dialog_parent(document), document, trace);
+    return viewerdlg::RunTracePropertiesDialog(DialogParent(document), document, trace);
 }
 
-bool CTrovaApp::run_axis_legends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence)
+bool CTrovaApp::RunAxisLegends(graphdoc::CTrovaDoc& document, graph::CGraphPlot* plot, int sequence)
 {
     if (!plot)
-        plot = document.current_plot();
-    return plot && viewerdlg::RunAxisLegendsDialog(dialog_parent(document), document, *plot, sequence);
+        plot = document.CurrentPlot();
+    return plot && viewerdlg::RunAxisLegendsDialog(DialogParent(document), document, *plot, sequence);
 }
 
-bool CTrovaApp::run_rename_plot_dialog(graphdoc::CTrovaDoc& document)
+bool CTrovaApp::RunRenamePlotDialog(graphdoc::CTrovaDoc& document)
 {
     return viewerdlg::RunRenamePlotDialog(frame_.get(), document);
 }
 
-bool CTrovaApp::run_margins_dialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins)
+bool CTrovaApp::RunMarginsDialog(graphdoc::CTrovaDoc& document, MarginsAnswer& margins)
 {
-    viewerdlg::CMarginsDlg dialog(dialog_parent(document), {margins.left, margins.top, margins.right, margins.bottom});
+    viewerdlg::CMarginsDlg dialog(DialogParent(document), {margins.left, margins.top, margins.right, margins.bottom});
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    const auto& m = dialog.model().margins();
+    const auto& m = dialog.Model().Margins();
     margins = {m[viewerdlg::kMarginLeft], m[viewerdlg::kMarginTop], m[viewerdlg::kMarginRight],
                m[viewerdlg::kMarginBottom]};
     return true;
 }
 
-bool CTrovaApp::run_font_dialog(graphdoc::CTrovaDoc& document, FontAnswer& answer)
+bool CTrovaApp::RunFontDialog(graphdoc::CTrovaDoc& document, FontAnswer& answer)
 {
-    FontChoiceDialog dialog(dialog_parent(document), answer);
+    FontChoiceDialog dialog(DialogParent(document), answer);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    dialog.read(answer);
+    dialog.Read(answer);
     return true;
 }
 
-bool CTrovaApp::run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer)
+bool CTrovaApp::RunExportWaveformsDialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer)
 {
-    const graph::CGraphPlot* plot = document.current_plot();
+    const graph::CGraphPlot* plot = document.CurrentPlot();
     if (!plot)
         return false;
-    const auto chosen = viewerdlg::RunExportWaveformsDialog(dialog_parent(document), graph::CollectExportVectors(*plot));
+    const auto chosen = viewerdlg::RunExportWaveformsDialog(DialogParent(document), graph::CollectExportVectors(*plot));
     if (!chosen)
         return false;
     answer.linearize = chosen->linearize;
@@ -237,32 +237,32 @@ bool CTrovaApp::run_export_waveforms_dialog(graphdoc::CTrovaDoc& document, Expor
 
 // --- Label dialogs ------------------------------------------------------------------------
 
-bool CTrovaApp::run_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer)
+bool CTrovaApp::RunLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer)
 {
     AutoLabelAnswer no_auto_label;
-    return viewerdlg::RunLabelTextAnswerDialog(dialog_parent(document), answer, no_auto_label, {});
+    return viewerdlg::RunLabelTextAnswerDialog(DialogParent(document), answer, no_auto_label, {});
 }
 
-bool CTrovaApp::run_auto_label_text_dialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
+bool CTrovaApp::RunAutoLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
                                            AutoLabelAnswer& auto_label,
                                            const std::function<std::string(const AutoLabelAnswer&)>& build_text)
 {
-    return viewerdlg::RunLabelTextAnswerDialog(dialog_parent(document), answer, auto_label, build_text);
+    return viewerdlg::RunLabelTextAnswerDialog(DialogParent(document), answer, auto_label, build_text);
 }
 
-bool CTrovaApp::run_rich_label_dialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer)
+bool CTrovaApp::RunRichLabelDialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer)
 {
-    return viewerdlg::RunRichLabelAnswerDialog(dialog_parent(document), answer);
+    return viewerdlg::RunRichLabelAnswerDialog(DialogParent(document), answer);
 }
 
-graphdoc::ViewerShell::SourceVectorRead CTrovaApp::read_source_vector(const std::string& x_name, const std::string& y_name)
+graphdoc::ViewerShell::SourceVectorRead CTrovaApp::ReadSourceVector(const std::string& x_name, const std::string& y_name)
 {
-    if (!frame_ || !frame_->add_trace_dialog())
-        return ViewerShell::read_source_vector(x_name, y_name);
-    return viewerdlg::ReadScriptSourceVector(frame_->add_trace_dialog()->model(), x_name, y_name);
+    if (!frame_ || !frame_->AddTraceDialog())
+        return ViewerShell::ReadSourceVector(x_name, y_name);
+    return viewerdlg::ReadScriptSourceVector(frame_->AddTraceDialog()->Model(), x_name, y_name);
 }
 
-void CTrovaApp::edit_text_label(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label)
+void CTrovaApp::EditTextLabel(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label)
 {
     document.EditTextLabel(label);
 }

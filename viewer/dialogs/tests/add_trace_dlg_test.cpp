@@ -28,7 +28,7 @@ class TestDialog : public viewerdlg::CAddTraceDlg {
 public:
     using CAddTraceDlg::CAddTraceDlg;
     std::shared_ptr<RecordingFilter> filter = std::make_shared<RecordingFilter>();
-    std::shared_ptr<platform::Dispatch> create_filter(const std::string&) override { return filter; }
+    std::shared_ptr<platform::Dispatch> CreateFilter(const std::string&) override { return filter; }
 };
 
 class AddTraceDialog : public ::testing::Test {
@@ -39,12 +39,12 @@ protected:
         list.LoadFrom({}, {{"Trova.MirrelFilter", "Active Simtrel Simulation"},
                            {"Trova.PellmarkFilter/ProjFile", "Active Project Output File"},
                            {"Trova.PellmarkFilter", "Spice Output Files (.OUT)"}});
-        dialog.model().LoadFilterListFrom(list);
+        dialog.Model().LoadFilterListFrom(list);
     }
     void set_project(const std::string& circuit)
     {
-        link.billboard().setText(IpcBillboard::kCircuitName, circuit);
-        link.billboard().setText(IpcBillboard::kProjectFolder, "C:\\work\\");
+        link.Billboard().setText(IpcBillboard::kCircuitName, circuit);
+        link.Billboard().setText(IpcBillboard::kProjectFolder, "C:\\work\\");
     }
     template <typename T>
     T* child(const QString& text)
@@ -77,7 +77,7 @@ TEST_F(AddTraceDialog, BrowseOffersTheLiveRunAndTheProjectOnlyWhenTheLauncherHas
     } cases[] = {{false, "", false, false}, {true, "", true, false}, {false, "rc", false, true}, {true, "rc", true, true}};
     for (const auto& c : cases) {
         ASSERT_TRUE(opened);
-        link.billboard().setByte(IpcBillboard::kSimulatorRunning, c.running);
+        link.Billboard().setByte(IpcBillboard::kSimulatorRunning, c.running);
         set_project(c.circuit);
         std::unique_ptr<QMenu> menu(dialog.BuildBrowseMenu());
         const auto actions = menu->actions();
@@ -106,7 +106,7 @@ TEST_F(AddTraceDialog, ShowsTheOpenSourceAndEnablesAddForALeafVector)
     EXPECT_TRUE(add->isEnabled());
     // A folder item turns Add off.
     dialog.filter->vectors["tran1"] = "v(1:x1)";
-    dialog.model().SelectAnalysis(1);
+    dialog.Model().SelectAnalysis(1);
     QTreeWidget* y_tree = dialog.findChildren<QTreeWidget*>().front();
     ASSERT_EQ(y_tree->topLevelItemCount(), 1);
     y_tree->setCurrentItem(y_tree->topLevelItem(0)->child(0));

@@ -34,8 +34,8 @@ protected:
     {
         ASSERT_TRUE(hive_.made());
         ASSERT_TRUE(doc_.OnNewDocument());
-        doc_.bridge()->Activate(true);
-        program_.set_active_document(&doc_);
+        doc_.Bridge()->Activate(true);
+        program_.SetActiveDocument(&doc_);
         viewerdlg::FilterList list;
         list.LoadFrom({}, kBuiltIns);
         model.LoadFilterListFrom(list);
@@ -49,7 +49,7 @@ protected:
     }
     const viewerdlg::VectorItem* y_item(const std::string& text)
     {
-        for (const auto& item : model.y_tree())
+        for (const auto& item : model.YTree())
             if (item.text == text)
                 return &item;
         return nullptr;
@@ -203,10 +203,10 @@ TEST_F(AddTraceTest, AnOperatingPointGoesToTheOutputWindowNotTheGraph)
     open_listing();
     model.SelectAnalysis(0);
     model.SelectYItem(y_item("v(out)"));
-    const std::size_t plots_before = doc().plots().size();
+    const std::size_t plots_before = doc().Plots().size();
     model.Add();
     EXPECT_EQ(shell.output, "v(out) = 0 volts\r\n");
-    EXPECT_EQ(doc().plots().size(), plots_before);
+    EXPECT_EQ(doc().Plots().size(), plots_before);
 }
 
 TEST_F(AddTraceTest, AddedTraceReachesTheDocument)
@@ -214,8 +214,8 @@ TEST_F(AddTraceTest, AddedTraceReachesTheDocument)
     open_listing();
     model.SelectYItem(y_item("v(in)"));
     model.Add();
-    ASSERT_NE(doc().current_plot(), nullptr);
-    graph::CGraphTrace* trace = doc().current_plot()->FindTraceByName("v(in)");
+    ASSERT_NE(doc().CurrentPlot(), nullptr);
+    graph::CGraphTrace* trace = doc().CurrentPlot()->FindTraceByName("v(in)");
     ASSERT_NE(trace, nullptr);
     EXPECT_EQ(trace->GetLength(1), 250000);
     EXPECT_TRUE(trace->GetVector(0)->IsImplicitX());
@@ -225,7 +225,7 @@ TEST_F(AddTraceTest, VectorTreesHoldSubcircuitFoldersAndTheDefaultX)
 {
     filter().vectors["tran1"] = std::string("v(1)\ni(vin)\x01\nv(2:x1)\x02\ntime\x04", 27);
     open_listing();
-    const auto& y = model.y_tree();
+    const auto& y = model.YTree();
     ASSERT_EQ(y.size(), 3u);
     EXPECT_EQ(y[0].text, ":x1 Subcircuit");
     ASSERT_EQ(y[0].children.size(), 1u);
@@ -233,10 +233,10 @@ TEST_F(AddTraceTest, VectorTreesHoldSubcircuitFoldersAndTheDefaultX)
     EXPECT_EQ(y[1].text, "i(vin)");
     EXPECT_EQ(y[1].flags, 1u);
     EXPECT_EQ(y[2].text, "v(1)");
-    ASSERT_EQ(model.x_tree().size(), 4u);
-    EXPECT_EQ(model.x_tree()[0].text, "default - time");
-    EXPECT_TRUE(model.all_test_points_enabled());
-    EXPECT_EQ(model.add_text(), "Add");
+    ASSERT_EQ(model.XTree().size(), 4u);
+    EXPECT_EQ(model.XTree()[0].text, "default - time");
+    EXPECT_TRUE(model.AllTestPointsEnabled());
+    EXPECT_EQ(model.AddText(), "Add");
 }
 
 TEST_F(AddTraceTest, TreeEdgeCases)
@@ -255,13 +255,13 @@ TEST_F(AddTraceTest, TreeEdgeCases)
     for (const auto& c : cases) {
         filter().vectors["tran1"] = c.list;
         open_listing();
-        EXPECT_EQ(model.y_tree().size(), c.y_items) << c.list;
-        EXPECT_EQ(model.x_tree().front().text, c.first_x) << c.list;
-        EXPECT_EQ(model.add_text(), c.add_text) << c.list;
-        EXPECT_EQ(model.add_enabled(), c.add_enabled) << c.list;
+        EXPECT_EQ(model.YTree().size(), c.y_items) << c.list;
+        EXPECT_EQ(model.XTree().front().text, c.first_x) << c.list;
+        EXPECT_EQ(model.AddText(), c.add_text) << c.list;
+        EXPECT_EQ(model.AddEnabled(), c.add_enabled) << c.list;
     }
-    EXPECT_EQ(model.y_tree().front().text, "a");
-    EXPECT_EQ(model.y_tree().front().flags, viewerdlg::kVectorWritable);
+    EXPECT_EQ(model.YTree().front().text, "a");
+    EXPECT_EQ(model.YTree().front().flags, viewerdlg::kVectorWritable);
 }
 
 TEST_F(AddTraceTest, NameFiltersStartFromTheRecommendationAndScroll)
@@ -269,18 +269,18 @@ TEST_F(AddTraceTest, NameFiltersStartFromTheRecommendationAndScroll)
     filter().usable_filters = "A\nB\nC\nD\nE\nF\nG";
     filter().recommended = "TF";
     open_listing();
-    EXPECT_EQ(model.name_filter_states(), (std::vector<int>{1, 0, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(model.NameFilterStates(), (std::vector<int>{1, 0, 1, 1, 1, 1, 1}));
     model.ScrollNameFilters(3, 0);
-    EXPECT_EQ(model.first_visible_filter(), 2);
+    EXPECT_EQ(model.FirstVisibleFilter(), 2);
     model.ScrollNameFilters(1, 0);
-    EXPECT_EQ(model.first_visible_filter(), 2);
+    EXPECT_EQ(model.FirstVisibleFilter(), 2);
     // A click keeps the state for later sources offering the same name.
     model.ApplyNameFilters(4); // "G"
     EXPECT_EQ(filter().calls_of("SetFilters").back(), "SetFilters(A\nC\nD\nE\nF)");
     open_listing();
     filter().usable_filters = "G\nA";
     ASSERT_EQ(model.OpenOutputFile("/work/b.out"), 1);
-    EXPECT_EQ(model.name_filter_states(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(model.NameFilterStates(), (std::vector<int>{0, 1}));
 }
 
 TEST_F(AddTraceTest, OpeningErrorsAreReportedOnlyInteractively)
@@ -326,12 +326,12 @@ TEST_F(AddTraceTest, ASourceWithoutNameStaysAttachedWithoutALine)
     filter().source = "";
     EXPECT_EQ(model.OpenSource(kOutput, true, "x.out"), 0);
     EXPECT_EQ(host.messages, std::vector<std::string>{"**** ERROR: QueryInterface failed. ****"});
-    EXPECT_TRUE(model.sources().empty());
+    EXPECT_TRUE(model.Sources().empty());
     filter().source = "C:\\work\\amp.cir.live";
     host.view = {true, true, "amp", "C:\\work\\"};
     ASSERT_EQ(model.OpenSource(kLive, true), 1);
-    ASSERT_EQ(model.sources().size(), 1u);
-    EXPECT_EQ(model.sources()[0].text, "C:\\work\\amp.cir");
+    ASSERT_EQ(model.Sources().size(), 1u);
+    EXPECT_EQ(model.Sources()[0].text, "C:\\work\\amp.cir");
     // Choosing the open live run again does nothing.
     filter().calls.clear();
     EXPECT_EQ(model.OpenSource(kLive, true), 0);
@@ -391,7 +391,7 @@ TEST_F(AddTraceTest, OpenFileByNameChoosesTheFilterFromTheName)
     EXPECT_EQ(model.OpenFileByName("\"C:\\w\\amp.cir\""), 1);
     EXPECT_EQ(filter().calls_of("Load"), std::vector<std::string>{"Load()"});
     filter().calls.clear();
-    EXPECT_EQ(model.OpenFileByName(model.sources()[static_cast<std::size_t>(model.selected_source())].text), 1);
+    EXPECT_EQ(model.OpenFileByName(model.Sources()[static_cast<std::size_t>(model.SelectedSource())].text), 1);
     EXPECT_TRUE(filter().calls.empty());
 }
 
@@ -406,9 +406,9 @@ TEST_F(AddTraceTest, AllTestPointsAddsTestPointsAndListsOperatingPoints)
     filter().vectors["tran1"] = std::string("v(1)\x02\nv(2)\nv(3)\x02\ntime\x04", 22);
     open_listing();
     model.OnAllTestPoints();
-    ASSERT_NE(doc().current_plot(), nullptr);
+    ASSERT_NE(doc().CurrentPlot(), nullptr);
     int shown = 0;
-    for (const graph::CGraphPlot* plot : doc().plots())
+    for (const graph::CGraphPlot* plot : doc().Plots())
         for (const char* name : {"v(1)", "v(2)", "v(3)"})
             shown += plot->FindTraceByName(name) ? (std::string(name) == "v(2)" ? 100 : 1) : 0;
     EXPECT_EQ(shown, 2) << "v(1) and v(3), not v(2)";
@@ -426,13 +426,13 @@ TEST_F(AddTraceTest, ASourceLineThatNoLongerLoadsIsRemoved)
     ASSERT_EQ(model.OpenOutputFile("/work/second.out"), 1);
     filter().source = "/work/second.out";
     ASSERT_EQ(model.OpenOutputFile("/work/second.out"), 1);
-    ASSERT_EQ(model.sources().size(), 2u);
+    ASSERT_EQ(model.Sources().size(), 2u);
     filter().load_code = filters::kFilterCannotOpen;
     model.SelectSource(0);
     EXPECT_EQ(host.beeps, 1);
-    ASSERT_EQ(model.sources().size(), 1u);
-    EXPECT_EQ(model.sources()[0].text, "/work/second.out");
-    EXPECT_EQ(model.selected_source(), 0);
+    ASSERT_EQ(model.Sources().size(), 1u);
+    EXPECT_EQ(model.Sources()[0].text, "/work/second.out");
+    EXPECT_EQ(model.SelectedSource(), 0);
 }
 
 TEST_F(AddTraceTest, ANamedXVectorIsLoadedAndPlottedByTheInterpreter)
@@ -440,7 +440,7 @@ TEST_F(AddTraceTest, ANamedXVectorIsLoadedAndPlottedByTheInterpreter)
     open_listing();
     model.SelectYItem(y_item("v(out)"));
     const viewerdlg::VectorItem* x = nullptr;
-    for (const auto& item : model.x_tree())
+    for (const auto& item : model.XTree())
         if (item.text == "v(in)")
             x = &item;
     ASSERT_NE(x, nullptr);
@@ -478,7 +478,7 @@ TEST_F(AddTraceTest, AFilterThatGoesAwayIsDroppedWithItsSourceLine)
         c.act(model);
         EXPECT_EQ(host.messages, std::vector<std::string>{"the filter has gone"}) << c.what;
         EXPECT_EQ(host.captions, std::vector<std::string>{"Error"}) << c.what;
-        EXPECT_TRUE(model.sources().empty()) << c.what;
+        EXPECT_TRUE(model.Sources().empty()) << c.what;
         EXPECT_EQ(model.GetSourcePath(true), "") << c.what;
     }
 }
@@ -530,8 +530,8 @@ TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
     EXPECT_TRUE(filter().calls.empty());
 
     ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
-    EXPECT_EQ(model.add_text(), "Read");
-    EXPECT_EQ(model.done_text(), "Write");
+    EXPECT_EQ(model.AddText(), "Read");
+    EXPECT_EQ(model.DoneText(), "Write");
     filter().calls.clear();
     EXPECT_EQ(model.WriteDspValue("share_a", 40000.0), 0);
     EXPECT_EQ(model.IsDspNode("a"), 7);
@@ -583,9 +583,9 @@ TEST(AddTraceMonteCarlo, TheBatchResultsOfferTheMonteButton)
         host.filter->lengths = {{"ref", 101}, {"l1c1", 101}, {"prob", 3}};
         EXPECT_EQ(model.OpenSource(kLive, false), 1) << c.what;
         EXPECT_EQ(host.created, std::vector<std::string>{"Trova.MirrelFilter"}) << c.what;
-        EXPECT_EQ(model.monte_flag(), c.monte) << c.what;
-        EXPECT_EQ(model.monte_enabled(), c.monte) << c.what;
-        EXPECT_EQ(model.monte_text(), "Monte") << c.what;
+        EXPECT_EQ(model.MonteFlag(), c.monte) << c.what;
+        EXPECT_EQ(model.MonteEnabled(), c.monte) << c.what;
+        EXPECT_EQ(model.MonteText(), "Monte") << c.what;
     }
 }
 

@@ -34,7 +34,7 @@ using viewerdlg::kFilterCommandBase;
 std::vector<std::string> prog_ids(const FilterList& list)
 {
     std::vector<std::string> out;
-    for (const FilterEntry& e : list.entries())
+    for (const FilterEntry& e : list.Entries())
         out.push_back(e.prog_id);
     return out;
 }
@@ -87,7 +87,7 @@ TEST(FilterList, ReadsBothProfilesAndWritesTheBuiltInEntriesToTheUsers)
     std::filesystem::remove(machine_file);
     EXPECT_EQ(prog_ids(list), (std::vector<std::string>{"Trova.DorrikFilter", "Trova.MirrelFilter",
                                                         "Trova.PellmarkFilter/ProjFile", "Trova.PellmarkFilter"}));
-    EXPECT_EQ(list.entries()[0].text, "CSDF Files (.csd)");
+    EXPECT_EQ(list.Entries()[0].text, "CSDF Files (.csd)");
     EXPECT_EQ(list.output_file_command, kFilterCommandBase + 3);
 }
 
@@ -105,7 +105,7 @@ protected:
     void fill(IpcBillboard::TextField field, const std::string& text)
     {
         for (std::size_t i = 0; i < field.size; ++i)
-            link.billboard().setByte(field.offset + i, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+            link.Billboard().setByte(field.offset + i, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
     }
 };
 
@@ -147,7 +147,7 @@ TEST_F(MailboxView, ClosedOrAbsentMailboxShowsNoLauncher)
     graphdoc::SuiteLink closed{presence, shell, block + "-closed"};
     EXPECT_FALSE(viewerdlg::ReadLauncherView(&closed).open);
     EXPECT_FALSE(viewerdlg::ReadLauncherView(&link).simulator_running);
-    link.billboard().setByte(IpcBillboard::kSimulatorRunning, 1);
+    link.Billboard().setByte(IpcBillboard::kSimulatorRunning, 1);
     EXPECT_TRUE(viewerdlg::ReadLauncherView(&link).simulator_running);
 }
 
@@ -240,8 +240,8 @@ TEST(ListingFilterEndToEnd, AddsAListedVectorThroughTheRealFilter)
     graphdoc::ViewerProgram program(&shell);
     graphdoc::CTrovaDoc doc(program);
     ASSERT_TRUE(doc.OnNewDocument());
-    doc.bridge()->Activate(true);
-    program.set_active_document(&doc);
+    doc.Bridge()->Activate(true);
+    program.SetActiveDocument(&doc);
     viewerdlg::AddTraceHost host;
     viewerdlg::CAddTraceModel model(program, host);
     FilterList list;
@@ -252,14 +252,14 @@ TEST(ListingFilterEndToEnd, AddsAListedVectorThroughTheRealFilter)
     EXPECT_EQ(model.GetCurrentAnalysis(), "TRAN");
     EXPECT_EQ(model.GetPointCount(), 3);
     const viewerdlg::VectorItem* v2 = nullptr;
-    for (const auto& item : model.y_tree())
+    for (const auto& item : model.YTree())
         if (item.text == "V(2)")
             v2 = &item;
     ASSERT_NE(v2, nullptr);
     model.SelectYItem(v2);
     model.Add();
-    ASSERT_NE(doc.current_plot(), nullptr);
-    const graph::CGraphTrace* trace = doc.current_plot()->FindTraceByName("V(2)");
+    ASSERT_NE(doc.CurrentPlot(), nullptr);
+    const graph::CGraphTrace* trace = doc.CurrentPlot()->FindTraceByName("V(2)");
     ASSERT_NE(trace, nullptr);
     ASSERT_EQ(trace->GetLength(1), 3);
     EXPECT_DOUBLE_EQ(trace->GetValue(1, 2, false), 2.2);

@@ -21,14 +21,14 @@ protected:
         ASSERT_TRUE(hive_.made());
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
+        doc_->Bridge()->Activate(true);
         plot_ = graphdoc_test::show_in_new_plot(*doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
         ASSERT_NE(plot_, nullptr);
-        plot_->cursors().clear();
+        plot_->Cursors().clear();
         plot_->SetCursor(0, 1.0, false);
         plot_->SetCursor(1, 3.0, false);
     }
-    bool has_cursor(int n) const { return plot_->cursors().count(n) != 0; }
+    bool has_cursor(int n) const { return plot_->Cursors().count(n) != 0; }
 
     testsupport::TemporaryHive hive_;
     graphdoc::RecordingViewerShell shell_;
@@ -110,8 +110,8 @@ TEST_F(CursorBarTest, TogglesHideTheCursor)
 {
     EXPECT_TRUE(bar_.Command(*doc_, kBarToggleHigh, "", false));
     EXPECT_FALSE(program_.SecondCursorShown);
-    EXPECT_FALSE(doc_->is_cursor_shown(1));
-    EXPECT_TRUE(doc_->is_cursor_shown(0));
+    EXPECT_FALSE(doc_->ShowsCursor(1));
+    EXPECT_TRUE(doc_->ShowsCursor(0));
 }
 
 struct FieldCase {

@@ -23,10 +23,10 @@ TEST_P(SelectOpenTest, OpensWithThePairSelected)
 {
     const OpenCase& c = GetParam();
     SelectCursorsModel m(c.ids, c.first, c.second, nullptr);
-    EXPECT_EQ(m.first_list().selected(), c.selected_first);
-    EXPECT_EQ(m.second_list().selected(), c.selected_second);
-    EXPECT_EQ(m.first_list().items(), c.first_items);
-    EXPECT_EQ(m.second_list().items(), c.second_items);
+    EXPECT_EQ(m.FirstList().Selected(), c.selected_first);
+    EXPECT_EQ(m.SecondList().Selected(), c.selected_second);
+    EXPECT_EQ(m.FirstList().Items(), c.first_items);
+    EXPECT_EQ(m.SecondList().Items(), c.second_items);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,23 +42,23 @@ TEST(SelectCursorsTest, ChoosingInOneListRemovesExactlyThatNumberFromTheOther)
     SelectCursorsModel m({0, 1, 10}, 0, 1, nullptr);
     // From list 1190 choose 10: it leaves list 1191, 0 comes back there.
     m.SelectFirst("10");
-    EXPECT_EQ(m.first(), 10);
-    EXPECT_EQ(m.second_list().items(), (Texts{"0", "1"}));
-    EXPECT_EQ(m.second_list().selected(), "1");
+    EXPECT_EQ(m.First(), 10);
+    EXPECT_EQ(m.SecondList().Items(), (Texts{"0", "1"}));
+    EXPECT_EQ(m.SecondList().Selected(), "1");
     // Choose 0 in list 1191: 0 leaves list 1190, 1 comes back there.
     m.SelectSecond("0");
-    EXPECT_EQ(m.first_list().items(), (Texts{"1", "10"}));
-    EXPECT_EQ(m.first_list().selected(), "10");
+    EXPECT_EQ(m.FirstList().Items(), (Texts{"1", "10"}));
+    EXPECT_EQ(m.FirstList().Selected(), "10");
     ASSERT_TRUE(m.Accept());
-    EXPECT_EQ(m.first(), 10);
-    EXPECT_EQ(m.second(), 0);
+    EXPECT_EQ(m.First(), 10);
+    EXPECT_EQ(m.Second(), 0);
 }
 
 TEST(SelectCursorsTest, ChoosingOneWithTenOfferedRemovesOneNotTen)
 {
     SelectCursorsModel m({0, 1, 10}, 0, 10, nullptr);
     m.SelectFirst("1");
-    EXPECT_EQ(m.second_list().items(), (Texts{"0", "10"}));
+    EXPECT_EQ(m.SecondList().Items(), (Texts{"0", "10"}));
 }
 
 TEST(SelectCursorsTest, AddingEnablesDeleteAndOffersTheNumberInBothLists)
@@ -68,13 +68,13 @@ TEST(SelectCursorsTest, AddingEnablesDeleteAndOffersTheNumberInBothLists)
         asked.push_back(from);
         return from + 3; // the document finds 2..4 in use
     });
-    EXPECT_FALSE(m.delete_enabled());
+    EXPECT_FALSE(m.DeleteEnabled());
     EXPECT_EQ(m.AddCursor(), 5u);
     EXPECT_EQ(asked, std::vector<unsigned>{2});
-    EXPECT_TRUE(m.delete_enabled());
-    EXPECT_EQ(m.cursor_ids(), (std::vector<unsigned>{0, 1, 5}));
-    EXPECT_EQ(m.first_list().items(), (Texts{"0", "5"}));
-    EXPECT_EQ(m.second_list().items(), (Texts{"1", "5"}));
+    EXPECT_TRUE(m.DeleteEnabled());
+    EXPECT_EQ(m.CursorIds(), (std::vector<unsigned>{0, 1, 5}));
+    EXPECT_EQ(m.FirstList().Items(), (Texts{"0", "5"}));
+    EXPECT_EQ(m.SecondList().Items(), (Texts{"1", "5"}));
 }
 
 TEST(SelectCursorsTest, FreeCursorNumberSkipsTheNumbersInUse)
@@ -86,25 +86,25 @@ TEST(SelectCursorsTest, FreeCursorNumberSkipsTheNumbersInUse)
 TEST(SelectCursorsTest, DeletingTheSecondReplacesItByTheFirstOtherNumber)
 {
     SelectCursorsModel m({0, 1, 3, 7}, 0, 7, nullptr);
-    DeleteCursorModel d(m.cursor_ids());
-    EXPECT_EQ(d.list().items(), (Texts{"3", "7"}));
-    EXPECT_EQ(d.list().selected(), "3");
+    DeleteCursorModel d(m.CursorIds());
+    EXPECT_EQ(d.List().Items(), (Texts{"3", "7"}));
+    EXPECT_EQ(d.List().Selected(), "3");
     d.Select("7");
     EXPECT_EQ(d.Question(), "Are you sure you want to delete cursor 7?");
     ASSERT_TRUE(d.Delete());
     m.AfterDelete();
-    EXPECT_EQ(m.cursor_ids(), (std::vector<unsigned>{0, 1, 3}));
-    EXPECT_EQ(m.second(), 1);
-    EXPECT_EQ(m.first_list().selected(), "0");
-    EXPECT_EQ(m.second_list().selected(), "1");
-    EXPECT_TRUE(m.delete_enabled());
+    EXPECT_EQ(m.CursorIds(), (std::vector<unsigned>{0, 1, 3}));
+    EXPECT_EQ(m.Second(), 1);
+    EXPECT_EQ(m.FirstList().Selected(), "0");
+    EXPECT_EQ(m.SecondList().Selected(), "1");
+    EXPECT_TRUE(m.DeleteEnabled());
 }
 
 TEST(SelectCursorsTest, DeleteNeverOffersCursorsZeroAndOne)
 {
     std::vector<unsigned> ids{0, 1};
     DeleteCursorModel d(ids);
-    EXPECT_TRUE(d.list().items().empty());
+    EXPECT_TRUE(d.List().Items().empty());
     EXPECT_EQ(d.Question(), "");
     EXPECT_FALSE(d.Delete());
     EXPECT_EQ(ids.size(), 2u);

@@ -32,22 +32,22 @@ TEST(SelectCursorsDialogTest, ListsShowThePairAndDeleteFollowsTheCount)
 {
     std::vector<unsigned> ids{0, 1, 2, 5};
     CSelectCursorsDlg dialog(nullptr, ids, 5, 2, nullptr);
-    EXPECT_EQ(dialog.first_list()->currentItem()->text(), "2");
-    EXPECT_EQ(dialog.second_list()->currentItem()->text(), "5");
-    EXPECT_EQ(texts(*dialog.first_list()), (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(dialog.FirstList()->currentItem()->text(), "2");
+    EXPECT_EQ(dialog.SecondList()->currentItem()->text(), "5");
+    EXPECT_EQ(texts(*dialog.FirstList()), (QStringList{"0", "1", "2"}));
 
     std::vector<unsigned> two{0, 1};
     CSelectCursorsDlg small(nullptr, two, -1, -1, [](unsigned from) { return from; });
-    EXPECT_FALSE(small.delete_button()->isEnabled());
+    EXPECT_FALSE(small.DeleteButton()->isEnabled());
     small.AddCursor();
-    EXPECT_TRUE(small.delete_button()->isEnabled());
-    EXPECT_EQ(texts(*small.second_list()), (QStringList{"1", "2"}));
+    EXPECT_TRUE(small.DeleteButton()->isEnabled());
+    EXPECT_EQ(texts(*small.SecondList()), (QStringList{"1", "2"}));
     // Choosing 2 in the first list takes it out of the second.
-    small.first_list()->setCurrentRow(1);
-    EXPECT_EQ(texts(*small.second_list()), (QStringList{"0", "1"}));
+    small.FirstList()->setCurrentRow(1);
+    EXPECT_EQ(texts(*small.SecondList()), (QStringList{"0", "1"}));
     small.accept();
     EXPECT_EQ(small.result(), QDialog::Accepted);
-    EXPECT_EQ(small.first(), 2);
+    EXPECT_EQ(small.First(), 2);
     EXPECT_EQ(two, (std::vector<unsigned>{0, 1, 2})) << "the added number goes back to the caller";
 }
 
@@ -56,7 +56,7 @@ TEST(DeleteCursorDialogTest, AsksAndStaysOpenOnNo)
     platform::ScopedRecordingMessages messages;
     std::vector<unsigned> ids{0, 1, 4, 9};
     CDeleteCursorDlg dialog(nullptr, ids);
-    dialog.list()->setCurrentRow(1);
+    dialog.List()->setCurrentRow(1);
     messages.answer(platform::id::No);
     dialog.accept();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -78,8 +78,8 @@ protected:
         ASSERT_TRUE(hive_.made());
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
-        program_.set_active_document(doc_.get());
+        doc_->Bridge()->Activate(true);
+        program_.SetActiveDocument(doc_.get());
         plot_ = graphdoc_test::show_in_new_plot(*doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
         ASSERT_NE(plot_, nullptr);
         plot_->SetCursor(0, 1.0, false);
@@ -87,10 +87,10 @@ protected:
         bar_ = std::make_unique<CCursorBar>(program_);
         bar_->Refill();
     }
-    QLineEdit* field(int id) const { return static_cast<QLineEdit*>(bar_->control(id)); }
+    QLineEdit* field(int id) const { return static_cast<QLineEdit*>(bar_->Control(id)); }
     bool highlighted(int id) const
     {
-        return bar_->control(id)->palette().color(QPalette::Base) == CCursorBar::HighlightColour();
+        return bar_->Control(id)->palette().color(QPalette::Base) == CCursorBar::HighlightColour();
     }
 
     testsupport::TemporaryHive hive_;
@@ -105,9 +105,9 @@ TEST_F(CursorBarWidgetTest, ShowsThePairAndMovesItFromTheAccumulator)
 {
     EXPECT_EQ(field(kBarXLow)->text(), "1.00");
     EXPECT_EQ(field(kBarDeltaX)->text(), "2.00");
-    EXPECT_EQ(static_cast<QPushButton*>(bar_->control(kBarToggleHigh))->text(), "Cur. 1");
-    EXPECT_EQ(bar_->control(kBarSelect)->toolTip(), "Select Cursors");
-    bar_->set_accumulator("2");
+    EXPECT_EQ(static_cast<QPushButton*>(bar_->Control(kBarToggleHigh))->text(), "Cur. 1");
+    EXPECT_EQ(bar_->Control(kBarSelect)->toolTip(), "Select Cursors");
+    bar_->SetAccumulator("2");
     bar_->Press(kBarToXLow);
     EXPECT_DOUBLE_EQ(plot_->GetCursorX(0, false), 2.0);
     EXPECT_EQ(field(kBarXLow)->text(), "2.00");

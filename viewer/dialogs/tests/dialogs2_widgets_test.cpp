@@ -54,13 +54,13 @@ TEST_F(WidgetTest, ExportDialogGrowsForManyNamesAndOffersOnlyWhatIsAllowed)
     CExportWaveformsDlg big(five, nullptr);
     small.adjustSize();
     big.adjustSize();
-    EXPECT_GT(big.names_label()->minimumHeight(), small.names_label()->minimumHeight());
+    EXPECT_GT(big.NamesLabel()->minimumHeight(), small.NamesLabel()->minimumHeight());
     EXPECT_GT(big.height(), small.height());
-    EXPECT_FALSE(big.linearize_button()->isEnabled());
-    EXPECT_FALSE(small.points_edit()->isEnabled());
-    small.linearize_button()->click();
-    EXPECT_TRUE(small.points_edit()->isEnabled());
-    EXPECT_EQ(small.spacing_field()->text(), QStringLiteral("10u"));
+    EXPECT_FALSE(big.LinearizeButton()->isEnabled());
+    EXPECT_FALSE(small.PointsEdit()->isEnabled());
+    small.LinearizeButton()->click();
+    EXPECT_TRUE(small.PointsEdit()->isEnabled());
+    EXPECT_EQ(small.SpacingField()->text(), QStringLiteral("10u"));
 }
 
 TEST_F(WidgetTest, LabelTextWidensForAnAutoLabelAndKeysStayInTheTextBox)
@@ -72,36 +72,36 @@ TEST_F(WidgetTest, LabelTextWidensForAnAutoLabelAndKeysStayInTheTextBox)
     dialog.show();
     QApplication::processEvents();
     const int narrow = dialog.width();
-    EXPECT_FALSE(dialog.master_group()->isVisibleTo(&dialog));
-    dialog.auto_label_box()->click();
-    EXPECT_TRUE(dialog.master_group()->isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.MasterGroup()->isVisibleTo(&dialog));
+    dialog.AutoLabelBox()->click();
+    EXPECT_TRUE(dialog.MasterGroup()->isVisibleTo(&dialog));
     EXPECT_GT(dialog.width(), narrow);
-    EXPECT_TRUE(dialog.text_box()->isReadOnly());
-    dialog.auto_label_box()->click();
-    EXPECT_FALSE(dialog.text_box()->isReadOnly());
+    EXPECT_TRUE(dialog.TextBox()->isReadOnly());
+    dialog.AutoLabelBox()->click();
+    EXPECT_FALSE(dialog.TextBox()->isReadOnly());
 
     // Ctrl+Enter on an empty text: the message, the dialog stays; Enter adds a line.
-    dialog.text_box()->setFocus();
-    key(dialog.text_box(), Qt::Key_Return, Qt::ControlModifier);
+    dialog.TextBox()->setFocus();
+    key(dialog.TextBox(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kEmptyLabelMessage);
     EXPECT_TRUE(dialog.isVisible());
-    key(dialog.text_box(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    key(dialog.text_box(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    key(dialog.text_box(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    EXPECT_EQ(dialog.text_box()->toPlainText(), QStringLiteral("a\nb"));
-    key(dialog.text_box(), Qt::Key_Return, Qt::ControlModifier);
+    key(dialog.TextBox(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    key(dialog.TextBox(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    key(dialog.TextBox(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    EXPECT_EQ(dialog.TextBox()->toPlainText(), QStringLiteral("a\nb"));
+    key(dialog.TextBox(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(model.fields().text, "a\r\nb");
+    EXPECT_EQ(model.Fields().text, "a\r\nb");
 }
 
 TEST_F(WidgetTest, TransparentGreysTheBackgroundButton)
 {
     CLabelTextModel model({}, nullptr);
     CLabelTextDlg dialog(model, nullptr);
-    EXPECT_TRUE(dialog.background_button()->isEnabled());
-    dialog.transparent_box()->click();
-    EXPECT_FALSE(dialog.background_button()->isEnabled());
+    EXPECT_TRUE(dialog.BackgroundButton()->isEnabled());
+    dialog.TransparentBox()->click();
+    EXPECT_FALSE(dialog.BackgroundButton()->isEnabled());
 }
 
 TEST_F(WidgetTest, TraceColorsShowsRowsAndGreysWhatCannotBeDone)
@@ -111,30 +111,30 @@ TEST_F(WidgetTest, TraceColorsShowsRowsAndGreysWhatCannotBeDone)
         entries[i].colour = static_cast<std::uint32_t>(i);
     CTraceColorsModel model(entries, entries[6], false);
     CTraceColorsDlg dialog(model, nullptr, nullptr);
-    EXPECT_TRUE(dialog.scroll_bar()->isEnabled());
-    EXPECT_EQ(dialog.scroll_bar()->value(), 2);
-    EXPECT_EQ(dialog.caption(0)->text(), QStringLiteral("Line 3:"));
-    EXPECT_FALSE(dialog.button(1058)->isEnabled()); // no plot: no Apply
-    EXPECT_FALSE(dialog.button(1063)->isEnabled()); // last selected: no Move Down
-    dialog.button(1062)->click();
-    EXPECT_TRUE(dialog.button(1063)->isEnabled());
+    EXPECT_TRUE(dialog.ScrollBar()->isEnabled());
+    EXPECT_EQ(dialog.ScrollBar()->value(), 2);
+    EXPECT_EQ(dialog.Caption(0)->text(), QStringLiteral("Line 3:"));
+    EXPECT_FALSE(dialog.Button(1058)->isEnabled()); // no plot: no Apply
+    EXPECT_FALSE(dialog.Button(1063)->isEnabled()); // last selected: no Move Down
+    dialog.Button(1062)->click();
+    EXPECT_TRUE(dialog.Button(1063)->isEnabled());
 
     CTraceColorsModel few(std::vector<graph::TraceStyle>(5), std::nullopt, true);
     CTraceColorsDlg small(few, nullptr, nullptr);
-    EXPECT_FALSE(small.scroll_bar()->isEnabled());
+    EXPECT_FALSE(small.ScrollBar()->isEnabled());
 }
 
 class ListSource : public MonteCarloSource {
 public:
-    std::int32_t plot_vectors(const std::string& plot, std::string& list) override
+    std::int32_t PlotVectors(const std::string& plot, std::string& list) override
     {
         list = plot == "prob" ? std::string("max(v(10))\nmax(v(9))\n") : std::string("time\x04\nv(out)\nv(a:x1)\n");
         return 0;
     }
-    std::string usable_modifiers(const std::string&) override { return {}; }
-    std::vector<std::string> source_plots() const override { return {"ref", "prob", "tran1"}; }
-    void select_source_plot(const std::string&, const std::string&) override {}
-    void set_rescale_mode(int) override {}
+    std::string UsableModifiers(const std::string&) override { return {}; }
+    std::vector<std::string> SourcePlots() const override { return {"ref", "prob", "tran1"}; }
+    void SelectSourcePlot(const std::string&, const std::string&) override {}
+    void SetRescaleMode(int) override {}
 };
 
 TEST_F(WidgetTest, MonteCarloRefreshShowsTheSourcesLists)
@@ -145,12 +145,12 @@ TEST_F(WidgetTest, MonteCarloRefreshShowsTheSourcesLists)
     CMonteCarloDlg dialog(std::make_unique<CMonteCarloModel>(program, source), nullptr);
     dialog.Refresh();
     EXPECT_TRUE(dialog.isVisible());
-    ASSERT_EQ(dialog.data_list()->count(), 2);
-    EXPECT_EQ(dialog.data_list()->item(0)->text(), QStringLiteral("max(v(9))"));
-    EXPECT_EQ(dialog.vector_tree()->topLevelItemCount(), 2); // v(out) and the ":x1 Subcircuit" node
-    EXPECT_EQ(dialog.x_axis_list()->itemText(0), QStringLiteral("default - time"));
-    EXPECT_FALSE(dialog.y_modifier_list()->isVisibleTo(&dialog));
-    EXPECT_TRUE(dialog.plot_all_button()->isEnabled());
+    ASSERT_EQ(dialog.DataList()->count(), 2);
+    EXPECT_EQ(dialog.DataList()->item(0)->text(), QStringLiteral("max(v(9))"));
+    EXPECT_EQ(dialog.VectorTree()->topLevelItemCount(), 2); // v(out) and the ":x1 Subcircuit" node
+    EXPECT_EQ(dialog.XAxisList()->itemText(0), QStringLiteral("default - time"));
+    EXPECT_FALSE(dialog.YModifierList()->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.PlotAllButton()->isEnabled());
 }
 
 } // namespace

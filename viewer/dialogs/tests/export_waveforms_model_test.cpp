@@ -21,7 +21,7 @@ protected:
 
 TEST_F(ExportWaveformsTest, SpacingFollowsTheTypedNumberOfPoints)
 {
-    EXPECT_EQ(model.spacing(), "10u");
+    EXPECT_EQ(model.Spacing(), "10u");
     model.SetMode(1);
     model.PointsFocusIn();
     const struct {
@@ -30,7 +30,7 @@ TEST_F(ExportWaveformsTest, SpacingFollowsTheTypedNumberOfPoints)
     } steps[] = {{"1", "10u"}, {"11", "100u"}, {"2", "100u"}, {"", "100u"}, {"x", "100u"}, {"5", "250u"}};
     for (const auto& s : steps) {
         model.PointsEdited(s.typed);
-        EXPECT_EQ(model.spacing(), s.spacing) << s.typed;
+        EXPECT_EQ(model.Spacing(), s.spacing) << s.typed;
     }
     EXPECT_TRUE(messages.shown.empty()); // no check while the edit has the focus
 }
@@ -67,13 +67,13 @@ TEST_F(ExportWaveformsTest, YesChecksTheRange)
 
 TEST_F(ExportWaveformsTest, RawDataNeedsNoPointsAndLinearizeMayBeBarred)
 {
-    EXPECT_FALSE(model.points_enabled());
+    EXPECT_FALSE(model.PointsEnabled());
     EXPECT_TRUE(model.Accept());
     EXPECT_FALSE(model.Answers().linearize);
     CExportWaveformsModel barred("f\r\nv", 1.0, "Hertz", false);
     barred.SetMode(1);
-    EXPECT_EQ(barred.mode(), 0);
-    EXPECT_FALSE(barred.points_enabled());
+    EXPECT_EQ(barred.Mode(), 0);
+    EXPECT_FALSE(barred.PointsEnabled());
 }
 
 TEST(ExportWaveformsLayout, TheDialogGrowsByTheMissingHeight)

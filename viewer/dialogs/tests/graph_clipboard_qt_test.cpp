@@ -38,7 +38,7 @@ protected:
             *d = std::make_unique<graphdoc::CTrovaDoc>(program_);
             ASSERT_TRUE((*d)->OnNewDocument());
         }
-        source_->bridge()->Activate(true);
+        source_->Bridge()->Activate(true);
         graph::CGraphPlot* plot =
             graphdoc_test::show_in_new_plot(*source_, graphdoc_test::time_trace(*source_, "v1", {0, 1, 2, 3}, {0, 10, 20, 30}));
         ASSERT_NE(plot, nullptr);
@@ -66,8 +66,8 @@ TEST_F(ClipboardQtTest, CopyThroughTheClipboardPastesIntoAnotherDocument)
     EXPECT_TRUE(data->hasFormat(TransferMimeType("Trova5_Traces")));
     EXPECT_TRUE(ClipboardOffersPaste(*target_));
     ASSERT_TRUE(PasteFromClipboard(*target_));
-    ASSERT_EQ(target_->plots().size(), 1u);
-    EXPECT_NE(target_->plots().front()->FindTraceByName("v1"), nullptr);
+    ASSERT_EQ(target_->Plots().size(), 1u);
+    EXPECT_NE(target_->Plots().front()->FindTraceByName("v1"), nullptr);
 }
 
 TEST_F(ClipboardQtTest, PicturesOfThePageComeWithTheFormats)

@@ -81,15 +81,15 @@ TEST(HoverTest, TimerRestartsOnlyForANewPointAndTheTipIsErasedOnce)
 {
     GraphViewModel m;
     EXPECT_TRUE(m.MouseMoveHover({10, 10}).restart_timer);
-    EXPECT_TRUE(m.hover_timer_running());
+    EXPECT_TRUE(m.HoverTimerRunning());
     EXPECT_FALSE(m.MouseMoveHover({10, 10}).restart_timer) << "the same point does not restart it";
     EXPECT_TRUE(m.HoverTimerFired(false, true));
-    EXPECT_FALSE(m.hover_timer_running());
+    EXPECT_FALSE(m.HoverTimerRunning());
     m.TipShown({14, 30, 60, 44});
     const HoverMove move = m.MouseMoveHover({11, 10});
     ASSERT_TRUE(move.erase_tip.has_value());
     EXPECT_EQ(*move.erase_tip, (Rect32{14, 30, 60, 44}));
-    EXPECT_EQ(m.tip_rect().left, -1);
+    EXPECT_EQ(m.TipRect().left, -1);
     EXPECT_FALSE(m.MouseMoveHover({12, 10}).erase_tip.has_value());
 }
 
@@ -100,7 +100,7 @@ TEST(HoverTest, NoTipUnderTheWaitCursorOrOutsideTheView)
     EXPECT_FALSE(m.HoverTimerFired(true, true));
     m.MouseMoveHover({11, 10});
     EXPECT_FALSE(m.HoverTimerFired(false, false));
-    EXPECT_FALSE(m.hover_timer_running());
+    EXPECT_FALSE(m.HoverTimerRunning());
 }
 
 TEST(ZoomTest, BandCornersAreOrderedAndTheOldBandIsErased)
@@ -120,8 +120,8 @@ TEST(ZoomTest, BandCornersAreOrderedAndTheOldBandIsErased)
     const ZoomRelease r = m.LeftButtonUpZoom({120, 80}, true);
     EXPECT_EQ(r.kind, ZoomRelease::Band);
     EXPECT_EQ(r.band, (Rect32{100, 80, 120, 100}));
-    EXPECT_EQ(m.drag_start(), (Point32{-1, -1}));
-    EXPECT_EQ(m.band().left, -1);
+    EXPECT_EQ(m.DragStart(), (Point32{-1, -1}));
+    EXPECT_EQ(m.Band().left, -1);
 }
 
 struct ReleaseCase {
@@ -154,11 +154,11 @@ TEST(ZoomTest, EscapeAndToggleEndTheDrag)
     EXPECT_TRUE(m.ToggleZoomCursor());
     m.LeftButtonDown({1, 1});
     EXPECT_TRUE(m.Escape());
-    EXPECT_FALSE(m.zoom_cursor());
-    EXPECT_EQ(m.drag_start().x, -1);
+    EXPECT_FALSE(m.ZoomCursor());
+    EXPECT_EQ(m.DragStart().x, -1);
     m.MouseMoveHover({3, 3});
     EXPECT_TRUE(m.ToggleZoomCursor());
-    EXPECT_FALSE(m.hover_timer_running()) << "zoom mode stops the hover timer";
+    EXPECT_FALSE(m.HoverTimerRunning()) << "zoom mode stops the hover timer";
 }
 
 // ---------------------------------------------------------------------------
@@ -211,7 +211,7 @@ protected:
         ASSERT_TRUE(hive_.made());
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
+        doc_->Bridge()->Activate(true);
     }
     graph::CGraphTrace* add_plot()
     {

@@ -32,7 +32,7 @@ namespace {
 // A shell whose view updates repaint the test's view.
 class ViewShell : public graphdoc::RecordingViewerShell {
 public:
-    void update_views(graphdoc::CTrovaDoc&) override
+    void UpdateViews(graphdoc::CTrovaDoc&) override
     {
         ++view_updates;
         if (view)
@@ -50,15 +50,15 @@ protected:
         ASSERT_TRUE(hive_.made());
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
+        doc_->Bridge()->Activate(true);
         graph::CGraphTrace* trace = graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 0, 1, 1, 1});
-        graph::TraceStyle style = trace->style();
+        graph::TraceStyle style = trace->Style();
         style.colour = kRed;
-        trace->set_style(style);
+        trace->SetStyle(style);
         plot_ = graphdoc_test::show_in_new_plot(*doc_, trace);
         ASSERT_NE(plot_, nullptr);
         trace_ = plot_->GetCurrentTrace();
-        trace_->set_style(style);
+        trace_->SetStyle(style);
         view_ = std::make_unique<CGraphView>(*doc_, program_);
         shell_.view = view_.get();
         view_->resize(640, 480);
@@ -154,13 +154,13 @@ TEST_F(GraphViewTest, ACursorDraggedWithTheMouseLandsWhereItWasDropped)
 TEST_F(GraphViewTest, ZoomCursorBandZoomsTheXAxis)
 {
     view_->ToggleZoomCursor();
-    ASSERT_TRUE(view_->zoom_cursor_on());
+    ASSERT_TRUE(view_->ZoomCursorOn());
     const QPoint a = pixel(1.0, 1.0), b = pixel(2.0, 0.0);
     drag(a, b);
-    EXPECT_GE(trace_->axis_minimum(0), 0.5);
-    EXPECT_LE(trace_->axis_maximum(0), 2.5);
-    EXPECT_EQ(view_->model().band().left, -1);
-    EXPECT_EQ(doc_->mouse_state().pan, false) << "no pan while zooming";
+    EXPECT_GE(trace_->AxisMinimum(0), 0.5);
+    EXPECT_LE(trace_->AxisMaximum(0), 2.5);
+    EXPECT_EQ(view_->Model().Band().left, -1);
+    EXPECT_EQ(doc_->GetMouseState().pan, false) << "no pan while zooming";
 }
 
 TEST_F(GraphViewTest, EscapeLeavesZoomMode)
@@ -168,7 +168,7 @@ TEST_F(GraphViewTest, EscapeLeavesZoomMode)
     view_->ToggleZoomCursor();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(view_.get(), &esc);
-    EXPECT_FALSE(view_->zoom_cursor_on());
+    EXPECT_FALSE(view_->ZoomCursorOn());
 }
 
 TEST_F(GraphViewTest, KeysReachTheDocument)
@@ -226,16 +226,16 @@ TEST_F(GraphViewTest, APdfPageShowsThePrintedPicture)
     graph::ImportedPlot data;
     data.columns = {graph_test::column("time", {0, 1, 2, 3, 4}), graph_test::column("v2", {1, 0, 1, 0, 1})};
     auto* trace = new graph::CGraphTrace(data, doc_->NextWaveNumber());
-    graph::TraceStyle style = trace->style();
+    graph::TraceStyle style = trace->Style();
     style.colour = kRed;
-    trace->set_style(style);
+    trace->SetStyle(style);
     script::ScriptPlot* sp = nullptr;
     script::ScriptVector* x = nullptr;
     graph::CGraphPlot* second = doc_->CreatePlot(trace, sp, x);
     doc_->AppendPlot(second);
     std::vector<graph::CGraphTrace*> one{trace};
     ASSERT_TRUE(second->PasteTraces(one));
-    second->GetCurrentTrace()->set_style(style);
+    second->GetCurrentTrace()->SetStyle(style);
 
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
@@ -315,16 +315,16 @@ TEST_F(GraphViewTest, HoverTipNamesTheTraceAfterHalfASecond)
     const QPoint on_curve = pixel(3.0, 1.0);
     QCursor::setPos(view_->mapToGlobal(on_curve));
     mouse(QEvent::MouseMove, on_curve, Qt::NoButton, Qt::NoButton);
-    ASSERT_TRUE(view_->model().hover_timer_running());
+    ASSERT_TRUE(view_->Model().HoverTimerRunning());
     QEventLoop wait;
     QTimer::singleShot(GraphViewModel::kHoverDelayMs + 200, &wait, &QEventLoop::quit);
     wait.exec();
     ASSERT_FALSE(shell_.status_texts.empty());
     EXPECT_EQ(shell_.status_texts.back().rfind("(1): v1 ", 0), 0u) << shell_.status_texts.back();
-    EXPECT_NE(view_->model().tip_rect().left, -1);
+    EXPECT_NE(view_->Model().TipRect().left, -1);
     // The next move takes the tip away.
     mouse(QEvent::MouseMove, on_curve + QPoint(0, 30), Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(view_->model().tip_rect().left, -1);
+    EXPECT_EQ(view_->Model().TipRect().left, -1);
 }
 
 TEST_F(GraphViewTest, TracesDropOnlyOntoPlotsWithTheirXUnits)

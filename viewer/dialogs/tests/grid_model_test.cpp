@@ -30,9 +30,9 @@ class GridModelTest : public graphdoc_test::DocumentTest {
 protected:
     GridModel open(int style, graphdoc::GridTargets targets = {})
     {
-        if (!doc().current_plot())
+        if (!doc().CurrentPlot())
             add("p1", "v1");
-        doc().current_plot()->grid_style = style;
+        doc().CurrentPlot()->grid_style = style;
         return GridModel(doc(), targets, 0xFFFFFF);
     }
 };
@@ -50,11 +50,11 @@ TEST_P(GridOpenTest, ShowsTheStyleAndOffersOnlyCompatibleChoices)
 {
     const OpenCase& c = GetParam();
     const GridModel m = open(c.style);
-    EXPECT_EQ(m.major(), c.major);
-    EXPECT_EQ(m.minor(), c.minor);
-    EXPECT_EQ(m.ticks(), c.ticks);
-    EXPECT_EQ(m.minor_enabled(), c.minor_enabled);
-    EXPECT_EQ(m.ticks_enabled(), c.ticks_enabled);
+    EXPECT_EQ(m.Major(), c.major);
+    EXPECT_EQ(m.Minor(), c.minor);
+    EXPECT_EQ(m.Ticks(), c.ticks);
+    EXPECT_EQ(m.MinorEnabled(), c.minor_enabled);
+    EXPECT_EQ(m.TicksEnabled(), c.ticks_enabled);
     EXPECT_EQ(m.GetGridStyle(), c.style);
 }
 
@@ -69,10 +69,10 @@ TEST_F(GridModelTest, ClearingMajorLinesDropsMinorLines)
 {
     GridModel m = open(2);
     m.SetShow(false, true, false);
-    EXPECT_FALSE(m.minor());
-    EXPECT_FALSE(m.minor_enabled());
-    EXPECT_FALSE(m.major_colour_enabled());
-    EXPECT_TRUE(m.ticks_enabled());
+    EXPECT_FALSE(m.Minor());
+    EXPECT_FALSE(m.MinorEnabled());
+    EXPECT_FALSE(m.MajorColourEnabled());
+    EXPECT_TRUE(m.TicksEnabled());
     EXPECT_EQ(m.GetGridStyle(), 0);
 }
 
@@ -80,33 +80,33 @@ TEST_F(GridModelTest, SettingMinorLinesClearsTickMarks)
 {
     GridModel m = open(4);
     m.SetShow(true, true, false);
-    EXPECT_FALSE(m.ticks_enabled());
-    EXPECT_TRUE(m.minor_colour_enabled());
+    EXPECT_FALSE(m.TicksEnabled());
+    EXPECT_TRUE(m.MinorColourEnabled());
     EXPECT_EQ(m.GetGridStyle(), 2);
 }
 
 TEST_F(GridModelTest, AllDocumentsSetsAndGreysTheTargetsBelow)
 {
     GridModel m = open(1, {true, false, false, true});
-    EXPECT_TRUE(m.targets().this_document);
-    EXPECT_TRUE(m.targets().current_plot);
-    EXPECT_FALSE(m.active_document_enabled());
-    EXPECT_FALSE(m.selected_graph_enabled());
+    EXPECT_TRUE(m.Targets().this_document);
+    EXPECT_TRUE(m.Targets().current_plot);
+    EXPECT_FALSE(m.ActiveDocumentEnabled());
+    EXPECT_FALSE(m.SelectedGraphEnabled());
     m.SetAllDocuments(false);
-    EXPECT_TRUE(m.active_document_enabled());
-    EXPECT_FALSE(m.selected_graph_enabled());
+    EXPECT_TRUE(m.ActiveDocumentEnabled());
+    EXPECT_FALSE(m.SelectedGraphEnabled());
     m.SetActiveDocument(false);
-    EXPECT_TRUE(m.selected_graph_enabled());
+    EXPECT_TRUE(m.SelectedGraphEnabled());
 }
 
 TEST_F(GridModelTest, WithoutAPlotThePreferencesShowAndDocumentTargetsAreGreyed)
 {
-    doc().program().preferences().edit().grid_style = 3;
+    doc().Program().Preferences().Edit().grid_style = 3;
     const GridModel m(doc(), {}, 0xFFFFFF);
     EXPECT_EQ(m.GetGridStyle(), 3);
-    EXPECT_FALSE(m.all_documents_enabled());
-    EXPECT_FALSE(m.active_document_enabled());
-    EXPECT_FALSE(m.selected_graph_enabled());
+    EXPECT_FALSE(m.AllDocumentsEnabled());
+    EXPECT_FALSE(m.ActiveDocumentEnabled());
+    EXPECT_FALSE(m.SelectedGraphEnabled());
 }
 
 TEST_F(GridModelTest, TicksOnlySampleOfOneHundredByNinety)
@@ -118,7 +118,7 @@ TEST_F(GridModelTest, TicksOnlySampleOfOneHundredByNinety)
         const int length = std::abs(l.x2 - l.x1) + std::abs(l.y2 - l.y1);
         const bool middle = l.x1 == 49 || l.y1 == 44; // i = 5: 0 - 1 + 50, 0 - 1 + 45
         EXPECT_EQ(length, middle ? 12 : 6) << l.x1 << "," << l.y1;
-        EXPECT_EQ(l.colour, m.colour(1)); // border colour without major lines
+        EXPECT_EQ(l.colour, m.Colour(1)); // border colour without major lines
     }
     EXPECT_EQ(lines[0].y1, 88); // along the bottom edge
 }
@@ -133,14 +133,14 @@ TEST_F(GridModelTest, ApplyToTheSelectedGraphOnlyLeavesTheOtherPlots)
     p1->grid_style = 1;
     GridModel m(doc(), {false, false, true, false}, 0xFFFFFF);
     m.SetShow(true, true, false);
-    m.set_colour(0, 0x00FF00);
-    ApplyGridChoice(doc().program(), doc(), m.targets(), m.Choice());
+    m.SetColour(0, 0x00FF00);
+    ApplyGridChoice(doc().Program(), doc(), m.Targets(), m.Choice());
     EXPECT_EQ(p2->grid_style, 2);
     EXPECT_EQ(p1->grid_style, 1);
     EXPECT_EQ(doc().own_background_, 0);
 
     m.SetActiveDocument(true);
-    ApplyGridChoice(doc().program(), doc(), m.targets(), m.Choice());
+    ApplyGridChoice(doc().Program(), doc(), m.Targets(), m.Choice());
     EXPECT_EQ(p1->grid_style, 2);
     EXPECT_EQ(doc().own_background_, 1);
     EXPECT_EQ(doc().background_colour_, 0x00FF00u);

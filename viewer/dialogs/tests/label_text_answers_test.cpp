@@ -76,10 +76,10 @@ TEST(LabelTextAnswers, TheDialogsAutomaticTextIsTheDocumentsText)
     c.master_x = c.this_y = true;
     c.cursor = 1;
     model.SetValues(c);
-    EXPECT_EQ(model.fields().text, "cursor 1 mx ty");
+    EXPECT_EQ(model.Fields().text, "cursor 1 mx ty");
     Answer out;
     AutoAnswer got;
-    AnswerOfFields(model.fields(), out, got);
+    AnswerOfFields(model.Fields(), out, got);
     EXPECT_TRUE(got.on && got.master_x && got.this_y && !got.master_y);
     EXPECT_EQ(out.text, "cursor 1 mx ty");
     platform::setMessageService(nullptr);

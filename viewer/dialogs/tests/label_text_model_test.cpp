@@ -36,34 +36,34 @@ TEST_F(LabelTextTest, AutomaticLabelsBuildTheirTextFromTheValueBoxes)
         built_for_cursor.push_back(c.cursor);
         return std::string(c.master_y ? "y = 1.5\r\n" : "") + (c.this_x ? "x = 2m" : "");
     });
-    EXPECT_FALSE(model.wide());
+    EXPECT_FALSE(model.Wide());
     model.SetAutoLabel(true);
-    EXPECT_TRUE(model.wide());
-    EXPECT_TRUE(model.text_read_only());
+    EXPECT_TRUE(model.Wide());
+    EXPECT_TRUE(model.TextReadOnly());
     model.SetCursor(1); // alone: no new text
-    EXPECT_EQ(model.fields().text, "typed");
-    AutoLabelChoice values = model.fields().values;
+    EXPECT_EQ(model.Fields().text, "typed");
+    AutoLabelChoice values = model.Fields().values;
     values.master_y = true;
     model.SetValues(values);
-    EXPECT_EQ(model.fields().text, "y = 1.5\r\n");
+    EXPECT_EQ(model.Fields().text, "y = 1.5\r\n");
     EXPECT_EQ(built_for_cursor, std::vector<int>{1});
     model.SetAutoLabel(false);
-    EXPECT_FALSE(model.wide());
+    EXPECT_FALSE(model.Wide());
 
     // Not allowed: the box stays off.
     fields.auto_label_allowed = false;
     CLabelTextModel barred(fields, nullptr);
     barred.SetAutoLabel(true);
-    EXPECT_FALSE(barred.wide());
-    EXPECT_FALSE(barred.auto_label_enabled());
+    EXPECT_FALSE(barred.Wide());
+    EXPECT_FALSE(barred.AutoLabelEnabled());
 }
 
 TEST_F(LabelTextTest, TransparentGreysTheBackgroundAndAnEmptyTextIsRefused)
 {
     CLabelTextModel model({}, nullptr);
-    EXPECT_TRUE(model.background_enabled());
+    EXPECT_TRUE(model.BackgroundEnabled());
     model.SetTransparent(true);
-    EXPECT_FALSE(model.background_enabled());
+    EXPECT_FALSE(model.BackgroundEnabled());
     EXPECT_FALSE(model.Accept());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kEmptyLabelMessage);
@@ -91,9 +91,9 @@ TEST(RulerTabs, ClicksAddTabsAtTheNearerTickAndDragsMoveOrDeleteThem)
         ASSERT_TRUE(ruler.Press(s.press));
         ruler.Move(s.release, s.inside);
         EXPECT_TRUE(ruler.Release(s.release, s.inside));
-        EXPECT_EQ(ruler.tabs(), s.tabs) << s.press;
+        EXPECT_EQ(ruler.Tabs(), s.tabs) << s.press;
     }
-    EXPECT_EQ(ruler.taken(), -1);
+    EXPECT_EQ(ruler.Taken(), -1);
     EXPECT_EQ(RulerTabs::InchLabel(80), 10);
     EXPECT_EQ(RulerTabs::InchLabel(88), 11);
     EXPECT_EQ(RulerTabs::InchLabel(84), 0);
@@ -105,7 +105,7 @@ TEST(RulerTabs, TheRulerHoldsAtMostThirtyTwoTabs)
     for (int i = 0; i < 40; ++i)
         if (ruler.Press(12 * (i + 1)))
             ruler.Release(12 * (i + 1), true);
-    EXPECT_EQ(ruler.tabs().size(), RulerTabs::kMostTabs);
+    EXPECT_EQ(ruler.Tabs().size(), RulerTabs::kMostTabs);
 }
 
 TEST_F(LabelTextTest, RichLabelRoundTripKeepsAlignmentTabsAndSuperscript)
@@ -113,14 +113,14 @@ TEST_F(LabelTextTest, RichLabelRoundTripKeepsAlignmentTabsAndSuperscript)
     QTextDocument document;
     const std::string stored = graph::PlainToRichText("Vout\tmax");
     CLabelRichTextModel model(document, stored, 96);
-    EXPECT_EQ(model.justification(), 0);
-    ASSERT_EQ(model.ruler().tabs().size(), 1u);
-    EXPECT_EQ(model.ruler().tabs()[0], 60); // 900 twips at 96 pixels per inch
+    EXPECT_EQ(model.Justification(), 0);
+    ASSERT_EQ(model.Ruler().Tabs().size(), 1u);
+    EXPECT_EQ(model.Ruler().Tabs()[0], 60); // 900 twips at 96 pixels per inch
 
     model.SetJustification(1);
-    model.ruler().SetWidth(400);
-    ASSERT_TRUE(model.ruler().Press(120));
-    model.ruler().Release(120, true);
+    model.Ruler().SetWidth(400);
+    ASSERT_TRUE(model.Ruler().Press(120));
+    model.Ruler().Release(120, true);
     model.ApplyTabs();
     QTextCursor selection(&document);
     selection.setPosition(1);
@@ -134,8 +134,8 @@ TEST_F(LabelTextTest, RichLabelRoundTripKeepsAlignmentTabsAndSuperscript)
 
     QTextDocument again;
     CLabelRichTextModel reopened(again, rtf, 96);
-    EXPECT_EQ(reopened.justification(), 1);
-    EXPECT_EQ(reopened.ruler().tabs(), (std::vector<int>{60, 120}));
+    EXPECT_EQ(reopened.Justification(), 1);
+    EXPECT_EQ(reopened.Ruler().Tabs(), (std::vector<int>{60, 120}));
     QTextCursor out(&again);
     out.setPosition(2);
     EXPECT_EQ(CLabelRichTextModel::PositioningOf(out), 1);

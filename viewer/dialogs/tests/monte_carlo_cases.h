@@ -30,7 +30,7 @@ inline script::ScriptVector* AddCaseVector(script::ScriptPlot* plot, const std::
 // order a source lists them.
 inline std::vector<std::string> MakeMonteCarloCases(graphdoc::CTrovaDoc& document, int cases, int points)
 {
-    script::ActiveScriptContext own(document.bridge()->context());
+    script::ActiveScriptContext own(document.Bridge()->Context());
     std::vector<std::string> names{"ref", "prob"};
     for (int c = 0; c <= cases; ++c) {
         const std::string name = c == 0 ? "ref" : "case" + std::to_string(c);
@@ -58,15 +58,15 @@ inline std::vector<std::string> MakeMonteCarloCases(graphdoc::CTrovaDoc& documen
 class CasesSource : public MonteCarloSource {
 public:
     explicit CasesSource(std::vector<std::string> plots) : plots_(std::move(plots)) {}
-    std::int32_t plot_vectors(const std::string& plot, std::string& list) override
+    std::int32_t PlotVectors(const std::string& plot, std::string& list) override
     {
         list = plot == "prob" ? std::string("index\x04\n") : std::string("time\x04\nv(out)\n");
         return 0;
     }
-    std::string usable_modifiers(const std::string&) override { return {}; }
-    std::vector<std::string> source_plots() const override { return plots_; }
-    void select_source_plot(const std::string&, const std::string&) override {}
-    void set_rescale_mode(int) override {}
+    std::string UsableModifiers(const std::string&) override { return {}; }
+    std::vector<std::string> SourcePlots() const override { return plots_; }
+    void SelectSourcePlot(const std::string&, const std::string&) override {}
+    void SetRescaleMode(int) override {}
 
 private:
     std::vector<std::string> plots_;

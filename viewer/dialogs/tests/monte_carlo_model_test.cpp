@@ -17,7 +17,7 @@ using namespace viewerdlg;
 
 class FakeSource : public MonteCarloSource {
 public:
-    std::int32_t plot_vectors(const std::string& plot, std::string& list) override
+    std::int32_t PlotVectors(const std::string& plot, std::string& list) override
     {
         const auto found = vectors.find(plot);
         if (found == vectors.end())
@@ -25,19 +25,19 @@ public:
         list = found->second;
         return 0;
     }
-    std::string usable_modifiers(const std::string&) override { return modifiers; }
-    std::vector<std::string> source_plots() const override { return plots; }
-    void select_source_plot(const std::string& plot, const std::string& button) override
+    std::string UsableModifiers(const std::string&) override { return modifiers; }
+    std::vector<std::string> SourcePlots() const override { return plots; }
+    void SelectSourcePlot(const std::string& plot, const std::string& button) override
     {
         selected.push_back(plot + "|" + button);
     }
-    void set_rescale_mode(int mode) override { rescale.push_back(mode); }
-    bool add_sweep_vector(const std::string& path, const std::string& x, bool x_is_scale) override
+    void SetRescaleMode(int mode) override { rescale.push_back(mode); }
+    bool AddSweepVector(const std::string& path, const std::string& x, bool x_is_scale) override
     {
         added.push_back(path + "|" + x + "|" + (x_is_scale ? "scale" : "vector"));
         return true;
     }
-    void set_document_undo(graphdoc::CTrovaDoc&, bool on) override { undo_switches.push_back(on); }
+    void SetDocumentUndo(graphdoc::CTrovaDoc&, bool on) override { undo_switches.push_back(on); }
 
     std::map<std::string, std::string> vectors;
     std::string modifiers;
@@ -55,7 +55,7 @@ public:
     std::vector<std::string> scripts;
 
 protected:
-    void run(graphdoc::CTrovaDoc&, const std::string& text, bool) override { scripts.push_back(text); }
+    void Run(graphdoc::CTrovaDoc&, const std::string& text, bool) override { scripts.push_back(text); }
 };
 
 class MonteCarloTest : public ::testing::Test {
@@ -64,7 +64,7 @@ protected:
     {
         platform::setMessageService(&messages);
         ASSERT_TRUE(doc.OnNewDocument());
-        program.set_active_document(&doc);
+        program.SetActiveDocument(&doc);
         source.vectors["prob"] = std::string("max(v(out))\nindex\x04\n");
         source.vectors["ref"] = std::string("time\x04\nv(out)\nv(in)\nib(q1)\nv(n:x2:x1)\nv(m:x1)\n");
         source.plots = {"tran1", "ref", "prob", "constants"};
@@ -73,8 +73,8 @@ protected:
     int tree_index(const std::string& text) const { return tree_index_in(model, text); }
     static int tree_index_in(const CMonteCarloModel& m, const std::string& text)
     {
-        for (std::size_t i = 0; i < m.tree().size(); ++i)
-            if (m.tree()[i].text == text)
+        for (std::size_t i = 0; i < m.Tree().size(); ++i)
+            if (m.Tree()[i].text == text)
                 return static_cast<int>(i);
         return -1;
     }
@@ -89,7 +89,7 @@ protected:
     static void choose_in(CMonteCarloModel& m, const std::string& vector, const std::string& function)
     {
         m.SelectTreeItem(tree_index_in(m, vector));
-        const auto& f = m.functions();
+        const auto& f = m.Functions();
         m.SelectFunction(static_cast<int>(std::find(f.begin(), f.end(), function) - f.begin()));
     }
 
@@ -106,23 +106,23 @@ TEST_F(MonteCarloTest, RefreshFillsTheListsFromTheSource)
 {
     model.Refresh();
     EXPECT_EQ(source.selected, std::vector<std::string>{"prob|Monte"});
-    ASSERT_EQ(model.data_list().size(), 1u);
-    EXPECT_EQ(model.data_list()[0].text, "max(v(out))");
-    EXPECT_EQ(model.kind_scale(), "index");
-    ASSERT_FALSE(model.x_axis_list().empty());
-    EXPECT_EQ(model.x_axis_list()[0].text, "default - time");
-    EXPECT_EQ(model.x_axis_list()[1].text, "ib(q1)"); // natural order after the default entry
+    ASSERT_EQ(model.DataList().size(), 1u);
+    EXPECT_EQ(model.DataList()[0].text, "max(v(out))");
+    EXPECT_EQ(model.KindScale(), "index");
+    ASSERT_FALSE(model.XAxisList().empty());
+    EXPECT_EQ(model.XAxisList()[0].text, "default - time");
+    EXPECT_EQ(model.XAxisList()[1].text, "ib(q1)"); // natural order after the default entry
     // Functions sorted: "average" first, "trise" and "tfall" for a real vector.
-    EXPECT_EQ(model.functions().front(), "average");
-    EXPECT_EQ(model.functions().size(), 9u);
-    EXPECT_TRUE(model.plot_all_enabled());
+    EXPECT_EQ(model.Functions().front(), "average");
+    EXPECT_EQ(model.Functions().size(), 9u);
+    EXPECT_TRUE(model.PlotAllEnabled());
 
     source.vectors["ref"] = "v(out)\n";
     source.plots = {"prob"};
     model.Refresh();
-    EXPECT_EQ(model.x_axis_list()[0].text, "default");
-    EXPECT_FALSE(model.plot_all_enabled());
-    EXPECT_FALSE(model.add_function_enabled());
+    EXPECT_EQ(model.XAxisList()[0].text, "default");
+    EXPECT_FALSE(model.PlotAllEnabled());
+    EXPECT_FALSE(model.AddFunctionEnabled());
 }
 
 TEST_F(MonteCarloTest, SubcircuitVectorsStandUnderTheirNodes)
@@ -132,12 +132,12 @@ TEST_F(MonteCarloTest, SubcircuitVectorsStandUnderTheirNodes)
     const int outer = tree_index(":x2:x1 Subcircuit");
     ASSERT_GE(inner, 0);
     ASSERT_GE(outer, 0);
-    EXPECT_EQ(model.tree()[static_cast<std::size_t>(inner)].parent, -1);
-    EXPECT_EQ(model.tree()[static_cast<std::size_t>(outer)].parent, inner);
-    EXPECT_EQ(model.tree()[static_cast<std::size_t>(tree_index("v(n:x2:x1)"))].parent, outer);
-    EXPECT_EQ(model.tree()[static_cast<std::size_t>(tree_index("v(m:x1)"))].parent, inner);
+    EXPECT_EQ(model.Tree()[static_cast<std::size_t>(inner)].parent, -1);
+    EXPECT_EQ(model.Tree()[static_cast<std::size_t>(outer)].parent, inner);
+    EXPECT_EQ(model.Tree()[static_cast<std::size_t>(tree_index("v(n:x2:x1)"))].parent, outer);
+    EXPECT_EQ(model.Tree()[static_cast<std::size_t>(tree_index("v(m:x1)"))].parent, inner);
     // The first top-level leaf is selected, not the subcircuit node.
-    EXPECT_EQ(model.tree()[static_cast<std::size_t>(model.tree_selection())].text, "ib(q1)");
+    EXPECT_EQ(model.Tree()[static_cast<std::size_t>(model.TreeSelection())].text, "ib(q1)");
 }
 
 TEST_F(MonteCarloTest, ComplexVectorsTakeTheModifierAndTheirOwnFunctions)
@@ -145,13 +145,13 @@ TEST_F(MonteCarloTest, ComplexVectorsTakeTheModifierAndTheirOwnFunctions)
     source.vectors["ref"] = "frequency\x04\nv(out)*\n";
     source.modifiers = "Mag*\nPhase*\n";
     model.Refresh();
-    EXPECT_TRUE(model.complex());
-    EXPECT_TRUE(model.y_modifier_shown());
-    EXPECT_EQ(model.functions().size(), 7u);
+    EXPECT_TRUE(model.Complex());
+    EXPECT_TRUE(model.YModifierShown());
+    EXPECT_EQ(model.Functions().size(), 7u);
     model.SelectYModifier(1); // Phase
     choose("v(out)", "rms");
     ASSERT_TRUE(model.AddFunctionToPlot());
-    EXPECT_EQ(model.data_list()[static_cast<std::size_t>(model.data_selection())].text,
+    EXPECT_EQ(model.DataList()[static_cast<std::size_t>(model.DataSelection())].text,
               "rms(phaseextend(Phase(v(out))))");
     EXPECT_NE(model.scripts.at(0).find("\r\nprint rms(phaseextend(Phase(v(out))))\r\n"), std::string::npos);
 }
@@ -235,7 +235,7 @@ TEST_F(MonteCarloTest, PlotAllCasesPlotsEveryCaseWithoutUndoAboveTenPlots)
     source.plots = {"ref", "prob", "tran1", "bad name"};
     model.scripts.clear();
     source.undo_switches.clear();
-    model.SelectXAxis(static_cast<int>(model.x_axis_list().size()) - 1); // v(out) as x
+    model.SelectXAxis(static_cast<int>(model.XAxisList().size()) - 1); // v(out) as x
     ASSERT_TRUE(model.PlotAllCases());
     EXPECT_EQ(model.scripts,
               (std::vector<std::string>{"setplot tran1\r\nplot tran1.v(out) tran1.v(out)\r\nrename currentname tran1_v(out)\r\n",
@@ -267,14 +267,14 @@ TEST_F(SweepTest, RefreshOffersTheSweepScaleFirst)
 {
     sweep.Refresh();
     EXPECT_EQ(source.selected, std::vector<std::string>{"sweep|Sweep"});
-    ASSERT_EQ(sweep.sweep_x_list().size(), 3u);
-    EXPECT_EQ(sweep.sweep_x_list()[0].text, "default - rload");
-    EXPECT_TRUE(sweep.sweep_function_enabled());
+    ASSERT_EQ(sweep.SweepXList().size(), 3u);
+    EXPECT_EQ(sweep.SweepXList()[0].text, "default - rload");
+    EXPECT_TRUE(sweep.SweepFunctionEnabled());
 
     source.vectors["sweep"] = "gain\n";
     sweep.Refresh();
-    EXPECT_EQ(sweep.sweep_x_list()[0].text, "");
-    EXPECT_FALSE(sweep.sweep_function_enabled());
+    EXPECT_EQ(sweep.SweepXList()[0].text, "");
+    EXPECT_FALSE(sweep.SweepFunctionEnabled());
 }
 
 TEST_F(SweepTest, AddPlotsAgainstTheScaleOrTheChosenVector)
@@ -291,10 +291,10 @@ TEST_F(SweepTest, AddFunctionNeedsAGraphAndRunsTheStepScript)
 {
     sweep.Refresh();
     choose_in(sweep, "v(out)", "min");
-    program.set_active_document(nullptr);
+    program.SetActiveDocument(nullptr);
     EXPECT_FALSE(sweep.AddFunctionToPlot());
     EXPECT_EQ(shown(), std::vector<std::string>{"Please prvide a graph to in which to draw."});
-    program.set_active_document(&doc);
+    program.SetActiveDocument(&doc);
     ASSERT_TRUE(sweep.AddFunctionToPlot());
     EXPECT_EQ(sweep.scripts, std::vector<std::string>{SweepStepScript("homecursors\r\nprint min(v(out))\r\n")});
 }

@@ -23,20 +23,20 @@ TEST(MonteCarloRun, PlotAllCasesShowsOneTracePerCase)
     viewerdlg::CMonteCarloModel model(s.program, source);
     model.Refresh();
     int v_out = -1;
-    for (std::size_t i = 0; i < model.tree().size(); ++i)
-        if (model.tree()[i].text == "v(out)")
+    for (std::size_t i = 0; i < model.Tree().size(); ++i)
+        if (model.Tree()[i].text == "v(out)")
             v_out = static_cast<int>(i);
     model.SelectTreeItem(v_out);
     ASSERT_TRUE(model.PlotAllCases());
     EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.shown[0].text);
     std::set<std::string> names;
     int traces = 0;
-    for (const graph::CGraphPlot* plot : doc.plots())
-        for (const graph::CGraphTrace* t : plot->traces()) {
+    for (const graph::CGraphPlot* plot : doc.Plots())
+        for (const graph::CGraphTrace* t : plot->Traces()) {
             ++traces;
             names.insert(t->GetVectorName(1));
         }
-    EXPECT_EQ(traces, 12) << doc.bridge()->pending_output();
+    EXPECT_EQ(traces, 12) << doc.Bridge()->PendingOutput();
     EXPECT_EQ(names.count("case1_v(out)"), 1u);
     EXPECT_EQ(names.count("case12_v(out)"), 1u);
     platform::setMessageService(nullptr);

@@ -77,7 +77,7 @@ TEST_F(NameDialogsTest, AnEditSurvivesChoosingAnotherPlotAndOkRenamesBothWithUnd
     add("Alpha", "v1");
     add("Beta", "v2");
     RenamePlotModel m(doc());
-    EXPECT_EQ(m.current(), 1); // the current plot
+    EXPECT_EQ(m.Current(), 1); // the current plot
     ASSERT_TRUE(m.Commit("Gamma"));
     m.Select(0);
     ASSERT_TRUE(m.Accept("Alpha")); // own name in any case passes
@@ -113,7 +113,7 @@ protected:
     }
     std::string generated(graph::CGraphPlot& p, int index)
     {
-        const auto& e = p.legend_entries()[static_cast<std::size_t>(index)];
+        const auto& e = p.LegendEntries()[static_cast<std::size_t>(index)];
         std::string text;
         return p.BuildAxisTitle(text, e.axis, e.key, true, nullptr, nullptr, true);
     }
@@ -123,13 +123,13 @@ TEST_F(AxisLegendsTest, TabsNameTheAxesAndStartGenerated)
 {
     graph::CGraphPlot& p = legend_plot();
     AxisLegendsModel m(p, 1);
-    ASSERT_EQ(m.axes().size(), 2u);
-    EXPECT_EQ(m.axes()[0].tab_text, "X");
-    EXPECT_EQ(m.axes()[1].tab_text, "Y1");
-    EXPECT_EQ(m.current(), 1);
-    EXPECT_TRUE(m.read_only());
-    EXPECT_EQ(m.axes()[1].legend, generated(p, 1));
-    EXPECT_FALSE(m.axes()[1].legend.empty());
+    ASSERT_EQ(m.Axes().size(), 2u);
+    EXPECT_EQ(m.Axes()[0].tab_text, "X");
+    EXPECT_EQ(m.Axes()[1].tab_text, "Y1");
+    EXPECT_EQ(m.Current(), 1);
+    EXPECT_TRUE(m.ReadOnly());
+    EXPECT_EQ(m.Axes()[1].legend, generated(p, 1));
+    EXPECT_FALSE(m.Axes()[1].legend.empty());
 }
 
 TEST_F(AxisLegendsTest, ATypedLegendIsKeptWhileAnotherTabIsGenerated)
@@ -137,17 +137,17 @@ TEST_F(AxisLegendsTest, ATypedLegendIsKeptWhileAnotherTabIsGenerated)
     graph::CGraphPlot& p = legend_plot();
     AxisLegendsModel m(p, 1);
     m.SetAutomatic(false);
-    EXPECT_FALSE(m.read_only());
+    EXPECT_FALSE(m.ReadOnly());
     m.Commit("Volts out");
     m.SelectTab(0);
-    EXPECT_TRUE(m.read_only());
-    m.Accept(m.axes()[0].legend);
-    EXPECT_EQ(p.legend_entries()[1].user_text, "Volts out");
-    EXPECT_EQ(p.legend_entries()[0].user_text, "");
+    EXPECT_TRUE(m.ReadOnly());
+    m.Accept(m.Axes()[0].legend);
+    EXPECT_EQ(p.LegendEntries()[1].user_text, "Volts out");
+    EXPECT_EQ(p.LegendEntries()[0].user_text, "");
     // Reopened: the typed legend shows, not generated.
     AxisLegendsModel again(p, 1);
-    EXPECT_FALSE(again.axes()[1].automatic);
-    EXPECT_EQ(again.axes()[1].legend, "Volts out");
+    EXPECT_FALSE(again.Axes()[1].automatic);
+    EXPECT_EQ(again.Axes()[1].legend, "Volts out");
 }
 
 TEST_F(AxisLegendsTest, ALegendTypedAsTheGeneratedTitleIsStoredEmptyAndGenerateAllResets)
@@ -156,16 +156,16 @@ TEST_F(AxisLegendsTest, ALegendTypedAsTheGeneratedTitleIsStoredEmptyAndGenerateA
     AxisLegendsModel m(p, 1);
     m.SetAutomatic(false);
     m.Accept(generated(p, 1));
-    EXPECT_EQ(p.legend_entries()[1].user_text, "");
+    EXPECT_EQ(p.LegendEntries()[1].user_text, "");
 
     AxisLegendsModel typed(p, 1);
     typed.SetAutomatic(false);
     typed.Commit("mine");
     typed.GenerateAll();
-    EXPECT_TRUE(typed.read_only());
-    EXPECT_EQ(typed.axes()[1].legend, generated(p, 1));
-    typed.Accept(typed.axes()[1].legend);
-    EXPECT_EQ(p.legend_entries()[1].user_text, "");
+    EXPECT_TRUE(typed.ReadOnly());
+    EXPECT_EQ(typed.Axes()[1].legend, generated(p, 1));
+    typed.Accept(typed.Axes()[1].legend);
+    EXPECT_EQ(p.LegendEntries()[1].user_text, "");
 }
 
 struct SizeCase {
@@ -189,11 +189,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSizeTest,
 TEST_F(NameDialogsTest, FilePropertiesOfAnUnsavedAndASavedDocument)
 {
     const FileProperties unsaved = ReadFileProperties(doc(), 4);
-    EXPECT_EQ(unsaved.path, doc().title() + " has not been saved.");
+    EXPECT_EQ(unsaved.path, doc().Title() + " has not been saved.");
     EXPECT_EQ(unsaved.size, "");
     const std::string path = ::testing::TempDir() + "plot_name_dialogs_f.grf";
     std::ofstream(path) << std::string(1500, 'x');
-    doc().set_path(path);
+    doc().SetPath(path);
     const FileProperties saved = ReadFileProperties(doc(), 4);
     EXPECT_EQ(saved.path, path);
     EXPECT_EQ(saved.size, "1,500 bytes");
@@ -209,23 +209,23 @@ TEST_F(NameDialogsTest, MarginsStayWithinTheirRangeAndRefuseOutsideValues)
     m.Spin(kMarginLeft, +1);
     m.Spin(kMarginTop, -1);
     m.SetToZero(kMarginRight);
-    EXPECT_EQ(m.margins(), (std::array<int, 4>{50, 0, 0, 5}));
+    EXPECT_EQ(m.Margins(), (std::array<int, 4>{50, 0, 0, 5}));
     EXPECT_EQ(m.Read(kMarginBottom, 51), std::optional<int>(kMarginBottom));
     EXPECT_EQ(m.Read(kMarginBottom, std::nullopt), std::optional<int>(kMarginBottom));
     ASSERT_EQ(messages_.shown.size(), 2u);
     EXPECT_EQ(messages_.shown[0].text, "Please enter an integer between 0 and 50.");
     EXPECT_EQ(m.Read(kMarginBottom, 7), std::nullopt);
-    EXPECT_EQ(m.margin(kMarginBottom), 7);
+    EXPECT_EQ(m.Margin(kMarginBottom), 7);
 }
 
 TEST_F(NameDialogsTest, MarginsWithoutChangeAddNoUndoStepAndChangesUndo)
 {
     add("Alpha", "v1");
     doc().SetModifiedFlag(false);
-    const auto steps = doc().undo_chain().records().size();
-    EXPECT_FALSE(ApplyMargins(doc(), MarginsModel(doc()).margins()));
+    const auto steps = doc().GetUndoChain().Records().size();
+    EXPECT_FALSE(ApplyMargins(doc(), MarginsModel(doc()).Margins()));
     EXPECT_FALSE(doc().IsModified());
-    EXPECT_EQ(doc().undo_chain().records().size(), steps);
+    EXPECT_EQ(doc().GetUndoChain().Records().size(), steps);
     EXPECT_TRUE(ApplyMargins(doc(), {1, 2, 3, 4}));
     EXPECT_TRUE(doc().IsModified());
     EXPECT_EQ(doc().margin_bottom_, 4);

@@ -133,23 +133,23 @@ public:
     int beeps = 0;
     bool creation_fails = false;
 
-    viewerdlg::LauncherView launcher() const override { return view; }
-    std::shared_ptr<platform::Dispatch> create_filter(const std::string& prog_id) override
+    viewerdlg::LauncherView Launcher() const override { return view; }
+    std::shared_ptr<platform::Dispatch> CreateFilter(const std::string& prog_id) override
     {
         created.push_back(prog_id);
         return creation_fails ? nullptr : filter;
     }
-    bool file_exists(const std::string& path) const override
+    bool FileExists(const std::string& path) const override
     {
         return std::find(existing_files.begin(), existing_files.end(), path) != existing_files.end();
     }
-    std::string program_folder() const override { return "/opt/korvalen/pv"; }
-    void message_box(const std::string& text, const std::string& caption) override
+    std::string ProgramFolder() const override { return "/opt/korvalen/pv"; }
+    void MessageBox(const std::string& text, const std::string& caption) override
     {
         messages.push_back(text);
         captions.push_back(caption);
     }
-    void beep() override { ++beeps; }
+    void Beep() override { ++beeps; }
 };
 
 } // namespace addtrace_test

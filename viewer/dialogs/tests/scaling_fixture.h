@@ -24,7 +24,7 @@ protected:
         platform::setMessageService(&messages_);
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
+        doc_->Bridge()->Activate(true);
     }
     void TearDown() override
     {
@@ -63,7 +63,7 @@ protected:
         }
         plot_->SetCurrentTrace(v1_);
         v1_->SetSelected(true);
-        model_.preview().SetGeometry({0, 0, 200, 100});
+        model_.Preview().SetGeometry({0, 0, 200, 100});
         model_.UpdateFromPlot(true);
     }
     double num(const std::string& text) const

@@ -20,14 +20,14 @@ class ScalingTest : public ScalingFixture {};
 TEST_F(ScalingTest, LinearAxisLoadsScaleAndOffsetAndAnUpClickDoublesTheScale)
 {
     make_plot(linear_x(), false, 0, 10);
-    EXPECT_DOUBLE_EQ(num(model_.axis(0).first), 1);
-    EXPECT_DOUBLE_EQ(num(model_.axis(0).second), 5);
-    EXPECT_EQ(model_.label(0), "x scale");
-    EXPECT_EQ(model_.second_spin_range(0), 500);
+    EXPECT_DOUBLE_EQ(num(model_.Axis(0).first), 1);
+    EXPECT_DOUBLE_EQ(num(model_.Axis(0).second), 5);
+    EXPECT_EQ(model_.Label(0), "x scale");
+    EXPECT_EQ(model_.SecondSpinRange(0), 500);
     model_.FirstSpin(0, +1);
-    EXPECT_DOUBLE_EQ(num(model_.axis(0).first), 2);
-    EXPECT_DOUBLE_EQ(model_.axis(0).min, -5);
-    EXPECT_DOUBLE_EQ(model_.axis(0).max, 15);
+    EXPECT_DOUBLE_EQ(num(model_.Axis(0).first), 2);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).min, -5);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).max, 15);
     EXPECT_TRUE(messages_.beeps.empty());
 }
 
@@ -45,9 +45,9 @@ TEST_P(OffsetSpinTest, MovesTheRange)
     const OffsetCase& c = GetParam();
     make_plot(linear_x(), false, 0, 10, 0, 10);
     model_.SecondSpin(c.axis, c.delta);
-    EXPECT_NEAR(model_.axis(c.axis).min, c.min, 1e-12);
-    EXPECT_NEAR(model_.axis(c.axis).max, c.max, 1e-12);
-    EXPECT_NEAR(num(model_.axis(c.axis).second), (c.min + c.max) / 2, 1e-9);
+    EXPECT_NEAR(model_.Axis(c.axis).min, c.min, 1e-12);
+    EXPECT_NEAR(model_.Axis(c.axis).max, c.max, 1e-12);
+    EXPECT_NEAR(num(model_.Axis(c.axis).second), (c.min + c.max) / 2, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OffsetSpinTest,
@@ -71,15 +71,15 @@ TEST_P(LogMinMaxSpinTest, StepsWholeDecades)
     make_plot({1, 10, 100, 1000}, true, 0, 3);
     model_.SetMode(ScalingMode::MinMax);
     model_.UpdateFromPlot(false);
-    EXPECT_DOUBLE_EQ(model_.axis(0).cycles, 3);
-    EXPECT_EQ(model_.label(0), "x minimum");
+    EXPECT_DOUBLE_EQ(model_.Axis(0).cycles, 3);
+    EXPECT_EQ(model_.Label(0), "x minimum");
     if (c.second)
         model_.SecondSpin(0, c.delta);
     else
         model_.FirstSpin(0, c.delta);
-    EXPECT_NEAR(model_.axis(0).min, c.min, 1e-12);
-    EXPECT_NEAR(model_.axis(0).max, c.max, 1e-9);
-    EXPECT_DOUBLE_EQ(model_.axis(0).cycles, c.cycles);
+    EXPECT_NEAR(model_.Axis(0).min, c.min, 1e-12);
+    EXPECT_NEAR(model_.Axis(0).max, c.max, 1e-9);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).cycles, c.cycles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogMinMaxSpinTest,
@@ -92,13 +92,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogMinMaxSpinTest,
 TEST_F(ScalingTest, LogCyclesSpinNeverLeavesZeroDecades)
 {
     make_plot({1, 10, 100, 1000}, true, 0, 1);
-    EXPECT_EQ(model_.label(0), "x cycles");
+    EXPECT_EQ(model_.Label(0), "x cycles");
     model_.FirstSpin(0, -1);
     EXPECT_EQ(messages_.beeps.size(), 1u);
-    EXPECT_DOUBLE_EQ(model_.axis(0).cycles, 1);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).cycles, 1);
     model_.FirstSpin(0, +1);
-    EXPECT_DOUBLE_EQ(model_.axis(0).cycles, 2);
-    EXPECT_NEAR(model_.axis(0).max, 100, 1e-9);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).cycles, 2);
+    EXPECT_NEAR(model_.Axis(0).max, 100, 1e-9);
 }
 
 struct TypedCase {
@@ -127,8 +127,8 @@ TEST_P(TypedValueTest, IsCheckedAndTaken)
     if (c.accepted) {
         EXPECT_EQ(r, FieldEditResult::Accepted);
         EXPECT_TRUE(messages_.shown.empty());
-        EXPECT_NEAR(model_.axis(0).min, c.min, 1e-9);
-        EXPECT_NEAR(model_.axis(0).max, c.max, 1e-9);
+        EXPECT_NEAR(model_.Axis(0).min, c.min, 1e-9);
+        EXPECT_NEAR(model_.Axis(0).max, c.max, 1e-9);
         return;
     }
     EXPECT_EQ(r, FieldEditResult::KeepEditing);
@@ -164,9 +164,9 @@ TEST_F(ScalingTest, CancelOnARefusedValueRestoresAndLeavesTheLimits)
     make_plot(linear_x(), false, 0, 10);
     messages_.answer(platform::id::Cancel);
     EXPECT_EQ(model_.FieldEdited(kXSecond, "x"), FieldEditResult::Restored);
-    EXPECT_DOUBLE_EQ(model_.axis(0).min, 0);
-    EXPECT_DOUBLE_EQ(model_.axis(0).max, 10);
-    EXPECT_DOUBLE_EQ(num(model_.axis(0).second), 5);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).min, 0);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).max, 10);
+    EXPECT_DOUBLE_EQ(num(model_.Axis(0).second), 5);
 }
 
 TEST_F(ScalingTest, TypingIsIgnoredWhileStandardIntervalsAreOn)
@@ -195,13 +195,13 @@ TEST_P(ApplyRefusalTest, NamesTheFieldAndWritesNothing)
     model_.SetMode(c.mode);
     model_.UpdateFromPlot(false);
     ASSERT_EQ(model_.FieldEdited(c.typed, c.field_text), FieldEditResult::Accepted);
-    const auto undo_steps = doc_->undo_chain().records().size();
+    const auto undo_steps = doc_->GetUndoChain().Records().size();
     EXPECT_EQ(model_.Apply(), c.focus);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, c.message);
     EXPECT_EQ(messages_.shown[0].caption, "Error");
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 10);
-    EXPECT_EQ(doc_->undo_chain().records().size(), undo_steps);
+    EXPECT_EQ(doc_->GetUndoChain().Records().size(), undo_steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,9 +244,9 @@ TEST_F(ScalingTest, APlotWithoutCurrentTraceLeavesTheFieldsEmptyAndDisabled)
     plot_->SetCurrentTrace(nullptr);
     model_.UpdateFromPlot(true);
     for (int a = 0; a < 2; ++a) {
-        EXPECT_EQ(model_.axis(a).first, "");
-        EXPECT_EQ(model_.axis(a).second, "");
-        EXPECT_FALSE(model_.axis(a).enabled);
+        EXPECT_EQ(model_.Axis(a).first, "");
+        EXPECT_EQ(model_.Axis(a).second, "");
+        EXPECT_FALSE(model_.Axis(a).enabled);
     }
     EXPECT_EQ(model_.Apply(), kNoField);
     EXPECT_TRUE(messages_.shown.empty());
@@ -266,16 +266,16 @@ TEST_F(ScalingTest, SwitchToScaleAndOffsetIsRefusedForAFractionOfADecade)
     EXPECT_EQ(model_.ChangeMode(ScalingMode::ScaleOffset), kXSecond);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, ScalingModel::kLogRange);
-    EXPECT_EQ(model_.mode(), ScalingMode::MinMax);
-    EXPECT_EQ(model_.label(0), "x minimum");
+    EXPECT_EQ(model_.Mode(), ScalingMode::MinMax);
+    EXPECT_EQ(model_.Label(0), "x minimum");
 }
 
 TEST_F(ScalingTest, StandardIntervalsWidenToRoundLimitsWithoutWriting)
 {
     make_plot(linear_x(), false, 0.3, 9.7);
     model_.StandardIntervalsClicked(true);
-    EXPECT_DOUBLE_EQ(model_.axis(0).min, 0);
-    EXPECT_DOUBLE_EQ(model_.axis(0).max, 10);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).min, 0);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).max, 10);
     EXPECT_DOUBLE_EQ(v1_->GetAxisMin(0, true), 0.3);
 }
 
@@ -294,15 +294,15 @@ TEST_F(ScalingTest, OffsetSpinsStopWhenTheViewBoxWouldLeaveThePreview)
     for (int i = 0; i < 40; ++i)
         model_.SecondSpin(0, +1);
     EXPECT_FALSE(messages_.beeps.empty());
-    const auto& box = model_.preview().view_box();
-    EXPECT_LT(box.left, model_.preview().preview_rect().right);
-    EXPECT_LT(model_.axis(0).max, 40);
+    const auto& box = model_.Preview().ViewBox();
+    EXPECT_LT(box.left, model_.Preview().PreviewRect().right);
+    EXPECT_LT(model_.Axis(0).max, 40);
 }
 
 TEST_F(ScalingTest, PanLineClicksApplyOnlyAtTheEndOfTheScroll)
 {
     make_plot(linear_x(), false, 0, 5);
-    EXPECT_EQ(model_.preview().x_scroll().page, 5000);
+    EXPECT_EQ(model_.Preview().GetXScroll().page, 5000);
     model_.PanScroll(ScrollCode::LineRight, 0);
     EXPECT_DOUBLE_EQ(v1_->GetAxisMin(0, true), 0);
     model_.PanScroll(ScrollCode::EndScroll, 0);
@@ -322,8 +322,8 @@ TEST_F(ScalingTest, ZoomThumbSetsTheWindowEndAndAppliesAtTheEnd)
 {
     make_plot(linear_x(), false, 0, 5);
     model_.ZoomScroll(ScrollCode::ThumbTrack, 8000);
-    EXPECT_DOUBLE_EQ(model_.preview().x_scroll().width, 8);
-    EXPECT_EQ(model_.preview().x_scroll().page, 8000);
+    EXPECT_DOUBLE_EQ(model_.Preview().GetXScroll().width, 8);
+    EXPECT_EQ(model_.Preview().GetXScroll().page, 8000);
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 5);
     model_.ZoomScroll(ScrollCode::EndScroll, 8000);
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 8);
@@ -334,16 +334,16 @@ TEST_F(ScalingTest, ZoomThumbWithStandardIntervalsWidensToRoundLimits)
     make_plot(linear_x(), false, 0, 5);
     model_.SetStandardIntervals(true);
     model_.ZoomScroll(ScrollCode::ThumbTrack, 7300); // end 7.3: ten steps of 1
-    EXPECT_DOUBLE_EQ(model_.preview().x_scroll().start, 0);
-    EXPECT_DOUBLE_EQ(model_.preview().x_scroll().width, 10);
+    EXPECT_DOUBLE_EQ(model_.Preview().GetXScroll().start, 0);
+    EXPECT_DOUBLE_EQ(model_.Preview().GetXScroll().width, 10);
 }
 
 TEST_F(ScalingTest, LinkMakesTheCurrentTraceMasterWithThreeAutoLabelsAndUnlinkClears)
 {
     make_plot(linear_x(), false, 0, 10);
     std::vector<std::string> calls;
-    ScalingLinkHooks& hooks = model_.link_hooks();
-    EXPECT_FALSE(model_.link_enabled());
+    ScalingLinkHooks& hooks = model_.LinkHooks();
+    EXPECT_FALSE(model_.LinkEnabled());
     hooks.can_link = [](graphdoc::CTrovaDoc&, graph::CGraphPlot&) { return true; };
     hooks.set_master = [&](graphdoc::CTrovaDoc&, graph::CGraphTrace& t) {
         calls.push_back("master " + t.GetVectorName(1));
@@ -352,7 +352,7 @@ TEST_F(ScalingTest, LinkMakesTheCurrentTraceMasterWithThreeAutoLabelsAndUnlinkCl
     hooks.create_auto_label = [&](graphdoc::CTrovaDoc&, int choice) {
         calls.push_back("label " + std::to_string(choice));
     };
-    EXPECT_TRUE(model_.link_enabled());
+    EXPECT_TRUE(model_.LinkEnabled());
     const int reloads = shell_.scaling_reloads;
     model_.LinkClicked(true);
     model_.LinkClicked(false);
@@ -367,14 +367,14 @@ TEST_F(ScalingTest, MovingTheViewBoxSnapsToWholeDivisions)
     make_plot(linear_x(), false, 0, 10);
     ASSERT_EQ(model_.BeginDrag(100, 50), 1);
     model_.DragTo(122, 50); // 1.4 divisions
-    EXPECT_EQ(model_.preview().view_box().left, 36);
-    EXPECT_DOUBLE_EQ(model_.axis(0).min, 1);
-    EXPECT_DOUBLE_EQ(model_.axis(0).max, 11);
+    EXPECT_EQ(model_.Preview().ViewBox().left, 36);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).min, 1);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).max, 11);
     model_.DragTo(100, 50); // back where it started
-    EXPECT_EQ(model_.preview().view_box().left, 20);
-    EXPECT_DOUBLE_EQ(model_.axis(0).min, 0);
+    EXPECT_EQ(model_.Preview().ViewBox().left, 20);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).min, 0);
     model_.EndDrag();
-    EXPECT_EQ(model_.drag_kind(), 0);
+    EXPECT_EQ(model_.DragKind(), 0);
 }
 
 TEST_F(ScalingTest, AFreeEdgeFollowsTheMouseButKeepsTwoPixels)
@@ -382,12 +382,12 @@ TEST_F(ScalingTest, AFreeEdgeFollowsTheMouseButKeepsTwoPixels)
     make_plot(linear_x(), false, 0, 10);
     ASSERT_EQ(model_.BeginDrag(180, 50), 4);
     model_.DragTo(260, 50); // clamped to the preview's right side
-    EXPECT_EQ(model_.preview().view_box().right, 200);
-    EXPECT_DOUBLE_EQ(model_.axis(0).max, 11.25);
+    EXPECT_EQ(model_.Preview().ViewBox().right, 200);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).max, 11.25);
     model_.DragTo(0, 50);
-    EXPECT_EQ(model_.preview().view_box().width(), 2);
-    EXPECT_DOUBLE_EQ(model_.axis(0).max, 0.125);
-    EXPECT_DOUBLE_EQ(model_.axis(0).min, 0);
+    EXPECT_EQ(model_.Preview().ViewBox().width(), 2);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).max, 0.125);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).min, 0);
 }
 
 TEST_F(ScalingTest, ALogEdgeMovesByWholeDecadesOnly)
@@ -395,10 +395,10 @@ TEST_F(ScalingTest, ALogEdgeMovesByWholeDecadesOnly)
     make_plot({1, 10, 100, 1000}, true, 0, 3);
     ASSERT_EQ(model_.BeginDrag(180, 50), 4);
     model_.DragTo(160, 50); // not yet past half a decade
-    EXPECT_DOUBLE_EQ(model_.axis(0).cycles, 3);
+    EXPECT_DOUBLE_EQ(model_.Axis(0).cycles, 3);
     model_.DragTo(150, 50);
-    EXPECT_NEAR(model_.axis(0).max, 100, 1e-9);
-    EXPECT_NEAR(model_.axis(0).cycles, 2, 1e-12);
+    EXPECT_NEAR(model_.Axis(0).max, 100, 1e-9);
+    EXPECT_NEAR(model_.Axis(0).cycles, 2, 1e-12);
 }
 
 TEST_F(ScalingTest, DraggingAnEdgeDeselectsTracesOfAnotherScale)

@@ -38,11 +38,11 @@ TEST_F(ScalingWidgetTest, ARefusedValueKeepsTheFocusInItsField)
     make_plot({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 0, 10);
     CScalingDlg dlg(nullptr, [this] { return doc_.get(); });
     show(dlg);
-    QLineEdit* offset = dlg.field(kXSecond);
+    QLineEdit* offset = dlg.Field(kXSecond);
     messages_.answer(platform::id::Ok);
     offset->setFocus();
     offset->setText("abc");
-    dlg.field(kYSecond)->setFocus();
+    dlg.Field(kYSecond)->setFocus();
     QApplication::processEvents();
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, "'abc' is not a valid value.");
@@ -55,13 +55,13 @@ TEST_F(ScalingWidgetTest, ModeRadiosRelabelAndSpinsShowTheirText)
     make_plot({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 0, 10);
     CScalingDlg dlg(nullptr, [this] { return doc_.get(); });
     show(dlg);
-    EXPECT_EQ(dlg.label(0)->text(), "x scale");
-    dlg.min_max_button()->click();
-    EXPECT_EQ(dlg.label(0)->text(), "x minimum");
-    EXPECT_EQ(dlg.label(3)->text(), "y maximum");
+    EXPECT_EQ(dlg.Label(0)->text(), "x scale");
+    dlg.MinMaxButton()->click();
+    EXPECT_EQ(dlg.Label(0)->text(), "x minimum");
+    EXPECT_EQ(dlg.Label(3)->text(), "y maximum");
     dlg.Spin(kXSecond, +1);
-    EXPECT_DOUBLE_EQ(num(dlg.field(kXSecond)->text().toStdString()), 20);
-    dlg.apply_button()->click();
+    EXPECT_DOUBLE_EQ(num(dlg.Field(kXSecond)->text().toStdString()), 20);
+    dlg.ApplyButton()->click();
     EXPECT_DOUBLE_EQ(v1_->GetAxisMax(0, true), 20);
 }
 
@@ -77,15 +77,15 @@ TEST_F(ScalingWidgetTest, DraggingTheViewBoxRewritesTheFieldsAndApplyWritesThem)
     make_plot({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false, 0, 10);
     CScalingDlg dlg(nullptr, [this] { return doc_.get(); });
     show(dlg);
-    const platform::Rect32 box = dlg.model().preview().view_box();
+    const platform::Rect32 box = dlg.Model().Preview().ViewBox();
     const int grid = box.width() / 10;
     ASSERT_GT(grid, 2);
     const QPoint start((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-    send_mouse(dlg.preview(), QEvent::MouseButtonPress, start);
-    send_mouse(dlg.preview(), QEvent::MouseMove, start + QPoint(2 * grid, 0));
-    send_mouse(dlg.preview(), QEvent::MouseButtonRelease, start + QPoint(2 * grid, 0));
-    EXPECT_DOUBLE_EQ(num(dlg.field(kXSecond)->text().toStdString()), 7); // offset 5 + 2 divisions
-    dlg.apply_button()->click();
+    send_mouse(dlg.Preview(), QEvent::MouseButtonPress, start);
+    send_mouse(dlg.Preview(), QEvent::MouseMove, start + QPoint(2 * grid, 0));
+    send_mouse(dlg.Preview(), QEvent::MouseButtonRelease, start + QPoint(2 * grid, 0));
+    EXPECT_DOUBLE_EQ(num(dlg.Field(kXSecond)->text().toStdString()), 7); // offset 5 + 2 divisions
+    dlg.ApplyButton()->click();
     EXPECT_DOUBLE_EQ(v1_->GetAxisMin(0, true), 2);
     EXPECT_DOUBLE_EQ(v2_->GetAxisMax(0, true), 12);
 }
@@ -104,15 +104,15 @@ TEST_F(ScalingWidgetTest, KeysReachTheFrameUnlessTypedIntoAField)
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(w, &e);
     };
-    dlg.field(kXFirst)->setFocus();
+    dlg.Field(kXFirst)->setFocus();
     QApplication::processEvents();
-    ASSERT_TRUE(dlg.field(kXFirst)->hasFocus());
-    press(dlg.field(kXFirst), Qt::Key_F5, {});
-    press(dlg.field(kXFirst), Qt::Key_A, "a");
+    ASSERT_TRUE(dlg.Field(kXFirst)->hasFocus());
+    press(dlg.Field(kXFirst), Qt::Key_F5, {});
+    press(dlg.Field(kXFirst), Qt::Key_A, "a");
     EXPECT_TRUE(keys.empty()); // typing into a field
     dlg.SetStandardIntervals(true);
-    press(dlg.field(kXFirst), Qt::Key_F5, {});
-    press(dlg.apply_button(), Qt::Key_Tab, {});
+    press(dlg.Field(kXFirst), Qt::Key_F5, {});
+    press(dlg.ApplyButton(), Qt::Key_Tab, {});
     EXPECT_EQ(keys, std::vector<int>{Qt::Key_F5});
 }
 
@@ -122,9 +122,9 @@ TEST_F(ScalingWidgetTest, WithoutCurrentTraceTheFieldsAndApplyAreGreyed)
     plot_->SetCurrentTrace(nullptr);
     CScalingDlg dlg(nullptr, [this] { return doc_.get(); });
     show(dlg);
-    EXPECT_FALSE(dlg.apply_button()->isEnabled());
-    EXPECT_FALSE(dlg.field(kXFirst)->isEnabled());
-    EXPECT_TRUE(dlg.field(kXFirst)->text().isEmpty());
+    EXPECT_FALSE(dlg.ApplyButton()->isEnabled());
+    EXPECT_FALSE(dlg.Field(kXFirst)->isEnabled());
+    EXPECT_TRUE(dlg.Field(kXFirst)->text().isEmpty());
 }
 
 TEST_F(ScalingWidgetTest, GridBoxesGreyWhatCannotBeCombined)
@@ -132,25 +132,25 @@ TEST_F(ScalingWidgetTest, GridBoxesGreyWhatCannotBeCombined)
     make_plot({0, 1, 2}, false, 0, 2);
     plot_->grid_style = 1;
     CGridDlg dlg(nullptr, GridModel(*doc_, {}, 0xFFFFFF));
-    EXPECT_FALSE(dlg.box(1)->isEnabled()); // minor lines beside tick marks
-    dlg.box(2)->click();                   // tick marks off
-    EXPECT_TRUE(dlg.box(1)->isEnabled());
-    dlg.box(1)->click(); // minor lines on
-    EXPECT_FALSE(dlg.box(2)->isEnabled());
-    EXPECT_EQ(dlg.model().GetGridStyle(), 2);
-    dlg.box(0)->click(); // major lines off
-    EXPECT_FALSE(dlg.box(1)->isChecked());
-    EXPECT_EQ(dlg.model().GetGridStyle(), 0);
+    EXPECT_FALSE(dlg.Box(1)->isEnabled()); // minor lines beside tick marks
+    dlg.Box(2)->click();                   // tick marks off
+    EXPECT_TRUE(dlg.Box(1)->isEnabled());
+    dlg.Box(1)->click(); // minor lines on
+    EXPECT_FALSE(dlg.Box(2)->isEnabled());
+    EXPECT_EQ(dlg.Model().GetGridStyle(), 2);
+    dlg.Box(0)->click(); // major lines off
+    EXPECT_FALSE(dlg.Box(1)->isChecked());
+    EXPECT_EQ(dlg.Model().GetGridStyle(), 0);
 }
 
 TEST_F(ScalingWidgetTest, MarginSpinsStayWithinTheRangeAndSetToZero)
 {
     CMarginsDlg dlg(nullptr, {50, 0, 7, 3});
-    dlg.spin(kMarginLeft)->stepUp();
-    dlg.spin(kMarginTop)->stepDown();
-    dlg.zero_button(kMarginRight)->click();
+    dlg.Spin(kMarginLeft)->stepUp();
+    dlg.Spin(kMarginTop)->stepDown();
+    dlg.ZeroButton(kMarginRight)->click();
     dlg.accept();
-    EXPECT_EQ(dlg.model().margins(), (std::array<int, 4>{50, 0, 0, 3}));
+    EXPECT_EQ(dlg.Model().Margins(), (std::array<int, 4>{50, 0, 0, 3}));
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
@@ -159,11 +159,11 @@ TEST_F(ScalingWidgetTest, RenamePlotKeepsAnEditWhenAnotherPlotIsChosen)
     make_plot({0, 1, 2}, false, 0, 2);
     const std::string first = plot_->GetName();
     CRenamePlotDlg dlg(nullptr, *doc_);
-    dlg.combo()->lineEdit()->setText("Renamed");
-    dlg.combo()->showPopup();
-    dlg.combo()->hidePopup();
-    emit dlg.combo()->activated(0);
-    EXPECT_EQ(dlg.combo()->itemText(0), "Renamed");
+    dlg.Combo()->lineEdit()->setText("Renamed");
+    dlg.Combo()->showPopup();
+    dlg.Combo()->hidePopup();
+    emit dlg.Combo()->activated(0);
+    EXPECT_EQ(dlg.Combo()->itemText(0), "Renamed");
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(plot_->GetName(), "Renamed");

@@ -27,7 +27,7 @@ public:
         ASSERT_TRUE(hive_.made());
         // Graph vectors take their units through the interpreter's context.
         ASSERT_TRUE(doc_.OnNewDocument());
-        doc_.bridge()->Activate(true);
+        doc_.Bridge()->Activate(true);
         viewerdlg::FilterList list;
         list.LoadFrom({}, kBuiltIns);
         model.LoadFilterListFrom(list);
@@ -60,7 +60,7 @@ TEST_F(ScriptSourceReader, ReadsTheNamedVectorFromTheOpenSource)
 
 TEST_F(ScriptSourceReader, WithoutAnOpenSourceTheActiveSimulationOpensFirst)
 {
-    ASSERT_LT(model.selected_source(), 0);
+    ASSERT_LT(model.SelectedSource(), 0);
     host.view.open = true;
     host.view.simulator_running = true;
     const auto read = ReadScriptSourceVector(model, "time", "v(out)");

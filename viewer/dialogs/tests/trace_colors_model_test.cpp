@@ -43,14 +43,14 @@ TEST(TraceColorsModel, ButtonStatesAndRowsFollowTheSelection)
         const CTraceColorsModel m(list, c.select >= 0 ? std::optional(list[static_cast<std::size_t>(c.select)])
                                                       : std::optional<TraceStyle>(),
                                   true);
-        EXPECT_EQ(m.selected(), std::max(0, c.select));
-        EXPECT_EQ(m.top(), c.top);
-        EXPECT_EQ(m.scroll_enabled(), c.scroll);
-        EXPECT_EQ(m.move_up_enabled(), c.up);
-        EXPECT_EQ(m.move_down_enabled(), c.down);
-        EXPECT_EQ(m.remove_enabled(), c.remove);
-        EXPECT_EQ(m.captions().front(), c.first_caption);
-        EXPECT_EQ(m.captions().back(), c.last_caption);
+        EXPECT_EQ(m.Selected(), std::max(0, c.select));
+        EXPECT_EQ(m.Top(), c.top);
+        EXPECT_EQ(m.ScrollEnabled(), c.scroll);
+        EXPECT_EQ(m.MoveUpEnabled(), c.up);
+        EXPECT_EQ(m.MoveDownEnabled(), c.down);
+        EXPECT_EQ(m.RemoveEnabled(), c.remove);
+        EXPECT_EQ(m.Captions().front(), c.first_caption);
+        EXPECT_EQ(m.Captions().back(), c.last_caption);
     }
 }
 
@@ -58,43 +58,43 @@ TEST(TraceColorsModel, RemovingAndMovingKeepTheSelectionInView)
 {
     const std::vector<TraceStyle> list = entries(8);
     CTraceColorsModel m(list, list[5], false);
-    EXPECT_FALSE(m.apply_enabled());
-    EXPECT_EQ(m.top(), 1); // rows 2..6 shown, entry 6 selected
+    EXPECT_FALSE(m.ApplyEnabled());
+    EXPECT_EQ(m.Top(), 1); // rows 2..6 shown, entry 6 selected
     ASSERT_TRUE(m.Remove());
-    EXPECT_EQ(m.top(), 1); // the later entries moved up into the rows
-    EXPECT_EQ(m.selected(), 5);
-    EXPECT_EQ(m.entries().size(), 7u);
-    EXPECT_EQ(m.entries()[5].colour, list[6].colour);
+    EXPECT_EQ(m.Top(), 1); // the later entries moved up into the rows
+    EXPECT_EQ(m.Selected(), 5);
+    EXPECT_EQ(m.Entries().size(), 7u);
+    EXPECT_EQ(m.Entries()[5].colour, list[6].colour);
     // Removing the last of 8 while rows 4..8 are shown moves the view up by one row.
     CTraceColorsModel at_end(list, list[7], false);
-    EXPECT_EQ(at_end.top(), 3);
+    EXPECT_EQ(at_end.Top(), 3);
     ASSERT_TRUE(at_end.Remove());
-    EXPECT_EQ(at_end.top(), 2);
-    EXPECT_EQ(at_end.selected(), 6);
+    EXPECT_EQ(at_end.Top(), 2);
+    EXPECT_EQ(at_end.Selected(), 6);
 
     // Scrolling is bounded by count - 5.
     EXPECT_TRUE(m.Scroll(RowScroll::PageDown));
-    EXPECT_EQ(m.top(), 2);
+    EXPECT_EQ(m.Top(), 2);
     EXPECT_FALSE(m.Scroll(RowScroll::LineDown));
     EXPECT_TRUE(m.Scroll(RowScroll::Thumb, -4));
-    EXPECT_EQ(m.top(), 0);
+    EXPECT_EQ(m.Top(), 0);
 
     // Moving the last entry up swaps it and follows it.
     CTraceColorsModel last(list, list[7], true);
     ASSERT_TRUE(last.MoveUp());
-    EXPECT_EQ(last.selected(), 6);
-    EXPECT_EQ(last.entries()[6].colour, list[7].colour);
-    EXPECT_EQ(last.entries()[7].colour, list[6].colour);
-    EXPECT_TRUE(last.move_down_enabled());
+    EXPECT_EQ(last.Selected(), 6);
+    EXPECT_EQ(last.Entries()[6].colour, list[7].colour);
+    EXPECT_EQ(last.Entries()[7].colour, list[6].colour);
+    EXPECT_TRUE(last.MoveDownEnabled());
     CTraceColorsModel first(list, list[0], true);
     EXPECT_FALSE(first.MoveUp());
 
     // Removing down to one entry greys Remove; a further Remove does nothing.
     CTraceColorsModel two(entries(2), std::nullopt, true);
     EXPECT_TRUE(two.Remove());
-    EXPECT_FALSE(two.remove_enabled());
+    EXPECT_FALSE(two.RemoveEnabled());
     EXPECT_FALSE(two.Remove());
-    EXPECT_EQ(two.entries().size(), 1u);
+    EXPECT_EQ(two.Entries().size(), 1u);
 }
 
 TEST(TraceColorsModel, FocusSelectsTheRowsEntryAndAddAppends)
@@ -102,12 +102,12 @@ TEST(TraceColorsModel, FocusSelectsTheRowsEntryAndAddAppends)
     CTraceColorsModel m(entries(9), std::nullopt, true);
     EXPECT_TRUE(m.Scroll(RowScroll::LineDown));
     EXPECT_TRUE(m.FocusRow(2));
-    EXPECT_EQ(m.selected(), 3);
+    EXPECT_EQ(m.Selected(), 3);
     EXPECT_FALSE(m.FocusRow(2));
     m.Add({0xFF, 5, 0, true, true});
-    EXPECT_EQ(m.selected(), 9);
-    EXPECT_EQ(m.top(), 5);
-    EXPECT_EQ(m.captions().back(), "Line 10:");
+    EXPECT_EQ(m.Selected(), 9);
+    EXPECT_EQ(m.Top(), 5);
+    EXPECT_EQ(m.Captions().back(), "Line 10:");
 }
 
 TEST(StyleWidthModel, CodesMapToTabsAndRowsAndBack)
@@ -122,18 +122,18 @@ TEST(StyleWidthModel, CodesMapToTabsAndRowsAndBack)
     };
     for (const auto& c : cases) {
         const CStyleWidthModel m(c.style, c.width, false, false, 0);
-        EXPECT_EQ(m.tab(), c.tab);
-        EXPECT_EQ(m.style_index(), c.index);
-        EXPECT_EQ(m.width_index(), c.width_index);
+        EXPECT_EQ(m.Tab(), c.tab);
+        EXPECT_EQ(m.StyleIndex(), c.index);
+        EXPECT_EQ(m.WidthIndex(), c.width_index);
         EXPECT_EQ(m.StyleCode(), c.style);
         EXPECT_EQ(m.WidthCode(), c.width_back) << c.style << "/" << c.width;
     }
     CStyleWidthModel m(0, 1, false, false, 0);
-    EXPECT_FALSE(m.check_boxes_shown());
+    EXPECT_FALSE(m.CheckBoxesShown());
     m.SelectTab(2);
     m.ChooseStyle(1);
     m.ChooseWidth(2);
-    EXPECT_TRUE(m.check_boxes_shown());
+    EXPECT_TRUE(m.CheckBoxesShown());
     EXPECT_EQ(m.StyleCode(), 11);
     EXPECT_EQ(m.WidthCode(), 3);
     EXPECT_EQ(m.SampleOfRow(0), (std::pair{10, 3}));
@@ -146,23 +146,23 @@ TEST(TraceColorsModel, SequenceChangesTracesAtOnceAndOnlyOkChangesTheProgramSequ
     graphdoc::testing::ScriptDocuments s;
     graphdoc::CTrovaDoc& doc = s.doc();
     ASSERT_EQ(s.run("let t = vector(5)\r\nlet a = t * 2\r\nlet b = t * 3\r\nplot a b"), 0);
-    ASSERT_NE(doc.current_plot(), nullptr);
-    TraceStyleSequence sequence(s.program.preferences());
-    const std::vector<TraceStyle> stored = sequence.entries();
+    ASSERT_NE(doc.CurrentPlot(), nullptr);
+    TraceStyleSequence sequence(s.program.Preferences());
+    const std::vector<TraceStyle> stored = sequence.Entries();
 
     CTraceColorsModel m(stored, std::nullopt, true);
     m.SetColor(0x123456);
     m.SequenceAllTraces(doc);
     bool sequenced = false;
-    for (const graph::CGraphTrace* t : doc.current_plot()->traces())
-        sequenced = sequenced || t->style().colour == 0x123456;
+    for (const graph::CGraphTrace* t : doc.CurrentPlot()->Traces())
+        sequenced = sequenced || t->Style().colour == 0x123456;
     EXPECT_TRUE(sequenced);
-    EXPECT_EQ(sequence.entries().front().colour, stored.front().colour); // as after Cancel
+    EXPECT_EQ(sequence.Entries().front().colour, stored.front().colour); // as after Cancel
     EXPECT_TRUE(doc.OnUpdateEditUndo());
 
-    sequence.Replace(m.entries()); // OK
-    EXPECT_EQ(sequence.entries().front().colour, 0x123456u);
-    EXPECT_TRUE(s.program.preferences().changed());
+    sequence.Replace(m.Entries()); // OK
+    EXPECT_EQ(sequence.Entries().front().colour, 0x123456u);
+    EXPECT_TRUE(s.program.Preferences().Changed());
 }
 
 } // namespace

@@ -20,15 +20,15 @@ protected:
     {
         platform::setMessageService(&messages);
         ASSERT_EQ(s.run("let t = vector(5)\r\nlet a = t * 2\r\nlet b = t * 3\r\nplot a\r\nplot b"), 0);
-        ASSERT_NE(doc().current_plot(), nullptr);
-        ASSERT_EQ(doc().current_plot()->traces().size(), 2u);
+        ASSERT_NE(doc().CurrentPlot(), nullptr);
+        ASSERT_EQ(doc().CurrentPlot()->Traces().size(), 2u);
         units = {{std::nullopt, "volts", "volt", ""}, {std::nullopt, "dB(volts)", "volt", "dB"}};
     }
     void TearDown() override { platform::setMessageService(nullptr); }
     graphdoc::CTrovaDoc& doc() { return s.doc(); }
-    graph::CGraphTrace* trace(int i) { return *std::next(doc().current_plot()->traces().begin(), i); }
-    std::string x() const { return model->tab().names[0]; }
-    std::string y() const { return model->tab().names[1]; }
+    graph::CGraphTrace* trace(int i) { return *std::next(doc().CurrentPlot()->Traces().begin(), i); }
+    std::string x() const { return model->Tab().names[0]; }
+    std::string y() const { return model->Tab().names[1]; }
     void open(int i) { model = std::make_unique<CTracePropertiesModel>(doc(), trace(i), units, 3); }
 
     platform::RecordingMessageService messages;
@@ -40,11 +40,11 @@ protected:
 TEST_F(TracePropertiesTest, OneTabPerWaveNumberOpeningOnTheCallersTrace)
 {
     open(1);
-    ASSERT_EQ(model->tabs().size(), 2u);
-    EXPECT_EQ(model->tabs()[static_cast<std::size_t>(model->current_tab())].trace, trace(1));
-    EXPECT_EQ(model->group_title(0), "X Axis");
+    ASSERT_EQ(model->Tabs().size(), 2u);
+    EXPECT_EQ(model->Tabs()[static_cast<std::size_t>(model->CurrentTab())].trace, trace(1));
+    EXPECT_EQ(model->GroupTitle(0), "X Axis");
     EXPECT_EQ(model->Information().points[1], "5");
-    EXPECT_FALSE(model->smith());
+    EXPECT_FALSE(model->Smith());
 }
 
 TEST_F(TracePropertiesTest, TypedNamesAreChecked)
@@ -79,17 +79,17 @@ TEST_F(TracePropertiesTest, ANameInUseIsRefusedOnceTheEditWasLeft)
     EXPECT_TRUE(model->NameEditLeft(1, x(), other_y));
     // ... and every later reading checks it.
     EXPECT_FALSE(model->Ok(x(), other_y));
-    EXPECT_TRUE(model->ok_refused());
+    EXPECT_TRUE(model->OkRefused());
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown.back().text, "Sorry, the name '" + other_y + "' is in use by another trace in this plot.");
     // The x name of the plot, in any case, is in use for a y name too.
     std::string upper_x = x();
     for (char& c : upper_x)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const int shown = model->current_tab();
+    const int shown = model->CurrentTab();
     EXPECT_FALSE(model->ReadControls(x(), upper_x));
     EXPECT_FALSE(model->ChangeTab(1 - shown, x(), upper_x));
-    EXPECT_EQ(model->current_tab(), shown);
+    EXPECT_EQ(model->CurrentTab(), shown);
 }
 
 TEST_F(TracePropertiesTest, ChangingTheXNameAsksAndReachesEveryTabOfThePlot)
@@ -97,18 +97,18 @@ TEST_F(TracePropertiesTest, ChangingTheXNameAsksAndReachesEveryTabOfThePlot)
     open(0);
     messages.answer(platform::id::Cancel);
     EXPECT_FALSE(model->ReadControls("time2", y()));
-    EXPECT_NE(model->tabs()[1].names[0], "time2");
+    EXPECT_NE(model->Tabs()[1].names[0], "time2");
     messages.answer(platform::id::Ok);
     EXPECT_TRUE(model->ReadControls("time2", y()));
-    EXPECT_EQ(model->tabs()[0].names[0], "time2");
-    EXPECT_EQ(model->tabs()[1].names[0], "time2");
+    EXPECT_EQ(model->Tabs()[0].names[0], "time2");
+    EXPECT_EQ(model->Tabs()[1].names[0], "time2");
 }
 
 TEST_F(TracePropertiesTest, OkRenamesThroughTheInterpreterAndOnlyEndsWithOkOnAChange)
 {
     open(0);
     EXPECT_FALSE(model->Ok(x(), y())); // nothing changed: as cancelled
-    EXPECT_FALSE(model->ok_refused());
+    EXPECT_FALSE(model->OkRefused());
     model->PickUnits(1, -1); // the units it has already
     EXPECT_FALSE(model->Ok(x(), y()));
 
@@ -122,7 +122,7 @@ TEST_F(TracePropertiesTest, PickedUnitsAreSetWithAnUndoStep)
 {
     open(0);
     model->PickUnits(1, 0);
-    EXPECT_EQ(model->tab().units[1], "volts");
+    EXPECT_EQ(model->Tab().units[1], "volts");
     EXPECT_TRUE(model->Ok(x(), y()));
     {
         graphdoc::DocumentScope scope(doc());
@@ -132,7 +132,7 @@ TEST_F(TracePropertiesTest, PickedUnitsAreSetWithAnUndoStep)
     // The x units of a plot of two traces reach the other tab too.
     open(0);
     model->PickUnits(0, 1);
-    for (const auto& tab : model->tabs())
+    for (const auto& tab : model->Tabs())
         EXPECT_EQ(tab.units[0], "dB(volts)");
 }
 

@@ -47,48 +47,48 @@ TEST_F(PromptWindows, TabFromTheFourthRowScrollsAndValuesStayWithTheirItems)
 {
     CAskValuesDlg dialog(Numbered("Item ", 6), Numbered("v", 6));
     Show(dialog);
-    EXPECT_EQ(dialog.scroll_bar()->maximum(), 2);
-    EXPECT_TRUE(dialog.scroll_bar()->isEnabled());
+    EXPECT_EQ(dialog.ScrollBar()->maximum(), 2);
+    EXPECT_TRUE(dialog.ScrollBar()->isEnabled());
     for (int r = 0; r < 4; ++r) {
-        dialog.value_edit(r)->setFocus();
-        dialog.value_edit(r)->setText(QString::number(r + 1));
-        Tab(dialog.value_edit(r));
+        dialog.ValueEdit(r)->setFocus();
+        dialog.ValueEdit(r)->setText(QString::number(r + 1));
+        Tab(dialog.ValueEdit(r));
     }
-    EXPECT_EQ(dialog.name_field(0)->text(), "v2");
-    EXPECT_EQ(dialog.scroll_bar()->value(), 1);
-    EXPECT_EQ(dialog.value_edit(2)->text(), "4");
-    EXPECT_EQ(QApplication::focusWidget(), dialog.value_edit(3));
+    EXPECT_EQ(dialog.NameField(0)->text(), "v2");
+    EXPECT_EQ(dialog.ScrollBar()->value(), 1);
+    EXPECT_EQ(dialog.ValueEdit(2)->text(), "4");
+    EXPECT_EQ(QApplication::focusWidget(), dialog.ValueEdit(3));
 
-    dialog.value_edit(3)->setText("5");
-    Tab(dialog.value_edit(3));
-    dialog.value_edit(3)->setText("6");
-    Tab(dialog.value_edit(3));
+    dialog.ValueEdit(3)->setText("5");
+    Tab(dialog.ValueEdit(3));
+    dialog.ValueEdit(3)->setText("6");
+    Tab(dialog.ValueEdit(3));
     EXPECT_EQ(messages.beeps, std::vector<std::uint32_t>{platform::mb::IconInformation});
 
-    dialog.scroll_bar()->setValue(0);
-    EXPECT_EQ(dialog.value_edit(0)->text(), "1");
+    dialog.ScrollBar()->setValue(0);
+    EXPECT_EQ(dialog.ValueEdit(0)->text(), "1");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.values(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(dialog.Values(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6"}));
 }
 
 TEST_F(PromptWindows, TwoItemsShowTwoEditsAndNoScrollArrows)
 {
     CAskValuesDlg dialog({"First", "Second"}, {"a", "b"});
     Show(dialog);
-    EXPECT_FALSE(dialog.value_edit(2)->isVisible());
-    EXPECT_FALSE(dialog.value_edit(3)->isVisible());
-    EXPECT_TRUE(dialog.value_edit(1)->isVisible());
-    EXPECT_FALSE(dialog.scroll_bar()->isEnabled());
-    EXPECT_EQ(dialog.name_field(2)->text(), "");
+    EXPECT_FALSE(dialog.ValueEdit(2)->isVisible());
+    EXPECT_FALSE(dialog.ValueEdit(3)->isVisible());
+    EXPECT_TRUE(dialog.ValueEdit(1)->isVisible());
+    EXPECT_FALSE(dialog.ScrollBar()->isEnabled());
+    EXPECT_EQ(dialog.NameField(2)->text(), "");
 }
 
 TEST_F(PromptWindows, OkWithAnEmptyItemStaysOpenAndNamesIt)
 {
     CAskValuesDlg dialog(Numbered("Item ", 3), Numbered("v", 3));
     Show(dialog);
-    dialog.value_edit(0)->setText("1");
-    dialog.value_edit(1)->setText("2");
+    dialog.ValueEdit(0)->setText("1");
+    dialog.ValueEdit(1)->setText("2");
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -100,16 +100,16 @@ TEST_F(PromptWindows, LeavingAValueForCancelDoesNotStoreIt)
 {
     CAskValuesDlg dialog(Numbered("Item ", 2), Numbered("v", 2));
     Show(dialog);
-    dialog.value_edit(0)->setFocus();
-    dialog.value_edit(0)->setText("typed");
-    dialog.cancel_button()->setFocus();
+    dialog.ValueEdit(0)->setFocus();
+    dialog.ValueEdit(0)->setText("typed");
+    dialog.CancelButton()->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(dialog.grid().values()[0], "");
-    dialog.value_edit(1)->setFocus();
-    dialog.value_edit(1)->setText("kept");
-    dialog.value_edit(0)->setFocus();
+    EXPECT_EQ(dialog.Grid().Values()[0], "");
+    dialog.ValueEdit(1)->setFocus();
+    dialog.ValueEdit(1)->setText("kept");
+    dialog.ValueEdit(0)->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(dialog.grid().values()[1], "kept");
+    EXPECT_EQ(dialog.Grid().Values()[1], "kept");
 }
 
 TEST_F(PromptWindows, SingleValueChecks)
@@ -135,7 +135,7 @@ TEST_F(PromptWindows, SingleValueChecks)
         messages.clear();
         auto dialog = c.make();
         Show(*dialog);
-        dialog->value_edit()->setText(c.text);
+        dialog->ValueEdit()->setText(c.text);
         dialog->accept();
         EXPECT_EQ(dialog->result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(dialog->isVisible(), !c.accepted);
@@ -157,8 +157,8 @@ TEST_F(PromptWindows, DigitAndScaleFieldsRefuseValuesOutsideTheirRanges)
         messages.clear();
         CDigitsDlg dialog;
         Show(dialog);
-        dialog.calc_edit()->setText(c.calc);
-        dialog.legend_edit()->setText(c.legend);
+        dialog.CalcEdit()->setText(c.calc);
+        dialog.LegendEdit()->setText(c.legend);
         dialog.accept();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(messages.shown.size(), c.accepted ? 0u : 1u);
@@ -171,12 +171,12 @@ TEST_F(PromptWindows, DigitAndScaleFieldsRefuseValuesOutsideTheirRanges)
         messages.clear();
         CMaxScalesDlg dialog(nullptr, 10);
         Show(dialog);
-        dialog.scales_edit()->setText(scales);
+        dialog.ScalesEdit()->setText(scales);
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible()) << scales;
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Please enter an integer between 1 and 20.");
-        EXPECT_EQ(QApplication::focusWidget(), dialog.scales_edit());
+        EXPECT_EQ(QApplication::focusWidget(), dialog.ScalesEdit());
         EXPECT_EQ(dialog.maxScales, 10);
     }
 }
@@ -196,34 +196,34 @@ TEST_F(PromptWindows, TheRunnerAnswersWithWhatTheDialogsTook)
 {
     ScriptPromptRunner runner;
     AnswerNextDialog<CAskValuesDlg>([](CAskValuesDlg& d) {
-        d.value_edit(0)->setText("1k");
-        d.value_edit(1)->setText("(1,2)");
+        d.ValueEdit(0)->setText("1k");
+        d.ValueEdit(1)->setText("(1,2)");
         d.accept();
     });
     std::vector<std::string> answers;
-    EXPECT_TRUE(runner.prompt_values({"a", "b"}, {"First", "Second"}, answers));
+    EXPECT_TRUE(runner.PromptValues({"a", "b"}, {"First", "Second"}, answers));
     EXPECT_EQ(answers, (std::vector<std::string>{"1k", "(1,2)"}));
 
     AnswerNextDialog<CParValueDlg>([](CParValueDlg& d) { d.reject(); });
     std::string text = "unchanged";
-    EXPECT_FALSE(runner.prompt_parameter_value("r1", "No Defined Project", text));
+    EXPECT_FALSE(runner.PromptParameterValue("r1", "No Defined Project", text));
     EXPECT_EQ(text, "unchanged");
 
     AnswerNextDialog<CMaxScalesDlg>([](CMaxScalesDlg& d) {
-        d.scales_edit()->setText("7");
+        d.ScalesEdit()->setText("7");
         d.accept();
     });
     int scales = 10;
-    EXPECT_TRUE(runner.ask_max_scales(scales));
+    EXPECT_TRUE(runner.AskMaxScales(scales));
     EXPECT_EQ(scales, 7);
 
     AnswerNextDialog<CDigitsDlg>([](CDigitsDlg& d) {
-        EXPECT_EQ(d.calc_edit()->text(), "6") << "opened with the current counts";
-        d.legend_edit()->setText("4");
+        EXPECT_EQ(d.CalcEdit()->text(), "6") << "opened with the current counts";
+        d.LegendEdit()->setText("4");
         d.accept();
     });
     int calc = 6, legend = 3;
-    EXPECT_TRUE(runner.ask_significant_digits(calc, legend));
+    EXPECT_TRUE(runner.AskSignificantDigits(calc, legend));
     EXPECT_EQ(calc, 6);
     EXPECT_EQ(legend, 4);
 }

@@ -26,54 +26,54 @@ std::vector<std::string> ShownNames(const Grid& grid)
 {
     std::vector<std::string> shown;
     for (int r = 0; r < Grid::kRows; ++r)
-        shown.push_back(grid.name(r));
+        shown.push_back(grid.Name(r));
     return shown;
 }
 
 TEST(AskValuesGrid, SixItemsScrollOverZeroToTwoAndKeepTheirValues)
 {
     Grid grid = Items(6);
-    EXPECT_TRUE(grid.scroll_enabled());
-    EXPECT_EQ(grid.scroll_max(), 2);
-    EXPECT_EQ(grid.visible_rows(), 4);
+    EXPECT_TRUE(grid.ScrollEnabled());
+    EXPECT_EQ(grid.ScrollMax(), 2);
+    EXPECT_EQ(grid.VisibleRows(), 4);
 
     // Down the rows, typing a value into each.
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(grid.Tab(false, "x" + std::to_string(r + 1)), Grid::TabMove::Moved);
-    EXPECT_EQ(grid.focused_row(), 3);
+    EXPECT_EQ(grid.FocusedRow(), 3);
     EXPECT_EQ(grid.Tab(false, "x4"), Grid::TabMove::Scrolled);
-    EXPECT_EQ(grid.first(), 1);
-    EXPECT_EQ(grid.focused_row(), 3);
+    EXPECT_EQ(grid.First(), 1);
+    EXPECT_EQ(grid.FocusedRow(), 3);
     EXPECT_EQ(ShownNames(grid), (std::vector<std::string>{"v2", "v3", "v4", "v5"}));
-    EXPECT_EQ(grid.value(2), "x4") << "the value typed before scrolling stays with its item";
+    EXPECT_EQ(grid.Value(2), "x4") << "the value typed before scrolling stays with its item";
     EXPECT_EQ(grid.Tab(false, "x5"), Grid::TabMove::Scrolled);
     EXPECT_EQ(grid.Tab(false, "x6"), Grid::TabMove::AtEnd);
-    EXPECT_EQ(grid.first(), 2);
-    EXPECT_EQ(grid.values(), (std::vector<std::string>{"x1", "x2", "x3", "x4", "x5", "x6"}));
+    EXPECT_EQ(grid.First(), 2);
+    EXPECT_EQ(grid.Values(), (std::vector<std::string>{"x1", "x2", "x3", "x4", "x5", "x6"}));
 
     // And back up past the top.
-    grid.set_focused_row(0);
+    grid.SetFocusedRow(0);
     EXPECT_EQ(grid.Tab(true, "x3"), Grid::TabMove::Scrolled);
     EXPECT_EQ(grid.Tab(true, "x2"), Grid::TabMove::Scrolled);
     EXPECT_EQ(grid.Tab(true, "x1"), Grid::TabMove::AtEnd);
-    EXPECT_EQ(grid.first(), 0);
+    EXPECT_EQ(grid.First(), 0);
 }
 
 TEST(AskValuesGrid, TwoItemsLeaveTheLowerRowsEmptyAndTheScrollBarOff)
 {
     Grid grid = Items(2);
-    EXPECT_FALSE(grid.scroll_enabled());
-    EXPECT_EQ(grid.scroll_max(), 0);
+    EXPECT_FALSE(grid.ScrollEnabled());
+    EXPECT_EQ(grid.ScrollMax(), 0);
     EXPECT_EQ(ShownNames(grid), (std::vector<std::string>{"v1", "v2", "", ""}));
-    EXPECT_EQ(grid.description(3), "");
-    EXPECT_TRUE(grid.row_has_edit(1));
-    EXPECT_FALSE(grid.row_has_edit(2));
+    EXPECT_EQ(grid.Description(3), "");
+    EXPECT_TRUE(grid.RowHasEdit(1));
+    EXPECT_FALSE(grid.RowHasEdit(2));
     EXPECT_FALSE(grid.Scroll(Grid::ScrollCode::PageDown));
     EXPECT_EQ(grid.Tab(false, "a"), Grid::TabMove::Moved);
     EXPECT_EQ(grid.Tab(false, "b"), Grid::TabMove::AtEnd) << "no Tab into a row without an edit";
-    EXPECT_EQ(grid.focused_row(), 1);
+    EXPECT_EQ(grid.FocusedRow(), 1);
     grid.CommitRow(3, "ignored");
-    EXPECT_EQ(grid.values(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(grid.Values(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(AskValuesGrid, ScrollCodesMoveTheFirstRowWithinItsRange)
@@ -95,7 +95,7 @@ TEST(AskValuesGrid, ScrollCodesMoveTheFirstRowWithinItsRange)
         Grid grid = Items(10);
         grid.Scroll(Grid::ScrollCode::ThumbTrack, 3);
         EXPECT_EQ(grid.Scroll(c.code, c.thumb), c.changed);
-        EXPECT_EQ(grid.first(), c.first);
+        EXPECT_EQ(grid.First(), c.first);
     }
 }
 
@@ -104,7 +104,7 @@ TEST(AskValuesGrid, LeavingAnEditForCancelStoresNothing)
     Grid grid = Items(3);
     grid.CommitRow(0, "kept");
     grid.CommitRow(0, "dropped", true);
-    EXPECT_EQ(grid.value(0), "kept");
+    EXPECT_EQ(grid.Value(0), "kept");
 }
 
 TEST(AskValuesGrid, OkNamesTheFirstItemWithoutAValue)
@@ -125,7 +125,7 @@ TEST(AskValuesGrid, MissingNamesShowEmpty)
 {
     Grid grid({"a", "b", "c"}, {"n1"});
     EXPECT_EQ(ShownNames(grid), (std::vector<std::string>{"n1", "", "", ""}));
-    EXPECT_EQ(grid.description(2), "c");
+    EXPECT_EQ(grid.Description(2), "c");
 }
 
 TEST(PromptFields, RealOrComplexValues)

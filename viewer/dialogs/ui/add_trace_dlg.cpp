@@ -63,14 +63,14 @@ CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const graphdoc::Sui
 {
     setWindowTitle("Add Waveform");
     setModal(false);
-    build();
-    connect_controls();
+    Build();
+    ConnectControls();
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
     installEventFilter(this);
 }
 
-bool CAddTraceDlg::forward_key(const QKeyEvent& key)
+bool CAddTraceDlg::ForwardKey(const QKeyEvent& key)
 {
     static constexpr int kDialogKeys[] = {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Tab,   Qt::Key_Backtab,
                                           Qt::Key_Escape,  Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space,
@@ -86,26 +86,26 @@ bool CAddTraceDlg::forward_key(const QKeyEvent& key)
 
 bool CAddTraceDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && forward_key(static_cast<const QKeyEvent&>(*event)))
+    if (event->type() == QEvent::KeyPress && ForwardKey(static_cast<const QKeyEvent&>(*event)))
         return true;
     return QDialog::eventFilter(watched, event);
 }
 
 CAddTraceDlg::~CAddTraceDlg() = default;
 
-LauncherView CAddTraceDlg::launcher() const { return ReadLauncherView(link_); }
+LauncherView CAddTraceDlg::Launcher() const { return ReadLauncherView(link_); }
 
-void CAddTraceDlg::message_box(const std::string& text, const std::string& caption)
+void CAddTraceDlg::MessageBox(const std::string& text, const std::string& caption)
 {
     const std::uint32_t icon = caption == "Error" ? platform::mb::IconError : platform::mb::IconWarning;
     platform::messages().show(text, caption, platform::mb::Ok | icon);
 }
 
-void CAddTraceDlg::beep() { platform::messages().beep(platform::mb::IconWarning); }
+void CAddTraceDlg::Beep() { platform::messages().beep(platform::mb::IconWarning); }
 
 // ---- Layout
 
-QWidget* CAddTraceDlg::build_source_group()
+QWidget* CAddTraceDlg::BuildSourceGroup()
 {
     auto* group = new QGroupBox("Source:", this);
     auto* row = new QHBoxLayout(group);
@@ -117,7 +117,7 @@ QWidget* CAddTraceDlg::build_source_group()
     return group;
 }
 
-QWidget* CAddTraceDlg::build_filter_group()
+QWidget* CAddTraceDlg::BuildFilterGroup()
 {
     auto* group = new QGroupBox("Show:", this);
     auto* grid = new QGridLayout(group);
@@ -130,7 +130,7 @@ QWidget* CAddTraceDlg::build_filter_group()
     return group;
 }
 
-QWidget* CAddTraceDlg::build_buttons()
+QWidget* CAddTraceDlg::BuildButtons()
 {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
@@ -156,17 +156,17 @@ QWidget* CAddTraceDlg::build_buttons()
     return box;
 }
 
-void CAddTraceDlg::build()
+void CAddTraceDlg::Build()
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(build_source_group(), 0, 0, 1, 2);
+    grid->addWidget(BuildSourceGroup(), 0, 0, 1, 2);
     auto* type_row = new QHBoxLayout;
     type_ = new QComboBox(this);
     type_row->addWidget(new QLabel("Type:", this));
     type_row->addWidget(type_, 1);
     grid->addLayout(type_row, 1, 0, 1, 2);
-    grid->addWidget(build_filter_group(), 2, 0);
-    grid->addWidget(build_buttons(), 2, 1, 3, 1);
+    grid->addWidget(BuildFilterGroup(), 2, 0);
+    grid->addWidget(BuildButtons(), 2, 1, 3, 1);
     auto* trees = new QHBoxLayout;
     for (bool y : {true, false}) {
         auto* column = new QVBoxLayout;
@@ -184,9 +184,9 @@ void CAddTraceDlg::build()
     grid->addLayout(trees, 3, 0);
 }
 
-void CAddTraceDlg::connect_controls()
+void CAddTraceDlg::ConnectControls()
 {
-    connect(browse_, &QPushButton::clicked, this, &CAddTraceDlg::on_browse);
+    connect(browse_, &QPushButton::clicked, this, &CAddTraceDlg::OnBrowse);
     connect(source_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectSource(i); });
     connect(type_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectAnalysis(i); });
     for (std::size_t i = 0; i < filters_.size(); ++i)
@@ -197,62 +197,62 @@ void CAddTraceDlg::connect_controls()
     });
     connect(x_modifier_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectXModifier(i); });
     connect(y_modifier_, qOverload<int>(&QComboBox::activated), this, [this](int i) { model_->SelectYModifier(i); });
-    connect(y_tree_, &QTreeWidget::itemSelectionChanged, this, [this] { on_tree_selection(true); });
-    connect(x_tree_, &QTreeWidget::itemSelectionChanged, this, [this] { on_tree_selection(false); });
-    connect(y_tree_, &QTreeWidget::itemDoubleClicked, this, &CAddTraceDlg::on_double_click);
-    connect(x_tree_, &QTreeWidget::itemDoubleClicked, this, &CAddTraceDlg::on_double_click);
+    connect(y_tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelection(true); });
+    connect(x_tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelection(false); });
+    connect(y_tree_, &QTreeWidget::itemDoubleClicked, this, &CAddTraceDlg::OnDoubleClick);
+    connect(x_tree_, &QTreeWidget::itemDoubleClicked, this, &CAddTraceDlg::OnDoubleClick);
     connect(rescale_, &QButtonGroup::idClicked, this, [this](int mode) { model_->SetRescaleMode(mode); });
     connect(new_plot_, &QCheckBox::toggled, this, [this](bool on) { model_->make_new_plot = on; });
     connect(add_, &QPushButton::clicked, this, [this] { model_->Add(); });
     connect(test_points_, &QPushButton::clicked, this, [this] { model_->OnAllTestPoints(); });
     connect(monte_, &QPushButton::clicked, this,
-            [this] { emit runDialogRequested(model_->monte_flag(), model_->sweep_flag()); });
-    connect(done_, &QPushButton::clicked, this, &CAddTraceDlg::on_done);
-    connect(help_, &QPushButton::clicked, this, &CAddTraceDlg::helpRequested);
+            [this] { emit RunDialogRequested(model_->MonteFlag(), model_->SweepFlag()); });
+    connect(done_, &QPushButton::clicked, this, &CAddTraceDlg::OnDone);
+    connect(help_, &QPushButton::clicked, this, &CAddTraceDlg::HelpRequested);
 }
 
 // ---- Showing the model
 
-void CAddTraceDlg::reload()
+void CAddTraceDlg::Reload()
 {
     if (reloading_)
         return;
     reloading_ = true;
-    fill_sources();
-    fill_analyses();
-    fill_name_filters();
-    fill_modifiers();
+    FillSources();
+    FillAnalyses();
+    FillNameFilters();
+    FillModifiers();
     // A selection in a tree changes only the buttons and modifier boxes;
     // the tree that sends the signal is not rebuilt under it.
     if (!tree_event_)
-        fill_trees();
-    update_buttons();
+        FillTrees();
+    UpdateButtons();
     reloading_ = false;
 }
 
-void CAddTraceDlg::fill_sources()
+void CAddTraceDlg::FillSources()
 {
     const QSignalBlocker block(source_);
     source_->clear();
-    for (const auto& line : model_->sources())
+    for (const auto& line : model_->Sources())
         source_->addItem(toQString(line.text), line.entry_index);
-    source_->setCurrentIndex(model_->selected_source());
+    source_->setCurrentIndex(model_->SelectedSource());
 }
 
-void CAddTraceDlg::fill_analyses()
+void CAddTraceDlg::FillAnalyses()
 {
     const QSignalBlocker block(type_);
     type_->clear();
-    for (const std::string& a : model_->analyses())
+    for (const std::string& a : model_->Analyses())
         type_->addItem(toQString(a));
-    type_->setCurrentIndex(model_->selected_analysis());
+    type_->setCurrentIndex(model_->SelectedAnalysis());
 }
 
-void CAddTraceDlg::fill_name_filters()
+void CAddTraceDlg::FillNameFilters()
 {
-    const auto& names = model_->name_filters();
-    const auto& states = model_->name_filter_states();
-    const int first = model_->first_visible_filter();
+    const auto& names = model_->NameFilters();
+    const auto& states = model_->NameFilterStates();
+    const int first = model_->FirstVisibleFilter();
     for (std::size_t i = 0; i < filters_.size(); ++i) {
         const std::size_t n = static_cast<std::size_t>(first) + i;
         const QSignalBlocker block(filters_[i]);
@@ -278,21 +278,21 @@ void CAddTraceDlg::fill_name_filters()
     filter_scroll_->setValue(first);
 }
 
-void CAddTraceDlg::fill_modifiers()
+void CAddTraceDlg::FillModifiers()
 {
     for (QComboBox* box : {x_modifier_, y_modifier_}) {
         const QSignalBlocker block(box);
         box->clear();
-        for (const auto& m : model_->modifiers())
+        for (const auto& m : model_->Modifiers())
             box->addItem(toQString(m.text), m.own);
     }
-    x_modifier_->setCurrentIndex(model_->x_modifier_index());
-    y_modifier_->setCurrentIndex(model_->y_modifier_index());
-    x_modifier_->setVisible(model_->x_modifier_visible());
-    y_modifier_->setVisible(model_->y_modifier_visible());
+    x_modifier_->setCurrentIndex(model_->XModifierIndex());
+    y_modifier_->setCurrentIndex(model_->YModifierIndex());
+    x_modifier_->setVisible(model_->XModifierVisible());
+    y_modifier_->setVisible(model_->YModifierVisible());
 }
 
-void CAddTraceDlg::fill_tree(QTreeWidget* tree, const std::vector<VectorItem>& items, const VectorItem* selected)
+void CAddTraceDlg::FillTree(QTreeWidget* tree, const std::vector<VectorItem>& items, const VectorItem* selected)
 {
     const QSignalBlocker block(tree);
     tree->clear();
@@ -305,23 +305,23 @@ void CAddTraceDlg::fill_tree(QTreeWidget* tree, const std::vector<VectorItem>& i
         }
 }
 
-void CAddTraceDlg::fill_trees()
+void CAddTraceDlg::FillTrees()
 {
-    fill_tree(y_tree_, model_->y_tree(), model_->selected_y());
-    fill_tree(x_tree_, model_->x_tree(), model_->selected_x());
+    FillTree(y_tree_, model_->YTree(), model_->SelectedY());
+    FillTree(x_tree_, model_->XTree(), model_->SelectedX());
 }
 
-void CAddTraceDlg::update_buttons()
+void CAddTraceDlg::UpdateButtons()
 {
-    add_->setText(toQString(model_->add_text()));
-    add_->setEnabled(model_->add_enabled());
-    test_points_->setText(toQString(model_->test_points_text()));
-    test_points_->setEnabled(model_->all_test_points_enabled());
-    monte_->setText(toQString(model_->monte_text()));
-    monte_->setEnabled(model_->monte_enabled());
-    done_->setText(toQString(model_->done_text()));
+    add_->setText(toQString(model_->AddText()));
+    add_->setEnabled(model_->AddEnabled());
+    test_points_->setText(toQString(model_->TestPointsText()));
+    test_points_->setEnabled(model_->AllTestPointsEnabled());
+    monte_->setText(toQString(model_->MonteText()));
+    monte_->setEnabled(model_->MonteEnabled());
+    done_->setText(toQString(model_->DoneText()));
     const QSignalBlocker block(rescale_);
-    if (QAbstractButton* b = rescale_->button(model_->rescale_mode()))
+    if (QAbstractButton* b = rescale_->button(model_->RescaleMode()))
         b->setChecked(true);
 }
 
@@ -330,11 +330,11 @@ void CAddTraceDlg::update_buttons()
 QMenu* CAddTraceDlg::BuildBrowseMenu()
 {
     auto* menu = new QMenu(this);
-    const LauncherView view = launcher();
-    const FilterList& list = model_->filter_list();
-    for (std::size_t i = 0; i < list.entries().size(); ++i) {
+    const LauncherView view = Launcher();
+    const FilterList& list = model_->GetFilterList();
+    for (std::size_t i = 0; i < list.Entries().size(); ++i) {
         const int command = kFilterCommandBase + static_cast<int>(i);
-        QAction* action = menu->addAction(toQString(list.entries()[i].text));
+        QAction* action = menu->addAction(toQString(list.Entries()[i].text));
         if (command == list.active_simulation_command)
             action->setEnabled(view.open && view.simulator_running);
         else if (command == list.project_output_command)
@@ -344,14 +344,14 @@ QMenu* CAddTraceDlg::BuildBrowseMenu()
     return menu;
 }
 
-void CAddTraceDlg::on_browse()
+void CAddTraceDlg::OnBrowse()
 {
     QMenu* menu = BuildBrowseMenu();
     menu->exec(browse_->mapToGlobal(QPoint(0, 0)));
     menu->deleteLater();
 }
 
-void CAddTraceDlg::on_tree_selection(bool y_tree)
+void CAddTraceDlg::OnTreeSelection(bool y_tree)
 {
     if (reloading_)
         return;
@@ -366,20 +366,20 @@ void CAddTraceDlg::on_tree_selection(bool y_tree)
     tree_event_ = false;
 }
 
-void CAddTraceDlg::on_double_click()
+void CAddTraceDlg::OnDoubleClick()
 {
-    if (model_->add_enabled())
+    if (model_->AddEnabled())
         model_->Add();
     else
-        beep();
+        Beep();
 }
 
-void CAddTraceDlg::on_done()
+void CAddTraceDlg::OnDone()
 {
-    if (model_->dsp_filter()) {
+    if (model_->DspFilter()) {
         // Writing a DSP variable belongs to the DSP-communicator filter,
         // which this installation does not have.
-        beep();
+        Beep();
         return;
     }
     hide();

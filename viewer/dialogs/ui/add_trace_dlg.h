@@ -36,7 +36,7 @@ public:
                  QWidget* parent = nullptr);
     ~CAddTraceDlg() override;
 
-    CAddTraceModel& model() { return *model_; }
+    CAddTraceModel& Model() { return *model_; }
     // The "Browse..." menu: one item per filter entry, the live simulation
     // only while the simulator runs, the project output only while the
     // launcher holds a project. The caller owns the menu.
@@ -50,41 +50,41 @@ public:
     std::function<bool(const QString& character)> hot_key_handler;
 
     // --- AddTraceHost
-    LauncherView launcher() const override;
-    std::string program_folder() const override { return program_folder_; }
-    void message_box(const std::string& text, const std::string& caption) override;
-    void beep() override;
-    void changed() override { reload(); }
-    void close_run_dialogs() override { emit runDialogsClosing(); }
+    LauncherView Launcher() const override;
+    std::string ProgramFolder() const override { return program_folder_; }
+    void MessageBox(const std::string& text, const std::string& caption) override;
+    void Beep() override;
+    void Changed() override { Reload(); }
+    void CloseRunDialogs() override { emit RunDialogsClosing(); }
 
 signals:
     // "Monte": the main frame opens the Monte Carlo and/or the sweep dialog.
-    void runDialogRequested(bool monte_carlo, bool sweep);
-    void runDialogsClosing();
-    void helpRequested();
+    void RunDialogRequested(bool monte_carlo, bool sweep);
+    void RunDialogsClosing();
+    void HelpRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool forward_key(const class QKeyEvent& key);
-    void build();
-    QWidget* build_source_group();
-    QWidget* build_filter_group();
-    QWidget* build_buttons();
-    void connect_controls();
-    void reload();
-    void fill_sources();
-    void fill_analyses();
-    void fill_name_filters();
-    void fill_modifiers();
-    void fill_trees();
-    void fill_tree(QTreeWidget* tree, const std::vector<VectorItem>& items, const VectorItem* selected);
-    void update_buttons();
-    void on_browse();
-    void on_tree_selection(bool y_tree);
-    void on_double_click();
-    void on_done();
+    bool ForwardKey(const class QKeyEvent& key);
+    void Build();
+    QWidget* BuildSourceGroup();
+    QWidget* BuildFilterGroup();
+    QWidget* BuildButtons();
+    void ConnectControls();
+    void Reload();
+    void FillSources();
+    void FillAnalyses();
+    void FillNameFilters();
+    void FillModifiers();
+    void FillTrees();
+    void FillTree(QTreeWidget* tree, const std::vector<VectorItem>& items, const VectorItem* selected);
+    void UpdateButtons();
+    void OnBrowse();
+    void OnTreeSelection(bool y_tree);
+    void OnDoubleClick();
+    void OnDone();
 
     const graphdoc::SuiteLink* link_;
     std::string program_folder_;

@@ -33,8 +33,8 @@ CCursorBar::CCursorBar(graphdoc::ViewerProgram& program, QWidget* parent)
 {
     setWindowTitle(QString::fromLatin1(kCaption));
     auto* grid = new QGridLayout(this);
-    grid->addWidget(make_field(kBarAccumulator, false), 0, 0, 1, 2);
-    grid->addWidget(make_button(kBarHelp, "Help", false), 0, 2);
+    grid->addWidget(MakeField(kBarAccumulator, false), 0, 0, 1, 2);
+    grid->addWidget(MakeButton(kBarHelp, "Help", false), 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("Cursors"), this), 0, 3);
     auto* low = new QLabel(this);
     auto* high = new QLabel(this);
@@ -46,7 +46,7 @@ CCursorBar::CCursorBar(graphdoc::ViewerProgram& program, QWidget* parent)
     grid->addWidget(low, 0, 4);
     grid->addWidget(new QLabel(QStringLiteral("and"), this), 0, 5);
     grid->addWidget(high, 0, 6);
-    grid->addWidget(make_button(kBarSelect, "Select", false), 0, 7);
+    grid->addWidget(MakeButton(kBarSelect, "Select", false), 0, 7);
 
     const std::pair<int, const char*> row_buttons[] = {
         {kBarToggleLow, "Cur. 0"}, {kBarHomeLow, "Home"},  {kBarLeftLow, "Y <- 0"}, {kBarRightLow, "0 -> Y"},
@@ -55,7 +55,7 @@ CCursorBar::CCursorBar(graphdoc::ViewerProgram& program, QWidget* parent)
     };
     for (int i = 0; i < 10; ++i) {
         const auto [id, text] = row_buttons[i];
-        grid->addWidget(make_button(id, text, id == kBarToggleLow || id == kBarToggleHigh), 1 + i / 5, i % 5);
+        grid->addWidget(MakeButton(id, text, id == kBarToggleLow || id == kBarToggleHigh), 1 + i / 5, i % 5);
     }
     const std::pair<int, const char*> fields[] = {{kBarXLow, "X:"}, {kBarYLow, "Y:"}, {kBarXHigh, "X:"},
                                                   {kBarYHigh, "Y:"}, {kBarDeltaX, "delta X:"}, {kBarDeltaY, "delta Y:"}};
@@ -63,12 +63,12 @@ CCursorBar::CCursorBar(graphdoc::ViewerProgram& program, QWidget* parent)
         const auto [id, text] = fields[i];
         const int row = i < 2 ? 1 : i < 4 ? 2 : 3, column = 5 + 2 * (i % 2);
         grid->addWidget(new QLabel(QString::fromLatin1(text), this), row, column);
-        grid->addWidget(make_field(id, id != kBarXLow && id != kBarXHigh), row, column + 1);
+        grid->addWidget(MakeField(id, id != kBarXLow && id != kBarXHigh), row, column + 1);
     }
-    relabel();
+    Relabel();
 }
 
-QWidget* CCursorBar::make_button(int id, const char* text, bool check)
+QWidget* CCursorBar::MakeButton(int id, const char* text, bool check)
 {
     QPushButton* button = new QPushButton(QString::fromLatin1(text), this);
     if (check) {
@@ -81,7 +81,7 @@ QWidget* CCursorBar::make_button(int id, const char* text, bool check)
     return button;
 }
 
-QLineEdit* CCursorBar::make_field(int id, bool read_only)
+QLineEdit* CCursorBar::MakeField(int id, bool read_only)
 {
     auto* field = new QLineEdit(this);
     field->setReadOnly(read_only);
@@ -92,37 +92,37 @@ QLineEdit* CCursorBar::make_field(int id, bool read_only)
     return field;
 }
 
-QWidget* CCursorBar::control(int id) const
+QWidget* CCursorBar::Control(int id) const
 {
     const auto found = controls_.find(id);
     return found == controls_.end() ? nullptr : found->second;
 }
 
-QString CCursorBar::accumulator() const
+QString CCursorBar::Accumulator() const
 {
-    return static_cast<QLineEdit*>(control(kBarAccumulator))->text();
+    return static_cast<QLineEdit*>(Control(kBarAccumulator))->text();
 }
 
-void CCursorBar::set_accumulator(const QString& text)
+void CCursorBar::SetAccumulator(const QString& text)
 {
-    static_cast<QLineEdit*>(control(kBarAccumulator))->setText(text);
+    static_cast<QLineEdit*>(Control(kBarAccumulator))->setText(text);
 }
 
-void CCursorBar::relabel()
+void CCursorBar::Relabel()
 {
-    static_cast<QLabel*>(control(kBarLowNumber))->setText(QString::number(program_.FirstCursor));
-    static_cast<QLabel*>(control(kBarHighNumber))->setText(QString::number(program_.SecondCursor));
-    auto* low = static_cast<QPushButton*>(control(kBarToggleLow));
-    auto* high = static_cast<QPushButton*>(control(kBarToggleHigh));
+    static_cast<QLabel*>(Control(kBarLowNumber))->setText(QString::number(program_.FirstCursor));
+    static_cast<QLabel*>(Control(kBarHighNumber))->setText(QString::number(program_.SecondCursor));
+    auto* low = static_cast<QPushButton*>(Control(kBarToggleLow));
+    auto* high = static_cast<QPushButton*>(Control(kBarToggleHigh));
     low->setText(QStringLiteral("Cur. %1").arg(program_.FirstCursor));
     high->setText(QStringLiteral("Cur. %1").arg(program_.SecondCursor));
     low->setChecked(program_.FirstCursorShown);
     high->setChecked(program_.SecondCursorShown);
 }
 
-void CCursorBar::colour(int id, bool on)
+void CCursorBar::Colour(int id, bool on)
 {
-    QWidget* widget = control(id);
+    QWidget* widget = Control(id);
     if (!widget)
         return;
     QPalette palette = this->palette();
@@ -133,38 +133,38 @@ void CCursorBar::colour(int id, bool on)
     widget->setPalette(palette);
 }
 
-void CCursorBar::show_fields(const CursorBarFields& f)
+void CCursorBar::ShowFields(const CursorBarFields& f)
 {
     shown_ = f;
     const std::pair<int, const std::string*> texts[] = {{kBarXLow, &f.x_low},   {kBarXHigh, &f.x_high},
                                                         {kBarYLow, &f.y_low},   {kBarYHigh, &f.y_high},
                                                         {kBarDeltaX, &f.delta_x}, {kBarDeltaY, &f.delta_y}};
     for (const auto& [id, text] : texts)
-        static_cast<QLineEdit*>(control(id))->setText(platform::toQString(*text));
-    const bool document = program_.active_document() != nullptr;
+        static_cast<QLineEdit*>(Control(id))->setText(platform::toQString(*text));
+    const bool document = program_.ActiveDocument() != nullptr;
     for (int id : {int(kBarXLow), int(kBarXHigh), int(kBarYLow), int(kBarYHigh)})
-        colour(id, document && logic_.FieldHighlighted(id, active_cursor_));
-    colour(kBarAccumulator, document && message_mark_);
+        Colour(id, document && logic_.FieldHighlighted(id, active_cursor_));
+    Colour(kBarAccumulator, document && message_mark_);
 }
 
 void CCursorBar::Refill()
 {
-    relabel();
-    graphdoc::CTrovaDoc* document = program_.active_document();
-    show_fields(document ? logic_.Fill(*document) : shown_);
+    Relabel();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
+    ShowFields(document ? logic_.Fill(*document) : shown_);
 }
 
 void CCursorBar::ShowDrag(int number, double x, double y)
 {
-    if (graphdoc::CTrovaDoc* document = program_.active_document())
-        show_fields(logic_.FillForDrag(*document, shown_, number, x, y));
+    if (graphdoc::CTrovaDoc* document = program_.ActiveDocument())
+        ShowFields(logic_.FillForDrag(*document, shown_, number, x, y));
 }
 
 void CCursorBar::ShowMessage(const QString& text)
 {
-    set_accumulator(text);
+    SetAccumulator(text);
     message_mark_ = true;
-    show_fields(shown_);
+    ShowFields(shown_);
 }
 
 void CCursorBar::ClearMessageMark()
@@ -172,32 +172,32 @@ void CCursorBar::ClearMessageMark()
     if (!message_mark_)
         return;
     message_mark_ = false;
-    show_fields(shown_);
+    ShowFields(shown_);
 }
 
 void CCursorBar::SetActiveCursor(int number)
 {
     active_cursor_ = number;
-    show_fields(shown_);
+    ShowFields(shown_);
 }
 
 void CCursorBar::Press(int id)
 {
     if (id == kBarHelp) {
-        emit helpRequested();
+        emit HelpRequested();
         return;
     }
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     if (!document)
         return;
     if (id == kBarSelect) {
-        select_cursors();
+        SelectCursors();
     } else {
-        const auto* button = qobject_cast<QPushButton*>(control(id));
+        const auto* button = qobject_cast<QPushButton*>(Control(id));
         // Shift held with a step button steps by a pixel rather than a sample.
         const graphdoc::InputModifiers before = program_.input_modifiers;
         program_.input_modifiers.shift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
-        logic_.Command(*document, id, platform::fromQString(accumulator()), button && button->isChecked());
+        logic_.Command(*document, id, platform::fromQString(Accumulator()), button && button->isChecked());
         program_.input_modifiers = before;
     }
     Refill();
@@ -205,26 +205,26 @@ void CCursorBar::Press(int id)
 
 void CCursorBar::TakeField(int id)
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     if (!document)
         return;
-    const auto* field = static_cast<QLineEdit*>(control(id));
+    const auto* field = static_cast<QLineEdit*>(Control(id));
     logic_.FieldEdited(*document, id, platform::fromQString(field->text()));
     Refill();
 }
 
-void CCursorBar::select_cursors()
+void CCursorBar::SelectCursors()
 {
-    graphdoc::CTrovaDoc* document = program_.active_document();
+    graphdoc::CTrovaDoc* document = program_.ActiveDocument();
     std::vector<unsigned> ids = logic_.PlotCursorIds(*document);
     const auto offered = [&ids](int n) {
         return n >= 0 && std::find(ids.begin(), ids.end(), static_cast<unsigned>(n)) != ids.end() ? n : -1;
     };
     CSelectCursorsDlg dialog(this, ids, offered(program_.FirstCursor), offered(program_.SecondCursor),
                              [&ids](unsigned from) { return FreeCursorNumber(ids, from); });
-    connect(&dialog, &CSelectCursorsDlg::helpRequested, this, &CCursorBar::helpRequested);
+    connect(&dialog, &CSelectCursorsDlg::HelpRequested, this, &CCursorBar::HelpRequested);
     if (dialog.exec() == QDialog::Accepted)
-        logic_.ApplySelection(*document, dialog.first(), dialog.second());
+        logic_.ApplySelection(*document, dialog.First(), dialog.Second());
 }
 
 } // namespace viewerdlg

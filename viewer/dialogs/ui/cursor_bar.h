@@ -39,10 +39,10 @@ public:
     // highlighted.
     void SetActiveCursor(int number);
 
-    QString accumulator() const;
-    void set_accumulator(const QString& text);
+    QString Accumulator() const;
+    void SetAccumulator(const QString& text);
     // The control of that id (a QLineEdit, QLabel, QCheckBox or QPushButton).
-    QWidget* control(int id) const;
+    QWidget* Control(int id) const;
     // A button of the bar pressed (1164 to 1175), as a click does.
     void Press(int id);
     // The position typed into 1178 or 1179 is taken, as leaving the field does.
@@ -51,15 +51,15 @@ public:
     static QColor HighlightColour() { return QColor(255, 208, 208); }
 
 signals:
-    void helpRequested();
+    void HelpRequested();
 
 private:
-    QWidget* make_button(int id, const char* text, bool check);
-    QLineEdit* make_field(int id, bool read_only);
-    void relabel();
-    void colour(int id, bool on);
-    void show_fields(const CursorBarFields& fields);
-    void select_cursors();
+    QWidget* MakeButton(int id, const char* text, bool check);
+    QLineEdit* MakeField(int id, bool read_only);
+    void Relabel();
+    void Colour(int id, bool on);
+    void ShowFields(const CursorBarFields& fields);
+    void SelectCursors();
 
     graphdoc::ViewerProgram& program_;
     CursorBarLogic logic_;

@@ -16,9 +16,9 @@ namespace {
 void fill(QListWidget& widget, const SortedTextList& list)
 {
     widget.clear();
-    for (const std::string& item : list.items())
+    for (const std::string& item : list.Items())
         widget.addItem(QString::fromStdString(item));
-    widget.setCurrentRow(list.selected_index());
+    widget.setCurrentRow(list.SelectedIndex());
 }
 
 } // namespace
@@ -54,51 +54,51 @@ CSelectCursorsDlg::CSelectCursorsDlg(QWidget* parent, std::vector<unsigned>& cur
     connect(cancel, &QPushButton::clicked, this, &CSelectCursorsDlg::reject);
     connect(add, &QPushButton::clicked, this, &CSelectCursorsDlg::AddCursor);
     connect(delete_, &QPushButton::clicked, this, &CSelectCursorsDlg::DeleteCursor);
-    connect(help, &QPushButton::clicked, this, &CSelectCursorsDlg::helpRequested);
+    connect(help, &QPushButton::clicked, this, &CSelectCursorsDlg::HelpRequested);
     connect(first_list_, &QListWidget::currentTextChanged, this, [this](const QString& text) {
         if (!filling_) {
             model_.SelectFirst(text.toStdString());
-            show_lists();
+            ShowLists();
         }
     });
     connect(second_list_, &QListWidget::currentTextChanged, this, [this](const QString& text) {
         if (!filling_) {
             model_.SelectSecond(text.toStdString());
-            show_lists();
+            ShowLists();
         }
     });
-    show_lists();
+    ShowLists();
 }
 
-void CSelectCursorsDlg::show_lists()
+void CSelectCursorsDlg::ShowLists()
 {
     filling_ = true;
-    fill(*first_list_, model_.first_list());
-    fill(*second_list_, model_.second_list());
-    delete_->setEnabled(model_.delete_enabled());
+    fill(*first_list_, model_.FirstList());
+    fill(*second_list_, model_.SecondList());
+    delete_->setEnabled(model_.DeleteEnabled());
     filling_ = false;
 }
 
 void CSelectCursorsDlg::AddCursor()
 {
     model_.AddCursor();
-    show_lists();
+    ShowLists();
 }
 
 void CSelectCursorsDlg::DeleteCursor()
 {
-    CDeleteCursorDlg dialog(this, model_.cursor_ids());
+    CDeleteCursorDlg dialog(this, model_.CursorIds());
     if (dialog.exec() != QDialog::Accepted)
         return;
     model_.AfterDelete();
-    show_lists();
+    ShowLists();
 }
 
 void CSelectCursorsDlg::accept()
 {
     if (!model_.Accept())
         return;
-    cursor_ids_ = model_.cursor_ids();
+    cursor_ids_ = model_.CursorIds();
     QDialog::accept();
 }
 
@@ -110,7 +110,7 @@ CDeleteCursorDlg::CDeleteCursorDlg(QWidget* parent, std::vector<unsigned>& curso
 {
     setWindowTitle(QString::fromLatin1(DeleteCursorModel::kCaption));
     list_ = new QListWidget(this);
-    fill(*list_, model_.list());
+    fill(*list_, model_.List());
     auto* remove = new QPushButton(QStringLiteral("Delete"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
@@ -122,7 +122,7 @@ CDeleteCursorDlg::CDeleteCursorDlg(QWidget* parent, std::vector<unsigned>& curso
     layout->addWidget(help, 2, 1);
     connect(remove, &QPushButton::clicked, this, &CDeleteCursorDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CDeleteCursorDlg::reject);
-    connect(help, &QPushButton::clicked, this, &CDeleteCursorDlg::helpRequested);
+    connect(help, &QPushButton::clicked, this, &CDeleteCursorDlg::HelpRequested);
     connect(list_, &QListWidget::currentTextChanged, this,
             [this](const QString& text) { model_.Select(text.toStdString()); });
 }

@@ -22,11 +22,11 @@ public:
     CSelectCursorsDlg(QWidget* parent, std::vector<unsigned>& cursor_ids, int first, int second,
                       std::function<unsigned(unsigned)> new_cursor);
 
-    int first() const { return model_.first(); }
-    int second() const { return model_.second(); }
-    QListWidget* first_list() const { return first_list_; }
-    QListWidget* second_list() const { return second_list_; }
-    QPushButton* delete_button() const { return delete_; }
+    int First() const { return model_.First(); }
+    int Second() const { return model_.Second(); }
+    QListWidget* FirstList() const { return first_list_; }
+    QListWidget* SecondList() const { return second_list_; }
+    QPushButton* DeleteButton() const { return delete_; }
     // The buttons' work, callable without clicking.
     void AddCursor();
     void DeleteCursor();
@@ -35,10 +35,10 @@ public:
     void accept() override;
 
 signals:
-    void helpRequested();
+    void HelpRequested();
 
 private:
-    void show_lists();
+    void ShowLists();
 
     std::vector<unsigned>& cursor_ids_;
     SelectCursorsModel model_;
@@ -52,13 +52,13 @@ class CDeleteCursorDlg : public QDialog {
     Q_OBJECT
 public:
     CDeleteCursorDlg(QWidget* parent, std::vector<unsigned>& cursor_ids);
-    QListWidget* list() const { return list_; }
+    QListWidget* List() const { return list_; }
 
     // "Delete": asks first; on No the dialog stays open.
     void accept() override;
 
 signals:
-    void helpRequested();
+    void HelpRequested();
 
 private:
     DeleteCursorModel model_;

@@ -23,15 +23,15 @@ CExportWaveformsDlg::CExportWaveformsDlg(CExportWaveformsModel& model, QWidget* 
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     auto* question =
         new QLabel(QStringLiteral("Do you want to export data from the following vectors\nto a tab-delimited file?"), this);
-    names_ = new QLabel(platform::toQString(model.names()), this);
+    names_ = new QLabel(platform::toQString(model.Names()), this);
     names_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     raw_ = new QRadioButton(QStringLiteral("Export Raw Data. (Use if x-axis is frequency or multivalued)"), this);
     linearize_ = new QRadioButton(QStringLiteral("Linearize To"), this);
-    points_ = new QLineEdit(platform::toQString(model.points_text()), this);
+    points_ = new QLineEdit(platform::toQString(model.PointsText()), this);
     points_->installEventFilter(this);
-    spacing_ = new QLineEdit(platform::toQString(model.spacing()), this);
+    spacing_ = new QLineEdit(platform::toQString(model.Spacing()), this);
     spacing_->setReadOnly(true);
-    auto* units = new QLabel(platform::toQString(model.units()), this);
+    auto* units = new QLabel(platform::toQString(model.Units()), this);
     yes_ = new QPushButton(QStringLiteral("Yes"), this);
     yes_->setDefault(true);
     auto* no = new QPushButton(QStringLiteral("No"), this);
@@ -58,35 +58,35 @@ CExportWaveformsDlg::CExportWaveformsDlg(CExportWaveformsModel& model, QWidget* 
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    linearize_->setEnabled(model.linearize_allowed());
+    linearize_->setEnabled(model.LinearizeAllowed());
     connect(raw_, &QRadioButton::clicked, this, [this] {
         model_.SetMode(0);
-        show_mode();
+        ShowMode();
     });
     connect(linearize_, &QRadioButton::clicked, this, [this] {
         model_.SetMode(1);
-        show_mode();
+        ShowMode();
         points_->selectAll();
         points_->setFocus();
     });
     connect(points_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.PointsEdited(platform::fromQString(text));
-        spacing_->setText(platform::toQString(model_.spacing()));
+        spacing_->setText(platform::toQString(model_.Spacing()));
     });
     connect(yes_, &QPushButton::clicked, this, &CExportWaveformsDlg::accept);
     connect(no, &QPushButton::clicked, this, &CExportWaveformsDlg::reject);
-    show_mode();
-    fit_names();
+    ShowMode();
+    FitNames();
 }
 
-void CExportWaveformsDlg::show_mode()
+void CExportWaveformsDlg::ShowMode()
 {
-    raw_->setChecked(model_.mode() == 0);
-    linearize_->setChecked(model_.mode() == 1);
-    points_->setEnabled(model_.points_enabled());
+    raw_->setChecked(model_.Mode() == 0);
+    linearize_->setChecked(model_.Mode() == 1);
+    points_->setEnabled(model_.PointsEnabled());
 }
 
-void CExportWaveformsDlg::fit_names()
+void CExportWaveformsDlg::FitNames()
 {
     const QFontMetrics metrics(names_->font());
     const int needed = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, names_->text()).height();

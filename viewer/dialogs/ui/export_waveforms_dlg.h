@@ -18,12 +18,12 @@ class CExportWaveformsDlg : public QDialog {
 public:
     CExportWaveformsDlg(CExportWaveformsModel& model, QWidget* parent = nullptr);
 
-    QRadioButton* raw_button() const { return raw_; }
-    QRadioButton* linearize_button() const { return linearize_; }
-    QLineEdit* points_edit() const { return points_; }
-    QLineEdit* spacing_field() const { return spacing_; }
-    QLabel* names_label() const { return names_; }
-    QPushButton* yes_button() const { return yes_; }
+    QRadioButton* RawButton() const { return raw_; }
+    QRadioButton* LinearizeButton() const { return linearize_; }
+    QLineEdit* PointsEdit() const { return points_; }
+    QLineEdit* SpacingField() const { return spacing_; }
+    QLabel* NamesLabel() const { return names_; }
+    QPushButton* YesButton() const { return yes_; }
 
     void accept() override;
 
@@ -31,9 +31,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show_mode();
+    void ShowMode();
     // Grows the names' static (and the dialog) so that every name shows.
-    void fit_names();
+    void FitNames();
 
     CExportWaveformsModel& model_;
     QRadioButton* raw_ = nullptr;

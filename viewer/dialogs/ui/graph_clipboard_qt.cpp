@@ -45,7 +45,7 @@ std::string TransferFormatName(const QString& mime_type)
 namespace {
 
 // The page as the picture helpers paint it.
-platform::PicturePainter PagePainter(graphdoc::CTrovaDoc& document)
+platform::PicturePainter page_painter(graphdoc::CTrovaDoc& document)
 {
     return [&document](platform::DeviceContext& dc, QSize size) {
         document.DrawPage(dc, {0, 0, size.width(), size.height()}, false, false);
@@ -56,13 +56,13 @@ platform::PicturePainter PagePainter(graphdoc::CTrovaDoc& document)
 
 QByteArray PageSvg(graphdoc::CTrovaDoc& document, int width, int height)
 {
-    return platform::PictureSvg(PagePainter(document), QSize(width, height),
-                                QString::fromStdString(document.title()));
+    return platform::PictureSvg(page_painter(document), QSize(width, height),
+                                QString::fromStdString(document.Title()));
 }
 
 QByteArray PagePng(graphdoc::CTrovaDoc& document, int width, int height)
 {
-    return platform::PicturePng(PagePainter(document), QSize(width, height));
+    return platform::PicturePng(page_painter(document), QSize(width, height));
 }
 
 std::unique_ptr<QMimeData> MakeTransferMimeData(graphdoc::CTrovaDoc& document,

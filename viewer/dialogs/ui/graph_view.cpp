@@ -115,12 +115,12 @@ CGraphView::CGraphView(graphdoc::CTrovaDoc& document, graphdoc::ViewerProgram& p
     setAcceptDrops(true);
     hover_timer_.setSingleShot(true);
     hover_timer_.setInterval(GraphViewModel::kHoverDelayMs);
-    connect(&hover_timer_, &QTimer::timeout, this, [this] { hover_timer_fired(); });
+    connect(&hover_timer_, &QTimer::timeout, this, [this] { HoverTimerFired(); });
 }
 
 CGraphView::~CGraphView() = default;
 
-platform::DeviceCaps CGraphView::screen_caps() const
+platform::DeviceCaps CGraphView::ScreenCaps() const
 {
     return platform::DeviceCaps::fromDpi(std::max(1, width()), std::max(1, height()), logicalDpiX(), logicalDpiY());
 }
@@ -140,15 +140,15 @@ void CGraphView::DrawGraph(platform::DeviceContext& dc, const platform::Rect32& 
     document_.DrawPage(dc, target, printing, draw_cursors);
 }
 
-void CGraphView::ensure_backing()
+void CGraphView::EnsureBacking()
 {
     if (!dirty_ && backing_.size() == size())
         return;
     backing_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     backing_.fill(palette().color(QPalette::Base));
     {
-        platform::PainterDC dc(backing_, screen_caps(), {});
-        DrawGraph(dc, client_rect(), false, true);
+        platform::PainterDC dc(backing_, ScreenCaps(), {});
+        DrawGraph(dc, ClientRect(), false, true);
     }
     dirty_ = false;
     under_tip_ = QImage();
@@ -229,16 +229,16 @@ void CGraphView::Activate(bool active)
 {
     if (!active)
         return;
-    program_.set_active_document(&document_);
-    if (document_.bridge())
-        document_.bridge()->Activate(true);
-    program_.shell().current_plot_changed(document_);
+    program_.SetActiveDocument(&document_);
+    if (document_.Bridge())
+        document_.Bridge()->Activate(true);
+    program_.Shell().CurrentPlotChanged(document_);
     Refresh();
 }
 
 void CGraphView::paintEvent(QPaintEvent*)
 {
-    ensure_backing();
+    EnsureBacking();
     QPainter painter(this);
     painter.drawImage(0, 0, backing_);
 }
@@ -249,25 +249,25 @@ void CGraphView::resizeEvent(QResizeEvent*)
 }
 
 // ---------------------------------------------------------------------------
-// What the document asks of its view
+// What the labels and the mouse handlers ask of the view
 
-platform::Rect32 CGraphView::client_rect() const
+platform::Rect32 CGraphView::ClientRect() const
 {
     return {0, 0, width(), height()};
 }
 
-void CGraphView::invalidate_rect(const platform::Rect32&, bool)
+void CGraphView::InvalidateRect(const platform::Rect32&, bool)
 {
     Refresh();
 }
 
-std::unique_ptr<platform::DeviceContext> CGraphView::feedback_dc()
+std::unique_ptr<platform::DeviceContext> CGraphView::FeedbackDc()
 {
-    ensure_backing();
-    return std::make_unique<FeedbackDC>(backing_, screen_caps(), *this);
+    EnsureBacking();
+    return std::make_unique<FeedbackDC>(backing_, ScreenCaps(), *this);
 }
 
-void CGraphView::set_pointer_shape(graphdoc::PointerShape shape)
+void CGraphView::SetPointerShape(graphdoc::PointerShape shape)
 {
     using graphdoc::PointerShape;
     switch (shape) {
@@ -283,60 +283,68 @@ void CGraphView::set_pointer_shape(graphdoc::PointerShape shape)
     }
 }
 
-// Qt sends the moves of a pressed button to the widget it was pressed on;
-// the capture has nothing more to do.
-void CGraphView::capture_mouse() {}
-void CGraphView::release_mouse() {}
+graphdoc::MouseInput CGraphView::MakeMouseInput()
+{
+    return {ClientRect(), ZoomCursorOn(), this, [this] { return FeedbackDc(); }};
+}
+
+// Qt sends the moves of a pressed button to the widget it was pressed on:
+// a capture or release asks nothing more of the view.
+void CGraphView::CarryOut(const graphdoc::MouseResponse& response)
+{
+    if (response.pointer_shape)
+        SetPointerShape(*response.pointer_shape);
+}
 
 // ---------------------------------------------------------------------------
 // Mouse and keys
 
-void CGraphView::record_modifiers(const QMouseEvent& event)
+void CGraphView::RecordModifiers(const QMouseEvent& event)
 {
     const Qt::KeyboardModifiers m = event.modifiers();
     program_.input_modifiers = {(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0,
                                 (m & Qt::AltModifier) != 0};
 }
 
-void CGraphView::show_status(const std::string& text)
+void CGraphView::ShowStatus(const std::string& text)
 {
-    program_.shell().set_status_text(text);
-    emit statusText(platform::toQString(text));
+    program_.Shell().SetStatusText(text);
+    emit StatusText(platform::toQString(text));
 }
 
 void CGraphView::mousePressEvent(QMouseEvent* event)
 {
     const platform::Point32 p = point_of(event->position());
     const unsigned flags = key_flags(event->modifiers(), event->buttons());
-    record_modifiers(*event);
+    RecordModifiers(*event);
     if (event->button() == Qt::LeftButton) {
         hover_timer_.stop();
-        document_.OnLButtonDown(flags, p, *this);
+        CarryOut(document_.OnLButtonDown(flags, p, MakeMouseInput()));
         model_.LeftButtonDown(p);
     } else if (event->button() == Qt::RightButton) {
-        document_.OnRButtonDown(flags, p, *this);
+        document_.OnRButtonDown(flags, p);
     }
 }
 
 void CGraphView::mouseMoveEvent(QMouseEvent* event)
 {
     const platform::Point32 p = point_of(event->position());
-    if (model_.zoom_cursor()) {
+    if (model_.ZoomCursor()) {
         if (std::optional<BandMove> move = model_.MouseMoveZoom(p)) {
             if (move->erase)
-                draw_band(*move->erase);
-            draw_band(move->draw);
+                DrawBand(*move->erase);
+            DrawBand(move->draw);
         }
         return;
     }
     const HoverMove hover = model_.MouseMoveHover(p);
     if (hover.erase_tip) {
-        erase_tip();
-        show_status(program_.resting_status_text);
+        EraseTip();
+        ShowStatus(program_.resting_status_text);
     }
     if (hover.restart_timer)
         hover_timer_.start();
-    document_.OnMouseMove(key_flags(event->modifiers(), event->buttons()), p, *this);
+    CarryOut(document_.OnMouseMove(key_flags(event->modifiers(), event->buttons()), p, MakeMouseInput()));
 }
 
 void CGraphView::mouseReleaseEvent(QMouseEvent* event)
@@ -344,9 +352,9 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event)
     const platform::Point32 p = point_of(event->position());
     const unsigned flags = key_flags(event->modifiers(), event->buttons());
     if (event->button() == Qt::LeftButton) {
-        if (model_.zoom_cursor())
-            zoom_release(event->position().toPoint());
-        document_.OnLButtonUp(flags, p, *this);
+        if (model_.ZoomCursor())
+            ReleaseZoom(event->position().toPoint());
+        CarryOut(document_.OnLButtonUp(flags, p, MakeMouseInput()));
         program_.input_modifiers = {};
     } else if (event->button() == Qt::RightButton) {
         std::unique_ptr<QMenu> menu = BuildContextMenu(event->position().toPoint());
@@ -358,8 +366,7 @@ void CGraphView::mouseReleaseEvent(QMouseEvent* event)
 void CGraphView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        document_.OnLButtonDblClk(key_flags(event->modifiers(), event->buttons()), point_of(event->position()),
-                                  *this);
+        document_.OnLButtonDblClk(key_flags(event->modifiers(), event->buttons()), point_of(event->position()));
 }
 
 void CGraphView::keyPressEvent(QKeyEvent* event)
@@ -367,7 +374,7 @@ void CGraphView::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape) {
         if (model_.Escape()) {
             setCursor(Qt::ArrowCursor);
-            show_status({});
+            ShowStatus({});
         }
         return;
     }
@@ -379,12 +386,12 @@ void CGraphView::keyPressEvent(QKeyEvent* event)
     }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 0x100)
-        program_.shell().script_hot_key(text.at(0).unicode(), 1, flags);
+        program_.Shell().ScriptHotKey(text.at(0).unicode(), 1, flags);
 }
 
-void CGraphView::draw_band(const platform::Rect32& band)
+void CGraphView::DrawBand(const platform::Rect32& band)
 {
-    std::unique_ptr<platform::DeviceContext> dc = feedback_dc();
+    std::unique_ptr<platform::DeviceContext> dc = FeedbackDc();
     const int rop = dc->setROP2(platform::R2_NOTXORPEN);
     const platform::Pen pen = dc->selectPen(platform::Pen::create(platform::PS_DASH, 0, 0));
     const platform::Brush brush = dc->selectBrush(platform::Brush::hollow());
@@ -394,9 +401,9 @@ void CGraphView::draw_band(const platform::Rect32& band)
     dc->setROP2(rop);
 }
 
-void CGraphView::zoom_release(const QPoint& point)
+void CGraphView::ReleaseZoom(const QPoint& point)
 {
-    const graph::CGraphPlot* plot = document_.current_plot();
+    const graph::CGraphPlot* plot = document_.CurrentPlot();
     const bool in_plot = plot && plot->left <= point.x() && point.x() <= plot->left + plot->width &&
                          plot->bottom - plot->height <= point.y() && point.y() <= plot->bottom;
     const ZoomRelease release = model_.LeftButtonUpZoom({point.x(), point.y()}, in_plot);
@@ -417,17 +424,17 @@ void CGraphView::ToggleZoomCursor()
     if (model_.ToggleZoomCursor()) {
         hover_timer_.stop();
         setCursor(Qt::CrossCursor);
-        show_status(GraphViewModel::kZoomHint);
+        ShowStatus(GraphViewModel::kZoomHint);
     } else {
         setCursor(Qt::ArrowCursor);
-        show_status({});
+        ShowStatus({});
     }
 }
 
 // ---------------------------------------------------------------------------
 // Hover tip
 
-void CGraphView::erase_tip()
+void CGraphView::EraseTip()
 {
     if (!under_tip_.isNull()) {
         QPainter painter(&backing_);
@@ -443,7 +450,7 @@ void CGraphView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
-void CGraphView::hover_timer_fired()
+void CGraphView::HoverTimerFired()
 {
     if (!isVisible())
         return;
@@ -451,13 +458,13 @@ void CGraphView::hover_timer_fired()
     const bool inside = rect().contains(mapFromGlobal(QCursor::pos())) || testAttribute(Qt::WA_UnderMouse);
     if (!model_.HoverTimerFired(waiting, inside))
         return;
-    const platform::Point32 at = model_.hover_point();
+    const platform::Point32 at = model_.HoverPoint();
     graph::CGraphTrace* trace = document_.HitTestTraces(at, false);
     if (!trace)
         return;
-    ensure_backing();
+    EnsureBacking();
     const std::string name = trace->GetVectorName(1);
-    platform::PainterDC dc(backing_, screen_caps(), {});
+    platform::PainterDC dc(backing_, ScreenCaps(), {});
     platform::LogFont font;
     font.height = -11;
     font.weight = 400;
@@ -478,7 +485,7 @@ void CGraphView::hover_timer_fired()
     dc.selectFont(old_font);
     model_.TipShown(tip);
     update();
-    show_status(HoverStatusText(trace->GetWaveNumber(), name, trace->plot_name, trace->data_source));
+    ShowStatus(HoverStatusText(trace->GetWaveNumber(), name, trace->plot_name, trace->data_source));
 }
 
 // ---------------------------------------------------------------------------
@@ -493,14 +500,14 @@ DragDecision CGraphView::DragOverDecision(const QMimeData& data, const QPoint& p
     DragSituation s;
     const graph::CGraphPlot* plot = document_.FindPlotAtPoint({point.x(), point.y()});
     s.plot_under = plot != nullptr;
-    s.over_own_current_plot = plot && from_here && plot == document_.current_plot();
-    s.plot_is_smith = plot && plot == document_.smith_plot();
+    s.over_own_current_plot = plot && from_here && plot == document_.CurrentPlot();
+    s.plot_is_smith = plot && plot == document_.SmithPlot();
     s.offers_smith_traces = data.hasFormat(MimeTypeOf(kSmithTracesFormat));
     const graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
     s.offers_plot_traces =
         current ? data.hasFormat(MimeTypeOf(TracesFormatName(current->GetUnitsText(0, false))))
                 : !data.formats().filter(MimeTypeOf("Trova5_Traces")).isEmpty();
-    s.document_has_smith = document_.has_smith_plot();
+    s.document_has_smith = document_.HasSmithPlot();
     s.ctrl = ctrl;
     return DecideDragOver(s);
 }
@@ -516,7 +523,7 @@ void CGraphView::dragMoveEvent(QDragMoveEvent* event)
     const QPoint at = event->position().toPoint();
     const DragDecision d = DragOverDecision(*event->mimeData(), at, event->modifiers() & Qt::ControlModifier,
                                             event->source() == this);
-    emit dragMessage(QString::fromStdString(d.message));
+    emit DragMessage(QString::fromStdString(d.message));
     if (d.effect == DragDecision::None) {
         event->ignore();
         return;
@@ -537,7 +544,7 @@ void CGraphView::dropEvent(QDropEvent* event)
     const Qt::DropAction action = d.effect == DragDecision::Copy ? Qt::CopyAction : Qt::MoveAction;
     event->setDropAction(action);
     event->accept();
-    emit tracesDropped(event->mimeData(), action, at);
+    emit TracesDropped(event->mimeData(), action, at);
 }
 
 // ---------------------------------------------------------------------------
@@ -545,10 +552,10 @@ void CGraphView::dropEvent(QDropEvent* event)
 
 std::unique_ptr<QMenu> CGraphView::BuildContextMenu(const QPoint& release_point)
 {
-    graph::CGraphTrace* hover = document_.HitTestTraces(model_.hover_point(), false);
-    if (!hover && document_.current_plot())
-        hover = document_.current_plot()->HitTestTraceTag({release_point.x(), release_point.y()});
-    const std::map<int, MenuItemState> states = GraphMenuStates(document_, hover, model_.zoom_cursor());
+    graph::CGraphTrace* hover = document_.HitTestTraces(model_.HoverPoint(), false);
+    if (!hover && document_.CurrentPlot())
+        hover = document_.CurrentPlot()->HitTestTraceTag({release_point.x(), release_point.y()});
+    const std::map<int, MenuItemState> states = GraphMenuStates(document_, hover, model_.ZoomCursor());
     auto menu = std::make_unique<QMenu>(this);
     const auto add = [this, &states](QMenu& into, int id, const char* text) {
         QAction* action = into.addAction(QString::fromLatin1(text));
@@ -559,7 +566,7 @@ std::unique_ptr<QMenu> CGraphView::BuildContextMenu(const QPoint& release_point)
             action->setChecked(found->second.checked);
         }
         action->setData(id);
-        connect(action, &QAction::triggered, this, [this, id] { run_menu_command(id); });
+        connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
     };
     add(*menu, kMenuZoomCursor, "&Zoom Cursor");
     menu->addSeparator();
@@ -582,14 +589,14 @@ std::unique_ptr<QMenu> CGraphView::BuildContextMenu(const QPoint& release_point)
     return menu;
 }
 
-void CGraphView::run_menu_command(int id)
+void CGraphView::RunMenuCommand(int id)
 {
     if (id == kMenuZoomCursor) {
         ToggleZoomCursor();
     } else if (id == kMenuTraceProperties || id == kMenuTextLabel || id == kMenuAutoLabelCursor0 ||
                id == kMenuAutoLabelCursor1 || id == kMenuLinkMasterTrace || id == kMenuHideSelectedTraces ||
                id == kMenuShowAllTraces || id == kMenuFileProperties) {
-        program_.shell().document_command(document_, id);
+        program_.Shell().RunDocumentCommand(document_, id);
     } else if (id >= 35030 && id <= 35042) {
         if (document_.MakeMeasurementLabel(id, nullptr))
             document_.RefreshViewsAndScaling();

@@ -21,14 +21,14 @@ class QPainter;
 
 namespace viewerdlg {
 
-class CGraphView : public QWidget, public graphdoc::DocumentView {
+class CGraphView : public QWidget, public graph::LabelView {
     Q_OBJECT
 public:
     CGraphView(graphdoc::CTrovaDoc& document, graphdoc::ViewerProgram& program, QWidget* parent = nullptr);
     ~CGraphView() override;
 
-    graphdoc::CTrovaDoc& document() const { return document_; }
-    const GraphViewModel& model() const { return model_; }
+    graphdoc::CTrovaDoc& Document() const { return document_; }
+    const GraphViewModel& Model() const { return model_; }
 
     // The one drawing routine for the screen, printers and pictures: the
     // background (screen only, when the document has a colour) and the page.
@@ -53,14 +53,14 @@ public:
     // The zoom cursor's toggle (menu "&Zoom Cursor").
     void ToggleZoomCursor();
 
-    // What the document asks of its view.
-    platform::Rect32 client_rect() const override;
-    void invalidate_rect(const platform::Rect32& rect, bool erase) override;
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override;
-    void set_pointer_shape(graphdoc::PointerShape shape) override;
-    void capture_mouse() override;
-    void release_mouse() override;
-    bool zoom_cursor_on() const override { return model_.zoom_cursor(); }
+    // What the labels ask of their view.
+    platform::Rect32 ClientRect() const override;
+    void InvalidateRect(const platform::Rect32& rect, bool erase) override;
+    // A device context over the backing image for drag outlines; the view
+    // shows the image again when the drawing ends.
+    std::unique_ptr<platform::DeviceContext> FeedbackDc();
+    // Whether the zoom cursor is on (a press on a plot then zooms).
+    bool ZoomCursorOn() const { return model_.ZoomCursor(); }
 
     // The right-button menu for the point (built, not shown).
     std::unique_ptr<QMenu> BuildContextMenu(const QPoint& release_point);
@@ -73,11 +73,11 @@ public:
 signals:
     // The view's status texts for the main frame's first pane (empty: the
     // idle message).
-    void statusText(const QString& text);
+    void StatusText(const QString& text);
     // Feedback of traces dragged over the view (the main frame's drag
     // message), and traces dropped on it for the document to take.
-    void dragMessage(const QString& text);
-    void tracesDropped(const QMimeData* data, Qt::DropAction action, const QPoint& point);
+    void DragMessage(const QString& text);
+    void TracesDropped(const QMimeData* data, Qt::DropAction action, const QPoint& point);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,15 +95,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void ensure_backing();
-    platform::DeviceCaps screen_caps() const;
-    void record_modifiers(const QMouseEvent& event);
-    void show_status(const std::string& text);
-    void hover_timer_fired();
-    void erase_tip();
-    void draw_band(const platform::Rect32& band);
-    void zoom_release(const QPoint& point);
-    void run_menu_command(int id);
+    void EnsureBacking();
+    platform::DeviceCaps ScreenCaps() const;
+    void RecordModifiers(const QMouseEvent& event);
+    // What the document's mouse handlers are handed, and what the view does
+    // with their response.
+    graphdoc::MouseInput MakeMouseInput();
+    void CarryOut(const graphdoc::MouseResponse& response);
+    void SetPointerShape(graphdoc::PointerShape shape);
+    void ShowStatus(const std::string& text);
+    void HoverTimerFired();
+    void EraseTip();
+    void DrawBand(const platform::Rect32& band);
+    void ReleaseZoom(const QPoint& point);
+    void RunMenuCommand(int id);
 
     graphdoc::CTrovaDoc& document_;
     graphdoc::ViewerProgram& program_;
@@ -120,15 +125,15 @@ public:
     void DrawRichText(platform::DeviceContext& dc, const std::string& rtf, const platform::Rect32& format_rect,
                       const platform::Rect32& page_rect, std::uint32_t back_colour) const
     {
-        document_.rich_text_converter().DrawRichText(dc, rtf, format_rect, page_rect, back_colour);
+        document_.GetRichTextConverter().DrawRichText(dc, rtf, format_rect, page_rect, back_colour);
     }
     std::string PlainToRichText(const std::string& text, platform::Size32& size) const
     {
-        return document_.rich_text_converter().PlainToRichText(text, size);
+        return document_.GetRichTextConverter().PlainToRichText(text, size);
     }
     std::string RichTextToPlain(const std::string& rtf) const
     {
-        return document_.rich_text_converter().RichTextToPlain(rtf);
+        return document_.GetRichTextConverter().RichTextToPlain(rtf);
     }
 };
 

@@ -102,14 +102,14 @@ CLabelTextDlg::CLabelTextDlg(CLabelTextModel& model, QWidget* parent) : QDialog(
         values_[i] = new QCheckBox(i % 2 ? QStringLiteral("y axis data") : QStringLiteral("x axis data"));
         (i < 2 ? master_layout : this_layout)->addWidget(values_[i]);
         connect(values_[i], &QCheckBox::clicked, this, [this] {
-            read_controls();
-            AutoLabelChoice v = model_.fields().values;
+            ReadControls();
+            AutoLabelChoice v = model_.Fields().values;
             v.master_x = values_[0]->isChecked();
             v.master_y = values_[1]->isChecked();
             v.this_x = values_[2]->isChecked();
             v.this_y = values_[3]->isChecked();
             model_.SetValues(v);
-            show_model();
+            ShowModel();
         });
     }
     cursor_ = new QComboBox(right_column_);
@@ -141,44 +141,44 @@ CLabelTextDlg::CLabelTextDlg(CLabelTextModel& model, QWidget* parent) : QDialog(
     layout->addWidget(right_column_);
 
     connect(transparent_, &QCheckBox::clicked, this, [this] {
-        read_controls();
-        show_model();
+        ReadControls();
+        ShowModel();
     });
     connect(auto_label_, &QCheckBox::clicked, this, [this] {
-        read_controls();
-        show_model();
+        ReadControls();
+        ShowModel();
     });
     connect(cursor_, &QComboBox::activated, this, [this](int index) { model_.SetCursor(index); });
     connect(background_, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(to_qcolor(model_.fields().background), this);
+        const QColor c = QColorDialog::getColor(to_qcolor(model_.Fields().background), this);
         if (c.isValid())
             model_.SetBackground(from_qcolor(c));
     });
     connect(font, &QPushButton::clicked, this, [this] {
-        platform::LogFont f = model_.fields().font;
+        platform::LogFont f = model_.Fields().font;
         if (choose_label_font(this, f))
-            model_.SetFont(f, model_.fields().font_colour, model_.fields().font_reduction);
+            model_.SetFont(f, model_.Fields().font_colour, model_.Fields().font_reduction);
     });
     connect(ok, &QPushButton::clicked, this, &CLabelTextDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CLabelTextDlg::reject);
 
-    const LabelTextFields& f = model.fields();
+    const LabelTextFields& f = model.Fields();
     text_->setPlainText(platform::toQString(f.text));
     transparent_->setChecked(f.transparent);
     border_->setChecked(f.border);
     rotated_->setChecked(f.rotated);
     justification_->setCurrentIndex(f.justification);
-    auto_label_->setEnabled(model.auto_label_enabled());
+    auto_label_->setEnabled(model.AutoLabelEnabled());
     values_[0]->setChecked(f.values.master_x);
     values_[1]->setChecked(f.values.master_y);
     values_[2]->setChecked(f.values.this_x);
     values_[3]->setChecked(f.values.this_y);
     cursor_->setCurrentIndex(f.values.cursor);
-    show_model();
+    ShowModel();
     text_->moveCursor(QTextCursor::End);
 }
 
-void CLabelTextDlg::read_controls()
+void CLabelTextDlg::ReadControls()
 {
     std::string text = platform::fromQString(text_->toPlainText());
     std::string crlf;
@@ -192,19 +192,19 @@ void CLabelTextDlg::read_controls()
     model_.SetAutoLabel(auto_label_->isChecked());
 }
 
-void CLabelTextDlg::show_model()
+void CLabelTextDlg::ShowModel()
 {
-    const LabelTextFields& f = model_.fields();
+    const LabelTextFields& f = model_.Fields();
     std::string shown;
     for (const char c : f.text)
         if (c != '\r')
             shown += c;
     if (platform::fromQString(text_->toPlainText()) != shown)
         text_->setPlainText(platform::toQString(shown));
-    background_->setEnabled(model_.background_enabled());
+    background_->setEnabled(model_.BackgroundEnabled());
     auto_label_->setChecked(f.auto_label);
-    text_->setReadOnly(model_.text_read_only());
-    right_column_->setVisible(model_.wide());
+    text_->setReadOnly(model_.TextReadOnly());
+    right_column_->setVisible(model_.Wide());
     adjustSize();
 }
 
@@ -218,7 +218,7 @@ bool CLabelTextDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CLabelTextDlg::accept()
 {
-    read_controls();
+    ReadControls();
     if (model_.Accept())
         QDialog::accept();
 }
@@ -230,7 +230,7 @@ bool RunLabelTextDialog(QWidget* parent, LabelTextFields& fields,
     CLabelTextDlg dialog(model, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    fields = model.fields();
+    fields = model.Fields();
     return true;
 }
 
@@ -249,7 +249,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        RulerTabs& ruler = dialog_.model().ruler();
+        RulerTabs& ruler = dialog_.Model().Ruler();
         ruler.SetWidth(width());
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
@@ -260,38 +260,38 @@ protected:
         p.setFont(font);
         const int base = height() - 6;
         p.setPen(Qt::black);
-        for (int n = 1, x = ruler.tick(); x < width(); ++n, x += ruler.tick()) {
+        for (int n = 1, x = ruler.Tick(); x < width(); ++n, x += ruler.Tick()) {
             if (const int inch = RulerTabs::InchLabel(n))
                 p.drawText(QRect(x - 10, 0, 20, base), Qt::AlignHCenter | Qt::AlignBottom, QString::number(inch));
             else
                 p.drawLine(x, base, x, base - (n % 4 == 0 ? 4 : 2));
         }
         p.setPen(QPen(Qt::black, 3));
-        for (const int x : ruler.tabs()) {
+        for (const int x : ruler.Tabs()) {
             p.drawLine(x, base + 1, x, base + 5);
             p.drawLine(x, base + 5, x + 4, base + 5);
         }
-        if (ruler.drag_position() >= 0) {
+        if (ruler.DragPosition() >= 0) {
             p.setPen(QPen(Qt::black, 1, Qt::DashLine));
-            p.drawLine(ruler.drag_position(), 0, ruler.drag_position(), height());
+            p.drawLine(ruler.DragPosition(), 0, ruler.DragPosition(), height());
         }
     }
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (dialog_.model().ruler().Press(event->position().toPoint().x()))
+        if (dialog_.Model().Ruler().Press(event->position().toPoint().x()))
             update();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const QPoint at = event->position().toPoint();
-        dialog_.model().ruler().Move(at.x(), rect().adjusted(-2, -2, 2, 2).contains(at));
+        dialog_.Model().Ruler().Move(at.x(), rect().adjusted(-2, -2, 2, 2).contains(at));
         update();
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         const QPoint at = event->position().toPoint();
-        if (dialog_.model().ruler().Release(at.x(), rect().adjusted(-2, -2, 2, 2).contains(at)))
-            dialog_.model().ApplyTabs();
+        if (dialog_.Model().Ruler().Release(at.x(), rect().adjusted(-2, -2, 2, 2).contains(at)))
+            dialog_.Model().ApplyTabs();
         update();
     }
 
@@ -312,7 +312,7 @@ CLabelRichTextDlg::CLabelRichTextDlg(const std::string& rtf, bool border, std::u
     ruler_ = new Ruler(*this);
     justification_ = new QComboBox(this);
     justification_->addItems({QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")});
-    justification_->setCurrentIndex(model_->justification());
+    justification_->setCurrentIndex(model_->Justification());
     positioning_ = new QComboBox(this);
     positioning_->addItems({QStringLiteral("Normal"), QStringLiteral("Superscript"), QStringLiteral("Subscript")});
     border_ = new QCheckBox(QStringLiteral("Show &Border"), this);
@@ -341,7 +341,7 @@ CLabelRichTextDlg::CLabelRichTextDlg(const std::string& rtf, bool border, std::u
     layout->addLayout(buttons);
 
     connect(justification_, &QComboBox::activated, this, [this](int index) {
-        if (index != model_->justification())
+        if (index != model_->Justification())
             model_->SetJustification(index);
         text_->setFocus();
     });
@@ -404,7 +404,7 @@ bool RunLabelRichTextDialog(QWidget* parent, const std::string& rtf, bool border
     CLabelRichTextDlg dialog(rtf, border, background, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    answers = dialog.answers();
+    answers = dialog.Answers();
     return true;
 }
 

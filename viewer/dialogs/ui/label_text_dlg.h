@@ -26,20 +26,20 @@ class CLabelTextDlg : public QDialog {
 public:
     CLabelTextDlg(CLabelTextModel& model, QWidget* parent = nullptr);
 
-    QPlainTextEdit* text_box() const { return text_; }
-    QCheckBox* auto_label_box() const { return auto_label_; }
-    QCheckBox* transparent_box() const { return transparent_; }
-    QPushButton* background_button() const { return background_; }
-    QGroupBox* master_group() const { return master_group_; }
-    QCheckBox* value_box(int i) const { return values_[i]; }
+    QPlainTextEdit* TextBox() const { return text_; }
+    QCheckBox* AutoLabelBox() const { return auto_label_; }
+    QCheckBox* TransparentBox() const { return transparent_; }
+    QPushButton* BackgroundButton() const { return background_; }
+    QGroupBox* MasterGroup() const { return master_group_; }
+    QCheckBox* ValueBox(int i) const { return values_[i]; }
     void accept() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void read_controls();
-    void show_model();
+    void ReadControls();
+    void ShowModel();
 
     CLabelTextModel& model_;
     QPlainTextEdit* text_ = nullptr;
@@ -68,11 +68,11 @@ public:
     CLabelRichTextDlg(const std::string& rtf, bool border, std::uint32_t background, QWidget* parent = nullptr);
     ~CLabelRichTextDlg() override;
 
-    QTextEdit* text_box() const { return text_; }
-    QComboBox* justification_box() const { return justification_; }
-    QComboBox* positioning_box() const { return positioning_; }
-    CLabelRichTextModel& model() { return *model_; }
-    const RichLabelAnswers& answers() const { return answers_; }
+    QTextEdit* TextBox() const { return text_; }
+    QComboBox* JustificationBox() const { return justification_; }
+    QComboBox* PositioningBox() const { return positioning_; }
+    CLabelRichTextModel& Model() { return *model_; }
+    const RichLabelAnswers& Answers() const { return answers_; }
     void accept() override;
 
 protected:

@@ -21,29 +21,29 @@ namespace viewerdlg {
 
 // --- The source over the Add Waveform dialog
 
-std::int32_t AddTraceMonteSource::plot_vectors(const std::string& plot, std::string& list)
+std::int32_t AddTraceMonteSource::PlotVectors(const std::string& plot, std::string& list)
 {
     platform::CImportFilterDriver* driver = driver_ ? driver_() : nullptr;
     return driver ? driver->Vectors(plot, list) : 17;
 }
 
-std::string AddTraceMonteSource::usable_modifiers(const std::string& plot)
+std::string AddTraceMonteSource::UsableModifiers(const std::string& plot)
 {
     platform::CImportFilterDriver* driver = driver_ ? driver_() : nullptr;
     return driver ? driver->UsableModifiers(plot) : std::string();
 }
 
-std::vector<std::string> AddTraceMonteSource::source_plots() const
+std::vector<std::string> AddTraceMonteSource::SourcePlots() const
 {
-    return add_trace_.analyses();
+    return add_trace_.Analyses();
 }
 
-void AddTraceMonteSource::select_source_plot(const std::string& plot, const std::string&)
+void AddTraceMonteSource::SelectSourcePlot(const std::string& plot, const std::string&)
 {
     add_trace_.SetAnalysisByName(plot);
 }
 
-void AddTraceMonteSource::set_rescale_mode(int mode)
+void AddTraceMonteSource::SetRescaleMode(int mode)
 {
     add_trace_.SetRescaleMode(mode);
 }
@@ -112,9 +112,9 @@ CMonteCarloDlg::CMonteCarloDlg(std::unique_ptr<CMonteCarloModel> model, QWidget*
 
     const auto act = [this](bool (CMonteCarloModel::*action)()) {
         return [this, action] {
-            read_controls();
+            ReadControls();
             (model_.get()->*action)();
-            show_model();
+            ShowModel();
         };
     };
     connect(add_function_, &QPushButton::clicked, this, act(&CMonteCarloModel::AddFunctionToPlot));
@@ -127,11 +127,11 @@ CMonteCarloDlg::CMonteCarloDlg(std::unique_ptr<CMonteCarloModel> model, QWidget*
         if (filling_)
             return;
         model_->SelectTreeItem(item ? item->data(0, Qt::UserRole).toInt() : -1);
-        show_model();
+        ShowModel();
     });
     connect(x_axis_, &QComboBox::activated, this, [this](int) {
-        read_controls();
-        show_model();
+        ReadControls();
+        ShowModel();
     });
 }
 
@@ -142,12 +142,12 @@ void CMonteCarloDlg::Refresh()
     model_->Refresh();
     show();
     raise();
-    show_model();
+    ShowModel();
 }
 
 // The model's lists hold the texts in natural order, as the boxes do, so
 // a box's row is found by its text.
-void CMonteCarloDlg::read_controls()
+void CMonteCarloDlg::ReadControls()
 {
     model_->cursor_function = platform::fromQString(cursor_function_->text());
     model_->user_script = platform::fromQString(user_script_->text());
@@ -158,73 +158,73 @@ void CMonteCarloDlg::read_controls()
                 return static_cast<int>(i);
         return -1;
     };
-    model_->SelectData(data_->currentItem() ? index_of(model_->data_list(), data_->currentItem()->text()) : -1);
+    model_->SelectData(data_->currentItem() ? index_of(model_->DataList(), data_->currentItem()->text()) : -1);
     model_->SelectXAxis(x_axis_->currentIndex());
     model_->SelectYModifier(y_modifier_->currentIndex());
     model_->SelectXModifier(x_modifier_->currentIndex());
     const QListWidgetItem* function = functions_->currentItem();
     int f = -1;
-    for (std::size_t i = 0; function && i < model_->functions().size(); ++i)
-        if (QString::fromStdString(model_->functions()[i]) == function->text())
+    for (std::size_t i = 0; function && i < model_->Functions().size(); ++i)
+        if (QString::fromStdString(model_->Functions()[i]) == function->text())
             f = static_cast<int>(i);
     model_->SelectFunction(f);
 }
 
-void CMonteCarloDlg::show_data_list()
+void CMonteCarloDlg::ShowDataList()
 {
     data_->clear();
-    for (const McListEntry& e : model_->data_list())
+    for (const McListEntry& e : model_->DataList())
         static_cast<CSortedListBox*>(data_)->AddStringSorted(platform::toQString(e.text));
-    data_->setCurrentRow(model_->data_selection());
+    data_->setCurrentRow(model_->DataSelection());
 }
 
-void CMonteCarloDlg::add_tree_items(QTreeWidgetItem* parent, const std::vector<int>& items)
+void CMonteCarloDlg::AddTreeItems(QTreeWidgetItem* parent, const std::vector<int>& items)
 {
     for (const int i : items) {
-        const McTreeItem& item = model_->tree()[static_cast<std::size_t>(i)];
+        const McTreeItem& item = model_->Tree()[static_cast<std::size_t>(i)];
         auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
         node->setText(0, platform::toQString(item.text));
         node->setData(0, Qt::UserRole, i);
-        add_tree_items(node, item.children);
-        if (i == model_->tree_selection())
+        AddTreeItems(node, item.children);
+        if (i == model_->TreeSelection())
             tree_->setCurrentItem(node);
     }
 }
 
-void CMonteCarloDlg::show_tree()
+void CMonteCarloDlg::ShowTree()
 {
     filling_ = true;
     tree_->clear();
-    add_tree_items(nullptr, model_->tree_roots());
+    AddTreeItems(nullptr, model_->TreeRoots());
     filling_ = false;
 }
 
-void CMonteCarloDlg::show_model()
+void CMonteCarloDlg::ShowModel()
 {
     filling_ = true;
-    show_data_list();
-    if (tree_->topLevelItemCount() != static_cast<int>(model_->tree_roots().size()) ||
-        model_->tree().empty())
-        show_tree();
+    ShowDataList();
+    if (tree_->topLevelItemCount() != static_cast<int>(model_->TreeRoots().size()) ||
+        model_->Tree().empty())
+        ShowTree();
     functions_->clear();
-    for (const std::string& f : model_->functions())
+    for (const std::string& f : model_->Functions())
         static_cast<CSortedListBox*>(functions_)->AddStringSorted(QString::fromStdString(f));
-    functions_->setCurrentRow(model_->function_selection());
+    functions_->setCurrentRow(model_->FunctionSelection());
     x_axis_->clear();
-    for (const McListEntry& e : model_->x_axis_list())
+    for (const McListEntry& e : model_->XAxisList())
         x_axis_->addItem(platform::toQString(e.text), e.data);
-    x_axis_->setCurrentIndex(model_->x_axis_selection());
+    x_axis_->setCurrentIndex(model_->XAxisSelection());
     for (QComboBox* box : {x_modifier_, y_modifier_}) {
         box->clear();
-        for (const McListEntry& m : model_->modifiers())
+        for (const McListEntry& m : model_->Modifiers())
             box->addItem(platform::toQString(m.text), m.data);
     }
-    y_modifier_->setCurrentIndex(model_->y_modifier_selection());
-    x_modifier_->setCurrentIndex(model_->x_modifier_selection());
-    y_modifier_->setVisible(model_->y_modifier_shown());
-    x_modifier_->setVisible(model_->x_modifier_shown());
-    plot_all_->setEnabled(model_->plot_all_enabled());
-    add_function_->setEnabled(model_->add_function_enabled());
+    y_modifier_->setCurrentIndex(model_->YModifierSelection());
+    x_modifier_->setCurrentIndex(model_->XModifierSelection());
+    y_modifier_->setVisible(model_->YModifierShown());
+    x_modifier_->setVisible(model_->XModifierShown());
+    plot_all_->setEnabled(model_->PlotAllEnabled());
+    add_function_->setEnabled(model_->AddFunctionEnabled());
     filling_ = false;
 }
 
@@ -246,19 +246,19 @@ CSweepResultsDlg::CSweepResultsDlg(std::unique_ptr<CSweepModel> model, QWidget* 
     row->addWidget(add_);
     static_cast<QBoxLayout*>(layout())->addLayout(row);
     connect(sweep_function_, &QPushButton::clicked, this, [this] {
-        read_controls();
-        sweep().AddFunctionToPlot();
-        show_model();
+        ReadControls();
+        Sweep().AddFunctionToPlot();
+        ShowModel();
     });
     connect(add_, &QPushButton::clicked, this, [this] {
-        read_controls();
-        sweep().SelectSweepX(sweep_x_->currentIndex());
-        sweep().Add();
+        ReadControls();
+        Sweep().SelectSweepX(sweep_x_->currentIndex());
+        Sweep().Add();
     });
     connect(data_, &QListWidget::itemDoubleClicked, this, [this] {
-        read_controls();
-        sweep().SelectSweepX(sweep_x_->currentIndex());
-        sweep().DataDoubleClicked();
+        ReadControls();
+        Sweep().SelectSweepX(sweep_x_->currentIndex());
+        Sweep().DataDoubleClicked();
     });
 }
 
@@ -267,15 +267,15 @@ void CSweepResultsDlg::Refresh()
     CMonteCarloDlg::Refresh();
 }
 
-void CSweepResultsDlg::show_model()
+void CSweepResultsDlg::ShowModel()
 {
-    CMonteCarloDlg::show_model();
+    CMonteCarloDlg::ShowModel();
     sweep_x_->clear();
-    for (const McListEntry& e : sweep().sweep_x_list())
+    for (const McListEntry& e : Sweep().SweepXList())
         sweep_x_->addItem(platform::toQString(e.text));
-    sweep_x_->setCurrentIndex(sweep().sweep_x_selection());
-    sweep_function_->setEnabled(sweep().sweep_function_enabled());
-    add_->setEnabled(sweep().add_enabled());
+    sweep_x_->setCurrentIndex(Sweep().SweepXSelection());
+    sweep_function_->setEnabled(Sweep().SweepFunctionEnabled());
+    add_->setEnabled(Sweep().AddEnabled());
 }
 
 } // namespace viewerdlg

@@ -42,11 +42,11 @@ public:
         : add_trace_(add_trace), driver_(std::move(driver))
     {
     }
-    std::int32_t plot_vectors(const std::string& plot, std::string& list) override;
-    std::string usable_modifiers(const std::string& plot) override;
-    std::vector<std::string> source_plots() const override;
-    void select_source_plot(const std::string& plot, const std::string& button_text) override;
-    void set_rescale_mode(int mode) override;
+    std::int32_t PlotVectors(const std::string& plot, std::string& list) override;
+    std::string UsableModifiers(const std::string& plot) override;
+    std::vector<std::string> SourcePlots() const override;
+    void SelectSourcePlot(const std::string& plot, const std::string& button_text) override;
+    void SetRescaleMode(int mode) override;
 
 private:
     CAddTraceModel& add_trace_;
@@ -61,22 +61,22 @@ public:
 
     // Brings the lists up to date with the source and shows the dialog.
     virtual void Refresh();
-    CMonteCarloModel& model() { return *model_; }
+    CMonteCarloModel& Model() { return *model_; }
 
-    CSortedListBox* data_list() const { return data_; }
-    QTreeWidget* vector_tree() const { return tree_; }
-    QListWidget* functions_list() const { return functions_; }
-    QComboBox* x_axis_list() const { return x_axis_; }
-    QComboBox* y_modifier_list() const { return y_modifier_; }
-    QPushButton* plot_all_button() const { return plot_all_; }
-    QPushButton* add_function_button() const { return add_function_; }
+    CSortedListBox* DataList() const { return data_; }
+    QTreeWidget* VectorTree() const { return tree_; }
+    QListWidget* FunctionsList() const { return functions_; }
+    QComboBox* XAxisList() const { return x_axis_; }
+    QComboBox* YModifierList() const { return y_modifier_; }
+    QPushButton* PlotAllButton() const { return plot_all_; }
+    QPushButton* AddFunctionButton() const { return add_function_; }
 
 protected:
     // Pushes the edits and choices into the model.
-    void read_controls();
+    void ReadControls();
     // Shows the model's lists and states.
-    virtual void show_model();
-    void show_data_list();
+    virtual void ShowModel();
+    void ShowDataList();
 
     std::unique_ptr<CMonteCarloModel> model_;
     CSortedListBox* data_ = nullptr;
@@ -93,8 +93,8 @@ protected:
     QWidget* monte_only_ = nullptr;
 
 private:
-    void show_tree();
-    void add_tree_items(QTreeWidgetItem* parent, const std::vector<int>& items);
+    void ShowTree();
+    void AddTreeItems(QTreeWidgetItem* parent, const std::vector<int>& items);
     bool filling_ = false;
 };
 
@@ -102,12 +102,12 @@ class CSweepResultsDlg : public CMonteCarloDlg {
 public:
     CSweepResultsDlg(std::unique_ptr<CSweepModel> model, QWidget* parent = nullptr);
     void Refresh() override;
-    CSweepModel& sweep() { return static_cast<CSweepModel&>(*model_); }
-    QPushButton* add_button() const { return add_; }
-    QComboBox* sweep_x_list() const { return sweep_x_; }
+    CSweepModel& Sweep() { return static_cast<CSweepModel&>(*model_); }
+    QPushButton* AddButton() const { return add_; }
+    QComboBox* SweepXList() const { return sweep_x_; }
 
 protected:
-    void show_model() override;
+    void ShowModel() override;
 
 private:
     QPushButton* add_ = nullptr;

@@ -81,9 +81,9 @@ CGridDlg::CGridDlg(QWidget* parent, GridModel model) : QDialog(parent), model_(s
         colour_buttons_[static_cast<std::size_t>(i)] = b;
         colour_column->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, i] {
-            std::uint32_t c = model_.colour(i);
+            std::uint32_t c = model_.Colour(i);
             if (choose_colour(c)) {
-                model_.set_colour(i, c);
+                model_.SetColour(i, c);
                 update();
             }
         });
@@ -96,48 +96,48 @@ CGridDlg::CGridDlg(QWidget* parent, GridModel model) : QDialog(parent), model_(s
     top->addWidget(apply, 1, 1);
     top->addWidget(ok_cancel(this), 2, 0, 1, 2);
     for (int i = 0; i < 3; ++i)
-        connect(boxes_[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, [this] { show_clicked(); });
+        connect(boxes_[static_cast<std::size_t>(i)], &QCheckBox::clicked, this, [this] { ShowClicked(); });
     connect(boxes_[3], &QCheckBox::clicked, this, [this](bool on) {
         model_.SetAllDocuments(on);
-        show_model();
+        ShowModel();
     });
     connect(boxes_[4], &QCheckBox::clicked, this, [this](bool on) {
         model_.SetActiveDocument(on);
-        show_model();
+        ShowModel();
     });
     connect(boxes_[5], &QCheckBox::clicked, this, [this](bool on) { model_.SetSelectedGraph(on); });
     connect(boxes_[6], &QCheckBox::clicked, this, [this](bool on) { model_.SetNewGraphs(on); });
-    show_model();
+    ShowModel();
 }
 
-void CGridDlg::show_clicked()
+void CGridDlg::ShowClicked()
 {
     model_.SetShow(boxes_[0]->isChecked(), boxes_[1]->isChecked(), boxes_[2]->isChecked());
-    show_model();
+    ShowModel();
 }
 
-void CGridDlg::show_model()
+void CGridDlg::ShowModel()
 {
-    const bool values[7] = {model_.major(),
-                            model_.minor(),
-                            model_.ticks(),
-                            model_.targets().all_documents,
-                            model_.targets().this_document,
-                            model_.targets().current_plot,
-                            model_.targets().future_graphs};
+    const bool values[7] = {model_.Major(),
+                            model_.Minor(),
+                            model_.Ticks(),
+                            model_.Targets().all_documents,
+                            model_.Targets().this_document,
+                            model_.Targets().current_plot,
+                            model_.Targets().future_graphs};
     for (int i = 0; i < 7; ++i)
         boxes_[static_cast<std::size_t>(i)]->setChecked(values[i]);
-    boxes_[1]->setEnabled(model_.minor_enabled());
-    boxes_[2]->setEnabled(model_.ticks_enabled());
-    boxes_[3]->setEnabled(model_.all_documents_enabled());
-    boxes_[4]->setEnabled(model_.active_document_enabled());
-    boxes_[5]->setEnabled(model_.selected_graph_enabled());
-    colour_buttons_[2]->setEnabled(model_.major_colour_enabled());
-    colour_buttons_[3]->setEnabled(model_.minor_colour_enabled());
+    boxes_[1]->setEnabled(model_.MinorEnabled());
+    boxes_[2]->setEnabled(model_.TicksEnabled());
+    boxes_[3]->setEnabled(model_.AllDocumentsEnabled());
+    boxes_[4]->setEnabled(model_.ActiveDocumentEnabled());
+    boxes_[5]->setEnabled(model_.SelectedGraphEnabled());
+    colour_buttons_[2]->setEnabled(model_.MajorColourEnabled());
+    colour_buttons_[3]->setEnabled(model_.MinorColourEnabled());
     update();
 }
 
-QRect CGridDlg::sample_rect() const
+QRect CGridDlg::SampleRect() const
 {
     return sample_->geometry();
 }
@@ -146,9 +146,9 @@ void CGridDlg::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     QPainter p(this);
-    const QRect r = sample_rect();
-    p.setBrush(to_qcolor(model_.colour(0)));
-    p.setPen(QPen(to_qcolor(model_.colour(1)), 2));
+    const QRect r = SampleRect();
+    p.setBrush(to_qcolor(model_.Colour(0)));
+    p.setPen(QPen(to_qcolor(model_.Colour(1)), 2));
     p.drawRect(r);
     p.setClipRect(r.adjusted(1, 1, -2, -2));
     for (const SampleLine& l : model_.SampleLines({r.left(), r.top(), r.right() + 1, r.bottom() + 1})) {
@@ -159,11 +159,11 @@ void CGridDlg::paintEvent(QPaintEvent* event)
 
 bool RunGridDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
-    graphdoc::GraphPreferences& prefs = document.program().preferences();
+    graphdoc::GraphPreferences& prefs = document.Program().Preferences();
     CGridDlg dlg(parent, GridModel(document, prefs.grid_targets, window_colour()));
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    ApplyGridChoice(document.program(), document, dlg.model().targets(), dlg.model().Choice());
+    ApplyGridChoice(document.Program(), document, dlg.Model().Targets(), dlg.Model().Choice());
     return true;
 }
 
@@ -178,7 +178,7 @@ CMarginsDlg::CMarginsDlg(QWidget* parent, std::array<int, 4> margins) : QDialog(
     for (int side = 0; side < 4; ++side) {
         auto* spin = new QSpinBox(this);
         spin->setRange(0, MarginsModel::kMaxMargin);
-        spin->setValue(model_.margin(side));
+        spin->setValue(model_.Margin(side));
         spin->setAlignment(Qt::AlignRight);
         spin->findChild<QLineEdit*>()->setReadOnly(true);
         spins_[static_cast<std::size_t>(side)] = spin;
@@ -209,10 +209,10 @@ void CMarginsDlg::accept()
 
 bool RunMarginsDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
-    CMarginsDlg dlg(parent, MarginsModel(document).margins());
+    CMarginsDlg dlg(parent, MarginsModel(document).Margins());
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    return ApplyMargins(document, dlg.model().margins());
+    return ApplyMargins(document, dlg.Model().Margins());
 }
 
 // --- Clipboard Picture Types
@@ -247,26 +247,26 @@ CRenamePlotDlg::CRenamePlotDlg(QWidget* parent, graphdoc::CTrovaDoc& document)
     combo_->lineEdit()->setMaxLength(static_cast<int>(RenamePlotModel::kMaxName) + 1);
     top->addWidget(combo_);
     top->addWidget(ok_cancel(this));
-    reload();
+    Reload();
     // What was typed for the plot shown is kept when the list drops down,
     // before another plot is chosen from it.
     combo_->before_popup = [this] {
         model_.Commit(combo_->lineEdit()->text().toStdString());
-        reload();
+        Reload();
     };
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         model_.Select(index);
-        reload();
+        Reload();
     });
 }
 
-void CRenamePlotDlg::reload()
+void CRenamePlotDlg::Reload()
 {
     combo_->blockSignals(true);
     combo_->clear();
-    for (const auto& item : model_.items())
+    for (const auto& item : model_.Items())
         combo_->addItem(QString::fromStdString(item.text));
-    combo_->setCurrentIndex(model_.current());
+    combo_->setCurrentIndex(model_.Current());
     combo_->blockSignals(false);
 }
 
@@ -278,7 +278,7 @@ void CRenamePlotDlg::accept()
 
 bool RunRenamePlotDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
-    if (document.plots().empty())
+    if (document.Plots().empty())
         return false;
     CRenamePlotDlg dlg(parent, document);
     return dlg.exec() == QDialog::Accepted;
@@ -292,7 +292,7 @@ CAxisLegendsDlg::CAxisLegendsDlg(QWidget* parent, graph::CGraphPlot& plot, int t
     setWindowTitle("Edit Axis Legends");
     auto* top = new QVBoxLayout(this);
     tabs_ = new QTabBar(this);
-    for (const auto& axis : model_.axes())
+    for (const auto& axis : model_.Axes())
         tabs_->addTab(QString::fromStdString(axis.tab_text));
     edit_ = new QLineEdit(this);
     auto_ = new QCheckBox("Auto Generate Legend", this);
@@ -303,17 +303,17 @@ CAxisLegendsDlg::CAxisLegendsDlg(QWidget* parent, graph::CGraphPlot& plot, int t
     auto* buttons = ok_cancel(this);
     buttons->addButton(all, QDialogButtonBox::ActionRole);
     top->addWidget(buttons);
-    show_current();
+    ShowCurrent();
     connect(edit_, &QLineEdit::editingFinished, this, [this] { model_.Commit(edit_->text().toStdString()); });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         model_.Commit(edit_->text().toStdString());
         model_.SelectTab(index);
-        show_current();
+        ShowCurrent();
     });
     connect(auto_, &QCheckBox::clicked, this, [this](bool on) {
         model_.Commit(edit_->text().toStdString());
         model_.SetAutomatic(on);
-        show_current();
+        ShowCurrent();
         if (!on) {
             edit_->selectAll();
             edit_->setFocus();
@@ -321,17 +321,17 @@ CAxisLegendsDlg::CAxisLegendsDlg(QWidget* parent, graph::CGraphPlot& plot, int t
     });
     connect(all, &QPushButton::clicked, this, [this] {
         model_.GenerateAll();
-        show_current();
+        ShowCurrent();
     });
 }
 
-void CAxisLegendsDlg::show_current()
+void CAxisLegendsDlg::ShowCurrent()
 {
-    if (model_.axes().empty())
+    if (model_.Axes().empty())
         return;
-    const auto& axis = model_.axes()[static_cast<std::size_t>(model_.current())];
+    const auto& axis = model_.Axes()[static_cast<std::size_t>(model_.Current())];
     tabs_->blockSignals(true);
-    tabs_->setCurrentIndex(model_.current());
+    tabs_->setCurrentIndex(model_.Current());
     tabs_->blockSignals(false);
     edit_->setText(QString::fromStdString(axis.legend));
     edit_->setReadOnly(axis.automatic);

@@ -29,10 +29,10 @@ namespace viewerdlg {
 class CGridDlg : public QDialog {
 public:
     CGridDlg(QWidget* parent, GridModel model);
-    const GridModel& model() const { return model_; }
+    const GridModel& Model() const { return model_; }
     // 0..2: "Major Division Lines", "Minor Division Lines", "Tick Marks";
     // 3..6: the four "Apply To" boxes.
-    QCheckBox* box(int index) const { return boxes_[static_cast<std::size_t>(index)]; }
+    QCheckBox* Box(int index) const { return boxes_[static_cast<std::size_t>(index)]; }
     // How a colour button asks for a colour (the colour dialog by default;
     // tests answer themselves). Returns false on Cancel.
     std::function<bool(std::uint32_t& colour)> choose_colour;
@@ -41,9 +41,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void show_model();
-    void show_clicked();
-    QRect sample_rect() const;
+    void ShowModel();
+    void ShowClicked();
+    QRect SampleRect() const;
 
     GridModel model_;
     std::array<QCheckBox*, 7> boxes_{};
@@ -55,9 +55,9 @@ private:
 class CMarginsDlg : public QDialog {
 public:
     CMarginsDlg(QWidget* parent, std::array<int, 4> margins);
-    const MarginsModel& model() const { return model_; }
-    QSpinBox* spin(int side) const { return spins_[static_cast<std::size_t>(side)]; }
-    QPushButton* zero_button(int side) const { return zeros_[static_cast<std::size_t>(side)]; }
+    const MarginsModel& Model() const { return model_; }
+    QSpinBox* Spin(int side) const { return spins_[static_cast<std::size_t>(side)]; }
+    QPushButton* ZeroButton(int side) const { return zeros_[static_cast<std::size_t>(side)]; }
     void accept() override;
 
 private:
@@ -83,11 +83,11 @@ public:
 class CRenamePlotDlg : public QDialog {
 public:
     CRenamePlotDlg(QWidget* parent, graphdoc::CTrovaDoc& document);
-    PlotNameCombo* combo() const { return combo_; }
+    PlotNameCombo* Combo() const { return combo_; }
     void accept() override;
 
 private:
-    void reload();
+    void Reload();
     RenamePlotModel model_;
     PlotNameCombo* combo_ = nullptr;
 };
@@ -96,14 +96,14 @@ private:
 class CAxisLegendsDlg : public QDialog {
 public:
     CAxisLegendsDlg(QWidget* parent, graph::CGraphPlot& plot, int tab);
-    const AxisLegendsModel& model() const { return model_; }
-    QTabBar* tabs() const { return tabs_; }
-    QLineEdit* edit() const { return edit_; }
-    QCheckBox* auto_box() const { return auto_; }
+    const AxisLegendsModel& Model() const { return model_; }
+    QTabBar* Tabs() const { return tabs_; }
+    QLineEdit* Edit() const { return edit_; }
+    QCheckBox* AutoBox() const { return auto_; }
     void accept() override;
 
 private:
-    void show_current();
+    void ShowCurrent();
     AxisLegendsModel model_;
     QTabBar* tabs_ = nullptr;
     QLineEdit* edit_ = nullptr;

@@ -54,7 +54,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const QPoint p = event->position().toPoint();
-        if (model_.drag_kind() != 0) {
+        if (model_.DragKind() != 0) {
             model_.DragTo(p.x(), p.y());
             if (on_drag)
                 on_drag();
@@ -63,12 +63,12 @@ protected:
         }
         static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,    Qt::SizeAllCursor, Qt::SizeHorCursor,
                                                       Qt::SizeVerCursor,  Qt::SizeHorCursor, Qt::SizeVerCursor};
-        setCursor(kShapes[model_.preview().HitTest(p.x(), p.y())]);
+        setCursor(kShapes[model_.Preview().HitTest(p.x(), p.y())]);
     }
     void mouseReleaseEvent(QMouseEvent*) override { model_.EndDrag(); }
     void resizeEvent(QResizeEvent* event) override
     {
-        model_.preview().SetGeometry({0, 0, event->size().width() - 1, event->size().height() - 1});
+        model_.Preview().SetGeometry({0, 0, event->size().width() - 1, event->size().height() - 1});
         model_.UpdateFromPlot(false);
         QWidget::resizeEvent(event);
     }
@@ -111,22 +111,22 @@ CScalingDlg::CScalingDlg(QWidget* parent, std::function<graphdoc::CTrovaDoc*()> 
     modes->addWidget(min_max_);
     top->addLayout(modes);
     auto* grid = new QGridLayout;
-    grid->addWidget(make_field(kYFirst, 1), 0, 0);
-    grid->addWidget(make_field(kYSecond, 3), 0, 1);
-    grid->addWidget(make_field(kXFirst, 0), 1, 0);
-    grid->addWidget(make_field(kXSecond, 2), 1, 1);
+    grid->addWidget(MakeField(kYFirst, 1), 0, 0);
+    grid->addWidget(MakeField(kYSecond, 3), 0, 1);
+    grid->addWidget(MakeField(kXFirst, 0), 1, 0);
+    grid->addWidget(MakeField(kXSecond, 2), 1, 1);
     top->addLayout(grid);
     standard_ = new QCheckBox("&Use Only Standard (1, 2, 5) Intervals", this);
     top->addWidget(standard_);
     preview_ = new ScalingPreviewWidget(model_, this);
-    preview_->on_drag = [this] { show_model(); };
+    preview_->on_drag = [this] { ShowModel(); };
     top->addWidget(preview_, 1);
-    top->addWidget(make_scroll_bars());
+    top->addWidget(MakeScrollBars());
     link_ = new QCheckBox("Link", this);
     top->addWidget(link_);
     connect(link_, &QCheckBox::clicked, this, [this](bool on) {
         model_.LinkClicked(on);
-        show_model();
+        ShowModel();
     });
     auto* buttons = new QHBoxLayout;
     apply_ = new QPushButton("&Apply", this);
@@ -138,28 +138,28 @@ CScalingDlg::CScalingDlg(QWidget* parent, std::function<graphdoc::CTrovaDoc*()> 
         buttons->addWidget(b);
     top->addLayout(buttons);
 
-    connect(scale_offset_, &QRadioButton::clicked, this, [this] { mode_clicked(); });
-    connect(min_max_, &QRadioButton::clicked, this, [this] { mode_clicked(); });
+    connect(scale_offset_, &QRadioButton::clicked, this, [this] { ModeClicked(); });
+    connect(min_max_, &QRadioButton::clicked, this, [this] { ModeClicked(); });
     connect(standard_, &QCheckBox::clicked, this, [this](bool on) {
         model_.StandardIntervalsClicked(on);
-        show_model();
+        ShowModel();
     });
     connect(apply_, &QPushButton::clicked, this, [this] {
         const ScalingField refused = model_.Apply();
         if (refused != kNoField)
-            focus_field(refused);
-        show_model();
+            FocusField(refused);
+        ShowModel();
     });
     connect(reinit_, &QPushButton::clicked, this, [this] { UpdateFromPlot(false); });
     connect(auto_scale_, &QPushButton::clicked, this, [this] {
         model_.AutoScale(QApplication::keyboardModifiers() & Qt::ShiftModifier);
-        show_model();
+        ShowModel();
     });
     connect(done, &QPushButton::clicked, this, &QWidget::hide);
-    show_model();
+    ShowModel();
 }
 
-QWidget* CScalingDlg::make_field(ScalingField f, int label_index)
+QWidget* CScalingDlg::MakeField(ScalingField f, int label_index)
 {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
@@ -185,7 +185,7 @@ QWidget* CScalingDlg::make_field(ScalingField f, int label_index)
     return box;
 }
 
-QWidget* CScalingDlg::make_scroll_bars()
+QWidget* CScalingDlg::MakeScrollBars()
 {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
@@ -197,51 +197,51 @@ QWidget* CScalingDlg::make_scroll_bars()
         column->addWidget(bar);
     }
     pan_->setValue(5000);
-    connect(pan_, &QScrollBar::actionTriggered, this, [this](int action) { scroll(pan_, action, true); });
-    connect(zoom_, &QScrollBar::actionTriggered, this, [this](int action) { scroll(zoom_, action, false); });
-    connect(pan_, &QScrollBar::sliderReleased, this, [this] { scroll(pan_, -1, true); });
-    connect(zoom_, &QScrollBar::sliderReleased, this, [this] { scroll(zoom_, -1, false); });
+    connect(pan_, &QScrollBar::actionTriggered, this, [this](int action) { Scroll(pan_, action, true); });
+    connect(zoom_, &QScrollBar::actionTriggered, this, [this](int action) { Scroll(zoom_, action, false); });
+    connect(pan_, &QScrollBar::sliderReleased, this, [this] { Scroll(pan_, -1, true); });
+    connect(zoom_, &QScrollBar::sliderReleased, this, [this] { Scroll(zoom_, -1, false); });
     return box;
 }
 
-QWidget* CScalingDlg::preview() const
+QWidget* CScalingDlg::Preview() const
 {
     return preview_;
 }
 
-QLineEdit* CScalingDlg::field(ScalingField f) const
+QLineEdit* CScalingDlg::Field(ScalingField f) const
 {
     return fields_[static_cast<std::size_t>(index_of(f))];
 }
 
 // Writes the model to the controls.
-void CScalingDlg::show_model()
+void CScalingDlg::ShowModel()
 {
     showing_ = true;
-    const bool loaded = model_.has_trace();
+    const bool loaded = model_.HasTrace();
     for (ScalingField f : {kXFirst, kYFirst, kXSecond, kYSecond}) {
-        const ScalingAxis& ax = model_.axis(f == kXFirst || f == kXSecond ? 0 : 1);
-        QLineEdit* edit = field(f);
+        const ScalingAxis& ax = model_.Axis(f == kXFirst || f == kXSecond ? 0 : 1);
+        QLineEdit* edit = Field(f);
         edit->setText(QString::fromStdString(f == kXFirst || f == kYFirst ? ax.first : ax.second));
         edit->setEnabled(ax.enabled);
-        edit->setReadOnly(model_.standard());
+        edit->setReadOnly(model_.Standard());
     }
     for (int i = 0; i < 4; ++i)
-        labels_[static_cast<std::size_t>(i)]->setText(QString::fromStdString(model_.label(i)));
-    (model_.mode() == ScalingMode::MinMax ? min_max_ : scale_offset_)->setChecked(true);
-    link_->setChecked(model_.link_checked());
-    link_->setEnabled(model_.link_enabled());
-    standard_->setChecked(model_.standard());
-    standard_->setEnabled(model_.standard_enabled());
+        labels_[static_cast<std::size_t>(i)]->setText(QString::fromStdString(model_.Label(i)));
+    (model_.Mode() == ScalingMode::MinMax ? min_max_ : scale_offset_)->setChecked(true);
+    link_->setChecked(model_.LinkChecked());
+    link_->setEnabled(model_.LinkEnabled());
+    standard_->setChecked(model_.Standard());
+    standard_->setEnabled(model_.StandardEnabled());
     for (QPushButton* b : {apply_, reinit_, auto_scale_})
         b->setEnabled(loaded);
-    const graph::CGraphTrace* t = model_.plot() ? model_.plot()->GetCurrentTrace() : nullptr;
+    const graph::CGraphTrace* t = model_.Plot() ? model_.Plot()->GetCurrentTrace() : nullptr;
     const bool scrolls = t && t->IsMonotonic(0);
     pan_->setEnabled(scrolls);
     zoom_->setEnabled(scrolls);
     // Positions shown are no scroll of the user's.
     const QSignalBlocker pan_quiet(pan_), zoom_quiet(zoom_);
-    const auto& s = model_.preview().x_scroll();
+    const auto& s = model_.Preview().GetXScroll();
     pan_->setPageStep(std::max(s.page, 1));
     pan_->setSliderPosition(s.position);
     zoom_->setPageStep(1);
@@ -253,19 +253,19 @@ void CScalingDlg::show_model()
 void CScalingDlg::UpdateFromPlot(bool force)
 {
     model_.UpdateFromPlot(force);
-    show_model();
+    ShowModel();
 }
 
 void CScalingDlg::SetMode(ScalingMode mode)
 {
     model_.SetMode(mode);
-    show_model();
+    ShowModel();
 }
 
 void CScalingDlg::SetStandardIntervals(bool on)
 {
     model_.SetStandardIntervals(on);
-    show_model();
+    ShowModel();
 }
 
 void CScalingDlg::Spin(ScalingField f, int delta)
@@ -275,25 +275,25 @@ void CScalingDlg::Spin(ScalingField f, int delta)
         model_.FirstSpin(a, delta);
     else
         model_.SecondSpin(a, delta);
-    show_model();
+    ShowModel();
 }
 
-void CScalingDlg::focus_field(ScalingField f)
+void CScalingDlg::FocusField(ScalingField f)
 {
-    QLineEdit* edit = field(f);
+    QLineEdit* edit = Field(f);
     edit->setFocus();
     edit->selectAll();
 }
 
-void CScalingDlg::field_left(ScalingField f)
+void CScalingDlg::FieldLeft(ScalingField f)
 {
-    QLineEdit* edit = field(f);
+    QLineEdit* edit = Field(f);
     switch (model_.FieldEdited(f, edit->text().toStdString())) {
     case FieldEditResult::KeepEditing:
-        QTimer::singleShot(0, this, [this, f] { focus_field(f); });
+        QTimer::singleShot(0, this, [this, f] { FocusField(f); });
         break;
     case FieldEditResult::Restored: {
-        const ScalingAxis& ax = model_.axis(f == kXFirst || f == kXSecond ? 0 : 1);
+        const ScalingAxis& ax = model_.Axis(f == kXFirst || f == kXSecond ? 0 : 1);
         edit->setText(QString::fromStdString(f == kXFirst || f == kYFirst ? ax.first : ax.second));
         break;
     }
@@ -307,7 +307,7 @@ void CScalingDlg::field_left(ScalingField f)
 
 // Keys the window keeps for itself: modifiers, navigation and the dialog
 // keys; typing into a field while standard intervals are off.
-bool CScalingDlg::forward_key(QKeyEvent* event)
+bool CScalingDlg::ForwardKey(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Control:
@@ -326,7 +326,7 @@ bool CScalingDlg::forward_key(QKeyEvent* event)
     default:
         break;
     }
-    if (!model_.standard())
+    if (!model_.Standard())
         for (QLineEdit* edit : fields_)
             if (edit->hasFocus())
                 return false;
@@ -338,31 +338,31 @@ bool CScalingDlg::forward_key(QKeyEvent* event)
 
 void CScalingDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (!forward_key(event))
+    if (!ForwardKey(event))
         QDialog::keyPressEvent(event);
 }
 
 bool CScalingDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && forward_key(static_cast<QKeyEvent*>(event)))
+    if (event->type() == QEvent::KeyPress && ForwardKey(static_cast<QKeyEvent*>(event)))
         return true;
     if (event->type() == QEvent::FocusOut && !showing_)
         for (ScalingField f : {kXFirst, kYFirst, kXSecond, kYSecond})
-            if (watched == field(f))
-                field_left(f);
+            if (watched == Field(f))
+                FieldLeft(f);
     return QDialog::eventFilter(watched, event);
 }
 
-void CScalingDlg::mode_clicked()
+void CScalingDlg::ModeClicked()
 {
     const ScalingMode mode = min_max_->isChecked() ? ScalingMode::MinMax : ScalingMode::ScaleOffset;
     const ScalingField refused = model_.ChangeMode(mode);
-    show_model();
+    ShowModel();
     if (refused != kNoField)
-        focus_field(refused);
+        FocusField(refused);
 }
 
-void CScalingDlg::scroll(QScrollBar* bar, int action, bool pan)
+void CScalingDlg::Scroll(QScrollBar* bar, int action, bool pan)
 {
     if (showing_)
         return;
@@ -404,7 +404,7 @@ void CScalingDlg::scroll(QScrollBar* bar, int action, bool pan)
         else
             model_.ZoomScroll(ScrollCode::EndScroll, position);
     }
-    QTimer::singleShot(0, this, [this] { show_model(); });
+    QTimer::singleShot(0, this, [this] { ShowModel(); });
 }
 
 } // namespace viewerdlg

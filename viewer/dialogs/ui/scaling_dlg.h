@@ -33,15 +33,15 @@ public:
     void SetStandardIntervals(bool on);
     bool ModeChanged(bool record) { return model_.ModeChanged(record); }
 
-    ScalingModel& model() { return model_; }
-    QLineEdit* field(ScalingField f) const;
-    QPushButton* apply_button() const { return apply_; }
-    QRadioButton* min_max_button() const { return min_max_; }
-    QRadioButton* scale_offset_button() const { return scale_offset_; }
-    QCheckBox* standard_box() const { return standard_; }
-    QLabel* label(int index) const { return labels_[static_cast<std::size_t>(index)]; }
-    QWidget* preview() const;
-    QScrollBar* pan_bar() const { return pan_; }
+    ScalingModel& Model() { return model_; }
+    QLineEdit* Field(ScalingField f) const;
+    QPushButton* ApplyButton() const { return apply_; }
+    QRadioButton* MinMaxButton() const { return min_max_; }
+    QRadioButton* ScaleOffsetButton() const { return scale_offset_; }
+    QCheckBox* StandardBox() const { return standard_; }
+    QLabel* Label(int index) const { return labels_[static_cast<std::size_t>(index)]; }
+    QWidget* Preview() const;
+    QScrollBar* PanBar() const { return pan_; }
     // The main frame's shortcut-key and script hot-key handling, which see
     // the window's key presses first; true when they handled one.
     std::function<bool(int key, Qt::KeyboardModifiers modifiers)> shortcut_key;
@@ -55,14 +55,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QWidget* make_field(ScalingField f, int label_index);
-    QWidget* make_scroll_bars();
-    void show_model();
-    void field_left(ScalingField f);
-    void focus_field(ScalingField f);
-    void mode_clicked();
-    void scroll(QScrollBar* bar, int action, bool pan);
-    bool forward_key(QKeyEvent* event);
+    QWidget* MakeField(ScalingField f, int label_index);
+    QWidget* MakeScrollBars();
+    void ShowModel();
+    void FieldLeft(ScalingField f);
+    void FocusField(ScalingField f);
+    void ModeClicked();
+    void Scroll(QScrollBar* bar, int action, bool pan);
+    bool ForwardKey(QKeyEvent* event);
 
     ScalingModel model_;
     std::array<QLineEdit*, 4> fields_{};

@@ -102,22 +102,22 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const int entry = dialog_.model_.entry_of_row(row_);
+        const int entry = dialog_.model_.EntryOfRow(row_);
         if (entry < 0)
             return;
         QPainter p(this);
-        const bool selected = entry == dialog_.model_.selected();
+        const bool selected = entry == dialog_.model_.Selected();
         p.fillRect(rect(), Qt::white);
         p.setPen(QPen(selected ? QColor(0x80, 0x80, 0x80) : QColor(0xC0, 0xC0, 0xC0), 4));
         p.drawRect(rect().adjusted(2, 2, -2, -2));
         PaintTraceStyleSample(p, rect().adjusted(5, 4, -5, -4),
-                              dialog_.model_.entries()[static_cast<std::size_t>(entry)]);
+                              dialog_.model_.Entries()[static_cast<std::size_t>(entry)]);
     }
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
         if (dialog_.model_.FocusRow(row_))
-            dialog_.show_rows();
+            dialog_.ShowRows();
     }
 
 private:
@@ -170,31 +170,31 @@ CTraceColorsDlg::CTraceColorsDlg(CTraceColorsModel& model, graphdoc::CTrovaDoc* 
                                : action == QAbstractSlider::SliderMove          ? RowScroll::Thumb
                                                                                 : RowScroll::Other;
         if (model_.Scroll(code, scroll_->sliderPosition()))
-            show_rows();
+            ShowRows();
     });
-    connect(add_, &QPushButton::clicked, this, &CTraceColorsDlg::add_entry);
+    connect(add_, &QPushButton::clicked, this, &CTraceColorsDlg::AddEntry);
     connect(remove_, &QPushButton::clicked, this, [this] {
         if (model_.Remove())
-            show_rows();
+            ShowRows();
     });
     connect(up_, &QPushButton::clicked, this, [this] {
         if (model_.MoveUp())
-            show_rows();
+            ShowRows();
     });
     connect(down_, &QPushButton::clicked, this, [this] {
         if (model_.MoveDown())
-            show_rows();
+            ShowRows();
     });
     connect(colour, &QPushButton::clicked, this, [this] {
-        const std::uint32_t c = model_.entries()[static_cast<std::size_t>(model_.selected())].colour;
+        const std::uint32_t c = model_.Entries()[static_cast<std::size_t>(model_.Selected())].colour;
         const QColor chosen = QColorDialog::getColor(to_qcolor(c), this);
         if (chosen.isValid()) {
             model_.SetColor(static_cast<std::uint32_t>(chosen.red()) | static_cast<std::uint32_t>(chosen.green()) << 8 |
                             static_cast<std::uint32_t>(chosen.blue()) << 16);
-            show_rows();
+            ShowRows();
         }
     });
-    connect(style, &QPushButton::clicked, this, &CTraceColorsDlg::set_style);
+    connect(style, &QPushButton::clicked, this, &CTraceColorsDlg::SetStyle);
     connect(apply_, &QPushButton::clicked, this, [this] {
         if (document_)
             model_.ApplyToSelectedTraces(*document_);
@@ -205,15 +205,15 @@ CTraceColorsDlg::CTraceColorsDlg(CTraceColorsModel& model, graphdoc::CTrovaDoc* 
     });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    show_rows();
+    ShowRows();
 }
 
-QWidget* CTraceColorsDlg::sample(int row) const
+QWidget* CTraceColorsDlg::SampleWidget(int row) const
 {
     return samples_[static_cast<std::size_t>(row)];
 }
 
-QPushButton* CTraceColorsDlg::button(int id) const
+QPushButton* CTraceColorsDlg::Button(int id) const
 {
     switch (id) {
     case 1021: return add_;
@@ -226,25 +226,25 @@ QPushButton* CTraceColorsDlg::button(int id) const
     }
 }
 
-void CTraceColorsDlg::show_rows()
+void CTraceColorsDlg::ShowRows()
 {
-    const auto texts = model_.captions();
+    const auto texts = model_.Captions();
     for (int row = 0; row < kSequenceRows; ++row) {
         captions_[static_cast<std::size_t>(row)]->setText(QString::fromStdString(texts[static_cast<std::size_t>(row)]));
-        samples_[static_cast<std::size_t>(row)]->setVisible(model_.row_shown(row));
+        samples_[static_cast<std::size_t>(row)]->setVisible(model_.RowShown(row));
         samples_[static_cast<std::size_t>(row)]->update();
     }
-    scroll_->setEnabled(model_.scroll_enabled());
-    scroll_->setRange(0, model_.scroll_max());
-    scroll_->setValue(model_.top());
-    up_->setEnabled(model_.move_up_enabled());
-    down_->setEnabled(model_.move_down_enabled());
-    remove_->setEnabled(model_.remove_enabled());
-    apply_->setEnabled(model_.apply_enabled());
-    sequence_->setEnabled(model_.apply_enabled());
+    scroll_->setEnabled(model_.ScrollEnabled());
+    scroll_->setRange(0, model_.ScrollMax());
+    scroll_->setValue(model_.Top());
+    up_->setEnabled(model_.MoveUpEnabled());
+    down_->setEnabled(model_.MoveDownEnabled());
+    remove_->setEnabled(model_.RemoveEnabled());
+    apply_->setEnabled(model_.ApplyEnabled());
+    sequence_->setEnabled(model_.ApplyEnabled());
 }
 
-void CTraceColorsDlg::add_entry()
+void CTraceColorsDlg::AddEntry()
 {
     const QColor picked = QColorDialog::getColor(Qt::black, this);
     if (!picked.isValid())
@@ -257,18 +257,18 @@ void CTraceColorsDlg::add_entry()
     if (dialog.exec() != QDialog::Accepted)
         return;
     model_.Add({colour, style.StyleCode(), style.WidthCode(), style.add_line, style.alternate});
-    show_rows();
+    ShowRows();
 }
 
-void CTraceColorsDlg::set_style()
+void CTraceColorsDlg::SetStyle()
 {
-    const graph::TraceStyle& e = model_.entries()[static_cast<std::size_t>(model_.selected())];
+    const graph::TraceStyle& e = model_.Entries()[static_cast<std::size_t>(model_.Selected())];
     CStyleWidthModel style(e.line_style, e.width, e.add_line, e.alternate, e.colour);
     CStyleWidthDlg dialog(style, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     model_.SetStyle(style.StyleCode(), style.WidthCode(), style.add_line, style.alternate);
-    show_rows();
+    ShowRows();
 }
 
 // --- Style and Width
@@ -289,7 +289,7 @@ protected:
             return;
         }
         PaintTraceStyleSample(p, rect().adjusted(2, 2, -2, -2),
-                              {m.colour(), sample->first, sample->second, m.add_line, m.alternate});
+                              {m.Colour(), sample->first, sample->second, m.add_line, m.alternate});
     }
     void mousePressEvent(QMouseEvent*) override
     {
@@ -297,7 +297,7 @@ protected:
             dialog_.model_.ChooseStyle(row_);
         else
             dialog_.model_.ChooseWidth(row_ - 5);
-        dialog_.show_model();
+        dialog_.ShowModel();
     }
 
 private:
@@ -328,7 +328,7 @@ CStyleWidthDlg::CStyleWidthDlg(CStyleWidthModel& model, QWidget* parent) : QDial
                 model_.ChooseStyle(row);
             else
                 model_.ChooseWidth(row - 5);
-            show_model();
+            ShowModel();
         });
     }
     add_line_ = new QCheckBox(QStringLiteral("Add line"), this);
@@ -347,45 +347,45 @@ CStyleWidthDlg::CStyleWidthDlg(CStyleWidthModel& model, QWidget* parent) : QDial
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    tabs_->setCurrentIndex(model.tab());
+    tabs_->setCurrentIndex(model.Tab());
     connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) {
         model_.SelectTab(tab);
-        show_model();
+        ShowModel();
     });
     for (QCheckBox* box : {add_line_, alternate_})
         connect(box, &QCheckBox::clicked, this, [this] {
             model_.add_line = add_line_->isChecked();
             model_.alternate = alternate_->isChecked();
-            show_model();
+            ShowModel();
         });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    show_model();
+    ShowModel();
 }
 
-void CStyleWidthDlg::show_model()
+void CStyleWidthDlg::ShowModel()
 {
     for (int i = 0; i < 5; ++i)
-        styles_[static_cast<std::size_t>(i)]->setChecked(i == model_.style_index());
+        styles_[static_cast<std::size_t>(i)]->setChecked(i == model_.StyleIndex());
     for (int i = 0; i < 3; ++i)
-        widths_[static_cast<std::size_t>(i)]->setChecked(i == model_.width_index());
+        widths_[static_cast<std::size_t>(i)]->setChecked(i == model_.WidthIndex());
     widths_[2]->setVisible(true);
-    add_line_->setVisible(model_.check_boxes_shown());
-    alternate_->setVisible(model_.check_boxes_shown());
+    add_line_->setVisible(model_.CheckBoxesShown());
+    alternate_->setVisible(model_.CheckBoxesShown());
     for (Sample* s : samples_)
         s->update();
 }
 
 bool RunTraceColorsDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 {
-    TraceStyleSequence sequence(document.program().preferences());
-    graph::CGraphPlot* plot = document.current_plot();
+    TraceStyleSequence sequence(document.Program().Preferences());
+    graph::CGraphPlot* plot = document.CurrentPlot();
     const graph::CGraphTrace* trace = plot ? plot->GetCurrentTrace() : nullptr;
-    CTraceColorsModel model(sequence.entries(), trace ? std::optional(trace->style()) : std::nullopt, plot != nullptr);
+    CTraceColorsModel model(sequence.Entries(), trace ? std::optional(trace->Style()) : std::nullopt, plot != nullptr);
     CTraceColorsDlg dialog(model, &document, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    sequence.Replace(model.entries());
+    sequence.Replace(model.Entries());
     return true;
 }
 

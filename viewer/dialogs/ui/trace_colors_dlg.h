@@ -30,17 +30,17 @@ class CTraceColorsDlg : public QDialog {
 public:
     CTraceColorsDlg(CTraceColorsModel& model, graphdoc::CTrovaDoc* document, QWidget* parent = nullptr);
 
-    QScrollBar* scroll_bar() const { return scroll_; }
-    QPushButton* button(int id) const;
-    QWidget* sample(int row) const;
-    QLabel* caption(int row) const { return captions_[static_cast<std::size_t>(row)]; }
+    QScrollBar* ScrollBar() const { return scroll_; }
+    QPushButton* Button(int id) const;
+    QWidget* SampleWidget(int row) const;
+    QLabel* Caption(int row) const { return captions_[static_cast<std::size_t>(row)]; }
     // Shows the model: captions, samples, scroll bar and button states.
-    void show_rows();
+    void ShowRows();
 
 private:
     class Sample;
-    void add_entry();
-    void set_style();
+    void AddEntry();
+    void SetStyle();
 
     CTraceColorsModel& model_;
     graphdoc::CTrovaDoc* document_;
@@ -58,9 +58,9 @@ private:
 class CStyleWidthDlg : public QDialog {
 public:
     CStyleWidthDlg(CStyleWidthModel& model, QWidget* parent = nullptr);
-    QTabBar* tabs() const { return tabs_; }
-    QCheckBox* add_line_box() const { return add_line_; }
-    void show_model();
+    QTabBar* Tabs() const { return tabs_; }
+    QCheckBox* AddLineBox() const { return add_line_; }
+    void ShowModel();
 
 private:
     class Sample;

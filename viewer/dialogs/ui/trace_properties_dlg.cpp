@@ -36,11 +36,11 @@ CTracePropertiesDlg::CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* 
 {
     setWindowTitle(QStringLiteral("Trace Properties"));
     tabs_ = new QTabBar(this);
-    for (const TracePropertiesTab& tab : model.tabs()) {
+    for (const TracePropertiesTab& tab : model.Tabs()) {
         const int i = tabs_->addTab(QString::number(tab.trace->GetWaveNumber()));
         tabs_->setTabTextColor(i, to_qcolor(tab.trace->GetColor()));
     }
-    tabs_->setCurrentIndex(model.current_tab());
+    tabs_->setCurrentIndex(model.CurrentTab());
     auto* info = new QFormLayout;
     const char* info_captions[] = {"Data Source:", "Date and Time:", "Analysis Type:", "Spice Plot Name:"};
     for (int i = 0; i < 4; ++i) {
@@ -83,33 +83,33 @@ CTracePropertiesDlg::CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* 
     connect(ok, &QPushButton::clicked, this, &CTracePropertiesDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CTracePropertiesDlg::reject);
     connect(tabs_, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index < 0 || index == model_.current_tab())
+        if (index < 0 || index == model_.CurrentTab())
             return;
         switching_ = true;
         if (model_.ChangeTab(index, platform::fromQString(names_[0]->text()), platform::fromQString(names_[1]->text())))
-            show_tab();
+            ShowTab();
         switching_ = false;
     });
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         // The tab bar follows the model: a refused change goes back.
-        if (index != model_.current_tab())
-            tabs_->setCurrentIndex(model_.current_tab());
+        if (index != model_.CurrentTab())
+            tabs_->setCurrentIndex(model_.CurrentTab());
     });
-    show_tab();
+    ShowTab();
 }
 
-void CTracePropertiesDlg::fill_units(int axis)
+void CTracePropertiesDlg::FillUnits(int axis)
 {
     QComboBox* list = units_[axis];
     list->clear();
     std::vector<std::string> shown;
-    for (std::size_t i = 0; i < model_.unit_table().size(); ++i) {
-        const std::string& name = model_.unit_table()[i].name;
+    for (std::size_t i = 0; i < model_.UnitTable().size(); ++i) {
+        const std::string& name = model_.UnitTable()[i].name;
         const std::size_t at = NaturalInsertIndex(shown, name);
         shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(at), name);
         list->insertItem(static_cast<int>(at), platform::toQString(name), static_cast<int>(i));
     }
-    const QString current = platform::toQString(model_.tab().units[axis]);
+    const QString current = platform::toQString(model_.Tab().units[axis]);
     int found = list->findText(current);
     if (found < 0) {
         list->insertItem(0, current, -1);
@@ -118,19 +118,19 @@ void CTracePropertiesDlg::fill_units(int axis)
     list->setCurrentIndex(found);
 }
 
-void CTracePropertiesDlg::show_tab()
+void CTracePropertiesDlg::ShowTab()
 {
-    tabs_->setCurrentIndex(model_.current_tab());
+    tabs_->setCurrentIndex(model_.CurrentTab());
     const TraceInformation info = model_.Information();
     const std::string* texts[] = {&info.data_source, &info.date_time, &info.analysis_type, &info.plot_name};
     for (int i = 0; i < 4; ++i)
         info_[i]->setText(platform::toQString(*texts[i]));
     for (int axis = 0; axis < 2; ++axis) {
-        groups_[axis]->setTitle(QString::fromStdString(model_.group_title(axis)));
-        names_[axis]->setText(platform::toQString(model_.tab().names[axis]));
-        names_[axis]->setEnabled(!model_.smith());
-        units_[axis]->setEnabled(!model_.smith());
-        fill_units(axis);
+        groups_[axis]->setTitle(QString::fromStdString(model_.GroupTitle(axis)));
+        names_[axis]->setText(platform::toQString(model_.Tab().names[axis]));
+        names_[axis]->setEnabled(!model_.Smith());
+        units_[axis]->setEnabled(!model_.Smith());
+        FillUnits(axis);
         values_[axis][0]->setText(platform::toQString(info.original_name[axis]));
         values_[axis][1]->setText(platform::toQString(info.minimum[axis]));
         values_[axis][2]->setText(platform::toQString(info.maximum[axis]));
@@ -150,7 +150,7 @@ bool CTracePropertiesDlg::eventFilter(QObject* watched, QEvent* event)
                                          platform::fromQString(names_[1]->text())))
                     names_[axis]->setFocus();
                 for (int a = 0; a < 2; ++a)
-                    names_[a]->setText(platform::toQString(model_.tab().names[a]));
+                    names_[a]->setText(platform::toQString(model_.Tab().names[a]));
             }
     }
     return QDialog::eventFilter(watched, event);
@@ -159,7 +159,7 @@ bool CTracePropertiesDlg::eventFilter(QObject* watched, QEvent* event)
 void CTracePropertiesDlg::accept()
 {
     changed_ = model_.Ok(platform::fromQString(names_[0]->text()), platform::fromQString(names_[1]->text()));
-    if (model_.ok_refused())
+    if (model_.OkRefused())
         return;
     if (changed_)
         QDialog::accept();
@@ -175,10 +175,10 @@ void CTracePropertiesDlg::reject()
 
 bool RunTracePropertiesDialog(QWidget* parent, graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace)
 {
-    if (!trace && document.current_plot())
-        trace = document.current_plot()->GetCurrentTrace();
+    if (!trace && document.CurrentPlot())
+        trace = document.CurrentPlot()->GetCurrentTrace();
     if (!trace) {
-        document.shell().beep(graphdoc::ViewerShell::Icon::Warning);
+        document.Shell().Beep(graphdoc::ViewerShell::Icon::Warning);
         return false;
     }
     std::vector<graph::UnitKind> units;
@@ -186,12 +186,12 @@ bool RunTracePropertiesDialog(QWidget* parent, graphdoc::CTrovaDoc& document, gr
         graphdoc::DocumentScope scope(document);
         units = script::unit_rules().Kinds();
     }
-    CTracePropertiesModel model(document, trace, std::move(units), document.preferences().values().legend_digits);
-    if (model.tabs().empty())
+    CTracePropertiesModel model(document, trace, std::move(units), document.Preferences().Values().legend_digits);
+    if (model.Tabs().empty())
         return false;
     CTracePropertiesDlg dialog(model, parent);
     dialog.exec();
-    if (!dialog.changed())
+    if (!dialog.Changed())
         return false;
     document.SetModifiedFlag();
     document.RefreshViewsAndScaling();

@@ -19,12 +19,12 @@ class CTracePropertiesDlg : public QDialog {
 public:
     CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* parent = nullptr);
 
-    QTabBar* tab_bar() const { return tabs_; }
-    QLineEdit* name_edit(int axis) const { return names_[axis]; }
-    QComboBox* units_list(int axis) const { return units_[axis]; }
-    QGroupBox* group(int axis) const { return groups_[axis]; }
+    QTabBar* TabBar() const { return tabs_; }
+    QLineEdit* NameEdit(int axis) const { return names_[axis]; }
+    QComboBox* UnitsList(int axis) const { return units_[axis]; }
+    QGroupBox* Group(int axis) const { return groups_[axis]; }
     // The dialog ended with OK and something was written back.
-    bool changed() const { return changed_; }
+    bool Changed() const { return changed_; }
     void accept() override;
     void reject() override;
 
@@ -32,8 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show_tab();
-    void fill_units(int axis);
+    void ShowTab();
+    void FillUnits(int axis);
 
     CTracePropertiesModel& model_;
     QTabBar* tabs_ = nullptr;

@@ -24,7 +24,7 @@ namespace {
 using platform::fromQString;
 using platform::toQString;
 
-QLineEdit* ReadOnlyField(QWidget* parent)
+QLineEdit* read_only_field(QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setReadOnly(true);
@@ -32,7 +32,7 @@ QLineEdit* ReadOnlyField(QWidget* parent)
     return field;
 }
 
-void ShowDataError(const std::string& text, const std::string& caption)
+void show_data_error(const std::string& text, const std::string& caption)
 {
     platform::messages().show(text, caption, platform::mb::Ok | platform::mb::IconWarning);
 }
@@ -53,23 +53,23 @@ CAskValuesDlg::CAskValuesDlg(const std::vector<std::string>& descriptions, const
     rows->addWidget(new QLabel(QStringLiteral("Value:"), group), 0, 2);
     for (int r = 0; r < AskValuesGrid::kRows; ++r) {
         const auto at = static_cast<std::size_t>(r);
-        descriptions_[at] = ReadOnlyField(group);
-        names_[at] = ReadOnlyField(group);
+        descriptions_[at] = read_only_field(group);
+        names_[at] = read_only_field(group);
         values_[at] = new QLineEdit(group);
         values_[at]->installEventFilter(this);
         rows->addWidget(descriptions_[at], r + 1, 0);
         rows->addWidget(names_[at], r + 1, 1);
         rows->addWidget(values_[at], r + 1, 2);
-        values_[at]->setVisible(grid_.row_has_edit(r));
+        values_[at]->setVisible(grid_.RowHasEdit(r));
     }
     scroll_ = new QScrollBar(Qt::Vertical, group);
-    scroll_->setRange(0, grid_.scroll_max());
+    scroll_->setRange(0, grid_.ScrollMax());
     scroll_->setPageStep(AskValuesGrid::kRows);
-    scroll_->setEnabled(grid_.scroll_enabled());
+    scroll_->setEnabled(grid_.ScrollEnabled());
     rows->addWidget(scroll_, 1, 3, AskValuesGrid::kRows, 1);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (!loading_)
-            scroll_to(value);
+            ScrollTo(value);
     });
 
     auto* buttons = new QDialogButtonBox(this);
@@ -82,12 +82,12 @@ CAskValuesDlg::CAskValuesDlg(const std::vector<std::string>& descriptions, const
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(buttons);
-    load_rows();
-    if (grid_.row_has_edit(0))
+    LoadRows();
+    if (grid_.RowHasEdit(0))
         values_[0]->setFocus();
 }
 
-int CAskValuesDlg::row_of(QObject* edit) const
+int CAskValuesDlg::RowOf(QObject* edit) const
 {
     for (int r = 0; r < AskValuesGrid::kRows; ++r)
         if (values_[static_cast<std::size_t>(r)] == edit)
@@ -95,32 +95,32 @@ int CAskValuesDlg::row_of(QObject* edit) const
     return -1;
 }
 
-void CAskValuesDlg::load_rows()
+void CAskValuesDlg::LoadRows()
 {
     loading_ = true;
     for (int r = 0; r < AskValuesGrid::kRows; ++r) {
         const auto at = static_cast<std::size_t>(r);
-        descriptions_[at]->setText(toQString(grid_.description(r)));
-        names_[at]->setText(toQString(grid_.name(r)));
-        values_[at]->setText(toQString(grid_.value(r)));
+        descriptions_[at]->setText(toQString(grid_.Description(r)));
+        names_[at]->setText(toQString(grid_.Name(r)));
+        values_[at]->setText(toQString(grid_.Value(r)));
     }
-    scroll_->setValue(grid_.first());
+    scroll_->setValue(grid_.First());
     loading_ = false;
 }
 
-void CAskValuesDlg::commit(int row)
+void CAskValuesDlg::Commit(int row)
 {
     if (row >= 0)
         grid_.CommitRow(row, fromQString(values_[static_cast<std::size_t>(row)]->text()));
 }
 
-void CAskValuesDlg::scroll_to(int first)
+void CAskValuesDlg::ScrollTo(int first)
 {
     if (grid_.Scroll(AskValuesGrid::ScrollCode::ThumbTrack, first))
-        load_rows();
+        LoadRows();
 }
 
-void CAskValuesDlg::focus_row(int row)
+void CAskValuesDlg::FocusRow(int row)
 {
     QLineEdit* edit = values_[static_cast<std::size_t>(row)];
     edit->setFocus(Qt::TabFocusReason);
@@ -129,11 +129,11 @@ void CAskValuesDlg::focus_row(int row)
 
 bool CAskValuesDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    const int row = row_of(watched);
+    const int row = RowOf(watched);
     if (row < 0)
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
-        grid_.set_focused_row(row);
+        grid_.SetFocusedRow(row);
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving for Cancel keeps the item's stored value.
         const bool to_cancel = QApplication::focusWidget() == cancel_;
@@ -141,14 +141,14 @@ bool CAskValuesDlg::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            grid_.set_focused_row(row);
+            grid_.SetFocusedRow(row);
             const AskValuesGrid::TabMove move =
                 grid_.Tab(key->key() == Qt::Key_Backtab, fromQString(values_[static_cast<std::size_t>(row)]->text()));
             if (move == AskValuesGrid::TabMove::Scrolled)
-                load_rows();
+                LoadRows();
             else if (move == AskValuesGrid::TabMove::AtEnd)
                 platform::messages().beep(platform::mb::IconInformation);
-            focus_row(grid_.focused_row());
+            FocusRow(grid_.FocusedRow());
             return true;
         }
     }
@@ -157,12 +157,12 @@ bool CAskValuesDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CAskValuesDlg::accept()
 {
-    for (int r = 0; r < grid_.visible_rows(); ++r)
-        commit(r);
+    for (int r = 0; r < grid_.VisibleRows(); ++r)
+        Commit(r);
     ok_->setFocus();
     const int empty = grid_.FirstEmptyItem();
     if (empty >= 0) {
-        ShowDataError(AskValuesGrid::MissingValueMessage(empty), kDataEntryErrorCaption);
+        show_data_error(AskValuesGrid::MissingValueMessage(empty), kDataEntryErrorCaption);
         return;
     }
     QDialog::accept();
@@ -175,32 +175,32 @@ SingleValueDialog::SingleValueDialog(const std::string& caption, QWidget* parent
     setWindowTitle(toQString(caption));
 }
 
-void SingleValueDialog::build_prompt(const std::string& prompt)
+void SingleValueDialog::BuildPrompt(const std::string& prompt)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(toQString(prompt), this));
     edit_ = new QLineEdit(this);
     layout->addWidget(edit_);
-    add_buttons();
+    AddButtons();
 }
 
-void SingleValueDialog::build_parameter(const std::string& name, const std::string& reason)
+void SingleValueDialog::BuildParameter(const std::string& name, const std::string& reason)
 {
     auto* layout = new QVBoxLayout(this);
-    QLineEdit* reason_field = ReadOnlyField(this);
+    QLineEdit* reason_field = read_only_field(this);
     reason_field->setAlignment(Qt::AlignCenter);
     reason_field->setText(toQString(reason));
     layout->addWidget(reason_field);
     layout->addWidget(new QLabel(toQString(kParValueText), this));
-    QLineEdit* name_field = ReadOnlyField(this);
+    QLineEdit* name_field = read_only_field(this);
     name_field->setText(toQString(name));
     layout->addWidget(name_field);
     edit_ = new QLineEdit(this);
     layout->addWidget(edit_);
-    add_buttons();
+    AddButtons();
 }
 
-void SingleValueDialog::add_buttons()
+void SingleValueDialog::AddButtons()
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SingleValueDialog::accept);
@@ -209,7 +209,7 @@ void SingleValueDialog::add_buttons()
     edit_->setFocus();
 }
 
-std::string SingleValueDialog::value_text() const
+std::string SingleValueDialog::ValueText() const
 {
     return fromQString(edit_->text());
 }
@@ -217,11 +217,11 @@ std::string SingleValueDialog::value_text() const
 void SingleValueDialog::accept()
 {
     if (check_) {
-        if (const std::optional<std::string> refusal = check_(value_text())) {
+        if (const std::optional<std::string> refusal = check_(ValueText())) {
             if (refusal->empty())
                 platform::messages().beep(platform::mb::IconWarning);
             else
-                ShowDataError(*refusal, {});
+                show_data_error(*refusal, {});
             edit_->setFocus();
             edit_->selectAll();
             return;
@@ -232,8 +232,8 @@ void SingleValueDialog::accept()
 
 CAskValueDlg::CAskValueDlg(const std::string& prompt, QWidget* parent) : SingleValueDialog(kAskValueCaption, parent)
 {
-    build_prompt(prompt);
-    set_check([](const std::string& text) -> std::optional<std::string> {
+    BuildPrompt(prompt);
+    SetCheck([](const std::string& text) -> std::optional<std::string> {
         if (ValidateRealOrComplex(text))
             return std::nullopt;
         return std::string();
@@ -243,30 +243,30 @@ CAskValueDlg::CAskValueDlg(const std::string& prompt, QWidget* parent) : SingleV
 CPromptValueDlg::CPromptValueDlg(const std::string& prompt, QWidget* parent)
     : SingleValueDialog(kAskValueCaption, parent)
 {
-    build_prompt(prompt);
+    BuildPrompt(prompt);
 }
 
 CNumberValueDlg::CNumberValueDlg(const std::string& prompt, QWidget* parent)
     : SingleValueDialog(kAskValueCaption, parent)
 {
-    build_prompt(prompt);
-    value_edit()->setText(QStringLiteral("0"));
-    set_check([](const std::string& text) -> std::optional<std::string> {
+    BuildPrompt(prompt);
+    ValueEdit()->setText(QStringLiteral("0"));
+    SetCheck([](const std::string& text) -> std::optional<std::string> {
         if (ParseNumberPromptValue(text))
             return std::nullopt;
         return NumberPromptRangeMessage();
     });
 }
 
-double CNumberValueDlg::value() const
+double CNumberValueDlg::Value() const
 {
-    return ParseNumberPromptValue(value_text()).value_or(0.0);
+    return ParseNumberPromptValue(ValueText()).value_or(0.0);
 }
 
 CParValueDlg::CParValueDlg(const std::string& name, const std::string& reason, QWidget* parent)
     : SingleValueDialog(kParValueCaption, parent)
 {
-    build_parameter(name, reason);
+    BuildParameter(name, reason);
 }
 
 // ---- Integer fields with spin buttons -----------------------------------------
@@ -285,17 +285,17 @@ public:
         row->addWidget(edit_);
         row->addWidget(up);
         row->addWidget(down);
-        connect(up, &QToolButton::clicked, this, [this] { step(1); });
-        connect(down, &QToolButton::clicked, this, [this] { step(-1); });
+        connect(up, &QToolButton::clicked, this, [this] { Step(1); });
+        connect(down, &QToolButton::clicked, this, [this] { Step(-1); });
     }
-    QLineEdit* edit() const { return edit_; }
-    void set(int value) { edit_->setText(QString::number(value)); }
+    QLineEdit* Edit() const { return edit_; }
+    void Set(int value) { edit_->setText(QString::number(value)); }
     // The value, or none after the range message with the focus back here.
-    std::optional<int> take()
+    std::optional<int> Take()
     {
         const std::optional<int> value = ParseIntegerInRange(fromQString(edit_->text()), range_);
         if (!value) {
-            ShowDataError(IntegerRangeMessage(range_), {});
+            show_data_error(IntegerRangeMessage(range_), {});
             edit_->setFocus();
             edit_->selectAll();
         }
@@ -303,11 +303,11 @@ public:
     }
 
 private:
-    void step(int by)
+    void Step(int by)
     {
         bool ok = false;
         const int now = edit_->text().trimmed().toInt(&ok);
-        set(std::clamp(ok ? now + by : range_.low, range_.low, range_.high));
+        Set(std::clamp(ok ? now + by : range_.low, range_.low, range_.high));
     }
     IntegerRange range_;
     QLineEdit* edit_ = nullptr;
@@ -315,7 +315,7 @@ private:
 
 namespace {
 
-QDialogButtonBox* OkCancelHelp(QDialog* dialog, const std::function<void()>* help)
+QDialogButtonBox* ok_cancel_help(QDialog* dialog, const std::function<void()>* help)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
                                          dialog);
@@ -345,32 +345,32 @@ CDigitsDlg::CDigitsDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("digits"), this), 2, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(OkCancelHelp(this, &help));
-    load();
+    layout->addWidget(ok_cancel_help(this, &help));
+    Load();
 }
 
-void CDigitsDlg::load()
+void CDigitsDlg::Load()
 {
-    calc_->set(calcDigits);
-    legend_->set(legendDigits);
+    calc_->Set(calcDigits);
+    legend_->Set(legendDigits);
 }
 
-QLineEdit* CDigitsDlg::calc_edit() const
+QLineEdit* CDigitsDlg::CalcEdit() const
 {
-    return calc_->edit();
+    return calc_->Edit();
 }
 
-QLineEdit* CDigitsDlg::legend_edit() const
+QLineEdit* CDigitsDlg::LegendEdit() const
 {
-    return legend_->edit();
+    return legend_->Edit();
 }
 
 void CDigitsDlg::accept()
 {
-    const std::optional<int> calc = calc_->take();
+    const std::optional<int> calc = calc_->Take();
     if (!calc)
         return;
-    const std::optional<int> legend = legend_->take();
+    const std::optional<int> legend = legend_->Take();
     if (!legend)
         return;
     calcDigits = *calc;
@@ -384,21 +384,21 @@ CMaxScalesDlg::CMaxScalesDlg(QWidget* parent, int max_scales) : QDialog(parent),
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Maximum number of y-axis scales to display:"), this));
     scales_ = new RangeField(kMaxScalesRange, this);
-    scales_->set(maxScales);
+    scales_->Set(maxScales);
     row->addWidget(scales_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(OkCancelHelp(this, &help));
+    layout->addWidget(ok_cancel_help(this, &help));
 }
 
-QLineEdit* CMaxScalesDlg::scales_edit() const
+QLineEdit* CMaxScalesDlg::ScalesEdit() const
 {
-    return scales_->edit();
+    return scales_->Edit();
 }
 
 void CMaxScalesDlg::accept()
 {
-    const std::optional<int> scales = scales_->take();
+    const std::optional<int> scales = scales_->Take();
     if (!scales)
         return;
     maxScales = *scales;
@@ -407,26 +407,26 @@ void CMaxScalesDlg::accept()
 
 // ---- The shell's prompts -------------------------------------------------------
 
-bool ScriptPromptRunner::prompt_parameter_value(const std::string& name, const std::string& reason,
+bool ScriptPromptRunner::PromptParameterValue(const std::string& name, const std::string& reason,
                                                 std::string& answer)
 {
     CParValueDlg dialog(name, reason, parent_);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    answer = dialog.value_text();
+    answer = dialog.ValueText();
     return true;
 }
 
-bool ScriptPromptRunner::prompt_value(const std::string& prompt, std::string& answer)
+bool ScriptPromptRunner::PromptValue(const std::string& prompt, std::string& answer)
 {
     CAskValueDlg dialog(prompt, parent_);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    answer = dialog.value_text();
+    answer = dialog.ValueText();
     return true;
 }
 
-bool ScriptPromptRunner::prompt_values(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
+bool ScriptPromptRunner::PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
                                        std::vector<std::string>& answers)
 {
     if (prompts.empty())
@@ -434,16 +434,16 @@ bool ScriptPromptRunner::prompt_values(const std::vector<std::string>& names, co
     CAskValuesDlg dialog(prompts, names, parent_);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    answers = dialog.values();
+    answers = dialog.Values();
     return true;
 }
 
-bool ScriptPromptRunner::ask_significant_digits(int& calc_digits, int& legend_digits)
+bool ScriptPromptRunner::AskSignificantDigits(int& calc_digits, int& legend_digits)
 {
     CDigitsDlg dialog(parent_);
     dialog.calcDigits = calc_digits;
     dialog.legendDigits = legend_digits;
-    dialog.load();
+    dialog.Load();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     calc_digits = dialog.calcDigits;
@@ -451,7 +451,7 @@ bool ScriptPromptRunner::ask_significant_digits(int& calc_digits, int& legend_di
     return true;
 }
 
-bool ScriptPromptRunner::ask_max_scales(int& max_scales)
+bool ScriptPromptRunner::AskMaxScales(int& max_scales)
 {
     CMaxScalesDlg dialog(parent_, max_scales);
     if (dialog.exec() != QDialog::Accepted)
@@ -460,12 +460,12 @@ bool ScriptPromptRunner::ask_max_scales(int& max_scales)
     return true;
 }
 
-bool ScriptPromptRunner::ask_number(const std::string& prompt, double& value)
+bool ScriptPromptRunner::AskNumber(const std::string& prompt, double& value)
 {
     CNumberValueDlg dialog(prompt, parent_);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    value = dialog.value();
+    value = dialog.Value();
     return true;
 }
 

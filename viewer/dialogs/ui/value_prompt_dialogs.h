@@ -32,12 +32,12 @@ public:
                   QWidget* parent = nullptr);
 
     // After Accepted: one text per item, none empty.
-    const std::vector<std::string>& values() const { return grid_.values(); }
-    const AskValuesGrid& grid() const { return grid_; }
-    QLineEdit* value_edit(int row) const { return values_[static_cast<std::size_t>(row)]; }
-    QLineEdit* name_field(int row) const { return names_[static_cast<std::size_t>(row)]; }
-    QScrollBar* scroll_bar() const { return scroll_; }
-    QPushButton* cancel_button() const { return cancel_; }
+    const std::vector<std::string>& Values() const { return grid_.Values(); }
+    const AskValuesGrid& Grid() const { return grid_; }
+    QLineEdit* ValueEdit(int row) const { return values_[static_cast<std::size_t>(row)]; }
+    QLineEdit* NameField(int row) const { return names_[static_cast<std::size_t>(row)]; }
+    QScrollBar* ScrollBar() const { return scroll_; }
+    QPushButton* CancelButton() const { return cancel_; }
 
     void accept() override;
 
@@ -45,11 +45,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int row_of(QObject* edit) const;
-    void load_rows();
-    void scroll_to(int first);
-    void commit(int row);
-    void focus_row(int row);
+    int RowOf(QObject* edit) const;
+    void LoadRows();
+    void ScrollTo(int first);
+    void Commit(int row);
+    void FocusRow(int row);
 
     AskValuesGrid grid_;
     std::array<QLineEdit*, AskValuesGrid::kRows> descriptions_{};
@@ -69,20 +69,20 @@ public:
     // to show ("": only the warning beep).
     using Check = std::function<std::optional<std::string>(const std::string&)>;
 
-    std::string value_text() const;
-    QLineEdit* value_edit() const { return edit_; }
+    std::string ValueText() const;
+    QLineEdit* ValueEdit() const { return edit_; }
     void accept() override;
 
 protected:
     SingleValueDialog(const std::string& caption, QWidget* parent);
     // Dialogs 187 and 208: the prompt above the edit.
-    void build_prompt(const std::string& prompt);
+    void BuildPrompt(const std::string& prompt);
     // Dialog 209: the reason, the request and the variable's name.
-    void build_parameter(const std::string& name, const std::string& reason);
-    void set_check(Check check) { check_ = std::move(check); }
+    void BuildParameter(const std::string& name, const std::string& reason);
+    void SetCheck(Check check) { check_ = std::move(check); }
 
 private:
-    void add_buttons();
+    void AddButtons();
     QLineEdit* edit_ = nullptr;
     Check check_;
 };
@@ -101,7 +101,7 @@ class CNumberValueDlg : public SingleValueDialog {
 public:
     explicit CNumberValueDlg(const std::string& prompt, QWidget* parent = nullptr);
     // After Accepted.
-    double value() const;
+    double Value() const;
 };
 
 class CParValueDlg : public SingleValueDialog {
@@ -119,9 +119,9 @@ public:
     int calcDigits = 3;
     int legendDigits = 3;
     // Pushes the members into the fields (before showing).
-    void load();
-    QLineEdit* calc_edit() const;
-    QLineEdit* legend_edit() const;
+    void Load();
+    QLineEdit* CalcEdit() const;
+    QLineEdit* LegendEdit() const;
     void accept() override;
     // The Help button's action (none: it does nothing).
     std::function<void()> help;
@@ -136,7 +136,7 @@ class CMaxScalesDlg : public QDialog {
 public:
     CMaxScalesDlg(QWidget* parent, int maxScales);
     int maxScales;
-    QLineEdit* scales_edit() const;
+    QLineEdit* ScalesEdit() const;
     void accept() override;
     std::function<void()> help;
 
@@ -149,16 +149,16 @@ private:
 class ScriptPromptRunner {
 public:
     explicit ScriptPromptRunner(QWidget* parent = nullptr) : parent_(parent) {}
-    void set_parent(QWidget* parent) { parent_ = parent; }
+    void SetParent(QWidget* parent) { parent_ = parent; }
 
-    bool prompt_parameter_value(const std::string& name, const std::string& reason, std::string& answer);
-    bool prompt_value(const std::string& prompt, std::string& answer);
-    bool prompt_values(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
+    bool PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer);
+    bool PromptValue(const std::string& prompt, std::string& answer);
+    bool PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
                        std::vector<std::string>& answers);
-    bool ask_significant_digits(int& calc_digits, int& legend_digits);
-    bool ask_max_scales(int& max_scales);
+    bool AskSignificantDigits(int& calc_digits, int& legend_digits);
+    bool AskMaxScales(int& max_scales);
     // Dialog 208 for the DSP operations: the number, false for Cancel.
-    bool ask_number(const std::string& prompt, double& value);
+    bool AskNumber(const std::string& prompt, double& value);
 
 private:
     QWidget* parent_;

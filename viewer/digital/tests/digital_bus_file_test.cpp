@@ -81,16 +81,16 @@ protected:
     static std::vector<std::string> rows(const DigitalViewer& viewer)
     {
         std::vector<std::string> out;
-        if (!viewer.table())
+        if (!viewer.Table())
             return out;
-        out.push_back(viewer.table()->HeaderLine());
-        for (int r = 1; r <= viewer.row_count(); ++r)
-            out.push_back(viewer.table()->RowLine(r));
+        out.push_back(viewer.Table()->HeaderLine());
+        for (int r = 1; r <= viewer.RowCount(); ++r)
+            out.push_back(viewer.Table()->RowLine(r));
         return out;
     }
     std::unique_ptr<graphdoc::CTrovaDoc> open(const fs::path& path)
     {
-        auto opened = std::make_unique<graphdoc::CTrovaDoc>(doc().program());
+        auto opened = std::make_unique<graphdoc::CTrovaDoc>(doc().Program());
         if (!opened->OnOpenDocument(path.string()))
             return nullptr;
         return opened;
@@ -109,11 +109,11 @@ TEST_F(DigitalFileTest, SavedBusesReopenWithTheSameListingAndSaveTheSameBytes)
     auto reopened = open(first);
     ASSERT_TRUE(reopened) << (shell.messages.empty() ? "" : shell.messages.front());
     DigitalViewer viewer(*reopened);
-    ASSERT_EQ(viewer.bus_count(), 2u);
+    ASSERT_EQ(viewer.BusCount(), 2u);
     ASSERT_TRUE(viewer.Reopen());
     EXPECT_EQ(rows(viewer), built_rows) << "the stored vectors, levels and mnemonics give the same listing";
-    EXPECT_EQ(viewer.buses()[1]->level0(), 0.5);
-    EXPECT_EQ(viewer.buses()[1]->definition().nodes, (std::vector<std::string>{"q1", "q0", "clk"}));
+    EXPECT_EQ(viewer.Buses()[1]->Level0(), 0.5);
+    EXPECT_EQ(viewer.Buses()[1]->Definition().nodes, (std::vector<std::string>{"q1", "q0", "clk"}));
 
     ASSERT_TRUE(reopened->OnSaveDocument(second.string()));
     auto again = open(second);
@@ -127,11 +127,11 @@ TEST_F(DigitalFileTest, SavedBusesReopenWithTheSameListingAndSaveTheSameBytes)
 // A document without buses has no listing to reopen.
 TEST_F(DigitalFileTest, ReopenNeedsAStoredClock)
 {
-    graphdoc::CTrovaDoc plain(doc().program());
+    graphdoc::CTrovaDoc plain(doc().Program());
     ASSERT_TRUE(plain.OnNewDocument());
     DigitalViewer viewer(plain);
     EXPECT_FALSE(viewer.Reopen());
-    EXPECT_EQ(viewer.row_count(), 0);
+    EXPECT_EQ(viewer.RowCount(), 0);
 }
 
 // ---- One bus record read on its own
@@ -176,16 +176,16 @@ TEST(DigitalBusRecord, AGoodRecordAndAVersionFiveRecordRead)
     good.u16(0x8001).vector("v(b)", 5, 0, 1, 6);
     const RecordRead six = read_record(good.b, 6);
     ASSERT_TRUE(six.bus) << six.error;
-    EXPECT_EQ(six.bus->definition().logic_type, 1);
+    EXPECT_EQ(six.bus->Definition().logic_type, 1);
     EXPECT_EQ(six.bus->FormatSample(0, 12), "         01b");
-    EXPECT_EQ(six.bus->stored_vectors().size(), 2u);
+    EXPECT_EQ(six.bus->StoredVectors().size(), 2u);
 
     B five = head(3, 5);
     five.u16(1).text("a").u16(1).new_class("CGraphVector").vector("v(a)", 0, 5, 0, 5);
     const RecordRead old = read_record(five.b, 5);
     ASSERT_TRUE(old.bus) << old.error;
-    EXPECT_EQ(old.bus->definition().logic_type, 0);
-    EXPECT_EQ(old.bus->level1(), 0.0) << "a version-5 bus has no levels: everything above 0 V reads 1";
+    EXPECT_EQ(old.bus->Definition().logic_type, 0);
+    EXPECT_EQ(old.bus->Level1(), 0.0) << "a version-5 bus has no levels: everything above 0 V reads 1";
 }
 
 TEST(DigitalBusRecord, DamagedRecordsFailTheLoad)

@@ -137,8 +137,8 @@ TEST(DigitalBus, BuildReadsNodesInPairsAndKeepsGoingAfterAFailure)
     EXPECT_EQ((asked[{"v(a)", "v(b)"}]), 1);
     EXPECT_EQ((asked[{"*", "v(e)"}]), 1);
     // Sensed from the data read: 0 .. 5 V, with the -10 V and 10 V bounds.
-    EXPECT_NEAR(bus.level0(), 0.1, 1e-12);
-    EXPECT_NEAR(bus.level1(), 4.9, 1e-12);
+    EXPECT_NEAR(bus.Level0(), 0.1, 1e-12);
+    EXPECT_NEAR(bus.Level1(), 4.9, 1e-12);
     EXPECT_EQ(bus.FormatSample(0, 0), "01001b"); // c and d unread: 0 V; e is its y data
 }
 

@@ -38,10 +38,10 @@ TEST_F(SetupDialogTest, LoadingATemplateFillsTheDialog)
                             "BUSNAME(2)=B\nENCODE(2)=0\nDISPLAY(2)=Decimal\nLOGICTYPE(2)=0\nINVERT(2)=0\n"
                             "NODECOUNT(2)=1\nNODENAME(2.1)=b\n");
     EXPECT_EQ(dialog.findChildren<QLineEdit*>().front()->text(), "clk");
-    ASSERT_EQ(dialog.setup().buses.size(), 2u);
+    ASSERT_EQ(dialog.Setup().buses.size(), 2u);
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.setup().buses[0].nodes, (std::vector<std::string>{"a1", "a0"}));
+    EXPECT_EQ(dialog.Setup().buses[0].nodes, (std::vector<std::string>{"a1", "a0"}));
 }
 
 TEST_F(SetupDialogTest, OkRefusesAnIncompleteDefinition)

@@ -14,10 +14,10 @@ TEST(DigitalSetupModel, CountsAreBroughtIntoRangeWithAMessage)
     } cases[] = {{17, 16, true}, {0, 1, true}, {3, 3, false}, {-5, 1, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(m.SetBusCount(c.bus_count).has_value(), c.message) << c.bus_count;
-        EXPECT_EQ(m.setup().buses.size(), static_cast<std::size_t>(c.kept_buses));
+        EXPECT_EQ(m.Setup().buses.size(), static_cast<std::size_t>(c.kept_buses));
     }
     EXPECT_EQ(*m.SetNodeCount(30), "Please enter an integer between 1 and 24.");
-    EXPECT_EQ(m.bus().nodes.size(), 24u);
+    EXPECT_EQ(m.Bus().nodes.size(), 24u);
 }
 
 TEST(DigitalSetupModel, DisplayChoicesFollowTheNodeCount)
@@ -26,10 +26,10 @@ TEST(DigitalSetupModel, DisplayChoicesFollowTheNodeCount)
     s.tables.Set("EIGHT", MnemonicTable(8, "undefined"));
     s.tables.Set("FOUR", MnemonicTable(4, "undefined"));
     DigitalSetupModel m{s};
-    m.bus().display = "Analog";
+    m.Bus().display = "Analog";
     EXPECT_EQ(m.DisplayChoices(), (std::vector<std::string>{"Decimal", "Hexadecimal", "Octal", "Binary", "Analog"}));
     m.SetNodeCount(2);
-    EXPECT_EQ(m.bus().display, "Decimal"); // Analog is for one node only
+    EXPECT_EQ(m.Bus().display, "Decimal"); // Analog is for one node only
     EXPECT_EQ(m.DisplayChoices().back(), "FOUR");
     m.SetNodeCount(3);
     EXPECT_EQ(m.FittingTables(3), (std::vector<std::string>{"EIGHT"}));

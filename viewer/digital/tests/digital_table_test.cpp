@@ -76,7 +76,7 @@ TEST(DigitalTable, RowsAndTimes)
 {
     const CounterFixture f;
     const DigitalTable table = f.Table();
-    ASSERT_EQ(table.row_count(), 4);
+    ASSERT_EQ(table.RowCount(), 4);
     EXPECT_DOUBLE_EQ(table.SampleAt(1), 0.5);
     EXPECT_DOUBLE_EQ(table.SampleAt(4), 3.5);
     EXPECT_DOUBLE_EQ(table.SampleAt(0), 0.0);

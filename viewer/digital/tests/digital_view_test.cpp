@@ -61,7 +61,7 @@ protected:
         times = time;
         clocks = clock;
         add("tran", "v(clk)", {0, 1, 2, 3});
-        doc().current_plot()->GetCurrentTrace()->GetVector(0)->ComputeLimits();
+        doc().CurrentPlot()->GetCurrentTrace()->GetVector(0)->ComputeLimits();
         DigitalSetup s;
         s.clock_node = "clk";
         s.buses[0].name = "CLK";
@@ -82,7 +82,7 @@ protected:
         viewer.reset();
         DocumentTest::TearDown();
     }
-    QPoint row_point(int row) const { return {10, (row + 1) * view->line_height() + 2}; }
+    QPoint row_point(int row) const { return {10, (row + 1) * view->LineHeight() + 2}; }
 
     std::unique_ptr<QApplication> app;
     std::vector<double> times, clocks;
@@ -92,47 +92,47 @@ protected:
 
 TEST_F(DigitalViewWidgetTest, PaintsOnlyTheRowsInSight)
 {
-    ASSERT_EQ(viewer->row_count(), 200);
+    ASSERT_EQ(viewer->RowCount(), 200);
     const auto [first, last] = view->VisibleRows();
     EXPECT_EQ(first, 1);
     EXPECT_LT(last, 20);
-    view->verticalScrollBar()->setValue(50 * view->line_height());
+    view->verticalScrollBar()->setValue(50 * view->LineHeight());
     EXPECT_EQ(view->VisibleRows().first, 49);
 }
 
 TEST_F(DigitalViewWidgetTest, ClickPicksARowAndMovesCursorOne)
 {
     click(view->viewport(), row_point(3));
-    EXPECT_EQ(viewer->current_row(), 3);
-    EXPECT_DOUBLE_EQ(doc().current_plot()->GetCursorX(1, false), viewer->table()->SampleAt(3));
+    EXPECT_EQ(viewer->CurrentRow(), 3);
+    EXPECT_DOUBLE_EQ(doc().CurrentPlot()->GetCursorX(1, false), viewer->Table()->SampleAt(3));
     // Below the last row nothing changes.
     view->resize(400, 20000);
     click(view->viewport(), row_point(300));
-    EXPECT_EQ(viewer->current_row(), 3);
+    EXPECT_EQ(viewer->CurrentRow(), 3);
     // Shift-click extends from the current row.
     click(view->viewport(), row_point(6), Qt::ShiftModifier);
-    EXPECT_EQ(viewer->anchor_row(), 3);
-    EXPECT_EQ(viewer->current_row(), 6);
+    EXPECT_EQ(viewer->AnchorRow(), 3);
+    EXPECT_EQ(viewer->CurrentRow(), 6);
 }
 
 TEST_F(DigitalViewWidgetTest, DraggingBelowTheWindowStartsScrollingAndReleaseStopsIt)
 {
     mouse(view->viewport(), QEvent::MouseButtonPress, row_point(2));
     mouse(view->viewport(), QEvent::MouseMove, QPoint(10, 400));
-    EXPECT_EQ(view->autoscroll(), 2);
+    EXPECT_EQ(view->Autoscroll(), 2);
     wait_ms(350);
-    EXPECT_GT(viewer->current_row(), 2);
+    EXPECT_GT(viewer->CurrentRow(), 2);
     mouse(view->viewport(), QEvent::MouseButtonRelease, QPoint(10, 400));
-    EXPECT_EQ(view->autoscroll(), 0);
+    EXPECT_EQ(view->Autoscroll(), 0);
 }
 
 TEST_F(DigitalViewWidgetTest, ArrowKeysStepRowsWithinTheListing)
 {
     click(view->viewport(), row_point(1));
     key(view.get(), Qt::Key_Up);
-    EXPECT_EQ(viewer->current_row(), 1);
+    EXPECT_EQ(viewer->CurrentRow(), 1);
     key(view.get(), Qt::Key_Down);
-    EXPECT_EQ(viewer->current_row(), 2);
+    EXPECT_EQ(viewer->CurrentRow(), 2);
     int selected_all = 0;
     view->on_select_all = [&] { ++selected_all; };
     key(view.get(), Qt::Key_A, Qt::ControlModifier);
@@ -146,7 +146,7 @@ TEST_F(DigitalViewWidgetTest, ClosingTheFrameOnlyHidesIt)
     frame.show();
     frame.close();
     EXPECT_FALSE(frame.isVisible());
-    EXPECT_NE(frame.view(), nullptr);
+    EXPECT_NE(frame.View(), nullptr);
 }
 
 } // namespace

@@ -68,14 +68,14 @@ TEST_F(DigitalViewerTest, BuildFailuresSayWhatFailed)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Unable to create the 'COUNT' bus.");
     EXPECT_EQ(messages[0].caption, "Digital-Data Viewer Error");
-    EXPECT_EQ(viewer().bus_count(), 0u);
+    EXPECT_EQ(viewer().BusCount(), 0u);
 }
 
 TEST_F(DigitalViewerTest, SelectionFollowsCursorOneAndSelectAllTakesEveryRow)
 {
     ASSERT_TRUE(viewer().Build(reader()).empty());
-    ASSERT_EQ(viewer().row_count(), 4);
-    EXPECT_EQ(viewer().table()->RowLine(3), "       3    2.500000         TWO");
+    ASSERT_EQ(viewer().RowCount(), 4);
+    EXPECT_EQ(viewer().Table()->RowLine(3), "       3    2.500000         TWO");
     viewer().SetSelection(2, false, true);
     viewer().MoveCursorToRow(2);
     const auto picked = viewer().Highlight();
@@ -88,14 +88,14 @@ TEST_F(DigitalViewerTest, SelectionFollowsCursorOneAndSelectAllTakesEveryRow)
     EXPECT_EQ(viewer().Highlight()->last, 3);
     // The last row lies at the plot's largest x (3 s): nothing highlighted.
     viewer().SelectAll();
-    EXPECT_EQ(viewer().anchor_row(), 1);
+    EXPECT_EQ(viewer().AnchorRow(), 1);
     const std::string path = testing::TempDir() + "/digital_listing.txt";
     const ViewerMessage saved = viewer().SaveText(path);
     EXPECT_EQ(saved.text, "The Digital Viewer text was saved to file\n" + path);
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), viewer().table()->FullText());
+    EXPECT_EQ(text.str(), viewer().Table()->FullText());
     EXPECT_EQ(viewer().SaveText("/nonexistent-dir/x.txt").text, "Error writing to file.");
 }
 

@@ -86,7 +86,7 @@ TEST_F(SelectDialogTest, ListsSortedSelectsTheFirstAndOkTakesTheShownName)
     list->setCurrentIndex(1);
     buttons->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.chosen(), "Codes");
+    EXPECT_EQ(dialog.Chosen(), "Codes");
 }
 
 TEST_F(SelectDialogTest, CancelChoosesNothing)
@@ -94,7 +94,7 @@ TEST_F(SelectDialogTest, CancelChoosesNothing)
     CMnemonicSelectDlg dialog({"a", "b"});
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_TRUE(dialog.chosen().empty());
+    EXPECT_TRUE(dialog.Chosen().empty());
 }
 
 } // namespace

@@ -71,7 +71,7 @@ CMnemonicDefDlg::CMnemonicDefDlg(MnemonicTable table, const std::string& name, Q
     layout->addWidget(buttons);
 }
 
-std::string CMnemonicDefDlg::name() const
+std::string CMnemonicDefDlg::Name() const
 {
     return name_->text().toStdString();
 }
@@ -81,7 +81,7 @@ void CMnemonicDefDlg::accept()
     MnemonicTable edited = table_;
     for (int v = 0; v < list_->rowCount(); ++v)
         edited[static_cast<std::size_t>(v)] = list_->item(v, 1)->text().left(256).toStdString();
-    if (const auto problem = CheckMnemonicTable(name(), edited)) {
+    if (const auto problem = CheckMnemonicTable(Name(), edited)) {
         if (!problem->question) {
             message(problem->text, "Error", problem->text.rfind("To save", 0) == 0 ? platform::mb::Ok
                                                                                : platform::mb::IconWarning);
@@ -134,8 +134,8 @@ CDigiInitDlg::CDigiInitDlg(DigitalSetup setup, std::string source_path, std::str
     form->addRow(invert_);
     form->addRow("Nodes (MSB first):", nodes_);
     auto* tables = new QHBoxLayout;
-    for (auto [text, slot] : {std::pair{"Add", &CDigiInitDlg::on_add_table}, std::pair{"Edit", &CDigiInitDlg::on_edit_table},
-                              std::pair{"Delete", &CDigiInitDlg::on_delete_table}}) {
+    for (auto [text, slot] : {std::pair{"Add", &CDigiInitDlg::OnAddTable}, std::pair{"Edit", &CDigiInitDlg::OnEditTable},
+                              std::pair{"Delete", &CDigiInitDlg::OnDeleteTable}}) {
         auto* button = new QPushButton(text);
         connect(button, &QPushButton::clicked, this, slot);
         tables->addWidget(button);
@@ -144,8 +144,8 @@ CDigiInitDlg::CDigiInitDlg(DigitalSetup setup, std::string source_path, std::str
     form->addRow("Template Comments:", comments_);
     auto* load = new QPushButton("Load From Template File ...");
     auto* save = new QPushButton("Save To Template File ...");
-    connect(load, &QPushButton::clicked, this, &CDigiInitDlg::on_load_template);
-    connect(save, &QPushButton::clicked, this, &CDigiInitDlg::on_save_template);
+    connect(load, &QPushButton::clicked, this, &CDigiInitDlg::OnLoadTemplate);
+    connect(save, &QPushButton::clicked, this, &CDigiInitDlg::OnSaveTemplate);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->addButton(load, QDialogButtonBox::ActionRole);
     buttons->addButton(save, QDialogButtonBox::ActionRole);
@@ -155,42 +155,42 @@ CDigiInitDlg::CDigiInitDlg(DigitalSetup setup, std::string source_path, std::str
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    clock_->setText(q(model_.setup().clock_node));
-    (model_.setup().transition ? falling_ : rising_)->setChecked(true);
-    comments_->setPlainText(q(model_.setup().comments));
-    bus_count_->setValue(static_cast<int>(model_.setup().buses.size()));
-    show_bus();
+    clock_->setText(q(model_.Setup().clock_node));
+    (model_.Setup().transition ? falling_ : rising_)->setChecked(true);
+    comments_->setPlainText(q(model_.Setup().comments));
+    bus_count_->setValue(static_cast<int>(model_.Setup().buses.size()));
+    ShowBus();
     connect(bus_count_, &QSpinBox::valueChanged, this, [this](int count) {
-        store_bus();
+        StoreBus();
         model_.SetBusCount(count);
         bus_index_->setMaximum(count);
-        show_bus();
+        ShowBus();
     });
     connect(bus_index_, &QSpinBox::valueChanged, this, [this](int index) {
         if (loading_)
             return;
-        store_bus();
+        StoreBus();
         model_.ShowBus(index - 1);
-        show_bus();
+        ShowBus();
     });
     connect(node_count_, &QSpinBox::valueChanged, this, [this](int count) {
         if (loading_)
             return;
-        store_bus();
+        StoreBus();
         model_.SetNodeCount(count);
-        show_bus();
+        ShowBus();
     });
-    connect(display_, &QComboBox::currentTextChanged, this, [this] { enable_bus_fields(); });
-    connect(specified_, &QRadioButton::toggled, this, [this] { enable_bus_fields(); });
+    connect(display_, &QComboBox::currentTextChanged, this, [this] { EnableBusFields(); });
+    connect(specified_, &QRadioButton::toggled, this, [this] { EnableBusFields(); });
 }
 
-void CDigiInitDlg::show_bus()
+void CDigiInitDlg::ShowBus()
 {
     loading_ = true;
-    const BusSetup& b = model_.bus();
-    bus_label_->setText(QString("Bus %1").arg(model_.current_bus() + 1));
-    bus_index_->setMaximum(static_cast<int>(model_.setup().buses.size()));
-    bus_index_->setValue(model_.current_bus() + 1);
+    const BusSetup& b = model_.Bus();
+    bus_label_->setText(QString("Bus %1").arg(model_.CurrentBus() + 1));
+    bus_index_->setMaximum(static_cast<int>(model_.Setup().buses.size()));
+    bus_index_->setValue(model_.CurrentBus() + 1);
     name_->setText(q(b.name));
     node_count_->setValue(static_cast<int>(b.nodes.size()));
     encoding_->setCurrentIndex(std::clamp(b.encoding, 0, 1));
@@ -204,20 +204,20 @@ void CDigiInitDlg::show_bus()
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         nodes_->addItem(item);
     }
-    fill_display_list();
+    FillDisplayList();
     loading_ = false;
-    enable_bus_fields();
+    EnableBusFields();
 }
 
-void CDigiInitDlg::fill_display_list()
+void CDigiInitDlg::FillDisplayList()
 {
     display_->clear();
     for (const std::string& choice : model_.DisplayChoices())
         display_->addItem(q(choice));
-    display_->setCurrentText(q(model_.bus().display));
+    display_->setCurrentText(q(model_.Bus().display));
 }
 
-void CDigiInitDlg::enable_bus_fields()
+void CDigiInitDlg::EnableBusFields()
 {
     const bool analog = display_->currentText() == kAnalogDisplay;
     for (QWidget* w : std::initializer_list<QWidget*>{encoding_, sensed_, specified_, invert_})
@@ -226,9 +226,9 @@ void CDigiInitDlg::enable_bus_fields()
     level1_->setEnabled(!analog && specified_->isChecked());
 }
 
-bool CDigiInitDlg::read_levels()
+bool CDigiInitDlg::ReadLevels()
 {
-    BusSetup& b = model_.bus();
+    BusSetup& b = model_.Bus();
     for (auto [field, level] : {std::pair{level0_, &b.level0}, std::pair{level1_, &b.level1}}) {
         double value = 0;
         if (!ParseEngNumber(field->text().left(20).toStdString().c_str(), value)) {
@@ -246,15 +246,15 @@ bool CDigiInitDlg::read_levels()
     return true;
 }
 
-void CDigiInitDlg::store_bus()
+void CDigiInitDlg::StoreBus()
 {
     if (loading_)
         return;
-    DigitalSetup& s = model_.setup();
+    DigitalSetup& s = model_.Setup();
     s.clock_node = clock_->text().toStdString();
     s.transition = falling_->isChecked() ? 1 : 0;
     s.comments = comments_->toPlainText().toStdString();
-    BusSetup& b = model_.bus();
+    BusSetup& b = model_.Bus();
     b.name = name_->text().toStdString();
     b.encoding = encoding_->currentIndex();
     b.display = display_->currentText().toStdString();
@@ -263,18 +263,18 @@ void CDigiInitDlg::store_bus()
     for (int i = 0; i < nodes_->count() && i < static_cast<int>(b.nodes.size()); ++i)
         b.nodes[static_cast<std::size_t>(i)] = nodes_->item(i)->text().trimmed().toStdString();
     if (b.logic_type == 1)
-        read_levels();
+        ReadLevels();
 }
 
 void CDigiInitDlg::accept()
 {
-    store_bus();
-    if (model_.bus().logic_type == 1 && !read_levels())
+    StoreBus();
+    if (model_.Bus().logic_type == 1 && !ReadLevels())
         return;
     if (const auto problem = model_.Validate()) {
         message(problem->text, kIncompleteCaption, platform::mb::Ok | platform::mb::IconError);
         model_.ShowBus(problem->bus);
-        show_bus();
+        ShowBus();
         if (problem->node >= 0)
             nodes_->setCurrentRow(problem->node);
         return;
@@ -282,7 +282,7 @@ void CDigiInitDlg::accept()
     QDialog::accept();
 }
 
-std::string CDigiInitDlg::proposed_template_name() const
+std::string CDigiInitDlg::ProposedTemplateName() const
 {
     const std::size_t slash = source_path_.find_last_of("/\\");
     const std::size_t dot = source_path_.rfind('.');
@@ -293,24 +293,24 @@ std::string CDigiInitDlg::proposed_template_name() const
 
 void CDigiInitDlg::LoadTemplateText(const std::string& text)
 {
-    const TemplateReadResult result = ReadTemplate(text, model_.setup());
+    const TemplateReadResult result = ReadTemplate(text, model_.Setup());
     for (const TemplateMessage& m : result.messages)
         message(m.text, m.caption, platform::mb::Ok);
-    comments_->setPlainText(q(model_.setup().comments));
+    comments_->setPlainText(q(model_.Setup().comments));
     if (!result.header_ok)
         return;
-    clock_->setText(q(model_.setup().clock_node));
-    (model_.setup().transition ? falling_ : rising_)->setChecked(true);
+    clock_->setText(q(model_.Setup().clock_node));
+    (model_.Setup().transition ? falling_ : rising_)->setChecked(true);
     loading_ = true;
-    bus_count_->setValue(static_cast<int>(model_.setup().buses.size()));
+    bus_count_->setValue(static_cast<int>(model_.Setup().buses.size()));
     loading_ = false;
     model_.ShowBus(0);
-    show_bus();
+    ShowBus();
 }
 
-void CDigiInitDlg::on_load_template()
+void CDigiInitDlg::OnLoadTemplate()
 {
-    common::CKorvalenFileDlg dialog(true, "DDT", proposed_template_name(), kTemplateFilter, this, profile_);
+    common::CKorvalenFileDlg dialog(true, "DDT", ProposedTemplateName(), kTemplateFilter, this, profile_);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK || dialog.GetPathName().empty())
         return;
     std::ifstream in(dialog.GetPathName(), std::ios::binary);
@@ -321,14 +321,14 @@ void CDigiInitDlg::on_load_template()
     LoadTemplateText(text.str());
 }
 
-void CDigiInitDlg::on_save_template()
+void CDigiInitDlg::OnSaveTemplate()
 {
-    store_bus();
+    StoreBus();
     if (const auto problem = model_.Validate()) {
         message(problem->text, kIncompleteCaption, platform::mb::Ok | platform::mb::IconError);
         return;
     }
-    std::string name = proposed_template_name();
+    std::string name = ProposedTemplateName();
     if (name.empty())
         name = "Untitled.DDT";
     common::CKorvalenFileDlg dialog(false, "DDT", name, kTemplateFilter, this, profile_);
@@ -337,14 +337,14 @@ void CDigiInitDlg::on_save_template()
     std::ofstream out(dialog.GetPathName(), std::ios::binary | std::ios::trunc);
     if (!out)
         return;
-    const std::string text = WriteTemplate(model_.setup());
+    const std::string text = WriteTemplate(model_.Setup());
     out << text;
-    comments_->setPlainText(q(model_.setup().comments));
+    comments_->setPlainText(q(model_.Setup().comments));
 }
 
-void CDigiInitDlg::on_add_table()
+void CDigiInitDlg::OnAddTable()
 {
-    store_bus();
+    StoreBus();
     const auto table = model_.NewTable();
     if (!table) {
         message("A mnemonic table can cover at most 16 nodes.", "Error", platform::mb::Ok | platform::mb::IconWarning);
@@ -353,40 +353,40 @@ void CDigiInitDlg::on_add_table()
     CMnemonicDefDlg dialog(*table, {}, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    model_.setup().tables.Set(dialog.name(), dialog.table());
-    fill_display_list();
+    model_.Setup().tables.Set(dialog.Name(), dialog.Table());
+    FillDisplayList();
 }
 
-void CDigiInitDlg::on_edit_table()
+void CDigiInitDlg::OnEditTable()
 {
-    store_bus();
-    const auto names = model_.FittingTables(static_cast<int>(model_.bus().nodes.size()));
+    StoreBus();
+    const auto names = model_.FittingTables(static_cast<int>(model_.Bus().nodes.size()));
     if (names.empty())
-        return on_add_table();
-    const auto chosen = ChooseFittingTable(names, pick_table());
-    const MnemonicTable* table = chosen ? model_.setup().tables.Find(*chosen) : nullptr;
+        return OnAddTable();
+    const auto chosen = ChooseFittingTable(names, PickTable());
+    const MnemonicTable* table = chosen ? model_.Setup().tables.Find(*chosen) : nullptr;
     if (!table)
         return;
     CMnemonicDefDlg dialog(*table, *chosen, this);
     if (dialog.exec() == QDialog::Accepted)
-        model_.setup().tables.Set(dialog.name(), dialog.table());
+        model_.Setup().tables.Set(dialog.Name(), dialog.Table());
 }
 
-void CDigiInitDlg::on_delete_table()
+void CDigiInitDlg::OnDeleteTable()
 {
-    store_bus();
-    const auto names = model_.FittingTables(static_cast<int>(model_.bus().nodes.size()));
-    const auto chosen = ChooseFittingTable(names, pick_table());
+    StoreBus();
+    const auto names = model_.FittingTables(static_cast<int>(model_.Bus().nodes.size()));
+    const auto chosen = ChooseFittingTable(names, PickTable());
     if (!chosen)
         return;
     if (platform::messages().show("Are you sure that you want to delete the '" + *chosen + "' mnemonic table?",
                                   "Delete Map?", platform::mb::IconQuestion | platform::mb::YesNo) != platform::id::Yes)
         return;
-    model_.setup().tables.Remove(*chosen);
-    fill_display_list();
+    model_.Setup().tables.Remove(*chosen);
+    FillDisplayList();
 }
 
-TablePicker CDigiInitDlg::pick_table()
+TablePicker CDigiInitDlg::PickTable()
 {
     return [this](const std::vector<std::string>& names) { return CMnemonicSelectDlg::Pick(names, this); };
 }

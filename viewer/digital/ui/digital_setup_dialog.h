@@ -23,8 +23,8 @@ class CMnemonicDefDlg : public QDialog {
     Q_OBJECT
 public:
     CMnemonicDefDlg(MnemonicTable table, const std::string& name, QWidget* parent = nullptr);
-    const MnemonicTable& table() const { return table_; }
-    std::string name() const;
+    const MnemonicTable& Table() const { return table_; }
+    std::string Name() const;
     void accept() override;
 
 private:
@@ -39,27 +39,27 @@ public:
     // source_path: the Add Waveform dialog's source file, for the proposed
     // template name; profile: the program's profile name.
     CDigiInitDlg(DigitalSetup setup, std::string source_path, std::string profile, QWidget* parent = nullptr);
-    const DigitalSetup& setup() const { return model_.setup(); }
-    DigitalSetupModel& model() { return model_; }
+    const DigitalSetup& Setup() const { return model_.Setup(); }
+    DigitalSetupModel& Model() { return model_; }
     // Loads a template text as "Load From Template File" does; its messages
     // are shown.
     void LoadTemplateText(const std::string& text);
     void accept() override;
 
 private:
-    void show_bus();
-    void store_bus();
-    void fill_display_list();
-    void enable_bus_fields();
-    void on_load_template();
-    void on_save_template();
-    void on_add_table();
-    void on_edit_table();
-    void on_delete_table();
+    void ShowBus();
+    void StoreBus();
+    void FillDisplayList();
+    void EnableBusFields();
+    void OnLoadTemplate();
+    void OnSaveTemplate();
+    void OnAddTable();
+    void OnEditTable();
+    void OnDeleteTable();
     // Asks with the Select Mnemonic Table dialog when several tables fit.
-    TablePicker pick_table();
-    std::string proposed_template_name() const;
-    bool read_levels();
+    TablePicker PickTable();
+    std::string ProposedTemplateName() const;
+    bool ReadLevels();
 
     DigitalSetupModel model_;
     std::string source_path_;

@@ -37,7 +37,7 @@ CDigiView::CDigiView(DigitalViewer& viewer, graphdoc::CTrovaDoc& document, QWidg
     viewport()->setFont(font_);
     setFocusPolicy(Qt::StrongFocus);
     timer_.setInterval(kAutoscrollMs);
-    connect(&timer_, &QTimer::timeout, this, &CDigiView::on_autoscroll);
+    connect(&timer_, &QTimer::timeout, this, &CDigiView::OnAutoscroll);
     ResetLayout();
 }
 
@@ -47,14 +47,14 @@ void CDigiView::ResetLayout()
     line_height_ = metrics.height() + metrics.leading();
     char_width_ = metrics.maxWidth();
     centred_row_ = -1;
-    update_scroll_sizes();
+    UpdateScrollSizes();
     viewport()->update();
 }
 
-void CDigiView::update_scroll_sizes()
+void CDigiView::UpdateScrollSizes()
 {
-    const DigitalTable* table = viewer_.table();
-    const int lines = table ? table->row_count() + 4 : 0; // empty line, header, rows, two more
+    const DigitalTable* table = viewer_.Table();
+    const int lines = table ? table->RowCount() + 4 : 0; // empty line, header, rows, two more
     const int width = table ? static_cast<int>(table->HeaderLine().size()) * char_width_ : 0;
     const int height = lines * line_height_;
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
@@ -75,7 +75,7 @@ int CDigiView::RowAtY(int y) const
 std::pair<int, int> CDigiView::VisibleRows() const
 {
     const int first = std::max(1, RowAtY(0));
-    const int last = std::min(viewer_.row_count(), RowAtY(viewport()->height()));
+    const int last = std::min(viewer_.RowCount(), RowAtY(viewport()->height()));
     return {first, last};
 }
 
@@ -83,7 +83,7 @@ void CDigiView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.setFont(font_);
-    const DigitalTable* table = viewer_.table();
+    const DigitalTable* table = viewer_.Table();
     painter.fillRect(viewport()->rect(), palette().base());
     if (!table)
         return;
@@ -97,7 +97,7 @@ void CDigiView::paintEvent(QPaintEvent*)
     const auto [first, last] = VisibleRows();
     for (int row = first; row <= last; ++row) {
         const int top = oy + (row + 1) * line_height_;
-        const bool lit = highlight && highlight->contains(row);
+        const bool lit = highlight && highlight->Contains(row);
         if (lit)
             painter.fillRect(0, top, viewport()->width(), line_height_, palette().highlight());
         painter.setPen(lit ? palette().highlightedText().color() : palette().text().color());
@@ -105,11 +105,11 @@ void CDigiView::paintEvent(QPaintEvent*)
     }
     if (highlight && highlight->last != centred_row_) {
         centred_row_ = highlight->last;
-        QTimer::singleShot(0, this, [this, row = centred_row_] { centre_row(row); });
+        QTimer::singleShot(0, this, [this, row = centred_row_] { CentreRow(row); });
     }
 }
 
-void CDigiView::centre_row(int row)
+void CDigiView::CentreRow(int row)
 {
     const int y = (row + 1) * line_height_ - viewport()->height() / 2;
     const int top = verticalScrollBar()->value();
@@ -120,10 +120,10 @@ void CDigiView::centre_row(int row)
 void CDigiView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    update_scroll_sizes();
+    UpdateScrollSizes();
 }
 
-void CDigiView::pick_row(int row, bool extend, bool reset)
+void CDigiView::PickRow(int row, bool extend, bool reset)
 {
     viewer_.SetSelection(row, extend, reset);
     viewer_.MoveCursorToRow(row);
@@ -136,34 +136,34 @@ void CDigiView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     const int row = RowAtY(event->position().toPoint().y());
-    if (document_.current_plot() && row != viewer_.current_row() && row <= viewer_.row_count())
-        pick_row(row, event->modifiers() & Qt::ShiftModifier, true);
+    if (document_.CurrentPlot() && row != viewer_.CurrentRow() && row <= viewer_.RowCount())
+        PickRow(row, event->modifiers() & Qt::ShiftModifier, true);
 }
 
 void CDigiView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton) || viewer_.current_row() < 0)
+    if (!(event->buttons() & Qt::LeftButton) || viewer_.CurrentRow() < 0)
         return;
     const int y = event->position().toPoint().y();
     if (y < 0)
-        start_autoscroll(1);
+        StartAutoscroll(1);
     else if (y > viewport()->height())
-        start_autoscroll(2);
+        StartAutoscroll(2);
     else
-        stop_autoscroll();
+        StopAutoscroll();
     const int row = RowAtY(y);
-    if (!autoscroll_ && document_.current_plot() && row != viewer_.current_row() && row > 0 &&
-        row <= viewer_.row_count())
-        pick_row(row, viewer_.anchor_row() <= 0, false);
+    if (!autoscroll_ && document_.CurrentPlot() && row != viewer_.CurrentRow() && row > 0 &&
+        row <= viewer_.RowCount())
+        PickRow(row, viewer_.AnchorRow() <= 0, false);
 }
 
 void CDigiView::mouseReleaseEvent(QMouseEvent* event)
 {
-    stop_autoscroll();
+    StopAutoscroll();
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-void CDigiView::start_autoscroll(int which)
+void CDigiView::StartAutoscroll(int which)
 {
     if (autoscroll_)
         return;
@@ -171,16 +171,16 @@ void CDigiView::start_autoscroll(int which)
     timer_.start();
 }
 
-void CDigiView::stop_autoscroll()
+void CDigiView::StopAutoscroll()
 {
     timer_.stop();
     autoscroll_ = 0;
 }
 
-void CDigiView::on_autoscroll()
+void CDigiView::OnAutoscroll()
 {
     QScrollBar* bar = verticalScrollBar();
-    int row = viewer_.current_row();
+    int row = viewer_.CurrentRow();
     const int before = row;
     if (autoscroll_ == 1 && bar->value() > 0) {
         bar->setValue(bar->value() - line_height_);
@@ -188,11 +188,11 @@ void CDigiView::on_autoscroll()
             --row;
     } else if (autoscroll_ == 2 && bar->value() < bar->maximum()) {
         bar->setValue(bar->value() + line_height_);
-        if (row < viewer_.row_count())
+        if (row < viewer_.RowCount())
             ++row;
     }
-    if (row != before && document_.current_plot())
-        pick_row(row, false, false);
+    if (row != before && document_.CurrentPlot())
+        PickRow(row, false, false);
 }
 
 void CDigiView::keyPressEvent(QKeyEvent* event)
@@ -215,17 +215,17 @@ void CDigiView::keyPressEvent(QKeyEvent* event)
             }
         return QAbstractScrollArea::keyPressEvent(event);
     }
-    int row = viewer_.current_row();
+    int row = viewer_.CurrentRow();
     if (event->key() == Qt::Key_Up && row > 1) {
         --row;
         bar->setValue(bar->value() - line_height_);
-    } else if (event->key() == Qt::Key_Down && row >= 1 && row < viewer_.row_count()) {
+    } else if (event->key() == Qt::Key_Down && row >= 1 && row < viewer_.RowCount()) {
         ++row;
         bar->setValue(bar->value() + line_height_);
     } else {
         return QAbstractScrollArea::keyPressEvent(event);
     }
-    pick_row(row, shift, true);
+    PickRow(row, shift, true);
 }
 
 // ---- CDigiFrame
@@ -287,7 +287,7 @@ void CDigiFrame::OnSelectAll()
 
 void CDigiFrame::OnPrint()
 {
-    const DigitalTable* table = viewer_.table();
+    const DigitalTable* table = viewer_.Table();
     if (!table)
         return;
     QPrinter printer;

@@ -25,14 +25,14 @@ public:
 
     // The listing changed (a new set-up): sizes are measured again.
     void ResetLayout();
-    int line_height() const { return line_height_; }
+    int LineHeight() const { return line_height_; }
     // The row under a viewport y: the header line gives 0, the empty line
     // above it -1.
     int RowAtY(int y) const;
     // The listing's lines a viewport of that height shows from the scroll position.
     std::pair<int, int> VisibleRows() const;
     // The autoscroll timer running: 1 up, 2 down, 0 none.
-    int autoscroll() const { return autoscroll_; }
+    int Autoscroll() const { return autoscroll_; }
     static QFont ViewFont();
 
     // The frame's commands, run by the Ctrl keys too.
@@ -47,12 +47,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void update_scroll_sizes();
-    void pick_row(int row, bool extend, bool reset);
-    void start_autoscroll(int which);
-    void stop_autoscroll();
-    void on_autoscroll();
-    void centre_row(int row);
+    void UpdateScrollSizes();
+    void PickRow(int row, bool extend, bool reset);
+    void StartAutoscroll(int which);
+    void StopAutoscroll();
+    void OnAutoscroll();
+    void CentreRow(int row);
 
     DigitalViewer& viewer_;
     graphdoc::CTrovaDoc& document_;
@@ -68,7 +68,7 @@ class CDigiFrame : public QMainWindow {
     Q_OBJECT
 public:
     CDigiFrame(DigitalViewer& viewer, graphdoc::CTrovaDoc& document, const QString& title, QWidget* parent = nullptr);
-    CDigiView* view() const { return view_; }
+    CDigiView* View() const { return view_; }
     // The menu commands.
     void OnSaveText();
     void OnPrint();

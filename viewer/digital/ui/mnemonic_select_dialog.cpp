@@ -20,7 +20,7 @@ CMnemonicSelectDlg::CMnemonicSelectDlg(const std::vector<std::string>& names, QW
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     connect(buttons, &QDialogButtonBox::accepted, this, &CMnemonicSelectDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CMnemonicSelectDlg::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, &CMnemonicSelectDlg::helpRequested);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &CMnemonicSelectDlg::HelpRequested);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(new QLabel(kSelectTablePrompt));
@@ -38,7 +38,7 @@ std::optional<std::string> CMnemonicSelectDlg::Pick(const std::vector<std::strin
     CMnemonicSelectDlg dialog(names, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.chosen();
+    return dialog.Chosen();
 }
 
 } // namespace digital

@@ -17,14 +17,14 @@ class CMnemonicSelectDlg : public QDialog {
 public:
     CMnemonicSelectDlg(const std::vector<std::string>& names, QWidget* parent = nullptr);
     // The name OK took (empty before OK).
-    const std::string& chosen() const { return chosen_; }
+    const std::string& Chosen() const { return chosen_; }
     void accept() override;
 
     // Runs the dialog over parent: the chosen name, none on Cancel.
     static std::optional<std::string> Pick(const std::vector<std::string>& names, QWidget* parent);
 
 signals:
-    void helpRequested();
+    void HelpRequested();
 
 private:
     QComboBox* list_;

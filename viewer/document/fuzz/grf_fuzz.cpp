@@ -40,15 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     graphdoc::ViewerProgram program(&shell);
     graphdoc::CTrovaDoc doc(program);
     if (!doc.OnOpenDocument(input)) {
-        if (shell.messages.size() != 1 || !doc.plots().empty() || !doc.labels().empty() || doc.current_plot())
+        if (shell.messages.size() != 1 || !doc.Plots().empty() || !doc.Labels().empty() || doc.CurrentPlot())
             __builtin_trap();
         return 0;
     }
     if (!shell.messages.empty() || !doc.OnSaveDocument(saved))
         __builtin_trap();
     graphdoc::CTrovaDoc again(program);
-    if (!again.OnOpenDocument(saved) || again.plots().size() != doc.plots().size() ||
-        again.labels().size() != doc.labels().size())
+    if (!again.OnOpenDocument(saved) || again.Plots().size() != doc.Plots().size() ||
+        again.Labels().size() != doc.Labels().size())
         __builtin_trap();
     return 0;
 }

@@ -74,18 +74,15 @@ inline CGraphPlot* add_named_plot(CTrovaDoc& doc, const std::string& name, CGrap
 }
 
 // A view of 800 x 600 pixels that draws nothing, for the mouse handlers.
-class QuietView : public graphdoc::DocumentView {
+class QuietView : public graph::LabelView {
 public:
-    platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
-    void invalidate_rect(const platform::Rect32&, bool) override {}
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override
+    platform::Rect32 ClientRect() const override { return {0, 0, 800, 600}; }
+    void InvalidateRect(const platform::Rect32&, bool) override {}
+    // What the view hands the handlers.
+    graphdoc::MouseInput input()
     {
-        return std::make_unique<platform::RecordingDC>();
+        return {ClientRect(), false, this, [] { return std::make_unique<platform::RecordingDC>(); }};
     }
-    void set_pointer_shape(graphdoc::PointerShape) override {}
-    void capture_mouse() override {}
-    void release_mouse() override {}
-    bool zoom_cursor_on() const override { return false; }
 };
 
 class DocumentTest : public ::testing::Test {
@@ -96,7 +93,7 @@ protected:
         program_ = std::make_unique<graphdoc::ViewerProgram>(&shell);
         doc_ = std::make_unique<CTrovaDoc>(*program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        doc_->bridge()->Activate(true);
+        doc_->Bridge()->Activate(true);
     }
     void TearDown() override
     {
@@ -143,18 +140,18 @@ protected:
         return label;
     }
     // The kind of the newest undo record, -1 with none.
-    int top_kind() { return doc_->undo_chain().empty() ? -1 : doc_->undo_chain().records().front()->kind; }
+    int top_kind() { return doc_->GetUndoChain().IsEmpty() ? -1 : doc_->GetUndoChain().Records().front()->kind; }
     std::vector<std::string> plot_names(bool pending = false)
     {
         std::vector<std::string> names;
-        for (const CGraphPlot* p : pending ? doc_->pending_plots() : doc_->plots())
+        for (const CGraphPlot* p : pending ? doc_->PendingPlots() : doc_->Plots())
             names.push_back(p->GetName());
         return names;
     }
     // The interpreter's expansion of an alias in the document's context ("" when none).
     std::string alias(const std::string& name)
     {
-        script::ActiveScriptContext own(doc_->bridge()->context());
+        script::ActiveScriptContext own(doc_->Bridge()->Context());
         for (const auto& [alias_name, text] : script::vector_alias_list())
             if (alias_name == name)
                 return text;
@@ -168,22 +165,22 @@ protected:
     {
         std::ostringstream out;
         for (bool pending : {false, true})
-            for (const CGraphPlot* p : pending ? doc_->pending_plots() : doc_->plots()) {
+            for (const CGraphPlot* p : pending ? doc_->PendingPlots() : doc_->Plots()) {
                 // A plot retired empty is kept only for undo: it is not shown.
                 if (pending && doc_->SavedPlotIndex(p) >= 0 && p->GetTraceCount(true) == 0)
                     continue;
                 out << (pending ? "pending " : "plot ") << p->GetName() << "\n";
                 std::vector<std::string> traces;
-                for (const graph::TraceList* list : {&p->traces(), &p->removed()})
+                for (const graph::TraceList* list : {&p->Traces(), &p->Removed()})
                     for (const CGraphTrace* t : *list)
-                        traces.push_back(describe(*t, list == &p->removed()));
+                        traces.push_back(describe(*t, list == &p->Removed()));
                 std::sort(traces.begin(), traces.end());
                 for (const std::string& t : traces)
                     out << "  " << t << "\n";
             }
         // Labels that come back are appended: their order is not kept either.
         std::vector<std::string> labels;
-        for (const graph::CBaseLabel* l : doc_->labels())
+        for (const graph::CBaseLabel* l : doc_->Labels())
             labels.push_back("label '" + text_of(*l) + "' " + std::to_string(l->position.x) + "," +
                              std::to_string(l->position.y) + "\n");
         std::sort(labels.begin(), labels.end());
@@ -197,7 +194,7 @@ protected:
             uses.pop_back();
         for (std::int32_t n : uses)
             out << " " << n;
-        script::ActiveScriptContext own(doc_->bridge()->context());
+        script::ActiveScriptContext own(doc_->Bridge()->Context());
         auto aliases = script::vector_alias_list();
         std::sort(aliases.begin(), aliases.end());
         for (const auto& [name, text] : aliases)
@@ -215,10 +212,10 @@ protected:
     static std::string describe(const CGraphTrace& t, bool parked)
     {
         std::ostringstream out;
-        const graph::TraceStyle& s = t.style();
+        const graph::TraceStyle& s = t.Style();
         out << (parked ? "parked " : "") << t.GetVectorName(1) << " w" << t.GetWaveNumber() << " y["
-            << t.axis_minimum(1) << "," << t.axis_maximum(1) << "] x[" << t.axis_minimum(0) << ","
-            << t.axis_maximum(0) << "] style " << s.colour << "/" << s.line_style << "/" << s.width
+            << t.AxisMinimum(1) << "," << t.AxisMaximum(1) << "] x[" << t.AxisMinimum(0) << ","
+            << t.AxisMaximum(0) << "] style " << s.colour << "/" << s.line_style << "/" << s.width
             << (t.IsVisible() ? " shown" : " hidden");
         return out.str();
     }

@@ -39,7 +39,7 @@ TEST_F(AddTest, InstrumentTracesTakeTheirChannelColourOnlyFromATektronixSource)
         const std::uint32_t expected =
             c.colour || std::string(c.source) == "TEKTRONIX"
                 ? c.colour
-                : graph::builtin_style_tables().for_wave(t->GetWaveNumber()).colour;
+                : graph::BuiltinStyleTables().ForWave(t->GetWaveNumber()).colour;
         EXPECT_EQ(t->GetColor(), expected) << c.filter << " " << c.source << " " << c.y;
     }
 }
@@ -52,7 +52,7 @@ TEST_F(AddTest, TracesOnOneInterpreterXShareOneGraphVector)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->GetVector(0), second->GetVector(0));
     EXPECT_NE(first->GetVector(1), second->GetVector(1));
-    const auto& vectors = doc().GetPlotByName("A", false)->vector_list();
+    const auto& vectors = doc().GetPlotByName("A", false)->VectorList();
     EXPECT_EQ(std::count(vectors.begin(), vectors.end(), first->GetVector(0)), 1);
 }
 
@@ -114,16 +114,16 @@ TEST_F(AddTest, ATraceBackFromTheRemovedListIsUndoneIntoItAgain)
     CGraphTrace* t = add("A", "v(2)");
     // Parked by an update: out of the trace list, its number given back.
     a->DetachTrace(t);
-    doc().release_wave_number(t->GetWaveNumber());
+    doc().ReleaseWaveNumber(t->GetWaveNumber());
     {
-        script::ActiveScriptContext own(doc().bridge()->context());
+        script::ActiveScriptContext own(doc().Bridge()->Context());
         a->DefineTraceAlias(t->GetWaveNumber(), nullptr);
     }
     const std::string parked = snapshot();
     doc().ClearUndoCount();
     ASSERT_TRUE(a->AddRemovedTrace(t));
     bool recorded = false;
-    for (const graphdoc::UndoRecordPtr& r : doc().undo_chain().records())
+    for (const graphdoc::UndoRecordPtr& r : doc().GetUndoChain().Records())
         recorded = recorded || (r->kind == graphdoc::kUndoRemovedTraceAdded && r->live == t);
     EXPECT_TRUE(recorded);
     const std::string shown = snapshot();
@@ -142,14 +142,14 @@ TEST_F(AddTest, NamedPlotIsFoundOrMade)
 
     EXPECT_TRUE(doc().AddTraceToNamedPlot(imported_trace("v(3)"), "Fresh"));
     EXPECT_EQ(plot_names(), (std::vector<std::string>{"A", "Fresh"}));
-    EXPECT_EQ(doc().current_plot(), doc().GetPlotByName("Fresh", false));
+    EXPECT_EQ(doc().CurrentPlot(), doc().GetPlotByName("Fresh", false));
     EXPECT_NO_THROW(trace("Fresh", "v(3)"));
 }
 
 TEST_F(AddTest, CopyGoesToTheNamedDocumentOrANewOne)
 {
     CGraphTrace* t = add("A", "v(1)");
-    CTrovaDoc other(doc().program());
+    CTrovaDoc other(doc().Program());
     ASSERT_TRUE(other.OnNewDocument());
     std::vector<std::string> made;
     shell.make_document = [&](const std::string& title) {
@@ -157,17 +157,17 @@ TEST_F(AddTest, CopyGoesToTheNamedDocumentOrANewOne)
         return &other;
     };
 
-    EXPECT_FALSE(doc().CopyTraceToDocument(t, doc().title(), "B")); // itself
+    EXPECT_FALSE(doc().CopyTraceToDocument(t, doc().Title(), "B")); // itself
     EXPECT_EQ(shell.activated, std::vector<CTrovaDoc*>{&doc()});
 
-    EXPECT_TRUE(doc().CopyTraceToDocument(t, other.title(), "B"));
+    EXPECT_TRUE(doc().CopyTraceToDocument(t, other.Title(), "B"));
     EXPECT_EQ(shell.activated.back(), &other);
     ASSERT_NE(other.GetPlotByName("B", false), nullptr);
     CGraphTrace* copy = other.GetPlotByName("B", false)->FindTraceByName("v(1)");
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, t);
     EXPECT_NE(copy->GetVector(1), t->GetVector(1));
-    EXPECT_EQ(copy->plot(), other.GetPlotByName("B", false));
+    EXPECT_EQ(copy->Plot(), other.GetPlotByName("B", false));
 
     EXPECT_TRUE(doc().CopyTraceToDocument(t, "Elsewhere", "C"));
     EXPECT_EQ(made, std::vector<std::string>{"Elsewhere"});
@@ -182,27 +182,27 @@ TEST_F(AddTest, SourceTraceMakesAPlotWhenNeeded)
 {
     shell.waveform_source = "/data/run.raw";
     EXPECT_TRUE(doc().AddSourceTrace(imported_trace("v(1)"), "", "", false, false, false));
-    EXPECT_EQ(doc().plots().size(), 1u);
+    EXPECT_EQ(doc().Plots().size(), 1u);
     EXPECT_EQ(doc().source_name_, "/data/run.raw");
 
     // Into the current plot; a trace of the interpreter data a trace of it
     // shows is refused with a beep.
     EXPECT_TRUE(doc().AddSourceTrace(imported_trace("v(2)"), "", "", false, false, false));
-    EXPECT_EQ(doc().plots().size(), 1u);
-    const CGraphTrace& shown = trace(doc().current_plot()->GetName(), "v(2)");
+    EXPECT_EQ(doc().Plots().size(), 1u);
+    const CGraphTrace& shown = trace(doc().CurrentPlot()->GetName(), "v(2)");
     auto* again = new CGraphTrace("time", shown.GetDvec(0), "v(2)", shown.GetDvec(1), -1);
     EXPECT_FALSE(doc().AddSourceTrace(again, "", "", false, false, false));
     EXPECT_EQ(shell.beeps, 1);
-    EXPECT_EQ(doc().current_plot()->GetTraceCount(true), 2);
+    EXPECT_EQ(doc().CurrentPlot()->GetTraceCount(true), 2);
 
     // A logarithmic x axis cannot show x data from 0: a new plot.
-    doc().current_plot()->GetCurrentTrace()->SetAxisLog(0, true);
+    doc().CurrentPlot()->GetCurrentTrace()->SetAxisLog(0, true);
     EXPECT_TRUE(doc().AddSourceTrace(imported_trace("v(3)"), "", "", false, false, false));
-    EXPECT_EQ(doc().plots().size(), 2u);
+    EXPECT_EQ(doc().Plots().size(), 2u);
 
     // The new-plot flag asks for one.
     EXPECT_TRUE(doc().AddSourceTrace(imported_trace("v(4)"), "", "", true, false, false));
-    EXPECT_EQ(doc().plots().size(), 3u);
+    EXPECT_EQ(doc().Plots().size(), 3u);
 }
 
 } // namespace

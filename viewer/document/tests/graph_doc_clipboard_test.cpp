@@ -22,7 +22,7 @@ protected:
         v1 = add("Plot1", "v1", {0, 1, 2, 3});
         v2 = add("Plot1", "v2", {5, 6, 7, 8});
         ASSERT_TRUE(v1 && v2);
-        other_ = std::make_unique<CTrovaDoc>(doc().program());
+        other_ = std::make_unique<CTrovaDoc>(doc().Program());
         ASSERT_TRUE(other_->OnNewDocument());
     }
     void TearDown() override
@@ -44,7 +44,7 @@ protected:
         std::vector<double> out;
         const CGraphTrace* t = plot.FindTraceByName(y);
         if (t)
-            for (int i = 0; i < t->GetVector(1)->length(); ++i)
+            for (int i = 0; i < t->GetVector(1)->Length(); ++i)
                 out.push_back(t->GetValue(1, i, true));
         return out;
     }
@@ -54,7 +54,7 @@ protected:
         document.Draw(dc, {0, 0, 800, 600}, false);
     }
 
-    graphdoc::ViewerProgram& program_ref() { return doc().program(); }
+    graphdoc::ViewerProgram& program_ref() { return doc().Program(); }
 
     CGraphTrace* v1 = nullptr;
     CGraphTrace* v2 = nullptr;
@@ -71,8 +71,8 @@ TEST_F(ClipboardTest, SelectedTracesCopiedFromOneDocumentArePastedIntoAnother)
     EXPECT_EQ(doc().archive_mode_, 0);
 
     ASSERT_TRUE(other().OnPaste(copied));
-    ASSERT_EQ(other().plots().size(), 1u);
-    const CGraphPlot& pasted = *other().plots().front();
+    ASSERT_EQ(other().Plots().size(), 1u);
+    const CGraphPlot& pasted = *other().Plots().front();
     EXPECT_EQ(pasted.GetTraceCount(false), 1);
     EXPECT_EQ(values(pasted, "v2"), (std::vector<double>{5, 6, 7, 8}));
     EXPECT_EQ(pasted.FindTraceByName("v1"), nullptr);
@@ -89,7 +89,7 @@ TEST_F(ClipboardTest, CutRemovesTheCopiedTracesFromTheSource)
     ASSERT_EQ(cut.size(), 1u);
     EXPECT_EQ(plot1().GetTraceCount(false), 1);
     ASSERT_TRUE(other().OnPaste(cut));
-    EXPECT_EQ(values(*other().plots().front(), "v1"), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(values(*other().Plots().front(), "v1"), (std::vector<double>{0, 1, 2, 3}));
 }
 
 TEST_F(ClipboardTest, PasteIntoTheSamePlotAddsToItWhenTheXUnitsAgree)
@@ -101,7 +101,7 @@ TEST_F(ClipboardTest, PasteIntoTheSamePlotAddsToItWhenTheXUnitsAgree)
     ASSERT_TRUE(target.OnPaste(copied));
     ASSERT_TRUE(target.OnPaste(doc().OnCopy()));
     // The second paste found a current plot whose x units are the traces'.
-    EXPECT_EQ(target.plots().size(), 1u);
+    EXPECT_EQ(target.Plots().size(), 1u);
     EXPECT_EQ(shell.beeps, 0);
 }
 
@@ -113,9 +113,9 @@ TEST_F(ClipboardTest, PasteWithACurrentPlotWithoutTracesMakesAPlotOfItsOwn)
     other().AppendPlot(empty);
     other().SetCurrentPlot(empty);
     ASSERT_TRUE(other().OnPaste(copied));
-    EXPECT_EQ(other().plots().size(), 2u);
+    EXPECT_EQ(other().Plots().size(), 2u);
     EXPECT_EQ(empty->GetTraceCount(true), 0);
-    EXPECT_NE(other().current_plot(), empty);
+    EXPECT_NE(other().CurrentPlot(), empty);
     EXPECT_EQ(shell.beeps, 1);
 }
 
@@ -133,13 +133,13 @@ TEST_F(ClipboardTest, FreeLabelsAreCopiedInsteadOfSelectedTracesAndLandOnTheClic
 
     // Twice onto the other document: each group keeps its layout and starts
     // at the click point.
-    other().OnLButtonDown(0, {300, 200}, view_);
+    other().OnLButtonDown(0, {300, 200}, view_.input());
     ASSERT_TRUE(other().OnPaste(copied));
     ASSERT_TRUE(other().OnPaste(copied));
-    ASSERT_EQ(other().labels().size(), 4u);
+    ASSERT_EQ(other().Labels().size(), 4u);
     std::vector<platform::Point32> positions;
-    for (const graph::CBaseLabel* l : other().labels()) {
-        EXPECT_EQ(l->document(), &other());
+    for (const graph::CBaseLabel* l : other().Labels()) {
+        EXPECT_EQ(l->Document(), &other());
         positions.push_back(l->position);
     }
     // The first of each group sits at (300, 200) of the 1000 x 1000 view, the
@@ -149,9 +149,9 @@ TEST_F(ClipboardTest, FreeLabelsAreCopiedInsteadOfSelectedTracesAndLandOnTheClic
     EXPECT_EQ(positions[0].x, 300 * 10000 / 1000);
     EXPECT_EQ(positions[1].x - positions[0].x, 20 * 10000 / 1000);
     // One undo record per label, numbered within each paste's group.
-    ASSERT_EQ(other().undo_chain().records().size(), 4u);
-    EXPECT_EQ(other().undo_chain().records().front()->sequence, 1);
-    EXPECT_EQ(other().undo_chain().records().back()->sequence, 0);
+    ASSERT_EQ(other().GetUndoChain().Records().size(), 4u);
+    EXPECT_EQ(other().GetUndoChain().Records().front()->sequence, 1);
+    EXPECT_EQ(other().GetUndoChain().Records().back()->sequence, 0);
 }
 
 TEST_F(ClipboardTest, MeasurementLabelsAloneAreCopiedAsFreeLabelsOfTheirText)
@@ -162,8 +162,8 @@ TEST_F(ClipboardTest, MeasurementLabelsAloneAreCopiedAsFreeLabelsOfTheirText)
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_EQ(copied[0].name, "Trova5_Labels");
     ASSERT_TRUE(other().OnPaste(copied));
-    ASSERT_EQ(other().labels().size(), 1u);
-    const auto* pasted = dynamic_cast<const graph::CTextLabel*>(other().labels().front());
+    ASSERT_EQ(other().Labels().size(), 1u);
+    const auto* pasted = dynamic_cast<const graph::CTextLabel*>(other().Labels().front());
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->text, "y (mean) = 1");
     EXPECT_EQ(pasted->GetTrace(), nullptr);
@@ -189,10 +189,10 @@ class DamagedPasteTest : public ClipboardTest, public ::testing::WithParamInterf
 TEST_P(DamagedPasteTest, SaysWhatFailedAndAddsNothing)
 {
     const BadStream& c = GetParam();
-    const std::size_t plots = other().plots().size();
+    const std::size_t plots = other().Plots().size();
     EXPECT_FALSE(other().OnPaste({{c.format, c.bytes}}));
-    EXPECT_EQ(other().plots().size(), plots);
-    EXPECT_TRUE(other().labels().empty());
+    EXPECT_EQ(other().Plots().size(), plots);
+    EXPECT_TRUE(other().Labels().empty());
     EXPECT_EQ(other().archive_mode_, 0);
     if (c.message) {
         ASSERT_EQ(shell.messages.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(ClipboardTest, TruncatedCopiesOfRealStreamsAreRefused)
         std::vector<std::uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_FALSE(other().OnPaste({{"Trova5_Traces", part}})) << cut;
     }
-    EXPECT_TRUE(other().plots().empty());
+    EXPECT_TRUE(other().Plots().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -238,8 +238,8 @@ TEST_F(ClipboardTest, TheDragFormatCarriesTheXUnitsAndAMoveDeletesTheSource)
     EXPECT_EQ(program_ref().trace_drag_source, nullptr);
 
     ASSERT_TRUE(other().DropTraces({{shell.dragged_format, shell.dragged_bytes}}, {400, 300}));
-    ASSERT_EQ(other().plots().size(), 1u);
-    EXPECT_EQ(values(*other().plots().front(), "v2"), (std::vector<double>{5, 6, 7, 8}));
+    ASSERT_EQ(other().Plots().size(), 1u);
+    EXPECT_EQ(values(*other().Plots().front(), "v2"), (std::vector<double>{5, 6, 7, 8}));
 }
 
 TEST_F(ClipboardTest, ACopyingDragKeepsTheSource)
@@ -260,9 +260,9 @@ TEST_F(ClipboardTest, ADropBelowAllPlotsAppendsAPlotWithTheLinkedXRange)
     const double low = plot1().GetCurrentTrace()->GetAxisMin(0, true);
     const double high = plot1().GetCurrentTrace()->GetAxisMax(0, true);
     ASSERT_TRUE(doc().DropTraces({*payload}, {400, 100000}));
-    ASSERT_EQ(doc().plots().size(), 2u);
-    const CGraphPlot* made = doc().plots().back();
-    EXPECT_EQ(doc().current_plot(), made);
+    ASSERT_EQ(doc().Plots().size(), 2u);
+    const CGraphPlot* made = doc().Plots().back();
+    EXPECT_EQ(doc().CurrentPlot(), made);
     EXPECT_DOUBLE_EQ(made->GetCurrentTrace()->GetAxisMin(0, true), low);
     EXPECT_DOUBLE_EQ(made->GetCurrentTrace()->GetAxisMax(0, true), high);
 }
@@ -273,8 +273,8 @@ TEST_F(ClipboardTest, ADropAboveAllPlotsInsertsTheNewPlotFirst)
     const auto payload = doc().TraceDragPayload();
     lay_out(doc());
     ASSERT_TRUE(doc().DropTraces({*payload}, {400, -100000}));
-    ASSERT_EQ(doc().plots().size(), 2u);
-    EXPECT_NE(doc().plots().front(), &plot1());
+    ASSERT_EQ(doc().Plots().size(), 2u);
+    EXPECT_NE(doc().Plots().front(), &plot1());
 }
 
 struct DropCase {

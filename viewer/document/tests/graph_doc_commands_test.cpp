@@ -153,7 +153,7 @@ TEST_F(CommandTest, TileAllYGivesTracesDisjointBandsOfOnePlot)
 
 TEST_F(CommandTest, ChoosingTheRescaleModeInForceChangesNothing)
 {
-    const int mode = doc().preferences().values().rescale_mode;
+    const int mode = doc().Preferences().Values().rescale_mode;
     doc().OnRescaleMode(32900 + mode);
     EXPECT_TRUE(shell.rescale_modes.empty());
     const int other = (mode + 1) % 3;
@@ -161,7 +161,7 @@ TEST_F(CommandTest, ChoosingTheRescaleModeInForceChangesNothing)
     EXPECT_EQ(shell.rescale_modes, std::vector<int>{other});
     EXPECT_EQ(doc().OnUpdateRescaleMode(32900 + other), (State{true, true}));
     EXPECT_EQ(doc().OnUpdateRescaleMode(32900 + mode), (State{true, false}));
-    EXPECT_TRUE(doc().program().preferences().changed());
+    EXPECT_TRUE(doc().Program().Preferences().Changed());
 }
 
 TEST_F(CommandTest, LinkXAxesGivesEveryPlotTheCurrentPlotsRange)
@@ -254,7 +254,7 @@ TEST_F(CommandTest, SetUnitsTakesADisplayNameOnlyFromTheParenthesisedForm)
     EXPECT_NE(named, plain);
     EXPECT_NE(named.find("Volts"), std::string::npos) << named;
     EXPECT_TRUE(doc().IsModified());
-    EXPECT_FALSE(doc().undo_chain().empty());
+    EXPECT_FALSE(doc().GetUndoChain().IsEmpty());
 }
 
 // ---------------------------------------------------------------------------
@@ -274,7 +274,7 @@ class CursorVisibilityTest : public CommandTest, public ::testing::WithParamInte
 TEST_P(CursorVisibilityTest, FollowsTheBarAndTheMenuFlags)
 {
     const VisibilityCase& c = GetParam();
-    graphdoc::ViewerProgram& p = doc().program();
+    graphdoc::ViewerProgram& p = doc().Program();
     p.cursor_bar_visible = c.bar_visible;
     p.default_cursors_shown = c.default_flag;
     p.non_default_cursors_shown = c.other_flag;
@@ -353,15 +353,15 @@ namespace {
 // ---------------------------------------------------------------------------
 // Label commands
 
-class QuietView : public graphdoc::DocumentView {
+class QuietView : public graph::LabelView {
 public:
-    platform::Rect32 client_rect() const override { return {0, 0, 1000, 1000}; }
-    void invalidate_rect(const platform::Rect32&, bool) override {}
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override { return nullptr; }
-    void set_pointer_shape(graphdoc::PointerShape) override {}
-    void capture_mouse() override {}
-    void release_mouse() override {}
-    bool zoom_cursor_on() const override { return false; }
+    platform::Rect32 ClientRect() const override { return {0, 0, 1000, 1000}; }
+    void InvalidateRect(const platform::Rect32&, bool) override {}
+    // What the view hands the handlers: it cannot draw outlines.
+    graphdoc::MouseInput input()
+    {
+        return {ClientRect(), false, this, []() -> std::unique_ptr<platform::DeviceContext> { return nullptr; }};
+    }
 };
 
 TEST_F(CommandTest, ADeltaLabelFromTheMenuStandsAtTheLastClick)
@@ -370,14 +370,14 @@ TEST_F(CommandTest, ADeltaLabelFromTheMenuStandsAtTheLastClick)
     plot("Plot1").SetCursor(0, 2, false);
     plot("Plot1").SetCursor(1, 4, false);
     QuietView view;
-    doc().OnLButtonDown(0, {250, 500}, view);
-    doc().OnLButtonUp(0, {250, 500}, view);
+    doc().OnLButtonDown(0, {250, 500}, view.input());
+    doc().OnLButtonUp(0, {250, 500}, view.input());
     ASSERT_TRUE(doc().OnLabelCommand(graph::kLabelCursorDx));
-    ASSERT_EQ(doc().labels().size(), 1u);
-    EXPECT_EQ(doc().labels().back()->position, (platform::Point32{2500, 5000}));
+    ASSERT_EQ(doc().Labels().size(), 1u);
+    EXPECT_EQ(doc().Labels().back()->position, (platform::Point32{2500, 5000}));
     EXPECT_EQ(top_kind(), 11);
     doc().OnEditUndo();
-    EXPECT_TRUE(doc().labels().empty());
+    EXPECT_TRUE(doc().Labels().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -419,15 +419,15 @@ TEST_F(SmithTest, TheChartIsMadeOnTopWithOneTraceForEqualDataAndGoesAgain)
     ASSERT_TRUE(add_complex("Plot2", "s11"));
     EXPECT_EQ(doc().OnUpdateScaleType(CTrovaDoc::kScaleSmithChart), (State{true, false}));
     doc().OnScaleType(CTrovaDoc::kScaleSmithChart);
-    ASSERT_NE(doc().smith_plot(), nullptr);
-    EXPECT_EQ(doc().plots().front(), doc().smith_plot());
-    EXPECT_EQ(doc().smith_plot()->GetTraceCount(false), 1);
+    ASSERT_NE(doc().SmithPlot(), nullptr);
+    EXPECT_EQ(doc().Plots().front(), doc().SmithPlot());
+    EXPECT_EQ(doc().SmithPlot()->GetTraceCount(false), 1);
     EXPECT_EQ(top_kind(), 3) << "a trace-added record";
-    doc().SetCurrentPlot(doc().smith_plot());
+    doc().SetCurrentPlot(doc().SmithPlot());
     EXPECT_EQ(doc().OnUpdateScaleType(CTrovaDoc::kScaleSmithChart), (State{true, true}));
     doc().OnScaleType(CTrovaDoc::kScaleSmithChart);
-    EXPECT_EQ(doc().smith_plot(), nullptr);
-    EXPECT_EQ(doc().plots().size(), 2u);
+    EXPECT_EQ(doc().SmithPlot(), nullptr);
+    EXPECT_EQ(doc().Plots().size(), 2u);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ public:
     using CTrovaDoc::CTrovaDoc;
     graph::CTextLabel* add_label(int x, int y, const std::string& text)
     {
-        auto* label = new graph::CTextLabel(this, x, y, text, default_label_font());
+        auto* label = new graph::CTextLabel(this, x, y, text, DefaultLabelFont());
         labels_.push_back(label);
         return label;
     }
@@ -55,10 +55,10 @@ graph::CGraphPlot* add_plot(CTrovaDoc& doc, const std::vector<Wave>& waves)
         graph::ImportedPlot data;
         data.columns = {graph_test::column("time", w.xs), graph_test::column(w.name, w.ys)};
         auto* trace = new graph::CGraphTrace(data, doc.NextWaveNumber());
-        graph::TraceStyle style = trace->style();
+        graph::TraceStyle style = trace->Style();
         style.colour = w.colour;
         style.width = 1;
-        trace->set_style(style);
+        trace->SetStyle(style);
         plot->ShareTraceVectors(trace);
         plot->AppendTrace(trace);
         trace->SetLimits(0, w.xs.front(), w.xs.back());
@@ -151,12 +151,12 @@ TEST(DocumentDeviceMetrics, RecomputedOnlyWhenTheRatioChanges)
                                 {});
     EXPECT_EQ(p.doc.ComputeDeviceMetrics(&printer), 11);
     EXPECT_EQ(p.program.device_metrics.cell_height, 55);
-    EXPECT_EQ(p.doc.pen_width(2), 11);
+    EXPECT_EQ(p.doc.PenWidth(2), 11);
 
     // Without a device the screen is measured.
     EXPECT_EQ(p.doc.ComputeDeviceMetrics(nullptr), 3);
-    EXPECT_EQ(p.doc.pen_width(0), 1);
-    EXPECT_EQ(p.doc.pen_width(7), p.doc.pen_width(2));
+    EXPECT_EQ(p.doc.PenWidth(0), 1);
+    EXPECT_EQ(p.doc.PenWidth(7), p.doc.PenWidth(2));
 
     // A device that reports no size counts as a screen instead of dividing by zero.
     platform::DeviceCaps sizeless = platform::DeviceCaps::fromDpi(1024, 768, 96, 96);
@@ -208,7 +208,7 @@ TEST(DocumentPageSizes, LegendMarginAndCursorBox)
         Page p;
         p.doc.legend_line_height_ = c.line_height;
         EXPECT_EQ(p.doc.GetLegendMarginX(), c.margin) << c.line_height;
-        EXPECT_EQ(p.doc.cursor_box_size(), c.box) << c.line_height;
+        EXPECT_EQ(p.doc.CursorBoxSize(), c.box) << c.line_height;
     }
 }
 
@@ -271,11 +271,11 @@ TEST(DocumentDrawAnswers, ServedAndInPlaceStates)
         p.doc.show_id_tags_ = c.show_tags;
         p.doc.show_plot_names_ = c.show_names;
         p.shell.in_place_active = c.in_place;
-        EXPECT_EQ(p.doc.shows_plot_names(), c.names_shown) << c.what;
-        EXPECT_EQ(p.doc.boxes_current_plot_name(), c.names_boxed) << c.what;
-        EXPECT_EQ(p.doc.is_embedded_view(), c.embedded_context) << c.what;
-        EXPECT_EQ(p.doc.is_in_place_active(), c.in_place) << c.what;
-        const graph::TraceDrawContext context = p.doc.trace_draw_context(plot);
+        EXPECT_EQ(p.doc.ShowsPlotNames(), c.names_shown) << c.what;
+        EXPECT_EQ(p.doc.BoxesCurrentPlotName(), c.names_boxed) << c.what;
+        EXPECT_EQ(p.doc.IsEmbeddedView(), c.embedded_context) << c.what;
+        EXPECT_EQ(p.doc.IsInPlaceActive(), c.in_place) << c.what;
+        const graph::TraceDrawContext context = p.doc.GetTraceDrawContext(plot);
         EXPECT_EQ(context.show_tags, c.tags_shown) << c.what;
         EXPECT_EQ(context.embedded, c.embedded_context) << c.what;
         EXPECT_EQ(context.in_place_active, c.in_place) << c.what;
@@ -286,13 +286,13 @@ TEST(DocumentDrawAnswers, ServedAndInPlaceStates)
 TEST(DocumentDrawAnswers, LabelPreferences)
 {
     Page p;
-    PreferenceValues& v = p.program.preferences().edit();
+    PreferenceValues& v = p.program.Preferences().Edit();
     v.label_font.height = -17;
     v.label_font_color = 0x123456;
     v.border_color = 0x654321;
-    EXPECT_EQ(p.doc.default_label_font().height, -17);
-    EXPECT_EQ(p.doc.label_font_colour(), 0x123456u);
-    EXPECT_EQ(p.doc.label_border_colour(), 0x654321u);
+    EXPECT_EQ(p.doc.DefaultLabelFont().height, -17);
+    EXPECT_EQ(p.doc.LabelFontColour(), 0x123456u);
+    EXPECT_EQ(p.doc.LabelBorderColour(), 0x654321u);
 }
 
 // ---------------------------------------------------------------------------
@@ -314,7 +314,7 @@ TEST(DocumentIdLegend, WhenItIsShown)
         Page p;
         add_plot(p.doc, {ramp("v(a)", 1, 0xFF)});
         p.doc.served_from_file_ = c.served;
-        p.program.preferences().edit().hide_ids = c.hide_ids;
+        p.program.Preferences().Edit().hide_ids = c.hide_ids;
         p.doc.show_id_tags_ = c.show_tags;
         p.doc.show_tags_and_legend_ = c.tags_and_legend;
         EXPECT_EQ(p.doc.ShowsIdLegend(), c.shown) << c.what;
@@ -373,14 +373,14 @@ TEST(DocumentIdLegend, PlaceOnThePage)
     };
     for (const Case& c : cases) {
         Page p;
-        p.program.preferences().edit().bottom_ids = c.bottom_ids;
+        p.program.Preferences().Edit().bottom_ids = c.bottom_ids;
         std::vector<Wave> waves;
         for (int i = 0; i < c.traces; ++i)
             waves.push_back(ramp("v(node_number_" + std::to_string(i) + ")", 1, 0xFF));
         add_plot(p.doc, waves);
         QImage image = blank(420, 400);
         p.draw(image);
-        const graph::CGraphPlot* plot = p.doc.plots().front();
+        const graph::CGraphPlot* plot = p.doc.Plots().front();
         ASSERT_EQ(p.doc.legend_rects_.size(), static_cast<std::size_t>(c.traces)) << c.what;
         const int first_left = p.doc.legend_rects_.front().left + 2;
         EXPECT_EQ(first_left, c.wraps ? p.doc.legend_line_height_ / 2 : plot->left) << c.what;
@@ -400,7 +400,7 @@ TEST(DocumentIdLegend, NothingWithoutACurrentPlotAndOneEntryPerWaveNumber)
     add_plot(p.doc, {ramp("v(b)", 1, 0xFF00)});
     // The second plot shows a trace with the first one's number: the later wins.
     graph::CGraphTrace* twin = top->GetCurrentTrace();
-    graph::CGraphPlot* bottom = p.doc.plots().back();
+    graph::CGraphPlot* bottom = p.doc.Plots().back();
     bottom->GetCurrentTrace()->SetWaveNumber(twin->GetWaveNumber());
     QImage image = blank(400, 100);
     platform::PainterDC dc(image);
@@ -445,7 +445,7 @@ TEST(DocumentPage, MarginsShrinkThePage)
     QImage image = blank(400, 300);
     p.draw(image);
     EXPECT_EQ(p.doc.page_rect_, (platform::Rect32{0, 0, 400, 300}));
-    const int plot_left = p.doc.plots().front()->left;
+    const int plot_left = p.doc.Plots().front()->left;
 
     p.doc.margin_left_ = 5;
     p.doc.margin_top_ = 2;
@@ -455,7 +455,7 @@ TEST(DocumentPage, MarginsShrinkThePage)
     EXPECT_NEAR(page.top, 19, 2);
     EXPECT_EQ(page.right, 400);
     EXPECT_EQ(page.bottom, 300);
-    EXPECT_EQ(p.doc.plots().front()->left, plot_left + page.left);
+    EXPECT_EQ(p.doc.Plots().front()->left, plot_left + page.left);
 }
 
 TEST(DocumentPage, LinkedXAxesLabelOnlyTheLastPlot)
@@ -467,8 +467,8 @@ TEST(DocumentPage, LinkedXAxesLabelOnlyTheLastPlot)
         p.doc.link_x_axes_ = linked;
         QImage image = blank(480, 360);
         p.draw(image);
-        const graph::CGraphPlot* upper = p.doc.plots().front();
-        const graph::CGraphPlot* lower = p.doc.plots().back();
+        const graph::CGraphPlot* upper = p.doc.Plots().front();
+        const graph::CGraphPlot* lower = p.doc.Plots().back();
         EXPECT_LT(upper->bottom, lower->bottom - lower->height) << linked;
         EXPECT_EQ(upper->left, lower->left) << linked;
         // The upper plot's x tick labels make the unlinked gap between the plots wider.
@@ -571,7 +571,7 @@ TEST(DocumentLabelAnchors, ScreenPositionsComeBackOnPrint)
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const graph::CTextLabel& label = *labels[i];
         EXPECT_EQ(label.print_band, cases[i].band) << cases[i].what;
-        const std::optional<platform::Point32> printed = p.doc.label_print_point(label);
+        const std::optional<platform::Point32> printed = p.doc.LabelPrintPoint(label);
         ASSERT_TRUE(printed.has_value());
         // Positions in 1/10000 of a band lose less than a pixel here.
         EXPECT_NEAR(printed->x, label.box_origin.x, 1) << cases[i].what;
@@ -589,10 +589,10 @@ TEST(DocumentLabelAnchors, ZeroHeightBandDoesNotDivide)
     QImage image = blank(300, 40);
     const platform::Rect32 flat{0, 0, 300, 0};
     p.draw(image, &flat);
-    EXPECT_EQ(p.doc.plots().front()->height, 0);
-    EXPECT_EQ(label->print_plot, p.doc.plots().front());
+    EXPECT_EQ(p.doc.Plots().front()->height, 0);
+    EXPECT_EQ(label->print_plot, p.doc.Plots().front());
     EXPECT_EQ(label->print_position.y, 0);
-    const std::optional<platform::Point32> printed = p.doc.label_print_point(*label);
+    const std::optional<platform::Point32> printed = p.doc.LabelPrintPoint(*label);
     ASSERT_TRUE(printed.has_value());
     EXPECT_EQ(printed->y, 0);
 }
@@ -609,7 +609,7 @@ struct GoldenPage {
 QImage render(const GoldenPage& g)
 {
     Page p;
-    p.program.preferences().edit().bottom_ids = g.bottom_ids;
+    p.program.Preferences().Edit().bottom_ids = g.bottom_ids;
     add_plot(p.doc, {sine("v(in)", 2, 0x0000C0), ramp("v(ramp)", 1, 0x008000)});
     add_plot(p.doc, {sine("v(out)", 3, 0xC00000)});
     p.doc.margin_left_ = p.doc.margin_right_ = p.doc.margin_top_ = p.doc.margin_bottom_ = g.margin;
@@ -682,7 +682,7 @@ TEST_F(RawFilePage, TracePassesThroughTheStepResponse)
     ASSERT_TRUE(p.doc.OnNewDocument());
     graph::CGraphPlot* plot = nullptr;
     {
-        script::ActiveScriptContext own(p.doc.bridge()->context());
+        script::ActiveScriptContext own(p.doc.Bridge()->Context());
         ASSERT_TRUE(script::load_raw_file(::testing::TempDir() + "doc_rc.raw"));
         script::ScriptVector* time = script::vec_get("time");
         script::ScriptVector* out = script::vec_get("v(out)");
@@ -691,9 +691,9 @@ TEST_F(RawFilePage, TracePassesThroughTheStepResponse)
         plot = new graph::CGraphPlot(&p.doc);
         p.doc.AppendPlot(plot);
         auto* trace = new graph::CGraphTrace("time", time, "v(out)", out, p.doc.NextWaveNumber());
-        graph::TraceStyle style = trace->style();
+        graph::TraceStyle style = trace->Style();
         style.colour = 0x0000FF;
-        trace->set_style(style);
+        trace->SetStyle(style);
         plot->ShareTraceVectors(trace);
         plot->AppendTrace(trace);
         trace->SetLimits(0, 0, 5e-3);

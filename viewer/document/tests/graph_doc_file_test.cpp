@@ -133,7 +133,7 @@ graph::CGraphTrace* add_complex_trace(graph::CGraphPlot& plot, const std::string
 void build_sample(TestDoc& doc)
 {
     // The vectors take their units inside the document's interpreter context.
-    script::ActiveScriptContext own(doc.bridge()->context());
+    script::ActiveScriptContext own(doc.Bridge()->Context());
     auto* first = new graph::CGraphPlot(&doc);
     doc.AppendPlot(first);
     add_trace(*first, "v(out)", 1, {0, 1, 0.5, 2});
@@ -167,7 +167,7 @@ std::string describe_vector(const graph::CGraphVector* v)
     if (!v)
         return "-";
     std::ostringstream out;
-    out << v->name() << "[" << v->GetLength() << (v->IsComplex() ? " c" : " r") << ":";
+    out << v->Name() << "[" << v->GetLength() << (v->IsComplex() ? " c" : " r") << ":";
     const graph::CGraphVector::Data d = v->GetData();
     for (std::int32_t i = 0; i < d.length; ++i) {
         if (d.complex)
@@ -182,7 +182,7 @@ std::string describe_vector(const graph::CGraphVector* v)
 std::string describe_trace(const graph::CGraphTrace* t)
 {
     std::ostringstream out;
-    out << "  trace w" << t->wave_number() << " colour " << t->style().colour << " "
+    out << "  trace w" << t->WaveNumber() << " colour " << t->Style().colour << " "
         << describe_vector(t->GetVector(0)) << " vs " << describe_vector(t->GetVector(1)) << " sel "
         << t->IsSelected() << " source '" << t->data_source << "' plot '" << t->plot_name << "'\n";
     return out.str();
@@ -210,20 +210,20 @@ std::string describe(const TestDoc& doc)
     out << "waves";
     for (int n : doc.wave_number_uses_)
         out << " " << n;
-    out << "\ncurrent " << index_in(doc.plots(), doc.current_plot()) << " master "
-        << index_in(doc.plots(), doc.master_plot_) << "\n";
-    for (const graph::CGraphPlot* plot : doc.plots()) {
+    out << "\ncurrent " << index_in(doc.Plots(), doc.CurrentPlot()) << " master "
+        << index_in(doc.Plots(), doc.master_plot_) << "\n";
+    for (const graph::CGraphPlot* plot : doc.Plots()) {
         out << "plot " << plot->GetName() << " " << plot->runtimeClass().name() << " current trace "
-            << index_in(plot->traces(), plot->GetCurrentTrace()) << " master trace "
-            << index_in(plot->traces(), doc.master_trace_) << "\n";
-        for (const auto& [number, cursor] : plot->cursors())
+            << index_in(plot->Traces(), plot->GetCurrentTrace()) << " master trace "
+            << index_in(plot->Traces(), doc.master_trace_) << "\n";
+        for (const auto& [number, cursor] : plot->Cursors())
             out << "  cursor " << number << " at " << cursor.x << " shown " << cursor.shown << "\n";
-        for (const graph::CGraphTrace* t : plot->traces())
+        for (const graph::CGraphTrace* t : plot->Traces())
             out << describe_trace(t);
-        for (const graph::CGraphTrace* t : plot->removed())
+        for (const graph::CGraphTrace* t : plot->Removed())
             out << " removed" << describe_trace(t);
     }
-    for (const graph::CBaseLabel* label : doc.labels()) {
+    for (const graph::CBaseLabel* label : doc.Labels()) {
         out << "label " << label->runtimeClass().name() << " at " << label->position.x << "," << label->position.y
             << " trace " << (label->trace ? label->trace->GetVectorName(1) : "-");
         if (const auto* text = platform::objectCast<graph::CTextLabel>(label))
@@ -289,14 +289,14 @@ TEST_F(GraphFileTest, SavedDocumentReopensEqualAndSavesTheSameBytes)
     auto reopened = open(first);
     ASSERT_TRUE(reopened) << (shell.messages.empty() ? "" : shell.messages.front());
     EXPECT_EQ(describe(*reopened), describe(*doc));
-    EXPECT_EQ(reopened->path(), first);
+    EXPECT_EQ(reopened->Path(), first);
     // The label and the master trace name the loaded trace, not a copy.
-    EXPECT_EQ(reopened->labels().front()->trace, reopened->master_trace_);
+    EXPECT_EQ(reopened->Labels().front()->trace, reopened->master_trace_);
     {
-        script::ActiveScriptContext own(reopened->bridge()->context());
+        script::ActiveScriptContext own(reopened->Bridge()->Context());
         for (const bool real : {true, false}) {
-            const graph::CGraphTrace* loaded = real ? reopened->plots().front()->GetCurrentTrace() : reopened->master_trace_;
-            const graph::CGraphTrace* built = real ? doc->plots().front()->GetCurrentTrace() : doc->master_trace_;
+            const graph::CGraphTrace* loaded = real ? reopened->Plots().front()->GetCurrentTrace() : reopened->master_trace_;
+            const graph::CGraphTrace* built = real ? doc->Plots().front()->GetCurrentTrace() : doc->master_trace_;
             ASSERT_TRUE(loaded && built);
             EXPECT_EQ(loaded->GetUnitsText(1, false), built->GetUnitsText(1, false)) << "the units come back";
             EXPECT_EQ(loaded->GetScaleKey(1), built->GetScaleKey(1));
@@ -333,8 +333,8 @@ TEST_F(GraphFileTest, EmptyDocumentRecord)
 
     auto reopened = open(path);
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->current_plot(), nullptr);
-    EXPECT_TRUE(reopened->plots().empty());
+    EXPECT_EQ(reopened->CurrentPlot(), nullptr);
+    EXPECT_TRUE(reopened->Plots().empty());
 }
 
 // A current plot that is the second: stored in full ahead of the plot list,
@@ -352,7 +352,7 @@ TEST_F(GraphFileTest, CurrentPlotIsStoredFirstAndReferredToInTheList)
     EXPECT_EQ(Bytes(contents.begin() + 22, contents.begin() + 22 + static_cast<long>(head.b.size())), head.b);
     auto reopened = open(path);
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->current_plot(), reopened->plots().back());
+    EXPECT_EQ(reopened->CurrentPlot(), reopened->Plots().back());
 }
 
 // A master plot kept outside the plot list (a removed plot kept for undo)
@@ -365,7 +365,7 @@ TEST_F(GraphFileTest, ReferencesOutsideThePlotListAreWrittenAsNone)
     auto removed = std::make_unique<graph::CGraphPlot>(doc.get());
     graph::CGraphTrace* kept = nullptr;
     {
-        script::ActiveScriptContext own(doc->bridge()->context());
+        script::ActiveScriptContext own(doc->Bridge()->Context());
         kept = add_trace(*removed, "v(kept)", 5, {1, 2});
     }
     doc->master_plot_ = removed.get();
@@ -376,7 +376,7 @@ TEST_F(GraphFileTest, ReferencesOutsideThePlotListAreWrittenAsNone)
     ASSERT_TRUE(reopened) << (shell.messages.empty() ? "" : shell.messages.front());
     EXPECT_EQ(reopened->master_plot_, nullptr);
     EXPECT_EQ(reopened->master_trace_, nullptr);
-    EXPECT_EQ(reopened->plots().size(), 2u);
+    EXPECT_EQ(reopened->Plots().size(), 2u);
     doc->master_plot_ = nullptr;
     doc->master_trace_ = nullptr;
 }
@@ -398,12 +398,12 @@ TEST_F(GraphFileTest, DigitalViewerSettingsMakeAVersionSixFile)
     doc->digital_low_levels_ = {0.8, 0.4};
     doc->digital_high_levels_ = {2.0, 2.4};
     graphdoc::CMapStringToNMap::NMap states;
-    states.set(0, "idle");
-    states.set(17, "busy");
+    states.Set(0, "idle");
+    states.Set(17, "busy");
     doc->digital_mnemonic_maps_.SetAt("state", states);
     doc->digital_mnemonic_maps_.SetAt("mode", {});
-    doc->digital_clock_trace_ = doc->current_plot()->traces().front();
-    script::ActiveScriptContext own(doc->bridge()->context());
+    doc->digital_clock_trace_ = doc->CurrentPlot()->Traces().front();
+    script::ActiveScriptContext own(doc->Bridge()->Context());
     doc->digital_time_vector_ = std::make_unique<graph::CGraphVector>(*doc->digital_clock_trace_->GetVector(0), true);
     doc->digital_buses_.push_back(std::make_unique<CDigiBus>());
     const std::string first = temp.file("digital.grf"), second = temp.file("digital2.grf");
@@ -427,7 +427,7 @@ TEST_F(GraphFileTest, DigitalViewerSettingsMakeAVersionSixFile)
     EXPECT_EQ(contents_of(third), contents_of(second)) << first_difference(contents_of(third), contents_of(second));
 
     // A clock trace whose plot is not stored before it is not written.
-    doc->digital_clock_trace_ = doc->plots().front()->traces().front();
+    doc->digital_clock_trace_ = doc->Plots().front()->Traces().front();
     ASSERT_TRUE(doc->OnSaveDocument(second));
     auto without_clock = open(second);
     ASSERT_TRUE(without_clock);
@@ -441,8 +441,8 @@ TEST(MnemonicMap, StoresInBucketOrderAndReadsBackTheSameBytes)
 {
     graphdoc::CMapStringToNMap map;
     graphdoc::CMapStringToNMap::NMap nested;
-    nested.set(35, "x"); // bucket 2
-    nested.set(1, "y");  // bucket 0
+    nested.Set(35, "x"); // bucket 2
+    nested.Set(1, "y");  // bucket 0
     map.SetAt("b", nested); // hash 98: bucket 13
     map.SetAt("a", {});     // hash 97: bucket 12
     platform::MemoryStream stream;
@@ -461,7 +461,7 @@ TEST(MnemonicMap, StoresInBucketOrderAndReadsBackTheSameBytes)
     const graphdoc::CMapStringToNMap assigned = copy;
     const graphdoc::CMapStringToNMap::NMap* b = assigned.Lookup("b");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->find(35) ? *b->find(35) : "(none)", "x");
+    EXPECT_EQ(b->Find(35) ? *b->Find(35) : "(none)", "x");
 }
 
 TEST_F(GraphFileTest, SavedFileHoldsExactlyTheContentsStream)
@@ -598,8 +598,8 @@ TEST_F(GraphFileTest, OlderVersionsReadByTheirConditions)
         bool master;              // from version 2, and inside the trace in version 1
         std::string digital;
     };
-    const std::int32_t default_colour = static_cast<std::int32_t>(program.preferences().values().text_color);
-    const std::string default_font = program.preferences().values().legend_font.face();
+    const std::int32_t default_colour = static_cast<std::int32_t>(program.Preferences().Values().text_color);
+    const std::string default_font = program.Preferences().Values().legend_font.face();
     const Case cases[] = {
         {1, default_colour, default_font, true, "'' 0 names 0"},
         {2, default_colour, default_font, true, "'' 0 names 0"},
@@ -613,21 +613,21 @@ TEST_F(GraphFileTest, OlderVersionsReadByTheirConditions)
         shell.messages.clear();
         auto doc = open_bytes(document_fixture({c.version}));
         ASSERT_TRUE(doc) << (shell.messages.empty() ? "" : shell.messages.front());
-        ASSERT_EQ(doc->plots().size(), 1u);
-        const graph::CGraphPlot* plot = doc->plots().front();
-        EXPECT_EQ(doc->current_plot(), plot);
+        ASSERT_EQ(doc->Plots().size(), 1u);
+        const graph::CGraphPlot* plot = doc->Plots().front();
+        EXPECT_EQ(doc->CurrentPlot(), plot);
         EXPECT_EQ(plot->GetName(), "Scope");
-        ASSERT_EQ(plot->traces().size(), 1u);
-        EXPECT_EQ(plot->traces().front()->GetVectorName(1), "v(out)");
+        ASSERT_EQ(plot->Traces().size(), 1u);
+        EXPECT_EQ(plot->Traces().front()->GetVectorName(1), "v(out)");
         EXPECT_EQ(doc->margin_right_, 3);
         EXPECT_EQ(doc->background_colour_, 0x00C0C0C0u);
         EXPECT_EQ(static_cast<std::int32_t>(doc->text_colour_), c.text_colour);
         EXPECT_EQ(doc->legend_font_.face(), c.font);
         EXPECT_EQ(doc->master_plot_ == plot, c.master);
-        EXPECT_EQ(doc->master_trace_ == plot->traces().front(), c.version > 1);
+        EXPECT_EQ(doc->master_trace_ == plot->Traces().front(), c.version > 1);
         EXPECT_EQ(doc->wave_number_uses_, (std::vector<std::int32_t>{0, 1, 0}));
-        ASSERT_EQ(doc->labels().size(), 1u);
-        EXPECT_EQ(doc->labels().front()->trace, plot->traces().front());
+        ASSERT_EQ(doc->Labels().size(), 1u);
+        EXPECT_EQ(doc->Labels().front()->trace, plot->Traces().front());
         std::ostringstream digital;
         digital << "'" << doc->digital_clock_node_ << "' " << doc->digital_buses_.size() << " names "
                 << doc->digital_bus_names_.size();
@@ -732,7 +732,7 @@ TEST_F(GraphFileTest, DamagedFilesGiveOneMessageAndLeaveAnEmptyDocument)
         }
         ++failures;
         EXPECT_EQ(shell.messages.size(), 1u) << what;
-        EXPECT_TRUE(reader.plots().empty() && reader.labels().empty() && !reader.current_plot()) << what;
+        EXPECT_TRUE(reader.Plots().empty() && reader.Labels().empty() && !reader.CurrentPlot()) << what;
         EXPECT_EQ(reader.background_colour_, 0xFFFFFFu) << what;
     };
     for (std::size_t n = 0; n < full.size(); ++n)
@@ -790,20 +790,20 @@ TEST_F(GraphFileTest, SaveUsesTheDocumentsPathOrTheChosenOne)
         SCOPED_TRACE(c.what);
         auto doc = new_document();
         if (c.has_path)
-            doc->set_path(temp.file("named.grf"));
+            doc->SetPath(temp.file("named.grf"));
         doc->SetModifiedFlag();
-        doc->undo_chain_.push_blank();
-        doc->redo_chain_.push_blank();
+        doc->undo_chain_.PushBlank();
+        doc->redo_chain_.PushBlank();
         const std::string chosen = *c.chosen ? temp.file(c.chosen) : std::string();
         EXPECT_EQ(doc->OnFileSave(chosen), c.saved);
         EXPECT_EQ(doc->IsModified(), !c.saved);
         // A save ends the undo history; a cancelled one keeps it.
-        EXPECT_EQ(doc->undo_chain_.empty(), c.saved);
-        EXPECT_EQ(doc->redo_chain_.empty(), c.saved);
+        EXPECT_EQ(doc->undo_chain_.IsEmpty(), c.saved);
+        EXPECT_EQ(doc->redo_chain_.IsEmpty(), c.saved);
         if (c.saved)
-            EXPECT_TRUE(std::filesystem::exists(doc->path()));
+            EXPECT_TRUE(std::filesystem::exists(doc->Path()));
         else
-            EXPECT_TRUE(doc->path().empty());
+            EXPECT_TRUE(doc->Path().empty());
     }
     auto doc = new_document();
     EXPECT_FALSE(doc->OnFileSave(temp.file("no/such/folder/x.grf")));

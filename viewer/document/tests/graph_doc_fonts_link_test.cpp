@@ -112,7 +112,7 @@ TEST_F(CommandsTest, LinkNeedsTwoPlotsWithDifferentXVectors)
     CGraphPlot* freq = plot_over("p3", "frequency", "v(c)");
     // Another x name, but the x axes carry the same (empty) units text: the
     // plots do not link either.
-    EXPECT_EQ(a->GetCurrentTrace()->GetVector(0)->units_text(), freq->GetCurrentTrace()->GetVector(0)->units_text());
+    EXPECT_EQ(a->GetCurrentTrace()->GetVector(0)->UnitsText(), freq->GetCurrentTrace()->GetVector(0)->UnitsText());
     EXPECT_FALSE(doc().LinkTraces(a));
     EXPECT_FALSE(doc().LinkTraces(freq));
     EXPECT_FALSE(doc().LinkTraces(nullptr));
@@ -140,11 +140,11 @@ protected:
 
 TEST_F(MasterLinkTest, SetIsUndoneAndRepeatedSetIsRefused)
 {
-    EXPECT_EQ(doc().master_plot(), master);
+    EXPECT_EQ(doc().MasterPlot(), master);
     EXPECT_FALSE(doc().SetMasterTrace(master->GetCurrentTrace()));
     EXPECT_TRUE(doc().IsLinkMasterTraceChecked());
     doc().OnEditUndo();
-    EXPECT_EQ(doc().master_trace(), nullptr);
+    EXPECT_EQ(doc().MasterTrace(), nullptr);
     EXPECT_FALSE(doc().IsAutoLabelEnabled());
 }
 
@@ -152,9 +152,9 @@ TEST_F(MasterLinkTest, SecondAutoLabelGoesOnTheNextTraceAQuarterFurtherLeft)
 {
     ASSERT_TRUE(doc().CreateAutoLabel(1, 1));
     ASSERT_TRUE(doc().CreateAutoLabel(1, 1));
-    ASSERT_EQ(doc().labels().size(), 2u);
-    const graph::CBaseLabel* first = doc().labels().front();
-    const graph::CBaseLabel* second = doc().labels().back();
+    ASSERT_EQ(doc().Labels().size(), 2u);
+    const graph::CBaseLabel* first = doc().Labels().front();
+    const graph::CBaseLabel* second = doc().Labels().back();
     EXPECT_EQ(first->kind, CTrovaDoc::kAutoLabelKind);
     EXPECT_NE(first->trace, second->trace);
     EXPECT_TRUE(first->link_on && first->link_trace_x && first->link_trace_y && !first->link_master_x);
@@ -168,7 +168,7 @@ TEST_F(MasterLinkTest, SecondAutoLabelGoesOnTheNextTraceAQuarterFurtherLeft)
     EXPECT_FALSE(doc().CreateAutoLabel(1, 7)); // no such cursor
     EXPECT_FALSE(doc().CreateAutoLabel(9, 1));
     ASSERT_TRUE(doc().CreateAutoLabel(2, 1));
-    EXPECT_TRUE(doc().labels().back()->link_master_x);
+    EXPECT_TRUE(doc().Labels().back()->link_master_x);
 }
 
 TEST_F(MasterLinkTest, ClearingRemovesLinkedLabelsInOneUndoableStep)
@@ -178,12 +178,12 @@ TEST_F(MasterLinkTest, ClearingRemovesLinkedLabelsInOneUndoableStep)
     add_label("plain", 10, 10);
     doc().ClearUndoCount();
     ASSERT_TRUE(doc().ClearMasterLink());
-    EXPECT_EQ(doc().labels().size(), 1u);
-    EXPECT_EQ(doc().master_plot(), nullptr);
+    EXPECT_EQ(doc().Labels().size(), 1u);
+    EXPECT_EQ(doc().MasterPlot(), nullptr);
     EXPECT_FALSE(doc().ClearMasterLink());
     doc().OnEditUndo();
-    EXPECT_EQ(doc().labels().size(), 3u);
-    EXPECT_EQ(doc().master_trace(), master->GetCurrentTrace());
+    EXPECT_EQ(doc().Labels().size(), 3u);
+    EXPECT_EQ(doc().MasterTrace(), master->GetCurrentTrace());
 }
 
 TEST_F(CommandsTest, LabelFontScalingConvertsLabelsThatFollowTheDocument)
@@ -250,8 +250,8 @@ TEST_F(CommandsTest, LegendFontSetsDocumentAndProgram)
     EXPECT_EQ(doc().legend_font_.height, -15);
     EXPECT_EQ(doc().text_colour_, 0x123456u);
     EXPECT_EQ(doc().auto_scale_, 0);
-    EXPECT_EQ(doc().preferences().values().auto_scale, 0);
-    EXPECT_TRUE(doc().preferences().changed());
+    EXPECT_EQ(doc().Preferences().Values().auto_scale, 0);
+    EXPECT_TRUE(doc().Preferences().Changed());
     EXPECT_TRUE(doc().IsModified());
 }
 
@@ -306,8 +306,8 @@ TEST_F(CommandsTest, TextLabelMakesANewLabelOrEditsTheOneUnderTheClick)
     shell.label_answer = answer;
     doc().auto_label_point = {250, 500};
     doc().OnTextLabel();
-    ASSERT_EQ(doc().labels().size(), 1u);
-    auto* made = dynamic_cast<graph::CTextLabel*>(doc().labels().front());
+    ASSERT_EQ(doc().Labels().size(), 1u);
+    auto* made = dynamic_cast<graph::CTextLabel*>(doc().Labels().front());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->text, "gain");
     EXPECT_EQ(made->position.x, 2500);
@@ -324,7 +324,7 @@ TEST_F(CommandsTest, TextLabelMakesANewLabelOrEditsTheOneUnderTheClick)
     EXPECT_FALSE(doc().EditTextLabel(made));
     shell.label_answer.reset();
     EXPECT_FALSE(doc().CreateTextLabelAt({10, 10}));
-    EXPECT_EQ(doc().labels().size(), 1u);
+    EXPECT_EQ(doc().Labels().size(), 1u);
 }
 
 } // namespace

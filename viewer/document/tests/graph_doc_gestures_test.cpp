@@ -34,12 +34,12 @@ protected:
     }
     void drag(Point32 from, Point32 to, bool shift = false)
     {
-        doc().program().input_modifiers = {shift, false, false};
-        doc().OnLButtonDown(0, from, view);
-        doc().OnMouseMove(0, {(from.x + to.x) / 2, (from.y + to.y) / 2}, view);
-        doc().OnMouseMove(0, to, view);
-        doc().OnLButtonUp(0, to, view);
-        doc().program().input_modifiers = {};
+        doc().Program().input_modifiers = {shift, false, false};
+        doc().OnLButtonDown(0, from, view.input());
+        doc().OnMouseMove(0, {(from.x + to.x) / 2, (from.y + to.y) / 2}, view.input());
+        doc().OnMouseMove(0, to, view.input());
+        doc().OnLButtonUp(0, to, view.input());
+        doc().Program().input_modifiers = {};
     }
     Point32 body() const { return {plot->left + plot->width / 2, plot->bottom - plot->height + 3}; }
     Point32 tag() const
@@ -109,12 +109,12 @@ TEST_P(CursorSnapTest, ACursorDraggedPastAnEndLandsOnIt)
     plot->SetCursor(0, 1.0, false);
     const int s = plot->CursorBoxSize();
     const Point32 box{plot->ValueToPixel(0, 1.0, v1, false), plot->bottom - plot->height - s / 2};
-    doc().OnLButtonDown(0, box, view);
-    ASSERT_EQ(doc().mouse_state().picked_cursor, 0);
+    doc().OnLButtonDown(0, box, view.input());
+    ASSERT_EQ(doc().GetMouseState().picked_cursor, 0);
     const int edge = c.right ? plot->left + plot->width : plot->left;
     const Point32 to{edge + c.beyond, box.y};
-    doc().OnMouseMove(0, to, view);
-    doc().OnLButtonUp(0, to, view);
+    doc().OnMouseMove(0, to, view.input());
+    doc().OnLButtonUp(0, to, view.input());
     const double end = c.right ? plot->GetXMax() : plot->GetXMin();
     EXPECT_NEAR(plot->GetCursorX(0, false), end, 1e-9);
 }

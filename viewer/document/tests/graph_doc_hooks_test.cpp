@@ -22,9 +22,9 @@ struct ShownTraces {
         s.run("let t = vector(5)\r\nlet v = t * 2\r\nlet p = t + 1\r\nplot v\r\nplot p");
     }
     CTrovaDoc& doc() { return s.doc(); }
-    graph::CGraphPlot& plot() { return *doc().plots().front(); }
+    graph::CGraphPlot& plot() { return *doc().Plots().front(); }
     graph::CGraphTrace& current() { return *plot().GetCurrentTrace(); }
-    const std::string& output() { return doc().bridge()->pending_output(); }
+    const std::string& output() { return doc().Bridge()->PendingOutput(); }
     ScriptDocuments s;
 };
 
@@ -41,7 +41,7 @@ void run_cases(const std::vector<CommandCase>& cases, bool lines_only = false)
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.script);
         ShownTraces f;
-        ASSERT_EQ(f.doc().plots().size(), 1u);
+        ASSERT_EQ(f.doc().Plots().size(), 1u);
         if (lines_only)
             f.s.evaluate(c.script);
         else
@@ -53,10 +53,10 @@ void run_cases(const std::vector<CommandCase>& cases, bool lines_only = false)
 TEST(DocumentHooks, TraceStyleColourAndLimits)
 {
     run_cases({
-        {"settracecolor rgb 255 128 0", [](ShownTraces& f) { EXPECT_EQ(f.current().style().colour, 0x0080FFu); }},
+        {"settracecolor rgb 255 128 0", [](ShownTraces& f) { EXPECT_EQ(f.current().Style().colour, 0x0080FFu); }},
         {"settracestyle dashln wide linealt",
          [](ShownTraces& f) {
-             const graph::TraceStyle& style = f.current().style();
+             const graph::TraceStyle& style = f.current().Style();
              EXPECT_EQ(style.line_style, 1);
              EXPECT_EQ(style.width, 2);
              EXPECT_TRUE(style.add_line);
@@ -64,20 +64,20 @@ TEST(DocumentHooks, TraceStyleColourAndLimits)
          }},
         {"setxlimits 1 3",
          [](ShownTraces& f) {
-             for (const graph::CGraphTrace* t : f.plot().traces()) {
-                 EXPECT_EQ(t->axis_minimum(0), 1.0);
-                 EXPECT_EQ(t->axis_maximum(0), 3.0);
+             for (const graph::CGraphTrace* t : f.plot().Traces()) {
+                 EXPECT_EQ(t->AxisMinimum(0), 1.0);
+                 EXPECT_EQ(t->AxisMaximum(0), 3.0);
              }
          }},
         {"setylimits -5 25",
          [](ShownTraces& f) {
-             EXPECT_EQ(f.current().axis_minimum(1), -5.0);
-             EXPECT_EQ(f.current().axis_maximum(1), 25.0);
+             EXPECT_EQ(f.current().AxisMinimum(1), -5.0);
+             EXPECT_EQ(f.current().AxisMaximum(1), 25.0);
          }},
         {"setxlimits 1 3\r\nautoscale unlink xy",
          [](ShownTraces& f) {
-             EXPECT_LE(f.current().axis_minimum(0), 0.0);
-             EXPECT_GE(f.current().axis_maximum(0), 4.0);
+             EXPECT_LE(f.current().AxisMinimum(0), 0.0);
+             EXPECT_GE(f.current().AxisMaximum(0), 4.0);
          }},
         {"setvec v\r\ndestroyvec\r\nsetscaletype lin log", [](ShownTraces& f) { EXPECT_TRUE(f.current().IsLog(1)); }},
         {"setscaletype lin log",
@@ -93,8 +93,8 @@ TEST(DocumentHooks, TraceStyleColourAndLimits)
         {"setxlimits 1 3\r\nsetscaletype lin lin",
          [](ShownTraces& f) {
              // Nothing changes, so nothing is rescaled either.
-             EXPECT_EQ(f.current().axis_minimum(0), 1.0);
-             EXPECT_EQ(f.current().axis_maximum(0), 3.0);
+             EXPECT_EQ(f.current().AxisMinimum(0), 1.0);
+             EXPECT_EQ(f.current().AxisMaximum(0), 3.0);
          }},
         {"setvec v\r\ndestroyvec",
          [](ShownTraces& f) {
@@ -104,7 +104,7 @@ TEST(DocumentHooks, TraceStyleColourAndLimits)
              EXPECT_TRUE(f.current().IsLog(1));
              f.doc().OnEditUndo();
              EXPECT_FALSE(f.current().IsLog(1));
-             EXPECT_EQ(f.doc().plots().size(), 1u);
+             EXPECT_EQ(f.doc().Plots().size(), 1u);
          }},
         {"setvec v", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "v"); }},
         {"setvec nosuch", [](ShownTraces& f) { EXPECT_EQ(f.current().GetVectorName(1), "p"); }},
@@ -114,7 +114,7 @@ TEST(DocumentHooks, TraceStyleColourAndLimits)
 TEST(DocumentHooks, RescaleModes)
 {
     const auto mode_is = [](int mode) {
-        return [mode](ShownTraces& f) { EXPECT_EQ(f.s.program.preferences().values().rescale_mode, mode); };
+        return [mode](ShownTraces& f) { EXPECT_EQ(f.s.program.Preferences().Values().rescale_mode, mode); };
     };
     run_cases({{"setautoscale new", mode_is(0)},
                {"setautoscale all", mode_is(1)},
@@ -134,9 +134,9 @@ TEST(DocumentHooks, MarginsAndLabelType)
              EXPECT_EQ(f.doc().margin_left_, 3);
              EXPECT_EQ(f.doc().margin_right_, 4);
          }},
-        {"setlabeltype rich", [](ShownTraces& f) { EXPECT_EQ(f.s.program.preferences().values().rich_text, 1); }},
+        {"setlabeltype rich", [](ShownTraces& f) { EXPECT_EQ(f.s.program.Preferences().Values().rich_text, 1); }},
         {"setlabeltype rich\r\nsetlabeltype plain",
-         [](ShownTraces& f) { EXPECT_EQ(f.s.program.preferences().values().rich_text, 0); }},
+         [](ShownTraces& f) { EXPECT_EQ(f.s.program.Preferences().Values().rich_text, 0); }},
     });
 }
 
@@ -157,17 +157,17 @@ TEST(DocumentHooks, PlotsAndVectorsGoThroughTheDocument)
     run_cases({
         {"destroy plot1",
          [](ShownTraces& f) {
-             EXPECT_TRUE(f.doc().plots().empty());
-             EXPECT_EQ(f.doc().current_plot(), nullptr);
+             EXPECT_TRUE(f.doc().Plots().empty());
+             EXPECT_EQ(f.doc().CurrentPlot(), nullptr);
          }},
         {"destroyvec",
          [](ShownTraces& f) {
-             ASSERT_EQ(f.plot().traces().size(), 1u);
-             EXPECT_EQ(f.plot().traces().front()->GetVectorName(1), "v");
+             ASSERT_EQ(f.plot().Traces().size(), 1u);
+             EXPECT_EQ(f.plot().Traces().front()->GetVectorName(1), "v");
          }},
         {"setunits p volts",
          [](ShownTraces& f) {
-             script::ActiveScriptContext own(f.doc().bridge()->context());
+             script::ActiveScriptContext own(f.doc().Bridge()->Context());
              EXPECT_FALSE(script::vec_get_units_text(f.current().GetDvec(1)).empty());
              EXPECT_TRUE(f.doc().IsModified());
          }},
@@ -194,26 +194,26 @@ TEST(DocumentHooks, CursorsOfTheCurrentPlot)
          }},
     });
     ShownTraces f;
-    script::ActiveScriptContext own(f.doc().bridge()->context());
-    EXPECT_EQ(f.s.program.graph_hooks()->cursor_count(), static_cast<int>(f.plot().cursors().size()));
-    EXPECT_GE(f.s.program.graph_hooks()->cursor_count(), 2);
+    script::ActiveScriptContext own(f.doc().Bridge()->Context());
+    EXPECT_EQ(f.s.program.GetGraphHooks()->cursor_count(), static_cast<int>(f.plot().Cursors().size()));
+    EXPECT_GE(f.s.program.GetGraphHooks()->cursor_count(), 2);
 }
 
 TEST(DocumentHooks, SetplotMakesTheShownPlotCurrent)
 {
     ShownTraces f;
     f.s.run("newplot second\r\nlet w = t * 3\r\nplot w");
-    ASSERT_EQ(f.doc().plots().size(), 2u);
-    ASSERT_EQ(f.doc().current_plot(), f.doc().plots().back());
+    ASSERT_EQ(f.doc().Plots().size(), 2u);
+    ASSERT_EQ(f.doc().CurrentPlot(), f.doc().Plots().back());
     f.s.run("setplot plot1");
-    EXPECT_EQ(f.doc().current_plot(), f.doc().plots().front());
+    EXPECT_EQ(f.doc().CurrentPlot(), f.doc().Plots().front());
     EXPECT_EQ(f.output().find("Error: Requested plot not found"), std::string::npos);
 }
 
 TEST(DocumentHooks, WindowsAndOtherDocuments)
 {
     run_cases({
-        {"setdoc graph2", [](ShownTraces& f) { EXPECT_EQ(f.s.program.active_document(), &f.s.doc(1)); }},
+        {"setdoc graph2", [](ShownTraces& f) { EXPECT_EQ(f.s.program.ActiveDocument(), &f.s.doc(1)); }},
         {"setdoc nosuch",
          [](ShownTraces& f) {
              EXPECT_NE(f.output().find("Error: Graph document 'nosuch' was not found."), std::string::npos);
@@ -233,10 +233,10 @@ TEST(DocumentHooks, WindowsAndOtherDocuments)
 TEST(DocumentHooks, PrintShowsTheCalculationDigits)
 {
     ShownTraces f;
-    f.s.program.preferences().edit().calc_digits = 9;
+    f.s.program.Preferences().Edit().calc_digits = 9;
     f.s.run("print 1 / 3");
     EXPECT_NE(f.output().find("= 333.333333m"), std::string::npos) << f.output();
-    f.s.program.preferences().edit().calc_digits = 4;
+    f.s.program.Preferences().Edit().calc_digits = 4;
     f.s.run("print 1 / 3");
     EXPECT_NE(f.output().find("= 333.3m"), std::string::npos) << f.output();
 }
@@ -245,8 +245,8 @@ TEST(DocumentHooks, TheAccumulatorIsReadAsAnEngineeringNumber)
 {
     ShownTraces f;
     f.s.shell.accumulator = "2.5k";
-    script::ActiveScriptContext own(f.doc().bridge()->context());
-    EXPECT_EQ(f.s.program.graph_hooks()->accumulator(), 2500.0);
+    script::ActiveScriptContext own(f.doc().Bridge()->Context());
+    EXPECT_EQ(f.s.program.GetGraphHooks()->accumulator(), 2500.0);
 }
 
 TEST(DocumentHooks, MsgboxCancelStopsTheScript)
@@ -256,7 +256,7 @@ TEST(DocumentHooks, MsgboxCancelStopsTheScript)
     EXPECT_EQ(f.s.run("msgbox \"go on?\"\r\nlet after = 1"), 1);
     ASSERT_FALSE(f.s.shell.messages.empty());
     EXPECT_EQ(f.s.shell.messages.back(), "From Script: go on?");
-    script::ActiveScriptContext own(f.doc().bridge()->context());
+    script::ActiveScriptContext own(f.doc().Bridge()->Context());
     EXPECT_EQ(script::vec_get("after"), nullptr);
 }
 
@@ -264,9 +264,9 @@ TEST(DocumentHooks, CallsWithoutADocumentAnswerNoDocument)
 {
     RecordingViewerShell shell;
     ViewerProgram program(&shell);
-    script::ScriptContext context(nullptr, program.graph_hooks());
+    script::ScriptContext context(nullptr, program.GetGraphHooks());
     script::ActiveScriptContext own(context);
-    script::GraphHooks& hooks = *program.graph_hooks();
+    script::GraphHooks& hooks = *program.GetGraphHooks();
     EXPECT_EQ(hooks.doc_title(), "");
     EXPECT_EQ(hooks.rename_plot(), 0);
     EXPECT_EQ(hooks.name_plot("x"), 0);
@@ -305,15 +305,15 @@ TEST(VectorFromTrace, AShownVectorOfAnotherPlotIsReadOnTheCurrentScale)
         SCOPED_TRACE(c.what);
         ScriptDocuments s;
         ASSERT_EQ(s.run("let t = vector(5) + 1\r\nlet v = t * 2\r\nplot v"), 0);
-        const std::string v_source = s.doc().plots().front()->FindTraceByName("v")->GetDvec(1)->source_text;
+        const std::string v_source = s.doc().Plots().front()->FindTraceByName("v")->GetDvec(1)->source_text;
         s.run(c.script);
-        EXPECT_EQ(s.doc().bridge()->pending_output().find("rror"), std::string::npos)
-            << s.doc().bridge()->pending_output();
-        script::ActiveScriptContext own(s.doc().bridge()->context());
+        EXPECT_EQ(s.doc().Bridge()->PendingOutput().find("rror"), std::string::npos)
+            << s.doc().Bridge()->PendingOutput();
+        script::ActiveScriptContext own(s.doc().Bridge()->Context());
         const script::ScriptVector* z = nullptr;
         for (script::ScriptPlot* p = script::plot_list(); p && !z; p = p->next)
             z = script::vec_find_in_plot(p, "z");
-        ASSERT_NE(z, nullptr) << s.doc().bridge()->pending_output();
+        ASSERT_NE(z, nullptr) << s.doc().Bridge()->PendingOutput();
         ASSERT_EQ(z->length, static_cast<int>(c.expected.size()));
         for (int i = 0; i < z->length; ++i)
             EXPECT_NEAR(z->realpart(i), c.expected[static_cast<std::size_t>(i)], 1e-12) << i;
@@ -321,7 +321,7 @@ TEST(VectorFromTrace, AShownVectorOfAnotherPlotIsReadOnTheCurrentScale)
         // collection frees them.
         for (const script::ScriptVector* v = z->plot->vectors; v; v = v->next)
             EXPECT_FALSE(v->name == "v" && (v->flags & script::VEC_PERMANENT));
-        const graph::CGraphTrace* shown = s.doc().plots().front()->FindTraceByName("v");
+        const graph::CGraphTrace* shown = s.doc().Plots().front()->FindTraceByName("v");
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->GetDvec(1)->length, 5) << "the shown vector keeps its own points";
         EXPECT_EQ(shown->GetDvec(1)->source_text, v_source);
@@ -358,8 +358,8 @@ TEST(ScriptLabels, MakelabelTexts)
         SCOPED_TRACE(c.script);
         ShownTraces f;
         f.s.run(c.script);
-        ASSERT_EQ(f.doc().labels().size(), 1u);
-        EXPECT_EQ(label_text(f.doc().labels().back()), c.text);
+        ASSERT_EQ(f.doc().Labels().size(), 1u);
+        EXPECT_EQ(label_text(f.doc().Labels().back()), c.text);
     }
 }
 
@@ -367,8 +367,8 @@ TEST(ScriptLabels, RichTextLabelsHoldTheTextAsRichText)
 {
     ShownTraces f;
     f.s.run("setlabeltype rich\r\nmakelabel \"Rich Hello\"");
-    ASSERT_EQ(f.doc().labels().size(), 1u);
-    const auto* label = dynamic_cast<const graph::CRichTextLabel*>(f.doc().labels().back());
+    ASSERT_EQ(f.doc().Labels().size(), 1u);
+    const auto* label = dynamic_cast<const graph::CRichTextLabel*>(f.doc().Labels().back());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(graph::RichTextToPlain(label->rich_text), "Rich Hello");
 }
@@ -377,8 +377,8 @@ TEST(ScriptLabels, CursorLabelsNeedXData)
 {
     ScriptDocuments s;
     s.run("makelabel cursor0");
-    EXPECT_TRUE(s.doc().labels().empty());
-    EXPECT_NE(s.doc().bridge()->pending_output().find("Error: Unable to create 'cursor0' label.\n"),
+    EXPECT_TRUE(s.doc().Labels().empty());
+    EXPECT_NE(s.doc().Bridge()->PendingOutput().find("Error: Unable to create 'cursor0' label.\n"),
               std::string::npos);
 }
 
@@ -388,8 +388,8 @@ TEST(ScriptLabels, MovelabelPlacesTheNewestLabel)
     EXPECT_EQ(f.s.run("movelabel 500 500"), 0);
     EXPECT_NE(f.output().find("Error: There is no label to move.\n"), std::string::npos);
     f.s.run("makelabel \"first\"\r\nmakelabel \"second\"\r\nmovelabel 500 250");
-    EXPECT_EQ(f.doc().labels().back()->position, (platform::Point32{5000, 2500}));
-    EXPECT_EQ(f.doc().labels().front()->position, (platform::Point32{0, 0}));
+    EXPECT_EQ(f.doc().Labels().back()->position, (platform::Point32{5000, 2500}));
+    EXPECT_EQ(f.doc().Labels().front()->position, (platform::Point32{0, 0}));
 }
 
 TEST(ScriptLabels, SetlabelProperties)
@@ -420,11 +420,11 @@ TEST(ScriptLabels, SetlabelProperties)
         SCOPED_TRACE(std::string(c.script) + (c.rich ? " (rich)" : ""));
         ShownTraces f;
         f.s.run(c.rich ? "setlabeltype rich\r\nmakelabel \"x\"" : "makelabel \"x\"");
-        ASSERT_EQ(f.doc().labels().size(), 1u);
-        EXPECT_EQ(dynamic_cast<const graph::CRichTextLabel*>(f.doc().labels().back()) != nullptr, c.rich);
+        ASSERT_EQ(f.doc().Labels().size(), 1u);
+        EXPECT_EQ(dynamic_cast<const graph::CRichTextLabel*>(f.doc().Labels().back()) != nullptr, c.rich);
         f.s.run(c.script);
         EXPECT_EQ(f.output().find("Error: Invalid property value for setlabel.\n") != std::string::npos, c.refused);
-        c.check(*f.doc().labels().back());
+        c.check(*f.doc().Labels().back());
     }
 }
 

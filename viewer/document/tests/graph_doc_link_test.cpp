@@ -56,18 +56,18 @@ TEST(DocumentLink, SignificantDigitsApplyWhatChanged)
         SCOPED_TRACE(c.what);
         ScriptDocuments s;
         s.add();
-        s.program.preferences().Save();
-        ASSERT_FALSE(s.program.preferences().changed());
+        s.program.Preferences().Save();
+        ASSERT_FALSE(s.program.Preferences().Changed());
         s.shell.digits_answer = c.answer;
         const int updates_before = s.shell.view_updates;
         s.doc().OnSignificantDigits();
         EXPECT_EQ(s.shell.digits_dialogs, 1);
         EXPECT_EQ(s.shell.view_updates - updates_before, c.view_updates) << "every document's views";
         EXPECT_EQ(s.shell.cursor_value_refreshes, c.cursor_refreshes);
-        EXPECT_EQ(s.program.preferences().changed(), c.marked);
+        EXPECT_EQ(s.program.Preferences().Changed(), c.marked);
         if (!c.answer.empty()) {
-            EXPECT_EQ(s.program.preferences().values().calc_digits, c.answer[0]);
-            EXPECT_EQ(s.program.preferences().values().legend_digits, c.answer[1]);
+            EXPECT_EQ(s.program.Preferences().Values().calc_digits, c.answer[0]);
+            EXPECT_EQ(s.program.Preferences().Values().legend_digits, c.answer[1]);
         }
     }
 }
@@ -82,13 +82,13 @@ TEST(DocumentLink, MaxScalesStoresAChangedMaximum)
     for (const Case& c : {Case{0, 0, false}, Case{10, 0, false}, Case{4, 1, true}}) {
         SCOPED_TRACE(c.answer);
         ScriptDocuments s;
-        s.program.preferences().Save();
+        s.program.Preferences().Save();
         s.shell.max_scales_answer = c.answer;
         const int updates_before = s.shell.view_updates;
         s.doc().OnMaxScales();
         EXPECT_EQ(s.shell.view_updates - updates_before, c.view_updates);
-        EXPECT_EQ(s.program.preferences().changed(), c.marked);
-        EXPECT_EQ(s.program.preferences().values().max_scales, c.answer == 4 ? 4 : 10);
+        EXPECT_EQ(s.program.Preferences().Changed(), c.marked);
+        EXPECT_EQ(s.program.Preferences().Values().max_scales, c.answer == 4 ? 4 : 10);
     }
 }
 

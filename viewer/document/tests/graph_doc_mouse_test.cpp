@@ -11,23 +11,29 @@
 namespace graphdoc_test {
 namespace {
 
-using graphdoc::DocumentView;
 using graphdoc::PointerShape;
 using platform::Point32;
 
 // A view over a fixed client area that keeps what the document asked of it.
-class FakeView : public DocumentView {
+class FakeView : public graph::LabelView {
 public:
-    platform::Rect32 client_rect() const override { return {0, 0, 800, 600}; }
-    void invalidate_rect(const platform::Rect32&, bool) override { ++invalidations; }
-    std::unique_ptr<platform::DeviceContext> feedback_dc() override
+    platform::Rect32 ClientRect() const override { return {0, 0, 800, 600}; }
+    void InvalidateRect(const platform::Rect32&, bool) override { ++invalidations; }
+    // What the view hands the handlers.
+    graphdoc::MouseInput input()
     {
-        return std::make_unique<platform::RecordingDC>();
+        return {ClientRect(), zoom, this, [] { return std::make_unique<platform::RecordingDC>(); }};
     }
-    void set_pointer_shape(PointerShape shape) override { shapes.push_back(shape); }
-    void capture_mouse() override { ++captures; }
-    void release_mouse() override { ++releases; }
-    bool zoom_cursor_on() const override { return zoom; }
+    // What a handler's response asks of the view.
+    void take(const graphdoc::MouseResponse& response)
+    {
+        if (response.capture)
+            ++captures;
+        if (response.release)
+            ++releases;
+        if (response.pointer_shape)
+            shapes.push_back(*response.pointer_shape);
+    }
 
     std::vector<PointerShape> shapes;
     int captures = 0, releases = 0, invalidations = 0;
@@ -64,25 +70,25 @@ protected:
     void press(Point32 p, bool shift = false, bool ctrl = false, bool alt = false)
     {
         program().input_modifiers = {shift, ctrl, alt};
-        doc().OnLButtonDown(0, p, view);
+        view.take(doc().OnLButtonDown(0, p, view.input()));
     }
     void release(Point32 p)
     {
-        doc().OnLButtonUp(0, p, view);
+        view.take(doc().OnLButtonUp(0, p, view.input()));
         program().input_modifiers = {};
     }
     void drag(Point32 from, Point32 to, bool shift = false, bool ctrl = false, bool alt = false)
     {
         press(from, shift, ctrl, alt);
-        doc().OnMouseMove(0, {(from.x + to.x) / 2, (from.y + to.y) / 2}, view);
-        doc().OnMouseMove(0, to, view);
+        view.take(doc().OnMouseMove(0, {(from.x + to.x) / 2, (from.y + to.y) / 2}, view.input()));
+        view.take(doc().OnMouseMove(0, to, view.input()));
         release(to);
     }
-    graphdoc::ViewerProgram& program() { return doc().program(); }
+    graphdoc::ViewerProgram& program() { return doc().Program(); }
     std::vector<std::string> selected() const
     {
         std::vector<std::string> names;
-        for (const CGraphTrace* t : plot->traces())
+        for (const CGraphTrace* t : plot->Traces())
             if (t->IsSelected())
                 names.push_back(t->GetVectorName(1));
         std::sort(names.begin(), names.end());
@@ -118,10 +124,10 @@ TEST_P(CurvePressTest, PressOnCurveSelectsAsTheModifierSays)
     press(at(*v2, 0.5, 2.5), c.shift);
     EXPECT_EQ(selected(), c.selected_after);
     EXPECT_EQ(plot->GetCurrentTrace()->GetVectorName(1), c.current_after);
-    EXPECT_TRUE(doc().mouse_state().curve_press);
+    EXPECT_TRUE(doc().GetMouseState().curve_press);
     EXPECT_EQ(shell.status_texts.back(), graphdoc::kHintCurvePress);
     release(at(*v2, 0.5, 2.5));
-    EXPECT_FALSE(doc().mouse_state().curve_press);
+    EXPECT_FALSE(doc().GetMouseState().curve_press);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,10 +142,10 @@ TEST_F(MouseTest, MovingAPressedCurveStartsATraceDragOnce)
 {
     const Point32 p = at(*v1, 0.5, 0.5);
     press(p);
-    doc().OnMouseMove(0, p, view);
+    view.take(doc().OnMouseMove(0, p, view.input()));
     EXPECT_EQ(shell.trace_drags, 0) << "no movement yet";
-    doc().OnMouseMove(0, {p.x + 4, p.y}, view);
-    doc().OnMouseMove(0, {p.x + 8, p.y}, view);
+    view.take(doc().OnMouseMove(0, {p.x + 4, p.y}, view.input()));
+    view.take(doc().OnMouseMove(0, {p.x + 8, p.y}, view.input()));
     EXPECT_EQ(shell.trace_drags, 1);
     release({p.x + 8, p.y});
 }
@@ -159,19 +165,19 @@ TEST_P(PanTest, FirstMoveFixesTheDirection)
 {
     const PanCase& c = GetParam();
     const Point32 from = empty_spot();
-    const double x0 = v1->axis_minimum(0), y0 = v1->axis_minimum(1);
+    const double x0 = v1->AxisMinimum(0), y0 = v1->AxisMinimum(1);
     press(from);
-    EXPECT_TRUE(doc().mouse_state().pan);
+    EXPECT_TRUE(doc().GetMouseState().pan);
     EXPECT_EQ(program().resting_status_text, graphdoc::kHintPan);
-    doc().OnMouseMove(0, {from.x + c.dx, from.y + c.dy}, view);
+    view.take(doc().OnMouseMove(0, {from.x + c.dx, from.y + c.dy}, view.input()));
     EXPECT_EQ(view.shapes.back(), c.horizontal ? PointerShape::PanHorizontal : PointerShape::PanVertical);
     // Further moves stay on that axis whatever their direction.
     // A later move across the fixed direction pans along it only.
     const Point32 to{from.x + 8 * c.dx + (c.horizontal ? 0 : 60), from.y + 8 * c.dy + (c.horizontal ? 60 : 0)};
-    doc().OnMouseMove(0, to, view);
+    view.take(doc().OnMouseMove(0, to, view.input()));
     release(to);
-    EXPECT_EQ(v1->axis_minimum(0) != x0, c.horizontal);
-    EXPECT_EQ(v1->axis_minimum(1) != y0, !c.horizontal);
+    EXPECT_EQ(v1->AxisMinimum(0) != x0, c.horizontal);
+    EXPECT_EQ(v1->AxisMinimum(1) != y0, !c.horizontal);
     EXPECT_EQ(view.captures, 1);
     EXPECT_EQ(view.releases, 1);
 }
@@ -195,7 +201,7 @@ TEST_F(MouseTest, ZoomCursorOnAPlotBodyDoesNotPan)
 {
     view.zoom = true;
     press(empty_spot());
-    EXPECT_FALSE(doc().mouse_state().pan);
+    EXPECT_FALSE(doc().GetMouseState().pan);
     release(empty_spot());
 }
 
@@ -213,13 +219,13 @@ TEST_F(MouseTest, DraggingATagMovesTheSelectedTracesAndUndoesAsOneGroup)
     v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
     const Point32 from{tag.x + 2, tag.y};
     press(from);
-    ASSERT_TRUE(doc().mouse_state().trace_drag);
+    ASSERT_TRUE(doc().GetMouseState().trace_drag);
     EXPECT_EQ(view.shapes.back(), PointerShape::SizeNorthSouth);
-    const double v2_low = v2->axis_minimum(1), v1_low = v1->axis_minimum(1);
-    doc().OnMouseMove(0, {from.x, from.y + 120}, view);
+    const double v2_low = v2->AxisMinimum(1), v1_low = v1->AxisMinimum(1);
+    view.take(doc().OnMouseMove(0, {from.x, from.y + 120}, view.input()));
     release({from.x, from.y + 120});
-    EXPECT_NE(v1->axis_minimum(1), v1_low);
-    EXPECT_EQ(v2->axis_minimum(1), v2_low) << "an unselected trace stays";
+    EXPECT_NE(v1->AxisMinimum(1), v1_low);
+    EXPECT_EQ(v2->AxisMinimum(1), v2_low) << "an unselected trace stays";
     ASSERT_GE(top_kind(), 0);
     doc().OnKeyDown('Z', 1, graphdoc::kMouseControlKey);
     EXPECT_EQ(snapshot(), before);
@@ -233,10 +239,10 @@ TEST_F(MouseTest, ShiftDragOfALogarithmicTraceDoesNothing)
     draw();
     Point32 tag;
     v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
-    const double low = v1->axis_minimum(1), high = v1->axis_maximum(1);
+    const double low = v1->AxisMinimum(1), high = v1->AxisMaximum(1);
     drag({tag.x + 2, tag.y}, {tag.x + 2, tag.y + 150}, true);
-    EXPECT_EQ(v1->axis_minimum(1), low);
-    EXPECT_EQ(v1->axis_maximum(1), high);
+    EXPECT_EQ(v1->AxisMinimum(1), low);
+    EXPECT_EQ(v1->AxisMaximum(1), high);
 }
 
 TEST_F(MouseTest, AltDragMovesTheIdTag)
@@ -248,9 +254,9 @@ TEST_F(MouseTest, AltDragMovesTheIdTag)
     v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
     const Point32 target = at(*v1, 1.0, 1.0);
     drag({tag.x + 2, tag.y}, target, false, false, true);
-    EXPECT_LT(v1->tag_x(), 1.5);
-    EXPECT_GT(v1->tag_x(), 0.5);
-    EXPECT_EQ(doc().mouse_state().tag_ellipse.left, -1);
+    EXPECT_LT(v1->TagX(), 1.5);
+    EXPECT_GT(v1->TagX(), 0.5);
+    EXPECT_EQ(doc().GetMouseState().tag_ellipse.left, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -263,15 +269,15 @@ TEST_F(MouseTest, DraggingACursorBoxMovesItsLine)
     const int s = plot->CursorBoxSize();
     const Point32 box{plot->ValueToPixel(0, 1.0, v1, false), plot->bottom - plot->height - s / 2};
     press(box);
-    ASSERT_EQ(doc().mouse_state().picked_cursor, 0);
+    ASSERT_EQ(doc().GetMouseState().picked_cursor, 0);
     const Point32 to = at(*v1, 2.0, 0);
-    doc().OnMouseMove(0, {to.x, box.y}, view);
+    view.take(doc().OnMouseMove(0, {to.x, box.y}, view.input()));
     release({to.x, box.y});
     EXPECT_DOUBLE_EQ(plot->GetCursorX(0, false), 2.0);
     ASSERT_FALSE(shell.cursor_bar_drags.empty());
     EXPECT_EQ(shell.cursor_bar_drags.back().first, 0);
     EXPECT_GE(shell.cursor_bar_refills, 1);
-    EXPECT_EQ(doc().mouse_state().picked_cursor, -1);
+    EXPECT_EQ(doc().GetMouseState().picked_cursor, -1);
 }
 
 TEST_F(MouseTest, AMarkerDraggedMostlySidewaysMovesTheLine)
@@ -280,11 +286,11 @@ TEST_F(MouseTest, AMarkerDraggedMostlySidewaysMovesTheLine)
     plot->SetCursor(0, 1.0, false);
     const Point32 marker = at(*v1, 1.0, 1.0);
     press(marker);
-    ASSERT_EQ(doc().mouse_state().picked_cursor, 0);
-    ASSERT_TRUE(doc().mouse_state().cursor_marker);
+    ASSERT_EQ(doc().GetMouseState().picked_cursor, 0);
+    ASSERT_TRUE(doc().GetMouseState().cursor_marker);
     const Point32 to = at(*v1, 2.0, 1.0);
-    doc().OnMouseMove(0, {to.x, marker.y + 3}, view);
-    EXPECT_FALSE(doc().mouse_state().cursor_marker);
+    view.take(doc().OnMouseMove(0, {to.x, marker.y + 3}, view.input()));
+    EXPECT_FALSE(doc().GetMouseState().cursor_marker);
     EXPECT_EQ(view.shapes.back(), PointerShape::SizeWestEast);
     release({to.x, marker.y + 3});
     EXPECT_DOUBLE_EQ(plot->GetCursorX(0, false), 2.0);
@@ -317,11 +323,11 @@ TEST_F(MouseTest, DraggingALabelMovesItWithOneUndoRecord)
     const platform::Rect32 box = a->GetBoxRect();
     const Point32 inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
     const Point32 before = a->position;
-    const std::size_t records = doc().undo_chain().records().size();
+    const std::size_t records = doc().GetUndoChain().Records().size();
     drag(inside, {inside.x + 100, inside.y + 50});
     EXPECT_GT(a->position.x, before.x);
     EXPECT_GT(a->position.y, before.y);
-    EXPECT_EQ(doc().undo_chain().records().size(), records + 1);
+    EXPECT_EQ(doc().GetUndoChain().Records().size(), records + 1);
     EXPECT_EQ(top_kind(), 10);
     EXPECT_TRUE(doc().IsModified());
     doc().OnEditUndo();
@@ -335,11 +341,11 @@ TEST_F(MouseTest, ALabelDeletedDuringItsDragLeavesTheDrag)
     const platform::Rect32 box = a->GetBoxRect();
     const Point32 inside{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
     press(inside);
-    ASSERT_EQ(doc().mouse_state().picked_label, a);
+    ASSERT_EQ(doc().GetMouseState().picked_label, a);
     ASSERT_TRUE(doc().DeleteLabel(a));
-    doc().OnMouseMove(0, {inside.x + 40, inside.y}, view);
+    view.take(doc().OnMouseMove(0, {inside.x + 40, inside.y}, view.input()));
     release({inside.x + 40, inside.y});
-    EXPECT_EQ(doc().mouse_state().picked_label, nullptr);
+    EXPECT_EQ(doc().GetMouseState().picked_label, nullptr);
     EXPECT_TRUE(shell.messages.empty());
 }
 
@@ -369,8 +375,8 @@ TEST_F(MouseTest, RightClickInTheLegendBetweenEntriesTakesTheFirstPlot)
     doc().id_legend_rect_ = {0, 590, 800, 600};
     doc().legend_rects_.clear();
     program().input_modifiers = {};
-    doc().OnRButtonDown(0, {400, 595}, view);
-    EXPECT_EQ(doc().current_plot(), plot);
+    doc().OnRButtonDown(0, {400, 595});
+    EXPECT_EQ(doc().CurrentPlot(), plot);
     EXPECT_EQ(selected(), std::vector<std::string>{"v2"});
     EXPECT_GE(shell.view_updates, 1);
 }
@@ -381,10 +387,10 @@ TEST_F(MouseTest, DoubleClickOnATagTogglesItsTraceAndOnACurveOpensColours)
     draw();
     Point32 tag;
     v1->ValueToPoint(v1->drawn_tag_x, v1->drawn_tag_y, tag.x, tag.y);
-    doc().OnLButtonDblClk(0, {tag.x + 2, tag.y}, view);
+    doc().OnLButtonDblClk(0, {tag.x + 2, tag.y});
     EXPECT_FALSE(v1->IsVisible());
     EXPECT_EQ(plot->GetCurrentTrace(), v2) << "a visible trace becomes current";
-    doc().OnLButtonDblClk(0, at(*v2, 0.5, 2.5), view);
+    doc().OnLButtonDblClk(0, at(*v2, 0.5, 2.5));
     EXPECT_EQ(shell.commands, std::vector<int>{graphdoc::kCommandTraceColorsAndStyles});
 }
 
@@ -394,13 +400,13 @@ TEST_F(MouseTest, DropPointGivesThePlotOrTheInsertionIndex)
     draw();
     CGraphPlot* second = doc().GetPlotByName("Plot2", false);
     doc().SelectPlotAtPoint({second->left + 5, second->bottom - 5});
-    EXPECT_EQ(doc().current_plot(), second);
-    EXPECT_EQ(doc().mouse_state().insertion_index, -1);
+    EXPECT_EQ(doc().CurrentPlot(), second);
+    EXPECT_EQ(doc().GetMouseState().insertion_index, -1);
     // Left of both plots, at the lower half of the first one: below it.
     doc().SelectPlotAtPoint({0, plot->bottom - 2});
-    EXPECT_EQ(doc().mouse_state().insertion_index, 1);
+    EXPECT_EQ(doc().GetMouseState().insertion_index, 1);
     doc().SelectPlotAtPoint({0, plot->bottom - plot->height + 2});
-    EXPECT_EQ(doc().mouse_state().insertion_index, 0);
+    EXPECT_EQ(doc().GetMouseState().insertion_index, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -410,13 +416,13 @@ TEST_F(MouseTest, ZoomClickShowsAllDataOnceThenReportsNoChange)
 {
     const Point32 a = at(*v1, 1.0, 1.0), b = at(*v1, 2.0, 2.0);
     doc().ZoomToBand({a.x, b.y, b.x, a.y}, false);
-    EXPECT_GT(v1->axis_minimum(0), 0.5);
+    EXPECT_GT(v1->AxisMinimum(0), 0.5);
     EXPECT_TRUE(doc().ZoomClick(false));
-    EXPECT_DOUBLE_EQ(v1->axis_minimum(0), 0.0);
+    EXPECT_DOUBLE_EQ(v1->AxisMinimum(0), 0.0);
     // Now showing all of the data: a second click changes nothing.
-    const double low = v1->axis_minimum(1);
+    const double low = v1->AxisMinimum(1);
     EXPECT_FALSE(doc().ZoomClick(false));
-    EXPECT_EQ(v1->axis_minimum(1), low);
+    EXPECT_EQ(v1->AxisMinimum(1), low);
 }
 
 // ---------------------------------------------------------------------------

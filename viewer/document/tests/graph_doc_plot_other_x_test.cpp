@@ -21,14 +21,14 @@ protected:
         output().clear();
     }
     CTrovaDoc& doc() { return s.doc(); }
-    graph::CGraphPlot& plot() { return *doc().plots().front(); }
-    Names shown() { return ScriptDocuments::trace_names(doc().plots()); }
-    std::string& output() { return doc().bridge()->pending_output(); }
+    graph::CGraphPlot& plot() { return *doc().Plots().front(); }
+    Names shown() { return ScriptDocuments::trace_names(doc().Plots()); }
+    std::string& output() { return doc().Bridge()->PendingOutput(); }
     // The vectors of the plot's interpreter plot named name, in list order.
     std::vector<script::ScriptVector*> vectors_named(const std::string& name)
     {
         std::vector<script::ScriptVector*> found;
-        for (script::ScriptVector* v = plot().script_plot()->vectors; v; v = v->next)
+        for (script::ScriptVector* v = plot().GetScriptPlot()->vectors; v; v = v->next)
             if (v->name == name)
                 found.push_back(v);
         return found;
@@ -53,10 +53,10 @@ TEST_F(PlotAgainstOtherX, AddsXAndYAgainstTheScaleWhereMissingAndYAgainstX)
                   0);
         fresh.run("plot v time_x_2");
         CTrovaDoc& d = fresh.doc();
-        EXPECT_EQ(d.bridge()->pending_output().find("rror"), std::string::npos) << d.bridge()->pending_output();
-        EXPECT_EQ(ScriptDocuments::trace_names(d.plots()), c.expected) << c.before;
-        ASSERT_EQ(d.plots().size(), 1u);
-        const graph::CGraphTrace* current = d.plots().front()->GetCurrentTrace();
+        EXPECT_EQ(d.Bridge()->PendingOutput().find("rror"), std::string::npos) << d.Bridge()->PendingOutput();
+        EXPECT_EQ(ScriptDocuments::trace_names(d.Plots()), c.expected) << c.before;
+        ASSERT_EQ(d.Plots().size(), 1u);
+        const graph::CGraphTrace* current = d.Plots().front()->GetCurrentTrace();
         ASSERT_NE(current, nullptr);
         EXPECT_EQ(current->GetVectorName(0) + "," + current->GetVectorName(1), "time_x_2,v") << c.before;
     }
@@ -65,8 +65,8 @@ TEST_F(PlotAgainstOtherX, AddsXAndYAgainstTheScaleWhereMissingAndYAgainstX)
 TEST_F(PlotAgainstOtherX, YAgainstXShowsPermanentCopiesAndThePlotKeepsItsScale)
 {
     s.run("plot v time_x_2");
-    script::ActiveScriptContext own(doc().bridge()->context());
-    EXPECT_EQ(plot().script_plot()->default_scale->name, "time_x_1");
+    script::ActiveScriptContext own(doc().Bridge()->Context());
+    EXPECT_EQ(plot().GetScriptPlot()->default_scale->name, "time_x_1");
     const auto vs = vectors_named("v");
     ASSERT_EQ(vs.size(), 2u) << "the original and, behind it, its copy";
     const graph::CGraphTrace* current = plot().GetCurrentTrace();

@@ -18,7 +18,7 @@ using graphdoc::kUndoTraceDeleted;
 std::vector<int> kinds_of(const graphdoc::UndoChain& chain)
 {
     std::vector<int> kinds;
-    for (const graphdoc::UndoRecordPtr& r : chain.records())
+    for (const graphdoc::UndoRecordPtr& r : chain.Records())
         kinds.push_back(r->kind);
     return kinds;
 }
@@ -37,7 +37,7 @@ TEST_F(RemoveTest, LastTraceOfMiddlePlotRetiresItAndUndoPutsItBackInPlace)
     EXPECT_EQ(plot_names(), (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(plot_names(true), (std::vector<std::string>{"B"}));
     EXPECT_EQ(doc().SavedPlotIndex(b), 1);
-    EXPECT_EQ(doc().current_plot(), doc().GetPlotByName("c", false));
+    EXPECT_EQ(doc().CurrentPlot(), doc().GetPlotByName("c", false));
     EXPECT_EQ(b->GetTraceCount(true), 0);
 
     doc().OnEditUndo();
@@ -45,7 +45,7 @@ TEST_F(RemoveTest, LastTraceOfMiddlePlotRetiresItAndUndoPutsItBackInPlace)
     EXPECT_TRUE(plot_names(true).empty());
     EXPECT_EQ(doc().SavedPlotIndex(b), -1);
     EXPECT_EQ(b->FindTraceByName("v(2)"), middle);
-    EXPECT_EQ(doc().current_plot(), b);
+    EXPECT_EQ(doc().CurrentPlot(), b);
 
     doc().OnEditRedo();
     EXPECT_EQ(plot_names(), (std::vector<std::string>{"A", "C"}));
@@ -56,10 +56,10 @@ TEST_F(RemoveTest, RetiredPlotLeavesAndRejoinsTheInterpreterPlotList)
 {
     add("a", "v(1)");
     CGraphTrace* only = add("b", "v(2)");
-    script::ScriptPlot* mirrored = doc().GetPlotByName("b", false)->script_plot();
+    script::ScriptPlot* mirrored = doc().GetPlotByName("b", false)->GetScriptPlot();
     ASSERT_NE(mirrored, nullptr);
     const auto listed = [&] {
-        script::ActiveScriptContext own(doc().bridge()->context());
+        script::ActiveScriptContext own(doc().Bridge()->Context());
         for (script::ScriptPlot* p = script::plot_list_ref(); p; p = p->next)
             if (p == mirrored)
                 return true;
@@ -123,17 +123,17 @@ TEST_F(RemoveTest, ClearMakesOneGroupForTheSelectedTraces)
     for (const char* y : {"v(1)", "v(2)", "v(4)"})
         trace("a", y).SetSelected(true);
     doc().ClearUndoCount();
-    const std::size_t before = doc().undo_chain().size();
+    const std::size_t before = doc().GetUndoChain().Size();
 
     doc().OnEditClear();
-    ASSERT_EQ(doc().undo_chain().size(), before + 3);
+    ASSERT_EQ(doc().GetUndoChain().Size(), before + 3);
     EXPECT_EQ(a->GetTraceCount(false), 1);
     for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(kinds_of(doc().undo_chain())[i], kUndoTraceDeleted);
+        EXPECT_EQ(kinds_of(doc().GetUndoChain())[i], kUndoTraceDeleted);
 
     doc().OnEditUndo();
     EXPECT_EQ(a->GetTraceCount(false), 4);
-    EXPECT_EQ(doc().redo_chain().size(), 3u);
+    EXPECT_EQ(doc().RedoChain().Size(), 3u);
     doc().OnEditRedo();
     EXPECT_EQ(a->GetTraceCount(false), 1);
     EXPECT_NE(a->FindTraceByName("v(3)"), nullptr);
@@ -145,12 +145,12 @@ TEST_F(RemoveTest, ClearWithASelectedLabelDeletesOnlyTheLabel)
     graph::CBaseLabel* label = add_label("note", 100, 200);
     label->selected = true;
     doc().OnEditClear();
-    EXPECT_TRUE(doc().labels().empty());
+    EXPECT_TRUE(doc().Labels().empty());
     EXPECT_EQ(doc().GetPlotByName("a", false)->GetTraceCount(false), 1);
-    EXPECT_EQ(kinds_of(doc().undo_chain()).front(), kUndoLabelDeleted);
+    EXPECT_EQ(kinds_of(doc().GetUndoChain()).front(), kUndoLabelDeleted);
     doc().OnEditUndo();
-    ASSERT_EQ(doc().labels().size(), 1u);
-    EXPECT_FALSE(doc().labels().front()->selected);
+    ASSERT_EQ(doc().Labels().size(), 1u);
+    EXPECT_FALSE(doc().Labels().front()->selected);
 }
 
 TEST_F(RemoveTest, LabelsOfADeletedTraceGoAndComeBackWithIt)
@@ -165,8 +165,8 @@ TEST_F(RemoveTest, LabelsOfADeletedTraceGoAndComeBackWithIt)
 
     doc().ClearUndoCount();
     doc().DeleteTrace(nullptr, t);
-    ASSERT_EQ(doc().labels().size(), 1u);
-    EXPECT_EQ(text_of(*doc().labels().front()), "free");
+    ASSERT_EQ(doc().Labels().size(), 1u);
+    EXPECT_EQ(text_of(*doc().Labels().front()), "free");
     const std::string after = snapshot();
     doc().OnEditUndo();
     EXPECT_EQ(snapshot(), before);
@@ -174,8 +174,8 @@ TEST_F(RemoveTest, LabelsOfADeletedTraceGoAndComeBackWithIt)
     // record, not recorded anew); redo brings both back.
     while (doc().OnUpdateEditUndo())
         doc().OnEditUndo();
-    EXPECT_TRUE(doc().labels().empty());
-    EXPECT_EQ(doc().undo_chain().size(), 0u);
+    EXPECT_TRUE(doc().Labels().empty());
+    EXPECT_EQ(doc().GetUndoChain().Size(), 0u);
     while (doc().OnUpdateEditRedo())
         doc().OnEditRedo();
     EXPECT_EQ(snapshot(), after);
@@ -195,12 +195,12 @@ TEST_F(RemoveTest, RescaleOnDeleteFitsTheRestAndUndoRestoresTheLimits)
         add(plot, "small", {1, 2, 1, 2});
         CGraphTrace* big = add(plot, "big", {-900, 900, 0, 1});
         CGraphTrace& small = trace(plot, "small");
-        const double wide = small.axis_maximum(1);
-        doc().program().preferences().edit().rescale_on_del = c.rescale_on_del;
+        const double wide = small.AxisMaximum(1);
+        doc().Program().Preferences().Edit().rescale_on_del = c.rescale_on_del;
         const std::string before = snapshot();
         doc().ClearUndoCount();
         doc().DeleteTrace(nullptr, big);
-        EXPECT_EQ(small.axis_maximum(1) < wide, c.shrinks) << c.name;
+        EXPECT_EQ(small.AxisMaximum(1) < wide, c.shrinks) << c.name;
         doc().OnEditUndo();
         EXPECT_EQ(snapshot(), before) << c.name;
     }
@@ -220,7 +220,7 @@ graph::CGraphVector* reflection(const std::vector<std::complex<double>>& values)
 
 TEST_F(RemoveTest, DeletingASmithChartTraceDoesNotRescale)
 {
-    doc().program().preferences().edit().rescale_on_del = 1;
+    doc().Program().Preferences().Edit().rescale_on_del = 1;
     const struct {
         const char* name;
         std::function<CGraphPlot*()> make; // a plot with a selected trace to delete
@@ -248,7 +248,7 @@ TEST_F(RemoveTest, DeletingASmithChartTraceDoesNotRescale)
         ASSERT_EQ(plot->CountSelectedTraces(), 1) << c.name;
         doc().ClearUndoCount();
         doc().DeleteTraces(plot, false);
-        const std::vector<int> kinds = kinds_of(doc().undo_chain());
+        const std::vector<int> kinds = kinds_of(doc().GetUndoChain());
         // The group: the deletion, then the limit copies of a rescale.
         const auto group_end = std::find_if(kinds.begin(), kinds.end(), [](int k) { return k == kUndoTraceDeleted; });
         ASSERT_NE(group_end, kinds.end()) << c.name;
@@ -263,17 +263,17 @@ TEST_F(RemoveTest, ParkedTracesAreDeletedWithAllTracesAndComeBackParked)
     CGraphPlot* a = doc().GetPlotByName("a", false);
     CGraphTrace* parked = imported_trace("v(1)#1", {4, 3, 2, 1});
     ASSERT_TRUE(doc().AddUpdatedTrace(a, parked));
-    ASSERT_EQ(a->removed().size(), 1u);
+    ASSERT_EQ(a->Removed().size(), 1u);
     const std::string before = snapshot();
 
     doc().ClearUndoCount();
     doc().DeleteAllTraces(a);
-    EXPECT_EQ(kinds_of(doc().undo_chain())[0], kUndoParkedTraceDeleted);
+    EXPECT_EQ(kinds_of(doc().GetUndoChain())[0], kUndoParkedTraceDeleted);
     EXPECT_EQ(a->GetTraceCount(true), 0);
     EXPECT_EQ(plot_names(true), (std::vector<std::string>{"A"}));
     doc().OnEditUndo();
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(a->removed().front(), parked);
+    EXPECT_EQ(a->Removed().front(), parked);
 }
 
 TEST_F(RemoveTest, FailedAllocationLeavesTheDocumentAsItWas)
@@ -284,7 +284,7 @@ TEST_F(RemoveTest, FailedAllocationLeavesTheDocumentAsItWas)
     CGraphPlot* a = doc().GetPlotByName("a", false);
     a->SelectAllTraces(true);
     const std::string before = snapshot();
-    const std::size_t records = doc().undo_chain().size();
+    const std::size_t records = doc().GetUndoChain().Size();
     // Fails at each allocation the deletion needs (three traces, one label).
     for (int fail_at = 0; fail_at < 4; ++fail_at) {
         int allocations = 0;
@@ -295,7 +295,7 @@ TEST_F(RemoveTest, FailedAllocationLeavesTheDocumentAsItWas)
         shell.messages.clear();
         doc().DeleteTraces(a, false);
         EXPECT_EQ(snapshot(), before) << "failing allocation " << fail_at;
-        EXPECT_EQ(doc().undo_chain().size(), records);
+        EXPECT_EQ(doc().GetUndoChain().Size(), records);
         EXPECT_EQ(shell.messages, std::vector<std::string>{"Unable to delete traces."});
     }
     doc().before_undo_allocation = nullptr;
@@ -313,7 +313,7 @@ TEST_F(RemoveTest, FailedLabelDeletionKeepsEveryLabel)
             throw std::bad_alloc();
     };
     EXPECT_FALSE(doc().DeleteSelectedLabels());
-    EXPECT_EQ(doc().labels().size(), 3u);
+    EXPECT_EQ(doc().Labels().size(), 3u);
     EXPECT_EQ(shell.messages, std::vector<std::string>{"Unable to delete labels."});
 }
 
@@ -325,12 +325,12 @@ TEST_F(RemoveTest, PurgeSparesATraceThatAnUndoRecordHolds)
     CGraphTrace* parked = imported_trace("v(9)", {4, 3, 2, 1}, 0);
     std::vector<CGraphTrace*> one{parked};
     a->PasteTraces(one);
-    ASSERT_EQ(a->removed().size(), 1u);
-    ASSERT_EQ(a->removed().front(), parked);
+    ASSERT_EQ(a->Removed().size(), 1u);
+    ASSERT_EQ(a->Removed().front(), parked);
     EXPECT_FALSE(doc().PurgeIfRemoved(a, parked));
     doc().ClearUndoChains();
     EXPECT_TRUE(doc().PurgeIfRemoved(a, parked));
-    EXPECT_TRUE(a->removed().empty());
+    EXPECT_TRUE(a->Removed().empty());
 }
 
 TEST_F(RemoveTest, SelectAllSelectsTheCurrentPlotOrBeeps)
@@ -340,7 +340,7 @@ TEST_F(RemoveTest, SelectAllSelectsTheCurrentPlotOrBeeps)
     add("a", "v(1)");
     add("a", "v(2)");
     doc().OnEditSelectAll();
-    EXPECT_EQ(doc().current_plot()->CountSelectedTraces(), 2);
+    EXPECT_EQ(doc().CurrentPlot()->CountSelectedTraces(), 2);
     EXPECT_EQ(shell.beeps, 1);
 }
 

@@ -150,8 +150,8 @@ TEST_F(SaveAsScript, AFileThatCannotBeMadeIsReported)
 TEST_F(SaveAsScript, ProposedNameIsTheTitleUpToItsFirstDot)
 {
     EXPECT_EQ(document.ProposedScriptFileName(),
-              "Graph" + std::to_string(document.document_number()) + ".SCP");
-    document.set_path("/data/rc.v2.grf");
+              "Graph" + std::to_string(document.DocumentNumber()) + ".SCP");
+    document.SetPath("/data/rc.v2.grf");
     EXPECT_EQ(document.ProposedScriptFileName(), "rc.SCP");
 }
 

@@ -20,15 +20,15 @@ class ScriptTraces : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(s.run("let t = vector(5)\r\nlet v = t * 2\r\nplot v\r\nlet u = t * 3"), 0); }
     CTrovaDoc& doc() { return s.doc(); }
-    Names shown() { return ScriptDocuments::trace_names(doc().plots()); }
+    Names shown() { return ScriptDocuments::trace_names(doc().Plots()); }
     ScriptDocuments s;
 };
 
 TEST_F(ScriptTraces, AVectorMetWhileAPlotNameIsPendingWaitsInAPlotOfThatName)
 {
-    graph::CGraphPlot* first = doc().plots().front();
-    script::ActiveScriptContext own(doc().bridge()->context());
-    script::ScriptPlot* owner = first->script_plot();
+    graph::CGraphPlot* first = doc().Plots().front();
+    script::ActiveScriptContext own(doc().Bridge()->Context());
+    script::ScriptPlot* owner = first->GetScriptPlot();
     script::ScriptVector* scale = owner->default_scale;
     script::ScriptVector* u = script::vec_find_in_plot(owner, "u");
     ASSERT_NE(u, nullptr);
@@ -41,17 +41,17 @@ TEST_F(ScriptTraces, AVectorMetWhileAPlotNameIsPendingWaitsInAPlotOfThatName)
 
     ASSERT_NE(plot, first);
     EXPECT_EQ(plot->GetName(), "results");
-    EXPECT_EQ(doc().pending_plots().front(), plot);
+    EXPECT_EQ(doc().PendingPlots().front(), plot);
     EXPECT_TRUE(s.program.pending_plot_name.empty());
-    EXPECT_TRUE(plot->traces().empty()) << "the trace waits until a plot command shows it";
-    ASSERT_EQ(plot->removed().size(), 1u);
-    const graph::CGraphTrace* parked = plot->removed().front();
+    EXPECT_TRUE(plot->Traces().empty()) << "the trace waits until a plot command shows it";
+    ASSERT_EQ(plot->Removed().size(), 1u);
+    const graph::CGraphTrace* parked = plot->Removed().front();
     EXPECT_EQ(link, reinterpret_cast<script::GraphLink>(parked));
     EXPECT_EQ(u->graph_link, link);
     EXPECT_EQ(parked->GetDvec(1), u);
-    ASSERT_NE(plot->script_plot(), nullptr);
-    EXPECT_NE(plot->script_plot(), owner);
-    EXPECT_EQ(u->plot, plot->script_plot()) << "the vector moves into the plot's interpreter plot";
+    ASSERT_NE(plot->GetScriptPlot(), nullptr);
+    EXPECT_NE(plot->GetScriptPlot(), owner);
+    EXPECT_EQ(u->plot, plot->GetScriptPlot()) << "the vector moves into the plot's interpreter plot";
     // The trace's x is a copy: the first plot's scale stays where it was.
     EXPECT_NE(parked->GetDvec(0), scale);
     EXPECT_EQ(parked->GetValue(0, 4, false), 4.0);
@@ -62,9 +62,9 @@ TEST_F(ScriptTraces, AVectorMetWhileAPlotNameIsPendingWaitsInAPlotOfThatName)
 
 TEST_F(ScriptTraces, WithoutAPendingNameTheVectorJoinsThePlotAsANewTrace)
 {
-    graph::CGraphPlot* first = doc().plots().front();
-    script::ActiveScriptContext own(doc().bridge()->context());
-    script::ScriptPlot* owner = first->script_plot();
+    graph::CGraphPlot* first = doc().Plots().front();
+    script::ActiveScriptContext own(doc().Bridge()->Context());
+    script::ScriptPlot* owner = first->GetScriptPlot();
     script::ScriptVector* u = script::vec_find_in_plot(owner, "u");
     ASSERT_NE(u, nullptr);
     graph::CGraphPlot* plot = first;
@@ -72,8 +72,8 @@ TEST_F(ScriptTraces, WithoutAPendingNameTheVectorJoinsThePlotAsANewTrace)
     ASSERT_EQ(doc().AddTraceFromVector(plot, link, owner->default_scale->name, "u", owner, owner->default_scale, u),
               u);
     EXPECT_EQ(plot, first);
-    EXPECT_EQ(first->traces().size(), 2u);
-    EXPECT_TRUE(first->removed().empty());
+    EXPECT_EQ(first->Traces().size(), 2u);
+    EXPECT_TRUE(first->Removed().empty());
 }
 
 // A plot made for an interpreter plot holds a trace of each permanent
@@ -81,8 +81,8 @@ TEST_F(ScriptTraces, WithoutAPendingNameTheVectorJoinsThePlotAsANewTrace)
 // the plot with a trace of the two shown vectors' values.
 TEST_F(ScriptTraces, ANewlyShownPlotTakesATraceOfTwoShownVectors)
 {
-    script::ActiveScriptContext own(doc().bridge()->context());
-    script::ScriptPlot* owner = doc().plots().front()->script_plot();
+    script::ActiveScriptContext own(doc().Bridge()->Context());
+    script::ScriptPlot* owner = doc().Plots().front()->GetScriptPlot();
     graph::CGraphPlot* pending = doc().MakePlotForScriptPlot("pairs", owner, true);
     ASSERT_NE(pending, nullptr);
     script::ScriptVector* u = script::vec_find_in_plot(owner, "u");
@@ -95,14 +95,14 @@ TEST_F(ScriptTraces, ANewlyShownPlotTakesATraceOfTwoShownVectors)
     ASSERT_NE(shows_v, nullptr);
     u->graph_link = reinterpret_cast<script::GraphLink>(shows_u);
     v->graph_link = reinterpret_cast<script::GraphLink>(shows_v);
-    const std::size_t before = pending->traces().size();
+    const std::size_t before = pending->Traces().size();
 
     graph::CGraphTrace* trace = shows_u;
     doc().PlotVectorAgainst(pending, trace, "v", "u", owner, v, u);
 
     ASSERT_NE(trace, nullptr);
-    EXPECT_EQ(doc().plots().back(), pending) << "the plot is shown now";
-    EXPECT_EQ(pending->traces().size(), before + 1);
+    EXPECT_EQ(doc().Plots().back(), pending) << "the plot is shown now";
+    EXPECT_EQ(pending->Traces().size(), before + 1);
     EXPECT_EQ(pending->GetCurrentTrace(), trace);
     EXPECT_GT(trace->GetWaveNumber(), 0);
     for (int i : {0, 4})
@@ -133,7 +133,7 @@ protected:
             return read;
         };
     }
-    static std::string& output(ScriptDocuments& d) { return d.doc().bridge()->pending_output(); }
+    static std::string& output(ScriptDocuments& d) { return d.doc().Bridge()->PendingOutput(); }
 
     std::vector<double> source = {0, 0.5, 0.75, 0.875};
 };

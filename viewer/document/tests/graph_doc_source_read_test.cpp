@@ -38,11 +38,11 @@ protected:
         };
     }
     CTrovaDoc& doc() { return s.doc(); }
-    std::string output() { return doc().bridge()->pending_output(); }
+    std::string output() { return doc().Bridge()->PendingOutput(); }
     Names all_traces()
     {
-        Names names = ScriptDocuments::trace_names(doc().plots());
-        for (const std::string& n : ScriptDocuments::trace_names(doc().pending_plots()))
+        Names names = ScriptDocuments::trace_names(doc().Plots());
+        for (const std::string& n : ScriptDocuments::trace_names(doc().PendingPlots()))
             names.push_back(n);
         return names;
     }
@@ -57,14 +57,14 @@ TEST_F(SourceRead, ANameTheInterpreterLacksBecomesATraceOfTheSource)
     EXPECT_NE(output().find("v(out)[2] = 750.000m"), std::string::npos) << output();
     EXPECT_EQ(s.shell.source_reads, (Names{"|v(out)"}));
     ASSERT_EQ(all_traces(), (Names{"Plot1:time,v(out)/1"}));
-    const graph::CGraphTrace* trace = doc().pending_plots().front()->GetCurrentTrace();
-    script::ActiveScriptContext own(doc().bridge()->context());
+    const graph::CGraphTrace* trace = doc().PendingPlots().front()->GetCurrentTrace();
+    script::ActiveScriptContext own(doc().Bridge()->Context());
     script::ScriptVector* v = trace->GetDvec(1);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->name, "v(out)");
     EXPECT_TRUE(v->flags & script::VEC_PERMANENT);
     EXPECT_EQ(reinterpret_cast<const graph::CGraphTrace*>(v->graph_link), trace);
-    EXPECT_EQ(v->plot, doc().pending_plots().front()->script_plot());
+    EXPECT_EQ(v->plot, doc().PendingPlots().front()->GetScriptPlot());
 }
 
 TEST_F(SourceRead, TheRetryFlagReadsAShownVectorAgainIntoANewVector)
@@ -83,7 +83,7 @@ TEST_F(SourceRead, TheRetryFlagReadsAShownVectorAgainIntoANewVector)
         EXPECT_NE(output().find(c.printed), std::string::npos) << c.retry << ": " << output();
         EXPECT_EQ(s.shell.source_reads.size(), c.reads) << c.retry;
     }
-    const graph::CGraphTrace* first = doc().pending_plots().front()->FindTrace("time", "v(out)", false);
+    const graph::CGraphTrace* first = doc().PendingPlots().front()->FindTrace("time", "v(out)", false);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetValue(1, 2, false), 0.75) << "the shown vector keeps its values";
     EXPECT_EQ(all_traces().size(), 2u);
@@ -95,7 +95,7 @@ TEST_F(SourceRead, UnderTheVectorUpdateFlagNoTraceIsMadeAndTheSourceTextRecordsT
     ASSERT_EQ(s.run("print v(out)[2]"), 0);
     EXPECT_NE(output().find("v(out)[2] = 750.000m"), std::string::npos) << output();
     EXPECT_TRUE(all_traces().empty());
-    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ActiveScriptContext own(doc().Bridge()->Context());
     const script::ScriptVector* v = script::vec_get("v(out)");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->graph_link, 0u);
@@ -122,7 +122,7 @@ TEST_F(SourceRead, ALiveValueOfTheDspFilterRefreshesInPlace)
     ASSERT_EQ(s.run("print gain"), 0);
     EXPECT_NE(output().find("gain = 7.00000"), std::string::npos) << output();
     EXPECT_EQ(all_traces(), (Names{"Plot1:default,gain/1"}));
-    const graph::CGraphTrace* trace = doc().pending_plots().front()->GetCurrentTrace();
+    const graph::CGraphTrace* trace = doc().PendingPlots().front()->GetCurrentTrace();
     EXPECT_EQ(trace->GetValue(1, 0, false), 7.0);
     EXPECT_TRUE(trace->GetDvec(1)->flags & script::VEC_DSP_VALUE);
 }
@@ -134,12 +134,12 @@ TEST_F(SourceRead, APendingPlotNameGivesTheReadTraceAPlotOfItsOwn)
     ASSERT_EQ(s.run("print w[1]"), 0) << output();
     ASSERT_EQ(all_traces(), (Names{"results:time,w/2", "Plot1:time,v(out)/1"}));
     EXPECT_TRUE(s.program.pending_plot_name.empty());
-    graph::CGraphPlot* made = doc().pending_plots().front();
-    script::ActiveScriptContext own(doc().bridge()->context());
+    graph::CGraphPlot* made = doc().PendingPlots().front();
+    script::ActiveScriptContext own(doc().Bridge()->Context());
     const script::ScriptVector* w = made->GetCurrentTrace()->GetDvec(1);
-    ASSERT_NE(made->script_plot(), nullptr);
-    EXPECT_NE(made->script_plot(), doc().pending_plots().back()->script_plot()) << "an interpreter plot of its own";
-    EXPECT_EQ(w->plot, made->script_plot());
+    ASSERT_NE(made->GetScriptPlot(), nullptr);
+    EXPECT_NE(made->GetScriptPlot(), doc().PendingPlots().back()->GetScriptPlot()) << "an interpreter plot of its own";
+    EXPECT_EQ(w->plot, made->GetScriptPlot());
     const std::string last = "\nnewplot results";
     ASSERT_GT(w->source_text.size(), last.size());
     EXPECT_EQ(w->source_text.substr(w->source_text.size() - last.size()), last) << w->source_text;

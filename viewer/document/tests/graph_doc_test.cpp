@@ -42,11 +42,11 @@ TEST_F(ProgramTest, BackgroundColourComesFromTheDocumentThenThePreference)
 {
     auto doc = new_document();
     std::uint32_t colour = 0x123456;
-    program->preferences().edit().paint_bkgnd = 0;
+    program->Preferences().Edit().paint_bkgnd = 0;
     EXPECT_FALSE(doc->GetBackgroundColor(colour));
     EXPECT_EQ(colour, 0x123456u);
-    program->preferences().edit().paint_bkgnd = 1;
-    program->preferences().edit().bkgnd_color = 0xABCDEF;
+    program->Preferences().Edit().paint_bkgnd = 1;
+    program->Preferences().Edit().bkgnd_color = 0xABCDEF;
     EXPECT_TRUE(doc->GetBackgroundColor(colour));
     EXPECT_EQ(colour, 0xABCDEFu);
     doc->own_background_ = 1;
@@ -59,13 +59,13 @@ TEST_F(ProgramTest, NumberingStartsAgainWhenTheLastDocumentCloses)
 {
     auto first = new_document();
     auto second = new_document();
-    EXPECT_EQ(first->document_number(), 1);
-    EXPECT_EQ(second->document_number(), 2);
-    EXPECT_EQ(second->title(), "Graph2");
+    EXPECT_EQ(first->DocumentNumber(), 1);
+    EXPECT_EQ(second->DocumentNumber(), 2);
+    EXPECT_EQ(second->Title(), "Graph2");
     second.reset();
-    EXPECT_EQ(new_document()->document_number(), 3);
+    EXPECT_EQ(new_document()->DocumentNumber(), 3);
     first.reset();
-    EXPECT_EQ(new_document()->document_number(), 1);
+    EXPECT_EQ(new_document()->DocumentNumber(), 1);
 }
 
 TEST_F(ProgramTest, UniquePlotNames)
@@ -97,7 +97,7 @@ TEST_F(ProgramTest, AutomaticPlotNamesGoPast127)
     auto doc = new_document();
     for (int i = 1; i <= 130; ++i)
         add_plot(*doc);
-    EXPECT_EQ(doc->plots().back()->GetName(), "Plot130");
+    EXPECT_EQ(doc->Plots().back()->GetName(), "Plot130");
     EXPECT_EQ(doc->GetUniquePlotName(false), "Plot131");
 }
 
@@ -194,7 +194,7 @@ TEST_F(AnchoringTest, PlotLookupsAndHitTests)
     EXPECT_EQ(doc->FindPlotAtPoint({200, 175}), nullptr);
     EXPECT_EQ(doc->GetPlotByName("LOWER", false), lower);
     EXPECT_TRUE(doc->FindPlotByName("upper"));
-    EXPECT_EQ(doc->current_plot(), upper);
+    EXPECT_EQ(doc->CurrentPlot(), upper);
     EXPECT_FALSE(doc->FindPlotByName("missing"));
 }
 
@@ -203,7 +203,7 @@ TEST_F(ProgramTest, AttachingBindsTracesAliasesAndRunNumber)
     auto doc = new_document();
     graph::CGraphPlot* plot = nullptr;
     {
-        script::ActiveScriptContext own(doc->bridge()->context());
+        script::ActiveScriptContext own(doc->Bridge()->Context());
         plot = add_plot(*doc, "Bode");
         auto* first = make_trace("time", {0, 1, 2, 3}, "out#3", {0, 2, 4, 6}, 1);
         auto* second = make_trace("time", {0, 1, 2, 3}, "out#12", {1, 1, 1, 1}, 2);
@@ -212,12 +212,12 @@ TEST_F(ProgramTest, AttachingBindsTracesAliasesAndRunNumber)
         plot->SetCurrentTrace(first);
     }
     ASSERT_TRUE(doc->AttachScriptEngine());
-    ASSERT_NE(plot->script_plot(), nullptr);
-    EXPECT_EQ(plot->script_plot()->name, "bode");
+    ASSERT_NE(plot->GetScriptPlot(), nullptr);
+    EXPECT_EQ(plot->GetScriptPlot()->name, "bode");
     EXPECT_EQ(doc->update_run_number_, 12);
-    EXPECT_EQ(doc->current_plot(), plot);
+    EXPECT_EQ(doc->CurrentPlot(), plot);
 
-    const auto printed = doc->run_script("print w1[3]\r\nprint bode.out#12[3]");
+    const auto printed = doc->RunScript("print w1[3]\r\nprint bode.out#12[3]");
     ASSERT_TRUE(printed.has_value());
     EXPECT_NE(printed->find("w1[3] = 6"), std::string::npos) << *printed;
     EXPECT_NE(printed->find("= 1"), std::string::npos) << *printed;
@@ -227,11 +227,11 @@ TEST_F(ProgramTest, DocumentsKeepTheirOwnInterpreterWorlds)
 {
     auto first = new_document();
     auto second = new_document();
-    first->run_script("let only_here = 42");
-    const auto missing = second->run_script("print only_here");
+    first->RunScript("let only_here = 42");
+    const auto missing = second->RunScript("print only_here");
     ASSERT_TRUE(missing.has_value());
     EXPECT_EQ(missing->find("42"), std::string::npos) << *missing;
-    const auto found = first->run_script("print only_here");
+    const auto found = first->RunScript("print only_here");
     ASSERT_TRUE(found.has_value());
     EXPECT_NE(found->find("42"), std::string::npos) << *found;
 }

@@ -14,9 +14,9 @@ using graphdoc::CTrovaUndoRecord;
 // The newest record of a chain; a test that finds none fails.
 const CTrovaUndoRecord& top_of(const graphdoc::UndoChain& chain)
 {
-    if (chain.empty())
+    if (chain.IsEmpty())
         throw std::runtime_error("empty undo chain");
-    return *chain.records().front();
+    return *chain.Records().front();
 }
 
 class UndoTest : public DocumentTest {
@@ -26,7 +26,7 @@ public:
     int groups_now()
     {
         int n = 0;
-        for (const graphdoc::UndoRecordPtr& r : doc().undo_chain().records())
+        for (const graphdoc::UndoRecordPtr& r : doc().GetUndoChain().Records())
             n += r->sequence == 0;
         return n;
     }
@@ -36,7 +36,7 @@ public:
 protected:
     void set_min_mem(bool on)
     {
-        script::ActiveScriptContext own(doc().bridge()->context());
+        script::ActiveScriptContext own(doc().Bridge()->Context());
         script::settings().useminmem = on;
     }
 };
@@ -109,7 +109,7 @@ private:
         ++position_;
     }
 
-    std::vector<CGraphPlot*> plots() { return {doc_.plots().begin(), doc_.plots().end()}; }
+    std::vector<CGraphPlot*> plots() { return {doc_.Plots().begin(), doc_.Plots().end()}; }
     CGraphPlot* any_plot()
     {
         const auto all = plots();
@@ -122,10 +122,10 @@ private:
     }
     graph::CBaseLabel* any_label()
     {
-        if (doc_.labels().empty())
+        if (doc_.Labels().empty())
             return nullptr;
-        auto it = doc_.labels().begin();
-        std::advance(it, pick(static_cast<int>(doc_.labels().size())));
+        auto it = doc_.Labels().begin();
+        std::advance(it, pick(static_cast<int>(doc_.Labels().size())));
         return *it;
     }
     std::vector<double> values()
@@ -147,7 +147,7 @@ private:
         }
         case 2:
             if (CGraphTrace* trace = any_trace())
-                doc_.DeleteTrace(static_cast<CGraphPlot*>(trace->plot()), trace);
+                doc_.DeleteTrace(static_cast<CGraphPlot*>(trace->Plot()), trace);
             break;
         case 3:
             if (CGraphPlot* plot = any_plot(); plot && pick(3) == 0)
@@ -168,10 +168,10 @@ private:
         case 6:
             if (CGraphTrace* trace = any_trace()) {
                 trace->TakeUndoCopy(0);
-                graph::TraceStyle style = trace->style();
+                graph::TraceStyle style = trace->Style();
                 style.colour = static_cast<std::uint32_t>(pick(0x1000000));
                 style.width = pick(3);
-                trace->set_style(style);
+                trace->SetStyle(style);
                 doc_.TakeTraceUndo(trace);
             }
             break;
@@ -259,13 +259,13 @@ TEST_F(UndoTest, RedoReplaysAGroupInRecordedOrderAndRenumbersIt)
     doc().OnEditUndo();
     EXPECT_EQ(doc().margin_left_, 0);
     std::vector<int> sequences;
-    for (const auto& r : doc().redo_chain().records())
+    for (const auto& r : doc().RedoChain().Records())
         sequences.push_back(r->sequence);
     // Undone newest first: the record undone first ends at the bottom.
     EXPECT_EQ(sequences, (std::vector<int>{2, 1, 0}));
     doc().OnEditRedo();
     EXPECT_EQ(doc().margin_left_, 30);
-    EXPECT_EQ(top_of(doc().undo_chain()).sequence, 2);
+    EXPECT_EQ(top_of(doc().GetUndoChain()).sequence, 2);
     EXPECT_TRUE(doc().IsModified());
 }
 
@@ -294,8 +294,8 @@ TEST_F(UndoTest, TraceCopiesKeepTheRedoChainWithinAGroup)
     ASSERT_TRUE(doc().RecordMargins());
     t->TakeUndoCopy(0);
     doc().TakeTraceUndo(t); // sequence 1: nothing more is dropped
-    EXPECT_EQ(top_of(doc().undo_chain()).kind, graphdoc::kUndoTraceCopy);
-    EXPECT_EQ(top_of(doc().undo_chain()).sequence, 1);
+    EXPECT_EQ(top_of(doc().GetUndoChain()).kind, graphdoc::kUndoTraceCopy);
+    EXPECT_EQ(top_of(doc().GetUndoChain()).sequence, 1);
 }
 
 // --- Memory saving and the undo-enabled flag --------------------------------------------
@@ -303,7 +303,7 @@ TEST_F(UndoTest, TraceCopiesKeepTheRedoChainWithinAGroup)
 // Whether the chain records the addition of the trace.
 bool records_addition(const graphdoc::UndoChain& chain, const platform::Object* trace)
 {
-    for (const graphdoc::UndoRecordPtr& r : chain.records())
+    for (const graphdoc::UndoRecordPtr& r : chain.Records())
         if (r->live == trace && (r->kind == graphdoc::kUndoTraceAdded || r->kind == graphdoc::kUndoRemovedTraceAdded))
             return true;
     return false;
@@ -323,13 +323,13 @@ TEST_F(UndoTest, NoAdditionRecordWhileUndoIsOffOrMemoryIsSaved)
         doc().OnEditUndo();
         set_min_mem(c.min_mem);
         doc().undo_enabled_ = c.undo_enabled;
-        const std::size_t records = doc().undo_chain().size();
+        const std::size_t records = doc().GetUndoChain().Size();
         CGraphTrace* t = add("A", std::string("w_") + c.name);
         ASSERT_NE(t, nullptr) << c.name;
-        EXPECT_FALSE(records_addition(doc().undo_chain(), t)) << c.name;
+        EXPECT_FALSE(records_addition(doc().GetUndoChain(), t)) << c.name;
         EXPECT_EQ(doc().OnUpdateEditRedo(), c.keeps_redo) << c.name;
         if (c.min_mem) {
-            EXPECT_EQ(doc().undo_chain().size(), records) << c.name;
+            EXPECT_EQ(doc().GetUndoChain().Size(), records) << c.name;
         }
         set_min_mem(false);
         doc().undo_enabled_ = 1;
@@ -339,15 +339,15 @@ TEST_F(UndoTest, NoAdditionRecordWhileUndoIsOffOrMemoryIsSaved)
 TEST_F(UndoTest, MemorySavingDiscardsTraceCopiesAndVectorRecords)
 {
     CGraphTrace* t = add("A", "v(1)");
-    const std::size_t records = doc().undo_chain().size();
+    const std::size_t records = doc().GetUndoChain().Size();
     set_min_mem(true);
     t->TakeUndoCopy(0);
     EXPECT_TRUE(doc().TakeTraceUndo(t)); // it had a copy: discarded
-    EXPECT_EQ(t->undo_copy(), nullptr);
+    EXPECT_EQ(t->UndoCopy(), nullptr);
     script::ScriptVector a, b;
     EXPECT_FALSE(doc().RecordVectorScale(&a, &b));
     EXPECT_FALSE(doc().RecordChangedVector(&b));
-    EXPECT_EQ(doc().undo_chain().size(), records);
+    EXPECT_EQ(doc().GetUndoChain().Size(), records);
     set_min_mem(false);
     EXPECT_FALSE(doc().TakeTraceUndo(t)); // no copy left
 }
@@ -401,7 +401,7 @@ TEST_F(UndoTest, ExchangeKindsSwapOnUndoAndBackOnRedo)
          [&] { return label->text + " " + std::to_string(label->position.x); }},
         {"trace limits",
          [&] { plot->SetLimits(1, -50, 50, true, true); },
-         [&] { return std::to_string(t->axis_minimum(1)) + " " + std::to_string(t->axis_maximum(1)); }},
+         [&] { return std::to_string(t->AxisMinimum(1)) + " " + std::to_string(t->AxisMaximum(1)); }},
         {"deep trace copy",
          [&] {
              t->TakeUndoCopy(1);
@@ -409,7 +409,7 @@ TEST_F(UndoTest, ExchangeKindsSwapOnUndoAndBackOnRedo)
              ASSERT_TRUE(doc().TakeTraceUndo(t));
              EXPECT_EQ(top_kind(), graphdoc::kUndoTraceDeepCopy);
          },
-         [&] { return std::to_string(t->axis_minimum(1)) + " " + t->GetVectorName(1); }},
+         [&] { return std::to_string(t->AxisMinimum(1)) + " " + t->GetVectorName(1); }},
     };
     for (const Case& c : cases) {
         doc().ClearUndoCount();
@@ -427,17 +427,17 @@ TEST_F(UndoTest, ExchangeKindsSwapOnUndoAndBackOnRedo)
 TEST_F(UndoTest, MasterLinkRecordTogglesTheLinkEachWay)
 {
     CGraphTrace* t = add("A", "v(1)");
-    const auto linked = [&] { return doc().master_trace() == t && doc().master_plot() == t->plot(); };
+    const auto linked = [&] { return doc().MasterTrace() == t && doc().MasterPlot() == t->Plot(); };
     doc().ClearUndoCount();
     ASSERT_TRUE(doc().RecordMasterLink(t));
     // No link now: undoing the record links the trace it holds, redo unlinks.
     doc().OnEditUndo();
     EXPECT_TRUE(linked());
-    EXPECT_EQ(top_of(doc().redo_chain()).live, nullptr);
+    EXPECT_EQ(top_of(doc().RedoChain()).live, nullptr);
     doc().OnEditRedo();
-    EXPECT_EQ(doc().master_trace(), nullptr);
-    EXPECT_EQ(doc().master_plot(), nullptr);
-    EXPECT_EQ(top_of(doc().undo_chain()).live, t);
+    EXPECT_EQ(doc().MasterTrace(), nullptr);
+    EXPECT_EQ(doc().MasterPlot(), nullptr);
+    EXPECT_EQ(top_of(doc().GetUndoChain()).live, t);
     EXPECT_EQ(shell.link_control_updates, 2);
 }
 
@@ -488,7 +488,7 @@ TEST_F(UndoTest, VectorScaleExchangesDataUnlessATraceShowsIt)
         ASSERT_TRUE(doc().RecordVectorScale(former, b.v));
         doc().OnEditUndo();
         EXPECT_EQ(b.first(), c.after_undo) << c.name;
-        EXPECT_EQ(top_of(doc().redo_chain()).kind, c.kind_after) << c.name;
+        EXPECT_EQ(top_of(doc().RedoChain()).kind, c.kind_after) << c.name;
         doc().OnEditRedo();
         EXPECT_EQ(b.first(), 9.0) << c.name;
         EXPECT_EQ(b.v->length, 2) << c.name;
@@ -514,7 +514,7 @@ TEST_F(UndoTest, ChangedVectorLeavesItsPlotOnUndoAndComesBackOnRedo)
     ASSERT_TRUE(doc().RecordChangedVector(changed.v));
     doc().OnEditUndo();
     EXPECT_EQ(changed.plot.vectors, changed.v);
-    EXPECT_EQ(top_of(doc().redo_chain()).kind, graphdoc::kUndoInert);
+    EXPECT_EQ(top_of(doc().RedoChain()).kind, graphdoc::kUndoInert);
     changed.v->graph_link = 0;
 }
 
@@ -523,17 +523,17 @@ TEST_F(UndoTest, RecordersThatCannotAllocateRecordNothing)
     add("A", "v(1)");
     graph::CBaseLabel* label = add_label("x", 1, 1);
     doc().before_undo_allocation = [] { throw std::bad_alloc(); };
-    const std::size_t records = doc().undo_chain().size();
+    const std::size_t records = doc().GetUndoChain().Size();
     EXPECT_FALSE(doc().RecordMargins());
     EXPECT_FALSE(doc().RecordLabelChange(label));
-    EXPECT_FALSE(doc().RecordPlotRename(doc().current_plot(), "old"));
+    EXPECT_FALSE(doc().RecordPlotRename(doc().CurrentPlot(), "old"));
     EXPECT_FALSE(doc().DeleteLabel(label));
-    EXPECT_EQ(doc().labels().size(), 1u);
-    EXPECT_EQ(doc().undo_chain().size(), records);
+    EXPECT_EQ(doc().Labels().size(), 1u);
+    EXPECT_EQ(doc().GetUndoChain().Size(), records);
     // A failed addition leaves no trace, no record and no wave number behind.
     const std::string before = snapshot();
     CGraphTrace* t = imported_trace("v(2)");
-    EXPECT_FALSE(doc().AddTrace(doc().current_plot(), t, false));
+    EXPECT_FALSE(doc().AddTrace(doc().CurrentPlot(), t, false));
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(shell.messages.back(), "Not enough memory to add trace.");
     CGraphTrace::DeleteVectors(t);

@@ -45,16 +45,16 @@ void simulate_rc(const std::string& resistor)
 class Documents : public RecordingViewerShell {
   public:
     ~Documents() override { docs.clear(); }
-    void new_document() override
+    void NewDocument() override
     {
-        RecordingViewerShell::new_document();
+        RecordingViewerShell::NewDocument();
         add();
     }
     CTrovaDoc& add()
     {
         docs.push_back(std::make_unique<CTrovaDoc>(program));
         docs.back()->OnNewDocument();
-        program.set_active_document(docs.back().get());
+        program.SetActiveDocument(docs.back().get());
         return *docs.back();
     }
     CTrovaDoc& doc(std::size_t i = 0) { return *docs.at(i); }
@@ -82,8 +82,8 @@ std::ostream& operator<<(std::ostream& out, const Shown& s)
 std::vector<Shown> output_traces(const CTrovaDoc& document)
 {
     std::vector<Shown> shown;
-    for (const graph::CGraphPlot* plot : document.plots())
-        for (const graph::CGraphTrace* t : plot->traces())
+    for (const graph::CGraphPlot* plot : document.Plots())
+        for (const graph::CGraphTrace* t : plot->Traces())
             if (t->GetVectorName(0) == "time" && t->GetVectorName(1).rfind("v(out)", 0) == 0)
                 shown.push_back(
                     {plot->GetName(), t->GetVectorName(1), t->GetLength(1), t->GetValue(1, kSample, false)});
@@ -98,10 +98,10 @@ class RerunDocument : public ::testing::Test {
     {
         simulate_rc("1k");
         documents.add();
-        ASSERT_EQ(doc().bridge()->Execute("load " + raw_path() + "\r\nplot v(out)"), 0);
+        ASSERT_EQ(doc().Bridge()->Execute("load " + raw_path() + "\r\nplot v(out)"), 0);
         {
-            script::ActiveScriptContext own(doc().bridge()->context());
-            doc().plots().front()->Rename("rc");
+            script::ActiveScriptContext own(doc().Bridge()->Context());
+            doc().Plots().front()->Rename("rc");
         }
         ASSERT_EQ(output_traces(doc()).size(), 1u);
         first = output_traces(doc()).front();
@@ -112,7 +112,7 @@ class RerunDocument : public ::testing::Test {
     // What an update in the mode runs, as the rewriter makes it.
     std::vector<std::string> update_lines(int mode, int run_number)
     {
-        documents.program.preferences().edit().update_mode = mode;
+        documents.program.Preferences().Edit().update_mode = mode;
         documents.program.updating = true;
         const int kept = doc().update_run_number_;
         doc().update_run_number_ = run_number;
@@ -124,7 +124,7 @@ class RerunDocument : public ::testing::Test {
     }
     void update(int mode)
     {
-        documents.program.preferences().edit().update_mode = mode;
+        documents.program.Preferences().Edit().update_mode = mode;
         doc().OnUpdateUsingSelectedMode();
         EXPECT_TRUE(documents.messages.empty());
     }
@@ -173,10 +173,10 @@ TEST_F(RerunDocument, AddingUpdatedTracesKeepsTheFirstRun)
 
 TEST_F(RerunDocument, TheScriptCommandUpdatesTheDocumentItRunsIn)
 {
-    documents.program.preferences().edit().update_mode = 1;
-    doc().bridge()->Execute("update");
+    documents.program.Preferences().Edit().update_mode = 1;
+    doc().Bridge()->Execute("update");
     EXPECT_EQ(output_traces(doc()).size(), 2u) << ::testing::PrintToString(output_traces(doc()))
-                                               << doc().bridge()->pending_output();
+                                               << doc().Bridge()->PendingOutput();
     EXPECT_EQ(doc().update_run_number_, 1);
 }
 
@@ -197,10 +197,10 @@ TEST(SavedScript, RebuildsTheDocument)
     simulate_rc("1k");
     Documents documents;
     CTrovaDoc& original = documents.add();
-    ASSERT_EQ(original.bridge()->Execute("load " + raw_path() + "\r\nplot v(out)"), 0);
+    ASSERT_EQ(original.Bridge()->Execute("load " + raw_path() + "\r\nplot v(out)"), 0);
     {
-        script::ActiveScriptContext own(original.bridge()->context());
-        original.plots().front()->Rename("rc");
+        script::ActiveScriptContext own(original.Bridge()->Context());
+        original.Plots().front()->Rename("rc");
     }
     const std::string path = ::testing::TempDir() + "update_rc.scp";
     ASSERT_TRUE(original.OnSaveAsScript(path));
@@ -208,12 +208,12 @@ TEST(SavedScript, RebuildsTheDocument)
     std::stringstream text;
     text << in.rdbuf();
     CTrovaDoc& copy = documents.add();
-    EXPECT_EQ(copy.bridge()->Execute(text.str()), 0) << copy.bridge()->pending_output();
+    EXPECT_EQ(copy.Bridge()->Execute(text.str()), 0) << copy.Bridge()->PendingOutput();
     EXPECT_EQ(output_traces(copy), output_traces(original));
     auto all = [](const CTrovaDoc& d) {
         std::string out;
-        for (const graph::CGraphPlot* plot : d.plots())
-            for (const graph::CGraphTrace* t : plot->traces())
+        for (const graph::CGraphPlot* plot : d.Plots())
+            for (const graph::CGraphTrace* t : plot->Traces())
                 out += plot->GetName() + ":" + t->GetVectorName(0) + "," + t->GetVectorName(1) + " ";
         return out;
     };

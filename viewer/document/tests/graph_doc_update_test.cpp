@@ -301,11 +301,11 @@ TEST(ModifierName, PutsTheModifierAfterTheFirstLetter)
 // A shell whose New command makes a document of the program.
 class NewDocumentShell : public RecordingViewerShell {
   public:
-    void new_document() override
+    void NewDocument() override
     {
-        RecordingViewerShell::new_document();
+        RecordingViewerShell::NewDocument();
         made.push_back(std::make_unique<CTrovaDoc>(*program));
-        program->set_active_document(made.back().get());
+        program->SetActiveDocument(made.back().get());
     }
     ViewerProgram* program = nullptr;
     std::vector<std::unique_ptr<CTrovaDoc>> made;
@@ -324,8 +324,8 @@ class DocumentUpdate : public ::testing::Test, protected UpdateWorld {
   protected:
     void set_mode(int mode, int on_change = 0)
     {
-        program.preferences().edit().update_mode = mode;
-        program.preferences().edit().update_on_change = on_change;
+        program.Preferences().Edit().update_mode = mode;
+        program.Preferences().Edit().update_on_change = on_change;
     }
     graph::CGraphPlot* plot_with(const std::string& source)
     {
@@ -363,7 +363,7 @@ TEST_F(DocumentUpdate, RefusedUpdatesLeaveTheDocumentAsItWas)
         EXPECT_EQ(shell.messages, std::vector<std::string>{UpdateScriptRewriter::kRefusal});
         EXPECT_EQ(document.update_run_number_, 3);
         EXPECT_EQ(plot->GetTraceCount(false), 1);
-        EXPECT_EQ(plot->removed().size(), 0u);
+        EXPECT_EQ(plot->Removed().size(), 0u);
         EXPECT_FALSE(document.IsModified());
         EXPECT_FALSE(program.updating);
         EXPECT_FALSE(shell.wait_cursor_on);
@@ -391,12 +391,12 @@ TEST_F(DocumentUpdate, ModesChangeRunNumberTracesAndDocuments)
         UpdateWorld world;
         graphdoc_test::ExportDocument& doc = world.document;
         graph::CGraphPlot* plot = doc.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
-        world.program.preferences().edit().update_mode = c.mode;
+        world.program.Preferences().Edit().update_mode = c.mode;
         doc.update_run_number_ = 2;
         doc.OnUpdateUsingSelectedMode();
         EXPECT_EQ(doc.update_run_number_, c.run_after);
         EXPECT_EQ(plot->GetTraceCount(false), c.traces_left);
-        EXPECT_EQ(doc.plots().size(), static_cast<std::size_t>(c.traces_left)) << "an emptied plot retires";
+        EXPECT_EQ(doc.Plots().size(), static_cast<std::size_t>(c.traces_left)) << "an emptied plot retires";
         EXPECT_EQ(world.shell.new_documents, c.new_documents);
         EXPECT_EQ(doc.IsModified(), c.modified);
     }
@@ -410,12 +410,12 @@ TEST_F(DocumentUpdate, UndoGoesBackBeforeTheUpdate)
         UpdateWorld world;
         graphdoc_test::ExportDocument& doc = world.document;
         graph::CGraphPlot* plot = doc.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
-        world.program.preferences().edit().update_mode = mode;
+        world.program.Preferences().Edit().update_mode = mode;
         doc.update_run_number_ = 2;
         doc.OnUpdateUsingSelectedMode();
         // The update's group: newest first, down to the record numbered 0.
         std::vector<int> kinds;
-        for (const auto& record : doc.undo_chain().records()) {
+        for (const auto& record : doc.GetUndoChain().Records()) {
             kinds.push_back(record->kind);
             if (record->sequence == 0) {
                 EXPECT_EQ(record->value, 2);
@@ -428,7 +428,7 @@ TEST_F(DocumentUpdate, UndoGoesBackBeforeTheUpdate)
         doc.OnEditUndo();
         EXPECT_EQ(doc.update_run_number_, 2);
         EXPECT_EQ(plot->GetTraceCount(false), 1);
-        EXPECT_EQ(doc.plots().size(), 1u);
+        EXPECT_EQ(doc.Plots().size(), 1u);
     }
 }
 
@@ -436,11 +436,11 @@ TEST_F(DocumentUpdate, NoUndoRecordWhileUndoIsOff)
 {
     plot_with("tran1.v(2) = tran1.v(2)");
     document.undo_enabled_ = 0;
-    const std::size_t records = document.undo_chain().size();
+    const std::size_t records = document.GetUndoChain().Size();
     set_mode(1);
     document.OnUpdateUsingSelectedMode();
     EXPECT_EQ(document.update_run_number_, 1);
-    EXPECT_EQ(document.undo_chain().size(), records);
+    EXPECT_EQ(document.GetUndoChain().Size(), records);
 }
 
 TEST_F(DocumentUpdate, NothingHappensWithoutPlots)
@@ -474,13 +474,13 @@ TEST_F(DocumentUpdate, ModeCommands)
         NewDocumentShell& local_shell = world.shell;
         graphdoc_test::ExportDocument& doc = world.document;
         doc.add_plot("amp", {{"v(2)", "tran1.v(2) = tran1.v(2)"}});
-        PreferenceValues& v = local.preferences().edit();
+        PreferenceValues& v = local.Preferences().Edit();
         v.update_mode = c.mode;
         v.update_use_orig = c.use_original;
         v.update_on_change = c.on_change;
         doc.OnUpdateModeCommand(c.id);
-        EXPECT_EQ(local.preferences().values().update_mode, c.mode_after);
-        EXPECT_EQ(local.preferences().values().update_use_orig, c.use_original_after);
+        EXPECT_EQ(local.Preferences().Values().update_mode, c.mode_after);
+        EXPECT_EQ(local.Preferences().Values().update_use_orig, c.use_original_after);
         EXPECT_EQ(doc.update_run_number_, c.updated ? 1 : 0) << "mode 1 updates raise the run number";
         EXPECT_TRUE(doc.IsUpdateModeChecked(c.id));
         EXPECT_EQ(local_shell.mode_refills, 1);
@@ -489,9 +489,9 @@ TEST_F(DocumentUpdate, ModeCommands)
 
 TEST_F(DocumentUpdate, UpdateOnModeChangeToggles)
 {
-    program.preferences().edit().update_on_change = 1;
+    program.Preferences().Edit().update_on_change = 1;
     document.OnUpdateModeCommand(32894);
-    EXPECT_EQ(program.preferences().values().update_on_change, 0);
+    EXPECT_EQ(program.Preferences().Values().update_on_change, 0);
     EXPECT_FALSE(document.IsUpdateModeChecked(32894));
     document.OnUpdateModeCommand(32894);
     EXPECT_TRUE(document.IsUpdateModeChecked(32894));

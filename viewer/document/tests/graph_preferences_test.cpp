@@ -64,7 +64,7 @@ std::vector<std::uint8_t> le32(std::initializer_list<std::uint32_t> values)
 TEST_F(GraphPreferencesTest, ProgramStartValuesAndDefaultTables)
 {
     GraphPreferences prefs = fresh();
-    const PreferenceValues& v = prefs.values();
+    const PreferenceValues& v = prefs.Values();
     EXPECT_EQ(v.num_styles, 0);
     EXPECT_EQ(v.legend_font.face(), "Arial");
     EXPECT_EQ(v.legend_font.height, -12);
@@ -80,14 +80,14 @@ TEST_F(GraphPreferencesTest, ProgramStartValuesAndDefaultTables)
     EXPECT_EQ(v.rescale_mode, 2);
 
     prefs.SetDefaults(false);
-    EXPECT_EQ(prefs.values().num_styles, 4);
-    EXPECT_EQ(prefs.values().color_array, (std::vector<std::uint32_t>{0x000000, 0xFF0000, 0x008000, 0x0000FF}));
-    EXPECT_EQ(prefs.values().size_array, (std::vector<std::int32_t>{1, 1, 1, 1}));
-    EXPECT_EQ(prefs.values().alternate_array, (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(prefs.Values().num_styles, 4);
+    EXPECT_EQ(prefs.Values().color_array, (std::vector<std::uint32_t>{0x000000, 0xFF0000, 0x008000, 0x0000FF}));
+    EXPECT_EQ(prefs.Values().size_array, (std::vector<std::int32_t>{1, 1, 1, 1}));
+    EXPECT_EQ(prefs.Values().alternate_array, (std::vector<std::int32_t>{0, 0, 0, 0}));
     const graph::TraceStyleTables tables = prefs.StyleTables();
     ASSERT_EQ(tables.entries.size(), 4u);
-    EXPECT_EQ(tables.for_wave(4).colour, 0x0000FFu);
-    EXPECT_EQ(tables.for_wave(2).width, 1);
+    EXPECT_EQ(tables.ForWave(4).colour, 0x0000FFu);
+    EXPECT_EQ(tables.ForWave(2).width, 1);
 }
 
 TEST_F(GraphPreferencesTest, NothingIsReadUnlessTheSectionWasSaved)
@@ -103,7 +103,7 @@ TEST_F(GraphPreferencesTest, NothingIsReadUnlessTheSectionWasSaved)
         GraphPreferences prefs = fresh();
         const PreferencesLoad load = prefs.Load(20);
         EXPECT_EQ(load.stat_var_saved, 0);
-        EXPECT_EQ(prefs.values(), fresh().values());
+        EXPECT_EQ(prefs.Values(), fresh().Values());
     }
 }
 
@@ -111,7 +111,7 @@ TEST_F(GraphPreferencesTest, SavedValuesComeBackInANewProcess)
 {
     GraphPreferences prefs = fresh();
     prefs.SetDefaults(true);
-    PreferenceValues& v = prefs.edit();
+    PreferenceValues& v = prefs.Edit();
     v.num_styles = 5;
     v.style_array = {1, 2, 3, 4, 0};
     v.size_array = {1, 2, 1, 3, 2};
@@ -142,9 +142,9 @@ TEST_F(GraphPreferencesTest, SavedValuesComeBackInANewProcess)
     v.update_on_change = 0;
     v.update_use_orig = 0;
     v.text_color = 0x808080;
-    ASSERT_TRUE(prefs.changed());
+    ASSERT_TRUE(prefs.Changed());
     ASSERT_TRUE(prefs.Save());
-    EXPECT_FALSE(prefs.changed());
+    EXPECT_FALSE(prefs.Changed());
 
     platform::reloadRegistry();
     GraphPreferences again = fresh();
@@ -152,15 +152,15 @@ TEST_F(GraphPreferencesTest, SavedValuesComeBackInANewProcess)
     EXPECT_EQ(load.stat_var_saved, 1);
     EXPECT_TRUE(load.legend_font_loaded);
     EXPECT_TRUE(load.label_font_loaded);
-    EXPECT_EQ(again.values(), prefs.values());
+    EXPECT_EQ(again.Values(), prefs.Values());
     const graph::TraceStyleTables tables = again.StyleTables();
     ASSERT_EQ(tables.entries.size(), 5u);
-    EXPECT_EQ(tables.for_wave(2).colour, 0x445566u);
-    EXPECT_EQ(tables.for_wave(2).line_style, 2);
-    EXPECT_EQ(tables.for_wave(4).width, 3);
-    EXPECT_TRUE(tables.for_wave(5).add_line);
-    EXPECT_TRUE(tables.for_wave(1).alternate);
-    EXPECT_FALSE(tables.for_wave(2).alternate);
+    EXPECT_EQ(tables.ForWave(2).colour, 0x445566u);
+    EXPECT_EQ(tables.ForWave(2).line_style, 2);
+    EXPECT_EQ(tables.ForWave(4).width, 3);
+    EXPECT_TRUE(tables.ForWave(5).add_line);
+    EXPECT_TRUE(tables.ForWave(1).alternate);
+    EXPECT_FALSE(tables.ForWave(2).alternate);
 }
 
 TEST_F(GraphPreferencesTest, TextColourIsWrittenOnlyWhenItDiffersFromTheSystem)
@@ -184,7 +184,7 @@ TEST_F(GraphPreferencesTest, TextColourIsWrittenOnlyWhenItDiffersFromTheSystem)
             put_int("TextColor", *c.before);
         GraphPreferences prefs = fresh();
         prefs.SetDefaults(true);
-        prefs.edit().text_color = c.text;
+        prefs.Edit().text_color = c.text;
         ASSERT_TRUE(prefs.Save());
         const int now = platform::getProfileInt(kViewerProfile, kPreferencesSection, "TextColor", -1);
         if (c.written)
@@ -208,7 +208,7 @@ TEST_F(GraphPreferencesTest, BadStoredValuesFallBackToTheDefaults)
         {"LegendDigits", std::nullopt}, {"RescaleMode", std::nullopt}, {"MinorColor", std::nullopt},
     };
     // No font is stored: both take the cell height.
-    PreferenceValues expected = fresh().values();
+    PreferenceValues expected = fresh().Values();
     expected.legend_font.height = 20;
     expected.label_font.height = 20;
     for (const Case& c : cases) {
@@ -221,13 +221,13 @@ TEST_F(GraphPreferencesTest, BadStoredValuesFallBackToTheDefaults)
             ASSERT_TRUE(platform::writeProfileString(kViewerProfile, kPreferencesSection, c.key, "7"));
         GraphPreferences prefs = fresh();
         prefs.Load(20);
-        EXPECT_EQ(prefs.values(), expected);
+        EXPECT_EQ(prefs.Values(), expected);
     }
 }
 
 TEST_F(GraphPreferencesTest, FontsOfAnotherSizeAreIgnored)
 {
-    platform::LogFont courier = default_preferences_font();
+    platform::LogFont courier = DefaultPreferencesFont();
     courier.setFace("Courier");
     std::vector<std::uint8_t> bytes(platform::LogFont::kSize);
     courier.encode(bytes.data());
@@ -240,9 +240,9 @@ TEST_F(GraphPreferencesTest, FontsOfAnotherSizeAreIgnored)
     const PreferencesLoad load = prefs.Load(23);
     EXPECT_FALSE(load.legend_font_loaded);
     EXPECT_TRUE(load.label_font_loaded);
-    EXPECT_EQ(prefs.values().legend_font.face(), "Arial");
-    EXPECT_EQ(prefs.values().legend_font.height, 23);
-    EXPECT_EQ(prefs.values().label_font, courier);
+    EXPECT_EQ(prefs.Values().legend_font.face(), "Arial");
+    EXPECT_EQ(prefs.Values().legend_font.height, 23);
+    EXPECT_EQ(prefs.Values().label_font, courier);
 }
 
 TEST_F(GraphPreferencesTest, StyleTablesAreBoundedByTheirStoredSize)
@@ -255,7 +255,7 @@ TEST_F(GraphPreferencesTest, StyleTablesAreBoundedByTheirStoredSize)
 
     GraphPreferences prefs = fresh();
     prefs.Load(20);
-    const PreferenceValues& v = prefs.values();
+    const PreferenceValues& v = prefs.Values();
     ASSERT_EQ(v.num_styles, 6);
     EXPECT_EQ(v.color_array, (std::vector<std::uint32_t>{0x111111, 0x222222, 0x008000, 0x0000FF, 0x000000, 0xFF0000}));
     EXPECT_EQ(v.size_array, (std::vector<std::int32_t>{2, 3, 4, 5, 6, 7}));
@@ -273,8 +273,8 @@ TEST_F(GraphPreferencesTest, ImpossibleStyleCountsAreIgnored)
         put_bytes("ColorArray", le32({0x111111}));
         GraphPreferences prefs = fresh();
         prefs.Load(20);
-        EXPECT_EQ(prefs.values().num_styles, 0);
-        EXPECT_TRUE(prefs.values().color_array.empty());
+        EXPECT_EQ(prefs.Values().num_styles, 0);
+        EXPECT_TRUE(prefs.Values().color_array.empty());
         prefs.SetDefaults(false);
         EXPECT_EQ(prefs.StyleTables().entries.size(), 4u);
     }
@@ -284,22 +284,22 @@ TEST_F(GraphPreferencesTest, DefaultsWithoutForceOnlyMakeMissingTables)
 {
     GraphPreferences prefs = fresh();
     prefs.SetDefaults(true);
-    PreferenceValues& v = prefs.edit();
+    PreferenceValues& v = prefs.Edit();
     v.num_styles = 3;
     v.color_array = {1, 2, 3};
     v.style_array.clear();
     v.legend_digits = 9;
     prefs.SetDefaults(false);
-    EXPECT_EQ(prefs.values().legend_digits, 9);
-    EXPECT_EQ(prefs.values().color_array, (std::vector<std::uint32_t>{1, 2, 3}));
-    EXPECT_EQ(prefs.values().style_array, (std::vector<std::int32_t>{0, 0, 0}));
-    EXPECT_EQ(prefs.values().size_array.size(), 4u) << "an existing table is kept";
-    EXPECT_FALSE(prefs.changed());
+    EXPECT_EQ(prefs.Values().legend_digits, 9);
+    EXPECT_EQ(prefs.Values().color_array, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(prefs.Values().style_array, (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_EQ(prefs.Values().size_array.size(), 4u) << "an existing table is kept";
+    EXPECT_FALSE(prefs.Changed());
 
-    prefs.edit().color_array.clear();
+    prefs.Edit().color_array.clear();
     prefs.SetDefaults(false);
-    EXPECT_EQ(prefs.values().legend_digits, 3) << "a missing colour table resets everything";
-    EXPECT_EQ(prefs.values().num_styles, 4);
+    EXPECT_EQ(prefs.Values().legend_digits, 3) << "a missing colour table resets everything";
+    EXPECT_EQ(prefs.Values().num_styles, 4);
 }
 
 TEST_F(GraphPreferencesTest, RestoreDefaultsDropsStoredSectionsAndKeepsTheDisplayChoices)
@@ -308,7 +308,7 @@ TEST_F(GraphPreferencesTest, RestoreDefaultsDropsStoredSectionsAndKeepsTheDispla
     ASSERT_TRUE(platform::writeProfileInt(kViewerProfile, "Settings", "Y", 1));
     GraphPreferences prefs = fresh();
     prefs.SetDefaults(true);
-    PreferenceValues& v = prefs.edit();
+    PreferenceValues& v = prefs.Edit();
     v.hide_ids = 1;
     v.bottom_ids = 1;
     v.rich_text = 1;
@@ -327,7 +327,7 @@ TEST_F(GraphPreferencesTest, RestoreDefaultsDropsStoredSectionsAndKeepsTheDispla
     EXPECT_FALSE(platform::profileSectionKey(kViewerProfile, kPreferencesSection, false));
     EXPECT_FALSE(platform::profileSectionKey(kViewerProfile, "Preferences2", false));
     EXPECT_TRUE(platform::profileSectionKey(kViewerProfile, "Settings", false));
-    const PreferenceValues& now = prefs.values();
+    const PreferenceValues& now = prefs.Values();
     EXPECT_EQ(now.hide_ids, kept.hide_ids);
     EXPECT_EQ(now.bottom_ids, kept.bottom_ids);
     EXPECT_EQ(now.rich_text, kept.rich_text);
@@ -345,21 +345,21 @@ TEST_F(GraphPreferencesTest, RescaleOnDeleteFlipsAndMarksChanged)
 {
     GraphPreferences prefs = fresh();
     prefs.ToggleRescaleOnDelete();
-    EXPECT_EQ(prefs.values().rescale_on_del, 1);
-    EXPECT_TRUE(prefs.changed());
+    EXPECT_EQ(prefs.Values().rescale_on_del, 1);
+    EXPECT_TRUE(prefs.Changed());
     prefs.ToggleRescaleOnDelete();
-    EXPECT_EQ(prefs.values().rescale_on_del, 0);
+    EXPECT_EQ(prefs.Values().rescale_on_del, 0);
 }
 
 TEST_F(GraphPreferencesTest, FreedTablesGiveTheBuiltInStyles)
 {
     GraphPreferences prefs = fresh();
     prefs.SetDefaults(true);
-    prefs.edit().color_array = {9, 9, 9, 9};
+    prefs.Edit().color_array = {9, 9, 9, 9};
     prefs.FreeStyleTables();
-    EXPECT_FALSE(prefs.loaded());
-    EXPECT_EQ(prefs.StyleTables().entries.size(), graph::builtin_style_tables().entries.size());
-    EXPECT_EQ(prefs.StyleTables().for_wave(1).colour, graph::builtin_style_tables().for_wave(1).colour);
+    EXPECT_FALSE(prefs.Loaded());
+    EXPECT_EQ(prefs.StyleTables().entries.size(), graph::BuiltinStyleTables().entries.size());
+    EXPECT_EQ(prefs.StyleTables().ForWave(1).colour, graph::BuiltinStyleTables().ForWave(1).colour);
 }
 
 TEST_F(GraphPreferencesTest, GridChoiceReachesTheStoredBackgroundAndFuturePlots)
@@ -385,16 +385,16 @@ TEST_F(GraphPreferencesTest, GridChoiceReachesTheStoredBackgroundAndFuturePlots)
         SCOPED_TRACE(c.what);
         GraphPreferences prefs = fresh();
         prefs.SetDefaults(true);
-        prefs.edit().bkgnd_color = 0x123456;
-        prefs.edit().paint_bkgnd = 1;
+        prefs.Edit().bkgnd_color = 0x123456;
+        prefs.Edit().paint_bkgnd = 1;
         prefs.ApplyGridChoice(c.targets, GridChoice{grid, c.coloured ? 0x00FF00u : 0xFFFFFFu, c.coloured});
-        EXPECT_EQ(prefs.values().bkgnd_color, c.bkgnd);
-        EXPECT_EQ(prefs.values().paint_bkgnd, c.paint);
-        EXPECT_EQ(prefs.values().grid_style, c.future_grid ? 2 : 1);
+        EXPECT_EQ(prefs.Values().bkgnd_color, c.bkgnd);
+        EXPECT_EQ(prefs.Values().paint_bkgnd, c.paint);
+        EXPECT_EQ(prefs.Values().grid_style, c.future_grid ? 2 : 1);
         EXPECT_EQ(prefs.NewPlotGrid().minor_colour, c.future_grid ? 0x030303u : 0xC0C0C0u);
         EXPECT_EQ(prefs.future_background, c.future_background);
         EXPECT_EQ(prefs.grid_targets.this_document, c.targets.this_document);
-        EXPECT_TRUE(prefs.changed());
+        EXPECT_TRUE(prefs.Changed());
     }
 }
 
@@ -415,8 +415,8 @@ TEST_F(GraphPreferencesTest, SignificantDigitsTellWhatChanged)
         const DigitsChange change = prefs.SetSignificantDigits(c.calc, c.legend);
         EXPECT_EQ(change.calc, c.calc_changed);
         EXPECT_EQ(change.legend, c.legend_changed);
-        EXPECT_EQ(prefs.values().calc_digits, c.calc_after);
-        EXPECT_EQ(prefs.values().legend_digits, c.legend_after);
+        EXPECT_EQ(prefs.Values().calc_digits, c.calc_after);
+        EXPECT_EQ(prefs.Values().legend_digits, c.legend_after);
     }
 }
 

@@ -36,7 +36,7 @@ protected:
         data.columns = {graph_test::column(x_name, std::move(xs)), graph_test::column(y, std::move(ys))};
         return add_named_plot(doc(), name, new CGraphTrace(data, -1));
     }
-    std::size_t undo_records() { return doc().undo_chain().records().size(); }
+    std::size_t undo_records() { return doc().GetUndoChain().Records().size(); }
     CGraphPlot* plot = nullptr;
 };
 
@@ -61,12 +61,12 @@ TEST_F(LabelDialogsTest, CommentLabelsAreWrittenInTheLabelTextDialog)
     shell.label_answer = answer;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const std::size_t before = doc().labels().size();
+        const std::size_t before = doc().Labels().size();
         ASSERT_TRUE(doc().OnLabelCommand(c.id));
-        ASSERT_EQ(doc().labels().size(), before + 1);
+        ASSERT_EQ(doc().Labels().size(), before + 1);
         EXPECT_EQ(shell.label_dialogs.back().text, c.preset);
-        EXPECT_EQ(shell.label_dialogs.back().background_colour, doc().program().preferences().values().bkgnd_color);
-        auto* label = dynamic_cast<graph::CPointLabel*>(doc().labels().back());
+        EXPECT_EQ(shell.label_dialogs.back().background_colour, doc().Program().Preferences().Values().bkgnd_color);
+        auto* label = dynamic_cast<graph::CPointLabel*>(doc().Labels().back());
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text, "my note");
         EXPECT_FALSE(label->border);
@@ -83,7 +83,7 @@ TEST_F(LabelDialogsTest, CancelledCommentLeavesNoLabelAndNoChange)
     const std::size_t records = undo_records();
     EXPECT_FALSE(doc().OnLabelCommand(graph::kLabelCursor0));
     EXPECT_EQ(shell.label_dialogs.size(), 1u);
-    EXPECT_TRUE(doc().labels().empty());
+    EXPECT_TRUE(doc().Labels().empty());
     EXPECT_FALSE(doc().IsModified());
     EXPECT_EQ(undo_records(), records);
     // A measurement label asks nothing.
@@ -95,7 +95,7 @@ TEST_F(LabelDialogsTest, CancelledCommentLeavesNoLabelAndNoChange)
 // becomes a rich point label on the same trace and anchor.
 TEST_F(LabelDialogsTest, RichCommentBecomesARichPointLabel)
 {
-    doc().program().preferences().edit().rich_text = true;
+    doc().Program().Preferences().Edit().rich_text = true;
     ViewerShell::RichLabelAnswer answer;
     answer.rich_text = graph::PlainToRichText("rich note");
     answer.width = 120;
@@ -105,8 +105,8 @@ TEST_F(LabelDialogsTest, RichCommentBecomesARichPointLabel)
     ASSERT_TRUE(doc().OnLabelCommand(graph::kLabelCursor1));
     ASSERT_EQ(shell.rich_dialogs.size(), 1u);
     EXPECT_EQ(graph::RichTextToPlain(shell.rich_dialogs[0].rich_text), "x = 3.00 volts, y = 2.00 volts\r\n");
-    ASSERT_EQ(doc().labels().size(), 1u);
-    auto* rich = dynamic_cast<graph::CRichPointLabel*>(doc().labels().front());
+    ASSERT_EQ(doc().Labels().size(), 1u);
+    auto* rich = dynamic_cast<graph::CRichPointLabel*>(doc().Labels().front());
     ASSERT_NE(rich, nullptr);
     EXPECT_EQ(rich->rich_text, answer.rich_text);
     EXPECT_EQ(rich->text_size, (platform::Size32{120, 30}));
@@ -114,11 +114,11 @@ TEST_F(LabelDialogsTest, RichCommentBecomesARichPointLabel)
     EXPECT_EQ(rich->trace, plot->GetCurrentTrace());
     EXPECT_EQ(rich->kind, graph::kLabelCursor1);
     doc().OnEditUndo();
-    EXPECT_TRUE(doc().labels().empty()) << "the label that stayed is the one the undo record names";
+    EXPECT_TRUE(doc().Labels().empty()) << "the label that stayed is the one the undo record names";
 
     shell.rich_answer.reset();
     EXPECT_FALSE(doc().OnLabelCommand(graph::kLabelComment));
-    EXPECT_TRUE(doc().labels().empty());
+    EXPECT_TRUE(doc().Labels().empty());
 }
 
 // The auto-label box: offered only with a master trace; its text is the
@@ -136,17 +136,17 @@ TEST_F(LabelDialogsTest, AutoLabelBoxMakesALinkedLabel)
     // No master trace: the plain dialog, a plain label.
     ASSERT_TRUE(doc().CreateTextLabelAt({500, 500}));
     EXPECT_TRUE(shell.auto_label_texts.empty());
-    EXPECT_FALSE(doc().labels().back()->link_on);
+    EXPECT_FALSE(doc().Labels().back()->link_on);
 
     ASSERT_TRUE(doc().SetMasterTrace(plot->GetCurrentTrace()));
     EXPECT_EQ(doc().AutoLabelText(choice),
               graph::BuildLinkText(plot->GetCurrentTrace(), plot->GetCurrentTrace(), 1, false, false, true, true,
-                                   doc().program().preferences().values().legend_digits));
+                                   doc().Program().Preferences().Values().legend_digits));
     EXPECT_FALSE(doc().AutoLabelText(choice).empty());
     ASSERT_TRUE(doc().CreateTextLabelAt({500, 500}));
     ASSERT_EQ(shell.auto_label_texts.size(), 1u);
     EXPECT_EQ(shell.auto_label_texts[0], doc().AutoLabelText(choice));
-    auto* linked = dynamic_cast<graph::CPointLabel*>(doc().labels().back());
+    auto* linked = dynamic_cast<graph::CPointLabel*>(doc().Labels().back());
     ASSERT_NE(linked, nullptr) << "an auto label is a point label on the current trace";
     EXPECT_EQ(linked->kind, CTrovaDoc::kAutoLabelKind);
     EXPECT_TRUE(linked->link_on && linked->link_trace_x && linked->link_trace_y);
@@ -188,7 +188,7 @@ TEST_F(LabelDialogsTest, RichLabelsAreEditedInTheRichDialog)
     EXPECT_EQ(top_kind(), graphdoc::kUndoLabelChanged);
     EXPECT_TRUE(doc().IsModified());
     doc().OnEditUndo();
-    EXPECT_EQ(dynamic_cast<graph::CRichTextLabel*>(doc().labels().front())->rich_text, first);
+    EXPECT_EQ(dynamic_cast<graph::CRichTextLabel*>(doc().Labels().front())->rich_text, first);
 }
 
 } // namespace

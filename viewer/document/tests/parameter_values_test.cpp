@@ -148,13 +148,13 @@ public:
     // The value of the vector in the document's context (NaN when none).
     std::complex<double> Value(const std::string& name)
     {
-        script::ActiveScriptContext own(s.doc().bridge()->context());
+        script::ActiveScriptContext own(s.doc().Bridge()->Context());
         const script::ScriptVector* v = script::vec_get(name);
         if (!v || v->length != 1)
             return {std::nan(""), 0};
         return v->cxpart(0);
     }
-    const std::string& Output() { return s.doc().bridge()->pending_output(); }
+    const std::string& Output() { return s.doc().Bridge()->PendingOutput(); }
 
     struct Running : LauncherPresence {
         bool IsLauncherRunning() override { return true; }
@@ -170,7 +170,7 @@ TEST_F(ScriptParameters, GetparvalReadsTheProjectsParameterFile)
     s.run("let y = getparval(R1) * 2");
     EXPECT_EQ(Value("y"), std::complex<double>(2000, 0));
     EXPECT_TRUE(s.shell.value_prompts.empty());
-    script::ActiveScriptContext own(s.doc().bridge()->context());
+    script::ActiveScriptContext own(s.doc().Bridge()->Context());
     const script::ScriptVector* v = CTrovaScriptGetParamValue(s.shell, "CLoad");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->name, "cload");

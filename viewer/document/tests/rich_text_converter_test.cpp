@@ -60,7 +60,7 @@ struct RichDialogShell : graphdoc::RecordingViewerShell {
     int runs = 0;
     RichLabelAnswer answer;
     RichLabelAnswer shown;
-    bool run_rich_label_dialog(graphdoc::CTrovaDoc&, RichLabelAnswer& a) override
+    bool RunRichLabelDialog(graphdoc::CTrovaDoc&, RichLabelAnswer& a) override
     {
         ++runs;
         shown = a;
@@ -78,7 +78,7 @@ protected:
         program_ = std::make_unique<graphdoc::ViewerProgram>(&shell_);
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(*program_);
         ASSERT_TRUE(doc_->OnNewDocument());
-        program_->preferences().edit().rich_text = 1;
+        program_->Preferences().Edit().rich_text = 1;
     }
     void TearDown() override
     {
@@ -87,7 +87,7 @@ protected:
     }
     graph::CRichTextLabel* OnlyRichLabel() const
     {
-        return doc_->labels().size() == 1 ? dynamic_cast<graph::CRichTextLabel*>(doc_->labels().front()) : nullptr;
+        return doc_->Labels().size() == 1 ? dynamic_cast<graph::CRichTextLabel*>(doc_->Labels().front()) : nullptr;
     }
 
     testsupport::TemporaryHive hive_;
@@ -99,13 +99,13 @@ protected:
 TEST_F(RichLabels, ANewRichLabelDrawsThroughTheDocumentsConverterWithItsMeasuredSize)
 {
     platform::Size32 expected{};
-    shell_.answer.rich_text = doc_->rich_text_converter().PlainToRichText("v(out) = 1 V", expected);
+    shell_.answer.rich_text = doc_->GetRichTextConverter().PlainToRichText("v(out) = 1 V", expected);
     shell_.answer.width = shell_.answer.height = 0; // the dialog measured nothing
     ASSERT_TRUE(doc_->CreateTextLabelAt({10, 10}));
     graph::CRichTextLabel* label = OnlyRichLabel();
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->renderer, doc_->rich_text_renderer());
-    EXPECT_EQ(label->renderer, &doc_->rich_text_converter());
+    EXPECT_EQ(label->renderer, doc_->GetRichTextRenderer());
+    EXPECT_EQ(label->renderer, &doc_->GetRichTextConverter());
     EXPECT_EQ(label->text_size.cx, expected.cx);
     EXPECT_EQ(label->text_size.cy, expected.cy);
     EXPECT_GT(label->text_size.cx, 0);
@@ -114,7 +114,7 @@ TEST_F(RichLabels, ANewRichLabelDrawsThroughTheDocumentsConverterWithItsMeasured
 TEST_F(RichLabels, ARichLabelMadeByAScriptIsMeasured)
 {
     platform::Size32 expected{};
-    doc_->rich_text_converter().PlainToRichText("Rich Hello", expected);
+    doc_->GetRichTextConverter().PlainToRichText("Rich Hello", expected);
     ASSERT_TRUE(doc_->AddTextLabelFromScript("Rich Hello"));
     graph::CRichTextLabel* label = OnlyRichLabel();
     ASSERT_NE(label, nullptr);
@@ -139,7 +139,7 @@ TEST_F(RichLabels, ARichLabelIsEditedInTheRichDialog)
     EXPECT_TRUE(doc_->EditTextLabel(label));
     EXPECT_EQ(shell_.shown.rich_text, graph::PlainToRichText("first")) << "the dialog opens on the label's text";
     EXPECT_EQ(shell_.shown.width, 40);
-    EXPECT_EQ(doc_->rich_text_converter().RichTextToPlain(label->rich_text), "second");
+    EXPECT_EQ(doc_->GetRichTextConverter().RichTextToPlain(label->rich_text), "second");
     EXPECT_EQ(label->text_size.cx, 60);
     EXPECT_FALSE(label->border);
     EXPECT_TRUE(doc_->IsModified());
@@ -148,7 +148,7 @@ TEST_F(RichLabels, ARichLabelIsEditedInTheRichDialog)
     EXPECT_FALSE(doc_->EditTextLabel(label));
     shell_.accept = false;
     EXPECT_FALSE(doc_->EditTextLabel(label));
-    EXPECT_EQ(doc_->rich_text_converter().RichTextToPlain(label->rich_text), "second");
+    EXPECT_EQ(doc_->GetRichTextConverter().RichTextToPlain(label->rich_text), "second");
 }
 
 } // namespace

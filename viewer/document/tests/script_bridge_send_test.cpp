@@ -58,7 +58,7 @@ using SendScriptTest = DocumentTest;
 TEST_F(SendScriptTest, LinesOfABlockAreCollectedNotRun)
 {
     // No launcher runs on the test's bus: blocks are dropped silently.
-    CScriptBridge& bridge = *doc().bridge();
+    CScriptBridge& bridge = *doc().Bridge();
     const struct {
         const char* line;
         int runs;
@@ -77,7 +77,7 @@ TEST_F(SendScriptTest, LinesOfABlockAreCollectedNotRun)
     for (const auto& s : steps) {
         std::string line = s.line;
         EXPECT_EQ(bridge.FilterSendScript(line), s.runs) << s.line;
-        EXPECT_EQ(bridge.send_state(), s.state_after) << s.line;
+        EXPECT_EQ(bridge.GetSendState(), s.state_after) << s.line;
     }
 }
 
@@ -85,14 +85,14 @@ TEST_F(SendScriptTest, LinesOfABlockAreCollectedNotRun)
 // and ends the document's block as the bridge's own filter does.
 TEST_F(SendScriptTest, TheInterpretersSendscriptCommandSetsTheBridgesBlock)
 {
-    script::ActiveScriptContext own(doc().bridge()->context());
-    script::GraphHooks& hooks = *doc().program().graph_hooks();
+    script::ActiveScriptContext own(doc().Bridge()->Context());
+    script::GraphHooks& hooks = *doc().Program().GetGraphHooks();
     hooks.send_script(1);
-    EXPECT_EQ(doc().bridge()->send_state(), CScriptBridge::kSendBegun);
+    EXPECT_EQ(doc().Bridge()->GetSendState(), CScriptBridge::kSendBegun);
     std::string line = "let q = 3";
-    EXPECT_EQ(doc().bridge()->FilterSendScript(line), 0) << "the next line is collected";
+    EXPECT_EQ(doc().Bridge()->FilterSendScript(line), 0) << "the next line is collected";
     hooks.send_script(3);
-    EXPECT_EQ(doc().bridge()->send_state(), CScriptBridge::kSendPending);
+    EXPECT_EQ(doc().Bridge()->GetSendState(), CScriptBridge::kSendPending);
 }
 
 TEST_F(SendScriptTest, ABlockReachesTheSessionAndItsAnswerTheOutputWindow)
@@ -106,17 +106,17 @@ TEST_F(SendScriptTest, ABlockReachesTheSessionAndItsAnswerTheOutputWindow)
     std::string error;
     ASSERT_TRUE(platform::registerActiveObject("Marriks.Application", launcher, &error)) << error;
 
-    doc().bridge()->Execute("sendscript begin\r\nlet A=1\r\nPrint \"Mixed\"\r\nsendscript end\r\nlet b = 2\r\n");
+    doc().Bridge()->Execute("sendscript begin\r\nlet A=1\r\nPrint \"Mixed\"\r\nsendscript end\r\nlet b = 2\r\n");
     EXPECT_EQ(shell.output, "Connection to Tessaly4 Failed");
     launcher->session = std::make_shared<FakeSession>();
     shell.output.clear();
-    doc().bridge()->Execute("sendscript begin\r\nlet A=1\r\nPrint \"Mixed\"\r\nsendscript end\r\nlet b = 2\r\n");
+    doc().Bridge()->Execute("sendscript begin\r\nlet A=1\r\nPrint \"Mixed\"\r\nsendscript end\r\nlet b = 2\r\n");
     ASSERT_EQ(launcher->session->received.size(), 1u);
     EXPECT_EQ(launcher->session->received[0], "let a = 1\r\nprint \"Mixed\"\r\n");
     EXPECT_EQ(shell.output, "warning: none\r\na = 1\r\n");
-    EXPECT_EQ(doc().bridge()->send_state(), CScriptBridge::kSendIdle);
+    EXPECT_EQ(doc().Bridge()->GetSendState(), CScriptBridge::kSendIdle);
     // The block's lines did not run here; the line after it did.
-    script::ActiveScriptContext own(doc().bridge()->context());
+    script::ActiveScriptContext own(doc().Bridge()->Context());
     EXPECT_EQ(script::vec_get("a"), nullptr);
     EXPECT_NE(script::vec_get("b"), nullptr);
     platform::revokeActiveObject("Marriks.Application");

@@ -11,7 +11,7 @@ namespace {
 
 bool defined(ScriptDocuments& s, const char* name, std::size_t i = 0)
 {
-    script::ActiveScriptContext own(s.doc(i).bridge()->context());
+    script::ActiveScriptContext own(s.doc(i).Bridge()->Context());
     return script::vec_get(name) != nullptr;
 }
 
@@ -57,10 +57,10 @@ TEST(ScriptBridge, AnEmptyTextRunsNothingAndKeepsTheFolder)
     CTrovaDoc doc(program);
     ASSERT_TRUE(doc.OnNewDocument());
     bool refresh = true;
-    EXPECT_EQ(doc.bridge()->Execute("", &refresh), 0);
+    EXPECT_EQ(doc.Bridge()->Execute("", &refresh), 0);
     EXPECT_FALSE(refresh);
     EXPECT_EQ(std::filesystem::current_path(), before);
-    EXPECT_EQ(doc.bridge()->run_depth(), 0);
+    EXPECT_EQ(doc.Bridge()->RunDepth(), 0);
 }
 
 TEST(ScriptBridge, LinesEndAtCrLfAndAtLoneLineFeeds)
@@ -77,7 +77,7 @@ TEST(ScriptBridge, OutputSayingErrorStopsTheRunWithABeep)
     EXPECT_EQ(s.run("echo \"ERROR found\"\r\nlet after = 1"), 1);
     EXPECT_EQ(s.shell.beeps, 1);
     EXPECT_FALSE(defined(s, "after"));
-    EXPECT_TRUE(s.doc().bridge()->pending_output().empty());
+    EXPECT_TRUE(s.doc().Bridge()->PendingOutput().empty());
     // The next run starts with the flag clear.
     EXPECT_EQ(s.run("let next = 1"), 0);
     EXPECT_TRUE(defined(s, "next"));
@@ -98,7 +98,7 @@ TEST(ScriptBridge, TheOuterRunDiscardsAnOpenBlock)
     ScriptDocuments s;
     s.run("while 1 > 0\r\nlet inside = 1");
     {
-        script::ActiveScriptContext own(s.doc().bridge()->context());
+        script::ActiveScriptContext own(s.doc().Bridge()->Context());
         EXPECT_EQ(script::control_depth(), 0);
     }
     s.run("let after = 1");
@@ -109,10 +109,10 @@ TEST(ScriptBridge, TheOuterRunDiscardsAnOpenBlock)
 TEST(ScriptBridge, TheQueuedScriptRunsAfterTheText)
 {
     ScriptDocuments s;
-    s.doc().bridge()->QueueScript("let Queued = 2");
+    s.doc().Bridge()->QueueScript("let Queued = 2");
     EXPECT_EQ(s.run("let first = 1"), 0);
     EXPECT_TRUE(defined(s, "queued"));
-    EXPECT_TRUE(s.doc().bridge()->queued_script().empty());
+    EXPECT_TRUE(s.doc().Bridge()->QueuedScript().empty());
 }
 
 TEST(ScriptBridge, RunsQueuesItsFileForTheActiveDocument)
@@ -158,11 +158,11 @@ TEST(ScriptBridge, AFileInAFolderWithCapitalsIsWrittenAndLoadedBack)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "Korvalen_Bridge_Case";
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "Run.RAW").string();
-    EXPECT_EQ(s.run("let t = vector(4)\r\nwrite " + file + " t"), 0) << s.doc().bridge()->pending_output();
+    EXPECT_EQ(s.run("let t = vector(4)\r\nwrite " + file + " t"), 0) << s.doc().Bridge()->PendingOutput();
     EXPECT_TRUE(std::filesystem::exists(file));
     s.run("load " + file);
-    EXPECT_EQ(s.doc().bridge()->pending_output().find("rror"), std::string::npos)
-        << s.doc().bridge()->pending_output();
+    EXPECT_EQ(s.doc().Bridge()->PendingOutput().find("rror"), std::string::npos)
+        << s.doc().Bridge()->PendingOutput();
     std::filesystem::remove_all(folder);
 }
 
@@ -183,7 +183,7 @@ TEST(ScriptBridge, TheRefreshCheckFollowsTheCommandCategory)
         SCOPED_TRACE(c.line);
         ScriptDocuments s;
         s.doc().hidden_cursors = c.hidden;
-        EXPECT_EQ(s.doc().bridge()->NeedsRefresh(c.line), c.refresh);
+        EXPECT_EQ(s.doc().Bridge()->NeedsRefresh(c.line), c.refresh);
     }
 }
 
@@ -191,19 +191,19 @@ TEST(ScriptBridge, ARunReportsWhetherTheGraphNeedsARefresh)
 {
     ScriptDocuments s;
     bool refresh = true;
-    s.doc().bridge()->Execute("print 1\r\necho x", &refresh);
+    s.doc().Bridge()->Execute("print 1\r\necho x", &refresh);
     EXPECT_FALSE(refresh);
-    s.doc().bridge()->Execute("print 1\r\nlet a = 2", &refresh);
+    s.doc().Bridge()->Execute("print 1\r\nlet a = 2", &refresh);
     EXPECT_TRUE(refresh);
 }
 
 TEST(ScriptBridge, LinesRunOneByOne)
 {
     ScriptDocuments s;
-    EXPECT_EQ(s.doc().bridge()->ExecuteLines({"let A = 1", "", "let b=A+1"}), 0);
+    EXPECT_EQ(s.doc().Bridge()->ExecuteLines({"let A = 1", "", "let b=A+1"}), 0);
     EXPECT_TRUE(defined(s, "a"));
     EXPECT_TRUE(defined(s, "b"));
-    EXPECT_EQ(s.doc().bridge()->ExecuteLines({"echo \"ERROR in lines\"", "let after = 1"}), 1);
+    EXPECT_EQ(s.doc().Bridge()->ExecuteLines({"echo \"ERROR in lines\"", "let after = 1"}), 1);
     EXPECT_FALSE(defined(s, "after"));
     EXPECT_NE(s.shell.output.find("ERROR in lines"), std::string::npos);
 }
@@ -217,7 +217,7 @@ TEST(ScriptBridge, ClosingTheApplicationAbortsTheRun)
     ASSERT_FALSE(s.shell.messages.empty());
     EXPECT_EQ(s.shell.messages.back(), "Script Failure");
     EXPECT_FALSE(defined(s, "b"));
-    EXPECT_EQ(s.doc().bridge()->run_depth(), 0);
+    EXPECT_EQ(s.doc().Bridge()->RunDepth(), 0);
 }
 
 } // namespace

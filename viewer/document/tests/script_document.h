@@ -20,7 +20,7 @@ namespace graphdoc::testing {
 class ScriptTestDoc : public CTrovaDoc {
 public:
     using CTrovaDoc::CTrovaDoc;
-    bool is_cursor_shown(int n) const override { return !hidden_cursors.count(n); }
+    bool ShowsCursor(int n) const override { return !hidden_cursors.count(n); }
     std::set<int> hidden_cursors;
 };
 
@@ -31,21 +31,21 @@ public:
     {
         docs.push_back(std::make_unique<ScriptTestDoc>(program));
         docs.back()->OnNewDocument();
-        program.set_active_document(docs.back().get());
+        program.SetActiveDocument(docs.back().get());
         return *docs.back();
     }
     ScriptTestDoc& doc(std::size_t i = 0) { return *docs.at(i); }
     // Runs the text in the document (the active one by default).
     int run(const std::string& text, std::size_t i = 0)
     {
-        program.set_active_document(&doc(i));
-        return doc(i).bridge()->Execute(text);
+        program.SetActiveDocument(&doc(i));
+        return doc(i).Bridge()->Execute(text);
     }
     // Gives the text's lines to the interpreter in the document's context,
     // without a bridge run around them.
     void evaluate(const std::string& text, std::size_t i = 0)
     {
-        script::ActiveScriptContext own(doc(i).bridge()->context());
+        script::ActiveScriptContext own(doc(i).Bridge()->Context());
         std::string rest = text;
         while (!rest.empty()) {
             const std::size_t end = rest.find("\r\n");
@@ -58,14 +58,14 @@ public:
     {
         std::vector<std::string> names;
         for (const graph::CGraphPlot* p : plots)
-            for (const graph::CGraphTrace* t : p->traces())
+            for (const graph::CGraphTrace* t : p->Traces())
                 names.push_back(p->GetName() + ":" + t->GetVectorName(0) + "," + t->GetVectorName(1) + "/" + std::to_string(t->GetWaveNumber()));
         return names;
     }
     // The value of an alias in the document's context ("" when it has none).
     std::string alias(const std::string& name, std::size_t i = 0)
     {
-        script::ActiveScriptContext own(doc(i).bridge()->context());
+        script::ActiveScriptContext own(doc(i).Bridge()->Context());
         for (const auto& [alias, value] : script::vector_alias_list())
             if (alias == name)
                 return value;

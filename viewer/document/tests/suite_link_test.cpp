@@ -47,7 +47,7 @@ protected:
 TEST_F(SuiteLinkTest, ABlockTheViewerCreatesHoldsOnlyTheClaimedBytes)
 {
     ASSERT_EQ(link.OpenBillboard(name), BillboardOpen::Created);
-    const std::vector<std::uint8_t> bytes = Snapshot(link.billboard());
+    const std::vector<std::uint8_t> bytes = Snapshot(link.Billboard());
     for (std::size_t i = 0; i < B::kSize; ++i) {
         const std::uint8_t expected = i == B::kViewerPresent ? 1 : i == B::kViewerGeneration ? B::kGeneration : 0;
         ASSERT_EQ(bytes[i], expected) << "byte " << i;

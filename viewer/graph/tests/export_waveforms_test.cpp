@@ -49,7 +49,7 @@ protected:
     {
         graph::ImportedPlot data;
         data.columns = std::move(columns);
-        auto* t = new CGraphTrace(data, static_cast<int>(plot.traces().size()) + 1);
+        auto* t = new CGraphTrace(data, static_cast<int>(plot.Traces().size()) + 1);
         plot.ShareTraceVectors(t);
         plot.AppendTrace(t);
         return t;
@@ -59,7 +59,7 @@ protected:
     CGraphTrace* add_on(const CGraphTrace* base, const graph::ImportedColumn& y)
     {
         auto* t = new CGraphTrace(base->GetVector(0), new graph::CGraphVector(y, 1),
-                                  static_cast<int>(plot.traces().size()) + 1);
+                                  static_cast<int>(plot.Traces().size()) + 1);
         plot.ShareTraceVectors(t);
         plot.AppendTrace(t);
         return t;
@@ -76,8 +76,8 @@ TEST_F(ExportWaveforms, RawRowsOfTheSelectedTracesInOrder)
     CGraphTrace* other_length = add({column("t2", {0, 1}), column("v(short)", {4, 5})});
     plot.SelectAllTraces(false);
     for (CGraphTrace* t : {in, out, other_length})
-        t->set_selected(true);
-    ASSERT_EQ(plot.traces().front(), other_length) << "the current trace is visited last";
+        t->SetSelected(true);
+    ASSERT_EQ(plot.Traces().front(), other_length) << "the current trace is visited last";
 
     const graph::ExportVectors list = graph::CollectExportVectors(plot);
     EXPECT_EQ(list.length, 3);
@@ -92,9 +92,9 @@ TEST_F(ExportWaveforms, WhatTheDialogIsShown)
 {
     CGraphTrace* a = add({column("time", {1, 2, 4}), column("v(a)", {1, 2, 3})});
     add_on(a, column("v(b)", {1, 2, 4}));
-    a->set_selected(true);
+    a->SetSelected(true);
     graph::ExportVectors list = graph::CollectExportVectors(plot);
-    EXPECT_EQ(list.joined_names(), "time\r\nv(a)\r\nv(b)");
+    EXPECT_EQ(list.JoinedNames(), "time\r\nv(a)\r\nv(b)");
     EXPECT_DOUBLE_EQ(list.x_span, 3);
     EXPECT_TRUE(list.linearize_allowed);
     EXPECT_EQ(list.units_text, list.vectors.front()->GetUnitsText());
@@ -158,7 +158,7 @@ TEST_F(ExportWaveforms, RawRowsWhenLinearizeCannotApply)
         auto* t = new CGraphTrace(data, 1);
         p.ShareTraceVectors(t);
         p.AppendTrace(t);
-        t->set_selected(true);
+        t->SetSelected(true);
         const std::string text = graph::ExportWaveformsText(graph::CollectExportVectors(p), {true, c.points, ""});
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << c.what;
         EXPECT_NE(text.find(row({"5"}).substr(2)), std::string::npos) << c.what;
@@ -173,11 +173,11 @@ TEST_F(ExportWaveforms, WritesTheFileOrSaysWhyNot)
     std::filesystem::remove(path);
 
     CGraphTrace* t = add({column("time", {0, 1}), column("v(a)", {2, 3})});
-    t->set_selected(false);
+    t->SetSelected(false);
     EXPECT_EQ(graph::ExportWaveforms(plot, {false, 101, path}).result, graph::ExportResult::NothingToExport);
     EXPECT_FALSE(std::filesystem::exists(path)) << "nothing selected: no file";
 
-    t->set_selected(true);
+    t->SetSelected(true);
     EXPECT_EQ(graph::ExportWaveforms(plot, {false, 101, path}).result, graph::ExportResult::Written);
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;

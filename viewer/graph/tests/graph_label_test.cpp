@@ -31,8 +31,8 @@ class FakeDocument : public graph::GraphDocument {};
 class FakeView : public graph::LabelView {
   public:
     explicit FakeView(platform::Rect32 client) : client_(client) {}
-    platform::Rect32 client_rect() const override { return client_; }
-    void invalidate_rect(const platform::Rect32& rect, bool erase) override
+    platform::Rect32 ClientRect() const override { return client_; }
+    void InvalidateRect(const platform::Rect32& rect, bool erase) override
     {
         invalidated.push_back(rect);
         erased = erase;
@@ -121,7 +121,7 @@ TEST(GraphLabelArchive, DocumentFormReadsEveryFieldAndWritesTheSameBytes)
     const Bytes bytes = label_fixture({});
     std::unique_ptr<CBaseLabel> label = w.load(bytes, graph::kArchiveDocument);
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->document(), &w.doc);
+    EXPECT_EQ(label->Document(), &w.doc);
     EXPECT_EQ(label->position, (platform::Point32{2500, 7500}));
     EXPECT_FALSE(label->border);
     EXPECT_EQ(label->background_colour, 0x00C0FFEEu);
@@ -251,7 +251,7 @@ TEST(GraphLabelArchive, EveryTruncationAndByteCorruptionLoadsOrFailsAsArchiveErr
             w.map_all(ar);
             std::unique_ptr<CBaseLabel> label = ar.readOwnedObject<CBaseLabel>();
             if (label) {
-                EXPECT_TRUE(!label->document() || label->document() == &w.doc);
+                EXPECT_TRUE(!label->Document() || label->Document() == &w.doc);
                 for (CGraphTrace* t : {label->GetTrace(), label->GetSecondTrace()})
                     EXPECT_TRUE(!t || t == &w.a || t == &w.b) << "byte " << i;
             }
@@ -297,7 +297,7 @@ TEST(GraphLabelCopy, CopyKeepsEverythingButSelectionAndTracking)
     const CBaseLabel copy(original);
     EXPECT_FALSE(copy.selected);
     EXPECT_EQ(copy.tracking_rect, platform::Rect32{});
-    EXPECT_EQ(copy.document(), &doc);
+    EXPECT_EQ(copy.Document(), &doc);
     EXPECT_EQ(copy.position, original.position);
     EXPECT_EQ(copy.box_origin, original.box_origin);
     EXPECT_EQ(copy.print_band, 2);
@@ -333,8 +333,8 @@ TEST(GraphLabelCopy, SwapExchangesTheDisplayedValuesAndKeepsIdentity)
     EXPECT_EQ(a.position, (platform::Point32{1, 2}));
     EXPECT_EQ(a.GetTrace(), nullptr);
     // Kept by each object.
-    EXPECT_EQ(a.document(), &doc);
-    EXPECT_EQ(b.document(), &other_doc);
+    EXPECT_EQ(a.Document(), &doc);
+    EXPECT_EQ(b.Document(), &other_doc);
     EXPECT_EQ(a.added_text, "extra");
     EXPECT_EQ(b.added_text, "mine");
     EXPECT_EQ(a.kind, graph::kLabelMax);
@@ -455,7 +455,7 @@ struct PlotFixture {
         graph::ImportedPlot data;
         std::vector<double> ys(xs.size(), 1.0);
         data.columns = {column("time", std::move(xs)), column(y, std::move(ys))};
-        auto* t = new CGraphTrace(data, static_cast<int>(plot.traces().size()) + 1);
+        auto* t = new CGraphTrace(data, static_cast<int>(plot.Traces().size()) + 1);
         plot.ShareTraceVectors(t);
         plot.AppendTrace(t);
         return t;
@@ -478,8 +478,8 @@ TEST(GraphLabelLines, GeneratedLineCountFollowsKindAndRange)
         PlotFixture f;
         CGraphTrace* t = f.add("v(a)", {10, 100});
         f.add("v(b)", {1, 1000});
-        for (CGraphTrace* each : f.plot.traces())
-            each->set_log(0, log_x);
+        for (CGraphTrace* each : f.plot.Traces())
+            each->SetLog(0, log_x);
         const double lo = log_x ? 0.0 : 1.0, hi = log_x ? 3.0 : 1000.0;
         for (const Case& c : cases) {
             CBaseLabel l;

@@ -38,7 +38,7 @@ struct PlotWorld {
     PlotWorld()
     {
         plot.Rename("Plot1");
-        plot.set_document(&doc);
+        plot.SetDocument(&doc);
         plot.left = 20;
         plot.bottom = 180;
         plot.width = 160;
@@ -52,14 +52,14 @@ struct PlotWorld {
         for (std::size_t i = 0; i < ys.size(); ++i)
             xs.push_back(static_cast<double>(i));
         data.columns = {graph_test::column("time", std::move(xs)), graph_test::column(name, std::move(ys))};
-        auto* t = new CGraphTrace(data, static_cast<int>(plot.traces().size()) + 1);
+        auto* t = new CGraphTrace(data, static_cast<int>(plot.Traces().size()) + 1);
         plot.ShareTraceVectors(t);
         plot.AppendTrace(t);
         t->SetLimits(0, 0, 10);
         t->SetLimits(1, 0, 10);
-        graph::TraceStyle style = t->style();
+        graph::TraceStyle style = t->Style();
         style.width = 1; // the circle's unit f is 3 pixels
-        t->set_style(style);
+        t->SetStyle(style);
         return t;
     }
     // y = x over 0 .. 10.
@@ -334,8 +334,8 @@ TEST(PointAnchorDrag, FixedOrTracelessLabelsDoNotDrag)
 
 class RecordingView : public graph::LabelView {
   public:
-    platform::Rect32 client_rect() const override { return {0, 0, 200, 200}; }
-    void invalidate_rect(const platform::Rect32& rect, bool erase) override
+    platform::Rect32 ClientRect() const override { return {0, 0, 200, 200}; }
+    void InvalidateRect(const platform::Rect32& rect, bool erase) override
     {
         rects.push_back(rect);
         erases.push_back(erase);
@@ -374,7 +374,7 @@ TEST(PointAnchorInvalidate, LinkedLabelFollowsTheMasterCursor)
 {
     PlotWorld world;
     CGraphTrace* t = world.ramp();
-    world.plot.cursors()[1].x = 3;
+    world.plot.Cursors()[1].x = 3;
     CPointLabel label(&world.doc, 0, 0, "m", graph::BuiltinLabelFont(), t, 5, graph::kLabelAuto, 0, 10);
     label.link_on = true;
     place_box(label);
@@ -451,7 +451,7 @@ TEST(LinkText, LinesOfMasterAndTraceAtTheLinkCursor)
     // Cursor 1 not set: the y lines are undefined.
     EXPECT_EQ(graph::BuildLinkText(t, master, 1, false, true, false, true, 3),
               "v(in) = undefined\r\nv(out) = undefined\r\n");
-    world.plot.cursors()[1].x = 2.5;
+    world.plot.Cursors()[1].x = 2.5;
     EXPECT_EQ(graph::BuildLinkText(t, master, 1, true, true, true, true, 3),
               "time = 2.50 volts\r\nv(in) = 2.50 volts\r\ntime = 2.50 volts\r\nv(out) = 5.00 volts\r\n");
 }
@@ -470,7 +470,7 @@ TEST(LinkText, LinkedLabelWritesItsOwnTextWhenDrawn)
     PlotWorld world;
     CGraphTrace* master = world.ramp("v(in)");
     world.doc.master_trace_ = master;
-    world.plot.cursors()[1].x = 4;
+    world.plot.Cursors()[1].x = 4;
     CPointLabel label(&world.doc, 1000, 5000, "old", graph::BuiltinLabelFont(), master, 4, graph::kLabelAuto,
                       0, 10);
     label.link_on = label.link_master_y = true;
@@ -517,7 +517,7 @@ TEST(LinkText, SmithChartTraceReadsAsOneComplexValue)
         SmithWorld world;
         CGraphTrace* master = world.ramp("v(in)");
         if (c.cursor_set)
-            world.plot.cursors()[1].x = 2.5;
+            world.plot.Cursors()[1].x = 2.5;
         EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, true, c.trace_x, c.trace_y, 3), c.text)
             << c.what;
     }
@@ -527,10 +527,10 @@ TEST(LinkText, SmithChartValueAtTheEndsOfTheMasterData)
 {
     SmithWorld world;
     CGraphTrace* master = world.ramp("v(in)");
-    world.plot.cursors()[1].x = 10;
+    world.plot.Cursors()[1].x = 10;
     EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
               "s11 = 10.0 + j 16.0\r\n");
-    world.plot.cursors()[1].x = 0;
+    world.plot.Cursors()[1].x = 0;
     EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
               "s11 = 0 + j -4.00\r\n");
 }

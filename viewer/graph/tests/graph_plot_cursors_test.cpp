@@ -28,17 +28,17 @@ const double kNoCursor = std::bit_cast<double>(std::uint64_t{0x0010000000000000}
 
 class CursorDocument : public graph::GraphDocument {
 public:
-    int character_height() const override { return 10; } // box size 11
-    bool is_cursor_shown(int n) const override { return !hidden.count(n); }
-    void cursor_changing(CGraphPlot*, int n) override { changes.push_back(n); }
-    void invalidate_view_rect(const platform::Rect32& r) override { invalidated.push_back(r); }
-    bool shift_key_down() const override { return shift; }
-    void clear_undo_count() override { ++undo_clears; }
-    void take_trace_undo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override
+    int CharacterHeight() const override { return 10; } // box size 11
+    bool ShowsCursor(int n) const override { return !hidden.count(n); }
+    void CursorChanging(CGraphPlot*, int n) override { changes.push_back(n); }
+    void InvalidateViewRect(const platform::Rect32& r) override { invalidated.push_back(r); }
+    bool ShiftKeyDown() const override { return shift; }
+    void ClearUndoCount() override { ++undo_clears; }
+    void TakeTraceUndo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override
     {
         undo.push_back(std::move(copy));
     }
-    std::optional<std::string> run_script(const std::string& text) override
+    std::optional<std::string> RunScript(const std::string& text) override
     {
         scripts.push_back(text);
         return answer ? answer(text) : std::optional<std::string>{};
@@ -65,7 +65,7 @@ protected:
         plot.width = 100;
         plot.height = 50;
         interpreter.cursors = {1, 2};
-        plot.set_script_plot(&interpreter);
+        plot.SetScriptPlot(&interpreter);
     }
 
     CGraphTrace* add_trace(std::vector<double> xs, std::vector<double> ys, const std::string& y_name = "v(out)",
@@ -73,7 +73,7 @@ protected:
     {
         graph::ImportedPlot data;
         data.columns = {graph_test::column("time", std::move(xs)), graph_test::column(y_name, std::move(ys))};
-        auto* t = new CGraphTrace(data, static_cast<int>(plot.traces().size()) + 1);
+        auto* t = new CGraphTrace(data, static_cast<int>(plot.Traces().size()) + 1);
         plot.ShareTraceVectors(t);
         plot.AppendTrace(t);
         t->SetLimits(0, 0, 10);
@@ -121,7 +121,7 @@ TEST_F(PlotCursors, SettingACursorGrowsTheMirrorWithTheUnsetPattern)
 TEST_F(PlotCursors, LogAxisKeepsLog10InTheTableAndDataInTheMirror)
 {
     CGraphTrace* t = add_trace({1, 10, 100, 1000}, {1, 2, 3, 4});
-    t->set_log(0, true);
+    t->SetLog(0, true);
     t->SetLimits(0, 0, 3);
     struct Case {
         double value;
@@ -138,9 +138,9 @@ TEST_F(PlotCursors, LogAxisKeepsLog10InTheTableAndDataInTheMirror)
     EXPECT_DOUBLE_EQ(plot.GetXMin(), 1);
     EXPECT_DOUBLE_EQ(plot.GetXMax(), 1000);
     plot.ConvertCursorsLog(false);
-    EXPECT_DOUBLE_EQ(plot.cursors()[0].x, 1000);
+    EXPECT_DOUBLE_EQ(plot.Cursors()[0].x, 1000);
     plot.ConvertCursorsLog(true);
-    EXPECT_DOUBLE_EQ(plot.cursors()[0].x, 3);
+    EXPECT_DOUBLE_EQ(plot.Cursors()[0].x, 3);
 }
 
 TEST_F(PlotCursors, SetCursorXRefusesValuesOutsideTheLimits)
@@ -173,32 +173,32 @@ TEST_F(PlotCursors, CursorTraceAndY)
     EXPECT_EQ(plot.GetCursorTrace(0), b);
     EXPECT_DOUBLE_EQ(plot.GetCursorY(0), 7);
     plot.ClearCursorTraces();
-    EXPECT_EQ(plot.cursors()[0].followed, nullptr);
+    EXPECT_EQ(plot.Cursors()[0].followed, nullptr);
 }
 
 TEST_F(PlotCursors, InitFromATraceSetsDefaultsAndTheInterpreterRange)
 {
     CGraphTrace* t = add_trace({1, 2, 4, 9}, {0, 1, 2, 3});
-    t->cursor_positions() = {2, 4, 5};
+    t->CursorPositions() = {2, 4, 5};
     interpreter.cursors.clear();
     plot.InitCursorsFromTrace(t);
     EXPECT_EQ(interpreter.cursors, (std::vector<double>{2, 4, 5}));
     EXPECT_DOUBLE_EQ(interpreter.x_low, 1);
     EXPECT_DOUBLE_EQ(interpreter.x_high, 9);
     EXPECT_DOUBLE_EQ(interpreter.x_step, 0.008);
-    t->cursor_positions().clear();
-    plot.cursors().clear();
+    t->CursorPositions().clear();
+    plot.Cursors().clear();
     plot.InitCursorsFromTrace(t);
     EXPECT_EQ(plot.GetCursorX(0, true), 1);
     EXPECT_EQ(plot.GetCursorX(1, true), 9);
-    EXPECT_EQ(plot.cursors().size(), 2u);
+    EXPECT_EQ(plot.Cursors().size(), 2u);
 }
 
 TEST_F(PlotCursors, CopyToTheMirrorWritesDataUnits)
 {
     CGraphTrace* t = add_trace({1, 10, 100}, {1, 2, 3});
-    t->set_log(0, true);
-    plot.cursors()[3] = graph::PlotCursor{2, nullptr, false};
+    t->SetLog(0, true);
+    plot.Cursors()[3] = graph::PlotCursor{2, nullptr, false};
     plot.CopyCursorsToScriptPlot();
     ASSERT_EQ(interpreter.cursors.size(), 4u);
     EXPECT_EQ(interpreter.cursors[2], kNoCursor);
@@ -308,8 +308,8 @@ TEST_F(PlotCursors, DrawingPutsLineBoxAndMarkerAtTheCursor)
     EXPECT_TRUE(has("Rectangle 55 49 65 60")) << "the numbered box";
     EXPECT_TRUE(has("Rectangle 55 80 65 90")) << "the marker at y 5";
     EXPECT_EQ(dc.count("Rectangle"), 2u);
-    EXPECT_TRUE(plot.cursors()[0].shown);
-    EXPECT_FALSE(plot.cursors()[2].shown);
+    EXPECT_TRUE(plot.Cursors()[0].shown);
+    EXPECT_FALSE(plot.Cursors()[2].shown);
     EXPECT_EQ(dc.lines("TextRun").size(), 1u);
 
     // A cursor whose visibility changed since it was drawn is invalidated.
@@ -433,7 +433,7 @@ TEST_F(PlotCursors, MarkerDragBindsOnlyToATraceOfTheSameUnits)
         EXPECT_TRUE(plot.DrawCursorAlt(dc, {60, c.y}, 0, &x, &v));
         EXPECT_DOUBLE_EQ(x, 5);
         plot.DrawCursorAlt(dc, {60, c.y}, 0, nullptr, nullptr);
-        EXPECT_EQ(plot.cursors()[0].followed, c.want) << c.y;
+        EXPECT_EQ(plot.Cursors()[0].followed, c.want) << c.y;
         EXPECT_EQ(plot.dragged_cursor_x, -1);
     }
 }
@@ -449,22 +449,22 @@ TEST_F(PlotCursors, ZoomToARectangle)
     plot.RebuildTraceMaps();
     plot.ZoomToRect({200, 0, 300, 20}, false);
     EXPECT_EQ(doc.undo_clears, 0) << "outside the plot";
-    EXPECT_EQ(a->axis_maximum(0), 10);
+    EXPECT_EQ(a->AxisMaximum(0), 10);
 
     plot.ZoomToRect({35, 70, 60, 110}, true); // x 2.5 .. 5, y of a 0 .. 8
     EXPECT_EQ(doc.undo_clears, 1);
-    EXPECT_EQ(a->axis_minimum(0), 2.5);
-    EXPECT_EQ(a->axis_maximum(0), 5);
-    EXPECT_EQ(a->axis_maximum(1), 10) << "selected only: an unselected current trace keeps its y";
-    EXPECT_EQ(b->axis_maximum(0), 5);
-    EXPECT_EQ(b->axis_maximum(1), 20);
+    EXPECT_EQ(a->AxisMinimum(0), 2.5);
+    EXPECT_EQ(a->AxisMaximum(0), 5);
+    EXPECT_EQ(a->AxisMaximum(1), 10) << "selected only: an unselected current trace keeps its y";
+    EXPECT_EQ(b->AxisMaximum(0), 5);
+    EXPECT_EQ(b->AxisMaximum(1), 20);
     EXPECT_EQ(doc.undo.size(), 2u);
 
-    a->set_selected(true);
+    a->SetSelected(true);
     plot.ZoomToRect({10, 60, 110, 85}, true);
-    EXPECT_EQ(a->axis_minimum(1), 5);
-    EXPECT_EQ(a->axis_maximum(1), 10);
-    EXPECT_EQ(b->axis_maximum(1), 20) << "not the current trace";
+    EXPECT_EQ(a->AxisMinimum(1), 5);
+    EXPECT_EQ(a->AxisMaximum(1), 10);
+    EXPECT_EQ(b->AxisMaximum(1), 20) << "not the current trace";
 }
 
 // Two cursors on a drawn plot: dashed lines, numbered boxes above the plot,
@@ -502,14 +502,14 @@ TEST_F(PlotCursors, ZoomOnAPlotLeftWithoutSizeKeepsEveryLimit)
     };
     CGraphTrace* a = ramp();
     CGraphTrace* b = add_trace({0, 10}, {0, 10}, "v(b)", 0, 20);
-    a->set_selected(true);
+    a->SetSelected(true);
     plot.SetCurrentTrace(a);
     plot.RebuildTraceMaps();
     const auto limits = [&] {
         std::vector<double> all;
         for (const CGraphTrace* u : {a, b})
             for (int axis : {0, 1})
-                all.insert(all.end(), {u->axis_minimum(axis), u->axis_maximum(axis)});
+                all.insert(all.end(), {u->AxisMinimum(axis), u->AxisMaximum(axis)});
         return all;
     };
     const std::vector<double> before = limits();
@@ -535,7 +535,7 @@ TEST_F(PlotCursors, ZoomOnAPlotWithoutSizeChangesNothing)
     plot.height = 0;
     plot.ZoomToRect({0, 0, 500, 500}, false);
     EXPECT_EQ(doc.undo_clears, 0);
-    EXPECT_EQ(a->axis_maximum(0), 10);
+    EXPECT_EQ(a->AxisMaximum(0), 10);
     EXPECT_TRUE(std::isfinite(plot.PixelToValue(0, 30, a)));
 }
 

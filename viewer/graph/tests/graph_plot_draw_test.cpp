@@ -29,28 +29,28 @@ namespace {
 // A document that answers as the test sets it and records what it is asked.
 class FakeDocument : public graph::GraphDocument {
 public:
-    bool is_current_plot(const CGraphPlot*) const override { return current; }
-    int max_scales() const override { return scales; }
-    void show_information(const std::string& text) override { messages.push_back(text); }
-    void release_mouse_capture() override { ++releases; }
-    graph::TraceDrawContext trace_draw_context(const CGraphPlot*) const override
+    bool IsCurrentPlot(const CGraphPlot*) const override { return current; }
+    int MaxScales() const override { return scales; }
+    void ShowInformation(const std::string& text) override { messages.push_back(text); }
+    void ReleaseMouseCapture() override { ++releases; }
+    graph::TraceDrawContext GetTraceDrawContext(const CGraphPlot*) const override
     {
         graph::TraceDrawContext c;
         c.show_tags = false;
         return c;
     }
-    int pen_width(int) const override { return 3; }
-    std::unique_ptr<platform::DeviceContext> client_dc() override
+    int PenWidth(int) const override { return 3; }
+    std::unique_ptr<platform::DeviceContext> ClientDc() override
     {
         return view ? std::make_unique<platform::PainterDC>(*view) : nullptr;
     }
-    void invalidate_view_rect(const platform::Rect32& r) override { invalidated.push_back(r); }
-    bool edit_axis_legends(CGraphPlot*, int sequence) override
+    void InvalidateViewRect(const platform::Rect32& r) override { invalidated.push_back(r); }
+    bool EditAxisLegends(CGraphPlot*, int sequence) override
     {
         edited.push_back(sequence);
         return true;
     }
-    void refresh_views_and_scaling() override { ++refreshes; }
+    void RefreshViewsAndScaling() override { ++refreshes; }
 
     bool current = false;
     int scales = 10;
@@ -77,7 +77,7 @@ CGraphTrace* add_trace(CGraphPlot& plot, const TraceSpec& s, int wave)
     auto* t = new CGraphTrace(data, wave);
     plot.ShareTraceVectors(t);
     plot.AppendTrace(t);
-    t->set_log(1, s.log_y);
+    t->SetLog(1, s.log_y);
     t->SetLimits(0, s.xs.front(), s.xs.back());
     t->SetLimits(1, s.y0, s.y1);
     return t;
@@ -239,7 +239,7 @@ TEST(PlotTickLabels, LogAxisWithRoomLabelsTwoAndFive)
     CGraphPlot plot(&doc);
     TraceSpec s{"v(out)", {1, 100}, {1, 100}, 0, 2};
     CGraphTrace* t = add_trace(plot, s, 1);
-    t->set_log(0, true);
+    t->SetLog(0, true);
     t->SetLimits(0, 0, 2);
     plot.width = 600;
     plot.x_major_step = 300;
@@ -281,16 +281,16 @@ TEST(PlotAxisTitle, NamesColoursAndUnits)
     ASSERT_LT(in_at, colours.size());
     // The name shown twice takes the colour of the first trace in list order.
     const CGraphTrace* first_in = nullptr;
-    for (const CGraphTrace* t : plot.traces())
+    for (const CGraphTrace* t : plot.Traces())
         if (!first_in && (t == in || t == twin))
             first_in = t;
-    ASSERT_NE(in->style().colour, twin->style().colour);
-    EXPECT_EQ(colours[in_at], first_in->style().colour);
+    ASSERT_NE(in->Style().colour, twin->Style().colour);
+    EXPECT_EQ(colours[in_at], first_in->Style().colour);
 
     // Hidden traces drop out; the current one stays even when hidden.
-    in->set_visible(false);
-    twin->set_visible(false);
-    out->set_visible(false);
+    in->SetVisible(false);
+    twin->SetVisible(false);
+    out->SetVisible(false);
     plot.BuildAxisTitle(text, 1, key, true, &colours, &names, false);
     EXPECT_EQ(names, (std::vector<std::string>{"v(out)", out->GetUnitsText(1, true)}));
     plot.SetCurrentTrace(plot.FindTraceByName("v(other)"));
@@ -308,7 +308,7 @@ TEST(PlotAxisTitle, LegendTableAndUserTexts)
 
     // x title first, then the y scales from right to left.
     std::vector<int> sequences;
-    for (const CGraphPlot::LegendEntry& e : plot.legend_entries()) {
+    for (const CGraphPlot::LegendEntry& e : plot.LegendEntries()) {
         sequences.push_back(e.sequence);
         const int cx = (e.rect.left + e.rect.right) / 2, cy = (e.rect.top + e.rect.bottom) / 2;
         EXPECT_EQ(plot.HitTestLegend(cx, cy), e.sequence);
@@ -320,9 +320,9 @@ TEST(PlotAxisTitle, LegendTableAndUserTexts)
 
     // A user text replaces one title; equal to the generated one it is dropped.
     std::size_t y1 = 0;
-    while (plot.legend_entries()[y1].sequence != 1)
+    while (plot.LegendEntries()[y1].sequence != 1)
         ++y1;
-    const std::string key = plot.legend_entries()[y1].key;
+    const std::string key = plot.LegendEntries()[y1].key;
     plot.SetLegendUserText(y1, "Gain");
     std::string text;
     EXPECT_EQ(plot.BuildAxisTitle(text, 1, key, true, nullptr, nullptr, false), "Gain");
@@ -339,7 +339,7 @@ TEST(PlotAxisTitle, LegendTableAndUserTexts)
     dc.clear();
     plot.Draw(dc, 200, 400, 400, 300, true, false);
     EXPECT_FALSE(drawn(texts_drawn(dc), "Gain"));
-    for (const CGraphPlot::LegendEntry& e : plot.legend_entries())
+    for (const CGraphPlot::LegendEntry& e : plot.LegendEntries())
         EXPECT_NE(e.key, key);
 
     // Editing: (0, 0) is the x title; a miss opens nothing.
@@ -368,7 +368,7 @@ TEST(PlotAxisTitle, CachedTitleFollowsEveryChange)
         const char* what;
         std::function<void()> apply;
     } changes[] = {
-        {"hide a trace", [&] { a->set_visible(false); }},
+        {"hide a trace", [&] { a->SetVisible(false); }},
         {"rename a vector", [&] { b->GetVector(1)->SetName("v(c)", false); }},
         {"other units", [&] {
              graph::ImportedColumn amps = column("v(c)", {0, 1});
@@ -377,11 +377,11 @@ TEST(PlotAxisTitle, CachedTitleFollowsEveryChange)
              b->GetVector(1)->SwapContents(other);
          }},
         {"recolour", [&] {
-             graph::TraceStyle s = b->style();
+             graph::TraceStyle s = b->Style();
              s.colour = 0x123456;
-             b->set_style(s);
+             b->SetStyle(s);
          }},
-        {"show again", [&] { a->set_visible(true); }},
+        {"show again", [&] { a->SetVisible(true); }},
     };
     for (const Change& c : changes) {
         c.apply();
@@ -413,7 +413,7 @@ TEST(PlotDraw, ScalesUpToTheMaximum)
         platform::RecordingDC dc;
         plot.Draw(dc, 900, 500, 400, 300, true, false);
         int y_titles = 0;
-        for (const CGraphPlot::LegendEntry& e : plot.legend_entries())
+        for (const CGraphPlot::LegendEntry& e : plot.LegendEntries())
             y_titles += e.axis == 1;
         EXPECT_EQ(y_titles, c.want_y_titles) << c.traces << " traces, " << c.max_scales;
     }
@@ -533,7 +533,7 @@ TEST(PlotLabelChars, SumOverDistinctScales)
             want += t->GetTickLabelWidth(1, 3);
         };
         take(plot.GetCurrentTrace());
-        for (const auto& entry : plot.scale_map(1).entries())
+        for (const auto& entry : plot.GetScaleMap(1).Entries())
             take(entry.second);
         EXPECT_EQ(static_cast<int>(keys.size()), c.want_scales) << c.what;
         EXPECT_EQ(plot.CountScaleLabelChars(1), want) << c.what;
@@ -564,14 +564,14 @@ QImage render(const Golden& g)
     for (const TraceSpec& s : g.traces) {
         CGraphTrace* t = add_trace(plot, s, wave++);
         if (g.log_x) {
-            t->set_log(0, true);
+            t->SetLog(0, true);
             t->SetLimits(0, std::log10(s.xs.front()), std::log10(s.xs.back()));
         }
     }
     if (g.bar_style >= 0) {
-        graph::TraceStyle style = plot.GetCurrentTrace()->style();
+        graph::TraceStyle style = plot.GetCurrentTrace()->Style();
         style.line_style = g.bar_style;
-        plot.GetCurrentTrace()->set_style(style);
+        plot.GetCurrentTrace()->SetStyle(style);
     }
     QImage image(g.image_width, g.image_height, QImage::Format_RGB32);
     image.fill(Qt::white);

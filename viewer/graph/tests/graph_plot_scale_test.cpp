@@ -17,16 +17,16 @@ namespace {
 
 class FakeDocument : public graph::GraphDocument {
 public:
-    void take_trace_undo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override { undo.push_back(std::move(copy)); }
-    void clear_undo_count() override { ++undo_clears; }
-    CGraphPlot* master_plot() const override { return master; }
-    bool is_x_axis_linked() const override { return x_linked; }
-    CGraphPlot* first_plot() const override { return first; }
-    int plot_count() const override { return plots; }
-    void unlink_x_axes() override { x_linked = false; }
-    void sync_linked_x_axes(CGraphPlot*) override { ++syncs; }
-    void refresh_views_and_scaling() override { ++refreshes; }
-    bool records_undo() const override { return recording; }
+    void TakeTraceUndo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override { undo.push_back(std::move(copy)); }
+    void ClearUndoCount() override { ++undo_clears; }
+    CGraphPlot* MasterPlot() const override { return master; }
+    bool IsXAxisLinked() const override { return x_linked; }
+    CGraphPlot* FirstPlot() const override { return first; }
+    int PlotCount() const override { return plots; }
+    void UnlinkXAxes() override { x_linked = false; }
+    void SyncLinkedXAxes(CGraphPlot*) override { ++syncs; }
+    void RefreshViewsAndScaling() override { ++refreshes; }
+    bool RecordsUndo() const override { return recording; }
 
     std::vector<std::unique_ptr<CGraphTrace>> undo;
     int undo_clears = 0, syncs = 0, refreshes = 0, plots = 1;
@@ -55,7 +55,7 @@ struct Limits {
 
 Limits y_limits(const CGraphTrace* t)
 {
-    return {t->axis_minimum(1), t->axis_maximum(1)};
+    return {t->AxisMinimum(1), t->AxisMaximum(1)};
 }
 
 // ---------------------------------------------------------------------------
@@ -224,8 +224,8 @@ TEST_F(PlotScale, DataRangeOverAllTraces)
     CGraphTrace* b = add_trace(plot, 2, {-1, 3});
     EXPECT_EQ(plot.GetDataMin(1, true), -1);
     EXPECT_EQ(plot.GetDataMax(1, true), 5);
-    b->set_log(1, true);
-    add_trace(plot, 3, {10, 1000})->set_log(1, true);
+    b->SetLog(1, true);
+    add_trace(plot, 3, {10, 1000})->SetLog(1, true);
     EXPECT_DOUBLE_EQ(plot.GetDataMax(1, true), 5);
 }
 
@@ -246,8 +246,8 @@ TEST_F(PlotScale, SetLimitsTouchesTheTracesThatDiffer)
     EXPECT_EQ(y_limits(a).hi, 2);
     // The x axis always changes every trace.
     EXPECT_EQ(plot.SetLimits(0, 0, 4, false, false), 2);
-    EXPECT_EQ(a->axis_maximum(0), 4);
-    EXPECT_EQ(plot.scale_map(1).size(), 1u);
+    EXPECT_EQ(a->AxisMaximum(0), 4);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
 }
 
 TEST_F(PlotScale, SetLimitsOnAFollowingPlotDropsTheXLink)
@@ -269,14 +269,14 @@ TEST_F(PlotScale, ShiftMovesByWholeDivisions)
     CGraphTrace* b = add_trace(plot, 2, {0, 1});
     a->SetLimits(1, 0, 10);
     b->SetLimits(1, 0, 10);
-    a->set_selected(false);
-    b->set_selected(true);
+    a->SetSelected(false);
+    b->SetSelected(true);
     plot.ShiftSelectedTraces(1, 2, true);
     EXPECT_EQ(y_limits(a).lo, 0);
     EXPECT_EQ(y_limits(b).lo, 2);
     EXPECT_EQ(y_limits(b).hi, 12);
     plot.ShiftSelectedTraces(0, -1, false);
-    EXPECT_EQ(a->axis_minimum(0), -0.1);
+    EXPECT_EQ(a->AxisMinimum(0), -0.1);
     EXPECT_EQ(doc.undo.size(), 3u);
 }
 
@@ -316,9 +316,9 @@ TEST(PlotDrag, OffsetsMoveByOneDivisionPastHalfADivision)
         t->SetLimits(1, -1, 1);
         std::copy(std::begin(c.bounds), std::end(c.bounds), t->drawn_bounds);
         EXPECT_EQ(plot.OffsetTraces(c.dx, c.dy, false), c.moved) << c.what;
-        EXPECT_NEAR(t->axis_minimum(0), c.x_lo, 1e-12) << c.what;
-        EXPECT_NEAR(t->axis_minimum(1), c.y_lo, 1e-12) << c.what;
-        EXPECT_EQ(t->undo_copy() != nullptr, c.moved) << c.what;
+        EXPECT_NEAR(t->AxisMinimum(0), c.x_lo, 1e-12) << c.what;
+        EXPECT_NEAR(t->AxisMinimum(1), c.y_lo, 1e-12) << c.what;
+        EXPECT_EQ(t->UndoCopy() != nullptr, c.moved) << c.what;
     }
 }
 
@@ -339,12 +339,12 @@ TEST_F(PlotScale, DraggingTheYScaleZoomsToTheNextNiceStep)
         t->SetLimits(1, 0, 10);
         other->SetLimits(1, 0, 20);
         plot.SetCurrentTrace(t);
-        t->set_selected(true);
-        other->set_selected(true);
+        t->SetSelected(true);
+        other->SetSelected(true);
         EXPECT_EQ(plot.DragYScale(c.delta), c.changed) << c.delta;
         EXPECT_NEAR(y_limits(t).lo, c.lo, 1e-12) << c.delta;
         EXPECT_NEAR(y_limits(t).hi, c.hi, 1e-12) << c.delta;
-        EXPECT_FALSE(other->selected());
+        EXPECT_FALSE(other->Selected());
         EXPECT_EQ(y_limits(other).hi, 20);
     }
 }
@@ -352,7 +352,7 @@ TEST_F(PlotScale, DraggingTheYScaleZoomsToTheNextNiceStep)
 TEST_F(PlotScale, DraggingALogYScaleDoesNothing)
 {
     CGraphTrace* t = add_trace(plot, 1, {1, 100});
-    t->set_log(1, true);
+    t->SetLog(1, true);
     t->SetLimits(1, 0, 2);
     plot.y_major_step = 20;
     EXPECT_FALSE(plot.DragYScale(-100));
@@ -371,20 +371,20 @@ TEST_F(PlotScale, LinkGivesTracesOfOneScaleLimitsThatFitThemAll)
     for (const CGraphTrace* t : {a, b}) {
         EXPECT_NEAR(y_limits(t).lo, -0.2, 1e-12);
         EXPECT_NEAR(y_limits(t).hi, 1.8, 1e-12);
-        EXPECT_EQ(t->axis_minimum(0), 0);
-        EXPECT_EQ(t->axis_maximum(0), 1);
+        EXPECT_EQ(t->AxisMinimum(0), 0);
+        EXPECT_EQ(t->AxisMaximum(0), 1);
     }
     EXPECT_EQ(doc.undo_clears, 1);
     EXPECT_EQ(doc.refreshes, 1);
-    EXPECT_EQ(plot.scale_map(1).size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
 }
 
 TEST_F(PlotScale, UnlinkScalesEachTraceAlone)
 {
     CGraphTrace* a = add_trace(plot, 1, {0, 0.7});
     CGraphTrace* b = add_trace(plot, 2, {0, 1.3});
-    a->set_selected(true);
-    b->set_selected(false);
+    a->SetSelected(true);
+    b->SetSelected(false);
     b->SetLimits(1, 0, 100);
     plot.AutoscaleUnlink(true, false, false);
     EXPECT_NEAR(y_limits(a).lo, -0.1, 1e-12);
@@ -393,7 +393,7 @@ TEST_F(PlotScale, UnlinkScalesEachTraceAlone)
     EXPECT_EQ(doc.undo_clears, 0);
     plot.AutoscaleUnlink(false, false, false);
     EXPECT_NEAR(y_limits(b).lo, -0.2, 1e-12);
-    EXPECT_EQ(plot.scale_map(1).size(), 2u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 2u);
 }
 
 TEST_F(PlotScale, XLinkedPlotsFollowOnlyWithMoreThanOnePlot)
@@ -437,8 +437,8 @@ TEST_F(PlotScale, TracesOfOneWaveNumberTileOnlyTheLast)
     add_trace(plot, 1, {0, 1});
     add_trace(plot, 1, {0, 1});
     // The current trace stands first; the other one is last in the list.
-    CGraphTrace* first = plot.traces().front();
-    CGraphTrace* last = plot.traces().back();
+    CGraphTrace* first = plot.Traces().front();
+    CGraphTrace* last = plot.Traces().back();
     first->SetLimits(1, 0, 100);
     last->SetLimits(1, 0, 100);
     plot.AutoscaleTile(false, false, false);
@@ -450,8 +450,8 @@ TEST_F(PlotScale, LogTilingGivesEveryTraceAllTheDecades)
 {
     CGraphTrace* a = add_trace(plot, 1, {1, 100});
     CGraphTrace* b = add_trace(plot, 2, {1, 10});
-    a->set_log(1, true);
-    b->set_log(1, true);
+    a->SetLog(1, true);
+    b->SetLog(1, true);
     plot.AutoscaleTile(false, false, false);
     EXPECT_DOUBLE_EQ(y_limits(b).lo, 0);
     EXPECT_DOUBLE_EQ(y_limits(b).hi, 3);

@@ -81,15 +81,15 @@ Bytes plot_fixture(const PlotLayout& l)
 // A document that answers as the test sets it.
 class FakeDocument : public graph::GraphDocument {
 public:
-    std::string next_plot_name() override { return "Plot7"; }
-    graph::GridPreferences grid_preferences() const override { return {0x10, 0x20, 0x30, 3}; }
-    bool is_current_plot(const CGraphPlot*) const override { return current; }
-    void take_trace_undo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override { undo.push_back(std::move(copy)); }
-    void invalidate_plot_area(CGraphPlot*) override { ++invalidated; }
-    void update_cursor_bar() override { ++cursor_bar_updates; }
+    std::string NextPlotName() override { return "Plot7"; }
+    graph::GridPreferences GetGridPreferences() const override { return {0x10, 0x20, 0x30, 3}; }
+    bool IsCurrentPlot(const CGraphPlot*) const override { return current; }
+    void TakeTraceUndo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override { undo.push_back(std::move(copy)); }
+    void InvalidatePlotArea(CGraphPlot*) override { ++invalidated; }
+    void UpdateCursorBar() override { ++cursor_bar_updates; }
     // Places an added trace as it comes, limits and all, so that what was
     // pasted can be compared byte for byte with what was copied.
-    bool add_trace(CGraphPlot* plot, CGraphTrace* trace, bool) override
+    bool AddTrace(CGraphPlot* plot, CGraphTrace* trace, bool) override
     {
         plot->ShareTraceVectors(trace);
         plot->AppendTrace(trace);
@@ -165,17 +165,17 @@ TEST(GraphPlotArchive, DocumentFormReadsAndWritesTheSameBytes)
     std::unique_ptr<CGraphPlot> plot = load_plot(bytes, doc);
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->GetName(), "Plot1");
-    EXPECT_EQ(plot->document(), &doc);
-    EXPECT_EQ(y_names(plot->traces()), (std::vector<std::string>{"v(out)", "v(in)"}));
-    EXPECT_EQ(plot->GetCurrentTrace(), plot->traces().front());
+    EXPECT_EQ(plot->Document(), &doc);
+    EXPECT_EQ(y_names(plot->Traces()), (std::vector<std::string>{"v(out)", "v(in)"}));
+    EXPECT_EQ(plot->GetCurrentTrace(), plot->Traces().front());
     // "time" is shared by both traces and owned once.
-    EXPECT_EQ(plot->vector_list().size(), 3u);
-    EXPECT_EQ(plot->traces().front()->plot(), plot.get());
-    ASSERT_EQ(plot->cursors().count(1), 1u);
-    EXPECT_EQ(plot->cursors().at(1).x, 1.5);
-    EXPECT_TRUE(plot->cursors().at(1).shown);
-    EXPECT_EQ(plot->scale_map(1).size(), 2u);
-    EXPECT_EQ(plot->scale_map(1).find("amps 0 0 1"), plot->traces().back());
+    EXPECT_EQ(plot->VectorList().size(), 3u);
+    EXPECT_EQ(plot->Traces().front()->Plot(), plot.get());
+    ASSERT_EQ(plot->Cursors().count(1), 1u);
+    EXPECT_EQ(plot->Cursors().at(1).x, 1.5);
+    EXPECT_TRUE(plot->Cursors().at(1).shown);
+    EXPECT_EQ(plot->GetScaleMap(1).Size(), 2u);
+    EXPECT_EQ(plot->GetScaleMap(1).Find("amps 0 0 1"), plot->Traces().back());
     EXPECT_EQ(store_plot(*plot, doc), bytes);
 }
 
@@ -185,10 +185,10 @@ TEST(GraphPlotArchive, RemovedTracesLoadAndDeletedOnesAreNotWritten)
 {
     FakeDocument doc;
     std::unique_ptr<CGraphPlot> plot = load_plot(plot_fixture({4, true}), doc);
-    ASSERT_EQ(plot->removed().size(), 1u);
-    EXPECT_EQ(plot->removed().front()->GetVectorName(1), "v(old)");
-    EXPECT_EQ(plot->removed().front()->GetVector(0), plot->traces().front()->GetVector(0));
-    EXPECT_EQ(plot->vector_list().size(), 4u);
+    ASSERT_EQ(plot->Removed().size(), 1u);
+    EXPECT_EQ(plot->Removed().front()->GetVectorName(1), "v(old)");
+    EXPECT_EQ(plot->Removed().front()->GetVector(0), plot->Traces().front()->GetVector(0));
+    EXPECT_EQ(plot->VectorList().size(), 4u);
     EXPECT_EQ(store_plot(*plot, doc), plot_fixture({4, false}));
 }
 
@@ -196,9 +196,9 @@ TEST(GraphPlotArchive, OlderDocumentsCarryTheVectorList)
 {
     FakeDocument doc;
     std::unique_ptr<CGraphPlot> plot = load_plot(plot_fixture({3, false}), doc, 3);
-    EXPECT_TRUE(plot->removed().empty());
-    EXPECT_EQ(plot->vector_list().size(), 3u);
-    EXPECT_EQ(plot->traces().size(), 2u);
+    EXPECT_TRUE(plot->Removed().empty());
+    EXPECT_EQ(plot->VectorList().size(), 3u);
+    EXPECT_EQ(plot->Traces().size(), 2u);
 }
 
 TEST(GraphPlotArchive, ReferencesOutsideThePlotAreArchiveErrors)
@@ -302,8 +302,8 @@ TEST(GraphPlotClipboard, SelectedTracesTravelAndArePasted)
     CGraphPlot target(&doc);
     EXPECT_TRUE(paste_clipboard(target, clipboard_fixture()));
     EXPECT_EQ(doc.cursor_bar_updates, 1);
-    ASSERT_EQ(target.traces().size(), 1u);
-    EXPECT_EQ(target.vector_list().size(), 2u);
+    ASSERT_EQ(target.Traces().size(), 1u);
+    EXPECT_EQ(target.VectorList().size(), 2u);
     EXPECT_EQ(target.GetCurrentTrace()->GetVectorName(1), "v(out)");
     EXPECT_EQ(store_clipboard(target), clipboard_fixture());
 }
@@ -318,8 +318,8 @@ TEST(GraphPlotClipboard, EmptyOrBrokenStreamsPasteNothing)
     for (std::size_t cut = 0; cut < full.size(); ++cut)
         EXPECT_FALSE(paste_clipboard(target, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut))))
             << "cut at " << cut;
-    EXPECT_TRUE(target.traces().empty());
-    EXPECT_TRUE(target.vector_list().empty());
+    EXPECT_TRUE(target.Traces().empty());
+    EXPECT_TRUE(target.VectorList().empty());
 }
 
 // A trace whose x data is not the plot's default scale but has its length
@@ -334,7 +334,7 @@ TEST(GraphPlotClipboard, CompanionsCarryTheDefaultScale)
     {
         FakeDocument doc;
         CGraphPlot plot(&doc);
-        plot.set_script_plot(&script_plot);
+        plot.SetScriptPlot(&script_plot);
         auto* g = new CGraphVector("time", &scale_record, 0);
         auto* y0 = new CGraphVector("v(a)", nullptr, 1);
         auto* on_scale = new CGraphTrace(g, y0, 1);
@@ -342,22 +342,22 @@ TEST(GraphPlotClipboard, CompanionsCarryTheDefaultScale)
         plot.AppendTrace(on_scale);
         CGraphTrace* other = add_trace(plot, "v(b)", 99);
         plot.SelectAllTraces(false);
-        other->set_selected(true);
+        other->SetSelected(true);
         const Bytes bytes = store_clipboard(plot);
-        EXPECT_TRUE(g->implicit_x());
-        EXPECT_EQ(plot.traces().size(), 2u);
+        EXPECT_TRUE(g->ImplicitX());
+        EXPECT_EQ(plot.Traces().size(), 2u);
 
         CGraphPlot target(&doc);
         EXPECT_TRUE(paste_clipboard(target, bytes));
         // The companions wait in the removed list; the real trace is added.
         std::vector<int> waves, parked;
-        for (const CGraphTrace* t : target.traces())
-            waves.push_back(t->wave_number());
-        for (const CGraphTrace* t : target.removed())
-            parked.push_back(t->wave_number());
+        for (const CGraphTrace* t : target.Traces())
+            waves.push_back(t->WaveNumber());
+        for (const CGraphTrace* t : target.Removed())
+            parked.push_back(t->WaveNumber());
         EXPECT_EQ(waves, (std::vector<int>{99}));
         EXPECT_EQ(parked, (std::vector<int>{0, 0}));
-        plot.set_script_plot(nullptr);
+        plot.SetScriptPlot(nullptr);
     }
 }
 
@@ -391,27 +391,27 @@ TEST(GraphPlotTraces, AppendingMakesCurrentSelectsAndNamesTheTrace)
     EXPECT_EQ(alias("currentname"), "v(out)");
     CGraphTrace* b = add_trace(plot, "v(in)", 2, {5, 6});
     EXPECT_EQ(plot.GetCurrentTrace(), b);
-    EXPECT_EQ(plot.traces().front(), b);
+    EXPECT_EQ(plot.Traces().front(), b);
     EXPECT_EQ(alias("prior"), "plot1.v(out)");
-    EXPECT_FALSE(a->selected());
-    EXPECT_TRUE(b->selected());
+    EXPECT_FALSE(a->Selected());
+    EXPECT_TRUE(b->Selected());
     EXPECT_EQ(plot.CountSelectedTraces(), 1);
-    EXPECT_EQ(plot.scale_map(1).size(), 2u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 2u);
 
     // Removing the current trace makes the tail current.
     plot.RemoveTrace(b);
     EXPECT_EQ(plot.GetCurrentTrace(), a);
-    EXPECT_TRUE(a->selected());
+    EXPECT_TRUE(a->Selected());
     EXPECT_EQ(alias("prior"), "(none)");
     EXPECT_EQ(alias("w2"), "(none)");
-    EXPECT_EQ(plot.scale_map(1).size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
     // The caller owns a removed trace; its vectors stay the plot's.
     delete b;
     plot.RemoveTrace(a);
     EXPECT_EQ(plot.GetCurrentTrace(), nullptr);
     EXPECT_EQ(alias("current"), "(none)");
     EXPECT_EQ(alias("w1"), "(none)"); // the last trace's alias goes too
-    EXPECT_TRUE(plot.scale_map(0).empty());
+    EXPECT_TRUE(plot.GetScaleMap(0).IsEmpty());
     delete a;
 }
 
@@ -423,24 +423,24 @@ TEST(GraphPlotTraces, DeleteWithUndoAndRestore)
     CGraphTrace* b = add_trace(plot, "v(b)", 2);
     CGraphTrace* c = add_trace(plot, "v(c)", 3);
     // Each new trace is appended, then moved to the head as the current one.
-    EXPECT_EQ(y_names(plot.traces()), (std::vector<std::string>{"v(c)", "v(b)", "v(a)"}));
+    EXPECT_EQ(y_names(plot.Traces()), (std::vector<std::string>{"v(c)", "v(b)", "v(a)"}));
     plot.DetachTrace(c);
     EXPECT_EQ(plot.GetCurrentTrace(), b);
-    EXPECT_TRUE(b->selected());
-    EXPECT_EQ(plot.removed().size(), 1u);
+    EXPECT_TRUE(b->Selected());
+    EXPECT_EQ(plot.Removed().size(), 1u);
     EXPECT_EQ(plot.GetTraceCount(false), 2);
     EXPECT_EQ(plot.GetTraceCount(true), 3);
     EXPECT_EQ(plot.FindTrace("", "V(C)", false), nullptr);
     EXPECT_EQ(plot.FindTrace("TIME", "V(C)", true), c);
     EXPECT_EQ(plot.FindTrace("other", "v(c)", true), nullptr);
     plot.RestoreTrace(c);
-    EXPECT_EQ(plot.traces().back(), c);
+    EXPECT_EQ(plot.Traces().back(), c);
     EXPECT_EQ(alias("w3"), "plot7.v(c)");
     plot.DetachTrace(a);
     plot.DetachTrace(b);
     plot.DetachTrace(c);
     EXPECT_EQ(plot.GetCurrentTrace(), nullptr);
-    EXPECT_TRUE(plot.scale_map(1).empty());
+    EXPECT_TRUE(plot.GetScaleMap(1).IsEmpty());
     EXPECT_EQ(plot.GetXVector(false), nullptr);
     EXPECT_EQ(plot.GetXVector(true), a->GetVector(0));
 }
@@ -455,10 +455,10 @@ TEST(GraphPlotTraces, PurgeOnlyARemovedTraceWhoseYVectorIsItsAlone)
     EXPECT_FALSE(plot.PurgeRemovedTrace(b, y)); // still shown
     plot.DetachTrace(b);
     EXPECT_FALSE(plot.PurgeRemovedTrace(b, a->GetVector(1)));
-    const std::size_t vectors = plot.vector_list().size();
+    const std::size_t vectors = plot.VectorList().size();
     EXPECT_TRUE(plot.PurgeRemovedTrace(b, y));
-    EXPECT_TRUE(plot.removed().empty());
-    EXPECT_EQ(plot.vector_list().size(), vectors - 1);
+    EXPECT_TRUE(plot.Removed().empty());
+    EXPECT_EQ(plot.VectorList().size(), vectors - 1);
 }
 
 TEST(GraphPlotTraces, SettingATraceOutsideTheListKeepsTheOrder)
@@ -471,11 +471,11 @@ TEST(GraphPlotTraces, SettingATraceOutsideTheListKeepsTheOrder)
     CGraphTrace outsider;
     plot.SetCurrentTrace(&outsider);
     EXPECT_EQ(plot.GetCurrentTrace(), &outsider);
-    EXPECT_EQ(plot.traces().front(), b);
+    EXPECT_EQ(plot.Traces().front(), b);
     // Hit tests ask only traces of the list, the current one first.
     EXPECT_EQ(plot.HitTestOrder(), (std::vector<CGraphTrace*>{b, a}));
     plot.SetCurrentTrace(a);
-    EXPECT_EQ(plot.traces().front(), a);
+    EXPECT_EQ(plot.Traces().front(), a);
     EXPECT_EQ(plot.HitTestOrder(), (std::vector<CGraphTrace*>{a, b}));
 }
 
@@ -492,7 +492,7 @@ TEST(GraphPlotTraces, WalkingForwardsAndBackwards)
         do {
             seen.push_back(plot.GetNextTrace(at, backwards, false)->GetVectorName(1));
         } while (at);
-        std::vector<std::string> expected = y_names(plot.traces());
+        std::vector<std::string> expected = y_names(plot.Traces());
         if (backwards)
             std::reverse(expected.begin(), expected.end());
         EXPECT_EQ(seen, expected);
@@ -507,13 +507,13 @@ TEST(GraphPlotTraces, APendingInterpreterPlotGoesWithThePlotArea)
 {
     {
         CGraphPlot plot;
-        plot.set_script_plot(script::plot_alloc("tran"));
+        plot.SetScriptPlot(script::plot_alloc("tran"));
     }
     script::ScriptPlot* listed = script::plot_alloc("ac");
     script::plot_link(listed);
     {
         CGraphPlot plot;
-        plot.set_script_plot(listed);
+        plot.SetScriptPlot(listed);
     }
     EXPECT_EQ(script::plot_list(), listed);
     script::plot_destroy(listed, false);
@@ -532,15 +532,15 @@ struct RenameFixture {
     {
         script_plot.name = "plot1";
         script_plot.next = &script_plot; // listed: never freed with the plot area
-        plot.set_script_plot(&script_plot);
+        plot.SetScriptPlot(&script_plot);
         plot.Rename("plot1");
         trace = add_trace(plot, "v(1)", 1);
-        trace->GetVector(1)->record()->source_text = "setplot plot1\r\nsetplot plot10\r\nsetplot plot1_b";
+        trace->GetVector(1)->Record()->source_text = "setplot plot1\r\nsetplot plot10\r\nsetplot plot1_b";
         script::alias_define_vector("w1", "plot1.v(1)");
         script::alias_define_vector("w2", "plot10.v(2)");
         script::alias_define_vector("w3", "myplot1.v(3)");
     }
-    ~RenameFixture() { plot.set_script_plot(nullptr); }
+    ~RenameFixture() { plot.SetScriptPlot(nullptr); }
 };
 
 TEST(GraphPlotRename, RenamesWholeNamesOnly)
@@ -552,7 +552,7 @@ TEST(GraphPlotRename, RenamesWholeNamesOnly)
     EXPECT_EQ(alias("w1"), "plot2.v(1)");
     EXPECT_EQ(alias("w2"), "plot10.v(2)");
     EXPECT_EQ(alias("w3"), "myplot1.v(3)");
-    EXPECT_EQ(f.trace->GetVector(1)->record()->source_text,
+    EXPECT_EQ(f.trace->GetVector(1)->Record()->source_text,
               "setplot plot2\r\nsetplot plot10\r\nsetplot plot1_b");
 }
 
@@ -582,7 +582,7 @@ TEST(GraphPlotRename, WholeNameReplacement)
     };
     for (const Case& c : cases) {
         std::string text = c.text;
-        graph::replace_whole_name(text, "plot1", "plot9", c.prefix);
+        graph::ReplaceWholeName(text, "plot1", "plot9", c.prefix);
         EXPECT_EQ(text, c.expected) << c.text;
     }
 }
@@ -598,16 +598,16 @@ TEST(GraphPlotSelection, HidingTheCurrentTraceMovesCurrentToAShownOne)
     CGraphTrace* b = add_trace(plot, "v(b)", 2);
     EXPECT_FALSE(plot.AnyTraceHidden());
     EXPECT_TRUE(plot.ShowTraces(true)); // hides b, the selected one
-    EXPECT_FALSE(b->visible());
+    EXPECT_FALSE(b->Visible());
     EXPECT_EQ(plot.GetCurrentTrace(), a);
-    EXPECT_TRUE(a->selected());
-    EXPECT_FALSE(b->selected());
+    EXPECT_TRUE(a->Selected());
+    EXPECT_FALSE(b->Selected());
     EXPECT_TRUE(plot.AnyTraceHidden());
     plot.SelectAllTraces(true);
     EXPECT_FALSE(plot.ShowTraces(true));
     EXPECT_FALSE(plot.AnyTraceShown());
     EXPECT_TRUE(plot.ShowTraces(false));
-    EXPECT_TRUE(a->visible() && b->visible());
+    EXPECT_TRUE(a->Visible() && b->Visible());
 }
 
 TEST(GraphPlotSelection, StyleSchemeCyclesByWaveNumber)
@@ -621,20 +621,20 @@ TEST(GraphPlotSelection, StyleSchemeCyclesByWaveNumber)
                                                    {0x33, 3, 0, false, true}};
     plot.ApplyStyleScheme(scheme);
     for (int wave = 1; wave <= 7; ++wave)
-        EXPECT_EQ(traces[static_cast<std::size_t>(wave - 1)]->style().colour,
+        EXPECT_EQ(traces[static_cast<std::size_t>(wave - 1)]->Style().colour,
                   scheme[static_cast<std::size_t>((wave - 1) % 3)].colour)
             << wave;
     EXPECT_EQ(doc.undo.size(), 7u);
     EXPECT_EQ(doc.invalidated, 1);
 
     plot.SelectAllTraces(false);
-    traces[0]->set_selected(true);
+    traces[0]->SetSelected(true);
     plot.SetSelectedColor(0x99);
     plot.SetSelectedLineStyle(4, 2, true, true);
-    EXPECT_EQ(traces[0]->style().colour, 0x99u);
-    EXPECT_EQ(traces[0]->style().line_style, 4);
-    EXPECT_TRUE(traces[0]->style().alternate);
-    EXPECT_EQ(traces[1]->style().colour, 0x22u);
+    EXPECT_EQ(traces[0]->Style().colour, 0x99u);
+    EXPECT_EQ(traces[0]->Style().line_style, 4);
+    EXPECT_TRUE(traces[0]->Style().alternate);
+    EXPECT_EQ(traces[1]->Style().colour, 0x22u);
     EXPECT_EQ(doc.invalidated, 2);
 }
 

@@ -21,9 +21,9 @@ namespace {
 // A document that answers as the test sets it.
 class FakeDocument : public graph::GraphDocument {
 public:
-    int update_mode() const override { return mode; }
-    bool is_updating() const override { return updating; }
-    std::string add_run_suffix(const std::string& name) const override { return name + "#1"; }
+    int UpdateMode() const override { return mode; }
+    bool IsUpdating() const override { return updating; }
+    std::string AddRunSuffix(const std::string& name) const override { return name + "#1"; }
     int mode = 0;
     bool updating = false;
 };
@@ -114,7 +114,7 @@ TEST(PlotInsert, CollidingNamesTakeTheNextSuffix)
             delete t->GetVector(0);
             t->SetVector(0, x);
         }
-        t->GetVector(0)->set_implicit_x(c.implicit);
+        t->GetVector(0)->SetImplicitX(c.implicit);
         plot.InsertTrace(t, 0, false);
         EXPECT_EQ(t->GetVectorName(1), c.y_after) << c.y;
         EXPECT_EQ(t->GetVectorName(0), c.x_after) << c.y;
@@ -122,7 +122,7 @@ TEST(PlotInsert, CollidingNamesTakeTheNextSuffix)
             EXPECT_EQ(t->GetDvec(1)->name, c.y_after) << "the interpreter vector follows";
         }
         EXPECT_EQ(plot.GetCurrentTrace(), t);
-        EXPECT_TRUE(t->selected());
+        EXPECT_TRUE(t->Selected());
         EXPECT_EQ(plot.CountSelectedTraces(), 1);
     }
 }
@@ -132,7 +132,7 @@ TEST(PlotInsert, RemovedTracesCollideOnlyOnOtherVectors)
     CGraphPlot plot;
     CGraphTrace* parked = new_trace("v(out)", 1);
     plot.ReplaceUpdatedTrace(parked);
-    ASSERT_EQ(plot.removed().size(), 1u);
+    ASSERT_EQ(plot.Removed().size(), 1u);
     // Another trace of the same names collides with the parked one ...
     CGraphTrace* other = new_trace("v(out)", 2, {5, 6});
     EXPECT_EQ(plot.FindCollidingTrace(other), parked);
@@ -195,7 +195,7 @@ TEST(PlotVectors, EqualDataAreHeldOnce)
     CGraphPlot plot;
     CGraphTrace* a = new_trace("v(a)", 1, {1, 2, 3}, {0, 1, 2});
     plot.InsertTrace(a, 0, false);
-    ASSERT_EQ(plot.vector_list().size(), 2u);
+    ASSERT_EQ(plot.VectorList().size(), 2u);
 
     const struct {
         const char* y;
@@ -214,7 +214,7 @@ TEST(PlotVectors, EqualDataAreHeldOnce)
         plot.ShareTraceVectors(t);
         EXPECT_EQ(t->GetVector(0) == a->GetVector(0), c.shares_x) << c.y;
         EXPECT_EQ(t->GetVector(1) == a->GetVector(1), c.shares_y) << c.y;
-        EXPECT_EQ(plot.vector_list().size(), c.vectors_after) << c.y;
+        EXPECT_EQ(plot.VectorList().size(), c.vectors_after) << c.y;
         plot.AppendTrace(t);
     }
 }
@@ -238,7 +238,7 @@ TEST(PlotUpdate, UpdatedTracesWaitInTheRemovedList)
     CGraphTrace* changed = new_trace("v(out)", 1, {3, 4});
     plot.ReplaceUpdatedTrace(changed);
     EXPECT_EQ(changed->GetVectorName(1), "v(out)#a");
-    EXPECT_EQ(names_of(plot.removed(), 1), (std::vector<std::string>{"v(out)", "v(out)#a"}));
+    EXPECT_EQ(names_of(plot.Removed(), 1), (std::vector<std::string>{"v(out)", "v(out)#a"}));
 
     // Adding updated traces: the run suffix once; a second collision ends it.
     doc.mode = 1;
@@ -247,14 +247,14 @@ TEST(PlotUpdate, UpdatedTracesWaitInTheRemovedList)
     EXPECT_EQ(run->GetVectorName(1), "v(out)#1");
     CGraphTrace* again = new_trace("v(out)", 1, {7, 8});
     plot.ReplaceUpdatedTrace(again);
-    EXPECT_EQ(plot.removed().size(), 3u) << "a second collision parks nothing";
+    EXPECT_EQ(plot.Removed().size(), 3u) << "a second collision parks nothing";
     EXPECT_EQ(again->GetVectorName(1), "v(out)#1");
     CGraphTrace::DeleteVectors(again);
 
     // Placing a waiting trace; one that does not wait is refused.
     EXPECT_TRUE(plot.AddRemovedTrace(changed));
     EXPECT_EQ(plot.GetCurrentTrace(), changed);
-    EXPECT_EQ(plot.removed().size(), 2u);
+    EXPECT_EQ(plot.Removed().size(), 2u);
     EXPECT_FALSE(plot.AddRemovedTrace(changed));
 }
 
@@ -266,14 +266,14 @@ TEST(PlotInsert, FirstTraceGetsNiceLimitsAndCursorsAtItsEnds)
     CGraphPlot plot;
     CGraphTrace* t = new_trace("v(a)", 1, {1, 9}, {0.5, 3.5});
     plot.InsertTrace(t, 0, false);
-    EXPECT_LE(t->axis_minimum(0), 0.5);
-    EXPECT_GE(t->axis_maximum(0), 3.5);
-    EXPECT_LE(t->axis_minimum(1), 1);
-    EXPECT_GE(t->axis_maximum(1), 9);
+    EXPECT_LE(t->AxisMinimum(0), 0.5);
+    EXPECT_GE(t->AxisMaximum(0), 3.5);
+    EXPECT_LE(t->AxisMinimum(1), 1);
+    EXPECT_GE(t->AxisMaximum(1), 9);
     EXPECT_DOUBLE_EQ(plot.GetCursorX(0, true), 0.5);
     EXPECT_DOUBLE_EQ(plot.GetCursorX(1, true), 3.5);
-    EXPECT_EQ(plot.scale_map(0).size(), 1u);
-    EXPECT_EQ(plot.scale_map(1).size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(0).Size(), 1u);
+    EXPECT_EQ(plot.GetScaleMap(1).Size(), 1u);
 }
 
 TEST(PlotInsert, StoredCursorsAreClippedToTheData)
@@ -281,7 +281,7 @@ TEST(PlotInsert, StoredCursorsAreClippedToTheData)
     CGraphPlot plot;
     CGraphTrace* t = new_trace("v(a)", 1, {1, 9}, {0, 4});
     const double unset = std::bit_cast<double>(std::uint64_t{0x0010000000000000});
-    t->cursor_positions() = {-1, 2, unset, 7};
+    t->CursorPositions() = {-1, 2, unset, 7};
     plot.InsertTrace(t, 0, true);
     EXPECT_DOUBLE_EQ(plot.GetCursorX(0, true), 0); // below: the lower end
     EXPECT_DOUBLE_EQ(plot.GetCursorX(1, true), 2);
@@ -305,7 +305,7 @@ TEST(PlotInsert, LinkedRescaleJoinsAScaleThatFits)
         plot.InsertTrace(a, 0, false);
         CGraphTrace* b = new_trace("v(b)", 2, c.ys);
         plot.InsertTrace(b, 1, false);
-        const bool same = a->axis_minimum(1) == b->axis_minimum(1) && a->axis_maximum(1) == b->axis_maximum(1);
+        const bool same = a->AxisMinimum(1) == b->AxisMinimum(1) && a->AxisMaximum(1) == b->AxisMaximum(1);
         EXPECT_EQ(same, c.joins) << c.ys[0] << ".." << c.ys[1];
     }
 }
@@ -419,7 +419,7 @@ TEST_F(MergeScale, AShorterXCountsAsDifferent)
     EXPECT_TRUE(plot.MergeScaleFromTrace(t));
     EXPECT_EQ(s.v.length, 3) << "the union of 0 1 2 and 0 1";
     EXPECT_EQ(y.v.length, 3) << "the trace's y lies on the merged scale";
-    EXPECT_EQ(t->GetVector(1)->length(), 3) << "the graph vector re-read its data";
+    EXPECT_EQ(t->GetVector(1)->Length(), 3) << "the graph vector re-read its data";
     EXPECT_EQ(y.v.plot, &interpreter_plot);
     on_s.v.next = nullptr;
     CGraphTrace::DeleteVectors(t);
@@ -533,7 +533,7 @@ TEST(PlotHitTest, TheCurrentTraceIsAskedFirst)
     plot.SetCurrentTrace(b);
     EXPECT_EQ(plot.HitTestTrace(on_line), b);
     EXPECT_EQ(plot.HitTestTrace(off_line), nullptr);
-    b->set_visible(false);
+    b->SetVisible(false);
     EXPECT_EQ(plot.HitTestTrace(on_line), a) << "a hidden trace is passed over";
 
     // a's tag was drawn at its last point (10, 5): pixel (110, 60); the box
@@ -559,7 +559,7 @@ TEST(TraceAccessors, LimitsCursorsAndTag)
     EXPECT_EQ(t->GetMinorDivisions(1), 9);
     EXPECT_EQ(t->GetMinorDivisions(0), 5);
 
-    t->cursor_positions() = {1, 2};
+    t->CursorPositions() = {1, 2};
     t->SetLimits(0, -4, 8);
     EXPECT_EQ(t->GetCursorPositionCount(), 2);
     EXPECT_DOUBLE_EQ(t->GetCursorPosition(1), 2);
@@ -570,10 +570,10 @@ TEST(TraceAccessors, LimitsCursorsAndTag)
     // above the y limits puts it on the upper limit.
     t->SetAxisLog(1, false);
     t->SetLimits(1, 0, 50);
-    EXPECT_DOUBLE_EQ(t->tag_x(), 8);
-    EXPECT_DOUBLE_EQ(t->tag_y(), 50);
+    EXPECT_DOUBLE_EQ(t->TagX(), 8);
+    EXPECT_DOUBLE_EQ(t->TagY(), 50);
     t->SetLimits(1, 200, 300);
-    EXPECT_DOUBLE_EQ(t->tag_y(), 200) << "below the limits: the lower one";
+    EXPECT_DOUBLE_EQ(t->TagY(), 200) << "below the limits: the lower one";
     EXPECT_EQ(t->GetSourceName(), "tran1");
 }
 
@@ -598,7 +598,7 @@ TEST(PlotAccessors, AxisLogFollowsAReferenceTraceOtherThanTheCurrent)
     EXPECT_FALSE(plot.IsAxisLog(0)) << "the reference is the current trace: its own flags";
     EXPECT_TRUE(plot.IsAxisLog(1));
     plot.reference_trace = nullptr;
-    EXPECT_DOUBLE_EQ(plot.GetRawAxisMax(1), a->axis_maximum(1));
+    EXPECT_DOUBLE_EQ(plot.GetRawAxisMax(1), a->AxisMaximum(1));
     plot.x_major_step = 12;
     plot.y_major_step = 34;
     EXPECT_EQ(plot.GetMajorStep(0), 12);
@@ -615,7 +615,7 @@ std::vector<double> values_of(const script::ScriptVector& v)
 
 std::vector<double> values_of(const CGraphVector* v)
 {
-    return std::vector<double>(v->real_data()->begin(), v->real_data()->begin() + v->length());
+    return std::vector<double>(v->real_data()->begin(), v->real_data()->begin() + v->Length());
 }
 
 void expect_near(const std::vector<double>& got, const std::vector<double>& want, const std::string& what)
@@ -742,7 +742,7 @@ TEST(ResampleOntoCurrentX, YFollowsTheCurrentXOrNothingChanges)
         expect_near(values_of(*t->GetDvec(1)), c.y_after, c.what);
         if (c.result) {
             EXPECT_EQ(t->GetVector(0), current->GetVector(0)) << c.what;
-            EXPECT_EQ(t->GetVector(1)->length(), 4) << c.what << ": the graph vector re-read";
+            EXPECT_EQ(t->GetVector(1)->Length(), 4) << c.what << ": the graph vector re-read";
         } else {
             EXPECT_EQ(t->GetVector(0), own_x) << c.what;
         }
@@ -775,7 +775,7 @@ TEST(MergeEqualXVectors, OnlyImplicitEqualXOfTheSameNameIsMerged)
         t->SetImplicitX(c.implicit);
         plot.AppendTrace(t);
         plot.SetCurrentTrace(first); // the head of the list gives the x
-        ASSERT_EQ(plot.traces().front(), first);
+        ASSERT_EQ(plot.Traces().front(), first);
         plot.MergeEqualXVectors();
         EXPECT_EQ(t->GetVector(0) == first->GetVector(0), c.merged) << c.what;
     }
@@ -788,15 +788,15 @@ TEST(MergeEqualXVectors, OnlyImplicitEqualXOfTheSameNameIsMerged)
 // messages it was asked to show.
 class PasteDocument : public FakeDocument {
 public:
-    script::ScriptPlot* mirror_graph_plot(CGraphPlot*, const CGraphTrace*) override
+    script::ScriptPlot* MirrorGraphPlot(CGraphPlot*, const CGraphTrace*) override
     {
         ++mirrored;
         return &interpreter_plot;
     }
-    void show_error(const std::string& text) override { errors.push_back(text); }
-    void unlink_vector(script::ScriptVector* v) override { unlinked.push_back(v); }
-    bool has_smith_plot() const override { return smith; }
-    void add_vector_to_smith_plot(CGraphVector* v) override { on_smith.push_back(v); }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void UnlinkVector(script::ScriptVector* v) override { unlinked.push_back(v); }
+    bool HasSmithPlot() const override { return smith; }
+    void AddVectorToSmithPlot(CGraphVector* v) override { on_smith.push_back(v); }
     script::ScriptPlot interpreter_plot;
     int mirrored = 0;
     bool smith = false;
@@ -819,7 +819,7 @@ TEST(PlotPaste, IntoAnEmptyPlotTheInterpreterPlotIsMade)
     EXPECT_TRUE(plot.PasteTraces(traces));
     EXPECT_TRUE(traces.empty());
     EXPECT_EQ(doc.mirrored, 1);
-    EXPECT_EQ(plot.script_plot(), &doc.interpreter_plot);
+    EXPECT_EQ(plot.GetScriptPlot(), &doc.interpreter_plot);
     EXPECT_EQ(doc.interpreter_plot.default_scale, t->GetDvec(0)) << "its x became the default scale";
     EXPECT_EQ(doc.interpreter_plot.vectors, t->GetDvec(1)) << "each record went to the head of the list";
     EXPECT_EQ(doc.interpreter_plot.vectors->next, t->GetDvec(0));
@@ -828,7 +828,7 @@ TEST(PlotPaste, IntoAnEmptyPlotTheInterpreterPlotIsMade)
     EXPECT_FALSE(t->GetVector(1)->IsOrphan());
     EXPECT_EQ(plot.GetCurrentTrace(), t);
     EXPECT_TRUE(doc.errors.empty());
-    plot.set_script_plot(nullptr);
+    plot.SetScriptPlot(nullptr);
     doc.interpreter_plot.vectors = nullptr;
 }
 
@@ -848,9 +848,9 @@ TEST(PlotPaste, AnotherXIsResampledOntoTheMergedScale)
     expect_near(values_of(a->GetVector(0)), {0, 0.5, 1, 2}, "merged x");
     expect_near(values_of(a->GetVector(1)), {10, 10.5, 11, 12}, "the plot's trace");
     expect_near(values_of(b->GetVector(1)), {4, 5, 6, 8}, "the pasted trace from its own x");
-    EXPECT_EQ(plot.vector_list().size(), 3u);
-    EXPECT_EQ(plot.traces().size(), 2u);
-    plot.set_script_plot(nullptr);
+    EXPECT_EQ(plot.VectorList().size(), 3u);
+    EXPECT_EQ(plot.Traces().size(), 2u);
+    plot.SetScriptPlot(nullptr);
     doc.interpreter_plot.vectors = nullptr;
 }
 
@@ -892,9 +892,9 @@ TEST(PlotPaste, RefusedPastesShowTheirMessageAndDeleteTheTraces)
         EXPECT_FALSE(plot.PasteTraces(traces)) << c.what;
         EXPECT_TRUE(traces.empty()) << c.what;
         EXPECT_EQ(doc.errors, std::vector<std::string>{c.message}) << c.what;
-        EXPECT_EQ(plot.traces().size(), 1u) << c.what;
+        EXPECT_EQ(plot.Traces().size(), 1u) << c.what;
         expect_near(values_of(a->GetVector(0)), {0, 1, 2}, c.what);
-        plot.set_script_plot(nullptr);
+        plot.SetScriptPlot(nullptr);
         doc.interpreter_plot.vectors = nullptr;
     }
 }
@@ -926,9 +926,9 @@ TEST(PlotPaste, ACompanionResamplesOntoTheDefaultScale)
     expect_near(values_of(companion->GetVector(1)), {1, 2, 7.0 / 3, 3}, "the companion's y");
     EXPECT_EQ(b->GetVector(0), a->GetVector(0)) << "equal x: one graph vector";
     EXPECT_EQ(companion->GetVector(0), a->GetVector(0)) << "the replacement reached the companion";
-    EXPECT_EQ(plot.traces(), (graph::TraceList{b}));
-    EXPECT_EQ(plot.removed(), (graph::TraceList{a, companion})) << "the companion waits as an updated trace";
-    plot.set_script_plot(nullptr);
+    EXPECT_EQ(plot.Traces(), (graph::TraceList{b}));
+    EXPECT_EQ(plot.Removed(), (graph::TraceList{a, companion})) << "the companion waits as an updated trace";
+    plot.SetScriptPlot(nullptr);
     doc.interpreter_plot.vectors = nullptr;
 }
 
@@ -950,7 +950,7 @@ TEST(PlotPaste, AYRecordThePlotShowsIsCopiedBeforeResampling)
     EXPECT_TRUE(b->GetDvec(1)->flags & script::VEC_PERMANENT);
     expect_near(values_of(*a->GetDvec(1)), {10, 10.5, 11, 12}, "a's record on the plot's scale");
     expect_near(values_of(*b->GetDvec(1)), {10, 11, 11 + 1.0 / 3, 12}, "the copy from its own x");
-    plot.set_script_plot(nullptr);
+    plot.SetScriptPlot(nullptr);
     doc.interpreter_plot.vectors = nullptr;
 }
 
@@ -968,7 +968,7 @@ TEST(PlotPaste, OnePointFromTheCoSimulationFilterIsNotResampled)
     for (const auto& c : cases) {
         class FilterDocument : public PasteDocument {
         public:
-            std::string add_trace_filter_prog_id() const override { return filter; }
+            std::string AddTraceFilterProgId() const override { return filter; }
             std::string filter;
         } doc;
         doc.filter = c.filter;
@@ -982,8 +982,8 @@ TEST(PlotPaste, OnePointFromTheCoSimulationFilterIsNotResampled)
         b->SetVector(0, companion->GetVector(0));
         std::vector<CGraphTrace*> traces{companion, b};
         plot.PasteTraces(traces);
-        EXPECT_EQ(values_of(*plot.script_plot()->default_scale).size(), c.x_length_after) << c.filter;
-        plot.set_script_plot(nullptr);
+        EXPECT_EQ(values_of(*plot.GetScriptPlot()->default_scale).size(), c.x_length_after) << c.filter;
+        plot.SetScriptPlot(nullptr);
         doc.interpreter_plot.vectors = nullptr;
     }
 }
@@ -1008,10 +1008,10 @@ TEST(PlotInsert, LaterTracesCopyTheCursorsToTheInterpreterPlot)
 // A document that switches an axis of every trace to linear.
 class LinearizingDocument : public FakeDocument {
 public:
-    void make_axis_linear(CGraphPlot* plot, int axis) override
+    void MakeAxisLinear(CGraphPlot* plot, int axis) override
     {
         axes.push_back(axis);
-        for (CGraphTrace* t : plot->traces())
+        for (CGraphTrace* t : plot->Traces())
             t->SetAxisLog(axis, false);
     }
     std::vector<int> axes;
@@ -1042,8 +1042,8 @@ TEST(PlotInsert, ANonPositiveXMakesALogXAxisLinearWithItsCursors)
         EXPECT_DOUBLE_EQ(plot.GetCursorX(1, true), c.cursor1) << c.what;
         if (!c.switched.empty()) {
             EXPECT_DOUBLE_EQ(plot.GetCursorX(0, true), 1) << c.what;
-            EXPECT_LE(a->axis_minimum(0), 1) << c.what << ": the x scale was autoscaled";
-            EXPECT_GE(a->axis_maximum(0), 100) << c.what;
+            EXPECT_LE(a->AxisMinimum(0), 1) << c.what << ": the x scale was autoscaled";
+            EXPECT_GE(a->AxisMaximum(0), 100) << c.what;
         }
     }
 }
@@ -1087,7 +1087,7 @@ TEST(PlotUpdate, AnEqualUpdatedYIsUnlinkedAndComplexYGoesOnTheChart)
         EXPECT_EQ(doc.on_smith.size(), smith ? 1u : 0u);
     }
     other.vectors = nullptr;
-    plot.set_script_plot(nullptr);
+    plot.SetScriptPlot(nullptr);
     doc.interpreter_plot.vectors = nullptr;
 }
 
@@ -1102,10 +1102,10 @@ TEST(TraceAccessors, StyleFlagsAndVectorSlots)
     CGraphTrace* t = new_trace("v(a)", 1, {1, 2, 3}, {0, 1, 2});
     plot.InsertTrace(t, 0, false);
     EXPECT_EQ(t->SetLineStyle(3)->SetWidth(7)->SetAddLine(2)->SetAlternate(0), t);
-    EXPECT_EQ(t->style().line_style, 3);
-    EXPECT_EQ(t->style().width, 7) << "codes are stored unchecked";
-    EXPECT_TRUE(t->style().add_line);
-    EXPECT_FALSE(t->style().alternate);
+    EXPECT_EQ(t->Style().line_style, 3);
+    EXPECT_EQ(t->Style().width, 7) << "codes are stored unchecked";
+    EXPECT_TRUE(t->Style().add_line);
+    EXPECT_FALSE(t->Style().alternate);
     t->SetVisible(false);
     EXPECT_FALSE(t->IsVisible());
     t->SetSelected(false);
@@ -1130,7 +1130,7 @@ TEST(TraceAccessors, StyleFlagsAndVectorSlots)
     EXPECT_EQ(t->GetVectorData(1).real[0], 7) << "the vector re-read the attached data";
     t->AttachVector(9, &live.v); // no vector there: nothing happens
     EXPECT_EQ(t->GetVector(1)->GetIndex(), 1);
-    plot.set_script_plot(nullptr);
+    plot.SetScriptPlot(nullptr);
 }
 
 } // namespace

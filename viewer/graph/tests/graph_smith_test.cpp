@@ -59,10 +59,10 @@ struct Fixture {
     std::unique_ptr<CGraphVector> vector;
     CSmithTrace trace;
 
-    explicit Fixture(const std::vector<cplx>& values, SmithChart chart = SmithChart::around(100, 100, 50))
+    explicit Fixture(const std::vector<cplx>& values, SmithChart chart = SmithChart::Around(100, 100, 50))
         : vector(complex_vector(values)), trace(vector.get(), 3)
     {
-        trace.set_own_chart(chart);
+        trace.SetOwnChart(chart);
     }
 };
 
@@ -173,7 +173,7 @@ TEST(SmithMapping, TheUnitCircleLiesAtTheRadiusAndAZeroSizeChartStaysFinite)
         f.trace.ValueToPoint(std::cos(t), std::sin(t), px, py);
         EXPECT_NEAR(std::hypot(px - 100, py - 100), 50, 1.0) << k;
     }
-    Fixture empty(std::vector<cplx>{{0.5, 0.5}}, SmithChart::around(30, 40, 0));
+    Fixture empty(std::vector<cplx>{{0.5, 0.5}}, SmithChart::Around(30, 40, 0));
     double re = 7, im = 7;
     empty.trace.PointToValue(31, 39, re, im);
     EXPECT_EQ(re, 0);
@@ -209,12 +209,12 @@ TEST(SmithTrace, AnswersForItsOneComplexVector)
     EXPECT_FALSE(t.IsMonotonic(0));
     EXPECT_EQ(t.GetMajorDivisions(1), 1);
     EXPECT_EQ(t.GetScaleKey(1), t.GetScaleKey(0));
-    EXPECT_DOUBLE_EQ(t.tag_x(), -0.2);
-    EXPECT_DOUBLE_EQ(t.tag_y(), -0.9);
-    EXPECT_EQ(const_cast<CSmithTrace&>(t).cursor_positions(), (std::vector<double>{0, 0}));
+    EXPECT_DOUBLE_EQ(t.TagX(), -0.2);
+    EXPECT_DOUBLE_EQ(t.TagY(), -0.9);
+    EXPECT_EQ(const_cast<CSmithTrace&>(t).CursorPositions(), (std::vector<double>{0, 0}));
     for (int axis = 0; axis < CGraphTrace::kAxes; ++axis) {
-        EXPECT_DOUBLE_EQ(t.axis_minimum(axis), -1.15) << axis;
-        EXPECT_DOUBLE_EQ(t.axis_maximum(axis), 1.15) << axis;
+        EXPECT_DOUBLE_EQ(t.AxisMinimum(axis), -1.15) << axis;
+        EXPECT_DOUBLE_EQ(t.AxisMaximum(axis), 1.15) << axis;
     }
 }
 
@@ -243,19 +243,19 @@ TEST(SmithTrace, CopiesKeepBothAxesAndTheirKind)
         std::unique_ptr<CGraphTrace> copy(f.trace.Duplicate(deep));
         auto* smith = dynamic_cast<CSmithTrace*>(copy.get());
         ASSERT_NE(smith, nullptr);
-        EXPECT_DOUBLE_EQ(smith->axis_minimum(1), -0.25) << deep;
-        EXPECT_DOUBLE_EQ(smith->axis_maximum(1), 0.75) << deep;
-        EXPECT_DOUBLE_EQ(smith->axis_maximum(0), 0.5) << deep;
+        EXPECT_DOUBLE_EQ(smith->AxisMinimum(1), -0.25) << deep;
+        EXPECT_DOUBLE_EQ(smith->AxisMaximum(1), 0.75) << deep;
+        EXPECT_DOUBLE_EQ(smith->AxisMaximum(0), 0.5) << deep;
         EXPECT_EQ(smith->GetVector(0) == f.vector.get(), !deep);
         EXPECT_EQ(smith->GetValue(1, 1, true), -0.3);
         if (deep)
             delete smith->GetVector(0);
     }
     f.trace.TakeUndoCopy(0);
-    ASSERT_NE(dynamic_cast<CSmithTrace*>(f.trace.undo_copy()), nullptr);
-    const CGraphTrace* first = f.trace.undo_copy();
+    ASSERT_NE(dynamic_cast<CSmithTrace*>(f.trace.UndoCopy()), nullptr);
+    const CGraphTrace* first = f.trace.UndoCopy();
     f.trace.TakeUndoCopy(0);
-    EXPECT_EQ(f.trace.undo_copy(), first);
+    EXPECT_EQ(f.trace.UndoCopy(), first);
 }
 
 // ---------------------------------------------------------------------------
@@ -272,7 +272,7 @@ TEST(SmithHitTest, ClicksNearTheCurveHitAndHiddenTracesNever)
                  {60, 97, false},  {149, 101, true}, {151, 100, false}, {40, 100, false}}; // beyond the real data: a miss
     for (const Case& c : cases)
         EXPECT_EQ(f.trace.HitTest(c.px, c.py), c.hit) << c.px << "," << c.py;
-    f.trace.set_visible(false);
+    f.trace.SetVisible(false);
     EXPECT_FALSE(f.trace.HitTest(100, 100));
 }
 
@@ -284,7 +284,7 @@ TEST(SmithTraceDraw, JitteringDataDrawEachShortSegmentOnce)
     // 10^5 points over a band of about 52 by 3 pixels, no two following ones
     // more than two pixels apart.
     Fixture f(jitter(100000, 0.018));
-    f.trace.set_style({0x000000FF, 0, 0, false, false});
+    f.trace.SetStyle({0x000000FF, 0, 0, false, false});
     platform::RecordingDC dc;
     f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
     std::size_t segments = 0;
@@ -298,7 +298,7 @@ TEST(SmithTraceDraw, JitteringDataDrawEachShortSegmentOnce)
 TEST(SmithTraceDraw, LongDataDrawAtTheCostOfItsPixels)
 {
     Fixture f(spiral(200000, 1, 3));
-    f.trace.set_style({0x000000FF, 0, 0, false, false});
+    f.trace.SetStyle({0x000000FF, 0, 0, false, false});
     platform::RecordingDC dc;
     f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
     const auto lines = polylines(dc);
@@ -334,7 +334,7 @@ TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
     };
     for (const Case& c : cases) {
         Fixture f(c.values);
-        f.trace.set_style(c.style);
+        f.trace.SetStyle(c.style);
         QImage reduced = blank(210, 210), every = blank(210, 210);
         {
             platform::PainterDC dc(reduced);
@@ -371,7 +371,7 @@ TEST(SmithTraceDraw, LongDataMappedInPartsKeepTheLineOfEveryPoint)
         for (cplx& v : values)
             v += cplx(off(random), off(random));
         Fixture f(values);
-        f.trace.set_style({0x000000FF, 0, 0, false, false});
+        f.trace.SetStyle({0x000000FF, 0, 0, false, false});
         platform::RecordingDC dc;
         f.trace.Draw(dc, no_tags(), 0, 200, 200, 200);
 
@@ -379,14 +379,14 @@ TEST(SmithTraceDraw, LongDataMappedInPartsKeepTheLineOfEveryPoint)
         for (std::size_t i = 0; i < values.size(); ++i) {
             Point32 p;
             f.trace.ValueToPoint(values[i].real(), values[i].imag(), p.x, p.y);
-            every.add(p, static_cast<int>(i));
+            every.Add(p, static_cast<int>(i));
         }
         std::vector<std::vector<Point32>> expected;
         std::size_t first = 0;
-        for (const std::size_t run : every.runs()) {
+        for (const std::size_t run : every.Runs()) {
             if (run >= 2)
-                expected.emplace_back(every.points().begin() + static_cast<std::ptrdiff_t>(first),
-                                      every.points().begin() + static_cast<std::ptrdiff_t>(first + run));
+                expected.emplace_back(every.Points().begin() + static_cast<std::ptrdiff_t>(first),
+                                      every.Points().begin() + static_cast<std::ptrdiff_t>(first + run));
             first += run;
         }
         ASSERT_GT(expected.size(), 0u);
@@ -400,7 +400,7 @@ TEST(SmithTraceDraw, LongDataMappedInPartsKeepTheLineOfEveryPoint)
 // inside a run of equal pixels, a seam on a repeated segment).
 TEST(SmithTraceDraw, LinesReducedInAnyNumberOfPartsMatchTheLineOfEveryPoint)
 {
-    const SmithChart chart = SmithChart::around(100, 100, 50);
+    const SmithChart chart = SmithChart::Around(100, 100, 50);
     std::vector<cplx> scattered = spiral(400, 0, 1);
     std::mt19937 random(3);
     std::uniform_real_distribution<double> off(-2.5, 2.5);
@@ -419,32 +419,32 @@ TEST(SmithTraceDraw, LinesReducedInAnyNumberOfPartsMatchTheLineOfEveryPoint)
         {"no box", jitter(5000, 0.02), {}},
     };
     CSmithTrace trace;
-    trace.set_own_chart(chart);
+    trace.SetOwnChart(chart);
     for (const auto& c : cases) {
         graph::SmithPolyline every(true, c.box);
         for (std::size_t i = 0; i < c.values.size(); ++i) {
             Point32 p;
             trace.ValueToPoint(c.values[i].real(), c.values[i].imag(), p.x, p.y);
-            every.add(p, static_cast<int>(i));
+            every.Add(p, static_cast<int>(i));
         }
         const int n = static_cast<int>(c.values.size());
         graph::SmithLineWork work;
         // The short data also in parts of one point each (and more parts
         // asked for than there are points).
         for (const int parts : {1, 2, 3, 8, 61, n <= 400 ? n : 1, n <= 400 ? n + 5 : 2}) {
-            graph::smith_line_in_parts(chart, c.values.data(), n, c.box, parts, work);
-            EXPECT_EQ(work.line.points(), every.points()) << c.name << ", " << parts << " parts";
-            EXPECT_EQ(work.line.indexes(), every.indexes()) << c.name << ", " << parts << " parts";
-            EXPECT_EQ(work.line.runs(), every.runs()) << c.name << ", " << parts << " parts";
+            graph::SmithLineInParts(chart, c.values.data(), n, c.box, parts, work);
+            EXPECT_EQ(work.line.Points(), every.Points()) << c.name << ", " << parts << " parts";
+            EXPECT_EQ(work.line.Indexes(), every.Indexes()) << c.name << ", " << parts << " parts";
+            EXPECT_EQ(work.line.Runs(), every.Runs()) << c.name << ", " << parts << " parts";
         }
     }
     // No points: no line, whatever was worked out before.
     graph::SmithLineWork work;
     const std::vector<cplx> some = spiral(100, 1, 1);
-    graph::smith_line_in_parts(chart, some.data(), 100, {0, 0, 200, 200}, 4, work);
-    graph::smith_line_in_parts(chart, nullptr, 0, {0, 0, 200, 200}, 4, work);
-    EXPECT_TRUE(work.line.points().empty());
-    EXPECT_TRUE(work.line.runs().empty());
+    graph::SmithLineInParts(chart, some.data(), 100, {0, 0, 200, 200}, 4, work);
+    graph::SmithLineInParts(chart, nullptr, 0, {0, 0, 200, 200}, 4, work);
+    EXPECT_TRUE(work.line.Points().empty());
+    EXPECT_TRUE(work.line.Runs().empty());
 }
 
 // The chart's line against Qt's own stroke of every point (not through the
@@ -463,7 +463,7 @@ TEST(SmithTraceDraw, WideLinesDrawWhatTheStrokeOfEveryPointDraws)
     };
     for (const Case& c : cases) {
         Fixture f(c.values);
-        f.trace.set_style({0x00000080, 0, c.width_code, false, false});
+        f.trace.SetStyle({0x00000080, 0, c.width_code, false, false});
         QImage reduced = blank(210, 210), every = blank(210, 210);
         int pen_width = 0;
         {
@@ -503,7 +503,7 @@ TEST(SmithTraceDraw, StylesChooseLinesOrMarkers)
     };
     for (const Case& c : cases) {
         Fixture f(std::vector<cplx>{{0, 0}, {0.5, 0.5}, {0.5, 0.5}, {-0.5, 0.2}});
-        f.trace.set_style({0x00FF0000, c.line_style, 0, c.add_line, false});
+        f.trace.SetStyle({0x00FF0000, c.line_style, 0, c.add_line, false});
         platform::RecordingDC dc;
         if (c.samples)
             f.trace.Draw(dc, no_tags(), 0, 100, 100, 100, -1, 1, -1, 1);
@@ -517,7 +517,7 @@ TEST(SmithTraceDraw, StylesChooseLinesOrMarkers)
 TEST(SmithTraceDraw, SamplesFitATemporaryChartToTheirRectangle)
 {
     Fixture f(std::vector<cplx>{{-1, 0}, {1, 0}});
-    f.trace.set_style({0, 0, 0, false, false});
+    f.trace.SetStyle({0, 0, 0, false, false});
     platform::RecordingDC dc;
     // 40 by 20 pixels over -1..1 by -1..1: 10 pixels a unit, centre (10, 110).
     f.trace.Draw(dc, no_tags(), 0, 120, 40, 20, -1, 1, -1, 1);
@@ -531,7 +531,7 @@ TEST(SmithTraceDraw, SamplesFitATemporaryChartToTheirRectangle)
 TEST(SmithTraceDraw, OnlyThePointsTheBufferHoldsAreRead)
 {
     Fixture f(std::vector<cplx>{{0, 0}, {0.5, 0}, {0.5, 0.5}, {0, 0.5}});
-    f.trace.set_style({0, 0, 0, false, false});
+    f.trace.SetStyle({0, 0, 0, false, false});
     // The shared buffer shrinks under the vector, whose length stays.
     f.vector->complex_data()->resize(2);
     platform::RecordingDC dc;
@@ -587,17 +587,17 @@ TEST(SmithPlotRange, TheRangeComesFromTheDataWithAMargin)
             chart.add(values);
         platform::RecordingDC dc;
         chart.plot.Draw(dc, 10, 300, c.w, c.h, true, true);
-        EXPECT_NEAR(chart.plot.range_minimum(0), c.x0, 1e-12) << c.name;
-        EXPECT_NEAR(chart.plot.range_maximum(0), c.x1, 1e-12) << c.name;
-        EXPECT_NEAR(chart.plot.range_minimum(1), c.y0, 1e-12) << c.name;
-        EXPECT_NEAR(chart.plot.range_maximum(1), c.y1, 1e-12) << c.name;
-        EXPECT_EQ(chart.plot.chart().radius(), c.radius) << c.name;
+        EXPECT_NEAR(chart.plot.RangeMinimum(0), c.x0, 1e-12) << c.name;
+        EXPECT_NEAR(chart.plot.RangeMaximum(0), c.x1, 1e-12) << c.name;
+        EXPECT_NEAR(chart.plot.RangeMinimum(1), c.y0, 1e-12) << c.name;
+        EXPECT_NEAR(chart.plot.RangeMaximum(1), c.y1, 1e-12) << c.name;
+        EXPECT_EQ(chart.plot.Chart().Radius(), c.radius) << c.name;
         const double s = std::min(c.w / (c.x1 - c.x0), c.h / (c.y1 - c.y0));
-        EXPECT_EQ(chart.plot.chart().cx(), 10 - static_cast<int>(std::trunc(s * c.x0))) << c.name;
-        EXPECT_EQ(chart.plot.chart().cy(), 300 + static_cast<int>(std::trunc(s * c.y0))) << c.name;
-        EXPECT_FALSE(chart.plot.recompute_range()) << c.name;
-        for (const CGraphTrace* t : chart.plot.traces())
-            EXPECT_NEAR(t->axis_minimum(1), c.y0, 1e-12) << c.name;
+        EXPECT_EQ(chart.plot.Chart().Cx(), 10 - static_cast<int>(std::trunc(s * c.x0))) << c.name;
+        EXPECT_EQ(chart.plot.Chart().Cy(), 300 + static_cast<int>(std::trunc(s * c.y0))) << c.name;
+        EXPECT_FALSE(chart.plot.RecomputeRange()) << c.name;
+        for (const CGraphTrace* t : chart.plot.Traces())
+            EXPECT_NEAR(t->AxisMinimum(1), c.y0, 1e-12) << c.name;
     }
 }
 
@@ -609,25 +609,25 @@ TEST(SmithPlotRange, ResetZoomAndAutoscaleSetTheView)
     chart.plot.Draw(dc, 0, 200, 200, 200, true, true);
     chart.plot.ResetView();
     chart.plot.Draw(dc, 0, 230, 230, 230, true, true);
-    EXPECT_DOUBLE_EQ(chart.plot.range_minimum(0), -1.15);
-    EXPECT_DOUBLE_EQ(chart.plot.range_maximum(1), 1.15);
-    EXPECT_EQ(chart.plot.chart().rect, (platform::Rect32{15, 15, 215, 215}));
+    EXPECT_DOUBLE_EQ(chart.plot.RangeMinimum(0), -1.15);
+    EXPECT_DOUBLE_EQ(chart.plot.RangeMaximum(1), 1.15);
+    EXPECT_EQ(chart.plot.Chart().rect, (platform::Rect32{15, 15, 215, 215}));
 
     // Zoom to the upper right quarter of the chart.
     chart.plot.ZoomToRect({115, 15, 215, 115}, false);
-    EXPECT_DOUBLE_EQ(chart.plot.range_minimum(0), 0);
-    EXPECT_DOUBLE_EQ(chart.plot.range_maximum(0), 1);
-    EXPECT_DOUBLE_EQ(chart.plot.range_minimum(1), 0);
-    EXPECT_DOUBLE_EQ(chart.plot.range_maximum(1), 1);
-    EXPECT_DOUBLE_EQ(chart.plot.traces().front()->axis_maximum(0), 1);
+    EXPECT_DOUBLE_EQ(chart.plot.RangeMinimum(0), 0);
+    EXPECT_DOUBLE_EQ(chart.plot.RangeMaximum(0), 1);
+    EXPECT_DOUBLE_EQ(chart.plot.RangeMinimum(1), 0);
+    EXPECT_DOUBLE_EQ(chart.plot.RangeMaximum(1), 1);
+    EXPECT_DOUBLE_EQ(chart.plot.Traces().front()->AxisMaximum(0), 1);
     // Outside the plot rectangle nothing happens.
     chart.plot.ZoomToRect({300, 300, 400, 400}, false);
-    EXPECT_DOUBLE_EQ(chart.plot.range_maximum(0), 1);
+    EXPECT_DOUBLE_EQ(chart.plot.RangeMaximum(0), 1);
 
     chart.plot.Autoscale(false);
-    EXPECT_TRUE(chart.plot.recompute_range());
+    EXPECT_TRUE(chart.plot.RecomputeRange());
     chart.plot.Draw(dc, 0, 230, 230, 230, true, true);
-    EXPECT_NEAR(chart.plot.range_maximum(0), 0.65, 1e-12);
+    EXPECT_NEAR(chart.plot.RangeMaximum(0), 0.65, 1e-12);
 }
 
 TEST(SmithPlotGrid, LabelsReadTheTableValues)
@@ -648,26 +648,26 @@ TEST(SmithPlotGrid, LabelsReadTheTableValues)
 
 TEST(SmithPlotGrid, CirclesArcsAndLabelsStandWhereTheChartPutsThem)
 {
-    const SmithChart c = SmithChart::around(100, 100, 100);
+    const SmithChart c = SmithChart::Around(100, 100, 100);
     // The arc of reactance 1 starts at the top of the unit circle.
-    const std::vector<Point32> arc = graph::smith_reactance_arc(c, 1.0);
+    const std::vector<Point32> arc = graph::SmithReactanceArc(c, 1.0);
     ASSERT_EQ(arc.size(), 20u);
     EXPECT_EQ(arc.front(), (Point32{100, 0}));
     for (const Point32& p : arc)
         EXPECT_NEAR(std::hypot(p.x - 200, p.y), 100, 1.5); // the circle about (1, 1)
     // Its label stands one text height further out.
-    EXPECT_EQ(graph::smith_reactance_label_box(c, 1.0, 16), (platform::Rect32{84, -24, 116, -8}));
+    EXPECT_EQ(graph::SmithReactanceLabelBox(c, 1.0, 16), (platform::Rect32{84, -24, 116, -8}));
     // A chart without size: the label stays on the arc's start.
-    const SmithChart none = SmithChart::around(50, 60, 0);
-    EXPECT_EQ(graph::smith_reactance_label_box(none, 0.2, 16), (platform::Rect32{34, 52, 66, 68}));
+    const SmithChart none = SmithChart::Around(50, 60, 0);
+    EXPECT_EQ(graph::SmithReactanceLabelBox(none, 0.2, 16), (platform::Rect32{34, 52, 66, 68}));
     struct Label {
         double value;
         const char* resistance;
         const char* reactance;
     } labels[] = {{0.2, "0.2", "j0.2"}, {1.0, "1", "j1"}, {2.5, "2", "j2"}, {10, "10", "j10"}};
     for (const Label& l : labels) {
-        EXPECT_EQ(graph::smith_resistance_label(l.value), l.resistance);
-        EXPECT_EQ(graph::smith_reactance_label(l.value), l.reactance);
+        EXPECT_EQ(graph::SmithResistanceLabel(l.value), l.resistance);
+        EXPECT_EQ(graph::SmithReactanceLabel(l.value), l.reactance);
     }
 }
 
@@ -698,8 +698,8 @@ TEST(SmithPlotGrid, TheFrameShowsOnlyWithinTheChartCircle)
         chart.plot.Draw(dc, 0, 230, 230, 230, true, true);
         std::vector<std::string> frame;
         for (const std::string& line : dc.lines("MoveTo"))
-            if (line != "MoveTo " + std::to_string(chart.plot.chart().rect.left) + " " +
-                            std::to_string(chart.plot.chart().cy()))
+            if (line != "MoveTo " + std::to_string(chart.plot.Chart().rect.left) + " " +
+                            std::to_string(chart.plot.Chart().Cy()))
                 frame.push_back(line);
         std::vector<std::string> lines = dc.lines("LineTo");
         lines.erase(lines.begin()); // the real axis
@@ -720,9 +720,9 @@ TEST(SmithPlotGrid, AChartWithoutSizeDrawsWithoutFault)
     for (auto [w, h] : {std::pair{0, 0}, std::pair{0, 100}, std::pair{100, 0}}) {
         platform::RecordingDC dc;
         chart.plot.Draw(dc, 0, 100, w, h, true, true);
-        EXPECT_EQ(chart.plot.chart().radius(), 0);
+        EXPECT_EQ(chart.plot.Chart().Radius(), 0);
         double re = 7, im = 7;
-        chart.plot.traces().front()->PointToValue(3, 4, re, im);
+        chart.plot.Traces().front()->PointToValue(3, 4, re, im);
         EXPECT_EQ(re, 0);
         EXPECT_EQ(im, 0);
     }
@@ -738,17 +738,17 @@ TEST(SmithPlotTraces, AppendSelectsAndRemoveHandsOnTheCurrentTrace)
     CSmithTrace* b = chart.add({{0.1, 0}}, 2);
     CSmithTrace* c = chart.add({{0.2, 0}}, 3);
     EXPECT_EQ(chart.plot.GetCurrentTrace(), c);
-    EXPECT_TRUE(c->selected());
-    EXPECT_FALSE(a->selected() || b->selected());
-    EXPECT_EQ(c->plot(), &chart.plot);
-    EXPECT_TRUE(chart.plot.scale_map(0).empty());
-    EXPECT_EQ(chart.plot.vector_list().size(), 3u);
+    EXPECT_TRUE(c->Selected());
+    EXPECT_FALSE(a->Selected() || b->Selected());
+    EXPECT_EQ(c->Plot(), &chart.plot);
+    EXPECT_TRUE(chart.plot.GetScaleMap(0).IsEmpty());
+    EXPECT_EQ(chart.plot.VectorList().size(), 3u);
 
     // The current trace heads the list: c, b, a.
-    EXPECT_EQ(chart.plot.traces().back(), a);
+    EXPECT_EQ(chart.plot.Traces().back(), a);
     chart.plot.RemoveTrace(c); // the last of the list takes over
     EXPECT_EQ(chart.plot.GetCurrentTrace(), a);
-    EXPECT_TRUE(a->selected());
+    EXPECT_TRUE(a->Selected());
     chart.plot.RemoveTrace(b); // not current: the current one stays
     EXPECT_EQ(chart.plot.GetCurrentTrace(), a);
     chart.plot.RemoveTrace(a);
@@ -757,8 +757,8 @@ TEST(SmithPlotTraces, AppendSelectsAndRemoveHandsOnTheCurrentTrace)
     chart.plot.AddTrace(b);
     chart.plot.AddTrace(a);
     EXPECT_EQ(chart.plot.GetCurrentTrace(), a);
-    EXPECT_TRUE(a->selected());
-    EXPECT_FALSE(b->selected());
+    EXPECT_TRUE(a->Selected());
+    EXPECT_FALSE(b->Selected());
     chart.plot.RemoveTrace(a);
     chart.plot.RemoveTrace(b);
     delete a;
@@ -779,8 +779,8 @@ TEST(SmithPlotTraces, ChartAnswersForItsKind)
     graph::GraphDocument document;
     CSmithPlot named(&document);
     EXPECT_EQ(named.GetName(), "Smith Plot");
-    EXPECT_TRUE(named.recompute_range());
-    EXPECT_EQ(named.range_maximum(0), DBL_MIN);
+    EXPECT_TRUE(named.RecomputeRange());
+    EXPECT_EQ(named.RangeMaximum(0), DBL_MIN);
 }
 
 // A document that records what a chart asks of it.
@@ -788,21 +788,21 @@ struct RecordingDocument : graph::GraphDocument {
     std::vector<std::string> calls;
     const CGraphTrace* master = nullptr;
     bool takes_traces = true;
-    bool add_trace_to_smith_plot(graph::CGraphPlot* plot, CGraphTrace* trace) override
+    bool AddTraceToSmithPlot(graph::CGraphPlot* plot, CGraphTrace* trace) override
     {
-        calls.push_back("add " + std::to_string(trace->wave_number()));
+        calls.push_back("add " + std::to_string(trace->WaveNumber()));
         if (takes_traces)
             plot->AppendTrace(trace);
         return takes_traces;
     }
-    void release_wave_number(int wave) override { calls.push_back("release " + std::to_string(wave)); }
-    void clear_undo_count() override { calls.push_back("clear undo"); }
-    void take_trace_undo(CGraphTrace* trace, std::unique_ptr<CGraphTrace> copy) override
+    void ReleaseWaveNumber(int wave) override { calls.push_back("release " + std::to_string(wave)); }
+    void ClearUndoCount() override { calls.push_back("clear undo"); }
+    void TakeTraceUndo(CGraphTrace* trace, std::unique_ptr<CGraphTrace> copy) override
     {
-        calls.push_back("undo " + std::to_string(trace->wave_number()) + (copy ? " copy" : " none"));
+        calls.push_back("undo " + std::to_string(trace->WaveNumber()) + (copy ? " copy" : " none"));
     }
-    void refresh_views_and_scaling() override { calls.push_back("refresh"); }
-    TraceDrawContext trace_draw_context(const graph::CGraphPlot*) const override
+    void RefreshViewsAndScaling() override { calls.push_back("refresh"); }
+    TraceDrawContext GetTraceDrawContext(const graph::CGraphPlot*) const override
     {
         TraceDrawContext c;
         c.master = master;
@@ -819,7 +819,7 @@ TEST(SmithPlotTraces, TheDocumentHearsOfPastesViewsAndTheEnd)
                                             new CSmithTrace(complex_vector({{0.1, 0}}), 6)};
         EXPECT_TRUE(plot.PasteTraces(traces));
         EXPECT_TRUE(traces.empty());
-        EXPECT_EQ(plot.traces().size(), 2u);
+        EXPECT_EQ(plot.Traces().size(), 2u);
         plot.ResetView();
         platform::RecordingDC dc;
         plot.Draw(dc, 0, 230, 230, 230, true, true);
@@ -838,7 +838,7 @@ TEST(SmithPlotTraces, TheDocumentHearsOfPastesViewsAndTheEnd)
     CSmithPlot alone;
     std::vector<CGraphTrace*> traces = {new CSmithTrace(complex_vector({{0, 0}}), 2)};
     EXPECT_TRUE(alone.PasteTraces(traces));
-    EXPECT_EQ(alone.GetCurrentTrace()->wave_number(), 2);
+    EXPECT_EQ(alone.GetCurrentTrace()->WaveNumber(), 2);
     std::vector<CGraphTrace*> none;
     EXPECT_FALSE(alone.PasteTraces(none));
 }
@@ -932,8 +932,8 @@ void expect_fixture_trace(const CGraphTrace& t)
     EXPECT_EQ(t.GetLength(0), 2);
     EXPECT_DOUBLE_EQ(t.GetValue(0, 1, true), -0.5);
     EXPECT_DOUBLE_EQ(t.GetValue(1, 1, true), -0.75);
-    EXPECT_EQ(t.wave_number(), 4);
-    EXPECT_DOUBLE_EQ(t.axis_maximum(1), 1.15);
+    EXPECT_EQ(t.WaveNumber(), 4);
+    EXPECT_DOUBLE_EQ(t.AxisMaximum(1), 1.15);
     EXPECT_EQ(t.origin[0], 5);
 }
 
@@ -963,16 +963,16 @@ TEST(SmithArchive, AChartPastesTheTracesOfItsStreamAndWritesThemBack)
         platform::ArchivePassScope scope(ar, pass);
         ASSERT_TRUE(chart.plot.SerializeTraces(ar));
     }
-    ASSERT_EQ(chart.plot.traces().size(), 1u);
-    CGraphTrace* t = chart.plot.traces().front();
+    ASSERT_EQ(chart.plot.Traces().size(), 1u);
+    CGraphTrace* t = chart.plot.Traces().front();
     ASSERT_NE(dynamic_cast<CSmithTrace*>(t), nullptr);
     expect_fixture_trace(*t);
-    EXPECT_EQ(t->plot(), &chart.plot);
-    EXPECT_EQ(chart.plot.vector_list().size(), 1u);
+    EXPECT_EQ(t->Plot(), &chart.plot);
+    EXPECT_EQ(chart.plot.VectorList().size(), 1u);
     t->origin[0] = 5; // the stream names no plot; the written one names none either
-    t->set_plot(nullptr);
+    t->SetPlot(nullptr);
     EXPECT_EQ(store([&](platform::Archive& out) { chart.plot.SerializeTraces(out); }), bytes);
-    t->set_plot(&chart.plot);
+    t->SetPlot(&chart.plot);
 }
 
 TEST(SmithArchive, StreamsThatAreNotTracesOfAChartPasteNothing)
@@ -986,7 +986,7 @@ TEST(SmithArchive, StreamsThatAreNotTracesOfAChartPasteNothing)
         platform::MemoryStream stream(bytes);
         platform::Archive ar(stream, platform::Archive::Load);
         EXPECT_FALSE(chart.plot.SerializeTraces(ar));
-        EXPECT_TRUE(chart.plot.traces().empty());
+        EXPECT_TRUE(chart.plot.Traces().empty());
     }
 }
 
@@ -1003,7 +1003,7 @@ TEST(SmithArchive, EveryTruncationFailsAndEveryCorruptionLoadsOrFails)
     }
     graph_test::for_each_corruption(trace, [](platform::Archive& ar, std::size_t) {
         CSmithTrace t;
-        t.set_own_chart(SmithChart::around(50, 50, 40));
+        t.SetOwnChart(SmithChart::Around(50, 50, 40));
         t.serialize(ar);
         auto objects = ar.releaseUnownedObjects();
         platform::RecordingDC dc;
@@ -1017,7 +1017,7 @@ TEST(SmithArchive, EveryTruncationFailsAndEveryCorruptionLoadsOrFails)
         platform::MemoryStream stream(part);
         platform::Archive ar(stream, platform::Archive::Load);
         EXPECT_FALSE(chart.plot.SerializeTraces(ar)) << "cut at " << cut;
-        EXPECT_TRUE(chart.plot.traces().empty());
+        EXPECT_TRUE(chart.plot.Traces().empty());
     }
     graph_test::for_each_corruption(traces, [](platform::Archive& ar, std::size_t) {
         Chart chart;
@@ -1056,14 +1056,14 @@ TEST(SmithArchive, AChartIsStoredAsAPlotAndComesBackAsAChart)
     std::unique_ptr<graph::CGraphPlot> object = load_object(bytes);
     auto* loaded = dynamic_cast<CSmithPlot*>(object.get());
     ASSERT_NE(loaded, nullptr);
-    ASSERT_EQ(loaded->traces().size(), 1u);
-    auto* trace = dynamic_cast<CSmithTrace*>(loaded->traces().front());
+    ASSERT_EQ(loaded->Traces().size(), 1u);
+    auto* trace = dynamic_cast<CSmithTrace*>(loaded->Traces().front());
     ASSERT_NE(trace, nullptr);
-    EXPECT_EQ(trace->wave_number(), t->wave_number());
+    EXPECT_EQ(trace->WaveNumber(), t->WaveNumber());
     EXPECT_DOUBLE_EQ(trace->GetValue(1, 1, true), -0.75);
-    EXPECT_EQ(trace->plot(), loaded);
+    EXPECT_EQ(trace->Plot(), loaded);
     // The range is not stored: a loaded chart takes it from its data.
-    EXPECT_EQ(loaded->range_maximum(0), DBL_MIN);
+    EXPECT_EQ(loaded->RangeMaximum(0), DBL_MIN);
     EXPECT_EQ(stored_chart(*loaded), bytes);
 
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
@@ -1094,7 +1094,7 @@ TEST(SmithGolden, AChartWithItsLabelsAndOneTrace)
         s11.push_back((z - 1.0) / (z + 1.0));
     }
     CSmithTrace* t = chart.add(s11);
-    t->set_style({0x000000C0, 0, 1, false, false});
+    t->SetStyle({0x000000C0, 0, 1, false, false});
     chart.plot.border_colour = 0x000000;
     chart.plot.major_colour = 0x404040;
     chart.plot.minor_colour = 0xB0B0B0;

@@ -206,7 +206,7 @@ TEST(TraceHitTest, TwoPixelsHitThreeMiss)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.trace->HitTest(c.px, c.py), c.hit) << c.px << "," << c.py;
-    level.trace.set_visible(false);
+    level.trace.SetVisible(false);
     EXPECT_FALSE(level.trace.HitTest(40, 60));
 }
 
@@ -281,7 +281,7 @@ TEST(TraceDraw, DenseDataCostAtMostFourPointsPerColumn)
         ys[i] = std::sin(static_cast<double>(i) * 0.01);
     }
     Trace t(xs, ys, 0, 199999, -1, 1);
-    t.trace.set_style({0, 0, 0, false, false}); // one pixel: a single path
+    t.trace.SetStyle({0, 0, 0, false, false}); // one pixel: a single path
     platform::RecordingDC dc;
     t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
     const auto lines = polylines(dc);
@@ -312,7 +312,7 @@ TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
     for (const Case& c : cases) {
         const int width = c.width;
         Trace t(xs, ys, 0, 29999, -c.y_limit, c.y_limit);
-        t.trace.set_style({0x0000FF, 0, width, false, false});
+        t.trace.SetStyle({0x0000FF, 0, width, false, false});
         QImage reduced(200, 120, QImage::Format_RGB32), full(200, 120, QImage::Format_RGB32);
         reduced.fill(Qt::white);
         full.fill(Qt::white);
@@ -361,7 +361,7 @@ TEST(TraceDraw, LongDataScannedInPartsDrawEveryColumn)
     }
     for (const int width : {0, 1}) {
         Trace t(xs, ys, 0, 2, -1.2, 1.2);
-        t.trace.set_style({0x0000FF, 0, width, false, false});
+        t.trace.SetStyle({0x0000FF, 0, width, false, false});
         QImage reduced(700, 120, QImage::Format_RGB32), full(700, 120, QImage::Format_RGB32);
         reduced.fill(Qt::white);
         full.fill(Qt::white);
@@ -389,10 +389,10 @@ TEST(TraceDraw, LongDataScannedInPartsDrawEveryColumn)
 TEST(TraceDraw, SampleDrawingUsesThinSolidLinesAndKeepsNoMapping)
 {
     Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
-    t.trace.set_style({0x00FF00, 3, 2, false, false});
+    t.trace.SetStyle({0x00FF00, 3, 2, false, false});
     platform::RecordingDC dc;
     t.trace.Draw(dc, TraceDrawContext{}, 0, 20, 40, 20, 0, 1, 0, 1);
-    EXPECT_EQ(t.trace.style().line_style, 3);
+    EXPECT_EQ(t.trace.Style().line_style, 3);
     EXPECT_EQ(t.trace.origin[0], 10); // unchanged by the sample drawing
     EXPECT_EQ(dc.count("Ellipse"), 0u);
     ASSERT_EQ(dc.count("Polyline"), 1u);
@@ -406,8 +406,8 @@ TEST(TraceDraw, TagIsFilledWhenSelectedOnTheCurrentPlot)
     } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
     for (const Case& c : cases) {
         Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
-        t.trace.set_style({0x000080, 0, 0, false, false});
-        t.trace.set_selected(c.selected);
+        t.trace.SetStyle({0x000080, 0, 0, false, false});
+        t.trace.SetSelected(c.selected);
         TraceDrawContext context;
         context.current_plot = c.current;
         platform::RecordingDC dc;
@@ -431,8 +431,8 @@ TEST(TraceDraw, BarsStandOnZeroOrOnTheBottomOfALogAxis)
     } cases[] = {{false, -1, 1, "Rectangle 58 35 62 60"}, {true, -1, 1, "Rectangle 58 35 62 110"}};
     for (const Case& c : cases) {
         Trace t({5, 6}, {c.log_y ? std::pow(10.0, 0.5) : 0.5, 0.25}, 0, 10, c.y0, c.y1);
-        t.trace.set_log(1, c.log_y);
-        t.trace.set_style({0x0000FF, 10, 0, false, false});
+        t.trace.SetLog(1, c.log_y);
+        t.trace.SetStyle({0x0000FF, 10, 0, false, false});
         platform::RecordingDC dc;
         t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
         const auto rects = dc.lines("Rectangle");
@@ -455,7 +455,7 @@ TEST(TraceDraw, MetafileTagTextStandsOnItsBaseline)
 TEST(TraceDraw, MaskedDrawingAndsOntoTheDevice)
 {
     Trace t({0, 1}, {0.5, 0.5}, 0, 1, 0, 1);
-    t.trace.set_style({0x00FF00FF, 0, 0, false, false}); // magenta
+    t.trace.SetStyle({0x00FF00FF, 0, 0, false, false}); // magenta
     QImage image(120, 120, QImage::Format_RGB32);
     image.fill(QColor(0, 255, 255)); // cyan
     {
@@ -482,7 +482,7 @@ TEST(TraceDraw, TickLabelWidth)
 {
     Trace lin({0, 1}, {0, 1}, 0, 1, 0, 1);
     EXPECT_GE(lin.trace.GetTickLabelWidth(0, 3), 3);
-    lin.trace.set_log(1, true);
+    lin.trace.SetLog(1, true);
     lin.trace.SetLimits(1, -3, 3);
     EXPECT_GE(lin.trace.GetTickLabelWidth(1, 3), 2);
 }
@@ -504,11 +504,11 @@ QImage render(const Golden& g)
     x.ComputeLimits();
     y.ComputeLimits();
     CGraphTrace t(&x, &y, 1);
-    t.set_log(0, g.log_x);
-    t.set_log(1, g.log_y);
+    t.SetLog(0, g.log_x);
+    t.SetLog(1, g.log_y);
     t.SetLimits(0, g.limits[0], g.limits[1]);
     t.SetLimits(1, g.limits[2], g.limits[3]);
-    t.set_style(g.style);
+    t.SetStyle(g.style);
     QImage image(160, 100, QImage::Format_RGB32);
     image.fill(Qt::white);
     platform::PainterDC dc(image);

@@ -118,18 +118,18 @@ TEST(GraphTraceArchive, LayoutsReadAndWriteTheSameBytes)
         const Bytes bytes = trace_fixture(l);
         Loaded t = load(bytes, l);
         CGraphTrace& tr = *t.trace;
-        ASSERT_EQ(tr.vectors().size(), 2u);
-        EXPECT_EQ(tr.vectors()[0] == tr.vectors()[1], l.same_vector_twice);
+        ASSERT_EQ(tr.Vectors().size(), 2u);
+        EXPECT_EQ(tr.Vectors()[0] == tr.Vectors()[1], l.same_vector_twice);
         EXPECT_EQ(tr.GetVectorName(0), "time");
-        EXPECT_EQ(tr.wave_number(), 2);
-        EXPECT_EQ(tr.style().colour, 0x00FF0000u);
-        EXPECT_EQ(tr.style().line_style, 5);
-        EXPECT_TRUE(tr.style().add_line);
+        EXPECT_EQ(tr.WaveNumber(), 2);
+        EXPECT_EQ(tr.Style().colour, 0x00FF0000u);
+        EXPECT_EQ(tr.Style().line_style, 5);
+        EXPECT_TRUE(tr.Style().add_line);
         EXPECT_EQ(tr.plot_name, "tran1");
         EXPECT_EQ(tr.analysis_b[1], 16.0);
-        EXPECT_TRUE(tr.GetVector(0)->implicit_x());
-        EXPECT_EQ(tr.axis_minimum(1), -1.0);
-        EXPECT_EQ(tr.selected(), l.mode != graph::kArchiveClipboard);
+        EXPECT_TRUE(tr.GetVector(0)->ImplicitX());
+        EXPECT_EQ(tr.AxisMinimum(1), -1.0);
+        EXPECT_EQ(tr.Selected(), l.mode != graph::kArchiveClipboard);
         EXPECT_EQ(store(tr, l), bytes) << "version " << l.version << " mode " << l.mode;
     }
 }
@@ -141,8 +141,8 @@ TEST(GraphTraceArchive, OlderDocumentsReadTheirOwnLayout)
     for (int version : {1, 3}) {
         const Layout l{version, graph::kArchiveDocument, false};
         Loaded t = load(trace_fixture(l), l);
-        EXPECT_FALSE(t.trace->GetVector(0)->implicit_x());
-        EXPECT_EQ(t.trace->axis_maximum(1), 1.0);
+        EXPECT_FALSE(t.trace->GetVector(0)->ImplicitX());
+        EXPECT_EQ(t.trace->AxisMaximum(1), 1.0);
         EXPECT_EQ(t.trace->plot_name, "tran1");
     }
 }
@@ -188,14 +188,14 @@ TEST(GraphTraceStyles, WaveNumbersCycleThroughTheBuiltInTables)
     const std::uint32_t colours[] = {0x00000000, 0x00FF0000, 0x00008000, 0x000000FF, 0x00000000};
     for (int wave = 1; wave <= 5; ++wave) {
         TraceFixture f({1, 2}, {1, 2}, wave);
-        EXPECT_EQ(f.trace.style().colour, colours[wave - 1]) << wave;
-        EXPECT_EQ(graph::trace_style_name(f.trace.style().line_style), "solidln");
-        EXPECT_EQ(graph::trace_width_name(f.trace.style().width), "med");
+        EXPECT_EQ(f.trace.Style().colour, colours[wave - 1]) << wave;
+        EXPECT_EQ(graph::TraceStyleName(f.trace.Style().line_style), "solidln");
+        EXPECT_EQ(graph::TraceWidthName(f.trace.Style().width), "med");
     }
-    EXPECT_EQ(graph::builtin_style_tables().for_wave(0).colour, 0u);
-    EXPECT_EQ(graph::trace_style_name(14), "CrossBar");
-    EXPECT_EQ(graph::trace_style_name(15), "");
-    EXPECT_EQ(graph::trace_width_name(-1), "");
+    EXPECT_EQ(graph::BuiltinStyleTables().ForWave(0).colour, 0u);
+    EXPECT_EQ(graph::TraceStyleName(14), "CrossBar");
+    EXPECT_EQ(graph::TraceStyleName(15), "");
+    EXPECT_EQ(graph::TraceWidthName(-1), "");
 }
 
 // ---------------------------------------------------------------------------
@@ -223,9 +223,9 @@ TEST(GraphTraceLimits, SetLimitsSnapsAndPlacesTheTag)
     TraceFixture f({0, 1, 2}, {0, 10, 20});
     f.trace.SetLimits(0, 0, 1.5);
     f.trace.SetLimits(1, 1e-9, 12);
-    EXPECT_EQ(f.trace.axis_minimum(1), 0.0);
-    EXPECT_EQ(f.trace.tag_x(), 1.5);
-    EXPECT_EQ(f.trace.tag_y(), 12.0); // 15 clamped to the y maximum
+    EXPECT_EQ(f.trace.AxisMinimum(1), 0.0);
+    EXPECT_EQ(f.trace.TagX(), 1.5);
+    EXPECT_EQ(f.trace.TagY(), 12.0); // 15 clamped to the y maximum
 }
 
 TEST(GraphTraceLimits, ValueAtFindsTheSegmentNearestTheEnd)
@@ -246,7 +246,7 @@ TEST(GraphTraceLimits, ValueAtFindsTheSegmentNearestTheEnd)
 TEST(GraphTraceLimits, LogAxesGiveDisplayValues)
 {
     TraceFixture f({10, 100, 1000}, {1, 2, 3});
-    f.trace.set_log(0, true);
+    f.trace.SetLog(0, true);
     f.trace.SetLimits(0, 1, 3);
     EXPECT_DOUBLE_EQ(f.trace.GetValue(0, 1, true), 2.0);
     EXPECT_EQ(f.trace.GetValue(0, 1, false), 100.0);
@@ -264,15 +264,15 @@ TEST(GraphTraceCopies, CopyKeepsTheSourceButNotTheOtherTexts)
     f.trace.date_time = "today";
     f.trace.analysis_type = "transient";
     f.trace.plot_name = "tran1";
-    f.trace.set_selected(true);
+    f.trace.SetSelected(true);
     std::unique_ptr<CGraphTrace> copy(f.trace.Duplicate(false));
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->data_source, "circuit.cir");
     EXPECT_EQ(copy->date_time, "");
     EXPECT_EQ(copy->analysis_type, "");
     EXPECT_EQ(copy->plot_name, "");
-    EXPECT_FALSE(copy->selected());
-    EXPECT_EQ(copy->wave_number(), 3);
+    EXPECT_FALSE(copy->Selected());
+    EXPECT_EQ(copy->WaveNumber(), 3);
     EXPECT_EQ(copy->GetVector(0), &f.x);
 }
 
@@ -291,14 +291,14 @@ TEST(GraphTraceCopies, UndoCopyIsTakenOnce)
 {
     TraceFixture f({1, 2}, {3, 4});
     f.trace.TakeUndoCopy(0);
-    CGraphTrace* first = f.trace.undo_copy();
+    CGraphTrace* first = f.trace.UndoCopy();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetVector(1), &f.y);
     f.trace.TakeUndoCopy(5);
-    EXPECT_EQ(f.trace.undo_copy(), first);
-    EXPECT_EQ(f.trace.undo_kind(), 0);
-    EXPECT_TRUE(f.trace.release_undo_copy());
-    EXPECT_EQ(f.trace.undo_copy(), nullptr);
+    EXPECT_EQ(f.trace.UndoCopy(), first);
+    EXPECT_EQ(f.trace.UndoKind(), 0);
+    EXPECT_TRUE(f.trace.ReleaseUndoCopy());
+    EXPECT_EQ(f.trace.UndoCopy(), nullptr);
 }
 
 TEST(GraphTraceCopies, SwapExchangesStyleAndContentsButNotTheWaveNumber)
@@ -306,8 +306,8 @@ TEST(GraphTraceCopies, SwapExchangesStyleAndContentsButNotTheWaveNumber)
     TraceFixture a({1, 2}, {3, 4}, 1);
     TraceFixture b({5, 6, 7}, {8, 9, 10}, 2);
     a.trace.SwapWith(b.trace);
-    EXPECT_EQ(a.trace.wave_number(), 1);
-    EXPECT_EQ(a.trace.style().colour, 0x00FF0000u);
+    EXPECT_EQ(a.trace.WaveNumber(), 1);
+    EXPECT_EQ(a.trace.Style().colour, 0x00FF0000u);
     EXPECT_EQ(a.trace.GetLength(0), 3);
     EXPECT_EQ(a.trace.GetValue(1, 2, false), 10.0);
     EXPECT_EQ(b.trace.GetValue(1, 0, false), 3.0);
@@ -335,15 +335,15 @@ TEST(GraphTraceCopies, AppendDataTakesEachVectorsColumnOnce)
     CGraphTrace trace(&v, &v, 1);
     ImportedColumn more = TraceFixture::column("v", {3});
     EXPECT_TRUE(trace.AppendData({more, more}));
-    EXPECT_EQ(v.length(), 3);
+    EXPECT_EQ(v.Length(), 3);
     EXPECT_FALSE(trace.AppendData({more, more, more}));
     TraceFixture f({1, 2}, {3, 4});
     ImportedColumn cx;
     cx.complex = true;
     cx.complex_values = {{1, 1}};
     EXPECT_FALSE(f.trace.AppendData({more, cx}));
-    EXPECT_EQ(f.x.length(), 3); // the columns before the failing one stay
-    EXPECT_EQ(f.y.length(), 2);
+    EXPECT_EQ(f.x.Length(), 3); // the columns before the failing one stay
+    EXPECT_EQ(f.y.Length(), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -363,7 +363,7 @@ TEST(GraphTraceSource, UpdateSourceTextNamesThePlotAndTheVector)
     }
     plot.cursors = {1.5, 2};
     CGraphTrace trace("time", &x, "v(out#2)", &y, 1);
-    EXPECT_EQ(trace.cursor_positions(), (std::vector<double>{1.5, 2}));
+    EXPECT_EQ(trace.CursorPositions(), (std::vector<double>{1.5, 2}));
     trace.data_source = "rc.cir";
     trace.UpdateSourceText(1, "");
     EXPECT_EQ(y.source_text, "");
@@ -373,10 +373,10 @@ TEST(GraphTraceSource, UpdateSourceTextNamesThePlotAndTheVector)
     trace.UpdateSourceText(1, "other");
     EXPECT_EQ(y.source_text, "tran1.v1 = tran1.v(out) // rc.cir");
     EXPECT_EQ(trace.GetSourceComment(), "rc.cir");
-    trace.GetVector(0)->set_implicit_x(true);
+    trace.GetVector(0)->SetImplicitX(true);
     trace.UpdateSourceText(0, "mine");
     EXPECT_EQ(x.source_text, "");
-    trace.GetVector(0)->set_implicit_x(false);
+    trace.GetVector(0)->SetImplicitX(false);
     trace.GetVector(0)->SetName("Tran1.time", false);
     trace.UpdateSourceText(0, "mine");
     EXPECT_EQ(x.source_text, "mine.time = Tran1.time // rc.cir");
@@ -436,7 +436,7 @@ TEST(GraphTraceExport, OneSourceLineGivesSetplotAssignmentAndPlot)
 {
     ExportFixture f;
     f.y.source_text = "tran1.v1 = tran1.v(out#2) // rc.cir from the lab";
-    f.trace->set_log(0, true);
+    f.trace->SetLog(0, true);
     f.trace->SetLimits(0, 1, 3);
     f.trace->SetLimits(1, -1, 1);
     EXPECT_EQ(f.run(), "setsource rc.cir\r\n"
@@ -455,7 +455,7 @@ TEST(GraphTraceExport, SeveralLinesHoldBackRotationsAndAlterations)
     f.y.source_text = "let a = b#branch\r\nrotate a\r\nhalter x\r\nrename p q\r\nlet c[1] = 2\r\nv = V\r\n";
     f.x.source_text = "let a = b#branch\r\nsetplot tran1\r\n";
     f.trace->GetVector(1)->SetName("vout", false);
-    f.trace->GetVector(1)->record()->units.reset();
+    f.trace->GetVector(1)->Record()->units.reset();
     const std::string text = f.run({"P", true, 1, 2});
     EXPECT_EQ(text, "let a = b#branch\r\n"
                     "setplot tran1\r\n"
@@ -509,16 +509,16 @@ TEST(GraphTraceImport, ImportedPlotGivesVectorsTextsAndLimits)
     auto* trace = new CGraphTrace(data, 4, " run 2");
     EXPECT_EQ(trace->data_source, "rc filter.cir");
     EXPECT_EQ(trace->plot_name, "ac1");
-    EXPECT_EQ(trace->style().colour, 0x000000FFu);
+    EXPECT_EQ(trace->Style().colour, 0x000000FFu);
     EXPECT_EQ(trace->GetVectorName(1), "v(out) run 2");
     EXPECT_EQ(trace->GetVectorDataName(1), "v(out)");
     EXPECT_TRUE(trace->IsLog(0));
     EXPECT_FALSE(trace->IsLog(1));
-    EXPECT_EQ(trace->axis_maximum(0), 1000.0);
-    EXPECT_EQ(trace->axis_minimum(1), 0.5);
-    EXPECT_DOUBLE_EQ(trace->tag_x(), 3.0); // log10 of the last x
-    EXPECT_EQ(trace->tag_y(), 1.0);
-    EXPECT_EQ(trace->cursor_positions().size(), 2u);
+    EXPECT_EQ(trace->AxisMaximum(0), 1000.0);
+    EXPECT_EQ(trace->AxisMinimum(1), 0.5);
+    EXPECT_DOUBLE_EQ(trace->TagX(), 3.0); // log10 of the last x
+    EXPECT_EQ(trace->TagY(), 1.0);
+    EXPECT_EQ(trace->CursorPositions().size(), 2u);
     EXPECT_EQ(trace->analysis_a[2], 3.0);
     CGraphTrace::DeleteVectors(trace);
 }

@@ -24,10 +24,10 @@ void expect_limits(const std::vector<double>& values, const std::string& where)
     CGraphVector v(column, 1);
     v.ComputeLimits();
     const graph_test::ValueByValueLimits want = graph_test::ReadValueByValue(values);
-    EXPECT_EQ(v.minimum(), want.minimum) << where;
-    EXPECT_EQ(v.maximum(), want.maximum) << where;
-    EXPECT_EQ(v.non_monotonic(), want.rise == want.fall) << where;
-    EXPECT_EQ(v.increasing(), want.rise && !want.fall) << where;
+    EXPECT_EQ(v.Minimum(), want.minimum) << where;
+    EXPECT_EQ(v.Maximum(), want.maximum) << where;
+    EXPECT_EQ(v.NonMonotonic(), want.rise == want.fall) << where;
+    EXPECT_EQ(v.Increasing(), want.rise && !want.fall) << where;
 }
 
 // Places near both ends and around the first few hundred values, where the
@@ -88,8 +88,8 @@ TEST(GraphVectorLongScan, AWaveWithAnExtremeLateIsNonMonotonic)
     column.real = values;
     CGraphVector v(column, 1);
     v.ComputeLimits();
-    EXPECT_EQ(v.minimum(), -9.0);
-    EXPECT_EQ(v.maximum(), 7.0);
-    EXPECT_TRUE(v.non_monotonic());
-    EXPECT_FALSE(v.increasing());
+    EXPECT_EQ(v.Minimum(), -9.0);
+    EXPECT_EQ(v.Maximum(), 7.0);
+    EXPECT_TRUE(v.NonMonotonic());
+    EXPECT_FALSE(v.Increasing());
 }

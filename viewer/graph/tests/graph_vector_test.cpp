@@ -104,15 +104,15 @@ struct PlotFixture {
 TEST(GraphVectorArchive, RealVectorReadsEveryFieldAndWritesTheSameBytes)
 {
     auto v = load(real_fixture());
-    EXPECT_EQ(v->length(), 2);
-    EXPECT_FALSE(v->complex());
+    EXPECT_EQ(v->Length(), 2);
+    EXPECT_FALSE(v->Complex());
     EXPECT_EQ(v->GetValueAt(1), 2.5);
-    EXPECT_EQ(v->name(), "v(out)");
-    EXPECT_EQ(v->data_name(), "v(out)");
-    EXPECT_EQ(v->minimum(), 1.0);
-    EXPECT_EQ(v->maximum(), 2.5);
-    EXPECT_TRUE(v->increasing());
-    EXPECT_EQ(v->index(), 1);
+    EXPECT_EQ(v->Name(), "v(out)");
+    EXPECT_EQ(v->DataName(), "v(out)");
+    EXPECT_EQ(v->Minimum(), 1.0);
+    EXPECT_EQ(v->Maximum(), 2.5);
+    EXPECT_TRUE(v->Increasing());
+    EXPECT_EQ(v->Index(), 1);
     EXPECT_EQ(v->GetUnitsText(), "volts");
     EXPECT_EQ(v->GetSourceText(), "let v(out)=x");
     EXPECT_TRUE(v->IsOrphan());
@@ -133,10 +133,10 @@ TEST(GraphVectorArchive, ComplexDataRecomputeTheirLimitsOnLoading)
 {
     auto v = load(complex_fixture());
     EXPECT_TRUE(v->IsComplex());
-    EXPECT_EQ(v->minimum(), 1.0);
-    EXPECT_EQ(v->maximum(), 10.0);
-    EXPECT_EQ(v->imaginary_minimum(), -1.0);
-    EXPECT_EQ(v->imaginary_maximum(), 0.0);
+    EXPECT_EQ(v->Minimum(), 1.0);
+    EXPECT_EQ(v->Maximum(), 10.0);
+    EXPECT_EQ(v->ImaginaryMinimum(), -1.0);
+    EXPECT_EQ(v->ImaginaryMaximum(), 0.0);
     EXPECT_EQ(v->GetImaginary(1), -1.0);
     EXPECT_EQ(v->GetUnits(), nullptr);
     EXPECT_EQ(v->GetSourceLineCount(), 0);
@@ -151,8 +151,8 @@ TEST(GraphVectorArchive, ComplexDataRecomputeTheirLimitsOnLoading)
 TEST(GraphVectorArchive, VersionOneCarriesNoIncreasingFlag)
 {
     auto v = load(real_fixture(false), 1);
-    EXPECT_FALSE(v->increasing());
-    EXPECT_EQ(v->index(), 1);
+    EXPECT_FALSE(v->Increasing());
+    EXPECT_EQ(v->Index(), 1);
     EXPECT_EQ(store(*v, 1), real_fixture(false));
 }
 
@@ -174,7 +174,7 @@ TEST(GraphVectorArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
         graph_test::for_each_corruption(full, [](platform::Archive& ar, std::size_t) {
             CGraphVector v;
             v.serialize(ar);
-            EXPECT_LE(v.point_count(), v.length());
+            EXPECT_LE(v.PointCount(), v.Length());
         });
 }
 
@@ -227,10 +227,10 @@ TEST(GraphVectorLimits, ShapeFlagsFollowTheData)
             c.complex ? col.complex_values.push_back({x, 0}) : col.real.push_back(x);
         CGraphVector v(col, 1);
         v.ComputeLimits();
-        EXPECT_EQ(v.log_spaced(), c.log_spaced) << c.what;
-        EXPECT_EQ(v.non_positive(), c.non_positive) << c.what;
-        EXPECT_EQ(v.increasing(), c.increasing) << c.what;
-        EXPECT_EQ(v.non_monotonic(), c.non_monotonic) << c.what;
+        EXPECT_EQ(v.LogSpaced(), c.log_spaced) << c.what;
+        EXPECT_EQ(v.NonPositive(), c.non_positive) << c.what;
+        EXPECT_EQ(v.Increasing(), c.increasing) << c.what;
+        EXPECT_EQ(v.NonMonotonic(), c.non_monotonic) << c.what;
     }
 }
 
@@ -262,15 +262,15 @@ TEST(GraphVectorLimits, EveryPlaceOfEveryLengthCounts)
                 for (const ImportedColumn* column : {&plain, &complex}) {
                     CGraphVector v(*column, 1);
                     v.ComputeLimits();
-                    EXPECT_EQ(v.minimum(), want.minimum) << where;
-                    EXPECT_EQ(v.maximum(), want.maximum) << where;
-                    EXPECT_EQ(v.non_monotonic(), want.rise == want.fall) << where;
-                    EXPECT_EQ(v.increasing(), want.rise && !want.fall) << where;
+                    EXPECT_EQ(v.Minimum(), want.minimum) << where;
+                    EXPECT_EQ(v.Maximum(), want.maximum) << where;
+                    EXPECT_EQ(v.NonMonotonic(), want.rise == want.fall) << where;
+                    EXPECT_EQ(v.Increasing(), want.rise && !want.fall) << where;
                 }
                 CGraphVector v(complex, 1);
                 v.ComputeLimits();
-                EXPECT_EQ(v.imaginary_minimum(), want_imaginary.minimum) << where;
-                EXPECT_EQ(v.imaginary_maximum(), want_imaginary.maximum) << where;
+                EXPECT_EQ(v.ImaginaryMinimum(), want_imaginary.minimum) << where;
+                EXPECT_EQ(v.ImaginaryMaximum(), want_imaginary.maximum) << where;
             }
 }
 
@@ -278,8 +278,8 @@ TEST(GraphVectorLimits, EmptyVectorKeepsTheUnsetLimits)
 {
     CGraphVector v;
     v.ComputeLimits();
-    EXPECT_EQ(v.minimum(), DBL_MAX);
-    EXPECT_EQ(v.maximum(), -DBL_MAX);
+    EXPECT_EQ(v.Minimum(), DBL_MAX);
+    EXPECT_EQ(v.Maximum(), -DBL_MAX);
 }
 
 // New data clear the non-monotonic and log-spaced marks of old data, so
@@ -289,12 +289,12 @@ TEST(GraphVectorLimits, RefreshJudgesTheShapeAfresh)
     PlotFixture f;
     ScriptVector* rec = f.add("x", reals({5, 5, 5}));
     CGraphVector v("x", rec, 0);
-    EXPECT_TRUE(v.non_monotonic());
+    EXPECT_TRUE(v.NonMonotonic());
     rec->real_data = reals({1, 2, 3});
     v.Refresh();
-    EXPECT_FALSE(v.non_monotonic());
-    EXPECT_TRUE(v.increasing());
-    EXPECT_EQ(v.maximum(), 3.0);
+    EXPECT_FALSE(v.NonMonotonic());
+    EXPECT_TRUE(v.Increasing());
+    EXPECT_EQ(v.Maximum(), 3.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -312,7 +312,7 @@ TEST(GraphVectorImport, PhaseInDegreesIsUnwrapped)
     ImportedColumn more = col;
     more.real = {-90};
     ASSERT_TRUE(v.Append(more));
-    EXPECT_EQ(v.length(), 4);
+    EXPECT_EQ(v.Length(), 4);
     EXPECT_EQ(v.GetValueAt(3), 270.0);
 }
 
@@ -326,7 +326,7 @@ TEST(GraphVectorImport, AppendOfTheOtherKindChangesNothing)
     other.complex = true;
     other.complex_values = {{1, 1}};
     EXPECT_FALSE(v.Append(other));
-    EXPECT_EQ(v.length(), 2);
+    EXPECT_EQ(v.Length(), 2);
     col.real = {7};
     EXPECT_TRUE(v.Append(col));
     EXPECT_EQ(v.GetValueAt(2), 7.0);
@@ -371,7 +371,7 @@ TEST(GraphVectorNames, UnitsMustAgreeForCompatibility)
 TEST(GraphVectorNames, SourceLinesSplitOnLineEnds)
 {
     CGraphVector v;
-    v.record()->source_text = "let a=1\r\nlet b=a\r\n";
+    v.Record()->source_text = "let a=1\r\nlet b=a\r\n";
     EXPECT_EQ(v.GetSourceLineCount(), 2);
     EXPECT_EQ(v.GetSourceLine(0), "let a=1");
     EXPECT_EQ(v.GetSourceLine(1), "let b=a");
@@ -433,11 +433,11 @@ TEST(GraphVectorLinks, AttachingHandsSourceTextAndUnitsToTheNewRecord)
     ScriptVector* rec = f.add("v(out)", reals({4, 5, 6}));
     auto v = load(real_fixture());
     v->AttachVector(rec);
-    EXPECT_EQ(v->record(), rec);
+    EXPECT_EQ(v->Record(), rec);
     EXPECT_EQ(rec->source_text, "let v(out)=x");
     EXPECT_EQ(script::vec_get_units_text(rec), "volts");
-    EXPECT_EQ(v->length(), 3);
-    EXPECT_EQ(v->maximum(), 6.0);
+    EXPECT_EQ(v->Length(), 3);
+    EXPECT_EQ(v->Maximum(), 6.0);
     EXPECT_TRUE(v->IsValid());
 }
 
@@ -448,14 +448,14 @@ TEST(GraphVectorLinks, CopiesOwnTheirDataAndRecord)
     script::vec_set_units_text(rec, "volt");
     CGraphVector linked("v", rec, 1);
     CGraphVector copy(linked, true);
-    EXPECT_NE(copy.record(), rec);
+    EXPECT_NE(copy.Record(), rec);
     EXPECT_TRUE(copy.IsOrphan());
-    EXPECT_EQ(copy.record()->plot, nullptr);
+    EXPECT_EQ(copy.Record()->plot, nullptr);
     EXPECT_NE(copy.real_data(), linked.real_data());
     EXPECT_TRUE(copy.IsEqual(linked, true));
-    EXPECT_EQ(copy.units_text(), "volts");
+    EXPECT_EQ(copy.UnitsText(), "volts");
     CGraphVector kept(linked, false);
-    EXPECT_EQ(kept.record()->plot, &f.plot);
+    EXPECT_EQ(kept.Record()->plot, &f.plot);
     EXPECT_TRUE(kept.IsOrphan()); // marked orphan, though it names the plot
 }
 
@@ -467,9 +467,9 @@ TEST(GraphVectorLinks, StoreToVectorMakesARecordOfTheGraphVector)
     CGraphVector v(col, 1);
     EXPECT_TRUE(v.IsOrphan());
     v.StoreToVector(true);
-    EXPECT_EQ(v.record()->name, "w");
-    EXPECT_EQ(v.record()->length, 2);
-    EXPECT_EQ(v.record()->flags, script::VEC_DETACHED | script::VEC_PERMANENT | script::VEC_REAL);
+    EXPECT_EQ(v.Record()->name, "w");
+    EXPECT_EQ(v.Record()->length, 2);
+    EXPECT_EQ(v.Record()->flags, script::VEC_DETACHED | script::VEC_PERMANENT | script::VEC_REAL);
     EXPECT_TRUE(v.MakePermanent());
     EXPECT_FALSE(v.MakePermanent());
     EXPECT_TRUE(v.MarkOrphan());
@@ -485,17 +485,17 @@ TEST(GraphVectorLinks, SwapsExchangeContentsOrRecords)
     cb.name = "b";
     cb.real = {2, 3};
     CGraphVector a(ca, 1), b(cb, 2);
-    ScriptVector* ra = a.record();
+    ScriptVector* ra = a.Record();
     a.StoreToVector(true);
     a.SwapContents(b);
-    EXPECT_EQ(a.name(), "b");
-    EXPECT_EQ(a.record(), ra);
+    EXPECT_EQ(a.Name(), "b");
+    EXPECT_EQ(a.Record(), ra);
     EXPECT_EQ(a.GetUnitsText(), "unknown");
-    EXPECT_EQ(a.units_text(), "volts"); // the cached texts stay
+    EXPECT_EQ(a.UnitsText(), "volts"); // the cached texts stay
     EXPECT_EQ(b.GetUnitsText(), "volts");
     a.SwapLinks(b);
-    EXPECT_EQ(b.record(), ra);
-    EXPECT_EQ(a.name(), "a");
+    EXPECT_EQ(b.Record(), ra);
+    EXPECT_EQ(a.Name(), "a");
 }
 
 TEST(VectorNames, IndexSuffixIsTheLastHashAmongTheLastFourCharacters)
@@ -511,8 +511,8 @@ TEST(VectorNames, IndexSuffixIsTheLastHashAmongTheLastFourCharacters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(graph::FindVectorIndexSuffix(c.name), c.position) << c.name;
-    EXPECT_EQ(graph::without_index_suffix("v(out)#2"), "v(out)");
-    EXPECT_EQ(graph::without_index_suffix("#2"), "#2");
+    EXPECT_EQ(graph::WithoutIndexSuffix("v(out)#2"), "v(out)");
+    EXPECT_EQ(graph::WithoutIndexSuffix("#2"), "#2");
 }
 
 } // namespace

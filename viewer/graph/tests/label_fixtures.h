@@ -25,17 +25,17 @@ namespace graph_test {
 
 class LabelDocument : public graph::GraphDocument {
   public:
-    graph::CGraphPlot* first_plot() const override { return first; }
-    graph::CGraphPlot* master_plot() const override { return master; }
-    graph::CGraphTrace* master_trace() const override { return master_trace_; }
-    std::uint32_t label_font_colour() const override { return 0x00400080; }
-    std::uint32_t label_border_colour() const override { return 0x00802000; }
-    std::uint32_t background_colour_preference() const override { return bkgnd; }
-    bool relative_label_fonts() const override { return relative; }
-    bool is_embedded_view() const override { return embedded; }
-    bool is_in_place_active() const override { return in_place; }
-    int legend_digits() const override { return digits; }
-    graph::RichTextRenderer* rich_text_renderer() const override { return renderer; }
+    graph::CGraphPlot* FirstPlot() const override { return first; }
+    graph::CGraphPlot* MasterPlot() const override { return master; }
+    graph::CGraphTrace* MasterTrace() const override { return master_trace_; }
+    std::uint32_t LabelFontColour() const override { return 0x00400080; }
+    std::uint32_t LabelBorderColour() const override { return 0x00802000; }
+    std::uint32_t BackgroundColourPreference() const override { return bkgnd; }
+    bool RelativeLabelFonts() const override { return relative; }
+    bool IsEmbeddedView() const override { return embedded; }
+    bool IsInPlaceActive() const override { return in_place; }
+    int LegendDigits() const override { return digits; }
+    graph::RichTextRenderer* GetRichTextRenderer() const override { return renderer; }
 
     graph::CGraphPlot* first = nullptr;
     graph::CGraphPlot* master = nullptr;
@@ -116,7 +116,7 @@ struct LabelArchiveWorld {
             std::unique_ptr<Label> label = ar.readOwnedObject<Label>();
             if (!label)
                 return;
-            EXPECT_TRUE(!label->document() || label->document() == &w.doc) << "byte " << i;
+            EXPECT_TRUE(!label->Document() || label->Document() == &w.doc) << "byte " << i;
             for (graph::CGraphTrace* t : {label->GetTrace(), label->GetSecondTrace()})
                 EXPECT_TRUE(!t || t == &w.a || t == &w.b) << "byte " << i;
         });

@@ -46,17 +46,17 @@ TEST_F(AboutSheetTest, SheetOfThreePagesWithOnlyAnOkButton)
 {
     CAboutSheet sheet("5.2", {"/p/Trova5", "", "live.so", "Marriks"});
     EXPECT_EQ(sheet.windowTitle(), "About Plotvane");
-    ASSERT_EQ(sheet.pages()->count(), 3);
-    EXPECT_EQ(sheet.pages()->tabText(0), "Program");
-    EXPECT_EQ(sheet.pages()->tabText(2), "Components");
-    EXPECT_EQ(sheet.pages()->currentIndex(), 0);
+    ASSERT_EQ(sheet.Pages()->count(), 3);
+    EXPECT_EQ(sheet.Pages()->tabText(0), "Program");
+    EXPECT_EQ(sheet.Pages()->tabText(2), "Components");
+    EXPECT_EQ(sheet.Pages()->currentIndex(), 0);
     auto buttons = sheet.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_EQ(sheet.findChild<QDialogButtonBox*>()->standardButton(buttons[0]), QDialogButtonBox::Ok);
     EXPECT_EQ(sheet.findChild<QLabel*>("VersionLine")->text(), "Version Number:   5.2");
-    EXPECT_TRUE(sheet.componentField(1)->text().isEmpty());
-    EXPECT_EQ(sheet.componentField(2)->text(), "live.so");
-    EXPECT_TRUE(sheet.componentField(3)->isReadOnly());
+    EXPECT_TRUE(sheet.ComponentField(1)->text().isEmpty());
+    EXPECT_EQ(sheet.ComponentField(2)->text(), "live.so");
+    EXPECT_TRUE(sheet.ComponentField(3)->isReadOnly());
 }
 
 } // namespace

@@ -35,26 +35,26 @@ protected:
 TEST_F(EditBarWidgetTest, ToggleButtonFollowsTheOtherBarsOfTheSide)
 {
     command->UpdateToggleButton();
-    EXPECT_TRUE(command->toggleButton()->isHidden()) << "alone on its side";
+    EXPECT_TRUE(command->ToggleButton()->isHidden()) << "alone on its side";
     QDockWidget* outputDock = DockEditBar(frame, output, Qt::BottomDockWidgetArea);
     command->UpdateToggleButton();
-    EXPECT_FALSE(command->toggleButton()->isHidden());
-    EXPECT_EQ(command->toggleArrow(), ToggleArrow::Right);
+    EXPECT_FALSE(command->ToggleButton()->isHidden());
+    EXPECT_EQ(command->GetToggleArrow(), ToggleArrow::Right);
 
-    output->hideButton()->click();
+    output->HideButton()->click();
     EXPECT_TRUE(outputDock->isHidden());
-    EXPECT_EQ(command->toggleArrow(), ToggleArrow::Left);
+    EXPECT_EQ(command->GetToggleArrow(), ToggleArrow::Left);
 
-    command->toggleButton()->click();
+    command->ToggleButton()->click();
     EXPECT_FALSE(outputDock->isHidden());
-    EXPECT_EQ(command->toggleArrow(), ToggleArrow::Right);
-    command->toggleButton()->click();
+    EXPECT_EQ(command->GetToggleArrow(), ToggleArrow::Right);
+    command->ToggleButton()->click();
     EXPECT_TRUE(outputDock->isHidden());
     EXPECT_FALSE(commandDock->isHidden());
 
     output->ShowBar();
     EXPECT_FALSE(outputDock->isHidden());
-    EXPECT_EQ(command->toggleArrow(), ToggleArrow::Right);
+    EXPECT_EQ(command->GetToggleArrow(), ToggleArrow::Right);
     QApplication::processEvents();
     EXPECT_NEAR(commandDock->width(), outputDock->width(), 12) << "shown again: the side is shared equally";
 }
@@ -64,9 +64,9 @@ TEST_F(EditBarWidgetTest, OutputAppendsInPlaceAndCommandTextReadsAsCrLf)
     output->SetTextLimit(13);
     output->AppendText("one\r\ntwo\r\n");
     output->AppendText("six\r\n");
-    EXPECT_EQ(output->editor()->toPlainText(), "one\ntwo\nsix\n");
+    EXPECT_EQ(output->Editor()->toPlainText(), "one\ntwo\nsix\n");
     output->AppendText("ten\r\n");
-    EXPECT_EQ(output->editor()->toPlainText(), "two\nsix\nten\n") << "whole lines dropped from the front";
+    EXPECT_EQ(output->Editor()->toPlainText(), "two\nsix\nten\n") << "whole lines dropped from the front";
 
     int changes = 0;
     command->SetChangeHandler([&] { ++changes; });

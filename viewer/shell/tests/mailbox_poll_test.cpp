@@ -125,7 +125,7 @@ TEST_F(MailboxPollTest, ReloadsOnceMoreThanOneHundredIdlePollsFollowARun)
         EXPECT_TRUE(dialog.calls.empty()) << "reloaded after exactly 100 idle polls";
         poll.Poll();
         EXPECT_EQ(dialog.calls, (std::vector<std::string>{"idle", "reload"}));
-        EXPECT_EQ(poll.idle_count(), 0);
+        EXPECT_EQ(poll.IdleCount(), 0);
     }
 }
 
@@ -263,15 +263,15 @@ namespace {
 struct ReenteringShell : graphdoc::RecordingViewerShell {
     ViewerMailboxPoll* poll = nullptr;
     int depth = 0;
-    void message_box(const std::string& text, Icon icon) override
+    void MessageBox(const std::string& text, Icon icon) override
     {
-        RecordingViewerShell::message_box(text, icon);
+        RecordingViewerShell::MessageBox(text, icon);
         if (poll && depth++ < 50)
             poll->Poll();
     }
-    void message_box_captioned(const std::string& text, const std::string&, Icon icon) override
+    void MessageBoxCaptioned(const std::string& text, const std::string&, Icon icon) override
     {
-        message_box(text, icon);
+        MessageBox(text, icon);
     }
 };
 

@@ -217,8 +217,8 @@ TEST_F(ScriptMenusTest, BitmapBesideAScriptAndHelpCompanionsMakeButtons)
     EXPECT_EQ(help[5].id, kAboutCommandId);
     EXPECT_EQ(menus.Prompt(help[3].id), "Read the notes\nNotes");
     EXPECT_EQ(menus.Prompt(help[2].id), "");
-    EXPECT_EQ(menus.scriptImageCount(), 1);
-    EXPECT_EQ(menus.helpImageCount(), 1);
+    EXPECT_EQ(menus.ScriptImageCount(), 1);
+    EXPECT_EQ(menus.HelpImageCount(), 1);
 
     FileButtonList buttons = menus.CollectFileButtons(tree.root());
     EXPECT_EQ(buttons.paths, (std::vector<std::string>{"scripts/tools/tool.bmp", "help/Read Me.bmp"}));
@@ -252,7 +252,7 @@ protected:
         program = std::make_unique<graphdoc::ViewerProgram>(&shell);
         doc = std::make_unique<graphdoc::CTrovaDoc>(*program);
         ASSERT_TRUE(doc->OnNewDocument());
-        doc->bridge()->Activate(true);
+        doc->Bridge()->Activate(true);
     }
     void TearDown() override
     {

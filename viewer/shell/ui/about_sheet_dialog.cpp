@@ -13,7 +13,7 @@ namespace viewershell {
 namespace {
 
 // The maker's mark, drawn here: a ring with a trace crossing it.
-QPixmap MakerLogo()
+QPixmap maker_logo()
 {
     QPixmap logo(96, 96);
     logo.fill(Qt::transparent);
@@ -65,7 +65,7 @@ QWidget* CAboutSheet::MakeMakerPage()
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* logo = new QLabel(page);
-    logo->setPixmap(MakerLogo());
+    logo->setPixmap(maker_logo());
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
     layout->addWidget(korvalen::AboutSheetText("Korvalen circuit design and simulation suite", textFont_, Qt::AlignCenter, page));

@@ -18,9 +18,9 @@ public:
     CAboutSheet(const std::string& version, const AboutComponents& components, QWidget* parent = nullptr,
                 int firstPage = 0);
 
-    QTabWidget* pages() const { return pages_; }
+    QTabWidget* Pages() const { return pages_; }
     // The four component fields, in the order of AboutComponents.
-    QLineEdit* componentField(int index) const { return fields_.at(static_cast<std::size_t>(index)); }
+    QLineEdit* ComponentField(int index) const { return fields_.at(static_cast<std::size_t>(index)); }
 
 private:
     QWidget* MakeProgramPage(const std::string& version);

@@ -62,7 +62,7 @@ private:
     QPlainTextEdit& edit_;
 };
 
-QIcon ArrowIcon(const QWidget& widget, ToggleArrow arrow)
+QIcon arrow_icon(const QWidget& widget, ToggleArrow arrow)
 {
     switch (arrow) {
     case ToggleArrow::Left:
@@ -78,7 +78,7 @@ QIcon ArrowIcon(const QWidget& widget, ToggleArrow arrow)
 }
 
 // The suite's own box with the three answers as its buttons.
-OversizeChoice AskWithBox(QWidget* /*parent*/, const std::string& question)
+OversizeChoice ask_with_box(QWidget* /*parent*/, const std::string& question)
 {
     switch (korvalen::CustomMessageBox(question.c_str(), "Beginning", "End", "Cancel", platform::mb::IconQuestion,
                                        "Plotvane")) {
@@ -91,9 +91,9 @@ OversizeChoice AskWithBox(QWidget* /*parent*/, const std::string& question)
     }
 }
 
-bool HorizontalArea(Qt::DockWidgetArea area) { return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea; }
+bool horizontal_area(Qt::DockWidgetArea area) { return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea; }
 
-QMainWindow* FrameOf(const QDockWidget* dock) { return dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr; }
+QMainWindow* frame_of(const QDockWidget* dock) { return dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr; }
 
 } // namespace
 
@@ -178,7 +178,7 @@ bool CEditBar::AppendText(const std::string& text)
     std::string lines = text;
     lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
     DocumentBuffer buffer(*edit_);
-    OversizeAsker ask = ask_ ? ask_ : OversizeAsker([this](const std::string& q) { return AskWithBox(this, q); });
+    OversizeAsker ask = ask_ ? ask_ : OversizeAsker([this](const std::string& q) { return ask_with_box(this, q); });
     return AppendEditText(buffer, lines, limit_, ask);
 }
 
@@ -188,7 +188,7 @@ std::vector<CEditBar*> CEditBar::OthersOnSide() const
 {
     std::vector<CEditBar*> others;
     QDockWidget* own = Dock();
-    QMainWindow* frame = FrameOf(own);
+    QMainWindow* frame = frame_of(own);
     if (!frame || own->isFloating())
         return others;
     Qt::DockWidgetArea area = frame->dockWidgetArea(own);
@@ -241,7 +241,7 @@ void CEditBar::ToggleOthers()
 void CEditBar::ReshareSide()
 {
     QDockWidget* own = Dock();
-    QMainWindow* frame = FrameOf(own);
+    QMainWindow* frame = frame_of(own);
     if (!frame)
         return;
     QList<QDockWidget*> docks{own};
@@ -252,7 +252,7 @@ void CEditBar::ReshareSide()
             shares.push_back({0, true});
         }
     }
-    bool horizontal = HorizontalArea(frame->dockWidgetArea(own));
+    bool horizontal = horizontal_area(frame->dockWidgetArea(own));
     int side = horizontal ? frame->width() : frame->height();
     QList<int> sizes;
     for (int size : ShareSideLength(side, shares))
@@ -269,15 +269,15 @@ void CEditBar::UpdateToggleButton()
     bool allHidden = true;
     for (CEditBar* other : others)
         allHidden = allHidden && other->Dock()->isHidden();
-    QMainWindow* frame = FrameOf(Dock());
-    arrow_ = EditBarToggleArrow(HorizontalArea(frame->dockWidgetArea(Dock())), allHidden);
-    toggle_->setIcon(ArrowIcon(*this, arrow_));
+    QMainWindow* frame = frame_of(Dock());
+    arrow_ = EditBarToggleArrow(horizontal_area(frame->dockWidgetArea(Dock())), allHidden);
+    toggle_->setIcon(arrow_icon(*this, arrow_));
 }
 
 QDockWidget* DockEditBar(QMainWindow& frame, CEditBar* bar, Qt::DockWidgetArea area)
 {
     auto* dock = new QDockWidget(bar->windowTitle(), &frame);
-    dock->setObjectName(QString("EditBarDock%1").arg(bar->id()));
+    dock->setObjectName(QString("EditBarDock%1").arg(bar->Id()));
     dock->setWidget(bar);
     QDockWidget* neighbour = nullptr;
     for (QDockWidget* other : frame.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -287,7 +287,7 @@ QDockWidget* DockEditBar(QMainWindow& frame, CEditBar* bar, Qt::DockWidgetArea a
     frame.addDockWidget(area, dock);
     dock->show(); // a dock added to a frame on screen starts hidden otherwise
     if (neighbour)
-        frame.splitDockWidget(neighbour, dock, HorizontalArea(area) ? Qt::Horizontal : Qt::Vertical);
+        frame.splitDockWidget(neighbour, dock, horizontal_area(area) ? Qt::Horizontal : Qt::Vertical);
     QObject::connect(dock, &QDockWidget::visibilityChanged, bar, [&frame] {
         for (QDockWidget* any : frame.findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
             if (auto* edit = dynamic_cast<CEditBar*>(any->widget()))

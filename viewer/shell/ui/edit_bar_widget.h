@@ -24,11 +24,11 @@ public:
     // id: kCommandBarId or kOutputBarId (its title and prompt follow it).
     CEditBar(int id, bool showTitle, QWidget* parent = nullptr);
 
-    int id() const { return id_; }
-    QPlainTextEdit* editor() const { return edit_; }
-    QToolButton* hideButton() const { return hide_; }
-    QToolButton* toggleButton() const { return toggle_; }
-    ToggleArrow toggleArrow() const { return arrow_; }
+    int Id() const { return id_; }
+    QPlainTextEdit* Editor() const { return edit_; }
+    QToolButton* HideButton() const { return hide_; }
+    QToolButton* ToggleButton() const { return toggle_; }
+    ToggleArrow GetToggleArrow() const { return arrow_; }
 
     // The whole text (CR LF lines) and setting it, for the script commands.
     std::string Text() const;
