@@ -42,8 +42,8 @@ void BM_ViewerIdleLoad(benchmark::State& state)
         const fs::path circuit = runtime / "rc.cir";
         fs::copy_file(fs::path(KORVALEN_ROOT_DIR) / ".." / "examples" / "rc" / "rc.CIR", circuit,
                       fs::copy_options::overwrite_existing);
-        launcher = startProgram(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"), {QString::fromStdString(circuit.string())},
-                                env);
+        launcher =
+            startProgram(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"), {QString::fromStdString(circuit.string())}, env);
         if (!waitFor([] { return platform::isObjectRunning("Marriks.Application"); })) {
             state.SkipWithError("the launcher did not start");
             stop(*launcher);

@@ -3,8 +3,8 @@
 // symbol preview drawn, on the bundled catalogue of the staged install root
 // and on a generated catalogue of 20,000 parts.
 #include "browser/partbrowser/part_browser_model.h"
-#include "browser/partbrowser/ui/part_browser_dialog.h"
 #include "browser/partbrowser/tests/catalog_fixture.h"
+#include "browser/partbrowser/ui/part_browser_dialog.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 
@@ -24,8 +24,8 @@ namespace {
 // A catalogue of 20 types x 10 sub types x 100 parts, every part indexed.
 std::string GeneratedRoot()
 {
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/korvalen_pb_bench_"
-        + std::to_string(::getpid()) + "/";
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/korvalen_pb_bench_" + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(folder + "dv");
     std::filesystem::copy_file(std::string(KORVALEN_ROOT_DIR) + "/dv/symlib.sym", folder + "dv/symlib.sym",
                                std::filesystem::copy_options::overwrite_existing);

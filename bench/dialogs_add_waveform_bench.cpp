@@ -4,8 +4,8 @@
 // same x and y points. Both figures are in points per second.
 #include "filters/frame/import_filter.h"
 #include "filters/plotimage/plot_image.h"
-#include "viewer/dialogs/vector_reader.h"
 #include "script/script.h"
+#include "viewer/dialogs/vector_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,9 +47,8 @@ public:
     std::string UsableModifiers(const std::string&) override { return {}; }
     void SetModifier(std::int32_t, const std::string&) override {}
     std::int32_t GetVectorLength(const std::string&) override { return kPoints; }
-    std::int32_t GetVectorData(const std::string& plot, const std::string&, const std::string& y,
-                               const std::string&, std::int32_t start, std::int32_t count,
-                               filters::DataObjectSlot& object) override
+    std::int32_t GetVectorData(const std::string& plot, const std::string&, const std::string& y, const std::string&,
+                               std::int32_t start, std::int32_t count, filters::DataObjectSlot& object) override
     {
         filters::PlotImage image;
         image.source = "bench.out";

@@ -20,9 +20,12 @@ constexpr std::size_t kTargetBytes = 50u * 1000u * 1000u;
 
 std::string sectionHeader(int section)
 {
-    std::string h = "#H\nSOURCE='Simtrel4' VERSION='1.0'\nTITLE='bench " + std::to_string(section) + "'\n"
+    std::string h = "#H\nSOURCE='Simtrel4' VERSION='1.0'\nTITLE='bench " + std::to_string(section) +
+                    "'\n"
                     "TIME='13:05:07' DATE='12/01/2026'\nANALYSIS='Transient Analysis'\n"
-                    "COMPLEXVALUES='NO' NODES='" + std::to_string(kVectors) + "'\n"
+                    "COMPLEXVALUES='NO' NODES='" +
+                    std::to_string(kVectors) +
+                    "'\n"
                     "SWEEPVAR='Time' SWEEPMODE='VAR_STEP'\nXBEGIN='0' XEND='1'\n#N\n";
     for (int v = 0; v < kVectors; ++v)
         h += "'V(" + std::to_string(v + 1) + ")'" + (v % 4 == 3 ? "\n" : " ");

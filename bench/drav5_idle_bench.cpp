@@ -35,10 +35,10 @@ void BM_EditorIdleLoadWithLauncher(benchmark::State& state)
         state.SkipWithError("the example amp.DWG is missing (build example_drawing_files)");
         return;
     }
-    std::unique_ptr<QProcess> editor =
-        benchsupport::startProgram(QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5"),
-                                   {QStringLiteral("--no-splash"), QString::fromStdString((scratch.folder / "amp.DWG").string())},
-                                   benchsupport::SuiteEnvironment(scratch.folder, QStringLiteral("drav5-idle")));
+    std::unique_ptr<QProcess> editor = benchsupport::startProgram(
+        QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5"),
+        {QStringLiteral("--no-splash"), QString::fromStdString((scratch.folder / "amp.DWG").string())},
+        benchsupport::SuiteEnvironment(scratch.folder, QStringLiteral("drav5-idle")));
     const bool ready = benchsupport::waitFor([] { return platform::isObjectRunning(kEditor); }) &&
                        benchsupport::waitFor([] { return platform::isObjectRunning("Marriks.Application"); });
     if (!ready) {

@@ -79,8 +79,8 @@ void BM_EditorStartToFirstPaint(benchmark::State& state)
         }
         QProcess editor;
         editor.setProcessEnvironment(Environment(scratch.folder));
-        const std::optional<double> seconds = SecondsToFirstPaint(
-            editor, QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5"), {QString::fromStdString(drawing.string())});
+        const std::optional<double> seconds = SecondsToFirstPaint(editor, QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5"),
+                                                                  {QString::fromStdString(drawing.string())});
         EndEditor(editor);
         if (!seconds) {
             state.SkipWithError("Drav5 showed no drawing window");

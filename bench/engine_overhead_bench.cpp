@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,8 +53,9 @@ Command engineCommand()
 
 Command ngspiceCommand()
 {
-    return {"ngspice", {"-b", "-o", (folder() / "ngspice.log").string(), "-r", (folder() / "ngspice.raw").string(),
-                        (folder() / "bench.cir").string()}};
+    return {"ngspice",
+            {"-b", "-o", (folder() / "ngspice.log").string(), "-r", (folder() / "ngspice.raw").string(),
+             (folder() / "bench.cir").string()}};
 }
 
 // Runs the command to its end; false when it failed.

@@ -76,9 +76,10 @@ double timedRun(bool window)
     if (!engine.started())
         return -1;
     // Loaded and paused: started, and no longer busy.
-    const bool loaded =
-        waitFor(mailbox, IpcBillboard::kSimulatorStarted, [](std::uint8_t b) { return b == 1; }, 20000) &&
-        waitFor(mailbox, IpcBillboard::kSimulatorBusy, [](std::uint8_t b) { return b == 0; }, 20000);
+    const bool loaded = waitFor(
+                            mailbox, IpcBillboard::kSimulatorStarted, [](std::uint8_t b) { return b == 1; }, 20000) &&
+                        waitFor(
+                            mailbox, IpcBillboard::kSimulatorBusy, [](std::uint8_t b) { return b == 0; }, 20000);
     double ms = -1;
     // Run is pressed once the window is up, as a person presses it; the
     // run without a window waits as long.
@@ -86,7 +87,8 @@ double timedRun(bool window)
     if (loaded) {
         const auto start = Clock::now();
         mailbox.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
-        if (waitFor(mailbox, IpcBillboard::kCompletionStatus, [](std::uint8_t b) { return b != 0; }, 120000))
+        if (waitFor(
+                mailbox, IpcBillboard::kCompletionStatus, [](std::uint8_t b) { return b != 0; }, 120000))
             ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     mailbox.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);

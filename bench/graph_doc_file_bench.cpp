@@ -23,8 +23,7 @@ namespace {
 constexpr int kTraces = 10;
 constexpr std::int32_t kPoints = 1000000;
 // The x vector once, then each trace's complex y values.
-constexpr std::int64_t kTraceBytes =
-    std::int64_t{kPoints} * 8 + std::int64_t{kTraces} * kPoints * 16;
+constexpr std::int64_t kTraceBytes = std::int64_t{kPoints} * 8 + std::int64_t{kTraces} * kPoints * 16;
 
 graph::ImportedColumn x_column()
 {

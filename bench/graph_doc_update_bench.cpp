@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include "viewer/document/graph_doc.h"
 #include "script/script.h"
+#include "viewer/document/graph_doc.h"
 
 namespace {
 
@@ -21,10 +21,7 @@ constexpr int kTraces = 20;
 
 // The benchmark's folder, removed with everything in it at the end.
 struct BenchFolder {
-    BenchFolder() : path(fs::temp_directory_path() / "graph_doc_update_bench")
-    {
-        fs::create_directories(path);
-    }
+    BenchFolder() : path(fs::temp_directory_path() / "graph_doc_update_bench") { fs::create_directories(path); }
     ~BenchFolder()
     {
         std::error_code ec;

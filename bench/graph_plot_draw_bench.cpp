@@ -49,8 +49,7 @@ void draw_plots(benchmark::State& state, std::vector<graph::CGraphPlot*> plots, 
         platform::PainterDC dc(image);
         dc.setBkMode(platform::TRANSPARENT);
         for (std::size_t i = 0; i < plots.size(); ++i)
-            plots[i]->Draw(dc, static_cast<int>(i) * slot + 120, kHeight - 60, slot - 140, kHeight - 100, true,
-                           false);
+            plots[i]->Draw(dc, static_cast<int>(i) * slot + 120, kHeight - 60, slot - 140, kHeight - 100, true, false);
         benchmark::DoNotOptimize(image.bits());
     }
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);

@@ -29,8 +29,7 @@ struct LongChart {
     graph::CSmithTrace* trace = nullptr;
     std::vector<std::complex<double>> values;
 
-    LongChart(int n, double noise_size, bool keep_values)
-        : values(static_cast<std::size_t>(n))
+    LongChart(int n, double noise_size, bool keep_values) : values(static_cast<std::size_t>(n))
     {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> noise(-noise_size, noise_size);

@@ -60,7 +60,10 @@ const fs::path& folder()
     return bench.path;
 }
 
-std::string rootProgram(const char* relative) { return (installRoot() / relative).string(); }
+std::string rootProgram(const char* relative)
+{
+    return (installRoot() / relative).string();
+}
 
 // Runs a program to its end; false when it failed or took a minute.
 bool runOnce(const std::string& program, const std::vector<std::string>& args)
@@ -91,7 +94,8 @@ void BM_AutomaticRunInTurn(benchmark::State& state)
     }
     std::vector<double> launcher;
     std::vector<double> engine;
-    const auto timed = [](const std::string& program, const std::vector<std::string>& args, std::vector<double>& times) {
+    const auto timed = [](const std::string& program, const std::vector<std::string>& args,
+                          std::vector<double>& times) {
         const auto start = Clock::now();
         const bool ok = runOnce(program, args);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -146,10 +150,13 @@ double monteCarloBatchSeconds(const std::string& circuit)
     marriks->put("Lots", Variant::fromInt(1));
     marriks->put("Cases", Variant::fromInt(kMonteCarloCases));
     marriks->put("CircuitFullName", Variant::fromString(circuit));
-    const auto batchRuns = [&] { return (mailbox.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0; };
+    const auto batchRuns = [&] {
+        return (mailbox.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
+    };
     const auto start = Clock::now();
     marriks->call("Simulate");
-    const bool ran = waitFor(batchRuns, std::chrono::seconds(20)) && waitFor([&] { return !batchRuns(); }, std::chrono::minutes(5));
+    const bool ran =
+        waitFor(batchRuns, std::chrono::seconds(20)) && waitFor([&] { return !batchRuns(); }, std::chrono::minutes(5));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     marriks->call("Quit");
     marriks.reset();

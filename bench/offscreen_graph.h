@@ -3,8 +3,8 @@
 // graph objects reach for their vectors and units.
 #pragma once
 
-#include "viewer/graph/graph_trace.h"
 #include "script/script.h"
+#include "viewer/graph/graph_trace.h"
 
 #include <QGuiApplication>
 

@@ -33,7 +33,10 @@ browser::BasicPartDocument& Drawing()
                     p.SetProperty(8, "50");
                 }
                 break;
-            case 'C': p.SetProperty(1, "100n"); p.SetProperty(12, "0"); break;
+            case 'C':
+                p.SetProperty(1, "100n");
+                p.SetProperty(12, "0");
+                break;
             case 'L': p.SetProperty(1, "10u"); break;
             default:
                 p.SetProperty(1, "5");

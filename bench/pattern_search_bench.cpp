@@ -23,7 +23,8 @@ const std::string& Library()
         t.reserve(kLibraryBytes + 512);
         for (int i = 0; t.size() < kLibraryBytes; ++i) {
             const std::string n = std::to_string(i);
-            t += "*****\r\n*SRC=Q" + n + ";Q" + n + ";Transistors;NPN;40 V 200 mA general purpose NPN\r\n*SYM=RFNBJT\r\n";
+            t += "*****\r\n*SRC=Q" + n + ";Q" + n +
+                 ";Transistors;NPN;40 V 200 mA general purpose NPN\r\n*SYM=RFNBJT\r\n";
             t += ".MODEL Q" + n + " NPN (IS=6.734f XTI=3 EG=1.11 VAF=74.03 BF=416.4 NE=1.259\r\n";
             t += "+ ISE=6.734f IKF=66.78m XTB=1.5 BR=0.7371 NC=2 ISC=0 IKR=0 RC=1\r\n";
             t += "+ CJC=3.638p MJC=0.3085 VJC=0.75 FC=0.5 CJE=4.493p MJE=0.2593 VJE=0.75)\r\n";
@@ -38,7 +39,8 @@ const std::string& LoweredLibrary()
 {
     static const std::string lowered = [] {
         std::string t = Library();
-        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(t.begin(), t.end(), t.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return t;
     }();
     return lowered;

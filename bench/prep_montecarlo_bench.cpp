@@ -51,8 +51,8 @@ void BM_MonteCarloCases(benchmark::State& state)
     }
     state.counters["netlist_bytes"] = static_cast<double>(text.size());
     state.counters["cases"] = kCases;
-    state.counters["case_rate"] = benchmark::Counter(static_cast<double>(kCases) * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["case_rate"] = benchmark::Counter(
+        static_cast<double>(kCases) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_MonteCarloCases)->Unit(benchmark::kMillisecond);

@@ -3,27 +3,27 @@
 // the drawing's browser and set-up objects: the whole save (the drawing's
 // streams and the browser's, commit, the netlist file and the backup copy)
 // and the whole open.
-#include "drawing_grid.h"
-#include "scaling_turns.h"
 #include "browser/automation/part_browser.h"
+#include "drawing_grid.h"
 #include "platform/message_service.h"
+#include "scaling_turns.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
-#include "setup/edit_controls.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "schematic/model/wire.h"
+#include "setup/edit_controls.h"
 #include "symbols/versioned_archive.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-#include <memory>
 
 using namespace schematic;
 
@@ -60,8 +60,9 @@ std::unique_ptr<CDravDrawing> MakeDrawing(CDravApp& app, int parts)
     for (int i = 0; i < parts; ++i) {
         const std::int32_t id = drawing->Browser().GetNewPartId("R", 0);
         if (platform::Dispatch* b = drawing->Browser().Object())
-            b->invoke(36, platform::CallKind::Method,
-                      {platform::Variant::fromInt(id), platform::Variant::fromInt(1), platform::Variant::fromString("1k")});
+            b->invoke(
+                36, platform::CallKind::Method,
+                {platform::Variant::fromInt(id), platform::Variant::fromInt(1), platform::Variant::fromString("1k")});
         benchgrid::AddGridCell(layer, r, g, i, id);
     }
     drawing->RenumberAllNodes(false);
@@ -85,8 +86,8 @@ void ColdCaches()
 // comparisons) must not write over each other's files.
 std::string Folder()
 {
-    static const std::string folder = std::filesystem::temp_directory_path().string() + "/schematic_file_bench." +
-                                      std::to_string(::getpid()) + "/";
+    static const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/schematic_file_bench." + std::to_string(::getpid()) + "/";
     std::filesystem::create_directories(folder);
     return folder;
 }

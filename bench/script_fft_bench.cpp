@@ -20,7 +20,6 @@
 #include "script/script_fft.h"
 #include "script/script_state.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -139,14 +138,18 @@ void time_numpy(benchmark::State& state, const std::string& body)
 {
     write_files(make_waveform());
     const std::string code = "import numpy as np, time\n"
-                             "d = '" + bench_dir().string() + "'\n"
+                             "d = '" +
+                             bench_dir().string() +
+                             "'\n"
                              "t = np.fromfile(d + '/time.f64'); v = np.fromfile(d + '/v.f64')\n"
                              "n = len(t); tn = np.linspace(t[0], t[-1], n)\n"
                              "x = np.interp(tn, t, v)\n"
                              "best = 1e9\n"
                              "for k in range(5):\n"
                              "    s = time.perf_counter()\n"
-                             "    " + body + "\n"
+                             "    " +
+                             body +
+                             "\n"
                              "    best = min(best, time.perf_counter() - s)\n"
                              "print(best)\n";
     time_python_reference(state, code, kPoints);

@@ -75,7 +75,7 @@ void BM_LoadBinaryRaw(benchmark::State& state)
         sink.transcript.clear();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                           static_cast<std::int64_t>(fs::file_size(p)));
+                            static_cast<std::int64_t>(fs::file_size(p)));
 }
 BENCHMARK(BM_LoadBinaryRaw)->Unit(benchmark::kMillisecond);
 
@@ -123,7 +123,7 @@ void BM_NgspiceLoadSameFile(benchmark::State& state)
         state.SetIterationTime(std::max(full - base, 1e-6));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                           static_cast<std::int64_t>(fs::file_size(p)));
+                            static_cast<std::int64_t>(fs::file_size(p)));
 }
 BENCHMARK(BM_NgspiceLoadSameFile)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kGrid = 100;          // 100 x 100 placements
+constexpr int kGrid = 100;           // 100 x 100 placements
 constexpr std::int32_t kCell = 2000; // 20 mm between placements
 constexpr std::array<int, 8> kOrientations = {0, 1, 2, 3, 5, 6, 7, 8};
 

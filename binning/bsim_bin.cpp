@@ -14,7 +14,10 @@ namespace binning {
 
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c)
+{
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool equalNoCase(const std::string& a, const std::string& b)
 {
@@ -53,7 +56,10 @@ bool readFile(const std::string& path, std::string& text)
     return true;
 }
 
-bool isPairSeparator(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',' || c == '='; }
+bool isPairSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',' || c == '=';
+}
 
 // The message of a failed expression; the reduction's own failures name the
 // bin file.

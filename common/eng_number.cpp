@@ -25,7 +25,10 @@ constexpr double kZeroBound = 1e-100;
 constexpr double kCarry = 999.5;
 constexpr double kSnapRatio = 100000.0;
 
-inline bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 double scaleOf(int exponent)
 {
@@ -493,4 +496,3 @@ int ParseComplexText(const std::string& text)
     platform::messages().beep(platform::mb::IconWarning);
     return 0;
 }
-

@@ -93,8 +93,7 @@ NumberReadRules SpiceValueRules(bool percentAllowed);
 int ParseNumberText(const char* text, double& value, const NumberReadRules& rules, int* percent = nullptr);
 
 // ParseNumberText with the engineering rules and the given trailing check.
-int ParseEngNumber(const char* text, double& value,
-                   EngTrailingBytes trailing = EngTrailingBytes::RefuseFrom0x80);
+int ParseEngNumber(const char* text, double& value, EngTrailingBytes trailing = EngTrailingBytes::RefuseFrom0x80);
 // The schematic editor's build of the parser.
 inline int ParseEngNumberSchematic(const char* text, double& value)
 {

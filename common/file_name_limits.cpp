@@ -29,7 +29,8 @@ std::string FileNameLimitMessage(int name_length, int path_length, int name_limi
         message = with_number("A name for this type of file is limited to %d characters.", name_limit) +
                   with_number("\nYour proposed name contains %d characters.", name_length);
         if (path_too_long)
-            return message + with_number("\nAlso, the path, less the file name is limited to %d characters.", path_limit) +
+            return message +
+                   with_number("\nAlso, the path, less the file name is limited to %d characters.", path_limit) +
                    with_number("\nYour selected path contains %d characters.", path_length) +
                    "\nPlease select shorter path and file names.";
         return message + "\nPlease select a shorter file name.";
@@ -69,8 +70,7 @@ std::string both_cases(const std::string& patterns)
 std::string without_own_patterns(std::string name)
 {
     const std::size_t open = name.rfind('(');
-    if (!name.empty() && name.back() == ')' && open != std::string::npos &&
-        name.find('*', open) != std::string::npos) {
+    if (!name.empty() && name.back() == ')' && open != std::string::npos && name.find('*', open) != std::string::npos) {
         name.erase(open);
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
@@ -89,7 +89,8 @@ std::vector<std::string> NameFiltersOf(const std::string& filter)
         if (bar == std::string::npos || bar == at)
             break;
         const std::size_t end = std::min(filter.find('|', bar + 1), filter.size());
-        names.push_back(without_own_patterns(filter.substr(at, bar - at)) + " (" + both_cases(filter.substr(bar + 1, end - bar - 1)) + ")");
+        names.push_back(without_own_patterns(filter.substr(at, bar - at)) + " (" +
+                        both_cases(filter.substr(bar + 1, end - bar - 1)) + ")");
         at = end + 1;
     }
     return names;

@@ -1,8 +1,8 @@
 #include "common/folder_menu.h"
 
+#include "common/natural_order.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
-#include "common/natural_order.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -38,7 +38,10 @@ std::vector<FolderEntry> ListFolder(const std::string& folder)
     return entries;
 }
 
-MenuEntry EmptyItem(unsigned id) { return {MenuEntry::Kind::Command, kEmptyMenuText, id, {}}; }
+MenuEntry EmptyItem(unsigned id)
+{
+    return {MenuEntry::Kind::Command, kEmptyMenuText, id, {}};
+}
 
 } // namespace
 
@@ -157,13 +160,13 @@ bool CAutoMenu::FillFolder(const std::string& folder, MenuItems& menu, std::size
     return added;
 }
 
-CAutoMenu::FileResult CAutoMenu::AddFile(const std::string& path, const std::string& fileName,
-                                         MenuItems& menu, std::size_t position)
+CAutoMenu::FileResult CAutoMenu::AddFile(const std::string& path, const std::string& fileName, MenuItems& menu,
+                                         std::size_t position)
 {
     std::string extension = FileExtension(fileName);
     std::string name = MenuDisplayName(fileName);
-    bool accepted = extensions_.empty() ||
-                    std::find(extensions_.begin(), extensions_.end(), extension) != extensions_.end();
+    bool accepted =
+        extensions_.empty() || std::find(extensions_.begin(), extensions_.end(), extension) != extensions_.end();
     if (accepted && nextId_ > lastId_)
         return FileResult::NoId;
     Tell(nextId_, path, accepted, name);

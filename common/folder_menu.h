@@ -17,8 +17,8 @@ namespace korvalen {
 struct MenuEntry {
     enum class Kind { Command, Popup, Separator };
     Kind kind = Kind::Command;
-    std::string text;   // may hold '&' (mnemonic) and a tab before a key text
-    unsigned id = 0;    // commands only
+    std::string text;                // may hold '&' (mnemonic) and a tab before a key text
+    unsigned id = 0;                 // commands only
     std::vector<MenuEntry> children; // pop-ups only
 };
 

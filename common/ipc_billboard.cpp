@@ -201,9 +201,8 @@ IpcBillboard::ProjectWrite IpcBillboard::setProject(std::string_view circuitFile
 void IpcBillboard::clearAtLauncherExit(bool keepSimulatorBytes, bool keepLauncherMark) noexcept
 {
     static constexpr std::size_t order[] = {
-        kLauncherPresent, kLauncherServing, kHandshake,
-        kEditorPresent,   kViewerPresent,   kSchematicPresent, kSimulatorRunning, kSimulatorBusy,
-        kHandshake,       kRequestCode,     kLauncherPresent,  kLauncherServing,
+        kLauncherPresent,  kLauncherServing, kHandshake, kEditorPresent, kViewerPresent,   kSchematicPresent,
+        kSimulatorRunning, kSimulatorBusy,   kHandshake, kRequestCode,   kLauncherPresent, kLauncherServing,
     };
     for (std::size_t offset : order)
         if (!(keepSimulatorBytes && (offset == kSimulatorRunning || offset == kSimulatorBusy)) &&

@@ -31,48 +31,48 @@ public:
 
     // ---- Byte offsets -------------------------------------------------------
     // Presence, generation and state.
-    static constexpr std::size_t kBusyWord = 0;            // uint32 LE: 1 during a preprocessing pass
-    static constexpr std::size_t kEditorPresent = 8;       // 1 while a text editor runs
-    static constexpr std::size_t kEditorDocState = 10;     // kDocState... values of the text editor
-    static constexpr std::size_t kViewerPresent = 14;      // waveform viewer present
-    static constexpr std::size_t kViewerReady = 15;        // 1 once the viewer takes probe requests
-    static constexpr std::size_t kEditorGeneration = 22;   // kGeneration from a current text editor
-    static constexpr std::size_t kViewerGeneration = 23;   // kGeneration while a current viewer holds the block
-    static constexpr std::size_t kLauncherPresent = 24;    // kLauncherMark, | kLauncherBatchBit; 0 when gone
-    static constexpr std::size_t kSchematicPresent = 34;   // schematic side linked to the launcher
-    static constexpr std::size_t kSchematicDocState = 36;  // kSchematic... document states
+    static constexpr std::size_t kBusyWord = 0;           // uint32 LE: 1 during a preprocessing pass
+    static constexpr std::size_t kEditorPresent = 8;      // 1 while a text editor runs
+    static constexpr std::size_t kEditorDocState = 10;    // kDocState... values of the text editor
+    static constexpr std::size_t kViewerPresent = 14;     // waveform viewer present
+    static constexpr std::size_t kViewerReady = 15;       // 1 once the viewer takes probe requests
+    static constexpr std::size_t kEditorGeneration = 22;  // kGeneration from a current text editor
+    static constexpr std::size_t kViewerGeneration = 23;  // kGeneration while a current viewer holds the block
+    static constexpr std::size_t kLauncherPresent = 24;   // kLauncherMark, | kLauncherBatchBit; 0 when gone
+    static constexpr std::size_t kSchematicPresent = 34;  // schematic side linked to the launcher
+    static constexpr std::size_t kSchematicDocState = 36; // kSchematic... document states
     static constexpr std::size_t kSchematicGeneration = 43;
-    static constexpr std::size_t kLauncherServing = 61;    // 1 while a user's launcher holds a project
+    static constexpr std::size_t kLauncherServing = 61; // 1 while a user's launcher holds a project
 
     // Requests to the launcher.
-    static constexpr std::size_t kRequestCode = 60;        // kRequest... codes 1 to 6
-    static constexpr std::size_t kLetterRequestRun = 11;   // 'i', 'n', 's' from outside programs
-    static constexpr std::size_t kLetterRequestTool = 13;  // 'e', 'i', 'n' from outside programs
-    static constexpr std::size_t kLetterRequestFile = 37;  // 'i', 'o', 'x', 'r', 't', 's' from outside programs
+    static constexpr std::size_t kRequestCode = 60;         // kRequest... codes 1 to 6
+    static constexpr std::size_t kLetterRequestRun = 11;    // 'i', 'n', 's' from outside programs
+    static constexpr std::size_t kLetterRequestTool = 13;   // 'e', 'i', 'n' from outside programs
+    static constexpr std::size_t kLetterRequestFile = 37;   // 'i', 'o', 'x', 'r', 't', 's' from outside programs
     static constexpr std::size_t kSchematicSimRequest = 33; // 1: the schematic side asks for a run
 
     // Commands from the launcher and files for the text editor.
-    static constexpr std::size_t kEditorCommand = 9;       // 'i', 'r', 'q', 'c'
-    static constexpr std::size_t kEditorFile = 12;         // kFile... letters
-    static constexpr std::size_t kSchematicCommand = 35;   // 'r', 'x', 'q'
+    static constexpr std::size_t kEditorCommand = 9;          // 'i', 'r', 'q', 'c'
+    static constexpr std::size_t kEditorFile = 12;            // kFile... letters
+    static constexpr std::size_t kSchematicCommand = 35;      // 'r', 'x', 'q'
     static constexpr std::size_t kSchematicStartRequest = 41; // 1 when the launcher starts the schematic editor
-    static constexpr std::size_t kSimulatorCommand = 49;   // 'q', else 1 run on / 0 pause
+    static constexpr std::size_t kSimulatorCommand = 49;      // 'q', else 1 run on / 0 pause
 
     // Save handshakes.
     static constexpr std::size_t kSchematicSaveDone = 45;
-    static constexpr std::size_t kHandshake = 54;          // kHandshake... bits
+    static constexpr std::size_t kHandshake = 54; // kHandshake... bits
     static constexpr std::size_t kEditorSaveDone = 58;
 
     // Simulator bytes.
-    static constexpr std::size_t kSimulatorRunning = 48;   // bit 0 while the simulator runs
+    static constexpr std::size_t kSimulatorRunning = 48; // bit 0 while the simulator runs
     static constexpr std::size_t kSimulatorBusy = 50;
     static constexpr std::size_t kRemoteSimRequest = 51;
-    static constexpr std::size_t kCompletionStatus = 52;   // kStatusErrors, kStatusShowOutput or 0
-    static constexpr std::size_t kSimRequestMarkA = 53;    // cleared by the schematic side on a run request
+    static constexpr std::size_t kCompletionStatus = 52; // kStatusErrors, kStatusShowOutput or 0
+    static constexpr std::size_t kSimRequestMarkA = 53;  // cleared by the schematic side on a run request
     static constexpr std::size_t kSimulatorStarted = 55;
-    static constexpr std::size_t kSimRequestMarkB = 56;    // cleared by the schematic side on a run request
+    static constexpr std::size_t kSimRequestMarkB = 56; // cleared by the schematic side on a run request
     static constexpr std::size_t kNoEditorOnErrors = 57;
-    static constexpr std::size_t kEditorOnOutput = 47;     // open the text editor on status 'a'
+    static constexpr std::size_t kEditorOnOutput = 47; // open the text editor on status 'a'
     static constexpr std::size_t kVersionsMixed = 27;
 
     // Character fields.
@@ -107,11 +107,11 @@ public:
     // Command letters (bytes 9, 35, 49).
     static constexpr std::uint8_t kCommandQuit = 'q';
     static constexpr std::uint8_t kCommandRaise = 'r';
-    static constexpr std::uint8_t kCommandSaveBeforeRun = 'x';  // schematic side
-    static constexpr std::uint8_t kCommandSaveAndClose = 'c';   // text editor
-    static constexpr std::uint8_t kCommandOpenProject = 'i';    // text editor
-    static constexpr std::uint8_t kSimulatorRun = 1;            // byte 49
-    static constexpr std::uint8_t kSimulatorPause = 0;          // byte 49
+    static constexpr std::uint8_t kCommandSaveBeforeRun = 'x'; // schematic side
+    static constexpr std::uint8_t kCommandSaveAndClose = 'c';  // text editor
+    static constexpr std::uint8_t kCommandOpenProject = 'i';   // text editor
+    static constexpr std::uint8_t kSimulatorRun = 1;           // byte 49
+    static constexpr std::uint8_t kSimulatorPause = 0;         // byte 49
 
     // Files for the text editor (byte 12).
     static constexpr std::uint8_t kFileCircuit = 't';
@@ -124,11 +124,11 @@ public:
     static constexpr std::uint8_t kAskViewer = 'i';
     static constexpr std::uint8_t kAskSchematic = 'n';
     static constexpr std::uint8_t kAskSimulate = 's';
-    static constexpr std::uint8_t kAskTextEditor = 'e';     // byte 13
-    static constexpr std::uint8_t kAskEditorOutput = 'o';   // byte 37, copied into byte 12
+    static constexpr std::uint8_t kAskTextEditor = 'e';         // byte 13
+    static constexpr std::uint8_t kAskEditorOutput = 'o';       // byte 37, copied into byte 12
     static constexpr std::uint8_t kAskEditorIntermediate = 'x'; // byte 37, copied into byte 12
-    static constexpr std::uint8_t kAskEditorRaise = 'r';    // byte 37
-    static constexpr std::uint8_t kAskEditorCircuit = 't';  // byte 37
+    static constexpr std::uint8_t kAskEditorRaise = 'r';        // byte 37
+    static constexpr std::uint8_t kAskEditorCircuit = 't';      // byte 37
 
     // Completion status (byte 52).
     static constexpr std::uint8_t kStatusErrors = 'e';

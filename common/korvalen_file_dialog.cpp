@@ -18,7 +18,10 @@ namespace common {
 
 namespace {
 
-QString qt(const std::string& s) { return QString::fromStdString(s); }
+QString qt(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // The file dialog with the recent-folder list below its own controls and
 // the length limits checked before it closes.
@@ -121,8 +124,8 @@ private:
 
 } // namespace
 
-CKorvalenFileDlg::CKorvalenFileDlg(bool open, std::string default_extension, std::string file_name,
-                                   std::string filter, QWidget* parent, std::string profile)
+CKorvalenFileDlg::CKorvalenFileDlg(bool open, std::string default_extension, std::string file_name, std::string filter,
+                                   QWidget* parent, std::string profile)
     : open_(open), default_extension_(std::move(default_extension)), file_name_(std::move(file_name)),
       filter_(std::move(filter)), parent_(parent), profile_(std::move(profile))
 {

@@ -18,7 +18,10 @@ unsigned fold(char c)
     return u;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The digit run starting at pos, without its leading zeros; pos moves past it.
 std::string_view digit_run(std::string_view text, std::size_t& pos)

@@ -31,12 +31,21 @@ struct RankTable {
 };
 constexpr RankTable kRanks;
 
-constexpr char Fold(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-constexpr bool IsLineBreak(char c) noexcept { return c == '\r' || c == '\n'; }
+constexpr char Fold(char c) noexcept
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr bool IsLineBreak(char c) noexcept
+{
+    return c == '\r' || c == '\n';
+}
 
 } // namespace
 
-int PatternRank(char c) noexcept { return kRanks.rank[static_cast<unsigned char>(c)]; }
+int PatternRank(char c) noexcept
+{
+    return kRanks.rank[static_cast<unsigned char>(c)];
+}
 
 void PatternSearch::Reset() noexcept
 {

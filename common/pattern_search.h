@@ -28,7 +28,7 @@ inline constexpr PatternRules kNetlistPatternRules{std::string::npos, true};
 // recompiles only when the pattern changes. A data byte CR or LF matches no
 // pattern character, so matches never span a line break.
 class PatternSearch {
-  public:
+public:
     // Longest pattern a search with the default rules accepts.
     static constexpr std::size_t kMaxPatternLength = PatternRules{}.maxLength;
 
@@ -54,7 +54,7 @@ class PatternSearch {
     // 1-based position of the last match, 0 when none since compiling.
     long lastMatch() const noexcept { return lastMatch_; }
 
-  private:
+private:
     bool MatchesAround(const char* data, std::size_t size, std::size_t at) const noexcept;
     long Scan(std::string_view data, std::size_t startLimit) const noexcept;
 

@@ -24,8 +24,7 @@ bool same_folder(const std::string& a, const std::string& b)
 
 std::int32_t stamp_of(std::int64_t seconds)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 bool make_current(const std::string& folder)
@@ -73,15 +72,13 @@ std::int64_t RecentFolderList::now() const
     return clock_ ? clock_() : static_cast<std::int64_t>(std::time(nullptr));
 }
 
-bool RecentFolderList::SetRecentFolderSection(const std::string& initial_folder, bool select_initial,
-                                              int maximum_count)
+bool RecentFolderList::SetRecentFolderSection(const std::string& initial_folder, bool select_initial, int maximum_count)
 {
     initial_folder_ = RecentFolderName(initial_folder);
     select_initial_ = select_initial;
     maximum_count_ = maximum_count;
     const int stamp = platform::getProfileInt(profile_, section_, initial_folder_, 0);
-    if ((stamp == 0 || stamp > 100) &&
-        !platform::writeProfileInt(profile_, section_, initial_folder_, stamp_of(now())))
+    if ((stamp == 0 || stamp > 100) && !platform::writeProfileInt(profile_, section_, initial_folder_, stamp_of(now())))
         return false;
     return make_current(initial_folder_);
 }

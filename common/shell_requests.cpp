@@ -30,7 +30,8 @@ bool TakePrintSwitch(const std::vector<std::string>& arguments, std::size_t& i, 
         error = "The print-to switch needs a file, a printer, a driver and a port.";
         return true;
     }
-    requests.push_back({ShellRequest::Kind::PrintTo, arguments[i + 1], arguments[i + 2], arguments[i + 3], arguments[i + 4]});
+    requests.push_back(
+        {ShellRequest::Kind::PrintTo, arguments[i + 1], arguments[i + 2], arguments[i + 3], arguments[i + 4]});
     i += 4;
     return true;
 }
@@ -44,9 +45,7 @@ std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& reque
             // A name that begins with a dash would read as an option.
             arguments.push_back(!r.path.empty() && r.path[0] == '-' ? "./" + r.path : r.path);
             break;
-        case ShellRequest::Kind::Print:
-            arguments.insert(arguments.end(), {"/p", r.path});
-            break;
+        case ShellRequest::Kind::Print: arguments.insert(arguments.end(), {"/p", r.path}); break;
         case ShellRequest::Kind::PrintTo:
             arguments.insert(arguments.end(), {"/pt", r.path, r.printer, r.driver, r.port});
             break;

@@ -13,14 +13,23 @@ using platform::VarType;
 
 namespace {
 
-CInstanceObject& self_of(Dispatch& d) { return static_cast<CInstanceObject&>(d); }
+CInstanceObject& self_of(Dispatch& d)
+{
+    return static_cast<CInstanceObject&>(d);
+}
 
 const platform::DispatchTable kInstanceTable = {
-    {"HandOver", MemberKind::Method, {VarType::String}, VarType::Bool,
+    {"HandOver",
+     MemberKind::Method,
+     {VarType::String},
+     VarType::Bool,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          return Variant::fromBool(self_of(d).HandOver(SplitArguments(a[0].toString())));
      }},
-    {"DocumentTitles", MemberKind::Property, {}, VarType::String,
+    {"DocumentTitles",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind kind, DispatchArgs&) {
          if (kind == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "DocumentTitles is read-only.");
@@ -30,7 +39,10 @@ const platform::DispatchTable kInstanceTable = {
 
 } // namespace
 
-const platform::DispatchTable& CInstanceObject::dispatchTable() const { return kInstanceTable; }
+const platform::DispatchTable& CInstanceObject::dispatchTable() const
+{
+    return kInstanceTable;
+}
 
 std::string JoinArguments(const std::vector<std::string>& arguments)
 {
@@ -56,8 +68,7 @@ std::vector<std::string> SplitArguments(const std::string& joined)
     return arguments;
 }
 
-bool HandToRunningInstance(const std::string& prog_id, const std::vector<std::string>& arguments,
-                         std::string* error)
+bool HandToRunningInstance(const std::string& prog_id, const std::vector<std::string>& arguments, std::string* error)
 {
     try {
         const auto running = platform::getActiveObject(prog_id);

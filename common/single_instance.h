@@ -37,8 +37,7 @@ std::vector<std::string> SplitArguments(const std::string& joined);
 
 // Hands the arguments to the running program; false with the reason when
 // none took them.
-bool HandToRunningInstance(const std::string& progId, const std::vector<std::string>& arguments,
-                           std::string* error);
+bool HandToRunningInstance(const std::string& progId, const std::vector<std::string>& arguments, std::string* error);
 
 // What a start found on the bus.
 enum class InstanceClaim {

@@ -25,7 +25,10 @@ namespace {
 
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
-inline bool isSpace(char c) { return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr; }
+inline bool isSpace(char c)
+{
+    return c != '\0' && std::strchr(kWhiteSpace, c) != nullptr;
+}
 
 template <class Add>
 void splitLines(const char* text, Add add)
@@ -79,7 +82,10 @@ std::vector<std::string_view> textLines(const std::string& text)
     return lines;
 }
 
-inline bool isBlankLine(std::string_view line) { return line.empty() || line[0] == '\r'; }
+inline bool isBlankLine(std::string_view line)
+{
+    return line.empty() || line[0] == '\r';
+}
 
 int clampToInt(std::int64_t v)
 {
@@ -106,9 +112,15 @@ void SplitLinesToList(const char* text, std::list<std::string>& lines)
     splitLines(text, [&](std::string line) { lines.push_back(std::move(line)); });
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) { return joinLines(lines); }
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    return joinLines(lines);
+}
 
-std::string JoinLinesList(const std::list<std::string>& lines) { return joinLines(lines); }
+std::string JoinLinesList(const std::list<std::string>& lines)
+{
+    return joinLines(lines);
+}
 
 std::string QuoteForScript(const std::string& text)
 {
@@ -345,8 +357,7 @@ void* defaultTextRealloc(void* block, std::size_t size)
 {
     void* result = std::realloc(block, size);
     if (!result && size != 0) {
-        std::string text =
-            "Not Enough Memory Available: can't allocate " + std::to_string(size) + " bytes.\n";
+        std::string text = "Not Enough Memory Available: can't allocate " + std::to_string(size) + " bytes.\n";
         platform::messages().show(text, platform::fromQString(QCoreApplication::applicationName()),
                                   platform::mb::Ok | platform::mb::IconError);
         std::exit(EXIT_FAILURE);
@@ -363,7 +374,10 @@ char* growHeapString(char* string, std::size_t size, TextReallocFunction grow)
 
 } // namespace
 
-TextReallocFunction DefaultTextReallocFunction() { return defaultTextRealloc; }
+TextReallocFunction DefaultTextReallocFunction()
+{
+    return defaultTextRealloc;
+}
 
 void append_text(char*& string, const char* text, bool blank, bool newLine, TextReallocFunction grow)
 {
@@ -458,8 +472,8 @@ platform::Size32 GetMultiLineTextExtent(platform::DeviceContext& dc, const char*
         if (end == std::string_view::npos)
             end = all.size();
         std::string_view line = all.substr(pos, end - pos);
-        platform::Size32 size = tabStop > 0 ? dc.getTabbedTextExtent(line, std::span(&tabStop, 1))
-                                            : dc.getTextExtent(line);
+        platform::Size32 size =
+            tabStop > 0 ? dc.getTabbedTextExtent(line, std::span(&tabStop, 1)) : dc.getTextExtent(line);
         extent.cx = std::max(extent.cx, size.cx);
         extent.cy = clampToInt(std::int64_t{extent.cy} + size.cy);
         pos = all.find_first_not_of("\r\n", end);
@@ -522,9 +536,15 @@ int ManhattanLength(int x1, int y1, int x2, int y2)
 
 // ---- operating system -----------------------------------------------------
 
-OsVersion PresentedOsVersion() { return OsVersion{5, 1, 2}; }
+OsVersion PresentedOsVersion()
+{
+    return OsVersion{5, 1, 2};
+}
 
-bool IsWindowsNT() { return PresentedOsVersion().platformId == 2; }
+bool IsWindowsNT()
+{
+    return PresentedOsVersion().platformId == 2;
+}
 
 bool IsWindows2000OrLater()
 {
@@ -532,9 +552,15 @@ bool IsWindows2000OrLater()
     return v.platformId == 2 && v.major >= 5;
 }
 
-bool IsWin32s() { return PresentedOsVersion().platformId == 0; }
+bool IsWin32s()
+{
+    return PresentedOsVersion().platformId == 0;
+}
 
-bool IsWindows9x() { return PresentedOsVersion().platformId == 1; }
+bool IsWindows9x()
+{
+    return PresentedOsVersion().platformId == 1;
+}
 
 bool IsWindows98()
 {
@@ -548,8 +574,7 @@ bool IsWindowsMe()
     return v.platformId == 1 && v.minor == 90;
 }
 
-platform::RegKey OpenMakerRegKey(platform::RegHive root, std::string_view subKey, std::string_view key,
-                                 bool readOnly)
+platform::RegKey OpenMakerRegKey(platform::RegHive root, std::string_view subKey, std::string_view key, bool readOnly)
 {
     using platform::RegAccess;
     using platform::RegKey;

@@ -173,8 +173,7 @@ bool IsWindowsMe();
 // Opens root\software\Korvalen\<subKey>[\<key>]: each level opened for reading
 // (readOnly) or created; a key that is not open when any level fails. An
 // empty key means none.
-platform::RegKey OpenMakerRegKey(platform::RegHive root, std::string_view subKey, std::string_view key,
-                                 bool readOnly);
+platform::RegKey OpenMakerRegKey(platform::RegHive root, std::string_view subKey, std::string_view key, bool readOnly);
 
 // Starts the web browser with parameters (a URL or page path, Windows-1252)
 // as its one argument, never through a shell: the program registered under

@@ -26,11 +26,10 @@ struct Function {
 // The trigonometric set first: FunctionSet::Trigonometric is the first
 // kTrigonometricCount rows.
 const Function kFunctions[] = {
-    {"log", "LOG", 7},     {"lgt", "LGT", 8},       {"exp", "EXP", 9},     {"ext", "EXT", 10},
-    {"sin", "SIN", 11},    {"cos", "COS", 12},      {"tan", "TAN", 17},    {"asin", "ASIN", 14},
-    {"acos", "ACOS", 15},  {"atan", "ATAN", 16},    {"sqrt", "SQRT", 19},  {"log10", "LOG10", 18},
-    {"cosh", "COSH", 20},  {"sinh", "SINH", 21},    {"tanh", "TANH", 22},  {"ceil", "CEIL", 23},
-    {"floor", "FLOOR", 24}, {"abs", "ABS", 25},
+    {"log", "LOG", 7},    {"lgt", "LGT", 8},      {"exp", "EXP", 9},    {"ext", "EXT", 10},   {"sin", "SIN", 11},
+    {"cos", "COS", 12},   {"tan", "TAN", 17},     {"asin", "ASIN", 14}, {"acos", "ACOS", 15}, {"atan", "ATAN", 16},
+    {"sqrt", "SQRT", 19}, {"log10", "LOG10", 18}, {"cosh", "COSH", 20}, {"sinh", "SINH", 21}, {"tanh", "TANH", 22},
+    {"ceil", "CEIL", 23}, {"floor", "FLOOR", 24}, {"abs", "ABS", 25},
 };
 constexpr std::size_t kTrigonometricCount = 10;
 
@@ -43,7 +42,10 @@ int functionRank(const std::string& word, FunctionSet set)
     return 0;
 }
 
-bool isOperatorChar(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
+bool isOperatorChar(char c)
+{
+    return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
+}
 
 bool endsWord(char c, const Options& o)
 {
@@ -53,8 +55,8 @@ bool endsWord(char c, const Options& o)
 
 bool endsNumber(char c, const Options& o)
 {
-    return c == ' ' || c == ',' || c == '=' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '\n' || c == '\0' || (o.tabAndReturnEndTokens && (c == '\t' || c == '\r'));
+    return c == ' ' || c == ',' || c == '=' || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '\n' || c == '\0' || (o.tabAndReturnEndTokens && (c == '\t' || c == '\r'));
 }
 
 // The offset behind the parenthesis that closes the one at `open`, or the end
@@ -211,11 +213,12 @@ private:
 
     bool next(char c)
     {
-        const bool startsNumber = isDigit(c) || c == '.' ||
-                                  ((c == '+' || c == '-') && (isDigit(at(i_ + 1)) || at(i_ + 1) == '.'));
+        const bool startsNumber =
+            isDigit(c) || c == '.' || ((c == '+' || c == '-') && (isDigit(at(i_ + 1)) || at(i_ + 1) == '.'));
         if ((c == '+' || c == '-') && afterValue_) {
             operation(c == '+' ? 2 : 3);
-        } else if (c == '*' || c == '/' || c == '^' || ((c == '+' || c == '-') && !startsNumber && o_.signAloneIsOperator)) {
+        } else if (c == '*' || c == '/' || c == '^' ||
+                   ((c == '+' || c == '-') && !startsNumber && o_.signAloneIsOperator)) {
             operation(c == '+' ? 2 : c == '-' ? 3 : c == '*' ? 4 : c == '/' ? 5 : 6);
         } else if (c == '(') {
             push({Kind::Open});
@@ -274,7 +277,8 @@ private:
             ++i_;
         const std::string word = text_.substr(start, i_ - start);
         // Without tabs and CRs as token ends, a name behind one is no function.
-        const bool mayCall = o_.tabAndReturnEndTokens || start == 0 || (text_[start - 1] != '\t' && text_[start - 1] != '\r');
+        const bool mayCall =
+            o_.tabAndReturnEndTokens || start == 0 || (text_[start - 1] != '\t' && text_[start - 1] != '\r');
         if (const int rank = at(i_) == '(' && mayCall ? functionRank(word, o_.functions) : 0) {
             value(1.0);
             push({Kind::Op, 0.0, rank});

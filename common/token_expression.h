@@ -14,14 +14,14 @@ namespace tokenexpr {
 // Why an expression has no value.
 enum class Failure {
     None,
-    UnbalancedGroup,  // a ")" without its "(" or the reverse
-    MissingOperand,   // an operation without a value on each side, or no operation between values
-    NoRoutine,        // a function with no routine (lgt, ext)
-    NotFinite,        // an operation gave an infinite or undefined value
-    BadNumber,        // a number the number reader refused
-    UnknownName,      // a name the resolver does not know
-    BadCharacter,     // a byte that starts no token, or a value right after a value
-    Empty,            // nothing to evaluate
+    UnbalancedGroup, // a ")" without its "(" or the reverse
+    MissingOperand,  // an operation without a value on each side, or no operation between values
+    NoRoutine,       // a function with no routine (lgt, ext)
+    NotFinite,       // an operation gave an infinite or undefined value
+    BadNumber,       // a number the number reader refused
+    UnknownName,     // a name the resolver does not know
+    BadCharacter,    // a byte that starts no token, or a value right after a value
+    Empty,           // nothing to evaluate
 };
 
 // What a name stands for, as the user's resolver says.

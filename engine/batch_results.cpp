@@ -173,7 +173,8 @@ BatchLoad loadMonteCarloResults(const std::vector<BatchRun>& runs)
     // start their walks at "ref" (setplot ref; nextplot(null)).
     addRunScalePlot("montemax", title, load.runs);
     addRunScalePlot("prob", title, load.runs);
-    if (ScriptPlot* constants = script::plot_constants(); constants && !script::vec_find_in_plot(constants, "default")) {
+    if (ScriptPlot* constants = script::plot_constants();
+        constants && !script::vec_find_in_plot(constants, "default")) {
         constants->default_scale = addVector(constants, "default", script::RealData{0.0});
         keepKeywords(constants);
     }

@@ -43,7 +43,8 @@ std::string DeckMeasures::commandWithValues(const PreparedDeck::Measure& measure
 {
     std::string command = measure.command;
     for (const std::string& name : measure.parameters) {
-        const auto value = std::find_if(constants.begin(), constants.end(), [&](const auto& c) { return c.first == name; });
+        const auto value =
+            std::find_if(constants.begin(), constants.end(), [&](const auto& c) { return c.first == name; });
         const std::size_t at = command.find(name);
         if (value == constants.end() || at == std::string::npos)
             continue;

@@ -51,15 +51,15 @@ bool closesControl(std::string_view body)
 
 bool isAnalysis(const std::string& word)
 {
-    static constexpr std::array<std::string_view, 10> kAnalyses = {
-        ".tran", ".ac", ".dc", ".op", ".noise", ".tf", ".sens", ".disto", ".pz", ".sp"};
+    static constexpr std::array<std::string_view, 10> kAnalyses = {".tran", ".ac",   ".dc",    ".op", ".noise",
+                                                                   ".tf",   ".sens", ".disto", ".pz", ".sp"};
     return std::find(kAnalyses.begin(), kAnalyses.end(), word) != kAnalyses.end();
 }
 
 bool isSetupCommand(const std::string& word)
 {
-    static constexpr std::array<std::string_view, 8> kSetup = {
-        "save", "set", "unset", "option", "options", "alter", "altermod", "alterparam"};
+    static constexpr std::array<std::string_view, 8> kSetup = {"save",    "set",   "unset",    "option",
+                                                               "options", "alter", "altermod", "alterparam"};
     return std::find(kSetup.begin(), kSetup.end(), word) != kSetup.end();
 }
 
@@ -68,8 +68,8 @@ bool isSetupCommand(const std::string& word)
 bool commandAllowed(std::string_view command)
 {
     static constexpr std::array<std::string_view, 13> kRefused = {
-        "shell", "edit", "gnuplot", "xgraph", "hardcopy", "aspice", "rspice",
-        "jobs", "codemodel", "osdi", "pre_osdi", "source", "alias"};
+        "shell", "edit",      "gnuplot", "xgraph",   "hardcopy", "aspice", "rspice",
+        "jobs",  "codemodel", "osdi",    "pre_osdi", "source",   "alias"};
     if (command.find('`') != std::string_view::npos)
         return false;
     std::string word = firstWord(command);
@@ -158,7 +158,7 @@ struct ParameterValue {
 };
 
 std::optional<ParameterValue> parameterValueAt(const std::string& text, std::size_t eq,
-                                                const std::vector<std::string>& names)
+                                               const std::vector<std::string>& names)
 {
     const std::size_t first = eq + 1;
     if (first >= text.size())
@@ -390,9 +390,8 @@ void checkCommands(PreparedDeck& deck)
         *list = std::move(kept);
     }
     for (const std::vector<std::string>* list : {&deck.setup, &deck.commands})
-        deck.commandsRun = deck.commandsRun || std::any_of(list->begin(), list->end(), [](const std::string& c) {
-                               return firstWord(c) == "run";
-                           });
+        deck.commandsRun = deck.commandsRun || std::any_of(list->begin(), list->end(),
+                                                           [](const std::string& c) { return firstWord(c) == "run"; });
     while (deck.commandsBeforeRun < deck.commands.size() &&
            isSetupCommand(firstWord(deck.commands[deck.commandsBeforeRun])))
         ++deck.commandsBeforeRun;
@@ -424,7 +423,6 @@ PreparedDeck prepareDeck(std::string_view text)
 }
 
 namespace {
-
 
 // Where the first word of a statement ends (at a blank or the line's end).
 std::size_t wordEnd(std::string_view body)

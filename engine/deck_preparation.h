@@ -59,9 +59,9 @@ struct PreparedDeck {
         std::vector<std::string> parameters;
     };
     std::vector<Measure> measures;
-    std::vector<std::string> refused;  // commands that were not given to ngspice
-    bool hasAnalysis = false;          // the circuit holds an analysis statement
-    bool commandsRun = false;          // a command "run" is among the commands: no implicit run
+    std::vector<std::string> refused; // commands that were not given to ngspice
+    bool hasAnalysis = false;         // the circuit holds an analysis statement
+    bool commandsRun = false;         // a command "run" is among the commands: no implicit run
 };
 
 PreparedDeck prepareDeck(std::string_view text);

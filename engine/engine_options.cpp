@@ -53,8 +53,8 @@ bool parseBatchSize(const std::string& text, int& lots, int& cases)
         return false;
     int l = 0;
     int c = 0;
-    if (!parseCount(std::string_view(text).substr(0, comma), l) || !parseCount(std::string_view(text).substr(comma + 1), c) ||
-        static_cast<long long>(l) * c > kMaxBatchRuns)
+    if (!parseCount(std::string_view(text).substr(0, comma), l) ||
+        !parseCount(std::string_view(text).substr(comma + 1), c) || static_cast<long long>(l) * c > kMaxBatchRuns)
         return false;
     lots = l;
     cases = c;
@@ -119,8 +119,10 @@ std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>
             }
         } else if (key.starts_with(kMonteCarloOption)) {
             if (!parseBatchSize(word.substr(kMonteCarloOption.size()), options.batchLots, options.batchCases)) {
-                error = "the option -montecarlo= takes the batch's lots and cases (\"-montecarlo=1,10\"), each at least 1 "
-                        "and no more than " + std::to_string(kMaxBatchRuns) + " runs in all";
+                error =
+                    "the option -montecarlo= takes the batch's lots and cases (\"-montecarlo=1,10\"), each at least 1 "
+                    "and no more than " +
+                    std::to_string(kMaxBatchRuns) + " runs in all";
                 return std::nullopt;
             }
         } else if (key == "/xa") {

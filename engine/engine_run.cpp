@@ -354,8 +354,7 @@ void EngineRun::measureNewPlots()
 }
 
 void EngineRun::runCommands(std::vector<std::string>::const_iterator first,
-                            std::vector<std::string>::const_iterator last, std::vector<std::string>& into,
-                            bool& errors)
+                            std::vector<std::string>::const_iterator last, std::vector<std::string>& into, bool& errors)
 {
     if (first == last)
         return;
@@ -381,8 +380,8 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     // order. Without a command "run" the circuit's analyses run after the
     // set-up commands that the commands begin with (save, set, option...).
     runCommands(deck.setup.begin(), deck.setup.end(), listing.messages, errors);
-    const auto firstAfterRun = deck.commands.begin() + static_cast<std::ptrdiff_t>(
-                                                           deck.commandsRun ? 0 : deck.commandsBeforeRun);
+    const auto firstAfterRun =
+        deck.commands.begin() + static_cast<std::ptrdiff_t>(deck.commandsRun ? 0 : deck.commandsBeforeRun);
     runCommands(deck.commands.begin(), firstAfterRun, listing.messages, errors);
     appendAll(listing.messages, spice.takeMessages());
     if (deck.hasAnalysis && !deck.commandsRun && !spice.run())
@@ -514,8 +513,8 @@ int EngineRun::execute()
         errors = true;
     } else {
         std::vector<std::string> includeErrors;
-        deck = prepareDeck(expandIncludes(text, std::filesystem::path(netlistPath_).parent_path().string(),
-                                          includeErrors));
+        deck = prepareDeck(
+            expandIncludes(text, std::filesystem::path(netlistPath_).parent_path().string(), includeErrors));
         listing.echo = deck.echo;
         if (const std::string note = unreadInitFileNote(netlistPath_); !note.empty())
             listing.messages.push_back(note);

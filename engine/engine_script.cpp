@@ -29,11 +29,11 @@ bool equalNoCase(std::string_view a, std::string_view b)
 }
 
 // Commands that ngspice runs. The analyses among them make new plots.
-constexpr std::array<std::string_view, 17> kAnalyses = {
-    "run", "op", "tran", "ac", "dc", "noise", "disto", "tf", "sens", "pz", "sp", "pss", "resume",
-    "meas", "measure", "fourier", "reset"};
-constexpr std::array<std::string_view, 9> kSimulatorCommands = {
-    "alter", "altermod", "alterparam", "show", "showmod", "save", "option", "options", "delete"};
+constexpr std::array<std::string_view, 17> kAnalyses = {"run",    "op",   "tran",    "ac",      "dc",   "noise",
+                                                        "disto",  "tf",   "sens",    "pz",      "sp",   "pss",
+                                                        "resume", "meas", "measure", "fourier", "reset"};
+constexpr std::array<std::string_view, 9> kSimulatorCommands = {"alter", "altermod", "alterparam", "show",  "showmod",
+                                                                "save",  "option",   "options",    "delete"};
 // The engine's own: live updates of the viewers off and on.
 constexpr std::array<std::string_view, 2> kEngineCommands = {"trovaoff", "trovaon"};
 // What a waveform reader asks for as x when it means the plot's own scale.
@@ -231,8 +231,7 @@ EngineScript::~EngineScript() = default;
 EngineScript::Reply EngineScript::execute(std::string_view text)
 {
     script::ActiveScriptContext use(context_);
-    if (depth_ > 0)
-    {
+    if (depth_ > 0) {
         const std::string refused = "Error: the simulator is busy; the commands were not run.\n";
         return {{}, refused, refused};
     }
@@ -290,7 +289,8 @@ bool EngineScript::command(Words& st)
         liveUpdates_ = word == "trovaon";
         return true;
     }
-    if (word == "print" && std::any_of(st.begin() + 1, st.end(), [](const std::string& w) { return !w.empty() && w[0] == '@'; })) {
+    if (word == "print" &&
+        std::any_of(st.begin() + 1, st.end(), [](const std::string& w) { return !w.empty() && w[0] == '@'; })) {
         // Device parameters ("print @r1[resistance]") are the simulator's.
         return forward(word, st);
     }
@@ -554,7 +554,7 @@ ScriptPlot* EngineScript::plotNamed(const std::string& name)
 }
 
 std::shared_ptr<filters::CPlotImageData> EngineScript::vectorData(const std::string& x, const std::string& y,
-                                                         std::int32_t start, std::int32_t count)
+                                                                  std::int32_t start, std::int32_t count)
 {
     script::ActiveScriptContext use(context_);
     if (start < 0 || count < 0)

@@ -34,8 +34,8 @@ public:
     EngineScript& operator=(const EngineScript&) = delete;
 
     struct Reply {
-        std::string output; // what the commands printed
-        std::string errors; // their error and warning messages
+        std::string output;     // what the commands printed
+        std::string errors;     // their error and warning messages
         std::string transcript; // both, in the order they came
         // A command reported an error (a message that begins with "Error").
         bool failed() const;
@@ -76,7 +76,7 @@ public:
     // at most count points, as a plot-image object; null when y or x is not
     // a vector of the current plot or the range is negative.
     std::shared_ptr<filters::CPlotImageData> vectorData(const std::string& x, const std::string& y, std::int32_t start,
-                                               std::int32_t count);
+                                                        std::int32_t count);
 
     // Adds the results of a Monte Carlo batch as plots (batch_results.h); from
     // then on the constants plot, which then holds the batch's "default", is

@@ -34,11 +34,10 @@ QPushButton* button(const char* label, const char* name, QWidget* parent)
 } // namespace
 
 EngineWindow::EngineWindow(EngineWindowModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), name_(new QLabel(this)), state_(new QLabel(this)),
-      analysis_(new QLabel(this)), progress_(new QProgressBar(this)), messages_(new QPlainTextEdit(this)),
-      run_(button("&Run", "runButton", this)), pause_(button("&Pause", "pauseButton", this)),
-      stop_(button("&Stop", "stopButton", this)), closeButton_(button("&Close", "closeButton", this)),
-      follow_(new QTimer(this))
+    : QWidget(parent), model_(model), name_(new QLabel(this)), state_(new QLabel(this)), analysis_(new QLabel(this)),
+      progress_(new QProgressBar(this)), messages_(new QPlainTextEdit(this)), run_(button("&Run", "runButton", this)),
+      pause_(button("&Pause", "pauseButton", this)), stop_(button("&Stop", "stopButton", this)),
+      closeButton_(button("&Close", "closeButton", this)), follow_(new QTimer(this))
 {
     setObjectName(QStringLiteral("engineWindow"));
     name_->setObjectName(QStringLiteral("netlistName"));

@@ -61,9 +61,15 @@ ProgressReport parseProgressReport(std::string_view text)
 std::string analysisTitle(std::string_view analysis)
 {
     static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-        {"tran", "Transient analysis"},  {"ac", "AC analysis"},           {"dc", "DC sweep"},
-        {"op", "Operating point"},       {"noise", "Noise analysis"},     {"tf", "Transfer function"},
-        {"sens", "Sensitivity analysis"}, {"disto", "Distortion analysis"}, {"pz", "Pole-zero analysis"},
+        {"tran", "Transient analysis"},
+        {"ac", "AC analysis"},
+        {"dc", "DC sweep"},
+        {"op", "Operating point"},
+        {"noise", "Noise analysis"},
+        {"tf", "Transfer function"},
+        {"sens", "Sensitivity analysis"},
+        {"disto", "Distortion analysis"},
+        {"pz", "Pole-zero analysis"},
         {"sp", "S-parameter analysis"},
     };
     for (const auto& [name, title] : kTitles)
@@ -246,9 +252,8 @@ std::optional<EngineWindowModel::Snapshot> decodeSnapshot(std::string_view text)
 bool EngineWindowModel::pressClose(platform::MessageService& messages)
 {
     if (runActive()) {
-        const int answer =
-            messages.show(closeQuestion(), "Tessaly4", platform::mb::YesNo | platform::mb::IconQuestion |
-                                                           platform::mb::DefButton2);
+        const int answer = messages.show(closeQuestion(), "Tessaly4",
+                                         platform::mb::YesNo | platform::mb::IconQuestion | platform::mb::DefButton2);
         if (answer != platform::id::Yes)
             return false;
         pressStop();

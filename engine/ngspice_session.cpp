@@ -260,13 +260,12 @@ NgspiceSession::NgspiceSession()
         return;
     codeModelCommands_ = folder.codeModelCommands();
     const ScriptsFolderNamed scripts(folder.scriptsFolder());
-    ngSpice_Init(
-        [](char* text, int id, void* self) { return onChar(text, id, self); },
-        [](char* text, int id, void* self) { return onStat(text, id, self); },
-        [](int status, NG_BOOL immediate, NG_BOOL onQuit, int id, void* self) {
-            return onExit(status, immediate, onQuit, id, self);
-        },
-        nullptr, nullptr, nullptr, this);
+    ngSpice_Init([](char* text, int id, void* self) { return onChar(text, id, self); },
+                 [](char* text, int id, void* self) { return onStat(text, id, self); },
+                 [](int status, NG_BOOL immediate, NG_BOOL onQuit, int id, void* self) {
+                     return onExit(status, immediate, onQuit, id, self);
+                 },
+                 nullptr, nullptr, nullptr, this);
     // The library's greeting is not part of any run.
     takeMessages();
     clearError();

@@ -131,7 +131,7 @@ private:
     bool error_ = false;
     bool exit_ = false;
     std::function<void(std::string_view)> statusHook_;
-    std::vector<std::string> fourierRequests_; // arguments of "fourier", one per ".four"
+    std::vector<std::string> fourierRequests_;   // arguments of "fourier", one per ".four"
     std::vector<std::string> codeModelCommands_; // the start script's "codemodel" lines, until run
 };
 

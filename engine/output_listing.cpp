@@ -323,8 +323,7 @@ PlotLayout layoutPlot(const SimPlot& plot)
         // its plot type, all printed under the keyword DISTO.
         layout.keyword = "DISTO";
         layout.title = plot.type.rfind("DISTORTION", 0) == 0 ? plot.type : "DISTORTION";
-    }
-    else
+    } else
         layout.title = platform::asciiUpper(kind) + " ANALYSIS";
 
     // The scale: a vector named like one, else (for a plot of several points)
@@ -379,8 +378,8 @@ std::string listingName(const SimPlot& plot, const SimVector& vector, bool isSca
         // Node voltages: every vector of a table, and the operating point's
         // values; a measurement result keeps its own name.
         const PlotLayout layout = layoutPlot(plot);
-        const bool tableColumn = layout.scale >= 0 && vector.length() ==
-            plot.vectors[static_cast<std::size_t>(layout.scale)].length();
+        const bool tableColumn =
+            layout.scale >= 0 && vector.length() == plot.vectors[static_cast<std::size_t>(layout.scale)].length();
         if (tableColumn || kind == "op")
             return "v(" + name + ")";
     }
@@ -411,10 +410,29 @@ std::string rawName(const SimVector& vector)
 std::string_view rawTypeName(int type)
 {
     // ngspice's names of its vector types, by number.
-    static constexpr std::string_view kNames[] = {
-        "notype", "time", "frequency", "voltage", "current", "voltage-density", "current-density",
-        "sqr-voltage-density", "sqr-current-density", "sqr-voltage", "sqr-current", "pole", "zero", "s-param",
-        "temp-sweep", "res-sweep", "impedance", "admittance", "power", "phase", "decibel", "capacitance", "charge"};
+    static constexpr std::string_view kNames[] = {"notype",
+                                                  "time",
+                                                  "frequency",
+                                                  "voltage",
+                                                  "current",
+                                                  "voltage-density",
+                                                  "current-density",
+                                                  "sqr-voltage-density",
+                                                  "sqr-current-density",
+                                                  "sqr-voltage",
+                                                  "sqr-current",
+                                                  "pole",
+                                                  "zero",
+                                                  "s-param",
+                                                  "temp-sweep",
+                                                  "res-sweep",
+                                                  "impedance",
+                                                  "admittance",
+                                                  "power",
+                                                  "phase",
+                                                  "decibel",
+                                                  "capacitance",
+                                                  "charge"};
     return type >= 0 && static_cast<std::size_t>(type) < std::size(kNames) ? kNames[type] : kNames[0];
 }
 
@@ -427,7 +445,8 @@ namespace {
 std::string columnName(const SimPlot& plot, const SimVector& vector, bool isScale)
 {
     std::string name = listingName(plot, vector, isScale);
-    std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
     return name;
 }
 
@@ -435,9 +454,7 @@ std::string columnName(const SimPlot& plot, const SimVector& vector, bool isScal
 
 void putListing(OutputSink& out, const ListingInput& input)
 {
-    const auto line = [&out](const std::string& text) {
-        out.put(platform::trimmedRight(text, " \t\r") + "\r\n");
-    };
+    const auto line = [&out](const std::string& text) { out.put(platform::trimmedRight(text, " \t\r") + "\r\n"); };
 
     std::vector<PlotLayout> layouts;
     layouts.reserve(input.plots.size());

@@ -40,14 +40,8 @@ public:
     SimValues() = default;
     SimValues(std::vector<double> values) noexcept : own_(std::move(values)) { point(); }
     SimValues(std::initializer_list<double> values) : own_(values) { point(); }
-    SimValues(const SimValues& other) : own_(other.own_), borrowed_(other.borrowed_)
-    {
-        point(other);
-    }
-    SimValues(SimValues&& other) noexcept : own_(std::move(other.own_)), borrowed_(other.borrowed_)
-    {
-        point(other);
-    }
+    SimValues(const SimValues& other) : own_(other.own_), borrowed_(other.borrowed_) { point(other); }
+    SimValues(SimValues&& other) noexcept : own_(std::move(other.own_)), borrowed_(other.borrowed_) { point(other); }
     SimValues& operator=(SimValues other) noexcept
     {
         own_ = std::move(other.own_);
@@ -112,19 +106,19 @@ struct SimVector {
 };
 
 struct SimPlot {
-    std::string name;  // ngspice's plot name ("tran1", "ac1", "noise1")
-    std::string title; // the circuit title
+    std::string name;               // ngspice's plot name ("tran1", "ac1", "noise1")
+    std::string title;              // the circuit title
     std::vector<SimVector> vectors; // in the order ngspice made them
-    std::string type = {}; // ngspice's plot type ("Transient Analysis", "DISTORTION - IM: f1+f2")
+    std::string type = {};          // ngspice's plot type ("Transient Analysis", "DISTORTION - IM: f1+f2")
 };
 
 // What a plot becomes in the listing.
 struct PlotLayout {
-    std::string keyword;     // "TRAN", "AC", "DC", "NOISE", "OP", ...
-    std::string title;       // section title without the "**** " prefix
-    int scale = -1;          // index of the scale vector, -1 when the plot has no table
-    std::vector<int> columns;  // vectors written as table columns, in order
-    std::vector<int> singles;  // vectors written as "name = value" lines
+    std::string keyword;      // "TRAN", "AC", "DC", "NOISE", "OP", ...
+    std::string title;        // section title without the "**** " prefix
+    int scale = -1;           // index of the scale vector, -1 when the plot has no table
+    std::vector<int> columns; // vectors written as table columns, in order
+    std::vector<int> singles; // vectors written as "name = value" lines
 };
 
 inline constexpr std::size_t kColumnsPerTable = 8;

@@ -135,7 +135,8 @@ std::vector<PrintRequest> printRequests(const std::vector<std::string>& circuit)
             continue;
         }
         continuing = false;
-        if (platform::asciiLower(line.substr(0, 6)) != ".print" || (line.size() > 6 && line[6] != ' ' && line[6] != '\t'))
+        if (platform::asciiLower(line.substr(0, 6)) != ".print" ||
+            (line.size() > 6 && line[6] != ' ' && line[6] != '\t'))
             continue;
         std::vector<std::string> words = splitItems(line.substr(6));
         if (words.empty())

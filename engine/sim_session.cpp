@@ -70,23 +70,38 @@ void CSimSession::SendCommand(const std::string& text)
 const platform::DispatchTable& CSimSession::dispatchTable() const
 {
     static const platform::DispatchTable table = {
-        {"Application", MemberKind::Property, {}, VarType::Object,
+        {"Application",
+         MemberKind::Property,
+         {},
+         VarType::Object,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              if (k == CallKind::PropertyPut)
                  readOnly("Application");
              return Variant::fromObject(self(d).shared_from_this());
          }},
-        {"FullName", MemberKind::Property, {}, VarType::String,
+        {"FullName",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch&, CallKind k, DispatchArgs&) { return readOnlyText(k, "FullName", programPath()); }},
-        {"Name", MemberKind::Property, {}, VarType::String,
+        {"Name",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch&, CallKind k, DispatchArgs&) { return readOnlyText(k, "Name", "Tessaly4"); }},
-        {"Parent", MemberKind::Property, {}, VarType::Object,
+        {"Parent",
+         MemberKind::Property,
+         {},
+         VarType::Object,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              if (k == CallKind::PropertyPut)
                  readOnly("Parent");
              return Variant::fromObject(self(d).shared_from_this());
          }},
-        {"Visible", MemberKind::Property, {}, VarType::Bool,
+        {"Visible",
+         MemberKind::Property,
+         {},
+         VarType::Bool,
          [](Dispatch& d, CallKind k, DispatchArgs& a) {
              if (k == CallKind::PropertyPut) {
                  self(d).visible = a[0].toBool();
@@ -94,65 +109,107 @@ const platform::DispatchTable& CSimSession::dispatchTable() const
              }
              return Variant::fromBool(self(d).visible);
          }},
-        {"Quit", MemberKind::Method, {}, VarType::Empty,
+        {"Quit",
+         MemberKind::Method,
+         {},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs&) {
              self(d).control().requestQuit();
              return Variant();
          }},
-        {"CircuitName", MemberKind::Property, {}, VarType::String,
+        {"CircuitName",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              return readOnlyText(k, "CircuitName", self(d).control().circuitTitle());
          }},
-        {"CircuitFullName", MemberKind::Property, {}, VarType::String,
+        {"CircuitFullName",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              return readOnlyText(k, "CircuitFullName", self(d).control().netlistPath());
          }},
-        {"Version", MemberKind::Property, {}, VarType::String,
+        {"Version",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch&, CallKind k, DispatchArgs&) { return readOnlyText(k, "Version", kEngineVersion); }},
-        {"OutputText", MemberKind::Property, {}, VarType::String,
+        {"OutputText",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) { return readOnlyText(k, "OutputText", self(d).OutputText()); }},
-        {"ErrorText", MemberKind::Property, {}, VarType::String,
+        {"ErrorText",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) { return readOnlyText(k, "ErrorText", self(d).ErrorText()); }},
-        {"SendCommand", MemberKind::Method, {VarType::String}, VarType::Empty,
+        {"SendCommand",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              self(d).SendCommand(a[0].toString());
              return Variant();
          }},
-        {"Busy", MemberKind::Property, {}, VarType::Bool,
+        {"Busy",
+         MemberKind::Property,
+         {},
+         VarType::Bool,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              if (k == CallKind::PropertyPut)
                  readOnly("Busy");
              return Variant::fromBool(self(d).control().analysisRunning());
          }},
-        {"Execute", MemberKind::Method, {VarType::String}, VarType::Empty,
+        {"Execute",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              self(d).script().execute(a[0].toString());
              return Variant();
          }},
-        {"Source", MemberKind::Property, {}, VarType::String,
+        {"Source",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              return readOnlyText(k, "Source", self(d).control().netlistPath());
          }},
-        {"Alter", MemberKind::Method, {VarType::String}, VarType::Empty,
+        {"Alter",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              self(d).SendCommand("alter " + a[0].toString());
              return Variant();
          }},
-        {"Paused", MemberKind::Property, {}, VarType::Bool,
+        {"Paused",
+         MemberKind::Property,
+         {},
+         VarType::Bool,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              if (k == CallKind::PropertyPut)
                  readOnly("Paused");
              return Variant::fromBool(self(d).control().paused());
          }},
         {"CurrentPlot", MemberKind::Property, {}, VarType::String, currentPlot},
-        {"PlotNames", MemberKind::Property, {}, VarType::String,
+        {"PlotNames",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              std::string text;
              for (const std::string& name : self(d).script().plotNames())
                  text += name + "\n";
              return readOnlyText(k, "PlotNames", text);
          }},
-        {"Plots", MemberKind::Property, {}, VarType::String,
+        {"Plots",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              std::string text;
              for (const std::string& name : self(d).script().plotNames())
@@ -160,37 +217,57 @@ const platform::DispatchTable& CSimSession::dispatchTable() const
              return readOnlyText(k, "Plots", text);
          }},
         {"SelectedPlot", MemberKind::Property, {}, VarType::String, currentPlot},
-        {"Vectors", MemberKind::Property, {}, VarType::String,
+        {"Vectors",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](Dispatch& d, CallKind k, DispatchArgs&) {
              if (k == CallKind::PropertyPut)
                  readOnly("Vectors");
              return Variant::fromString(self(d).script().vectorList());
          }},
-        {"GetVector", MemberKind::Method, {VarType::String, VarType::String}, VarType::Object,
+        {"GetVector",
+         MemberKind::Method,
+         {VarType::String, VarType::String},
+         VarType::Object,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              return dataObject(self(d).script().vectorData(a[0].toString(), a[1].toString(), 0, INT32_MAX));
          }},
-        {"GetVectorLength", MemberKind::Method, {VarType::String}, VarType::Int32,
+        {"GetVectorLength",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::Int32,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              return Variant::fromInt(self(d).script().vectorLength(a[0].toString()));
          }},
-        {"GetVectorData", MemberKind::Method, {VarType::String, VarType::String, VarType::Int32, VarType::Int32},
+        {"GetVectorData",
+         MemberKind::Method,
+         {VarType::String, VarType::String, VarType::Int32, VarType::Int32},
          VarType::Object,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              return dataObject(
                  self(d).script().vectorData(a[0].toString(), a[1].toString(), a[2].toInt(), a[3].toInt()));
          }},
-        {"Run", MemberKind::Method, {}, VarType::Empty,
+        {"Run",
+         MemberKind::Method,
+         {},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs&) {
              self(d).control().requestRun();
              return Variant();
          }},
-        {"Pause", MemberKind::Method, {}, VarType::Empty,
+        {"Pause",
+         MemberKind::Method,
+         {},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs&) {
              self(d).control().requestPause();
              return Variant();
          }},
-        {"Stop", MemberKind::Method, {}, VarType::Empty,
+        {"Stop",
+         MemberKind::Method,
+         {},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs&) {
              self(d).control().requestStop();
              // A script of the run (a ".control" block, a SendCommand) ends too.

@@ -16,8 +16,7 @@ namespace engine {
 class WindowProcess : public EngineWindowFront {
 public:
     // Forks the window's process; started() says whether it runs.
-    WindowProcess(EngineWindowModel& model, const std::string& netlistPath, bool launcherPresent,
-                  std::string& error);
+    WindowProcess(EngineWindowModel& model, const std::string& netlistPath, bool launcherPresent, std::string& error);
     ~WindowProcess() override;
     WindowProcess(const WindowProcess&) = delete;
     WindowProcess& operator=(const WindowProcess&) = delete;

@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     billboard.release();
 
     fs::remove_all(work);
-    std::printf("The schematic editor draws, edits and simulates the examples: %s/dv/Drav5 <drawing>\n", root.string().c_str());
+    std::printf("The schematic editor draws, edits and simulates the examples: %s/dv/Drav5 <drawing>\n",
+                root.string().c_str());
     return 0;
 }

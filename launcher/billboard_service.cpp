@@ -139,8 +139,7 @@ void serveRequestCode(CRunController& c)
             OpenSchematic(c);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -208,8 +207,7 @@ void stepAutomaticRun(CRunController& c)
         c.autoState = AutoRun::Off;
         ExitLauncher(c.launcher());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

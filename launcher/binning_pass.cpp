@@ -2,8 +2,8 @@
 
 #include "launcher/expr_evaluator.h"
 #include "launcher/param_reader.h"
-#include "launcher/prep_run.h"
 #include "launcher/prep_progress.h"
+#include "launcher/prep_run.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
@@ -80,7 +80,10 @@ bool isBinnedModelStatement(const std::vector<std::string>& t)
            platform::equalsNoCase(t[4], "8b");
 }
 
-bool isMosfet(const std::string& s) { return !s.empty() && (s[0] == 'm' || s[0] == 'M'); }
+bool isMosfet(const std::string& s)
+{
+    return !s.empty() && (s[0] == 'm' || s[0] == 'M');
+}
 
 double number(const std::string& s)
 {
@@ -202,7 +205,9 @@ std::string BinningLibraryPath(const PrepRun& run, const std::string& name)
     if (!allowed)
         return {};
     const PrepFolders& f = run.folders;
-    std::string folder = !f.libraries.empty() ? f.libraries : f.installRoot.empty() ? std::string() : f.installRoot + "/lib";
+    std::string folder = !f.libraries.empty()    ? f.libraries
+                         : f.installRoot.empty() ? std::string()
+                                                 : f.installRoot + "/lib";
     if (folder.empty())
         return {};
     return folder + "/libbinning.so";
@@ -226,7 +231,8 @@ std::optional<std::vector<MosfetSize>> collectSizes(const std::vector<std::strin
         }
         bool duplicate = false;
         for (const auto& o : sizes)
-            if (platform::equalsNoCase(o.model, m.model) && std::fabs(o.l - m.l) < 1e-30 && std::fabs(o.w - m.w) < 1e-30)
+            if (platform::equalsNoCase(o.model, m.model) && std::fabs(o.l - m.l) < 1e-30 &&
+                std::fabs(o.w - m.w) < 1e-30)
                 duplicate = true;
         if (!duplicate) {
             m.chosen = m.model;
@@ -362,8 +368,7 @@ bool appendChosenBins(PrepRun& run, std::string& prm, std::vector<MosfetSize>& s
 // The selection file's text: the netlist up to ".end" without the binned
 // models, then the chosen bins.
 std::optional<std::string> selectionText(PrepRun& run, const std::vector<std::string>& statements,
-                                         std::vector<MosfetSize>& sizes,
-                                         const std::vector<BinnedModel>& models)
+                                         std::vector<MosfetSize>& sizes, const std::vector<BinnedModel>& models)
 {
     std::string prm;
     for (const auto& s : statements) {

@@ -10,27 +10,27 @@ namespace launcher {
 
 // The value of a name met in a brace expression.
 struct BraceName {
-    int status = 1;          // 0 known, 1 unknown, -1 swept or given by ngspice
+    int status = 1; // 0 known, 1 unknown, -1 swept or given by ngspice
     double value = 0.0;
-    std::string tolerance;   // "TOL=..." text supplied by the parameter, or empty
-    std::string sweptName;   // for status -1: the swept parameter a passed value follows;
-                             // empty for a swept parameter itself or a name whose
-                             // value ngspice gives while it simulates
+    std::string tolerance; // "TOL=..." text supplied by the parameter, or empty
+    std::string sweptName; // for status -1: the swept parameter a passed value follows;
+                           // empty for a swept parameter itself or a name whose
+                           // value ngspice gives while it simulates
 };
 
 using BraceResolver = std::function<BraceName(const std::string& name)>;
 
 struct BraceResult {
-    int status = 0;        // 0 value, -1 swept, 1 error
+    int status = 0; // 0 value, -1 swept, 1 error
     double value = 0.0;
-    std::string tolerance; // from the last name that supplied one
-    std::string message;   // on error: the message of the failure
-    std::string sweptText; // on -1: the text to write in place of the braces
-    bool keepAsWritten = false; // on -1: a swept parameter itself or a name that
-                                // ngspice gives a value (a node voltage v(..), a
-                                // branch current i(..), a function only ngspice
-                                // knows) was met, and every other name is known;
-                                // the expression stays as written, braces included
+    std::string tolerance;       // from the last name that supplied one
+    std::string message;         // on error: the message of the failure
+    std::string sweptText;       // on -1: the text to write in place of the braces
+    bool keepAsWritten = false;  // on -1: a swept parameter itself or a name that
+                                 // ngspice gives a value (a node voltage v(..), a
+                                 // branch current i(..), a function only ngspice
+                                 // knows) was met, and every other name is known;
+                                 // the expression stays as written, braces included
     std::string withKnownValues; // on keepAsWritten: the expression with each name
                                  // the resolver knows replaced by its value
 };

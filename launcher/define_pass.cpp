@@ -24,9 +24,15 @@ constexpr std::size_t kMaxDepth = 8;
 
 struct DefineStop {};
 
-bool isSeparator(char c) { return c == '\0' || c == '\n' || c == ' ' || c == '(' || c == ')' || c == ','; }
+bool isSeparator(char c)
+{
+    return c == '\0' || c == '\n' || c == ' ' || c == '(' || c == ')' || c == ',';
+}
 
-bool continuesWord(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool continuesWord(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // Line starts of ".SUBCKT" and ".ENDS" in text order.
 struct BlockEvent {
@@ -276,7 +282,8 @@ private:
             if (u <= 32 || u == 127)
                 c = ' ';
         }
-        int line = 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(place), '\n'));
+        int line =
+            1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(place), '\n'));
         AppendErrorText(run_, "**** Define Error ****");
         char buf[512];
         std::snprintf(buf, sizeof buf, "\nJob aborted, see error message in line %d of %s\r   %s", line,

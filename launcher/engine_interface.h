@@ -25,11 +25,23 @@ inline bool EngineRunning(const IpcBillboard& b)
 {
     return (b.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) != 0;
 }
-inline bool EngineBusy(const IpcBillboard& b) { return b.byte(IpcBillboard::kSimulatorBusy) != 0; }
-inline bool EngineStarted(const IpcBillboard& b) { return b.byte(IpcBillboard::kSimulatorStarted) != 0; }
-inline std::uint8_t EngineCompletion(const IpcBillboard& b) { return b.byte(IpcBillboard::kCompletionStatus); }
+inline bool EngineBusy(const IpcBillboard& b)
+{
+    return b.byte(IpcBillboard::kSimulatorBusy) != 0;
+}
+inline bool EngineStarted(const IpcBillboard& b)
+{
+    return b.byte(IpcBillboard::kSimulatorStarted) != 0;
+}
+inline std::uint8_t EngineCompletion(const IpcBillboard& b)
+{
+    return b.byte(IpcBillboard::kCompletionStatus);
+}
 // The objective value of the last optimizer run, as the engine wrote it.
-inline std::string EngineObjectiveText(const IpcBillboard& b) { return b.text(IpcBillboard::kObjectiveValue); }
+inline std::string EngineObjectiveText(const IpcBillboard& b)
+{
+    return b.text(IpcBillboard::kObjectiveValue);
+}
 
 // The start statuses the automation object reports, numbers of its interface.
 namespace startstatus {

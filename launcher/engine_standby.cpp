@@ -23,7 +23,8 @@ bool sameProgram(const std::string& a, const std::string& b)
 // away is an answer, not a reason to end the launcher (SIGPIPE).
 bool writeAll(int descriptor, const std::string& text)
 {
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     std::size_t done = 0;
@@ -83,8 +84,7 @@ void EngineStandby::release()
 platform::Process EngineStandby::start(const std::string& program, const std::vector<std::string>& arguments,
                                        const platform::StartOptions& options, std::string* error)
 {
-    const bool takes = waiting() && sameProgram(program, program_) && options.environment.empty() &&
-                       !options.nullInput;
+    const bool takes = waiting() && sameProgram(program, program_) && options.environment.empty() && !options.nullInput;
     if (takes && handOver(arguments, options.workingFolder))
         return std::move(engine_);
     release();

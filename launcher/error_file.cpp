@@ -25,7 +25,10 @@ bool writeErrorFile(const PrepRun& run, char c)
 
 } // namespace
 
-void ClearPassErrors(PrepRun& run) { run.errors = PassErrorState{}; }
+void ClearPassErrors(PrepRun& run)
+{
+    run.errors = PassErrorState{};
+}
 
 void AppendErrorText(PrepRun& run, const std::string& message)
 {
@@ -50,8 +53,14 @@ void RaisePassErrorWith(PrepRun& run, int code, const std::string& message)
     throw PassAbort{};
 }
 
-int PassErrorCode(const PrepRun& run) { return run.errors.code; }
-void SetPassErrorCode(PrepRun& run, int code) { run.errors.code = code; }
+int PassErrorCode(const PrepRun& run)
+{
+    return run.errors.code;
+}
+void SetPassErrorCode(PrepRun& run, int code)
+{
+    run.errors.code = code;
+}
 
 void ShowPassError(const std::string& text)
 {
@@ -69,7 +78,10 @@ void ResetErrorFile(PrepRun& run)
     run.errors.code = 0;
 }
 
-void MarkErrorFileFailed(const PrepRun& run) { writeErrorFile(run, '1'); }
+void MarkErrorFileFailed(const PrepRun& run)
+{
+    writeErrorFile(run, '1');
+}
 
 char ReadErrorFile(const PrepRun& run)
 {

@@ -3,9 +3,9 @@
 #include "platform/message_service.h"
 #include "platform/text.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -45,14 +45,38 @@ enum Payload { PNumber = 0, PName = 1, PTree = 2 };
 
 // ---- routines ------------------------------------------------------------
 
-double opAdd(double a, double b) { return a + b; }
-double opSub(double a, double b) { return a - b; }
-double opMul(double a, double b) { return a * b; }
-double opDiv(double a, double b) { return b == 0.0 ? kHuge : a / b; }
-double opAnd(double a, double b) { return (a > 0.5 && b > 0.5) ? 1.0 : 0.0; }
-double opOr(double a, double b) { return (a > 0.5 || b > 0.5) ? 1.0 : 0.0; }
-double opGreater(double a, double b) { return a > b ? 1.0 : 0.0; }
-double opLess(double a, double b) { return a < b ? 1.0 : 0.0; }
+double opAdd(double a, double b)
+{
+    return a + b;
+}
+double opSub(double a, double b)
+{
+    return a - b;
+}
+double opMul(double a, double b)
+{
+    return a * b;
+}
+double opDiv(double a, double b)
+{
+    return b == 0.0 ? kHuge : a / b;
+}
+double opAnd(double a, double b)
+{
+    return (a > 0.5 && b > 0.5) ? 1.0 : 0.0;
+}
+double opOr(double a, double b)
+{
+    return (a > 0.5 || b > 0.5) ? 1.0 : 0.0;
+}
+double opGreater(double a, double b)
+{
+    return a > b ? 1.0 : 0.0;
+}
+double opLess(double a, double b)
+{
+    return a < b ? 1.0 : 0.0;
+}
 
 double opPower(double a, double b)
 {
@@ -107,32 +131,74 @@ double limitedExp(double x)
     return std::exp(lim) * (x - lim + 1.0);
 }
 
-double fAbs(double x, double) { return std::fabs(x); }
-double fAcos(double x, double) { return (x < -1.0 || x > 1.0) ? kHuge : std::acos(x); }
+double fAbs(double x, double)
+{
+    return std::fabs(x);
+}
+double fAcos(double x, double)
+{
+    return (x < -1.0 || x > 1.0) ? kHuge : std::acos(x);
+}
 double fAcosh(double x, double)
 {
     if (x < 1.0)
         x = 1.0;
     return std::log(x + std::sqrt(x * x - 1.0));
 }
-double fAsin(double x, double) { return (x < -1.0 || x > 1.0) ? kHuge : std::asin(x); }
-double fAsinh(double x, double) { return std::log(x + std::sqrt(x * x + 1.0)); }
-double fAtan(double x, double) { return std::atan(x); }
+double fAsin(double x, double)
+{
+    return (x < -1.0 || x > 1.0) ? kHuge : std::asin(x);
+}
+double fAsinh(double x, double)
+{
+    return std::log(x + std::sqrt(x * x + 1.0));
+}
+double fAtan(double x, double)
+{
+    return std::atan(x);
+}
 double fAtanh(double x, double)
 {
     if (std::fabs(x) >= 1.0)
         x = x > 0 ? 0.999999999999 : -0.999999999999;
     return 0.5 * std::log((1.0 + x) / (1.0 - x));
 }
-double fCeil(double x, double) { return std::ceil(x); }
-double wholeTurns(double x) { return x - 2.0 * kPi * std::trunc(x / (2.0 * kPi)); }
-double fCos(double x, double) { return std::cos(wholeTurns(x)); }
-double fCosh(double x, double) { return std::cosh(x); }
-double fExp(double x, double) { return limitedExp(x); }
-double fExpl(double x, double y) { return x < y ? limitedExp(x) : limitedExp(y) * (x + 1.0 - y); }
-double fFloor(double x, double) { return std::floor(x); }
-double fFrac(double x, double) { return x - std::trunc(x); }
-double fInt(double x, double) { return std::trunc(x); }
+double fCeil(double x, double)
+{
+    return std::ceil(x);
+}
+double wholeTurns(double x)
+{
+    return x - 2.0 * kPi * std::trunc(x / (2.0 * kPi));
+}
+double fCos(double x, double)
+{
+    return std::cos(wholeTurns(x));
+}
+double fCosh(double x, double)
+{
+    return std::cosh(x);
+}
+double fExp(double x, double)
+{
+    return limitedExp(x);
+}
+double fExpl(double x, double y)
+{
+    return x < y ? limitedExp(x) : limitedExp(y) * (x + 1.0 - y);
+}
+double fFloor(double x, double)
+{
+    return std::floor(x);
+}
+double fFrac(double x, double)
+{
+    return x - std::trunc(x);
+}
+double fInt(double x, double)
+{
+    return std::trunc(x);
+}
 double fLn(double x, double)
 {
     if (x <= 0.0)
@@ -149,16 +215,46 @@ double fLog(double x, double)
         return 100.0;
     return std::log10(x);
 }
-double fMod2(double x, double) { return std::fmod(x, 2.0); }
-double fSgn(double x, double) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
-double fSin(double x, double) { return std::sin(wholeTurns(x)); }
-double fSinh(double x, double) { return std::sinh(x); }
-double fSqrt(double x, double) { return x < 0 ? 0.0 : std::sqrt(x); }
-double fTan(double x, double) { return std::tan(x - kPi * std::trunc(x / kPi)); }
-double fTanh(double x, double) { return std::tanh(x); }
-double fNeg(double x, double) { return -x; }
-double fNot(double x, double) { return x > 0.5 ? 0.0 : 1.0; }
-double fSinc(double x, double) { return x == 0.0 ? 1.0 : std::sin(x) / x; }
+double fMod2(double x, double)
+{
+    return std::fmod(x, 2.0);
+}
+double fSgn(double x, double)
+{
+    return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0);
+}
+double fSin(double x, double)
+{
+    return std::sin(wholeTurns(x));
+}
+double fSinh(double x, double)
+{
+    return std::sinh(x);
+}
+double fSqrt(double x, double)
+{
+    return x < 0 ? 0.0 : std::sqrt(x);
+}
+double fTan(double x, double)
+{
+    return std::tan(x - kPi * std::trunc(x / kPi));
+}
+double fTanh(double x, double)
+{
+    return std::tanh(x);
+}
+double fNeg(double x, double)
+{
+    return -x;
+}
+double fNot(double x, double)
+{
+    return x > 0.5 ? 0.0 : 1.0;
+}
+double fSinc(double x, double)
+{
+    return x == 0.0 ? 1.0 : std::sin(x) / x;
+}
 double fPwr(double x, double y)
 {
     if (x == 0.0)
@@ -172,11 +268,26 @@ double fPwrs(double x, double y)
         return -std::pow(-x, y);
     return fPwr(x, y);
 }
-double fMax(double x, double y) { return x > y ? x : y; }
-double fMin(double x, double y) { return x < y ? x : y; }
-double fAtan2(double a, double b) { return std::atan(a / b); }
-double fStp(double x, double) { return x < 0 ? 0.0 : 1.0; }
-double fUramp(double x, double) { return x < 0 ? 0.0 : x; }
+double fMax(double x, double y)
+{
+    return x > y ? x : y;
+}
+double fMin(double x, double y)
+{
+    return x < y ? x : y;
+}
+double fAtan2(double a, double b)
+{
+    return std::atan(a / b);
+}
+double fStp(double x, double)
+{
+    return x < 0 ? 0.0 : 1.0;
+}
+double fUramp(double x, double)
+{
+    return x < 0 ? 0.0 : x;
+}
 
 struct OperatorRow {
     int kind;
@@ -185,10 +296,9 @@ struct OperatorRow {
 };
 
 const OperatorRow kOperators[] = {
-    {TComma, ",", nullptr},   {TPlus, "+", opAdd},       {TMinus, "-", opSub},
-    {TTimes, "*", opMul},     {TDivide, "/", opDiv},     {TPower, "^", opPower},
-    {TAnd, "&", opAnd},       {TOr, "|", opOr},          {TGreater, ">", opGreater},
-    {TLess, "<", opLess},     {TQuestion, "?", nullptr}, {TColon, ":", nullptr},
+    {TComma, ",", nullptr},     {TPlus, "+", opAdd},    {TMinus, "-", opSub},      {TTimes, "*", opMul},
+    {TDivide, "/", opDiv},      {TPower, "^", opPower}, {TAnd, "&", opAnd},        {TOr, "|", opOr},
+    {TGreater, ">", opGreater}, {TLess, "<", opLess},   {TQuestion, "?", nullptr}, {TColon, ":", nullptr},
 };
 
 struct FunctionRow {
@@ -198,15 +308,13 @@ struct FunctionRow {
 };
 
 const FunctionRow kFunctions[] = {
-    {"ABS", 17, fAbs},     {"ACOS", 0, fAcos},   {"ACOSH", 1, fAcosh}, {"ASIN", 2, fAsin},
-    {"ASINH", 3, fAsinh},  {"ATAN", 4, fAtan},   {"ATANH", 5, fAtanh}, {"CEIL", 22, fCeil},
-    {"COS", 6, fCos},      {"COSH", 7, fCosh},   {"EXP", 8, fExp},     {"EXPL", 21, fExpl},
-    {"FLOOR", 23, fFloor}, {"FRAC", 25, fFrac},  {"INT", 24, fInt},    {"LN", 9, fLn},
-    {"LOG", 10, fLog},     {"MAG", 27, fAbs},    {"MOD2", 26, fMod2},  {"SGN", 18, fSgn},
-    {"SIN", 11, fSin},     {"SINH", 12, fSinh},  {"SQRT", 13, fSqrt},  {"TAN", 14, fTan},
-    {"TANH", 15, fTanh},   {"-", 16, fNeg},      {"~", 19, fNot},      {"SINC", 28, fSinc},
-    {"PWR", 29, fPwr},     {"PWRS", 30, fPwrs},  {"MAX", 31, fMax},    {"MIN", 32, fMin},
-    {"ATAN2", 33, fAtan2}, {"STP", 34, fStp},    {"URAMP", 35, fUramp},
+    {"ABS", 17, fAbs},  {"ACOS", 0, fAcos},   {"ACOSH", 1, fAcosh},  {"ASIN", 2, fAsin},  {"ASINH", 3, fAsinh},
+    {"ATAN", 4, fAtan}, {"ATANH", 5, fAtanh}, {"CEIL", 22, fCeil},   {"COS", 6, fCos},    {"COSH", 7, fCosh},
+    {"EXP", 8, fExp},   {"EXPL", 21, fExpl},  {"FLOOR", 23, fFloor}, {"FRAC", 25, fFrac}, {"INT", 24, fInt},
+    {"LN", 9, fLn},     {"LOG", 10, fLog},    {"MAG", 27, fAbs},     {"MOD2", 26, fMod2}, {"SGN", 18, fSgn},
+    {"SIN", 11, fSin},  {"SINH", 12, fSinh},  {"SQRT", 13, fSqrt},   {"TAN", 14, fTan},   {"TANH", 15, fTanh},
+    {"-", 16, fNeg},    {"~", 19, fNot},      {"SINC", 28, fSinc},   {"PWR", 29, fPwr},   {"PWRS", 30, fPwrs},
+    {"MAX", 31, fMax},  {"MIN", 32, fMin},    {"ATAN2", 33, fAtan2}, {"STP", 34, fStp},   {"URAMP", 35, fUramp},
 };
 
 const FunctionRow* findFunction(const std::string& name)
@@ -235,17 +343,30 @@ struct PreviousToken {
 bool endsName(char c)
 {
     switch (c) {
-    case ' ': case '\t': case '(': case ')': case '^': case '+': case '-': case '*': case '/': case ',':
-    case '\0':
-        return true;
-    default:
-        return false;
+    case ' ':
+    case '\t':
+    case '(':
+    case ')':
+    case '^':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case ',':
+    case '\0': return true;
+    default: return false;
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-char charAt(const std::string& s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
+char charAt(const std::string& s, std::size_t i)
+{
+    return i < s.size() ? s[i] : '\0';
+}
 
 Token nextToken(const std::string& text, std::size_t& pos, PreviousToken& previous)
 {
@@ -277,8 +398,7 @@ Token nextToken(const std::string& text, std::size_t& pos, PreviousToken& previo
         kind = (afterName || !afterValue) ? TLParen : TEnd;
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (kind >= 0) {
         t.kind = kind;
@@ -391,12 +511,8 @@ public:
                 stack_.push_back(toItem(std::move(tok)));
                 tok = nextToken(text_, pos_, previous_);
                 break;
-            case 'R':
-                reduce(top);
-                break;
-            default:
-                messages_.Say("Syntax error.\n");
-                throw ParseFailure{};
+            case 'R': reduce(top); break;
+            default: messages_.Say("Syntax error.\n"); throw ParseFailure{};
             }
         }
     }
@@ -472,7 +588,8 @@ private:
             const FunctionRow* f = findFunction(h[0].tree->name);
             if (!f) {
                 char buf[600];
-                std::snprintf(buf, sizeof buf, " undefined function:   \"%s\" ", h[0].tree->name.substr(0, 500).c_str());
+                std::snprintf(buf, sizeof buf, " undefined function:   \"%s\" ",
+                              h[0].tree->name.substr(0, 500).c_str());
                 platform::messages().show(buf, " MARRIKS ", platform::mb::Ok);
                 throw ParseFailure{};
             }
@@ -576,11 +693,8 @@ struct Evaluator {
     int evalNode(const ExprNode& n, ParamContext* current, const ArgumentList* args, double& out)
     {
         switch (n.type) {
-        case kNodeConstant:
-            out = n.value;
-            return 0;
-        case kNodeName:
-            return resolve(n.name, current, args, out);
+        case kNodeConstant: out = n.value; return 0;
+        case kNodeName: return resolve(n.name, current, args, out);
         case kNodeFunction: {
             double a = 0.0, b = 0.0;
             int s;
@@ -598,8 +712,17 @@ struct Evaluator {
                 return s;
             return finish(n.routine(a, b), a, b, true, n, out);
         }
-        case TPlus: case TMinus: case TTimes: case TDivide: case TPower:
-        case TGreater: case TLess: case TAnd: case TOr: case TQuestion: case TColon: {
+        case TPlus:
+        case TMinus:
+        case TTimes:
+        case TDivide:
+        case TPower:
+        case TGreater:
+        case TLess:
+        case TAnd:
+        case TOr:
+        case TQuestion:
+        case TColon: {
             double a = 0.0, b = 0.0;
             int s = eval(n.left.get(), current, args, a);
             if (givenByNgspice(s))
@@ -725,9 +848,9 @@ bool IsSimulatorName(const std::string& name)
 
 bool IsSimulatorFunction(const std::string& name)
 {
-    for (const char* known : {"min", "max", "pow", "pwr", "ln", "int", "nint", "sgn", "sqr", "arctan", "ternary_fcn",
-                              "asinh", "acosh", "atanh", "u", "u2", "uramp", "agauss", "gauss", "aunif", "unif",
-                              "limit"})
+    for (const char* known :
+         {"min",   "max",   "pow",   "pwr", "ln", "int",   "nint",   "sgn",   "sqr",   "arctan", "ternary_fcn",
+          "asinh", "acosh", "atanh", "u",   "u2", "uramp", "agauss", "gauss", "aunif", "unif",   "limit"})
         if (platform::equalsNoCase(name, known))
             return true;
     return false;
@@ -807,7 +930,9 @@ double ParseExprNumber(const std::string& text, std::size_t& pos, bool& failed, 
     long scale = 0;
     double factor = 1.0;
     c = charAt(text, p);
-    auto upper = [&](std::size_t i) { return static_cast<char>(std::toupper(static_cast<unsigned char>(charAt(text, i)))); };
+    auto upper = [&](std::size_t i) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(charAt(text, i))));
+    };
     switch (upper(p)) {
     case 'F': scale = -15; break;
     case 'P': scale = -12; break;
@@ -836,8 +961,7 @@ double ParseExprNumber(const std::string& text, std::size_t& pos, bool& failed, 
     return negative ? -v : v;
 }
 
-int ExprEvaluation::Parse(const std::string& text, std::size_t& pos,
-                          std::unique_ptr<CompiledExpr>& result) const
+int ExprEvaluation::Parse(const std::string& text, std::size_t& pos, std::unique_ptr<CompiledExpr>& result) const
 {
     result.reset();
     try {

@@ -7,8 +7,8 @@
 #include "launcher/netlist_case.h"
 #include "launcher/param_reader.h"
 #include "launcher/part_index.h"
-#include "launcher/prep_run.h"
 #include "launcher/prep_progress.h"
+#include "launcher/prep_run.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
@@ -99,8 +99,9 @@ void copyIncludedFile(PrepRun& run, const std::string& name, std::string& out)
     auto bytes = ReadPrepFile(run, unquoted(name));
     if (!bytes) {
         const int error = errno; // before the path lookup can change it
-        RaisePassErrorWith(run, 2, "Error, can't include the file " + name + "\r" +
-                                       FileFailureText("read", PrepNativePath(run, unquoted(name)), error));
+        RaisePassErrorWith(run, 2,
+                           "Error, can't include the file " + name + "\r" +
+                               FileFailureText("read", PrepNativePath(run, unquoted(name)), error));
     }
     RefuseNonAsciiStatements(run, *bytes, unquoted(name), false);
     out += *bytes;
@@ -254,8 +255,14 @@ bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
     auto at = [&](std::size_t k) -> const Token* { return tokens.size() >= k ? &tokens[k - 1] : nullptr; };
     std::size_t k = 0;
     switch (letter) {
-    case 'C': case 'D': case 'R': k = 4; break;
-    case 'J': case 'Q': case 'U': case 'W': case 'Z': k = 5; break;
+    case 'C':
+    case 'D':
+    case 'R': k = 4; break;
+    case 'J':
+    case 'Q':
+    case 'U':
+    case 'W':
+    case 'Z': k = 5; break;
     default: k = 6; break;
     }
     const Token* chosen = letter == 'M' ? mosfetModelToken(tokens) : at(k);
@@ -416,7 +423,7 @@ private:
     const std::string& output_;
     IncludeOptions options_;
     SweptNames& sweepNames_; // the names of the ".SWEEP" line, for the caller
-    SegmentStore segments_; // the netlist and its libraries as read
+    SegmentStore segments_;  // the netlist and its libraries as read
     std::string main_;
     std::string prefix_;
     std::vector<LineInfo> lines_;

@@ -9,10 +9,10 @@
 namespace launcher {
 
 enum class LauncherHelp {
-    Context = 1,  // the topic of a context id
-    Close = 2,    // close the help windows (the desktop's browser is not ours to close)
+    Context = 1,    // the topic of a context id
+    Close = 2,      // close the help windows (the desktop's browser is not ours to close)
     FirstTopic = 3, // the topic of context 1
-    Contents = 4, // the table of contents
+    Contents = 4,   // the table of contents
 };
 
 struct LauncherState;

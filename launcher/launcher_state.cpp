@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,11 +32,16 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptionTable[] = {
-    {"nographics", opt::NoGraphics, true}, {"graphics", opt::NoGraphics, false},
-    {"automode", opt::AutoMode, true},     {"noautomode", opt::AutoMode, false},
-    {"noplotmemory", opt::NoPlotMemory, true}, {"d", opt::D, true},
-    {"t", opt::T, true},                   {"automation", opt::Automation, true},
-    {"runspice", opt::RunSpice, true},     {"uniquebill", opt::UniqueBill, true},
+    {"nographics", opt::NoGraphics, true},
+    {"graphics", opt::NoGraphics, false},
+    {"automode", opt::AutoMode, true},
+    {"noautomode", opt::AutoMode, false},
+    {"noplotmemory", opt::NoPlotMemory, true},
+    {"d", opt::D, true},
+    {"t", opt::T, true},
+    {"automation", opt::Automation, true},
+    {"runspice", opt::RunSpice, true},
+    {"uniquebill", opt::UniqueBill, true},
     {"nomodalmess", opt::NoModalMess, true},
 };
 
@@ -190,15 +195,14 @@ bool CreateLauncherBillboard(LauncherState& L)
                                                               (L.options & opt::UniqueBill) != 0);
     platform::SharedMemoryResult r = L.billboard.open(L.billboardName);
     if (!r.ok()) {
-        ShowLauncherError("Marriks cannot open its mailbox " + platform::utf8ToCp1252(L.billboardName) +
-                          "\n" + r.message);
+        ShowLauncherError("Marriks cannot open its mailbox " + platform::utf8ToCp1252(L.billboardName) + "\n" +
+                          r.message);
         return false;
     }
     // The launcher lock tells a live launcher from a mark left by a killed
     // one; when it cannot be made, the mark alone decides.
     platform::SharedMemoryResult lock = L.launcherLock.open(L.billboardName + ".launcher", 8);
-    bool refused = lock.ok() ? !L.launcherLock.created()
-                             : L.billboard.byte(IpcBillboard::kLauncherPresent) != 0;
+    bool refused = lock.ok() ? !L.launcherLock.created() : L.billboard.byte(IpcBillboard::kLauncherPresent) != 0;
     if (refused) {
         platform::messages().show("Only one instance of\nMarriks can run", "Marriks Error Message",
                                   platform::mb::IconError | platform::mb::SystemModal);
@@ -380,8 +384,8 @@ std::string AutomaticRunLine(LauncherState& L)
 {
     const AutomaticRunEnd& run = L.automaticRun;
     const bool failed = run.exitStatus != exitcode::Finished;
-    std::string line = "Marriks: " + platform::nativePathFor(L.projectFolder + L.circuitFile) +
-                       (failed ? " failed" : " finished");
+    std::string line =
+        "Marriks: " + platform::nativePathFor(L.projectFolder + L.circuitFile) + (failed ? " failed" : " finished");
     if (!run.note.empty())
         line += " (" + run.note + ")";
     line += ", " + std::to_string(run.errors) + (run.errors == 1 ? " error" : " errors");

@@ -54,8 +54,8 @@ struct AutomaticRunEnd {
     bool ended = false;
     int exitStatus = exitcode::Finished;
     int errors = 0;
-    std::string listing; // native path of the listing; empty when none was written
-    std::string note;    // why the run failed, or what it made instead of a listing
+    std::string listing;                 // native path of the listing; empty when none was written
+    std::string note;                    // why the run failed, or what it made instead of a listing
     std::vector<std::string> errorLines; // the listing's error lines
 };
 
@@ -65,7 +65,7 @@ struct LauncherHooks {
     std::function<void(const std::string&)> setSelectorTitle;
     std::function<void()> destroyMainWindow; // ends the launcher
     std::function<void(bool)> waitCursor;
-    std::function<void()> simulationControl; // the modal Simulation Control dialog
+    std::function<void()> simulationControl;   // the modal Simulation Control dialog
     std::function<void()> releaseViewerAdvise; // the automation object's viewer pointer
     std::function<void()> releaseEngineAdvise; // the automation object's engine session pointer
 };

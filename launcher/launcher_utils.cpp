@@ -50,9 +50,18 @@ void BlankControlCharacters(std::string& text)
     }
 }
 
-bool DecimalDigitTest(int c) { return c >= '0' && c <= '9'; }
-bool VisibleCharacterTest(int c) { return c > 32 && c != 127; }
-bool AsciiLetterTest(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool DecimalDigitTest(int c)
+{
+    return c >= '0' && c <= '9';
+}
+bool VisibleCharacterTest(int c)
+{
+    return c > 32 && c != 127;
+}
+bool AsciiLetterTest(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 void LowerCaseInPlace(std::string* text)
 {
@@ -74,9 +83,18 @@ void ShowBatchError(PrepRun& run, const std::string& text)
     FireBatchAbort(run);
 }
 
-void ArmBatchAbort(PrepRun& run, std::function<void()> handler) { run.batchAbort = std::move(handler); }
-void DisarmBatchAbort(PrepRun& run) { run.batchAbort = nullptr; }
-bool BatchAbortArmed(const PrepRun& run) { return static_cast<bool>(run.batchAbort); }
+void ArmBatchAbort(PrepRun& run, std::function<void()> handler)
+{
+    run.batchAbort = std::move(handler);
+}
+void DisarmBatchAbort(PrepRun& run)
+{
+    run.batchAbort = nullptr;
+}
+bool BatchAbortArmed(const PrepRun& run)
+{
+    return static_cast<bool>(run.batchAbort);
+}
 
 void FireBatchAbort(PrepRun& run)
 {
@@ -135,7 +153,8 @@ std::vector<std::string> StoredArguments(const std::vector<std::string>& utf8Wor
         // character the stored form has no byte for.
         // The message is stored text too: a character it cannot hold shows as '?'.
         if (problem.empty() && platform::cp1252ToUtf8(converted) != word)
-            problem = "\"" + converted + "\" cannot be used: it is not UTF-8 text or holds characters outside the "
+            problem = "\"" + converted +
+                      "\" cannot be used: it is not UTF-8 text or holds characters outside the "
                       "Windows-1252 set in which netlists and drawings store names.";
         if (problem.empty() && converted.size() > kMaxPathLength)
             problem = "\"" + converted + "\" cannot be used: it is " + std::to_string(converted.size()) +

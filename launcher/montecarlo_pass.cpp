@@ -146,9 +146,10 @@ bool ParseTolValue(const std::string& text, double& value, bool& relative)
     double factor = 1.0;
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(at(p))));
     char next = at(p + 1);
-    bool exponent = (c == 'E' || c == 'D') &&
-                    (std::isdigit(static_cast<unsigned char>(next)) ||
-                     ((next == '+' || next == '-' || next == '_') && std::isdigit(static_cast<unsigned char>(at(p + 2)))));
+    bool exponent =
+        (c == 'E' || c == 'D') &&
+        (std::isdigit(static_cast<unsigned char>(next)) ||
+         ((next == '+' || next == '-' || next == '_') && std::isdigit(static_cast<unsigned char>(at(p + 2)))));
     if (exponent) {
         ++p;
         bool eneg = false;
@@ -164,16 +165,34 @@ bool ParseTolValue(const std::string& text, double& value, bool& relative)
         factor = std::pow(10.0, eneg ? -e : e);
     } else {
         switch (c) {
-        case 'F': factor = 1e-15; ++p; break;
-        case 'P': factor = 1e-12; ++p; break;
-        case 'N': factor = 1e-9; ++p; break;
-        case 'U': factor = 1e-6; ++p; break;
+        case 'F':
+            factor = 1e-15;
+            ++p;
+            break;
+        case 'P':
+            factor = 1e-12;
+            ++p;
+            break;
+        case 'N':
+            factor = 1e-9;
+            ++p;
+            break;
+        case 'U':
+            factor = 1e-6;
+            ++p;
+            break;
         case 'M':
             factor = std::toupper(static_cast<unsigned char>(next)) == 'E' ? 1e6 : 1e-3;
             ++p;
             break;
-        case 'K': factor = 1e3; ++p; break;
-        case 'G': factor = 1e9; ++p; break;
+        case 'K':
+            factor = 1e3;
+            ++p;
+            break;
+        case 'G':
+            factor = 1e9;
+            ++p;
+            break;
         case '%':
             factor = 1e-2;
             relative = true;
@@ -284,9 +303,10 @@ void ReadToleranceModels(MonteCarloState& batch, const std::string& text)
         }
         if (batch.models.size() >= kToleranceModelLimit) {
             char buf[160];
-            std::snprintf(buf, sizeof buf,
-                          "ERROR: You have exceeded the maximum number of tolerance models in one design. The limit is %d.",
-                          static_cast<int>(kToleranceModelLimit));
+            std::snprintf(
+                buf, sizeof buf,
+                "ERROR: You have exceeded the maximum number of tolerance models in one design. The limit is %d.",
+                static_cast<int>(kToleranceModelLimit));
             batchError(batch, buf);
             break;
         }
@@ -433,8 +453,8 @@ int MonteCarloCases::WriteCase(PrepRun& run, int lot, int caseNumber)
     ApplyValueTolerances(state_, text);
     const std::string name = CaseName(lot, caseNumber);
     PrepFile out = OpenPrepFile(run, name, "w");
-    bool written = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
-                   std::fflush(out.get()) == 0;
+    bool written =
+        out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() && std::fflush(out.get()) == 0;
     if (!written) {
         char buf[600];
         std::snprintf(buf, sizeof buf, "Unable to open %s to write\nJob terminated\n", name.substr(0, 500).c_str());

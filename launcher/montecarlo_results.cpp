@@ -70,8 +70,8 @@ std::string FirstResultPath(const std::string& circuitName, const std::string& o
         return optimizerListing;
     std::size_t sep = circuitName.find_last_of("\\/");
     std::size_t dot = circuitName.rfind('.');
-    std::string base = dot == std::string::npos || (sep != std::string::npos && dot < sep) ? circuitName
-                                                                                         : circuitName.substr(0, dot);
+    std::string base =
+        dot == std::string::npos || (sep != std::string::npos && dot < sep) ? circuitName : circuitName.substr(0, dot);
     return base + "\\" + base + ".O1";
 }
 

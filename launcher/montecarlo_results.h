@@ -11,8 +11,8 @@ namespace launcher {
 struct PrepRun;
 
 struct ResultIndex {
-    std::vector<std::string> labels;              // from the first block
-    std::vector<std::vector<std::string>> runs;  // per block: the first number of each line
+    std::vector<std::string> labels;            // from the first block
+    std::vector<std::vector<std::string>> runs; // per block: the first number of each line
 };
 
 // The listing of the batch: "<circuit>\<circuit>.O1" for the circuit name

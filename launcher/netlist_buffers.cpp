@@ -93,7 +93,10 @@ void removeComments(std::string& text)
     text.resize(w);
 }
 
-char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
+char at(std::string_view text, std::size_t i)
+{
+    return i < text.size() ? text[i] : '\0';
+}
 
 } // namespace
 
@@ -115,10 +118,11 @@ Segment& SegmentStore::NextSegment(std::size_t n, const std::string& name)
         RaisePassError(*run_, 1);
     }
     if (n >= kSegmentCount)
-        RaisePassErrorWith(*run_, 1, "The netlist and its libraries are too big: " +
-                                  (name.empty() ? std::string("the prepared netlist") : name) +
-                                  " does not fit in the " + std::to_string(kSegmentCount) + " blocks of " +
-                                  std::to_string(kSegmentSize) + " bytes (lines are not split) that a run holds.");
+        RaisePassErrorWith(*run_, 1,
+                           "The netlist and its libraries are too big: " +
+                               (name.empty() ? std::string("the prepared netlist") : name) + " does not fit in the " +
+                               std::to_string(kSegmentCount) + " blocks of " + std::to_string(kSegmentSize) +
+                               " bytes (lines are not split) that a run holds.");
     if (segments_.size() <= n)
         segments_.resize(n + 1);
     segments_[n] = Segment{};
@@ -362,7 +366,10 @@ bool SeparatesTokens(char c)
     return u < 32 || u > 126 || c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',';
 }
 
-bool SeparatesNames(char c) { return SeparatesTokens(c) || c == '*'; }
+bool SeparatesNames(char c)
+{
+    return SeparatesTokens(c) || c == '*';
+}
 
 std::size_t TokenEnd(std::string_view text, std::size_t i)
 {

@@ -70,7 +70,10 @@ public:
     // The text of a file: its segments joined, carried line ends skipped.
     const std::string& FileText(std::size_t fileNumber) const { return *files_.at(fileNumber).text; }
     // The same text, shared: it outlives Reset and later reads.
-    std::shared_ptr<const std::string> ShareFileText(std::size_t fileNumber) const { return files_.at(fileNumber).text; }
+    std::shared_ptr<const std::string> ShareFileText(std::size_t fileNumber) const
+    {
+        return files_.at(fileNumber).text;
+    }
     // The first segment of a file (its FileStartTable entry).
     std::size_t FileStart(std::size_t fileNumber) const { return files_.at(fileNumber).firstSegment; }
     const Segment& SegmentAt(std::size_t n) const { return segments_.at(n); }

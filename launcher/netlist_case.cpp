@@ -3,8 +3,8 @@
 #include "launcher/error_file.h"
 #include "platform/text.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace launcher {
@@ -91,9 +91,11 @@ void RefuseNonAsciiStatements(PrepRun& run, std::string_view text, const std::st
     // A netlist written as UTF-8 shows its line as written.
     if (std::string stored = platform::utf8ToCp1252(line); platform::cp1252ToUtf8(stored) == line)
         line = stored;
-    RaisePassErrorWith(run, 1, "Line " + std::to_string(number) + " of " + fileName +
-                              " holds a character outside ASCII in a netlist statement (such characters may "
-                              "stand only in comments and .control blocks):\r   " + line);
+    RaisePassErrorWith(run, 1,
+                       "Line " + std::to_string(number) + " of " + fileName +
+                           " holds a character outside ASCII in a netlist statement (such characters may "
+                           "stand only in comments and .control blocks):\r   " +
+                           line);
 }
 
 void FoldNetlistCase(char* text, std::size_t length, FoldState& state)

@@ -5,8 +5,8 @@
 #include "launcher/launcher_utils.h"
 #include "launcher/montecarlo_pass.h"
 #include "launcher/montecarlo_results.h"
-#include "launcher/prep_run.h"
 #include "launcher/prep_progress.h"
+#include "launcher/prep_run.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 
@@ -121,7 +121,10 @@ std::string formatValue(const char* format, const char* name, double v)
     return buf;
 }
 
-bool errorFileFailed(PrepRun& run) { return ReadErrorFile(run) == '1'; }
+bool errorFileFailed(PrepRun& run)
+{
+    return ReadErrorFile(run) == '1';
+}
 
 // The lines the search shows on the launcher's status display as it goes:
 // the sweep of a stepped value, the bracket of a searched one, the best
@@ -136,7 +139,8 @@ void showSweep(PrepRun& run, const OptParameter& p)
 void showRange(PrepRun& run, const char* name, double from, double to)
 {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "      RANGE OF  %s = %1.3e TO %1.3e \n", name, std::min(from, to), std::max(from, to));
+    std::snprintf(buf, sizeof buf, "      RANGE OF  %s = %1.3e TO %1.3e \n", name, std::min(from, to),
+                  std::max(from, to));
     ReportPrepProgress(run, buf);
 }
 
@@ -156,7 +160,10 @@ void showObjective(PrepRun& run, double value)
 
 // A parameter's value passes its end once it lies beyond it by more than a
 // rounding error of the accumulated steps.
-bool passedEnd(const OptParameter& p) { return p.current > p.end + std::fabs(p.step) * 1e-9; }
+bool passedEnd(const OptParameter& p)
+{
+    return p.current > p.end + std::fabs(p.step) * 1e-9;
+}
 
 // Moves parameter 1 on by its step; the search is over once it passes its
 // end. A first parameter without a step is searched at its one value only.
@@ -241,7 +248,6 @@ bool parseOptLine(OptimizerState& batch, const std::string& t, std::size_t p, Op
 
 } // namespace
 
-
 std::string OptBaseName(const std::string& netlist)
 {
     std::size_t dot = netlist.rfind('.');
@@ -251,9 +257,18 @@ std::string OptBaseName(const std::string& netlist)
     return netlist.substr(0, dot);
 }
 
-std::string OptTableName(const std::string& netlist) { return OptBaseName(netlist) + ".opp"; }
-std::string OptStepNetlistName(const std::string& netlist) { return OptBaseName(netlist) + ".opt"; }
-std::string OptReportName(const std::string& netlist) { return OptBaseName(netlist) + ".O1"; }
+std::string OptTableName(const std::string& netlist)
+{
+    return OptBaseName(netlist) + ".opp";
+}
+std::string OptStepNetlistName(const std::string& netlist)
+{
+    return OptBaseName(netlist) + ".opt";
+}
+std::string OptReportName(const std::string& netlist)
+{
+    return OptBaseName(netlist) + ".O1";
+}
 
 void AppendOptMessage(OptimizerState& batch, const std::string& piece)
 {
@@ -318,10 +333,22 @@ bool ReadOptNumber(const std::string& text, double& value)
             exponent = -exponent;
     } else {
         switch (platform::asciiUpper(c)) {
-        case 'F': exponent = -15; ++p; break;
-        case 'P': exponent = -12; ++p; break;
-        case 'N': exponent = -9; ++p; break;
-        case 'U': exponent = -6; ++p; break;
+        case 'F':
+            exponent = -15;
+            ++p;
+            break;
+        case 'P':
+            exponent = -12;
+            ++p;
+            break;
+        case 'N':
+            exponent = -9;
+            ++p;
+            break;
+        case 'U':
+            exponent = -6;
+            ++p;
+            break;
         case 'M':
             if (platform::asciiUpper(at(p + 1)) == 'E') {
                 exponent = 6;
@@ -333,8 +360,14 @@ bool ReadOptNumber(const std::string& text, double& value)
                 ++p;
             }
             break;
-        case 'K': exponent = 3; ++p; break;
-        case 'G': exponent = 9; ++p; break;
+        case 'K':
+            exponent = 3;
+            ++p;
+            break;
+        case 'G':
+            exponent = 9;
+            ++p;
+            break;
         default: break;
         }
     }
@@ -635,15 +668,17 @@ void OptimizerAdvance(PrepRun& run, OptimizerState& batch, const std::string& ob
             } else if (!batch.sweepMode) {
                 batch.sweepMode = true;
                 auto old = ReadPrepFile(run, batch.reportFile);
-                std::string head = old ? old->substr(0, std::min<std::size_t>(
-                                                            old->size(), static_cast<std::size_t>(batch.reportStartLength)))
-                                       : std::string();
+                std::string head =
+                    old ? old->substr(
+                              0, std::min<std::size_t>(old->size(), static_cast<std::size_t>(batch.reportStartLength)))
+                        : std::string();
                 if (head.size() > 30976)
                     head.resize(30976);
                 PrepFile f = OpenPrepFile(run, batch.reportFile, "wb");
                 std::string line = head + formatValue("%s = %1.5e", batch.params[0].name, batch.params[0].current);
                 if (!f || std::fwrite(line.data(), 1, line.size(), f.get()) != line.size())
-                    platform::messages().show("Error opening file for writing.", batch.reportFile, platform::mb::IconError);
+                    platform::messages().show("Error opening file for writing.", batch.reportFile,
+                                              platform::mb::IconError);
                 i = 9;
             } else {
                 appendReport(run, batch, formatValue("%s = %1.5e\r\n\r\n", p2.name, batch.best));

@@ -37,10 +37,9 @@ struct OptimizerState {
     bool finished = false;
     std::string reportFile; // empty outside a batch
     long reportStartLength = 0;
-    std::string message;    // collected messages, below 255 characters
+    std::string message; // collected messages, below 255 characters
     double lastObjective = 0;
 };
-
 
 constexpr double kGoldenRatio = 0.6180339885;
 constexpr std::size_t kOptTextLimit = 32000;

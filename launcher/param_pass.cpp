@@ -21,9 +21,15 @@ constexpr std::size_t kBreakColumn = 79;
 
 struct ParamStop {};
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-bool isParamSeparator(char c) { return c == '\0' || c == '\n' || c == ' ' || c == '(' || c == ')' || c == ','; }
+bool isParamSeparator(char c)
+{
+    return c == '\0' || c == '\n' || c == ' ' || c == '(' || c == ')' || c == ',';
+}
 
 std::string format(const char* fmt, const std::string& a, const std::string& b = {}, const std::string& c = {},
                    const std::string& d = {})
@@ -308,8 +314,7 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
         current = &params_.chain.front();
     InstanceRecord* parent = circuit == "mainckt" ? nullptr : recordFor(circuit);
     double v = 0.0;
-    int status =
-        params_.expressions.Evaluate(params_.chain, current, parent ? &parent->passed : nullptr, *expr, v);
+    int status = params_.expressions.Evaluate(params_.chain, current, parent ? &parent->passed : nullptr, *expr, v);
     if (status == 0) {
         param.value = v;
     } else if (status == -1) {
@@ -493,8 +498,7 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
                 if (e.name != name || !e.expression)
                     continue;
                 double v = 0.0;
-                int status =
-                    params_.expressions.Evaluate(params_.chain, ctx, &record->passed, *e.expression, v);
+                int status = params_.expressions.Evaluate(params_.chain, ctx, &record->passed, *e.expression, v);
                 if (status == -1) {
                     // The .PARAM follows a swept parameter through a passed value.
                     result.status = -1;
@@ -593,7 +597,8 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
     return end - (close + 1 - from);
 }
 
-std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceRecord* record, const std::string& subckt)
+std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceRecord* record,
+                                   const std::string& subckt)
 {
     if (record)
         end = applyDefaults(start, end, *record, subckt);
@@ -643,7 +648,8 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
                     report(b, "Expression too long\n");
                 ++q;
             }
-            BraceResult r = EvaluateBraceExpression(expr, [&](const std::string& n) { return resolve(n, record, subckt); });
+            BraceResult r =
+                EvaluateBraceExpression(expr, [&](const std::string& n) { return resolve(n, record, subckt); });
             if (r.status == 1)
                 report(b, r.message);
             if (r.status == -1 && r.keepAsWritten) {
@@ -916,7 +922,8 @@ void ParamPass::report(std::size_t place, const std::string& message)
         if (u <= 32 || u == 127)
             c = ' ';
     }
-    int line = 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(place), '\n'));
+    int line =
+        1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(place), '\n'));
     char buf[600];
     std::snprintf(buf, sizeof buf, "\rJob Aborted, see error message in line %d of %s\r   %s", line,
                   output_.substr(0, 260).c_str(), snippet.c_str());

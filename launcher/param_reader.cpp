@@ -34,7 +34,10 @@ std::optional<std::string> readRawLine(std::FILE* f, bool& hadLineEnd)
     return line;
 }
 
-bool isSkipChar(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',' || c == '='; }
+bool isSkipChar(char c)
+{
+    return c == ' ' || c == '\t' || c == '(' || c == ')' || c == ',' || c == '=';
+}
 
 bool onlyBlanks(const std::string& s, std::size_t from)
 {
@@ -141,7 +144,8 @@ void firstReading(std::FILE* f, ParamReadResult& r)
             std::size_t at = low.find("paramdigits");
             if (at != std::string::npos) {
                 std::size_t p = at + std::strlen("paramdigits");
-                while (p < low.size() && (low[p] == ' ' || low[p] == '\t' || low[p] == ')' || low[p] == ',' || low[p] == '='))
+                while (p < low.size() &&
+                       (low[p] == ' ' || low[p] == '\t' || low[p] == ')' || low[p] == ',' || low[p] == '='))
                     ++p;
                 int d = std::atoi(low.c_str() + p);
                 // A digit count outside what a number format can take is ignored.
@@ -295,7 +299,10 @@ void evaluateAll(ParamReadResult& r, const std::string& netlistPath)
         }
 }
 
-bool startsWithChar(const std::string& s, char c) { return !s.empty() && s[0] == c; }
+bool startsWithChar(const std::string& s, char c)
+{
+    return !s.empty() && s[0] == c;
+}
 
 void appendContinuationsWhole(LineSource& src, std::string& s)
 {
@@ -485,8 +492,8 @@ int NextAssignedName(const std::string& text, std::size_t& pos, std::string& nam
 {
     if (text.find('=', pos) == std::string::npos)
         return -1;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == ')' || text[pos] == ',' ||
-                                 text[pos] == '='))
+    while (pos < text.size() &&
+           (text[pos] == ' ' || text[pos] == '\t' || text[pos] == ')' || text[pos] == ',' || text[pos] == '='))
         ++pos;
     std::size_t start = pos;
     while (pos < text.size() && !isSkipChar(text[pos]))
@@ -503,9 +510,8 @@ int NextToken(const std::string& text, std::size_t& pos, std::string& token, boo
     while (pos < text.size() && !isSkipChar(text[pos]))
         ++pos;
     token = text.substr(start, pos - start);
-    while (pos < text.size() &&
-           (text[pos] == ' ' || text[pos] == '\t' ||
-            (trailing && (text[pos] == '=' || text[pos] == ')' || text[pos] == ','))))
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' ||
+                                 (trailing && (text[pos] == '=' || text[pos] == ')' || text[pos] == ','))))
         ++pos;
     return 0;
 }

@@ -17,9 +17,9 @@ namespace launcher {
 struct ParamReadResult {
     ParamChain chain;
     ExprEvaluation expressions; // the swept names and messages of the chain's evaluation
-    int digits = 2;     // "paramdigits" of the .option line
-    std::string title;  // the netlist's first line
-    bool nested = false; // a .subckt inside another definition
+    int digits = 2;             // "paramdigits" of the .option line
+    std::string title;          // the netlist's first line
+    bool nested = false;        // a .subckt inside another definition
 };
 
 // The next non-empty line without its line end (a carriage return before the

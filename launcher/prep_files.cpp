@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace launcher {
 
@@ -19,9 +19,9 @@ namespace {
 std::string inFolder(const PrepRun& run, std::string p, const std::string& base)
 {
     if (p.empty() || p[0] != '/') {
-        std::string folder = !base.empty() ? base
+        std::string folder = !base.empty()                         ? base
                              : run.selected == PrepFolder::Project ? run.folders.project
-                                                                    : run.folders.launcher;
+                                                                   : run.folders.launcher;
         if (!folder.empty())
             p = folder + (folder.back() == '/' ? "" : "/") + p;
     }

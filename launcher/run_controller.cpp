@@ -60,7 +60,10 @@ void appendToListing(const PrepRun& run, const std::string& listing, const std::
         ShowLauncherError("Can't open " + listing + " to write");
 }
 
-void removeFile(const PrepRun& run, const std::string& stored) { std::remove(PrepNativePath(run, stored).c_str()); }
+void removeFile(const PrepRun& run, const std::string& stored)
+{
+    std::remove(PrepNativePath(run, stored).c_str());
+}
 
 // Counts the error boxes shown while it lives, passing every box on: a pass
 // that reports an error (a file it cannot open) and goes on has still found
@@ -116,7 +119,10 @@ void CRunController::LoadRunOptions()
     simPause = options.simPause != 0;
 }
 
-bool CRunController::errorFileFailed() { return ReadErrorFile(prep_) == '1'; }
+bool CRunController::errorFileFailed()
+{
+    return ReadErrorFile(prep_) == '1';
+}
 
 void CRunController::armAbort()
 {
@@ -294,11 +300,10 @@ void CRunController::recordEngineEnd()
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
         b.clear(B::kSimulatorBusy);
         end.exitStatus = exitcode::EngineFailed;
-        end.note = engine.exitedNormally()
-                       ? "the simulator engine ended with status " + std::to_string(engine.exitCode()) +
-                             " before it finished"
-                       : "the simulator engine was ended by signal " + std::to_string(engine.terminatingSignal()) +
-                             " before it finished";
+        end.note = engine.exitedNormally() ? "the simulator engine ended with status " +
+                                                 std::to_string(engine.exitCode()) + " before it finished"
+                                           : "the simulator engine was ended by signal " +
+                                                 std::to_string(engine.terminatingSignal()) + " before it finished";
         // Message texts are stored text: the native path goes back to that form.
         ShowLauncherError("The simulator engine Tessaly4 ended before it finished the run of " +
                           platform::utf8ToCp1252(PrepNativePath(prep_, preparedNetlist)) + " (" +
@@ -329,8 +334,7 @@ bool CRunController::NextPassProceeds()
         return false;
     if (L.engineProcess.started() && L.engineProcess.running())
         return false;
-    return autoState != AutoRun::Off || saveWait != 0 || restartPending != 0 || closeRequested != 0 ||
-           BatchRunning();
+    return autoState != AutoRun::Off || saveWait != 0 || restartPending != 0 || closeRequested != 0 || BatchRunning();
 }
 
 void CRunController::Restart()
@@ -631,8 +635,9 @@ void CRunController::ResetRun()
     batchState = BatchState::None;
     DisarmBatchAbort(prep_);
     clearBatchMarks(b);
-    for (std::size_t off : {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand,
-                            B::kSchematicStartRequest, B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
+    for (std::size_t off :
+         {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand, B::kSchematicStartRequest,
+          B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
         b.clear(off);
     b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
     b.clear(B::kCompletionStatus);

@@ -80,11 +80,8 @@ void SimControlModel::Click(int control)
     case kInclude:
     case kParam:
     case kCloseApps:
-    case kSimPause:
-        *v = *v ? 0 : 1;
-        return;
-    default:
-        break;
+    case kSimPause: *v = *v ? 0 : 1; return;
+    default: break;
     }
     if (Greyed(control))
         return;
@@ -101,10 +98,10 @@ void SimControlModel::Click(int control)
         on ? grey({kParamAfterMonte, kMonte, kNomMonte, kOpt}) : restore({kParamAfterMonte, kMonte, kNomMonte, kOpt});
         break;
     case kOpt:
-        on ? grey({kFirstOpt, kMonte, kNomMonte, kParamAfterMonte}) : restore({kFirstOpt, kMonte, kNomMonte, kParamAfterMonte});
+        on ? grey({kFirstOpt, kMonte, kNomMonte, kParamAfterMonte})
+           : restore({kFirstOpt, kMonte, kNomMonte, kParamAfterMonte});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -151,6 +148,9 @@ bool SimControlModel::Greyed(int control) const
     return control >= 100 && control < 123 && greyed_[control - 100];
 }
 
-std::string SimControlModel::EditText(int control) const { return std::to_string(Value(control)); }
+std::string SimControlModel::EditText(int control) const
+{
+    return std::to_string(Value(control));
+}
 
 } // namespace launcher

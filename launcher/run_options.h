@@ -36,7 +36,10 @@ inline constexpr int kMaxMonteCarloCount = 32000;
 void FillRunOptionsIfNeeded(RunOptionRecord& record);
 
 // The option a setter stores: a negative value (an automation true) becomes 1.
-inline int StoredOptionValue(int value) { return value < 0 ? 1 : value; }
+inline int StoredOptionValue(int value)
+{
+    return value < 0 ? 1 : value;
+}
 
 // The dialog's logic: one variable per control, the greyed (indeterminate)
 // state of the exclusive boxes and the limits of the two edits. The Qt dialog

@@ -279,7 +279,8 @@ void QuitTool(CRunController& c, ToolKind tool)
 
 void QuitOtherTools(CRunController& c, ToolKind kept)
 {
-    for (ToolKind t : {ToolKind::Schematic, ToolKind::TextEditor, ToolKind::Simulator, ToolKind::Viewer, ToolKind::Simulator})
+    for (ToolKind t :
+         {ToolKind::Schematic, ToolKind::TextEditor, ToolKind::Simulator, ToolKind::Viewer, ToolKind::Simulator})
         if (t != kept)
             QuitTool(c, t);
 }
@@ -299,9 +300,8 @@ void OpenViewer(CRunController& c)
         QuitOtherTools(c, ToolKind::Viewer);
     IpcBillboard& b = c.billboard();
     if (b.byte(IpcBillboard::kViewerPresent)) {
-        const std::string& name = c.batchState == BatchState::MonteCarlo && !c.monteOutputName.empty()
-                                      ? c.monteOutputName
-                                      : c.netlistName;
+        const std::string& name =
+            c.batchState == BatchState::MonteCarlo && !c.monteOutputName.empty() ? c.monteOutputName : c.netlistName;
         b.setOutputPath(c.launcher().projectFolder + ReplaceFileExtension(name, ".out"));
     }
     StartTool(c, ToolKind::Viewer, c.netlistName);
@@ -321,6 +321,9 @@ void OpenSchematic(CRunController& c)
     c.toolWait = ToolWait::Schematic;
 }
 
-std::string ReadInstallRoot() { return platform::installRootStored(); }
+std::string ReadInstallRoot()
+{
+    return platform::installRootStored();
+}
 
 } // namespace launcher

@@ -30,8 +30,7 @@ struct Archive::Tag {
     std::uint32_t index = 0;
 };
 
-Archive::Archive(ByteStream& stream, unsigned mode, std::size_t bufferSize, void* buffer)
-    : stream_(stream), mode_(mode)
+Archive::Archive(ByteStream& stream, unsigned mode, std::size_t bufferSize, void* buffer) : stream_(stream), mode_(mode)
 {
     if (bufferSize < kMinBufferSize) {
         bufferSize = kMinBufferSize;
@@ -302,8 +301,7 @@ std::uint32_t Archive::readCheckedCount(std::size_t minBytesPerElement)
     std::uint32_t n = readCount();
     std::uint64_t need = static_cast<std::uint64_t>(n) * minBytesPerElement;
     if (need > end_ - cur_ && need > remainingBytes())
-        fail(ArchiveCause::EndOfFile,
-             "count of " + std::to_string(n) + " elements is beyond the end of the data");
+        fail(ArchiveCause::EndOfFile, "count of " + std::to_string(n) + " elements is beyond the end of the data");
     return n;
 }
 
@@ -360,8 +358,7 @@ std::string Archive::readString()
     }
     std::uint64_t charSize = wide ? 2 : 1;
     if (len > (end_ - cur_) / charSize && len > remainingBytes() / charSize)
-        fail(ArchiveCause::EndOfFile,
-             "string of " + std::to_string(len) + " characters is beyond the end of the data");
+        fail(ArchiveCause::EndOfFile, "string of " + std::to_string(len) + " characters is beyond the end of the data");
     if (!wide) {
         std::string s(static_cast<std::size_t>(len), '\0');
         readExact(s.data(), s.size());
@@ -404,8 +401,7 @@ void Archive::writeClass(const RuntimeClass& cls)
         fail(ArchiveCause::BadClass, "class " + std::string(name) + " cannot be stored");
     if (name.empty() || name.size() > kMaxClassNameLength || !isPrintableAscii(name) ||
         RuntimeClass::fromName(name) != &cls)
-        fail(ArchiveCause::BadClass,
-             "class " + std::string(name) + " is not registered for storing");
+        fail(ArchiveCause::BadClass, "class " + std::string(name) + " is not registered for storing");
     std::uint32_t index = nextStoreIndex();
     putLE(kNewClassTag);
     putLE(cls.schemaNumber());
@@ -506,9 +502,8 @@ const RuntimeClass* Archive::readNewClass(std::uint16_t* schema)
     if (!cls || !cls->isSerializable() || !cls->isDynamicallyCreatable())
         fail(ArchiveCause::BadClass, "unknown class " + std::string(nameView));
     if (stored != cls->schemaNumber() && !cls->isVersionable())
-        fail(ArchiveCause::BadSchema, "class " + std::string(nameView) + " with schema " +
-                                          std::to_string(stored) + " instead of " +
-                                          std::to_string(cls->schemaNumber()));
+        fail(ArchiveCause::BadSchema, "class " + std::string(nameView) + " with schema " + std::to_string(stored) +
+                                          " instead of " + std::to_string(cls->schemaNumber()));
     LoadEntry e;
     e.cls = cls;
     e.schema = stored;
@@ -526,11 +521,8 @@ const RuntimeClass* Archive::readClass(const RuntimeClass* expected, std::uint32
     std::uint16_t stored = 0;
     switch (tag.kind) {
     case Tag::Null:
-    case Tag::ObjectRef:
-        fail(ArchiveCause::BadIndex, "an object tag where a class was expected");
-    case Tag::NewClass:
-        cls = readNewClass(&stored);
-        break;
+    case Tag::ObjectRef: fail(ArchiveCause::BadIndex, "an object tag where a class was expected");
+    case Tag::NewClass: cls = readNewClass(&stored); break;
     case Tag::ClassRef: {
         const LoadEntry& e = classEntry(tag.index);
         cls = e.cls;
@@ -539,8 +531,8 @@ const RuntimeClass* Archive::readClass(const RuntimeClass* expected, std::uint32
     }
     }
     if (expected && !cls->isDerivedFrom(*expected))
-        fail(ArchiveCause::BadClass, "class " + std::string(cls->name()) + " where " +
-                                         std::string(expected->name()) + " was expected");
+        fail(ArchiveCause::BadClass,
+             "class " + std::string(cls->name()) + " where " + std::string(expected->name()) + " was expected");
     if (schema)
         *schema = stored;
     return cls;
@@ -565,8 +557,7 @@ Object* Archive::readObjectImpl(const RuntimeClass* expected, bool owning)
     if (tag.kind == Tag::Null)
         return nullptr;
     if (tag.kind == Tag::ObjectRef) {
-        if (tag.index >= loadMap_.size() || loadMap_[tag.index].isClass ||
-            !loadMap_[tag.index].cls)
+        if (tag.index >= loadMap_.size() || loadMap_[tag.index].isClass || !loadMap_[tag.index].cls)
             fail(ArchiveCause::BadIndex, "object index " + std::to_string(tag.index) + " out of range");
         const LoadEntry& e = loadMap_[tag.index];
         if (e.gone)
@@ -575,8 +566,7 @@ Object* Archive::readObjectImpl(const RuntimeClass* expected, bool owning)
             fail(ArchiveCause::BadClass, "object of class " + std::string(e.cls->name()) + " where " +
                                              std::string(expected->name()) + " was expected");
         if (owning && e.reading)
-            fail(ArchiveCause::BadIndex, "object " + std::to_string(tag.index) +
-                                             " is made to contain itself");
+            fail(ArchiveCause::BadIndex, "object " + std::to_string(tag.index) + " is made to contain itself");
         if (owning && e.adopted)
             fail(ArchiveCause::BadIndex, "object " + std::to_string(tag.index) + " has two owners");
         return e.obj;

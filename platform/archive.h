@@ -83,8 +83,7 @@ public:
     // uses as its buffer; otherwise the archive allocates its own. Buffer
     // sizes below kMinBufferSize are raised to it (and the caller's memory is
     // not used then).
-    Archive(ByteStream& stream, unsigned mode, std::size_t bufferSize = kDefaultBufferSize,
-            void* buffer = nullptr);
+    Archive(ByteStream& stream, unsigned mode, std::size_t bufferSize = kDefaultBufferSize, void* buffer = nullptr);
     virtual ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -129,36 +128,100 @@ public:
     Archive& operator<<(float v);
     Archive& operator<<(double v);
     Archive& operator<<(bool) = delete; // a BOOL is an int32: use writeBool
-    Archive& operator<<(std::string_view s) { writeString(s); return *this; }
-    Archive& operator<<(const std::string& s) { writeString(s); return *this; }
-    Archive& operator<<(const char* s) { writeString(s); return *this; }
+    Archive& operator<<(std::string_view s)
+    {
+        writeString(s);
+        return *this;
+    }
+    Archive& operator<<(const std::string& s)
+    {
+        writeString(s);
+        return *this;
+    }
+    Archive& operator<<(const char* s)
+    {
+        writeString(s);
+        return *this;
+    }
     Archive& operator<<(const Point32& p) { return *this << p.x << p.y; }
     Archive& operator<<(const Size32& s) { return *this << s.cx << s.cy; }
     Archive& operator<<(const Rect32& r) { return *this << r.left << r.top << r.right << r.bottom; }
-    Archive& operator<<(const Object* obj) { writeObject(obj); return *this; }
+    Archive& operator<<(const Object* obj)
+    {
+        writeObject(obj);
+        return *this;
+    }
 
-    Archive& operator>>(std::int8_t& v) { v = static_cast<std::int8_t>(getLE<std::uint8_t>()); return *this; }
-    Archive& operator>>(std::uint8_t& v) { v = getLE<std::uint8_t>(); return *this; }
-    Archive& operator>>(char& v) { v = static_cast<char>(getLE<std::uint8_t>()); return *this; }
-    Archive& operator>>(std::int16_t& v) { v = static_cast<std::int16_t>(getLE<std::uint16_t>()); return *this; }
-    Archive& operator>>(std::uint16_t& v) { v = getLE<std::uint16_t>(); return *this; }
-    Archive& operator>>(std::int32_t& v) { v = static_cast<std::int32_t>(getLE<std::uint32_t>()); return *this; }
-    Archive& operator>>(std::uint32_t& v) { v = getLE<std::uint32_t>(); return *this; }
-    Archive& operator>>(std::int64_t& v) { v = static_cast<std::int64_t>(getLE<std::uint64_t>()); return *this; }
-    Archive& operator>>(std::uint64_t& v) { v = getLE<std::uint64_t>(); return *this; }
+    Archive& operator>>(std::int8_t& v)
+    {
+        v = static_cast<std::int8_t>(getLE<std::uint8_t>());
+        return *this;
+    }
+    Archive& operator>>(std::uint8_t& v)
+    {
+        v = getLE<std::uint8_t>();
+        return *this;
+    }
+    Archive& operator>>(char& v)
+    {
+        v = static_cast<char>(getLE<std::uint8_t>());
+        return *this;
+    }
+    Archive& operator>>(std::int16_t& v)
+    {
+        v = static_cast<std::int16_t>(getLE<std::uint16_t>());
+        return *this;
+    }
+    Archive& operator>>(std::uint16_t& v)
+    {
+        v = getLE<std::uint16_t>();
+        return *this;
+    }
+    Archive& operator>>(std::int32_t& v)
+    {
+        v = static_cast<std::int32_t>(getLE<std::uint32_t>());
+        return *this;
+    }
+    Archive& operator>>(std::uint32_t& v)
+    {
+        v = getLE<std::uint32_t>();
+        return *this;
+    }
+    Archive& operator>>(std::int64_t& v)
+    {
+        v = static_cast<std::int64_t>(getLE<std::uint64_t>());
+        return *this;
+    }
+    Archive& operator>>(std::uint64_t& v)
+    {
+        v = getLE<std::uint64_t>();
+        return *this;
+    }
     Archive& operator>>(float& v);
     Archive& operator>>(double& v);
     Archive& operator>>(bool&) = delete; // a BOOL is an int32: use readBool
-    Archive& operator>>(std::string& s) { s = readString(); return *this; }
+    Archive& operator>>(std::string& s)
+    {
+        s = readString();
+        return *this;
+    }
     Archive& operator>>(Point32& p) { return *this >> p.x >> p.y; }
     Archive& operator>>(Size32& s) { return *this >> s.cx >> s.cy; }
     Archive& operator>>(Rect32& r) { return *this >> r.left >> r.top >> r.right >> r.bottom; }
     // A plain reference to an object of kind T (see the ownership rules).
     template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
-    Archive& operator>>(T*& obj) { obj = readObjectAs<T>(); return *this; }
+    Archive& operator>>(T*& obj)
+    {
+        obj = readObjectAs<T>();
+        return *this;
+    }
     // An object of kind T that the caller owns from now on.
     template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
-    Archive& operator>>(std::unique_ptr<T>& obj) { obj = readOwnedObject<T>(); return *this; }
+    Archive& operator>>(std::unique_ptr<T>& obj)
+    {
+        obj = readOwnedObject<T>();
+        return *this;
+    }
 
     void writeBool(bool v) { *this << static_cast<std::int32_t>(v ? 1 : 0); }
     bool readBool() { return getLE<std::uint32_t>() != 0; }
@@ -220,8 +283,7 @@ public:
     // A class tag on its own (new class or reference), as written in front of
     // objects.
     void writeClass(const RuntimeClass& cls);
-    const RuntimeClass* readClass(const RuntimeClass* expected = nullptr,
-                                  std::uint32_t* schema = nullptr);
+    const RuntimeClass* readClass(const RuntimeClass* expected = nullptr, std::uint32_t* schema = nullptr);
 
     // What the archive reads or writes (a file or stream name), quoted in
     // error messages.
@@ -236,15 +298,15 @@ private:
     friend class ArchivePassScope;
     struct LoadEntry {
         const RuntimeClass* cls = nullptr;
-        Object* obj = nullptr;           // object entries, while the object lives
+        Object* obj = nullptr; // object entries, while the object lives
         // Plain data, so that the map moves as bytes when it grows: the
         // archive's ownership of obj is the held flag.
-        std::uint16_t schema = 0;        // class entries: the schema in the data
+        std::uint16_t schema = 0; // class entries: the schema in the data
         bool isClass = false;
-        bool reading = false;            // obj's serialize is running
+        bool reading = false; // obj's serialize is running
         bool adopted = false;
-        bool gone = false;               // the object was deleted by its owner
-        bool held = false;               // the archive owns obj (deletes it)
+        bool gone = false; // the object was deleted by its owner
+        bool held = false; // the archive owns obj (deletes it)
     };
     struct Tag;
 

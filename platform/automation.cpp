@@ -21,30 +21,23 @@ void Variant::mismatch(const char* wanted)
 std::int32_t Variant::toInt() const
 {
     switch (value_.index()) {
-    case 1:
-        return std::get<1>(value_);
-    case 2:
-        return std::get<2>(value_) ? 1 : 0;
+    case 1: return std::get<1>(value_);
+    case 2: return std::get<2>(value_) ? 1 : 0;
     case 8:
         if (!std::get<8>(value_))
             mismatch("number (null reference)");
         return *std::get<8>(value_);
-    default:
-        mismatch("number");
+    default: mismatch("number");
     }
 }
 
 double Variant::toDouble() const
 {
     switch (value_.index()) {
-    case 1:
-        return std::get<1>(value_);
-    case 2:
-        return std::get<2>(value_) ? 1.0 : 0.0;
-    case 7:
-        return std::get<7>(value_);
-    default:
-        mismatch("floating-point number");
+    case 1: return std::get<1>(value_);
+    case 2: return std::get<2>(value_) ? 1.0 : 0.0;
+    case 7: return std::get<7>(value_);
+    default: mismatch("floating-point number");
     }
 }
 
@@ -58,12 +51,9 @@ std::int32_t* Variant::intRef() const
 bool Variant::toBool() const
 {
     switch (value_.index()) {
-    case 1:
-        return std::get<1>(value_) != 0;
-    case 2:
-        return std::get<2>(value_);
-    default:
-        mismatch("boolean");
+    case 1: return std::get<1>(value_) != 0;
+    case 2: return std::get<2>(value_);
+    default: mismatch("boolean");
     }
 }
 
@@ -111,26 +101,18 @@ namespace {
 Variant coerce(const Variant& v, VarType to)
 {
     switch (to) {
-    case VarType::Int32:
-        return Variant::fromInt(v.toInt());
-    case VarType::Bool:
-        return Variant::fromBool(v.toBool());
-    case VarType::String:
-        return Variant::fromString(v.toString());
-    case VarType::StringRef:
-        return Variant::fromStringRef(v.stringRef());
-    case VarType::Double:
-        return Variant::fromDouble(v.toDouble());
-    case VarType::Int32Ref:
-        return Variant::fromIntRef(v.intRef());
-    case VarType::Object:
-        return Variant::fromObject(v.toObject());
+    case VarType::Int32: return Variant::fromInt(v.toInt());
+    case VarType::Bool: return Variant::fromBool(v.toBool());
+    case VarType::String: return Variant::fromString(v.toString());
+    case VarType::StringRef: return Variant::fromStringRef(v.stringRef());
+    case VarType::Double: return Variant::fromDouble(v.toDouble());
+    case VarType::Int32Ref: return Variant::fromIntRef(v.intRef());
+    case VarType::Object: return Variant::fromObject(v.toObject());
     case VarType::Reference:
         if (v.type() != VarType::Reference && !v.isEmpty())
             throw DispatchError(DispatchStatus::TypeMismatch, "argument is not a reference");
         return v;
-    case VarType::Empty:
-        break;
+    case VarType::Empty: break;
     }
     return {};
 }
@@ -226,7 +208,10 @@ void unregisterInProcessClass(std::string_view progId) noexcept
     inProcessClasses().erase(asciiLower(progId));
 }
 
-bool sameClassId(std::string_view a, std::string_view b) noexcept { return equalsNoCase(a, b); }
+bool sameClassId(std::string_view a, std::string_view b) noexcept
+{
+    return equalsNoCase(a, b);
+}
 
 bool isClassId(std::string_view clsid) noexcept
 {
@@ -245,8 +230,8 @@ bool isBareLibraryName(std::string_view name) noexcept
     if (name.size() < 4 || name.size() > 128 || name.substr(name.size() - 3) != ".so" || name.front() == '.')
         return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '-' || c == '+' || c == '.';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                  c == '+' || c == '.';
         if (!ok)
             return false;
     }
@@ -336,8 +321,8 @@ std::shared_ptr<Dispatch> createObject(std::string_view progId)
             ObjectFactory factory = it->second.factory;
             std::shared_ptr<Dispatch> obj = factory();
             if (!obj)
-                throw DispatchError(DispatchStatus::ClassFactoryFailed, "class " + std::string(progId) +
-                                                                             " created no object");
+                throw DispatchError(DispatchStatus::ClassFactoryFailed,
+                                    "class " + std::string(progId) + " created no object");
             return obj;
         }
     }

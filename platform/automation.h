@@ -114,12 +114,12 @@ public:
 
     // Conversions; a value that cannot be taken as asked throws
     // DispatchError(TypeMismatch).
-    std::int32_t toInt() const;            // Int32, Int32Ref or Bool
-    bool toBool() const;                   // Bool or Int32 (non-zero)
-    double toDouble() const;               // Double, Int32 or Bool
-    std::int32_t* intRef() const;          // Int32Ref (never null)
-    std::string toString() const;          // String or StringRef
-    std::string* stringRef() const;        // StringRef (never null)
+    std::int32_t toInt() const;                 // Int32, Int32Ref or Bool
+    bool toBool() const;                        // Bool or Int32 (non-zero)
+    double toDouble() const;                    // Double, Int32 or Bool
+    std::int32_t* intRef() const;               // Int32Ref (never null)
+    std::string toString() const;               // String or StringRef
+    std::string* stringRef() const;             // StringRef (never null)
     std::shared_ptr<Dispatch> toObject() const; // Object, or Empty as null
     template <class T>
     T* toRef() const
@@ -190,7 +190,10 @@ public:
     virtual Variant invoke(DispId id, CallKind kind, DispatchArgs args = {});
     Variant invoke(std::string_view name, CallKind kind, DispatchArgs args = {});
     // Shorthands by name.
-    Variant call(std::string_view name, DispatchArgs args = {}) { return invoke(name, CallKind::Method, std::move(args)); }
+    Variant call(std::string_view name, DispatchArgs args = {})
+    {
+        return invoke(name, CallKind::Method, std::move(args));
+    }
     Variant get(std::string_view name) { return invoke(name, CallKind::PropertyGet); }
     void put(std::string_view name, Variant value) { invoke(name, CallKind::PropertyPut, {std::move(value)}); }
 };

@@ -77,7 +77,8 @@ std::vector<std::string> progIdElements(std::string_view progId)
     std::size_t start = 0;
     while (true) {
         std::size_t dot = progId.find('.', start);
-        std::string_view part = progId.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part =
+            progId.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part.empty())
             return {};
         parts.push_back(part);
@@ -194,9 +195,7 @@ public:
     void value(const Variant& v, bool byValue)
     {
         switch (v.type()) {
-        case VarType::Empty:
-            u8(static_cast<std::uint8_t>(VarType::Empty));
-            return;
+        case VarType::Empty: u8(static_cast<std::uint8_t>(VarType::Empty)); return;
         case VarType::Int32:
             u8(static_cast<std::uint8_t>(VarType::Int32));
             u32(static_cast<std::uint32_t>(v.toInt()));
@@ -237,10 +236,10 @@ public:
             bytes(ref.path);
             return;
         }
-        case VarType::Reference:
-            break;
+        case VarType::Reference: break;
         }
-        throw DispatchError(DispatchStatus::TypeMismatch, "an in-process reference cannot be passed to another program");
+        throw DispatchError(DispatchStatus::TypeMismatch,
+                            "an in-process reference cannot be passed to another program");
     }
     QByteArray take() { return std::move(out_); }
 
@@ -303,9 +302,7 @@ public:
         Item item;
         std::uint8_t tag = u8();
         switch (tag) {
-        case static_cast<std::uint8_t>(VarType::Empty):
-            item.type = VarType::Empty;
-            break;
+        case static_cast<std::uint8_t>(VarType::Empty): item.type = VarType::Empty; break;
         case static_cast<std::uint8_t>(VarType::Int32):
         case static_cast<std::uint8_t>(VarType::Int32Ref):
             item.type = static_cast<VarType>(tag);
@@ -340,8 +337,7 @@ public:
             item.value = Variant::fromObject(objectFromBusReference(ref));
             break;
         }
-        default:
-            malformed("unknown value type");
+        default: malformed("unknown value type");
         }
         return item;
     }
@@ -363,7 +359,7 @@ class BusServer;
 struct BusState {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<Dispatch>> exports; // export path -> object
-    std::map<const Dispatch*, std::string> exportPaths;      // object -> export path
+    std::map<const Dispatch*, std::string> exportPaths;       // object -> export path
     std::map<std::string, std::string> active;                // active path -> export path
     std::map<std::string, std::string> ownedNames;            // bus name -> active path
     std::uint64_t nextExport = 1;
@@ -551,8 +547,7 @@ public:
         } catch (const std::exception& e) {
             reply = message.createErrorReply(errorName(DispatchStatus::Exception), QString::fromLatin1(e.what()));
         } catch (...) {
-            reply = message.createErrorReply(errorName(DispatchStatus::Exception),
-                                             QStringLiteral("the call failed"));
+            reply = message.createErrorReply(errorName(DispatchStatus::Exception), QStringLiteral("the call failed"));
         }
         if (message.isReplyRequired())
             connection.send(reply);
@@ -681,10 +676,8 @@ DispatchStatus knownStatus(std::uint32_t code)
     case DispatchStatus::ObjectNotRunning:
     case DispatchStatus::ServerStartFailed:
     case DispatchStatus::CallTimedOut:
-    case DispatchStatus::ServerUnavailable:
-        return static_cast<DispatchStatus>(code);
-    default:
-        break;
+    case DispatchStatus::ServerUnavailable: return static_cast<DispatchStatus>(code);
+    default: break;
     }
     return DispatchStatus::Exception;
 }
@@ -847,10 +840,9 @@ void finishServing()
         bus().unregisterService(qs(name));
     // The bus daemon reads this program's messages in order: once it has
     // answered a ping, every reply sent before it is on its way.
-    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                       QStringLiteral("Ping"));
+    QDBusMessage ping =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
     bus().call(ping, QDBus::Block, 2000);
 }
 
@@ -1068,10 +1060,10 @@ std::shared_ptr<Dispatch> createLocalServerObject(std::string_view progId)
             return getActiveObject(progId);
         }
         if (!child.running())
-            throw DispatchError(DispatchStatus::ServerStartFailed,
-                                program + " ended before it published " + std::string(progId) +
-                                    (child.exitedNormally() ? " (exit code " + std::to_string(child.exitCode()) + ")"
-                                                            : std::string()));
+            throw DispatchError(
+                DispatchStatus::ServerStartFailed,
+                program + " ended before it published " + std::string(progId) +
+                    (child.exitedNormally() ? " (exit code " + std::to_string(child.exitCode()) + ")" : std::string()));
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         waitBriefly(25);
@@ -1079,9 +1071,9 @@ std::shared_ptr<Dispatch> createLocalServerObject(std::string_view progId)
     // A server that did not come up in time is not left running hidden.
     child.terminate();
     child.detach();
-    throw DispatchError(DispatchStatus::ServerStartFailed,
-                        program + " did not publish " + std::string(progId) + " on the session bus within " +
-                            std::to_string(limit) + " ms");
+    throw DispatchError(DispatchStatus::ServerStartFailed, program + " did not publish " + std::string(progId) +
+                                                               " on the session bus within " + std::to_string(limit) +
+                                                               " ms");
 }
 
 BusObjectRef busReferenceOf(const std::shared_ptr<Dispatch>& object)
@@ -1192,10 +1184,9 @@ Variant BusDispatchProxy::invoke(DispId id, CallKind kind, DispatchArgs args)
     e.u32(static_cast<std::uint32_t>(args.size()));
     for (const Variant& a : args)
         e.value(a, false);
-    QDBusMessage reply =
-        callBus(target_.service, target_.path, kInterface, "Invoke",
-                {QVariant(static_cast<int>(id)), QVariant(static_cast<int>(kind)), QVariant(e.take())},
-                g_callTimeout.load());
+    QDBusMessage reply = callBus(target_.service, target_.path, kInterface, "Invoke",
+                                 {QVariant(static_cast<int>(id)), QVariant(static_cast<int>(kind)), QVariant(e.take())},
+                                 g_callTimeout.load());
     const QList<QVariant> out = reply.arguments();
     if (out.size() != 1 || out[0].metaType() != QMetaType::fromType<QByteArray>())
         malformed("answer");

@@ -40,7 +40,11 @@ public:
     void setLength(std::uint64_t n) override;
 
     const std::vector<std::uint8_t>& data() const noexcept { return data_; }
-    std::vector<std::uint8_t> takeData() noexcept { pos_ = 0; return std::move(data_); }
+    std::vector<std::uint8_t> takeData() noexcept
+    {
+        pos_ = 0;
+        return std::move(data_);
+    }
 
 private:
     std::vector<std::uint8_t> data_;

@@ -41,14 +41,13 @@ unsigned char foldCase(unsigned char c) noexcept
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
         return static_cast<unsigned char>(c - 32);
     switch (c) {
-    case 0x9A: return 0x8A;  // s caron
-    case 0x9C: return 0x8C;  // oe
-    case 0x9E: return 0x8E;  // z caron
-    case 0xFF: return 0x9F;  // y diaeresis
+    case 0x9A: return 0x8A; // s caron
+    case 0x9C: return 0x8C; // oe
+    case 0x9E: return 0x8E; // z caron
+    case 0xFF: return 0x9F; // y diaeresis
     default: return c;
     }
 }
-
 
 // The flock() a mode asks for (0 for none); see the header.
 int lockForMode(std::uint32_t mode) noexcept
@@ -116,12 +115,12 @@ struct SourceRef {
 };
 
 struct Node {
-    std::string name;      // Windows-1252
-    std::string utf8Name;  // as written into the file
+    std::string name;     // Windows-1252
+    std::string utf8Name; // as written into the file
     ElementType type = ElementType::Stream;
     Node* parent = nullptr;
     std::vector<std::shared_ptr<Node>> children;
-    std::unordered_map<std::string, Node*> byName;  // children by folded name
+    std::unordered_map<std::string, Node*> byName; // children by folded name
     std::array<std::uint8_t, 16> clsid{};
     // Stream content: loaded bytes (shared between copies until written), or
     // the place in a file to load them from, or neither for an empty stream.
@@ -142,7 +141,7 @@ struct Node {
     void add(std::shared_ptr<Node> child)
     {
         child->parent = this;
-        byName.emplace(foldName(child->name), child.get());  // the first of a name wins
+        byName.emplace(foldName(child->name), child.get()); // the first of a name wins
         children.push_back(std::move(child));
     }
     // Takes a child out of the tree; its open handles fail from now on.
@@ -191,13 +190,13 @@ struct Node {
 };
 
 struct Document {
-    std::string path;         // absolute; the file that commit replaces
+    std::string path; // absolute; the file that commit replaces
     std::uint32_t mode = 0;
-    int lock = 0;             // the flock() held on fd
-    Fd fd;                    // the file as last committed (or to be replaced)
+    int lock = 0; // the flock() held on fd
+    Fd fd;        // the file as last committed (or to be replaced)
     std::shared_ptr<Node> root;
     bool dirty = false;
-    bool pendingReplace = false;  // STGM_CREATE over an existing file, not yet written
+    bool pendingReplace = false; // STGM_CREATE over an existing file, not yet written
     bool closed = false;
     int lastOsError = 0;
 
@@ -490,12 +489,12 @@ StgResult Document::commit()
 
 } // namespace compound_detail
 
-using compound_detail::Document;
-using compound_detail::Node;
-using compound_detail::SourceRef;
 using compound_detail::copyChildren;
+using compound_detail::Document;
 using compound_detail::loadStream;
 using compound_detail::newNode;
+using compound_detail::Node;
+using compound_detail::SourceRef;
 
 namespace {
 
@@ -692,7 +691,7 @@ private:
             inputSource_ = node_->source;
         }
         const bool placed = input_ && (gsf_input_tell(input_.get()) == static_cast<gsf_off_t>(pos_) ||
-                                        !gsf_input_seek(input_.get(), static_cast<gsf_off_t>(pos_), G_SEEK_SET));
+                                       !gsf_input_seek(input_.get(), static_cast<gsf_off_t>(pos_), G_SEEK_SET));
         if (!placed || !gsf_input_read(input_.get(), n, static_cast<guint8*>(buffer))) {
             input_.reset();
             throw FileError(FileCause::HardIO, EIO, "the stream " + node_->name + " cannot be read from its file");
@@ -838,7 +837,10 @@ Node* Storage::node() const
     return (n && !n->reverted) ? n : nullptr;
 }
 
-int Storage::lastOsError() const { return doc_->lastOsError; }
+int Storage::lastOsError() const
+{
+    return doc_->lastOsError;
+}
 
 StgResult Storage::elements(std::vector<ElementInfo>& out) const
 {
@@ -883,8 +885,8 @@ StgResult Storage::openStream(const std::string& name, std::uint32_t mode, std::
     return stg::S_OK;
 }
 
-StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode, bool refuseOpen,
-                                     Node*& parent, std::shared_ptr<std::vector<std::uint8_t>>* replacedData)
+StgResult Storage::prepareNewElement(const std::string& name, std::uint32_t mode, bool refuseOpen, Node*& parent,
+                                     std::shared_ptr<std::vector<std::uint8_t>>* replacedData)
 {
     Node* n = node();
     if (!n)
@@ -912,8 +914,7 @@ StgResult Storage::createStream(const std::string& name, std::uint32_t mode, std
     out.reset();
     Node* n = nullptr;
     std::shared_ptr<std::vector<std::uint8_t>> replaced;
-    if (StgResult r = prepareNewElement(name, mode, true, n, expectedBytes > 0 ? &replaced : nullptr);
-        r != stg::S_OK)
+    if (StgResult r = prepareNewElement(name, mode, true, n, expectedBytes > 0 ? &replaced : nullptr); r != stg::S_OK)
         return r;
     auto child = newNode(name, ElementType::Stream);
     if (replaced) {
@@ -1048,21 +1049,39 @@ StgResult Storage::setClassId(const std::array<std::uint8_t, 16>& clsid)
 
 // A sub-storage's changes belong to the file's one transaction: committing
 // the sub-storage leaves them for the root's commit.
-StgResult Storage::commit(std::uint32_t) { return node() ? stg::S_OK : stg::STG_E_REVERTED; }
+StgResult Storage::commit(std::uint32_t)
+{
+    return node() ? stg::S_OK : stg::STG_E_REVERTED;
+}
 
-StgResult Storage::revert() { return node() ? stg::S_OK : stg::STG_E_REVERTED; }
+StgResult Storage::revert()
+{
+    return node() ? stg::S_OK : stg::STG_E_REVERTED;
+}
 
-std::string Storage::name() const { return doc_->path; }
+std::string Storage::name() const
+{
+    return doc_->path;
+}
 
 // ---------------------------------------------------------------------------
 
 CompoundFile::CompoundFile(std::shared_ptr<Document> doc) : Storage(std::move(doc), nullptr) {}
 
-CompoundFile::~CompoundFile() { close(); }
+CompoundFile::~CompoundFile()
+{
+    close();
+}
 
-const std::string& CompoundFile::fileName() const { return doc_->path; }
+const std::string& CompoundFile::fileName() const
+{
+    return doc_->path;
+}
 
-std::uint32_t CompoundFile::mode() const { return doc_->mode; }
+std::uint32_t CompoundFile::mode() const
+{
+    return doc_->mode;
+}
 
 StgResult CompoundFile::isStorageFile(const std::string& path, int* osError)
 {
@@ -1111,7 +1130,7 @@ StgResult CompoundFile::open(const std::string& path, std::uint32_t mode, std::u
         return done(r);
     r = signatureOf(doc->fd.get(), err);
     if (r == stg::S_FALSE)
-        return done(stg::STG_E_FILEALREADYEXISTS);  // a file, but no compound file
+        return done(stg::STG_E_FILEALREADYEXISTS); // a file, but no compound file
     if (stg::failed(r))
         return done(r);
     r = doc->loadTree(doc->fd.get(), err);
@@ -1159,7 +1178,10 @@ StgResult CompoundFile::create(const std::string& path, std::uint32_t mode, std:
     return done(result);
 }
 
-StgResult CompoundFile::commit(std::uint32_t) { return doc_->commit(); }
+StgResult CompoundFile::commit(std::uint32_t)
+{
+    return doc_->commit();
+}
 
 StgResult CompoundFile::revert()
 {

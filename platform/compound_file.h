@@ -101,8 +101,14 @@ constexpr StgResult STG_E_INUSE = static_cast<StgResult>(0x80030100u);
 constexpr StgResult STG_E_REVERTED = static_cast<StgResult>(0x80030102u);
 constexpr StgResult STG_E_DOCFILECORRUPT = static_cast<StgResult>(0x80030109u);
 
-constexpr bool failed(StgResult r) noexcept { return r < 0; }
-constexpr bool succeeded(StgResult r) noexcept { return r >= 0; }
+constexpr bool failed(StgResult r) noexcept
+{
+    return r < 0;
+}
+constexpr bool succeeded(StgResult r) noexcept
+{
+    return r >= 0;
+}
 } // namespace stg
 
 // The file exception cause that a storage result stands for.
@@ -116,9 +122,9 @@ FileError fileErrorFromStg(StgResult result, int osError, const std::string& pat
 enum class ElementType { Storage = 1, Stream = 2 };
 
 struct ElementInfo {
-    std::string name;        // Windows-1252 bytes
+    std::string name; // Windows-1252 bytes
     ElementType type = ElementType::Stream;
-    std::uint64_t size = 0;  // stream length; 0 for storages
+    std::uint64_t size = 0; // stream length; 0 for storages
 };
 
 // The largest element name the file format holds, in characters.
@@ -198,7 +204,7 @@ protected:
                                 std::shared_ptr<std::vector<std::uint8_t>>* replacedData = nullptr);
 
     std::shared_ptr<compound_detail::Document> doc_;
-    std::shared_ptr<compound_detail::Node> node_;  // null for the root (follows reverts)
+    std::shared_ptr<compound_detail::Node> node_; // null for the root (follows reverts)
 };
 
 // An open compound file: its root storage plus the file operations.
@@ -264,8 +270,7 @@ public:
     CompoundFileWriter(const CompoundFileWriter&) = delete;
     CompoundFileWriter& operator=(const CompoundFileWriter&) = delete;
 
-    static StgResult create(const std::string& path, std::unique_ptr<CompoundFileWriter>& out,
-                            int* osError = nullptr);
+    static StgResult create(const std::string& path, std::unique_ptr<CompoundFileWriter>& out, int* osError = nullptr);
     // Starts a stream in the root storage and ends the one before it. The
     // stream can only be written, at its end (a seek elsewhere fails); the
     // handle of an ended stream fails with FileError.

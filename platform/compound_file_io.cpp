@@ -15,7 +15,8 @@ namespace {
 
 bool sameFile(int fd, const std::string& path)
 {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::fstat(fd, &a) != 0 || ::stat(path.c_str(), &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -59,8 +60,7 @@ void takeOwnerAndMode(int outFd, const Fd& old)
 {
     struct stat st {};
     if (old && ::fstat(old.get(), &st) == 0) {
-        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-            ::fchown(outFd, st.st_uid, st.st_gid) != 0) {
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(outFd, st.st_uid, st.st_gid) != 0) {
             // Not allowed: the file becomes ours, as any rewrite by us would.
         }
         ::fchmod(outFd, st.st_mode & 07777);
@@ -136,7 +136,6 @@ std::string parentDir(const std::string& path)
     return d.empty() ? std::string(".") : d;
 }
 
-
 StgResult checkReplaceable(const std::string& path, int& osError)
 {
     if (::access(parentDir(path).c_str(), W_OK) == 0 && ::access(path.c_str(), W_OK) == 0)
@@ -182,7 +181,10 @@ StgResult openLocked(const std::string& path, int lock, Fd& out, int& osError)
 
 // ---------------------------------------------------------------------------
 
-ReplacementFile::~ReplacementFile() { discard(); }
+ReplacementFile::~ReplacementFile()
+{
+    discard();
+}
 
 void ReplacementFile::discard() noexcept
 {
@@ -239,8 +241,7 @@ OleWriter::~OleWriter()
         std::fclose(file_);
 }
 
-bool OleWriter::open(int outFd, const std::string& name, const std::array<std::uint8_t, 16>& rootClassId,
-                     int& osError)
+bool OleWriter::open(int outFd, const std::string& name, const std::array<std::uint8_t, 16>& rootClassId, int& osError)
 {
     int wfd = ::fcntl(outFd, F_DUPFD_CLOEXEC, 0);
     file_ = wfd >= 0 ? ::fdopen(wfd, "wb") : nullptr;

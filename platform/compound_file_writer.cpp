@@ -70,7 +70,8 @@ public:
 
     std::size_t read(void*, std::size_t) override
     {
-        throw FileError(FileCause::AccessDenied, EACCES, "the stream " + name_ + " is being written and cannot be read");
+        throw FileError(FileCause::AccessDenied, EACCES,
+                        "the stream " + name_ + " is being written and cannot be read");
     }
 
     void write(const void* buffer, std::size_t n) override
@@ -225,8 +226,14 @@ StgResult CompoundFileWriter::commit()
     return stg::failed(r) ? s.fail(r, err) : r;
 }
 
-const std::string& CompoundFileWriter::fileName() const { return state_->path; }
+const std::string& CompoundFileWriter::fileName() const
+{
+    return state_->path;
+}
 
-int CompoundFileWriter::lastOsError() const { return state_->lastOsError; }
+int CompoundFileWriter::lastOsError() const
+{
+    return state_->lastOsError;
+}
 
 } // namespace platform

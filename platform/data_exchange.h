@@ -18,8 +18,7 @@ namespace platform {
 // stays open; the user has already been told what is wrong.
 class DataExchangeFailure : public std::runtime_error {
 public:
-    explicit DataExchangeFailure(int controlId)
-        : std::runtime_error("data exchange failed"), controlId_(controlId) {}
+    explicit DataExchangeFailure(int controlId) : std::runtime_error("data exchange failed"), controlId_(controlId) {}
     // The id of the control that refused its value (0 when none was prepared).
     int controlId() const noexcept { return controlId_; }
 

@@ -14,11 +14,11 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <functional>
-#include <map>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -37,9 +37,15 @@ std::int32_t toCoord(double v) noexcept
     return static_cast<std::int32_t>(std::lround(v));
 }
 
-int sign(std::int32_t v) noexcept { return v < 0 ? -1 : 1; }
+int sign(std::int32_t v) noexcept
+{
+    return v < 0 ? -1 : 1;
+}
 
-QColor qcolor(ColorRef c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+QColor qcolor(ColorRef c)
+{
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
 
 ColorRef colorRefOf(QRgb c)
 {
@@ -334,8 +340,8 @@ int maskChannel(std::uint32_t v, std::uint32_t mask)
     return static_cast<int>((x * 255u + m / 2) / m);
 }
 
-QRgb dibPixel(const std::uint8_t* row, std::int32_t x, std::uint16_t bitCount,
-              const std::vector<QRgb>& palette, const std::uint32_t (&masks)[3])
+QRgb dibPixel(const std::uint8_t* row, std::int32_t x, std::uint16_t bitCount, const std::vector<QRgb>& palette,
+              const std::uint32_t (&masks)[3])
 {
     switch (bitCount) {
     case 1:
@@ -350,14 +356,12 @@ QRgb dibPixel(const std::uint8_t* row, std::int32_t x, std::uint16_t bitCount,
         const std::uint32_t v = getLE16(row + 2 * x);
         return qRgb(maskChannel(v, masks[0]), maskChannel(v, masks[1]), maskChannel(v, masks[2]));
     }
-    case 24:
-        return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     case 32: {
         const std::uint32_t v = getLE32(row + 4 * x);
         return qRgb(maskChannel(v, masks[0]), maskChannel(v, masks[1]), maskChannel(v, masks[2]));
     }
-    default:
-        return qRgb(0, 0, 0);
+    default: return qRgb(0, 0, 0);
     }
 }
 
@@ -408,7 +412,10 @@ DeviceContext::DeviceContext(const DeviceCaps& caps, bool printing, bool metafil
 
 DeviceContext::~DeviceContext() = default;
 
-std::int32_t DeviceContext::getDeviceCaps(int index) const { return caps_.value(index); }
+std::int32_t DeviceContext::getDeviceCaps(int index) const
+{
+    return caps_.value(index);
+}
 
 Size32 DeviceContext::metricWindowExt(int mode) const
 {
@@ -616,8 +623,14 @@ bool DeviceContext::restoreDC(int saved)
     return true;
 }
 
-ColorRef DeviceContext::setTextColor(ColorRef c) { return std::exchange(state_.textColor, c & 0xFFFFFF); }
-ColorRef DeviceContext::setBkColor(ColorRef c) { return std::exchange(state_.bkColor, c & 0xFFFFFF); }
+ColorRef DeviceContext::setTextColor(ColorRef c)
+{
+    return std::exchange(state_.textColor, c & 0xFFFFFF);
+}
+ColorRef DeviceContext::setBkColor(ColorRef c)
+{
+    return std::exchange(state_.bkColor, c & 0xFFFFFF);
+}
 
 int DeviceContext::setBkMode(int mode)
 {
@@ -664,9 +677,15 @@ Point32 DeviceContext::moveTo(std::int32_t x, std::int32_t y)
     return std::exchange(state_.current, Point32{x, y});
 }
 
-Rect32 DeviceContext::deviceBounds() const { return Rect32{0, 0, caps_.horzRes, caps_.vertRes}; }
+Rect32 DeviceContext::deviceBounds() const
+{
+    return Rect32{0, 0, caps_.horzRes, caps_.vertRes};
+}
 
-void DeviceContext::setClip(std::shared_ptr<const QRegion> region) { state_.clip = std::move(region); }
+void DeviceContext::setClip(std::shared_ptr<const QRegion> region)
+{
+    state_.clip = std::move(region);
+}
 
 int DeviceContext::clipComplexity() const
 {
@@ -802,8 +821,7 @@ namespace {
 // Where the pieces of a line with tabs start. Stops are device distances from
 // the tab origin; `start` is the line's own distance from it.
 std::vector<TabPiece> layoutTabs(std::string_view text, const std::vector<double>& stops, double defaultInterval,
-                                 double start, const std::function<double(std::string_view)>& measure,
-                                 double* total)
+                                 double start, const std::function<double(std::string_view)>& measure, double* total)
 {
     std::vector<TabPiece> pieces;
     double pos = start;
@@ -851,8 +869,8 @@ double DeviceContext::tabbedWidth(std::string_view text, std::span<const std::in
         stops.push_back(std::abs(double(s)) * std::abs(scaleX()));
     const double interval = 8 * fontMetricsDevice().aveCharWidth;
     double total = 0;
-    layoutTabs(text, stops, interval, originOffset, [this](std::string_view s) { return textWidthDevice(s); },
-               &total);
+    layoutTabs(
+        text, stops, interval, originOffset, [this](std::string_view s) { return textWidthDevice(s); }, &total);
     return total;
 }
 
@@ -898,15 +916,15 @@ Size32 DeviceContext::tabbedTextOut(std::int32_t x, std::int32_t y, std::string_
     const DeviceFontMetrics m = fontMetricsDevice();
     double total = 0;
     const double start = (double(refL.x) - tabOrigin) * sx;
-    const auto pieces = layoutTabs(text, stops, 8 * m.aveCharWidth, start,
-                                   [this](std::string_view s) { return textWidthDevice(s); }, &total);
+    const auto pieces = layoutTabs(
+        text, stops, 8 * m.aveCharWidth, start, [this](std::string_view s) { return textWidthDevice(s); }, &total);
     const TextPlace place = placeText(toDevice(refL.x, refL.y), total);
     for (const TabPiece& piece : pieces) {
         if (piece.text.empty())
             continue;
         TextPlace p = place;
-        p.topLeft = DevPoint{place.topLeft.x + piece.offset * place.along.x,
-                             place.topLeft.y + piece.offset * place.along.y};
+        p.topLeft =
+            DevPoint{place.topLeft.x + piece.offset * place.along.x, place.topLeft.y + piece.offset * place.along.y};
         p.width = textWidthDevice(piece.text);
         drawTextRun(p, piece.text, nullptr, state_.bkMode == OPAQUE);
     }
@@ -954,8 +972,7 @@ std::vector<std::string> textLines(const std::string& plain, bool singleLine)
 }
 
 // The lines broken at blanks to the width.
-std::vector<std::string> wrapAtBlanks(const std::vector<std::string>& lines, double avail,
-                                      const MeasureText& measure)
+std::vector<std::string> wrapAtBlanks(const std::vector<std::string>& lines, double avail, const MeasureText& measure)
 {
     std::vector<std::string> wrapped;
     for (const std::string& line : lines) {
@@ -1005,8 +1022,7 @@ struct PlacedRun {
 // left..right by the format; a line with tabs expanded gives a run for
 // each piece between them.
 std::vector<PlacedRun> placeLines(const std::vector<std::string>& lines, double left, double right, double y,
-                                  double lineHeight, std::uint32_t flags, double interval,
-                                  const MeasureText& width)
+                                  double lineHeight, std::uint32_t flags, double interval, const MeasureText& width)
 {
     std::vector<PlacedRun> runs;
     const bool expandTabs = (flags & DT_EXPANDTABS) != 0;
@@ -1042,8 +1058,8 @@ std::int32_t DeviceContext::drawText(std::string_view text, Rect32& rect, std::u
         tabChars = static_cast<int>((format >> 8) & 0xFF);
         flags &= ~0xFF00u;
     }
-    std::vector<std::string> lines = textLines(
-        (flags & DT_NOPREFIX) ? std::string(text) : withoutPrefixes(text), (flags & DT_SINGLELINE) != 0);
+    std::vector<std::string> lines =
+        textLines((flags & DT_NOPREFIX) ? std::string(text) : withoutPrefixes(text), (flags & DT_SINGLELINE) != 0);
     const DeviceFontMetrics m = fontMetricsDevice();
     const double interval = std::max(1, tabChars) * m.aveCharWidth;
     const MeasureText width = [this](std::string_view s) { return textWidthDevice(s); };
@@ -1125,9 +1141,8 @@ TextMetric DeviceContext::getTextMetrics()
 }
 
 int DeviceContext::stretchDIBits(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx,
-                                 std::int32_t sy, std::int32_t sw, std::int32_t sh,
-                                 std::span<const std::uint8_t> bits, std::span<const std::uint8_t> bitmapInfo,
-                                 std::uint32_t usage, std::uint32_t rop)
+                                 std::int32_t sy, std::int32_t sw, std::int32_t sh, std::span<const std::uint8_t> bits,
+                                 std::span<const std::uint8_t> bitmapInfo, std::uint32_t usage, std::uint32_t rop)
 {
     if (usage != DIB_RGB_COLORS || sw == 0 || sh == 0)
         return 0;
@@ -1207,10 +1222,7 @@ struct ShortStrokes {
     {
         return static_cast<std::size_t>((dy + kShortReach) * kShortSpan + dx + kShortReach);
     }
-    static bool within(const QLine& l)
-    {
-        return std::abs(l.dx()) <= kShortReach && std::abs(l.dy()) <= kShortReach;
-    }
+    static bool within(const QLine& l) { return std::abs(l.dx()) <= kShortReach && std::abs(l.dy()) <= kShortReach; }
 };
 
 } // namespace
@@ -1555,8 +1567,8 @@ bool stampable(const QPainter& p, const QImage* image, bool clipSimple)
 // Stamps the short segments into the image and answers the others, which
 // are left to the stroker. clipBox: the bounds of the painter's clip, null
 // when it does not clip.
-QList<QLine> stampShortSegments(QPainter& p, QImage& image, std::map<int, ShortStrokes>& cache,
-                                const QRect* clipBox, QList<QLine> segments)
+QList<QLine> stampShortSegments(QPainter& p, QImage& image, std::map<int, ShortStrokes>& cache, const QRect* clipBox,
+                                QList<QLine> segments)
 {
     const QPen& pen = p.pen();
     auto found = cache.find(pen.width());
@@ -1646,7 +1658,8 @@ void PainterDC::strokePrepared(const QPolygon& poly, bool stamps)
         for (qsizetype i = 1; i < poly.size(); ++i)
             segments.append(QLine(poly[i - 1], poly[i]));
         if (stamps)
-            segments = stampShortSegments(*painter_, *image_, impl_->shortStrokes, appliedClipBox(), std::move(segments));
+            segments =
+                stampShortSegments(*painter_, *image_, impl_->shortStrokes, appliedClipBox(), std::move(segments));
         if (!segments.isEmpty())
             painter_->drawLines(segments);
     } else {
@@ -1723,8 +1736,8 @@ bool PainterDC::ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int
     return true;
 }
 
-bool PainterDC::drawArcFigure(int kind, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
-                              std::int32_t xs, std::int32_t ys, std::int32_t xe, std::int32_t ye)
+bool PainterDC::drawArcFigure(int kind, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xs,
+                              std::int32_t ys, std::int32_t xe, std::int32_t ye)
 {
     const auto rect = figureRect(*this, l, t, r, b);
     if (!rect)
@@ -1908,10 +1921,23 @@ bool PainterDC::stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::
     case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; break;
     case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
     case NOTSRCCOPY: mode = QPainter::RasterOp_NotSource; break;
-    case DSTINVERT: mode = QPainter::RasterOp_NotDestination; fillOnly = true; fill = QBrush(Qt::black); break;
-    case BLACKNESS: fillOnly = true; fill = QBrush(Qt::black); break;
-    case WHITENESS: fillOnly = true; fill = QBrush(Qt::white); break;
-    case PATCOPY: fillOnly = true; fill = qbrushOf(state().brush); break;
+    case DSTINVERT:
+        mode = QPainter::RasterOp_NotDestination;
+        fillOnly = true;
+        fill = QBrush(Qt::black);
+        break;
+    case BLACKNESS:
+        fillOnly = true;
+        fill = QBrush(Qt::black);
+        break;
+    case WHITENESS:
+        fillOnly = true;
+        fill = QBrush(Qt::white);
+        break;
+    case PATCOPY:
+        fillOnly = true;
+        fill = qbrushOf(state().brush);
+        break;
     default: return false;
     }
     if (mode != QPainter::CompositionMode_Source && !rasterOps_)
@@ -1940,8 +1966,8 @@ bool PainterDC::stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::
     }
     QImage piece = src.copy(inside).convertToFormat(QImage::Format_RGB32);
     const double fx = double(target.width()) / sw, fy = double(target.height()) / sh;
-    QRectF dest(target.left() + (inside.left() - sx) * fx, target.top() + (inside.top() - sy) * fy,
-                inside.width() * fx, inside.height() * fy);
+    QRectF dest(target.left() + (inside.left() - sx) * fx, target.top() + (inside.top() - sy) * fy, inside.width() * fx,
+                inside.height() * fy);
     if (mirrorX) {
         piece = piece.mirrored(true, false);
         dest.moveLeft(target.left() + target.right() + 1 - dest.right());
@@ -1993,8 +2019,7 @@ DeviceContext::DeviceFontMetrics PainterDC::fontMetricsDevice()
     return m;
 }
 
-void PainterDC::drawTextRun(const TextPlace& place, std::string_view text, const Rect32* deviceClipRect,
-                            bool opaque)
+void PainterDC::drawTextRun(const TextPlace& place, std::string_view text, const Rect32* deviceClipRect, bool opaque)
 {
     if (!painter_->isActive() || text.empty())
         return;
@@ -2003,9 +2028,9 @@ void PainterDC::drawTextRun(const TextPlace& place, std::string_view text, const
     painter_->save();
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (deviceClipRect)
-        painter_->setClipRect(QRect(deviceClipRect->left, deviceClipRect->top, deviceClipRect->width(),
-                                    deviceClipRect->height()),
-                              painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter_->setClipRect(
+            QRect(deviceClipRect->left, deviceClipRect->top, deviceClipRect->width(), deviceClipRect->height()),
+            painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter_->translate(place.topLeft.x, place.topLeft.y);
     const double angle = std::atan2(place.along.y, place.along.x) * 180.0 / std::numbers::pi;
     if (angle != 0)

@@ -277,8 +277,7 @@ struct DeviceCaps {
 
     // A device of the given pixel size and resolution (sizes in millimetres
     // rounded to the nearest, at least 1).
-    static DeviceCaps fromDpi(int widthPx, int heightPx, double dpiX, double dpiY,
-                              int technology = DT_RASDISPLAY);
+    static DeviceCaps fromDpi(int widthPx, int heightPx, double dpiX, double dpiY, int technology = DT_RASDISPLAY);
     // One value by its index; 0 for an index not known here.
     std::int32_t value(int index) const noexcept;
     friend bool operator==(const DeviceCaps&, const DeviceCaps&) = default;
@@ -366,8 +365,16 @@ public:
     // coordinate overflows later arithmetic.
     virtual void lpToDp(Point32* points, std::size_t count) const;
     virtual void dpToLp(Point32* points, std::size_t count) const;
-    Point32 lpToDp(Point32 p) const { lpToDp(&p, 1); return p; }
-    Point32 dpToLp(Point32 p) const { dpToLp(&p, 1); return p; }
+    Point32 lpToDp(Point32 p) const
+    {
+        lpToDp(&p, 1);
+        return p;
+    }
+    Point32 dpToLp(Point32 p) const
+    {
+        dpToLp(&p, 1);
+        return p;
+    }
     Rect32 lpToDp(const Rect32& r) const;
     Rect32 dpToLp(const Rect32& r) const;
 
@@ -421,15 +428,15 @@ public:
     // 1 + 3n points: a start point and n cubic segments.
     virtual bool polyBezier(const Point32* points, std::size_t count) = 0;
     virtual bool rectangle(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) = 0;
-    virtual bool roundRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
-                           std::int32_t cornerWidth, std::int32_t cornerHeight) = 0;
+    virtual bool roundRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t cornerWidth,
+                           std::int32_t cornerHeight) = 0;
     virtual bool ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) = 0;
-    virtual bool arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
-                     std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) = 0;
-    virtual bool pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
-                     std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) = 0;
-    virtual bool chord(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
-                       std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) = 0;
+    virtual bool arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
+                     std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) = 0;
+    virtual bool pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
+                     std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) = 0;
+    virtual bool chord(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
+                       std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) = 0;
     // The pixel colour set, or CLR_INVALID outside the clip or device.
     virtual ColorRef setPixel(std::int32_t x, std::int32_t y, ColorRef c) = 0;
     // The pixel colour, or CLR_INVALID where the device cannot be read.
@@ -469,14 +476,12 @@ public:
     virtual bool bitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src,
                         std::int32_t sx, std::int32_t sy, std::uint32_t rop) = 0;
     virtual bool stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src,
-                            std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
-                            std::uint32_t rop) = 0;
+                            std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh, std::uint32_t rop) = 0;
     // Source rectangle in bitmap coordinates (for bottom-up bitmaps y counts
     // from the bottom row). Result: the number of source lines, 0 on failure.
     virtual int stretchDIBits(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx,
-                              std::int32_t sy, std::int32_t sw, std::int32_t sh,
-                              std::span<const std::uint8_t> bits, std::span<const std::uint8_t> bitmapInfo,
-                              std::uint32_t usage, std::uint32_t rop);
+                              std::int32_t sy, std::int32_t sw, std::int32_t sh, std::span<const std::uint8_t> bits,
+                              std::span<const std::uint8_t> bitmapInfo, std::uint32_t usage, std::uint32_t rop);
 
     // Clipping, kept in device coordinates (a later change of mapping does
     // not move it). Results: NULLREGION, SIMPLEREGION or COMPLEXREGION.
@@ -595,12 +600,12 @@ public:
     bool roundRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t cornerWidth,
                    std::int32_t cornerHeight) override;
     bool ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override;
-    bool arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
-             std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) override;
-    bool pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
-             std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) override;
-    bool chord(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
-               std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) override;
+    bool arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart, std::int32_t yStart,
+             std::int32_t xEnd, std::int32_t yEnd) override;
+    bool pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart, std::int32_t yStart,
+             std::int32_t xEnd, std::int32_t yEnd) override;
+    bool chord(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart, std::int32_t yStart,
+               std::int32_t xEnd, std::int32_t yEnd) override;
     ColorRef setPixel(std::int32_t x, std::int32_t y, ColorRef c) override;
     ColorRef getPixel(std::int32_t x, std::int32_t y) const override;
     bool fillRect(const Rect32& r, const Brush& brush) override;
@@ -609,9 +614,8 @@ public:
     void fillSolidRect(const Rect32& r, ColorRef c) override;
     bool bitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src, std::int32_t sx,
                 std::int32_t sy, std::uint32_t rop) override;
-    bool stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src,
-                    std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
-                    std::uint32_t rop) override;
+    bool stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src, std::int32_t sx,
+                    std::int32_t sy, std::int32_t sw, std::int32_t sh, std::uint32_t rop) override;
 
     // The QFont the selected LogFont gives under the current mapping.
     QFont currentQFont() const;
@@ -625,8 +629,7 @@ protected:
     Rect32 deviceBounds() const override;
     double textWidthDevice(std::string_view text) override;
     DeviceFontMetrics fontMetricsDevice() override;
-    void drawTextRun(const TextPlace& place, std::string_view text, const Rect32* deviceClipRect,
-                     bool opaque) override;
+    void drawTextRun(const TextPlace& place, std::string_view text, const Rect32* deviceClipRect, bool opaque) override;
 
 private:
     struct Impl;

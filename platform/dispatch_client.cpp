@@ -62,30 +62,51 @@ std::int32_t DispatchClient::InvokeInt(DispId id, DispatchArgs args)
 
 // ---- launcher ----
 
-std::shared_ptr<Dispatch> CMarriksAppDriver::GetTrovaAdvise() { return Invoke(28, CallKind::PropertyGet).toObject(); }
+std::shared_ptr<Dispatch> CMarriksAppDriver::GetTrovaAdvise()
+{
+    return Invoke(28, CallKind::PropertyGet).toObject();
+}
 
-std::shared_ptr<Dispatch> CMarriksAppDriver::GetSpiceAdvise() { return Invoke(30, CallKind::PropertyGet).toObject(); }
+std::shared_ptr<Dispatch> CMarriksAppDriver::GetSpiceAdvise()
+{
+    return Invoke(30, CallKind::PropertyGet).toObject();
+}
 
 // ---- simulator session ----
 
-std::string CSimSessionDriver::GetOutputText() { return InvokeString(9, CallKind::PropertyGet); }
-std::string CSimSessionDriver::GetErrorText() { return InvokeString(10, CallKind::PropertyGet); }
+std::string CSimSessionDriver::GetOutputText()
+{
+    return InvokeString(9, CallKind::PropertyGet);
+}
+std::string CSimSessionDriver::GetErrorText()
+{
+    return InvokeString(10, CallKind::PropertyGet);
+}
 
 void CSimSessionDriver::SendCommand(std::string& command)
 {
     Invoke(11, CallKind::Method, {Variant::fromStringRef(&command)});
 }
 
-std::string CSimSessionDriver::GetCurrentPlotName() { return InvokeString(17, CallKind::PropertyGet); }
+std::string CSimSessionDriver::GetCurrentPlotName()
+{
+    return InvokeString(17, CallKind::PropertyGet);
+}
 
 void CSimSessionDriver::SetCurrentPlotName(std::string& name)
 {
     Invoke(17, CallKind::PropertyPut, {Variant::fromStringRef(&name)});
 }
 
-std::string CSimSessionDriver::GetPlotNames() { return InvokeString(18, CallKind::PropertyGet); }
+std::string CSimSessionDriver::GetPlotNames()
+{
+    return InvokeString(18, CallKind::PropertyGet);
+}
 
-std::string CSimSessionDriver::GetStringProperty20() { return InvokeString(20, CallKind::PropertyGet); }
+std::string CSimSessionDriver::GetStringProperty20()
+{
+    return InvokeString(20, CallKind::PropertyGet);
+}
 
 void CSimSessionDriver::SetStringProperty20(std::string& name)
 {
@@ -94,24 +115,39 @@ void CSimSessionDriver::SetStringProperty20(std::string& name)
 
 // ---- import filter ----
 
-std::int32_t CImportFilterDriver::Load(const std::string& path) { return InvokeInt(1, {Variant::fromString(path)}); }
+std::int32_t CImportFilterDriver::Load(const std::string& path)
+{
+    return InvokeInt(1, {Variant::fromString(path)});
+}
 
-std::int32_t CImportFilterDriver::Plots(std::string& plots) { return InvokeInt(2, {Variant::fromStringRef(&plots)}); }
+std::int32_t CImportFilterDriver::Plots(std::string& plots)
+{
+    return InvokeInt(2, {Variant::fromStringRef(&plots)});
+}
 
 std::int32_t CImportFilterDriver::Vectors(const std::string& plot, std::string& vectors)
 {
     return InvokeInt(3, {Variant::fromString(plot), Variant::fromStringRef(&vectors)});
 }
 
-std::string CImportFilterDriver::UsableFilters() { return InvokeString(5, CallKind::Method); }
-std::string CImportFilterDriver::RecommendedFilters() { return InvokeString(6, CallKind::Method); }
+std::string CImportFilterDriver::UsableFilters()
+{
+    return InvokeString(5, CallKind::Method);
+}
+std::string CImportFilterDriver::RecommendedFilters()
+{
+    return InvokeString(6, CallKind::Method);
+}
 
 void CImportFilterDriver::SetFilters(const std::string& filters)
 {
     Invoke(7, CallKind::Method, {Variant::fromString(filters)});
 }
 
-std::string CImportFilterDriver::GetSource() { return InvokeString(8, CallKind::Method); }
+std::string CImportFilterDriver::GetSource()
+{
+    return InvokeString(8, CallKind::Method);
+}
 
 void CImportFilterDriver::SetBasePath(const std::string& folder)
 {
@@ -137,9 +173,9 @@ std::int32_t CImportFilterDriver::GetVectorData(const std::string& plot, const s
                                                 const std::string& z, std::int32_t start, std::int32_t count,
                                                 DataObjectSlot& object)
 {
-    return InvokeInt(13, {Variant::fromString(plot), Variant::fromString(x), Variant::fromString(y),
-                          Variant::fromString(z), Variant::fromInt(start), Variant::fromInt(count),
-                          Variant::fromRef(&object)});
+    return InvokeInt(13,
+                     {Variant::fromString(plot), Variant::fromString(x), Variant::fromString(y), Variant::fromString(z),
+                      Variant::fromInt(start), Variant::fromInt(count), Variant::fromRef(&object)});
 }
 
 std::int32_t CImportFilterDriver::WriteDspValue(const std::string& name, double value)

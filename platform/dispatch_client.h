@@ -48,20 +48,20 @@ class CMarriksAppDriver : public DispatchClient {
 public:
     static constexpr const char* kProgId = "Marriks.Application";
 
-    std::shared_ptr<Dispatch> GetTrovaAdvise();                            // 28 get
-    std::shared_ptr<Dispatch> GetSpiceAdvise();                            // 30 get
+    std::shared_ptr<Dispatch> GetTrovaAdvise(); // 28 get
+    std::shared_ptr<Dispatch> GetSpiceAdvise(); // 30 get
 };
 
 class CSimSessionDriver : public DispatchClient {
 public:
-    std::string GetOutputText();                                           // 9 get
-    std::string GetErrorText();                                            // 10 get
-    void SendCommand(std::string& command);                                // 11
-    std::string GetCurrentPlotName();                                      // 17 get
-    void SetCurrentPlotName(std::string& name);                            // 17 put
-    std::string GetPlotNames();                                            // 18 get
-    std::string GetStringProperty20();                                     // 20 get: the analysis it serves
-    void SetStringProperty20(std::string& name);                           // 20 put
+    std::string GetOutputText();                 // 9 get
+    std::string GetErrorText();                  // 10 get
+    void SendCommand(std::string& command);      // 11
+    std::string GetCurrentPlotName();            // 17 get
+    void SetCurrentPlotName(std::string& name);  // 17 put
+    std::string GetPlotNames();                  // 18 get
+    std::string GetStringProperty20();           // 20 get: the analysis it serves
+    void SetStringProperty20(std::string& name); // 20 put
 };
 
 // Where GetVectorData leaves its data object (the filter stores the object
@@ -70,26 +70,26 @@ using DataObjectSlot = std::shared_ptr<Dispatch>;
 
 class CImportFilterDriver : public DispatchClient {
 public:
-    std::int32_t Load(const std::string& path);                                         // 1
-    std::int32_t Plots(std::string& plots);                                             // 2
-    std::int32_t Vectors(const std::string& plot, std::string& vectors);                // 3
-    std::string UsableFilters();                                                        // 5
-    std::string RecommendedFilters();                                                   // 6
-    void SetFilters(const std::string& filters);                                        // 7
-    std::string GetSource();                                                            // 8
-    void SetBasePath(const std::string& folder);                                        // 9
-    std::string UsableModifiers(const std::string& plot);                               // 10
-    void SetModifier(std::int32_t axis, const std::string& modifier);                   // 11
-    std::int32_t GetVectorLength(const std::string& plot);                              // 12
+    std::int32_t Load(const std::string& path);                          // 1
+    std::int32_t Plots(std::string& plots);                              // 2
+    std::int32_t Vectors(const std::string& plot, std::string& vectors); // 3
+    std::string UsableFilters();                                         // 5
+    std::string RecommendedFilters();                                    // 6
+    void SetFilters(const std::string& filters);                         // 7
+    std::string GetSource();                                             // 8
+    void SetBasePath(const std::string& folder);                         // 9
+    std::string UsableModifiers(const std::string& plot);                // 10
+    void SetModifier(std::int32_t axis, const std::string& modifier);    // 11
+    std::int32_t GetVectorLength(const std::string& plot);               // 12
     std::int32_t GetVectorData(const std::string& plot, const std::string& x, const std::string& y,
                                const std::string& z, std::int32_t start, std::int32_t count,
-                               DataObjectSlot& object);                                 // 13
+                               DataObjectSlot& object); // 13
     // The DSP-communicator filter's own members.
-    std::int32_t WriteDspValue(const std::string& name, double value);                  // 14
-    std::int32_t FindDspNode(const std::string& name);                                  // 15
-    double GetDspValue(const std::string& name);                                        // 16
-    std::string GetMapSymbol(std::int32_t address);                                     // 17
-    bool ResetDspComm();                                                                // 18
+    std::int32_t WriteDspValue(const std::string& name, double value); // 14
+    std::int32_t FindDspNode(const std::string& name);                 // 15
+    double GetDspValue(const std::string& name);                       // 16
+    std::string GetMapSymbol(std::int32_t address);                    // 17
+    bool ResetDspComm();                                               // 18
 };
 
 } // namespace platform

@@ -23,8 +23,7 @@ enum class ArchiveCause {
 
 class ArchiveError : public std::runtime_error {
 public:
-    ArchiveError(ArchiveCause cause, const std::string& what)
-        : std::runtime_error(what), cause_(cause) {}
+    ArchiveError(ArchiveCause cause, const std::string& what) : std::runtime_error(what), cause_(cause) {}
     ArchiveCause cause() const noexcept { return cause_; }
 
 private:
@@ -53,7 +52,9 @@ enum class FileCause {
 class FileError : public std::runtime_error {
 public:
     FileError(FileCause cause, int osError, const std::string& what, std::string path = {})
-        : std::runtime_error(what), cause_(cause), osError_(osError), path_(std::move(path)) {}
+        : std::runtime_error(what), cause_(cause), osError_(osError), path_(std::move(path))
+    {
+    }
     FileCause cause() const noexcept { return cause_; }
     int osError() const noexcept { return osError_; }
     const std::string& path() const noexcept { return path_; }

@@ -30,14 +30,10 @@ DialogUnits unitsOf(const QWidget& w)
 QStyle::StandardPixmap pixmapOf(BoxIcon icon)
 {
     switch (icon) {
-    case BoxIcon::Error:
-        return QStyle::SP_MessageBoxCritical;
-    case BoxIcon::Question:
-        return QStyle::SP_MessageBoxQuestion;
-    case BoxIcon::Warning:
-        return QStyle::SP_MessageBoxWarning;
-    default:
-        return QStyle::SP_MessageBoxInformation;
+    case BoxIcon::Error: return QStyle::SP_MessageBoxCritical;
+    case BoxIcon::Question: return QStyle::SP_MessageBoxQuestion;
+    case BoxIcon::Warning: return QStyle::SP_MessageBoxWarning;
+    default: return QStyle::SP_MessageBoxInformation;
     }
 }
 
@@ -73,7 +69,7 @@ void place(QWidget* w, const BoxRect& r)
 }
 
 void makeButtons(QDialog& box, const CustomBox& request, std::array<QPushButton*, 3>& buttons,
-                  const std::function<void(int)>& pressed)
+                 const std::function<void(int)>& pressed)
 {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         buttons[i] = new QPushButton(&box);
@@ -194,8 +190,7 @@ void CBigMessageBox::resizeEvent(QResizeEvent* event)
     if (laid_out_.width <= 0 ||
         (event->size().width() == laid_out_.width && event->size().height() == laid_out_.height))
         return;
-    laid_out_ =
-        ResizeBigBox(laid_out_, template_, event->size().width(), event->size().height(), countOf(box_));
+    laid_out_ = ResizeBigBox(laid_out_, template_, event->size().width(), event->size().height(), countOf(box_));
     apply(laid_out_);
 }
 

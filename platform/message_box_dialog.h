@@ -18,19 +18,19 @@ class QPushButton;
 namespace platform {
 
 class CMsgBoxDlg : public QDialog {
-  public:
+public:
     CMsgBoxDlg(const CustomBox& box, QWidget* parent);
     // The id of the pressed button (1001 to 1003), or 2 for Escape and the
     // close box.
     int DoModal();
     const BoxGeometry& geometryLaidOut() const { return laid_out_; }
 
-  protected:
+protected:
     // What a button press does; ends the box with the button's id.
     virtual void OnButton(int id);
     void reject() override;
 
-  private:
+private:
     void apply(const BoxGeometry& g);
 
     CustomBox box_;
@@ -41,17 +41,17 @@ class CMsgBoxDlg : public QDialog {
 };
 
 class CBigMessageBox : public QDialog {
-  public:
+public:
     CBigMessageBox(const CustomBox& box, QWidget* parent);
     int DoModal();
     const BoxGeometry& geometryLaidOut() const { return laid_out_; }
     QString shownText() const;
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
 
-  private:
+private:
     void apply(const BoxGeometry& g);
 
     CustomBox box_;

@@ -49,16 +49,11 @@ BoxGeometry BigBoxTemplate(const DialogUnits& du)
 BoxIcon IconOfStyle(std::uint32_t style) noexcept
 {
     switch (style & 0xF0u) {
-    case 0x10:
-        return BoxIcon::Error;
-    case 0x20:
-        return BoxIcon::Question;
-    case 0x30:
-        return BoxIcon::Warning;
-    case 0x40:
-        return BoxIcon::Information;
-    default:
-        return BoxIcon::None;
+    case 0x10: return BoxIcon::Error;
+    case 0x20: return BoxIcon::Question;
+    case 0x30: return BoxIcon::Warning;
+    case 0x40: return BoxIcon::Information;
+    default: return BoxIcon::None;
     }
 }
 
@@ -72,9 +67,7 @@ void PlaceButtons(BoxGeometry& g, int count, int centre, int gap)
     BoxRect& b2 = g.buttons[1];
     BoxRect& b3 = g.buttons[2];
     switch (count) {
-    case 1:
-        b1.left = centre - bw / 2;
-        break;
+    case 1: b1.left = centre - bw / 2; break;
     case 2:
         b1.left = centre - gap / 2 - bw;
         b2.left = centre + gap / 2;
@@ -126,8 +119,7 @@ BoxGeometry LayoutBigBox(const BoxGeometry& tmpl, int text_width, int text_heigh
     return g;
 }
 
-BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, int width, int height,
-                         int count)
+BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, int width, int height, int count)
 {
     count = countOf(count);
     width = std::max(width, tmpl.width);

@@ -66,7 +66,6 @@ BoxGeometry LayoutBigBox(const BoxGeometry& tmpl, int text_width, int text_heigh
 // The big box after the user resized it to width x height: the edit's right
 // and bottom edges and the buttons follow, the buttons stay centred and keep
 // their gap. A size below the template is taken as the template's.
-BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, int width, int height,
-                         int count);
+BoxGeometry ResizeBigBox(const BoxGeometry& laid_out, const BoxGeometry& tmpl, int width, int height, int count);
 
 } // namespace platform

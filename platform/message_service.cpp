@@ -49,7 +49,10 @@ MessageService& messages()
     return console;
 }
 
-void setMessageService(MessageService* service) { g_installed = service; }
+void setMessageService(MessageService* service)
+{
+    g_installed = service;
+}
 
 int RecordingMessageService::show(const std::string& text, const std::string& caption, std::uint32_t style)
 {

@@ -102,10 +102,7 @@ public:
     // button when it is empty).
     int custom(const CustomBox& box) override;
     void beep(std::uint32_t kind) override { beeps.push_back(kind); }
-    void tone(unsigned frequencyHz, unsigned milliseconds) override
-    {
-        tones.emplace_back(frequencyHz, milliseconds);
-    }
+    void tone(unsigned frequencyHz, unsigned milliseconds) override { tones.emplace_back(frequencyHz, milliseconds); }
 
     void answer(int button) { answers.push_back(button); }
     void clear()

@@ -45,22 +45,40 @@ void readValues(Archive& ar, std::vector<T>& values)
 
 } // namespace
 
-void writeDWordArray(Archive& ar, const std::vector<std::uint32_t>& values) { writeValues(ar, values); }
-void readDWordArray(Archive& ar, std::vector<std::uint32_t>& values) { readValues(ar, values); }
+void writeDWordArray(Archive& ar, const std::vector<std::uint32_t>& values)
+{
+    writeValues(ar, values);
+}
+void readDWordArray(Archive& ar, std::vector<std::uint32_t>& values)
+{
+    readValues(ar, values);
+}
 void serializeDWordArray(Archive& ar, std::vector<std::uint32_t>& values)
 {
     ar.isStoring() ? writeValues(ar, values) : readValues(ar, values);
 }
 
-void writeDWordArray(Archive& ar, const std::vector<std::int32_t>& values) { writeValues(ar, values); }
-void readDWordArray(Archive& ar, std::vector<std::int32_t>& values) { readValues(ar, values); }
+void writeDWordArray(Archive& ar, const std::vector<std::int32_t>& values)
+{
+    writeValues(ar, values);
+}
+void readDWordArray(Archive& ar, std::vector<std::int32_t>& values)
+{
+    readValues(ar, values);
+}
 void serializeDWordArray(Archive& ar, std::vector<std::int32_t>& values)
 {
     ar.isStoring() ? writeValues(ar, values) : readValues(ar, values);
 }
 
-void writeWordArray(Archive& ar, const std::vector<std::uint16_t>& values) { writeValues(ar, values); }
-void readWordArray(Archive& ar, std::vector<std::uint16_t>& values) { readValues(ar, values); }
+void writeWordArray(Archive& ar, const std::vector<std::uint16_t>& values)
+{
+    writeValues(ar, values);
+}
+void readWordArray(Archive& ar, std::vector<std::uint16_t>& values)
+{
+    readValues(ar, values);
+}
 void serializeWordArray(Archive& ar, std::vector<std::uint16_t>& values)
 {
     ar.isStoring() ? writeValues(ar, values) : readValues(ar, values);
@@ -71,7 +89,10 @@ void writeByteArray(Archive& ar, const std::vector<std::uint8_t>& values)
     ar.writeCount(values.size());
     ar.write(values.data(), values.size());
 }
-void readByteArray(Archive& ar, std::vector<std::uint8_t>& values) { readValues(ar, values); }
+void readByteArray(Archive& ar, std::vector<std::uint8_t>& values)
+{
+    readValues(ar, values);
+}
 void serializeByteArray(Archive& ar, std::vector<std::uint8_t>& values)
 {
     ar.isStoring() ? writeByteArray(ar, values) : readValues(ar, values);

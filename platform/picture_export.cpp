@@ -55,6 +55,9 @@ QByteArray PngBytes(const QImage& image)
     return png;
 }
 
-QByteArray PicturePng(const PicturePainter& paint, QSize size) { return PngBytes(PictureImage(paint, size)); }
+QByteArray PicturePng(const PicturePainter& paint, QSize size)
+{
+    return PngBytes(PictureImage(paint, size));
+}
 
 } // namespace platform

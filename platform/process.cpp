@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <system_error>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -127,8 +127,8 @@ private:
 } // namespace
 
 Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), reaped_(other.reaped_), exited_(other.exited_),
-      exitCode_(other.exitCode_), signal_(other.signal_)
+    : pid_(std::exchange(other.pid_, -1)), reaped_(other.reaped_), exited_(other.exited_), exitCode_(other.exitCode_),
+      signal_(other.signal_)
 {
 }
 
@@ -330,8 +330,8 @@ int Process::openExitDescriptor() const
 #endif
 }
 
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   const StartOptions& options, std::string* error)
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments, const StartOptions& options,
+                   std::string* error)
 {
     Process p = Process::start(program, arguments, options, error);
     if (!p.started())

@@ -58,7 +58,10 @@ std::string points(const Point32* p, std::size_t n)
     return out;
 }
 
-std::string rect(const Rect32& r) { return nums(r.left, r.top, r.right, r.bottom); }
+std::string rect(const Rect32& r)
+{
+    return nums(r.left, r.top, r.right, r.bottom);
+}
 
 std::string describe(const Pen& p)
 {
@@ -97,8 +100,7 @@ struct Nested {
 
 } // namespace
 
-RecordingDC::RecordingDC(const DeviceCaps& caps, bool printing, bool metafile)
-    : DeviceContext(caps, printing, metafile)
+RecordingDC::RecordingDC(const DeviceCaps& caps, bool printing, bool metafile) : DeviceContext(caps, printing, metafile)
 {
 }
 
@@ -125,7 +127,10 @@ std::vector<std::string> RecordingDC::lines(std::string_view name) const
     return out;
 }
 
-std::size_t RecordingDC::count(std::string_view name) const { return lines(name).size(); }
+std::size_t RecordingDC::count(std::string_view name) const
+{
+    return lines(name).size();
+}
 
 // Mapping and device
 
@@ -336,15 +341,15 @@ bool RecordingDC::ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::i
     return true;
 }
 
-bool RecordingDC::arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xs,
-                      std::int32_t ys, std::int32_t xe, std::int32_t ye)
+bool RecordingDC::arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xs, std::int32_t ys,
+                      std::int32_t xe, std::int32_t ye)
 {
     add("Arc" + nums(l, t, r, b, xs, ys, xe, ye));
     return true;
 }
 
-bool RecordingDC::pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xs,
-                      std::int32_t ys, std::int32_t xe, std::int32_t ye)
+bool RecordingDC::pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xs, std::int32_t ys,
+                      std::int32_t xe, std::int32_t ye)
 {
     add("Pie" + nums(l, t, r, b, xs, ys, xe, ye));
     return true;
@@ -387,7 +392,10 @@ bool RecordingDC::invertRect(const Rect32& r)
     return true;
 }
 
-void RecordingDC::fillSolidRect(const Rect32& r, ColorRef c) { add("FillSolidRect" + rect(r) + " " + hex6(c)); }
+void RecordingDC::fillSolidRect(const Rect32& r, ColorRef c)
+{
+    add("FillSolidRect" + rect(r) + " " + hex6(c));
+}
 
 // Text
 
@@ -409,8 +417,8 @@ bool RecordingDC::extTextOut(std::int32_t x, std::int32_t y, std::uint32_t optio
 Size32 RecordingDC::tabbedTextOut(std::int32_t x, std::int32_t y, std::string_view text,
                                   std::span<const std::int32_t> tabStops, std::int32_t tabOrigin)
 {
-    add("TabbedTextOut" + nums(x, y) + " " + quoted(text) + " " + tabs(tabStops) + " origin=" +
-        std::to_string(tabOrigin));
+    add("TabbedTextOut" + nums(x, y) + " " + quoted(text) + " " + tabs(tabStops) +
+        " origin=" + std::to_string(tabOrigin));
     Nested n(nested_);
     return DeviceContext::tabbedTextOut(x, y, text, tabStops, tabOrigin);
 }
@@ -498,8 +506,8 @@ bool RecordingDC::bitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::in
 bool RecordingDC::stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src,
                              std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh, std::uint32_t rop)
 {
-    add("StretchBlt" + nums(x, y, w, h) + " image=" + std::to_string(src.width()) + "x" +
-        std::to_string(src.height()) + nums(sx, sy, sw, sh) + " " + hex(rop));
+    add("StretchBlt" + nums(x, y, w, h) + " image=" + std::to_string(src.width()) + "x" + std::to_string(src.height()) +
+        nums(sx, sy, sw, sh) + " " + hex(rop));
     return !src.isNull() || rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT || rop == PATCOPY;
 }
 

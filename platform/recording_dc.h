@@ -81,12 +81,12 @@ public:
     bool roundRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t cornerWidth,
                    std::int32_t cornerHeight) override;
     bool ellipse(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override;
-    bool arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
-             std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) override;
-    bool pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
-             std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) override;
-    bool chord(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart,
-               std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd) override;
+    bool arc(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart, std::int32_t yStart,
+             std::int32_t xEnd, std::int32_t yEnd) override;
+    bool pie(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart, std::int32_t yStart,
+             std::int32_t xEnd, std::int32_t yEnd) override;
+    bool chord(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, std::int32_t xStart, std::int32_t yStart,
+               std::int32_t xEnd, std::int32_t yEnd) override;
     ColorRef setPixel(std::int32_t x, std::int32_t y, ColorRef c) override;
     ColorRef getPixel(std::int32_t x, std::int32_t y) const override;
     bool fillRect(const Rect32& r, const Brush& brush) override;
@@ -97,8 +97,8 @@ public:
     bool textOut(std::int32_t x, std::int32_t y, std::string_view text) override;
     bool extTextOut(std::int32_t x, std::int32_t y, std::uint32_t options, const Rect32* rect,
                     std::string_view text) override;
-    Size32 tabbedTextOut(std::int32_t x, std::int32_t y, std::string_view text,
-                         std::span<const std::int32_t> tabStops, std::int32_t tabOrigin) override;
+    Size32 tabbedTextOut(std::int32_t x, std::int32_t y, std::string_view text, std::span<const std::int32_t> tabStops,
+                         std::int32_t tabOrigin) override;
     std::int32_t drawText(std::string_view text, Rect32& rect, std::uint32_t format) override;
     Size32 getTextExtent(std::string_view text) override;
     Size32 getTabbedTextExtent(std::string_view text, std::span<const std::int32_t> tabStops) override;
@@ -106,11 +106,10 @@ public:
 
     bool bitBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src, std::int32_t sx,
                 std::int32_t sy, std::uint32_t rop) override;
-    bool stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src,
-                    std::int32_t sx, std::int32_t sy, std::int32_t sw, std::int32_t sh,
-                    std::uint32_t rop) override;
-    int stretchDIBits(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx,
-                      std::int32_t sy, std::int32_t sw, std::int32_t sh, std::span<const std::uint8_t> bits,
+    bool stretchBlt(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, const QImage& src, std::int32_t sx,
+                    std::int32_t sy, std::int32_t sw, std::int32_t sh, std::uint32_t rop) override;
+    int stretchDIBits(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t sx, std::int32_t sy,
+                      std::int32_t sw, std::int32_t sh, std::span<const std::uint8_t> bits,
                       std::span<const std::uint8_t> bitmapInfo, std::uint32_t usage, std::uint32_t rop) override;
 
     int intersectClipRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) override;
@@ -121,8 +120,7 @@ public:
 protected:
     double textWidthDevice(std::string_view text) override;
     DeviceFontMetrics fontMetricsDevice() override;
-    void drawTextRun(const TextPlace& place, std::string_view text, const Rect32* deviceClipRect,
-                     bool opaque) override;
+    void drawTextRun(const TextPlace& place, std::string_view text, const Rect32* deviceClipRect, bool opaque) override;
 
 private:
     void add(std::string line) const;

@@ -58,9 +58,18 @@ constexpr ColorRef rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept
 {
     return static_cast<ColorRef>(r) | (static_cast<ColorRef>(g) << 8) | (static_cast<ColorRef>(b) << 16);
 }
-constexpr std::uint8_t redOf(ColorRef c) noexcept { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t greenOf(ColorRef c) noexcept { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t blueOf(ColorRef c) noexcept { return static_cast<std::uint8_t>(c >> 16); }
+constexpr std::uint8_t redOf(ColorRef c) noexcept
+{
+    return static_cast<std::uint8_t>(c);
+}
+constexpr std::uint8_t greenOf(ColorRef c) noexcept
+{
+    return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t blueOf(ColorRef c) noexcept
+{
+    return static_cast<std::uint8_t>(c >> 16);
+}
 
 struct Point32 {
     std::int32_t x = 0, y = 0;
@@ -109,7 +118,7 @@ struct LogFont {
 
     void encode(std::uint8_t* p) const noexcept;
     static LogFont decode(const std::uint8_t* p) noexcept;
-    std::string face() const;          // up to the first NUL
+    std::string face() const;           // up to the first NUL
     void setFace(const std::string& f); // cut to 31 bytes
     friend bool operator==(const LogFont&, const LogFont&) = default;
 };

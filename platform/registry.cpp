@@ -336,7 +336,8 @@ std::vector<std::string> parseKeyLine(std::string_view inner, std::size_t lineNo
     std::size_t start = 0;
     for (;;) {
         std::size_t end = inner.find('\\', start);
-        std::string_view raw = inner.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view raw =
+            inner.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         std::string name;
         for (std::size_t i = 0; i < raw.size(); ++i) {
             if (raw[i] != '%') {
@@ -731,8 +732,7 @@ private:
                 continue;
             if (::rename(file.c_str(), bad.c_str()) != 0)
                 break;
-            std::fprintf(stderr, "Korvalen: the damaged registry file %s is kept as %s.\n", file.c_str(),
-                         bad.c_str());
+            std::fprintf(stderr, "Korvalen: the damaged registry file %s is kept as %s.\n", file.c_str(), bad.c_str());
             return true;
         }
         std::fprintf(stderr, "Korvalen: the damaged registry file %s cannot be moved aside; it is left unchanged.\n",
@@ -1027,8 +1027,7 @@ std::vector<std::string> RegKey::subKeys() const
 
 namespace {
 
-RegError deleteBelow(HiveStore& hive, const std::vector<std::string>& keyPath, std::string_view subPath,
-                     bool wholeTree)
+RegError deleteBelow(HiveStore& hive, const std::vector<std::string>& keyPath, std::string_view subPath, bool wholeTree)
 {
     std::vector<std::string> parts = splitKeyPath(subPath);
     if (parts.empty())
@@ -1158,8 +1157,8 @@ bool writeProfileInt(std::string_view profile, std::string_view section, std::st
     return key && key.setDword(entry, static_cast<std::uint32_t>(value)) == RegError::Success;
 }
 
-bool writeProfileBinary(std::string_view profile, std::string_view section, std::string_view entry,
-                        const void* data, std::size_t size)
+bool writeProfileBinary(std::string_view profile, std::string_view section, std::string_view entry, const void* data,
+                        std::size_t size)
 {
     RegKey key = profileSectionKey(profile, section, true);
     return key && key.setBinary(entry, data, size) == RegError::Success;

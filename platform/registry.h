@@ -43,14 +43,14 @@ enum class RegAccess { Read, ReadWrite };
 // that callers hand on as "0 or a registry error code".
 enum class RegError : std::int32_t {
     Success = 0,
-    FileNotFound = 2,     // no such key or value
-    AccessDenied = 5,     // key opened read-only, hive file not writable, key has sub-keys
-    InvalidHandle = 6,    // the key is not open
+    FileNotFound = 2,  // no such key or value
+    AccessDenied = 5,  // key opened read-only, hive file not writable, key has sub-keys
+    InvalidHandle = 6, // the key is not open
     InvalidParameter = 87,
     MoreData = 234,
-    NoMoreItems = 259,    // enumeration index past the end
-    KeyDeleted = 1018,    // the open key has been deleted since
-    IoFailed = 1016,      // the hive file could not be read, locked or written
+    NoMoreItems = 259, // enumeration index past the end
+    KeyDeleted = 1018, // the open key has been deleted since
+    IoFailed = 1016,   // the hive file could not be read, locked or written
 };
 
 // Value types, with the system's type numbers. Other numbers are kept and
@@ -66,9 +66,9 @@ enum class RegType : std::uint32_t {
 };
 
 struct RegValue {
-    std::string name;                // empty: the key's default value
+    std::string name; // empty: the key's default value
     RegType type = RegType::None;
-    std::vector<std::uint8_t> data;  // String: the text without terminator; Dword: 4 bytes little-endian
+    std::vector<std::uint8_t> data; // String: the text without terminator; Dword: 4 bytes little-endian
 
     // The data as text, whatever the type (bytes as they stand).
     std::string text() const { return std::string(data.begin(), data.end()); }
@@ -189,8 +189,8 @@ std::optional<std::vector<std::uint8_t>> getProfileBinary(std::string_view profi
 bool writeProfileString(std::string_view profile, std::string_view section, std::string_view entry,
                         std::string_view value);
 bool writeProfileInt(std::string_view profile, std::string_view section, std::string_view entry, int value);
-bool writeProfileBinary(std::string_view profile, std::string_view section, std::string_view entry,
-                        const void* data, std::size_t size);
+bool writeProfileBinary(std::string_view profile, std::string_view section, std::string_view entry, const void* data,
+                        std::size_t size);
 // Deletes one entry; true also when it did not exist.
 bool deleteProfileEntry(std::string_view profile, std::string_view section, std::string_view entry);
 // Deletes a whole section with its values; true also when it did not exist.

@@ -23,9 +23,7 @@ const RuntimeClass& Object::runtimeClass() const
     return kClass;
 }
 
-void Object::serialize(Archive&)
-{
-}
+void Object::serialize(Archive&) {}
 
 bool Object::isKindOf(const RuntimeClass& cls) const
 {
@@ -103,10 +101,7 @@ std::vector<const RuntimeClass*> registeredRuntimeClasses()
     return out;
 }
 
-ClassRegistration::ClassRegistration(const RuntimeClass& cls)
-    : cls_(cls), registered_(registerRuntimeClass(cls))
-{
-}
+ClassRegistration::ClassRegistration(const RuntimeClass& cls) : cls_(cls), registered_(registerRuntimeClass(cls)) {}
 
 ClassRegistration::~ClassRegistration()
 {

@@ -73,8 +73,7 @@ public:
 
     // schema: the schema number (0 to 0xFFFE), optionally or-ed with
     // kVersionableSchema; kNotSerializable for classes that are never stored.
-    constexpr RuntimeClass(const char* name, std::uint32_t schema, const RuntimeClass* base,
-                           Factory factory) noexcept
+    constexpr RuntimeClass(const char* name, std::uint32_t schema, const RuntimeClass* base, Factory factory) noexcept
         : name_(name), schema_(schema), base_(base), factory_(factory)
     {
     }
@@ -141,42 +140,42 @@ const T* objectCast(const Object* obj) noexcept
 
 // A class with a runtime class for kind tests only (abstract bases, classes
 // that are never stored or created by name).
-#define KORVALEN_DECLARE_DYNAMIC(Class)                                                   \
-public:                                                                                   \
-    static const ::platform::RuntimeClass kClass;                                         \
-    const ::platform::RuntimeClass& runtimeClass() const override { return kClass; }
+#define KORVALEN_DECLARE_DYNAMIC(Class)                                                                                \
+public:                                                                                                                \
+    static const ::platform::RuntimeClass kClass;                                                                      \
+    const ::platform::RuntimeClass& runtimeClass() const override                                                      \
+    {                                                                                                                  \
+        return kClass;                                                                                                 \
+    }
 
-#define KORVALEN_IMPLEMENT_DYNAMIC(Class, Base)                                           \
-    const ::platform::RuntimeClass Class::kClass{#Class, ::platform::kNotSerializable,    \
-                                                 &Base::kClass, nullptr};
+#define KORVALEN_IMPLEMENT_DYNAMIC(Class, Base)                                                                        \
+    const ::platform::RuntimeClass Class::kClass{#Class, ::platform::kNotSerializable, &Base::kClass, nullptr};
 
 // A persistent class: created by name when an archive reads it. The class
 // needs a default constructor (it may be private).
-#define KORVALEN_DECLARE_SERIAL(Class)                                                    \
-public:                                                                                   \
-    static const ::platform::RuntimeClass kClass;                                         \
-    const ::platform::RuntimeClass& runtimeClass() const override { return kClass; }      \
-    static std::unique_ptr<::platform::Object> createInstance()                          \
-    {                                                                                     \
-        return std::unique_ptr<::platform::Object>(new Class);                            \
+#define KORVALEN_DECLARE_SERIAL(Class)                                                                                 \
+public:                                                                                                                \
+    static const ::platform::RuntimeClass kClass;                                                                      \
+    const ::platform::RuntimeClass& runtimeClass() const override                                                      \
+    {                                                                                                                  \
+        return kClass;                                                                                                 \
+    }                                                                                                                  \
+    static std::unique_ptr<::platform::Object> createInstance()                                                        \
+    {                                                                                                                  \
+        return std::unique_ptr<::platform::Object>(new Class);                                                         \
     }
 
 // Defines and registers a persistent class whose stored name is the C++ name.
 // Use it inside the class's namespace with the unqualified class name.
-#define KORVALEN_IMPLEMENT_SERIAL(Class, Base, schema)                                    \
-    KORVALEN_IMPLEMENT_SERIAL_NAMED(Class, Base, schema, #Class)
+#define KORVALEN_IMPLEMENT_SERIAL(Class, Base, schema) KORVALEN_IMPLEMENT_SERIAL_NAMED(Class, Base, schema, #Class)
 
 // The same with the stored class name given as a string literal (ASCII, at
 // most 63 characters).
-#define KORVALEN_IMPLEMENT_SERIAL_NAMED(Class, Base, schema, storedName)                  \
-    static_assert(((schema) & 0xFFFFu) != ::platform::kNotSerializable,                   \
-                  "schema 0xFFFF is reserved");                                          \
-    static_assert(((schema) & ~(::platform::kVersionableSchema | 0xFFFFu)) == 0,          \
-                  "schema number out of range");                                         \
-    static_assert(sizeof(storedName) > 1 && sizeof(storedName) <= 64,                     \
-                  "stored class names have 1 to 63 characters");                         \
-    const ::platform::RuntimeClass Class::kClass{storedName, (schema), &Base::kClass,     \
-                                                 &Class::createInstance};                \
-    namespace {                                                                           \
-    const ::platform::ClassRegistration korvalenRegistration_##Class{Class::kClass};      \
+#define KORVALEN_IMPLEMENT_SERIAL_NAMED(Class, Base, schema, storedName)                                               \
+    static_assert(((schema)&0xFFFFu) != ::platform::kNotSerializable, "schema 0xFFFF is reserved");                    \
+    static_assert(((schema) & ~(::platform::kVersionableSchema | 0xFFFFu)) == 0, "schema number out of range");        \
+    static_assert(sizeof(storedName) > 1 && sizeof(storedName) <= 64, "stored class names have 1 to 63 characters");   \
+    const ::platform::RuntimeClass Class::kClass{storedName, (schema), &Base::kClass, &Class::createInstance};         \
+    namespace {                                                                                                        \
+    const ::platform::ClassRegistration korvalenRegistration_##Class{Class::kClass};                                   \
     }

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <cstdlib>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,8 +59,8 @@ std::string objectLeaf(const std::string& systemName)
 
 bool keptAsIs(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
 }
 
 std::uint64_t fnv1a(std::string_view s)
@@ -166,7 +166,8 @@ public:
         if (fd_ < 0) {
             const int err = errno;
             if (err == ELOOP || err == ENOTDIR)
-                return folderFailure(SharedMemoryStatus::Unsafe, err, path, "is not a folder (a symbolic link or a file)");
+                return folderFailure(SharedMemoryStatus::Unsafe, err, path,
+                                     "is not a folder (a symbolic link or a file)");
             return folderFailure(SharedMemoryStatus::SystemError, err, path, "cannot be opened: " + errnoText(err));
         }
         struct stat st {};
@@ -246,7 +247,8 @@ private:
     // The locked file is still the one the name stands for.
     bool isCurrentGate(int fd, const std::string& leaf) const
     {
-        struct stat locked {}, named {};
+        struct stat locked {
+        }, named{};
         return ::fstat(fd, &locked) == 0 && locked.st_nlink > 0 &&
                ::fstatat(folder_.fd(), leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
@@ -258,24 +260,22 @@ private:
 
 // The block's file in the user folder, created unless only an existing one
 // is wanted.
-SharedMemoryResult openObjectFile(int dirFd, const std::string& leaf, std::string_view name,
-                                  bool existingOnly, int& fd)
+SharedMemoryResult openObjectFile(int dirFd, const std::string& leaf, std::string_view name, bool existingOnly, int& fd)
 {
     fd = ::openat(dirFd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (existingOnly ? 0 : O_CREAT), 0600);
     if (fd >= 0)
         return {};
     const int err = errno;
     if (err == ENOENT && existingOnly)
-        return failure(SharedMemoryStatus::NotFound, err,
-                       "Shared memory \"" + std::string(name) + "\" does not exist");
+        return failure(SharedMemoryStatus::NotFound, err, "Shared memory \"" + std::string(name) + "\" does not exist");
     return openFailure(existingOnly ? "Opening" : "Creating", name, err);
 }
 
 // The first holder of a block (the exclusive lock was had) gives it its
 // size and then shares the lock; whatever the file held was left behind.
 // On failure the file is removed and closed.
-SharedMemoryResult startFresh(int dirFd, const std::string& leaf, int fd, std::string_view name,
-                              std::size_t size, bool existingOnly)
+SharedMemoryResult startFresh(int dirFd, const std::string& leaf, int fd, std::string_view name, std::size_t size,
+                              bool existingOnly)
 {
     auto drop = [&]() {
         ::unlinkat(dirFd, leaf.c_str(), 0);
@@ -286,8 +286,7 @@ SharedMemoryResult startFresh(int dirFd, const std::string& leaf, int fd, std::s
         return failure(SharedMemoryStatus::NotFound, ENOENT,
                        "Shared memory \"" + std::string(name) + "\" does not exist");
     }
-    if (ftruncateRetry(fd, 0) != 0 || ftruncateRetry(fd, static_cast<off_t>(size)) != 0 ||
-        ::fchmod(fd, 0600) != 0) {
+    if (ftruncateRetry(fd, 0) != 0 || ftruncateRetry(fd, static_cast<off_t>(size)) != 0 || ::fchmod(fd, 0600) != 0) {
         const int err = errno;
         drop();
         return systemFailure("Sizing", name, err);
@@ -303,8 +302,8 @@ SharedMemoryResult startFresh(int dirFd, const std::string& leaf, int fd, std::s
 // Joins a block that others hold (lockErr is why the exclusive lock was
 // refused): shares its lock and checks its size by the rule; mapSize is
 // the size it has. On failure the file is closed.
-SharedMemoryResult joinHeld(int fd, int lockErr, std::string_view name, std::size_t size,
-                            SharedMemorySize rule, const struct stat& st, std::size_t& mapSize)
+SharedMemoryResult joinHeld(int fd, int lockErr, std::string_view name, std::size_t size, SharedMemorySize rule,
+                            const struct stat& st, std::size_t& mapSize)
 {
     if (lockErr != EWOULDBLOCK) {
         ::close(fd);
@@ -317,13 +316,12 @@ SharedMemoryResult joinHeld(int fd, int lockErr, std::string_view name, std::siz
         return systemFailure("Locking", name, err);
     }
     const auto have = static_cast<std::uint64_t>(st.st_size);
-    const bool fits =
-        rule == SharedMemorySize::Exact ? have == size : (have >= size && have <= SharedMemory::kMaxSize);
+    const bool fits = rule == SharedMemorySize::Exact ? have == size : (have >= size && have <= SharedMemory::kMaxSize);
     if (!fits) {
         ::close(fd);
         return failure(SharedMemoryStatus::SizeMismatch, EINVAL,
-                       "Shared memory \"" + std::string(name) + "\" has " + std::to_string(have) +
-                           " bytes, expected " + std::to_string(size));
+                       "Shared memory \"" + std::string(name) + "\" has " + std::to_string(have) + " bytes, expected " +
+                           std::to_string(size));
     }
     mapSize = static_cast<std::size_t>(have);
     return {};
@@ -384,8 +382,8 @@ SharedMemory::~SharedMemory()
 
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      fd_(std::exchange(other.fd_, -1)), created_(std::exchange(other.created_, false)),
-      name_(std::move(other.name_)), systemName_(std::move(other.systemName_))
+      fd_(std::exchange(other.fd_, -1)), created_(std::exchange(other.created_, false)), name_(std::move(other.name_)),
+      systemName_(std::move(other.systemName_))
 {
     other.reset();
 }

@@ -329,7 +329,8 @@ ViStatus Session::write(std::string_view data, ViUInt32* written)
     discardStale();
     std::string ended;
     const char end = kind_ == ResourceKind::Socket ? '\n' : static_cast<char>(termchar_);
-    const bool addEnd = kind_ == ResourceKind::Socket || (kind_ == ResourceKind::Serial && endOut_ == VI_ASRL_END_TERMCHAR);
+    const bool addEnd =
+        kind_ == ResourceKind::Socket || (kind_ == ResourceKind::Serial && endOut_ == VI_ASRL_END_TERMCHAR);
     if (addEnd && (data.empty() || data.back() != end)) {
         ended.reserve(data.size() + 1);
         ended.append(data).push_back(end);
@@ -419,8 +420,7 @@ ViStatus Session::set(ViAttr attribute, ViAttrState value)
     const bool serial = kind_ == ResourceKind::Serial;
     auto badState = [&](const char* what) { return fail(VI_ERROR_NSUP_ATTR_STATE, what); };
     switch (attribute) {
-    case VI_ATTR_INTF_TYPE:
-        return VI_ERROR_ATTR_READONLY;
+    case VI_ATTR_INTF_TYPE: return VI_ERROR_ATTR_READONLY;
     case VI_ATTR_TMO_VALUE:
         if (value > INT_MAX)
             return badState("every read has a time-out; give it in milliseconds");
@@ -451,8 +451,7 @@ ViStatus Session::set(ViAttr attribute, ViAttrState value)
             return badState("the port does not take this speed");
         baud_ = value;
         return VI_SUCCESS;
-    default:
-        break;
+    default: break;
     }
     return VI_ERROR_NSUP_ATTR;
 }

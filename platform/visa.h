@@ -56,7 +56,10 @@ using ViAttrState = std::uint64_t;
 using ViAccessMode = std::uint32_t;
 using ViUInt32 = std::uint32_t;
 
-constexpr ViStatus viStatus(std::uint32_t code) { return static_cast<ViStatus>(code); }
+constexpr ViStatus viStatus(std::uint32_t code)
+{
+    return static_cast<ViStatus>(code);
+}
 
 inline constexpr ViStatus VI_SUCCESS = 0;
 inline constexpr ViStatus VI_SUCCESS_TERM_CHAR = viStatus(0x3FFF0005u);
@@ -103,7 +106,10 @@ inline constexpr ViAccessMode VI_EXCLUSIVE_LOCK = 1;
 inline constexpr ViUInt32 kDefaultTimeoutMs = 2000;
 
 // Whether a status reports a failure (the negative ones).
-constexpr bool failed(ViStatus status) { return status < 0; }
+constexpr bool failed(ViStatus status)
+{
+    return status < 0;
+}
 
 struct Config {
     std::string deviceFolder = "/dev";

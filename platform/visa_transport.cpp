@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <fcntl.h>
 #include <linux/serial.h>
 #include <linux/usb/tmc.h>
 #include <netdb.h>
@@ -29,7 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string errnoText(int error) { return std::strerror(error); }
+std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
 
 bool allDigits(std::string_view s)
 {
@@ -80,8 +83,8 @@ ViStatus parseSocket(const std::vector<std::string_view>& parts, ResourceAddress
                  "socket instead, as TCPIP::host::port::SOCKET";
         return VI_ERROR_RSRC_NFOUND;
     }
-    if (parts.size() != 4 || last != "SOCKET" || parts[1].empty() || !allDigits(parts[2])
-        || std::stoul(std::string(parts[2])) == 0 || std::stoul(std::string(parts[2])) > 65535) {
+    if (parts.size() != 4 || last != "SOCKET" || parts[1].empty() || !allDigits(parts[2]) ||
+        std::stoul(std::string(parts[2])) == 0 || std::stoul(std::string(parts[2])) > 65535) {
         detail = "a socket resource is named TCPIP::host::port::SOCKET";
         return VI_ERROR_INV_RSRC_NAME;
     }
@@ -105,7 +108,8 @@ ViStatus parseDevice(const std::vector<std::string_view>& parts, std::string_vie
         out.device = rest;
     } else if (instr && allDigits(rest) && (!serial || std::stoul(std::string(rest)) > 0)) {
         unsigned long n = std::stoul(std::string(rest));
-        out.device = std::string(deviceFolder) + (serial ? "/ttyS" + std::to_string(n - 1) : "/usbtmc" + std::to_string(n));
+        out.device =
+            std::string(deviceFolder) + (serial ? "/ttyS" + std::to_string(n - 1) : "/usbtmc" + std::to_string(n));
     } else {
         detail = serial ? "a serial resource is named ASRL<n>::INSTR or ASRL/path/of/device::INSTR"
                         : "a USB resource is named USB<n>::INSTR";
@@ -216,8 +220,8 @@ protected:
 speed_t speedOf(std::uint32_t baud)
 {
     static constexpr std::pair<std::uint32_t, speed_t> kSpeeds[] = {
-        {300, B300}, {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
-        {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}};
+        {300, B300},     {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
+        {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}};
     for (auto [rate, speed] : kSpeeds)
         if (rate == baud)
             return speed;
@@ -379,8 +383,7 @@ bool ReplyFramer::mayTerminate(unsigned char c) noexcept
             state_ = State::Text;
         // A line feed ends even a string that was never closed.
         return c == '\n';
-    case State::Text:
-        break;
+    case State::Text: break;
     }
     if (c == '#') {
         state_ = State::Hash;
@@ -394,8 +397,7 @@ bool ReplyFramer::mayTerminate(unsigned char c) noexcept
     return true;
 }
 
-ViStatus parseResource(std::string_view name, std::string_view deviceFolder, ResourceAddress& out,
-                       std::string& detail)
+ViStatus parseResource(std::string_view name, std::string_view deviceFolder, ResourceAddress& out, std::string& detail)
 {
     const std::vector<std::string_view> parts = splitName(name);
     const std::string head = asciiUpper(parts[0]);
@@ -409,8 +411,7 @@ ViStatus parseResource(std::string_view name, std::string_view deviceFolder, Res
     return VI_ERROR_INV_RSRC_NAME;
 }
 
-ViStatus openSocket(const ResourceAddress& address, int timeoutMs, std::unique_ptr<Transport>& out,
-                    std::string& detail)
+ViStatus openSocket(const ResourceAddress& address, int timeoutMs, std::unique_ptr<Transport>& out, std::string& detail)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

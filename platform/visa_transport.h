@@ -18,9 +18,9 @@ enum class ResourceKind { Socket, Serial, Usbtmc };
 // What a resource name stands for.
 struct ResourceAddress {
     ResourceKind kind = ResourceKind::Socket;
-    std::string host;    // Socket
-    std::string port;    // Socket
-    std::string device;  // Serial, Usbtmc: the device file
+    std::string host;   // Socket
+    std::string port;   // Socket
+    std::string device; // Serial, Usbtmc: the device file
     // A name that is the same for every spelling of the same instrument,
     // made of letters, digits, '-' and '_' only (names its lock file).
     std::string key;
@@ -28,8 +28,7 @@ struct ResourceAddress {
 
 // Parses a resource name; on failure the status (VI_ERROR_INV_RSRC_NAME or
 // VI_ERROR_RSRC_NFOUND for a kind this library does not offer) and a text.
-ViStatus parseResource(std::string_view name, std::string_view deviceFolder, ResourceAddress& out,
-                       std::string& detail);
+ViStatus parseResource(std::string_view name, std::string_view deviceFolder, ResourceAddress& out, std::string& detail);
 
 // One open connection. Every call waits at most the time-out it is given.
 class Transport {

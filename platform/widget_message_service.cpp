@@ -47,10 +47,19 @@ int WidgetMessageService::show(const std::string& text, const std::string& capti
     return (style & mb::ButtonMask) == mb::Ok ? id::Ok : id::Cancel;
 }
 
-int WidgetMessageService::custom(const CustomBox& box) { return RunCustomBox(box, nullptr); }
+int WidgetMessageService::custom(const CustomBox& box)
+{
+    return RunCustomBox(box, nullptr);
+}
 
-void WidgetMessageService::beep(std::uint32_t) { QApplication::beep(); }
+void WidgetMessageService::beep(std::uint32_t)
+{
+    QApplication::beep();
+}
 
-void WidgetMessageService::tone(unsigned, unsigned) { QApplication::beep(); }
+void WidgetMessageService::tone(unsigned, unsigned)
+{
+    QApplication::beep();
+}
 
 } // namespace platform

@@ -44,10 +44,7 @@ public:
     virtual int name_plot(const std::string& /*name*/) { return 0; }
     // The vector that carries the data of the trace the vector's name denotes,
     // or null when no trace has that name.
-    virtual ScriptVector* vector_from_trace(ScriptVector* /*v*/, bool /*plot_given*/, int /*flag*/)
-    {
-        return nullptr;
-    }
+    virtual ScriptVector* vector_from_trace(ScriptVector* /*v*/, bool /*plot_given*/, int /*flag*/) { return nullptr; }
     virtual void vector_replaced(ScriptVector* /*v*/) {}
     virtual void vector_scaled(ScriptPlot* /*plot*/, ScriptVector* /*v*/) {}
     virtual void vector_updated(const ScriptVector* /*old_copy*/, ScriptVector* /*v*/) {}
@@ -262,7 +259,8 @@ public:
     }
     void set_x_limits(int axis, double low, double high) override
     {
-        calls.push_back("set_x_limits " + std::to_string(axis) + " " + std::to_string(low) + " " + std::to_string(high));
+        calls.push_back("set_x_limits " + std::to_string(axis) + " " + std::to_string(low) + " " +
+                        std::to_string(high));
     }
     void vector_changed(ScriptVector*) override { calls.push_back("vector_changed"); }
     // --- Plot and vector commands

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/huge_pages.h"
-#include "script/units/units.h"
 #include "script/graph_hooks.h"
+#include "script/units/units.h"
 
 namespace script {
 
@@ -187,9 +187,21 @@ constexpr int MAXDIMS = 8;
 // What a vector's values are, by number. A vector keeps a number that has no
 // name here (one the engine gives) as it was given.
 enum class VectorType : std::int32_t {
-    None = 0, Time = 1, Frequency = 2, Voltage = 3, Current = 4,
-    OutputNoiseDensity = 5, OutputNoise = 6, InputNoiseDensity = 7, InputNoise = 8,
-    Pole = 9, Zero = 10, SParam = 11, Power = 12, Phase = 13, String = 14,
+    None = 0,
+    Time = 1,
+    Frequency = 2,
+    Voltage = 3,
+    Current = 4,
+    OutputNoiseDensity = 5,
+    OutputNoise = 6,
+    InputNoiseDensity = 7,
+    InputNoise = 8,
+    Pole = 9,
+    Zero = 10,
+    SParam = 11,
+    Power = 12,
+    Phase = 13,
+    String = 14,
     // A parameter reference made by a function call: no value of its own to print.
     ParameterReference = 20,
 };
@@ -704,9 +716,8 @@ struct OutputRun {
     bool is_complex = false;
 };
 
-int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_name,
-                   const std::string* ref_name, int ref_type, int count,
-                   const std::vector<std::string>& names, int data_type,
+int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_name, const std::string* ref_name,
+                   int ref_type, int count, const std::vector<std::string>& names, int data_type,
                    std::unique_ptr<OutputRun>& run);
 // The kinds of a simulator message (bits of sim_message's type).
 constexpr int MESSAGE_WARNING = 1;

@@ -135,8 +135,7 @@ void alias_rename_vector(const std::string& name, const std::string& new_name)
         if (!text_eq_nocase(avec, vpart))
             continue;
         if (dot == std::string::npos) {
-            if (adot != std::string::npos &&
-                !(plot_cur() && text_eq_nocase(a.text.substr(0, adot), plot_cur()->name)))
+            if (adot != std::string::npos && !(plot_cur() && text_eq_nocase(a.text.substr(0, adot), plot_cur()->name)))
                 continue;
         } else if (!text_eq_nocase(a.text, name)) {
             continue;
@@ -399,7 +398,8 @@ void com_function(const Words& words)
             std::string args;
             for (std::size_t k = 0; k < formals.size(); ++k)
                 args += (k ? ", " : "") + formals[k];
-            script_fprintf(Stream::Out, "%s (%s) = %s\n", udf_name(f).c_str(), args.c_str(), tree_text(f->body).c_str());
+            script_fprintf(Stream::Out, "%s (%s) = %s\n", udf_name(f).c_str(), args.c_str(),
+                           tree_text(f->body).c_str());
         }
         return;
     }

@@ -447,8 +447,8 @@ void take_values(ScriptVector* t, const ScriptVector* r)
     t->real_data = r->real_data;
     t->complex_data = r->complex_data;
     t->length = r->length;
-    t->flags = static_cast<std::uint16_t>((t->flags & ~(VEC_REAL | VEC_COMPLEX)) |
-                                          (r->flags & (VEC_REAL | VEC_COMPLEX)));
+    t->flags =
+        static_cast<std::uint16_t>((t->flags & ~(VEC_REAL | VEC_COMPLEX)) | (r->flags & (VEC_REAL | VEC_COMPLEX)));
     t->num_dims = r->num_dims;
     std::memcpy(t->dims, r->dims, sizeof t->dims);
     if (r->units)
@@ -588,8 +588,8 @@ LetOutcome let_core(const Words& words, const std::string& typed)
 // Rewrites deriv(...) and integrate(...) shorthands; false after an error.
 bool let_rewrite_derivatives(Words& words)
 {
-    static const char* const kNames[] = {"deriv", "derivx", "differentiate", "differentiatex", "integrate",
-                                         "integratex"};
+    static const char* const kNames[] = {"deriv",          "derivx",    "differentiate",
+                                         "differentiatex", "integrate", "integratex"};
     std::size_t eq = 0;
     while (eq < words.size() && words[eq] != "=")
         ++eq;
@@ -747,8 +747,7 @@ std::string index_vector_source(std::string& tname)
 
 // The statement and what it was made of, added to the source lines of a
 // vector of more than one value.
-void add_let_source(ScriptVector* dest, const std::string& index_script, const std::string& stmt,
-                    const Words& words)
+void add_let_source(ScriptVector* dest, const std::string& index_script, const std::string& stmt, const Words& words)
 {
     if (dest->length <= 1)
         return;
@@ -813,8 +812,7 @@ void com_let(const Words& given)
     split_let_target(words);
     if (!let_statement_allowed(words))
         return;
-    if (words[2].find("nextvector") != std::string::npos ||
-        words[2].find("nextyvector") != std::string::npos) {
+    if (words[2].find("nextvector") != std::string::npos || words[2].find("nextyvector") != std::string::npos) {
         let_core(words, words[0]);
         return;
     }
@@ -1081,8 +1079,7 @@ bool next_compose_param(const Words& words, std::size_t& i, std::string& pname, 
         pname = w.substr(0, e);
         pval = words[i + 1];
         i += 2;
-    } else if (e == std::string::npos && i + 1 < words.size() && words[i + 1].size() > 1 &&
-               words[i + 1][0] == '=') {
+    } else if (e == std::string::npos && i + 1 < words.size() && words[i + 1].size() > 1 && words[i + 1][0] == '=') {
         pname = w;
         pval = words[i + 1].substr(1);
         i += 2;
@@ -1103,8 +1100,8 @@ bool take_compose_param(const std::string& pname, const std::string& pval, Compo
     std::string lp = pname;
     text_lower(lp);
     double v = 0;
-    if (lp == "start" || lp == "stop" || lp == "step" || lp == "lin" || lp == "log" || lp == "dec" ||
-        lp == "random" || lp == "gauss" || lp == "center" || lp == "span" || lp == "mean" || lp == "sd") {
+    if (lp == "start" || lp == "stop" || lp == "step" || lp == "lin" || lp == "log" || lp == "dec" || lp == "random" ||
+        lp == "gauss" || lp == "center" || lp == "span" || lp == "mean" || lp == "sd") {
         std::size_t pos = 0;
         if (!numparse(pval, pos, v, false)) {
             script_fprintf(Stream::Err, "Error: bad parm %s = %s\n", pname.c_str(), pval.c_str());
@@ -1165,8 +1162,7 @@ bool compose_point_count(ComposeRange& r, double& n_d)
     n_d = 0; // log, dec, random and gauss make no points
     if (r.modes == 0) {
         if (!(r.has_start && r.has_stop && r.has_step)) {
-            script_fprintf(Stream::Err,
-                           "Error: either one of (lin, log, dec, random, gauss) must be given, or all\n");
+            script_fprintf(Stream::Err, "Error: either one of (lin, log, dec, random, gauss) must be given, or all\n");
             script_fprintf(Stream::Err, "\tof (start, stop, and step) must be given.\n");
             return false;
         }
@@ -1229,8 +1225,8 @@ void com_compose(const Words& given)
     std::unique_ptr<ScriptVector> owner(vec_alloc());
     ScriptVector* result = owner.get();
     result->name = name;
-    const bool made = words.size() > 1 && words[1] == "values" ? compose_values(words, result)
-                                                               : compose_range(words, name, result);
+    const bool made =
+        words.size() > 1 && words[1] == "values" ? compose_values(words, result) : compose_range(words, name, result);
     if (!made)
         return;
     result->flags |= VEC_PERMANENT;

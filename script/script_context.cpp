@@ -34,10 +34,17 @@ void add_constants_plot()
         const char* name;
         double value;
     } kConstants[] = {
-        {"boltz", 1.38062e-23}, {"c", 2.997925e8},   {"e", 2.718281828459045},
-        {"echarge", 1.60219e-19}, {"false", 0},      {"kelvin", -273.15},
-        {"no", 0},              {"pi", 3.141592653589793}, {"planck", 6.62620e-34},
-        {"true", 1},            {"yes", 1},
+        {"boltz", 1.38062e-23},
+        {"c", 2.997925e8},
+        {"e", 2.718281828459045},
+        {"echarge", 1.60219e-19},
+        {"false", 0},
+        {"kelvin", -273.15},
+        {"no", 0},
+        {"pi", 3.141592653589793},
+        {"planck", 6.62620e-34},
+        {"true", 1},
+        {"yes", 1},
     };
     for (const auto& k : kConstants) {
         ScriptVector* v = vec_alloc();

@@ -6,8 +6,17 @@
 namespace script {
 
 enum BlockKind {
-    CO_UNFILLED = 0, CO_STATEMENT = 1, CO_WHILE = 2, CO_DOWHILE = 3, CO_IF = 4, CO_FOREACH = 5,
-    CO_BREAK = 6, CO_CONTINUE = 7, CO_LABEL = 8, CO_GOTO = 9, CO_REPEAT = 10
+    CO_UNFILLED = 0,
+    CO_STATEMENT = 1,
+    CO_WHILE = 2,
+    CO_DOWHILE = 3,
+    CO_IF = 4,
+    CO_FOREACH = 5,
+    CO_BREAK = 6,
+    CO_CONTINUE = 7,
+    CO_LABEL = 8,
+    CO_GOTO = 9,
+    CO_REPEAT = 10
 };
 
 struct ControlBlock {
@@ -130,9 +139,7 @@ bool loop_status(const Status& s, Status& out)
             return true;
         }
         return false;
-    case ST_LABEL:
-        out = s;
-        return true;
+    case ST_LABEL: out = s; return true;
     default: return false;
     }
 }
@@ -191,7 +198,8 @@ Status doblock(ControlBlock* b)
             out.kind = b->kind == CO_BREAK ? ST_BREAK : ST_CONTINUE;
             out.level = b->count;
         } else {
-            script_fprintf(Stream::Err, b->kind == CO_BREAK ? "Warning: break %d a no-op\n" : "Warning: continue %d a no-op\n",
+            script_fprintf(Stream::Err,
+                           b->kind == CO_BREAK ? "Warning: break %d a no-op\n" : "Warning: continue %d a no-op\n",
                            b->count);
         }
         return out;
@@ -441,8 +449,7 @@ void control_push()
     ScriptContext::State& session = state();
     if (session.control_top < kLevels - 1) {
         if (settings().debug_cshpar)
-            script_fprintf(Stream::Err, "push: stackp: %d -> %d\n", session.control_top,
-                           session.control_top + 1);
+            script_fprintf(Stream::Err, "push: stackp: %d -> %d\n", session.control_top, session.control_top + 1);
         ++session.control_top;
         session.control_levels[session.control_top] = Level{};
     } else {

@@ -129,8 +129,7 @@ R in_pieces(int from, int to, Part part, Combine combine)
         return part(from, to);
     std::vector<int> bounds(static_cast<std::size_t>(pieces) + 1);
     for (int p = 0; p <= pieces; ++p)
-        bounds[static_cast<std::size_t>(p)] =
-            from + static_cast<int>(static_cast<long long>(to - from) * p / pieces);
+        bounds[static_cast<std::size_t>(p)] = from + static_cast<int>(static_cast<long long>(to - from) * p / pieces);
     std::vector<R> results(static_cast<std::size_t>(pieces));
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(pieces));
@@ -175,8 +174,7 @@ template <class W, class G>
 double inner_trapezoids(const W& w, int from, int to, G g)
 {
     return in_pieces<double>(
-        from, to, [&](int a, int b) { return trapezoid_piece(w, a, b, g); },
-        [](double a, double b) { return a + b; });
+        from, to, [&](int a, int b) { return trapezoid_piece(w, a, b, g); }, [](double a, double b) { return a + b; });
 }
 
 // The trapezoid integral of g(y) from lo to hi (lo < hi), the values at
@@ -240,7 +238,9 @@ Extremes scan_extremes(const Y& y, int from, int to, double d)
 {
     return in_pieces<Extremes>(
         from, to, [&](int a, int b) { return extremes_piece(y, a, b, d); },
-        [](Extremes a, Extremes b) { return Extremes{std::min(a.lo, b.lo), std::max(a.hi, b.hi)}; });
+        [](Extremes a, Extremes b) {
+            return Extremes{std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+        });
 }
 
 // The extremes over the window: the values at both cursors (interpolated)
@@ -398,9 +398,8 @@ double time_rms(const Measured& m, Window w, double first, bool one_point)
         return std::fabs(first);
     if (w.empty())
         return 0;
-    const double s = with_wave(m, [&](const auto& wave) {
-        return trapezoid_integral(wave, w.lo, w.hi, [](double y) { return y * y; });
-    });
+    const double s = with_wave(
+        m, [&](const auto& wave) { return trapezoid_integral(wave, w.lo, w.hi, [](double y) { return y * y; }); });
     return std::sqrt(std::max(s / (w.hi - w.lo), 0.0));
 }
 
@@ -551,8 +550,7 @@ DataArray value_at_cursor(const CallArgs& a, int k)
     if (!plot_has_scale(p))
         return single(0);
     const double x = cursor_position(*p, k, "getcursory");
-    return single(
-        value_at(*p->default_scale, Samples{a.type == DataKind::Real ? a.re : nullptr, a.cx, a.length}, x));
+    return single(value_at(*p->default_scale, Samples{a.type == DataKind::Real ? a.re : nullptr, a.cx, a.length}, x));
 }
 
 // ---------------------------------------------------------------------------

@@ -19,8 +19,8 @@ namespace script {
 
 namespace {
 
-constexpr std::size_t kBig = std::size_t(1) << 20;        // blocks from 1 MiB are kept
-constexpr std::size_t kKeepLimit = std::size_t(1) << 28;  // at most 256 MiB kept per context
+constexpr std::size_t kBig = std::size_t(1) << 20;       // blocks from 1 MiB are kept
+constexpr std::size_t kKeepLimit = std::size_t(1) << 28; // at most 256 MiB kept per context
 
 // Kept blocks are whole huge pages, so that blocks of near sizes share them.
 std::size_t kept_size(std::size_t bytes)

@@ -240,14 +240,11 @@ void com_writedspmem(const Words& words)
     case Hooks::kDspNoSuchName:
         script_fprintf(Stream::Err, "Error: %s is not a valid memory name.\n", name.c_str());
         break;
-    case Hooks::kDspNotWritten:
-        script_fprintf(Stream::Err, "Error: The DSP memory could not be written.\n");
-        break;
+    case Hooks::kDspNotWritten: script_fprintf(Stream::Err, "Error: The DSP memory could not be written.\n"); break;
     case Hooks::kDspReadOnly:
         script_fprintf(Stream::Err, "Error: The variable \"%s\" is Read Only.\n", name.c_str());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

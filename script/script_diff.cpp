@@ -1,7 +1,7 @@
 // The diff command: compares two plots vector by vector and point by point
 // and lists the values that differ by more than the tolerances.
-#include "script/script.h"
 #include "script/script_diff.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,8 +68,8 @@ void warn_unlike_plots(const ScriptPlot* p1, const ScriptPlot* p2)
         script_fprintf(Stream::Err, "Warning: plots %s and %s seem to be of different types\n", p1->name.c_str(),
                        p2->name.c_str());
     if (p1->title != p2->title)
-        script_fprintf(Stream::Err, "Warning: plots %s and %s seem to be from different circuits\n",
-                       p1->name.c_str(), p2->name.c_str());
+        script_fprintf(Stream::Err, "Warning: plots %s and %s seem to be from different circuits\n", p1->name.c_str(),
+                       p2->name.c_str());
 }
 
 void clear_partners(ScriptPlot* p)

@@ -19,10 +19,10 @@ void control_add_line(const Words& words);
 
 namespace {
 
-const char* const kCallForm[] = {"setcursor", "movecursorright", "movecursorleft", "settrigger",
-                                 "setnthtrigger", "settriggera", "setnthtriggera", "fftinit",
-                                 "timetofreq", "freqtotime", "timetowave", "wavetotime",
-                                 "pwl", "poly", "filter", "wavefilter", "rotate"};
+const char* const kCallForm[] = {
+    "setcursor", "movecursorright", "movecursorleft", "settrigger", "setnthtrigger", "settriggera", "setnthtriggera",
+    "fftinit",   "timetofreq",      "freqtotime",     "timetowave", "wavetotime",    "pwl",         "poly",
+    "filter",    "wavefilter",      "rotate"};
 
 bool debug_on()
 {
@@ -390,8 +390,8 @@ int evloop_line(std::string_view given)
                 if (q != std::string::npos && text_prefix_nocase(kw, std::string_view(line).substr(q)) &&
                     q + n <= line.size()) {
                     std::size_t r = line.find_first_not_of(" \t", q + n);
-                    if (r != std::string::npos && r > q + n - 1 && line[r] == '(' &&
-                        (r > q + n || true) && (q + n == r || line[q + n] == ' ' || line[q + n] == '\t' || line[q + n] == '(')) {
+                    if (r != std::string::npos && r > q + n - 1 && line[r] == '(' && (r > q + n || true) &&
+                        (q + n == r || line[q + n] == ' ' || line[q + n] == '\t' || line[q + n] == '(')) {
                         std::size_t last = line.rfind(')');
                         if (last != std::string::npos && last > r) {
                             line[r] = ' ';

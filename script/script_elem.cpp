@@ -85,20 +85,22 @@ DataArray arith(const void* a, const void* b, DataKind ta, DataKind tb, int n, R
 
 DataArray elem_add(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return arith(a, b, ta, tb, n, [](double x, double y) { return x + y; },
-                 [](cplx x, cplx y) { return cplx(x.real() + y.real(), x.imag() + y.imag()); });
+    return arith(
+        a, b, ta, tb, n, [](double x, double y) { return x + y; },
+        [](cplx x, cplx y) { return cplx(x.real() + y.real(), x.imag() + y.imag()); });
 }
 
 DataArray elem_subtract(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return arith(a, b, ta, tb, n, [](double x, double y) { return x - y; },
-                 [](cplx x, cplx y) { return cplx(x.real() - y.real(), x.imag() - y.imag()); });
+    return arith(
+        a, b, ta, tb, n, [](double x, double y) { return x - y; },
+        [](cplx x, cplx y) { return cplx(x.real() - y.real(), x.imag() - y.imag()); });
 }
 
 DataArray elem_multiply(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return arith(a, b, ta, tb, n, [](double x, double y) { return x * y; },
-                 [](cplx x, cplx y) { return complex_mul(x, y); });
+    return arith(
+        a, b, ta, tb, n, [](double x, double y) { return x * y; }, [](cplx x, cplx y) { return complex_mul(x, y); });
 }
 
 DataArray elem_divide(const void* a, const void* b, DataKind ta, DataKind tb, int n)
@@ -108,7 +110,8 @@ DataArray elem_divide(const void* a, const void* b, DataKind ta, DataKind tb, in
         for (int i = 0; i < n; ++i)
             if (y[i] == 0)
                 return refuse("divide");
-        return arith(a, b, ta, tb, n, [](double x, double yy) { return x / yy; }, [](cplx x, cplx) { return x; });
+        return arith(
+            a, b, ta, tb, n, [](double x, double yy) { return x / yy; }, [](cplx x, cplx) { return x; });
     }
     for (int i = 0; i < n; ++i) {
         cplx y = cval(b, tb, i);
@@ -150,8 +153,8 @@ DataArray elem_mod(const void* a, const void* b, DataKind ta, DataKind tb, int n
     for (int i = 0; i < n; ++i) {
         cplx x = cval(a, ta, i), y = cval(b, tb, i);
         long long pr, qr, pi, qi;
-        if (!int_part(x.real(), pr) || !int_part(y.real(), qr) || !int_part(x.imag(), pi) ||
-            !int_part(y.imag(), qi) || qr < 1 || qi < 1)
+        if (!int_part(x.real(), pr) || !int_part(y.real(), qr) || !int_part(x.imag(), pi) || !int_part(y.imag(), qi) ||
+            qr < 1 || qi < 1)
             return refuse("mod");
         (*d.cx)[static_cast<std::size_t>(i)] = cplx(static_cast<double>(pr % qr), static_cast<double>(pi % qi));
     }
@@ -164,8 +167,8 @@ DataArray elem_power(const void* a, const void* b, DataKind ta, DataKind tb, int
         for (int i = 0; i < n; ++i)
             if (rp(a)[i] < 0 && std::floor(rp(b)[i]) != std::ceil(rp(b)[i]))
                 return refuse("power");
-        return arith(a, b, ta, tb, n, [](double x, double y) { return std::pow(x, y); },
-                     [](cplx x, cplx) { return x; });
+        return arith(
+            a, b, ta, tb, n, [](double x, double y) { return std::pow(x, y); }, [](cplx x, cplx) { return x; });
     }
     DataArray d = make_complex(n);
     for (int i = 0; i < n; ++i) {
@@ -217,27 +220,33 @@ DataArray compare(const void* a, const void* b, DataKind ta, DataKind tb, int n,
 
 DataArray elem_eq(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return compare(a, b, ta, tb, n, [](double x, double y) { return x == y; }, false);
+    return compare(
+        a, b, ta, tb, n, [](double x, double y) { return x == y; }, false);
 }
 DataArray elem_gt(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return compare(a, b, ta, tb, n, [](double x, double y) { return x > y; }, false);
+    return compare(
+        a, b, ta, tb, n, [](double x, double y) { return x > y; }, false);
 }
 DataArray elem_lt(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return compare(a, b, ta, tb, n, [](double x, double y) { return x < y; }, false);
+    return compare(
+        a, b, ta, tb, n, [](double x, double y) { return x < y; }, false);
 }
 DataArray elem_ge(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return compare(a, b, ta, tb, n, [](double x, double y) { return x >= y; }, false);
+    return compare(
+        a, b, ta, tb, n, [](double x, double y) { return x >= y; }, false);
 }
 DataArray elem_le(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return compare(a, b, ta, tb, n, [](double x, double y) { return x <= y; }, false);
+    return compare(
+        a, b, ta, tb, n, [](double x, double y) { return x <= y; }, false);
 }
 DataArray elem_ne(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    return compare(a, b, ta, tb, n, [](double x, double y) { return x != y; }, true);
+    return compare(
+        a, b, ta, tb, n, [](double x, double y) { return x != y; }, true);
 }
 
 static inline bool nz(double v)

@@ -12,7 +12,6 @@ namespace script {
 
 namespace {
 
-
 ScriptVector* leaf_vector(ParseNode* node)
 {
     ScriptVector* v = node->value;
@@ -219,8 +218,8 @@ std::shared_ptr<Data> selected_blocks(const typename Data::value_type* src, int 
     auto out = std::make_shared<Data>(static_cast<std::size_t>(length));
     for (int k = 0; k < range.count(); ++k) {
         int from = range.reverse ? range.high - k : range.low + k;
-        std::copy(src + static_cast<std::ptrdiff_t>(from) * block,
-                  src + static_cast<std::ptrdiff_t>(from + 1) * block, out->begin() + k * block);
+        std::copy(src + static_cast<std::ptrdiff_t>(from) * block, src + static_cast<std::ptrdiff_t>(from + 1) * block,
+                  out->begin() + k * block);
     }
     return out;
 }
@@ -535,8 +534,8 @@ static ScriptVector* call_filter_design(const FunctionRecord* row, ParseNode* ar
     ParseNode* first = is_comma(arg) ? arg->left : arg;
     ScriptVector* v = ft_evaluate(first);
     if (!v) {
-        script_fprintf(Stream::Err, fname == "cheby" ? "Error: Bad syntax for Cheby\n"
-                                                     : "Error: Bad syntax for Elliptic\n");
+        script_fprintf(Stream::Err,
+                       fname == "cheby" ? "Error: Bad syntax for Cheby\n" : "Error: Bad syntax for Elliptic\n");
         return nullptr;
     }
     CallArgs a = args_of(row, v);
@@ -630,8 +629,7 @@ static ScriptVector* next_vector_after(const ScriptVector* v, bool y)
     ScriptVector* res = nullptr;
     if (from_head) {
         for (ScriptVector* w = p->vectors; w; w = w->next)
-            if (w->name != "null" && (w->flags & VEC_PERMANENT) && !(w->flags & VEC_SINGLE_VALUE) &&
-                shown(w)) {
+            if (w->name != "null" && (w->flags & VEC_PERMANENT) && !(w->flags & VEC_SINGLE_VALUE) && shown(w)) {
                 res = w;
                 break;
             }
@@ -688,8 +686,8 @@ static ScriptVector* apply_to_each(const FunctionRecord* row, ScriptVector* argv
     // The plots form gets the interpreter's current plot beside the
     // argument's, and the transitions work on the current plot's cursors;
     // every other routine runs with the argument's plot made current.
-    const bool keepsPlot = fname == "interpolate" || fname == "deriv" || fname == "tolerance" ||
-                           fname == "getparam" || fname == "trise" || fname == "tfall" || fname == "slope";
+    const bool keepsPlot = fname == "interpolate" || fname == "deriv" || fname == "tolerance" || fname == "getparam" ||
+                           fname == "trise" || fname == "tfall" || fname == "slope";
     for (ScriptVector* v = argv; v; v = v->next_match) {
         if (short_cursor_vector(fname, v))
             return short_vector_cursor_value(fname, v, cursor);

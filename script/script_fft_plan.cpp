@@ -113,8 +113,8 @@ FftPlan* FftPlanTable::plan(int radix)
     if (!slot)
         slot = FftPlan::make(radix);
     if (!slot)
-        script_fprintf(Stream::Err,
-                       "There is not enough memory for a transform of radix %d. Initialization aborted.\n", radix);
+        script_fprintf(Stream::Err, "There is not enough memory for a transform of radix %d. Initialization aborted.\n",
+                       radix);
     return slot.get();
 }
 

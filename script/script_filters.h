@@ -13,9 +13,9 @@
 namespace script {
 
 struct FilterSection {
-    double a = 0;        // magnitude of the pole's real part
-    double b = 0;        // its imaginary part (0: a first-order section)
-    double zero = 0;     // the zero pair +-j zero of an elliptic section
+    double a = 0;    // magnitude of the pole's real part
+    double b = 0;    // its imaginary part (0: a first-order section)
+    double zero = 0; // the zero pair +-j zero of an elliptic section
     bool hasZero = false;
     bool firstOrder = false;
 };

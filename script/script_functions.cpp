@@ -310,9 +310,18 @@ DataArray f_arc(const CallArgs& a)
     return d;
 }
 
-double my_asin(double x) { return std::asin(x); }
-double my_acos(double x) { return std::acos(x); }
-double my_atan(double x) { return std::atan(x); }
+double my_asin(double x)
+{
+    return std::asin(x);
+}
+double my_acos(double x)
+{
+    return std::acos(x);
+}
+double my_atan(double x)
+{
+    return std::atan(x);
+}
 
 DataArray f_norm(const CallArgs& a)
 {
@@ -450,10 +459,22 @@ DataArray f_pulse(const CallArgs& a)
 // The x axes of the integrate and differentiate families: the default
 // scale of the argument's plot, of the current plot, the plot's x-axis
 // vector, or the second argument.
-const ScriptVector* argumentScale(const CallArgs& a) { return a.arg_plot ? a.arg_plot->default_scale : nullptr; }
-const ScriptVector* currentScale(const CallArgs& a) { return a.cur_plot ? a.cur_plot->default_scale : nullptr; }
-const ScriptVector* argumentXAxis(const CallArgs& a) { return plot_default_scale(a.arg_plot); }
-const ScriptVector* secondArgument(const CallArgs& a) { return a.x; }
+const ScriptVector* argumentScale(const CallArgs& a)
+{
+    return a.arg_plot ? a.arg_plot->default_scale : nullptr;
+}
+const ScriptVector* currentScale(const CallArgs& a)
+{
+    return a.cur_plot ? a.cur_plot->default_scale : nullptr;
+}
+const ScriptVector* argumentXAxis(const CallArgs& a)
+{
+    return plot_default_scale(a.arg_plot);
+}
+const ScriptVector* secondArgument(const CallArgs& a)
+{
+    return a.x;
+}
 
 template <const ScriptVector* (*axis)(const CallArgs&)>
 DataArray f_integrate(const CallArgs& a)

@@ -52,7 +52,8 @@ constexpr std::array<const char*, 15> kLineStyles = {
 constexpr std::array<const char*, 4> kTraceWidths = {"thin", "med", "wide", "auto"};
 
 // The index of the word in the list (exact comparison), or -1.
-template <std::size_t N> int word_index(const std::array<const char*, N>& list, const std::string& word)
+template <std::size_t N>
+int word_index(const std::array<const char*, N>& list, const std::string& word)
 {
     for (std::size_t i = 0; i < N; ++i)
         if (word == list[i])
@@ -128,8 +129,7 @@ bool parse_color(const Words& words, std::uint32_t& rgb)
     else if (color == "blue")
         blue = 255;
     else if (color == "rgb") {
-        if (!color_component(words, 1, "red", "Red", red) ||
-            !color_component(words, 2, "green", "Green", green) ||
+        if (!color_component(words, 1, "red", "Red", red) || !color_component(words, 2, "green", "Green", green) ||
             !color_component(words, 3, "blue", "Blue", blue))
             return false;
     } else if (color != "black") {
@@ -203,17 +203,10 @@ void com_setscaletype(const Words& words)
             return;
         }
     switch (graph().set_scale_type(words[0] == "log", words[1] == "log")) {
-    case Hooks::kScaleXHasZero:
-        script_fprintf(Stream::Err, "Error: The x axis contains 0.\n");
-        break;
-    case Hooks::kScaleYHasZero:
-        script_fprintf(Stream::Err, "Error: The y axis contains 0.\n");
-        break;
-    case Hooks::kScaleNotComplex:
-        script_fprintf(Stream::Err, "Error: Not a single complex waveform.\n");
-        break;
-    default:
-        break;
+    case Hooks::kScaleXHasZero: script_fprintf(Stream::Err, "Error: The x axis contains 0.\n"); break;
+    case Hooks::kScaleYHasZero: script_fprintf(Stream::Err, "Error: The y axis contains 0.\n"); break;
+    case Hooks::kScaleNotComplex: script_fprintf(Stream::Err, "Error: Not a single complex waveform.\n"); break;
+    default: break;
     }
 }
 
@@ -275,14 +268,11 @@ void com_setlabel(const Words& words)
         return;
     }
     switch (graph().set_label(found->second, words[1])) {
-    case Hooks::LabelAnswer::NoLabel:
-        script_fprintf(Stream::Err, "Error: There is no label to set.\n");
-        break;
+    case Hooks::LabelAnswer::NoLabel: script_fprintf(Stream::Err, "Error: There is no label to set.\n"); break;
     case Hooks::LabelAnswer::ValueRefused:
         script_fprintf(Stream::Err, "Error: Invalid property value for setlabel.\n");
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -333,15 +323,11 @@ void com_linkmaster(const Words&)
 {
     std::string plot;
     switch (graph().link_master(plot)) {
-    case Hooks::LinkAnswer::NoActivePlot:
-        script_fprintf(Stream::Err, "Error: There is no active plot.\n");
-        break;
+    case Hooks::LinkAnswer::NoActivePlot: script_fprintf(Stream::Err, "Error: There is no active plot.\n"); break;
     case Hooks::LinkAnswer::NotEligible:
-        script_fprintf(Stream::Err, "Error: %s does not meet the requirements to be a master plot.\n",
-                       plot.c_str());
+        script_fprintf(Stream::Err, "Error: %s does not meet the requirements to be a master plot.\n", plot.c_str());
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -73,8 +73,8 @@ class SlidingFit {
 public:
     SlidingFit(const double* oldValues, const double* oldScale, const double* newScale, double* newValues,
                int newLength, int degree)
-        : y_(oldValues), x_(oldScale), newX_(newScale), newY_(newValues), newLength_(newLength),
-          degree_(degree), rising_(oldScale[1] >= oldScale[0])
+        : y_(oldValues), x_(oldScale), newX_(newScale), newY_(newValues), newLength_(newLength), degree_(degree),
+          rising_(oldScale[1] >= oldScale[0])
     {
     }
 
@@ -197,8 +197,8 @@ std::vector<double> scalePoints(const ScriptVector& scale, bool logarithmic)
 
 // Linear interpolation of values over the old points onto the new points;
 // false after a message.
-bool interpolateLinear(const double* values, const std::vector<double>& oldPoints,
-                       const std::vector<double>& newPoints, double* out)
+bool interpolateLinear(const double* values, const std::vector<double>& oldPoints, const std::vector<double>& newPoints,
+                       double* out)
 {
     return ft_interpolate(values, out, oldPoints.data(), static_cast<int>(oldPoints.size()), newPoints.data(),
                           static_cast<int>(newPoints.size()), 1) == 1;

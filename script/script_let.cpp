@@ -192,7 +192,8 @@ void collect_source_texts(std::string& holder, const Words& given)
         if (at != std::string::npos && (cmt == std::string::npos || at < cmt)) {
             std::string cur = alias_expand_word("current");
             if (cur != "current")
-                for (std::size_t p = item.find("current"); p != std::string::npos && (cmt == std::string::npos || p < cmt);
+                for (std::size_t p = item.find("current");
+                     p != std::string::npos && (cmt == std::string::npos || p < cmt);
                      p = item.find("current", p + cur.size()))
                     item.replace(p, 7, cur);
         }
@@ -243,13 +244,13 @@ bool warn_vector_function(const Words& words)
         }
     if (v == std::string::npos || p == std::string::npos)
         return false;
-    bool warn = o != std::string::npos &&
-                ((o < v && v < p && c != std::string::npos && c < p) || v < o);
+    bool warn = o != std::string::npos && ((o < v && v < p && c != std::string::npos && c < p) || v < o);
     if (!warn)
         return false;
     platform::messages().beep(platform::mb::IconInformation);
-    script_fprintf(Stream::Out, "WARNING: For repeatability\nput the \"vectors\" function\non a separate line from\nany math "
-                                "operations as:\nvecn=vector(1000)\nthen use vecn to perform\nthe vector math\n");
+    script_fprintf(Stream::Out,
+                   "WARNING: For repeatability\nput the \"vectors\" function\non a separate line from\nany math "
+                   "operations as:\nvecn=vector(1000)\nthen use vecn to perform\nthe vector math\n");
     return true;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/script.h"
 #include "platform/text.h"
+#include "script/script.h"
 
 namespace script {
 

@@ -114,8 +114,8 @@ bool is_failure_report(std::string_view text)
     // The interpreter's other reports of a refused statement; they do not
     // all say "error".
     static constexpr std::string_view kFailureMarks[] = {
-        "error", "not enough memory", "too few args", "too many args", "not found", "bad substitute",
-        "bad pattern", "only in spice", "excuse me",
+        "error",          "not enough memory", "too few args",  "too many args", "not found",
+        "bad substitute", "bad pattern",       "only in spice", "excuse me",
     };
     std::string lower(text);
     text_lower(lower);

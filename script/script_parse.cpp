@@ -16,17 +16,38 @@ struct OperatorRecord {
 };
 
 enum Tok {
-    T_END = 0, T_PLUS, T_MINUS, T_TIMES, T_MOD, T_DIVIDE, T_POWER, T_UMINUS, T_LPAREN, T_RPAREN,
-    T_COMMA, T_VALUE, T_EQ, T_GT, T_LT, T_GE, T_LE, T_NE, T_AND, T_OR, T_NOT, T_INDX, T_RANGE
+    T_END = 0,
+    T_PLUS,
+    T_MINUS,
+    T_TIMES,
+    T_MOD,
+    T_DIVIDE,
+    T_POWER,
+    T_UMINUS,
+    T_LPAREN,
+    T_RPAREN,
+    T_COMMA,
+    T_VALUE,
+    T_EQ,
+    T_GT,
+    T_LT,
+    T_GE,
+    T_LE,
+    T_NE,
+    T_AND,
+    T_OR,
+    T_NOT,
+    T_INDX,
+    T_RANGE
 };
 
 namespace {
 
 const OperatorRecord kBinOps[] = {
-    {T_PLUS, "+", 2, '+'},  {T_MINUS, "-", 2, '-'}, {T_TIMES, "*", 2, '*'}, {T_MOD, "%", 2, '%'},
+    {T_PLUS, "+", 2, '+'},   {T_MINUS, "-", 2, '-'}, {T_TIMES, "*", 2, '*'}, {T_MOD, "%", 2, '%'},
     {T_DIVIDE, "/", 2, '/'}, {T_COMMA, ",", 2, ','}, {T_POWER, "^", 2, '^'}, {T_EQ, "=", 2, '='},
-    {T_GT, ">", 2, '>'},    {T_LT, "<", 2, '<'},    {T_GE, ">=", 2, 'G'},   {T_LE, "<=", 2, 'L'},
-    {T_NE, "<>", 2, 'N'},   {T_AND, "&", 2, '&'},   {T_OR, "|", 2, '|'},    {T_INDX, "[", 2, '['},
+    {T_GT, ">", 2, '>'},     {T_LT, "<", 2, '<'},    {T_GE, ">=", 2, 'G'},   {T_LE, "<=", 2, 'L'},
+    {T_NE, "<>", 2, 'N'},    {T_AND, "&", 2, '&'},   {T_OR, "|", 2, '|'},    {T_INDX, "[", 2, '['},
     {T_RANGE, "[[", 2, 'R'},
 };
 const OperatorRecord kUnOps[] = {
@@ -117,7 +138,6 @@ ExpressionLexer& lexer()
     return state().lexer;
 }
 
-
 bool after_value()
 {
     return lexer().prev_code == T_VALUE || lexer().prev_code == T_RPAREN;
@@ -195,9 +215,7 @@ bool scan_punctuation(char c, Token& t)
     };
     const bool doubled = lx.pos + 1 < s.size() && s[lx.pos + 1] == (c == '<' || c == '>' ? '=' : c);
     switch (c) {
-    case '"':
-        t = scan_quoted();
-        return true;
+    case '"': t = scan_quoted(); return true;
     case '%': return single(T_MOD);
     case '&': return single(T_AND);
     case ')': return single(T_RPAREN);
@@ -234,8 +252,7 @@ bool scan_punctuation(char c, Token& t)
         if (doubled)
             ++lx.pos;
         return single(T_RPAREN);
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -268,7 +285,7 @@ bool scan_word_operator(Token& t)
     static const struct {
         const char* word;
         int code;
-    } kWordOps[] = {{"gt", T_GT}, {"lt", T_LT}, {"ge", T_GE}, {"le", T_LE}, {"ne", T_NE},
+    } kWordOps[] = {{"gt", T_GT}, {"lt", T_LT}, {"ge", T_GE},   {"le", T_LE},  {"ne", T_NE},
                     {"eq", T_EQ}, {"or", T_OR}, {"and", T_AND}, {"not", T_NOT}};
     const std::string& s = lx.text;
     for (const auto& w : kWordOps) {
@@ -358,8 +375,8 @@ Token scan_name(bool no_exception)
         if (close != std::string::npos) {
             std::size_t second = s.find('(', e + 1);
             char after = close + 1 < s.size() ? s[close + 1] : '\0';
-            if ((second == std::string::npos || second > close) && !is_opchar(after) && after != ']' &&
-                after != '#' && !indexed_call(s.substr(start, e - start), after))
+            if ((second == std::string::npos || second > close) && !is_opchar(after) && after != ']' && after != '#' &&
+                !indexed_call(s.substr(start, e - start), after))
                 e = name_end(close + 1);
         }
     }
@@ -605,9 +622,11 @@ static ParseNode* make_call_node(Token& fn, Token& arg)
         return mksnode(calltext);
     if (fn.text != "v") {
         const std::string& f = fn.text;
-        if (f == "isdisplayed" || f == "isdef" || f == "getparval" || f == "askvalue" || f == "map" ||
-            f == "dspsf" || f == "dspsfat") {
-            std::string argtext = arg.kind == 2 ? arg.text : (arg.kind == 3 && arg.tree && arg.tree->has_name ? arg.tree->name : std::string());
+        if (f == "isdisplayed" || f == "isdef" || f == "getparval" || f == "askvalue" || f == "map" || f == "dspsf" ||
+            f == "dspsfat") {
+            std::string argtext =
+                arg.kind == 2 ? arg.text
+                              : (arg.kind == 3 && arg.tree && arg.tree->has_name ? arg.tree->name : std::string());
             if (arg.kind == 1) {
                 char b[64];
                 std::snprintf(b, sizeof b, "%G", arg.number);
@@ -737,12 +756,12 @@ static ParseNode* parse_expression()
         } else if (n == 3 && st[h].code == T_LPAREN && is_val(h + 1) && st[h + 2].code == T_RPAREN) {
             node = leaf_of(st[h + 1]);
             built = node != nullptr;
-        } else if (n == 4 && is_val(h) && st[h + 1].code == T_LPAREN && is_val(h + 2) &&
-                   st[h + 3].code == T_RPAREN && st[h].kind == 2) {
+        } else if (n == 4 && is_val(h) && st[h + 1].code == T_LPAREN && is_val(h + 2) && st[h + 3].code == T_RPAREN &&
+                   st[h].kind == 2) {
             node = make_call_node(st[h], st[h + 2]);
             built = node != nullptr;
-        } else if (n == 3 && is_val(h) && is_val(h + 2) && st[h + 1].code != T_VALUE &&
-                   level_of(st[h + 1].code) != 0 && st[h + 1].code != T_UMINUS && st[h + 1].code != T_NOT) {
+        } else if (n == 3 && is_val(h) && is_val(h + 2) && st[h + 1].code != T_VALUE && level_of(st[h + 1].code) != 0 &&
+                   st[h + 1].code != T_UMINUS && st[h + 1].code != T_NOT) {
             ParseNode* a = leaf_of(st[h]);
             ParseNode* b = a ? leaf_of(st[h + 2]) : nullptr;
             if (a && b)
@@ -928,7 +947,7 @@ std::string device_param_rewrite(const std::string& word)
     if (word.find('@') != std::string::npos)
         return word;
     static const char* const kParams[] = {"icds", "icgs", "icgd", "ibd", "igd", "ibs", "icc", "iss",
-                                          "ib", "id", "ie", "ig", "is", "cs", "i", "p"};
+                                          "ib",   "id",   "ie",   "ig",  "is",  "cs",  "i",   "p"};
     std::string w = word;
     for (std::size_t i = 0; i < w.size(); ++i) {
         if (w[i] != '(')

@@ -2,12 +2,12 @@
 // the dimension lists written into them.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <deque>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -217,8 +217,7 @@ void write_raw_header(std::FILE* f, const ScriptPlot* plot, const RawShape& shap
     std::fprintf(f, "No. Variables: %d\n", shape.nvars);
     std::fprintf(f, "No. Points: %d\n", shape.length);
     if (shape.longest && shape.longest->num_dims > 1)
-        std::fprintf(f, "Dimensions: %s\n",
-                     dims_format(shape.longest->dims, shape.longest->num_dims).c_str());
+        std::fprintf(f, "Dimensions: %s\n", dims_format(shape.longest->dims, shape.longest->num_dims).c_str());
     for (const auto& c : plot->commands)
         std::fprintf(f, "Command: %s\n", c.c_str());
     for (ShellVariable* o = plot->options; o; o = o->next) {
@@ -373,8 +372,7 @@ bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool bina
     std::string temp;
     std::FILE* f = open_raw_output(path, append, temp);
     if (!f) {
-        script_fprintf(Stream::Err, "Error: can't write %s: %s.\n", path.c_str(),
-                       file_problem_text(errno).c_str());
+        script_fprintf(Stream::Err, "Error: can't write %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
         return false;
     }
     move_default_scale_first(plot);
@@ -972,8 +970,8 @@ bool binary_block_is_whole(const RawReader& rd, const std::vector<ScriptVector*>
     for (ScriptVector* v : vs)
         if (v->length != npoints || v->type == VectorType::String || (v->real_data != nullptr) != real)
             return false;
-    return !vs.empty() && (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <=
-                              rd.size - rd.pos;
+    return !vs.empty() &&
+           (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <= rd.size - rd.pos;
 }
 
 // The values of one column of a binary block: each one stride bytes after
@@ -1171,8 +1169,7 @@ ScriptPlot* raw_read(const std::string& path)
 {
     RawReader rd;
     if (!rd.open(path)) {
-        script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(),
-                       file_problem_text(errno).c_str());
+        script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
         return nullptr;
     }
     io_reset();
@@ -1386,8 +1383,7 @@ ScriptVector* copy_for_record(const ScriptVector* v, const ScriptPlot* p, Script
 
 // Copies of the plot's collected vectors (each base name once), then of
 // its default scale and of the scales they use, each put in front.
-std::deque<ScriptVector*> copies_to_write(ScriptPlot* p, const std::vector<ScriptVector*>& collected,
-                                          ScriptPlot& rec)
+std::deque<ScriptVector*> copies_to_write(ScriptPlot* p, const std::vector<ScriptVector*>& collected, ScriptPlot& rec)
 {
     std::deque<ScriptVector*> copies;
     auto has = [&](const std::string& bn) {

@@ -10,7 +10,6 @@ namespace script {
 
 namespace {
 
-
 // Names match when equal after each is cut to its "(..." part, if any.
 bool names_match(const std::string& a, const std::string& b)
 {
@@ -64,8 +63,8 @@ VectorType output_type(const std::string& n)
 // or an analysis whose outputs always are.
 bool saves_everything(const std::vector<std::string>& saves, const std::string& analysis_name, bool sens)
 {
-    bool saveall = saves.empty() || sens || analysis_name == "operating point" ||
-                   analysis_name == "transferFunction" || analysis_name == "Integrated Noise - V^2 or A^2";
+    bool saveall = saves.empty() || sens || analysis_name == "operating point" || analysis_name == "transferFunction" ||
+                   analysis_name == "Integrated Noise - V^2 or A^2";
     for (const auto& s : saves)
         if (s == "all")
             saveall = true;
@@ -140,11 +139,10 @@ void warn_unmatched_saves(const std::vector<std::string>& saves, const std::vect
 ScriptVector* output_vector(const OutputItem& it, bool sens, bool is_complex, ScriptPlot* pl)
 {
     ScriptVector* v = vec_alloc();
-    bool keep_name =
-        it.index < 0 || sens ||
-        contains_any(it.name, {"#internal", "#current", "#branch", "#collector", "#base", "#emitter", "#int1",
-                               "#int2", "#i1", "#i2", "#drain", "#gate", "#source", "inoise", "onoise",
-                               "Transfer_function", "#Input_", "output_impedance_at"});
+    bool keep_name = it.index < 0 || sens ||
+                     contains_any(it.name, {"#internal", "#current", "#branch", "#collector", "#base", "#emitter",
+                                            "#int1", "#int2", "#i1", "#i2", "#drain", "#gate", "#source", "inoise",
+                                            "onoise", "Transfer_function", "#Input_", "output_impedance_at"});
     v->name = keep_name ? it.name : "V(" + it.name + ")";
     v->type = output_type(it.name);
     v->flags = static_cast<std::uint16_t>(VEC_PERMANENT | (is_complex ? VEC_COMPLEX : VEC_REAL));
@@ -185,9 +183,9 @@ void sim_request_csdf()
     state().csdf_requested = true;
 }
 
-int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_name,
-                   const std::string* ref_name, int ref_type, int count,
-                   const std::vector<std::string>& names, int data_type, std::unique_ptr<OutputRun>& result)
+int sim_begin_plot(void* circuit, void* analysis, const std::string& analysis_name, const std::string* ref_name,
+                   int ref_type, int count, const std::vector<std::string>& names, int data_type,
+                   std::unique_ptr<OutputRun>& result)
 {
     if (analysis_name == "pole-zero analysis")
         return 0;
@@ -224,10 +222,8 @@ int sim_message(int type, const std::string& text, const std::vector<std::string
     static const struct {
         int bit;
         const char* prefix;
-    } kPrefix[] = {{MESSAGE_WARNING, "Warning"},
-                   {MESSAGE_FATAL, "Fatal error"},
-                   {MESSAGE_PANIC, "Panic"},
-                   {MESSAGE_NOTE, "Note"}};
+    } kPrefix[] = {
+        {MESSAGE_WARNING, "Warning"}, {MESSAGE_FATAL, "Fatal error"}, {MESSAGE_PANIC, "Panic"}, {MESSAGE_NOTE, "Note"}};
     for (const auto& p : kPrefix)
         if (type & p.bit)
             out += std::string(p.prefix) + ": ";

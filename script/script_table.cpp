@@ -31,18 +31,24 @@ void prompt_empty(const Words& words, const ScriptCommand& row);
 namespace {
 
 constexpr int kMany = 1000;
-#define ROW(name, handler, sim, reserved, mn, mx, prompt, usage, cat) \
-    {name, handler, 0, sim, reserved, {0, 0, 0, 0}, 0, mn, mx, prompt, usage, cat}
+#define ROW(name, handler, sim, reserved, mn, mx, prompt, usage, cat)                                                  \
+    {                                                                                                                  \
+        name, handler, 0, sim, reserved, {0, 0, 0, 0}, 0, mn, mx, prompt, usage, cat                                   \
+    }
 
 constexpr ScriptCommand kCommands[] = {
     ROW("homecursors", com_homecursors, 0, 1, 0, 1, nullptr, "homecursors ['view']", 2),
     ROW("setcursor", com_setcursor, 0, 1, 0, kMany, nullptr, "setcursor  cursor#   value", 2),
-    ROW("movecursorright", com_movecursorright, 0, 1, 0, kMany, nullptr, "movecursorright  cursor#   vector   value", 2),
+    ROW("movecursorright", com_movecursorright, 0, 1, 0, kMany, nullptr, "movecursorright  cursor#   vector   value",
+        2),
     ROW("movecursorleft", com_movecursorleft, 0, 1, 0, kMany, nullptr, "movecursorleft  cursor#  vector  value", 2),
     ROW("settrigger", com_settrigger, 0, 1, 0, kMany, nullptr, "settrigger  cursor#  vector  slope  value  change", 2),
-    ROW("setnthtrigger", com_setnthtrigger, 0, 1, 0, kMany, nullptr, "setnthtrigger  cursor#  vector  slope  value  change  num", 2),
-    ROW("settriggera", com_settriggera, 0, 1, 0, kMany, nullptr, "settriggera  cursor#  vector  slope  value  change", 2),
-    ROW("setnthtriggera", com_setnthtriggera, 0, 1, 0, kMany, nullptr, "setnthtriggera  cursor#  vector  slope  value  change  num", 2),
+    ROW("setnthtrigger", com_setnthtrigger, 0, 1, 0, kMany, nullptr,
+        "setnthtrigger  cursor#  vector  slope  value  change  num", 2),
+    ROW("settriggera", com_settriggera, 0, 1, 0, kMany, nullptr, "settriggera  cursor#  vector  slope  value  change",
+        2),
+    ROW("setnthtriggera", com_setnthtriggera, 0, 1, 0, kMany, nullptr,
+        "setnthtriggera  cursor#  vector  slope  value  change  num", 2),
     ROW("printcursors", com_printcursors, 0, 1, 0, 0, nullptr, "printcursors", 0),
     ROW("print", com_print, 0, 1, 0, kMany, nullptr, "print vectors", 0),
     ROW("printevent", com_simulator_only, 0, 1, 0, kMany, nullptr, "printevent nodename", 0),
@@ -55,7 +61,8 @@ constexpr ScriptCommand kCommands[] = {
     ROW("printunits", com_printunits, 0, 1, 1, 2, nullptr, "printtunits  vector ", 0),
     ROW("copy", com_plot, 0, 1, 1, 1, prompt_which, "copy plot.vector | vector", 1),
     ROW("append", com_append, 0, 1, 2, 2, nullptr, "append tovec fromvec", 4),
-    ROW("copytodoc", com_copytodoc, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]", 1),
+    ROW("copytodoc", com_copytodoc, 0, 1, 1, 3, nullptr, "copytodoc <[plot name.]vec name> [<doc name> [<plot name>]]",
+        1),
     ROW("setquery", com_simulator_only, 0, 1, 1, kMany, nullptr, "setquery  programe ID", 0),
     ROW("plotf", com_plotf, 0, 1, 2, 6, nullptr, "plotf <vector name> <format string> <argument1> ...", 1),
     ROW("plot", com_plot, 0, 1, 1, kMany, nullptr,

@@ -11,7 +11,6 @@ namespace script {
 
 namespace {
 
-
 ShellVariable* find_user(const std::string& name)
 {
     for (ShellVariable* v = state().variables; v; v = v->next)
@@ -365,8 +364,7 @@ static void free_variable_chain(ShellVariable* v)
 // name=value, name= value, name =value and name = value; i moves past it.
 // separate tells that the value is a word of its own. False (with a
 // message) when no value follows.
-static bool read_assignment(const Words& words, std::size_t& i, std::string& name, std::string& value,
-                            bool& separate)
+static bool read_assignment(const Words& words, std::size_t& i, std::string& name, std::string& value, bool& separate)
 {
     const std::string& w = words[i];
     std::size_t eq = w.find('=');
@@ -487,8 +485,7 @@ void turn_on_debug_class(UserSettings& st, const std::string& cls)
         st.debug_eval = true;
     else if (cls == "vecdb")
         st.debug_vecdb = true;
-    else if (cls == "siminterface" || cls == "graf" || cls == "ginterface" || cls == "control" ||
-             cls == "async")
+    else if (cls == "siminterface" || cls == "graf" || cls == "ginterface" || cls == "control" || cls == "async")
         ;
     else
         script_fprintf(Stream::Err, "Warning: no such debug class %s\n", cls.c_str());
@@ -785,8 +782,7 @@ bool variable_value(const std::string& text, Words& result)
         std::size_t close = name.find(']', br);
         range = name.substr(br + 1, close == std::string::npos ? std::string::npos : close - br - 1);
         name = name.substr(0, br);
-    } else if (br != std::string::npos && name.back() == ']' && name.find('[', br + 1) == std::string::npos &&
-               false) {
+    } else if (br != std::string::npos && name.back() == ']' && name.find('[', br + 1) == std::string::npos && false) {
         range.clear();
     }
     Words value;

@@ -55,7 +55,8 @@ Histogram histogramOf(const std::vector<double>& sorted)
         squares += x * x;
     }
     const double mean = sum / n;
-    const double spread = sorted.size() > 1 ? std::sqrt(std::max(squares / n - mean * mean, 0.0)) * std::sqrt(n / (n - 1)) : 0;
+    const double spread =
+        sorted.size() > 1 ? std::sqrt(std::max(squares / n - mean * mean, 0.0)) * std::sqrt(n / (n - 1)) : 0;
     const double width = sorted.size() > 150 ? 0.25 : sorted.size() >= 30 ? 0.5 : 1;
     const double least = sorted.size() > 150 ? 5 : 2.5;
     double half = std::max((sorted.back() - mean) / spread + 0.5, (mean - sorted.front()) / spread + 0.5);

@@ -42,11 +42,10 @@ struct PlotTypeRow {
 };
 
 const PlotTypeRow kPlotTypes[] = {
-    {"tran", "transient"}, {"op", "op"},       {"tf", "function"},     {"dc", "d.c."},
-    {"dc", "dc"},          {"dc", "transfer"}, {"ac", "a.c."},         {"ac", "ac"},
-    {"pz", "pz"},          {"pz", "p.z."},     {"pz", "pole-zero"},    {"disto", "disto"},
-    {"dist", "dist"},      {"noise", "noise"}, {"sp", "s.p."},         {"sp", "sp"},
-    {"harm", "harm"},      {"spect", "spect"}, {"sens", "sens"},
+    {"tran", "transient"}, {"op", "op"},       {"tf", "function"}, {"dc", "d.c."},     {"dc", "dc"},
+    {"dc", "transfer"},    {"ac", "a.c."},     {"ac", "ac"},       {"pz", "pz"},       {"pz", "p.z."},
+    {"pz", "pole-zero"},   {"disto", "disto"}, {"dist", "dist"},   {"noise", "noise"}, {"sp", "s.p."},
+    {"sp", "sp"},          {"harm", "harm"},   {"spect", "spect"}, {"sens", "sens"},
 };
 
 } // namespace
@@ -223,12 +222,30 @@ void units_function_result(ScriptVector* v, int code, const char* fname)
 // ---------------------------------------------------------------------------
 // Anchors
 
-ScriptPlot* plot_list() { return state().plot_list; }
-ScriptPlot*& plot_list_ref() { return state().plot_list; }
-ScriptPlot* plot_cur() { return state().current_plot; }
-void plot_cur_set(ScriptPlot* plot) { state().current_plot = plot; }
-ScriptPlot* plot_constants() { return state().constants_plot; }
-void plot_constants_set(ScriptPlot* plot) { state().constants_plot = plot; }
+ScriptPlot* plot_list()
+{
+    return state().plot_list;
+}
+ScriptPlot*& plot_list_ref()
+{
+    return state().plot_list;
+}
+ScriptPlot* plot_cur()
+{
+    return state().current_plot;
+}
+void plot_cur_set(ScriptPlot* plot)
+{
+    state().current_plot = plot;
+}
+ScriptPlot* plot_constants()
+{
+    return state().constants_plot;
+}
+void plot_constants_set(ScriptPlot* plot)
+{
+    state().constants_plot = plot;
+}
 
 // ---------------------------------------------------------------------------
 // Vectors
@@ -422,7 +439,8 @@ static std::string ngspice_other_name(const std::string& name)
         const std::string args = call ? name.substr(2, name.size() - 3) : std::string();
         return args.find_first_of("(),") == std::string::npos ? args : std::string();
     };
-    if (name.size() > kBranch.size() && text_eq_nocase(std::string_view(name).substr(name.size() - kBranch.size()), kBranch))
+    if (name.size() > kBranch.size() &&
+        text_eq_nocase(std::string_view(name).substr(name.size() - kBranch.size()), kBranch))
         return "i(" + name.substr(0, name.size() - kBranch.size()) + ")";
     if (const std::string current = inner('i'); !current.empty())
         return current + std::string(kBranch);

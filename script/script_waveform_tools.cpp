@@ -349,7 +349,8 @@ void com_rotate(const Words& words)
     if (!v || !onItsScale(*v, "Rotate"))
         return;
     if (!uniform(*v->plot->default_scale)) {
-        script_fprintf(Stream::Err, "The x-axis scale must be uniform\nUse the linearize command to condition the vector\n");
+        script_fprintf(Stream::Err,
+                       "The x-axis scale must be uniform\nUse the linearize command to condition the vector\n");
         return;
     }
     const double requested = std::trunc(numericArgument(words));

@@ -14,11 +14,10 @@ namespace {
 constexpr std::size_t kMaxWord = 2047;
 constexpr std::size_t kMaxLine = 8191;
 
-
 // Reads the words of one line: blanks, '=', commas outside brackets and
 // braces and lone parentheses divide them; quotes hold text together.
 class WordReader {
-  public:
+public:
     explicit WordReader(std::string_view text) : text_(text) {}
 
     Words read()
@@ -30,7 +29,7 @@ class WordReader {
         return std::move(list_);
     }
 
-  private:
+private:
     // The next character of the line, with the limits of word and line
     // applied; '\n' at the end of the text.
     int next_char()
@@ -564,17 +563,43 @@ bool numparse(std::string_view s, std::size_t& pos, double& value, bool whole)
     bool suffix = false;
     if (p < s.size()) {
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[p])));
-        auto rest3 = [&](const char* w) {
-            return p + 3 <= s.size() && text_eq_nocase(s.substr(p, 3), w);
-        };
+        auto rest3 = [&](const char* w) { return p + 3 <= s.size() && text_eq_nocase(s.substr(p, 3), w); };
         switch (c) {
-        case 't': expo = 12; ++p; suffix = true; break;
-        case 'g': expo = 9; ++p; suffix = true; break;
-        case 'k': expo = 3; ++p; suffix = true; break;
-        case 'u': expo = -6; ++p; suffix = true; break;
-        case 'n': expo = -9; ++p; suffix = true; break;
-        case 'p': expo = -12; ++p; suffix = true; break;
-        case 'f': expo = -15; ++p; suffix = true; break;
+        case 't':
+            expo = 12;
+            ++p;
+            suffix = true;
+            break;
+        case 'g':
+            expo = 9;
+            ++p;
+            suffix = true;
+            break;
+        case 'k':
+            expo = 3;
+            ++p;
+            suffix = true;
+            break;
+        case 'u':
+            expo = -6;
+            ++p;
+            suffix = true;
+            break;
+        case 'n':
+            expo = -9;
+            ++p;
+            suffix = true;
+            break;
+        case 'p':
+            expo = -12;
+            ++p;
+            suffix = true;
+            break;
+        case 'f':
+            expo = -15;
+            ++p;
+            suffix = true;
+            break;
         case 'm':
             if (rest3("meg")) {
                 expo = 6;
@@ -617,8 +642,7 @@ bool numparse(std::string_view s, std::size_t& pos, double& value, bool whole)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (p < s.size() && s[p] == ':')

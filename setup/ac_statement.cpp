@@ -48,7 +48,10 @@ void CACStatementDlg::CancelEdit()
 
 namespace {
 
-bool skipped(const std::string& text) { return text.empty() || IsExpression(text); }
+bool skipped(const std::string& text)
+{
+    return text.empty() || IsExpression(text);
+}
 
 bool refuse(const char* message, int focus, EditOutcome& outcome)
 {
@@ -110,8 +113,8 @@ bool CACStatementDlg::CopyFrom(const CACStatementDlg& other)
     return true;
 }
 
-void CACStatementDlg::SetValues(const std::string& startText, const std::string& endText,
-                                std::int32_t intervalType, const std::string& pointsText)
+void CACStatementDlg::SetValues(const std::string& startText, const std::string& endText, std::int32_t intervalType,
+                                const std::string& pointsText)
 {
     SetEnabled(true);
     start = startText;

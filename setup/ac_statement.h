@@ -9,8 +9,7 @@ class CACStatementDlg : public CControlStatement {
 public:
     static constexpr int kResource = 131;
     // Controls of the dialog.
-    static constexpr int kPoints = 1040, kDecade = 1033, kOctave = 1034, kLinear = 1036, kStart = 1039,
-                         kEnd = 1041;
+    static constexpr int kPoints = 1040, kDecade = 1033, kOctave = 1034, kLinear = 1036, kStart = 1039, kEnd = 1041;
 
     CACStatementDlg();
 
@@ -22,8 +21,7 @@ public:
     EditOutcome FinishAccept() override;
 
     bool CopyFrom(const CACStatementDlg& other);
-    void SetValues(const std::string& start, const std::string& end, std::int32_t interval,
-                   const std::string& points);
+    void SetValues(const std::string& start, const std::string& end, std::int32_t interval, const std::string& points);
 
     std::int32_t interval = 0; // 0 DEC, 1 OCT, 2 LIN
     std::string end;

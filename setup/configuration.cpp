@@ -18,15 +18,13 @@ bool CConfiguration::CreateStatements(const std::string& configName, CSimSetupDl
     return true;
 }
 
-bool CConfiguration::CreateWithDescription(const std::string& configName, const std::string& text,
-                                           CSimSetupDlg* setup)
+bool CConfiguration::CreateWithDescription(const std::string& configName, const std::string& text, CSimSetupDlg* setup)
 {
     description = text;
     return CreateStatements(configName, setup);
 }
 
-bool CConfiguration::CreateBasedOn(const std::string& configName, const CConfiguration* source,
-                                   CSimSetupDlg* setup)
+bool CConfiguration::CreateBasedOn(const std::string& configName, const CConfiguration* source, CSimSetupDlg* setup)
 {
     CreateStatements(configName, setup);
     CopyStatements(source);

@@ -47,8 +47,7 @@ void XferIndex(platform::Archive& ar, std::int32_t& value, std::int32_t limit, c
 void FailRecordVersion(const char* statement, std::uint32_t version)
 {
     throw platform::ArchiveError(platform::ArchiveCause::BadSchema,
-                                 std::string(statement) + " record of unknown version " +
-                                     std::to_string(version));
+                                 std::string(statement) + " record of unknown version " + std::to_string(version));
 }
 
 } // namespace setup

@@ -26,8 +26,14 @@ SetupServerContext& LibraryContext()
     return context;
 }
 
-CEditControls::CEditControls(SetupServerContext& context) : context_(context) { ++context_.liveObjects; }
-CEditControls::~CEditControls() { --context_.liveObjects; }
+CEditControls::CEditControls(SetupServerContext& context) : context_(context)
+{
+    ++context_.liveObjects;
+}
+CEditControls::~CEditControls()
+{
+    --context_.liveObjects;
+}
 
 bool CEditControls::CreateSetupObject()
 {
@@ -161,24 +167,14 @@ bool CEditControls::SerializeToFile(const std::string& path, bool load)
         switch (e.cause()) {
         case platform::FileCause::FileNotFound:
             if (load)
-                return true; // nothing to read
+                return true;                        // nothing to read
             format = "Invalid path error opening "; // no folder to create the file in
             break;
-        case platform::FileCause::BadPath:
-            format = "Invalid path error opening ";
-            break;
-        case platform::FileCause::AccessDenied:
-            format = "Access Denied error opening ";
-            break;
-        case platform::FileCause::SharingViolation:
-            format = "Sharing Violation error opening ";
-            break;
-        case platform::FileCause::DiskFull:
-            format = "Disk Full error opening ";
-            break;
-        default:
-            format = "General file error opening ";
-            break;
+        case platform::FileCause::BadPath: format = "Invalid path error opening "; break;
+        case platform::FileCause::AccessDenied: format = "Access Denied error opening "; break;
+        case platform::FileCause::SharingViolation: format = "Sharing Violation error opening "; break;
+        case platform::FileCause::DiskFull: format = "Disk Full error opening "; break;
+        default: format = "General file error opening "; break;
         }
         ShowSetupMessage(format + path);
     } catch (const std::bad_alloc&) {
@@ -250,7 +246,10 @@ const platform::DispatchTable& CEditControls::dispatchTable() const
     using platform::VarType;
     using D = platform::Dispatch;
     static const platform::DispatchTable table = {
-        {"ConfigurationDescription", MemberKind::Property, {}, VarType::String,
+        {"ConfigurationDescription",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](D& d, CallKind k, DispatchArgs& a) {
              auto& s = static_cast<CEditControls&>(d);
              if (k == CallKind::PropertyPut) {
@@ -259,7 +258,10 @@ const platform::DispatchTable& CEditControls::dispatchTable() const
              }
              return Variant::fromString(s.GetConfigurationDescription());
          }},
-        {"Configuration", MemberKind::Property, {}, VarType::String,
+        {"Configuration",
+         MemberKind::Property,
+         {},
+         VarType::String,
          [](D& d, CallKind k, DispatchArgs& a) {
              auto& s = static_cast<CEditControls&>(d);
              if (k == CallKind::PropertyPut) {
@@ -268,43 +270,73 @@ const platform::DispatchTable& CEditControls::dispatchTable() const
              }
              return Variant::fromString(s.GetConfiguration());
          }},
-        {"GetEditControlsText", MemberKind::Method, {VarType::String}, VarType::String,
+        {"GetEditControlsText",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::String,
          [](D& d, CallKind, DispatchArgs& a) {
              return Variant::fromString(static_cast<CEditControls&>(d).GetEditControlsText(a[0].toString()));
          }},
-        {"SerializeEditControls", MemberKind::Method, {VarType::Reference}, VarType::Empty,
+        {"SerializeEditControls",
+         MemberKind::Method,
+         {VarType::Reference},
+         VarType::Empty,
          [](D& d, CallKind, DispatchArgs& a) {
              static_cast<CEditControls&>(d).SerializeEditControls(a[0].toRef<symbols::CVersionedArchive>());
              return Variant();
          }},
-        {"InvokeEditControlsDialog", MemberKind::Method, {VarType::String}, VarType::Bool,
+        {"InvokeEditControlsDialog",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::Bool,
          [](D& d, CallKind, DispatchArgs& a) {
              return Variant::fromBool(static_cast<CEditControls&>(d).InvokeEditControlsDialog(a[0].toString()));
          }},
-        {"GetNames", MemberKind::Method, {}, VarType::String,
+        {"GetNames",
+         MemberKind::Method,
+         {},
+         VarType::String,
          [](D& d, CallKind, DispatchArgs&) { return Variant::fromString(static_cast<CEditControls&>(d).GetNames()); }},
-        {"SetEditControlsText", MemberKind::Method, {VarType::String, VarType::String}, VarType::Empty,
+        {"SetEditControlsText",
+         MemberKind::Method,
+         {VarType::String, VarType::String},
+         VarType::Empty,
          [](D& d, CallKind, DispatchArgs& a) {
              static_cast<CEditControls&>(d).SetEditControlsText(a[0].toString(), a[1].toString());
              return Variant();
          }},
-        {"SerializeToFile", MemberKind::Method, {VarType::String, VarType::Bool}, VarType::Bool,
+        {"SerializeToFile",
+         MemberKind::Method,
+         {VarType::String, VarType::Bool},
+         VarType::Bool,
          [](D& d, CallKind, DispatchArgs& a) {
              return Variant::fromBool(static_cast<CEditControls&>(d).SerializeToFile(a[0].toString(), a[1].toBool()));
          }},
-        {"GetConfigName", MemberKind::Method, {VarType::Int32}, VarType::String,
+        {"GetConfigName",
+         MemberKind::Method,
+         {VarType::Int32},
+         VarType::String,
          [](D& d, CallKind, DispatchArgs& a) {
              return Variant::fromString(static_cast<CEditControls&>(d).GetConfigName(a[0].toInt()));
          }},
-        {"GetConfigID", MemberKind::Method, {VarType::String}, VarType::Int32,
+        {"GetConfigID",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::Int32,
          [](D& d, CallKind, DispatchArgs& a) {
              return Variant::fromInt(static_cast<CEditControls&>(d).GetConfigID(a[0].toString()));
          }},
-        {"InvokeSaveDialog", MemberKind::Method, {VarType::Int32}, VarType::Int32,
+        {"InvokeSaveDialog",
+         MemberKind::Method,
+         {VarType::Int32},
+         VarType::Int32,
          [](D& d, CallKind, DispatchArgs& a) {
              return Variant::fromInt(static_cast<CEditControls&>(d).InvokeSaveDialog(a[0].toInt()));
          }},
-        {"SetDispatch", MemberKind::Method, {VarType::Object}, VarType::Empty,
+        {"SetDispatch",
+         MemberKind::Method,
+         {VarType::Object},
+         VarType::Empty,
          [](D& d, CallKind, DispatchArgs& a) {
              static_cast<CEditControls&>(d).SetDispatch(a[0].toObject());
              return Variant();

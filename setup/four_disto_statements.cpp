@@ -88,8 +88,7 @@ std::string CDistoStatementDlg::GetStatementText()
 {
     if (TestEmpty())
         return {};
-    return ".DISTO " + std::string(IntervalWord(interval)) + " " + points + " " + start + " " + stop + " " +
-           f2OverF1;
+    return ".DISTO " + std::string(IntervalWord(interval)) + " " + points + " " + start + " " + stop + " " + f2OverF1;
 }
 
 void CDistoStatementDlg::Serialize(platform::Archive& ar)
@@ -110,8 +109,8 @@ EditOutcome CDistoStatementDlg::FinishAccept()
     EditOutcome outcome;
     if (RefuseSweepFields(points, start, stop, {kPoints, kStart, kStop, kStart}, outcome))
         return outcome;
-    if (!start.empty() && !stop.empty() && !IsExpression(start) && !IsExpression(stop) &&
-        !f2OverF1.empty() && !IsExpression(f2OverF1)) {
+    if (!start.empty() && !stop.empty() && !IsExpression(start) && !IsExpression(stop) && !f2OverF1.empty() &&
+        !IsExpression(f2OverF1)) {
         std::string rest = f2OverF1;
         double m = SplitMantissa(rest);
         double ratio = m * std::pow(10.0, ScaleExponent(rest));

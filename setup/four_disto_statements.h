@@ -31,8 +31,8 @@ private:
 class CDistoStatementDlg : public CControlStatement {
 public:
     static constexpr int kResource = 175;
-    static constexpr int kPoints = 1125, kDecade = 1126, kOctave = 1127, kLinear = 1128, kStart = 1129,
-                         kStop = 1130, kF2OverF1 = 1131;
+    static constexpr int kPoints = 1125, kDecade = 1126, kOctave = 1127, kLinear = 1128, kStart = 1129, kStop = 1130,
+                         kF2OverF1 = 1131;
 
     CDistoStatementDlg();
 

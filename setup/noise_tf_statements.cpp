@@ -26,8 +26,8 @@ std::string CNoiseStatementDlg::GetStatementText()
 {
     if (TestEmpty())
         return {};
-    std::string text = ".NOISE " + output + " " + input + " " + IntervalWord(interval) + " " + points + " " +
-                       start + " " + end + " ";
+    std::string text =
+        ".NOISE " + output + " " + input + " " + IntervalWord(interval) + " " + points + " " + start + " " + end + " ";
     if (contributions)
         text += " 1";
     text += "\r\n.PRINT NOISE INOISE ONOISE";

@@ -8,8 +8,8 @@ namespace setup {
 class CNoiseStatementDlg : public CControlStatement {
 public:
     static constexpr int kResource = 165;
-    static constexpr int kOutput = 1019, kInput = 1023, kPoints = 1061, kDecade = 1062, kOctave = 1063,
-                         kLinear = 1064, kStart = 1065, kEnd = 1066, kContributions = 1000;
+    static constexpr int kOutput = 1019, kInput = 1023, kPoints = 1061, kDecade = 1062, kOctave = 1063, kLinear = 1064,
+                         kStart = 1065, kEnd = 1066, kContributions = 1000;
 
     CNoiseStatementDlg();
 

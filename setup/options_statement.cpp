@@ -10,27 +10,26 @@
 
 namespace setup {
 
-const std::array<COptionsStatementDlg::OptionInfo, COptionsStatementDlg::kOptionCount>
-    COptionsStatementDlg::kInfo = {{
-        {"ABSTOL", 1139, 1005, "1E-12", true, " abstol="},
-        {"ALTINIT", 1196, 1197, "0", false, " altinit="},
-        {"GMIN", 1149, 1158, "1E-12", true, " gmin="},
-        {"ITL1", 1143, 1153, "100", true, " itl1="},
-        {"ITL2", 1144, 1154, "50", true, " itl2="},
-        {"ITL4", 1145, 1155, "10", true, " itl4="},
-        {"METHOD", 1146, 0, "", false, " method="},
-        {"RELTOL", 1133, 1136, "0.001", true, " reltol="},
-        {"RSHUNT", 1148, 1159, "1E12", true, " rshunt="},
-        {"TRTOL", 1191, 1192, "7", true, " trtol="},
-        {"VNTOL", 1138, 1004, "1E-6", true, " vntol="},
-        {"VSECTOL", 1140, 1006, "1E-6", false, " vsectol="},
-        {"AUTOTOL", 1201, 1007, "-2", false, " autotol="},
-        {"ICSTEP", 1203, 1008, "40", false, " icstep="},
-        {"ISCALE", 1150, 1161, ".025", true, " iscale="},
-        {"VSCALE", 1151, 1162, "2", true, " vscale="},
-        {"LOGSCALE", 1152, 1163, "60", true, " logscale="},
-        {"ACCT", 1142, 0, "", false, " acct"},
-    }};
+const std::array<COptionsStatementDlg::OptionInfo, COptionsStatementDlg::kOptionCount> COptionsStatementDlg::kInfo = {{
+    {"ABSTOL", 1139, 1005, "1E-12", true, " abstol="},
+    {"ALTINIT", 1196, 1197, "0", false, " altinit="},
+    {"GMIN", 1149, 1158, "1E-12", true, " gmin="},
+    {"ITL1", 1143, 1153, "100", true, " itl1="},
+    {"ITL2", 1144, 1154, "50", true, " itl2="},
+    {"ITL4", 1145, 1155, "10", true, " itl4="},
+    {"METHOD", 1146, 0, "", false, " method="},
+    {"RELTOL", 1133, 1136, "0.001", true, " reltol="},
+    {"RSHUNT", 1148, 1159, "1E12", true, " rshunt="},
+    {"TRTOL", 1191, 1192, "7", true, " trtol="},
+    {"VNTOL", 1138, 1004, "1E-6", true, " vntol="},
+    {"VSECTOL", 1140, 1006, "1E-6", false, " vsectol="},
+    {"AUTOTOL", 1201, 1007, "-2", false, " autotol="},
+    {"ICSTEP", 1203, 1008, "40", false, " icstep="},
+    {"ISCALE", 1150, 1161, ".025", true, " iscale="},
+    {"VSCALE", 1151, 1162, "2", true, " vscale="},
+    {"LOGSCALE", 1152, 1163, "60", true, " logscale="},
+    {"ACCT", 1142, 0, "", false, " acct"},
+}};
 
 namespace {
 constexpr const char* kMethodNames[2] = {"TRAP", "GEAR"};
@@ -46,8 +45,7 @@ COptionsStatementDlg::COptionsStatementDlg()
 
 bool COptionsStatementDlg::TestEmpty() const
 {
-    return std::none_of(checked_.begin(), checked_.end(), [](std::int32_t c) { return c != 0; }) &&
-           sheet_.TestEmpty();
+    return std::none_of(checked_.begin(), checked_.end(), [](std::int32_t c) { return c != 0; }) && sheet_.TestEmpty();
 }
 
 std::string COptionsStatementDlg::GetStatementText()

@@ -16,8 +16,25 @@ public:
 
     // The options in the order of the dialog.
     enum Option : std::size_t {
-        ABSTOL, ALTINIT, GMIN, ITL1, ITL2, ITL4, METHOD, RELTOL, RSHUNT, TRTOL, VNTOL, VSECTOL, AUTOTOL,
-        ICSTEP, ISCALE, VSCALE, LOGSCALE, ACCT, kOptionCount
+        ABSTOL,
+        ALTINIT,
+        GMIN,
+        ITL1,
+        ITL2,
+        ITL4,
+        METHOD,
+        RELTOL,
+        RSHUNT,
+        TRTOL,
+        VNTOL,
+        VSECTOL,
+        AUTOTOL,
+        ICSTEP,
+        ISCALE,
+        VSCALE,
+        LOGSCALE,
+        ACCT,
+        kOptionCount
     };
     struct OptionInfo {
         const char* name;
@@ -57,8 +74,8 @@ public:
                            const std::string& vntol, const std::string& reltol);
     void SetTransientOptions(const std::string& reltol, const std::string& itl4, const std::string& gmin,
                              const std::string& altinit, const std::string& method, const std::string& maxStep,
-                             const std::string& switchingVoltage, const std::string& abstol,
-                             const std::string& vntol, const std::string& vsectol);
+                             const std::string& switchingVoltage, const std::string& abstol, const std::string& vntol,
+                             const std::string& vsectol);
     void SetSlowSimulationOptions(const std::string& reltol, const std::string& method, const std::string& trtol,
                                   const std::string& largestCurrent, const std::string& largestVoltage);
 

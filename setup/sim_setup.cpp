@@ -131,7 +131,7 @@ std::array<bool, kPartCount> partsOf(std::string_view section)
         only(Temp);
     } else {
         static constexpr std::pair<const char*, Part> kWords[] = {
-            {"AC", AC},     {"DC", DC}, {"Tran", Tran}, {"OP", OP},     {"Noise", Noise}, {"TF", TF},
+            {"AC", AC},     {"DC", DC},     {"Tran", Tran}, {"OP", OP},       {"Noise", Noise}, {"TF", TF},
             {"Temp", Temp}, {"Sens", Sens}, {"Four", Four}, {"Disto", Disto}, {"Save", Save},
         };
         for (const auto& [word, part] : kWords)
@@ -149,9 +149,9 @@ std::string CSimSetupDlg::BuildStatementText(std::string_view section)
         return {};
     CConfiguration& c = *active_;
     std::array<bool, kPartCount> on = partsOf(section);
-    std::array<CControlStatement*, kPartCount> statements = {
-        &c.ac, &c.dc, &c.tran, nullptr, &c.op, &c.noise, &c.tf, &c.sens, &c.four, &c.disto, &c.save, &c.options,
-        &c.temp};
+    std::array<CControlStatement*, kPartCount> statements = {&c.ac,    &c.dc,      &c.tran, nullptr, &c.op,
+                                                             &c.noise, &c.tf,      &c.sens, &c.four, &c.disto,
+                                                             &c.save,  &c.options, &c.temp};
     std::string text;
     for (int p = 0; p < kPartCount; ++p) {
         if (!on[p])

@@ -6,7 +6,10 @@ namespace setup {
 
 namespace {
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
 
 // Where the number of a text ends: after blanks, a "-", the digits with
 // their fraction and an exponent. npos when no digit was found.
@@ -47,13 +50,33 @@ std::size_t numberEnd(std::string_view t)
 bool allowedAfterNumber(char c) noexcept
 {
     switch (c) {
-    case 'F': case 'f': case 'P': case 'p': case 'N': case 'n': case 'U': case 'u':
-    case 'M': case 'm': case 'K': case 'k': case 'G': case 'g':
-    case 'E': case 'e': case 'D': case 'd':
-    case ' ': case '\t': case '\r': case '\n': case ',': case ')': case '}': case '-':
-        return true;
-    default:
-        return false;
+    case 'F':
+    case 'f':
+    case 'P':
+    case 'p':
+    case 'N':
+    case 'n':
+    case 'U':
+    case 'u':
+    case 'M':
+    case 'm':
+    case 'K':
+    case 'k':
+    case 'G':
+    case 'g':
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case ',':
+    case ')':
+    case '}':
+    case '-': return true;
+    default: return false;
     }
 }
 

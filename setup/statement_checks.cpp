@@ -11,11 +11,26 @@ namespace setup {
 
 namespace {
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-bool isLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char upper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isNumberChar(char c) noexcept { return isDigit(c) || c == '+' || c == '-' || c == '.'; }
-bool hasBlankOrTab(std::string_view t) noexcept { return t.find_first_of(" \t") != std::string_view::npos; }
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+bool isLetter(char c) noexcept
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char upper(char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool isNumberChar(char c) noexcept
+{
+    return isDigit(c) || c == '+' || c == '-' || c == '.';
+}
+bool hasBlankOrTab(std::string_view t) noexcept
+{
+    return t.find_first_of(" \t") != std::string_view::npos;
+}
 
 // Characters that a numeric field never holds (outside a braced expression).
 constexpr std::string_view kForbiddenInValue = " \t:;,?!@#$%^&*/()\\><[]{}~`_=|";
@@ -128,28 +143,19 @@ int ScaleExponent(std::string_view text) noexcept
         suffix = text.substr(i);
     }
     switch (upper(suffix.front())) {
-    case 'E':
-        return readInteger(suffix.substr(1));
-    case 'F':
-        return -15;
-    case 'G':
-        return 9;
-    case 'K':
-        return 3;
+    case 'E': return readInteger(suffix.substr(1));
+    case 'F': return -15;
+    case 'G': return 9;
+    case 'K': return 3;
     case 'M':
         if (suffix.size() >= 3 && upper(suffix[1]) == 'E' && upper(suffix[2]) == 'G')
             return 6;
         return -3;
-    case 'N':
-        return -9;
-    case 'P':
-        return -12;
-    case 'T':
-        return 12;
-    case 'U':
-        return -6;
-    default:
-        return 0;
+    case 'N': return -9;
+    case 'P': return -12;
+    case 'T': return 12;
+    case 'U': return -6;
+    default: return 0;
     }
 }
 

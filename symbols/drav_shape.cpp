@@ -45,7 +45,10 @@ double OrientAngle(int code, double t)
     }
 }
 
-bool IsAxisExchanging(int code) { return code == 1 || code == 3 || code == 6 || code == 8; }
+bool IsAxisExchanging(int code)
+{
+    return code == 1 || code == 3 || code == 6 || code == 8;
+}
 
 int RotateOrientationCode(int code)
 {
@@ -77,7 +80,10 @@ std::int32_t AddClamped(std::int64_t a, std::int64_t b)
 }
 
 namespace {
-std::int32_t addClamped(std::int64_t a, std::int64_t b) { return AddClamped(a, b); }
+std::int32_t addClamped(std::int64_t a, std::int64_t b)
+{
+    return AddClamped(a, b);
+}
 } // namespace
 
 Point32 PlacePoint(std::int32_t x0, std::int32_t y0, double scale, int orientation, std::int32_t x, std::int32_t y)
@@ -112,8 +118,14 @@ std::int16_t OldRecordCursor::Int16At(std::size_t off) const
     return static_cast<std::int16_t>(platform::getLE16(data + pos + off));
 }
 
-std::int32_t OldToX(std::int32_t v) { return TruncToInt(2.54 * v); }
-std::int32_t OldToY(std::int32_t v) { return TruncToInt(-2.54 * v); }
+std::int32_t OldToX(std::int32_t v)
+{
+    return TruncToInt(2.54 * v);
+}
+std::int32_t OldToY(std::int32_t v)
+{
+    return TruncToInt(-2.54 * v);
+}
 
 void AppendLE32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -121,7 +133,10 @@ void AppendLE32(std::vector<std::uint8_t>& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void AppendLE32(std::vector<std::uint8_t>& out, std::int32_t v) { AppendLE32(out, static_cast<std::uint32_t>(v)); }
+void AppendLE32(std::vector<std::uint8_t>& out, std::int32_t v)
+{
+    AppendLE32(out, static_cast<std::uint32_t>(v));
+}
 
 Rect32 BoundsOf(const Point32* points, std::size_t count)
 {
@@ -186,12 +201,24 @@ void CDravShape::serialize(platform::Archive& ar)
     }
 }
 
-Rect32 CDravShape::GetBoundingRect() const { return {}; }
-std::unique_ptr<CDravShape> CDravShape::Duplicate() const { return nullptr; }
+Rect32 CDravShape::GetBoundingRect() const
+{
+    return {};
+}
+std::unique_ptr<CDravShape> CDravShape::Duplicate() const
+{
+    return nullptr;
+}
 void CDravShape::SetFont(const platform::LogFont*) {}
-const platform::LogFont* CDravShape::GetFont() const { return nullptr; }
+const platform::LogFont* CDravShape::GetFont() const
+{
+    return nullptr;
+}
 void CDravShape::SetJustifyId(int) {}
-int CDravShape::GetJustifyId() const { return 0; }
+int CDravShape::GetJustifyId() const
+{
+    return 0;
+}
 void CDravShape::Draw(DeviceContext&, double, std::int32_t, std::int32_t, int, bool) {}
 void CDravShape::DrawHandles(DeviceContext&, double, std::int32_t, std::int32_t) {}
 void CDravShape::Drag(DeviceContext&, double, std::int32_t, std::int32_t, int, std::int32_t, std::int32_t, int, bool,
@@ -202,32 +229,61 @@ void CDravShape::DragConstrained(DeviceContext&, double, std::int32_t, std::int3
                                  bool, bool)
 {
 }
-bool CDravShape::HitTest(std::int32_t, std::int32_t, double) const { return false; }
-bool CDravShape::IsInRect(const Rect32&) const { return false; }
-int CDravShape::HitTestHandle(std::int32_t, std::int32_t, double) const { return 0; }
-Point32 CDravShape::GetHandlePoint(int) const { return {}; }
+bool CDravShape::HitTest(std::int32_t, std::int32_t, double) const
+{
+    return false;
+}
+bool CDravShape::IsInRect(const Rect32&) const
+{
+    return false;
+}
+int CDravShape::HitTestHandle(std::int32_t, std::int32_t, double) const
+{
+    return 0;
+}
+Point32 CDravShape::GetHandlePoint(int) const
+{
+    return {};
+}
 void CDravShape::SwapGeometry(CDravShape&) {}
 void CDravShape::FlipHorizontal(std::int32_t, std::int32_t) {}
 void CDravShape::FlipVertical(std::int32_t, std::int32_t) {}
 void CDravShape::Rotate90About(std::int32_t, std::int32_t) {}
-std::size_t CDravShape::WriteTransferRecord(std::vector<std::uint8_t>*) const { return 0; }
-bool CDravShape::HasFreeHandles() const { return false; }
+std::size_t CDravShape::WriteTransferRecord(std::vector<std::uint8_t>*) const
+{
+    return 0;
+}
+bool CDravShape::HasFreeHandles() const
+{
+    return false;
+}
 void CDravShape::SetKind(int) {}
 void CDravShape::Scale(double) {}
-Point32 CDravShape::SnapPoint(std::int32_t, std::int32_t, double) const { return {}; }
+Point32 CDravShape::SnapPoint(std::int32_t, std::int32_t, double) const
+{
+    return {};
+}
 void CDravShape::SetLabelOffset(std::int32_t, std::int32_t) {}
-bool CDravShape::IsEqual(const CDravShape&) const { return false; }
+bool CDravShape::IsEqual(const CDravShape&) const
+{
+    return false;
+}
 void CDravShape::RotateAboutOrigin() {}
 void CDravShape::FlipAboutOrigin() {}
-bool CDravShape::IsDegenerate() const { return false; }
+bool CDravShape::IsDegenerate() const
+{
+    return false;
+}
 void CDravShape::WriteEdif(int, std::ostream&, bool) const {}
-int CDravShape::GetFigureKind() const { return kFigureNone; }
+int CDravShape::GetFigureKind() const
+{
+    return kFigureNone;
+}
 
 void CDravShape::Invalidate(CShapeView& view, DeviceContext* dc) const
 {
     InvalidateSymbolRect(view, dc, GetBoundingRect(), (m_penWidth / 2.0) * view.GetZoom());
 }
-
 
 void CDravShape::SelectDrawTools(DeviceContext& dc, double scale, bool fill)
 {
@@ -309,8 +365,7 @@ void CDravShape::DrawHandleSquares(DeviceContext& dc, const std::vector<Point32>
     dc.selectPen(oldPen);
 }
 
-int CDravShape::HitHandleList(const std::vector<Point32>& handles, std::int32_t x, std::int32_t y,
-                              double scale) const
+int CDravShape::HitHandleList(const std::vector<Point32>& handles, std::int32_t x, std::int32_t y, double scale) const
 {
     if (!m_selected || scale <= 0)
         return 0;

@@ -34,8 +34,7 @@ std::string EdifFormat(const char* format, ...)
     return out;
 }
 
-void EdifWritePointList(int level, std::string_view head, std::span<const platform::Point32> points,
-                        std::ostream& out)
+void EdifWritePointList(int level, std::string_view head, std::span<const platform::Point32> points, std::ostream& out)
 {
     EdifWriteLine(level, head, out);
     EdifWriteLine(level + 1, "(pointList", out);

@@ -19,7 +19,6 @@ void EdifWriteLine(int level, std::string_view text, std::ostream& out);
 std::string EdifFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A figure of points: the head ("(path", "(polygon"), its point list with one
 // "(pt x y)" line a point, and the closing lines.
-void EdifWritePointList(int level, std::string_view head, std::span<const platform::Point32> points,
-                        std::ostream& out);
+void EdifWritePointList(int level, std::string_view head, std::span<const platform::Point32> points, std::ostream& out);
 
 } // namespace symbols

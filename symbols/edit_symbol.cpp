@@ -77,7 +77,10 @@ std::unique_ptr<T> CastOwned(std::unique_ptr<CDravShape> p)
 
 } // namespace
 
-CEditSymbol::CEditSymbol() { m_editMode = true; }
+CEditSymbol::CEditSymbol()
+{
+    m_editMode = true;
+}
 
 CEditSymbol::~CEditSymbol()
 {
@@ -173,9 +176,15 @@ std::unique_ptr<CDravSymbol> CEditSymbol::MakeSymbol()
     return out;
 }
 
-std::unique_ptr<CDravSymbol> CEditSymbol::MakeStoredCopy() { return MakeSymbol(); }
+std::unique_ptr<CDravSymbol> CEditSymbol::MakeStoredCopy()
+{
+    return MakeSymbol();
+}
 
-void CEditSymbol::TakeLoadedSymbol(const CDravSymbol& loaded) { LoadFrom(loaded); }
+void CEditSymbol::TakeLoadedSymbol(const CDravSymbol& loaded)
+{
+    LoadFrom(loaded);
+}
 
 Rect32 CEditSymbol::GetBoundingRect() const
 {
@@ -307,7 +316,10 @@ CShapePin* CEditSymbol::FirstSelectedPin() const
     return m_pins.empty() ? nullptr : m_pins.back().get();
 }
 
-CShapePin* CEditSymbol::GetFirstPin() const { return m_pins.empty() ? nullptr : m_pins.front().get(); }
+CShapePin* CEditSymbol::GetFirstPin() const
+{
+    return m_pins.empty() ? nullptr : m_pins.front().get();
+}
 
 bool CEditSymbol::ContainsShapeAfterFirst(const CDravShape* shape) const
 {
@@ -358,7 +370,8 @@ void CEditSymbol::ToggleSelectAt(std::int32_t x, std::int32_t y, CShapeView& vie
 
 void CEditSymbol::SelectInRect(const Rect32& rect, CShapeView* view)
 {
-    for (CDravShape* marker : {static_cast<CDravShape*>(m_startMarker.get()), static_cast<CDravShape*>(m_endMarker.get())})
+    for (CDravShape* marker :
+         {static_cast<CDravShape*>(m_startMarker.get()), static_cast<CDravShape*>(m_endMarker.get())})
         if (marker && marker->IsInRect(rect)) {
             marker->m_selected = true;
             InvalidateItem(view, marker);
@@ -495,7 +508,10 @@ std::unique_ptr<CDravShape> CEditSymbol::TakePinAt(std::size_t i)
     return item;
 }
 
-void CEditSymbol::InsertShape(std::unique_ptr<CDravShape> item, int index) { InsertAt(m_shapes, std::move(item), index); }
+void CEditSymbol::InsertShape(std::unique_ptr<CDravShape> item, int index)
+{
+    InsertAt(m_shapes, std::move(item), index);
+}
 
 void CEditSymbol::InsertPin(std::unique_ptr<CDravShape> item, int index)
 {
@@ -650,9 +666,15 @@ void CEditSymbol::MoveSelectionTo(int index)
         ClearRedo();
 }
 
-void CEditSymbol::MoveToFront() { MoveSelectionTo(-1); }
+void CEditSymbol::MoveToFront()
+{
+    MoveSelectionTo(-1);
+}
 
-void CEditSymbol::MoveToBack() { MoveSelectionTo(0); }
+void CEditSymbol::MoveToBack()
+{
+    MoveSelectionTo(0);
+}
 
 template <class Change>
 bool CEditSymbol::ChangeWithRecord(CDravShape& item, int& group, Change change, std::int32_t kind)
@@ -763,9 +785,8 @@ void CEditSymbol::SetArrowStyle(std::int32_t style)
 }
 
 void CEditSymbol::TrackSelection(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::int32_t dx,
-                                 std::int32_t dy, std::int32_t pageLeft, std::int32_t pageTop,
-                                 std::int32_t pageRight, std::int32_t pageBottom, bool first, bool commit,
-                                 CShapeView* view, bool snap)
+                                 std::int32_t dy, std::int32_t pageLeft, std::int32_t pageTop, std::int32_t pageRight,
+                                 std::int32_t pageBottom, bool first, bool commit, CShapeView* view, bool snap)
 {
     UpdateSelectionRect(false);
     RectAccumulator acc;
@@ -828,8 +849,7 @@ void CEditSymbol::TrackSelection(DeviceContext& dc, double scale, std::int32_t x
 }
 
 void CEditSymbol::TrackShape(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::int32_t dx,
-                             std::int32_t dy, CDravShape* shape, int handle, bool first, bool commit,
-                             CShapeView* view)
+                             std::int32_t dy, CDravShape* shape, int handle, bool first, bool commit, CShapeView* view)
 {
     if (!shape)
         return;
@@ -962,13 +982,12 @@ void CEditSymbol::Perform(CUndoRecord& r, bool undo)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-bool CEditSymbol::Replay(std::vector<std::unique_ptr<CUndoRecord>>& from,
-                         std::vector<std::unique_ptr<CUndoRecord>>& to, bool undo)
+bool CEditSymbol::Replay(std::vector<std::unique_ptr<CUndoRecord>>& from, std::vector<std::unique_ptr<CUndoRecord>>& to,
+                         bool undo)
 {
     if (from.empty())
         return false;
@@ -988,8 +1007,14 @@ bool CEditSymbol::Replay(std::vector<std::unique_ptr<CUndoRecord>>& from,
     return true;
 }
 
-bool CEditSymbol::Undo() { return Replay(m_undo, m_redo, true); }
+bool CEditSymbol::Undo()
+{
+    return Replay(m_undo, m_redo, true);
+}
 
-bool CEditSymbol::Redo() { return Replay(m_redo, m_undo, false); }
+bool CEditSymbol::Redo()
+{
+    return Replay(m_redo, m_undo, false);
+}
 
 } // namespace symbols

@@ -110,8 +110,8 @@ public:
     void TrackSelection(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::int32_t dx,
                         std::int32_t dy, std::int32_t pageLeft, std::int32_t pageTop, std::int32_t pageRight,
                         std::int32_t pageBottom, bool first, bool commit, CShapeView* view, bool snap);
-    void TrackShape(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::int32_t dx,
-                    std::int32_t dy, CDravShape* shape, int handle, bool first, bool commit, CShapeView* view);
+    void TrackShape(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::int32_t dx, std::int32_t dy,
+                    CDravShape* shape, int handle, bool first, bool commit, CShapeView* view);
     void EditText(CShapeView& view, CShapeText* text, bool start, Point32 position);
     CShapeStartEnd* SetMarker(std::int32_t x, std::int32_t y, bool start, CShapeView* view, int* group);
     bool Undo();

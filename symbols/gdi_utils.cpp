@@ -26,12 +26,30 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-bool inRange(std::int64_t v) { return v >= kRangeMin && v <= kRangeMax; }
-bool inBox(std::int64_t v) { return v >= kClampMin && v <= kClampMax; }
-bool inBox(const Point32& p) { return inBox(p.x) && inBox(p.y); }
-std::int32_t reduce(std::int32_t v) { return TruncToInt(kReductionFactor * v); }
-std::int32_t clamp16(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kClampMin, kClampMax)); }
-bool onClampBound(std::int32_t v) { return v == kClampMin || v == kClampMax; }
+bool inRange(std::int64_t v)
+{
+    return v >= kRangeMin && v <= kRangeMax;
+}
+bool inBox(std::int64_t v)
+{
+    return v >= kClampMin && v <= kClampMax;
+}
+bool inBox(const Point32& p)
+{
+    return inBox(p.x) && inBox(p.y);
+}
+std::int32_t reduce(std::int32_t v)
+{
+    return TruncToInt(kReductionFactor * v);
+}
+std::int32_t clamp16(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kClampMin, kClampMax));
+}
+bool onClampBound(std::int32_t v)
+{
+    return v == kClampMin || v == kClampMax;
+}
 
 // The coarser mapping of the reduced path: entered on construction, left on
 // destruction, with the pen or the font replaced by a reduced copy on request.
@@ -75,8 +93,8 @@ private:
 
 // The thin-rectangle rule: a line along the top or the left side, or the figure.
 template <class Figure>
-void thinOrFigure(DeviceContext& dc, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
-                  bool thinHeight, bool thinWidth, Figure figure)
+void thinOrFigure(DeviceContext& dc, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, bool thinHeight,
+                  bool thinWidth, Figure figure)
 {
     if (thinHeight) {
         dc.moveTo(l, t);
@@ -89,7 +107,10 @@ void thinOrFigure(DeviceContext& dc, std::int32_t l, std::int32_t t, std::int32_
     }
 }
 
-std::int64_t absDiff(std::int32_t a, std::int32_t b) { return std::llabs(static_cast<std::int64_t>(a) - b); }
+std::int64_t absDiff(std::int32_t a, std::int32_t b)
+{
+    return std::llabs(static_cast<std::int64_t>(a) - b);
+}
 
 } // namespace
 
@@ -157,10 +178,22 @@ void SafeRoundRectAsPolygon(DeviceContext& dc, std::int32_t left, std::int32_t t
             if (i == 8) {
                 // The last point lies exactly on the edge that follows.
                 switch (c) {
-                case 0: x = static_cast<double>(r - rx); y = static_cast<double>(t); break;
-                case 1: x = static_cast<double>(l); y = static_cast<double>(t - ry); break;
-                case 2: x = static_cast<double>(l + rx); y = static_cast<double>(b); break;
-                default: x = static_cast<double>(r); y = static_cast<double>(b + ry); break;
+                case 0:
+                    x = static_cast<double>(r - rx);
+                    y = static_cast<double>(t);
+                    break;
+                case 1:
+                    x = static_cast<double>(l);
+                    y = static_cast<double>(t - ry);
+                    break;
+                case 2:
+                    x = static_cast<double>(l + rx);
+                    y = static_cast<double>(b);
+                    break;
+                default:
+                    x = static_cast<double>(r);
+                    y = static_cast<double>(b + ry);
+                    break;
                 }
             }
             pts.push_back({clamp16(static_cast<std::int64_t>(x)), clamp16(static_cast<std::int64_t>(y))});
@@ -195,7 +228,9 @@ void ClipSegment16(Point32& a, Point32& b)
     }
     double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
     const double m = (y2 - y1) / (x2 - x1);
-    auto clampD = [](double v) { return std::clamp(v, static_cast<double>(kClampMin), static_cast<double>(kClampMax)); };
+    auto clampD = [](double v) {
+        return std::clamp(v, static_cast<double>(kClampMin), static_cast<double>(kClampMax));
+    };
     if (!inBox(static_cast<std::int64_t>(y2))) {
         const double c = clampD(y2);
         x2 = std::trunc(x2 + (c - y2) / m);
@@ -347,9 +382,8 @@ void SafeArc(DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_
         SafeArcAsPolyline(dc, r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
 }
 
-void SafeArcAsPolyline(DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right,
-                       std::int32_t bottom, std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd,
-                       std::int32_t yEnd)
+void SafeArcAsPolyline(DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                       std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd)
 {
     try {
         const double cx = static_cast<double>((static_cast<std::int64_t>(left) + right) / 2);
@@ -531,7 +565,8 @@ void SafePolygon(DeviceContext& dc, const Point32* points, std::size_t count, bo
 {
     if (!points)
         count = 0;
-    if (IsWindowsNT(dc) || count == 0 || std::all_of(points, points + count, [](const Point32& p) { return inBox(p); })) {
+    if (IsWindowsNT(dc) || count == 0 ||
+        std::all_of(points, points + count, [](const Point32& p) { return inBox(p); })) {
         if (closed)
             dc.polygon(points, count);
         else
@@ -640,15 +675,15 @@ std::int32_t SafeDrawText(DeviceContext& dc, std::string_view text, Rect32& rect
 
 int SafeStretchDIBits(DeviceContext& dc, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                       std::int32_t srcX, std::int32_t srcY, std::int32_t srcWidth, std::int32_t srcHeight,
-                      std::span<const std::uint8_t> bits, std::span<const std::uint8_t> bitmapInfo,
-                      std::uint32_t usage, std::uint32_t rop)
+                      std::span<const std::uint8_t> bits, std::span<const std::uint8_t> bitmapInfo, std::uint32_t usage,
+                      std::uint32_t rop)
 {
     const std::int64_t yh = static_cast<std::int64_t>(y) - height, xw = static_cast<std::int64_t>(x) + width;
     if (IsWindowsNT(dc) || (inRange(x) && inRange(yh) && inRange(xw) && inRange(y)))
         return dc.stretchDIBits(x, y, width, height, srcX, srcY, srcWidth, srcHeight, bits, bitmapInfo, usage, rop);
     ReducedMapping reduced(dc, ReducedMapping::None);
-    return dc.stretchDIBits(reduce(x), reduce(y), reduce(width), reduce(height), srcX, srcY, srcWidth, srcHeight,
-                            bits, bitmapInfo, usage, rop);
+    return dc.stretchDIBits(reduce(x), reduce(y), reduce(width), reduce(height), srcX, srcY, srcWidth, srcHeight, bits,
+                            bitmapInfo, usage, rop);
 }
 
 Size32 GetMultiLineTextExtent(DeviceContext& dc, std::string_view text, std::size_t length)

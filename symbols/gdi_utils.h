@@ -23,9 +23,9 @@ namespace symbols {
 
 inline constexpr int kReducedMapMode = platform::MM_LOMETRIC;
 inline constexpr double kReductionFactor = 0.1;
-inline constexpr std::int32_t kRangeMin = -32767;  // coordinates of single figures
+inline constexpr std::int32_t kRangeMin = -32767; // coordinates of single figures
 inline constexpr std::int32_t kRangeMax = 32766;
-inline constexpr std::int32_t kClampMin = -32768;  // point lists and clamping
+inline constexpr std::int32_t kClampMin = -32768; // point lists and clamping
 inline constexpr std::int32_t kClampMax = 32767;
 inline constexpr std::int32_t kThinRectangle = 36; // thinner rectangles are lines
 
@@ -41,8 +41,8 @@ void SafeLine(platform::DeviceContext& dc, std::int32_t x1, std::int32_t y1, std
               std::int32_t x3 = -1, std::int32_t y3 = 1);
 void SafeEllipse(platform::DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right,
                  std::int32_t bottom);
-void SafeArc(platform::DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right,
-             std::int32_t bottom, std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd);
+void SafeArc(platform::DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+             std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd, std::int32_t yEnd);
 void SafePolygon(platform::DeviceContext& dc, const Point32* points, std::size_t count, bool closed);
 void SafePolyBezier(platform::DeviceContext& dc, const Point32* points, std::size_t count);
 void SafeTextOut(platform::DeviceContext& dc, std::int32_t x, std::int32_t y, std::string_view text);
@@ -58,9 +58,8 @@ void ClipSegment16(Point32& a, Point32& b);
 // Clips a point list to the same box, inserting box corners where the list
 // runs outside. False (and the list unchanged) when memory runs out.
 bool ScalePolylineClipped(std::vector<Point32>& points, bool closed);
-void SafeRoundRectAsPolygon(platform::DeviceContext& dc, std::int32_t left, std::int32_t top,
-                            std::int32_t right, std::int32_t bottom, std::int32_t cornerWidth,
-                            std::int32_t cornerHeight);
+void SafeRoundRectAsPolygon(platform::DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right,
+                            std::int32_t bottom, std::int32_t cornerWidth, std::int32_t cornerHeight);
 void SafeArcAsPolyline(platform::DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right,
                        std::int32_t bottom, std::int32_t xStart, std::int32_t yStart, std::int32_t xEnd,
                        std::int32_t yEnd);

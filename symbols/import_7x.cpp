@@ -2,12 +2,12 @@
 
 #include "platform/errors.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 #include "symbols/shape_arc.h"
 #include "symbols/shape_line.h"
 #include "symbols/shape_oval.h"
 #include "symbols/shape_polyline.h"
 #include "symbols/shape_rect.h"
-#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +21,10 @@ KORVALEN_IMPLEMENT_SERIAL(COldSymbol, platform::Object, 0)
 
 namespace {
 
-void ShowMessage(const std::string& text) { platform::messages().show(text, "", platform::mb::Ok); }
+void ShowMessage(const std::string& text)
+{
+    platform::messages().show(text, "", platform::mb::Ok);
+}
 
 // The whole file, or nothing when it cannot be opened or is too large.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path)
@@ -83,8 +86,14 @@ void GrowBounds(Rect32& bounds, const Rect32& r)
     bounds.bottom = std::min(bounds.bottom, n.bottom);
 }
 
-Point32 FirstPoint(const OldRecordCursor& c) { return {OldToX(c.Int16At(1)), OldToY(c.Int16At(3))}; }
-Point32 SecondPoint(const OldRecordCursor& c) { return {OldToX(c.Int16At(5)), OldToY(c.Int16At(7))}; }
+Point32 FirstPoint(const OldRecordCursor& c)
+{
+    return {OldToX(c.Int16At(1)), OldToY(c.Int16At(3))};
+}
+Point32 SecondPoint(const OldRecordCursor& c)
+{
+    return {OldToX(c.Int16At(5)), OldToY(c.Int16At(7))};
+}
 
 void MoveBy(CDravShape& item, std::int32_t dx, std::int32_t dy)
 {
@@ -149,7 +158,10 @@ struct COldSymbol::Entry {
 COldSymbol::COldSymbol() = default;
 COldSymbol::~COldSymbol() = default;
 
-void COldSymbol::SetNamePrefix(const std::string& prefix) { m_prefix = platform::asciiLower(prefix); }
+void COldSymbol::SetNamePrefix(const std::string& prefix)
+{
+    m_prefix = platform::asciiLower(prefix);
+}
 
 bool COldSymbol::FileEndsWith(platform::ByteStream& file, const std::string& text)
 {
@@ -188,10 +200,9 @@ bool COldSymbol::Keeps(const std::string& code) const
 
 // Makes the shapes of one entry's records in the symbol.
 class COldSymbol::RecordImport {
-  public:
+public:
     RecordImport(Reader& in, CEditSymbol& symbol, bool drawing, Entry& entry)
-        : in_(in), symbol_(symbol), drawing_(drawing), entry_(entry),
-          anyShape_(drawing ? entryAnyShape_ : in.anyShape),
+        : in_(in), symbol_(symbol), drawing_(drawing), entry_(entry), anyShape_(drawing ? entryAnyShape_ : in.anyShape),
           pinRetained_(drawing ? entryPinRetained_ : in.pinRetained)
     {
     }
@@ -205,18 +216,15 @@ class COldSymbol::RecordImport {
             if (type != 3)
                 entry_.lineBefore = false;
             switch (TakeRecord(type, c)) {
-            case Step::Next:
-                break;
-            case Step::EntryEnds:
-                return true;
-            case Step::FileEnds:
-                return false;
+            case Step::Next: break;
+            case Step::EntryEnds: return true;
+            case Step::FileEnds: return false;
             }
         }
         return true;
     }
 
-  private:
+private:
     // After a record: the next one, the end of the entry (a short record
     // ends it too) or the end of the file.
     enum class Step { Next, EntryEnds, FileEnds };
@@ -225,18 +233,12 @@ class COldSymbol::RecordImport {
     {
         const OldRecordCursor at = c;
         switch (type) {
-        case 1:
-            return TakeShape(CShapeHalfEllipse::FromOldRecord(c), at);
-        case 2:
-            return TakeShape(CShapeOval::FromOldRecord(c), at);
-        case 6:
-            return TakeShape(CShapeRect::FromOldRecord(c), at);
-        case 3:
-            return TakeLine(c, at);
-        case 5:
-            return TakePin(c);
-        case 9:
-            return TakeText(c, at);
+        case 1: return TakeShape(CShapeHalfEllipse::FromOldRecord(c), at);
+        case 2: return TakeShape(CShapeOval::FromOldRecord(c), at);
+        case 6: return TakeShape(CShapeRect::FromOldRecord(c), at);
+        case 3: return TakeLine(c, at);
+        case 5: return TakePin(c);
+        case 9: return TakeText(c, at);
         case 7:
             if (drawing_) {
                 entry_.placement = FirstPoint(c);
@@ -249,13 +251,9 @@ class COldSymbol::RecordImport {
                 ShowMessage(" Fin ");
             c.Advance(10);
             return Step::Next;
-        case 4:
-            c.Advance(10);
-            return Step::Next;
+        case 4: c.Advance(10); return Step::Next;
         case 0:
-        case 10:
-            c.Advance(12);
-            return Step::Next;
+        case 10: c.Advance(12); return Step::Next;
         case 11:
         case 12:
             if (drawing_) {
@@ -264,8 +262,7 @@ class COldSymbol::RecordImport {
             }
             c.Advance(type == 11 ? 14 : 18);
             return Step::Next;
-        default:
-            return Step::FileEnds;
+        default: return Step::FileEnds;
         }
     }
 
@@ -305,8 +302,7 @@ class COldSymbol::RecordImport {
             return Step::EntryEnds;
         const Point32 start = line->m_origin;
         const Point32 end{AddClamped(start.x, line->m_dx), AddClamped(start.y, line->m_dy)};
-        const bool continues =
-            entry_.lineBefore && start == entry_.lineEnd && entry_.keep && !symbol_.m_shapes.empty();
+        const bool continues = entry_.lineBefore && start == entry_.lineEnd && entry_.keep && !symbol_.m_shapes.empty();
         if (!continues || !ContinueLine(end))
             AddShape(std::move(line), at);
         entry_.lineBefore = true;
@@ -405,8 +401,8 @@ class COldSymbol::RecordImport {
     bool& pinRetained_;
 };
 
-bool COldSymbol::ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol,
-                             bool drawing, Entry& entry)
+bool COldSymbol::ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, bool drawing,
+                             Entry& entry)
 {
     return RecordImport(in, symbol, drawing, entry).Read(body);
 }
@@ -497,7 +493,8 @@ void COldSymbol::PlaceShapes(CEditSymbol& symbol, Point32 target, CSymbolEditHos
     if (view && !symbol.m_pins.empty()) {
         const double zoom = view->GetZoom() > 0 ? view->GetZoom() : 1.0;
         for (Point32* q : {&symbol.m_startPos, &symbol.m_endPos}) {
-            const Point32 s = view->SnapToGrid({static_cast<std::int32_t>(q->x * zoom), static_cast<std::int32_t>(q->y * zoom)});
+            const Point32 s =
+                view->SnapToGrid({static_cast<std::int32_t>(q->x * zoom), static_cast<std::int32_t>(q->y * zoom)});
             *q = {static_cast<std::int32_t>(s.x / zoom), static_cast<std::int32_t>(s.y / zoom)};
         }
     }
@@ -565,7 +562,8 @@ bool COldSymbol::ReadControlFiles(const std::string& drawingPath, COldControlsCl
             return;
         }
         const std::string content(bytes->begin(), bytes->end());
-        m_controlText += cir ? ReadNetlistControlText(content, platform::asciiUpper(base.filename().string())) : content;
+        m_controlText +=
+            cir ? ReadNetlistControlText(content, platform::asciiUpper(base.filename().string())) : content;
     };
     readOne(base.string() + ".cir", true);
     readOne(base.string() + ".cnt", false);
@@ -582,9 +580,9 @@ bool COldSymbol::ConvertDrawing(const std::string& path, std::map<std::string, s
                                 COldControlsClient* client, int& labelsNamed)
 {
     if (!ReadControlFiles(path, client)) {
-        const int answer = platform::messages().show(
-            "Unable to find some files.\r\nDo you want to continue with partial conversion?", "Reading Control Files",
-            platform::mb::YesNo | platform::mb::IconQuestion);
+        const int answer =
+            platform::messages().show("Unable to find some files.\r\nDo you want to continue with partial conversion?",
+                                      "Reading Control Files", platform::mb::YesNo | platform::mb::IconQuestion);
         if (answer == platform::id::No)
             return false;
     }
@@ -757,6 +755,9 @@ int COldSymbol::MatchOrientation(const std::string& code, const CDravSymbol* lib
     return -1;
 }
 
-void COldSymbol::PlacePinLabels(CEditSymbol& symbol) { symbol.AutoPlacePinLabels(); }
+void COldSymbol::PlacePinLabels(CEditSymbol& symbol)
+{
+    symbol.AutoPlacePinLabels();
+}
 
 } // namespace symbols

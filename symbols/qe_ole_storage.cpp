@@ -10,9 +10,15 @@ using namespace platform;
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s)
+{
+    return "\"" + s + "\"";
+}
 
-void showError(const std::string& text) { messages().show(text, "Error", mb::Ok); }
+void showError(const std::string& text)
+{
+    messages().show(text, "Error", mb::Ok);
+}
 
 // SearchPath on the path as given: whether a file of that name is there.
 bool fileExists(const std::string& path)
@@ -25,9 +31,15 @@ bool fileExists(const std::string& path)
 
 CQeOleStorage::CQeOleStorage() = default;
 
-CQeOleStorage::~CQeOleStorage() { Close(); }
+CQeOleStorage::~CQeOleStorage()
+{
+    Close();
+}
 
-void CQeOleStorage::SetStreamNamePrompt(StreamNamePrompt prompt) { m_prompt = std::move(prompt); }
+void CQeOleStorage::SetStreamNamePrompt(StreamNamePrompt prompt)
+{
+    m_prompt = std::move(prompt);
+}
 
 bool CQeOleStorage::TestCompoundFile(const std::string& path)
 {
@@ -59,8 +71,8 @@ void CQeOleStorage::Own(std::unique_ptr<CompoundFile> file)
     m_owned = std::move(file);
 }
 
-bool CQeOleStorage::TakeFile(StgResult result, int osError, std::unique_ptr<CompoundFile> file,
-                             const std::string& path, FileError* pError)
+bool CQeOleStorage::TakeFile(StgResult result, int osError, std::unique_ptr<CompoundFile> file, const std::string& path,
+                             FileError* pError)
 {
     if (stg::failed(result) || !file) {
         if (pError)
@@ -118,8 +130,9 @@ bool CQeOleStorage::Create(const std::string& path, std::uint32_t mode, FileErro
         if (!CheckPath(path, pError))
             return false;
         if (fileExists(path)) {
-            int answer = messages().show("The file " + quoted(path) + " already exists.\r\nDo you want to overwrite it?",
-                                         "Are you sure?", mb::YesNo | mb::IconQuestion);
+            int answer =
+                messages().show("The file " + quoted(path) + " already exists.\r\nDo you want to overwrite it?",
+                                "Are you sure?", mb::YesNo | mb::IconQuestion);
             if (answer != id::Yes)
                 return false;
         }
@@ -227,7 +240,10 @@ bool CQeOleStorage::Commit()
     return m_pStorage->commit(STGC_DEFAULT) == stg::S_OK;
 }
 
-std::string CQeOleStorage::GetName() const { return m_pStorage ? m_pStorage->name() : std::string(); }
+std::string CQeOleStorage::GetName() const
+{
+    return m_pStorage ? m_pStorage->name() : std::string();
+}
 
 StgResult CQeOleStorage::DeleteStream(const std::string& name)
 {

@@ -82,9 +82,9 @@ public:
     // cancelled.
     struct StreamNameRequest {
         const CQeOleStorage* storage = nullptr;
-        bool openMode = true;     // the name must exist
-        std::string caption;      // empty: the dialog's own
-        std::string library;      // shown as the library; empty: none
+        bool openMode = true; // the name must exist
+        std::string caption;  // empty: the dialog's own
+        std::string library;  // shown as the library; empty: none
     };
     using StreamNamePrompt = std::function<std::optional<std::string>(const StreamNameRequest&)>;
     // Installs this storage's prompt; an empty function removes it.
@@ -100,9 +100,9 @@ private:
                   const std::string& path, platform::FileError* pError);
     std::optional<std::string> AskName(bool openMode, const std::string& caption, bool withLibrary) const;
 
-    platform::Storage* m_pStorage = nullptr;  // the open root storage; none when closed
-    std::string m_strStreamName;              // stream last opened or created through OpenStream
-    std::string m_strPath;                    // empty for a temporary file
-    std::unique_ptr<platform::CompoundFile> m_owned;  // set when the wrapper opened the storage
-    StreamNamePrompt m_prompt;                        // asks for a stream name; none: cancelled
+    platform::Storage* m_pStorage = nullptr;         // the open root storage; none when closed
+    std::string m_strStreamName;                     // stream last opened or created through OpenStream
+    std::string m_strPath;                           // empty for a temporary file
+    std::unique_ptr<platform::CompoundFile> m_owned; // set when the wrapper opened the storage
+    StreamNamePrompt m_prompt;                       // asks for a stream name; none: cancelled
 };

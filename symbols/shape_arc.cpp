@@ -21,8 +21,14 @@ int KindAtOrientation(int kind, int orientation)
 
 namespace {
 
-std::int32_t trunc7(std::int32_t v) { return TruncToInt(0.7071 * v); }
-std::int32_t trunc3(std::int32_t v) { return TruncToInt(0.2929 * v); }
+std::int32_t trunc7(std::int32_t v)
+{
+    return TruncToInt(0.7071 * v);
+}
+std::int32_t trunc3(std::int32_t v)
+{
+    return TruncToInt(0.2929 * v);
+}
 
 int exchangeKind(int kind)
 {
@@ -87,10 +93,22 @@ void arcHandleCorners(const CBoxShape& s, int handle, std::int32_t dx, std::int3
 {
     const std::int32_t x = s.m_origin.x, y = s.m_origin.y;
     switch (handle) {
-    case 1: a = {x + dx, y + dy}; e = {x + s.m_cx, y + s.m_cy}; break;
-    case 2: a = {x, y}; e = {x + s.m_cx + dx, y + s.m_cy + dy}; break;
-    case 3: a = {x, y + dy}; e = {x + s.m_cx + dx, y + s.m_cy}; break;
-    default: a = {x + dx, y}; e = {x + s.m_cx, y + s.m_cy + dy}; break;
+    case 1:
+        a = {x + dx, y + dy};
+        e = {x + s.m_cx, y + s.m_cy};
+        break;
+    case 2:
+        a = {x, y};
+        e = {x + s.m_cx + dx, y + s.m_cy + dy};
+        break;
+    case 3:
+        a = {x, y + dy};
+        e = {x + s.m_cx + dx, y + s.m_cy};
+        break;
+    default:
+        a = {x + dx, y};
+        e = {x + s.m_cx, y + s.m_cy + dy};
+        break;
     }
 }
 
@@ -156,8 +174,7 @@ std::unique_ptr<CDravShape> CShapeArc::Duplicate() const
     return DuplicateAs(*this, "Not enough memory to duplicate arc.");
 }
 
-void CShapeArc::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
-                     bool keepTools)
+void CShapeArc::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, bool keepTools)
 {
     Point32 s, e;
     PlaceBox(x0, y0, scale, orientation, s, e);
@@ -232,20 +249,32 @@ std::size_t CShapeArc::WriteTransferRecord(std::vector<std::uint8_t>* out) const
     return 28;
 }
 
-void CShapeArc::Invalidate(CShapeView& view, DeviceContext* dc) const { invalidateCurve(*this, view, dc); }
+void CShapeArc::Invalidate(CShapeView& view, DeviceContext* dc) const
+{
+    invalidateCurve(*this, view, dc);
+}
 
-bool CShapeArc::IsEqual(const CDravShape& other) const { return GetBoundingRect() == other.GetBoundingRect(); }
+bool CShapeArc::IsEqual(const CDravShape& other) const
+{
+    return GetBoundingRect() == other.GetBoundingRect();
+}
 
-void CShapeArc::RotateAboutOrigin() { turnCurveAboutOrigin(*this, m_kind); }
+void CShapeArc::RotateAboutOrigin()
+{
+    turnCurveAboutOrigin(*this, m_kind);
+}
 
-void CShapeArc::FlipAboutOrigin() { mirrorCurveAboutOrigin(*this); }
+void CShapeArc::FlipAboutOrigin()
+{
+    mirrorCurveAboutOrigin(*this);
+}
 
 void CShapeArc::WriteEdif(int level, std::ostream& out, bool) const
 {
     WritePenWidthOverride(level, out);
     const std::int32_t x = m_origin.x, y = m_origin.y;
-    const Point32 middle = m_kind == 1 ? Point32{x + trunc7(m_cx), y + trunc3(m_cy)}
-                                       : Point32{x + trunc3(m_cx), y + trunc7(m_cy)};
+    const Point32 middle =
+        m_kind == 1 ? Point32{x + trunc7(m_cx), y + trunc3(m_cy)} : Point32{x + trunc3(m_cx), y + trunc7(m_cy)};
     EdifWriteLine(level, "(openShape", out);
     EdifWriteLine(level + 1, "(curve", out);
     writeArc(level + 2, out, {{x, y}, middle, {x + m_cx, y + m_cy}});
@@ -444,9 +473,15 @@ bool CShapeHalfEllipse::IsEqual(const CDravShape& other) const
     return GetBoundingRect() == other.GetBoundingRect();
 }
 
-void CShapeHalfEllipse::RotateAboutOrigin() { turnCurveAboutOrigin(*this, m_kind); }
+void CShapeHalfEllipse::RotateAboutOrigin()
+{
+    turnCurveAboutOrigin(*this, m_kind);
+}
 
-void CShapeHalfEllipse::FlipAboutOrigin() { mirrorCurveAboutOrigin(*this); }
+void CShapeHalfEllipse::FlipAboutOrigin()
+{
+    mirrorCurveAboutOrigin(*this);
+}
 
 void CShapeHalfEllipse::WriteEdif(int level, std::ostream& out, bool) const
 {

@@ -95,8 +95,8 @@ void CShapeBezier::DrawScaledOutline(DeviceContext& dc, const std::vector<Point3
     SafePolyBezier(dc, placed.data(), placed.size());
 }
 
-void CShapeBezier::DrawVertexOutline(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0,
-                                     std::size_t i, Point32 moved)
+void CShapeBezier::DrawVertexOutline(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::size_t i,
+                                     Point32 moved)
 {
     std::vector<Point32> placed;
     for (std::size_t j = 0; j < m_vertices.size(); ++j) {

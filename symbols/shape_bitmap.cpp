@@ -39,7 +39,10 @@ void writeU16(std::vector<std::uint8_t>& b, std::size_t off, std::uint16_t v)
     b[off + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::int32_t colorsForDepth(std::int32_t bits) { return bits <= 1 ? 2 : bits <= 4 ? 16 : bits <= 8 ? 256 : 0; }
+std::int32_t colorsForDepth(std::int32_t bits)
+{
+    return bits <= 1 ? 2 : bits <= 4 ? 16 : bits <= 8 ? 256 : 0;
+}
 } // namespace
 
 std::size_t DibStride(std::int32_t bits, std::int32_t width)
@@ -175,8 +178,8 @@ std::unique_ptr<CShapeBitmap> CShapeBitmap::FromBmpFile(std::span<const std::uin
     const Point32 size = ScreenPixelsToHimetric(w, h);
     shape->m_cx = size.x;
     shape->m_cy = size.y;
-    shape->m_origin = (originPixels == Point32{}) ? Point32{2500, -2500}
-                                                   : ScreenPixelsToHimetric(originPixels.x, originPixels.y);
+    shape->m_origin =
+        (originPixels == Point32{}) ? Point32{2500, -2500} : ScreenPixelsToHimetric(originPixels.x, originPixels.y);
     return shape;
 }
 
@@ -189,7 +192,8 @@ std::unique_ptr<CShapeBitmap> CShapeBitmap::FromImage(const QImage& image, Point
     const std::int32_t w = src.width(), h = src.height(), bits = mono ? 1 : 24;
     const std::int32_t colors = mono ? 2 : 0;
     const std::size_t stride = DibStride(bits, w);
-    std::vector<std::uint8_t> dib(kInfoHeader + 4 * static_cast<std::size_t>(colors) + stride * static_cast<std::size_t>(h), 0);
+    std::vector<std::uint8_t> dib(
+        kInfoHeader + 4 * static_cast<std::size_t>(colors) + stride * static_cast<std::size_t>(h), 0);
     writeI32(dib, 0, 40);
     writeI32(dib, 4, w);
     writeI32(dib, 8, h);
@@ -229,7 +233,10 @@ std::unique_ptr<CShapeBitmap> CShapeBitmap::FromImage(const QImage& image, Point
     return shape;
 }
 
-void CShapeBitmap::SyncFlag() { m_flag = m_currentIsUpright ? 1 : 0; }
+void CShapeBitmap::SyncFlag()
+{
+    m_flag = m_currentIsUpright ? 1 : 0;
+}
 
 void CShapeBitmap::serialize(platform::Archive& ar)
 {
@@ -298,13 +305,34 @@ void CShapeBitmap::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
         return;
     std::int32_t w = m_cx, h = m_cy;
     switch (orientation) {
-    case 1: w = -m_cy; h = m_cx; break;
-    case 2: w = -m_cx; h = -m_cy; break;
-    case 3: w = m_cy; h = -m_cx; break;
-    case 5: w = -m_cx; h = m_cy; break;
-    case 6: w = -m_cy; h = -m_cx; break;
-    case 7: w = m_cx; h = -m_cy; break;
-    case 8: w = m_cy; h = m_cx; break;
+    case 1:
+        w = -m_cy;
+        h = m_cx;
+        break;
+    case 2:
+        w = -m_cx;
+        h = -m_cy;
+        break;
+    case 3:
+        w = m_cy;
+        h = -m_cx;
+        break;
+    case 5:
+        w = -m_cx;
+        h = m_cy;
+        break;
+    case 6:
+        w = -m_cy;
+        h = -m_cx;
+        break;
+    case 7:
+        w = m_cx;
+        h = -m_cy;
+        break;
+    case 8:
+        w = m_cy;
+        h = m_cx;
+        break;
     default: break;
     }
     Point32 a, b;
@@ -340,7 +368,8 @@ void CShapeBitmap::DrawHandles(DeviceContext& dc, double scale, std::int32_t x0,
 
 bool CShapeBitmap::HitTest(std::int32_t x, std::int32_t y, double) const
 {
-    const std::int64_t x2 = static_cast<std::int64_t>(m_origin.x) + m_cx, y2 = static_cast<std::int64_t>(m_origin.y) + m_cy;
+    const std::int64_t x2 = static_cast<std::int64_t>(m_origin.x) + m_cx,
+                       y2 = static_cast<std::int64_t>(m_origin.y) + m_cy;
     return std::min<std::int64_t>(m_origin.x, x2) <= x && x < std::max<std::int64_t>(m_origin.x, x2) &&
            std::min<std::int64_t>(m_origin.y, y2) <= y && y < std::max<std::int64_t>(m_origin.y, y2);
 }

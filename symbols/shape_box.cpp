@@ -39,8 +39,7 @@ void CBoxShape::SetBoxFromCorners(std::int32_t x1, std::int32_t y1, std::int32_t
     m_cy = std::abs(y2 - y1);
 }
 
-void CBoxShape::PlaceBox(std::int32_t x0, std::int32_t y0, double scale, int orientation, Point32& a,
-                         Point32& b) const
+void CBoxShape::PlaceBox(std::int32_t x0, std::int32_t y0, double scale, int orientation, Point32& a, Point32& b) const
 {
     a = PlacePoint(x0, y0, scale, orientation, m_origin.x, m_origin.y);
     b = PlaceOffset(a, scale, orientation, m_cx, m_cy);
@@ -99,10 +98,22 @@ void CBoxShape::HandleDragCorners(int handle, std::int32_t dx, std::int32_t dy, 
 {
     const std::int32_t x = m_origin.x, y = m_origin.y;
     switch (handle) {
-    case 1: s = {x + m_cx, y + m_cy}; e = {x + dx, y + dy}; break;
-    case 2: s = {x, y}; e = {x + m_cx + dx, y + m_cy + dy}; break;
-    case 3: s = {x, y + m_cy}; e = {x + m_cx + dx, y + dy}; break;
-    default: s = {x + m_cx, y}; e = {x + dx, y + m_cy + dy}; break;
+    case 1:
+        s = {x + m_cx, y + m_cy};
+        e = {x + dx, y + dy};
+        break;
+    case 2:
+        s = {x, y};
+        e = {x + m_cx + dx, y + m_cy + dy};
+        break;
+    case 3:
+        s = {x, y + m_cy};
+        e = {x + m_cx + dx, y + dy};
+        break;
+    default:
+        s = {x + m_cx, y};
+        e = {x + dx, y + m_cy + dy};
+        break;
     }
 }
 
@@ -119,11 +130,30 @@ void CBoxShape::DrawConstrainedFigure(DeviceContext& dc, Point32 anchor, Point32
 void CBoxShape::CommitBoxDrag(int handle, std::int32_t dx, std::int32_t dy)
 {
     switch (handle) {
-    case 0: m_origin.x += dx; m_origin.y += dy; break;
-    case 1: m_origin.x += dx; m_origin.y += dy; m_cx -= dx; m_cy -= dy; break;
-    case 2: m_cx += dx; m_cy += dy; break;
-    case 3: m_origin.y += dy; m_cx += dx; m_cy -= dy; break;
-    case 4: m_origin.x += dx; m_cx -= dx; m_cy += dy; break;
+    case 0:
+        m_origin.x += dx;
+        m_origin.y += dy;
+        break;
+    case 1:
+        m_origin.x += dx;
+        m_origin.y += dy;
+        m_cx -= dx;
+        m_cy -= dy;
+        break;
+    case 2:
+        m_cx += dx;
+        m_cy += dy;
+        break;
+    case 3:
+        m_origin.y += dy;
+        m_cx += dx;
+        m_cy -= dy;
+        break;
+    case 4:
+        m_origin.x += dx;
+        m_cx -= dx;
+        m_cy += dy;
+        break;
     default: return;
     }
 }
@@ -174,10 +204,25 @@ void CBoxShape::DragConstrained(DeviceContext& dc, double scale, std::int32_t x0
             return;
         const Point32 w = m_constrainedSize;
         switch (handle) {
-        case 1: m_origin = {anchor.x + w.x, anchor.y + w.y}; m_cx = -w.x; m_cy = -w.y; break;
-        case 2: m_cx = w.x; m_cy = w.y; break;
-        case 3: m_origin.y = anchor.y + w.y; m_cx = w.x; m_cy = -w.y; break;
-        default: m_origin.x = anchor.x + w.x; m_cx = -w.x; m_cy = w.y; break;
+        case 1:
+            m_origin = {anchor.x + w.x, anchor.y + w.y};
+            m_cx = -w.x;
+            m_cy = -w.y;
+            break;
+        case 2:
+            m_cx = w.x;
+            m_cy = w.y;
+            break;
+        case 3:
+            m_origin.y = anchor.y + w.y;
+            m_cx = w.x;
+            m_cy = -w.y;
+            break;
+        default:
+            m_origin.x = anchor.x + w.x;
+            m_cx = -w.x;
+            m_cy = w.y;
+            break;
         }
         m_constrainedActive = false;
         m_dragOffset = {};
@@ -252,9 +297,15 @@ void CBoxShape::RotateAboutOrigin()
     m_cy = -w;
 }
 
-void CBoxShape::FlipAboutOrigin() { m_origin.x = -(m_origin.x + m_cx); }
+void CBoxShape::FlipAboutOrigin()
+{
+    m_origin.x = -(m_origin.x + m_cx);
+}
 
-bool CBoxShape::IsDegenerate() const { return m_cx >= -10 && m_cx <= 10 && m_cy >= -10 && m_cy <= 10; }
+bool CBoxShape::IsDegenerate() const
+{
+    return m_cx >= -10 && m_cx <= 10 && m_cy >= -10 && m_cy <= 10;
+}
 
 void CBoxShape::SwapBox(CBoxShape& other)
 {

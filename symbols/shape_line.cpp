@@ -103,7 +103,8 @@ void CShapeLine::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int
         if (m_arrowEnds == 2 || m_arrowEnds == 3) {
             ArrowHeadPoints(b, t + std::numbers::pi, len, notch, m_arrowStyle == 1, head);
             SafePolygon(dc, head, 4, true);
-            b = {AddClamped(b.x, -static_cast<std::int64_t>(shorten.x)), AddClamped(b.y, -static_cast<std::int64_t>(shorten.y))};
+            b = {AddClamped(b.x, -static_cast<std::int64_t>(shorten.x)),
+                 AddClamped(b.y, -static_cast<std::int64_t>(shorten.y))};
         }
         dc.selectBrush(oldBrush);
     }
@@ -216,8 +217,8 @@ void CShapeLine::DragConstrained(DeviceContext& dc, double scale, std::int32_t x
     outline(m_constrained);
 }
 
-bool HitLineSegment(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy, std::int64_t px,
-                    std::int64_t py, std::int64_t d)
+bool HitLineSegment(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy, std::int64_t px, std::int64_t py,
+                    std::int64_t d)
 {
     if (dx == 0)
         return x - d < px && px < x + d;
@@ -355,9 +356,15 @@ void CShapeLine::RotateAboutOrigin()
     m_dy = d;
 }
 
-void CShapeLine::FlipAboutOrigin() { FlipHorizontal(0, 0); }
+void CShapeLine::FlipAboutOrigin()
+{
+    FlipHorizontal(0, 0);
+}
 
-bool CShapeLine::IsDegenerate() const { return m_dx >= -9 && m_dx <= 9 && m_dy >= -9 && m_dy <= 9; }
+bool CShapeLine::IsDegenerate() const
+{
+    return m_dx >= -9 && m_dx <= 9 && m_dy >= -9 && m_dy <= 9;
+}
 
 void CShapeLine::WriteEdif(int level, std::ostream& out, bool) const
 {
@@ -388,7 +395,8 @@ void CShapeLine::WriteEdif(int level, std::ostream& out, bool) const
         if (m_arrowEnds == 2 || m_arrowEnds == 3) {
             ArrowHeadPoints(End(), t + std::numbers::pi, len, notch, m_arrowStyle == 1, head);
             writeHead(head);
-            b = {AddClamped(b.x, -static_cast<std::int64_t>(shorten.x)), AddClamped(b.y, -static_cast<std::int64_t>(shorten.y))};
+            b = {AddClamped(b.x, -static_cast<std::int64_t>(shorten.x)),
+                 AddClamped(b.y, -static_cast<std::int64_t>(shorten.y))};
         }
     }
     EdifWriteLine(level, EdifFormat("(path (pointList (pt %d %d) (pt %d %d)))", a.x, a.y, b.x, b.y), out);

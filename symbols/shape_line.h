@@ -68,7 +68,7 @@ void ArrowHeadPoints(Point32 tip, double t, double len, double notch, bool notch
 
 // Hit test of a point against the line through (x, y) + (dx, dy) with
 // tolerance d (the line test of lines and polyline segments).
-bool HitLineSegment(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy, std::int64_t px,
-                    std::int64_t py, std::int64_t d);
+bool HitLineSegment(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy, std::int64_t px, std::int64_t py,
+                    std::int64_t d);
 
 } // namespace symbols

@@ -24,8 +24,8 @@ std::unique_ptr<CShapeOval> CShapeOval::FromOldRecord(OldRecordCursor& cursor)
         return nullptr;
     const std::int64_t x1 = OldToX(cursor.Int16At(1)), y1 = OldToY(cursor.Int16At(3));
     const std::int64_t x2 = OldToX(cursor.Int16At(5)), y2 = OldToY(cursor.Int16At(7));
-    const auto diameter = static_cast<std::int64_t>(
-        std::sqrt(static_cast<double>((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2))));
+    const auto diameter =
+        static_cast<std::int64_t>(std::sqrt(static_cast<double>((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2))));
     const std::int64_t r = diameter / 2;
     auto shape = std::make_unique<CShapeOval>(
         Point32{static_cast<std::int32_t>((x1 + x2) / 2 - r), static_cast<std::int32_t>((y1 + y2) / 2 + r)},

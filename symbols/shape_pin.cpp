@@ -34,8 +34,7 @@ Rect32 unionOf(Rect32 a, Rect32 b)
 {
     NormalizeRectYUp(a);
     NormalizeRectYUp(b);
-    return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 // A text shape holding one of the marker texts.
@@ -59,7 +58,10 @@ platform::LogFont MarkerFont()
 
 // Pin
 
-Point32 CShapePin::DefaultLabelOffset() { return kDefaultLabelOffset; }
+Point32 CShapePin::DefaultLabelOffset()
+{
+    return kDefaultLabelOffset;
+}
 
 CShapePin::CShapePin() : m_labelDx(kDefaultLabelOffset.x), m_labelDy(kDefaultLabelOffset.y) {}
 
@@ -79,7 +81,10 @@ void CShapePin::serialize(platform::Archive& ar)
     }
 }
 
-Rect32 CShapePin::GetBoundingRect() const { return {m_origin.x, m_origin.y, m_origin.x, m_origin.y}; }
+Rect32 CShapePin::GetBoundingRect() const
+{
+    return {m_origin.x, m_origin.y, m_origin.x, m_origin.y};
+}
 
 std::unique_ptr<CDravShape> CShapePin::Duplicate() const
 {
@@ -92,8 +97,8 @@ void CShapePin::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::int3
     DrawPin(dc, scale, x0, y0, orientation, 0, nullptr, false);
 }
 
-void CShapePin::DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
-                        int state, const std::string* text, bool editedSymbol)
+void CShapePin::DrawPin(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, int state,
+                        const std::string* text, bool editedSymbol)
 {
     if (m_kind == 1 && !editedSymbol)
         return;
@@ -167,7 +172,10 @@ bool CShapePin::HitTest(std::int32_t x, std::int32_t y, double) const
            std::llabs(static_cast<std::int64_t>(y) - m_origin.y) <= kPinHalf;
 }
 
-bool CShapePin::IsInRect(const Rect32& rect) const { return PtInRectEx(rect, m_origin.x, m_origin.y); }
+bool CShapePin::IsInRect(const Rect32& rect) const
+{
+    return PtInRectEx(rect, m_origin.x, m_origin.y);
+}
 
 void CShapePin::FlipHorizontal(std::int32_t cx, std::int32_t)
 {
@@ -246,7 +254,10 @@ std::unique_ptr<CEditPin> CShapePin::ToEditPin() const
 
 // Edit pin
 
-CEditPin::CEditPin() : m_name(markerText("#")) { PlaceName(); }
+CEditPin::CEditPin() : m_name(markerText("#"))
+{
+    PlaceName();
+}
 
 CEditPin::CEditPin(Point32 point, int side) : CShapePin(point), m_name(markerText("#"))
 {
@@ -260,7 +271,10 @@ CEditPin::CEditPin(Point32 point, int side) : CShapePin(point), m_name(markerTex
 
 CEditPin::CEditPin(const CEditPin& other) : CShapePin(other), m_name(other.m_name) {}
 
-void CEditPin::PlaceName() { m_name.m_origin = {m_origin.x + m_labelDx, m_origin.y + m_labelDy}; }
+void CEditPin::PlaceName()
+{
+    m_name.m_origin = {m_origin.x + m_labelDx, m_origin.y + m_labelDy};
+}
 
 void CEditPin::SetOrigin(std::int32_t x, std::int32_t y)
 {
@@ -275,7 +289,10 @@ void CEditPin::serialize(platform::Archive& ar)
         PlaceName();
 }
 
-Rect32 CEditPin::GetBoundingRect() const { return unionOf(CShapePin::GetBoundingRect(), m_name.GetBoundingRect()); }
+Rect32 CEditPin::GetBoundingRect() const
+{
+    return unionOf(CShapePin::GetBoundingRect(), m_name.GetBoundingRect());
+}
 
 std::unique_ptr<CDravShape> CEditPin::Duplicate() const
 {
@@ -313,8 +330,8 @@ void CEditPin::DrawHandles(DeviceContext& dc, double scale, std::int32_t x0, std
         drawTextBox(dc, scale, x0, y0, m_name);
 }
 
-void CEditPin::Drag(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
-                    std::int32_t dx, std::int32_t dy, int handle, bool first, bool commit)
+void CEditPin::Drag(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation, std::int32_t dx,
+                    std::int32_t dy, int handle, bool first, bool commit)
 {
     if (handle == 2) {
         if (commit) {
@@ -348,7 +365,10 @@ int CEditPin::HitTestHandle(std::int32_t x, std::int32_t y, double scale) const
     return m_name.HitTest(x, y, scale) ? 2 : 0;
 }
 
-Point32 CEditPin::GetHandlePoint(int handle) const { return handle == 2 ? m_origin : Point32{}; }
+Point32 CEditPin::GetHandlePoint(int handle) const
+{
+    return handle == 2 ? m_origin : Point32{};
+}
 
 void CEditPin::SwapGeometry(CDravShape& other)
 {
@@ -423,7 +443,10 @@ void CShapeStartEnd::DrawMarker(DeviceContext& dc, double scale, std::int32_t x0
     dc.setTextColor(oldColor);
 }
 
-Rect32 CShapeStartEnd::GetBoundingRect() const { return unionOf(m_tick.GetBoundingRect(), m_label.GetBoundingRect()); }
+Rect32 CShapeStartEnd::GetBoundingRect() const
+{
+    return unionOf(m_tick.GetBoundingRect(), m_label.GetBoundingRect());
+}
 
 std::unique_ptr<CDravShape> CShapeStartEnd::Duplicate() const
 {
@@ -455,7 +478,10 @@ bool CShapeStartEnd::HitTest(std::int32_t x, std::int32_t y, double scale) const
     return m_label.HitTest(x, y, scale) || m_tick.HitTest(x, y, scale);
 }
 
-bool CShapeStartEnd::IsInRect(const Rect32& rect) const { return PtInRectEx(rect, m_origin.x, m_origin.y); }
+bool CShapeStartEnd::IsInRect(const Rect32& rect) const
+{
+    return PtInRectEx(rect, m_origin.x, m_origin.y);
+}
 
 void CShapeStartEnd::SwapGeometry(CDravShape& other)
 {
@@ -471,9 +497,15 @@ void CShapeStartEnd::SwapGeometry(CDravShape& other)
     o->MoveTo(mine.x, mine.y);
 }
 
-void CShapeStartEnd::FlipHorizontal(std::int32_t cx, std::int32_t) { MoveTo(2 * cx - m_origin.x, m_origin.y); }
+void CShapeStartEnd::FlipHorizontal(std::int32_t cx, std::int32_t)
+{
+    MoveTo(2 * cx - m_origin.x, m_origin.y);
+}
 
-void CShapeStartEnd::FlipVertical(std::int32_t, std::int32_t cy) { MoveTo(m_origin.x, 2 * cy - m_origin.y); }
+void CShapeStartEnd::FlipVertical(std::int32_t, std::int32_t cy)
+{
+    MoveTo(m_origin.x, 2 * cy - m_origin.y);
+}
 
 void CShapeStartEnd::Rotate90About(std::int32_t cx, std::int32_t cy)
 {

@@ -23,7 +23,10 @@ CShapePolyGn::CShapePolyGn(Point32 origin, std::vector<Point32> vertices, bool c
     m_vertices = std::move(vertices);
 }
 
-CShapePolyGn CShapePolyGn::FromPoints(Point32 a, Point32 b) { return CShapePolyGn(a, {b.x - a.x, b.y - a.y}); }
+CShapePolyGn CShapePolyGn::FromPoints(Point32 a, Point32 b)
+{
+    return CShapePolyGn(a, {b.x - a.x, b.y - a.y});
+}
 
 bool CShapePolyGn::IsNearStart(std::int32_t x, std::int32_t y) const
 {
@@ -50,7 +53,10 @@ bool CShapePolyGn::AddPoint(std::int32_t x, std::int32_t y)
     return false;
 }
 
-void CShapePolyGn::AppendPoint(std::int32_t x, std::int32_t y) { m_vertices.push_back({x, y}); }
+void CShapePolyGn::AppendPoint(std::int32_t x, std::int32_t y)
+{
+    m_vertices.push_back({x, y});
+}
 
 void CShapePolyGn::SetPoint(const Point32* points, std::size_t n)
 {
@@ -87,8 +93,7 @@ void CShapePolyGn::Draw(DeviceContext& dc, double scale, std::int32_t x0, std::i
     std::vector<Point32> placed;
     if (!PlaceForDrawing(x0, y0, scale, orientation, placed))
         return;
-    DrawWithTools(dc, scale, true, keepTools,
-                  [&] { SafePolygon(dc, placed.data(), placed.size(), m_closed); });
+    DrawWithTools(dc, scale, true, keepTools, [&] { SafePolygon(dc, placed.data(), placed.size(), m_closed); });
 }
 
 void CShapePolyGn::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>& placed)
@@ -96,8 +101,8 @@ void CShapePolyGn::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>
     SafePolygon(dc, placed.data(), placed.size(), true);
 }
 
-void CShapePolyGn::DrawVertexOutline(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0,
-                                     std::size_t i, Point32 moved)
+void CShapePolyGn::DrawVertexOutline(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::size_t i,
+                                     Point32 moved)
 {
     if (m_vertices.empty())
         return;
@@ -162,8 +167,9 @@ bool CShapePolyGn::HitTest(std::int32_t x, std::int32_t y, double scale, Graphic
         if (engine != GraphicsPlatform::WindowsNT) {
             auto inBox = [](std::int64_t v) { return v >= -32768 && v <= 32767; };
             auto allIn = [&] {
-                return inBox(px) && inBox(py) &&
-                       std::all_of(copy.begin(), copy.end(), [&](const Point32& p) { return inBox(p.x) && inBox(p.y); });
+                return inBox(px) && inBox(py) && std::all_of(copy.begin(), copy.end(), [&](const Point32& p) {
+                           return inBox(p.x) && inBox(p.y);
+                       });
             };
             for (int i = 0; i < 4 && !allIn(); ++i) {
                 for (Point32& p : copy)

@@ -4,7 +4,6 @@
 #include "symbols/gdi_utils.h"
 #include "symbols/shape_line.h"
 
-
 namespace symbols {
 
 KORVALEN_IMPLEMENT_SERIAL(CShapePolyLn, CDravShape, 0)
@@ -14,14 +13,20 @@ CShapePolyLn::CShapePolyLn(Point32 origin, Point32 firstVertex) : CVertexShape(o
     m_vertices = {{0, 0}, firstVertex};
 }
 
-CShapePolyLn CShapePolyLn::FromPoints(Point32 a, Point32 b) { return CShapePolyLn(a, {b.x - a.x, b.y - a.y}); }
+CShapePolyLn CShapePolyLn::FromPoints(Point32 a, Point32 b)
+{
+    return CShapePolyLn(a, {b.x - a.x, b.y - a.y});
+}
 
 void CShapePolyLn::AddPoint(std::int32_t x, std::int32_t y)
 {
     m_vertices.push_back({x - m_origin.x, y - m_origin.y});
 }
 
-void CShapePolyLn::AppendVertex(std::int32_t vx, std::int32_t vy) { m_vertices.push_back({vx, vy}); }
+void CShapePolyLn::AppendVertex(std::int32_t vx, std::int32_t vy)
+{
+    m_vertices.push_back({vx, vy});
+}
 
 void CShapePolyLn::SetPoints(const Point32* points, std::size_t n)
 {
@@ -58,8 +63,8 @@ void CShapePolyLn::DrawMoveOutline(DeviceContext& dc, const std::vector<Point32>
     SafePolygon(dc, placed.data(), placed.size(), false);
 }
 
-void CShapePolyLn::DrawVertexOutline(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0,
-                                     std::size_t i, Point32 moved)
+void CShapePolyLn::DrawVertexOutline(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::size_t i,
+                                     Point32 moved)
 {
     const Point32 m = PlainPlace(x0, y0, scale, moved.x, moved.y);
     if (i > 0) {

@@ -82,8 +82,10 @@ bool inNormalizedBox(const CBoxShape& s, std::int32_t x, std::int32_t y, std::in
 {
     const std::int64_t x2 = static_cast<std::int64_t>(s.m_origin.x) + s.m_cx;
     const std::int64_t y2 = static_cast<std::int64_t>(s.m_origin.y) + s.m_cy;
-    const std::int64_t l = std::min<std::int64_t>(s.m_origin.x, x2) - g, r = std::max<std::int64_t>(s.m_origin.x, x2) + g;
-    const std::int64_t t = std::min<std::int64_t>(s.m_origin.y, y2) - g, b = std::max<std::int64_t>(s.m_origin.y, y2) + g;
+    const std::int64_t l = std::min<std::int64_t>(s.m_origin.x, x2) - g,
+                       r = std::max<std::int64_t>(s.m_origin.x, x2) + g;
+    const std::int64_t t = std::min<std::int64_t>(s.m_origin.y, y2) - g,
+                       b = std::max<std::int64_t>(s.m_origin.y, y2) + g;
     return l <= x && x < r && t <= y && y < b;
 }
 } // namespace
@@ -94,7 +96,10 @@ bool CShapeRect::HitTest(std::int32_t x, std::int32_t y, double scale) const
     return inNormalizedBox(*this, x, y, g);
 }
 
-bool CShapeRoundRect::HitTest(std::int32_t x, std::int32_t y, double) const { return inNormalizedBox(*this, x, y, 0); }
+bool CShapeRoundRect::HitTest(std::int32_t x, std::int32_t y, double) const
+{
+    return inNormalizedBox(*this, x, y, 0);
+}
 
 void CShapeRect::SwapGeometry(CDravShape& other)
 {

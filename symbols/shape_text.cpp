@@ -15,8 +15,14 @@ KORVALEN_IMPLEMENT_SERIAL(CShapeText, CDravShape, 0)
 
 namespace {
 
-bool isPrintable(char c) { return static_cast<unsigned char>(c) >= 32; }
-bool isLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool isPrintable(char c)
+{
+    return static_cast<unsigned char>(c) >= 32;
+}
+bool isLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
 
 // Selects a font for the duration of a scope.
 class FontScope {
@@ -64,7 +70,10 @@ std::string EdifString(const std::string& text)
     return out;
 }
 
-bool IsVerticalCode(int code) { return code == 1 || code == 3 || code == 6 || code == 8; }
+bool IsVerticalCode(int code)
+{
+    return code == 1 || code == 3 || code == 6 || code == 8;
+}
 
 std::string EdifColor(platform::ColorRef color)
 {
@@ -90,9 +99,8 @@ CShapeText::CShapeText(Point32 a, Point32 b, const platform::LogFont* font, std:
 }
 
 CShapeText::CShapeText(const CShapeText& other)
-    : CDravShape(other), m_width(other.m_width), m_height(other.m_height), m_text(other.m_text),
-      m_font(other.m_font), m_orientation(other.m_orientation), m_justify(other.m_justify),
-      m_lineEnds(other.m_lineEnds)
+    : CDravShape(other), m_width(other.m_width), m_height(other.m_height), m_text(other.m_text), m_font(other.m_font),
+      m_orientation(other.m_orientation), m_justify(other.m_justify), m_lineEnds(other.m_lineEnds)
 {
 }
 
@@ -393,11 +401,30 @@ int CShapeText::HitTestHandle(std::int32_t x, std::int32_t y, double scale) cons
 void CShapeText::CommitDrag(int handle, std::int32_t dx, std::int32_t dy)
 {
     switch (handle) {
-    case 0: m_origin.x += dx; m_origin.y += dy; break;
-    case 1: m_origin.x += dx; m_origin.y += dy; m_width -= dx; m_height -= dy; break;
-    case 2: m_width += dx; m_height += dy; break;
-    case 3: m_width += dx; m_origin.y += dy; m_height -= dy; break;
-    case 4: m_origin.x += dx; m_width -= dx; m_height += dy; break;
+    case 0:
+        m_origin.x += dx;
+        m_origin.y += dy;
+        break;
+    case 1:
+        m_origin.x += dx;
+        m_origin.y += dy;
+        m_width -= dx;
+        m_height -= dy;
+        break;
+    case 2:
+        m_width += dx;
+        m_height += dy;
+        break;
+    case 3:
+        m_width += dx;
+        m_origin.y += dy;
+        m_height -= dy;
+        break;
+    case 4:
+        m_origin.x += dx;
+        m_width -= dx;
+        m_height += dy;
+        break;
     default: return;
     }
 }
@@ -444,8 +471,7 @@ bool CShapeText::HitTest(std::int32_t x, std::int32_t y, double) const
 
 bool CShapeText::IsInRect(const Rect32& rect) const
 {
-    return PtInRectEx(rect, m_origin.x, m_origin.y) &&
-           PtInRectEx(rect, m_origin.x + m_width, m_origin.y + m_height);
+    return PtInRectEx(rect, m_origin.x, m_origin.y) && PtInRectEx(rect, m_origin.x + m_width, m_origin.y + m_height);
 }
 
 void CShapeText::SwapGeometry(CDravShape& other)
@@ -464,9 +490,15 @@ void CShapeText::SwapGeometry(CDravShape& other)
     std::swap(m_lineEnds, o->m_lineEnds);
 }
 
-void CShapeText::FlipHorizontal(std::int32_t cx, std::int32_t) { m_origin.x = 2 * cx - m_width - m_origin.x; }
+void CShapeText::FlipHorizontal(std::int32_t cx, std::int32_t)
+{
+    m_origin.x = 2 * cx - m_width - m_origin.x;
+}
 
-void CShapeText::FlipVertical(std::int32_t, std::int32_t cy) { m_origin.y = 2 * cy - m_height - m_origin.y; }
+void CShapeText::FlipVertical(std::int32_t, std::int32_t cy)
+{
+    m_origin.y = 2 * cy - m_height - m_origin.y;
+}
 
 void CShapeText::Rotate90About(std::int32_t cx, std::int32_t cy)
 {
@@ -487,7 +519,10 @@ void CShapeText::RotateAboutOrigin()
     m_height = -w;
 }
 
-void CShapeText::FlipAboutOrigin() { m_origin.x = -(m_origin.x + m_width); }
+void CShapeText::FlipAboutOrigin()
+{
+    m_origin.x = -(m_origin.x + m_width);
+}
 
 std::size_t CShapeText::WriteTransferRecord(std::vector<std::uint8_t>* out) const
 {
@@ -562,30 +597,40 @@ void CShapeText::WriteEdif(int level, std::ostream& out, const platform::ColorRe
     switch (t) {
     case 0:
         step = {0, -(v / k)};
-        if (centre) x += u / 2, justify = "UPPERCENTER)";
-        else if (right) x += u, justify = "UPPERRIGHT)";
+        if (centre)
+            x += u / 2, justify = "UPPERCENTER)";
+        else if (right)
+            x += u, justify = "UPPERRIGHT)";
         break;
     case 1:
         orientation = "R270)";
         x += u;
         step = {-(u / k), 0};
-        if (centre) y -= v / 2, justify = "UPPERCENTER)";
-        else if (right) y -= v, justify = "UPPERRIGHT)";
+        if (centre)
+            y -= v / 2, justify = "UPPERCENTER)";
+        else if (right)
+            y -= v, justify = "UPPERRIGHT)";
         break;
     case 2:
         orientation = "R180)";
         y -= v;
         step = {0, v / k};
-        if (centre) x += u / 2, justify = "UPPERCENTER)";
-        else if (right) justify = "UPPERRIGHT)";
-        else x += u;
+        if (centre)
+            x += u / 2, justify = "UPPERCENTER)";
+        else if (right)
+            justify = "UPPERRIGHT)";
+        else
+            x += u;
         break;
     default:
         orientation = "R90)";
         step = {u / k, 0};
-        if (centre) y -= v / 2, justify = "UPPERCENTER)";
-        else if (right) justify = "UPPERRIGHT)";
-        else y -= v;
+        if (centre)
+            y -= v / 2, justify = "UPPERCENTER)";
+        else if (right)
+            justify = "UPPERRIGHT)";
+        else
+            y -= v;
         break;
     }
     const std::int64_t textHeight = std::llabs(static_cast<std::int64_t>(m_font.height));

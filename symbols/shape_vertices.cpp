@@ -158,8 +158,8 @@ void CVertexShape::Drag(DeviceContext& dc, double scale, std::int32_t x0, std::i
     }
 }
 
-void CVertexShape::DragConstrained(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0,
-                                   std::int32_t dx, std::int32_t dy, int handle, bool first, bool commit)
+void CVertexShape::DragConstrained(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, std::int32_t dx,
+                                   std::int32_t dy, int handle, bool first, bool commit)
 {
     if (dx == 0 && dy == 0)
         return;
@@ -276,7 +276,10 @@ void CVertexShape::RotateAboutOrigin()
         v = {-v.y, v.x};
 }
 
-void CVertexShape::FlipAboutOrigin() { FlipHorizontal(0, 0); }
+void CVertexShape::FlipAboutOrigin()
+{
+    FlipHorizontal(0, 0);
+}
 
 bool CVertexShape::IsDegenerate() const
 {

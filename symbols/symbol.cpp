@@ -20,7 +20,10 @@ namespace {
 
 constexpr const char* kErrorCaption = "Dravmont Error";
 
-void ShowError(const std::string& text) { platform::messages().show(text, kErrorCaption, platform::mb::Ok); }
+void ShowError(const std::string& text)
+{
+    platform::messages().show(text, kErrorCaption, platform::mb::Ok);
+}
 
 } // namespace
 
@@ -113,7 +116,10 @@ void CDravSymbol::serialize(platform::Archive& ar)
     }
 }
 
-std::unique_ptr<CDravSymbol> CDravSymbol::MakeStoredCopy() { return std::make_unique<CDravSymbol>(*this); }
+std::unique_ptr<CDravSymbol> CDravSymbol::MakeStoredCopy()
+{
+    return std::make_unique<CDravSymbol>(*this);
+}
 
 void CDravSymbol::TakeLoadedSymbol(const CDravSymbol&) {}
 
@@ -382,9 +388,7 @@ void CDravSymbol::WriteEdif(int level, std::ostream& out) const
             h -= 1;
         }
         switch (kind) {
-        case kFigureLine:
-            openLineGroup(*shape);
-            break;
+        case kFigureLine: openLineGroup(*shape); break;
         case kFigureClosed:
             if (shape->m_fill != kFillHollow) {
                 EdifWriteLine(h, "(figure " + prefix + "_FILL", out);
@@ -397,9 +401,7 @@ void CDravSymbol::WriteEdif(int level, std::ostream& out) const
             shape->WriteEdif(h, out, false);
             g = 1;
             break;
-        default:
-            g = 0;
-            break;
+        default: g = 0; break;
         }
     }
     if (g != 0 && g != 1) {
@@ -454,6 +456,9 @@ bool CDravSymbol::SaveToLibrary(CQeOleStorage& library, const std::string& name)
     }
 }
 
-std::unique_ptr<CDravSymbol> ReadSymbolObject(platform::Archive& ar) { return ar.readOwnedObject<CDravSymbol>(); }
+std::unique_ptr<CDravSymbol> ReadSymbolObject(platform::Archive& ar)
+{
+    return ar.readOwnedObject<CDravSymbol>();
+}
 
 } // namespace symbols

@@ -17,7 +17,10 @@
 
 namespace symbols {
 
-std::string ClipboardMimeType(const std::string& formatName) { return "application/x-korvalen-" + formatName; }
+std::string ClipboardMimeType(const std::string& formatName)
+{
+    return "application/x-korvalen-" + formatName;
+}
 
 namespace {
 
@@ -29,7 +32,10 @@ std::vector<std::uint8_t> PointBlock(Point32 p)
     return out;
 }
 
-QString MimeName(const std::string& formatName) { return QString::fromLatin1(ClipboardMimeType(formatName)); }
+QString MimeName(const std::string& formatName)
+{
+    return QString::fromLatin1(ClipboardMimeType(formatName));
+}
 
 } // namespace
 
@@ -110,7 +116,10 @@ void CEditSymbol::CopyToClipboard(CSymbolClipboard& clipboard)
 
 CQtSymbolClipboard::CQtSymbolClipboard() = default;
 
-CQtSymbolClipboard::~CQtSymbolClipboard() { delete m_data; }
+CQtSymbolClipboard::~CQtSymbolClipboard()
+{
+    delete m_data;
+}
 
 bool CQtSymbolClipboard::Open()
 {

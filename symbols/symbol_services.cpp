@@ -15,7 +15,10 @@ const SymbolSettings& SettingsOf(const platform::DeviceContext& dc)
     return lent ? *lent : defaults;
 }
 
-std::unique_ptr<platform::DeviceContext> CreateMeasuringDC() { return std::make_unique<platform::RecordingDC>(); }
+std::unique_ptr<platform::DeviceContext> CreateMeasuringDC()
+{
+    return std::make_unique<platform::RecordingDC>();
+}
 
 bool IsWindowsNT(const platform::DeviceContext& dc)
 {
@@ -27,7 +30,10 @@ bool IsWindows9x(const platform::DeviceContext& dc)
     return SettingsOf(dc).platform == GraphicsPlatform::Windows9x;
 }
 
-bool IsWin32s(const platform::DeviceContext& dc) { return SettingsOf(dc).platform == GraphicsPlatform::Win32s; }
+bool IsWin32s(const platform::DeviceContext& dc)
+{
+    return SettingsOf(dc).platform == GraphicsPlatform::Win32s;
+}
 
 bool IsShiftKeyDown(const platform::DeviceContext& dc)
 {
@@ -43,7 +49,10 @@ bool PtInRectEx(const Rect32& r, std::int32_t x, std::int32_t y)
 }
 
 namespace {
-bool isEmptyRect(const Rect32& r) { return r.left == r.right || r.top == r.bottom; }
+bool isEmptyRect(const Rect32& r)
+{
+    return r.left == r.right || r.top == r.bottom;
+}
 } // namespace
 
 bool UnionRectEx(Rect32& dest, const Rect32& a, const Rect32& b)
@@ -88,7 +97,10 @@ double RoundToInt(double v)
     return v < 0 ? -m : m;
 }
 
-void ShowShapeMessage(const std::string& text) { platform::messages().show(text, "", platform::mb::Ok); }
+void ShowShapeMessage(const std::string& text)
+{
+    platform::messages().show(text, "", platform::mb::Ok);
+}
 
 namespace {
 std::int32_t clampToInt(double v)
@@ -99,8 +111,8 @@ std::int32_t clampToInt(double v)
 }
 } // namespace
 
-void InvalidateSymbolRect(CShapeView& view, platform::DeviceContext* dc, const Rect32& symbolRect,
-                          double growLogical, std::int32_t extraPixels)
+void InvalidateSymbolRect(CShapeView& view, platform::DeviceContext* dc, const Rect32& symbolRect, double growLogical,
+                          std::int32_t extraPixels)
 {
     const double zoom = view.GetZoom();
     Rect32 r = symbolRect;

@@ -108,7 +108,7 @@ public:
 // view invalidates: multiplied by the zoom, grown by growLogical on each side,
 // converted by dc (or the view's own in MM_HIMETRIC when dc is null), grown
 // by 10 pixels plus extraPixels, moved by the scroll position.
-void InvalidateSymbolRect(CShapeView& view, platform::DeviceContext* dc, const Rect32& symbolRect,
-                          double growLogical, std::int32_t extraPixels = 0);
+void InvalidateSymbolRect(CShapeView& view, platform::DeviceContext* dc, const Rect32& symbolRect, double growLogical,
+                          std::int32_t extraPixels = 0);
 
 } // namespace symbols

@@ -2,8 +2,7 @@
 
 namespace symbols {
 
-CVersionedArchive::CVersionedArchive(platform::ByteStream& file, unsigned mode,
-                                     std::size_t bufferSize, void* buffer)
+CVersionedArchive::CVersionedArchive(platform::ByteStream& file, unsigned mode, std::size_t bufferSize, void* buffer)
     : platform::Archive(file, mode, bufferSize, buffer)
 {
     setObjectMapGrowth(1024);

@@ -15,8 +15,8 @@ public:
     // The archive over file with the same mode, buffer size and buffer; the
     // transfer flag starts at 0, the version at -1, and the object map grows
     // by 1024 entries.
-    CVersionedArchive(platform::ByteStream& file, unsigned mode,
-                      std::size_t bufferSize = kDefaultBufferSize, void* buffer = nullptr);
+    CVersionedArchive(platform::ByteStream& file, unsigned mode, std::size_t bufferSize = kDefaultBufferSize,
+                      void* buffer = nullptr);
 
     // BOOL: 1 when the archive carries objects to or from the clipboard.
     std::int32_t transfer = 0;

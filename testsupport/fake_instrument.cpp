@@ -22,8 +22,7 @@ FakeInstrument::FakeInstrument(Mode mode, std::map<std::string, std::string> rep
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
     // Bound but not yet listening, the port refuses connections.
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) == 0 &&
-        (busyMs > 0 || ::listen(listener_, 4) == 0) &&
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) == 0 && (busyMs > 0 || ::listen(listener_, 4) == 0) &&
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port_ = ntohs(a.sin_port);
     thread_ = std::thread([this, busyMs] { run(busyMs); });

@@ -13,7 +13,7 @@
 namespace testsupport {
 
 class FakeInstrument {
-  public:
+public:
     // Answer replies from the table; Mute never answers; HangUp sends half
     // of an answer and closes the connection.
     enum class Mode { Answer, Mute, HangUp };
@@ -36,7 +36,7 @@ class FakeInstrument {
     // The lines received so far, without their line feeds.
     std::vector<std::string> lines() const;
 
-  private:
+private:
     bool waitReadable(int fd) const;
     void run(int busyMs);
     bool answer(int fd, const std::string& line);

@@ -100,7 +100,13 @@ std::unique_ptr<T> LoadObject(const std::vector<std::uint8_t>& bytes, const brow
 }
 
 // A part stored alone and read back, in a pass of the newest version.
-inline std::vector<std::uint8_t> StorePart(browser::Part& part) { return StoreObject(part); }
-inline std::unique_ptr<browser::Part> LoadPart(const std::vector<std::uint8_t>& bytes) { return LoadObject(bytes); }
+inline std::vector<std::uint8_t> StorePart(browser::Part& part)
+{
+    return StoreObject(part);
+}
+inline std::unique_ptr<browser::Part> LoadPart(const std::vector<std::uint8_t>& bytes)
+{
+    return LoadObject(bytes);
+}
 
 } // namespace partstest

@@ -38,7 +38,10 @@ std::map<std::string, std::vector<std::function<::testing::Environment*()>>>& Re
     return byFile;
 }
 
-std::string BaseName(const char* path) { return std::filesystem::path(path).filename().string(); }
+std::string BaseName(const char* path)
+{
+    return std::filesystem::path(path).filename().string();
+}
 
 // Whether a gtest pattern ('*' any run, '?' one character) matches the name.
 bool PatternMatches(const char* pattern, const char* name)

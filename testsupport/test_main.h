@@ -38,13 +38,13 @@ bool RegisterTestEnvironment(const char* sourceFile, std::function<::testing::En
 #define KORVALEN_TEST_CONCAT_(a, b) a##b
 #define KORVALEN_TEST_NAME_(a, b) KORVALEN_TEST_CONCAT_(a, b)
 
-#define KORVALEN_TEST_APPLICATION(ApplicationClass)                                                    \
-    [[maybe_unused]] static const bool KORVALEN_TEST_NAME_(korvalenTestApplication, __LINE__) =         \
-        ::korvalen::test::RegisterTestApplication(__BASE_FILE__, [](int& argc, char** argv) {           \
-            return std::shared_ptr<void>(std::make_shared<ApplicationClass>(argc, argv));              \
+#define KORVALEN_TEST_APPLICATION(ApplicationClass)                                                                    \
+    [[maybe_unused]] static const bool KORVALEN_TEST_NAME_(korvalenTestApplication, __LINE__) =                        \
+        ::korvalen::test::RegisterTestApplication(__BASE_FILE__, [](int& argc, char** argv) {                          \
+            return std::shared_ptr<void>(std::make_shared<ApplicationClass>(argc, argv));                              \
         })
 
-#define KORVALEN_TEST_ENVIRONMENT(EnvironmentClass)                                                    \
-    [[maybe_unused]] static const bool KORVALEN_TEST_NAME_(korvalenTestEnvironment, __LINE__) =         \
-        ::korvalen::test::RegisterTestEnvironment(__BASE_FILE__,                                         \
+#define KORVALEN_TEST_ENVIRONMENT(EnvironmentClass)                                                                    \
+    [[maybe_unused]] static const bool KORVALEN_TEST_NAME_(korvalenTestEnvironment, __LINE__) =                        \
+        ::korvalen::test::RegisterTestEnvironment(__BASE_FILE__,                                                       \
                                                   []() -> ::testing::Environment* { return new EnvironmentClass; })

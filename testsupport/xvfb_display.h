@@ -82,7 +82,8 @@ public:
         process_.setWorkingDirectory(QString::fromStdString(folder_.string()));
         process_.setProcessChannelMode(QProcess::MergedChannels);
         std::string script = "echo \"$DISPLAY\" > display.txt; echo \"$XAUTHORITY\" > xauthority.txt; "
-                             "echo $$ > program.pid; exec '" + program + "'";
+                             "echo $$ > program.pid; exec '" +
+                             program + "'";
         for (const std::string& argument : arguments)
             script += " '" + argument + "'";
         process_.start(QString::fromStdString(xvfbRun_),

@@ -46,9 +46,11 @@ bool replay(const fs::path& file)
 int main(int argc, char** argv)
 {
     if (argc < 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: %s FILE-OR-FOLDER...\n"
-                             "Runs every stored input through the fuzz target; exits 1 if an input\n"
-                             "cannot be read or none was found.\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s FILE-OR-FOLDER...\n"
+                     "Runs every stored input through the fuzz target; exits 1 if an input\n"
+                     "cannot be read or none was found.\n",
+                     argv[0]);
         return argc < 2 ? 2 : 0;
     }
     std::size_t replayed = 0;

@@ -44,10 +44,9 @@ TEST(BsimBin, Expressions)
         const char* text;
         double value;
     } cases[] = {
-        {"2*3^2", 18},     {"8/2/2", 2},    {"10-2-3", 5},      {"-A", -2},       {"-A+5", 3},
-        {"A*(1+2)", 6},    {"TOXN*1E9", 4}, {"2.5G", 2.5e9},    {"1MEG/1K", 1000}, {"LOG(1)", 0},
-        {"exp(0)+1", 2},   {"3-+2", 1},     {"2^3^2", 64},      {"(2)", 2},       {"sin(0)", 0},
-        {"1\n+ +2", 3},
+        {"2*3^2", 18},   {"8/2/2", 2},    {"10-2-3", 5},     {"-A", -2},     {"-A+5", 3},     {"A*(1+2)", 6},
+        {"TOXN*1E9", 4}, {"2.5G", 2.5e9}, {"1MEG/1K", 1000}, {"LOG(1)", 0},  {"exp(0)+1", 2}, {"3-+2", 1},
+        {"2^3^2", 64},   {"(2)", 2},      {"sin(0)", 0},     {"1\n+ +2", 3},
     };
     for (const auto& c : cases) {
         std::ostringstream err;
@@ -83,7 +82,7 @@ TEST(BsimBin, ValueFormat)
         double value;
         const char* text;
     } cases[] = {
-        {4700, "4.7000K"}, {0.5, "500.00M"}, {2.5, "2.5000 "}, {1e-15, "1.0000F"}, {18, "18.000 "},
+        {4700, "4.7000K"}, {0.5, "500.00M"},      {2.5, "2.5000 "},    {1e-15, "1.0000F"}, {18, "18.000 "},
         {0, "0"},          {1e12, "1.0000e+012"}, {-0.05, "-50.000M"}, {4e-9, "4.0000N"},
     };
     for (const auto& c : cases)
@@ -129,11 +128,9 @@ TEST(BsimBin, Failures)
         int result;
         bool evl;
     } cases[] = {
-        {"a.bin", "bad.par", 0, false},
-        {"a.bin", "good.par", 0, false},   // T is no parameter
-        {"open.bin", "good.par", 0, false}, // no closing quote
-        {"missing.bin", "good.par", 1, false},
-        {"a.bin", "missing.par", 0, false},
+        {"a.bin", "bad.par", 0, false},        {"a.bin", "good.par", 0, false}, // T is no parameter
+        {"open.bin", "good.par", 0, false},                                     // no closing quote
+        {"missing.bin", "good.par", 1, false}, {"a.bin", "missing.par", 0, false},
     };
     for (const auto& c : cases) {
         fs::remove(dir / "a.evl");

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <thread>
 
-
 namespace browser {
 
 using B = IpcBillboard;
@@ -148,7 +147,8 @@ void PartBrowser::Simulate(bool force)
         return;
     }
     if (!launcherLink.billboard) {
-        Say("You can only simulate one schematic or schematic hierarchy\r\nat a time for the current project.\r\nPlease "
+        Say("You can only simulate one schematic or schematic hierarchy\r\nat a time for the current "
+            "project.\r\nPlease "
             "close extra schematics");
         return;
     }
@@ -262,7 +262,10 @@ int PartBrowser::marriks()
     return result;
 }
 
-void PartBrowser::ShowSetupDialog(int dialogId) { ui().RunDialog(*this, dialogId, -1); }
+void PartBrowser::ShowSetupDialog(int dialogId)
+{
+    ui().RunDialog(*this, dialogId, -1);
+}
 
 // ---- programs ---------------------------------------------------------------------------
 
@@ -450,7 +453,8 @@ void PartBrowser::DoAlter(int id)
             }
         }
     }
-    const std::string name = id < 0 ? std::string("Temp") : (InTable(id) && partAt(id) ? partAt(id)->refDes : std::string());
+    const std::string name =
+        id < 0 ? std::string("Temp") : (InTable(id) && partAt(id) ? partAt(id)->refDes : std::string());
     ui().RunAlter(*this, b, name, L.launcherDriver ? L.launcherDriver->object() : nullptr);
 }
 

@@ -1,16 +1,16 @@
 #include "browser/automation/part_browser.h"
 
-#include "browser/parts/part_index.h"
 #include "browser/parts/behavioral_source.h"
 #include "browser/parts/code_model.h"
 #include "browser/parts/mutual.h"
+#include "browser/parts/part_index.h"
 #include "browser/parts/source.h"
 #include "browser/parts/spice_text.h"
 #include "browser/parts/test_point.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
-#include "symbols/versioned_archive.h"
 #include "platform/text.h"
+#include "symbols/versioned_archive.h"
 
 #include <algorithm>
 #include <cctype>
@@ -167,8 +167,8 @@ int PartBrowser::DoBrowse(EditorMenu* menu)
     // recent parts stay after a Cancel too.
     if (answer == platform::id::Ok || !menu) {
         const auto& name = choice.displayName;
-        if (answer == platform::id::Ok && std::find(app.recent.begin(), app.recent.end(), name) == app.recent.end()
-            && std::find(app.preferred.begin(), app.preferred.end(), name) == app.preferred.end()) {
+        if (answer == platform::id::Ok && std::find(app.recent.begin(), app.recent.end(), name) == app.recent.end() &&
+            std::find(app.preferred.begin(), app.preferred.end(), name) == app.preferred.end()) {
             app.recent.insert(app.recent.begin(), name);
             changed = true;
         }
@@ -204,8 +204,8 @@ int PartBrowser::ApplyBrowseSelection(const PartBrowserChoice& choice)
         return -1;
     NameFromIndex(*p, choice.entry.name);
     p->libraryPath = choice.entry.modelLibrary;
-    p->symbolPath = choice.symbolName.empty() ? choice.entry.symbolLibrary
-                                              : choice.symbolLibrary + "\\" + choice.symbolName;
+    p->symbolPath =
+        choice.symbolName.empty() ? choice.entry.symbolLibrary : choice.symbolLibrary + "\\" + choice.symbolName;
     p->refNumber = NextRefNumber(p->letter);
     p->deletedState = 0;
     if (p->refDes.empty())
@@ -253,8 +253,8 @@ void PartBrowser::RetirePart(int id)
     if (!p)
         return;
     p->deletedState = 2;
-    if (p->packageIndex >= 0 && p->instanceIndex >= 0 && CheckComponentData(*p, true) == 0
-        && p->packageIndex < static_cast<int>(partArrays.size())) {
+    if (p->packageIndex >= 0 && p->instanceIndex >= 0 && CheckComponentData(*p, true) == 0 &&
+        p->packageIndex < static_cast<int>(partArrays.size())) {
         PartArray& pa = *partArrays[static_cast<std::size_t>(p->packageIndex)];
         if (p->instanceIndex < static_cast<int>(pa.instances.size())) {
             ComponentInstance& ci = *pa.instances[static_cast<std::size_t>(p->instanceIndex)];
@@ -279,12 +279,14 @@ void PartBrowser::RestorePart(int id)
     p->deletedState = 0;
     if (ComponentInstance* ci = InstanceOf(*p)) {
         auto& slots = ci->gateParts;
-        auto free = std::find_if(slots.begin(), slots.end(), [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; });
+        auto free =
+            std::find_if(slots.begin(), slots.end(), [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; });
         if (free != slots.end()) {
             *free = static_cast<std::uint32_t>(id);
             p->gateIndex = static_cast<std::int32_t>(free - slots.begin());
         }
-        ci->full = std::none_of(slots.begin(), slots.end(), [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; });
+        ci->full =
+            std::none_of(slots.begin(), slots.end(), [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; });
     }
     CountSubcktUse(*p, 1);
 }
@@ -480,13 +482,22 @@ void PartBrowser::RestorePPLMenu(EditorMenu* menu)
 
 // ---- properties and labels -------------------------------------------------------
 
-std::string PartBrowser::GetPartName(int id) { return InTable(id) && partAt(id) ? partAt(id)->name : std::string(); }
-int PartBrowser::GetPartSymbolVariant(int id) { return InTable(id) && partAt(id) ? partAt(id)->symbolVariant : -1; }
+std::string PartBrowser::GetPartName(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->name : std::string();
+}
+int PartBrowser::GetPartSymbolVariant(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->symbolVariant : -1;
+}
 std::string PartBrowser::GetLibraryPathName(int id)
 {
     return InTable(id) && partAt(id) ? partAt(id)->libraryPath : std::string();
 }
-std::string PartBrowser::GetPartSymbol(int id) { return InTable(id) && partAt(id) ? partAt(id)->symbolPath : std::string(); }
+std::string PartBrowser::GetPartSymbol(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->symbolPath : std::string();
+}
 bool PartBrowser::SetPartSymbolVariant(int id, int variant)
 {
     Part* p = InTable(id) ? partAt(id) : nullptr;
@@ -518,7 +529,10 @@ std::string PartBrowser::GetLabelComment(int id)
 {
     return InTable(id) && partAt(id) ? partAt(id)->labelComment : std::string();
 }
-std::string PartBrowser::GetLabel(int id) { return InTable(id) && partAt(id) ? partAt(id)->label : std::string(); }
+std::string PartBrowser::GetLabel(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->label : std::string();
+}
 bool PartBrowser::CanEditComment(int id)
 {
     if (id < 0)
@@ -580,8 +594,8 @@ std::string PartBrowser::GetPropertyValue(int id, int row)
             text = s->GeneratorText();
         else
             text = p->GetProperty(row);
-        if (!text.empty() && p->letter != 'Y'
-            && std::tolower(static_cast<unsigned char>(text[0])) != std::tolower(static_cast<unsigned char>(p->letter)))
+        if (!text.empty() && p->letter != 'Y' &&
+            std::tolower(static_cast<unsigned char>(text[0])) != std::tolower(static_cast<unsigned char>(p->letter)))
             text = std::string(1, p->letter) + text;
         return text;
     }
@@ -669,10 +683,13 @@ bool PartBrowser::OkToAtachTestpoint(int id, const std::string& kind, int testPo
     return answer;
 }
 
-int PartBrowser::GetPartKey(int id) { return InTable(id) && partAt(id) ? partAt(id)->letter : 0; }
+int PartBrowser::GetPartKey(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->letter : 0;
+}
 
-int PartBrowser::SetTolerance(int id, const std::string& kind, const std::string& parameter,
-                              const std::string& value, bool lot)
+int PartBrowser::SetTolerance(int id, const std::string& kind, const std::string& parameter, const std::string& value,
+                              bool lot)
 {
     Part* p = InTable(id) ? partAt(id) : nullptr;
     if (!p)
@@ -717,7 +734,10 @@ void PartBrowser::SetPartComments(int id, const std::string& text)
         b->SetCommentText(text);
 }
 
-std::string PartBrowser::GetRefDes(int id) { return InTable(id) && partAt(id) ? partAt(id)->refDes : std::string(); }
+std::string PartBrowser::GetRefDes(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->refDes : std::string();
+}
 
 namespace {
 std::string PropertyByName(Part& p, const char* rowName)
@@ -745,8 +765,8 @@ std::string PartBrowser::GetPartNumValStr(int id)
     if (p->letter == 'Y' && (number.empty() || number == "-")) {
         number = "Test Pt";
         value = p->symbolVariant == 0 || p->symbolVariant == 1 ? "Voltage"
-            : p->symbolVariant == 2                          ? "Current"
-                                                             : "Special";
+                : p->symbolVariant == 2                        ? "Current"
+                                                               : "Special";
     }
     if (number.empty() || number == "-")
         number = std::string(p->runtimeClass().name());
@@ -798,7 +818,10 @@ void PartBrowser::ClearOldRefDes()
 
 // ---- netlist feed -----------------------------------------------------------------
 
-void PartBrowser::InitNet(int config) { ClearConfigParts(config); }
+void PartBrowser::InitNet(int config)
+{
+    ClearConfigParts(config);
+}
 
 bool PartBrowser::MAkeDravmont(int id, const std::vector<std::string>* nodes, int config)
 {
@@ -832,7 +855,10 @@ std::string PartBrowser::GetDravmont(int config)
     return GetNetlistTitle() + BuildNetlist(config, {}, 0, nullptr, false);
 }
 
-int PartBrowser::GetNextPart(int after, int config) { return NextPartInConfig(after, config); }
+int PartBrowser::GetNextPart(int after, int config)
+{
+    return NextPartInConfig(after, config);
+}
 
 int PartBrowser::GetNextUnhappyPart(int after)
 {
@@ -946,7 +972,10 @@ std::string PartBrowser::GetInstanceNames()
     return text;
 }
 
-bool PartBrowser::SetInstanceName(const std::string&) { return false; }
+bool PartBrowser::SetInstanceName(const std::string&)
+{
+    return false;
+}
 
 std::string PartBrowser::GetProbeNodeName(const std::string& name, int config)
 {
@@ -1004,10 +1033,10 @@ void PartBrowser::ShowTree(int config)
                 return;
             change = answer == platform::id::No;
         } else {
-            if (platform::messages().show("This drawing or its configuration is not in the\ndrawing tree for the "
-                                          "current project.\nDo you want to change the current project to this drawing?",
-                                          "Change Project", platform::mb::OkCancel | platform::mb::IconQuestion)
-                != platform::id::Ok)
+            if (platform::messages().show(
+                    "This drawing or its configuration is not in the\ndrawing tree for the "
+                    "current project.\nDo you want to change the current project to this drawing?",
+                    "Change Project", platform::mb::OkCancel | platform::mb::IconQuestion) != platform::id::Ok)
                 return;
             change = true;
         }
@@ -1252,8 +1281,8 @@ bool PartBrowser::SetParameters(const std::string& text, bool confirm, bool repo
     for (std::size_t i = 0; same && i < names.size(); ++i) {
         bool found = false;
         for (std::size_t j = 0; j < c->parameterNames.size(); ++j)
-            if (StrEqualNoCase(names[i], c->parameterNames[j]) && j < c->parameterValues.size()
-                && StrEqualNoCase(values[i], c->parameterValues[j]))
+            if (StrEqualNoCase(names[i], c->parameterNames[j]) && j < c->parameterValues.size() &&
+                StrEqualNoCase(values[i], c->parameterValues[j]))
                 found = true;
         same = found;
     }
@@ -1276,15 +1305,18 @@ bool PartBrowser::SetParameters(const std::string& text, bool confirm, bool repo
     c->parameterNames = names;
     c->parameterValues = values;
     if (report)
-        platform::messages().show(std::to_string(names.size()) + (names.size() == 1 ? " parameter loaded."
-                                                                                    : " parameters loaded."),
+        platform::messages().show(std::to_string(names.size()) +
+                                      (names.size() == 1 ? " parameter loaded." : " parameters loaded."),
                                   "", platform::mb::Ok | platform::mb::IconInformation);
     return confirm;
 }
 
 // ---- packages ----------------------------------------------------------------------
 
-int PartBrowser::GetRefNum(int id) { return InTable(id) && partAt(id) ? partAt(id)->refNumber : 0; }
+int PartBrowser::GetRefNum(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->refNumber : 0;
+}
 
 int PartBrowser::GetPkgSize(int id)
 {
@@ -1293,7 +1325,10 @@ int PartBrowser::GetPkgSize(int id)
     return ci ? static_cast<int>(ci->gateParts.size()) : 1;
 }
 
-int PartBrowser::GetPkgIndex(int id) { return InTable(id) && partAt(id) ? partAt(id)->gateIndex : 0; }
+int PartBrowser::GetPkgIndex(int id)
+{
+    return InTable(id) && partAt(id) ? partAt(id)->gateIndex : 0;
+}
 
 int PartBrowser::GetCompListIndex(int id)
 {
@@ -1316,9 +1351,7 @@ CBrowserApp& LibraryApp()
 
 void RegisterBrowserClass()
 {
-    auto factory = []() -> std::shared_ptr<platform::Dispatch> {
-        return std::make_shared<PartBrowser>(LibraryApp());
-    };
+    auto factory = []() -> std::shared_ptr<platform::Dispatch> { return std::make_shared<PartBrowser>(LibraryApp()); };
     platform::registerInProcessClass(kBrowserProgId, kBrowserClsid, factory);
     platform::registerInProcessClass(kBrowserEditorProgId, kBrowserClsid, factory);
 }

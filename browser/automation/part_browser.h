@@ -82,8 +82,7 @@ public:
     bool OkToAtachTestpoint(int id, const std::string& kind, int testPoint, int pin);
     int GetPartKey(int id);
     bool SetPropertyMode(int id, int row, int mode);
-    int SetTolerance(int id, const std::string& kind, const std::string& parameter, const std::string& value,
-                     bool lot);
+    int SetTolerance(int id, const std::string& kind, const std::string& parameter, const std::string& value, bool lot);
     std::string GetToleranceText(int id, const std::string& kind, const std::string& parameter, bool lot);
     void SetPartComments(int id, const std::string& text);
     std::string GetRefDes(int id);

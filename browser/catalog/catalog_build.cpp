@@ -54,8 +54,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::filesystem::path root(argv[1]);
-    if (!WriteFile(root / "index.@@@", browser::catalog::WriteIndex("..", "..", parts))
-        || !WriteFile(root / "dbase.@@@", database)) {
+    if (!WriteFile(root / "index.@@@", browser::catalog::WriteIndex("..", "..", parts)) ||
+        !WriteFile(root / "dbase.@@@", database)) {
         std::cerr << "catalog_build: cannot write into " << root << "\n";
         return 1;
     }

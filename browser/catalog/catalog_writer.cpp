@@ -17,14 +17,18 @@ std::vector<std::string> SplitFields(std::string_view line)
     std::size_t start = 0;
     for (;;) {
         const std::size_t semi = line.find(';', start);
-        fields.emplace_back(platform::trimmedView(line.substr(start, semi == std::string_view::npos ? semi : semi - start)));
+        fields.emplace_back(
+            platform::trimmedView(line.substr(start, semi == std::string_view::npos ? semi : semi - start)));
         if (semi == std::string_view::npos)
             return fields;
         start = semi + 1;
     }
 }
 
-bool AtLineStart(std::string_view text, std::size_t at) { return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r'; }
+bool AtLineStart(std::string_view text, std::size_t at)
+{
+    return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r';
+}
 
 // The entry's first ".MODEL"/".SUBCKT" statement gives the part's letter.
 bool ReadEntryKind(std::string_view entry, CatalogPart& part)
@@ -110,8 +114,8 @@ bool ModelKindLetter(std::string_view kind, char& letter, char& subtype)
         std::string_view kind;
         char letter;
         char subtype;
-    } kKinds[] = {{"NPN", 'Q', '0'},  {"PNP", 'Q', '2'},  {"D", 'D', '0'},    {"NJF", 'J', '0'},
-                  {"PJF", 'J', '2'},  {"NMOS", 'M', '0'}, {"PMOS", 'M', '2'}};
+    } kKinds[] = {{"NPN", 'Q', '0'}, {"PNP", 'Q', '2'},  {"D", 'D', '0'},   {"NJF", 'J', '0'},
+                  {"PJF", 'J', '2'}, {"NMOS", 'M', '0'}, {"PMOS", 'M', '2'}};
     for (const auto& k : kKinds) {
         if (platform::equalsNoCase(kind, k.kind)) {
             letter = k.letter;
@@ -143,7 +147,8 @@ std::vector<CatalogPart> ReadLibraryParts(std::string_view text, const std::stri
         part.description = fields.size() > 4 ? fields[4] : std::string();
         part.libraryPath = libraryPath;
         part.symbolPath = symbolPath;
-        const std::string_view entry = text.substr(lineEnd, (entryEnd == std::string_view::npos ? text.size() : entryEnd) - lineEnd);
+        const std::string_view entry =
+            text.substr(lineEnd, (entryEnd == std::string_view::npos ? text.size() : entryEnd) - lineEnd);
         if (!part.partNumber.empty() && ReadEntryKind(entry, part))
             parts.push_back(std::move(part));
     }
@@ -156,8 +161,8 @@ std::string WriteIndex(std::string_view libraryFolder, std::string_view symbolFo
     std::string out;
     out.append(libraryFolder).append("\r\n").append(symbolFolder.empty() ? "?" : symbolFolder).append("\r\n");
     for (const CatalogPart& p : parts) {
-        if (p.modelName.size() > kPartNameLimit || p.libraryPath.size() > kIndexPathLimit
-            || p.symbolPath.size() > kIndexPathLimit)
+        if (p.modelName.size() > kPartNameLimit || p.libraryPath.size() > kIndexPathLimit ||
+            p.symbolPath.size() > kIndexPathLimit)
             continue;
         out += p.letter;
         out += p.subtype;

@@ -12,12 +12,11 @@ namespace browser::catalog {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: partlookup [--index FILE] [--dbase FILE] NAME\n"
-    "Finds the part NAME (any case) in a part index, retrying under its part\n"
-    "database alias, and prints its type, sub type, library and symbol.\n"
-    "Without --index and --dbase the catalogue of the install root is read.\n"
-    "Exit status: 0 found, 1 not found, 2 bad usage or bad file.\n";
+constexpr const char* kUsage = "usage: partlookup [--index FILE] [--dbase FILE] NAME\n"
+                               "Finds the part NAME (any case) in a part index, retrying under its part\n"
+                               "database alias, and prints its type, sub type, library and symbol.\n"
+                               "Without --index and --dbase the catalogue of the install root is read.\n"
+                               "Exit status: 0 found, 1 not found, 2 bad usage or bad file.\n";
 
 // The longest name: the index pattern puts a blank on both sides.
 constexpr std::size_t kMaxName = PatternSearch::kMaxPatternLength - 2;

@@ -10,7 +10,7 @@
 namespace browser {
 
 class EditSubcktModel {
-  public:
+public:
     using Fields = PartSheetService::EditSubcktFields;
 
     // Works on a copy of the fields; shows the version the part uses.
@@ -29,7 +29,7 @@ class EditSubcktModel {
     // back.
     const Fields& Ok();
 
-  private:
+private:
     void ShowVersion();
 
     Fields fields_;

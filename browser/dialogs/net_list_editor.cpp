@@ -12,12 +12,12 @@ namespace browser {
 
 namespace {
 
-constexpr const char* kNetUpdateQuestion =
-    "Do you want to attempt to load changes \nyou made in the Net List by "
-    "editing the \n'.cir' file back into this schematic data base?";
+constexpr const char* kNetUpdateQuestion = "Do you want to attempt to load changes \nyou made in the Net List by "
+                                           "editing the \n'.cir' file back into this schematic data base?";
 
 // The configuration's parts from the first, ending where the walk stops.
-template <class F> void ForEachPartInConfig(const SpiceDoc& doc, F&& visit)
+template <class F>
+void ForEachPartInConfig(const SpiceDoc& doc, F&& visit)
 {
     const int config = doc.currentConfigNumber;
     for (int i = doc.NextPartInConfig(-1, config), last = -1; i >= 0 && i != last;
@@ -73,8 +73,7 @@ void NetListEditor::FillTypes()
 {
     Part* p = doc_.partAt(part_);
     types_ = p ? NetListTypesOf(*p) : std::vector<NetListType>{};
-    typeIndex_ =
-        memory_.typeIndex >= 0 && memory_.typeIndex < static_cast<int>(types_.size()) ? memory_.typeIndex : 0;
+    typeIndex_ = memory_.typeIndex >= 0 && memory_.typeIndex < static_cast<int>(types_.size()) ? memory_.typeIndex : 0;
     BuildText();
 }
 

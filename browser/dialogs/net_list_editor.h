@@ -29,7 +29,7 @@ struct NetListEditorMemory {
 };
 
 class NetListEditor {
-  public:
+public:
     struct PartEntry {
         std::string name;
         int part = -1;
@@ -62,7 +62,7 @@ class NetListEditor {
     static constexpr int kHelpTopic = help::kNetListEditorDialog;
     int PartPropertiesCode() const { return kPartProperties + part_; }
 
-  private:
+private:
     void FillParts();
     void ShowPart(int part);
     void FillTypes();

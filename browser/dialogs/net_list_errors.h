@@ -14,7 +14,7 @@ class PartBrowser;
 class SpiceDoc;
 
 class NetListErrorsList {
-  public:
+public:
     struct Entry {
         std::string name; // the reference designator, "unknown" when empty
         int part = -1;
@@ -42,7 +42,7 @@ class NetListErrorsList {
     // and dropped when it left the configuration or was repaired.
     void Recheck();
 
-  private:
+private:
     bool StillUnhappy(int part);
     void FindInDrawing(int part);
 

@@ -29,8 +29,8 @@ bool AcceptParameterValue(const std::string& value)
 {
     if (value.size() <= kParameterValueLimit)
         return true;
-    platform::messages().show("Enter no more than " + std::to_string(kParameterValueLimit) + " characters.",
-                              "", platform::mb::Ok | platform::mb::IconWarning);
+    platform::messages().show("Enter no more than " + std::to_string(kParameterValueLimit) + " characters.", "",
+                              platform::mb::Ok | platform::mb::IconWarning);
     return false;
 }
 

@@ -41,7 +41,8 @@ std::string OptimizedParameterText(const Part& part, int key);
 std::vector<std::size_t> SortedRowOrder(const std::vector<std::string>& rowTexts);
 
 // Removes the rows at the given indices, keeping the order of the others.
-template <typename Row> void RemoveRows(std::vector<Row>& rows, std::vector<std::size_t> remove)
+template <typename Row>
+void RemoveRows(std::vector<Row>& rows, std::vector<std::size_t> remove)
 {
     std::vector<Row> kept;
     kept.reserve(rows.size());

@@ -9,7 +9,8 @@ namespace browser {
 
 namespace {
 // Blank, model type, comma, element letter.
-const char* const kModelLetters = " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
+const char* const kModelLetters =
+    " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
 } // namespace
 
 void SpiceDoc::ExtractModels(std::string& text)
@@ -57,8 +58,7 @@ void SpiceDoc::ExtractModels(std::string& text)
                 }
             }
             const std::size_t nameAt = statement.find(name);
-            const std::string rest =
-                nameAt == std::string::npos ? statement : statement.substr(nameAt + name.size());
+            const std::string rest = nameAt == std::string::npos ? statement : statement.substr(nameAt + name.size());
             if (Model* m = models.at(index))
                 part->ParseModelText(rest, part->GetModelTable(), *m, nullptr);
         }

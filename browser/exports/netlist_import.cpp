@@ -28,7 +28,8 @@ std::string Token(const std::string& line, int n)
     return t;
 }
 
-const char* const kModelTypes = " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
+const char* const kModelTypes =
+    " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
 
 } // namespace
 
@@ -272,12 +273,13 @@ void PartBrowser::Dravmont4Convert(const std::string& path)
         drawing.SetECuserList(statements);
     const bool errors = statements.find("*ERROR") != std::string::npos || !conversionText.empty();
     platform::messages().show(
-        errors ? "Errors have been detected in the conversion\r\nLook in <Actions>, Simulation Setup, Edit\r\nTo review "
-                 "the error messages"
-               : "The conversion was completed without errors.\nPlease review User Statements in <Actions>, "
-                 "\"Simulation \nSetup\" and move analysis control statement into their\nappropriate analysis dialog "
-                 "forms. This step is\nnecessary to generate proper .print statements and\nfor measurement scripts to "
-                 "work properly\n",
+        errors
+            ? "Errors have been detected in the conversion\r\nLook in <Actions>, Simulation Setup, Edit\r\nTo review "
+              "the error messages"
+            : "The conversion was completed without errors.\nPlease review User Statements in <Actions>, "
+              "\"Simulation \nSetup\" and move analysis control statement into their\nappropriate analysis dialog "
+              "forms. This step is\nnecessary to generate proper .print statements and\nfor measurement scripts to "
+              "work properly\n",
         "", platform::mb::Ok);
     conversionText.clear();
 }

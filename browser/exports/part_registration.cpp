@@ -165,7 +165,10 @@ ComponentInstance* SpiceDoc::InstanceOf(const Part& part) const
     return pa.instances[static_cast<std::size_t>(part.instanceIndex)].get();
 }
 
-void SpiceDoc::SetupNewPart(Part& part) { SetupNewPart(part, nullptr, -1); }
+void SpiceDoc::SetupNewPart(Part& part)
+{
+    SetupNewPart(part, nullptr, -1);
+}
 
 namespace {
 
@@ -250,10 +253,10 @@ void LoadComponentsOfKey(SpiceDoc& doc, Part& part, const ComponentRequest& requ
     auto* x = dynamic_cast<xSubckt*>(&part);
     if (x && x->currentIndex >= 0) {
         SubCkt* s = doc.subckts.at(x->currentIndex);
-        if (s
-            && (!doc.ReadPinoutAndSwap(s->text, request.key)
-                || (request.named && !KeyHasComponent(doc, request.key, request.name)))
-            && !request.pinoutLine.empty()) {
+        if (s &&
+            (!doc.ReadPinoutAndSwap(s->text, request.key) ||
+             (request.named && !KeyHasComponent(doc, request.key, request.name))) &&
+            !request.pinoutLine.empty()) {
             const int c = doc.ParsePinoutLine(request.pinoutLine, request.key);
             if (!request.swapText.empty())
                 doc.packages[static_cast<std::size_t>(c)]->SetSwapLine(request.swapText);
@@ -319,9 +322,8 @@ void TakeFreeSection(ComponentInstance& instance, Part& part)
             part.gateIndex = static_cast<std::int32_t>(s);
             break;
         }
-    instance.full = std::none_of(slots.begin(), slots.end(), [](std::uint32_t v) {
-        return static_cast<std::int32_t>(v) < 0;
-    });
+    instance.full =
+        std::none_of(slots.begin(), slots.end(), [](std::uint32_t v) { return static_cast<std::int32_t>(v) < 0; });
 }
 
 // The component a new instance is made of: the requested one, else the
@@ -349,16 +351,16 @@ std::size_t FreePartArray(SpiceDoc& doc)
 
 // The part opens a new package instance as its first section; unless its
 // label is its own, the part and the package get their reference number.
-void OpenNewInstance(SpiceDoc& doc, Part& part, int head, const ComponentRequest& request,
-                     const std::string& prefix, bool custom)
+void OpenNewInstance(SpiceDoc& doc, Part& part, int head, const ComponentRequest& request, const std::string& prefix,
+                     bool custom)
 {
     const int c = ComponentOfNewInstance(doc, head, request);
     const std::size_t paIndex = FreePartArray(doc);
     PartArray& pa = *doc.partArrays[paIndex];
     part.packageIndex = static_cast<std::int32_t>(paIndex);
     const int gates = c >= 0 && c < static_cast<int>(doc.packages.size())
-        ? static_cast<int>(doc.packages[static_cast<std::size_t>(c)]->gates.size())
-        : 1;
+                          ? static_cast<int>(doc.packages[static_cast<std::size_t>(c)]->gates.size())
+                          : 1;
     pa.instances.push_back(std::make_unique<ComponentInstance>(c, std::max(gates, 1), part.partId));
     part.instanceIndex = static_cast<std::int32_t>(pa.instances.size() - 1);
     pa.partNumber = part.partNumber;
@@ -522,8 +524,8 @@ int SpiceDoc::CheckComponentData(Part& part, bool repair)
                 return true;
         return false;
     };
-    if (part.packageIndex < static_cast<int>(partArrays.size())
-        && holds(*partArrays[static_cast<std::size_t>(part.packageIndex)]))
+    if (part.packageIndex < static_cast<int>(partArrays.size()) &&
+        holds(*partArrays[static_cast<std::size_t>(part.packageIndex)]))
         return 0;
     if (!repair)
         return 1;
@@ -538,8 +540,8 @@ int SpiceDoc::CheckComponentData(Part& part, bool repair)
         repaired = true;
     }
     platform::messages().show(repaired ? "Component data errors have been corrected for " + part.refDes + "."
-                                       : "Component data for " + part.refDes
-                                             + " is corrupted.\r\nThe part should be deleted and replaced.",
+                                       : "Component data for " + part.refDes +
+                                             " is corrupted.\r\nThe part should be deleted and replaced.",
                               "", platform::mb::Ok);
     return repaired ? 0 : 1;
 }
@@ -692,8 +694,8 @@ void SpiceDoc::SetRefNum(int partId, int number, int section)
 
 void SpiceDoc::PartNumberEdited(Part& part, int key, const std::string& value)
 {
-    if (StrEqualNoCase(value, part.partNumber) || part.packageIndex < 0
-        || part.packageIndex >= static_cast<int>(partArrays.size()))
+    if (StrEqualNoCase(value, part.partNumber) || part.packageIndex < 0 ||
+        part.packageIndex >= static_cast<int>(partArrays.size()))
         return;
     partArrays[static_cast<std::size_t>(part.packageIndex)]->partNumber = value;
     ComponentInstance* slot = InstanceOf(part);

@@ -16,7 +16,7 @@ inline constexpr int kFileTemplate = 299;
 inline constexpr int kFileHelpTopic = help::kFilePage;
 
 class FilePage {
-  public:
+public:
     std::string path;
     // The native folder of the source's drawing, against which a relative
     // path is read (as the netlist reads it); empty when unknown.
@@ -47,12 +47,11 @@ class FilePage {
     void Cancel();
     void Delete();
 
-  private:
+private:
     void TakePoints(const browser::FilePoints& points);
     bool warningOwed_ = false;
 };
 
-inline constexpr const char* kMultiValuedWarning =
-    "The function in this file is multi-valued. It will not simulate!";
+inline constexpr const char* kMultiValuedWarning = "The function in this file is multi-valued. It will not simulate!";
 
 } // namespace browser::generators

@@ -5,16 +5,11 @@ namespace browser::generators {
 ParameterPage* GeneratorPages::ParameterPageAt(int position)
 {
     switch (position) {
-    case 0:
-        return &pulse;
-    case 1:
-        return &sin;
-    case 2:
-        return &sffm;
-    case 3:
-        return &exp;
-    default:
-        return nullptr;
+    case 0: return &pulse;
+    case 1: return &sin;
+    case 2: return &sffm;
+    case 3: return &exp;
+    default: return nullptr;
     }
 }
 

@@ -39,7 +39,7 @@ const ParameterPageSpec& SffmPageSpec();
 const ParameterPageSpec& ExpPageSpec();
 
 class ParameterPage {
-  public:
+public:
     explicit ParameterPage(const ParameterPageSpec& spec);
 
     const ParameterPageSpec& spec() const noexcept { return *spec_; }
@@ -62,7 +62,7 @@ class ParameterPage {
     // leave their blanks).
     void BuildOutputText();
 
-  private:
+private:
     void RecomputeMask();
 
     const ParameterPageSpec* spec_;

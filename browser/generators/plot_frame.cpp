@@ -28,10 +28,9 @@ int ClampPixel(double pixel)
     return static_cast<int>(std::floor(std::clamp(pixel, -kPixelLimit, kPixelLimit)));
 }
 
-PlotFrame::PlotFrame(int width, int height, int tDivisions, int yDivisions, double tMax, double yMin,
-                     double yMax)
-    : tDivisions_(ClampDivisions(tDivisions)), yDivisions_(ClampDivisions(yDivisions)), tMax_(tMax),
-      yMin_(yMin), yMax_(yMax)
+PlotFrame::PlotFrame(int width, int height, int tDivisions, int yDivisions, double tMax, double yMin, double yMax)
+    : tDivisions_(ClampDivisions(tDivisions)), yDivisions_(ClampDivisions(yDivisions)), tMax_(tMax), yMin_(yMin),
+      yMax_(yMax)
 {
     rect_.left = kPlotMarginLeft;
     rect_.top = kPlotMarginTop;

@@ -36,7 +36,7 @@ inline constexpr int kPlotMarginBottom = 20;
 int ClampDivisions(int divisions);
 
 class PlotFrame {
-  public:
+public:
     // The plot inside a window of width by height pixels, for the given
     // division counts and scale.
     PlotFrame(int width, int height, int tDivisions, int yDivisions, double tMax, double yMin, double yMax);
@@ -61,7 +61,7 @@ class PlotFrame {
     std::string TimeLabel(int i) const;
     std::string ValueLabel(int i, int digits) const;
 
-  private:
+private:
     PlotRect rect_;
     int tDivisions_;
     int yDivisions_;

@@ -28,7 +28,8 @@ std::string PointsText(const PointValues& points)
 }
 
 // Calls f(line) for each line of the points text, without its CR LF.
-template <class F> void ForEachLine(const std::string& points, F f)
+template <class F>
+void ForEachLine(const std::string& points, F f)
 {
     std::size_t at = 0;
     while (at < points.size()) {
@@ -69,9 +70,8 @@ PointValues ReadPoints(const std::string& points)
 
 PlotFrame PointEditor::Frame(int width, int height) const
 {
-    return PlotFrame(width, height, page_.axes.tDivisions, page_.axes.yDivisions,
-                     SpiceValueOrZero(page_.axes.tMax), SpiceValueOrZero(page_.axes.yMin),
-                     SpiceValueOrZero(page_.axes.yMax));
+    return PlotFrame(width, height, page_.axes.tDivisions, page_.axes.yDivisions, SpiceValueOrZero(page_.axes.tMax),
+                     SpiceValueOrZero(page_.axes.yMin), SpiceValueOrZero(page_.axes.yMax));
 }
 
 std::vector<PlotPoint> PointEditor::CurvePixels(const PlotFrame& frame) const
@@ -283,8 +283,7 @@ std::vector<PlotPoint> PointEditor::DragCurve(const PlotFrame& frame) const
     const PlotPoint offset = DragOffset();
     std::vector<PlotPoint> curve{{frame.rect().left, frame.rect().bottom}};
     for (std::size_t i = 0; i < pixels_.size(); ++i)
-        curve.push_back(selected_[i] ? PlotPoint{pixels_[i].x + offset.x, pixels_[i].y + offset.y}
-                                     : pixels_[i]);
+        curve.push_back(selected_[i] ? PlotPoint{pixels_[i].x + offset.x, pixels_[i].y + offset.y} : pixels_[i]);
     return curve;
 }
 

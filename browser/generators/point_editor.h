@@ -17,7 +17,7 @@
 namespace browser::generators {
 
 class PointEditor {
-  public:
+public:
     explicit PointEditor(PwlPage& page) : page_(page) {}
 
     // The plot of the page's scale in a window of that size, as every paint
@@ -57,7 +57,7 @@ class PointEditor {
     const std::vector<std::string>& undoHistory() const noexcept { return undo_; }
     const std::vector<std::string>& redoHistory() const noexcept { return redo_; }
 
-  private:
+private:
     void AddPoint(const PlotFrame& frame, PlotPoint p);
     void StartDrag(const PlotFrame& frame, PlotPoint p);
     void FinishDrag(const PlotFrame& frame);

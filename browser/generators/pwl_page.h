@@ -6,8 +6,8 @@
 // increase and writes its half of the SPICE text.
 #pragma once
 
-#include <cfloat>
 #include "browser/parts/help_topics.h"
+#include <cfloat>
 
 #include <string>
 
@@ -42,7 +42,7 @@ struct AxesProblem {
 AxesProblem CheckAxes(const PlotAxes& axes);
 
 class PwlPage {
-  public:
+public:
     PlotAxes axes;
     std::string points;
     bool repeat = false;

@@ -27,7 +27,10 @@ using B = IpcBillboard;
 namespace {
 
 // Windows can be made only inside a widget application.
-bool WidgetsAvailable() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool WidgetsAvailable()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 std::int64_t SteadyMilliseconds()
 {
@@ -36,8 +39,14 @@ std::int64_t SteadyMilliseconds()
 }
 
 // Dialog units of the dialogs' 8-point font, roughly, in pixels.
-int DluX(int units) { return units * 3 / 2; }
-int DluY(int units) { return units * 13 / 8; }
+int DluX(int units)
+{
+    return units * 3 / 2;
+}
+int DluY(int units)
+{
+    return units * 13 / 8;
+}
 
 // How long the finishing phase waits for the launcher to clear the request
 // before the dialog closes anyway (timer ticks of 100 ms).
@@ -83,7 +92,10 @@ CSimProgressDlg::CSimProgressDlg(QWidget* parent) : clock(SteadyMilliseconds), p
 
 CSimProgressDlg::~CSimProgressDlg() = default;
 
-SimProgressShared& CSimProgressDlg::Shared() { return document ? document->app().simProgress : unshared_; }
+SimProgressShared& CSimProgressDlg::Shared()
+{
+    return document ? document->app().simProgress : unshared_;
+}
 
 IpcBillboard* CSimProgressDlg::Mailbox() const
 {
@@ -111,7 +123,10 @@ void CSimProgressDlg::OnInitDialog()
     timerRunning_ = true;
 }
 
-void CSimProgressDlg::ShowFailedToStart() { platform::messages().show("Failed to Start Simtrel", "", platform::mb::Ok); }
+void CSimProgressDlg::ShowFailedToStart()
+{
+    platform::messages().show("Failed to Start Simtrel", "", platform::mb::Ok);
+}
 
 void CSimProgressDlg::OnAbort()
 {

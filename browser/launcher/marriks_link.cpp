@@ -32,7 +32,10 @@ Variant CMarriksAppDriver::Call(platform::DispId id, CallKind kind, platform::Di
 
 namespace {
 
-bool AsBool(const Variant& v) { return !v.isEmpty() && v.toBool(); }
+bool AsBool(const Variant& v)
+{
+    return !v.isEmpty() && v.toBool();
+}
 
 } // namespace
 
@@ -51,19 +54,58 @@ std::string CMarriksAppDriver::GetCircuitFullName()
     const Variant v = Call(14, CallKind::PropertyGet);
     return v.isEmpty() ? std::string() : v.toString();
 }
-void CMarriksAppDriver::SetInclude(bool on) { Call(16, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetParam(bool on) { Call(17, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-bool CMarriksAppDriver::GetParam() { return AsBool(Call(17, CallKind::PropertyGet)); }
-void CMarriksAppDriver::SetCloseOpenedApps(bool on) { Call(18, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetSimPause(bool on) { Call(19, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetNomMonte(bool on) { Call(20, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetMonte(bool on) { Call(21, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetLots(std::int32_t lots) { Call(22, CallKind::PropertyPut, {Variant::fromInt(lots)}); }
-void CMarriksAppDriver::SetCases(std::int32_t cases) { Call(23, CallKind::PropertyPut, {Variant::fromInt(cases)}); }
-void CMarriksAppDriver::SetParamAfterMonte(bool on) { Call(24, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetFirstOpt(bool on) { Call(25, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetOpt(bool on) { Call(26, CallKind::PropertyPut, {Variant::fromBool(on)}); }
-void CMarriksAppDriver::SetParamAfterOpt(bool on) { Call(27, CallKind::PropertyPut, {Variant::fromBool(on)}); }
+void CMarriksAppDriver::SetInclude(bool on)
+{
+    Call(16, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetParam(bool on)
+{
+    Call(17, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+bool CMarriksAppDriver::GetParam()
+{
+    return AsBool(Call(17, CallKind::PropertyGet));
+}
+void CMarriksAppDriver::SetCloseOpenedApps(bool on)
+{
+    Call(18, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetSimPause(bool on)
+{
+    Call(19, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetNomMonte(bool on)
+{
+    Call(20, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetMonte(bool on)
+{
+    Call(21, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetLots(std::int32_t lots)
+{
+    Call(22, CallKind::PropertyPut, {Variant::fromInt(lots)});
+}
+void CMarriksAppDriver::SetCases(std::int32_t cases)
+{
+    Call(23, CallKind::PropertyPut, {Variant::fromInt(cases)});
+}
+void CMarriksAppDriver::SetParamAfterMonte(bool on)
+{
+    Call(24, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetFirstOpt(bool on)
+{
+    Call(25, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetOpt(bool on)
+{
+    Call(26, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
+void CMarriksAppDriver::SetParamAfterOpt(bool on)
+{
+    Call(27, CallKind::PropertyPut, {Variant::fromBool(on)});
+}
 std::shared_ptr<platform::Dispatch> CMarriksAppDriver::GetTrovaAdvise()
 {
     return Call(28, CallKind::PropertyGet).toObject();
@@ -72,11 +114,17 @@ std::shared_ptr<platform::Dispatch> CMarriksAppDriver::GetSpiceAdvise()
 {
     return Call(30, CallKind::PropertyGet).toObject();
 }
-void CMarriksAppDriver::SetRemoteSpice(std::int32_t on) { Call(34, CallKind::PropertyPut, {Variant::fromInt(on)}); }
+void CMarriksAppDriver::SetRemoteSpice(std::int32_t on)
+{
+    Call(34, CallKind::PropertyPut, {Variant::fromInt(on)});
+}
 
 // ---- the running-object table --------------------------------------------------
 
-bool RunningObjectTable::IsRunning(const std::string& progId) { return platform::isObjectRunning(progId); }
+bool RunningObjectTable::IsRunning(const std::string& progId)
+{
+    return platform::isObjectRunning(progId);
+}
 
 std::shared_ptr<platform::Dispatch> RunningObjectTable::GetActive(const std::string& progId)
 {
@@ -180,13 +228,25 @@ int PumpPaintMessages(int ticks)
 
 // ---- the link of one document ------------------------------------------------------
 
-MarriksLinkState& Marriks::Link() const { return document->app().link; }
+MarriksLinkState& Marriks::Link() const
+{
+    return document->app().link;
+}
 
-RunningObjectTable& Marriks::Objects() const { return document->app().runningObjects(); }
+RunningObjectTable& Marriks::Objects() const
+{
+    return document->app().runningObjects();
+}
 
-bool Marriks::IsProject() const { return document && document->isProjectDoc == 1; }
+bool Marriks::IsProject() const
+{
+    return document && document->isProjectDoc == 1;
+}
 
-IpcMailbox* Marriks::MailboxRef() const { return billboard ? &Link().mailboxRef : nullptr; }
+IpcMailbox* Marriks::MailboxRef() const
+{
+    return billboard ? &Link().mailboxRef : nullptr;
+}
 
 void Marriks::TellDrawingLauncher(const std::shared_ptr<platform::Dispatch>& launcher)
 {
@@ -260,8 +320,8 @@ int Marriks::AnyPeerPresent()
     if (!billboard)
         return 0;
     const std::uint8_t launcher = billboard->byte(B::kLauncherPresent);
-    const bool launcherPresent = launcher != 0
-        && (!(launcher & B::kLauncherLinkBit) || ProgIdRunning(Objects(), kLauncherActiveProgId));
+    const bool launcherPresent =
+        launcher != 0 && (!(launcher & B::kLauncherLinkBit) || ProgIdRunning(Objects(), kLauncherActiveProgId));
     return launcherPresent || billboard->byte(B::kEditorPresent) || billboard->byte(B::kViewerPresent) ||
                    billboard->byte(B::kSimulatorRunning)
                ? 1
@@ -419,8 +479,9 @@ int Marriks::AttachLauncher()
     }
     projectMismatch = 1;
     CancelPendingQuit();
-    ShowErrorDialog("Schematic and MARRIKS are\r\nusing different projects.\r\nClose MARRIKS, including Lexmo and\r\nstart "
-                    "over.");
+    ShowErrorDialog(
+        "Schematic and MARRIKS are\r\nusing different projects.\r\nClose MARRIKS, including Lexmo and\r\nstart "
+        "over.");
     billboard->setByte(B::kRequestCode, B::kRequestCloseAll);
     return 0;
 }

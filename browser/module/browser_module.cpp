@@ -2,8 +2,8 @@
 // class registry's loader calls, registration of the server class under
 // both names the editor may ask for, and the unload query.
 #include "browser/automation/part_browser.h"
-#include "browser/netlist/spice_doc.h"
 #include "browser/generators/ui/generator_part_sheets.h"
+#include "browser/netlist/spice_doc.h"
 #include "browser/pages/part_catalog.h"
 #include "browser/pages/ui/property_pages.h"
 #include "browser/parts/help_topics.h"

@@ -85,7 +85,10 @@ std::int32_t DataVersionOfText(const std::string& versionText)
 
 // The format level of a drawing file format: from 3 on, components write
 // their attributes and configurations their subcircuit fields.
-int FormatLevelOf(std::int32_t f) { return f == 7 ? 3 : f == 8 ? 4 : f - 3; }
+int FormatLevelOf(std::int32_t f)
+{
+    return f == 7 ? 3 : f == 8 ? 4 : f - 3;
+}
 
 } // namespace
 
@@ -121,12 +124,27 @@ void SpiceDoc::Serialize(platform::Archive& ar)
     if (v > 2) {
         platform::serializeObjectList(ar, simulations);
         platform::serializeObjectList(ar, vectorLists);
-        std::int32_t* ints[] = {&runMode, &measureAnalysis, &carriedAfterAnalysis[0], &carriedAfterAnalysis[1],
-                                &monteCases, &monteLots, &carriedAfterLots[0], &carriedAfterLots[1],
-                                &paramAfterMonte, &monteDistribution,
-                                &includeOptimize, &paramOptimize, &paramAfterOptimize, &includeTemplate,
-                                &paramTemplate, &includeSimulate, &paramSimulate, &includeSweep, &paramSweep,
-                                &paramAfterSweep, &vectorOption};
+        std::int32_t* ints[] = {&runMode,
+                                &measureAnalysis,
+                                &carriedAfterAnalysis[0],
+                                &carriedAfterAnalysis[1],
+                                &monteCases,
+                                &monteLots,
+                                &carriedAfterLots[0],
+                                &carriedAfterLots[1],
+                                &paramAfterMonte,
+                                &monteDistribution,
+                                &includeOptimize,
+                                &paramOptimize,
+                                &paramAfterOptimize,
+                                &includeTemplate,
+                                &paramTemplate,
+                                &includeSimulate,
+                                &paramSimulate,
+                                &includeSweep,
+                                &paramSweep,
+                                &paramAfterSweep,
+                                &vectorOption};
         for (std::int32_t* p : ints)
             SerializeField(ar, *p);
     }

@@ -141,7 +141,8 @@ private:
 };
 
 // Calls into the drawing; a drawing that is gone or refuses is passed over.
-template <class F> void WithDrawing(CDravDrawingDriver& drawing, F&& call)
+template <class F>
+void WithDrawing(CDravDrawingDriver& drawing, F&& call)
 {
     if (!drawing.IsAttached())
         return;

@@ -61,10 +61,9 @@ bool IsInHelpFolder(const std::string& nativeFile)
     const std::string folder = platform::installFolderPath(platform::InstallFolder::Help);
     if (folder.empty() || nativeFile.empty())
         return false;
-    const std::filesystem::path relative =
-        std::filesystem::path(nativeFile)
-            .lexically_normal()
-            .lexically_relative(std::filesystem::path(folder).lexically_normal());
+    const std::filesystem::path relative = std::filesystem::path(nativeFile)
+                                               .lexically_normal()
+                                               .lexically_relative(std::filesystem::path(folder).lexically_normal());
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 

@@ -139,8 +139,8 @@ std::string SpiceDoc::PartsText(const std::vector<std::uint32_t>& faultParts, in
         const std::string modelName = platform::trimmed(p->GetParamText(p->modelNameRow, 1, 0));
         const bool validModel = p->modelIndex >= 0 && models.at(p->modelIndex) != nullptr;
         auto alreadyEmitted = [&]() {
-            return subBlock ? std::find(emittedModelIndexes.begin(), emittedModelIndexes.end(), p->modelIndex)
-                    != emittedModelIndexes.end()
+            return subBlock ? std::find(emittedModelIndexes.begin(), emittedModelIndexes.end(), p->modelIndex) !=
+                                  emittedModelIndexes.end()
                             : Contains(emittedModels, modelName);
         };
         auto markEmitted = [&]() {
@@ -211,8 +211,8 @@ namespace {
 // document for the build.
 bool LoadRunTemplate(SpiceDoc& doc, CSpiceTemplate& tmpl)
 {
-    if (doc.runMode != 4 || doc.simulationTemplateName.empty()
-        || !doc.app().LoadSimulationTemplate(doc.simulationTemplateName, tmpl))
+    if (doc.runMode != 4 || doc.simulationTemplateName.empty() ||
+        !doc.app().LoadSimulationTemplate(doc.simulationTemplateName, tmpl))
         return false;
     doc.templateTolerance = tmpl.tolerance;
     doc.templateSweep = tmpl.sweep;
@@ -232,9 +232,9 @@ std::string RunVariableComments(const std::array<std::string, 15>& v, int runKin
     } else if (runKind == runkind::Sweep) {
         for (int base : {4, 0})
             if (!v[static_cast<std::size_t>(base + 3)].empty())
-                text += "*OPT " + v[static_cast<std::size_t>(base + 3)] + " = " + v[static_cast<std::size_t>(base)]
-                    + " TO " + v[static_cast<std::size_t>(base + 1)] + " STEP = "
-                    + v[static_cast<std::size_t>(base + 2)] + "\r\n";
+                text += "*OPT " + v[static_cast<std::size_t>(base + 3)] + " = " + v[static_cast<std::size_t>(base)] +
+                        " TO " + v[static_cast<std::size_t>(base + 1)] +
+                        " STEP = " + v[static_cast<std::size_t>(base + 2)] + "\r\n";
     }
     return text;
 }
@@ -248,8 +248,8 @@ std::string ToleranceRunLines(const SpiceDoc& doc, int runKind, bool templateLoa
     if (runKind <= runkind::LastFailureMode)
         return text;
     if (!templateLoaded)
-        text += ".Monte Lot=" + std::to_string(doc.monteCarloPass.lot + 1)
-            + " Case=" + std::to_string(doc.monteCarloPass.caseNumber + 1) + "\r\n";
+        text += ".Monte Lot=" + std::to_string(doc.monteCarloPass.lot + 1) +
+                " Case=" + std::to_string(doc.monteCarloPass.caseNumber + 1) + "\r\n";
     for (const std::string& line : doc.controlLines) {
         std::string l = line;
         if (!doc.useControlBlock && !l.empty())
@@ -340,8 +340,7 @@ void ConfirmAnalyses(SpiceDoc& doc, int defined, bool setupNetlistEmpty, Simulat
     if (defined == 0 && (doc.useControlBlock || setupNetlistEmpty)) {
         if (ui.show("To setup an analysis, use the \"Actions/Simulation Setup/Edit...\" menu.\nDo you wish to "
                     "continue without defining one?",
-                    "", platform::mb::YesNo)
-            != platform::id::Yes)
+                    "", platform::mb::YesNo) != platform::id::Yes)
             doc.netlistRefused = 1;
     }
     if (defined != 1) {
@@ -357,9 +356,8 @@ void ConfirmAnalyses(SpiceDoc& doc, int defined, bool setupNetlistEmpty, Simulat
         return;
     if (doc.simulationTemplateName.rfind("GFT", 0) == 0)
         doc.noMeasurementAsked = 1;
-    if (!doc.noMeasurementAsked
-        && ui.show("There are no scripted measurements \nDo you wish to continue?", "", platform::mb::YesNo)
-            != platform::id::Yes) {
+    if (!doc.noMeasurementAsked && ui.show("There are no scripted measurements \nDo you wish to continue?", "",
+                                           platform::mb::YesNo) != platform::id::Yes) {
         doc.netlistRefused = 1;
         return;
     }

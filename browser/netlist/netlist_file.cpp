@@ -109,8 +109,8 @@ std::string SpiceDoc::GetNetlistTitle()
     const std::string path = drawing.GetProjPathName();
     if (path.empty())
         return {};
-    return WithoutExtension(path) + ".cir/" + drawing.GetconfigName(drawing.GetConfig()) + "/"
-        + drawing.GetCheckedSpiceSetupName() + "\r\n";
+    return WithoutExtension(path) + ".cir/" + drawing.GetconfigName(drawing.GetConfig()) + "/" +
+           drawing.GetCheckedSpiceSetupName() + "\r\n";
 }
 
 int SpiceDoc::WriteNetlistFile(Simulation* testSet, int faultPart, int runKind)

@@ -3,9 +3,9 @@
 // file), or the SPICE syntax help by element letter; and the run time of
 // the last simulation read from its listing.
 #include "browser/netlist/browser_ui.h"
+#include "browser/netlist/spice_doc.h"
 #include "browser/parts/help_topics.h"
 #include "browser/parts/part_index.h"
-#include "browser/netlist/spice_doc.h"
 
 #include "browser/parts/spice_number.h"
 #include "platform/byte_stream.h"
@@ -18,7 +18,10 @@ namespace browser {
 
 namespace {
 
-bool ReadStored(const std::string& stored, std::string& text) { return ReadStoredFile(stored, text); }
+bool ReadStored(const std::string& stored, std::string& text)
+{
+    return ReadStoredFile(stored, text);
+}
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail)
 {
@@ -34,8 +37,8 @@ void SpiceDoc::ShowPartHelp(Part& part)
     std::string topic;
     PartIndexEntry entry;
     if (!part.name.empty() && LookupPartIndex(part.name, entry)) {
-        std::string library = entry.modelLibrary.rfind("..\\", 0) == 0 ? dir + entry.modelLibrary.substr(3)
-                                                                        : part.libraryPath;
+        std::string library =
+            entry.modelLibrary.rfind("..\\", 0) == 0 ? dir + entry.modelLibrary.substr(3) : part.libraryPath;
         std::string file, entryTopic;
         if (GetLibraryEntryHelp(file, entryTopic, library, "*SRC=" + entry.name)) {
             helpFile = dir + std::string(help::kHelpFolder) + file;
@@ -65,8 +68,8 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
     PartDatabase database;
     PatternSearch search;
     std::string model;
-    if (name.empty() || !database.Open(catalog.database, catalog.database, false)
-        || database.FindPartAlias(name, model, search) != 1)
+    if (name.empty() || !database.Open(catalog.database, catalog.database, false) ||
+        database.FindPartAlias(name, model, search) != 1)
         return false;
     std::ifstream index(catalog.index, std::ios::binary);
     PartIndexEntry entry;

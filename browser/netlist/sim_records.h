@@ -98,11 +98,11 @@ public:
 struct AssyTree {
     AssyTree* parent = nullptr;
     std::vector<std::unique_ptr<AssyTree>> children;
-    std::string path;           // ":X2:X1" for X2 inside X1; empty at the root
+    std::string path; // ":X2:X1" for X2 inside X1; empty at the root
     SpiceDoc* document = nullptr;
-    std::int32_t config = 0;    // the configuration of document
+    std::int32_t config = 0; // the configuration of document
     std::int32_t parentConfig = 0;
-    std::int32_t partId = -1;   // the sub-assembly part in the parent drawing
+    std::int32_t partId = -1; // the sub-assembly part in the parent drawing
     CConfig* configRecord = nullptr;
     std::vector<std::string> wiredNodes; // parent-side node names, port order
 

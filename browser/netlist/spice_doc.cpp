@@ -80,11 +80,23 @@ Part* SpiceDoc::partAt(int index) const
     return parts[static_cast<std::size_t>(index)].get();
 }
 
-CConfig* SpiceDoc::currentConfig() { return FindConfig(currentConfigNumber); }
+CConfig* SpiceDoc::currentConfig()
+{
+    return FindConfig(currentConfigNumber);
+}
 
-bool SpiceDoc::monteCarloRun() const { return templateTolerance != 0; }
-bool SpiceDoc::sweepRun() const { return templateSweep != 0; }
-bool SpiceDoc::optimizerRun() const { return templateOptimize != 0; }
+bool SpiceDoc::monteCarloRun() const
+{
+    return templateTolerance != 0;
+}
+bool SpiceDoc::sweepRun() const
+{
+    return templateSweep != 0;
+}
+bool SpiceDoc::optimizerRun() const
+{
+    return templateOptimize != 0;
+}
 
 void SpiceDoc::SetDirty()
 {
@@ -141,7 +153,8 @@ const std::vector<char>* SpiceDoc::Membership(const CConfig* c) const
 namespace {
 bool IsMember(const std::vector<char>* members, int id)
 {
-    return !members || (id >= 0 && static_cast<std::size_t>(id) < members->size() && (*members)[static_cast<std::size_t>(id)]);
+    return !members ||
+           (id >= 0 && static_cast<std::size_t>(id) < members->size() && (*members)[static_cast<std::size_t>(id)]);
 }
 } // namespace
 
@@ -181,7 +194,10 @@ int SpiceDoc::PrevPartInConfig(int start, int config) const
     return start;
 }
 
-bool SpiceDoc::ConfigHasPart(int partId, int config) const { return IsMember(Membership(config), partId); }
+bool SpiceDoc::ConfigHasPart(int partId, int config) const
+{
+    return IsMember(Membership(config), partId);
+}
 
 CConfig* SpiceDoc::FindConfig(int config) const
 {
@@ -224,8 +240,8 @@ CConfig* SpiceDoc::FindConfigByName(const std::string& name) const
         const int next = self->drawing.GetNextConfig(prev);
         if (next < 0 || next <= prev)
             break;
-        if (next < static_cast<int>(configs.size()) && configs[static_cast<std::size_t>(next)]
-            && configs[static_cast<std::size_t>(next)]->name == name)
+        if (next < static_cast<int>(configs.size()) && configs[static_cast<std::size_t>(next)] &&
+            configs[static_cast<std::size_t>(next)]->name == name)
             return configs[static_cast<std::size_t>(next)].get();
         prev = next;
     }
@@ -310,9 +326,9 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     Part* p = partAt(partId);
     if (p) {
         if (pcbExportRunning && PartArraySlotOf(*p) == -1)
-            platform::messages().show("Part " + p->refDes
-                                          + " has an invalid package association\r\nIt should be deleted and "
-                                            "the file closed\r\nThen add the part back again",
+            platform::messages().show("Part " + p->refDes +
+                                          " has an invalid package association\r\nIt should be deleted and "
+                                          "the file closed\r\nThen add the part back again",
                                       "", platform::mb::Ok);
         if (p->packageIndex >= 0 && p->packageIndex < static_cast<int>(partArrays.size())) {
             PartArray& pa = *partArrays[static_cast<std::size_t>(p->packageIndex)];
@@ -332,8 +348,7 @@ void SpiceDoc::SetPartNodes(int config, const std::vector<std::string>& nodeName
     lists.Add(partId, replace == 1 ? std::span<const std::string>(nodeNames) : std::span<const std::string>());
     // Keep a current membership cache current instead of rebuilding it.
     MemberCache& cache = memberCache_;
-    if (cache.config == c && cache.epoch == membershipEpoch_ && cache.lists + 1 == c->partLists.size()
-        && partId >= 0) {
+    if (cache.config == c && cache.epoch == membershipEpoch_ && cache.lists + 1 == c->partLists.size() && partId >= 0) {
         if (static_cast<std::size_t>(partId) >= cache.members.size())
             cache.members.resize(static_cast<std::size_t>(partId) + 1, 0);
         cache.members[static_cast<std::size_t>(partId)] = 1;
@@ -430,8 +445,8 @@ int SpiceDoc::NextRefNumber(char letter) const
     // most the count + 1.
     std::vector<char> used(parts.size() + 2, 0);
     for (const auto& p : parts)
-        if (p && p->deletedState == 0 && p->letter == letter && p->refNumber >= 0
-            && static_cast<std::size_t>(p->refNumber) < used.size())
+        if (p && p->deletedState == 0 && p->letter == letter && p->refNumber >= 0 &&
+            static_cast<std::size_t>(p->refNumber) < used.size())
             used[static_cast<std::size_t>(p->refNumber)] = 1;
     int n = 1;
     while (used[static_cast<std::size_t>(n)])
@@ -450,8 +465,8 @@ int SpiceDoc::KeepRefNumber(char letter, int wanted) const
 bool SpiceDoc::LabelInUse(const Part& part) const
 {
     for (const auto& p : parts)
-        if (p && p.get() != &part && p->refDes == part.refDes && p->deletedState == 0
-            && ConfigHasPart(p->partId, currentConfigNumber))
+        if (p && p.get() != &part && p->refDes == part.refDes && p->deletedState == 0 &&
+            ConfigHasPart(p->partId, currentConfigNumber))
             return true;
     return false;
 }
@@ -461,8 +476,9 @@ void SpiceDoc::MakeLabelUnique(Part& part)
     if (!LabelInUse(part))
         return;
     const std::string& r = part.refDes;
-    const bool numbered = r.size() > 1 && r[0] == part.letter
-        && std::all_of(r.begin() + 1, r.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const bool numbered = r.size() > 1 && r[0] == part.letter && std::all_of(r.begin() + 1, r.end(), [](char c) {
+                              return std::isdigit(static_cast<unsigned char>(c));
+                          });
     if (numbered || part.packageIndex >= 0) {
         part.refDes.clear();
         part.refNumber = -1;
@@ -473,7 +489,10 @@ void SpiceDoc::MakeLabelUnique(Part& part)
 }
 
 namespace {
-bool IsTestPoint(const Part& p) { return p.letter == 'Y'; }
+bool IsTestPoint(const Part& p)
+{
+    return p.letter == 'Y';
+}
 } // namespace
 
 int SpiceDoc::PropagateTestPointLabel(Part& edited, Part& origin, int depth)
@@ -554,17 +573,14 @@ int SpiceDoc::FindOrAddRange(int key, int partId)
 
 void SpiceDoc::OnOptimizeValueChanged(Part& part, int key, const std::string& text)
 {
-    auto present = [&]() {
-        return key < 0 ? part.GetModelParamValue(-key) : part.GetProperty(key);
-    };
+    auto present = [&]() { return key < 0 ? part.GetModelParamValue(-key) : part.GetProperty(key); };
     if (StrEqualNoCase(text, "-")) {
         if (present() == "-")
             return;
-        optimizerRanges.erase(std::remove_if(optimizerRanges.begin(), optimizerRanges.end(),
-                                             [&](const OptimizerRange& r) {
-                                                 return r.key == key && r.partId == part.partId;
-                                             }),
-                              optimizerRanges.end());
+        optimizerRanges.erase(
+            std::remove_if(optimizerRanges.begin(), optimizerRanges.end(),
+                           [&](const OptimizerRange& r) { return r.key == key && r.partId == part.partId; }),
+            optimizerRanges.end());
         return;
     }
     const int row = FindOrAddRange(key, part.partId);
@@ -641,9 +657,8 @@ void SpiceDoc::AddNetlistedConfig(int number)
 
 bool SpiceDoc::HasNetlistedConfig(int number) const
 {
-    return number >= 0
-        && std::find(netlistedConfigs.begin(), netlistedConfigs.end(), static_cast<std::uint32_t>(number))
-        != netlistedConfigs.end();
+    return number >= 0 && std::find(netlistedConfigs.begin(), netlistedConfigs.end(),
+                                    static_cast<std::uint32_t>(number)) != netlistedConfigs.end();
 }
 
 VectorList* SpiceDoc::VectorListOf(int config) const

@@ -187,8 +187,8 @@ public:
     int ValidatePart(int partId, int pinCount);
 
     // ---- the netlist ----
-    std::string BuildNetlist(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
-                             Simulation* testSet, bool interactive);
+    std::string BuildNetlist(int config, const std::vector<std::uint32_t>& faultParts, int runKind, Simulation* testSet,
+                             bool interactive);
     std::string BuildProbeText(int analysis, CSpiceTemplate* tmpl);
     std::string BuildProbeText(int analysis, CSpiceTemplate* tmpl, const std::vector<int>& testPoints);
     std::vector<int> TestPointsInConfig() const;
@@ -208,8 +208,7 @@ public:
     std::string SubAssemblyBlocks(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
                                   std::vector<std::string>& instancePath, SubDrawingWalk* walk = nullptr);
     std::string BuildSubAssemblyBlock(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
-                                      std::vector<std::string>& instancePath, xSubAssy& part,
-                                      SubDrawingWalk& walk);
+                                      std::vector<std::string>& instancePath, xSubAssy& part, SubDrawingWalk& walk);
     void AppendSaveLinesTree(std::string& text, int& count, const std::string& prefix, ScriptVec*& lastVector,
                              AssyTree* tree);
     void BuildAssemblyTree(const std::string& prefix, AssyTree* tree);
@@ -345,8 +344,7 @@ protected:
     mutable MemberCache memberCache_;
     std::uint64_t membershipEpoch_ = 1;
     void WalkSubDrawings(std::string* text, int* count, const std::string& prefix, ScriptVec*& lastVector,
-                         AssyTree* tree, bool treeOnly, std::string& missing, bool& complete,
-                         SubDrawingWalk& walk);
+                         AssyTree* tree, bool treeOnly, std::string& missing, bool& complete, SubDrawingWalk& walk);
 };
 
 // ---- library-wide state ----

@@ -74,8 +74,8 @@ std::string SpiceDoc::SubDrawingPath(const xSubAssy& part)
     const std::string folder = sep == std::string::npos ? std::string() : own.substr(0, sep + 1);
     std::string stored = part.libraryPath;
     // A stored full path keeps only its name: sub-drawings live beside the drawing.
-    const bool absolute = (!stored.empty() && (stored[0] == '\\' || stored[0] == '/'))
-        || (stored.size() > 1 && stored[1] == ':');
+    const bool absolute =
+        (!stored.empty() && (stored[0] == '\\' || stored[0] == '/')) || (stored.size() > 1 && stored[1] == ':');
     if (absolute) {
         const std::size_t s = stored.find_last_of("\\/");
         stored = stored.substr(s + 1);
@@ -112,8 +112,7 @@ std::string SpiceDoc::SubAssemblyBlocks(int config, const std::vector<std::uint3
         }
         instancePath.push_back(part->refDes);
         sub->templateTolerance = templateTolerance;
-        text += sub->BuildSubAssemblyBlock(part->configurationNumber, faultParts, runKind, instancePath, *part,
-                                           onWalk);
+        text += sub->BuildSubAssemblyBlock(part->configurationNumber, faultParts, runKind, instancePath, *part, onWalk);
         instancePath.pop_back();
     }
     return text;

@@ -66,8 +66,7 @@ void FillPinItem(Failed_params& item, const std::string& word, const Failure& fa
         item.text1 = failure.openResistance + "," + failure.stuckResistance;
         item.text2 = failure.stuckSource;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -346,7 +345,10 @@ bool FailedRules::FailureItemKind(int key, int n, std::string& name) const
     return true;
 }
 
-bool FailedRules::HasCurrentMode() const { return IsMode(currentColumn_); }
+bool FailedRules::HasCurrentMode() const
+{
+    return IsMode(currentColumn_);
+}
 
 bool FailedRules::FillFailure(int n, Failure& failure) const
 {

@@ -21,8 +21,8 @@ bool InstalledPartCatalog::LoadRecords(std::string& text)
     // ending with the CR that ends the magic, so the first record starts a
     // line as every other does.
     std::string records;
-    if (!OpenDatabase()
-        || !database_->ReadRange(kDatabaseHeadSize, database_->tableOffset() - kDatabaseHeadSize, records))
+    if (!OpenDatabase() ||
+        !database_->ReadRange(kDatabaseHeadSize, database_->tableOffset() - kDatabaseHeadSize, records))
         return false;
     text.assign(kDatabaseHeadSize - 1, '\0');
     text += '\r';
@@ -50,6 +50,9 @@ bool InstalledPartCatalog::Lookup(const std::string& modelName, PartIndexEntry& 
     return indexOpen_ && LookupPartIndex(paths_, modelName, entry);
 }
 
-std::string InstalledPartCatalog::SymbolPath(const PartIndexEntry& entry) { return GetPartSymbolPath(entry); }
+std::string InstalledPartCatalog::SymbolPath(const PartIndexEntry& entry)
+{
+    return GetPartSymbolPath(entry);
+}
 
 } // namespace browser::pages

@@ -27,7 +27,10 @@ std::int32_t ModelGridMode(const PageRow& row)
     return row.type == ptype::Number ? pmode::ModelParam : pmode::ModelKind;
 }
 
-bool IsNumberColumn(int column) { return column >= montecol::Lot && column <= montecol::Optimize; }
+bool IsNumberColumn(int column)
+{
+    return column >= montecol::Lot && column <= montecol::Optimize;
+}
 
 // The tolerance keyword of a row: the part's parameter name cut at its
 // first "=" and without trailing blanks.
@@ -136,14 +139,10 @@ int MonteRules::PreviewMode() const
 {
     switch (currentColumn_) {
     case montecol::Lot:
-    case montecol::Case:
-        return runkind::Tolerance;
-    case montecol::Sweep:
-        return runkind::Sweep;
-    case montecol::Optimize:
-        return runkind::Optimizer;
-    default:
-        return 0;
+    case montecol::Case: return runkind::Tolerance;
+    case montecol::Sweep: return runkind::Sweep;
+    case montecol::Optimize: return runkind::Optimizer;
+    default: return 0;
     }
 }
 
@@ -325,14 +324,10 @@ const char* MonteRules::ApplyQuestion() const
 {
     switch (currentColumn_) {
     case montecol::Lot:
-    case montecol::Case:
-        return "Apply these lot and case tolerances to all parts of this type?";
-    case montecol::Sweep:
-        return "Apply these sweep variables to all parts of this type?";
-    case montecol::Optimize:
-        return "Apply these optimization tolerances to all parts of this type?";
-    default:
-        return nullptr;
+    case montecol::Case: return "Apply these lot and case tolerances to all parts of this type?";
+    case montecol::Sweep: return "Apply these sweep variables to all parts of this type?";
+    case montecol::Optimize: return "Apply these optimization tolerances to all parts of this type?";
+    default: return nullptr;
     }
 }
 

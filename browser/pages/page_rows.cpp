@@ -19,8 +19,8 @@ std::vector<PageRow> PartRows(const Part& part)
         const PartPropertyEntry* entry = part.ModelRow(k);
         if (!entry)
             break;
-        rows.push_back({part.instanceRowCount + k, entry->name ? entry->name : "", entry->type, entry->mode, true,
-                        false});
+        rows.push_back(
+            {part.instanceRowCount + k, entry->name ? entry->name : "", entry->type, entry->mode, true, false});
     }
     return rows;
 }
@@ -30,7 +30,10 @@ std::string CellTextOf(const std::string& partText)
     return IsUnsetValue(partText) ? std::string(kNone) : partText;
 }
 
-bool CellGiven(const std::string& cell) { return !cell.empty() && cell[0] != '-'; }
+bool CellGiven(const std::string& cell)
+{
+    return !cell.empty() && cell[0] != '-';
+}
 
 bool AcceptableNumberText(const std::string& text)
 {

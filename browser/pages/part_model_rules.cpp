@@ -58,10 +58,8 @@ PartCategoryChoice CategoryForPart(char letter, const std::string& modelType)
         return {"Diodes",
                 {generic, "..\\DV\\SYMBOLS\\DIODE.SYM", "..\\DV\\SYMBOLS\\PSCHOT.SYM", "..\\DV\\SYMBOLS\\HZEN.SYM",
                  "..\\DV\\SYMBOLS\\NLSYMS\\GUNN.SYM", "..\\DV\\SYMBOLS\\NLSYMS\\TUNDIODE.SYM"}};
-    case 'J':
-        return {modelType == "NJF" ? "JFETs N" : "JFETs P", {generic, "..\\DV\\SYMBOLS\\DEVICE\\RFNJFET.SYM"}};
-    case 'L':
-        return {"Inductors", {generic, "..\\DV\\SYMBOLS\\SPECIAL\\IND.SYM"}};
+    case 'J': return {modelType == "NJF" ? "JFETs N" : "JFETs P", {generic, "..\\DV\\SYMBOLS\\DEVICE\\RFNJFET.SYM"}};
+    case 'L': return {"Inductors", {generic, "..\\DV\\SYMBOLS\\SPECIAL\\IND.SYM"}};
     case 'M':
         return {modelType == "NMOS" ? "MOSFETs N" : "MOSFETs P",
                 {generic, "..\\DV\\SOIN.LIB", "..\\DV\\SOIP.LIB", "..\\DV\\SYMBOLS\\SIEMENS\\DEPL-MOS.SYM",
@@ -71,10 +69,8 @@ PartCategoryChoice CategoryForPart(char letter, const std::string& modelType)
         return {modelType == "NPN" ? "BJTs NPN" : "BJTs PNP",
                 {generic, "..\\DV\\SYMBOLS\\DEVICE\\RFNBJT.SYM", "..\\DV\\SYMBOLS\\DEVICE\\RFPBJT.SYM",
                  "..\\DV\\SYMBOLS\\DEVICE\\POWBJTN.SYM", "..\\DV\\SYMBOLS\\DEVICE\\RFNBJTN.SYM"}};
-    case 'R':
-        return {"Resistors", {generic, "..\\DV\\SYMBOLS\\RESISTOR.SYM"}};
-    default:
-        return {};
+    case 'R': return {"Resistors", {generic, "..\\DV\\SYMBOLS\\RESISTOR.SYM"}};
+    default: return {};
     }
 }
 
@@ -180,7 +176,10 @@ std::size_t PartModelRules::CategoryStart() const
 
 // The search position that makes a search begin with the category's first
 // record: the CR before it.
-std::size_t PartModelRules::SearchFromCategory() const { return CategoryStart() == 0 ? 0 : CategoryStart() - 1; }
+std::size_t PartModelRules::SearchFromCategory() const
+{
+    return CategoryStart() == 0 ? 0 : CategoryStart() - 1;
+}
 
 std::size_t PartModelRules::SubGroupStart(int subGroup) const
 {
@@ -207,8 +206,8 @@ bool PartModelRules::SubGroupOffers(int subGroup) const
     const std::size_t end = SubGroupEnd(subGroup);
     for (std::size_t pos = SubGroupStart(subGroup); pos < end;) {
         const auto [start, stop] = RecordAround(database_, pos);
-        if (ParseDatabaseRecord(std::string_view(database_).substr(start, std::min(stop, end) - start)).flags
-            & recordflag::Offered)
+        if (ParseDatabaseRecord(std::string_view(database_).substr(start, std::min(stop, end) - start)).flags &
+            recordflag::Offered)
             return true;
         pos = stop + 1;
     }
@@ -248,8 +247,8 @@ void PartModelRules::ListParts()
             ParseDatabaseRecord(std::string_view(database_).substr(start, std::min(stop, end) - start));
         if (!(record.flags & recordflag::Offered))
             continue;
-        DesiredPart part{record.partName + "    " + record.description, 0, record.partName, record.modelName,
-                         start, stop};
+        DesiredPart part{
+            record.partName + "    " + record.description, 0, record.partName, record.modelName, start, stop};
         if (record.flags & recordflag::Subcircuit) {
             part.text += "    SUBCKT";
             part.itemData = 2;
@@ -281,7 +280,8 @@ void PartModelRules::ChooseDesired(int listIndex)
         return;
     symbolPath_ = catalog_.SymbolPath(entry);
     librariesText_ = ShownLibrariesText(symbolPath_, entry.modelLibrary, InstallDirectory());
-    const std::size_t from = selectedSubType_ < 0 ? 0 : SubGroupStart(subTypes_[static_cast<std::size_t>(selectedSubType_)].subGroup);
+    const std::size_t from =
+        selectedSubType_ < 0 ? 0 : SubGroupStart(subTypes_[static_cast<std::size_t>(selectedSubType_)].subGroup);
     const std::size_t hit = FindNoCaseFrom(database_, part.modelName, from);
     currentRecord_ = searchPosition_ = hit == npos ? static_cast<long>(from) - 1 : static_cast<long>(hit + 1);
 }

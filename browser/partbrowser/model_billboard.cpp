@@ -39,8 +39,8 @@ std::int32_t ModelEditorBillboard::Read(std::size_t offset) const
     if (!memory_.isOpen() || offset + 4 > memory_.size())
         return 0;
     const std::uint8_t* p = memory_.data() + offset;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
-                                     | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 void ModelEditorBillboard::Write(std::size_t offset, std::int32_t value)
@@ -62,9 +62,15 @@ void ModelEditorBillboard::WriteText(std::size_t offset, std::size_t size, std::
     std::memset(memory_.data() + offset + n, 0, size - n);
 }
 
-std::int32_t ModelEditorBillboard::state() const { return Read(kStateOffset); }
+std::int32_t ModelEditorBillboard::state() const
+{
+    return Read(kStateOffset);
+}
 
-void ModelEditorBillboard::SetState(std::int32_t state) { Write(kStateOffset, state); }
+void ModelEditorBillboard::SetState(std::int32_t state)
+{
+    Write(kStateOffset, state);
+}
 
 void ModelEditorBillboard::RequestModelEdit(std::string_view partName, std::string_view library)
 {

@@ -51,8 +51,8 @@ bool IsGenericLibrary(std::string_view library)
 {
     const std::size_t slash = library.find_last_of("\\/");
     const std::string_view file = slash == std::string_view::npos ? library : library.substr(slash + 1);
-    return platform::equalNamesNoCase(std::string(file), "symlib.sym")
-        || platform::equalNamesNoCase(std::string(file), "symbol.lib");
+    return platform::equalNamesNoCase(std::string(file), "symlib.sym") ||
+           platform::equalNamesNoCase(std::string(file), "symbol.lib");
 }
 
 } // namespace
@@ -111,7 +111,8 @@ std::vector<std::string> PartBrowserModel::SubTypeNames(int type) const
 {
     std::vector<std::string> names;
     for (int s = 0; s < SubGroupCount(type); ++s)
-        names.push_back(database_.categories()[static_cast<std::size_t>(type)].subGroups[static_cast<std::size_t>(s)].name);
+        names.push_back(
+            database_.categories()[static_cast<std::size_t>(type)].subGroups[static_cast<std::size_t>(s)].name);
     return names;
 }
 
@@ -139,8 +140,8 @@ bool PartBrowserModel::LoadPartList(int type, int subType)
     const std::uint32_t start = SubTypeStart(type, subType);
     const std::uint32_t groupEnd = g.firstRecord + g.byteLength;
     const std::uint32_t end = subType + 1 < SubGroupCount(type)
-        ? g.firstRecord + g.subGroups[static_cast<std::size_t>(subType) + 1].offset
-        : groupEnd;
+                                  ? g.firstRecord + g.subGroups[static_cast<std::size_t>(subType) + 1].offset
+                                  : groupEnd;
     std::string range;
     if (end <= start || end > groupEnd || !database_.ReadRange(start, end - start, range))
         return false;

@@ -10,7 +10,10 @@ namespace browser {
 
 namespace {
 
-void Beep() { platform::messages().beep(0); }
+void Beep()
+{
+    platform::messages().beep(0);
+}
 
 } // namespace
 
@@ -83,9 +86,15 @@ long PartFindModel::SearchForward(bool fromStart)
     return position_;
 }
 
-long PartFindModel::FindFirst() { return SearchForward(true); }
+long PartFindModel::FindFirst()
+{
+    return SearchForward(true);
+}
 
-long PartFindModel::FindNext() { return SearchForward(false); }
+long PartFindModel::FindNext()
+{
+    return SearchForward(false);
+}
 
 long PartFindModel::FindPrevious()
 {

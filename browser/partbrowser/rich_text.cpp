@@ -7,14 +7,20 @@ namespace browser {
 
 namespace {
 
-bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsAlpha(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Groups whose contents are never text.
 bool SkippedDestination(std::string_view word)
 {
-    for (std::string_view d : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer",
-                               "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl"})
+    for (std::string_view d : {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer", "listtable",
+                               "listoverridetable", "rsidtbl", "generator", "xmlnstbl"})
         if (word == d)
             return true;
     return false;

@@ -161,8 +161,7 @@ void UpdateCacheModel::Classify()
     unchanged_.clear();
     for (int id = 0; id < doc_.partCount(); ++id) {
         Part* part = doc_.partAt(id);
-        if (part && part->deletedState == 0 && !SubAssemblyOf(part)
-            && (part->modelIndex >= 0 || SubcircuitOf(part)))
+        if (part && part->deletedState == 0 && !SubAssemblyOf(part) && (part->modelIndex >= 0 || SubcircuitOf(part)))
             Compare(*part);
     }
 }
@@ -255,7 +254,7 @@ void UpdateCacheModel::Compare(Part& part)
     if (doc_.drawing.IsAttached() && !entry.newSymbol.empty()) {
         const int symbols = doc_.drawing.CompareSymbols(part.partId, entry.newSymbol);
         entry.flags |= symbols == kComparedGraphically ? cacheflag::kSymbol
-            : symbols == kComparedPinout               ? cacheflag::kPinout
+                       : symbols == kComparedPinout    ? cacheflag::kPinout
                                                        : 0u;
     }
     if (entry.flags & kChanged) {

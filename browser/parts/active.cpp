@@ -31,22 +31,28 @@ namespace {
 
 // Drain pin 1, gate pin 2, source pin 3.
 const DefaultFailureMode kFetModes[] = {
-    {"shortGS", fkind::Short, {2, 3, 0}},
-    {"shortGD", fkind::Short, {2, 1, 0}},
-    {"shortDS", fkind::Short, {3, 1, 0}},
-    {"openS", fkind::Open, {3, 0, 0}},
-    {"openG", fkind::Open, {2, 0, 0}},
+    {"shortGS", fkind::Short, {2, 3, 0}}, {"shortGD", fkind::Short, {2, 1, 0}}, {"shortDS", fkind::Short, {3, 1, 0}},
+    {"openS", fkind::Open, {3, 0, 0}},    {"openG", fkind::Open, {2, 0, 0}},
 };
 
 } // namespace
 
 KORVALEN_IMPLEMENT_SERIAL(Active, Part, 0)
 
-Active::Active() { missingModelWritesRequired = 1; }
+Active::Active()
+{
+    missingModelWritesRequired = 1;
+}
 
-void Active::serialize(platform::Archive& ar) { Part::serialize(ar); }
+void Active::serialize(platform::Archive& ar)
+{
+    Part::serialize(ar);
+}
 
-void Active::InitFailureModes() { BuildDefaultFailureModes(*this, kFetModes, std::size(kFetModes)); }
+void Active::InitFailureModes()
+{
+    BuildDefaultFailureModes(*this, kFetModes, std::size(kFetModes));
+}
 
 void Active::SetKindByVariant(const char* nKind, const char* pKind)
 {
@@ -99,8 +105,7 @@ void Active::ParseInstanceLine(const std::string& statement, int count, std::str
         std::string keyword = token;
         std::string value;
         double number = 0;
-        if (processed == 2 && (up == 'D' || up == 'J' || up == 'Q' || up == 'Z')
-            && ParseSpiceValue(token, number)) {
+        if (processed == 2 && (up == 'D' || up == 'J' || up == 'Q' || up == 'Z') && ParseSpiceValue(token, number)) {
             keyword = "Area";
             value = token;
         } else if (platform::equalsNoCase(token, "off")) {

@@ -30,10 +30,19 @@ Behavioral::Behavioral()
     SetProperty(1, " ");
 }
 
-const PartPropertyEntry* Behavioral::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Behavioral::GetModelTable() const { return kEmptyModelTable; }
+const PartPropertyEntry* Behavioral::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Behavioral::GetModelTable() const
+{
+    return kEmptyModelTable;
+}
 
-Part::SharedKeyList Behavioral::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList Behavioral::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 void Behavioral::serialize(platform::Archive& ar)
 {

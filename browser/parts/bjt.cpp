@@ -86,14 +86,29 @@ qBJT::qBJT()
     referencePrefix.assign(1, 'Q');
 }
 
-void qBJT::serialize(platform::Archive& ar) { Active::serialize(ar); }
+void qBJT::serialize(platform::Archive& ar)
+{
+    Active::serialize(ar);
+}
 
-const PartPropertyEntry* qBJT::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* qBJT::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* qBJT::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* qBJT::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList qBJT::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList qBJT::ClassKeyList() const
+{
+    return {&kClass};
+}
 
-void qBJT::UpdateModelKind() { SetKindByVariant("NPN", "PNP"); }
+void qBJT::UpdateModelKind()
+{
+    SetKindByVariant("NPN", "PNP");
+}
 
 void qBJT::InitFailureModes()
 {

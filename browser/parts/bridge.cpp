@@ -10,8 +10,8 @@ const std::string kA2R = ".MODEL A2R a_to_r2( gain=1 clk_delay=1N)\r\n";
 
 std::string InputModel(const char* name, const std::string& low, const std::string& high, const char* delay)
 {
-    return std::string(".MODEL ") + name + " adc_bridge( in_low=" + low + " in_high=" + high + " rise_delay="
-        + delay + "\r\n+ fall_delay=" + delay + ")\r\n";
+    return std::string(".MODEL ") + name + " adc_bridge( in_low=" + low + " in_high=" + high + " rise_delay=" + delay +
+           "\r\n+ fall_delay=" + delay + ")\r\n";
 }
 
 // The output bridge: a subcircuit of a dac_bridge and a 15 ohm resistor.
@@ -20,24 +20,19 @@ std::string InputModel(const char* name, const std::string& low, const std::stri
 std::string OutputModel(const char* name, const char* inner, const std::string& low, const std::string& high,
                         const std::string& undefined, const char* delay)
 {
-    return std::string(".SUBCKT ") + name + " in out \r\nA1 [in] [1] " + inner + " \r\nR1 1 out 15\r\n.ENDS\r\n.MODEL "
-        + inner + " dac_bridge( out_low=" + low + " out_high=" + high + " out_undef=" + undefined + "\r\n+ t_rise="
-        + delay + " t_fall=" + delay + " input_load=1P)\r\n";
+    return std::string(".SUBCKT ") + name + " in out \r\nA1 [in] [1] " + inner +
+           " \r\nR1 1 out 15\r\n.ENDS\r\n.MODEL " + inner + " dac_bridge( out_low=" + low + " out_high=" + high +
+           " out_undef=" + undefined + "\r\n+ t_rise=" + delay + " t_fall=" + delay + " input_load=1P)\r\n";
 }
 
 } // namespace
 
 const BridgeEntry kBridgeTable[] = {
-    {"Dout", 0, "D2Ag", BridgeModel::TtlOut, "X_", 10},
-    {"Din", 1, "A2D", BridgeModel::TtlIn, "A_", 10},
-    {"TTLout", 0, "D2Ag", BridgeModel::TtlOut, "X_", 10},
-    {"TTLin", 1, "A2D", BridgeModel::TtlIn, "A_", 10},
-    {"ECLout", 0, "D2Ae", BridgeModel::EclOut, "X_", 20},
-    {"ECLin", 1, "A2De", BridgeModel::EclIn, "A_", 20},
-    {"Rout", 0, "R2A", BridgeModel::RealOut, "X_", 30},
-    {"Rin", 1, "A2R", BridgeModel::RealIn, "A_", 30},
-    {"CMOSout", 0, "D2Av", BridgeModel::CmosOut, "X_", 15},
-    {"CMOSin", 1, "A2Dv", BridgeModel::CmosIn, "A_", 15},
+    {"Dout", 0, "D2Ag", BridgeModel::TtlOut, "X_", 10},     {"Din", 1, "A2D", BridgeModel::TtlIn, "A_", 10},
+    {"TTLout", 0, "D2Ag", BridgeModel::TtlOut, "X_", 10},   {"TTLin", 1, "A2D", BridgeModel::TtlIn, "A_", 10},
+    {"ECLout", 0, "D2Ae", BridgeModel::EclOut, "X_", 20},   {"ECLin", 1, "A2De", BridgeModel::EclIn, "A_", 20},
+    {"Rout", 0, "R2A", BridgeModel::RealOut, "X_", 30},     {"Rin", 1, "A2R", BridgeModel::RealIn, "A_", 30},
+    {"CMOSout", 0, "D2Av", BridgeModel::CmosOut, "X_", 15}, {"CMOSin", 1, "A2Dv", BridgeModel::CmosIn, "A_", 15},
     {nullptr, 0, nullptr, BridgeModel::TtlIn, nullptr, 0},
 };
 
@@ -86,12 +81,9 @@ void BridgeModels::SetCmosOutput(const std::string& low, const std::string& high
 const std::string& BridgeModels::Text(BridgeModel model) const
 {
     switch (model) {
-    case BridgeModel::RealIn:
-        return kA2R;
-    case BridgeModel::RealOut:
-        return kR2A;
-    default:
-        return fromLevels_[static_cast<int>(model)];
+    case BridgeModel::RealIn: return kA2R;
+    case BridgeModel::RealOut: return kR2A;
+    default: return fromLevels_[static_cast<int>(model)];
     }
 }
 

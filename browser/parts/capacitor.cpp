@@ -43,12 +43,24 @@ Capacitor::Capacitor()
     InitFailureModes();
 }
 
-void Capacitor::serialize(platform::Archive& ar) { Passive::serialize(ar); }
+void Capacitor::serialize(platform::Archive& ar)
+{
+    Passive::serialize(ar);
+}
 
-const PartPropertyEntry* Capacitor::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Capacitor::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* Capacitor::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Capacitor::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList Capacitor::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList Capacitor::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 } // namespace browser
 
@@ -64,9 +76,9 @@ void Capacitor::GetNetlistText(std::string& out, int run)
     const std::int32_t savedRun = runIndex;
     runIndex = run;
     std::string probe = GetParamText(modelNameRow, 1, 0);
-    const bool modelGiven = !(probe.empty() || probe == "-" || probe == " -"
-                              || std::string_view(probe).substr(1) == kUnknown
-                              || std::string_view(probe).substr(1).empty());
+    const bool modelGiven =
+        !(probe.empty() || probe == "-" || probe == " -" || std::string_view(probe).substr(1) == kUnknown ||
+          std::string_view(probe).substr(1).empty());
     std::string text = GetParamText(0, 1, -1);
     text += GetNodesText(run);
     if (modelNameRow < instanceRowCount) {
@@ -77,8 +89,8 @@ void Capacitor::GetNetlistText(std::string& out, int run)
             if (!row.name || std::string_view(row.name) != kRowValue)
                 continue;
             std::string t = GetParamText(i, 0, 0);
-            const bool missing = t.empty() || std::string_view(t).substr(1).empty()
-                || std::string_view(t).substr(1) == kNone || std::string_view(t).substr(1) == kUnknown;
+            const bool missing = t.empty() || std::string_view(t).substr(1).empty() ||
+                                 std::string_view(t).substr(1) == kNone || std::string_view(t).substr(1) == kUnknown;
             if (!missing) {
                 text += t;
             } else if (!modelGiven && row.defaultText && std::string_view(row.defaultText) == kRequired) {

@@ -50,7 +50,10 @@ void RegisterCodeModelPlugin(const std::string& progId, CodeModelPluginFactory f
     Registry()[progId] = std::move(factory);
 }
 
-void UnregisterCodeModelPlugin(const std::string& progId) { Registry().erase(progId); }
+void UnregisterCodeModelPlugin(const std::string& progId)
+{
+    Registry().erase(progId);
+}
 
 std::unique_ptr<CodeModelPlugin> CreateCodeModelPlugin(const std::string& progId)
 {
@@ -71,7 +74,8 @@ std::string GetEntryField(const std::string& text, int n)
             pos = semi + 1;
     }
     std::size_t end = text.find_first_of(";\n", pos);
-    return platform::trimmed(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    return platform::trimmed(
+        std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
 }
 
 // ---- ports ----------------------------------------------------------------------------
@@ -129,9 +133,10 @@ void AcodeModel::LoadModelFromLibrary(int, int)
         lib.assign(bytes.begin(), bytes.end());
     } catch (const std::exception&) {
         if (document)
-            document->conversionMessages() += "Failed to open " + path
-                + " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
-                  "not set correctly.\r\n";
+            document->conversionMessages() +=
+                "Failed to open " + path +
+                " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
+                "not set correctly.\r\n";
         return;
     }
     std::size_t src = FindNoCaseFrom(lib, "*SRC=" + name + ";");
@@ -230,7 +235,8 @@ void AcodeModel::ReadPorts(const std::string& entry)
     for (auto& port : ports) {
         std::vector<std::string> familyWords = Words(port->family);
         if (port->kind != 0)
-            AddRow(port->family.empty() ? "Unknown type" : port->family.c_str(), ptype::Text, pmode::Separator, "NODES");
+            AddRow(port->family.empty() ? "Unknown type" : port->family.c_str(), ptype::Text, pmode::Separator,
+                   "NODES");
         for (std::size_t i = 0; i < port->nodeNames.size(); ++i) {
             std::string rowName = port->kind == 0 ? (i < familyWords.size() ? familyWords[i] : std::string())
                                                   : "Node " + std::to_string(i + 1);
@@ -304,7 +310,10 @@ const Port* AcodeModel::FindPortOfRow(int row) const
     return nullptr;
 }
 
-int AcodeModel::HasRowNamed(const std::string& text) const { return FindRowByName(text) >= 0 ? 1 : 0; }
+int AcodeModel::HasRowNamed(const std::string& text) const
+{
+    return FindRowByName(text) >= 0 ? 1 : 0;
+}
 
 int AcodeModel::SamePorts(const platform::ObjectArray<Port>& other) const
 {
@@ -371,8 +380,8 @@ void AcodeModel::GetNetlistText(std::string& out, int run)
                 break;
             std::string node = GetNodeRowText(row);
             if (config) {
-                const std::string family = port->kind == 0 ? (i < familyWords.size() ? familyWords[i] : std::string())
-                                                           : port->family;
+                const std::string family =
+                    port->kind == 0 ? (i < familyWords.size() ? familyWords[i] : std::string()) : port->family;
                 std::string bridge = config->BridgeNode(refDes, node, family);
                 if (!bridge.empty() && bridges.find(node) == std::string::npos)
                     bridges += bridge;
@@ -454,15 +463,16 @@ void AcodeModel::ParseInstanceLine(const std::string& statement, int, std::strin
 int AcodeModel::EditSpecial(std::string& text, int row)
 {
     const std::size_t index = static_cast<std::size_t>(row - firstParameterMark + 1);
-    if (firstParameterMark <= 0 || row < firstParameterMark - 1 || index * kFieldsPerParameter >= parameterFields.size())
+    if (firstParameterMark <= 0 || row < firstParameterMark - 1 ||
+        index * kFieldsPerParameter >= parameterFields.size())
         return row;
     const std::string parameter = parameterFields[index * kFieldsPerParameter];
     const std::string current = GetProperty(row);
     if (pluginAvailable && !plugin)
         plugin = CreateCodeModelPlugin(pluginProgId);
     if (!plugin) {
-        platform::messages().show("Dravmont was unable to locate the code model plugin \"" + pluginProgId
-                                      + "\"r\nUsing a generic substitute.",
+        platform::messages().show("Dravmont was unable to locate the code model plugin \"" + pluginProgId +
+                                      "\"r\nUsing a generic substitute.",
                                   "", platform::mb::Ok);
         std::string edited = current == kUnknown ? std::string() : current;
         if (document && document->EnterParameterText(edited)) {

@@ -35,7 +35,6 @@ void RegisterCodeModelPlugin(const std::string& progId, CodeModelPluginFactory f
 void UnregisterCodeModelPlugin(const std::string& progId);
 std::unique_ptr<CodeModelPlugin> CreateCodeModelPlugin(const std::string& progId);
 
-
 // A field of a ";"-separated entry line: leading blanks, tabs and "=" are
 // skipped, then n fields; the result is cut at the next ";" or line feed and
 // trimmed.

@@ -14,7 +14,10 @@ namespace {
 
 constexpr std::uint32_t kFreeGate = 0xFFFFFFFFu;
 
-bool IsSwapLine(const std::string& line) { return IsPrefixNoCase("*SWAP ", line) != 0; }
+bool IsSwapLine(const std::string& line)
+{
+    return IsPrefixNoCase("*SWAP ", line) != 0;
+}
 
 } // namespace
 

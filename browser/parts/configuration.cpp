@@ -63,7 +63,10 @@ std::string CConfig::GetSubcktHeader(int& nodeCount) const
     return text;
 }
 
-void CConfig::ClearNodes() { nodeRecords.clear(); }
+void CConfig::ClearNodes()
+{
+    nodeRecords.clear();
+}
 
 void CConfig::AddNodeConnection(int row, const std::string& family, const std::string& node, int part)
 {
@@ -163,8 +166,7 @@ CConfig::NameSlot& CConfig::SlotOfName(std::string_view name, std::size_t hash)
     const std::size_t slotMask = nameSlots_.size() - 1;
     for (std::size_t i = hash & slotMask;; i = (i + 1) & slotMask) {
         NameSlot& slot = nameSlots_[i];
-        if (slot.group == 0
-            || (slot.hash == hash && madeWork_[groupsWork_[slot.group - 1].first]->name == name))
+        if (slot.group == 0 || (slot.hash == hash && madeWork_[groupsWork_[slot.group - 1].first]->name == name))
             return slot;
     }
 }
@@ -241,8 +243,8 @@ void CConfig::ConnectMemberParts(PartDocument& doc)
     const int count = doc.partCount();
     for (int i = 0; i < count; ++i) {
         Part* p = doc.partAt(i);
-        if (!p || p->deletedState != 0 || p->partId < 0 || static_cast<std::size_t>(p->partId) >= members.size()
-            || !members[static_cast<std::size_t>(p->partId)])
+        if (!p || p->deletedState != 0 || p->partId < 0 || static_cast<std::size_t>(p->partId) >= members.size() ||
+            !members[static_cast<std::size_t>(p->partId)])
             continue;
         std::string family, node;
         for (int row = p->GetNextNode(family, node, -1); row >= 0; row = p->GetNextNode(family, node, row)) {

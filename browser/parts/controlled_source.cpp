@@ -13,7 +13,10 @@ const PartPropertyEntry kEmptyModelTable[] = {
 
 KORVALEN_IMPLEMENT_SERIAL(controlledSource, Part, 0)
 
-void controlledSource::serialize(platform::Archive& ar) { Part::serialize(ar); }
+void controlledSource::serialize(platform::Archive& ar)
+{
+    Part::serialize(ar);
+}
 
 void controlledSource::InitSource(const char* displayName, char elementLetter, std::int32_t typeCode)
 {
@@ -122,8 +125,7 @@ void controlledSource::ParseInstanceLine(const std::string& statement, int count
             ReadNetlistToken(cursor, token, 1);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (token.empty())
         return;
@@ -139,49 +141,61 @@ void controlledSource::ParseInstanceLine(const std::string& statement, int count
 
 // ---- the concrete classes ---------------------------------------------------
 
-#define KORVALEN_CONTROLLED_SOURCE_COMMON(Class)                                                       \
-    KORVALEN_IMPLEMENT_SERIAL(Class, controlledSource, 0)                                            \
-    void Class::serialize(platform::Archive& ar) { controlledSource::serialize(ar); }                \
-    const PartPropertyEntry* Class::GetInstanceTable() const { return kInstanceTable; }               \
-    const PartPropertyEntry* Class::GetModelTable() const { return kEmptyModelTable; }                \
-    Part::SharedKeyList Class::ClassKeyList() const { return {&kClass}; }
+#define KORVALEN_CONTROLLED_SOURCE_COMMON(Class)                                                                       \
+    KORVALEN_IMPLEMENT_SERIAL(Class, controlledSource, 0)                                                              \
+    void Class::serialize(platform::Archive& ar)                                                                       \
+    {                                                                                                                  \
+        controlledSource::serialize(ar);                                                                               \
+    }                                                                                                                  \
+    const PartPropertyEntry* Class::GetInstanceTable() const                                                           \
+    {                                                                                                                  \
+        return kInstanceTable;                                                                                         \
+    }                                                                                                                  \
+    const PartPropertyEntry* Class::GetModelTable() const                                                              \
+    {                                                                                                                  \
+        return kEmptyModelTable;                                                                                       \
+    }                                                                                                                  \
+    Part::SharedKeyList Class::ClassKeyList() const                                                                    \
+    {                                                                                                                  \
+        return {&kClass};                                                                                              \
+    }
 
-#define KORVALEN_VOLTAGE_CONTROLLED_TABLE(Class, RefDes)                                               \
-    const PartPropertyEntry Class::kInstanceTable[] = {                                              \
-        {kRowRefDes, ptype::Text, pmode::Instance, RefDes},                                          \
-        {kRowValue, ptype::Number, pmode::Instance, kRequired},                                      \
-        {"pos output node", ptype::Text, pmode::Node, kNone},                                        \
-        {"neg output node", ptype::Text, pmode::Node, kNone},                                        \
-        {"pos input node", ptype::Text, pmode::Node, kNone},                                         \
-        {"neg input node", ptype::Text, pmode::Node, kNone},                                         \
-        {kRowCurrent, ptype::YesNo, pmode::Output, "yes"},                                           \
-        {kRowPower, ptype::YesNo, pmode::Output, "yes"},                                             \
-        {nullptr, 0, 0, nullptr},                                                                    \
+#define KORVALEN_VOLTAGE_CONTROLLED_TABLE(Class, RefDes)                                                               \
+    const PartPropertyEntry Class::kInstanceTable[] = {                                                                \
+        {kRowRefDes, ptype::Text, pmode::Instance, RefDes},                                                            \
+        {kRowValue, ptype::Number, pmode::Instance, kRequired},                                                        \
+        {"pos output node", ptype::Text, pmode::Node, kNone},                                                          \
+        {"neg output node", ptype::Text, pmode::Node, kNone},                                                          \
+        {"pos input node", ptype::Text, pmode::Node, kNone},                                                           \
+        {"neg input node", ptype::Text, pmode::Node, kNone},                                                           \
+        {kRowCurrent, ptype::YesNo, pmode::Output, "yes"},                                                             \
+        {kRowPower, ptype::YesNo, pmode::Output, "yes"},                                                               \
+        {nullptr, 0, 0, nullptr},                                                                                      \
     };
 
-#define KORVALEN_MULTIPLIER_TABLE(Class, RefDes)                                                       \
-    const PartPropertyEntry Class::kInstanceTable[] = {                                              \
-        {kRowRefDes, ptype::Text, pmode::Instance, RefDes},                                          \
-        {kRowValue, ptype::Number, pmode::Instance, kRequired},                                      \
-        {"pos output node", ptype::Text, pmode::Node, kNone},                                        \
-        {"neg output node", ptype::Text, pmode::Node, kNone},                                        \
-        {"pos input node 1", ptype::Text, pmode::Node, kNone},                                       \
-        {"neg input node 1", ptype::Text, pmode::Node, kNone},                                       \
-        {"pos input node 2", ptype::Text, pmode::Node, kNone},                                       \
-        {"neg input node 2", ptype::Text, pmode::Node, kNone},                                       \
-        {nullptr, 0, 0, nullptr},                                                                    \
+#define KORVALEN_MULTIPLIER_TABLE(Class, RefDes)                                                                       \
+    const PartPropertyEntry Class::kInstanceTable[] = {                                                                \
+        {kRowRefDes, ptype::Text, pmode::Instance, RefDes},                                                            \
+        {kRowValue, ptype::Number, pmode::Instance, kRequired},                                                        \
+        {"pos output node", ptype::Text, pmode::Node, kNone},                                                          \
+        {"neg output node", ptype::Text, pmode::Node, kNone},                                                          \
+        {"pos input node 1", ptype::Text, pmode::Node, kNone},                                                         \
+        {"neg input node 1", ptype::Text, pmode::Node, kNone},                                                         \
+        {"pos input node 2", ptype::Text, pmode::Node, kNone},                                                         \
+        {"neg input node 2", ptype::Text, pmode::Node, kNone},                                                         \
+        {nullptr, 0, 0, nullptr},                                                                                      \
     };
 
-#define KORVALEN_CURRENT_CONTROLLED_TABLE(Class, RefDes)                                               \
-    const PartPropertyEntry Class::kInstanceTable[] = {                                              \
-        {kRowRefDes, ptype::Text, pmode::Instance, RefDes},                                          \
-        {kRowValue, ptype::Number, pmode::Instance, kRequired},                                      \
-        {"pos output node", ptype::Text, pmode::Node, kNone},                                        \
-        {"neg output node", ptype::Text, pmode::Node, kNone},                                        \
-        {"Controlling Vsource", ptype::Text, pmode::Instance, kRequired},                            \
-        {kRowCurrent, ptype::YesNo, pmode::Output, "yes"},                                           \
-        {kRowPower, ptype::YesNo, pmode::Output, "yes"},                                             \
-        {nullptr, 0, 0, nullptr},                                                                    \
+#define KORVALEN_CURRENT_CONTROLLED_TABLE(Class, RefDes)                                                               \
+    const PartPropertyEntry Class::kInstanceTable[] = {                                                                \
+        {kRowRefDes, ptype::Text, pmode::Instance, RefDes},                                                            \
+        {kRowValue, ptype::Number, pmode::Instance, kRequired},                                                        \
+        {"pos output node", ptype::Text, pmode::Node, kNone},                                                          \
+        {"neg output node", ptype::Text, pmode::Node, kNone},                                                          \
+        {"Controlling Vsource", ptype::Text, pmode::Instance, kRequired},                                              \
+        {kRowCurrent, ptype::YesNo, pmode::Output, "yes"},                                                             \
+        {kRowPower, ptype::YesNo, pmode::Output, "yes"},                                                               \
+        {nullptr, 0, 0, nullptr},                                                                                      \
     };
 
 KORVALEN_VOLTAGE_CONTROLLED_TABLE(eSource, "E")
@@ -198,14 +212,38 @@ KORVALEN_CONTROLLED_SOURCE_COMMON(gSource2)
 KORVALEN_CONTROLLED_SOURCE_COMMON(fSource)
 KORVALEN_CONTROLLED_SOURCE_COMMON(hSource)
 
-eSource::eSource() { InitSource("Voltage Controlled Voltage Source", 'E', parttype::Vcvs); }
-gSource::gSource() { InitSource("Voltage Controlled Current Source", 'G', parttype::Vccs); }
-eSource2::eSource2() { InitSource("Voltage Controlled Voltage Source", 'E', parttype::Vcvs); }
-gSource2::gSource2() { InitSource("Voltage Controlled Current Source", 'G', parttype::Vccs); }
-fSource::fSource() { InitSource("Current Controlled Current Source", 'F', parttype::Cccs); }
-hSource::hSource() { InitSource("Current Controlled Voltage Source", 'H', parttype::Ccvs); }
+eSource::eSource()
+{
+    InitSource("Voltage Controlled Voltage Source", 'E', parttype::Vcvs);
+}
+gSource::gSource()
+{
+    InitSource("Voltage Controlled Current Source", 'G', parttype::Vccs);
+}
+eSource2::eSource2()
+{
+    InitSource("Voltage Controlled Voltage Source", 'E', parttype::Vcvs);
+}
+gSource2::gSource2()
+{
+    InitSource("Voltage Controlled Current Source", 'G', parttype::Vccs);
+}
+fSource::fSource()
+{
+    InitSource("Current Controlled Current Source", 'F', parttype::Cccs);
+}
+hSource::hSource()
+{
+    InitSource("Current Controlled Voltage Source", 'H', parttype::Ccvs);
+}
 
-void eSource2::GetNetlistText(std::string& out, int run) { WritePoly2(out, run); }
-void gSource2::GetNetlistText(std::string& out, int run) { WritePoly2(out, run); }
+void eSource2::GetNetlistText(std::string& out, int run)
+{
+    WritePoly2(out, run);
+}
+void gSource2::GetNetlistText(std::string& out, int run)
+{
+    WritePoly2(out, run);
+}
 
 } // namespace browser

@@ -27,31 +27,36 @@ protected:
     void WritePoly2(std::string& out, int runIndex);
 };
 
-#define KORVALEN_CONTROLLED_SOURCE_CLASS(Class)                                \
-    class Class : public controlledSource {                                   \
-        KORVALEN_DECLARE_SERIAL(Class)                                        \
-    public:                                                                   \
-        Class();                                                              \
-        void serialize(platform::Archive& ar) override;                       \
-        const PartPropertyEntry* GetInstanceTable() const override;           \
-        const PartPropertyEntry* GetModelTable() const override;              \
-        SharedKeyList ClassKeyList() const override;                          \
+#define KORVALEN_CONTROLLED_SOURCE_CLASS(Class)                                                                        \
+    class Class : public controlledSource {                                                                            \
+        KORVALEN_DECLARE_SERIAL(Class)                                                                                 \
+    public:                                                                                                            \
+        Class();                                                                                                       \
+        void serialize(platform::Archive& ar) override;                                                                \
+        const PartPropertyEntry* GetInstanceTable() const override;                                                    \
+        const PartPropertyEntry* GetModelTable() const override;                                                       \
+        SharedKeyList ClassKeyList() const override;                                                                   \
         static const PartPropertyEntry kInstanceTable[];
 
 KORVALEN_CONTROLLED_SOURCE_CLASS(eSource)
 };
 KORVALEN_CONTROLLED_SOURCE_CLASS(gSource)
-};
+}
+;
 KORVALEN_CONTROLLED_SOURCE_CLASS(fSource)
-};
+}
+;
 KORVALEN_CONTROLLED_SOURCE_CLASS(hSource)
-};
+}
+;
 KORVALEN_CONTROLLED_SOURCE_CLASS(eSource2)
-    void GetNetlistText(std::string& out, int runIndex) override;
-};
+void GetNetlistText(std::string& out, int runIndex) override;
+}
+;
 KORVALEN_CONTROLLED_SOURCE_CLASS(gSource2)
-    void GetNetlistText(std::string& out, int runIndex) override;
-};
+void GetNetlistText(std::string& out, int runIndex) override;
+}
+;
 
 #undef KORVALEN_CONTROLLED_SOURCE_CLASS
 

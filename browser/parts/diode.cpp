@@ -63,12 +63,24 @@ Diode::Diode()
     referencePrefix.assign(1, 'D');
 }
 
-void Diode::serialize(platform::Archive& ar) { Active::serialize(ar); }
+void Diode::serialize(platform::Archive& ar)
+{
+    Active::serialize(ar);
+}
 
-const PartPropertyEntry* Diode::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Diode::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* Diode::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Diode::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList Diode::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList Diode::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 void Diode::InitFailureModes()
 {

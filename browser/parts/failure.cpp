@@ -30,21 +30,14 @@ const DefaultFailureTexts& DefaultFailureSettings()
 KORVALEN_IMPLEMENT_SERIAL(Failure, platform::Object, 1)
 
 Failure::Failure()
-    : shortResistance(DefaultFailureSettings().shortRes),
-      openResistance(DefaultFailureSettings().open),
-      stuckResistance(DefaultFailureSettings().stuck),
-      stuckSource("V=0")
+    : shortResistance(DefaultFailureSettings().shortRes), openResistance(DefaultFailureSettings().open),
+      stuckResistance(DefaultFailureSettings().stuck), stuckSource("V=0")
 {
 }
 
 Failure::Failure(const Failure& other)
-    : platform::Object(),
-      shortResistance(other.shortResistance),
-      openResistance(other.openResistance),
-      stuckResistance(other.stuckResistance),
-      stuckSource(other.stuckSource),
-      name(other.name),
-      note(other.note),
+    : platform::Object(), shortResistance(other.shortResistance), openResistance(other.openResistance),
+      stuckResistance(other.stuckResistance), stuckSource(other.stuckSource), name(other.name), note(other.note),
       weight(other.weight)
 {
 }
@@ -53,11 +46,9 @@ void Failure::serialize(platform::Archive& ar)
 {
     SerializeOwnedArray(ar, items); // each item belongs to this record alone
     if (ar.isStoring())
-        ar << shortResistance << openResistance << stuckResistance << stuckSource << name << note
-           << weight;
+        ar << shortResistance << openResistance << stuckResistance << stuckSource << name << note << weight;
     else
-        ar >> shortResistance >> openResistance >> stuckResistance >> stuckSource >> name >> note
-            >> weight;
+        ar >> shortResistance >> openResistance >> stuckResistance >> stuckSource >> name >> note >> weight;
 }
 
 } // namespace browser

@@ -32,11 +32,23 @@ Inductor::Inductor()
     InitFailureModes();
 }
 
-void Inductor::serialize(platform::Archive& ar) { Passive::serialize(ar); }
+void Inductor::serialize(platform::Archive& ar)
+{
+    Passive::serialize(ar);
+}
 
-const PartPropertyEntry* Inductor::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Inductor::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* Inductor::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Inductor::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList Inductor::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList Inductor::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 } // namespace browser

@@ -73,13 +73,28 @@ Jfet::Jfet()
     referencePrefix.assign(1, 'J');
 }
 
-void Jfet::serialize(platform::Archive& ar) { Active::serialize(ar); }
+void Jfet::serialize(platform::Archive& ar)
+{
+    Active::serialize(ar);
+}
 
-const PartPropertyEntry* Jfet::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Jfet::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* Jfet::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Jfet::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList Jfet::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList Jfet::ClassKeyList() const
+{
+    return {&kClass};
+}
 
-void Jfet::UpdateModelKind() { SetKindByVariant("NJF", "PJF"); }
+void Jfet::UpdateModelKind()
+{
+    SetKindByVariant("NJF", "PJF");
+}
 
 } // namespace browser

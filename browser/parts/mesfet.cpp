@@ -51,13 +51,28 @@ zMesFet::zMesFet()
     referencePrefix.assign(1, 'Z');
 }
 
-void zMesFet::serialize(platform::Archive& ar) { Active::serialize(ar); }
+void zMesFet::serialize(platform::Archive& ar)
+{
+    Active::serialize(ar);
+}
 
-const PartPropertyEntry* zMesFet::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* zMesFet::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* zMesFet::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* zMesFet::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList zMesFet::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList zMesFet::ClassKeyList() const
+{
+    return {&kClass};
+}
 
-void zMesFet::UpdateModelKind() { SetKindByVariant("NMF", "PMF"); }
+void zMesFet::UpdateModelKind()
+{
+    SetKindByVariant("NMF", "PMF");
+}
 
 } // namespace browser

@@ -150,8 +150,7 @@ int ModelsEqual(const Model* a, const Model* b)
 
 double Erf(double x)
 {
-    static const double a[6] = {0.0705230784, 0.0422820123, 0.0092705272,
-                                0.0001520143, 0.0002765672, 0.0000430638};
+    static const double a[6] = {0.0705230784, 0.0422820123, 0.0092705272, 0.0001520143, 0.0002765672, 0.0000430638};
     double sum = 1.0;
     double power = 1.0;
     for (int i = 0; i < 6; ++i) {

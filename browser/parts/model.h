@@ -22,14 +22,14 @@ public:
     Model() = default;
     void serialize(platform::Archive& ar) override;
 
-    std::vector<std::string> values;  // parallel to keys
-    std::vector<std::uint32_t> keys;  // model-table row indexes
-    std::int32_t useCount = 0;        // -1: free record
+    std::vector<std::string> values; // parallel to keys
+    std::vector<std::uint32_t> keys; // model-table row indexes
+    std::int32_t useCount = 0;       // -1: free record
     std::string name;
     std::int32_t variant = 0;
     char letter = 0;
-    std::int32_t spare = 0;           // kept in memory only
-    std::string pinout;               // from the library's "*pinout" line; not stored
+    std::int32_t spare = 0; // kept in memory only
+    std::string pinout;     // from the library's "*pinout" line; not stored
 };
 
 class CModel : public platform::Object {

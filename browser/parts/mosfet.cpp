@@ -122,11 +122,20 @@ void MosFet::serialize(platform::Archive& ar)
     platform::serializeValue(ar, modelLevel);
 }
 
-int MosFet::GetExtraName(std::string&, int) { return 0; }
+int MosFet::GetExtraName(std::string&, int)
+{
+    return 0;
+}
 
-const PartPropertyEntry* MosFet::GetInstanceTable() const { return kInstanceTable; }
+const PartPropertyEntry* MosFet::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
 
-Part::SharedKeyList MosFet::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList MosFet::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 const char* MosFet::TypeTextForVariant() const
 {

@@ -9,7 +9,10 @@ namespace browser {
 // The level key of a level text: the leading decimal integer (0 when none),
 // plus 10000 when the second character is "B" or "b" ("8b" gives 10008).
 int ParseModelLevel(const char* text);
-inline int ParseModelLevel(const std::string& text) { return ParseModelLevel(text.c_str()); }
+inline int ParseModelLevel(const std::string& text)
+{
+    return ParseModelLevel(text.c_str());
+}
 
 class MosFet : public Active {
     KORVALEN_DECLARE_SERIAL(MosFet)

@@ -24,12 +24,24 @@ Mutual::Mutual()
     InitFailureModes();
 }
 
-void Mutual::serialize(platform::Archive& ar) { Passive::serialize(ar); }
+void Mutual::serialize(platform::Archive& ar)
+{
+    Passive::serialize(ar);
+}
 
-const PartPropertyEntry* Mutual::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Mutual::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* Mutual::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Mutual::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList Mutual::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList Mutual::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 } // namespace browser
 

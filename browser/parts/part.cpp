@@ -37,7 +37,10 @@ std::vector<std::uint32_t> FirstClassKeys(const Part::SharedKeyList& list, const
 
 } // namespace
 
-std::string LabelTemplateEntry(const Part& part) { return "Tmpl_" + std::string(part.runtimeClass().name()); }
+std::string LabelTemplateEntry(const Part& part)
+{
+    return "Tmpl_" + std::string(part.runtimeClass().name());
+}
 
 void ApplyLabelTemplate(std::vector<std::uint32_t>& keys, const std::string& savedTemplate)
 {
@@ -75,9 +78,15 @@ int CountTableRows(const PartPropertyEntry* table) noexcept
     return n;
 }
 
-std::string_view RowKeyword(const char* name) noexcept { return NameBefore(name, " \t([{"); }
+std::string_view RowKeyword(const char* name) noexcept
+{
+    return NameBefore(name, " \t([{");
+}
 
-std::string_view RowNameToBlank(const char* name) noexcept { return NameBefore(name, " "); }
+std::string_view RowNameToBlank(const char* name) noexcept
+{
+    return NameBefore(name, " ");
+}
 
 int FindRowNamed(const PartPropertyEntry* table, int rows, std::string_view keyword) noexcept
 {
@@ -91,7 +100,6 @@ bool IsUnsetValue(const std::string& text) noexcept
 {
     return text.empty() || text == std::string_view(kNone) || text == std::string_view(kUnknown);
 }
-
 
 // ---- construction ---------------------------------------------------------
 
@@ -151,11 +159,17 @@ const PartPropertyEntry* Part::ModelRow(int k) const
     return &table[k];
 }
 
-int Part::ModelRowCount() const { return CountTableRows(GetModelTable()); }
+int Part::ModelRowCount() const
+{
+    return CountTableRows(GetModelTable());
+}
 
 // ---- virtual operations with base behaviour -------------------------------
 
-std::string Part::MapNodeName(const std::string& node) { return node; }
+std::string Part::MapNodeName(const std::string& node)
+{
+    return node;
+}
 
 void Part::MakeSymbolName()
 {
@@ -183,9 +197,18 @@ int Part::GetNextNode(std::string& family, std::string& node, int after)
     return -1;
 }
 
-int Part::GetExtraName(std::string&, int) { return 0; }
-const PartPropertyEntry* Part::GetInstanceTable() const { return nullptr; }
-const PartPropertyEntry* Part::GetModelTable() const { return nullptr; }
+int Part::GetExtraName(std::string&, int)
+{
+    return 0;
+}
+const PartPropertyEntry* Part::GetInstanceTable() const
+{
+    return nullptr;
+}
+const PartPropertyEntry* Part::GetModelTable() const
+{
+    return nullptr;
+}
 std::vector<std::uint32_t>* Part::GetClassKeys() const
 {
     const SharedKeyList list = ClassKeyList();
@@ -197,7 +220,10 @@ std::vector<std::uint32_t>* Part::GetClassKeys() const
     return &entry->second;
 }
 
-Part::SharedKeyList Part::ClassKeyList() const { return {}; }
+Part::SharedKeyList Part::ClassKeyList() const
+{
+    return {};
+}
 
 const std::string& Part::GetProperty(int key, const ValueList& list) const
 {
@@ -207,7 +233,10 @@ const std::string& Part::GetProperty(int key, const ValueList& list) const
     return kUnknownText;
 }
 
-std::string Part::GetUnitsText(int, const ValueList&) const { return {}; }
+std::string Part::GetUnitsText(int, const ValueList&) const
+{
+    return {};
+}
 
 void Part::SetProperty(int key, ValueList& list, const std::string& text)
 {
@@ -224,7 +253,10 @@ void Part::SetProperty(int key, ValueList& list, const std::string& text)
     list.texts.push_back(text);
 }
 
-void Part::InitFailureModes() { faultsOn = 0; }
+void Part::InitFailureModes()
+{
+    faultsOn = 0;
+}
 void Part::UpdateModelKind() {}
 
 int Part::DoLabel(const std::string& caption)
@@ -246,8 +278,14 @@ int Part::DoLabel(const std::string& caption)
     return result;
 }
 
-int Part::EditSpecial(std::string&, int) { return 0; }
-void Part::GetProbeText(std::string& text, int, int, ProbeSaveList*) { text.clear(); }
+int Part::EditSpecial(std::string&, int)
+{
+    return 0;
+}
+void Part::GetProbeText(std::string& text, int, int, ProbeSaveList*)
+{
+    text.clear();
+}
 
 void Part::SetModelName(const std::string& modelName)
 {
@@ -257,7 +295,10 @@ void Part::SetModelName(const std::string& modelName)
 
 void Part::OnModelLevelChanged() {}
 void Part::OnModelValueChanged(int) {}
-const platform::RuntimeClass* Part::GetStaticRow(int) const { return nullptr; }
+const platform::RuntimeClass* Part::GetStaticRow(int) const
+{
+    return nullptr;
+}
 
 int Part::SetRefDesText(const std::string& text, int prefix)
 {
@@ -276,8 +317,7 @@ Model* Part::GetModel() const
 
 namespace {
 
-const std::string& LookupText(int key, const std::vector<std::uint32_t>& keys,
-                              const std::vector<std::string>& texts)
+const std::string& LookupText(int key, const std::vector<std::uint32_t>& keys, const std::vector<std::string>& texts)
 {
     for (std::size_t i = 0; i < keys.size() && i < texts.size(); ++i)
         if (static_cast<std::int64_t>(keys[i]) == key)
@@ -285,7 +325,10 @@ const std::string& LookupText(int key, const std::vector<std::uint32_t>& keys,
     return kUnknownText;
 }
 
-bool IsYes(const std::string& text) { return platform::equalsNoCase(text, "yes"); }
+bool IsYes(const std::string& text)
+{
+    return platform::equalsNoCase(text, "yes");
+}
 
 } // namespace
 
@@ -342,15 +385,15 @@ std::string Part::GetParamText(int index, int form, int separator)
             if (!IsYes(value))
                 return {};
             value = rowName;
-        } else if (row.type != ptype::Text && row.type != ptype::Text5 && row.type != ptype::Special
-                   && row.type != ptype::TextLt && row.type != ptype::Number) {
+        } else if (row.type != ptype::Text && row.type != ptype::Text5 && row.type != ptype::Special &&
+                   row.type != ptype::TextLt && row.type != ptype::Number) {
             return {};
         } else if (platform::equalsNoCase(rowName, "area") && letter != 'A') {
         } else if (platform::equalsNoCase(rowName, kRowValue)) {
         } else {
             std::string_view kw = RowKeyword(rowName);
-            bool bareDc = platform::equalsNoCase(kw, "DC")
-                && (IsPrefixNoCase("v=", value) || IsPrefixNoCase("i=", value));
+            bool bareDc =
+                platform::equalsNoCase(kw, "DC") && (IsPrefixNoCase("v=", value) || IsPrefixNoCase("i=", value));
             if (!bareDc) {
                 keyword.assign(kw);
                 keyword += '=';
@@ -393,12 +436,12 @@ std::string Part::GetModelEntryText(int index)
         if (!IsYes(value))
             return {};
         value = rowName;
-    } else if (row->type != ptype::Text && row->type != ptype::Text5 && row->type != ptype::Special
-               && row->type != ptype::TextLt && row->type != ptype::Number) {
+    } else if (row->type != ptype::Text && row->type != ptype::Text5 && row->type != ptype::Special &&
+               row->type != ptype::TextLt && row->type != ptype::Number) {
         return {};
-    } else if (std::strcmp(rowName, kRowType) == 0 || std::strcmp(rowName, kRowUser) == 0
-               || platform::equalsNoCase(rowName, kRowValue)
-               || (platform::equalsNoCase(rowName, "area") && letter != 'A')) {
+    } else if (std::strcmp(rowName, kRowType) == 0 || std::strcmp(rowName, kRowUser) == 0 ||
+               platform::equalsNoCase(rowName, kRowValue) ||
+               (platform::equalsNoCase(rowName, "area") && letter != 'A')) {
     } else {
         keyword.assign(RowKeyword(rowName));
         keyword += '=';
@@ -483,8 +526,8 @@ void Part::SetRefDes(const std::string& text)
         } else {
             int k = index - instanceRowCount;
             const PartPropertyEntry* row = ModelRow(k);
-            entry = std::string(row && row->name ? row->name : "") + " = "
-                + (toLabel ? GetModelParamText(k) : GetModelParamValue(k));
+            entry = std::string(row && row->name ? row->name : "") + " = " +
+                    (toLabel ? GetModelParamText(k) : GetModelParamValue(k));
         }
         entry = FlattenLineBreaks(entry);
         if (toLabel)
@@ -510,7 +553,10 @@ int PartDocument::NextRefNumber(char partLetter) const
     return n;
 }
 
-int PartDocument::ReadPinoutAndSwap(const std::string&, const std::string&) { return 0; }
+int PartDocument::ReadPinoutAndSwap(const std::string&, const std::string&)
+{
+    return 0;
+}
 void PartDocument::SetupNewPart(Part&) {}
 void PartDocument::ReleasePartFromPackage(Part& part)
 {

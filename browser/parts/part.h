@@ -11,8 +11,8 @@
 #include "browser/parts/failure.h"
 #include "browser/parts/model.h"
 #include "browser/parts/part_document.h"
-#include "browser/parts/part_type_codes.h"
 #include "browser/parts/part_property_table.h"
+#include "browser/parts/part_type_codes.h"
 #include "platform/archive.h"
 #include "platform/object_containers.h"
 #include "platform/runtime_class.h"
@@ -95,8 +95,8 @@ class PartSheetService {
 public:
     virtual ~PartSheetService() = default;
     // The part's property sheet with the given pages; returns its result.
-    virtual int RunPartSheet(Part& part, const std::string& title, bool partModelPage,
-                             bool tolerancePage, bool failurePage) = 0;
+    virtual int RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
+                             bool failurePage) = 0;
     // The "Transient Generators" sheet opened on page position activePage
     // (PULSE 0, SIN 1, SFFM 2, EXP 3, PWL 4, File 5) with the current
     // generator text. Returns the dialog id of the page whose OK ended it
@@ -352,8 +352,8 @@ protected:
     // npos when none. entryEnd: the delimiter position; modelField: the name
     // taken from the header.
     static std::size_t FindLibraryEntry(const std::string& libraryText, const std::string& entryName,
-                                        bool headerWithField, std::size_t& modelLine,
-                                        std::size_t& entryEnd, std::string& modelField);
+                                        bool headerWithField, std::size_t& modelLine, std::size_t& entryEnd,
+                                        std::string& modelField);
     void ApplyLibraryEntry(const std::string& libraryText, std::size_t modelLine, std::size_t entryStart,
                            std::size_t entryEnd, const std::string& modelField, bool libraryReader);
     void ApplyPartNumberTolerance(bool libraryForm);
@@ -361,8 +361,7 @@ protected:
     // (its second word, in any case; see FindToleranceLine) to the
     // document's tolerance lines; a name that does not begin with a letter
     // refers to none.
-    void AddLibraryToleranceLine(const std::string* libraryText, const std::string& name,
-                                 bool wholeKeyword = false);
+    void AddLibraryToleranceLine(const std::string* libraryText, const std::string& name, bool wholeKeyword = false);
     // The set-up of a part class of one element letter: the letter, the
     // reference prefix, InitPart with the display name and the type code.
     void InitElement(const char* displayName, char elementLetter, std::int32_t typeCode);
@@ -384,8 +383,14 @@ bool IsUnsetValue(const std::string& text) noexcept; // "", "-" or "unknown"
 
 // The part as a subcircuit instance or a sub-assembly; null for another
 // part or none.
-inline xSubckt* SubcircuitOf(Part* part) noexcept { return part ? part->AsSubcircuit() : nullptr; }
-inline xSubAssy* SubAssemblyOf(Part* part) noexcept { return part ? part->AsSubAssembly() : nullptr; }
+inline xSubckt* SubcircuitOf(Part* part) noexcept
+{
+    return part ? part->AsSubcircuit() : nullptr;
+}
+inline xSubAssy* SubAssemblyOf(Part* part) noexcept
+{
+    return part ? part->AsSubAssembly() : nullptr;
+}
 
 // Parts created by element letter (the classes this library holds); null for
 // letters it does not know yet.

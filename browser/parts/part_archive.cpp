@@ -1,6 +1,6 @@
 // The body of a part in the drawing's browser stream.
-#include "browser/parts/part.h"
 #include "browser/parts/owned_objects.h"
+#include "browser/parts/part.h"
 #include "browser/parts/stream_pass.h"
 #include "browser/parts/test_point.h"
 #include "symbols/versioned_archive.h"

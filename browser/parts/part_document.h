@@ -224,7 +224,6 @@ public:
 // Extra precision of FormatSpiceValue in the browser library.
 inline constexpr int kLibraryDigits = 1;
 
-
 // The install root in stored form with a trailing backslash.
 std::string GetInstallDir();
 // A path under the install root (given in its stored form, GetInstallDir())

@@ -15,12 +15,15 @@ std::string ReadEditorPreferences(const std::string& entry)
     return platform::getProfileString("Drav5", "Preferences", entry);
 }
 
-std::string GetInstallDir() { return platform::installRootStored(); }
+std::string GetInstallDir()
+{
+    return platform::installRootStored();
+}
 
 void MakeInstallRelative(std::string& path, std::string_view storedRoot)
 {
-    if (storedRoot.empty() || path.size() < storedRoot.size()
-        || !platform::equalsNoCase(std::string_view(path).substr(0, storedRoot.size()), storedRoot))
+    if (storedRoot.empty() || path.size() < storedRoot.size() ||
+        !platform::equalsNoCase(std::string_view(path).substr(0, storedRoot.size()), storedRoot))
         return;
     path.replace(0, storedRoot.size(), "..\\");
 }

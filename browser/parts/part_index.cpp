@@ -23,8 +23,14 @@ constexpr std::size_t kMaxIndexLine = 2 + kPartNameLimit + 2 * kIndexPathLimit +
 // Largest model library the scans read whole.
 constexpr std::size_t kMaxLibraryBytes = 64u << 20;
 
-bool IsLineBreak(char c) noexcept { return c == '\r' || c == '\n'; }
-bool IsWhite(char c) noexcept { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsLineBreak(char c) noexcept
+{
+    return c == '\r' || c == '\n';
+}
+bool IsWhite(char c) noexcept
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // The next white-space-delimited word of text at pos; pos moves past it.
 std::string_view NextWord(std::string_view text, std::size_t& pos)
@@ -53,8 +59,8 @@ std::string ReadAt(std::istream& in, std::uint64_t offset, std::size_t size)
 std::uint32_t ReadU32(const char* p) noexcept
 {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8
-        | static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
+    return static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8 |
+           static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
 }
 
 int ReadI16(const char* p) noexcept
@@ -151,10 +157,14 @@ bool ReadLibrary(const std::string& library, std::string& text)
 
 void ShowFileError(const std::string& message, const std::string& path)
 {
-    platform::messages().show(message + "\n" + path, std::string(), platform::mb::IconError | platform::mb::SystemModal);
+    platform::messages().show(message + "\n" + path, std::string(),
+                              platform::mb::IconError | platform::mb::SystemModal);
 }
 
-void ShowFileError(const CatalogProblem& problem) { ShowFileError(problem.message, problem.path); }
+void ShowFileError(const CatalogProblem& problem)
+{
+    ShowFileError(problem.message, problem.path);
+}
 
 // ---- part index ------------------------------------------------------------
 
@@ -167,8 +177,8 @@ bool ParseIndexLine(std::string_view line, std::string_view libraryFolder, std::
     const std::string_view name = NextWord(line, pos);
     const std::string_view library = NextWord(line, pos);
     const std::string_view symbol = NextWord(line, pos);
-    if (name.empty() || library.empty() || name.size() > kPartNameLimit || library.size() > kIndexPathLimit
-        || symbol.size() > kIndexPathLimit)
+    if (name.empty() || library.empty() || name.size() > kPartNameLimit || library.size() > kIndexPathLimit ||
+        symbol.size() > kIndexPathLimit)
         return false;
     entry.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
     entry.subtype = line[1];
@@ -182,8 +192,8 @@ bool FindPartInIndexFile(std::istream& index, std::string_view name, PartIndexEn
 {
     std::string libraryFolder, symbolFolder;
     const std::string pattern = " " + std::string(name);
-    if (name.find_first_not_of(' ') == std::string_view::npos || pattern.size() > PatternSearch::kMaxPatternLength
-        || !ReadIndexPrefixes(index, libraryFolder, symbolFolder))
+    if (name.find_first_not_of(' ') == std::string_view::npos || pattern.size() > PatternSearch::kMaxPatternLength ||
+        !ReadIndexPrefixes(index, libraryFolder, symbolFolder))
         return false;
     index.clear();
     index.seekg(0, std::ios::end);
@@ -241,8 +251,8 @@ bool PartDatabase::Attach(std::unique_ptr<std::istream> file, const std::string&
     file_->clear();
     file_->seekg(0, std::ios::end);
     const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(file_->tellg(), 0));
-    if (head.size() < kDatabaseHeadSize || std::string_view(head).substr(4) != kPartDatabaseMagic
-        || ReadU32(head.data()) < kDatabaseHeadSize || ReadU32(head.data()) > size) {
+    if (head.size() < kDatabaseHeadSize || std::string_view(head).substr(4) != kPartDatabaseMagic ||
+        ReadU32(head.data()) < kDatabaseHeadSize || ReadU32(head.data()) > size) {
         Fail(kInvalidFile);
         if (report)
             ShowFileError(problem_);
@@ -273,8 +283,8 @@ int PartDatabase::LoadCategoryTable()
         if (records == 0)
             break;
         const int subCount = ReadI16(group.data() + 22);
-        if (categories_.size() == kMaxCategoryGroups || subCount < 0
-            || static_cast<std::size_t>(subCount) > kMaxSubGroups)
+        if (categories_.size() == kMaxCategoryGroups || subCount < 0 ||
+            static_cast<std::size_t>(subCount) > kMaxSubGroups)
             return RefuseTable();
         CategoryGroup g;
         g.name = FixedName(group.data(), kGroupNameSize);
@@ -320,8 +330,8 @@ int PartDatabase::FindPartAlias(std::string_view name, std::string& alias, Patte
     const bool found = ForEachWindow(
         *file_, kDatabaseHeadSize, tableOffset_, [&](std::uint64_t offset, std::string_view window, std::size_t limit) {
             return ForEachMatch(search, window, limit, pattern, [&](std::size_t at) {
-                const bool recordStart = offset + at == kDatabaseHeadSize
-                    || (at > 0 && (IsLineBreak(window[at - 1]) || window[at - 1] == ';'));
+                const bool recordStart = offset + at == kDatabaseHeadSize ||
+                                         (at > 0 && (IsLineBreak(window[at - 1]) || window[at - 1] == ';'));
                 if (!recordStart)
                     return false;
                 const std::size_t from = std::min(at + pattern.size(), window.size());
@@ -344,8 +354,8 @@ bool FindPartWithAlias(std::istream& index, PartDatabase* database, std::string_
     if (FindPartInIndexFile(index, name, entry, search))
         return true;
     std::string alias;
-    return database != nullptr && database->FindPartAlias(name, alias, search) == 1
-        && FindPartInIndexFile(index, alias, entry, search);
+    return database != nullptr && database->FindPartAlias(name, alias, search) == 1 &&
+           FindPartInIndexFile(index, alias, entry, search);
 }
 
 CatalogPaths InstalledCatalog()
@@ -367,8 +377,8 @@ bool LookupPartIndex(const CatalogPaths& catalog, const std::string& name, PartI
         return true;
     // Only a name missing from the index needs the database.
     PartDatabase database;
-    return database.Open(catalog.database, catalog.database, true)
-        && FindPartWithAlias(index, &database, wanted, entry, search);
+    return database.Open(catalog.database, catalog.database, true) &&
+           FindPartWithAlias(index, &database, wanted, entry, search);
 }
 
 bool LookupPartIndex(const std::string& name, PartIndexEntry& entry)
@@ -398,8 +408,8 @@ std::string GetPartSymbolPath(const PartIndexEntry& entry, std::string_view inst
     const std::string relative = climbs ? folder.substr(2) : folder;
     char subtype = entry.subtype;
     std::string library, symbol;
-    if ((platform::equalsNoCase(stem, "symlib") && platform::equalsNoCase(ext, ".sym"))
-        || (platform::equalsNoCase(stem, "symbol") && platform::equalsNoCase(ext, ".lib"))) {
+    if ((platform::equalsNoCase(stem, "symlib") && platform::equalsNoCase(ext, ".sym")) ||
+        (platform::equalsNoCase(stem, "symbol") && platform::equalsNoCase(ext, ".lib"))) {
         library = (drive.empty() ? root + relative : drive + folder) + "symlib.sym";
         symbol = std::string(1, platform::asciiLower(entry.letter));
     } else {
@@ -416,19 +426,21 @@ std::string GetPartSymbolPath(const PartIndexEntry& entry, std::string_view inst
     return library + "\\" + symbol;
 }
 
-std::string GetPartSymbolPath(const PartIndexEntry& entry) { return GetPartSymbolPath(entry, InstallDirectory()); }
+std::string GetPartSymbolPath(const PartIndexEntry& entry)
+{
+    return GetPartSymbolPath(entry, InstallDirectory());
+}
 
 std::string ShownLibrariesText(const std::string& symbolReference, const std::string& modelLibrary,
                                std::string_view installDir)
 {
     // The symbol is a stream inside its library file.
     const std::size_t slash = symbolReference.rfind('\\');
-    const std::string symbol = slash == std::string::npos
-                                   ? symbolReference
-                                   : platform::nativePathFor(symbolReference.substr(0, slash)) + "/"
-                                         + symbolReference.substr(slash + 1);
-    return "SymLib:  " + symbol + " \r\nModLib:  "
-           + platform::nativePathFor(platform::expandInstallRelative(modelLibrary, installDir));
+    const std::string symbol = slash == std::string::npos ? symbolReference
+                                                          : platform::nativePathFor(symbolReference.substr(0, slash)) +
+                                                                "/" + symbolReference.substr(slash + 1);
+    return "SymLib:  " + symbol +
+           " \r\nModLib:  " + platform::nativePathFor(platform::expandInstallRelative(modelLibrary, installDir));
 }
 
 // ---- model library scans ------------------------------------------------------
@@ -461,7 +473,8 @@ LibraryEntryHeader LocateLibraryEntryHeader(std::string_view libraryText, std::s
 std::string FindLibraryEntryHeaderIn(std::string_view libraryText, std::string_view name, bool bySecondField)
 {
     const LibraryEntryHeader header = LocateLibraryEntryHeader(libraryText, name, bySecondField);
-    return header.at == std::string_view::npos ? std::string() : std::string(libraryText.substr(header.at, header.fieldEnd));
+    return header.at == std::string_view::npos ? std::string()
+                                               : std::string(libraryText.substr(header.at, header.fieldEnd));
 }
 
 std::string FindLibraryEntryHeader(const std::string& name, const std::string& library, bool bySecondField)
@@ -527,6 +540,9 @@ bool ReadStoredFile(const std::string& stored, std::string& text, std::size_t ma
     }
 }
 
-std::string InstallDirectory() { return GetInstallDir(); }
+std::string InstallDirectory()
+{
+    return GetInstallDir();
+}
 
 } // namespace browser

@@ -20,7 +20,10 @@ namespace {
 // Library files are read whole; anything larger is no model library.
 constexpr std::size_t kMaxLibrarySize = 256u * 1024u * 1024u;
 
-bool IsNameEnd(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '('; }
+bool IsNameEnd(char c)
+{
+    return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(';
+}
 
 void StoreText(int key, std::vector<std::uint32_t>& keys, std::vector<std::string>& texts, const std::string& text)
 {
@@ -129,9 +132,9 @@ std::size_t Part::FindLibraryEntry(const std::string& lib, const std::string& en
             std::size_t p = model + 6;
             while (p < region.size() && (region[p] == ' ' || region[p] == '\t'))
                 ++p;
-            if (p > model + 6 && p - model <= 12 && p + entryName.size() <= region.size()
-                && platform::equalsNoCase(region.substr(p, entryName.size()), entryName)
-                && IsNameEnd(p + entryName.size() < region.size() ? region[p + entryName.size()] : '\0')) {
+            if (p > model + 6 && p - model <= 12 && p + entryName.size() <= region.size() &&
+                platform::equalsNoCase(region.substr(p, entryName.size()), entryName) &&
+                IsNameEnd(p + entryName.size() < region.size() ? region[p + entryName.size()] : '\0')) {
                 modelLine = regionStart + model;
                 entryEnd = NextDelimiterAtLineStart(lib, modelLine);
                 if (entryEnd == std::string::npos)
@@ -219,9 +222,10 @@ void Part::LoadModelFromLibrary(int, int modelOnly)
     std::string lib;
     if (!ReadStoredFile(path, lib, kMaxLibrarySize)) {
         if (document)
-            document->conversionMessages() += "Failed to open " + path
-                + " to read subcircuit model. The file does not exist or the MARRIKSdir environment "
-                  "variable is not set correctly.\r\n";
+            document->conversionMessages() +=
+                "Failed to open " + path +
+                " to read subcircuit model. The file does not exist or the MARRIKSdir environment "
+                "variable is not set correctly.\r\n";
         return;
     }
     std::size_t modelLine = 0, entryEnd = 0;
@@ -323,8 +327,8 @@ void Part::ParseModelText(const std::string& text, const PartPropertyEntry* tabl
             continue;
         }
         const int match = FindRowNamed(table, rows, token);
-        if (match >= 0 && table[match].type == ptype::YesNo && !platform::equalsNoCase(value, "yes")
-            && !platform::equalsNoCase(value, "no")) {
+        if (match >= 0 && table[match].type == ptype::YesNo && !platform::equalsNoCase(value, "yes") &&
+            !platform::equalsNoCase(value, "no")) {
             // A flag stands alone ("LININTERP"): what follows is the next keyword.
             StoreText(match, model.keys, model.values, "yes");
             lastMatched = match;

@@ -60,13 +60,19 @@ void SetPair(ValueList& list, int key, const std::string& a, const std::string& 
     SetPairText(key, 1, list, b);
 }
 
-bool IsGiven(const std::string& text) { return !IsUnsetValue(text); }
+bool IsGiven(const std::string& text)
+{
+    return !IsUnsetValue(text);
+}
 
 } // namespace
 
 // ---- tolerances and sweeps --------------------------------------------------
 
-std::string Part::GetTolerance(int key, int which) const { return GetPairText(key, which, instanceTolerances); }
+std::string Part::GetTolerance(int key, int which) const
+{
+    return GetPairText(key, which, instanceTolerances);
+}
 std::string Part::GetModelTolerance(int modelRow, int which) const
 {
     return GetPairText(modelRow, which, modelTolerances);
@@ -79,7 +85,10 @@ void Part::SetModelTolerance(int modelRow, const std::string& lot, const std::st
 {
     SetPair(modelTolerances, modelRow, lot, caseTol);
 }
-std::string Part::GetSweepValue(int key, int which) const { return GetPairText(key, which, instanceSweeps); }
+std::string Part::GetSweepValue(int key, int which) const
+{
+    return GetPairText(key, which, instanceSweeps);
+}
 std::string Part::GetModelSweepValue(int modelRow, int which) const
 {
     return GetPairText(modelRow, which, modelSweeps);
@@ -93,8 +102,14 @@ void Part::SetModelSweepValue(int modelRow, const std::string& first, const std:
     SetPair(modelSweeps, modelRow, first, second);
 }
 
-std::string Part::GetOptimizeValue(int key) const { return GetProperty(key, instanceOptimize); }
-std::string Part::GetModelOptimizeValue(int modelRow) const { return GetProperty(modelRow, modelOptimize); }
+std::string Part::GetOptimizeValue(int key) const
+{
+    return GetProperty(key, instanceOptimize);
+}
+std::string Part::GetModelOptimizeValue(int modelRow) const
+{
+    return GetProperty(modelRow, modelOptimize);
+}
 
 void Part::SetOptimizeValue(int key, const std::string& text, bool notify)
 {
@@ -332,9 +347,7 @@ std::string Part::GetFaultText(int n)
                 havePending = false;
             }
             break;
-        case fkind::Stuck:
-            stuckPair(N, R);
-            break;
+        case fkind::Stuck: stuckPair(N, R); break;
         case fkind::OpenStuck: {
             std::size_t comma = R.find(',');
             std::string a = R.substr(0, comma);
@@ -344,12 +357,11 @@ std::string Part::GetFaultText(int n)
             stuckPair(M, b);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
-    bool withModel = (activePage && hasModelItem)
-        || (failurePage && activePage == failurePage && failurePage->HasCurrentMode());
+    bool withModel =
+        (activePage && hasModelItem) || (failurePage && activePage == failurePage && failurePage->HasCurrentMode());
     if (withModel)
         out = GetModelText() + out;
     return out;
@@ -462,8 +474,7 @@ void Part::ApplyRunSubstitution(std::string& value, int key)
         return;
     }
     // Fault runs: 1 to 32, 36 and above 37.
-    if (kind <= 0 || kind == runkind::Default || !faultsOn
-        || static_cast<std::size_t>(kind) > failures.size())
+    if (kind <= 0 || kind == runkind::Default || !faultsOn || static_cast<std::size_t>(kind) > failures.size())
         return;
     if (key == modelNameRow) {
         if (FailureHasModelItems(kind))

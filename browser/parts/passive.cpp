@@ -4,7 +4,10 @@ namespace browser {
 
 KORVALEN_IMPLEMENT_SERIAL(Passive, Part, 0)
 
-void Passive::serialize(platform::Archive& ar) { Part::serialize(ar); }
+void Passive::serialize(platform::Archive& ar)
+{
+    Part::serialize(ar);
+}
 
 void Passive::InitFailureModes()
 {
@@ -41,6 +44,9 @@ void Passive::InitFailureModes()
 KORVALEN_IMPLEMENT_DYNAMIC(Pins, platform::Object)
 KORVALEN_IMPLEMENT_DYNAMIC(Nodes, platform::Object)
 
-void Nodes::AddPin(std::int32_t part, std::int32_t row) { pins.push_back(std::make_unique<Pins>(part, row)); }
+void Nodes::AddPin(std::int32_t part, std::int32_t row)
+{
+    pins.push_back(std::make_unique<Pins>(part, row));
+}
 
 } // namespace browser

@@ -45,11 +45,23 @@ Resistor::Resistor()
     InitFailureModes();
 }
 
-void Resistor::serialize(platform::Archive& ar) { Passive::serialize(ar); }
+void Resistor::serialize(platform::Archive& ar)
+{
+    Passive::serialize(ar);
+}
 
-const PartPropertyEntry* Resistor::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Resistor::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* Resistor::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Resistor::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList Resistor::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList Resistor::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 } // namespace browser

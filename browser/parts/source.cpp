@@ -109,8 +109,7 @@ std::string InlinePwlText(const FilePoints& points)
 }
 
 // Why the points of a file source cannot be written ("" when they can).
-std::string PointsProblem(const std::string& path, const std::string& native,
-                          const std::optional<FilePoints>& points)
+std::string PointsProblem(const std::string& path, const std::string& native, const std::optional<FilePoints>& points)
 {
     if (path.empty())
         return "The waveform names no points file.";
@@ -121,8 +120,8 @@ std::string PointsProblem(const std::string& path, const std::string& native,
     if (points->times.empty())
         return "The file " + native + " holds no points.";
     if (const std::size_t bad = FirstNonIncreasingPoint(*points))
-        return "The time of point " + std::to_string(bad) + " in " + native
-            + " is not greater than the time before it. It will not simulate!";
+        return "The time of point " + std::to_string(bad) + " in " + native +
+               " is not greater than the time before it. It will not simulate!";
     return {};
 }
 
@@ -160,11 +159,20 @@ KORVALEN_IMPLEMENT_SERIAL(Source, Part, 0)
 
 Source::Source() = default;
 
-const PartPropertyEntry* Source::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* Source::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* Source::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* Source::GetModelTable() const
+{
+    return kModelTable;
+}
 
 // Voltage and current sources share one list, which begins with the name.
-Part::SharedKeyList Source::ClassKeyList() const { return {&Source::kClass, true}; }
+Part::SharedKeyList Source::ClassKeyList() const
+{
+    return {&Source::kClass, true};
+}
 
 void Source::serialize(platform::Archive& ar)
 {
@@ -193,8 +201,8 @@ void Source::SetGeneratorText(const std::string& text)
     static const struct {
         const char* name;
         std::int32_t kind;
-    } kKinds[] = {{"PULSE", genkind::Pulse}, {"SIN", genkind::Sin},   {"PWL", genkind::Pwl},
-                  {"SFFM", genkind::Sffm},   {"EXP", genkind::Exp},   {"FILE", genkind::File}};
+    } kKinds[] = {{"PULSE", genkind::Pulse}, {"SIN", genkind::Sin}, {"PWL", genkind::Pwl},
+                  {"SFFM", genkind::Sffm},   {"EXP", genkind::Exp}, {"FILE", genkind::File}};
     for (const auto& k : kKinds)
         if (platform::equalsNoCase(keyword, k.name))
             kind = k.kind;
@@ -233,7 +241,8 @@ std::string Source::FileGeneratorNetlistText(std::string& note)
     // errors; the comment line, after the whole statement, tells why (a
     // line break in the path must not end the comment).
     note = "* " + refDes + ": " + FlattenLineBreaks(problem) + "\r\n";
-    return "PWL(???" ")\r\n";
+    return "PWL(???"
+           ")\r\n";
 }
 
 void Source::ParseInstanceLine(const std::string& statement, int count, std::string&)
@@ -277,8 +286,8 @@ void Source::ParseInstanceLine(const std::string& statement, int count, std::str
                     break;
                 // A plain keyword takes number-like tokens only, so that a
                 // following word is read as the keyword it is.
-                const bool stop = GetGeneratorPageId(more.c_str()) != 0
-                    || (id == 1 && std::strchr(".0123456789-+{", more[0]) == nullptr);
+                const bool stop = GetGeneratorPageId(more.c_str()) != 0 ||
+                                  (id == 1 && std::strchr(".0123456789-+{", more[0]) == nullptr);
                 if (stop) {
                     lookahead = std::move(more);
                     haveLookahead = true;
@@ -294,8 +303,8 @@ void Source::ParseInstanceLine(const std::string& statement, int count, std::str
             continue;
         }
         if (value.empty()) {
-            platform::messages().show("Error parsing component with reference designator " + refDes
-                                          + ". The netlist line is not formatted correctly.",
+            platform::messages().show("Error parsing component with reference designator " + refDes +
+                                          ". The netlist line is not formatted correctly.",
                                       "", platform::mb::Ok);
             break;
         }
@@ -312,8 +321,8 @@ int Source::EditSpecial(std::string& text, int)
     int result = 2;
     std::string pageText;
     if (PartSheetService* service = Sheets())
-        result = service->RunGeneratorSheet(*this, generatorKind_ != genkind::None ? PositionForKind(generatorKind_) : 0,
-                                            generatorText_, pageText);
+        result = service->RunGeneratorSheet(
+            *this, generatorKind_ != genkind::None ? PositionForKind(generatorKind_) : 0, generatorText_, pageText);
     if (result != 2 && document)
         document->SetDirty();
     if (std::int32_t kind = KindForDialogId(result); kind != genkind::None) {
@@ -356,7 +365,10 @@ VSource::VSource()
     referencePrefix.assign(1, 'V');
 }
 
-void VSource::serialize(platform::Archive& ar) { Source::serialize(ar); }
+void VSource::serialize(platform::Archive& ar)
+{
+    Source::serialize(ar);
+}
 
 KORVALEN_IMPLEMENT_SERIAL(iSource, Source, 0)
 
@@ -368,6 +380,9 @@ iSource::iSource()
     referencePrefix.assign(1, 'I');
 }
 
-void iSource::serialize(platform::Archive& ar) { Source::serialize(ar); }
+void iSource::serialize(platform::Archive& ar)
+{
+    Source::serialize(ar);
+}
 
 } // namespace browser

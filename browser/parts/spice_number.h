@@ -26,7 +26,10 @@ int ParseSpiceNumber(const char* text, double& value, int& percent, bool percent
 
 // ParseSpiceNumber without "%".
 int ParseSpiceValue(const char* text, double& value);
-inline int ParseSpiceValue(const std::string& text, double& value) { return ParseSpiceValue(text.c_str(), value); }
+inline int ParseSpiceValue(const std::string& text, double& value)
+{
+    return ParseSpiceValue(text.c_str(), value);
+}
 
 // Writes value with a scale suffix (f p n u m k Meg G): returns 1. Zero gives
 // "0" and values outside 1e-15 .. 9.99e11 take the exponent form: returns 0.

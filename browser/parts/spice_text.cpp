@@ -12,8 +12,14 @@ namespace browser {
 
 namespace {
 
-bool IsBlankOrTab(char c) noexcept { return c == ' ' || c == '\t'; }
-bool IsLineBreak(char c) noexcept { return c == '\r' || c == '\n'; }
+bool IsBlankOrTab(char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
+bool IsLineBreak(char c) noexcept
+{
+    return c == '\r' || c == '\n';
+}
 
 } // namespace
 
@@ -232,9 +238,7 @@ int StrEqualNoCase(const char* a, const char* b) noexcept
 
 int IsPrefixNoCase(std::string_view prefix, std::string_view text) noexcept
 {
-    return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix)
-        ? 1
-        : 0;
+    return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix) ? 1 : 0;
 }
 
 double RoundToSignificant(double x, int n)
@@ -250,7 +254,8 @@ double RoundToSignificant(double x, int n)
     std::snprintf(printed, sizeof printed, format, magnitude);
     const std::string_view text(printed);
     const std::size_t e = text.find('e');
-    const double mantissa = std::atof(std::string(text.substr(0, d == 0 ? 2 : static_cast<std::size_t>(d) + 3)).c_str());
+    const double mantissa =
+        std::atof(std::string(text.substr(0, d == 0 ? 2 : static_cast<std::size_t>(d) + 3)).c_str());
     const int exponent = std::atoi(printed + e + 1);
     const double lg = std::log10(magnitude);
     // The nudge keeps a mantissa such as 1.23 from flooring to 122.

@@ -63,8 +63,7 @@ using ::FindNoCaseFrom;
 // cut at 255 characters; empty when there is none. A line is taken from
 // where ".tol" stands; with wholeKeyword its first word must be ".tol"
 // itself, not a longer word that begins so.
-std::string FindToleranceLine(std::string_view libraryText, const std::string& name,
-                              bool wholeKeyword = false);
+std::string FindToleranceLine(std::string_view libraryText, const std::string& name, bool wholeKeyword = false);
 
 // 1 when both texts are present and equal ignoring case.
 int StrEqualNoCase(const char* a, const char* b) noexcept;

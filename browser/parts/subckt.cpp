@@ -16,108 +16,27 @@
 namespace browser {
 
 const FaultPins kFaultPinTable[] = {
-    {"ACF2101M", 11, 12, 5},
-    {"AD620", 3, 4, 5},
-    {"ADAMP", 7, 4, 6},
-    {"ADBUF2", 2, 3, 4},
-    {"ADCOMP", 3, 4, 5},
-    {"ADCOMP2", 3, 4, 5},
-    {"ADOPAMP", 3, 4, 5},
-    {"AMP-01", 9, 8, 6},
-    {"AMP-2", 7, 4, 6},
-    {"AMPC15", 4, 5, 3},
-    {"AMPC15G", 4, 5, 3},
-    {"AMPC5", 4, 5, 3},
-    {"AMPC5G", 4, 5, 3},
-    {"BBOPAMP", 3, 4, 5},
-    {"BBOPA2", 3, 4, 5},
-    {"BBOPA3", 5, 3, 4},
-    {"CL400", 4, 5, 3},
-    {"CL410", 4, 5, 3},
-    {"CL430", 4, 5, 3},
-    {"CL510", 4, 5, 3},
-    {"CL505", 4, 5, 3},
-    {"CL425", 4, 5, 3},
-    {"CL520", 1, 6, 9},
-    {"C231", 1, 2, 3},
-    {"C220", 1, 2, 3},
-    {"C205", 1, 2, 3},
-    {"C206", 1, 2, 3},
-    {"CLC426", 4, 5, 3},
-    {"CLC431", 4, 5, 3},
-    {"CL502", 4, 5, 3},
-    {"EL2001", 2, 3, 4},
-    {"EL2002", 2, 3, 4},
-    {"EL2003", 2, 3, 4},
-    {"EL2006", 3, 4, 8},
-    {"EL2022", 3, 5, 7},
-    {"EL2157E", 3, 4, 5},
-    {"EL4089", 8, 6, 7},
-    {"EL4430E", 4, 3, 7},
-    {"ELCOMP", 3, 4, 5},
-    {"ELH0032", 3, 4, 8},
-    {"ELH0101", 3, 6, 8},
-    {"ELOPAMP", 3, 4, 5},
-    {"FETAMP", 4, 5, 3},
-    {"HA2539", 4, 5, 3},
-    {"HA2540", 4, 5, 3},
-    {"HA2541", 4, 5, 3},
-    {"HA2542", 4, 5, 3},
-    {"HA5004", 4, 5, 3},
-    {"HA5101", 4, 5, 3},
-    {"HA5102", 4, 5, 3},
-    {"HA5104", 4, 5, 3},
-    {"HA5112", 4, 5, 3},
-    {"HA5114", 4, 5, 3},
-    {"HA5190", 4, 5, 3},
-    {"HA5190TK", 4, 5, 3},
-    {"HA5509", 4, 5, 3},
-    {"INA101", 3, 4, 5},
-    {"INA102", 3, 4, 5},
-    {"INA103", 3, 4, 5},
-    {"INA105", 3, 4, 5},
-    {"INA106", 3, 4, 5},
-    {"INA110", 3, 4, 5},
-    {"INA114", 3, 4, 5},
-    {"INA115", 3, 4, 5},
-    {"INA117", 3, 4, 5},
-    {"INA120", 3, 4, 5},
-    {"INA131", 3, 4, 5},
-    {"LF156", 4, 5, 3},
-    {"LM6310", 4, 5, 3},
-    {"LM6685", 4, 5, 3},
-    {"LTCOMP", 3, 4, 5},
-    {"LTOPAMP", 3, 4, 5},
-    {"MAXCOMP", 3, 4, 7},
-    {"MAXREF", 1, 2, 3},
-    {"NATCOMP", 4, 5, 3},
-    {"NATCOMP2", 4, 5, 3},
-    {"NATOPAMP", 3, 4, 5},
-    {"OP07", 4, 5, 3},
-    {"OP19", 4, 5, 3},
-    {"OP27", 4, 5, 3},
-    {"OPAMP", 4, 5, 3},
-    {"OPAMP3", 4, 5, 3},
-    {"PA01", 7, 8, 6},
-    {"PA09", 4, 5, 6},
-    {"PA04", 10, 11, 3},
-    {"PA10", 4, 5, 3},
-    {"PA19", 4, 5, 3},
-    {"PA21", 4, 5, 3},
-    {"PA30", 11, 12, 4},
-    {"PA85", 5, 6, 4},
-    {"PB50", 5, 6, 4},
-    {"SGSOPAMP", 4, 5, 2},
-    {"TIOPAMP6", 3, 4, 5},
-    {"TICOMP1", 3, 4, 5},
-    {"TICOMP2", 3, 4, 5},
-    {"TLC272", 4, 5, 3},
-    {"TLC27M2", 4, 5, 3},
-    {"UA709", 4, 5, 3},
-    {"UA741", 4, 5, 3},
-    {"VCA610", 6, 7, 5},
-    {"WB05", 2, 8, 4},
-    {nullptr, 0, 0, 0},
+    {"ACF2101M", 11, 12, 5}, {"AD620", 3, 4, 5},    {"ADAMP", 7, 4, 6},    {"ADBUF2", 2, 3, 4},  {"ADCOMP", 3, 4, 5},
+    {"ADCOMP2", 3, 4, 5},    {"ADOPAMP", 3, 4, 5},  {"AMP-01", 9, 8, 6},   {"AMP-2", 7, 4, 6},   {"AMPC15", 4, 5, 3},
+    {"AMPC15G", 4, 5, 3},    {"AMPC5", 4, 5, 3},    {"AMPC5G", 4, 5, 3},   {"BBOPAMP", 3, 4, 5}, {"BBOPA2", 3, 4, 5},
+    {"BBOPA3", 5, 3, 4},     {"CL400", 4, 5, 3},    {"CL410", 4, 5, 3},    {"CL430", 4, 5, 3},   {"CL510", 4, 5, 3},
+    {"CL505", 4, 5, 3},      {"CL425", 4, 5, 3},    {"CL520", 1, 6, 9},    {"C231", 1, 2, 3},    {"C220", 1, 2, 3},
+    {"C205", 1, 2, 3},       {"C206", 1, 2, 3},     {"CLC426", 4, 5, 3},   {"CLC431", 4, 5, 3},  {"CL502", 4, 5, 3},
+    {"EL2001", 2, 3, 4},     {"EL2002", 2, 3, 4},   {"EL2003", 2, 3, 4},   {"EL2006", 3, 4, 8},  {"EL2022", 3, 5, 7},
+    {"EL2157E", 3, 4, 5},    {"EL4089", 8, 6, 7},   {"EL4430E", 4, 3, 7},  {"ELCOMP", 3, 4, 5},  {"ELH0032", 3, 4, 8},
+    {"ELH0101", 3, 6, 8},    {"ELOPAMP", 3, 4, 5},  {"FETAMP", 4, 5, 3},   {"HA2539", 4, 5, 3},  {"HA2540", 4, 5, 3},
+    {"HA2541", 4, 5, 3},     {"HA2542", 4, 5, 3},   {"HA5004", 4, 5, 3},   {"HA5101", 4, 5, 3},  {"HA5102", 4, 5, 3},
+    {"HA5104", 4, 5, 3},     {"HA5112", 4, 5, 3},   {"HA5114", 4, 5, 3},   {"HA5190", 4, 5, 3},  {"HA5190TK", 4, 5, 3},
+    {"HA5509", 4, 5, 3},     {"INA101", 3, 4, 5},   {"INA102", 3, 4, 5},   {"INA103", 3, 4, 5},  {"INA105", 3, 4, 5},
+    {"INA106", 3, 4, 5},     {"INA110", 3, 4, 5},   {"INA114", 3, 4, 5},   {"INA115", 3, 4, 5},  {"INA117", 3, 4, 5},
+    {"INA120", 3, 4, 5},     {"INA131", 3, 4, 5},   {"LF156", 4, 5, 3},    {"LM6310", 4, 5, 3},  {"LM6685", 4, 5, 3},
+    {"LTCOMP", 3, 4, 5},     {"LTOPAMP", 3, 4, 5},  {"MAXCOMP", 3, 4, 7},  {"MAXREF", 1, 2, 3},  {"NATCOMP", 4, 5, 3},
+    {"NATCOMP2", 4, 5, 3},   {"NATOPAMP", 3, 4, 5}, {"OP07", 4, 5, 3},     {"OP19", 4, 5, 3},    {"OP27", 4, 5, 3},
+    {"OPAMP", 4, 5, 3},      {"OPAMP3", 4, 5, 3},   {"PA01", 7, 8, 6},     {"PA09", 4, 5, 6},    {"PA04", 10, 11, 3},
+    {"PA10", 4, 5, 3},       {"PA19", 4, 5, 3},     {"PA21", 4, 5, 3},     {"PA30", 11, 12, 4},  {"PA85", 5, 6, 4},
+    {"PB50", 5, 6, 4},       {"SGSOPAMP", 4, 5, 2}, {"TIOPAMP6", 3, 4, 5}, {"TICOMP1", 3, 4, 5}, {"TICOMP2", 3, 4, 5},
+    {"TLC272", 4, 5, 3},     {"TLC27M2", 4, 5, 3},  {"UA709", 4, 5, 3},    {"UA741", 4, 5, 3},   {"VCA610", 6, 7, 5},
+    {"WB05", 2, 8, 4},       {nullptr, 0, 0, 0},
 };
 
 namespace {
@@ -179,7 +98,10 @@ void SubCkt::serialize(platform::Archive& ar)
     platform::serializeValue(ar, name);
 }
 
-void CSubCkt::serialize(platform::Archive& ar) { platform::serializeObjectArray(ar, records_); }
+void CSubCkt::serialize(platform::Archive& ar)
+{
+    platform::serializeObjectArray(ar, records_);
+}
 
 SubCkt* CSubCkt::at(int index) noexcept
 {
@@ -236,8 +158,8 @@ void xSubckt::RebuildView()
     view_.clear();
     view_.reserve(rows_.size() + 1);
     for (const Row& r : rows_)
-        view_.push_back({r.hasName ? r.name.c_str() : nullptr, r.type, r.mode,
-                         r.hasDefault ? r.defaultText.c_str() : nullptr});
+        view_.push_back(
+            {r.hasName ? r.name.c_str() : nullptr, r.type, r.mode, r.hasDefault ? r.defaultText.c_str() : nullptr});
     view_.push_back({nullptr, 0, 0, nullptr});
     instanceRowCount = RowCount();
 }
@@ -257,7 +179,7 @@ void xSubckt::SetRow(int n, const char* rowName, std::int32_t type, std::int32_t
         AddRow(rowName, type, mode, defaultText);
         return;
     }
-    rows_[static_cast<std::size_t>(n)] = {rowName ? rowName : "", rowName != nullptr, type, mode,
+    rows_[static_cast<std::size_t>(n)] = {rowName ? rowName : "",         rowName != nullptr,    type, mode,
                                           defaultText ? defaultText : "", defaultText != nullptr};
     RebuildView();
 }
@@ -273,13 +195,20 @@ void xSubckt::TruncateRows(int n)
 int xSubckt::FindRowByName(const std::string& text) const
 {
     for (int i = 0; i < RowCount(); ++i)
-        if (rows_[static_cast<std::size_t>(i)].hasName && platform::equalsNoCase(rows_[static_cast<std::size_t>(i)].name, text))
+        if (rows_[static_cast<std::size_t>(i)].hasName &&
+            platform::equalsNoCase(rows_[static_cast<std::size_t>(i)].name, text))
             return i;
     return -1;
 }
 
-const PartPropertyEntry* xSubckt::GetInstanceTable() const { return view_.data(); }
-std::vector<std::uint32_t>* xSubckt::GetClassKeys() const { return &rowLabelKeys_; }
+const PartPropertyEntry* xSubckt::GetInstanceTable() const
+{
+    return view_.data();
+}
+std::vector<std::uint32_t>* xSubckt::GetClassKeys() const
+{
+    return &rowLabelKeys_;
+}
 
 void xSubckt::BeginLabelKeysFromEditorTemplate()
 {
@@ -325,9 +254,10 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
     std::string lib;
     if (!ReadStoredFile(path, lib, kMaxLibraryBytes)) {
         if (document)
-            document->conversionMessages() += "Failed to open " + path
-                + " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
-                  "not set correctly.\r\n";
+            document->conversionMessages() +=
+                "Failed to open " + path +
+                " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
+                "not set correctly.\r\n";
         return;
     }
     // The entry whose "*SRC=" field (the first, or in mode 1 the second)
@@ -347,7 +277,8 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
             std::size_t e = lib.find(';', b);
             if (e == std::string::npos || e > lineEnd)
                 e = lineEnd;
-            if (b < lineEnd && platform::equalsNoCase(platform::trimmed(std::string_view(lib).substr(b, e - b)), name)) {
+            if (b < lineEnd &&
+                platform::equalsNoCase(platform::trimmed(std::string_view(lib).substr(b, e - b)), name)) {
                 field = b;
                 break;
             }
@@ -377,10 +308,10 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
         std::size_t n = sub + 7;
         while (n < lib.size() && (lib[n] == ' ' || lib[n] == '\t'))
             ++n;
-        const bool named = n - sub < 12 && n + modelName.size() <= lib.size()
-            && platform::equalsNoCase(std::string_view(lib).substr(n, modelName.size()), modelName)
-            && (n + modelName.size() == lib.size()
-                || static_cast<unsigned char>(lib[n + modelName.size()]) <= 32);
+        const bool named =
+            n - sub < 12 && n + modelName.size() <= lib.size() &&
+            platform::equalsNoCase(std::string_view(lib).substr(n, modelName.size()), modelName) &&
+            (n + modelName.size() == lib.size() || static_cast<unsigned char>(lib[n + modelName.size()]) <= 32);
         if (named && !modelName.empty()) {
             nameAt = n;
             entryEnd = stars;
@@ -468,9 +399,10 @@ void xSubckt::ParseSubcktText(const std::string& text, const std::string* librar
             braced = true;
             break;
         }
-        std::string label = (static_cast<std::size_t>(i) < nodeFamilies.size() ? nodeFamilies[static_cast<std::size_t>(i)]
-                                                                            : std::string("Node"))
-            + " " + token;
+        std::string label =
+            (static_cast<std::size_t>(i) < nodeFamilies.size() ? nodeFamilies[static_cast<std::size_t>(i)]
+                                                               : std::string("Node")) +
+            " " + token;
         const std::int32_t mode = label[0] == '#' ? pmode::OptionalNode : pmode::Node;
         if (update)
             SetRow(4 + i, label.c_str(), ptype::Number, mode, kNone);
@@ -739,8 +671,8 @@ void xSubckt::ParseInstanceLine(const std::string& statement, int, std::string&)
     modelName = called;
     currentIndex = subcktList ? subcktList->FindSubckt(called) : -1;
     PartIndexEntry entry;
-    if (RowCount() == 2 && called != previous && currentIndex < 0 && called.size() > 1
-        && LookupPartIndex(called, entry)) {
+    if (RowCount() == 2 && called != previous && currentIndex < 0 && called.size() > 1 &&
+        LookupPartIndex(called, entry)) {
         InitFailureModes();
         modelName = entry.name;
         libraryPath = entry.modelLibrary;
@@ -774,8 +706,8 @@ void xSubckt::ParseInstanceLine(const std::string& statement, int, std::string&)
             return;
         ReadNetlistToken(cursor, value, 1);
         if (value.empty()) {
-            platform::messages().show("Error parsing component with reference designator " + refDes
-                                          + ". The netlist line is not formatted correctly.",
+            platform::messages().show("Error parsing component with reference designator " + refDes +
+                                          ". The netlist line is not formatted correctly.",
                                       "", platform::mb::Ok);
             return;
         }

@@ -40,7 +40,6 @@ private:
     platform::ObjectArray<SubCkt> records_;
 };
 
-
 // Amplifier symbols with their supply and output pins (1-based among the
 // node rows), for the default failure modes of X parts.
 struct FaultPins {

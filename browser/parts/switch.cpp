@@ -58,7 +58,10 @@ const PartPropertyEntry wIswitch::kModelTable[] = {
 KORVALEN_IMPLEMENT_SERIAL(sVswitch, controlledSource, 0)
 KORVALEN_IMPLEMENT_SERIAL(wIswitch, controlledSource, 0)
 
-sVswitch::sVswitch() { InitSource("Voltage Controlled Switch", 'S', parttype::VoltageSwitch); }
+sVswitch::sVswitch()
+{
+    InitSource("Voltage Controlled Switch", 'S', parttype::VoltageSwitch);
+}
 
 wIswitch::wIswitch()
 {
@@ -66,17 +69,41 @@ wIswitch::wIswitch()
     controllingRow = 5;
 }
 
-void sVswitch::serialize(platform::Archive& ar) { controlledSource::serialize(ar); }
-void wIswitch::serialize(platform::Archive& ar) { controlledSource::serialize(ar); }
+void sVswitch::serialize(platform::Archive& ar)
+{
+    controlledSource::serialize(ar);
+}
+void wIswitch::serialize(platform::Archive& ar)
+{
+    controlledSource::serialize(ar);
+}
 
-const PartPropertyEntry* sVswitch::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* sVswitch::GetModelTable() const { return kModelTable; }
-const PartPropertyEntry* wIswitch::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* wIswitch::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* sVswitch::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* sVswitch::GetModelTable() const
+{
+    return kModelTable;
+}
+const PartPropertyEntry* wIswitch::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* wIswitch::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList sVswitch::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList sVswitch::ClassKeyList() const
+{
+    return {&kClass};
+}
 
-Part::SharedKeyList wIswitch::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList wIswitch::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 namespace {
 

@@ -9,21 +9,21 @@
 
 namespace browser {
 
-#define KORVALEN_CURRENT_TEST_POINT_TABLE(Class, Units)                                  \
-    const PartPropertyEntry Class::kInstanceTable[] = {                                 \
-        {"Name", ptype::Text, pmode::Instance, kNone},                                  \
-        {"Instance param", ptype::Text, pmode::ModelKind, kNone},                       \
-        {kRowType, ptype::Text, pmode::InstanceType, kNone},                            \
-        {"AC", ptype::YesNo, pmode::Instance, "yes"},                                   \
-        {"DC", ptype::YesNo, pmode::Instance, "yes"},                                   \
-        {"TRAN", ptype::YesNo, pmode::Instance, "yes"},                                 \
-        {"View", ptype::YesNo, pmode::Instance, "yes"},                                 \
-        {"min value", ptype::Number, pmode::Instance, kNone},                           \
-        {"max value", ptype::Number, pmode::Instance, kNone},                           \
-        {"Print", ptype::YesNo, pmode::Instance, "yes"},                                \
-        {"value", ptype::YesNo, pmode::Output, "yes"},                                  \
-        {"Units", ptype::Text, pmode::Instance, Units},                                 \
-        {nullptr, 0, 0, nullptr},                                                       \
+#define KORVALEN_CURRENT_TEST_POINT_TABLE(Class, Units)                                                                \
+    const PartPropertyEntry Class::kInstanceTable[] = {                                                                \
+        {"Name", ptype::Text, pmode::Instance, kNone},                                                                 \
+        {"Instance param", ptype::Text, pmode::ModelKind, kNone},                                                      \
+        {kRowType, ptype::Text, pmode::InstanceType, kNone},                                                           \
+        {"AC", ptype::YesNo, pmode::Instance, "yes"},                                                                  \
+        {"DC", ptype::YesNo, pmode::Instance, "yes"},                                                                  \
+        {"TRAN", ptype::YesNo, pmode::Instance, "yes"},                                                                \
+        {"View", ptype::YesNo, pmode::Instance, "yes"},                                                                \
+        {"min value", ptype::Number, pmode::Instance, kNone},                                                          \
+        {"max value", ptype::Number, pmode::Instance, kNone},                                                          \
+        {"Print", ptype::YesNo, pmode::Instance, "yes"},                                                               \
+        {"value", ptype::YesNo, pmode::Output, "yes"},                                                                 \
+        {"Units", ptype::Text, pmode::Instance, Units},                                                                \
+        {nullptr, 0, 0, nullptr},                                                                                      \
     };
 
 const PartPropertyEntry yTestPoint::kInstanceTable[] = {
@@ -56,7 +56,10 @@ namespace {
 
 const char* const kAnalysisNames[] = {"AC", "DC", "OP", "TRAN"};
 
-bool IsUnsetName(const std::string& name) { return name.empty() || name == kNone || name == kUnknown; }
+bool IsUnsetName(const std::string& name)
+{
+    return name.empty() || name == kNone || name == kUnknown;
+}
 
 std::string WithoutParentheses(std::string text)
 {
@@ -99,10 +102,22 @@ void yTestPoint::InitTestPoint(const char* displayName)
     partTypeCode = parttype::TestPoint;
 }
 
-yTestPoint::yTestPoint() { InitTestPoint("Test Point"); }
-yipTestPoint::yipTestPoint() { InitTestPoint(""); }
-ypTestPoint::ypTestPoint() { InitTestPoint(""); }
-yixTestPoint::yixTestPoint() { InitTestPoint(""); }
+yTestPoint::yTestPoint()
+{
+    InitTestPoint("Test Point");
+}
+yipTestPoint::yipTestPoint()
+{
+    InitTestPoint("");
+}
+ypTestPoint::ypTestPoint()
+{
+    InitTestPoint("");
+}
+yixTestPoint::yixTestPoint()
+{
+    InitTestPoint("");
+}
 
 std::unique_ptr<Part> CreateTestPoint(int variant)
 {
@@ -119,9 +134,18 @@ std::unique_ptr<Part> CreateTestPoint(int variant)
     return p;
 }
 
-void yTestPoint::serialize(platform::Archive& ar) { Part::serialize(ar); }
-void yipTestPoint::serialize(platform::Archive& ar) { yTestPoint::serialize(ar); }
-void ypTestPoint::serialize(platform::Archive& ar) { yipTestPoint::serialize(ar); }
+void yTestPoint::serialize(platform::Archive& ar)
+{
+    Part::serialize(ar);
+}
+void yipTestPoint::serialize(platform::Archive& ar)
+{
+    yTestPoint::serialize(ar);
+}
+void ypTestPoint::serialize(platform::Archive& ar)
+{
+    yipTestPoint::serialize(ar);
+}
 
 void yixTestPoint::serialize(platform::Archive& ar)
 {
@@ -156,18 +180,45 @@ void yixTestPoint::serialize(platform::Archive& ar)
     }
 }
 
-const PartPropertyEntry* yTestPoint::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* yipTestPoint::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* ypTestPoint::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* yixTestPoint::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* yTestPoint::GetModelTable() const { return kEmptyModelTable; }
+const PartPropertyEntry* yTestPoint::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* yipTestPoint::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* ypTestPoint::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* yixTestPoint::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* yTestPoint::GetModelTable() const
+{
+    return kEmptyModelTable;
+}
 
 // The voltage, current and power points label their name; the current
 // point of a subcircuit pin its name and value.
-Part::SharedKeyList yTestPoint::ClassKeyList() const { return {&kClass, true}; }
-Part::SharedKeyList yipTestPoint::ClassKeyList() const { return {&kClass, true}; }
-Part::SharedKeyList ypTestPoint::ClassKeyList() const { return {&kClass, true}; }
-Part::SharedKeyList yixTestPoint::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList yTestPoint::ClassKeyList() const
+{
+    return {&kClass, true};
+}
+Part::SharedKeyList yipTestPoint::ClassKeyList() const
+{
+    return {&kClass, true};
+}
+Part::SharedKeyList ypTestPoint::ClassKeyList() const
+{
+    return {&kClass, true};
+}
+Part::SharedKeyList yixTestPoint::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 const platform::RuntimeClass* yixTestPoint::GetStaticRow(int drawingVersion) const
 {
@@ -192,7 +243,10 @@ const ProbeRunState& yTestPoint::RunState() const
     return document ? document->probeRunState() : none;
 }
 
-bool yTestPoint::SwitchOn(int row) const { return GetProperty(row) != "no"; }
+bool yTestPoint::SwitchOn(int row) const
+{
+    return GetProperty(row) != "no";
+}
 
 std::vector<yTestPoint::TakenRow> yTestPoint::TakenRows(int firstRow, bool skipAc) const
 {
@@ -317,8 +371,8 @@ void yipTestPoint::GetProbeText(std::string& out, int kind, int, ProbeSaveList* 
         if (kind == probekind::Viewer && SwitchOn(6)) {
             lines += (state.script ? "view" : "*#VIEW ") + word + " " + quantity + bounds + "\r\n";
             if (taken.row == 3)
-                lines += (state.script ? "view " : "*#VIEW ") + word + " PH_" + WithoutParentheses(quantity)
-                    + " = phase(" + quantity + ")\r\n";
+                lines += (state.script ? "view " : "*#VIEW ") + word + " PH_" + WithoutParentheses(quantity) +
+                         " = phase(" + quantity + ")\r\n";
         }
         if (printable && SwitchOn(9) && rowName == kAnalysisNames[kind] && !state.remoteRun) {
             std::string what = " " + quantity;
@@ -387,8 +441,7 @@ void yixTestPoint::GetProbeText(std::string& out, int kind, int further, ProbeSa
 
 // ---- names from imported netlists ---------------------------------------------------
 
-void yTestPoint::NameFromAlias(const std::string& netlist, const std::string& pattern,
-                               const std::string& defaultName)
+void yTestPoint::NameFromAlias(const std::string& netlist, const std::string& pattern, const std::string& defaultName)
 {
     std::string found = defaultName;
     std::size_t from = 0;

@@ -45,7 +45,7 @@ protected:
     };
     std::vector<TakenRow> TakenRows(int firstRow, bool skipAc) const;
     bool SwitchOn(int row) const;
-    std::string Bounds(int minRow) ;
+    std::string Bounds(int minRow);
     const ProbeRunState& RunState() const;
     void NameFromAlias(const std::string& netlist, const std::string& pattern, const std::string& defaultName);
     void InitTestPoint(const char* displayName);

@@ -88,25 +88,73 @@ KORVALEN_IMPLEMENT_SERIAL(tLine, TransmissionLines, 0)
 KORVALEN_IMPLEMENT_SERIAL(oLossyLine, TransmissionLines, 0)
 KORVALEN_IMPLEMENT_SERIAL(uRCline, TransmissionLines, 0)
 
-void TransmissionLines::serialize(platform::Archive& ar) { Part::serialize(ar); }
-void tLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
-void oLossyLine::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
-void uRCline::serialize(platform::Archive& ar) { TransmissionLines::serialize(ar); }
+void TransmissionLines::serialize(platform::Archive& ar)
+{
+    Part::serialize(ar);
+}
+void tLine::serialize(platform::Archive& ar)
+{
+    TransmissionLines::serialize(ar);
+}
+void oLossyLine::serialize(platform::Archive& ar)
+{
+    TransmissionLines::serialize(ar);
+}
+void uRCline::serialize(platform::Archive& ar)
+{
+    TransmissionLines::serialize(ar);
+}
 
-tLine::tLine() { InitElement("Ideal Transmission Line", 'T', parttype::IdealLine); }
-oLossyLine::oLossyLine() { InitElement("Lossy Tranmission Line", 'O', parttype::LossyLine); }
-uRCline::uRCline() { InitElement("Lumped R-C Transmission line", 'U', parttype::RcLine); }
+tLine::tLine()
+{
+    InitElement("Ideal Transmission Line", 'T', parttype::IdealLine);
+}
+oLossyLine::oLossyLine()
+{
+    InitElement("Lossy Tranmission Line", 'O', parttype::LossyLine);
+}
+uRCline::uRCline()
+{
+    InitElement("Lumped R-C Transmission line", 'U', parttype::RcLine);
+}
 
-const PartPropertyEntry* tLine::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* tLine::GetModelTable() const { return kEmptyModelTable; }
-const PartPropertyEntry* oLossyLine::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* oLossyLine::GetModelTable() const { return kModelTable; }
-const PartPropertyEntry* uRCline::GetInstanceTable() const { return kInstanceTable; }
-const PartPropertyEntry* uRCline::GetModelTable() const { return kModelTable; }
+const PartPropertyEntry* tLine::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* tLine::GetModelTable() const
+{
+    return kEmptyModelTable;
+}
+const PartPropertyEntry* oLossyLine::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* oLossyLine::GetModelTable() const
+{
+    return kModelTable;
+}
+const PartPropertyEntry* uRCline::GetInstanceTable() const
+{
+    return kInstanceTable;
+}
+const PartPropertyEntry* uRCline::GetModelTable() const
+{
+    return kModelTable;
+}
 
-Part::SharedKeyList tLine::ClassKeyList() const { return {&kClass}; }
-Part::SharedKeyList oLossyLine::ClassKeyList() const { return {&kClass}; }
-Part::SharedKeyList uRCline::ClassKeyList() const { return {&kClass}; }
+Part::SharedKeyList tLine::ClassKeyList() const
+{
+    return {&kClass};
+}
+Part::SharedKeyList oLossyLine::ClassKeyList() const
+{
+    return {&kClass};
+}
+Part::SharedKeyList uRCline::ClassKeyList() const
+{
+    return {&kClass};
+}
 
 void tLine::GetNetlistText(std::string& out, int run)
 {

@@ -97,25 +97,19 @@ int EditListRules::RowForKey(int key) const
 int EditListRules::EditorFor(int typeCode)
 {
     switch (typeCode) {
-    case '2':
-        return editortype::YesNo;
-    case ';':
-        return editortype::YesNoAlt;
-    case '6':
-        return editortype::Type6;
-    case '7':
-        return editortype::Choice;
-    case ':':
-        return editortype::Popup;
-    default:
-        return editortype::Text;
+    case '2': return editortype::YesNo;
+    case ';': return editortype::YesNoAlt;
+    case '6': return editortype::Type6;
+    case '7': return editortype::Choice;
+    case ':': return editortype::Popup;
+    default: return editortype::Text;
     }
 }
 
 bool EditListRules::IsEditableMode(int mode)
 {
-    return mode == rowmode::OptionalNode || mode == rowmode::Output || mode == -4 || mode == rowmode::ModelParameter
-        || mode == rowmode::Instance;
+    return mode == rowmode::OptionalNode || mode == rowmode::Output || mode == -4 || mode == rowmode::ModelParameter ||
+           mode == rowmode::Instance;
 }
 
 int EditListRules::GetCurrentRowType() const

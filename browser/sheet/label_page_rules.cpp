@@ -17,7 +17,10 @@ namespace {
 
 using platform::equalsNoCase;
 
-bool IsGiven(const std::string& value) { return value != kNone && value != kRequired; }
+bool IsGiven(const std::string& value)
+{
+    return value != kNone && value != kRequired;
+}
 
 // A property text as a cell shows it: the default for an unset text.
 std::string CellTextOf(const std::string& text, const PartPropertyEntry& row)
@@ -38,12 +41,9 @@ const char* LabelSeparator(int style)
 {
     switch (style) {
     case labelstyle::Tall:
-    case labelstyle::Split:
-        return "\r\n";
-    case labelstyle::Wide:
-        return " ";
-    default:
-        return "";
+    case labelstyle::Split: return "\r\n";
+    case labelstyle::Wide: return " ";
+    default: return "";
     }
 }
 
@@ -59,8 +59,9 @@ std::string LinkedComment(const std::string& expression)
     const std::size_t c = expression.find(':');
     if (q == std::string::npos || c == std::string::npos || q == 0 || q >= c)
         return expression;
-    return platform::trimmedLeft(expression.substr(0, q + 1)) + "\r\n"
-        + platform::trimmedLeft(expression.substr(q + 1, c - q)) + "\r\n" + platform::trimmedLeft(expression.substr(c + 1));
+    return platform::trimmedLeft(expression.substr(0, q + 1)) + "\r\n" +
+           platform::trimmedLeft(expression.substr(q + 1, c - q)) + "\r\n" +
+           platform::trimmedLeft(expression.substr(c + 1));
 }
 
 LabelPageRules::LabelPageRules(Part& p, PropertyPageRules& owner) : part(p), page(owner) {}
@@ -90,7 +91,8 @@ void LabelPageRules::LoadModelChoices()
                 continue;
             if (mosfet) {
                 const auto key = std::find(m->keys.begin(), m->keys.end(), 1u);
-                const std::string level = key == m->keys.end() ? kUnknown : m->values[static_cast<std::size_t>(key - m->keys.begin())];
+                const std::string level =
+                    key == m->keys.end() ? kUnknown : m->values[static_cast<std::size_t>(key - m->keys.begin())];
                 if ((level == kUnknown ? 1 : ParseModelLevel(level)) != mosfet->modelLevel)
                     continue;
             }
@@ -105,7 +107,8 @@ void LabelPageRules::LoadModelChoices()
 int LabelPageRules::ChoiceOfPartModel() const
 {
     const Model* current = part.GetModel();
-    const auto at = current ? std::find(modelChoices.begin() + 2, modelChoices.end(), current->name) : modelChoices.end();
+    const auto at =
+        current ? std::find(modelChoices.begin() + 2, modelChoices.end(), current->name) : modelChoices.end();
     return at == modelChoices.end() ? 0 : static_cast<int>(at - modelChoices.begin());
 }
 
@@ -118,9 +121,9 @@ void LabelPageRules::LoadParameterRows()
     params.rowsPerPage = 13;
     for (int i = 0; i < InstanceRows(); ++i) {
         const PartPropertyEntry& row = part.InstanceRow(i);
-        const int mode = IsLockedRow(row) ? pmode::ModelKind
-            : row.mode == pmode::InstanceType ? pmode::Instance
-                                              : row.mode;
+        const int mode = IsLockedRow(row)                  ? pmode::ModelKind
+                         : row.mode == pmode::InstanceType ? pmode::Instance
+                                                           : row.mode;
         params.SetCell(i, 0, row.name ? row.name : "", i, row.type, mode);
         params.SetCellText(i, 1, CellTextOf(part.GetProperty(i), row));
     }
@@ -137,8 +140,8 @@ bool LabelPageRules::IsLockedRow(const PartPropertyEntry& row) const
     if (!row.name)
         return false;
     const std::string name = row.name;
-    return (name == kRowValue && part.valueLocked) || (name == kRowPartNumber && part.partNumberLocked)
-        || (name == kRowType && part.typeLocked);
+    return (name == kRowValue && part.valueLocked) || (name == kRowPartNumber && part.partNumberLocked) ||
+           (name == kRowType && part.typeLocked);
 }
 
 void LabelPageRules::LoadLabelRows()
@@ -272,7 +275,8 @@ void LabelPageRules::AskFootprint(const std::string& typeText)
     }
     char question[512];
     std::snprintf(question, sizeof question, labeltext::kFootprintQuestion, typeText.c_str());
-    const int answer = platform::messages().show(question, "Footprint", platform::mb::YesNo | platform::mb::IconQuestion);
+    const int answer =
+        platform::messages().show(question, "Footprint", platform::mb::YesNo | platform::mb::IconQuestion);
     (answer == platform::id::Yes ? multiPartYes : multiPartNo) = true;
 }
 
@@ -298,7 +302,10 @@ void LabelPageRules::CommitCellEdit(std::string& text)
     RefreshPreview();
 }
 
-void LabelPageRules::SetCellValue(const std::string& text, int key) { params.SetCellText(key, 1, text); }
+void LabelPageRules::SetCellValue(const std::string& text, int key)
+{
+    params.SetCellText(key, 1, text);
+}
 
 bool LabelPageRules::EditListText(int key, std::string& out) const
 {
@@ -439,7 +446,8 @@ bool LabelPageRules::CheckGeometry(bool leaving)
     const char* error = nullptr;
     if (value.given) {
         if (!leaving)
-            platform::messages().show(labeltext::kValueIgnoresGeometry, "Warning", platform::mb::Ok | platform::mb::IconWarning);
+            platform::messages().show(labeltext::kValueIgnoresGeometry, "Warning",
+                                      platform::mb::Ok | platform::mb::IconWarning);
     } else if (rsh.row && !rsh.given) {
         error = labeltext::kNeedRsh;
     } else if ((cjsw.row && !cjsw.given) || (cj.row && !cj.given)) {
@@ -493,8 +501,8 @@ void LabelPageRules::BuildLabelText()
             continue;
         if (key >= InstanceRows()) {
             const PartPropertyEntry* row = part.ModelRow(key - InstanceRows());
-            target += std::string(row && row->name ? row->name : "") + " = " + part.GetModelParamText(key - InstanceRows())
-                + separator;
+            target += std::string(row && row->name ? row->name : "") + " = " +
+                      part.GetModelParamText(key - InstanceRows()) + separator;
             continue;
         }
         std::string value = part.GetProperty(key);
@@ -583,9 +591,15 @@ int LabelPageRules::Ok()
     return applied ? sheetend::Ok : sheetend::ApplyFailed;
 }
 
-int LabelPageRules::Cancel() { return sheetend::Cancel; }
+int LabelPageRules::Cancel()
+{
+    return sheetend::Cancel;
+}
 
-int LabelPageRules::NextOrPrevious(int code) { return ApplyToPart(false) ? code : sheetend::ApplyFailed; }
+int LabelPageRules::NextOrPrevious(int code)
+{
+    return ApplyToPart(false) ? code : sheetend::ApplyFailed;
+}
 
 // ---- the label list ---------------------------------------------------------------
 
@@ -692,9 +706,9 @@ std::string LabelPageRules::AutoRefDes()
     if (PartDocument* doc = part.document)
         for (int i = 0; i < doc->partCount(); ++i) {
             const Part* other = doc->partAt(i);
-            taken = taken
-                || (other && other != &part && other->deletedState == 0
-                    && platform::asciiUpper(other->letter) == platform::asciiUpper(part.letter) && other->refNumber == old);
+            taken = taken || (other && other != &part && other->deletedState == 0 &&
+                              platform::asciiUpper(other->letter) == platform::asciiUpper(part.letter) &&
+                              other->refNumber == old);
         }
     part.refNumber = -1;
     part.refNumber = old > 0 && !taken ? old : (part.document ? part.document->NextRefNumber(part.letter) : 1);

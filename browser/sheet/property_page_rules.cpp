@@ -40,8 +40,7 @@ void PropertyPageRules::Release()
         part->activePage = nullptr;
 }
 
-std::vector<SheetPageKind> SheetPagesFor(const Part& part, bool partModelPage, bool tolerancePage,
-                                         bool failurePage)
+std::vector<SheetPageKind> SheetPagesFor(const Part& part, bool partModelPage, bool tolerancePage, bool failurePage)
 {
     std::vector<SheetPageKind> pages{part.letter == 'B' ? SheetPageKind::SourceLabel : SheetPageKind::Label};
     if (partModelPage)

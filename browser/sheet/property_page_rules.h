@@ -102,8 +102,7 @@ enum class SheetPageKind { Label, SourceLabel, PartModel, Tolerance, Failure };
 
 // The pages of a part's sheet in order, from the pages the part model asks
 // for; a behavioural source (letter B) gets the source label page.
-std::vector<SheetPageKind> SheetPagesFor(const Part& part, bool partModelPage, bool tolerancePage,
-                                         bool failurePage);
+std::vector<SheetPageKind> SheetPagesFor(const Part& part, bool partModelPage, bool tolerancePage, bool failurePage);
 // The page a part's sheet opens on: the document's remembered index, when
 // the sheet has that many pages; otherwise the first.
 int SheetStartPage(const Part& part, int pageCount);

@@ -74,8 +74,8 @@ TEST(Document, AWalkOverAConfigurationLooksItUpOnceAndSeesChangesAhead)
     for (int i = 0; i < 8; ++i)
         Add(d, "R", "1k", {"a", "b"});
     d.doc->partAt(1)->deletedState = 1;
-    d.fake->configs[0].parts = {{0, {"a", "b"}, -1}, {1, {"a", "b"}, -1}, {3, {"a", "b"}, -1},
-                                {5, {"a", "b"}, -1}, {6, {"a", "b"}, -1}};
+    d.fake->configs[0].parts = {
+        {0, {"a", "b"}, -1}, {1, {"a", "b"}, -1}, {3, {"a", "b"}, -1}, {5, {"a", "b"}, -1}, {6, {"a", "b"}, -1}};
     d.doc->SelectConfig(0);
 
     const int queriesBefore = d.fake->configQueries;
@@ -193,12 +193,14 @@ TEST(NetlistFeed, PartRecordsAndSubAssemblyPorts)
     const int r = Add(d, "R", "1k", {"a", "b"});
     d.doc->SelectConfig(0);
     std::vector<std::string> nodes{"c", "d"};
-    EXPECT_TRUE(d.doc->call("MAkeDravmont", {Variant::fromInt(r), Variant::fromRef(&nodes), Variant::fromInt(0)}).toBool());
+    EXPECT_TRUE(
+        d.doc->call("MAkeDravmont", {Variant::fromInt(r), Variant::fromRef(&nodes), Variant::fromInt(0)}).toBool());
     EXPECT_EQ(d.doc->call("GetReturnCode").toInt(), 1);
     ASSERT_EQ(d.doc->FindConfig(0)->partLists.size(), 1u);
     const auto fed = d.doc->FindConfig(0)->partLists.NodeNames(0);
     EXPECT_EQ(std::vector<std::string>(fed.begin(), fed.end()), nodes);
-    EXPECT_FALSE(d.doc->call("MAkeDravmont", {Variant::fromInt(9), Variant::fromRef(&nodes), Variant::fromInt(0)}).toBool());
+    EXPECT_FALSE(
+        d.doc->call("MAkeDravmont", {Variant::fromInt(9), Variant::fromRef(&nodes), Variant::fromInt(0)}).toBool());
 
     d.doc->call("sendSubAssyNodes", {Variant::fromString("IN OUT_TTL"), Variant::fromInt(0)});
     EXPECT_EQ(d.doc->call("GetSubAssyNodes", {Variant::fromInt(0)}).toString(), "IN\nOUT\n");
@@ -258,7 +260,8 @@ TEST(NetlistBuilder, RunLinesAndSetUp)
     // Set-up lines naming model and subcircuit files become includes.
     d.fake->setupNetlist = "*model QX c:\\lib\\q.lib\r\n*subckt OPAMP op.lib\r\n*model BAD\r\n.OPTIONS ITL1=100\r\n";
     const std::string inc = d.doc->BuildNetlist(0, {}, 0, nullptr, false);
-    EXPECT_NE(inc.find(".INCLUDE c:\\lib\\q.lib\r\n.INCLUDE op.lib\r\n.OPTIONS ITL1=100\r\n"), std::string::npos) << inc;
+    EXPECT_NE(inc.find(".INCLUDE c:\\lib\\q.lib\r\n.INCLUDE op.lib\r\n.OPTIONS ITL1=100\r\n"), std::string::npos)
+        << inc;
     EXPECT_EQ(inc.find("BAD"), std::string::npos);
 
     // Template mode with two analyses: built, but refused after a message.
@@ -267,8 +270,9 @@ TEST(NetlistBuilder, RunLinesAndSetUp)
     d.doc->BuildNetlist(0, {}, 0, nullptr, true);
     EXPECT_EQ(d.doc->netlistRefused, 1);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "One and only one analysis must be selected \nin the Simulation Setup dialog when "
-                                      "using Simulation Templates");
+    EXPECT_EQ(messages.shown[0].text,
+              "One and only one analysis must be selected \nin the Simulation Setup dialog when "
+              "using Simulation Templates");
     // No analysis: the question, answered No, refuses the netlist.
     d.doc->runMode = 0;
     d.fake->analyses.clear();
@@ -775,8 +779,9 @@ TEST(NetlistFile, ALockedFileIsReportedNotWritten)
     EXPECT_EQ(d.doc->WriteNetlistFile(nullptr, -1, 0), 0);
     ::close(fd);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Failed to open a file for the net list\r\nThe \".CIR\" file may be read only or in "
-                                      "use by another application");
+    EXPECT_EQ(messages.shown[0].text,
+              "Failed to open a file for the net list\r\nThe \".CIR\" file may be read only or in "
+              "use by another application");
     EXPECT_EQ(ReadFile(folder + "l.cir"), "old");
     // No drawing path: the same message.
     d.fake->path.clear();

@@ -66,7 +66,7 @@ public:
     std::shared_ptr<platform::Dispatch> launcher;
     int selected = -1; // GetNextSelecedPart answer from -1
     std::vector<int> selections;
-    std::vector<int> found; // FindSelect's parts
+    std::vector<int> found;      // FindSelect's parts
     std::vector<int> idleCounts; // OnIdle's counts, in order
     int idleSteps = 0;           // how many more OnIdle calls answer that work remains
 
@@ -111,40 +111,46 @@ public:
     {
         using platform::DispatchMember;
         using platform::MemberKind;
-#define FD_HANDLER(body)                                                                                   \
-    [](platform::Dispatch& d_, CallKind, [[maybe_unused]] DispatchArgs& a) -> Variant {                    \
-        [[maybe_unused]] auto& s = static_cast<FakeDrawing&>(d_);                                          \
-        body                                                                                               \
+#define FD_HANDLER(body)                                                                                               \
+    [](platform::Dispatch& d_, CallKind, [[maybe_unused]] DispatchArgs& a) -> Variant {                                \
+        [[maybe_unused]] auto& s = static_cast<FakeDrawing&>(d_);                                                      \
+        body                                                                                                           \
     }
         auto M = [](const char* n, std::vector<VT> params, VT result,
                     Variant (*h)(platform::Dispatch&, CallKind, DispatchArgs&)) {
             return DispatchMember{n, MemberKind::Method, std::move(params), result, h};
         };
         auto Unused = [](const char* n) {
-            return DispatchMember{n, MemberKind::Method, {}, VT::Empty, FD_HANDLER(return {};)};
+            return DispatchMember
+            {
+                n, MemberKind::Method, {}, VT::Empty, FD_HANDLER(return {};)
+            };
         };
         static const platform::DispatchTable table = {
             /* 1 */ M("GetProjName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.name);)),
             /* 2 */ M("GetProjPathName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.path);)),
             /* 3 */ M("GetCheckedSpiceSetupName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
-            /* 4 */ M("SelectPart", {VT::Int32, VT::Bool}, VT::Empty,
-                      FD_HANDLER(s.selections.push_back(a[0].toInt()); return {};)),
-            /* 5 */ M("GetNextSelecedPart", {VT::Int32}, VT::Int32,
-                      FD_HANDLER(return Variant::fromInt(a[0].toInt() == -1 ? s.selected : -1);)),
+            /* 4 */
+            M("SelectPart", {VT::Int32, VT::Bool}, VT::Empty,
+              FD_HANDLER(s.selections.push_back(a[0].toInt()); return {};)),
+            /* 5 */
+            M("GetNextSelecedPart", {VT::Int32}, VT::Int32,
+              FD_HANDLER(return Variant::fromInt(a[0].toInt() == -1 ? s.selected : -1);)),
             /* 6 */ M("GetConfig", {}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.current);)),
             /* 7 */ M("SetConfig", {VT::Int32}, VT::Empty, FD_HANDLER(s.current = a[0].toInt(); return {};)),
             /* 8 */ M("UdateNet", {VT::Int32}, VT::Empty, FD_HANDLER(s.UdateNet(a[0].toInt()); return {};)),
             /* 9 */ M("GetECnetList", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupNetlist);)),
             /* 10 */ M("GetECNames", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
             /* 11 */ M("SetECConfiguration", {VT::String}, VT::Empty, FD_HANDLER(return {};)),
-            /* 12 */ M("ActivateDoument", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("ActivateDoument"); return {};)),
-            /* 13 */ M("FindSelect", {VT::Int32, VT::Int32}, VT::Empty,
-                       FD_HANDLER(s.found.push_back(a[0].toInt()); return {};)),
+            /* 12 */
+            M("ActivateDoument", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("ActivateDoument"); return {};)),
+            /* 13 */
+            M("FindSelect", {VT::Int32, VT::Int32}, VT::Empty, FD_HANDLER(s.found.push_back(a[0].toInt()); return {};)),
             /* 14 */ M("SetECuserList", {VT::String}, VT::Empty, FD_HANDLER(s.userList = a[0].toString(); return {};)),
             /* 15 */ M("GetECuserList", {}, VT::String, FD_HANDLER(return Variant::fromString(s.userList);)),
             /* 16 */ Unused("Method16"),
-            /* 17 */ M("InvalidatePart", {VT::Int32}, VT::Empty,
-                       FD_HANDLER(s.invalidated.push_back(a[0].toInt()); return {};)),
+            /* 17 */
+            M("InvalidatePart", {VT::Int32}, VT::Empty, FD_HANDLER(s.invalidated.push_back(a[0].toInt()); return {};)),
             /* 18 */ M("DoQuit", {}, VT::Empty, FD_HANDLER(s.linkCalls.push_back("DoQuit"); return {};)),
             /* 19 */ M("SetConfigByName", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(-1);)),
             /* 20 */ M("GetNextConfig", {VT::Int32}, VT::Int32, FD_HANDLER({
@@ -161,7 +167,8 @@ public:
                            return Variant::fromString(it == s.analyses.end() ? std::string() : it->second);
                        })),
             /* 23 */ M("GetECConfigNum", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.current);)),
-            /* 24 */ M("GetECConfigName", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
+            /* 24 */
+            M("GetECConfigName", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
             /* 25 */ M("DoECdialog", {VT::String}, VT::Empty, FD_HANDLER(return {};)),
             /* 26 */ M("SetDirty", {}, VT::Empty, FD_HANDLER(++s.dirtyMarks; return {};)),
             /* 27 */ M("GetDirty", {}, VT::Bool, FD_HANDLER(return Variant::fromBool(s.dirty);)),
@@ -183,17 +190,19 @@ public:
                                s.openSubDrawing(a[0].toString(), a[2].toInt());
                            return {};
                        })),
-            /* 34 */ M("SetInstanceNameMenu", {VT::String, VT::Bool}, VT::Empty,
-                       FD_HANDLER(s.instanceName = a[0].toString(); return {};)),
+            /* 34 */
+            M("SetInstanceNameMenu", {VT::String, VT::Bool}, VT::Empty,
+              FD_HANDLER(s.instanceName = a[0].toString(); return {};)),
             /* 35 */ M("CompareSymbols", {VT::Int32, VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
-            /* 36 */ M("ReplaceSymbol", {VT::Int32, VT::String}, VT::Int32,
-                       FD_HANDLER(s.replacedSymbols.emplace_back(a[0].toInt(), a[1].toString());
-                                  return Variant::fromInt(0);)),
+            /* 36 */
+            M("ReplaceSymbol", {VT::Int32, VT::String}, VT::Int32,
+              FD_HANDLER(s.replacedSymbols.emplace_back(a[0].toInt(), a[1].toString()); return Variant::fromInt(0);)),
             /* 37 */ M("OpenSymbolEditor", {VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
-            /* 38 */ M("LoadPPLmenu", {VT::String}, VT::Empty,
-                       FD_HANDLER(s.pplTexts.push_back(a[0].toString()); return {};)),
-            /* 39 */ M("ForwardMessage", {VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32},
-                       VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
+            /* 38 */
+            M("LoadPPLmenu", {VT::String}, VT::Empty, FD_HANDLER(s.pplTexts.push_back(a[0].toString()); return {};)),
+            /* 39 */
+            M("ForwardMessage", {VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32, VT::Int32},
+              VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
             /* 40 */ M("OnIdle", {VT::Int32}, VT::Bool, FD_HANDLER({
                            s.idleCounts.push_back(a[0].toInt());
                            return Variant::fromBool(s.idleSteps-- > 0);
@@ -205,20 +214,22 @@ public:
             /* 45 */ M("HasPart", {VT::Int32, VT::Int32}, VT::Bool, FD_HANDLER(return Variant::fromBool(true);)),
             /* 46 */ M("GetDrawingZone", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString("A1");)),
             /* 47 */ Unused("ExportWireWrapTable"),
-            /* 48 */ M("EditPartsBin",
-                       {VT::String, VT::String, VT::String, VT::String, VT::Int32, VT::Int32, VT::Int32, VT::Int32},
-                       VT::Empty, FD_HANDLER({
-                           s.partsBinTexts.clear();
-                           for (int i = 0; i < 4; ++i)
-                               s.partsBinTexts.push_back(a[static_cast<std::size_t>(i)].toString());
-                           return {};
-                       })),
+            /* 48 */
+            M("EditPartsBin",
+              {VT::String, VT::String, VT::String, VT::String, VT::Int32, VT::Int32, VT::Int32, VT::Int32}, VT::Empty,
+              FD_HANDLER({
+                  s.partsBinTexts.clear();
+                  for (int i = 0; i < 4; ++i)
+                      s.partsBinTexts.push_back(a[static_cast<std::size_t>(i)].toString());
+                  return {};
+              })),
             /* 49 */ Unused("KillPartsBinEdit"),
             /* 50 */ M("UpdateModifiedPart", {VT::Int32}, VT::Empty, FD_HANDLER(return {};)),
             /* 51 */ M("InvokeSaveDataDialog", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
             /* 52 */ Unused("Method52"),
             /* 53 */ Unused("Method53"),
-            /* 54 */ M("GetNumPins", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.NumPins(a[0].toInt()));)),
+            /* 54 */
+            M("GetNumPins", {VT::Int32}, VT::Int32, FD_HANDLER(return Variant::fromInt(s.NumPins(a[0].toInt()));)),
         };
 #undef FD_HANDLER
         return table;

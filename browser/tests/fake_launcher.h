@@ -28,10 +28,10 @@ namespace browsertest {
 // not use are reserved.
 class FakeLauncher : public platform::Dispatch {
 public:
-    std::vector<std::string> calls;           // "Quit", "put 14 <text>", "get 17", ...
-    std::map<int, platform::Variant> values;  // property values by dispatch id
-    IpcBillboard* mailbox = nullptr;          // set: the circuit goes into it as the launcher writes it
-    bool failing = false;                     // every call fails as a lost connection does
+    std::vector<std::string> calls;          // "Quit", "put 14 <text>", "get 17", ...
+    std::map<int, platform::Variant> values; // property values by dispatch id
+    IpcBillboard* mailbox = nullptr;         // set: the circuit goes into it as the launcher writes it
+    bool failing = false;                    // every call fails as a lost connection does
 
     platform::DispId firstDispId() const override { return 0; }
 
@@ -45,10 +45,10 @@ public:
         static const platform::DispatchTable table = [] {
             platform::DispatchTable t(37, platform::DispatchMember{"", MemberKind::Method, {}, VT::Empty, nullptr});
             auto property = [](const char* name, VT type) {
-                return platform::DispatchMember{name, MemberKind::Property, {}, type,
-                                                [](platform::Dispatch& d, CallKind k, DispatchArgs& a) {
-                                                    return static_cast<FakeLauncher&>(d).Property(k, a);
-                                                }};
+                return platform::DispatchMember{
+                    name, MemberKind::Property, {}, type, [](platform::Dispatch& d, CallKind k, DispatchArgs& a) {
+                        return static_cast<FakeLauncher&>(d).Property(k, a);
+                    }};
             };
             t[5] = {"Quit", MemberKind::Method, {}, VT::Empty, [](platform::Dispatch& d, CallKind, DispatchArgs&) {
                         auto& self = static_cast<FakeLauncher&>(d);

@@ -78,10 +78,8 @@ TEST(HelpLocation, CompiledHelpNamesLeadToTheHtmlPagesAtTheirAnchors)
         {dir + "Help\\Lexmo5.chm", help::kUpdateCacheDialog, root.help("Lexmo5.html"), "hid-131305"},
         {dir + "HELP\\lexmo5.CHM", 17, root.help("Lexmo5.html"), "hid-17"}, // names in any case
         {dir + "Help\\Lexmo5.chm", 0, root.help("Lexmo5.html"), ""},        // a part without topic: the top
-        {dir + "Help\\QeSyntax.chm::/htm/Subcircuit_Help.htm", -1, root.help("QeSyntax.html"),
-         "Subcircuit_Help"},
-        {dir + "Help\\QeSyntax.chm::/htm/Code_Model_Listing.HTM", -1, root.help("QeSyntax.html"),
-         "Code_Model_Listing"},
+        {dir + "Help\\QeSyntax.chm::/htm/Subcircuit_Help.htm", -1, root.help("QeSyntax.html"), "Subcircuit_Help"},
+        {dir + "Help\\QeSyntax.chm::/htm/Code_Model_Listing.HTM", -1, root.help("QeSyntax.html"), "Code_Model_Listing"},
         {dir + "Help\\models.chm::/htm/npn_transistors.htm", -1, root.help("models.html"), "npn_transistors"},
         {dir + "Help\\QeSyntax.chm", -1, root.help("QeSyntax.html"), ""},
     };
@@ -122,8 +120,7 @@ TEST(ShippedHelp, EveryTopicTheWindowsAskForHasItsAnchor)
         for (int variant = 0; variant < 4; ++variant) {
             const std::unique_ptr<Part> part = CreatePartForLetter(letter, variant);
             if (part && part->partTypeCode != 0) {
-                EXPECT_TRUE(listed.count(part->partTypeCode))
-                    << letter << variant << " code " << part->partTypeCode;
+                EXPECT_TRUE(listed.count(part->partTypeCode)) << letter << variant << " code " << part->partTypeCode;
             }
         }
 }
@@ -173,8 +170,7 @@ TEST(WidgetBrowserUiHelp, PagesThatCannotBeOpenedAreTold)
     };
     const Case cases[] = {
         {dir + "Help\\QeSyntax.chm::/htm/Model_Statement.htm", true, ""},
-        {dir + "Help\\missing.chm::/htm/x.htm", true,
-         "The help file " + root.help("missing.html") + " was not found."},
+        {dir + "Help\\missing.chm::/htm/x.htm", true, "The help file " + root.help("missing.html") + " was not found."},
         {dir + "models.chm::/htm/x.htm", true,
          "The help file " + root.folder + "/models.html is not in the help folder of the installation."},
         {dir + "Help\\QeSyntax.chm", false,

@@ -14,8 +14,8 @@
 
 #include <array>
 #include <deque>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 using namespace browser;
 using namespace browsertest;
@@ -177,10 +177,7 @@ protected:
         return d;
     }
 
-    void Connect(Drawing& d, int reconnect = 0)
-    {
-        d.doc->launcherLink.Connect(d.fake->name, d.fake->path, reconnect);
-    }
+    void Connect(Drawing& d, int reconnect = 0) { d.doc->launcherLink.Connect(d.fake->name, d.fake->path, reconnect); }
 
     // A launcher that runs and holds a circuit, as the real one marks it.
     void LauncherRuns(const std::string& circuit)
@@ -221,8 +218,14 @@ protected:
 
 TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
 {
-    enum class Before { Nothing, LauncherWithThisCircuit, StaleMarkOtherCircuit, StaleMarkThisCircuit, ClaimedAndStale,
-                        CannotCreate };
+    enum class Before {
+        Nothing,
+        LauncherWithThisCircuit,
+        StaleMarkOtherCircuit,
+        StaleMarkThisCircuit,
+        ClaimedAndStale,
+        CannotCreate
+    };
     struct Case {
         const char* name;
         Before before;
@@ -237,14 +240,38 @@ TEST_F(LinkTest, ConnectChoosesTheProjectFromTheMailboxAndTheLauncher)
         "Schematic and MARRIKS are\r\nusing different projects.\r\nClose MARRIKS, including Lexmo and\r\nstart over.";
     const Case cases[] = {
         {"no launcher: it is started", Before::Nothing, 2, 1, 1, {"SetMarriksDispatch", "SetIpcPtr"}, {}, 0},
-        {"running launcher of this circuit", Before::LauncherWithThisCircuit, 2, 1, 0,
-         {"SetMarriksDispatch", "SetIpcPtr"}, {}, 0},
-        {"launcher gone, other circuit in the mailbox", Before::StaleMarkOtherCircuit, 1, 1, 0, {"SetIpcPtr"}, {mismatch},
+        {"running launcher of this circuit",
+         Before::LauncherWithThisCircuit,
+         2,
+         1,
+         0,
+         {"SetMarriksDispatch", "SetIpcPtr"},
+         {},
+         0},
+        {"launcher gone, other circuit in the mailbox",
+         Before::StaleMarkOtherCircuit,
+         1,
+         1,
+         0,
+         {"SetIpcPtr"},
+         {mismatch},
          B::kRequestCloseAll},
         {"launcher gone, this circuit in the mailbox", Before::StaleMarkThisCircuit, 1, 1, 0, {"SetIpcPtr"}, {}, 0},
-        {"claimed by a schematic, stale launcher mark", Before::ClaimedAndStale, 2, 1, 1,
-         {"SetMarriksDispatch", "SetIpcPtr"}, {}, 0},
-        {"launcher cannot be started", Before::CannotCreate, 0, 1, 1, {"SetIpcPtr"}, {"Unable to locate 'Marriks'."},
+        {"claimed by a schematic, stale launcher mark",
+         Before::ClaimedAndStale,
+         2,
+         1,
+         1,
+         {"SetMarriksDispatch", "SetIpcPtr"},
+         {},
+         0},
+        {"launcher cannot be started",
+         Before::CannotCreate,
+         0,
+         1,
+         1,
+         {"SetIpcPtr"},
+         {"Unable to locate 'Marriks'."},
          0},
     };
     for (const Case& c : cases) {
@@ -407,13 +434,10 @@ TEST_F(LinkTest, CommandsToTheSchematicSide)
         std::vector<std::string> drawingCalls;
     };
     const Case cases[] = {
-        {'q', 2, 0, 0, 1, 2, 1, {"DoQuit"}},
-        {'r', 2, 0, 0, 1, 2, 0, {"ActivateDoument"}},
-        {'x', 2, 0, 0, 1, 0, 0, {}},
-        {'i', 1, 0, 0, 0, 2, 1, {"DoQuit"}},
+        {'q', 2, 0, 0, 1, 2, 1, {"DoQuit"}}, {'r', 2, 0, 0, 1, 2, 0, {"ActivateDoument"}},
+        {'x', 2, 0, 0, 1, 0, 0, {}},         {'i', 1, 0, 0, 0, 2, 1, {"DoQuit"}},
         {'i', 2, 1, 'i', 1, 2, 0, {}}, // left for another pass; only the start request is taken
-        {0, 2, 1, 0, 1, 2, 0, {}},
-        {'z', 2, 0, 'z', 0, 2, 0, {}},
+        {0, 2, 1, 0, 1, 2, 0, {}},           {'z', 2, 0, 'z', 0, 2, 0, {}},
     };
     Drawing& d = AttachedProject();
     for (const Case& c : cases) {
@@ -574,8 +598,8 @@ TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)
     EXPECT_EQ(Mailbox().byte(B::kSimRequestMarkA), 0);
     EXPECT_EQ(Mailbox().byte(B::kSimRequestMarkB), 0);
     // Run options of a plain simulation, then the pause option from byte 49.
-    EXPECT_EQ(table().launcher->Puts(), (std::vector<std::string>{"21 0", "26 0", "18 0", "24 0", "27 0", "25 0", "20 0",
-                                                                   "16 1", "17 1", "19 1"}));
+    EXPECT_EQ(table().launcher->Puts(), (std::vector<std::string>{"21 0", "26 0", "18 0", "24 0", "27 0", "25 0",
+                                                                  "20 0", "16 1", "17 1", "19 1"}));
     EXPECT_TRUE(d.doc->launcherStatus.IsShown());
     EXPECT_EQ(ui.noticeShown, std::vector<bool>{true});
     // The launcher took the request; the simulator runs busy: the notice goes.
@@ -790,8 +814,8 @@ TEST_F(LinkTest, SimulationControlSheet)
     app_.link.simControlOpen = 0;
     // Set-up dialogs and the other dialogs go to their subsystems.
     ui.dialogs.clear();
-    for (const char* m : {"ShowStdDlg", "ShowMonteDlg", "ShowOptDlg", "ShowSweepDlg", "ShowParamDlg", "ShowToleranceDlg",
-                          "UpdateCache", "Export", "DoParameters"})
+    for (const char* m : {"ShowStdDlg", "ShowMonteDlg", "ShowOptDlg", "ShowSweepDlg", "ShowParamDlg",
+                          "ShowToleranceDlg", "UpdateCache", "Export", "DoParameters"})
         d.doc->call(m);
     EXPECT_EQ(ui.dialogs, (std::vector<int>{165, 166, 168, 169, 191, 258, 233, 229, 270}));
     // Opening the sheet marked the pages that depend on the others.
@@ -865,10 +889,8 @@ TEST_F(LinkTest, AppliedPagesMarkTheirDependents)
         std::size_t refreshedAtOnce;
     };
     const Case cases[] = {
-        {SimulationPage::Measurements, 0, 0, 1, 0, 0},
-        {SimulationPage::TestConfigurations, 0, 1, 1, 1, 0},
-        {SimulationPage::Vectors, 0, 1, 0, 0, 0},
-        {SimulationPage::Main, 1, 0, 0, 0, 1},
+        {SimulationPage::Measurements, 0, 0, 1, 0, 0}, {SimulationPage::TestConfigurations, 0, 1, 1, 1, 0},
+        {SimulationPage::Vectors, 0, 1, 0, 0, 0},      {SimulationPage::Main, 1, 0, 0, 0, 1},
         {SimulationPage::Faults, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -912,8 +934,9 @@ TEST_F(LinkTest, FootprintDialogsFollowThePartNumber)
         ASSERT_EQ(messages.shown.size(), c.refused ? 1u : 0u);
         if (c.refused) {
             EXPECT_EQ(messages.shown[0].caption, "Part Name Error");
-            EXPECT_EQ(messages.shown[0].text, "It is not possible to edit footprint pinout properties\nfor parts that do "
-                                              "not have assigned part numbers.");
+            EXPECT_EQ(messages.shown[0].text,
+                      "It is not possible to edit footprint pinout properties\nfor parts that do "
+                      "not have assigned part numbers.");
         }
     }
     d.doc->call("BrowseFootprint", {platform::Variant::fromInt(7)}); // outside the table

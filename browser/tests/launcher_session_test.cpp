@@ -70,8 +70,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable())
-            << "the test's own session bus did not start";
+        ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable()) << "the test's own session bus did not start";
         app_.ResetLink();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // The launcher takes its file arguments in lower case.
@@ -225,8 +224,9 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     ASSERT_TRUE(Until([&] { return sawEngineBusy && !d.doc->launcherStatus.IsShown(); })) << Bytes();
     EXPECT_FALSE(notice->window()->isVisible());
     // The engine ends; the launcher is idle again.
-    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorRunning) == 0 && mailbox_.byte(B::kSimulatorBusy) == 0; }))
-        << Bytes();
+    ASSERT_TRUE(Until([&] {
+        return mailbox_.byte(B::kSimulatorRunning) == 0 && mailbox_.byte(B::kSimulatorBusy) == 0;
+    })) << Bytes();
     afterIpc = nullptr;
     EXPECT_EQ(mailbox_.byte(B::kSimulatorStarted), 1);
     EXPECT_EQ(mailbox_.byte(B::kRequestCode), 0);
@@ -273,8 +273,9 @@ TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
     options.nullInput = true;
     user_ = platform::Process::start((root_ / "Marriks").string(), {circuit.string()}, options);
     ASSERT_TRUE(user_.started());
-    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherServing) == 1 && platform::isObjectRunning(kLauncherProgId); }))
-        << Bytes();
+    ASSERT_TRUE(Until([&] {
+        return mailbox_.byte(B::kLauncherServing) == 1 && platform::isObjectRunning(kLauncherProgId);
+    })) << Bytes();
 
     // Loading the drawing connects it: the running launcher is attached.
     Drawing& d = NewDrawing();

@@ -6,8 +6,8 @@
 #include "browser/parts/source.h"
 #include "browser/parts/subckt.h"
 
-#include "testsupport/parts_support.h"
 #include "platform/byte_stream.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,6 @@ int AddSubAssembly(Drawing& parent, Drawing& child, const std::string& file, std
     return id;
 }
 
-
 // The netlists of the small drawings, their expected bodies and the
 // analysis that runs each in ngspice with a measured value.
 struct Case {
@@ -120,8 +119,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"rc", [](Drawing& d, Drawing&) { BuildRc(d); }, 0,
-     "tran 10u 5m uic\r\nmeas tran vout find v(out) at=1m\r\n"},
+    {"rc", [](Drawing& d, Drawing&) { BuildRc(d); }, 0, "tran 10u 5m uic\r\nmeas tran vout find v(out) at=1m\r\n"},
     {"amp", [](Drawing& d, Drawing&) { BuildAmplifier(d); }, 0, "op\r\nlet vc = v(c)\r\nprint vc\r\n"},
     {"mixed",
      [](Drawing& d, Drawing&) {
@@ -169,8 +167,10 @@ protected:
     Drawing top{app}, child{app};
 };
 
-std::string Body(const std::string& netlist) { return netlist.substr(netlist.find("\r\n") + 2); }
-
+std::string Body(const std::string& netlist)
+{
+    return netlist.substr(netlist.find("\r\n") + 2);
+}
 
 } // namespace
 

@@ -102,8 +102,8 @@ std::string FirstDifference(const std::vector<std::uint8_t>& a, const std::vecto
             out += (v[k] >= 32 && v[k] < 127) ? std::string(1, static_cast<char>(v[k])) : "\\" + std::to_string(v[k]);
         return out;
     };
-    return "at " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ": "
-        + show(a) + " | " + show(b);
+    return "at " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ": " +
+           show(a) + " | " + show(b);
 }
 
 } // namespace
@@ -113,9 +113,8 @@ TEST(BrowserStream, FormatWordsMapToVersions)
     struct {
         int format;
         const char* text;
-    } const cases[] = {{3, "22"}, {4, "14"}, {5, "16"}, {6, "18"}, {7, "18"}, {8, "20"}, {9, "20"},
-                       {10, "21"}, {11, "21"}, {12, "22"}, {13, "23"}, {16, "23"}, {17, "24"}, {18, "24"}, {9, "20"},
-                       {2, "20"}};
+    } const cases[] = {{3, "22"},  {4, "14"},  {5, "16"},  {6, "18"},  {7, "18"},  {8, "20"},  {9, "20"}, {10, "21"},
+                       {11, "21"}, {12, "22"}, {13, "23"}, {16, "23"}, {17, "24"}, {18, "24"}, {9, "20"}, {2, "20"}};
     Drawing d;
     for (const auto& c : cases)
         EXPECT_EQ(VersionText(Store(*d.doc, c.format)), c.text) << c.format;
@@ -183,13 +182,15 @@ TEST(BrowserStream, GoldenBytes)
     const auto bytes = Store(*d.doc, 17);
     const std::string golden = std::string(KORVALEN_TEST_DATA) + "/browser_v24.bin";
     if (std::getenv("KORVALEN_WRITE_GOLDEN")) {
-        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(golden, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     EXPECT_EQ(FirstDifference(bytes, platform::readWholeFile(golden)), "");
     // The head: the version text, then the component array with its class.
     ASSERT_GT(bytes.size(), 12u);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), std::string("\x02" "24", 3));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), std::string("\x02"
+                                                                         "24",
+                                                                         3));
 }
 
 TEST(BrowserStream, TestDataStreamHoldsOnlyTheTables)
@@ -264,8 +265,9 @@ TEST(BrowserStream, PartsThatDoNotMatchTheDrawingAreReported)
     EXPECT_FALSE(Load(*back.doc, bytes));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "ERROR: InvalidParts");
-    EXPECT_EQ(messages.shown[0].text, "This file contains errors.\r\nThe following parts must be replaced before it can "
-                                      "be run:\r\n    Part R1A error: Wrong Pin Count");
+    EXPECT_EQ(messages.shown[0].text,
+              "This file contains errors.\r\nThe following parts must be replaced before it can "
+              "be run:\r\n    Part R1A error: Wrong Pin Count");
     EXPECT_EQ(back.doc->changeCount, 3);
 }
 

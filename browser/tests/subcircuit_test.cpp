@@ -232,7 +232,8 @@ TEST(PartHelp, LibraryHelpEntriesAndSyntaxTopics)
     // The model database names each model with its library key; the
     // library entries carry help lines or not.
     std::ofstream(root.folder + "index.@@@", std::ios::binary)
-        << "..\r\n?\r\nX0 OPAMP \\lib\\helped.lib amp\r\nX0 BUF2 \\lib\\helped.lib buf\r\nA0 ADC \\lib\\helped.lib adc\r\n"
+        << "..\r\n?\r\nX0 OPAMP \\lib\\helped.lib amp\r\nX0 BUF2 \\lib\\helped.lib buf\r\nA0 ADC \\lib\\helped.lib "
+           "adc\r\n"
         << "Q0 QN \\lib\\helped.lib npn\r\n";
     // A part database: table offset, magic, records, an empty category table.
     const std::string records = "OPAMP;OPAMP;x\rBUF2;BUF2;x\rQN;QN;x\r";

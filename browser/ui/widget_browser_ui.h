@@ -10,8 +10,8 @@
 #pragma once
 
 #include "browser/dialogs/net_list_editor.h"
-#include "browser/netlist/help_location.h"
 #include "browser/netlist/browser_ui.h"
+#include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
 #include "browser/partbrowser/update_cache.h"
 
@@ -28,7 +28,7 @@ class CNetListErrorsDlg;
 class CPartBrowserDlg;
 
 class WidgetBrowserUi : public BrowserUi {
-  public:
+public:
     WidgetBrowserUi();
     ~WidgetBrowserUi() override;
     std::unique_ptr<LauncherStatusView> MakeLauncherStatusView() override;
@@ -65,7 +65,7 @@ class WidgetBrowserUi : public BrowserUi {
     PartBrowserMemory partBrowserMemory;
     UpdateCacheMemory updateCacheMemory;
 
-  private:
+private:
     int RunModal(QDialog& dialog);
     void OpenHelpPage(const HelpPage& page);
 

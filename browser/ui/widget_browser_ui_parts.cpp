@@ -5,10 +5,10 @@
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/spice_doc.h"
-#include "browser/parts/help_topics.h"
 #include "browser/partbrowser/ui/part_browser_dialog.h"
 #include "browser/partbrowser/ui/update_cache_dialog.h"
 #include "browser/partbrowser/ui/user_prop_help_dialog.h"
+#include "browser/parts/help_topics.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -72,7 +72,10 @@ PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
 
 } // namespace
 
-int WidgetBrowserUi::RunModal(QDialog& dialog) { return runModal ? runModal(dialog) : dialog.exec(); }
+int WidgetBrowserUi::RunModal(QDialog& dialog)
+{
+    return runModal ? runModal(dialog) : dialog.exec();
+}
 
 int WidgetBrowserUi::RunPartBrowser(SpiceDoc& doc, EditorMenu& menu, PartBrowserChoice& choice)
 {

@@ -10,24 +10,18 @@ GlobalColorsModel::GlobalColorsModel(GlobalColors* record)
 std::uint32_t& GlobalColorsModel::slot(ColorSlot s)
 {
     switch (s) {
-    case ColorSlot::Highlighted:
-        return working_.highlighted;
-    case ColorSlot::Grid:
-        return working_.grid;
-    default:
-        return working_.selected;
+    case ColorSlot::Highlighted: return working_.highlighted;
+    case ColorSlot::Grid: return working_.grid;
+    default: return working_.selected;
     }
 }
 
 std::uint32_t GlobalColorsModel::color(ColorSlot s) const
 {
     switch (s) {
-    case ColorSlot::Highlighted:
-        return working_.highlighted;
-    case ColorSlot::Grid:
-        return working_.grid;
-    default:
-        return working_.selected;
+    case ColorSlot::Highlighted: return working_.highlighted;
+    case ColorSlot::Grid: return working_.grid;
+    default: return working_.selected;
     }
 }
 

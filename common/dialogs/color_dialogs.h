@@ -21,7 +21,7 @@ enum class ColorSlot { Selected = 0, Highlighted = 1, Grid = 2 };
 // The dialog's working copy of a caller's record: taken on opening,
 // written back only by OK.
 class GlobalColorsModel {
-  public:
+public:
     explicit GlobalColorsModel(GlobalColors* record);
     std::uint32_t color(ColorSlot slot) const;
     void SetColor(ColorSlot slot, std::uint32_t color);
@@ -30,7 +30,7 @@ class GlobalColorsModel {
     void Ok();
     const GlobalColors& working() const { return working_; }
 
-  private:
+private:
     std::uint32_t& slot(ColorSlot s);
 
     GlobalColors* record_;

@@ -71,8 +71,7 @@ bool CellHighlighted(bool row_selected, int column, const HighlightRules& rules)
     return !rules.plain_selection;
 }
 
-std::string FitCellText(const std::string& text, int cell_width,
-                        const std::function<int(const std::string&)>& width)
+std::string FitCellText(const std::string& text, int cell_width, const std::function<int(const std::string&)>& width)
 {
     const int room = cell_width - 4;
     if (width(text) < room)

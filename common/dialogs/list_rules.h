@@ -58,8 +58,7 @@ bool CellHighlighted(bool row_selected, int column, const HighlightRules& rules)
 // The text drawn in a cell cell_width pixels wide: unchanged when it fits
 // (narrower than the width less 4); else cut from the end, a character at a
 // time, until it with "..." fits or one character is left, and "..." added.
-std::string FitCellText(const std::string& text, int cell_width,
-                        const std::function<int(const std::string&)>& width);
+std::string FitCellText(const std::string& text, int cell_width, const std::function<int(const std::string&)>& width);
 
 // Column widths under a key of the current user's registry: "Column0",
 // "Column1" ... Reading stops at the first missing value; stored widths

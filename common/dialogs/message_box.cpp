@@ -43,8 +43,8 @@ std::string BigBoxText(const std::string& text)
     return joined;
 }
 
-platform::CustomBox CustomBoxOf(const char* text, const char* button1, const char* button2,
-                                const char* button3, std::uint32_t style, const char* caption, bool big)
+platform::CustomBox CustomBoxOf(const char* text, const char* button1, const char* button2, const char* button3,
+                                std::uint32_t style, const char* caption, bool big)
 {
     platform::CustomBox box;
     box.text = text ? text : "";

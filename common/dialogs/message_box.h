@@ -22,8 +22,8 @@ int CustomBigMessageBox(const char* text, const char* button1, const char* butto
                         std::uint32_t style, const char* caption);
 
 // The request those two hand to the message service (exposed for tests).
-platform::CustomBox CustomBoxOf(const char* text, const char* button1, const char* button2,
-                                const char* button3, std::uint32_t style, const char* caption, bool big);
+platform::CustomBox CustomBoxOf(const char* text, const char* button1, const char* button2, const char* button3,
+                                std::uint32_t style, const char* caption, bool big);
 
 // The text as the big box shows it: a text whose first CR is directly
 // followed by LF stays as it is; any other is cut into lines at LF (white

@@ -24,11 +24,23 @@ std::uint32_t GetLe(const std::uint8_t* p)
 
 } // namespace
 
-std::string ToolBarEntry(const char* name, int barId) { return std::string(name) + ":" + std::to_string(barId); }
+std::string ToolBarEntry(const char* name, int barId)
+{
+    return std::string(name) + ":" + std::to_string(barId);
+}
 
-ButtonRecord Button(std::uint32_t id, int strip, int image) { return {id, tbs::Push, strip, image}; }
-ButtonRecord Separator(int width) { return {0, tbs::Separator, 0, width}; }
-ButtonRecord ListBox(std::uint32_t id, int width) { return {id, tbs::ListBox, 0, width}; }
+ButtonRecord Button(std::uint32_t id, int strip, int image)
+{
+    return {id, tbs::Push, strip, image};
+}
+ButtonRecord Separator(int width)
+{
+    return {0, tbs::Separator, 0, width};
+}
+ButtonRecord ListBox(std::uint32_t id, int width)
+{
+    return {id, tbs::ListBox, 0, width};
+}
 
 std::vector<std::uint8_t> PackRecords(const std::vector<ButtonRecord>& records)
 {
@@ -85,13 +97,10 @@ bool IsStorableRecord(const ButtonRecord& r)
         return false;
     switch (r.kind()) {
     case tbs::Push:
-    case tbs::Check:
-        return r.bitmap >= -1 && r.image >= 0 && r.image <= kMaxItemWidth;
+    case tbs::Check: return r.bitmap >= -1 && r.image >= 0 && r.image <= kMaxItemWidth;
     case tbs::Separator:
-    case tbs::ListBox:
-        return r.image >= 0 && r.image <= kMaxItemWidth;
-    default:
-        return false;
+    case tbs::ListBox: return r.image >= 0 && r.image <= kMaxItemWidth;
+    default: return false;
     }
 }
 
@@ -198,7 +207,10 @@ void ToolBarModel::ApplyCommandState(std::size_t index, const CommandState& stat
     r.style = StyleForState(r.style, state, greyUnhandled);
 }
 
-std::string ToolBarModel::Entry(const char* name) const { return ToolBarEntry(name, barId_); }
+std::string ToolBarModel::Entry(const char* name) const
+{
+    return ToolBarEntry(name, barId_);
+}
 
 void ToolBarModel::SetRecords(std::vector<ButtonRecord> records)
 {
@@ -297,7 +309,8 @@ std::optional<std::vector<ButtonRecord>> ToolBarModel::ReadStored() const
     int count = platform::getProfileInt(profile_, kToolBarSection, Entry("TBCount"), 0);
     if (count <= 0)
         return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes = platform::getProfileBinary(profile_, kToolBarSection, Entry("TBData"));
+    std::optional<std::vector<std::uint8_t>> bytes =
+        platform::getProfileBinary(profile_, kToolBarSection, Entry("TBData"));
     if (!bytes)
         return std::nullopt;
     std::vector<ButtonRecord> records = UnpackRecords(*bytes, static_cast<std::size_t>(count));
@@ -327,10 +340,12 @@ bool ToolBarModel::RestoreFileButtons(std::vector<ButtonRecord>& records)
             platform::equalsNoCase(path.substr(0, bitmapFolder_.size()), bitmapFolder_))
             path.erase(0, bitmapFolder_.size());
         // The current list decides the image: its order may differ from the stored one.
-        auto listed = std::find_if(filePaths_.begin(), filePaths_.end(),
-                                   [&](const std::string& p) { return !path.empty() && platform::equalsNoCase(p, path); });
-        auto owner = std::find_if(idToPath_.begin(), idToPath_.end(),
-                                  [&](const auto& e) { return !path.empty() && platform::equalsNoCase(e.second, path); });
+        auto listed = std::find_if(filePaths_.begin(), filePaths_.end(), [&](const std::string& p) {
+            return !path.empty() && platform::equalsNoCase(p, path);
+        });
+        auto owner = std::find_if(idToPath_.begin(), idToPath_.end(), [&](const auto& e) {
+            return !path.empty() && platform::equalsNoCase(e.second, path);
+        });
         if ((listed == filePaths_.end() || owner == idToPath_.end()) && quietRestore_) {
             checkOwed_ = true;
             ++it;
@@ -346,9 +361,8 @@ bool ToolBarModel::RestoreFileButtons(std::vector<ButtonRecord>& records)
             continue;
         }
         auto image = static_cast<std::int32_t>(listed - filePaths_.begin());
-        std::uint32_t id = platform::equalsNoCase(idToPath_.count(it->id) ? idToPath_.at(it->id) : "", path)
-                               ? it->id
-                               : owner->first;
+        std::uint32_t id =
+            platform::equalsNoCase(idToPath_.count(it->id) ? idToPath_.at(it->id) : "", path) ? it->id : owner->first;
         changed = changed || id != it->id || image != it->image;
         it->id = id;
         it->image = image;

@@ -137,8 +137,8 @@ struct BarMetrics {
 
 // Where an item dragged onto the bar would go.
 struct DropMarker {
-    int index = -1;        // insertion index; -1 none, -2 delete
-    BarRect line;          // the marker line across the record (empty: none)
+    int index = -1; // insertion index; -1 none, -2 delete
+    BarRect line;   // the marker line across the record (empty: none)
 };
 inline constexpr int kDropNone = -1;
 inline constexpr int kDropDelete = -2;

@@ -29,18 +29,12 @@ int thumb_of(int position, int extent)
 int UnitsPerInch(int map_mode) noexcept
 {
     switch (map_mode) {
-    case platform::MM_LOMETRIC:
-        return 254;
-    case platform::MM_HIMETRIC:
-        return 2540;
-    case platform::MM_LOENGLISH:
-        return 100;
-    case platform::MM_HIENGLISH:
-        return 1000;
-    case platform::MM_TWIPS:
-        return 1440;
-    default:
-        return 0;
+    case platform::MM_LOMETRIC: return 254;
+    case platform::MM_HIMETRIC: return 2540;
+    case platform::MM_LOENGLISH: return 100;
+    case platform::MM_HIENGLISH: return 1000;
+    case platform::MM_TWIPS: return 1440;
+    default: return 0;
     }
 }
 
@@ -80,8 +74,8 @@ int ConvertLength(int map_mode, const platform::DeviceCaps& caps, bool to_logica
     if (units == 0)
         return 0;
     const double ppi = PixelsPerInchOf(caps).x;
-    length = NearestInt(to_logical ? static_cast<double>(length) * units / ppi
-                                   : static_cast<double>(length) * ppi / units);
+    length =
+        NearestInt(to_logical ? static_cast<double>(length) * units / ppi : static_cast<double>(length) * ppi / units);
     return length;
 }
 
@@ -125,9 +119,8 @@ int ScreenLPtoDPLength(int map_mode, int& length)
     return ConvertLength(map_mode, platform::screenDeviceCaps(), false, length);
 }
 
-void VirtualScrollState::SetScrollSizes(int map_mode, int total_width, int total_height,
-                                        platform::Size32 page, platform::Size32 line,
-                                        const platform::DeviceCaps& caps)
+void VirtualScrollState::SetScrollSizes(int map_mode, int total_width, int total_height, platform::Size32 page,
+                                        platform::Size32 line, const platform::DeviceCaps& caps)
 {
     map_mode_ = map_mode;
     caps_ = caps;
@@ -147,8 +140,8 @@ void VirtualScrollState::SetScrollSizes(int map_mode, int total_width, int total
         line_.cy = page_.cy / 10;
 }
 
-ScrollMove VirtualScrollState::UpdateBars(int client_width, int client_height, bool includes_bars,
-                                          int bar_width, int bar_height)
+ScrollMove VirtualScrollState::UpdateBars(int client_width, int client_height, bool includes_bars, int bar_width,
+                                          int bar_height)
 {
     int ex = total_dev_.cx - client_width;
     int ey = total_dev_.cy - client_height;
@@ -200,29 +193,14 @@ ScrollMove VirtualScrollState::OnScroll(int axis, int code, int thumb_position)
     const int pages = axis == 0 ? page_.cx : page_.cy;
     long long target = pos;
     switch (code) {
-    case SB_LINEUP:
-        target = static_cast<long long>(pos) - lines;
-        break;
-    case SB_LINEDOWN:
-        target = static_cast<long long>(pos) + lines;
-        break;
-    case SB_PAGEUP:
-        target = static_cast<long long>(pos) - pages;
-        break;
-    case SB_PAGEDOWN:
-        target = static_cast<long long>(pos) + pages;
-        break;
-    case SB_THUMBTRACK:
-        target = static_cast<long long>(extent * 0.001 * thumb_position + 0.5);
-        break;
-    case SB_TOP:
-        target = 0;
-        break;
-    case SB_BOTTOM:
-        target = axis == 0 ? total_dev_.cx : total_dev_.cy;
-        break;
-    default:
-        break;
+    case SB_LINEUP: target = static_cast<long long>(pos) - lines; break;
+    case SB_LINEDOWN: target = static_cast<long long>(pos) + lines; break;
+    case SB_PAGEUP: target = static_cast<long long>(pos) - pages; break;
+    case SB_PAGEDOWN: target = static_cast<long long>(pos) + pages; break;
+    case SB_THUMBTRACK: target = static_cast<long long>(extent * 0.001 * thumb_position + 0.5); break;
+    case SB_TOP: target = 0; break;
+    case SB_BOTTOM: target = axis == 0 ? total_dev_.cx : total_dev_.cy; break;
+    default: break;
     }
     const int delta = clamp_int(static_cast<double>(target - pos));
     return axis == 0 ? OnScrollBy(delta, 0) : OnScrollBy(0, delta);

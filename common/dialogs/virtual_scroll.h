@@ -64,17 +64,16 @@ struct ScrollMove {
 
 // A view's scroll state on two axes (0 horizontal, 1 vertical).
 class VirtualScrollState {
-  public:
+public:
     // Sizes in logical units of the map mode (0 page or line: a tenth of
     // the total or of the page); caps: the display's.
-    void SetScrollSizes(int map_mode, int total_width, int total_height, platform::Size32 page,
-                        platform::Size32 line, const platform::DeviceCaps& caps);
+    void SetScrollSizes(int map_mode, int total_width, int total_height, platform::Size32 page, platform::Size32 line,
+                        const platform::DeviceCaps& caps);
 
     // The client area: width and height, whether they include room for the
     // bars now shown (then a needed bar takes its room from the other axis),
     // and the bars' thickness. Decides the bars, limits the position.
-    ScrollMove UpdateBars(int client_width, int client_height, bool includes_bars, int bar_width,
-                          int bar_height);
+    ScrollMove UpdateBars(int client_width, int client_height, bool includes_bars, int bar_width, int bar_height);
     ScrollMove ScrollToDevicePosition(int x, int y);
     // A logical point of the map mode (MM_TEXT: pixels).
     ScrollMove ScrollToPosition(platform::Point32 logical);
@@ -95,7 +94,7 @@ class VirtualScrollState {
     platform::Size32 page() const { return page_; }
     platform::Size32 line() const { return line_; }
 
-  private:
+private:
     int map_mode_ = 0;
     platform::DeviceCaps caps_;
     platform::Size32 total_dev_{};

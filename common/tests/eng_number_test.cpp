@@ -130,9 +130,9 @@ TEST(CountSignificantDigits, RunsEndTheCount)
         double value;
         int digits;
     } cases[] = {
-        {0.0, 1},      {0.12345, 5},  {3.0, 1},       {0.001234, 4},   {1000.0, 1},    {1000.01, 1},
-        {1.23456, 6},  {-1.5, 2},     {0.1 + 0.2, 1}, {123456789.0, 9}, {99.9, 3},     {1e-9, 1},
-        {4.7e3, 2},    {1.0003007, 8}, // a digit between two short runs of zeros ends neither
+        {0.0, 1},     {0.12345, 5}, {3.0, 1},   {0.001234, 4},  {1000.0, 1},
+        {1000.01, 1}, {1.23456, 6}, {-1.5, 2},  {0.1 + 0.2, 1}, {123456789.0, 9},
+        {99.9, 3},    {1e-9, 1},    {4.7e3, 2}, {1.0003007, 8}, // a digit between two short runs of zeros ends neither
     };
     for (const auto& c : cases)
         EXPECT_EQ(CountSignificantDigits(c.value), c.digits) << c.value;
@@ -165,10 +165,10 @@ TEST(Rounding, RoundToIntAndDigitRounding)
         int digits;
         double ceil, floor;
     } cases[] = {
-        {0.123456, 3, 0.124, 0.123},     // below 1: k digits
-        {1.23456, 3, 1.235, 1.234},      // from 1 to 10^k: k+1 digits
-        {1234.5, 3, 1235.0, 1234.0},     // at or above 10^k: an integer
-        {-1.23456, 3, -1.235, -1.234},   // on the magnitude, sign given back
+        {0.123456, 3, 0.124, 0.123},   // below 1: k digits
+        {1.23456, 3, 1.235, 1.234},    // from 1 to 10^k: k+1 digits
+        {1234.5, 3, 1235.0, 1234.0},   // at or above 10^k: an integer
+        {-1.23456, 3, -1.235, -1.234}, // on the magnitude, sign given back
         {0.0, 3, 0.0, 0.0},
         {0.00123456, 2, 0.0013, 0.0012},
     };
@@ -264,8 +264,8 @@ TEST(ParseEngNumber, HighBytesByBuild)
         const char* text;
         int viewer, schematic;
     } cases[] = {
-        {"1.5k\x80", 0, 1}, {"1.5k\xB5", 0, 1}, {"1.5k\xC7", 0, 1}, {"1.5k\xC8", 0, 0}, {"1.5k\xFF", 0, 0},
-        {"1.5k\x7F", 1, 1},
+        {"1.5k\x80", 0, 1}, {"1.5k\xB5", 0, 1}, {"1.5k\xC7", 0, 1},
+        {"1.5k\xC8", 0, 0}, {"1.5k\xFF", 0, 0}, {"1.5k\x7F", 1, 1},
     };
     for (const auto& c : cases) {
         double v = 0;
@@ -287,16 +287,16 @@ TEST(ParseNumberText, EngineeringAndSpiceRulesDiffer)
         int spiceResult;
         double spiceValue;
     } cases[] = {
-        {"  4.7k", 0, kUnset, 1, 4700.0},                          // leading blanks
-        {"1.123456789", 1, 1.123456789, 1, 1.12345678},             // fraction digits that count
-        {"1.5\n", 0, kUnset, 1, 1.5},                              // line feed ends a value
-        {"1.5,2", 0, kUnset, 1, 1.5},                               // so does a comma
-        {"1.5x", 0, kUnset, 1, 1.5},                                // an unknown byte is passed over
-        {"10O", 0, kUnset, 0, 10.0},                                // an ohm letter: value written
-        {"1-x", 0, 1.0, 0, kUnset},                                 // a minus behind the digits
-        {"5%", 0, kUnset, 1, 0.05},                                 // percent
-        {"1.5k\xC0", 0, 1500.0, 1, 1500.0},                        // high bytes behind the value
-        {"4.7k", 1, 4700.0, 1, 4700.0},                             // the same where no rule applies
+        {"  4.7k", 0, kUnset, 1, 4700.0},               // leading blanks
+        {"1.123456789", 1, 1.123456789, 1, 1.12345678}, // fraction digits that count
+        {"1.5\n", 0, kUnset, 1, 1.5},                   // line feed ends a value
+        {"1.5,2", 0, kUnset, 1, 1.5},                   // so does a comma
+        {"1.5x", 0, kUnset, 1, 1.5},                    // an unknown byte is passed over
+        {"10O", 0, kUnset, 0, 10.0},                    // an ohm letter: value written
+        {"1-x", 0, 1.0, 0, kUnset},                     // a minus behind the digits
+        {"5%", 0, kUnset, 1, 0.05},                     // percent
+        {"1.5k\xC0", 0, 1500.0, 1, 1500.0},             // high bytes behind the value
+        {"4.7k", 1, 4700.0, 1, 4700.0},                 // the same where no rule applies
         {"-2.2MEG", 1, -2.2e6, 1, -2.2e6},
     };
     for (const auto& c : cases) {
@@ -318,22 +318,14 @@ TEST(CheckNumberText, PlainDecimalNumbersOnly)
         bool valid;
         double value; // kUntouched: nothing read
     } cases[] = {
-        {"", true, kUntouched},
-        {"1.5", true, 1.5},
-        {"-1.5e-3", true, -1.5e-3},
-        {"+5", true, 5.0},
-        {"1E5", true, 1e5},
-        {"1.2.3", true, 1.2},
-        {".", true, kUntouched},
-        {"-", true, kUntouched},
-        {"e5", false, kUntouched},
-        {"1e5e3", false, kUntouched},
-        {"5-", false, kUntouched},
-        {"--5", false, kUntouched},
-        {"+-5", false, kUntouched},
-        {"1a", false, kUntouched},
-        {" 1", false, kUntouched},
-        {"1,5", false, kUntouched},
+        {"", true, kUntouched},     {"1.5", true, 1.5},
+        {"-1.5e-3", true, -1.5e-3}, {"+5", true, 5.0},
+        {"1E5", true, 1e5},         {"1.2.3", true, 1.2},
+        {".", true, kUntouched},    {"-", true, kUntouched},
+        {"e5", false, kUntouched},  {"1e5e3", false, kUntouched},
+        {"5-", false, kUntouched},  {"--5", false, kUntouched},
+        {"+-5", false, kUntouched}, {"1a", false, kUntouched},
+        {" 1", false, kUntouched},  {"1,5", false, kUntouched},
         {"1k", false, kUntouched},
     };
     for (const auto& c : cases) {
@@ -350,8 +342,8 @@ TEST(ParseComplexText, NumbersAndPairs)
         const char* text;
         int result;
     } cases[] = {
-        {"(1k,2)", 1}, {"1k", 1},  {"(1,2", 0},    {"1,2", 0},   {"(a,2)", 0}, {"(1,b)", 0},
-        {"()", 0},     {"", 1},    {")1,(2", 0},   {"(1,2)x", 1}, {"(,)", 1},  {"(1, 2)", 0},
+        {"(1k,2)", 1}, {"1k", 1}, {"(1,2", 0},  {"1,2", 0},    {"(a,2)", 0}, {"(1,b)", 0},
+        {"()", 0},     {"", 1},   {")1,(2", 0}, {"(1,2)x", 1}, {"(,)", 1},   {"(1, 2)", 0},
     };
     for (const auto& c : cases) {
         platform::ScopedRecordingMessages messages;

@@ -29,20 +29,19 @@ TEST(IpcBillboard, FieldsFitTheBlockWithoutOverlap)
         std::size_t offset, size;
     };
     std::vector<Span> spans = {{IpcBillboard::kBusyWord, 4}};
-    for (std::size_t b : {IpcBillboard::kEditorPresent, IpcBillboard::kEditorCommand, IpcBillboard::kEditorDocState,
-                          IpcBillboard::kLetterRequestRun, IpcBillboard::kEditorFile, IpcBillboard::kLetterRequestTool,
-                          IpcBillboard::kViewerPresent, IpcBillboard::kViewerReady, IpcBillboard::kEditorGeneration,
-                          IpcBillboard::kViewerGeneration, IpcBillboard::kLauncherPresent, IpcBillboard::kVersionsMixed,
-                          IpcBillboard::kSchematicSimRequest, IpcBillboard::kSchematicPresent,
-                          IpcBillboard::kSchematicCommand, IpcBillboard::kSchematicDocState,
-                          IpcBillboard::kLetterRequestFile, IpcBillboard::kSchematicStartRequest,
-                          IpcBillboard::kSchematicGeneration, IpcBillboard::kSchematicSaveDone,
-                          IpcBillboard::kEditorOnOutput, IpcBillboard::kSimulatorRunning,
-                          IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorBusy,
-                          IpcBillboard::kRemoteSimRequest, IpcBillboard::kCompletionStatus,
-                          IpcBillboard::kSimRequestMarkA, IpcBillboard::kHandshake, IpcBillboard::kSimulatorStarted,
-                          IpcBillboard::kSimRequestMarkB, IpcBillboard::kNoEditorOnErrors,
-                          IpcBillboard::kEditorSaveDone, IpcBillboard::kRequestCode, IpcBillboard::kLauncherServing})
+    for (std::size_t b :
+         {IpcBillboard::kEditorPresent,       IpcBillboard::kEditorCommand,     IpcBillboard::kEditorDocState,
+          IpcBillboard::kLetterRequestRun,    IpcBillboard::kEditorFile,        IpcBillboard::kLetterRequestTool,
+          IpcBillboard::kViewerPresent,       IpcBillboard::kViewerReady,       IpcBillboard::kEditorGeneration,
+          IpcBillboard::kViewerGeneration,    IpcBillboard::kLauncherPresent,   IpcBillboard::kVersionsMixed,
+          IpcBillboard::kSchematicSimRequest, IpcBillboard::kSchematicPresent,  IpcBillboard::kSchematicCommand,
+          IpcBillboard::kSchematicDocState,   IpcBillboard::kLetterRequestFile, IpcBillboard::kSchematicStartRequest,
+          IpcBillboard::kSchematicGeneration, IpcBillboard::kSchematicSaveDone, IpcBillboard::kEditorOnOutput,
+          IpcBillboard::kSimulatorRunning,    IpcBillboard::kSimulatorCommand,  IpcBillboard::kSimulatorBusy,
+          IpcBillboard::kRemoteSimRequest,    IpcBillboard::kCompletionStatus,  IpcBillboard::kSimRequestMarkA,
+          IpcBillboard::kHandshake,           IpcBillboard::kSimulatorStarted,  IpcBillboard::kSimRequestMarkB,
+          IpcBillboard::kNoEditorOnErrors,    IpcBillboard::kEditorSaveDone,    IpcBillboard::kRequestCode,
+          IpcBillboard::kLauncherServing})
         spans.push_back({b, 1});
     for (auto f : {IpcBillboard::kEditorCommandLine, IpcBillboard::kObjectiveValue, IpcBillboard::kCircuitName,
                    IpcBillboard::kProjectFolder})
@@ -106,10 +105,10 @@ TEST(IpcBillboard, TextFieldsStayInsideTheirBounds)
         std::size_t length;   // of the text written
         std::size_t expected; // characters kept
     } cases[] = {
-        {IpcBillboard::kCircuitName, 10, 10},      {IpcBillboard::kCircuitName, 39, 39},
-        {IpcBillboard::kCircuitName, 40, 39},      {IpcBillboard::kCircuitName, 500, 39},
-        {IpcBillboard::kProjectFolder, 240, 240},  {IpcBillboard::kProjectFolder, 241, 240},
-        {IpcBillboard::kEditorCommandLine, 0, 0},  {IpcBillboard::kEditorCommandLine, 300, 255},
+        {IpcBillboard::kCircuitName, 10, 10},     {IpcBillboard::kCircuitName, 39, 39},
+        {IpcBillboard::kCircuitName, 40, 39},     {IpcBillboard::kCircuitName, 500, 39},
+        {IpcBillboard::kProjectFolder, 240, 240}, {IpcBillboard::kProjectFolder, 241, 240},
+        {IpcBillboard::kEditorCommandLine, 0, 0}, {IpcBillboard::kEditorCommandLine, 300, 255},
         {IpcBillboard::kObjectiveValue, 60, 49},
     };
     for (const auto& c : cases) {

@@ -122,10 +122,10 @@ TEST_F(FileDialogTest, AMissingFolderGoesOnlyWhenTheUserRemovesIt)
         int listed_after; // items in the list once the dialog shows
         bool gone_kept;   // in the profile afterwards
     } cases[] = {
-        {{2}, false, 2, true},           // Escape: the list stays as it was
-        {{1001, 2}, false, 2, true},     // Try Again, then Escape
-        {{1002}, false, 1, false},       // Remove Path: the next folder shows
-        {{1002, 1002}, true, 0, false},  // every folder gone: an empty, greyed list
+        {{2}, false, 2, true},          // Escape: the list stays as it was
+        {{1001, 2}, false, 2, true},    // Try Again, then Escape
+        {{1002}, false, 1, false},      // Remove Path: the next folder shows
+        {{1002, 1002}, true, 0, false}, // every folder gone: an empty, greyed list
     };
     for (const Case& c : cases) {
         platform::deleteProfileSection("Pellmark", "OutFilePaths");

@@ -38,7 +38,10 @@ struct RecentFolders : ::testing::Test {
         return RecentFolderList(kProfile, kSection, [clock] { return *clock; });
     }
     static int stamp(const std::string& folder) { return platform::getProfileInt(kProfile, kSection, folder, -1); }
-    static void put(const std::string& folder, int time) { platform::writeProfileInt(kProfile, kSection, folder, time); }
+    static void put(const std::string& folder, int time)
+    {
+        platform::writeProfileInt(kProfile, kSection, folder, time);
+    }
     static std::vector<std::string> names(const std::vector<RecentFolder>& folders)
     {
         std::vector<std::string> out;
@@ -117,12 +120,12 @@ TEST_F(RecentFolders, AChosenFileStampsItsFolderAndOnlyANewFolderMakesRoom)
         int maximum;
         std::vector<std::string> after; // besides the initial folder
     } cases[] = {
-        {"/data/c/run.out", 3, {"/data/b", "/data/c"}},          // new folder, full list: a goes
-        {"/data/a/run.out", 3, {"/data/a", "/data/b"}},          // listed folder: nothing goes
-        {"/DATA/B/run.out", 3, {"/data/a", "/data/b"}},          // listed, other case: nothing goes
+        {"/data/c/run.out", 3, {"/data/b", "/data/c"}},            // new folder, full list: a goes
+        {"/data/a/run.out", 3, {"/data/a", "/data/b"}},            // listed folder: nothing goes
+        {"/DATA/B/run.out", 3, {"/data/a", "/data/b"}},            // listed, other case: nothing goes
         {"/data/c/run.out", 4, {"/data/a", "/data/b", "/data/c"}}, // room left
-        {"/top.out", 3, {"/", "/data/b"}},                        // the root is a folder too
-        {"plain.out", 3, {"/data/a", "/data/b"}},                 // no folder: nothing at all
+        {"/top.out", 3, {"/", "/data/b"}},                         // the root is a folder too
+        {"plain.out", 3, {"/data/a", "/data/b"}},                  // no folder: nothing at all
     };
     for (const Case& c : cases) {
         platform::deleteProfileSection(kProfile, kSection);
@@ -148,7 +151,7 @@ TEST_F(RecentFolders, AMissingFolderIsRemovedOnlyWhenTheUserSaysSo)
         MissingFolderAction action;
     } cases[] = {{1001, MissingFolderAction::TryAgain},
                  {1002, MissingFolderAction::Remove},
-                 {2, MissingFolderAction::Keep}, // Escape
+                 {2, MissingFolderAction::Keep},  // Escape
                  {0, MissingFolderAction::Keep}}; // no box could be shown
     for (const Case& c : cases)
         EXPECT_EQ(MissingFolderActionOf(c.answer), c.action) << c.answer;

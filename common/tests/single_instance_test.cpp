@@ -28,7 +28,9 @@ TEST(SingleInstance, AnInstanceObjectAnswersThroughItsCallbacks)
             taken = arguments;
             return !arguments.empty();
         },
-        [] { return std::vector<std::string>{"rc.DWG", "amp.DWG"}; });
+        [] {
+            return std::vector<std::string>{"rc.DWG", "amp.DWG"};
+        });
     EXPECT_TRUE(object->call("HandOver", {platform::Variant::fromString(JoinArguments({"x.dwg"}))}).toBool());
     EXPECT_EQ(taken, std::vector<std::string>{"x.dwg"});
     EXPECT_FALSE(object->call("HandOver", {platform::Variant::fromString("")}).toBool());

@@ -94,8 +94,9 @@ TEST(CountTextLines, BlankAndTrailingLines)
         const char* text;
         int all, nonBlank;
     } cases[] = {
-        {"", 0, 0},         {"a", 1, 1},        {"a\n\nb", 3, 2},  {"a\n\n\n", 1, 1},      {"\n\na", 3, 1},
-        {"a\r\n\r\nb\r\n", 3, 2}, {"\r\n", 0, 0}, {"a\n\rx\n", 1, 1}, {"a\nb\n", 2, 2},
+        {"", 0, 0},        {"a", 1, 1},        {"a\n\nb", 3, 2},
+        {"a\n\n\n", 1, 1}, {"\n\na", 3, 1},    {"a\r\n\r\nb\r\n", 3, 2},
+        {"\r\n", 0, 0},    {"a\n\rx\n", 1, 1}, {"a\nb\n", 2, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CountTextLines(c.text, false), c.all) << c.text;
@@ -111,8 +112,8 @@ TEST(GetTextLine, NumbersLinesLikeTheCount)
         bool skipBlank;
         const char* line;
     } cases[] = {
-        {0, false, "a"}, {1, false, ""}, {2, false, "b"}, {3, false, "last"}, {4, false, ""},
-        {0, true, "a"},  {1, true, "b"}, {2, true, "last"}, {3, true, ""},    {-1, false, ""},
+        {0, false, "a"}, {1, false, ""}, {2, false, "b"},   {3, false, "last"}, {4, false, ""},
+        {0, true, "a"},  {1, true, "b"}, {2, true, "last"}, {3, true, ""},      {-1, false, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetTextLine(text, c.index, c.skipBlank), c.line) << c.index << c.skipBlank;
@@ -127,16 +128,11 @@ TEST(QuoteForScript, QuotesTextsWithBlanksLineFeedsOrDoubleQuotes)
         const char* in;
         const char* out;
     } cases[] = {
-        {"abc", "abc"},
-        {"", ""},
-        {"a\tb", "a\tb"},
-        {"a\rb", "a\rb"},
-        {"a b", "\"a b\""},
-        {"a\r\nb", "\"a\\r\\nb\""},
-        {"a\nb", "\"a\\nb\""},
-        {"x \"y\"\r", "\"x \xA2y\xA2\r\""},
-        {"\"", "\"\xA2\""},
-        {"say\"so\"", "\"say\xA2so\xA2\""},
+        {"abc", "abc"},        {"", ""},
+        {"a\tb", "a\tb"},      {"a\rb", "a\rb"},
+        {"a b", "\"a b\""},    {"a\r\nb", "\"a\\r\\nb\""},
+        {"a\nb", "\"a\\nb\""}, {"x \"y\"\r", "\"x \xA2y\xA2\r\""},
+        {"\"", "\"\xA2\""},    {"say\"so\"", "\"say\xA2so\xA2\""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QuoteForScript(c.in), c.out) << c.in;
@@ -297,9 +293,8 @@ TEST(CharactersAndWildcards, Sets)
         const char* text;
         bool match;
     } cases[] = {
-        {"ab*", "ABC", true},   {"a?c", "abd", false}, {"abc", "ab", false}, {"a?c", "aXcde", true},
-        {"", "x", true},        {"*", "", false},      {"AB", "abc", true},  {"ab*", "ab", false},
-        {"?*", "x", false},     {"a*z", "abc", true},
+        {"ab*", "ABC", true}, {"a?c", "abd", false}, {"abc", "ab", false}, {"a?c", "aXcde", true}, {"", "x", true},
+        {"*", "", false},     {"AB", "abc", true},   {"ab*", "ab", false}, {"?*", "x", false},     {"a*z", "abc", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchWildcardPrefix(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
@@ -373,14 +368,10 @@ TEST(HeapStrings, AppendAndJoin)
         const char* appended;
         const char* joined;
     } cases[] = {
-        {nullptr, "abc", true, true, "abc", "abc"},
-        {"", "abc", true, true, "abc", "abc"},
-        {"x", "y", false, false, "xy", "yx"},
-        {"x", "y", true, false, "x y", "y x"},
-        {"x", "y", false, true, "x\r\ny", "y\r\nx"},
-        {"x", "y", true, true, "x \r\ny", "y \r\nx"},
-        {"x\n", "y", true, false, "x\ny", "y x\n"},
-        {"x", nullptr, false, false, "x", "x"},
+        {nullptr, "abc", true, true, "abc", "abc"},  {"", "abc", true, true, "abc", "abc"},
+        {"x", "y", false, false, "xy", "yx"},        {"x", "y", true, false, "x y", "y x"},
+        {"x", "y", false, true, "x\r\ny", "y\r\nx"}, {"x", "y", true, true, "x \r\ny", "y \r\nx"},
+        {"x\n", "y", true, false, "x\ny", "y x\n"},  {"x", nullptr, false, false, "x", "x"},
         {"x", "", true, false, "x ", " x"},
     };
     for (const auto& c : cases) {
@@ -415,7 +406,10 @@ void* countingRealloc(void* block, std::size_t size)
     ++g_reallocCalls;
     return std::realloc(block, size);
 }
-void* failingRealloc(void*, std::size_t) { return nullptr; }
+void* failingRealloc(void*, std::size_t)
+{
+    return nullptr;
+}
 
 TEST(HeapStrings, ReallocationRoutineCanBeReplaced)
 {
@@ -462,12 +456,9 @@ TEST(GetMultiLineTextExtent, WidestLineAndSummedHeights)
         unsigned maxLength;
         std::int32_t cx, cy;
     } cases[] = {
-        {"", 100, 0, 0},
-        {"abc", 100, 32, 16},
-        {"abc", 2, 24, 16},
-        {"ab\r\n\r\ncdef", 100, 40, 32}, // the run of line ends counts once
-        {"ab\ncdef\r", 3, 24, 16},
-        {"abc\n", 100, 32, 16},
+        {"", 100, 0, 0},           {"abc", 100, 32, 16},
+        {"abc", 2, 24, 16},        {"ab\r\n\r\ncdef", 100, 40, 32}, // the run of line ends counts once
+        {"ab\ncdef\r", 3, 24, 16}, {"abc\n", 100, 32, 16},
     };
     for (const auto& c : cases) {
         platform::Size32 s = GetMultiLineTextExtent(dc, c.text, c.maxLength);
@@ -561,14 +552,14 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (auto hive : {platform::RegHive::CurrentUser, platform::RegHive::LocalMachine,
-                          platform::RegHive::ClassesRoot})
+        for (auto hive :
+             {platform::RegHive::CurrentUser, platform::RegHive::LocalMachine, platform::RegHive::ClassesRoot})
             platform::setHiveFile(hive, (folder.path() / ("hive" + std::to_string(int(hive)) + ".reg")).string());
     }
     void TearDown() override
     {
-        for (auto hive : {platform::RegHive::CurrentUser, platform::RegHive::LocalMachine,
-                          platform::RegHive::ClassesRoot})
+        for (auto hive :
+             {platform::RegHive::CurrentUser, platform::RegHive::LocalMachine, platform::RegHive::ClassesRoot})
             platform::setHiveFile(hive, "");
     }
 
@@ -603,12 +594,12 @@ TEST_F(RegistryTest, OpenMakerRegKeyOpensOrCreatesEachLevel)
 TEST_F(RegistryTest, OpenUrlInBrowserStartsTheRegisteredProgramWithOneArgument)
 {
     fs::path out = folder.path() / "argument.txt";
-    fs::path program = folder.file("fake browser.exe", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + out.string() +
-                                                           ".tmp\" && mv \"" + out.string() + ".tmp\" \"" +
-                                                           out.string() + "\"\n");
+    fs::path program =
+        folder.file("fake browser.exe", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + out.string() + ".tmp\" && mv \"" +
+                                            out.string() + ".tmp\" \"" + out.string() + "\"\n");
     fs::permissions(program, fs::perms::owner_all);
-    platform::RegKey command = platform::RegKey::root(platform::RegHive::ClassesRoot)
-                                   .create("http\\shell\\open\\command");
+    platform::RegKey command =
+        platform::RegKey::root(platform::RegHive::ClassesRoot).create("http\\shell\\open\\command");
     ASSERT_TRUE(command);
     command.setString("", "\"" + program.string() + "\" -nohome \"%1\"");
 
@@ -628,10 +619,10 @@ TEST_F(RegistryTest, OpenUrlInBrowserStartsTheRegisteredProgramWithOneArgument)
 
 TEST_F(RegistryTest, OpenUrlInBrowserRefusesCommandsWithoutAProgram)
 {
-    platform::RegKey command = platform::RegKey::root(platform::RegHive::ClassesRoot)
-                                   .create("http\\shell\\open\\command");
-    for (const std::string& value : {std::string("firefox %1"), std::string(".exe %1"),
-                                     "C:\\b\\" + std::string(260, 'x') + ".exe"}) {
+    platform::RegKey command =
+        platform::RegKey::root(platform::RegHive::ClassesRoot).create("http\\shell\\open\\command");
+    for (const std::string& value :
+         {std::string("firefox %1"), std::string(".exe %1"), "C:\\b\\" + std::string(260, 'x') + ".exe"}) {
         command.setString("", value);
         EXPECT_FALSE(OpenUrlInBrowser("http://host/")) << value;
     }

@@ -21,11 +21,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <cmath>
-#include <cstring>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -51,7 +51,13 @@ TEST(EngineOptionsTest, CommandLinesOfTheLauncher)
     } cases[] = {
         {{"/xa", "rc.ckt"}, true, false, false, true, false, "rc.ckt"},
         {{"rc.ckt"}, true, false, false, false, false, "rc.ckt"},
-        {{"-nographics", "-automode", "-uniquebill", "/xa", "C:\\proj\\rc.ckt"}, true, true, true, true, true, "C:\\proj\\rc.ckt"},
+        {{"-nographics", "-automode", "-uniquebill", "/xa", "C:\\proj\\rc.ckt"},
+         true,
+         true,
+         true,
+         true,
+         true,
+         "C:\\proj\\rc.ckt"},
         // The netlist is one word, whatever it holds; a name split in words is two netlists.
         {{"-AutoMode", "/XA", "\"my", "circuit.ckt\""}, false, false, false, false, false, ""},
         {{"-automode", "my", "circuit.ckt"}, false, false, false, false, false, ""},
@@ -64,7 +70,15 @@ TEST(EngineOptionsTest, CommandLinesOfTheLauncher)
         {{"-automode", "/xa"}, false, false, false, false, false, ""},
         {{"bad\nname.ckt"}, false, false, false, false, false, ""},
         // UTF-8 on the command line, the stored form inside.
-        {{"/tmp/Pr\xC3\xBC" "fung/\xC3\xBC.ckt"}, true, false, false, false, false, "/tmp/Pr\xFC" "fung/\xFC.ckt"},
+        {{"/tmp/Pr\xC3\xBC"
+          "fung/\xC3\xBC.ckt"},
+         true,
+         false,
+         false,
+         false,
+         false,
+         "/tmp/Pr\xFC"
+         "fung/\xFC.ckt"},
         {{"/tmp/\xD0\x96.ckt"}, false, false, false, false, false, ""},
         {{"/tmp/\xFC.ckt"}, false, false, false, false, false, ""},
     };
@@ -144,12 +158,15 @@ TEST(EngineOptionsTest, AStandbyRunIsReadToItsEndMarkOrIsNone)
         std::vector<std::string> arguments;
     };
     const std::vector<Case> cases = {
-        {"/w/a b\0-automode\0-uniquebill=/w/x\0rc.ckt\0\0"s, true, "/w/a b", {"-automode", "-uniquebill=/w/x", "rc.ckt"}},
+        {"/w/a b\0-automode\0-uniquebill=/w/x\0rc.ckt\0\0"s,
+         true,
+         "/w/a b",
+         {"-automode", "-uniquebill=/w/x", "rc.ckt"}},
         {"\0rc.ckt\0\0"s, true, "", {"rc.ckt"}},
         {"/w\0\0"s, true, "/w", {}},
         {"/w\0rc.ckt\0\0trailing bytes"s, true, "/w", {"rc.ckt"}},
         {""s, false, "", {}},
-        {"/w\0rc.ckt\0"s, false, "", {}},  // ended before the end mark
+        {"/w\0rc.ckt\0"s, false, "", {}}, // ended before the end mark
         {"/w\0rc.ckt"s, false, "", {}},
         {std::string(3 * 1024 * 1024, 'x'), false, "", {}}, // no command line is that long
     };
@@ -175,30 +192,29 @@ TEST(EngineOptionsTest, AStandbyRunIsReadToItsEndMarkOrIsNone)
 
 TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
 {
-    const PreparedDeck deck = prepareDeck(
-        "My circuit\r\n"
-        "V1 in 0 1\r\n"
-        "R1 in out\r\n"
-        "+ 1k\r\n"
-        "*#save all allcur\r\n"
-        "*#ALIAS vo v(out)\r\n"
-        ".probe/csdf\r\n"
-        ".Monte Lot=1 Case=2\r\n"
-        ".tran 1u 1m\r\n"
-        ".meas tran vmax MAX v(out)\r\n"
-        "+ FROM=0 TO=1m\r\n"
-        "*#op\r\n"
-        "*#print all\r\n"
-        ".control\r\n"
-        "echo TRAN Analysis Measurements\r\n"
-        "* a comment\r\n"
-        "print v(out)\r\n"
-        ".endc\r\n"
-        ".end\r\n"
-        "after the end\r\n");
-    EXPECT_EQ(deck.circuit, (std::vector<std::string>{"My circuit", "V1 in 0 1", "R1 in out", "+ 1k",
-                                                      "**#ALIAS vo v(out)", "*.probe/csdf", "*.Monte Lot=1 Case=2",
-                                                      ".tran 1u 1m", ".end"}));
+    const PreparedDeck deck = prepareDeck("My circuit\r\n"
+                                          "V1 in 0 1\r\n"
+                                          "R1 in out\r\n"
+                                          "+ 1k\r\n"
+                                          "*#save all allcur\r\n"
+                                          "*#ALIAS vo v(out)\r\n"
+                                          ".probe/csdf\r\n"
+                                          ".Monte Lot=1 Case=2\r\n"
+                                          ".tran 1u 1m\r\n"
+                                          ".meas tran vmax MAX v(out)\r\n"
+                                          "+ FROM=0 TO=1m\r\n"
+                                          "*#op\r\n"
+                                          "*#print all\r\n"
+                                          ".control\r\n"
+                                          "echo TRAN Analysis Measurements\r\n"
+                                          "* a comment\r\n"
+                                          "print v(out)\r\n"
+                                          ".endc\r\n"
+                                          ".end\r\n"
+                                          "after the end\r\n");
+    EXPECT_EQ(deck.circuit,
+              (std::vector<std::string>{"My circuit", "V1 in 0 1", "R1 in out", "+ 1k", "**#ALIAS vo v(out)",
+                                        "*.probe/csdf", "*.Monte Lot=1 Case=2", ".tran 1u 1m", ".end"}));
     EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all allcur"}));
     EXPECT_EQ(deck.commands,
               (std::vector<std::string>{"op", "print all", "echo TRAN Analysis Measurements", "print v(out)"}));
@@ -262,12 +278,12 @@ TEST(DeckPreparationTest, CommandLinesReadAsNgspiceReadsThem)
 // parameter values, which ".csparam" lines give.
 TEST(DeckPreparationTest, BlocksKeepTheirOrderAndMeasurementsTheirParameters)
 {
-    const PreparedDeck deck = prepareDeck(
-        "t\n.param vp=1 skew_meas=0.5\n+ dfall=2m\nV1 in 0 {vp}\nR1 in out 1k\n.tran 1u 1m\n*#save all\n"
-        ".control\nsave v(out)\nSET temp = 50 ; warm\nforeach myic 0.25 0.75\n  alter c1 ic = $myic\n"
-        "  tran 10u 1m\n+ uic\n  * a comment\nend\necho val = $myic\n.endc\n"
-        ".MEAS TRAN thalf WHEN v(out)=SKEW_MEAS\n.meas tran tq when v(out)='vp/4' rise=last\n"
-        "+ td={dfall}\n.meas tran v1m find v(out) AT = 1m\n.meas tran r param='thalf*2'\n.end\n");
+    const PreparedDeck deck =
+        prepareDeck("t\n.param vp=1 skew_meas=0.5\n+ dfall=2m\nV1 in 0 {vp}\nR1 in out 1k\n.tran 1u 1m\n*#save all\n"
+                    ".control\nsave v(out)\nSET temp = 50 ; warm\nforeach myic 0.25 0.75\n  alter c1 ic = $myic\n"
+                    "  tran 10u 1m\n+ uic\n  * a comment\nend\necho val = $myic\n.endc\n"
+                    ".MEAS TRAN thalf WHEN v(out)=SKEW_MEAS\n.meas tran tq when v(out)='vp/4' rise=last\n"
+                    "+ td={dfall}\n.meas tran v1m find v(out) AT = 1m\n.meas tran r param='thalf*2'\n.end\n");
     EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all"}));
     EXPECT_EQ(deck.commands,
               (std::vector<std::string>{"save v(out)", "set temp=50", "foreach myic 0.25 0.75", "alter c1 ic=$myic",
@@ -276,8 +292,10 @@ TEST(DeckPreparationTest, BlocksKeepTheirOrderAndMeasurementsTheirParameters)
     EXPECT_FALSE(deck.commandsRun);
     ASSERT_EQ(deck.measures.size(), 4u);
     EXPECT_EQ(deck.measures[0].command, "meas tran thalf when v(out)=korvalen_meas_1_value");
-    EXPECT_EQ(deck.measures[1].command, "meas tran tq when v(out)=korvalen_meas_2_value rise=last td=korvalen_meas_3_value");
-    EXPECT_EQ(deck.measures[1].parameters, (std::vector<std::string>{"korvalen_meas_2_value", "korvalen_meas_3_value"}));
+    EXPECT_EQ(deck.measures[1].command,
+              "meas tran tq when v(out)=korvalen_meas_2_value rise=last td=korvalen_meas_3_value");
+    EXPECT_EQ(deck.measures[1].parameters,
+              (std::vector<std::string>{"korvalen_meas_2_value", "korvalen_meas_3_value"}));
     EXPECT_EQ(deck.measures[2].command, "meas tran v1m find v(out) at=1m");
     EXPECT_TRUE(deck.measures[2].parameters.empty());
     EXPECT_EQ(deck.measures[3].command, "meas tran r param='thalf*2'");
@@ -285,8 +303,8 @@ TEST(DeckPreparationTest, BlocksKeepTheirOrderAndMeasurementsTheirParameters)
     EXPECT_EQ(tail, (std::vector<std::string>{".csparam korvalen_meas_1_value={skew_meas}",
                                               ".csparam korvalen_meas_2_value={vp/4}",
                                               ".csparam korvalen_meas_3_value={dfall}", ".end"}));
-    EXPECT_EQ(DeckMeasures::commandWithValues(deck.measures[1], {{"korvalen_meas_3_value", 2e-3},
-                                                                 {"korvalen_meas_2_value", 0.1}}),
+    EXPECT_EQ(DeckMeasures::commandWithValues(deck.measures[1],
+                                              {{"korvalen_meas_3_value", 2e-3}, {"korvalen_meas_2_value", 0.1}}),
               "meas tran tq when v(out)=0.10000000000000001 rise=last td=0.002");
     // A "run" among the commands: the circuit's analyses run only there.
     EXPECT_TRUE(prepareDeck("t\n.op\n.control\nif 1\nRUN\nend\n.endc\n.end\n").commandsRun);
@@ -332,11 +350,12 @@ TEST(DeckPreparationTest, HostileStatementsNeverReachNgspice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> errors;
-        const PreparedDeck deck = prepareDeck(expandIncludes(
-            std::string("title\nV1 1 0 1\n") + c.statements + "\n.op\n.end\n", folder.string(), errors));
+        const PreparedDeck deck = prepareDeck(
+            expandIncludes(std::string("title\nV1 1 0 1\n") + c.statements + "\n.op\n.end\n", folder.string(), errors));
         for (const std::string& line : deck.circuit)
             EXPECT_FALSE(ngspiceWouldActOn(line)) << line;
-        EXPECT_EQ(deck.refused, c.refused != nullptr ? std::vector<std::string>{c.refused} : std::vector<std::string>{});
+        EXPECT_EQ(deck.refused,
+                  c.refused != nullptr ? std::vector<std::string>{c.refused} : std::vector<std::string>{});
         EXPECT_EQ(errors, c.error != nullptr ? std::vector<std::string>{c.error} : std::vector<std::string>{});
         EXPECT_TRUE(deck.hasAnalysis); // the statements after the block are still read
     }
@@ -476,15 +495,27 @@ TEST(OutputListingTest, NumbersKeepSixteenDigitsOverTheWholeRange)
     // Against the general conversion: the same form, the same value to a
     // unit or two of the last digit.
     std::mt19937_64 random(7);
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 9.9999999999999999, 0.1, 1e-300, 1e300, 5e-324, -2.5e-310,
-                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
-                                  -std::numeric_limits<double>::infinity(), std::nan("")};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  9.9999999999999999,
+                                  0.1,
+                                  1e-300,
+                                  1e300,
+                                  5e-324,
+                                  -2.5e-310,
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::nan("")};
     for (int i = 0; i < 20000; ++i) {
         double v = 0;
         const std::uint64_t bits = random();
         std::memcpy(&v, &bits, sizeof v);
         values.push_back(v);
-        values.push_back(std::ldexp(static_cast<double>(random() % 1000000) - 500000.0, static_cast<int>(random() % 80) - 60));
+        values.push_back(
+            std::ldexp(static_cast<double>(random() % 1000000) - 500000.0, static_cast<int>(random() % 80) - 60));
     }
     for (const double v : values) {
         char buffer[64];
@@ -626,12 +657,14 @@ TEST(PrintColumnsTest, DerivedColumnsOfPrintStatements)
         {"t", ".PRINT AC VDB(OUT) VP(OUT)", "+ VM(IN, OUT) VR(OUT,0) VI(0,OUT) IM(V1)", ".print tran v(out) V(in,out)",
          ".printer x", "+ VDB(IN)", ".PRINT AC VDB(NOSUCH) VQ(OUT) V(OUT)"});
     ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].items, (std::vector<std::string>{"VDB(OUT)", "VP(OUT)", "VM(IN,OUT)", "VR(OUT,0)",
-                                                           "VI(0,OUT)", "IM(V1)"}));
+    EXPECT_EQ(requests[0].items,
+              (std::vector<std::string>{"VDB(OUT)", "VP(OUT)", "VM(IN,OUT)", "VR(OUT,0)", "VI(0,OUT)", "IM(V1)"}));
     EXPECT_EQ(requests[1].analysis, "tran");
 
-    SimPlot ac{"ac1", "t", {vec("frequency", 2, {1}, {0}), vec("in", 3, {1}, {0}), vec("out", 3, {0.5}, {-0.5}),
-                            vec("v1#branch", 4, {-3e-3}, {4e-3})}};
+    SimPlot ac{"ac1",
+               "t",
+               {vec("frequency", 2, {1}, {0}), vec("in", 3, {1}, {0}), vec("out", 3, {0.5}, {-0.5}),
+                vec("v1#branch", 4, {-3e-3}, {4e-3})}};
     addPrintedColumns(ac, requests);
     const auto value = [&ac](const std::string& name) {
         for (const SimVector& v : ac.vectors)
@@ -668,4 +701,3 @@ TEST(EngineRunTest, SiblingPathsAndObjective)
 }
 
 } // namespace
-

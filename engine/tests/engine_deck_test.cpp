@@ -34,7 +34,8 @@ std::vector<double> namedValues(const std::string& listing, const std::string& n
         if (line.rfind(prefix, 0) != 0)
             continue;
         const std::string number = line.substr(prefix.size());
-        if (const std::optional<double> value = listing_test::spiceNumber(number.substr(0, number.find_first_of(" \r"))))
+        if (const std::optional<double> value =
+                listing_test::spiceNumber(number.substr(0, number.find_first_of(" \r"))))
             values.push_back(*value);
     }
     return values;
@@ -93,8 +94,11 @@ const DeckCase kCases[] = {
      "vector names\nV1 in 0 DC 1\nR1 in out 1k\nR2 out 0 3k\nL1 out 0 1\n.op\n.control\nrun\n"
      "print v1#branch l1#branch out\nlet twice = v1#branch * 2\nprint twice\n.endc\n.end\n",
      {{"v1#branch", {-1e-3}}, {"l1#branch", {1e-3}}, {"out", {0.0}}, {"twice", {-2e-3}}}},
-    {"a command that fails", "failing\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nprint nosuch\n.endc\n.end\n",
-     {{"i(v1)", {-1e-3}}}, 1, "Error: nosuch: no such vector."},
+    {"a command that fails",
+     "failing\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nprint nosuch\n.endc\n.end\n",
+     {{"i(v1)", {-1e-3}}},
+     1,
+     "Error: nosuch: no such vector."},
 };
 
 class EngineDeckTest : public ::testing::Test {

@@ -17,15 +17,15 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <numbers>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <sstream>
-#include <csignal>
 #include <thread>
 
 namespace {
@@ -42,8 +42,7 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() /
-                  ("tessaly4-" + std::to_string(::getpid()) + "-" + info->name());
+        folder_ = fs::temp_directory_path() / ("tessaly4-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -66,8 +65,9 @@ protected:
         options.workingFolder = (workingFolder.empty() ? folder_ : workingFolder).string();
         options.nullInput = true;
         std::string error;
-        platform::Process launcher = platform::Process::start(
-            std::string(KORVALEN_ROOT_DIR) + "/Marriks", {"-automode", "-nographics", "-runspice", deck}, options, &error);
+        platform::Process launcher =
+            platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
+                                     {"-automode", "-nographics", "-runspice", deck}, options, &error);
         if (!launcher.started()) {
             ADD_FAILURE() << "the launcher did not start: " << error;
             return -1;
@@ -281,7 +281,8 @@ TEST_F(EngineProgramTest, IncludesAreFoundBesideTheNetlist)
     platform::StartOptions options;
     options.workingFolder = fs::temp_directory_path().string();
     std::string error;
-    platform::Process engine = platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+    platform::Process engine =
+        platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
     ASSERT_TRUE(engine.started()) << error;
     ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
@@ -308,8 +309,8 @@ TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
          IpcBillboard::kStatusShowOutput, "Warning: command refused: shell touch"},
         {"missing", "rc missing\nV1 in 0 1\n.include nosuch.inc\n.op\n.end\n", IpcBillboard::kStatusErrors,
          "Error: cannot open the included file nosuch.inc"},
-        {"nosection", "rc nosection\nV1 in 0 1\n.lib lib/models.lib typical\n.op\n.end\n",
-         IpcBillboard::kStatusErrors, "Error: no section typical in the library lib/models.lib"},
+        {"nosection", "rc nosection\nV1 in 0 1\n.lib lib/models.lib typical\n.op\n.end\n", IpcBillboard::kStatusErrors,
+         "Error: no section typical in the library lib/models.lib"},
         {"loop", "rc loop\nV1 in 0 1\n.include self.inc\n.op\n.end\n", IpcBillboard::kStatusErrors,
          "Error: includes nested too deeply"},
         {"folder", "rc folder\nV1 in 0 1\n.include lib\n.op\n.end\n", IpcBillboard::kStatusErrors,
@@ -342,9 +343,9 @@ TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
 
 TEST_F(EngineProgramTest, MailboxBytesOfAnAutomaticRun)
 {
-    const std::string deck = writeDeck("meas.cir",
-                                       "rc meas\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
-                                       ".tran 10u 5m\n.meas tran objective FIND v(out) AT=1m\n.end\n");
+    const std::string deck =
+        writeDeck("meas.cir", "rc meas\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
+                              ".tran 10u 5m\n.meas tran objective FIND v(out) AT=1m\n.end\n");
     openMailbox(deck);
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit); // stale from an earlier run
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
@@ -365,10 +366,10 @@ TEST_F(EngineProgramTest, MailboxBytesOfAnAutomaticRun)
 
 TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
 {
-    const std::string deck = writeDeck("ctl.cir",
-                                       "rc ctl\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
-                                       ".tran 10u 5m\n.control\necho TRAN Analysis Measurements\necho\n"
-                                       "echo Test 1 Fin\nlet fin = v(out)[length(v(out))-1]\nprint fin\n.endc\n.end\n");
+    const std::string deck =
+        writeDeck("ctl.cir", "rc ctl\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
+                             ".tran 10u 5m\n.control\necho TRAN Analysis Measurements\necho\n"
+                             "echo Test 1 Fin\nlet fin = v(out)[length(v(out))-1]\nprint fin\n.endc\n.end\n");
     openMailbox(deck);
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
     ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
@@ -428,7 +429,8 @@ TEST_F(EngineProgramTest, PausedStartRunsOnByte49AndQuitsOnQ)
     EXPECT_TRUE(engine.running());
 
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
-    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) == IpcBillboard::kStatusShowOutput; }));
+    ASSERT_TRUE(
+        waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) == IpcBillboard::kStatusShowOutput; }));
     EXPECT_TRUE(fs::exists(folder_ / "paused.out"));
     // Without -automode the engine stays until it is told to quit.
     EXPECT_TRUE(engine.running());
@@ -478,8 +480,9 @@ TEST_F(EngineProgramTest, QuitDuringARunEndsTheEngineWithoutAListing)
                                                    ".tran 1u 2 0 1u\n.end\n");
     openMailbox(deck);
     platform::Process engine = startEngine({"-uniquebill", "-automode", "/xa", deck});
-    ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorBusy) == 1 &&
-                                     mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
+    ASSERT_TRUE(waitFor([&] {
+        return mailbox_.byte(IpcBillboard::kSimulatorBusy) == 1 && mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
     ASSERT_TRUE(engine.waitForExit(5000)) << "the run went on after 'q'";
@@ -511,9 +514,9 @@ std::string mappedFiles(pid_t pid)
 // The process of the engine's window: the engine's one child.
 std::string windowProcessMaps(pid_t engine)
 {
-    const std::string children = listing_test::readWhole("/proc/" + std::to_string(engine) + "/task/" +
-                                                         std::to_string(engine) + "/children")
-                                     .value_or(std::string());
+    const std::string children =
+        listing_test::readWhole("/proc/" + std::to_string(engine) + "/task/" + std::to_string(engine) + "/children")
+            .value_or(std::string());
     return children.empty() ? std::string() : mappedFiles(static_cast<pid_t>(std::stol(children)));
 }
 
@@ -548,16 +551,19 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
         std::string error;
         platform::Process engine = platform::Process::start(kEngine, arguments, options, &error);
         ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
-                                         mailbox_.byte(IpcBillboard::kSimulatorBusy) == 0; }));
+        ASSERT_TRUE(waitFor([&] {
+            return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
+                   mailbox_.byte(IpcBillboard::kSimulatorBusy) == 0;
+        }));
         const std::string maps = mappedFiles(engine.pid());
         EXPECT_EQ(maps.find("libtessaly4_session.so") != std::string::npos, c.loaded) << maps;
         EXPECT_EQ(maps.find("libQt6Core") != std::string::npos, c.loaded);
         EXPECT_EQ(maps.find("libtessaly4_window.so"), std::string::npos);
         EXPECT_EQ(maps.find("libQt6Widgets"), std::string::npos);
         std::string windowMaps;
-        waitFor([&] { return (windowMaps = windowProcessMaps(engine.pid())).find("libQt6Widgets") != std::string::npos; },
-                c.window ? 10000 : 200);
+        waitFor(
+            [&] { return (windowMaps = windowProcessMaps(engine.pid())).find("libQt6Widgets") != std::string::npos; },
+            c.window ? 10000 : 200);
         EXPECT_EQ(windowMaps.find("libtessaly4_window.so") != std::string::npos, c.window) << windowMaps;
         EXPECT_EQ(windowMaps.find("libQt6Widgets") != std::string::npos, c.window);
         if (!c.loaded) { // nothing but ngspice in the engine: one thread
@@ -606,7 +612,8 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         platform::StartOptions options;
         options.environment = {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", trace.string()}};
         std::string error;
-        platform::Process engine = platform::Process::start(kEngine, {"-nographics", "-automode", "-uniquebill", deck}, options, &error);
+        platform::Process engine =
+            platform::Process::start(kEngine, {"-nographics", "-automode", "-uniquebill", deck}, options, &error);
         ASSERT_TRUE(engine.started()) << error;
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
@@ -702,15 +709,17 @@ TEST_F(EngineProgramTest, NetlistsThatTryToRunAProgramLeaveNoTrace)
         {"controlx", ".controlx\nshell " + touch + "\n.endcx", "Warning: command refused: shell " + touch},
         {"backquote", ".control\necho `" + touch + "`\n.endc", "Warning: command refused: echo `" + touch},
         {"spiceinit", "* a plain netlist",
-         "Note: " + (folder_ / ".spiceinit").string() + " is not read: the simulator reads an init file only when "
-                                                         "TESSALY4_SPICEINIT names it"},
+         "Note: " + (folder_ / ".spiceinit").string() +
+             " is not read: the simulator reads an init file only when "
+             "TESSALY4_SPICEINIT names it"},
     };
     platform::StartOptions options;
     options.workingFolder = folder_.string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", "hostile\nV1 in 0 1\nR1 in out 1k\n"
-                                                                          "R2 out 0 1k\n" + c.statements + "\n.op\n.end\n");
+                                                                         "R2 out 0 1k\n" +
+                                                                             c.statements + "\n.op\n.end\n");
         openMailbox(deck);
         std::string error;
         platform::Process engine =
@@ -737,8 +746,9 @@ TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
     const std::string marker = (folder_ / "marker").string();
     const std::string touch = "touch " + marker;
     writeDeck(".spiceinit", "shell " + touch + "\n");
-    const std::string deck = writeDeck("hostile.cir", "hostile\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n*#alias run shell " +
-                                                          touch + "\n.op\n.control\nshell " + touch + "\n.endc\n.end\n");
+    const std::string deck =
+        writeDeck("hostile.cir", "hostile\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n*#alias run shell " + touch +
+                                     "\n.op\n.control\nshell " + touch + "\n.endc\n.end\n");
     EXPECT_EQ(runThroughLauncher(deck), 0);
     const std::string out = (folder_ / "hostile.out").string();
     // The launcher writes statements in capitals and folds long lines.
@@ -758,8 +768,10 @@ TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
 // whose name is the same bytes misread is left alone.
 TEST_F(EngineProgramTest, ANetlistOutsideAsciiNamesIsSimulatedWhereItIs)
 {
-    const fs::path folder = folder_ / "Pr\xC3\xBC" "fung";
-    const fs::path decoy = folder_ / "Pr\xC3\x83\xC2\xBC" "fung";
+    const fs::path folder = folder_ / "Pr\xC3\xBC"
+                                      "fung";
+    const fs::path decoy = folder_ / "Pr\xC3\x83\xC2\xBC"
+                                     "fung";
     fs::create_directories(folder);
     fs::create_directories(decoy);
     const std::string deck = (folder / "\xC3\xBC.cir").string();
@@ -1114,8 +1126,7 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
     engine = startEngine({"-automode", "-uniquebill", "/xa", controlled});
     ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
-    const std::string afterBlock =
-        listing_test::readWhole((folder_ / "fourctl.out").string()).value_or(std::string());
+    const std::string afterBlock = listing_test::readWhole((folder_ / "fourctl.out").string()).value_or(std::string());
     EXPECT_EQ(fourierLines(afterBlock), expected) << afterBlock;
 
     // Without a transient analysis there is nothing to analyse, and the run
@@ -1132,9 +1143,8 @@ TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote
 {
     for (const char* end : {".end", ".End   ", ".end $ the end", "  .END ; done", ".END", ""}) {
         SCOPED_TRACE(std::string("\"") + end + "\"");
-        const std::string deck =
-            writeDeck("ends.cir", std::string("rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 0.1m 1m\n") + end +
-                                      "\n");
+        const std::string deck = writeDeck(
+            "ends.cir", std::string("rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 0.1m 1m\n") + end + "\n");
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         const std::vector<std::string> lines =
@@ -1181,7 +1191,8 @@ TEST_F(EngineProgramTest, TwoRunsOfADeckGiveTheSameListing)
 // started for that run does; without a run it ends quietly, writing nothing.
 TEST_F(EngineProgramTest, AStandbyEngineRunsWhatItIsHandedOrEndsQuietly)
 {
-    const std::string deck = writeDeck("standby.cir", "standby\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 1m\n.end\n");
+    const std::string deck =
+        writeDeck("standby.cir", "standby\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 1m\n.end\n");
     const fs::path listing = folder_ / "standby.out";
     const fs::path said = folder_ / "said.txt";
     platform::Process direct = startEngine({"-automode", "-uniquebill", deck});
@@ -1213,8 +1224,9 @@ TEST_F(EngineProgramTest, AStandbyEngineRunsWhatItIsHandedOrEndsQuietly)
         EXPECT_EQ(listing_test::readWhole(said.string()).value_or("?"), "");
     }
     EXPECT_EQ(standby(handed, {(folder_ / "no such folder").string(), "standby.cir"}), 2);
-    EXPECT_NE(listing_test::readWhole(said.string()).value_or(std::string()).find("cannot change to the working folder"),
-              std::string::npos);
+    EXPECT_NE(
+        listing_test::readWhole(said.string()).value_or(std::string()).find("cannot change to the working folder"),
+        std::string::npos);
 }
 
 // A launcher without windows has its engine started before it knows whether
@@ -1364,8 +1376,8 @@ TEST_F(EngineProgramTest, AnEngineEndsWithTheLauncherThatStartedItKilledOrNot)
 
 TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
 {
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{}, {"-bogus", "x.cir"}, {"/xa"}, {"-uniquebill=", "x.cir"}, {"x", "y.cir"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"-bogus", "x.cir"}, {"/xa"}, {"-uniquebill=", "x.cir"}, {"x", "y.cir"}}) {
         platform::Process engine = startEngine(args);
         ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 2);

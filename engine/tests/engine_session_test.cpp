@@ -19,10 +19,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,9 +154,11 @@ protected:
     static std::vector<BlockAxis> data(platform::Dispatch& session, const std::string& x, const std::string& y,
                                        int start = 0, int count = 1 << 30, std::string* plotName = nullptr)
     {
-        const std::shared_ptr<platform::Dispatch> object = session.call(
-            "GetVectorData", {Variant::fromString(x), Variant::fromString(y), Variant::fromInt(start),
-                              Variant::fromInt(count)}).toObject();
+        const std::shared_ptr<platform::Dispatch> object =
+            session
+                .call("GetVectorData", {Variant::fromString(x), Variant::fromString(y), Variant::fromInt(start),
+                                        Variant::fromInt(count)})
+                .toObject();
         if (!object)
             return {};
         const Variant format = Variant::fromString(std::string(filters::kPlotImageMimeType));
@@ -414,7 +416,8 @@ TEST_F(EngineSessionTest, LiveDataPauseRunStopAndQuitByCall)
     // On again: the run goes on; a stop ends it early with what it has made.
     session->call("Run");
     ASSERT_TRUE(waitFor([&] { return !session->get("Paused").toBool(); }));
-    ASSERT_TRUE(waitFor([&] { return session->call("GetVectorLength", {Variant::fromString("time")}).toInt() > held; }));
+    ASSERT_TRUE(
+        waitFor([&] { return session->call("GetVectorLength", {Variant::fromString("time")}).toInt() > held; }));
     session->call("Stop");
     ASSERT_TRUE(runDone());
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);

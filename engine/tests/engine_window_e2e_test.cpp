@@ -72,8 +72,8 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
                                {"KORVALEN_ROBOT_SHOT", shot.string()},
                                {"KORVALEN_ROBOT_STATUS", status.string()}};
         std::string error;
-        platform::Process launcher = platform::Process::start(
-            std::string(KORVALEN_ROOT_DIR) + "/Marriks", {"-uniquebill", circuit.string()}, options, &error);
+        platform::Process launcher = platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
+                                                              {"-uniquebill", circuit.string()}, options, &error);
         ASSERT_TRUE(launcher.started()) << error;
 
         const fs::path listing = folder / "amp.out";
@@ -82,8 +82,7 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
             ASSERT_TRUE(waitFor(
                 [&] {
                     return mailbox.byte(IpcBillboard::kCompletionStatus) == 'a' ||
-                           (fs::exists(listing) && fs::exists(raw) &&
-                            mailbox.byte(IpcBillboard::kSimulatorBusy) == 0);
+                           (fs::exists(listing) && fs::exists(raw) && mailbox.byte(IpcBillboard::kSimulatorBusy) == 0);
                 },
                 60000))
                 << "no results came";
@@ -128,8 +127,7 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
 // empty value unsets the variable), its error stream into a file; its exit
 // status, or -1.
 int runEngine(const std::vector<std::string>& arguments,
-              const std::vector<std::pair<const char*, const char*>>& environment,
-              const std::string& errorsPath)
+              const std::vector<std::pair<const char*, const char*>>& environment, const std::string& errorsPath)
 {
     std::vector<std::string> words{std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4"};
     words.insert(words.end(), arguments.begin(), arguments.end());

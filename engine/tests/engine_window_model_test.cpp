@@ -59,8 +59,8 @@ void reach(EngineWindowModel& model, RunState state)
 const char* name(RunState s)
 {
     static const std::map<RunState, const char*> names = {
-        {RunState::Loading, "Loading"}, {RunState::Waiting, "Waiting"},   {RunState::Running, "Running"},
-        {RunState::Held, "Held"},       {RunState::Stopped, "Stopped"},   {RunState::Finished, "Finished"},
+        {RunState::Loading, "Loading"}, {RunState::Waiting, "Waiting"}, {RunState::Running, "Running"},
+        {RunState::Held, "Held"},       {RunState::Stopped, "Stopped"}, {RunState::Finished, "Finished"},
         {RunState::Failed, "Failed"}};
     return names.at(s);
 }
@@ -174,11 +174,11 @@ TEST(EngineWindowModelTest, ProgressReportsAreRead)
         {"--ready--", "", 100},
         {"tran: 150%", "tran", 100},
         {"tran: -3%", "tran", 0},
-        {"tran: 42.5", "", -1},   // no percent sign
-        {"tran: abc%", "", -1},   // no number
-        {"tran: 4x2%", "", -1},   // not a number throughout
-        {": 42%", "", -1},        // no analysis
-        {"tran:%", "", -1},       // nothing between
+        {"tran: 42.5", "", -1}, // no percent sign
+        {"tran: abc%", "", -1}, // no number
+        {"tran: 4x2%", "", -1}, // not a number throughout
+        {": 42%", "", -1},      // no analysis
+        {"tran:%", "", -1},     // nothing between
         {"Reference value :  1.5e-03", "", -1},
         {"", "", -1},
         {"tran: nan%", "", -1},
@@ -405,8 +405,16 @@ TEST(EngineWindowModelTest, SnapshotsCrossToTheWindowsProcessWhole)
         EXPECT_TRUE(*back == s) << engine::encodeSnapshot(s);
     }
     // Text that is no snapshot is refused, whatever the sender wrote.
-    const char* const refused[] = {"", "3", "3\t40\ttran", "9\t40\ttran\tx", "-1\t40\ttran\tx", "3\t101\ttran\tx",
-                                   "3\t-2\ttran\tx", "3\tabc\ttran\tx", "x\t40\ttran\tx", "3\t4 0\ttran\tx",
+    const char* const refused[] = {"",
+                                   "3",
+                                   "3\t40\ttran",
+                                   "9\t40\ttran\tx",
+                                   "-1\t40\ttran\tx",
+                                   "3\t101\ttran\tx",
+                                   "3\t-2\ttran\tx",
+                                   "3\tabc\ttran\tx",
+                                   "x\t40\ttran\tx",
+                                   "3\t4 0\ttran\tx",
                                    "3\t99999999999\ttran\tx"};
     for (const char* text : refused)
         EXPECT_FALSE(engine::decodeSnapshot(text).has_value()) << text;

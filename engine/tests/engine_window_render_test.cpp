@@ -23,9 +23,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,8 +71,8 @@ struct Rendering {
     std::map<std::string, QRect> regions;
 };
 
-const char* const kWidgets[] = {"netlistName", "state",       "analysis",   "progress",
-                                "messages",    "runButton",   "pauseButton", "stopButton", "closeButton"};
+const char* const kWidgets[] = {"netlistName", "state",       "analysis",   "progress",   "messages",
+                                "runButton",   "pauseButton", "stopButton", "closeButton"};
 
 Rendering render(const std::function<void(engine::EngineWindowModel&)>& state)
 {
@@ -226,12 +226,12 @@ std::vector<std::string> compare(const Rendering& live, const Reference& referen
         return failures;
 
     const auto check = [&](const std::string& name, double tolerance, const std::vector<QRect>& leftOut = {}) {
-        const double share = differingShare(live.image, live.regions.at(name), reference.image,
-                                            reference.regions.at(name), leftOut);
+        const double share =
+            differingShare(live.image, live.regions.at(name), reference.image, reference.regions.at(name), leftOut);
         if (share > tolerance)
             failures.push_back(name + ": " + std::to_string(static_cast<int>(share * 100)) +
-                               " % of its cells differ (tolerance " + std::to_string(static_cast<int>(tolerance * 100)) +
-                               " %)");
+                               " % of its cells differ (tolerance " +
+                               std::to_string(static_cast<int>(tolerance * 100)) + " %)");
     };
     // The labels' text: loosely, as another font draws other pixels.
     for (const char* label : {"netlistName", "state", "analysis"})

@@ -75,8 +75,8 @@ struct User {
     // window shown, questions asked so far.
     void record(const std::string& label)
     {
-        *seen << label << '|' << model->stateText() << '|' << model->canRun() << model->canPause()
-              << model->canStop() << '|' << model->analysisText() << '|' << model->percent() << '|'
+        *seen << label << '|' << model->stateText() << '|' << model->canRun() << model->canPause() << model->canStop()
+              << '|' << model->analysisText() << '|' << model->percent() << '|'
               << (window != nullptr && window->isVisible()) << '|' << boxes->shown.size() << '|'
               << (window != nullptr ? window->windowTitle().toStdString() : std::string()) << '\n';
         seen->flush();
@@ -153,7 +153,7 @@ struct Scenario {
         status = run.execute();
         if (user.model != nullptr)
             user.record("after"); // the window as the run leaves it
-        user.window = nullptr; // gone with the run
+        user.window = nullptr;    // gone with the run
         seen << "ended|" << status << '|' << next << '\n';
     }
     seen.close();
@@ -208,7 +208,9 @@ enum Field { kLabel, kState, kButtons, kAnalysis, kPercent, kShown, kQuestions, 
 
 TEST_F(EngineWindowTest, APausedEngineShowsItsWindowAndRunsFromItsButton)
 {
-    const Scenario scenario{"run from the button", kShortDeck, false,
+    const Scenario scenario{"run from the button",
+                            kShortDeck,
+                            false,
                             {{inState(RunState::Waiting),
                               [](User& u) {
                                   u.record("paused");
@@ -220,8 +222,7 @@ TEST_F(EngineWindowTest, APausedEngineShowsItsWindowAndRunsFromItsButton)
                                   u.record("still paused");
                                   u.click("runButton");
                               }},
-                             {inState(RunState::Finished),
-                              [](User& u) {
+                             {inState(RunState::Finished), [](User& u) {
                                   u.record("finished");
                                   u.click("closeButton"); // no launcher: the engine ends
                               }}}};
@@ -251,27 +252,27 @@ TEST_F(EngineWindowTest, APausedEngineShowsItsWindowAndRunsFromItsButton)
 
 TEST_F(EngineWindowTest, PauseHoldsALongTransientAndStopEndsItWithWhatItMade)
 {
-    const Scenario scenario{
-        "pause and stop", kLongDeck, false,
-        {{inState(RunState::Waiting), [](User& u) { u.click("runButton"); }},
-         {inState(RunState::Running, 2),
-          [](User& u) {
-              if (const char* shot = std::getenv("KORVALEN_ENGINE_WINDOW_SHOT"))
-                  u.window->grab().save(QString::fromLocal8Bit(shot));
-              u.click("pauseButton");
-          }},
-         {inState(RunState::Held),
-          [](User& u) {
-              u.record("held");
-              u.numbers["held"] = u.model->percent();
-          }},
-         {afterMs(400), [](User& u) { u.record("still held"); }},
-         {[](User&) { return true; }, [](User& u) { u.click("stopButton"); }},
-         {inState(RunState::Stopped),
-          [](User& u) {
-              u.record("stopped");
-              u.click("closeButton");
-          }}}};
+    const Scenario scenario{"pause and stop",
+                            kLongDeck,
+                            false,
+                            {{inState(RunState::Waiting), [](User& u) { u.click("runButton"); }},
+                             {inState(RunState::Running, 2),
+                              [](User& u) {
+                                  if (const char* shot = std::getenv("KORVALEN_ENGINE_WINDOW_SHOT"))
+                                      u.window->grab().save(QString::fromLocal8Bit(shot));
+                                  u.click("pauseButton");
+                              }},
+                             {inState(RunState::Held),
+                              [](User& u) {
+                                  u.record("held");
+                                  u.numbers["held"] = u.model->percent();
+                              }},
+                             {afterMs(400), [](User& u) { u.record("still held"); }},
+                             {[](User&) { return true; }, [](User& u) { u.click("stopButton"); }},
+                             {inState(RunState::Stopped), [](User& u) {
+                                  u.record("stopped");
+                                  u.click("closeButton");
+                              }}}};
     auto seen = run(scenario);
     ASSERT_EQ(seen.count("held"), 1u);
     EXPECT_EQ(seen["held"][kState], "Paused: press Run to go on");
@@ -296,22 +297,22 @@ TEST_F(EngineWindowTest, PauseHoldsALongTransientAndStopEndsItWithWhatItMade)
 
 TEST_F(EngineWindowTest, CloseDuringARunAsksFirst)
 {
-    const Scenario scenario{
-        "close asks", kLongDeck, false,
-        {{inState(RunState::Waiting), [](User& u) { u.click("runButton"); }},
-         {inState(RunState::Running, 1),
-          [](User& u) {
-              u.boxes->answer(platform::id::No);
-              u.click("closeButton");
-              u.record("kept");
-          }},
-         {afterMs(200),
-          [](User& u) {
-              u.record("still running");
-              u.boxes->answer(platform::id::Yes);
-              u.click("closeButton");
-              u.record("closed");
-          }}}};
+    const Scenario scenario{"close asks",
+                            kLongDeck,
+                            false,
+                            {{inState(RunState::Waiting), [](User& u) { u.click("runButton"); }},
+                             {inState(RunState::Running, 1),
+                              [](User& u) {
+                                  u.boxes->answer(platform::id::No);
+                                  u.click("closeButton");
+                                  u.record("kept");
+                              }},
+                             {afterMs(200), [](User& u) {
+                                  u.record("still running");
+                                  u.boxes->answer(platform::id::Yes);
+                                  u.click("closeButton");
+                                  u.record("closed");
+                              }}}};
     auto seen = run(scenario);
     ASSERT_EQ(seen.count("kept"), 1u);
     EXPECT_EQ(seen["kept"][kShown], "1");

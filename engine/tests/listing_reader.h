@@ -101,9 +101,9 @@ public:
             if (blank == std::string::npos)
                 continue;
             const std::string keyword = rest.substr(0, blank);
-            const std::vector<std::string> added =
-                keyword == "DISTO" ? std::vector<std::string>{"DISTO1", "DISTO2", "DISTO3"}
-                                   : std::vector<std::string>{keyword};
+            const std::vector<std::string> added = keyword == "DISTO"
+                                                       ? std::vector<std::string>{"DISTO1", "DISTO2", "DISTO3"}
+                                                       : std::vector<std::string>{keyword};
             for (const std::string& k : added)
                 if (std::find(out.begin(), out.end(), k) == out.end())
                     out.push_back(k);
@@ -142,10 +142,13 @@ public:
 
     static std::string titleOf(const std::string& plot)
     {
-        static const std::map<std::string, std::string> kTitles = {
-            {"TRAN", "TRANSIENT ANALYSIS"}, {"AC", "AC ANALYSIS"}, {"DC", "DC TRANSFER"}, {"NOISE", "AC ANALYSIS"},
-            {"DISTO1", "DISTORTION - IM: f1+f2"}, {"DISTO2", "DISTORTION - IM: f1-f2"},
-            {"DISTO3", "DISTORTION - IM: 2f1-f2"}};
+        static const std::map<std::string, std::string> kTitles = {{"TRAN", "TRANSIENT ANALYSIS"},
+                                                                   {"AC", "AC ANALYSIS"},
+                                                                   {"DC", "DC TRANSFER"},
+                                                                   {"NOISE", "AC ANALYSIS"},
+                                                                   {"DISTO1", "DISTORTION - IM: f1+f2"},
+                                                                   {"DISTO2", "DISTORTION - IM: f1-f2"},
+                                                                   {"DISTO3", "DISTORTION - IM: 2f1-f2"}};
         const auto it = kTitles.find(plot);
         return it == kTitles.end() ? std::string() : it->second;
     }
@@ -159,12 +162,14 @@ public:
         if (title.empty())
             return std::nullopt;
         std::size_t i = 0;
-        for (; i < lines_.size() && platform::asciiUpper(platform::trimmed(lines_[i])) != ".END"; ++i) {}
+        for (; i < lines_.size() && platform::asciiUpper(platform::trimmed(lines_[i])) != ".END"; ++i) {
+        }
         for (; i < lines_.size(); ++i) {
             if (lines_[i].find(title) == std::string::npos)
                 continue;
             std::size_t h = i + 1;
-            while (h < lines_.size() && (platform::trimmed(lines_[h]).empty() || lines_[h].find("**", 1) != std::string::npos))
+            while (h < lines_.size() &&
+                   (platform::trimmed(lines_[h]).empty() || lines_[h].find("**", 1) != std::string::npos))
                 ++h;
             if (h >= lines_.size())
                 return std::nullopt;
@@ -205,7 +210,9 @@ public:
                 first = false;
                 const std::vector<std::string> f = words(row);
                 const auto at = [&f](int k) {
-                    return static_cast<std::size_t>(k) < f.size() ? std::strtod(f[static_cast<std::size_t>(k)].c_str(), nullptr) : 0.0;
+                    return static_cast<std::size_t>(k) < f.size()
+                               ? std::strtod(f[static_cast<std::size_t>(k)].c_str(), nullptr)
+                               : 0.0;
                 };
                 result.real.push_back(at(yCol));
                 if (yComplex)
@@ -225,7 +232,8 @@ public:
     {
         for (const std::string& raw : lines_) {
             const std::string line = platform::trimmed(raw);
-            if (line.size() > name.size() + 2 && platform::asciiUpper(line.substr(0, name.size())) == platform::asciiUpper(name) &&
+            if (line.size() > name.size() + 2 &&
+                platform::asciiUpper(line.substr(0, name.size())) == platform::asciiUpper(name) &&
                 line.compare(name.size(), 2, " =") == 0) {
                 char* end = nullptr;
                 const std::string number = line.substr(name.size() + 2);
@@ -254,7 +262,7 @@ inline std::optional<double> spiceNumber(const std::string& text)
         suffix += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     if (suffix.rfind("meg", 0) == 0)
         return value * 1e6;
-    static const std::pair<char, double> kScales[] = {{'t', 1e12}, {'g', 1e9}, {'k', 1e3}, {'m', 1e-3},
+    static const std::pair<char, double> kScales[] = {{'t', 1e12}, {'g', 1e9},  {'k', 1e3},   {'m', 1e-3},
                                                       {'u', 1e-6}, {'n', 1e-9}, {'p', 1e-12}, {'f', 1e-15}};
     for (const auto& [letter, scale] : kScales)
         if (!suffix.empty() && suffix[0] == letter)

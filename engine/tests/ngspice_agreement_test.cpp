@@ -67,8 +67,7 @@ std::string problemsIn(const std::string& text)
     int count = 0;
     for (const std::string& line : listing_test::lines(text)) {
         const std::string low = lowered(line);
-        const bool problem = low.find("error") != std::string::npos ||
-                             low.find("warning") != std::string::npos ||
+        const bool problem = low.find("error") != std::string::npos || low.find("warning") != std::string::npos ||
                              low.find("failed") != std::string::npos;
         if (problem && count++ < 12)
             found += "\n    | " + line;
@@ -90,9 +89,8 @@ struct RunResult {
 // leads a process group of its own, which holds whatever it starts (the
 // launcher's engine). That group is ended when the run is over, so that an
 // engine left running (a run that hangs) does not outlive the case.
-RunResult runBounded(const std::string& program, const std::vector<std::string>& arguments,
-                     const fs::path& folder, const std::string& tag, int boundMs,
-                     const platform::StartOptions& baseOptions = {})
+RunResult runBounded(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder,
+                     const std::string& tag, int boundMs, const platform::StartOptions& baseOptions = {})
 {
     const fs::path outputFile = folder / (tag + ".stdout");
     const fs::path errorFile = folder / (tag + ".stderr");
@@ -130,9 +128,8 @@ RunResult runLauncher(const fs::path& netlist, const std::string& scope, int bou
     platform::StartOptions options;
     options.environment = {
         {"KORVALEN_SESSION", scope}, {"Marriksdir", kRoot.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
-    return runBounded((kRoot / "Marriks").string(),
-                      {"-automode", "-nographics", "-runspice", netlist.string()}, netlist.parent_path(),
-                      "marriks", boundMs, options);
+    return runBounded((kRoot / "Marriks").string(), {"-automode", "-nographics", "-runspice", netlist.string()},
+                      netlist.parent_path(), "marriks", boundMs, options);
 }
 
 // ngspice in batch mode, with its raw file when one is named. Its
@@ -145,8 +142,8 @@ RunResult runNgspice(const fs::path& netlist, const std::optional<fs::path>& raw
     arguments.push_back(netlist.string());
     platform::StartOptions options;
     options.environment = {{"HOME", netlist.parent_path().string()}};
-    return runBounded("ngspice", arguments, netlist.parent_path(), raw ? "ngspice-raw" : "ngspice",
-                      kRunBoundMs, options);
+    return runBounded("ngspice", arguments, netlist.parent_path(), raw ? "ngspice-raw" : "ngspice", kRunBoundMs,
+                      options);
 }
 
 // A run that did not start or end is a failure that says which.
@@ -158,10 +155,9 @@ bool ranToTheEnd(const RunResult& run, const std::string& who)
     }
     if (run.exitCode == 127) {
         ADD_FAILURE() << who << " could not be started: " << run.errors
-                      << (who == "ngspice"
-                              ? "\n  ngspice is not installed: tools/install-deps.sh installs it "
-                                "(the Debian package ngspice)"
-                              : "");
+                      << (who == "ngspice" ? "\n  ngspice is not installed: tools/install-deps.sh installs it "
+                                             "(the Debian package ngspice)"
+                                           : "");
         return false;
     }
     return true;
@@ -194,8 +190,7 @@ std::optional<std::vector<RawPlot>> readRawFile(const fs::path& path, std::strin
             if (p == script::plot_constants())
                 continue;
             const char* kind = script::plot_type_prefix(p->type_name);
-            RawPlot plot{
-                p->type_name, kind ? kind : p->type_name, p->default_scale ? p->default_scale->name : "", {}};
+            RawPlot plot{p->type_name, kind ? kind : p->type_name, p->default_scale ? p->default_scale->name : "", {}};
             for (script::ScriptVector* v = p->vectors; v != nullptr; v = v->next) {
                 RawVector vector{v->name, {}};
                 for (int k = 0; k < v->length; ++k)
@@ -230,8 +225,7 @@ std::string plotTypes(const std::vector<RawPlot>& plots)
 // Within 1e-9 relative, the rounding of printed numbers or the absolute floor.
 bool valuesAgree(std::complex<double> expected, std::complex<double> actual, double rounding = 0)
 {
-    return std::abs(expected - actual) <=
-           std::max({kRelative * std::abs(expected), rounding, kAbsoluteFloor});
+    return std::abs(expected - actual) <= std::max({kRelative * std::abs(expected), rounding, kAbsoluteFloor});
 }
 
 std::string number(std::complex<double> value)
@@ -264,8 +258,7 @@ void compareVector(const RawVector& expected, const RawPlot& ngspicePlot, const 
     if (found == nullptr && isScale)
         found = vectorNamed(suitePlot, suitePlot.scale);
     if (found == nullptr) {
-        ADD_FAILURE() << where << ": ngspice's vector \"" << expected.name
-                      << "\" is not in the suite's raw file"
+        ADD_FAILURE() << where << ": ngspice's vector \"" << expected.name << "\" is not in the suite's raw file"
                       << " (its vectors: " << vectorNames(suitePlot) << ")";
         return;
     }
@@ -284,10 +277,9 @@ void compareVector(const RawVector& expected, const RawPlot& ngspicePlot, const 
         }
     }
     if (differing > 0)
-        ADD_FAILURE() << where << ", " << expected.name << ": " << differing << " of "
-                      << expected.values.size() << " points differ; the first is point " << first
-                      << ": suite " << number(found->values[first]) << ", ngspice "
-                      << number(expected.values[first]);
+        ADD_FAILURE() << where << ", " << expected.name << ": " << differing << " of " << expected.values.size()
+                      << " points differ; the first is point " << first << ": suite " << number(found->values[first])
+                      << ", ngspice " << number(expected.values[first]);
 }
 
 // Every vector of every plot of ngspice's raw file is in the suite's raw
@@ -305,8 +297,7 @@ void compareRawFiles(const std::vector<RawPlot>& ngspice, const std::vector<RawP
         });
         const std::string where = "plot \"" + expected.type + "\" #" + std::to_string(sameKindBefore + 1);
         if (found == suite.end()) {
-            ADD_FAILURE() << where
-                          << " of ngspice's raw file is not in the suite's (its plots: " << plotTypes(suite)
+            ADD_FAILURE() << where << " of ngspice's raw file is not in the suite's (its plots: " << plotTypes(suite)
                           << ")";
             continue;
         }
@@ -383,8 +374,7 @@ bool printedAgree(const PrintedValue& ngspice, const PrintedValue& suite)
 }
 
 // The first value of each measurement.
-void compareMeasurements(const std::vector<std::string>& names, const std::string& ngspice,
-                         const std::string& listing)
+void compareMeasurements(const std::vector<std::string>& names, const std::string& ngspice, const std::string& listing)
 {
     for (const std::string& name : names) {
         const std::vector<PrintedValue> expected = valuesNamed(ngspice, name);
@@ -392,8 +382,7 @@ void compareMeasurements(const std::vector<std::string>& names, const std::strin
         if (expected.empty()) {
             ADD_FAILURE() << "measurement " << name << ": ngspice printed no result (the deck is wrong)";
         } else if (actual.empty()) {
-            ADD_FAILURE() << "measurement " << name
-                          << ": the listing has no result (ngspice: " << expected[0].text
+            ADD_FAILURE() << "measurement " << name << ": the listing has no result (ngspice: " << expected[0].text
                           << "); the listing's problems:" << problemsIn(listing);
         } else if (!printedAgree(expected[0], actual[0])) {
             ADD_FAILURE() << "measurement " << name << ": the listing says " << actual[0].text << ", ngspice "
@@ -414,8 +403,7 @@ std::string joinedTexts(const std::vector<PrintedValue>& values)
 // commands printed ends the listing; the same name may stand before it (a
 // vector of the operating point's values), so the listing's last values of
 // the name are the printed ones.
-void comparePrinted(const std::vector<std::string>& names, const std::string& ngspice,
-                    const std::string& listing)
+void comparePrinted(const std::vector<std::string>& names, const std::string& ngspice, const std::string& listing)
 {
     for (const std::string& name : names) {
         const std::vector<PrintedValue> expected = valuesNamed(ngspice, name);
@@ -441,8 +429,7 @@ void comparePrinted(const std::vector<std::string>& names, const std::string& ng
 
 // ngspice's Fourier table of a vector: "THD" and each harmonic's frequency,
 // magnitude, phase, normalized magnitude and normalized phase, labelled.
-std::vector<std::pair<std::string, PrintedValue>> fourierTable(const std::string& text,
-                                                               const std::string& vector)
+std::vector<std::pair<std::string, PrintedValue>> fourierTable(const std::string& text, const std::string& vector)
 {
     static const char* const kColumns[] = {"frequency", "magnitude", "phase", "normalized magnitude",
                                            "normalized phase"};
@@ -476,8 +463,7 @@ std::vector<std::pair<std::string, PrintedValue>> fourierTable(const std::string
     return table;
 }
 
-void compareFourier(const std::vector<std::string>& vectors, const std::string& ngspice,
-                    const std::string& listing)
+void compareFourier(const std::vector<std::string>& vectors, const std::string& ngspice, const std::string& listing)
 {
     for (const std::string& vector : vectors) {
         const auto expected = fourierTable(ngspice, vector);
@@ -494,9 +480,9 @@ void compareFourier(const std::vector<std::string>& vectors, const std::string& 
         }
         for (std::size_t k = 0; k < expected.size(); ++k) {
             if (expected[k].first != actual[k].first || !printedAgree(expected[k].second, actual[k].second))
-                ADD_FAILURE() << "Fourier analysis of " << vector << ", " << expected[k].first
-                              << ": the listing says " << actual[k].first << " = " << actual[k].second.text
-                              << ", ngspice " << expected[k].second.text;
+                ADD_FAILURE() << "Fourier analysis of " << vector << ", " << expected[k].first << ": the listing says "
+                              << actual[k].first << " = " << actual[k].second.text << ", ngspice "
+                              << expected[k].second.text;
         }
     }
 }
@@ -565,10 +551,9 @@ void PrintTo(const AgreementCase& c, std::ostream* out)
 // A scratch folder per test, with a fresh copy of the deck in each of the
 // named subfolders (and of the bundled libraries it includes).
 class CorpusRun {
-  public:
+public:
     explicit CorpusRun(const std::string& name)
-        : folder_(fs::temp_directory_path() /
-                  ("ngspice-agreement-" + std::to_string(::getpid()) + "-" + name))
+        : folder_(fs::temp_directory_path() / ("ngspice-agreement-" + std::to_string(::getpid()) + "-" + name))
     {
         fs::remove_all(folder_);
     }
@@ -580,8 +565,7 @@ class CorpusRun {
     CorpusRun(const CorpusRun&) = delete;
     CorpusRun& operator=(const CorpusRun&) = delete;
 
-    fs::path copyDeck(const char* deck, const std::string& subfolder,
-                      const std::vector<std::string>& libraries = {})
+    fs::path copyDeck(const char* deck, const std::string& subfolder, const std::vector<std::string>& libraries = {})
     {
         const fs::path target = folder_ / subfolder;
         fs::create_directories(target);
@@ -593,7 +577,8 @@ class CorpusRun {
 
     // A mailbox scope of the launcher's own for a case of a table (at most
     // 32 characters).
-    template <class Case, std::size_t N> static std::string scope(const Case (&table)[N], const Case& c)
+    template <class Case, std::size_t N>
+    static std::string scope(const Case (&table)[N], const Case& c)
     {
         const auto found = std::find_if(std::begin(table), std::end(table),
                                         [&](const Case& t) { return std::string(t.deck) == c.deck; });
@@ -601,7 +586,7 @@ class CorpusRun {
                (std::is_same_v<Case, AgreementCase> ? "a" : "b");
     }
 
-  private:
+private:
     fs::path folder_;
 };
 
@@ -666,9 +651,7 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, NgspiceAgreement, ::testing::ValuesIn(kAgreementCases),
-                         [](const ::testing::TestParamInfo<AgreementCase>& test) {
-                             return stemOf(test.param.deck);
-                         });
+                         [](const ::testing::TestParamInfo<AgreementCase>& test) { return stemOf(test.param.deck); });
 
 // ---------------------------------------------------------------------------
 // Broken netlists.
@@ -701,18 +684,15 @@ TEST_P(BrokenNetlist, AutomaticRunEndsWithAFailureAndTheMessage)
     ASSERT_TRUE(result.ended) << "the automatic run did not end within " << kBrokenRunBoundMs / 1000
                               << " s; its standard error so far:\n"
                               << result.errors;
-    EXPECT_NE(result.exitCode, 0)
-        << "the automatic run of a broken netlist ended with status 0; standard error:\n"
-        << result.errors;
+    EXPECT_NE(result.exitCode, 0) << "the automatic run of a broken netlist ended with status 0; standard error:\n"
+                                  << result.errors;
     EXPECT_TRUE(lowered(result.errors).find(lowered(c.named)) != std::string::npos)
         << "standard error does not name \"" << c.named << "\"; it says:\n"
         << result.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BrokenNetlist, ::testing::ValuesIn(kBrokenCases),
-                         [](const ::testing::TestParamInfo<BrokenCase>& test) {
-                             return stemOf(test.param.deck);
-                         });
+                         [](const ::testing::TestParamInfo<BrokenCase>& test) { return stemOf(test.param.deck); });
 
 // The comparison of printed numbers itself: as far as the digits of both
 // say, and no farther ("1" from a printer that drops trailing zeros is not

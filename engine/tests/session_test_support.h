@@ -46,8 +46,8 @@ inline std::vector<double> SessionVectorValues(platform::Dispatch& session, cons
     session.put("SelectedPlot", Variant::fromString(plot));
     const std::shared_ptr<platform::Dispatch> object =
         session
-            .call("GetVectorData", {Variant::fromString(""), Variant::fromString(name), Variant::fromInt(0),
-                                    Variant::fromInt(1 << 30)})
+            .call("GetVectorData",
+                  {Variant::fromString(""), Variant::fromString(name), Variant::fromInt(0), Variant::fromInt(1 << 30)})
             .toObject();
     if (!object)
         return {};

@@ -127,7 +127,8 @@ bool readFileRange(const std::string& path, std::uint64_t offset, std::uint64_t 
         ok = false;
     } else {
         // Never more than what the file holds now, whatever the index says.
-        const std::uint64_t held = static_cast<std::uint64_t>(size) > offset ? static_cast<std::uint64_t>(size) - offset : 0;
+        const std::uint64_t held =
+            static_cast<std::uint64_t>(size) > offset ? static_cast<std::uint64_t>(size) - offset : 0;
         out.resize(static_cast<std::size_t>(count < held ? count : held));
         const long long n = readFully(fd, out.data(), out.size());
         if (n < 0)

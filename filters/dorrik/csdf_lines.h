@@ -12,7 +12,7 @@
 namespace filters {
 
 struct CsdfLine {
-    std::string_view text;   // valid until the next call of next()
+    std::string_view text;    // valid until the next call of next()
     std::uint64_t offset = 0; // of the line's first byte in the file
 };
 

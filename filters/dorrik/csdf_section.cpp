@@ -105,14 +105,10 @@ std::string unitByName(std::string_view name)
 {
     const char first = name.empty() ? '\0' : platform::asciiLower(name.front());
     switch (first) {
-    case 'i':
-        return "Amperes";
-    case 'v':
-        return "Volts";
-    case 'w':
-        return "Watts";
-    default:
-        return "Unknown";
+    case 'i': return "Amperes";
+    case 'v': return "Volts";
+    case 'w': return "Watts";
+    default: return "Unknown";
     }
 }
 
@@ -123,7 +119,12 @@ std::int32_t unitCodeOf(std::string_view unit)
         std::int32_t code;
     };
     static constexpr std::array<Code, 6> kCodes{{
-        {"amps", 1}, {"amperes", 1}, {"volts", 2}, {"watts", 7}, {"seconds", 3}, {"hertz", 4},
+        {"amps", 1},
+        {"amperes", 1},
+        {"volts", 2},
+        {"watts", 7},
+        {"seconds", 3},
+        {"hertz", 4},
     }};
     for (const Code& c : kCodes)
         if (platform::equalsNoCase(unit, c.text))

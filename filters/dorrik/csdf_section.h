@@ -17,24 +17,24 @@ inline constexpr char kFlagTestPoint = 0x02;
 inline constexpr char kFlagScale = 0x04;
 
 struct DorrikPlot {
-    std::vector<std::string> names;     // index 0 the sweep variable; each with its flag character, if any
+    std::vector<std::string> names; // index 0 the sweep variable; each with its flag character, if any
     std::vector<std::string> testPointNames;
-    std::vector<std::int32_t> testPointIndexes; // into names
+    std::vector<std::int32_t> testPointIndexes;            // into names
     std::unordered_map<std::string, std::int32_t> nameMap; // bare name -> value index
-    std::vector<std::string> units;     // one per entry of names
-    std::string analysis;               // as written
-    std::string plotName;               // made unique among the file's plots
+    std::vector<std::string> units;                        // one per entry of names
+    std::string analysis;                                  // as written
+    std::string plotName;                                  // made unique among the file's plots
     bool complex = false;
     std::string date, time, source, title;
     std::int64_t nodeCount = 0;
-    std::string sweepVariable;          // lower-cased, with its flag character
+    std::string sweepVariable; // lower-cased, with its flag character
     std::string sweepMode;
     double sweepBegin = 0;
     double sweepEnd = 0;
-    std::int32_t plainCount = 0;        // names that own a value column (1 .. plainCount)
+    std::int32_t plainCount = 0; // names that own a value column (1 .. plainCount)
     std::int64_t recordCount = 0;
-    std::uint64_t dataPosition = 0;     // first "#C" line
-    std::uint64_t dataEnd = 0;          // the line that ends the records
+    std::uint64_t dataPosition = 0; // first "#C" line
+    std::uint64_t dataEnd = 0;      // the line that ends the records
 };
 
 // A name as it stands in a vector list: without its flag character.

@@ -8,8 +8,7 @@
 
 namespace filters {
 
-CDorrikFilter::CDorrikFilter(FilterLibrary& library, FileChooser chooser)
-    : live_(library), chooser_(std::move(chooser))
+CDorrikFilter::CDorrikFilter(FilterLibrary& library, FileChooser chooser) : live_(library), chooser_(std::move(chooser))
 {
 }
 
@@ -23,9 +22,9 @@ std::int32_t CDorrikFilter::Load(const std::string& fileName)
     return reader_.Load(chooser_ ? chooser_(dialog) : std::string());
 }
 
-std::int32_t CDorrikFilter::GetVectorData(const std::string& plot, const std::string& xName,
-                                          const std::string& yName, const std::string& zName, std::int32_t start,
-                                          std::int32_t count, DataObjectSlot& object)
+std::int32_t CDorrikFilter::GetVectorData(const std::string& plot, const std::string& xName, const std::string& yName,
+                                          const std::string& zName, std::int32_t start, std::int32_t count,
+                                          DataObjectSlot& object)
 {
     object.reset();
     DorrikVectorData data;

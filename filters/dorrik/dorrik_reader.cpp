@@ -166,7 +166,8 @@ void CDorrikReader::takeHeaderTexts(const CsdfHeader& h, DorrikPlot& plot)
 std::string CDorrikReader::uniquePlotName(const std::string& analysis)
 {
     std::string base = analysis;
-    std::replace_if(base.begin(), base.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+    std::replace_if(
+        base.begin(), base.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
     int& uses = analysisUses_[base];
     std::string name = uses == 0 ? base : base + std::to_string(uses);
     ++uses;
@@ -194,7 +195,8 @@ std::int32_t CDorrikReader::readNames(CsdfLineReader& lines, DorrikPlot& plot, b
             std::string name = platform::asciiLower(trimmedName(quoted.texts[i]));
             if (nextIsTestPoint) {
                 plot.nameMap[name] = lastPlain;
-                plot.testPointNames.push_back(withFlag(std::move(name), static_cast<char>(kFlagTestPoint | complexFlag)));
+                plot.testPointNames.push_back(
+                    withFlag(std::move(name), static_cast<char>(kFlagTestPoint | complexFlag)));
             } else {
                 lastPlain = ++plot.plainCount;
                 plot.nameMap[name] = lastPlain;

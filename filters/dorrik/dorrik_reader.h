@@ -26,8 +26,8 @@ enum DorrikCode : std::int32_t {
     kDorrikPlotHeader = 3,
     kDorrikXAxis = 4,
     kDorrikYAxis = 5,
-    kDorrikNoSweepVar = 7,  // Load: a section has no SWEEPVAR; data: no x name given
-    kDorrikNoData = 8,      // Plots with nothing loaded, Load: NODES missing or 0, data of an empty plot
+    kDorrikNoSweepVar = 7, // Load: a section has no SWEEPVAR; data: no x name given
+    kDorrikNoData = 8,     // Plots with nothing loaded, Load: NODES missing or 0, data of an empty plot
     kDorrikOpenFailed = 11,
     kDorrikReadFailed = 12, // Load: the file holds no lines
     kDorrikBadFormat = 13,
@@ -69,16 +69,15 @@ public:
     // The plot's vectors that pass the selected categories, with their flag
     // characters, one per line; empty when only the sweep variable passes.
     std::int32_t Vectors(const std::string& plot, std::string& out) const;
-    std::int32_t GetVector(const std::string& plot, const std::string& x, const std::string& y,
-                           const std::string& z, DorrikVectorData& out)
+    std::int32_t GetVector(const std::string& plot, const std::string& x, const std::string& y, const std::string& z,
+                           DorrikVectorData& out)
     {
         return GetVectorData(plot, x, y, z, 0, kDorrikWholeVector, out);
     }
     // Records [start, start + count) of x and y ("*": the sweep variable);
     // z is not read.
     std::int32_t GetVectorData(const std::string& plot, const std::string& x, const std::string& y,
-                               const std::string& z, std::int32_t start, std::int32_t count,
-                               DorrikVectorData& out);
+                               const std::string& z, std::int32_t start, std::int32_t count, DorrikVectorData& out);
 
     std::string UsableFilters() const;
     std::string RecommendedFilters() const { return recommendations_; }

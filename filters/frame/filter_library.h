@@ -76,23 +76,23 @@ private:
 // Defines the library's context (one object, made on first use, living as
 // long as the library) and its exported entries KorvalenCreateObject,
 // DllRegisterServer and DllCanUnloadNow.
-#define KORVALEN_FILTER_LIBRARY(clsid, progId, libraryFileName, factory)                                       \
-    namespace {                                                                                                \
-    filters::FilterLibrary& korvalenFilterLibrary()                                                            \
-    {                                                                                                          \
-        static filters::FilterLibrary library(clsid, progId, libraryFileName, factory);                        \
-        return library;                                                                                        \
-    }                                                                                                          \
-    }                                                                                                          \
-    extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCreateObject(const char* id) \
-    {                                                                                                          \
-        return korvalenFilterLibrary().CreateObject(id);                                                      \
-    }                                                                                                          \
-    extern "C" __attribute__((visibility("default"))) int DllRegisterServer()                                  \
-    {                                                                                                          \
-        return korvalenFilterLibrary().RegisterServer();                                                      \
-    }                                                                                                          \
-    extern "C" __attribute__((visibility("default"))) int DllCanUnloadNow()                                    \
-    {                                                                                                          \
-        return korvalenFilterLibrary().CanUnloadNow();                                                        \
+#define KORVALEN_FILTER_LIBRARY(clsid, progId, libraryFileName, factory)                                               \
+    namespace {                                                                                                        \
+    filters::FilterLibrary& korvalenFilterLibrary()                                                                    \
+    {                                                                                                                  \
+        static filters::FilterLibrary library(clsid, progId, libraryFileName, factory);                                \
+        return library;                                                                                                \
+    }                                                                                                                  \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCreateObject(const char* id)         \
+    {                                                                                                                  \
+        return korvalenFilterLibrary().CreateObject(id);                                                               \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) int DllRegisterServer()                                          \
+    {                                                                                                                  \
+        return korvalenFilterLibrary().RegisterServer();                                                               \
+    }                                                                                                                  \
+    extern "C" __attribute__((visibility("default"))) int DllCanUnloadNow()                                            \
+    {                                                                                                                  \
+        return korvalenFilterLibrary().CanUnloadNow();                                                                 \
     }

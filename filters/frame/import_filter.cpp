@@ -12,7 +12,10 @@ using platform::MemberKind;
 using platform::Variant;
 using platform::VarType;
 
-ImportFilter& self(Dispatch& d) { return static_cast<ImportFilter&>(d); }
+ImportFilter& self(Dispatch& d)
+{
+    return static_cast<ImportFilter&>(d);
+}
 
 DataObjectSlot& slotOf(const Variant& v)
 {
@@ -22,7 +25,10 @@ DataObjectSlot& slotOf(const Variant& v)
     return *slot;
 }
 
-Variant code(std::int32_t c) { return Variant::fromInt(c); }
+Variant code(std::int32_t c)
+{
+    return Variant::fromInt(c);
+}
 
 constexpr VarType S = VarType::String;
 
@@ -86,47 +92,86 @@ const platform::DispatchTable& ImportFilter::dispatchTable() const
 {
     constexpr auto M = MemberKind::Method;
     static const platform::DispatchTable table = {
-        {"Load", M, {S}, VarType::Int32,
+        {"Load",
+         M,
+         {S},
+         VarType::Int32,
          [](Dispatch& d, CallKind, DispatchArgs& a) { return code(self(d).Load(a[0].toString())); }},
-        {"Plots", M, {VarType::StringRef}, VarType::Int32,
+        {"Plots",
+         M,
+         {VarType::StringRef},
+         VarType::Int32,
          [](Dispatch& d, CallKind, DispatchArgs& a) { return code(self(d).Plots(*a[0].stringRef())); }},
-        {"Vectors", M, {S, VarType::StringRef}, VarType::Int32,
+        {"Vectors",
+         M,
+         {S, VarType::StringRef},
+         VarType::Int32,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              return code(self(d).Vectors(a[0].toString(), *a[1].stringRef()));
          }},
-        {"GetVector", M, {S, S, S, S, VarType::Reference}, VarType::Int32,
+        {"GetVector",
+         M,
+         {S, S, S, S, VarType::Reference},
+         VarType::Int32,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
-             return code(self(d).GetVector(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(),
-                                           slotOf(a[4])));
+             return code(
+                 self(d).GetVector(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(), slotOf(a[4])));
          }},
-        {"UsableFilters", M, {}, S,
+        {"UsableFilters",
+         M,
+         {},
+         S,
          [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).UsableFilters()); }},
-        {"RecommendedFilters", M, {}, S,
+        {"RecommendedFilters",
+         M,
+         {},
+         S,
          [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).RecommendedFilters()); }},
-        {"SetFilters", M, {S}, VarType::Empty,
+        {"SetFilters",
+         M,
+         {S},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              self(d).SetFilters(a[0].toString());
              return Variant();
          }},
-        {"GetSource", M, {}, S,
+        {"GetSource",
+         M,
+         {},
+         S,
          [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).GetSource()); }},
-        {"SetBasePath", M, {S}, VarType::Empty,
+        {"SetBasePath",
+         M,
+         {S},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              self(d).SetBasePath(a[0].toString());
              return Variant();
          }},
-        {"UsableModifiers", M, {S}, S,
+        {"UsableModifiers",
+         M,
+         {S},
+         S,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              return Variant::fromString(self(d).UsableModifiers(a[0].toString()));
          }},
-        {"SetModifier", M, {VarType::Int32, S}, VarType::Empty,
+        {"SetModifier",
+         M,
+         {VarType::Int32, S},
+         VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              self(d).SetModifier(a[0].toInt(), a[1].toString());
              return Variant();
          }},
-        {"GetVectorLength", M, {S}, VarType::Int32,
+        {"GetVectorLength",
+         M,
+         {S},
+         VarType::Int32,
          [](Dispatch& d, CallKind, DispatchArgs& a) { return code(self(d).GetVectorLength(a[0].toString())); }},
-        {"GetVectorData", M, {S, S, S, S, VarType::Int32, VarType::Int32, VarType::Reference}, VarType::Int32,
+        {"GetVectorData",
+         M,
+         {S, S, S, S, VarType::Int32, VarType::Int32, VarType::Reference},
+         VarType::Int32,
          [](Dispatch& d, CallKind, DispatchArgs& a) {
              return code(self(d).GetVectorData(a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(),
                                                a[4].toInt(), a[5].toInt(), slotOf(a[6])));

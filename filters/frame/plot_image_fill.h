@@ -66,8 +66,7 @@ std::int32_t MakePlotImage(const Read& read, std::initializer_list<const Axis*> 
 // Hands `data` out through `slot`, counted by the library as one of its
 // objects for as long as the client keeps it; kFilterQueryInterfaceFailed
 // when there is nothing to hand out.
-inline std::int32_t HandOutPlotImage(FilterLibrary& library, std::shared_ptr<CPlotImageData> data,
-                                     DataObjectSlot& slot)
+inline std::int32_t HandOutPlotImage(FilterLibrary& library, std::shared_ptr<CPlotImageData> data, DataObjectSlot& slot)
 {
     slot = library.Counted(std::move(data));
     return slot ? kFilterOk : kFilterQueryInterfaceFailed;

@@ -30,7 +30,10 @@ constexpr platform::DispId kSessionGetVectorData = 24;
 constexpr char kTestPointFlag = static_cast<char>(kVectorFlagTestPoint);
 constexpr char kScaleFlag = static_cast<char>(kVectorFlagScale);
 
-bool is_flag(char c) { return static_cast<unsigned char>(c) < 0x21; }
+bool is_flag(char c)
+{
+    return static_cast<unsigned char>(c) < 0x21;
+}
 
 // No '(' or '#' and no test-point or scale flag: a node's own name.
 bool is_plain_node_name(std::string_view name)
@@ -51,7 +54,10 @@ bool flagged_as_test_point(std::string_view name)
     return !name.empty() && is_flag(name.back()) && (name.back() & (kTestPointFlag | kScaleFlag)) != 0;
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 int category_of(std::string_view name)
 {
@@ -163,16 +169,16 @@ std::int32_t CSpiceFilter::Vectors(const std::string& plot, std::string& vectors
         return kNoActiveSource;
     try {
         s->invoke(kSessionSelectedPlot, platform::CallKind::PropertyPut, {platform::Variant::fromString(plot)});
-        vectors = FilterSessionVectors(text_of(s->invoke(kSessionVectors, platform::CallKind::PropertyGet)),
-                                       categories_);
+        vectors =
+            FilterSessionVectors(text_of(s->invoke(kSessionVectors, platform::CallKind::PropertyGet)), categories_);
         return 0;
     } catch (const platform::DispatchError&) {
         return kNoActiveSource;
     }
 }
 
-std::int32_t CSpiceFilter::data_object(const std::string& plot, platform::DispId member,
-                                       platform::DispatchArgs args, DataObjectSlot& data)
+std::int32_t CSpiceFilter::data_object(const std::string& plot, platform::DispId member, platform::DispatchArgs args,
+                                       DataObjectSlot& data)
 {
     data.reset();
     const std::shared_ptr<platform::Dispatch> s = session();
@@ -190,8 +196,8 @@ std::int32_t CSpiceFilter::data_object(const std::string& plot, platform::DispId
 std::int32_t CSpiceFilter::GetVector(const std::string& plot, const std::string& x, const std::string& y,
                                      const std::string& /*z*/, DataObjectSlot& data)
 {
-    return data_object(plot, kSessionGetVector,
-                       {platform::Variant::fromString(x), platform::Variant::fromString(y)}, data);
+    return data_object(plot, kSessionGetVector, {platform::Variant::fromString(x), platform::Variant::fromString(y)},
+                       data);
 }
 
 std::int32_t CSpiceFilter::GetVectorData(const std::string& plot, const std::string& x, const std::string& y,

@@ -21,9 +21,9 @@ inline constexpr const char* kMirrelClsid = "{CB20BBD7-4897-4DDB-B738-50173A6837
 
 // The name categories of the vector list, in the order of UsableFilters.
 struct SessionCategories {
-    static constexpr int kTestPointsOnly = 0, kVoltage = 1, kCurrent = 2, kPower = 3, kSubcircuit = 4,
-                         kOther = 5, kCount = 6;
-    static constexpr std::array<const char*, kCount> kNames = {"Test Pts Only", "Voltage", "Current",
+    static constexpr int kTestPointsOnly = 0, kVoltage = 1, kCurrent = 2, kPower = 3, kSubcircuit = 4, kOther = 5,
+                         kCount = 6;
+    static constexpr std::array<const char*, kCount> kNames = {"Test Pts Only", "Voltage",    "Current",
                                                                "Power",         "Subcircuit", "Other"};
     // Voltage, Current and Other at first.
     std::array<bool, kCount> selected = {false, true, true, false, false, true};
@@ -49,8 +49,8 @@ public:
     std::int32_t Plots(std::string& plots) override;
     std::int32_t Vectors(const std::string& plot, std::string& vectors) override;
     // z is not used; the session's data object, or 14 when it gives none.
-    std::int32_t GetVector(const std::string& plot, const std::string& x, const std::string& y,
-                           const std::string& z, DataObjectSlot& data) override;
+    std::int32_t GetVector(const std::string& plot, const std::string& x, const std::string& y, const std::string& z,
+                           DataObjectSlot& data) override;
     std::int32_t GetVectorData(const std::string& plot, const std::string& x, const std::string& y,
                                const std::string& z, std::int32_t start, std::int32_t count,
                                DataObjectSlot& data) override;

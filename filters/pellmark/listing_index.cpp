@@ -130,8 +130,7 @@ public:
             tables_.back().words = listingWords(text);
             state_ = State::FirstRow;
             return;
-        case State::Search:
-            break;
+        case State::Search: break;
         }
         if (const std::uint32_t titles = titlesOf(text)) {
             tables_.emplace_back();

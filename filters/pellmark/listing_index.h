@@ -20,8 +20,8 @@ namespace filters {
 // The section titles searched in a listing, one bit each in a table's
 // title mask.
 inline constexpr std::array<std::string_view, 7> kListingTitles = {
-    "TRANSIENT ANALYSIS",     "AC ANALYSIS",           "DC TRANSFER", "DISTORTION - IM: f1+f2",
-    "DISTORTION - IM: f1-f2", "DISTORTION - IM: 2f1-f2", "BEGIN TEXT"};
+    "TRANSIENT ANALYSIS",      "AC ANALYSIS", "DC TRANSFER", "DISTORTION - IM: f1+f2", "DISTORTION - IM: f1-f2",
+    "DISTORTION - IM: 2f1-f2", "BEGIN TEXT"};
 
 // The title bit of an analysis keyword ("TRAN", "AC", "DC", "NOISE",
 // "DISTO1", "DISTO2", "DISTO3", "TEXT"); 0 for any other.
@@ -73,8 +73,7 @@ bool buildListingIndex(const ListingFile& file, ListingIndex& index);
 // or '-'.
 inline bool isListingRow(std::string_view trimmedLine) noexcept
 {
-    return !trimmedLine.empty() &&
-        ((trimmedLine[0] >= '0' && trimmedLine[0] <= '9') || trimmedLine[0] == '-');
+    return !trimmedLine.empty() && ((trimmedLine[0] >= '0' && trimmedLine[0] <= '9') || trimmedLine[0] == '-');
 }
 
 // The blank- or tab-separated words of a text, at most kMaxListingWords

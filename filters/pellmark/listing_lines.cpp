@@ -62,8 +62,8 @@ bool ListingLines::fill()
         }
         buffer_.resize(std::min(buffer_.size() * 2, maxLine_));
     }
-    const std::size_t wanted = static_cast<std::size_t>(
-        std::min<std::uint64_t>(buffer_.size() - size_, end_ - (base_ + size_)));
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - size_, end_ - (base_ + size_)));
     ssize_t got = 0;
     do {
         got = ::pread(fd_, buffer_.data() + size_, wanted, static_cast<off_t>(base_ + size_));

@@ -56,14 +56,10 @@ std::uint32_t listingCategoryBits(std::string_view name)
 {
     std::uint32_t bits = contains(name, ":") ? listing_category::Subcircuits : 0;
     switch (listingUnitCode(name)) {
-    case 1:
-        return bits | listing_category::Currents;
-    case 2:
-        return bits | listing_category::Voltages;
-    case 7:
-        return bits | listing_category::Powers;
-    default:
-        return bits | listing_category::Other;
+    case 1: return bits | listing_category::Currents;
+    case 2: return bits | listing_category::Voltages;
+    case 7: return bits | listing_category::Powers;
+    default: return bits | listing_category::Other;
     }
 }
 

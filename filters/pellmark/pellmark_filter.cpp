@@ -20,7 +20,6 @@ std::int32_t narrow(long value)
     return static_cast<std::int32_t>(value);
 }
 
-
 } // namespace
 
 CPellmarkFilter::CPellmarkFilter(FilterLibrary& library, CPellmarkReader::FileChooser chooser) : live_(library)
@@ -28,9 +27,15 @@ CPellmarkFilter::CPellmarkFilter(FilterLibrary& library, CPellmarkReader::FileCh
     reader_.setFileChooser(std::move(chooser));
 }
 
-std::int32_t CPellmarkFilter::Load(const std::string& fileName) { return narrow(reader_.Load(fileName)); }
+std::int32_t CPellmarkFilter::Load(const std::string& fileName)
+{
+    return narrow(reader_.Load(fileName));
+}
 
-std::int32_t CPellmarkFilter::Plots(std::string& plots) { return narrow(reader_.Plots(plots)); }
+std::int32_t CPellmarkFilter::Plots(std::string& plots)
+{
+    return narrow(reader_.Plots(plots));
+}
 
 std::int32_t CPellmarkFilter::Vectors(const std::string& plot, std::string& vectors)
 {
@@ -42,9 +47,9 @@ std::int32_t CPellmarkFilter::GetVectorLength(const std::string& plot)
     return narrow(reader_.GetVectorLength(plot));
 }
 
-std::int32_t CPellmarkFilter::GetVectorData(const std::string& plot, const std::string& xName,
-                                            const std::string& yName, const std::string& zName, std::int32_t start,
-                                            std::int32_t count, DataObjectSlot& object)
+std::int32_t CPellmarkFilter::GetVectorData(const std::string& plot, const std::string& xName, const std::string& yName,
+                                            const std::string& zName, std::int32_t start, std::int32_t count,
+                                            DataObjectSlot& object)
 {
     object.reset();
     ListingData data;

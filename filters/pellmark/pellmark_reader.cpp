@@ -20,8 +20,7 @@ namespace filters {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kCategoryNames = {"Voltages", "Currents", "Powers", "Subcircuits",
-                                                             "Other"};
+constexpr std::array<std::string_view, 5> kCategoryNames = {"Voltages", "Currents", "Powers", "Subcircuits", "Other"};
 constexpr char kComplexFlag = '\x01';
 constexpr char kScaleFlag = '\x04';
 
@@ -42,9 +41,9 @@ bool plotMatches(const std::string& keyword, const std::string& plot)
 
 std::string formatModified(std::int64_t seconds)
 {
-    static constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",
-                                                           "May",     "June",     "July",      "August",
-                                                           "September", "October", "November", "December"};
+    static constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
+                                                            "May",       "June",     "July",     "August",
+                                                            "September", "October",  "November", "December"};
     const auto when = static_cast<std::time_t>(seconds);
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr || local.tm_mon < 0 || local.tm_mon > 11)
@@ -362,9 +361,9 @@ long CPellmarkReader::readAxes(const ListingFile& file, const std::array<AxisPla
     // Each table once, for all the axes it holds.
     std::vector<std::size_t> members;
     for (std::size_t a = 0; a < plans.size(); ++a) {
-        if (plans[a].name.empty() || std::any_of(plans.begin(), plans.begin() + static_cast<long>(a), [&](const AxisPlan& p) {
-                return !p.name.empty() && p.table == plans[a].table;
-            }))
+        if (plans[a].name.empty() ||
+            std::any_of(plans.begin(), plans.begin() + static_cast<long>(a),
+                        [&](const AxisPlan& p) { return !p.name.empty() && p.table == plans[a].table; }))
             continue;
         members.clear();
         for (std::size_t b = a; b < plans.size(); ++b)

@@ -8,8 +8,7 @@ namespace filters {
 
 bool TableColumns::fits(const ListingTable& table, std::size_t maxValues) noexcept
 {
-    return table.words.empty() ||
-        (table.words.size() <= kMaxFields && table.rows <= maxValues / table.words.size());
+    return table.words.empty() || (table.words.size() <= kMaxFields && table.rows <= maxValues / table.words.size());
 }
 
 bool TableColumns::read(const ListingFile& file, const ListingTable& table)

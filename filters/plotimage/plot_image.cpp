@@ -77,7 +77,10 @@ private:
     std::size_t end_ = kHeaderSize;
 };
 
-std::uint32_t offset32(std::size_t at) { return static_cast<std::uint32_t>(at); }
+std::uint32_t offset32(std::size_t at)
+{
+    return static_cast<std::uint32_t>(at);
+}
 
 std::uint32_t axesInUse(const PlotImage& image)
 {
@@ -118,7 +121,10 @@ void writeBlock(const PlotImage& image, unsigned char* block)
     out.put32(52, static_cast<std::uint32_t>(image.optionalValues.size()));
 }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
 
 } // namespace
 
@@ -191,13 +197,13 @@ UnitCode unitCodeForName(std::string name)
     if (name == "inoise" || name == "onoise")
         return UnitCode::None;
     if (startsWith(name, "v"))
-        return startsWith(name, "vp") ? UnitCode::Phase
+        return startsWith(name, "vp")    ? UnitCode::Phase
                : startsWith(name, "vdb") ? UnitCode::VoltageDecibels
-                                          : UnitCode::Voltage;
+                                         : UnitCode::Voltage;
     if (startsWith(name, "i"))
-        return startsWith(name, "ip") ? UnitCode::Phase
+        return startsWith(name, "ip")    ? UnitCode::Phase
                : startsWith(name, "idb") ? UnitCode::CurrentDecibels
-                                          : UnitCode::Current;
+                                         : UnitCode::Current;
     if (startsWith(name, "db(")) {
         if (name.size() > 3 && name[3] == 'v')
             return UnitCode::VoltageDecibels;
@@ -310,14 +316,20 @@ CPlotImageData::GetDataResult CPlotImageData::GetData(std::string_view format, s
 const platform::DispatchTable& CPlotImageData::dispatchTable() const
 {
     static const platform::DispatchTable table = {
-        {"GetData", MemberKind::Method, {VarType::String}, VarType::String,
+        {"GetData",
+         MemberKind::Method,
+         {VarType::String},
+         VarType::String,
          [](Dispatch& d, CallKind, DispatchArgs& args) {
              if (args[0].toString() != kPlotImageMimeType)
-                 throw DispatchError(DispatchStatus::Exception, "GetData: the format \"" + args[0].toString() +
-                                                                    "\" is not offered");
+                 throw DispatchError(DispatchStatus::Exception,
+                                     "GetData: the format \"" + args[0].toString() + "\" is not offered");
              return Variant::fromString(buildPlotImageBlock(static_cast<CPlotImageData&>(d).image_));
          }},
-        {"Axes", MemberKind::Property, {}, VarType::Int32,
+        {"Axes",
+         MemberKind::Property,
+         {},
+         VarType::Int32,
          [](Dispatch& d, CallKind kind, DispatchArgs&) {
              if (kind == CallKind::PropertyPut)
                  throw DispatchError(DispatchStatus::Exception, "Axes cannot be set");

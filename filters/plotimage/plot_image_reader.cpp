@@ -41,7 +41,10 @@ void PlotImageReader::Axis::appendValues(std::vector<double>& out) const
         std::memcpy(out.data() + at, data, n * sizeof(double));
 }
 
-double PlotImageReader::optionalValue(std::size_t i) const noexcept { return readDouble(optional_ + 8 * i); }
+double PlotImageReader::optionalValue(std::size_t i) const noexcept
+{
+    return readDouble(optional_ + 8 * i);
+}
 
 std::uint32_t PlotImageReader::word(std::size_t at) const noexcept
 {
@@ -51,7 +54,10 @@ std::uint32_t PlotImageReader::word(std::size_t at) const noexcept
     return v;
 }
 
-double PlotImageReader::real64(std::size_t at) const noexcept { return readDouble(block_.data() + at); }
+double PlotImageReader::real64(std::size_t at) const noexcept
+{
+    return readDouble(block_.data() + at);
+}
 
 bool PlotImageReader::fail(std::string message)
 {
@@ -160,8 +166,7 @@ bool PlotImageReader::open(std::span<const std::uint8_t> block)
     block_ = block;
     if (block.size() < kHeaderSize)
         return fail("the block is shorter than its header");
-    if (!readString(0, "source", source_) || !readString(4, "date", date_) ||
-        !readString(12, "plot type", plotType_))
+    if (!readString(0, "source", source_) || !readString(4, "date", date_) || !readString(12, "plot type", plotType_))
         return false;
     if (word(8) != 0 && !readSlot(word(8), "plot name", plotName_))
         return false;
@@ -172,8 +177,8 @@ bool PlotImageReader::open(std::span<const std::uint8_t> block)
         if (!readAxis(a, table))
             return false;
     axesSetUp_ = word(20);
-    const auto used = static_cast<std::uint32_t>(
-        std::count_if(axes_.begin(), axes_.end(), [](const Axis& a) { return a.inUse; }));
+    const auto used =
+        static_cast<std::uint32_t>(std::count_if(axes_.begin(), axes_.end(), [](const Axis& a) { return a.inUse; }));
     if (axesSetUp_ != used)
         return fail("the axis count does not match the axes in use");
     return readOptional() && checkOverlaps();

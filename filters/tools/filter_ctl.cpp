@@ -16,26 +16,25 @@ namespace filters {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: filterctl PROGID SOURCE plots\n"
-    "       filterctl PROGID SOURCE vectors PLOT [--filters NAME,NAME...]\n"
-    "       filterctl PROGID SOURCE data PLOT X Y [--start N] [--count N]\n"
-    "\n"
-    "Reads waveforms through an import filter, as the waveform viewer does.\n"
-    "PROGID   the filter, e.g. Trova.PellmarkFilter (output listings),\n"
-    "         Trova.DorrikFilter (CSDF files), Trova.VistrelFilter\n"
-    "         (oscilloscope), Trova.MirrelFilter (running simulation)\n"
-    "SOURCE   the file to load; \"-\" loads without a name (instruments, the\n"
-    "         running simulation)\n"
-    "plots    lists the source's plots\n"
-    "vectors  lists a plot's vectors with their marks (complex, test point,\n"
-    "         scale); --filters chooses the name categories (default: the\n"
-    "         filter's recommended ones)\n"
-    "data     prints the points of Y against X (\"*\" for the plot's scale),\n"
-    "         read in blocks of 100000; --start and --count read one range\n"
-    "\n"
-    "Exit codes: 0 done, 2 bad command line, 3 no such filter, 4 the filter\n"
-    "refused (its message is shown), 5 unreadable data from the filter.\n";
+constexpr const char* kUsage = "usage: filterctl PROGID SOURCE plots\n"
+                               "       filterctl PROGID SOURCE vectors PLOT [--filters NAME,NAME...]\n"
+                               "       filterctl PROGID SOURCE data PLOT X Y [--start N] [--count N]\n"
+                               "\n"
+                               "Reads waveforms through an import filter, as the waveform viewer does.\n"
+                               "PROGID   the filter, e.g. Trova.PellmarkFilter (output listings),\n"
+                               "         Trova.DorrikFilter (CSDF files), Trova.VistrelFilter\n"
+                               "         (oscilloscope), Trova.MirrelFilter (running simulation)\n"
+                               "SOURCE   the file to load; \"-\" loads without a name (instruments, the\n"
+                               "         running simulation)\n"
+                               "plots    lists the source's plots\n"
+                               "vectors  lists a plot's vectors with their marks (complex, test point,\n"
+                               "         scale); --filters chooses the name categories (default: the\n"
+                               "         filter's recommended ones)\n"
+                               "data     prints the points of Y against X (\"*\" for the plot's scale),\n"
+                               "         read in blocks of 100000; --start and --count read one range\n"
+                               "\n"
+                               "Exit codes: 0 done, 2 bad command line, 3 no such filter, 4 the filter\n"
+                               "refused (its message is shown), 5 unreadable data from the filter.\n";
 
 // The viewer reads vectors in blocks of this many points.
 constexpr std::int32_t kBlockPoints = 100000;
@@ -84,7 +83,7 @@ std::optional<Command> parse(const std::vector<std::string>& args, std::ostream&
             words.push_back(a);
         }
     }
-    const std::size_t wanted = words.size() < 3 ? 0
+    const std::size_t wanted = words.size() < 3        ? 0
                                : words[2] == "plots"   ? 3
                                : words[2] == "vectors" ? 4
                                : words[2] == "data"    ? 6
@@ -145,9 +144,9 @@ void print_vectors(const std::string& list, std::ostream& out)
             continue;
         out << entry.name;
         const char* separator = "\t";
-        for (const auto& [bit, word] : {std::pair{kVectorFlagComplex, "complex"},
-                                        std::pair{kVectorFlagTestPoint, "test point"},
-                                        std::pair{kVectorFlagScale, "scale"}})
+        for (const auto& [bit, word] :
+             {std::pair{kVectorFlagComplex, "complex"}, std::pair{kVectorFlagTestPoint, "test point"},
+              std::pair{kVectorFlagScale, "scale"}})
             if (entry.flags & bit) {
                 out << separator << word;
                 separator = ", ";
@@ -191,8 +190,8 @@ void print_block(const PlotImageReader& image, bool first, std::ostream& out)
 
 // One GetVectorData call; the number of points it gave, or -1 (after the
 // message) when it failed.
-std::int64_t read_block(FilterSession& session, const Command& c, std::int32_t start, std::int32_t count,
-                        bool first, std::ostream& out, std::ostream& err, int& exit_code)
+std::int64_t read_block(FilterSession& session, const Command& c, std::int32_t start, std::int32_t count, bool first,
+                        std::ostream& out, std::ostream& err, int& exit_code)
 {
     DataObjectSlot slot;
     const std::int32_t code = session.filter().GetVectorData(c.plot, c.x, c.y, "", start, count, slot);
@@ -222,8 +221,8 @@ int print_data(FilterSession& session, const Command& c, std::ostream& out, std:
 {
     int exit_code = kCtlOk;
     if (c.start || c.count)
-        return read_block(session, c, c.start.value_or(0), c.count.value_or(kWholeVector), true, out, err,
-                          exit_code) < 0
+        return read_block(session, c, c.start.value_or(0), c.count.value_or(kWholeVector), true, out, err, exit_code) <
+                       0
                    ? exit_code
                    : kCtlOk;
     for (std::int32_t start = 0;; start += kBlockPoints) {

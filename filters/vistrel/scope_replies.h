@@ -64,10 +64,7 @@ struct WaveformScale {
     double yMultiplier = 0;
     double yOffset = 0;
 
-    double time(std::size_t j) const noexcept
-    {
-        return xZero + (static_cast<double>(j) - pointOffset) * xIncrement;
-    }
+    double time(std::size_t j) const noexcept { return xZero + (static_cast<double>(j) - pointOffset) * xIncrement; }
     double value(std::int8_t b) const noexcept { return (b - yOffset) * yMultiplier + yZero; }
 };
 

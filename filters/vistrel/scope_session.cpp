@@ -81,8 +81,7 @@ ViStatus ScopeSession::getAttribute(ViAttr attribute, ViAttrState& value)
 ViStatus ScopeSession::write(std::string_view text)
 {
     ViUInt32 written = 0;
-    return note(rm_ ? rm_->Write(vi_, text.data(), static_cast<ViUInt32>(text.size()), &written)
-                    : VI_ERROR_INV_OBJECT);
+    return note(rm_ ? rm_->Write(vi_, text.data(), static_cast<ViUInt32>(text.size()), &written) : VI_ERROR_INV_OBJECT);
 }
 
 ViStatus ScopeSession::read(char* buffer, ViUInt32 count, ViUInt32& got)
@@ -128,8 +127,7 @@ void ScopeSession::showFailure()
     if (!failed(failure_) || shown_)
         return;
     shown_ = true;
-    platform::messages().show(failureText_, std::string(kStatusCaption),
-                              platform::mb::Ok | platform::mb::IconWarning);
+    platform::messages().show(failureText_, std::string(kStatusCaption), platform::mb::Ok | platform::mb::IconWarning);
 }
 
 } // namespace filters::vistrel

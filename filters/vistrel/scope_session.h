@@ -43,7 +43,7 @@ struct ScopeOptions {
 };
 
 class ScopeSession {
-  public:
+public:
     using ViStatus = platform::visa::ViStatus;
 
     explicit ScopeSession(const ScopeOptions& options);
@@ -76,7 +76,7 @@ class ScopeSession {
     void showFailure();
     bool hasFailed() const noexcept { return failure_ < 0; }
 
-  private:
+private:
     ViStatus note(ViStatus status);
 
     const ScopeOptions& options_;

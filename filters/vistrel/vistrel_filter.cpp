@@ -173,9 +173,9 @@ bool CVistrelFilter::channelIsOn(const std::string& name) const
     });
 }
 
-std::int32_t CVistrelFilter::GetVectorData(const std::string&, const std::string& xName,
-                                           const std::string& yName, const std::string&, std::int32_t start,
-                                           std::int32_t count, DataObjectSlot& object)
+std::int32_t CVistrelFilter::GetVectorData(const std::string&, const std::string& xName, const std::string& yName,
+                                           const std::string&, std::int32_t start, std::int32_t count,
+                                           DataObjectSlot& object)
 {
     object.reset();
     // A channel that the instrument did not report as on has no waveform.
@@ -281,8 +281,8 @@ std::int32_t CVistrelFilter::readBlock(ScopeSession& session, std::vector<std::i
 {
     char header[9] = {};
     ViUInt32 got = 0;
-    if (failed(session.write("curve?\n")) || failed(session.read(header, 2, got)) || got != 2 ||
-        header[0] != '#' || !isDigit(header[1]))
+    if (failed(session.write("curve?\n")) || failed(session.read(header, 2, got)) || got != 2 || header[0] != '#' ||
+        !isDigit(header[1]))
         return kFilterInvalidFormat;
     const ViUInt32 digits = static_cast<ViUInt32>(header[1] - '0');
     if (digits == 0)
@@ -359,8 +359,8 @@ std::int32_t CVistrelFilter::finishBlock(ScopeSession& session)
 }
 
 std::int32_t CVistrelFilter::buildImage(const Preamble& preamble, const std::string& channel,
-                                        const std::vector<std::int8_t>& samples, std::int32_t start,
-                                        std::int32_t count, DataObjectSlot& object)
+                                        const std::vector<std::int8_t>& samples, std::int32_t start, std::int32_t count,
+                                        DataObjectSlot& object)
 {
     auto data = std::make_shared<CPlotImageData>();
     if (!data->SetStrings(preamble.title, currentDate(), "default", "default"))
@@ -371,14 +371,11 @@ std::int32_t CVistrelFilter::buildImage(const Preamble& preamble, const std::str
         return kFilterYAxisHeader;
     const std::size_t size = samples.size();
     const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(std::max(start, 0)), size);
-    const std::size_t last =
-        first + std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), size - first);
+    const std::size_t last = first + std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), size - first);
     for (std::size_t j = first; j < last; ++j)
-        if (!data->AddPoint(0, preamble.scale.time(j)) ||
-            !data->AddPoint(1, preamble.scale.value(samples[j])))
+        if (!data->AddPoint(0, preamble.scale.time(j)) || !data->AddPoint(1, preamble.scale.value(samples[j])))
             return kFilterAddingData;
-    object =
-        library_ ? library_->Counted(std::move(data)) : std::shared_ptr<platform::Dispatch>(std::move(data));
+    object = library_ ? library_->Counted(std::move(data)) : std::shared_ptr<platform::Dispatch>(std::move(data));
     return object ? kFilterOk : kFilterQueryInterfaceFailed;
 }
 

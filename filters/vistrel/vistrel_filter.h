@@ -28,7 +28,7 @@ namespace filters::vistrel {
 inline constexpr std::string_view kUnavailable = "Unavailable";
 
 class CVistrelFilter : public ImportFilter {
-  public:
+public:
     // library: the filter library that counts this object and the data
     // objects it hands out (none for a filter made outside a library).
     explicit CVistrelFilter(ScopeOptions options = {}, FilterLibrary* library = nullptr);
@@ -54,7 +54,7 @@ class CVistrelFilter : public ImportFilter {
 
     const std::string& resource() const noexcept { return resource_; }
 
-  private:
+private:
     struct Preamble {
         WaveformScale scale;
         UnitCode yUnit = UnitCode::None;
@@ -69,8 +69,7 @@ class CVistrelFilter : public ImportFilter {
     std::int32_t selectSource(ScopeSession& session, const std::string& channel);
     std::int32_t readPreamble(ScopeSession& session, const std::string& xName, Preamble& preamble);
     std::int32_t readBlock(ScopeSession& session, std::vector<std::int8_t>& samples);
-    std::int32_t readBlockBody(ScopeSession& session, std::uint32_t byteCount,
-                               std::vector<std::int8_t>& samples);
+    std::int32_t readBlockBody(ScopeSession& session, std::uint32_t byteCount, std::vector<std::int8_t>& samples);
     std::int32_t readIndefiniteBlock(ScopeSession& session, std::vector<std::int8_t>& samples);
     std::int32_t finishBlock(ScopeSession& session);
     std::int32_t buildImage(const Preamble& preamble, const std::string& channel,

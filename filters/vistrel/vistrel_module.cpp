@@ -94,5 +94,5 @@ platform::Dispatch* makeVistrelFilter(filters::FilterLibrary& library)
 
 } // namespace
 
-KORVALEN_FILTER_LIBRARY("{9B6080FE-1D2C-440B-8258-934663BB9DCC}", "Trova.VistrelFilter",
-                        "libvistrel_filter.so", makeVistrelFilter)
+KORVALEN_FILTER_LIBRARY("{9B6080FE-1D2C-440B-8258-934663BB9DCC}", "Trova.VistrelFilter", "libvistrel_filter.so",
+                        makeVistrelFilter)

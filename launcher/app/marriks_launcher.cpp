@@ -14,8 +14,8 @@
 #include "launcher/run_controller.h"
 #include "launcher/service_schedule.h"
 #include "launcher/tool_launch.h"
-#include "platform/message_service.h"
 #include "platform/library_entry.h"
+#include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -266,9 +266,8 @@ private:
         if (!engine_.waiting())
             return; // the run starts its engine as usual
         L.startEngine = [this](const std::string& program, const std::vector<std::string>& arguments,
-                               const platform::StartOptions& options, std::string* error) {
-            return engine_.start(program, arguments, options, error);
-        };
+                               const platform::StartOptions& options,
+                               std::string* error) { return engine_.start(program, arguments, options, error); };
     }
 
     const launcher::FrontContext& context_;
@@ -413,7 +412,7 @@ int RunLauncher(int argc, char** argv, bool noWindows, launcher::LauncherFront& 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int marriks_launcher_main(int argc, char** argv,
-                                                                          const MarriksStandbyEngine* standby)
+                                                                            const MarriksStandbyEngine* standby)
 {
     // An engine that the program started and this launcher does not use
     // ends when this goes.

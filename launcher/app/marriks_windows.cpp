@@ -5,11 +5,11 @@
 
 #include "launcher/launcher_front.h"
 #include "launcher/launcher_state.h"
+#include "launcher/launcher_utils.h"
+#include "launcher/service_schedule.h"
 #include "launcher/ui/marriks_automation.h"
 #include "launcher/ui/marriks_window.h"
 #include "launcher/ui/run_options_dialog.h"
-#include "launcher/service_schedule.h"
-#include "launcher/launcher_utils.h"
 #include "platform/widget_message_service.h"
 
 #include <QApplication>

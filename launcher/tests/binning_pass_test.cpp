@@ -36,10 +36,10 @@ TEST(BinningPass, MosfetsGetTheirBins)
     EXPECT_EQ(prepared, "mos.ckt");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(proj.read("mos.ckt"), preptest::readFile(fs::path(KORVALEN_TEST_DATA) / "binning" / "mos.ckt.golden"));
-    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
-        << "ngspice is not installed; tools/install-deps.sh installs it";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
     fs::path log = proj.project() / "ngspice.log";
-    std::string cmd = "/usr/bin/ngspice -b '" + (proj.project() / "mos.ckt").string() + "' > '" + log.string() + "' 2>&1";
+    std::string cmd =
+        "/usr/bin/ngspice -b '" + (proj.project() / "mos.ckt").string() + "' > '" + log.string() + "' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << preptest::readFile(log);
     EXPECT_EQ(preptest::readFile(log).find("rror"), std::string::npos) << preptest::readFile(log);
 }
@@ -67,11 +67,13 @@ TEST(BinningPass, NetlistsWithoutBinsAndFailures)
         const char* caption;
     } cases[] = {
         {"no binned model", "T\nM1 D G 0 0 NMOD L=1U W=1U\n.MODEL NMOD NMOS\n.END\n", 0, nullptr, nullptr},
-        {"missing width", "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN P=NMOS.PAR L=BINNING.DLL\nM7 D G 0 0 NCH L=1U\n.END\n", 0,
+        {"missing width",
+         "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN P=NMOS.PAR L=BINNING.DLL\nM7 D G 0 0 NCH L=1U\n.END\n", 0,
          "No length or width specified for ,  M7", "Simtrel Init Error"},
-        {"library not allowed", "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN P=NMOS.PAR L=..\\EVIL.DLL\nM1 D G 0 0 NCH L=1U W=1U\n.END\n",
-         1, "The binning library ..\\EVIL.DLL cannot be used: a model may name only BINNING, the install tree's "
-            "lib/libbinning.so.",
+        {"library not allowed",
+         "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN P=NMOS.PAR L=..\\EVIL.DLL\nM1 D G 0 0 NCH L=1U W=1U\n.END\n", 1,
+         "The binning library ..\\EVIL.DLL cannot be used: a model may name only BINNING, the install tree's "
+         "lib/libbinning.so.",
          "Simtrel Init Error"},
         {"short model", "T\n.MODEL NCH NMOS LEVEL=8B B=NMOS.BIN\nM1 D G 0 0 NCH L=1U W=1U\n.END\n", 1, "NCH",
          "Marrike Error in BSIM3 model syntax for"},
@@ -109,5 +111,6 @@ TEST(BinningPass, NetlistsWithoutBinsAndFailures)
                           proj.root().string()};
     EXPECT_EQ(RunBinningPass(proj.run(), "mos.ckt"), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "The binning library " + (proj.root() / "libbinning.so").string() + " does not exist.");
+    EXPECT_EQ(boxes.shown[0].text,
+              "The binning library " + (proj.root() / "libbinning.so").string() + " does not exist.");
 }

@@ -39,9 +39,9 @@ TEST(BraceExpr, Values)
         const char* text;
         double value;
     } cases[] = {
-        {"2*(3+4)", 14},   {"2^3", 8},         {"8/2/2", 2},      {"2*3^2", 18},   {"sin(0)", 0},
-        {"-W*3", -6},      {"10-2-3", 5},      {"1K+W", 1002},    {"2*-3", -6},    {"SQRT(16)+ABS(-1)", 5},
-        {"log(1)", 0},     {"log10(100)", 2},  {"2E-3*1000", 2},  {"(W)", 2},      {"FLOOR(2.7)*CEIL(0.2)", 2},
+        {"2*(3+4)", 14}, {"2^3", 8},        {"8/2/2", 2},     {"2*3^2", 18}, {"sin(0)", 0},
+        {"-W*3", -6},    {"10-2-3", 5},     {"1K+W", 1002},   {"2*-3", -6},  {"SQRT(16)+ABS(-1)", 5},
+        {"log(1)", 0},   {"log10(100)", 2}, {"2E-3*1000", 2}, {"(W)", 2},    {"FLOOR(2.7)*CEIL(0.2)", 2},
         {"1\n+ +2", 3},
     };
     for (const auto& c : cases) {
@@ -60,12 +60,8 @@ TEST(BraceExpr, Failures)
         const char* text;
         const char* message;
     } cases[] = {
-        {"lgt(10)", "Unknown value ->\r"},
-        {"ext(1)", "Unknown value ->\r"},
-        {"NOPE*2", "Parameter not known ->\r"},
-        {"(1+2", "Missing operation ->\r"},
-        {"1+2)", "Missing operation ->\r"},
-        {"2 3", "Unknown operation ->\r"},
+        {"lgt(10)", "Unknown value ->\r"},  {"ext(1)", "Unknown value ->\r"},   {"NOPE*2", "Parameter not known ->\r"},
+        {"(1+2", "Missing operation ->\r"}, {"1+2)", "Missing operation ->\r"}, {"2 3", "Unknown operation ->\r"},
         {"1/0", "Unknown value ->\r"},
     };
     for (const auto& c : cases) {
@@ -161,10 +157,7 @@ TEST(BraceExpr, DiffersFromTheParameterLanguage)
         double brace;
         double param;
     } cases[] = {
-        {"2^3^2", 0, 64, 512},
-        {"LOG(100)", 0, std::log(100.0), 2},
-        {"1/0", 1, 0, 1e100},
-        {"LOG(0)", 1, 0, -100},
+        {"2^3^2", 0, 64, 512}, {"LOG(100)", 0, std::log(100.0), 2}, {"1/0", 1, 0, 1e100}, {"LOG(0)", 1, 0, -100},
         {"1+2*3", 0, 7, 7},
     };
     for (const auto& c : cases) {

@@ -19,15 +19,15 @@ TEST(PatternSearch, NetlistRules)
         long result;
     } cases[] = {
         {"x .subckt", 9, ".SUBCKT", 3},
-        {"ab\ncd", 5, "B\nC", -1},   // a line end matches nothing
+        {"ab\ncd", 5, "B\nC", -1}, // a line end matches nothing
         {"abc", 0, "a", -1},
         {"abc", 3, "", -1},
-        {"ax X", 4, "X", 4},         // one upper-case letter: exact
-        {"ax X", 4, "x", 2},         // lower-case letter: either case
+        {"ax X", 4, "X", 4},          // one upper-case letter: exact
+        {"ax X", 4, "x", 2},          // lower-case letter: either case
         {"r1 vcc vcc", 10, "VCC", 4}, // the earlier of two
         {"QQ=Q= E=", 8, "Q=", 2},
-        {"abcdef", 2, "cde", -1},    // must begin within the length
-        {"abcdef", 3, "cdef", 3},    // may run on behind it
+        {"abcdef", 2, "cde", -1}, // must begin within the length
+        {"abcdef", 3, "cdef", 3}, // may run on behind it
     };
     for (const auto& c : cases) {
         korvalen::PatternSearch search(korvalen::kNetlistPatternRules);
@@ -118,15 +118,15 @@ TEST(DefinePass, ErrorsMarkTheTextAndReportTheLine)
         const char* marked;
         const char* report;
     } cases[] = {
-        {"t\n*define 1x=2\nr1 1 2 3\n.end\n",
-         "T\n*DEFINE  ***ERROR*** Bad Define\r->1X=2\nR1 1 2 3\n.END\n",
-         "\nJob aborted, see error message in line 2 of OUT.TMP\r   T *DEFINE  ***ERROR*** Bad Define ->1X=2 R1 1 2 3 .END "},
-        {"t\n*define x=\nr1 1 2 3\n.end\n",
-         "T\n ***ERROR*** Bad Define->*DEFINE X=\nR1 1 2 3\n.END\n",
-         "\nJob aborted, see error message in line 2 of OUT.TMP\r   T  ***ERROR*** Bad Define->*DEFINE X= R1 1 2 3 .END "},
-        {"t\n.subckt a 1 2\nr1 1 2 3\n.end\n",
-         "T\n ***ERROR*** No .ENDS for .SUBCKT->.SUBCKT A 1 2\nR1 1 2 3\n.END\n",
-         "\nJob aborted, see error message in line 2 of OUT.TMP\r   T  ***ERROR*** No .ENDS for .SUBCKT->.SUBCKT A 1 2 R1 1 2 3 .END "},
+        {"t\n*define 1x=2\nr1 1 2 3\n.end\n", "T\n*DEFINE  ***ERROR*** Bad Define\r->1X=2\nR1 1 2 3\n.END\n",
+         "\nJob aborted, see error message in line 2 of OUT.TMP\r   T *DEFINE  ***ERROR*** Bad Define ->1X=2 R1 1 2 3 "
+         ".END "},
+        {"t\n*define x=\nr1 1 2 3\n.end\n", "T\n ***ERROR*** Bad Define->*DEFINE X=\nR1 1 2 3\n.END\n",
+         "\nJob aborted, see error message in line 2 of OUT.TMP\r   T  ***ERROR*** Bad Define->*DEFINE X= R1 1 2 3 "
+         ".END "},
+        {"t\n.subckt a 1 2\nr1 1 2 3\n.end\n", "T\n ***ERROR*** No .ENDS for .SUBCKT->.SUBCKT A 1 2\nR1 1 2 3\n.END\n",
+         "\nJob aborted, see error message in line 2 of OUT.TMP\r   T  ***ERROR*** No .ENDS for .SUBCKT->.SUBCKT A 1 2 "
+         "R1 1 2 3 .END "},
     };
     for (const auto& c : cases) {
         launcher::PrepRun run;

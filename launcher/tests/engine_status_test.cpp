@@ -56,9 +56,10 @@ TEST(EngineStatusTest, OneLineForEachChangeWorthSaying)
     const std::string heldLine = launcher::EngineActivityText(EngineActivity::Held);
     const std::string runsLine = launcher::EngineActivityText(EngineActivity::Runs);
     const std::vector<Step> steps = {
-        {gone, ""},  {loadingPaused, ""}, {waits, waitLine}, {waits, ""}, {runs, runsLine}, {runs, ""},   {held, heldLine},
-        {held, ""},  {runs, runsLine},  {done, ""},  {gone, ""},       {loading, ""}, // a run at once: no line
-        {runs, ""},  {done, ""},        {waits, waitLine}, {loadingPaused, ""}, // a wait's end without a run
+        {gone, ""},       {loadingPaused, ""}, {waits, waitLine}, {waits, ""},
+        {runs, runsLine}, {runs, ""},          {held, heldLine},  {held, ""},
+        {runs, runsLine}, {done, ""},          {gone, ""},        {loading, ""},       // a run at once: no line
+        {runs, ""},       {done, ""},          {waits, waitLine}, {loadingPaused, ""}, // a wait's end without a run
     };
     launcher::EngineStatusNotice notice;
     for (std::size_t i = 0; i < steps.size(); ++i)

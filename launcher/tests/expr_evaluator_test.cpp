@@ -115,7 +115,7 @@ TEST(ExprEvaluator, SyntaxErrorsAndInternalErrors)
         {"(1 + 2", 1, "Syntax error.\n"},
         {"1 + 2)", 1, "Syntax error.\n"},
         {"(1, 2)", 1, "Internal Error: bad node type 10\n"},
-        {"1, 2", 1, "Syntax error.\n"}, // the action table has no "," at the top level
+        {"1, 2", 1, "Syntax error.\n"},                // the action table has no "," at the top level
         {"+3", 1, "Internal Error: bad token type\n"}, // "+" is only a binary operator
         {"5 % 2", 1, "Internal Error: no such op num 18\n"},
         {"1 +", 1, "Internal Error: bad token type\n"},
@@ -179,13 +179,8 @@ TEST(ExprEvaluator, NumberReader)
         double value;
         std::size_t end;
     } cases[] = {
-        {"12", true, 12, 2},
-        {"+-3", true, -3, 3},
-        {".5", true, 0.5, 2},
-        {"1D2", true, 100, 3},
-        {"4.7kOhm+1", true, 4700, 7},
-        {"abc", false, 0, 0},
-        {"-x", false, 0, 0},
+        {"12", true, 12, 2},          {"+-3", true, -3, 3}, {".5", true, 0.5, 2}, {"1D2", true, 100, 3},
+        {"4.7kOhm+1", true, 4700, 7}, {"abc", false, 0, 0}, {"-x", false, 0, 0},
     };
     for (const auto& c : cases) {
         std::size_t pos = 0;
@@ -446,9 +441,8 @@ TEST(ExprEvaluator, ParseEndsWhereTheExpressionEnds)
         const char* text;
         std::size_t end;
     } cases[] = {
-        {"1 2", 2},         {"=1 B=2", 3},        {"2(3)", 1},      {"A B", 2},
-        {"A (1)", 5},       {"(1) (2)", 4},       {"1+2, 3", 4},    {"X)", 2},
-        {"4.7k Ohm", 5},    {"A*B C", 4},         {"1\t2", 2},      {"SIN(1) 2", 7},
+        {"1 2", 2},    {"=1 B=2", 3}, {"2(3)", 1},     {"A B", 2},   {"A (1)", 5}, {"(1) (2)", 4},
+        {"1+2, 3", 4}, {"X)", 2},     {"4.7k Ohm", 5}, {"A*B C", 4}, {"1\t2", 2},  {"SIN(1) 2", 7},
     };
     for (const auto& c : cases) {
         CapturedMessages quiet;
@@ -480,27 +474,13 @@ TEST(ExprEvaluator, NamesGiveValuesSweptNamesOrErrors)
         double value;
         const char* swept;
     } cases[] = {
-        {"A + B", 0, 8, ""},
-        {"GAIN * F", 0, 15, ""},
-        {"K", 0, 10, ""},
-        {"B > A ? F : 0", 0, 5, ""},
-        {"W", -1, 0, "VS2"},
-        {"W + NOPE", -1, 0, "VS2"},
-        {"VS", -1, 0, "VS"},
-        {"S * 2", -1, 0, "VS"},
-        {"1 + VS", -1, 0, "VS"},
-        {"VS ? 1 : 2", -1, 0, "VS"},
-        {"MAX(A, VS)", -1, 0, "VS"},
-        {"TIME", -1, 0, ""},
-        {"TIME + A", -1, 0, ""},
-        {"TIME + NOPE", 1, 0, ""},
-        {"TIME + VS", -1, 0, "VS"},
-        {"VS + TIME", -1, 0, "VS"},
-        {"MAX(TIME, A)", -1, 0, ""},
-        {"MAX(TIME, NOPE)", 1, 0, ""},
-        {"MAX(A, TIME)", -1, 0, ""},
-        {"NOPE + TIME", 1, 0, ""},
-        {"A + NOPE", 1, 0, ""},
+        {"A + B", 0, 8, ""},         {"GAIN * F", 0, 15, ""},     {"K", 0, 10, ""},
+        {"B > A ? F : 0", 0, 5, ""}, {"W", -1, 0, "VS2"},         {"W + NOPE", -1, 0, "VS2"},
+        {"VS", -1, 0, "VS"},         {"S * 2", -1, 0, "VS"},      {"1 + VS", -1, 0, "VS"},
+        {"VS ? 1 : 2", -1, 0, "VS"}, {"MAX(A, VS)", -1, 0, "VS"}, {"TIME", -1, 0, ""},
+        {"TIME + A", -1, 0, ""},     {"TIME + NOPE", 1, 0, ""},   {"TIME + VS", -1, 0, "VS"},
+        {"VS + TIME", -1, 0, "VS"},  {"MAX(TIME, A)", -1, 0, ""}, {"MAX(TIME, NOPE)", 1, 0, ""},
+        {"MAX(A, TIME)", -1, 0, ""}, {"NOPE + TIME", 1, 0, ""},   {"A + NOPE", 1, 0, ""},
         {"SQRT(TEMPER)", -1, 0, ""},
     };
     for (const auto& c : cases) {

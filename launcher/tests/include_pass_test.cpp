@@ -37,7 +37,6 @@ void copyFixture(const ScratchProject& proj, const std::string& fixture)
     proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}};
 }
 
-
 } // namespace
 
 TEST(SegmentStore, ReadingRules)
@@ -127,8 +126,7 @@ TEST(IncludePass, ExpansionStatements)
     std::string out;
     proj.write("none.txt", "R8 1 0 1K\n");
     EXPECT_TRUE(ExpandIncludes(
-        proj.run(), "T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.TXT\n.END\n",
-        out));
+        proj.run(), "T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.TXT\n.END\n", out));
     EXPECT_EQ(out, "T\n* .LIB A.LIB\n*INCLUDE A.LIB\n* .LIB B.MOD\n* .INC X.INC\nR9 1 0 1K\n*INCLUDE C.LIB\n"
                    "* *INCLUDE NONE.TXT\nR8 1 0 1K\n.END\n");
     EXPECT_TRUE(boxes.shown.empty());
@@ -210,21 +208,26 @@ TEST(IncludePass, ResolutionRules)
         bool present;
     } cases[] = {
         {"numeric resistor needs no model", "T\nR1 1 0 1K\nR2 1 0 {RV}\nR3 1 0 1K TOL=5%\n.END\n", "R1 1 0 1K", true},
-        {"resistor model as 5th token", "T\n*INCLUDE DIODES.LIB\nR1 1 0 1K DUNUSED\n.END\n", ".MODEL DUNUSED D (IS=1N)", true},
+        {"resistor model as 5th token", "T\n*INCLUDE DIODES.LIB\nR1 1 0 1K DUNUSED\n.END\n", ".MODEL DUNUSED D (IS=1N)",
+         true},
         {"substrate node: 6th token", "T\n*INCLUDE DIODES.LIB\nQ1 1 2 0 0 Q2N3904\n.END\n", ".MODEL Q2N3904 NPN", true},
-        {"AREA after the 5th token", "T\n*INCLUDE DIODES.LIB\nQ1 1 2 0 Q2N3904 AREA=2\n.END\n", ".MODEL Q2N3904 NPN", true},
+        {"AREA after the 5th token", "T\n*INCLUDE DIODES.LIB\nQ1 1 2 0 Q2N3904 AREA=2\n.END\n", ".MODEL Q2N3904 NPN",
+         true},
         {"control block is not looked at", "T\n.CONTROL\nD1 1 0 NOWHERE\n.ENDC\n.END\n", "D1 1 0 NOWHERE", true},
         {"unused library entries are not copied", "T\n*INCLUDE DIODES.LIB\nD1 1 0 D1N4148\n.END\n", "DUNUSED", false},
         {"every bin of a binned library model", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 0 NB L=2U\n.END\n",
          ".MODEL NB.1 NMOS (LEVEL=8 LMIN=0.1U LMAX=1U)\n.MODEL NB.2 NMOS (LEVEL=8 LMIN=1U LMAX=10U)\n", true},
-        {"bins in the netlist answer to their base name", "T\n.MODEL NL.1 NMOS\n.MODEL NL.2 NMOS\nM1 1 2 0 0 NL\n.END\n",
-         "M1 1 2 0 0 NL", true},
+        {"bins in the netlist answer to their base name",
+         "T\n.MODEL NL.1 NMOS\n.MODEL NL.2 NMOS\nM1 1 2 0 0 NL\n.END\n", "M1 1 2 0 0 NL", true},
         {"three-terminal VDMOS", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 VD1 M=2\n.END\n", ".MODEL VD1 VDMOS", true},
-        {"VDMOS with thermal nodes", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 TJ TC VD1 THERMAL\n.END\n", ".MODEL VD1 VDMOS", true},
+        {"VDMOS with thermal nodes", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 TJ TC VD1 THERMAL\n.END\n", ".MODEL VD1 VDMOS",
+         true},
         {"four-terminal MOSFET", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 0 NB.1 L=1U W=1U OFF\n.END\n", ".MODEL NB.2", false},
-        {"numeric nodes, then the model", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 5 6 VD1 THERMAL\n.END\n", ".MODEL VD1", true},
+        {"numeric nodes, then the model", "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 5 6 VD1 THERMAL\n.END\n", ".MODEL VD1",
+         true},
         {"numbers after the model", "T\n*INCLUDE DIODES.LIB\nM1 D G S B VD1 10U 2U\n.END\n", ".MODEL VD1", true},
-        {"bare subcircuit parameters", "T\n.SUBCKT F 1 2 R=1\n.ENDS\nX1 1 2 F R = 2 C=3\n.END\n", "X1 1 2 F R = 2", true},
+        {"bare subcircuit parameters", "T\n.SUBCKT F 1 2 R=1\n.ENDS\nX1 1 2 F R = 2 C=3\n.END\n", "X1 1 2 F R = 2",
+         true},
     };
     for (const auto& c : cases) {
         ScratchProject proj;
@@ -300,7 +303,8 @@ TEST(IncludePass, DefineErrorEndsThePassWithTheMarkedNetlist)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(RunIncludePass(proj.run(), "d.cir", "d.tmp"), 1);
     std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "\nJob aborted, see error message in line 2 of d.tmp\r   T *DEFINE  ***ERROR*** Bad Define ->9V=1 R1 1 0 9V .END ");
+    EXPECT_EQ(out, "\nJob aborted, see error message in line 2 of d.tmp\r   T *DEFINE  ***ERROR*** Bad Define ->9V=1 "
+                   "R1 1 0 9V .END ");
     EXPECT_EQ(proj.read("d.tmp"), "T\n*DEFINE  ***ERROR*** Bad Define\r->9V=1\nR1 1 0 9V\n.END\n");
     EXPECT_EQ(PassErrorCode(proj.run()), 1);
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -83,13 +83,18 @@ TEST(LauncherUtils, StoredArgumentsNameTheSameFiles)
         std::string stored;  // "" when refused
         std::string message; // a part of the message when refused
     } cases[] = {
-        {"Pr\u00fcfung/\u00fc.cir", "Pr\xFC" "fung/\xFC.cir", ""},
+        {"Pr\u00fcfung/\u00fc.cir",
+         "Pr\xFC"
+         "fung/\xFC.cir",
+         ""},
         {"\u20ac-amp.cir", "\x80-amp.cir", ""},
         {"-nographics", "-nographics", ""},
         {std::string(259, 'a'), std::string(259, 'a'), ""},
         {std::string(260, 'a'), "", "it is 260 characters long, and a path may have at most 259."},
         {std::string(258, 'a') + "\u00fc", std::string(258, 'a') + "\xFC", ""}, // characters, not bytes
-        {"\u041f\u0440\u043e\u0431\u0430/a.cir", "", "\"?????" "/a.cir\" cannot be used: it is not UTF-8 text or"},
+        {"\u041f\u0440\u043e\u0431\u0430/a.cir", "",
+         "\"?????"
+         "/a.cir\" cannot be used: it is not UTF-8 text or"},
         {"\xFC.cir", "", "cannot be used: it is not UTF-8 text"}, // a Latin-1 name
     };
     for (const Case& c : cases) {

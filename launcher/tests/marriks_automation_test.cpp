@@ -5,7 +5,6 @@
 
 #include "launcher/ui/marriks_automation.h"
 
-
 using namespace launchertest;
 using B = IpcBillboard;
 using platform::CallKind;
@@ -37,9 +36,10 @@ TEST_F(MarriksAutomationTest, PublishedIdsAndIdentity)
         int id;
         const char* name;
     };
-    const Case cases[] = {{0, "Application"},  {4, "Visible"},      {6, "Simulate"},     {13, "CircuitName"},
-                          {14, "CircuitFullName"}, {22, "Lots"},    {28, "TrovaAdvise"}, {33, "SpiceStartStatus"},
-                          {35, "PreProcess"},  {36, "IsTrova5Running"}};
+    const Case cases[] = {{0, "Application"},     {4, "Visible"},           {6, "Simulate"},
+                          {13, "CircuitName"},    {14, "CircuitFullName"},  {22, "Lots"},
+                          {28, "TrovaAdvise"},    {33, "SpiceStartStatus"}, {35, "PreProcess"},
+                          {36, "IsTrova5Running"}};
     for (const Case& c : cases)
         EXPECT_EQ(object->idOfName(c.name), c.id) << c.name;
     EXPECT_EQ(object->get("Name").toString(), "Korvalen Marriks");

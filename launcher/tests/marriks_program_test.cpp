@@ -6,10 +6,10 @@
 #include "launcher_test_support.h"
 
 #include "launcher/ui/marriks_automation.h"
-#include "platform/tests/private_session_bus.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "platform/tests/private_session_bus.h"
 #include "platform/text.h"
 
 #include <QCoreApplication>
@@ -17,9 +17,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <functional>
 #include <deque>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 
 using namespace launchertest;
@@ -291,8 +291,7 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
         std::string message; // a part of standard error
     } cases[] = {
         {(right / "\u00fc.cir").string(), 0, ""},
-        {(right / "fehlt.cir").string(), 2,
-         "The netlist " + (right / "fehlt.cir").string() + " does not exist"},
+        {(right / "fehlt.cir").string(), 2, "The netlist " + (right / "fehlt.cir").string() + " does not exist"},
         {(root_ / std::string(300, 'x') / "a.cir").string(), 2, "a path may have at most 259"},
         {(root_ / "\u041f\u0440\u043e\u0431\u0430" / "a.cir").string(), 2, "outside the Windows-1252 set"},
     };
@@ -312,10 +311,11 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
             EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
         }
     }
-    EXPECT_EQ(readLines(right / "fake_engine.log"),
-              std::vector<std::string>{"-nographics|-automode|-uniquebill=" + (right / "\u00fc").string() +
-                                       "|\u00fc.ckt"});
-    EXPECT_NE(readFile(right / "\u00fc.ckt").find("\nR1 1 0 2K\n"), std::string::npos) << readFile(right / "\u00fc.ckt");
+    EXPECT_EQ(
+        readLines(right / "fake_engine.log"),
+        std::vector<std::string>{"-nographics|-automode|-uniquebill=" + (right / "\u00fc").string() + "|\u00fc.ckt"});
+    EXPECT_NE(readFile(right / "\u00fc.ckt").find("\nR1 1 0 2K\n"), std::string::npos)
+        << readFile(right / "\u00fc.ckt");
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(decoy), fs::directory_iterator()),
               std::vector<fs::path>{decoy / "\u00c3\u00bc.cir"});
 }
@@ -380,8 +380,7 @@ TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
          [&] {
              platform::StartOptions so;
              so.workingFolder = (root_ / "proj").string();
-             processes_.push_back(platform::Process::start((root_ / "sm" / "Tessaly4").string(),
-                                                           {"amp.ckt"}, so));
+             processes_.push_back(platform::Process::start((root_ / "sm" / "Tessaly4").string(), {"amp.ckt"}, so));
              ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
          }},
     };
@@ -453,16 +452,17 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
     fs::path log = root_ / "proj" / "fake_engine.log";
     ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }));
     EXPECT_EQ(readLines(log), std::vector<std::string>{"-uniquebill=" + name_ + "|/xa|amp.ckt"});
-    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0 && bill_.byte(B::kSimulatorStarted) == 1; }));
+    ASSERT_TRUE(
+        waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0 && bill_.byte(B::kSimulatorStarted) == 1; }));
     EXPECT_EQ(marriks->get("SpiceStartStatus").toInt(), 1);
     EXPECT_EQ(bill_.byte(B::kSchematicDocState), 0);
 
     marriks->call("Quit");
     bill_.setByte(B::kSchematicPresent, 0);
     ASSERT_TRUE(processes_.front().waitForExit(15000))
-        << "bytes 61 48 34 54 60: " << int(bill_.byte(B::kLauncherServing)) << " " << int(bill_.byte(B::kSimulatorRunning))
-        << " " << int(bill_.byte(B::kSchematicPresent)) << " " << int(bill_.byte(B::kHandshake)) << " "
-        << int(bill_.byte(B::kRequestCode));
+        << "bytes 61 48 34 54 60: " << int(bill_.byte(B::kLauncherServing)) << " "
+        << int(bill_.byte(B::kSimulatorRunning)) << " " << int(bill_.byte(B::kSchematicPresent)) << " "
+        << int(bill_.byte(B::kHandshake)) << " " << int(bill_.byte(B::kRequestCode));
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
@@ -597,8 +597,8 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
         const char* message; // a part of standard error
         const char* closing; // a part of the closing line
     } cases[] = {
-        {"an unresolved model", "m\nV1 1 0 1\nD1 1 0 nosuchdiode\n.op\n.end\n", 3,
-         "can't find model ***NOSUCHDIODE***", "failed (the preprocessor stopped it), 1 error; no listing was written"},
+        {"an unresolved model", "m\nV1 1 0 1\nD1 1 0 nosuchdiode\n.op\n.end\n", 3, "can't find model ***NOSUCHDIODE***",
+         "failed (the preprocessor stopped it), 1 error; no listing was written"},
         {"a missing parameter", "p\nV1 1 0 1\nD1 1 0\n.op\n.end\n", 3, "missing parameter(s) in:\nD1 1 0",
          "failed (the preprocessor stopped it), 1 error; no listing was written"},
         {"a missing include file", "f\n.include nothere.lib\nV1 1 0 1\nR1 1 0 1k\n.op\n.end\n", 3, "NOTHERE.LIB",
@@ -615,7 +615,8 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.errors;
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.what << "\n" << r.errors;
         EXPECT_NE(r.errors.find("Marriks: " + project("bad.cir") + " " + c.closing), std::string::npos)
-            << c.what << "\n" << r.errors;
+            << c.what << "\n"
+            << r.errors;
         EXPECT_EQ(r.printed, "") << c.what;
         EXPECT_EQ(mailbox.byte(B::kLauncherPresent), 0) << c.what;
     }
@@ -624,8 +625,8 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
     const AutomaticRun good = run(project("good.cir"));
     ASSERT_TRUE(good.ended);
     EXPECT_EQ(good.exitCode, 0) << good.errors;
-    EXPECT_EQ(good.printed, "Marriks: " + project("good.cir") + " finished, 0 errors; the listing is " +
-                                project("good.out") + "\n");
+    EXPECT_EQ(good.printed,
+              "Marriks: " + project("good.cir") + " finished, 0 errors; the listing is " + project("good.out") + "\n");
 }
 
 // Netlists whose paths differ only in case: a mixed-case folder beside a
@@ -657,8 +658,8 @@ TEST_F(AutomaticRuns, TheNetlistNamedIsRunWhateverTheCaseOfItsPath)
     } cases[] = {
         {twin / "rect.cir", 2},
         {mixed / "rect.cir", 1},
-        {mixed / "Rect.cir", 0},                         // beside the results of its twin
-        {root_ / "proj" / "MYSIM" / "RECT.cir", 0},      // the first match in byte order
+        {mixed / "Rect.cir", 0},                    // beside the results of its twin
+        {root_ / "proj" / "MYSIM" / "RECT.cir", 0}, // the first match in byte order
     };
     std::vector<int> ran;
     for (const auto& c : cases) {
@@ -720,8 +721,7 @@ TEST_F(AutomaticRuns, PrivateMailboxesMeetTheirRealEngines)
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(folders[i].string());
         const std::string circuit = (folders[i] / "amp.cir").string();
-        platform::Process& launcher =
-            startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", circuit});
+        platform::Process& launcher = startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", circuit});
         ASSERT_TRUE(launcher.waitForExit(30000)) << "the run did not end";
         EXPECT_EQ(launcher.exitCode(), 0);
         EXPECT_EQ(mailboxes[i].byte(B::kSimulatorStarted), 1);
@@ -750,8 +750,7 @@ TEST_F(AutomaticRuns, AutomaticRunsInTheirOwnMailboxesRunSideBySide)
     IpcBillboard slowMailbox;
     ASSERT_TRUE(slowMailbox.open(IpcBillboard::uniqueBillboardName(slow.string())).ok());
     ASSERT_TRUE(waitFor([&] { return slowMailbox.byte(B::kSimulatorStarted) == 1; }));
-    platform::Process& second =
-        startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", quick.string()});
+    platform::Process& second = startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", quick.string()});
     ASSERT_TRUE(second.waitForExit(30000)) << "the second run did not end";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(first.running()) << "the first run should still be running";
@@ -774,28 +773,54 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
         std::string line;    // the closing line
         std::string message; // a part of standard error before it
     } cases[] = {
-        {"finished", {}, {"-nographics", "-runspice"}, 0,
-         "finished, 0 errors; the listing is " + project("amp.out"), ""},
-        {"errors reported", {{"FAKE_ENGINE_STATUS", "e"}}, {"-nographics", "-runspice"}, 4,
-         "failed, 1 error; the listing is " + project("amp.out"), ""},
+        {"finished",
+         {},
+         {"-nographics", "-runspice"},
+         0,
+         "finished, 0 errors; the listing is " + project("amp.out"),
+         ""},
+        {"errors reported",
+         {{"FAKE_ENGINE_STATUS", "e"}},
+         {"-nographics", "-runspice"},
+         4,
+         "failed, 1 error; the listing is " + project("amp.out"),
+         ""},
         // The engine's exit status tells the errors when its status byte
         // was cleared before the run ended (the service pass clears it while
         // the engine runs).
-        {"errors told by the exit status", {{"FAKE_ENGINE_EXIT", "1"}}, {"-nographics", "-runspice"}, 4,
-         "failed, 1 error; the listing is " + project("amp.out"), ""},
-        {"the engine ended with a failure", {{"FAKE_ENGINE_EXIT", "2"}}, {"-nographics", "-runspice"}, 5,
+        {"errors told by the exit status",
+         {{"FAKE_ENGINE_EXIT", "1"}},
+         {"-nographics", "-runspice"},
+         4,
+         "failed, 1 error; the listing is " + project("amp.out"),
+         ""},
+        {"the engine ended with a failure",
+         {{"FAKE_ENGINE_EXIT", "2"}},
+         {"-nographics", "-runspice"},
+         5,
          "failed (the simulator engine ended with status 2 before it finished), 1 error; the listing is " +
              project("amp.out"),
          "(exit status 2)."},
-        {"the engine killed", {{"FAKE_ENGINE_DIES", "9"}}, {"-nographics", "-runspice"}, 5,
+        {"the engine killed",
+         {{"FAKE_ENGINE_DIES", "9"}},
+         {"-nographics", "-runspice"},
+         5,
          "failed (the simulator engine was ended by signal 9 before it finished), 1 error; no listing was written",
          "The simulator engine Tessaly4 ended before it finished the run of " + project("amp.ckt") + " (signal 9)."},
-        {"the engine crashed", {{"FAKE_ENGINE_DIES", "11"}}, {"-nographics", "-runspice"}, 5,
+        {"the engine crashed",
+         {{"FAKE_ENGINE_DIES", "11"}},
+         {"-nographics", "-runspice"},
+         5,
          "failed (the simulator engine was ended by signal 11 before it finished), 1 error; no listing was written",
          "(signal 11)."},
-        {"prepared only", {}, {"-nographics"}, 0,
-         "finished (prepared " + project("amp.ckt") + " without simulating it; -runspice also runs it), 0 errors; "
-         "no listing was written", ""},
+        {"prepared only",
+         {},
+         {"-nographics"},
+         0,
+         "finished (prepared " + project("amp.ckt") +
+             " without simulating it; -runspice also runs it), 0 errors; "
+             "no listing was written",
+         ""},
     };
     for (const Case& c : cases) {
         fs::remove(root_ / "proj" / "amp.out");
@@ -807,8 +832,8 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
         ASSERT_TRUE(r.ended) << c.what << ": the run did not end";
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.errors;
         const std::string line = "Marriks: " + circuit_ + " " + c.line + "\n";
-        EXPECT_NE((c.exitCode == 0 ? r.printed : r.errors).find(line), std::string::npos)
-            << c.what << "\n" << r.printed << r.errors;
+        EXPECT_NE((c.exitCode == 0 ? r.printed : r.errors).find(line), std::string::npos) << c.what << "\n"
+                                                                                          << r.printed << r.errors;
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.what << "\n" << r.errors;
         EXPECT_EQ(bill_.byte(B::kSimulatorRunning), 0) << c.what;
         EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0) << c.what;
@@ -857,7 +882,8 @@ TEST_F(AutomaticRuns, ASignalEndsTheRunAndItsEngine)
     for (int signal : {SIGTERM, SIGINT}) {
         fs::remove(root_ / "proj" / "fake_engine.pid");
         platform::Process& p = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
-        ASSERT_TRUE(waitFor([&] { return fs::exists(root_ / "proj" / "fake_engine.pid") && (bill_.byte(B::kSimulatorRunning) & 1); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return fs::exists(root_ / "proj" / "fake_engine.pid") && (bill_.byte(B::kSimulatorRunning) & 1); }));
         std::string pidText = readFile(root_ / "proj" / "fake_engine.pid");
         const pid_t engine = std::atoi(pidText.c_str());
         ASSERT_GT(engine, 0);

@@ -44,10 +44,10 @@ TEST(MonteCarlo, NumberReadingAndWriting)
         double value;
         bool relative;
     } reads[] = {
-        {"1K", true, 1e3, false},      {"5%", true, 0.05, true},     {"1MEG", true, 1e6, false},
-        {"2.2U", true, 2.2e-6, false}, {"-3M", true, -3e-3, false},  {"1.5E-3", true, 1.5e-3, false},
-        {"1E_2", true, 0.01, false},   {"10", true, 10, false},      {"", true, 0, false},
-        {"2*R", false, 0, false},      {"1K+5", false, 0, false},    {"RMOD", false, 0, false},
+        {"1K", true, 1e3, false},       {"5%", true, 0.05, true},    {"1MEG", true, 1e6, false},
+        {"2.2U", true, 2.2e-6, false},  {"-3M", true, -3e-3, false}, {"1.5E-3", true, 1.5e-3, false},
+        {"1E_2", true, 0.01, false},    {"10", true, 10, false},     {"", true, 0, false},
+        {"2*R", false, 0, false},       {"1K+5", false, 0, false},   {"RMOD", false, 0, false},
         {"4.7KOHM", true, 4700, false},
     };
     for (const auto& r : reads) {
@@ -63,9 +63,9 @@ TEST(MonteCarlo, NumberReadingAndWriting)
         double value;
         const char* text;
     } writes[] = {
-        {1000, "1.000000K"}, {4700, "4.700000K"}, {47e3, "47.00000K"}, {470e3, "470.0000K"},
-        {1e-9, "1.000000N"}, {2.2, "2.200000 "}, {-1.5e6, "-1.500000MEG"}, {1e12, "1.000000e+012"},
-        {999.7, "0.999700K"},
+        {1000, "1.000000K"},      {4700, "4.700000K"},     {47e3, "47.00000K"},
+        {470e3, "470.0000K"},     {1e-9, "1.000000N"},     {2.2, "2.200000 "},
+        {-1.5e6, "-1.500000MEG"}, {1e12, "1.000000e+012"}, {999.7, "0.999700K"},
     };
     for (const auto& w : writes)
         EXPECT_EQ(FormatSpiceNumber(w.value), w.text) << w.value;

@@ -87,7 +87,7 @@ TEST_F(SegmentTextTest, PositionsAreOrderedBySegmentThenOffset)
         TextPosition a, b;
         bool notAfter;
     } cases[] = {
-        {{1, 5}, {1, 5}, true}, {{1, 4}, {1, 5}, true}, {{1, 6}, {1, 5}, false},
+        {{1, 5}, {1, 5}, true},   {{1, 4}, {1, 5}, true},    {{1, 6}, {1, 5}, false},
         {{0, 900}, {1, 0}, true}, {{2, 0}, {1, 900}, false},
     };
     for (const auto& c : cases)
@@ -176,10 +176,10 @@ TEST_F(SegmentTextTest, SearchesInsideASegment)
         const char* pattern;
         std::size_t offset, length, expected;
     } cases[] = {
-        {".subckt", 0, v.size(), sub + 7 + 1},        // found: 1-based index behind the match
-        {"NOWHERE", 0, v.size(), v.size()},           // not found: offset + length
-        {".SUBCKT", 0, sub + 6, sub + 6},             // the match must lie inside the stretch
-        {".SUBCKT", sub + 1, 20, sub + 21},           // begins behind the match
+        {".subckt", 0, v.size(), sub + 7 + 1}, // found: 1-based index behind the match
+        {"NOWHERE", 0, v.size(), v.size()},    // not found: offset + length
+        {".SUBCKT", 0, sub + 6, sub + 6},      // the match must lie inside the stretch
+        {".SUBCKT", sub + 1, 20, sub + 21},    // begins behind the match
     };
     for (const auto& c : cases)
         EXPECT_EQ(store().FindForward(c.pattern, lib, c.offset, c.length), c.expected) << c.pattern;
@@ -214,8 +214,8 @@ TEST(TokenScanning, SeparatorsTokensAndContinuations)
     EXPECT_EQ(TokenEnd(std::string(600, 'A'), 0), 255u);
     EXPECT_EQ(NextTokenStart(s, 2), 3u);
     EXPECT_EQ(NextTokenStart(s, 8), 9u);
-    EXPECT_EQ(NextTokenStart(s, 21), 24u);                  // over "\n+ " to OFF
-    EXPECT_EQ(NextTokenStart(s, 27), 27u);                  // a line end without '+'
+    EXPECT_EQ(NextTokenStart(s, 21), 24u);                     // over "\n+ " to OFF
+    EXPECT_EQ(NextTokenStart(s, 27), 27u);                     // a line end without '+'
     EXPECT_EQ(NextTokenStart(std::string(300, ' '), 0), 256u); // at most 256 looked at
 
     struct Case {
@@ -252,8 +252,7 @@ TEST(SegmentComments, EndOfLineCommentsLeaveOnlyTheStatement)
         {"*$ SEPARATOR // TEXT", "*$ SEPARATOR // TEXT"},
         {"* NOTE ; GONE", "* NOTE "},
         // Commands keep their variables and ngspice reads their comments.
-        {".control\nalter r1 = $rv // x\n.endc\nR1 1 2 1K $ load",
-         ".CONTROL\nalter r1 = $rv // x\n.ENDC\nR1 1 2 1K "},
+        {".control\nalter r1 = $rv // x\n.endc\nR1 1 2 1K $ load", ".CONTROL\nalter r1 = $rv // x\n.ENDC\nR1 1 2 1K "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -23,17 +23,19 @@ TEST(NetlistCase, FirstNonAsciiStatementLine)
         bool title;
         std::size_t line;
     } cases[] = {
-        {"T\nR1 \xC3\xA4 0 1k\n.END\n", true, 2},           // UTF-8 "ä" as a node
-        {"T\nR1 \xE4 0 1k\n.END\n", true, 2},               // Windows-1252 "ä"
-        {"T\nR1 1 0 1k\n+ TC=\xB5\n.END\n", true, 3},       // a continuation line
-        {"T\r\nR1 1 0 1k\r\nC1 \xE4 0 1n\r\n", true, 3},  // CR LF lines
-        {"R\xE4 1 0 1k\n", false, 1},                        // a library has no title
-        {"Pr\xFC" "fung\nR1 1 0 1k\n", true, 0},             // the title line
-        {"T\n* Widerst\xE4nde\n  * \xFC\nR1 1 0 1k\n", true, 0}, // comment lines
-        {"T\nR1 1 0 1k ; Last \xE4\nR2 1 0 2k $ \xFC\n", true, 0}, // inline comments
-        {"T\nR1 a$\xE4 0 1k\n", true, 2},                    // '$' inside a name is no comment
-        {"T\n$\xE4\nR1 1 0 1k\n", true, 0},                   // a line that begins with '$' is one
-        {"T\n.control\necho \xC3\xA4\n.endc\nR1 1 0 1k\n", true, 0}, // a control block
+        {"T\nR1 \xC3\xA4 0 1k\n.END\n", true, 2},        // UTF-8 "ä" as a node
+        {"T\nR1 \xE4 0 1k\n.END\n", true, 2},            // Windows-1252 "ä"
+        {"T\nR1 1 0 1k\n+ TC=\xB5\n.END\n", true, 3},    // a continuation line
+        {"T\r\nR1 1 0 1k\r\nC1 \xE4 0 1n\r\n", true, 3}, // CR LF lines
+        {"R\xE4 1 0 1k\n", false, 1},                    // a library has no title
+        {"Pr\xFC"
+         "fung\nR1 1 0 1k\n",
+         true, 0},                                                      // the title line
+        {"T\n* Widerst\xE4nde\n  * \xFC\nR1 1 0 1k\n", true, 0},        // comment lines
+        {"T\nR1 1 0 1k ; Last \xE4\nR2 1 0 2k $ \xFC\n", true, 0},      // inline comments
+        {"T\nR1 a$\xE4 0 1k\n", true, 2},                               // '$' inside a name is no comment
+        {"T\n$\xE4\nR1 1 0 1k\n", true, 0},                             // a line that begins with '$' is one
+        {"T\n.control\necho \xC3\xA4\n.endc\nR1 1 0 1k\n", true, 0},    // a control block
         {"T\n  .CONTROL\necho \xE4\n  .ENDC\nR1 \xE4 0 1k\n", true, 5}, // and after it
     };
     for (const Case& c : cases)
@@ -76,7 +78,8 @@ TEST(NetlistCase, NonAsciiCommentsAndControlBlocksPassTheIncludePass)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
-    proj.write("n.cir", "Pr\xFC" "fung\n* Widerst\xE4nde\nR1 1 0 1k ; Last \xE4\nV1 1 0 1\n"
+    proj.write("n.cir", "Pr\xFC"
+                        "fung\n* Widerst\xE4nde\nR1 1 0 1k ; Last \xE4\nV1 1 0 1\n"
                         ".control\necho \xE4\n.endc\n.END\n");
     ASSERT_EQ(RunIncludePass(proj.run(), "n.cir", "n.tmp"), 0) << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());

@@ -83,7 +83,8 @@ TEST_F(OptimizerTest, StatusLinesFollowTheSearch)
         std::vector<std::string> lines;
         void ShowProgress(const std::string& text) override
         {
-            for (const char* start : {"  FOR ", "      RANGE OF  ", "          BEST ", "          OBJECTIVE FUNCTION = "})
+            for (const char* start :
+                 {"  FOR ", "      RANGE OF  ", "          BEST ", "          OBJECTIVE FUNCTION = "})
                 if (text.rfind(start, 0) == 0)
                     lines.push_back(text);
         }
@@ -168,9 +169,9 @@ TEST_F(OptimizerTest, NumberReader)
         double value;
     };
     const Case cases[] = {
-        {"1K", true, 1e3},       {"2.5MEG", true, 2.5e6}, {"3m", true, 3e-3},   {"-1.5e3", true, -1.5e3},
-        {"", true, 0},           {"x1", false, 0},        {"1K*2", false, 0},   {"1.123456789", true, 1.12345678},
-        {"4u ", true, 4e-6},     {".5", true, 0.5},
+        {"1K", true, 1e3},   {"2.5MEG", true, 2.5e6}, {"3m", true, 3e-3}, {"-1.5e3", true, -1.5e3},
+        {"", true, 0},       {"x1", false, 0},        {"1K*2", false, 0}, {"1.123456789", true, 1.12345678},
+        {"4u ", true, 4e-6}, {".5", true, 0.5},
     };
     for (const Case& c : cases) {
         double v = -99;
@@ -195,7 +196,7 @@ TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
     ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
     std::vector<std::string> runs = engineRuns();
     EXPECT_EQ(runs, std::vector<std::string>(4, "-automode|opt.opt")); // each step's engine ends after its run
-    EXPECT_EQ(controller().optRuns, 5); // the fifth step finds the search over
+    EXPECT_EQ(controller().optRuns, 5);                                // the fifth step finds the search over
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
     // The summary lists every step.
     std::string summary = readFile(project() / "opt.out");

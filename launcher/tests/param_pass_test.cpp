@@ -15,7 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path data(const std::string& name) { return fs::path(KORVALEN_TEST_DATA) / "param" / name; }
+fs::path data(const std::string& name)
+{
+    return fs::path(KORVALEN_TEST_DATA) / "param" / name;
+}
 
 // Reader and pass on one netlist of the fixture; returns the pass result.
 int prepare(const ScratchProject& proj, const std::string& netlist, const std::string& text = {},
@@ -62,8 +65,7 @@ TEST(ParamPass, ParameterSetsGiveCopiesAndListings)
     expectGolden(proj, "filter.prm");
     expectGolden(proj, "filter.ckt");
     expectGolden(proj, "filter.par");
-    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
-        << "ngspice is not installed; tools/install-deps.sh installs it";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_EQ(runNgspice(proj.project() / "filter.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
@@ -76,8 +78,7 @@ TEST(ParamPass, NestedDefinitionsAreTakenOut)
     ASSERT_EQ(prepare(proj, "nested.cir"), 0) << proj.run().errors.text;
     EXPECT_EQ(proj.read("nested.cir"), preptest::readFile(data("nested.cir"))); // the user's netlist stays
     expectGolden(proj, "nested.ckt");
-    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
-        << "ngspice is not installed; tools/install-deps.sh installs it";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_EQ(runNgspice(proj.project() / "nested.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
@@ -91,13 +92,16 @@ TEST(ParamPass, ErrorsMarkTheNetlist)
         const char* marked; // a part of the written netlist
     } cases[] = {
         {"T\nR1 1 0 {NOPE*2}\n.END\n",
-         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Parameter not known -> ->{NOPE*2} .END ",
+         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Parameter not known -> "
+         "->{NOPE*2} .END ",
          "R1 1 0  ***ERROR*** Parameter not known ->\r->{NOPE*2}"},
         {"T\nR1 1 0 {(1+2}\n.END\n",
-         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Missing operation -> ->{(1+2} .END ",
+         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Missing operation -> ->{(1+2} "
+         ".END ",
          "***ERROR*** Missing operation ->\r->{(1+2}"},
         {"T\nR1 1 0 {2\nR2 1 0 1K\n.END\n",
-         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Missing right curly brace ->{2 R2 1 0 1K .E",
+         "\rJob Aborted, see error message in line 2 of e.ckt\r   T R1 1 0  ***ERROR*** Missing right curly brace ->{2 "
+         "R2 1 0 1K .E",
          "***ERROR*** Missing right curly brace\n->{2"},
         {"T\n.SUBCKT S 1 2 {W=???}\nR1 1 2 {W}\n.ENDS\nX1 1 0 S {L=1}\n.END\n",
          "\r*** ERROR *** Undefined parameter  W  for \r subckt  S", nullptr},
@@ -170,8 +174,7 @@ TEST(ParamPass, SweptParametersFollowTheirCalls)
     EXPECT_TRUE(boxes.shown.empty());
     std::string out = proj.read("s.ckt");
     for (const char* line : {"X1 1 0 RT#0", "X2 2 0 RT#1", "X3 3 0 RT#0", "X4 4 0 OUTER#0", "XI A B RT#0",
-                             ".SUBCKT RT#0 A B\nR1 A B RVAL\n", ".SUBCKT RT#1 A B\nR1 A B 0\n",
-                             "R9 3 0 {RVAL*2}\n"})
+                             ".SUBCKT RT#0 A B\nR1 A B RVAL\n", ".SUBCKT RT#1 A B\nR1 A B 0\n", "R9 3 0 {RVAL*2}\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("RT#2"), std::string::npos) << out;
 }
@@ -193,8 +196,7 @@ TEST(ParamPass, NamesNgspiceGivesPassUnchanged)
     for (const char* line : {"R1 1 0 {5K+50*TEMPER}\n", "R2 1 0 R = {1k*(1+hertz)}\n", "R3 1 0 {RT}\n",
                              "B1 2 0 V={time*RB}\n", ".PARAM RT={5K+50*temper} RB=2K\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
-        << "ngspice is not installed; tools/install-deps.sh installs it";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
     std::string log;
     EXPECT_EQ(runNgspice(proj.project() / "t.ckt", log), 0) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;

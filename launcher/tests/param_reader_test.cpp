@@ -51,24 +51,23 @@ TEST(ParamReader, ParamsDefaultsAndTheParameterFile)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
-    proj.write("amp.cir",
-               "title; with a semicolon\n"
-               ".option paramdigits=4\n"
-               ".param A=1 B={A*2}\n"
-               "+ C=3\n"
-               "\n"
-               "* a comment about .SUBCKT lines\n"
-               "* a plain comment   \n"
-               ".SUBCKT AMP 1 2 PARAMS: GAIN=10 W=??? L=2\n"
-               "R1 1 2 {GAIN*1k} ; load\n"
-               ".ENDS\n"
-               "X1 3 4 AMP PARAMS: GAIN=5 W=1\n"
-               "X2 3 4 PLAIN\n"
-               "* dropped after a call\n"
-               "+ 7\n"
-               "V1 3 0 1   \n"
-               ".end\n"
-               "R9 after end\n");
+    proj.write("amp.cir", "title; with a semicolon\n"
+                          ".option paramdigits=4\n"
+                          ".param A=1 B={A*2}\n"
+                          "+ C=3\n"
+                          "\n"
+                          "* a comment about .SUBCKT lines\n"
+                          "* a plain comment   \n"
+                          ".SUBCKT AMP 1 2 PARAMS: GAIN=10 W=??? L=2\n"
+                          "R1 1 2 {GAIN*1k} ; load\n"
+                          ".ENDS\n"
+                          "X1 3 4 AMP PARAMS: GAIN=5 W=1\n"
+                          "X2 3 4 PLAIN\n"
+                          "* dropped after a call\n"
+                          "+ 7\n"
+                          "V1 3 0 1   \n"
+                          ".end\n"
+                          "R9 after end\n");
     ParamReadResult r;
     EXPECT_EQ(ReadParams(proj.run(), "amp.cir", PrepFolder::Project, r), 0);
     EXPECT_EQ(PassErrorCode(proj.run()), 0);
@@ -88,20 +87,19 @@ TEST(ParamReader, ParamsDefaultsAndTheParameterFile)
     EXPECT_DOUBLE_EQ(*entry(r, "AMP", "L")->value, 2); // the one after "???" keeps its own
     EXPECT_TRUE(boxes.shown.empty());
 
-    EXPECT_EQ(proj.read("amp.prm"),
-              "title; with a semicolon\n"
-              ".option paramdigits=4\n"
-              "*.param A=1 B={A*2}\n"
-              "*+ C=3\n"
-              "* a plain comment\n"
-              ".SUBCKT AMP 1 2 {       GAIN=10 W=??? L=2 }\n"
-              "R1 1 2 {GAIN*1k}\n"
-              ".ENDS\n"
-              "X1 3 4 AMP {       GAIN=5 W=1 }\n"
-              "X2 3 4 PLAIN\n"
-              "+ 7\n"
-              "V1 3 0 1\n"
-              ".end\n");
+    EXPECT_EQ(proj.read("amp.prm"), "title; with a semicolon\n"
+                                    ".option paramdigits=4\n"
+                                    "*.param A=1 B={A*2}\n"
+                                    "*+ C=3\n"
+                                    "* a plain comment\n"
+                                    ".SUBCKT AMP 1 2 {       GAIN=10 W=??? L=2 }\n"
+                                    "R1 1 2 {GAIN*1k}\n"
+                                    ".ENDS\n"
+                                    "X1 3 4 AMP {       GAIN=5 W=1 }\n"
+                                    "X2 3 4 PLAIN\n"
+                                    "+ 7\n"
+                                    "V1 3 0 1\n"
+                                    ".end\n");
 }
 
 TEST(ParamReader, CallWithoutParametersGetsEmptyBraces)
@@ -167,10 +165,9 @@ TEST(ParamReader, ErrorsAndWarnings)
 TEST(ParamReader, ParamsAfterADefinitionBelongToTheMainCircuit)
 {
     ScratchProject proj;
-    proj.write("n.cir",
-               "t\n"
-               ".subckt S 1 2\n.param X=1\n.subckt T 3 4\n.ends\n.ends\n"
-               ".param Y=2\n.end\n");
+    proj.write("n.cir", "t\n"
+                        ".subckt S 1 2\n.param X=1\n.subckt T 3 4\n.ends\n.ends\n"
+                        ".param Y=2\n.end\n");
     ParamReadResult r;
     EXPECT_EQ(ReadParams(proj.run(), "n.cir", PrepFolder::Project, r), 0);
     EXPECT_TRUE(r.nested);
@@ -191,7 +188,8 @@ TEST(ParamReader, BareParameterPairs)
         {"XR 2 0 SUBR RINT = 7 RINT1 =9", "XR 2 0 SUBR PARAMS: RINT=7 RINT1=9", "XR 2 0 SUBR {       RINT=7 RINT1=9 }"},
         {".SUBCKT T A B GAM={2*STIME}\n", ".SUBCKT T A B PARAMS: GAM={2*STIME}\n",
          ".SUBCKT T A B {       GAM=(2*STIME) }\n"},
-        {"X1 1 2 S\n+ W='A + 1' L = {B}", "X1 1 2 S\n+ PARAMS: W='A + 1' L={B}", "X1 1 2 S\n+ {       W=(A + 1) L=(B) }"},
+        {"X1 1 2 S\n+ W='A + 1' L = {B}", "X1 1 2 S\n+ PARAMS: W='A + 1' L={B}",
+         "X1 1 2 S\n+ {       W=(A + 1) L=(B) }"},
         // The suite's own forms and statements without pairs.
         {"X1 1 2 S {W=1 L=2}", nullptr, nullptr},
         {".SUBCKT S 1 2 {W=??? L=2}", nullptr, nullptr},

@@ -20,7 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path data(const std::string& f) { return fs::path(KORVALEN_TEST_DATA) / "chain" / f; }
+fs::path data(const std::string& f)
+{
+    return fs::path(KORVALEN_TEST_DATA) / "chain" / f;
+}
 
 } // namespace
 
@@ -30,7 +33,8 @@ TEST(PrepChain, FixtureProjectThroughEveryPass)
     platform::ScopedRecordingMessages boxes;
     fs::copy(data("proj"), proj.project(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(data("root"), proj.launcherDir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    preptest::writeFile(proj.launcherDir() / "index.@@@", "..\\PR\r\n..\\DV\r\nX0 LPF \\FILTERS.LIB \\SYMBOL.LIB\\LPF\r\n");
+    preptest::writeFile(proj.launcherDir() / "index.@@@",
+                        "..\\PR\r\n..\\DV\r\nX0 LPF \\FILTERS.LIB \\SYMBOL.LIB\\LPF\r\n");
     proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}};
 
     ASSERT_EQ(RunIncludePass(proj.run(), "chain.cir", "chain.tmp"), 0) << proj.run().errors.text;
@@ -48,11 +52,10 @@ TEST(PrepChain, FixtureProjectThroughEveryPass)
     EXPECT_EQ(nominal.find("TOL="), std::string::npos);
     EXPECT_NE(nominal.find("RL OUT 0 10.00000K"), std::string::npos) << nominal;
 
-    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
-        << "ngspice is not installed; tools/install-deps.sh installs it";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
     fs::path log = proj.project() / "ngspice.log";
-    std::string cmd = "/usr/bin/ngspice -b '" + (proj.project() / "chain" / "chain.ckt").string() + "' > '" +
-                      log.string() + "' 2>&1";
+    std::string cmd =
+        "/usr/bin/ngspice -b '" + (proj.project() / "chain" / "chain.ckt").string() + "' > '" + log.string() + "' 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << preptest::readFile(log);
     EXPECT_EQ(preptest::readFile(log).find("rror"), std::string::npos) << preptest::readFile(log);
 }

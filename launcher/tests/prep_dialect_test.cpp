@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 using namespace launcher;
 using preptest::ScratchProject;
@@ -93,7 +93,8 @@ const DialectCase kDialectCases[] = {
      {"M1 D G 0 0 NCH L=0.5U W=10U\n"}},
     {"subcircuit parameters without params:",
      "filter\n"
-     ".subckt myfilter in out rval=100k cval=100nF\nr1 in out {rval}\nc1 out 0 {cval}\nr2 out 0 {rval}\n.ends myfilter\n"
+     ".subckt myfilter in out rval=100k cval=100nF\nr1 in out {rval}\nc1 out 0 {cval}\nr2 out 0 {rval}\n.ends "
+     "myfilter\n"
      "v1 1 0 1\nX1 1 2 myfilter rval=1k cval=1n\nX2 1 3 myfilter\n"
      ".op\n.end\n",
      {"X1 1 2 MYFILTER#0\n* {       RVAL=1K CVAL=1N }\nX2 1 3 MYFILTER#1\n"}},
@@ -126,8 +127,8 @@ const DialectCase kDialectCases[] = {
      ".subckt s a b rv=1k\nr1 a b {rv+50*temper}\nb1 c 0 v={temper*2}\nr2 c 0 1\n.ends\n"
      "x1 1 0 s rv=5k\n"
      ".op\n.end\n",
-     {"R1 1 0 {5K + 50*TEMPER}\n", "B1 2 0 V={1+PI+E}\n", "B3 3 0 V={2*V(1)+HERTZ+TIME}\n",
-      "B4 4 0 V={V(1)*2+I(V1)}\n", ".SUBCKT S#0 A B\nR1 A B {(5000)+50*TEMPER}\nB1 C 0 V={TEMPER*2}\n"}},
+     {"R1 1 0 {5K + 50*TEMPER}\n", "B1 2 0 V={1+PI+E}\n", "B3 3 0 V={2*V(1)+HERTZ+TIME}\n", "B4 4 0 V={V(1)*2+I(V1)}\n",
+      ".SUBCKT S#0 A B\nR1 A B {(5000)+50*TEMPER}\nB1 C 0 V={TEMPER*2}\n"}},
     {"ngspice's functions, quoted values and blanks in .param",
      "functions\n"
      ".param a = 2k\n.param b = {max(a, 1k)} c={pwr(2,3)}\n"
@@ -213,8 +214,9 @@ TEST(PrepDialect, MissingIncludeStopsThePreparation)
     const std::string& message = boxes.shown[0].text;
     EXPECT_EQ(message.rfind("Error, can't include the file MODELS/ABSENT.LIB\r", 0), 0u) << message;
     EXPECT_EQ(stopped, "include pass: " + (message.size() < 255 ? message : std::string())) << stopped;
-    EXPECT_NE(boxes.shown[0].text.find("Cannot read " + (proj.project() / "MODELS").string() + "/ABSENT.LIB: the folder "),
-              std::string::npos)
+    EXPECT_NE(
+        boxes.shown[0].text.find("Cannot read " + (proj.project() / "MODELS").string() + "/ABSENT.LIB: the folder "),
+        std::string::npos)
         << boxes.shown[0].text;
     EXPECT_FALSE(fs::exists(proj.project() / "m.ckt"));
     ASSERT_TRUE(preptest::haveNgspice()) << "ngspice is not installed; tools/install-deps.sh installs it";

@@ -29,7 +29,10 @@ inline void writeFile(const std::filesystem::path& p, const std::string& text)
     out << text;
 }
 
-inline bool haveNgspice() { return std::filesystem::exists("/usr/bin/ngspice"); }
+inline bool haveNgspice()
+{
+    return std::filesystem::exists("/usr/bin/ngspice");
+}
 
 // Runs "ngspice -b" on a netlist in the netlist's folder; returns its exit
 // status and output.

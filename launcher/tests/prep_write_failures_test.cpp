@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace launcher;
@@ -30,7 +30,10 @@ namespace {
 const char* kNetlist = "T\nV1 1 0 1\nR1 1 0 {2*3}\nR2 1 0 {4*5}\n.OP\n.END\n";
 
 // Runs the include pass, or the parameter reader and pass, as a run does.
-int includePass(PrepRun& run, const std::string& output) { return RunIncludePass(run, "n.cir", output); }
+int includePass(PrepRun& run, const std::string& output)
+{
+    return RunIncludePass(run, "n.cir", output);
+}
 
 int paramPasses(PrepRun& run, const std::string& output)
 {
@@ -46,20 +49,19 @@ TEST(PrepWriteFailures, TheBoxSaysWhichFileAndWhy)
         const char* what;
         const char* fullFile; // a file of the project made a link to /dev/full
         std::function<int(PrepRun&)> run;
-        const char* failed;   // the native path below the project that failed
+        const char* failed; // the native path below the project that failed
         const char* reason;
     } cases[] = {
-        {"prepared netlist on a full disk", "n.tmp", [](PrepRun& run) { return includePass(run, "n.tmp"); },
-         "n.tmp", "No space left on device"},
-        {"prepared netlist in a missing folder", nullptr,
-         [](PrepRun& run) { return includePass(run, "gone\\n.tmp"); }, "gone/n.tmp",
-         "the folder {project}/gone does not exist"},
-        {"parameter copy on a full disk", "n.prm", [](PrepRun& run) { return paramPasses(run, "n.ckt"); },
-         "n.prm", "No space left on device"},
-        {"parameter listing on a full disk", "n.par", [](PrepRun& run) { return paramPasses(run, "n.ckt"); },
-         "n.par", "No space left on device"},
-        {"parameter pass output on a full disk", "n.ckt",
-         [](PrepRun& run) { return paramPasses(run, "n.ckt"); }, "n.ckt", "No space left on device"},
+        {"prepared netlist on a full disk", "n.tmp", [](PrepRun& run) { return includePass(run, "n.tmp"); }, "n.tmp",
+         "No space left on device"},
+        {"prepared netlist in a missing folder", nullptr, [](PrepRun& run) { return includePass(run, "gone\\n.tmp"); },
+         "gone/n.tmp", "the folder {project}/gone does not exist"},
+        {"parameter copy on a full disk", "n.prm", [](PrepRun& run) { return paramPasses(run, "n.ckt"); }, "n.prm",
+         "No space left on device"},
+        {"parameter listing on a full disk", "n.par", [](PrepRun& run) { return paramPasses(run, "n.ckt"); }, "n.par",
+         "No space left on device"},
+        {"parameter pass output on a full disk", "n.ckt", [](PrepRun& run) { return paramPasses(run, "n.ckt"); },
+         "n.ckt", "No space left on device"},
         {"parameter pass output in a missing folder", nullptr,
          [](PrepRun& run) { return paramPasses(run, "gone\\n.ckt"); }, "gone/n.ckt",
          "the folder {project}/gone does not exist"},
@@ -77,8 +79,8 @@ TEST(PrepWriteFailures, TheBoxSaysWhichFileAndWhy)
             reason.replace(at, 9, proj.project().string());
         const std::string expected = "Cannot write " + (proj.project() / c.failed).string() + ": " + reason + ".";
         ASSERT_FALSE(boxes.shown.empty()) << c.what;
-        EXPECT_NE(boxes.shown.back().text.find(expected), std::string::npos)
-            << c.what << "\n" << boxes.shown.back().text;
+        EXPECT_NE(boxes.shown.back().text.find(expected), std::string::npos) << c.what << "\n"
+                                                                             << boxes.shown.back().text;
     }
 }
 

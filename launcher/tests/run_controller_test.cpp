@@ -44,9 +44,9 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
     // Each case's engine ends after its run; then an engine is started on
     // the last case, to serve the results of all four (it runs nothing).
-    EXPECT_EQ(engineRunsOnceLogged(5), (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
-                                                      "-automode|amp/L2C1.cir", "-automode|amp/L2C2.cir",
-                                                      "-montecarlo=2,2|amp/L2C2.cir"}));
+    EXPECT_EQ(engineRunsOnceLogged(5),
+              (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir", "-automode|amp/L2C1.cir",
+                                        "-automode|amp/L2C2.cir", "-montecarlo=2,2|amp/L2C2.cir"}));
     std::string listing = readFile(project() / "amp" / "amp.O1");
     EXPECT_EQ(std::count(listing.begin(), listing.end(), '='), 4) << listing;
     std::string monte = readFile(project() / "amp" / "monte.out");
@@ -67,8 +67,9 @@ TEST_F(RunControllerTest, MonteCarloCasesAreToldThePrivateMailbox)
     simulateNow();
     ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
     const std::string option = "-automode|-uniquebill=" + name_ + "|";
-    EXPECT_EQ(engineRunsOnceLogged(3), (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir",
-                                                      "-uniquebill=" + name_ + "|-montecarlo=1,2|amp/L1C2.cir"}));
+    EXPECT_EQ(engineRunsOnceLogged(3),
+              (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir",
+                                        "-uniquebill=" + name_ + "|-montecarlo=1,2|amp/L1C2.cir"}));
 }
 
 TEST_F(RunControllerTest, MonteCarloWithoutLotsCollectsAtOnce)
@@ -195,8 +196,7 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
     so.workingFolder = project().string();
     so.environment = {{"FAKE_ENGINE_MS", "4000"}};
     std::string error;
-    platform::Process other = platform::Process::start(
-        (root_ / "sm" / "Tessaly4").string(), {"other.cir"}, so, &error);
+    platform::Process other = platform::Process::start((root_ / "sm" / "Tessaly4").string(), {"other.cir"}, so, &error);
     ASSERT_TRUE(other.started()) << error;
     ASSERT_TRUE(passUntil([&] { return launcher::EngineRunning(bill()); }));
     EXPECT_TRUE(launcher::ForeignEngineRunning(launcher::Launcher()));
@@ -204,8 +204,16 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
     launcher::Launcher().runOptions.closeOpenedApps = 1;
     controller().LoadRunOptions();
     const std::pair<const char*, std::function<void()>> stops[] = {
-        {"restart and the passes after it", [&] { controller().Restart(); passes(12); }},
-        {"close sequence", [&] { launcher::ExitLauncher(launcher::Launcher()); passes(5); }},
+        {"restart and the passes after it",
+         [&] {
+             controller().Restart();
+             passes(12);
+         }},
+        {"close sequence",
+         [&] {
+             launcher::ExitLauncher(launcher::Launcher());
+             passes(5);
+         }},
         {"quit all tools", [&] { launcher::QuitAllTools(launcher::Launcher()); }},
         {"open the text editor", [&] { launcher::QuitTool(controller(), launcher::ToolKind::Simulator); }},
     };

@@ -52,7 +52,8 @@ TEST_F(ToolLaunchTest, ProgramsAreGivenTheirFileAsOneNativeWord)
     for (const auto& n : names) {
         SCOPED_TRACE(n.file);
         launcher::StartSimulator(controller(), n.file, {"/xa"});
-        EXPECT_EQ(handed, (std::vector<std::string>{"-nographics", "-automode", "-uniquebill=" + name_, "/xa", n.word}));
+        EXPECT_EQ(handed,
+                  (std::vector<std::string>{"-nographics", "-automode", "-uniquebill=" + name_, "/xa", n.word}));
         EXPECT_EQ(L.lastArguments, handed);
         EXPECT_EQ(workingFolder, project().string());
         launcher::StartTool(controller(), ToolKind::TextEditor, n.file);

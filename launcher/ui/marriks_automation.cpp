@@ -27,8 +27,10 @@ using platform::MemberKind;
 using platform::Variant;
 using platform::VarType;
 
-
-CMarriksAutoObject& self(Dispatch& d) { return static_cast<CMarriksAutoObject&>(d); }
+CMarriksAutoObject& self(Dispatch& d)
+{
+    return static_cast<CMarriksAutoObject&>(d);
+}
 
 void postRequest(CMarriksAutoObject& o, std::uint8_t code)
 {
@@ -97,12 +99,21 @@ Variant adviseProperty(CallKind kind, DispatchArgs& args, std::shared_ptr<Dispat
 
 const platform::DispatchTable kTable = {
     {"Application", MemberKind::Property, {}, VarType::Object, selfObject},
-    {"FullName", MemberKind::Property, {}, VarType::String,
+    {"FullName",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).fullName); }},
-    {"Name", MemberKind::Property, {}, VarType::String,
+    {"Name",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).name); }},
     {"Parent", MemberKind::Property, {}, VarType::Object, selfObject},
-    {"Visible", MemberKind::Property, {}, VarType::Bool,
+    {"Visible",
+     MemberKind::Property,
+     {},
+     VarType::Bool,
      [](Dispatch& d, CallKind k, DispatchArgs& a) {
          CMarriksAutoObject& o = self(d);
          if (k == CallKind::PropertyPut) {
@@ -116,43 +127,70 @@ const platform::DispatchTable kTable = {
          }
          return Variant::fromBool(o.visible);
      }},
-    {"Quit", MemberKind::Method, {}, VarType::Empty,
+    {"Quit",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self(d).quitting = true;
          ExitLauncher(self(d).launcher());
          return Variant();
      }},
-    {"Simulate", MemberKind::Method, {}, VarType::Empty,
+    {"Simulate",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          postRequest(self(d), IpcBillboard::kRequestSimulate);
          return Variant();
      }},
-    {"ForceSimulate", MemberKind::Method, {}, VarType::Empty,
+    {"ForceSimulate",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          if (self(d).CircuitSet() && self(d).launcher().controller)
              self(d).launcher().controller->Restart();
          return Variant();
      }},
-    {"Trova", MemberKind::Method, {}, VarType::Empty,
+    {"Trova",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          postRequest(self(d), IpcBillboard::kRequestViewer);
          return Variant();
      }},
-    {"Schematic", MemberKind::Method, {}, VarType::Empty,
+    {"Schematic",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          postRequest(self(d), IpcBillboard::kRequestSchematic);
          return Variant();
      }},
-    {"EditText", MemberKind::Method, {}, VarType::Empty,
+    {"EditText",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          postRequest(self(d), IpcBillboard::kRequestTextEditor);
          return Variant();
      }},
-    {"DefaultFilePath", MemberKind::Property, {}, VarType::String,
+    {"DefaultFilePath",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind k, DispatchArgs& a) { return textProperty(k, a, self(d).defaultFilePath); }},
-    {"Caption", MemberKind::Property, {}, VarType::String,
+    {"Caption",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind k, DispatchArgs& a) { return textProperty(k, a, self(d).caption); }},
-    {"CircuitName", MemberKind::Property, {}, VarType::String,
+    {"CircuitName",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind k, DispatchArgs& a) {
          if (k == CallKind::PropertyPut) {
              self(d).SetCircuitName(a[0].toString());
@@ -160,7 +198,10 @@ const platform::DispatchTable kTable = {
          }
          return Variant::fromString(self(d).circuitName);
      }},
-    {"CircuitFullName", MemberKind::Property, {}, VarType::String,
+    {"CircuitFullName",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind k, DispatchArgs& a) {
          if (k == CallKind::PropertyPut) {
              self(d).SetCircuitFullName(a[0].toString());
@@ -168,7 +209,10 @@ const platform::DispatchTable kTable = {
          }
          return Variant::fromString(self(d).circuitFullName);
      }},
-    {"Version", MemberKind::Property, {}, VarType::String,
+    {"Version",
+     MemberKind::Property,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).version); }},
     {"Include", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::include>},
     {"Param", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::param>},
@@ -182,33 +226,54 @@ const platform::DispatchTable kTable = {
     {"FirstOpt", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::firstOpt>},
     {"Opt", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::opt>},
     {"ParamAfterOpt", MemberKind::Property, {}, VarType::Bool, optionBool<&RunOptionRecord::paramAfterOpt>},
-    {"TrovaAdvise", MemberKind::Property, {}, VarType::Object,
+    {"TrovaAdvise",
+     MemberKind::Property,
+     {},
+     VarType::Object,
      [](Dispatch& d, CallKind k, DispatchArgs& a) { return adviseProperty(k, a, self(d).trovaAdvise); }},
-    {"ReleaseTrovaAdvise", MemberKind::Method, {}, VarType::Empty,
+    {"ReleaseTrovaAdvise",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self(d).trovaAdvise.reset();
          return Variant();
      }},
-    {"SpiceAdvise", MemberKind::Property, {}, VarType::Object,
+    {"SpiceAdvise",
+     MemberKind::Property,
+     {},
+     VarType::Object,
      [](Dispatch& d, CallKind k, DispatchArgs& a) { return adviseProperty(k, a, self(d).spiceAdvise); }},
-    {"ReleaseSpiceAdvise", MemberKind::Method, {}, VarType::Empty,
+    {"ReleaseSpiceAdvise",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self(d).spiceAdvise.reset();
          return Variant();
      }},
-    {"HelpForDevice", MemberKind::Method, {VarType::String}, VarType::Empty,
+    {"HelpForDevice",
+     MemberKind::Method,
+     {VarType::String},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          if (!self(d).HelpForDevice(a[0].toString()))
              throw platform::DispatchError(platform::DispatchStatus::Exception, "Help File Not Found");
          return Variant();
      }},
-    {"SpiceStartStatus", MemberKind::Property, {}, VarType::Int32,
+    {"SpiceStartStatus",
+     MemberKind::Property,
+     {},
+     VarType::Int32,
      [](Dispatch& d, CallKind k, DispatchArgs&) {
          if (k == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "SpiceStartStatus is read-only");
          return Variant::fromInt(EngineStartStatus(self(d).launcher().billboard));
      }},
-    {"RemoteSpice", MemberKind::Property, {}, VarType::Int32,
+    {"RemoteSpice",
+     MemberKind::Property,
+     {},
+     VarType::Int32,
      [](Dispatch& d, CallKind k, DispatchArgs& a) {
          if (k == CallKind::PropertyPut) {
              self(d).launcher().remoteSpice = a[0].toInt();
@@ -216,7 +281,10 @@ const platform::DispatchTable kTable = {
          }
          return Variant::fromInt(self(d).launcher().remoteSpice);
      }},
-    {"PreProcess", MemberKind::Method, {}, VarType::Empty,
+    {"PreProcess",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          if (auto& c = self(d).launcher().controller) {
              std::string prepared;
@@ -224,13 +292,16 @@ const platform::DispatchTable kTable = {
          }
          return Variant();
      }},
-    {"IsTrova5Running", MemberKind::Property, {}, VarType::Int32,
+    {"IsTrova5Running",
+     MemberKind::Property,
+     {},
+     VarType::Int32,
      [](Dispatch& d, CallKind k, DispatchArgs&) {
          if (k == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "IsTrova5Running is read-only");
          const IpcBillboard& b = self(d).launcher().billboard;
-         bool running = b.isOpen() && (b.byte(IpcBillboard::kViewerGeneration) & 0x04) &&
-                        b.byte(IpcBillboard::kViewerPresent);
+         bool running =
+             b.isOpen() && (b.byte(IpcBillboard::kViewerGeneration) & 0x04) && b.byte(IpcBillboard::kViewerPresent);
          return Variant::fromInt(running ? 1 : 0);
      }},
 };
@@ -242,7 +313,10 @@ CMarriksAutoObject::CMarriksAutoObject(LauncherState& launcher) : launcher_(&lau
     fullName = platform::toStoredPath(platform::programPath());
 }
 
-const platform::DispatchTable& CMarriksAutoObject::dispatchTable() const { return kTable; }
+const platform::DispatchTable& CMarriksAutoObject::dispatchTable() const
+{
+    return kTable;
+}
 
 void CMarriksAutoObject::ReportError(std::int32_t code)
 {
@@ -325,9 +399,8 @@ bool RegisterAutomation(LauncherState& L, const std::string& mainWindowCaption, 
     };
     // The class registry takes a plain function: the one launcher of the
     // process is reached through its accessor here.
-    bool ok = platform::registerInProcessClass(kMarriksProgId, kMarriksClsid, []() -> std::shared_ptr<Dispatch> {
-        return Launcher().automation.object;
-    });
+    bool ok = platform::registerInProcessClass(
+        kMarriksProgId, kMarriksClsid, []() -> std::shared_ptr<Dispatch> { return Launcher().automation.object; });
     if (!ok) {
         a.object.reset();
         return false;
@@ -369,7 +442,10 @@ void RevokeAutomation(LauncherState& L)
     a.registered = false;
 }
 
-std::shared_ptr<CMarriksAutoObject> MarriksObject(const LauncherState& L) { return L.automation.object; }
+std::shared_ptr<CMarriksAutoObject> MarriksObject(const LauncherState& L)
+{
+    return L.automation.object;
+}
 
 bool CheckAutomationBus(LauncherState& L)
 {

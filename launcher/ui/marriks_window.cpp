@@ -5,15 +5,16 @@
 #include "launcher/engine_status.h"
 #include "launcher/launcher_help.h"
 #include "launcher/launcher_state.h"
-#include "launcher/ui/marriks_automation.h"
 #include "launcher/prep_progress.h"
 #include "launcher/run_controller.h"
-#include "launcher/ui/run_options_dialog.h"
 #include "launcher/tool_launch.h"
+#include "launcher/ui/marriks_automation.h"
+#include "launcher/ui/run_options_dialog.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QKeySequence>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QCoreApplication>
 
 namespace launcher {
 
@@ -66,7 +66,8 @@ public:
             int id;
             const char* label;
         };
-        const Button buttons[] = {{107, "Edit Text Files"}, {108, "Launch Simtrel"}, {109, "Launch Trova"}, {106, "Launch Dravmont"}};
+        const Button buttons[] = {
+            {107, "Edit Text Files"}, {108, "Launch Simtrel"}, {109, "Launch Trova"}, {106, "Launch Dravmont"}};
         int column = 0;
         for (const Button& b : buttons) {
             auto* button = new QPushButton(QString::fromLatin1(b.label), central);
@@ -154,7 +155,8 @@ void writeRequest(LauncherState& L, std::uint8_t code)
 
 bool chooseProject(LauncherState& L, QWidget* parent, bool create)
 {
-    QString start = L.projectFolder.empty() ? QString() : QString::fromStdString(platform::nativePathFor(L.projectFolder));
+    QString start =
+        L.projectFolder.empty() ? QString() : QString::fromStdString(platform::nativePathFor(L.projectFolder));
     QString filter = QStringLiteral("Project Files (*.CIR *.cir)");
     QString chosen = create ? QFileDialog::getSaveFileName(parent, QStringLiteral("Name New Project"), start, filter)
                             : QFileDialog::getOpenFileName(parent, QStringLiteral("Select Project"), start, filter);
@@ -202,8 +204,14 @@ std::unique_ptr<QObject> CreateTrayIcon(LauncherState& L)
     return tray;
 }
 
-bool OpenProjectDialog(LauncherState& launcher, QWidget* parent) { return chooseProject(launcher, parent, false); }
-bool NewProjectDialog(LauncherState& launcher, QWidget* parent) { return chooseProject(launcher, parent, true); }
+bool OpenProjectDialog(LauncherState& launcher, QWidget* parent)
+{
+    return chooseProject(launcher, parent, false);
+}
+bool NewProjectDialog(LauncherState& launcher, QWidget* parent)
+{
+    return chooseProject(launcher, parent, true);
+}
 
 std::unique_ptr<QWidget> CreateSelectorWindow(LauncherState& launcher)
 {

@@ -48,7 +48,8 @@ bool ShowSimulationControl(LauncherState& launcher, QWidget* parent)
     QFont editFont(QStringLiteral("MS Serif"));
     editFont.setPixelSize(11);
     editFont.setBold(true);
-    for (auto [id, label] : {std::pair{int(SimControlModel::kLots), "Lots:"}, std::pair{int(SimControlModel::kCases), "Cases:"}}) {
+    for (auto [id, label] :
+         {std::pair{int(SimControlModel::kLots), "Lots:"}, std::pair{int(SimControlModel::kCases), "Cases:"}}) {
         monteLayout->addWidget(new QLabel(QString::fromLatin1(label)));
         auto* edit = new QLineEdit;
         edit->setMaxLength(31);

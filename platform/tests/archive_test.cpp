@@ -20,10 +20,18 @@ using Bytes = std::vector<std::uint8_t>;
 // Little builder for hand-written archive bytes.
 struct B {
     Bytes b;
-    B& u8(unsigned v) { b.push_back(static_cast<std::uint8_t>(v)); return *this; }
+    B& u8(unsigned v)
+    {
+        b.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
     B& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
     B& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    B& raw(std::string_view s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+    B& raw(std::string_view s)
+    {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
     // A new class tag with its schema and name.
     B& newClass(std::string_view name, unsigned schema = 0)
     {
@@ -156,31 +164,60 @@ Bytes prefix(const Bytes& b, std::size_t n)
 TEST(ArchivePrimitives, GoldenBytesAndRoundTrip)
 {
     Bytes bytes = store([](Archive& ar) {
-        ar << std::int8_t(-2) << std::uint8_t(0xAB) << std::int16_t(-3) << std::uint16_t(0x1234)
-           << std::int32_t(-4) << std::uint32_t(0x89ABCDEF) << std::int64_t(-5)
-           << std::uint64_t(0x0102030405060708ull) << 1.5f << -2.25;
+        ar << std::int8_t(-2) << std::uint8_t(0xAB) << std::int16_t(-3) << std::uint16_t(0x1234) << std::int32_t(-4)
+           << std::uint32_t(0x89ABCDEF) << std::int64_t(-5) << std::uint64_t(0x0102030405060708ull) << 1.5f << -2.25;
         ar.writeBool(true);
         ar.writeBool(false);
         ar << Point32{7, -8} << Rect32{1, 2, 3, 4};
     });
-    Bytes expected = B{}
-                         .u8(0xFE).u8(0xAB).u16(0xFFFD).u16(0x1234).u32(0xFFFFFFFC).u32(0x89ABCDEF)
-                         .u32(0xFFFFFFFB).u32(0xFFFFFFFF).u32(0x05060708).u32(0x01020304)
-                         .u32(0x3FC00000)                 // 1.5f
-                         .u32(0).u32(0xC0020000)          // -2.25
-                         .u32(1).u32(0)
-                         .u32(7).u32(0xFFFFFFF8).u32(1).u32(2).u32(3).u32(4)
+    Bytes expected = B{}.u8(0xFE)
+                         .u8(0xAB)
+                         .u16(0xFFFD)
+                         .u16(0x1234)
+                         .u32(0xFFFFFFFC)
+                         .u32(0x89ABCDEF)
+                         .u32(0xFFFFFFFB)
+                         .u32(0xFFFFFFFF)
+                         .u32(0x05060708)
+                         .u32(0x01020304)
+                         .u32(0x3FC00000) // 1.5f
+                         .u32(0)
+                         .u32(0xC0020000) // -2.25
+                         .u32(1)
+                         .u32(0)
+                         .u32(7)
+                         .u32(0xFFFFFFF8)
+                         .u32(1)
+                         .u32(2)
+                         .u32(3)
+                         .u32(4)
                          .b;
     EXPECT_EQ(bytes, expected);
 
     load(bytes, [](Archive& ar) {
-        std::int8_t a; std::uint8_t b; std::int16_t c; std::uint16_t d; std::int32_t e;
-        std::uint32_t f; std::int64_t g; std::uint64_t h; float i; double j;
-        Point32 p; Rect32 r;
+        std::int8_t a;
+        std::uint8_t b;
+        std::int16_t c;
+        std::uint16_t d;
+        std::int32_t e;
+        std::uint32_t f;
+        std::int64_t g;
+        std::uint64_t h;
+        float i;
+        double j;
+        Point32 p;
+        Rect32 r;
         ar >> a >> b >> c >> d >> e >> f >> g >> h >> i >> j;
-        EXPECT_EQ(a, -2); EXPECT_EQ(b, 0xAB); EXPECT_EQ(c, -3); EXPECT_EQ(d, 0x1234);
-        EXPECT_EQ(e, -4); EXPECT_EQ(f, 0x89ABCDEFu); EXPECT_EQ(g, -5);
-        EXPECT_EQ(h, 0x0102030405060708ull); EXPECT_EQ(i, 1.5f); EXPECT_EQ(j, -2.25);
+        EXPECT_EQ(a, -2);
+        EXPECT_EQ(b, 0xAB);
+        EXPECT_EQ(c, -3);
+        EXPECT_EQ(d, 0x1234);
+        EXPECT_EQ(e, -4);
+        EXPECT_EQ(f, 0x89ABCDEFu);
+        EXPECT_EQ(g, -5);
+        EXPECT_EQ(h, 0x0102030405060708ull);
+        EXPECT_EQ(i, 1.5f);
+        EXPECT_EQ(j, -2.25);
         EXPECT_TRUE(ar.readBool());
         EXPECT_FALSE(ar.readBool());
         ar >> p >> r;
@@ -227,7 +264,9 @@ TEST(ArchivePrimitives, UnicodeStringsBecomeWindows1252)
         Bytes bytes;
         std::string text;
     } cases[] = {
-        {"short", B{}.u8(0xFF).u16(0xFFFE).u8(3).u16('a').u16(0x20AC).u16('b').b, "a\x80" "b"},
+        {"short", B{}.u8(0xFF).u16(0xFFFE).u8(3).u16('a').u16(0x20AC).u16('b').b,
+         "a\x80"
+         "b"},
         {"empty", B{}.u8(0xFF).u16(0xFFFE).u8(0).b, ""},
         {"outside the code page", B{}.u8(0xFF).u16(0xFFFE).u8(2).u16(0x4E2D).u16(0xE9).b, "?\xE9"},
         {"surrogate pair", B{}.u8(0xFF).u16(0xFFFE).u8(2).u16(0xD83D).u16(0xDE00).b, "?"},
@@ -298,17 +337,25 @@ TEST(ArchiveObjects, LargeIndexForms)
     Bytes bytes = store([&](Archive& ar) {
         for (auto& l : leaves)
             ar << l.get();
-        ar << leaves[0].get();    // index 2: short form
+        ar << leaves[0].get();     // index 2: short form
         ar << leaves.back().get(); // index 0x7FFF: long form
-        ar << &node1 << &node2;   // second node: class 0x8000 in the long form
-        ar << &node2;             // object 0x8002
+        ar << &node1 << &node2;    // second node: class 0x8000 in the long form
+        ar << &node2;              // object 0x8002
     });
-    Bytes tail = B{}
-                     .u16(0x0002)
-                     .u16(0x7FFF).u32(0x7FFF)
-                     .newClass("TestNode").u8(0).u16(0).u16(0)
-                     .u16(0x7FFF).u32(0x80008000u).u8(0).u16(0).u16(0)
-                     .u16(0x7FFF).u32(0x8002)
+    Bytes tail = B{}.u16(0x0002)
+                     .u16(0x7FFF)
+                     .u32(0x7FFF)
+                     .newClass("TestNode")
+                     .u8(0)
+                     .u16(0)
+                     .u16(0)
+                     .u16(0x7FFF)
+                     .u32(0x80008000u)
+                     .u8(0)
+                     .u16(0)
+                     .u16(0)
+                     .u16(0x7FFF)
+                     .u32(0x8002)
                      .b;
     ASSERT_GT(bytes.size(), tail.size());
     EXPECT_EQ(Bytes(bytes.end() - static_cast<std::ptrdiff_t>(tail.size()), bytes.end()), tail);
@@ -467,9 +514,17 @@ TEST(ArchiveObjects, BadDataEndsInArchiveError)
         {"schema mismatch", B{}.newClass("TestLeaf", 1).u32(0).b, readBase, ArchiveCause::BadSchema},
         {"wrong kind", B{}.newClass("Other_1", 1).b, readBase, ArchiveCause::BadClass},
         {"wrong kind by reference", B{}.newClass("Other_1", 1).u16(0x8001).b,
-         [](Archive& ar) { ar.readObject(); ar.readObject(&TestBase::kClass); }, ArchiveCause::BadClass},
+         [](Archive& ar) {
+             ar.readObject();
+             ar.readObject(&TestBase::kClass);
+         },
+         ArchiveCause::BadClass},
         {"wrong kind back-reference", B{}.newClass("Other_1", 1).u16(2).b,
-         [](Archive& ar) { ar.readObject(); ar.readObject(&TestBase::kClass); }, ArchiveCause::BadClass},
+         [](Archive& ar) {
+             ar.readObject();
+             ar.readObject(&TestBase::kClass);
+         },
+         ArchiveCause::BadClass},
         {"class index out of range", B{}.u16(0x8005).b, readBase, ArchiveCause::BadIndex},
         {"class index 0", B{}.u16(0x8000).b, readBase, ArchiveCause::BadIndex},
         {"long class index out of range", B{}.u16(0x7FFF).u32(0x80001000u).b, readBase, ArchiveCause::BadIndex},
@@ -495,20 +550,17 @@ TEST(ArchiveObjects, OwnershipCyclesAndDoubleOwnersAreRefused)
     // A node whose child array holds a back-reference to the node itself.
     Bytes selfOwning = B{}.newClass("TestNode").u8(0).u16(1).u16(2).u16(0).b;
     // A node that owns leaf 4, then a top-level array that owns leaf 4 again.
-    Bytes twoOwners = B{}.u16(2).newClass("TestNode").u8(0).u16(1).newClass("TestLeaf").u32(9)
-                          .u16(0).u16(4).b;
+    Bytes twoOwners = B{}.u16(2).newClass("TestNode").u8(0).u16(1).newClass("TestLeaf").u32(9).u16(0).u16(4).b;
     // A node whose plain reference names itself: allowed.
     Bytes selfReference = B{}.newClass("TestNode").u8(1).raw("n").u16(0).u16(2).b;
     // A leaf first read as a plain reference and then owned: allowed.
-    Bytes referenceThenOwner = B{}.newClass("TestNode").u8(0).u16(0).newClass("TestLeaf").u32(3)
-                                   .u16(1).u16(4).b;
+    Bytes referenceThenOwner = B{}.newClass("TestNode").u8(0).u16(0).newClass("TestLeaf").u32(3).u16(1).u16(4).b;
 
     auto readArray = [](Archive& ar) {
         ObjectArray<TestBase> items;
         readObjectArray(ar, items);
     };
-    EXPECT_EQ(loadCause(selfOwning, [](Archive& ar) { ar.readOwnedObject<TestNode>(); }),
-              ArchiveCause::BadIndex);
+    EXPECT_EQ(loadCause(selfOwning, [](Archive& ar) { ar.readOwnedObject<TestNode>(); }), ArchiveCause::BadIndex);
     EXPECT_EQ(g_alive, 0);
     EXPECT_EQ(loadCause(twoOwners, readArray), ArchiveCause::BadIndex);
     EXPECT_EQ(g_alive, 0);
@@ -534,8 +586,7 @@ TEST(ArchiveObjects, ObjectsDeletedByTheirOwnerCannotBeReferencedAgain)
     // Dropper (class 1, object 2) drops leaf 4 (class 3); then a new leaf 5,
     // likely at the dropped one's address, a reference to it, and a
     // reference to the dropped leaf.
-    Bytes bytes = B{}.newClass("TestDropper").newClass("TestLeaf").u32(1).u16(0x8003).u32(2)
-                      .u16(5).u16(4).b;
+    Bytes bytes = B{}.newClass("TestDropper").newClass("TestLeaf").u32(1).u16(0x8003).u32(2).u16(5).u16(4).b;
     EXPECT_EQ(loadCause(bytes,
                         [](Archive& ar) {
                             auto dropper = ar.readOwnedObject<TestDropper>();
@@ -641,24 +692,40 @@ TEST(ArchiveCounts, CountsBeyondTheDataFailBeforeAllocating)
         std::function<void(Archive&)> read;
     } cases[] = {
         {"object array", B{}.u16(0xFFFF).u32(0x40000000).u16(0).b,
-         [](Archive& ar) { ObjectArray<TestBase> v; readObjectArray(ar, v); }},
+         [](Archive& ar) {
+             ObjectArray<TestBase> v;
+             readObjectArray(ar, v);
+         }},
         {"object list", B{}.u16(3).u16(0).u16(0).b,
-         [](Archive& ar) { ObjectList<TestBase> v; readObjectList(ar, v); }},
+         [](Archive& ar) {
+             ObjectList<TestBase> v;
+             readObjectList(ar, v);
+         }},
         {"dword array", B{}.u16(3).u32(1).u32(2).b,
-         [](Archive& ar) { std::vector<std::uint32_t> v; readDWordArray(ar, v); }},
+         [](Archive& ar) {
+             std::vector<std::uint32_t> v;
+             readDWordArray(ar, v);
+         }},
         {"word array", B{}.u16(0xFFFF).u32(0xFFFFFFF0u).u16(1).b,
-         [](Archive& ar) { std::vector<std::uint16_t> v; readWordArray(ar, v); }},
+         [](Archive& ar) {
+             std::vector<std::uint16_t> v;
+             readWordArray(ar, v);
+         }},
         {"byte array", B{}.u16(5).raw("abcd").b,
-         [](Archive& ar) { std::vector<std::uint8_t> v; readByteArray(ar, v); }},
+         [](Archive& ar) {
+             std::vector<std::uint8_t> v;
+             readByteArray(ar, v);
+         }},
         {"string array", B{}.u16(0xFFFF).u32(0x7FFFFFFF).u8(0).b,
-         [](Archive& ar) { std::vector<std::string> v; readStringArray(ar, v); }},
+         [](Archive& ar) {
+             std::vector<std::string> v;
+             readStringArray(ar, v);
+         }},
         {"string", B{}.u8(0xFF).u16(60000).raw("abc").b, [](Archive& ar) { ar.readString(); }},
-        {"32-bit string", B{}.u8(0xFF).u16(0xFFFF).u32(0xFFFFFFF0u).raw("abc").b,
-         [](Archive& ar) { ar.readString(); }},
+        {"32-bit string", B{}.u8(0xFF).u16(0xFFFF).u32(0xFFFFFFF0u).raw("abc").b, [](Archive& ar) { ar.readString(); }},
         {"64-bit string", B{}.u8(0xFF).u16(0xFFFF).u32(0xFFFFFFFFu).u32(0).u32(0x10000).b,
          [](Archive& ar) { ar.readString(); }},
-        {"unicode string", B{}.u8(0xFF).u16(0xFFFE).u8(3).u16('a').u16('b').b,
-         [](Archive& ar) { ar.readString(); }},
+        {"unicode string", B{}.u8(0xFF).u16(0xFFFE).u8(3).u16('a').u16('b').b, [](Archive& ar) { ar.readString(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -668,8 +735,7 @@ TEST(ArchiveCounts, CountsBeyondTheDataFailBeforeAllocating)
         } catch (const ArchiveError& e) {
             EXPECT_EQ(e.cause(), ArchiveCause::EndOfFile);
             // Refused on the count itself, not after reading elements.
-            EXPECT_NE(std::string(e.what()).find("beyond the end of the data"), std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find("beyond the end of the data"), std::string::npos) << e.what();
         }
     }
     EXPECT_EQ(g_alive, 0);
@@ -691,12 +757,22 @@ TEST(ArchiveContainers, ValueArraysGoldenBytesAndRoundTrip)
         serializeByteArray(ar, bytesIn);
         serializeStringArray(ar, strings);
     });
-    Bytes expected = B{}
-                         .u16(2).u32(1).u32(0xFFFFFFFF)
-                         .u16(2).u32(0xFFFFFFFF).u32(7)
-                         .u16(1).u16(0x1234)
-                         .u16(3).u8(9).u8(8).u8(7)
-                         .u16(2).u8(0).u8(2).raw("ab")
+    Bytes expected = B{}.u16(2)
+                         .u32(1)
+                         .u32(0xFFFFFFFF)
+                         .u16(2)
+                         .u32(0xFFFFFFFF)
+                         .u32(7)
+                         .u16(1)
+                         .u16(0x1234)
+                         .u16(3)
+                         .u8(9)
+                         .u8(8)
+                         .u8(7)
+                         .u16(2)
+                         .u8(0)
+                         .u8(2)
+                         .raw("ab")
                          .b;
     EXPECT_EQ(bytes, expected);
     load(bytes, [&](Archive& ar) {
@@ -728,11 +804,14 @@ TEST(ArchiveContainers, LargeArraysUseTheLongCountAndSmallBuffers)
         Bytes bytes = store([&](Archive& ar) { writeWordArray(ar, words); }, 128);
         std::size_t prefixSize = n < 0xFFFF ? 2 : 6;
         EXPECT_EQ(bytes.size(), prefixSize + 2 * n);
-        load(bytes, [&](Archive& ar) {
-            std::vector<std::uint16_t> back;
-            readWordArray(ar, back);
-            EXPECT_EQ(back, words);
-        }, 128);
+        load(
+            bytes,
+            [&](Archive& ar) {
+                std::vector<std::uint16_t> back;
+                readWordArray(ar, back);
+                EXPECT_EQ(back, words);
+            },
+            128);
     }
 }
 

@@ -38,87 +38,137 @@ public:
     const DispatchTable& dispatchTable() const override
     {
         static const DispatchTable table = {
-            {"Value", MemberKind::Property, {}, VarType::Int32,
+            {"Value",
+             MemberKind::Property,
+             {},
+             VarType::Int32,
              [](Dispatch& d, CallKind k, DispatchArgs& a) {
                  auto& self = static_cast<TestObject&>(d);
                  if (k == CallKind::PropertyPut)
                      self.value = a[0].toInt();
                  return Variant::fromInt(self.value);
              }},
-            {"Add", MemberKind::Method, {VarType::Int32}, VarType::Int32,
+            {"Add",
+             MemberKind::Method,
+             {VarType::Int32},
+             VarType::Int32,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  auto& self = static_cast<TestObject&>(d);
                  self.value += a[0].toInt();
                  return Variant::fromInt(self.value);
              }},
-            {"Describe", MemberKind::Method, {VarType::String, VarType::StringRef}, VarType::Bool,
+            {"Describe",
+             MemberKind::Method,
+             {VarType::String, VarType::StringRef},
+             VarType::Bool,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  *a[1].stringRef() = a[0].toString() + "=" + std::to_string(static_cast<TestObject&>(d).value);
                  return Variant::fromBool(true);
              }},
-            {"Scale", MemberKind::Method, {VarType::Double}, VarType::Double,
+            {"Scale",
+             MemberKind::Method,
+             {VarType::Double},
+             VarType::Double,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  return Variant::fromDouble(a[0].toDouble() * static_cast<TestObject&>(d).value);
              }},
-            {"Bump", MemberKind::Method, {VarType::Int32Ref}, VarType::Empty,
+            {"Bump",
+             MemberKind::Method,
+             {VarType::Int32Ref},
+             VarType::Empty,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  *a[0].intRef() += static_cast<TestObject&>(d).value;
                  return Variant();
              }},
-            {"Linked", MemberKind::Property, {}, VarType::Object,
+            {"Linked",
+             MemberKind::Property,
+             {},
+             VarType::Object,
              [](Dispatch& d, CallKind k, DispatchArgs& a) {
                  auto& self = static_cast<TestObject&>(d);
                  if (k == CallKind::PropertyPut)
                      self.linked = a[0].toObject();
                  return Variant::fromObject(self.linked);
              }},
-            {"Poke", MemberKind::Method, {}, VarType::Int32,
+            {"Poke",
+             MemberKind::Method,
+             {},
+             VarType::Int32,
              [](Dispatch& d, CallKind, DispatchArgs&) {
                  auto& self = static_cast<TestObject&>(d);
                  if (!self.linked)
                      throw std::runtime_error("nothing linked");
                  return self.linked->call("Add", {Variant::fromInt(1)});
              }},
-            {"Fail", MemberKind::Method, {}, VarType::Empty,
+            {"Fail",
+             MemberKind::Method,
+             {},
+             VarType::Empty,
              [](Dispatch&, CallKind, DispatchArgs&) -> Variant { throw std::runtime_error("end of data"); }},
-            {"Child", MemberKind::Property, {}, VarType::Object,
+            {"Child",
+             MemberKind::Property,
+             {},
+             VarType::Object,
              [](Dispatch& d, CallKind, DispatchArgs&) {
                  auto& self = static_cast<TestObject&>(d);
                  if (!self.child)
                      self.child = std::make_shared<TestObject>(self.name + ".child");
                  return Variant::fromObject(self.child);
              }},
-            {"SendTo", MemberKind::Method, {VarType::Object}, VarType::Empty,
+            {"SendTo",
+             MemberKind::Method,
+             {VarType::Object},
+             VarType::Empty,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  auto target = a[0].toObject();
                  Variant child = d.invoke("Child", CallKind::PropertyGet);
                  target->put("Linked", child);
                  return Variant();
              }},
-            {"Sleep", MemberKind::Method, {VarType::Int32}, VarType::Empty,
+            {"Sleep",
+             MemberKind::Method,
+             {VarType::Int32},
+             VarType::Empty,
              [](Dispatch&, CallKind, DispatchArgs& a) {
                  std::this_thread::sleep_for(std::chrono::milliseconds(a[0].toInt()));
                  return Variant();
              }},
-            {"Quit", MemberKind::Method, {}, VarType::Empty,
+            {"Quit",
+             MemberKind::Method,
+             {},
+             VarType::Empty,
              [](Dispatch&, CallKind, DispatchArgs&) {
                  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
                  return Variant();
              }},
-            {"Name", MemberKind::Property, {}, VarType::String,
-             [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(static_cast<TestObject&>(d).name); }},
-            {"Reverse", MemberKind::Method, {VarType::StringRef}, VarType::Int32,
+            {"Name",
+             MemberKind::Property,
+             {},
+             VarType::String,
+             [](Dispatch& d, CallKind, DispatchArgs&) {
+                 return Variant::fromString(static_cast<TestObject&>(d).name);
+             }},
+            {"Reverse",
+             MemberKind::Method,
+             {VarType::StringRef},
+             VarType::Int32,
              [](Dispatch&, CallKind, DispatchArgs& a) {
                  std::string* s = a[0].stringRef();
                  std::reverse(s->begin(), s->end());
                  return Variant::fromInt(static_cast<std::int32_t>(s->size()));
              }},
-            {"Revoke", MemberKind::Method, {}, VarType::Empty,
+            {"Revoke",
+             MemberKind::Method,
+             {},
+             VarType::Empty,
              [](Dispatch& d, CallKind, DispatchArgs&) {
                  revokeActiveObject(static_cast<TestObject&>(d).progId_);
                  return Variant();
              }},
-            {"Publish", MemberKind::Method, {}, VarType::Bool,
+            {"Publish",
+             MemberKind::Method,
+             {},
+             VarType::Bool,
              [](Dispatch& d, CallKind, DispatchArgs&) {
                  auto& self = static_cast<TestObject&>(d);
                  return Variant::fromBool(registerActiveObject(self.progId_, self.shared()));
@@ -235,8 +285,7 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(sessionBusAvailable())
-            << "no session bus; run the test under dbus-run-session, as ctest does";
+        ASSERT_TRUE(sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";
         ASSERT_TRUE(okA_ && okB_) << "test servers did not start";
         setBusCallTimeout(10000);
     }
@@ -440,9 +489,8 @@ TEST_F(AutomationBus, MalformedCallsAreRefused)
     auto a = getActiveObject("Korvalen.TestA");
     BusObjectRef ref = busReferenceOf(a);
     auto raw = [&](const QList<QVariant>& args) {
-        QDBusMessage msg = QDBusMessage::createMethodCall(QString::fromStdString(ref.service),
-                                                          QString::fromStdString(ref.path),
-                                                          "org.korvalen.Automation", "Invoke");
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            QString::fromStdString(ref.service), QString::fromStdString(ref.path), "org.korvalen.Automation", "Invoke");
         msg.setArguments(args);
         return QDBusConnection::sessionBus().call(msg, QDBus::Block, 5000);
     };
@@ -471,7 +519,8 @@ TEST_F(AutomationBus, MalformedCallsAreRefused)
         QDBusMessage reply = raw(c.args);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.name;
         EXPECT_EQ(reply.errorName().toStdString(), "org.korvalen.Automation.Error.E80020005") << c.name;
-        EXPECT_TRUE(reply.errorMessage().startsWith("malformed")) << c.name << ": " << reply.errorMessage().toStdString();
+        EXPECT_TRUE(reply.errorMessage().startsWith("malformed"))
+            << c.name << ": " << reply.errorMessage().toStdString();
     }
     EXPECT_EQ(raw({QVariant(1), QVariant(1), blob({0, 0, 0, 0})}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(a->get("Name").toString(), "Korvalen.TestA");

@@ -25,33 +25,51 @@ public:
     const DispatchTable& dispatchTable() const override
     {
         static const DispatchTable table = {
-            {"Value", MemberKind::Property, {}, VarType::Int32,
+            {"Value",
+             MemberKind::Property,
+             {},
+             VarType::Int32,
              [](Dispatch& d, CallKind k, DispatchArgs& a) {
                  auto& self = static_cast<Counter&>(d);
                  if (k == CallKind::PropertyPut)
                      self.value = a[0].toInt();
                  return Variant::fromInt(self.value);
              }},
-            {"Add", MemberKind::Method, {VarType::Int32}, VarType::Int32,
+            {"Add",
+             MemberKind::Method,
+             {VarType::Int32},
+             VarType::Int32,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  auto& self = static_cast<Counter&>(d);
                  self.value += a[0].toInt();
                  return Variant::fromInt(self.value);
              }},
-            {"Describe", MemberKind::Method, {VarType::String, VarType::StringRef}, VarType::Bool,
+            {"Describe",
+             MemberKind::Method,
+             {VarType::String, VarType::StringRef},
+             VarType::Bool,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  auto& self = static_cast<Counter&>(d);
                  *a[1].stringRef() = a[0].toString() + "=" + std::to_string(self.value);
                  return Variant::fromBool(true);
              }},
-            {"Link", MemberKind::Method, {VarType::Object}, VarType::Empty,
+            {"Link",
+             MemberKind::Method,
+             {VarType::Object},
+             VarType::Empty,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  static_cast<Counter&>(d).link = a[0].toObject();
                  return Variant();
              }},
-            {"Fail", MemberKind::Method, {}, VarType::Empty,
+            {"Fail",
+             MemberKind::Method,
+             {},
+             VarType::Empty,
              [](Dispatch&, CallKind, DispatchArgs&) -> Variant { throw std::runtime_error("end of data"); }},
-            {"Measure", MemberKind::Method, {VarType::Reference}, VarType::Int32,
+            {"Measure",
+             MemberKind::Method,
+             {VarType::Reference},
+             VarType::Int32,
              [](Dispatch&, CallKind, DispatchArgs& a) {
                  std::string* s = a[0].toRef<std::string>();
                  return Variant::fromInt(s ? static_cast<std::int32_t>(s->size()) : -1);
@@ -72,7 +90,7 @@ TEST(Automation, CallsByIdAndByName)
     EXPECT_EQ(c.get("Value").toInt(), 5);
     EXPECT_EQ(c.invoke(2, CallKind::Method, {Variant::fromInt(3)}).toInt(), 8);
     EXPECT_EQ(c.call("add", {Variant::fromBool(true)}).toInt(), 9); // a BOOL is a number
-    EXPECT_EQ(c.invoke(1, CallKind::Method).toInt(), 9);           // a property read as a method
+    EXPECT_EQ(c.invoke(1, CallKind::Method).toInt(), 9);            // a property read as a method
 
     std::string out = "old";
     EXPECT_TRUE(c.call("Describe", {Variant::fromString("n"), Variant::fromStringRef(&out)}).toBool());
@@ -108,11 +126,13 @@ TEST(Automation, RefusedCalls)
         {"too many", [&] { c.call("Fail", {Variant::fromInt(1)}); }, DispatchStatus::BadParamCount},
         {"put without value", [&] { c.invoke(1, CallKind::PropertyPut); }, DispatchStatus::BadParamCount},
         {"string for number", [&] { c.call("Add", {Variant::fromString("1")}); }, DispatchStatus::TypeMismatch},
-        {"value for reference", [&] { c.call("Describe", {Variant::fromString("n"), Variant::fromString("x")}); },
+        {"value for reference",
+         [&] {
+             c.call("Describe", {Variant::fromString("n"), Variant::fromString("x")});
+         },
          DispatchStatus::TypeMismatch},
         {"number for object", [&] { c.call("Link", {Variant::fromInt(1)}); }, DispatchStatus::TypeMismatch},
-        {"wrong reference type", [&] { c.call("Measure", {Variant::fromRef(&number)}); },
-         DispatchStatus::TypeMismatch},
+        {"wrong reference type", [&] { c.call("Measure", {Variant::fromRef(&number)}); }, DispatchStatus::TypeMismatch},
         {"handler throws", [&] { c.call("Fail"); }, DispatchStatus::Exception},
     };
     for (const auto& tc : cases) {
@@ -138,8 +158,8 @@ TEST(Automation, NamesOfClassesAndLibraries)
                             "{124AF62A_729E-4A9A-BCB6-2C1F19AE3E2B}", "{124AF62G-729E-4A9A-BCB6-2C1F19AE3E2B}"})
         EXPECT_FALSE(isClassId(bad)) << bad;
     EXPECT_TRUE(isBareLibraryName("libVantro.so"));
-    for (const char* bad : {"", ".so", "../libx.so", "/lib/libx.so", "dir/libx.so", "libx.so.1", "lib x.so",
-                            "..so", "libx.dll", "lib\\x.so"})
+    for (const char* bad : {"", ".so", "../libx.so", "/lib/libx.so", "dir/libx.so", "libx.so.1", "lib x.so", "..so",
+                            "libx.dll", "lib\\x.so"})
         EXPECT_FALSE(isBareLibraryName(bad)) << bad;
 }
 

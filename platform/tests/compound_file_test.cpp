@@ -78,13 +78,13 @@ Bytes getStream(Storage& s, const std::string& name)
     std::unique_ptr<ByteStream> st;
     StgResult r = s.openStream(name, STGM_READ | STGM_SHARE_EXCLUSIVE, st);
     if (r != stg::S_OK)
-        return Bytes{0xEE, 0xEE};  // marks a failed open in comparisons
+        return Bytes{0xEE, 0xEE}; // marks a failed open in comparisons
     Bytes b(static_cast<std::size_t>(st->length()));
     try {
         if (!b.empty() && st->read(b.data(), b.size()) != b.size())
-            return Bytes{0xEE, 0xEF};  // marks a short read
+            return Bytes{0xEE, 0xEF}; // marks a short read
     } catch (const FileError&) {
-        return Bytes{0xEE, 0xED};  // marks a failed read
+        return Bytes{0xEE, 0xED}; // marks a failed read
     }
     return b;
 }
@@ -212,7 +212,7 @@ TEST(CompoundFile, WrittenFileReadsBackAndOpensInOlefile)
         putStream(*sub, "Inner", streams["Sub/Inner"]);
         ASSERT_EQ(sub->createStorage("Deeper", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, deeper), stg::S_OK);
         putStream(*deeper, "Leaf", streams["Sub/Deeper/Leaf"]);
-        EXPECT_EQ(f->close(), stg::S_OK);  // direct mode: written now
+        EXPECT_EQ(f->close(), stg::S_OK); // direct mode: written now
     }
     EXPECT_TRUE(CompoundFile::isCompoundFile(path));
 
@@ -260,7 +260,7 @@ TEST(CompoundFile, ReadsFilesOfOtherWriters)
     std::unique_ptr<Storage> sub;
     ASSERT_EQ(f->openStorage("Sub", STGM_READ, sub), stg::S_OK);
     EXPECT_EQ(getStream(*sub, "Inner"), pattern(3, 300));
-    EXPECT_EQ(getStream(*sub, "R\xC9SUM\xC9"), (Bytes{'h', 'e', 'l', 'l', 'o'}));  // case-blind beyond ASCII
+    EXPECT_EQ(getStream(*sub, "R\xC9SUM\xC9"), (Bytes{'h', 'e', 'l', 'l', 'o'})); // case-blind beyond ASCII
 
     // And one from libgsf's own command-line tool.
     ASSERT_TRUE(::access("/usr/bin/gsf", X_OK) == 0)
@@ -269,7 +269,10 @@ TEST(CompoundFile, ReadsFilesOfOtherWriters)
     writeFileBytes(dir.file("one.txt"), "first file\n");
     writeFileBytes(dir.file("two.txt"), std::string(9000, 'x'));
     std::string out;
-    ASSERT_EQ(runProgram({"/usr/bin/gsf", "createole", dir.file("made.ole"), dir.file("one.txt"), dir.file("two.txt")}, &out), 0) << out;
+    ASSERT_EQ(
+        runProgram({"/usr/bin/gsf", "createole", dir.file("made.ole"), dir.file("one.txt"), dir.file("two.txt")}, &out),
+        0)
+        << out;
     std::unique_ptr<CompoundFile> g;
     ASSERT_EQ(CompoundFile::open(dir.file("made.ole"), STGM_READ, g), stg::S_OK);
     std::string one = "first file\n";
@@ -282,7 +285,10 @@ TEST(CompoundFile, ReadsFilesOfOtherWriters)
     writeFileBytes(dir.file("\xE4\xB8\xAD\xE6\x96\x87.txt"), "one");
     writeFileBytes(dir.file("\xE6\x97\xA5\xE6\x9C\xAC.txt"), "two");
     ASSERT_EQ(runProgram({"/usr/bin/gsf", "createole", dir.file("wide.ole"), dir.file("\xE4\xB8\xAD\xE6\x96\x87.txt"),
-                          dir.file("\xE6\x97\xA5\xE6\x9C\xAC.txt")}, &out), 0) << out;
+                          dir.file("\xE6\x97\xA5\xE6\x9C\xAC.txt")},
+                         &out),
+              0)
+        << out;
     ASSERT_EQ(CompoundFile::open(dir.file("wide.ole"), STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED, g),
               stg::S_OK);
     std::vector<ElementInfo> els;
@@ -346,16 +352,11 @@ TEST(CompoundFile, ElementNamesAreCheckedAndComparedWithoutCase)
         std::string name;
         StgResult want;
     } cases[] = {
-        {std::string(31, 'n'), stg::S_OK},
-        {std::string(32, 'n'), stg::STG_E_INVALIDNAME},
-        {"", stg::STG_E_INVALIDNAME},
-        {"a/b", stg::STG_E_INVALIDNAME},
-        {"a\\b", stg::STG_E_INVALIDNAME},
-        {"a:b", stg::STG_E_INVALIDNAME},
-        {"a!b", stg::STG_E_INVALIDNAME},
-        {"TOP.SUBDWG", stg::S_OK},
-        {"\x05SummaryInformation", stg::S_OK},
-        {std::string(31, '\xE9'), stg::S_OK},
+        {std::string(31, 'n'), stg::S_OK},     {std::string(32, 'n'), stg::STG_E_INVALIDNAME},
+        {"", stg::STG_E_INVALIDNAME},          {"a/b", stg::STG_E_INVALIDNAME},
+        {"a\\b", stg::STG_E_INVALIDNAME},      {"a:b", stg::STG_E_INVALIDNAME},
+        {"a!b", stg::STG_E_INVALIDNAME},       {"TOP.SUBDWG", stg::S_OK},
+        {"\x05SummaryInformation", stg::S_OK}, {std::string(31, '\xE9'), stg::S_OK},
     };
     for (const auto& c : cases) {
         std::unique_ptr<ByteStream> st;
@@ -405,16 +406,17 @@ TEST(CompoundFile, TransactedChangesAppearOnlyAtCommitAndRevertDropsThem)
     EXPECT_EQ(f->destroyElement("drop"), stg::S_OK);
     EXPECT_EQ(f->renameElement("Old", "New"), stg::S_OK);
     putStream(*f, "Added", pattern(4, 9000));
-    EXPECT_EQ(fileBytes(path), before);  // nothing on disk yet
+    EXPECT_EQ(fileBytes(path), before); // nothing on disk yet
 
     std::unique_ptr<ByteStream> open;
     ASSERT_EQ(f->openStream("Keep", STGM_READWRITE | STGM_SHARE_EXCLUSIVE, open), stg::S_OK);
     open->write("XX", 2);
     EXPECT_EQ(f->revert(), stg::S_OK);
-    EXPECT_THROW(open->write("YY", 2), FileError);  // reverted element
+    EXPECT_THROW(open->write("YY", 2), FileError); // reverted element
     open.reset();
-    EXPECT_EQ(listing(*f), (std::map<std::string, ElementType>{
-                               {"Keep", ElementType::Stream}, {"Drop", ElementType::Stream}, {"Old", ElementType::Stream}}));
+    EXPECT_EQ(listing(*f),
+              (std::map<std::string, ElementType>{
+                  {"Keep", ElementType::Stream}, {"Drop", ElementType::Stream}, {"Old", ElementType::Stream}}));
     EXPECT_EQ(getStream(*f, "Keep"), pattern(1, 50));
 
     EXPECT_EQ(f->destroyElement("Drop"), stg::S_OK);
@@ -422,14 +424,15 @@ TEST(CompoundFile, TransactedChangesAppearOnlyAtCommitAndRevertDropsThem)
     putStream(*f, "Added", pattern(4, 9000));
     EXPECT_EQ(f->commit(), stg::S_OK);
     putStream(*f, "Uncommitted", {1});
-    f.reset();  // transacted: closing drops what was not committed
+    f.reset(); // transacted: closing drops what was not committed
 
     ASSERT_EQ(CompoundFile::open(path, kReadShared, f), stg::S_OK);
-    EXPECT_EQ(listing(*f), (std::map<std::string, ElementType>{
-                               {"Keep", ElementType::Stream}, {"New", ElementType::Stream}, {"Added", ElementType::Stream}}));
+    EXPECT_EQ(listing(*f),
+              (std::map<std::string, ElementType>{
+                  {"Keep", ElementType::Stream}, {"New", ElementType::Stream}, {"Added", ElementType::Stream}}));
     EXPECT_EQ(getStream(*f, "New"), pattern(3, 50));
     EXPECT_EQ(getStream(*f, "Added"), pattern(4, 9000));
-    EXPECT_EQ(f->destroyElement("Keep"), stg::STG_E_ACCESSDENIED);  // read-only
+    EXPECT_EQ(f->destroyElement("Keep"), stg::STG_E_ACCESSDENIED); // read-only
 }
 
 TEST(CompoundFile, RevertAfterCommitReturnsToTheCommittedState)
@@ -635,7 +638,7 @@ TEST(CompoundFile, CopyToCopiesEverything)
     std::unique_ptr<Storage> sub;
     ASSERT_EQ(a->createStorage("Sub", STGM_READWRITE, sub), stg::S_OK);
     putStream(*sub, "Two", pattern(2, 20000));
-    putStream(*b, "one", {9});  // same name in another case: overwritten
+    putStream(*b, "one", {9}); // same name in another case: overwritten
     putStream(*b, "Other", {8});
     ASSERT_EQ(a->copyTo(*b), stg::S_OK);
     EXPECT_EQ(getStream(*b, "One"), pattern(1, 10));
@@ -649,7 +652,7 @@ TEST(CompoundFile, CopyToCopiesEverything)
     // Not into itself.
     EXPECT_EQ(a->copyTo(*sub), stg::STG_E_ACCESSDENIED);
     EXPECT_EQ(a->copyTo(*a), stg::STG_E_ACCESSDENIED);
-    EXPECT_EQ(sub->copyTo(*a), stg::S_OK);  // into an ancestor is fine
+    EXPECT_EQ(sub->copyTo(*a), stg::S_OK); // into an ancestor is fine
 }
 
 TEST(CompoundFile, DamagedFilesFailCleanly)
@@ -690,7 +693,7 @@ TEST(CompoundFile, DamagedFilesFailCleanly)
         Bytes b = bytes;
         int hits = 1 + static_cast<int>(rng() % 8);
         for (int h = 0; h < hits; ++h) {
-            std::size_t at = rng() % (i % 2 ? 512 : b.size());  // header often
+            std::size_t at = rng() % (i % 2 ? 512 : b.size()); // header often
             b[at] = static_cast<std::uint8_t>(rng());
         }
         tryRead(b);
@@ -709,7 +712,9 @@ TEST(CompoundFile, FullDiskDuringCommitLeavesOldFile)
     pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim {256 * 1024, 256 * 1024};
+        struct rlimit lim {
+            256 * 1024, 256 * 1024
+        };
         ::setrlimit(RLIMIT_FSIZE, &lim);
         std::unique_ptr<CompoundFile> f;
         if (CompoundFile::open(path, kWriteTx, f) != stg::S_OK)
@@ -727,9 +732,9 @@ TEST(CompoundFile, FullDiskDuringCommitLeavesOldFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(fileBytes(path), before);
-    EXPECT_TRUE(dir.others({"lib.sym"}).empty());  // the partial file is gone
+    EXPECT_TRUE(dir.others({"lib.sym"}).empty()); // the partial file is gone
     std::unique_ptr<CompoundFile> f;
-    ASSERT_EQ(CompoundFile::open(path, kWriteTx, f), stg::S_OK);  // and nobody holds the lock
+    ASSERT_EQ(CompoundFile::open(path, kWriteTx, f), stg::S_OK); // and nobody holds the lock
     EXPECT_EQ(getStream(*f, "Old"), pattern(1, 3000));
 }
 
@@ -804,12 +809,9 @@ TEST(CompoundFile, ResultsMapToFileErrors)
         StgResult r;
         FileCause cause;
     } cases[] = {
-        {stg::STG_E_FILENOTFOUND, FileCause::FileNotFound},
-        {stg::STG_E_PATHNOTFOUND, FileCause::BadPath},
-        {stg::STG_E_ACCESSDENIED, FileCause::AccessDenied},
-        {stg::STG_E_SHAREVIOLATION, FileCause::SharingViolation},
-        {stg::STG_E_MEDIUMFULL, FileCause::DiskFull},
-        {stg::STG_E_DOCFILECORRUPT, FileCause::InvalidFile},
+        {stg::STG_E_FILENOTFOUND, FileCause::FileNotFound}, {stg::STG_E_PATHNOTFOUND, FileCause::BadPath},
+        {stg::STG_E_ACCESSDENIED, FileCause::AccessDenied}, {stg::STG_E_SHAREVIOLATION, FileCause::SharingViolation},
+        {stg::STG_E_MEDIUMFULL, FileCause::DiskFull},       {stg::STG_E_DOCFILECORRUPT, FileCause::InvalidFile},
         {stg::STG_E_INVALIDFLAG, FileCause::Generic},
     };
     for (const auto& c : cases) {
@@ -1090,7 +1092,9 @@ TEST(CompoundFileWriter, FullDiskLeavesTheOldFile)
     pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim {256 * 1024, 256 * 1024};
+        struct rlimit lim {
+            256 * 1024, 256 * 1024
+        };
         ::setrlimit(RLIMIT_FSIZE, &lim);
         std::unique_ptr<CompoundFileWriter> w;
         std::unique_ptr<ByteStream> st;

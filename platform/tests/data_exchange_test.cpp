@@ -48,11 +48,13 @@ TEST_F(DataExchangeTest, ControlsByIdAndDirection)
 
 TEST_F(DataExchangeTest, TextMovesBothWaysAsWindows1252)
 {
-    std::string value = "4.7\xB5" "F \x80"; // micro sign and euro sign
+    std::string value = "4.7\xB5"
+                        "F \x80"; // micro sign and euro sign
     DataExchange load(&dialog, false);
     load.addControl(5, edit);
     exchangeText(load, 5, value);
-    EXPECT_EQ(edit->text(), QString::fromUtf8("4.7\xC2\xB5" "F \xE2\x82\xAC"));
+    EXPECT_EQ(edit->text(), QString::fromUtf8("4.7\xC2\xB5"
+                                              "F \xE2\x82\xAC"));
 
     edit->setText(QString::fromUtf8("10\xC2\xB5"));
     DataExchange save(&dialog, true);

@@ -30,7 +30,10 @@ LogFont fontOfHeight(std::int32_t h, std::int32_t escapement = 0)
     return lf;
 }
 
-std::vector<std::string> runs(const RecordingDC& dc) { return dc.lines("TextRun"); }
+std::vector<std::string> runs(const RecordingDC& dc)
+{
+    return dc.lines("TextRun");
+}
 
 } // namespace
 
@@ -167,8 +170,7 @@ TEST(RecordingDC, CurrentPositionTabsAndDrawText)
         std::int32_t width;
     } tabCases[] = {
         {{80}, {"TextRun 100 0 \"A\"", "TextRun 180 0 \"B\"", "TextRun 260 0 \"C\""}, 170},
-        {std::vector<std::int32_t>(10, 80), {"TextRun 100 0 \"A\"", "TextRun 180 0 \"B\"", "TextRun 260 0 \"C\""},
-         170},
+        {std::vector<std::int32_t>(10, 80), {"TextRun 100 0 \"A\"", "TextRun 180 0 \"B\"", "TextRun 260 0 \"C\""}, 170},
         {{30, 50}, {"TextRun 100 0 \"A\"", "TextRun 130 0 \"B\"", "TextRun 150 0 \"C\""}, 60},
         {{}, {"TextRun 100 0 \"A\"", "TextRun 180 0 \"B\"", "TextRun 260 0 \"C\""}, 170},
     };

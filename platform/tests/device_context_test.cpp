@@ -26,7 +26,10 @@ namespace {
 KORVALEN_TEST_APPLICATION(QGuiApplication);
 
 // 1024 x 768 pixels on 320 x 240 mm: 81.28 pixels per inch on both axes.
-DeviceCaps screenLike() { return DeviceCaps{}; }
+DeviceCaps screenLike()
+{
+    return DeviceCaps{};
+}
 
 // 4 pixels per millimetre: 25 HIMETRIC units per pixel.
 DeviceCaps quarterMm()
@@ -46,7 +49,10 @@ QImage whiteImage(int w, int h)
     return img;
 }
 
-bool dark(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+bool dark(const QImage& img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 128;
+}
 
 int darkInColumn(const QImage& img, int x)
 {
@@ -160,8 +166,8 @@ TEST(DeviceContextPens, HairlineStaysOnePixelWhileGeometricPensScale)
             PainterDC dc(img, quarterMm(), {});
             dc.setMapMode(MM_HIMETRIC);
             dc.selectPen(c.pen);
-            dc.moveTo(500, -750);         // device (20, 30)
-            dc.lineTo(2000, -750);        // device (80, 30)
+            dc.moveTo(500, -750);  // device (20, 30)
+            dc.lineTo(2000, -750); // device (80, 30)
         }
         EXPECT_EQ(darkInColumn(img, 22), c.thickness) << c.name;
         EXPECT_EQ(darkInColumn(img, 17) > 0, c.beyondTheEnds) << c.name;
@@ -367,8 +373,8 @@ TEST(DeviceContextText, TextLandsWhereTheAlignmentAndEscapementSay)
         }
         const QRect ink = darkBox(img);
         ASSERT_FALSE(ink.isEmpty()) << c.name;
-        EXPECT_TRUE(c.area.contains(ink)) << c.name << ": ink at " << ink.x() << "," << ink.y() << " "
-                                          << ink.width() << "x" << ink.height();
+        EXPECT_TRUE(c.area.contains(ink))
+            << c.name << ": ink at " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     }
 }
 
@@ -393,8 +399,7 @@ TEST(DeviceContextPens, ShortWideSegmentsCoverWhatTheStrokeCovers)
         {
             PainterDC dc(stamped);
             dc.intersectClipRect(clip.left(), clip.top(), clip.right() + 1, clip.bottom() + 1);
-            dc.selectPen(Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width,
-                                             rgb(200, 0, 0)));
+            dc.selectPen(Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width, rgb(200, 0, 0)));
             for (std::size_t k = 0; k < ends.size(); k += 2)
                 dc.polyline(&ends[k], 2);
             // And as one polyline through all the ends.
@@ -451,12 +456,12 @@ TEST(DeviceContextFigures, PolyPolylineDrawsWhatEachPolylineDraws)
         {"hairline", Pen::create(PS_SOLID, 0, rgb(0, 0, 200)), MM_TEXT, false},
         {"hairline about a hole", Pen::create(PS_SOLID, 0, rgb(0, 0, 200)), MM_TEXT, true},
         {"dashed", Pen::create(PS_DASH, 0, rgb(0, 120, 0)), MM_TEXT, false},
-        {"wide round", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 3, rgb(200, 0, 0)),
-         MM_TEXT, false},
+        {"wide round", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 3, rgb(200, 0, 0)), MM_TEXT,
+         false},
         {"wide round about a hole",
          Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 2, rgb(200, 0, 0)), MM_TEXT, true},
-        {"wide square", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 4, rgb(0, 0, 0)),
-         MM_TEXT, false},
+        {"wide square", Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_SQUARE | PS_JOIN_MITER, 4, rgb(0, 0, 0)), MM_TEXT,
+         false},
         {"mapped", Pen::create(PS_SOLID, 0, rgb(90, 0, 90)), MM_LOMETRIC, false},
     };
     for (const Case& c : cases) {
@@ -647,8 +652,8 @@ TEST(DeviceContextImages, DibsDecodeAndStretch)
     putLE16(info.data() + 12, 1);
     putLE16(info.data() + 14, 24);
     const std::vector<std::uint8_t> bits = {
-        255, 0, 0, 0, 0, 255, 0, 0,       // bottom row (BGR), padded to 8 bytes
-        0, 255, 0, 255, 255, 255, 0, 0,   // top row
+        255, 0,   0, 0,   0,   255, 0, 0, // bottom row (BGR), padded to 8 bytes
+        0,   255, 0, 255, 255, 255, 0, 0, // top row
     };
     const QImage decoded = imageFromDib(info, bits);
     ASSERT_FALSE(decoded.isNull());
@@ -672,8 +677,8 @@ TEST(DeviceContextImages, DibsDecodeAndStretch)
     putLE32(info8.data() + 8, 0xFFFFFFFFu); // top-down
     putLE16(info8.data() + 14, 8);
     putLE32(info8.data() + 32, 2);
-    info8[40 + 2] = 255;          // colour 0 red
-    info8[40 + 4 + 1] = 255;      // colour 1 green
+    info8[40 + 2] = 255;     // colour 0 red
+    info8[40 + 4 + 1] = 255; // colour 1 green
     const std::vector<std::uint8_t> bits8 = {1, 200, 0, 0};
     const QImage pal = imageFromDib(info8, bits8);
     ASSERT_FALSE(pal.isNull());
@@ -687,9 +692,9 @@ TEST(DeviceContextImages, DibsDecodeAndStretch)
         PainterDC dc(img, quarterMm(), {});
         dc.setMapMode(MM_HIMETRIC);
         EXPECT_EQ(dc.stretchDIBits(0, 0, 500, -500, 0, 0, 2, 2, bits, info, DIB_RGB_COLORS, SRCCOPY), 2);
-        EXPECT_EQ(dc.stretchDIBits(500, 0, 500, -500, 0, 0, 2, 2, std::span(bits).first(4), info,
-                                   DIB_RGB_COLORS, SRCCOPY),
-                  0);
+        EXPECT_EQ(
+            dc.stretchDIBits(500, 0, 500, -500, 0, 0, 2, 2, std::span(bits).first(4), info, DIB_RGB_COLORS, SRCCOPY),
+            0);
         EXPECT_EQ(dc.stretchDIBits(0, 0, 500, -500, 0, 0, 2, 2, bits, info, DIB_PAL_COLORS, SRCCOPY), 0);
         EXPECT_TRUE(dc.stretchBlt(1000, -500, -500, -500, decoded, 0, 0, 2, 2, SRCCOPY));
     }

@@ -47,13 +47,13 @@ TEST(Paths, StoredToNative)
     } cases[] = {
         {"C:\\dir\\file.cir", "/dir/file.cir"},
         {"d:\\Dir\\Sub\\", "/Dir/Sub/"},
-        {"C:dir\\a.cir", "dir/a.cir"},            // drive-relative: relative
+        {"C:dir\\a.cir", "dir/a.cir"}, // drive-relative: relative
         {"C:", "."},
         {"..\\dv\\symlib.sym", "../dv/symlib.sym"},
         {"amp.cir", "amp.cir"},
         {"a/b\\c", "a/b/c"},
         {"\\\\server\\share\\f", "//server/share/f"},
-        {"1:\\x", "1:/x"},                        // not a drive letter
+        {"1:\\x", "1:/x"},                                          // not a drive letter
         {"C:\\caf\xE9\\\x80.txt", "/caf\xC3\xA9/\xE2\x82\xAC.txt"}, // Windows-1252 to UTF-8
         {"", ""},
     };
@@ -100,14 +100,14 @@ TEST_F(TempTree, ResolveFindsNamesWithoutCase)
     struct Case {
         std::string asked, found;
     } cases[] = {
-        {"/Tree/SubDir/File.TXT", "/Tree/SubDir/File.TXT"},     // exact
+        {"/Tree/SubDir/File.TXT", "/Tree/SubDir/File.TXT"}, // exact
         {"/tree/subdir/file.txt", "/Tree/SubDir/File.TXT"},
         {"/TREE/\xC3\xA9T\xC3\x89/X.CIR", "/Tree/\xC3\x89t\xC3\xA9/x.cir"},
         {"/tree/subdir/new/more.txt", "/Tree/SubDir/new/more.txt"}, // missing part kept as written
         {"/tree/nothing/SUBDIR", "/Tree/nothing/SUBDIR"},
         {"/tree/subdir/", "/Tree/SubDir/"},
-        {"/dup/abc", "/dup/abc"},                                 // the exact name wins
-        {"/dup/aBC", "/dup/ABC"},                                 // else the first in byte order
+        {"/dup/abc", "/dup/abc"}, // the exact name wins
+        {"/dup/aBC", "/dup/ABC"}, // else the first in byte order
         {"/tree/./subdir/../SubDir/file.txt", "/Tree/./SubDir/../SubDir/File.TXT"},
     };
     for (const auto& c : cases)
@@ -144,7 +144,9 @@ TEST_F(TempTree, InstallRootPrecedence)
         std::string root;
         InstallRootOrigin origin;
     } cases[] = {
-        {"environment first", {envRoot, root + "/Marriks", registry(toStoredPath(staged))}, envRoot,
+        {"environment first",
+         {envRoot, root + "/Marriks", registry(toStoredPath(staged))},
+         envRoot,
          InstallRootOrigin::Environment},
         {"environment in stored form", {toStoredPath(envRoot) + "\\", "", {}}, envRoot, InstallRootOrigin::Environment},
         {"environment naming no folder", {dir_ + "/missing", root + "/Marriks", {}}, root, InstallRootOrigin::Program},
@@ -152,11 +154,14 @@ TEST_F(TempTree, InstallRootPrecedence)
         {"launcher's own folder", {std::nullopt, root + "/Marriks", {}}, root, InstallRootOrigin::Program},
         {"program in dv", {std::nullopt, root + "/dv/Drav5", {}}, root, InstallRootOrigin::Program},
         {"program in PV", {std::nullopt, root + "/PV/Trova5", {}}, root, InstallRootOrigin::Program},
-        {"build tree", {std::nullopt, dir_ + "/build/bin/platform_paths_test", {}}, staged,
-         InstallRootOrigin::Program},
-        {"registry last", {std::nullopt, dir_ + "/other/bin/tool", registry(toStoredPath(root) + "\\")},
-         root, InstallRootOrigin::Registry},
-        {"registry naming no folder", {std::nullopt, dir_ + "/other/bin/tool", registry("C:\\no\\such\\folder")}, "",
+        {"build tree", {std::nullopt, dir_ + "/build/bin/platform_paths_test", {}}, staged, InstallRootOrigin::Program},
+        {"registry last",
+         {std::nullopt, dir_ + "/other/bin/tool", registry(toStoredPath(root) + "\\")},
+         root,
+         InstallRootOrigin::Registry},
+        {"registry naming no folder",
+         {std::nullopt, dir_ + "/other/bin/tool", registry("C:\\no\\such\\folder")},
+         "",
          InstallRootOrigin::None},
         {"nothing", {std::nullopt, dir_ + "/other/bin/tool", registry(std::nullopt)}, "", InstallRootOrigin::None},
     };
@@ -197,7 +202,7 @@ TEST_F(TempTree, InstallFoldersAndRelativeForm)
         {"c:\\x\\DV\\a.sym", "C:\\X\\", "c:\\x\\DV\\a.sym", "..\\DV\\a.sym"},
         {"D:\\other\\file", "C:\\X\\", "D:\\other\\file", "D:\\other\\file"},
         {"C:\\Xylophone\\a", "C:\\X", "C:\\Xylophone\\a", "C:\\Xylophone\\a"}, // a longer folder name
-        {"..\\dv\\x", "", "..\\dv\\x", "..\\dv\\x"},                             // root unknown
+        {"..\\dv\\x", "", "..\\dv\\x", "..\\dv\\x"},                           // root unknown
         {"..x", "C:\\X\\", "..x", "..x"},
     };
     for (const auto& c : cases) {

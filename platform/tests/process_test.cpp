@@ -141,9 +141,10 @@ std::vector<std::string> splitNul(const std::string& s)
 TEST_F(ProcessTest, ArgumentsArriveByteExactWithoutShell)
 {
     const std::vector<std::string> tricky = {
-        "two words", "", "  ", "\"quoted\"", "'single'", "$HOME", "${PATH}", "`id`", "$(id)", "a;b", "a|b", "a&&b",
-        "*", "?", "[a-z]", "~", ">out", "<in", "back\\slash", "new\nline", "tab\there", "-dash", "--long=x", "%1",
-        "caf\xC3\xA9", "\xE9\xFF\x80", "#hash", "!bang"};
+        "two words", "",         "  ",   "\"quoted\"",  "'single'",     "$HOME",     "${PATH}",
+        "`id`",      "$(id)",    "a;b",  "a|b",         "a&&b",         "*",         "?",
+        "[a-z]",     "~",        ">out", "<in",         "back\\slash",  "new\nline", "tab\there",
+        "-dash",     "--long=x", "%1",   "caf\xC3\xA9", "\xE9\xFF\x80", "#hash",     "!bang"};
     const std::string out = dir_ + "/echo";
     fs::create_directories(dir_ + "/work folder");
     std::vector<std::string> args = {"--child-echo", out};

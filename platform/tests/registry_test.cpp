@@ -176,11 +176,8 @@ TEST_F(RegistryTest, OpeningLevelByLevelAndErrors)
 {
     // The maker-key walk: each level opened read-only from the one above.
     EXPECT_FALSE(RegKey::root(RegHive::LocalMachine, RegAccess::Read).open("software"));
-    RegKey created = RegKey::root(RegHive::LocalMachine)
-                         .create("software")
-                         .create("Korvalen")
-                         .create("Trova5")
-                         .create("InFilters");
+    RegKey created =
+        RegKey::root(RegHive::LocalMachine).create("software").create("Korvalen").create("Trova5").create("InFilters");
     ASSERT_TRUE(created);
     created.setString("Trova.SpiceFilter", "Spice output");
     RegKey walk = RegKey::root(RegHive::LocalMachine, RegAccess::Read);
@@ -344,11 +341,11 @@ TEST_F(RegistryTest, DamagedFilesReadAsEmptyAndAreKept)
         "Korvalen registry 1\n[a]\n\"x\"=str:\"\\q\"\n",     // unknown escape
         "Korvalen registry 1\n[a]\n\"x\"=dword:123456789\n", // nine digits
         "Korvalen registry 1\n[a]\n\"x\"=dword:\n",
-        "Korvalen registry 1\n[a]\n\"x\"=hex:1,2\n",         // one-digit bytes
+        "Korvalen registry 1\n[a]\n\"x\"=hex:1,2\n", // one-digit bytes
         "Korvalen registry 1\n[a]\n\"x\"=hex(99999999999):00\n",
         "Korvalen registry 1\n[a]\n\"x\"=qword:1\n",
         "Korvalen registry 1\n[a]\n\"x\"=str:\"a\" junk\n",
-        "Korvalen registry 1\n[a]\n\"\"=str:\"a\"\n",       // the default value is written @
+        "Korvalen registry 1\n[a]\n\"\"=str:\"a\"\n", // the default value is written @
         "Korvalen registry 1\n[a]\nx=str:\"a\"\n",
         "\x00\x01\x02garbage",
     };

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -531,7 +531,10 @@ TEST_F(PrivateRuntime, PlantedFolderGateOrBlockIsRefused)
          [&] { return ::mkdir(folder_.c_str(), 0700) == 0 && ::chmod(folder_.c_str(), 0755) == 0; },
          SharedMemoryStatus::LooseMode, folder_},
         {"folder of another user",
-         [&] { return ::geteuid() == 0 && ::mkdir(folder_.c_str(), 0700) == 0 && ::chown(folder_.c_str(), 4242, 4242) == 0; },
+         [&] {
+             return ::geteuid() == 0 && ::mkdir(folder_.c_str(), 0700) == 0 &&
+                    ::chown(folder_.c_str(), 4242, 4242) == 0;
+         },
          SharedMemoryStatus::NotOwned, folder_},
         {"gate is a symbolic link",
          [&] {
@@ -552,8 +555,8 @@ TEST_F(PrivateRuntime, PlantedFolderGateOrBlockIsRefused)
         {"block is a symbolic link",
          [&] {
              return ::mkdir(folder_.c_str(), 0700) == 0 &&
-                    ::symlink((elsewhere + "/target").c_str(),
-                              (folder_ + SharedMemory::systemName(block)).c_str()) == 0;
+                    ::symlink((elsewhere + "/target").c_str(), (folder_ + SharedMemory::systemName(block)).c_str()) ==
+                        0;
          },
          SharedMemoryStatus::Unsafe, block},
     };

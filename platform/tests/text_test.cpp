@@ -18,10 +18,9 @@ TEST(Text, Cp1252Conversions)
     struct Case {
         std::string cp1252, utf8;
     } cases[] = {
-        {"abc", "abc"},
-        {"\x80", "\xE2\x82\xAC"},     // euro sign
-        {"\xB5", "\xC2\xB5"},         // micro sign
-        {"\x96", "\xE2\x80\x93"},     // en dash
+        {"abc", "abc"},           {"\x80", "\xE2\x82\xAC"}, // euro sign
+        {"\xB5", "\xC2\xB5"},                               // micro sign
+        {"\x96", "\xE2\x80\x93"},                           // en dash
         {"\xFF", "\xC3\xBF"},
     };
     for (const auto& c : cases) {
@@ -40,7 +39,7 @@ TEST(Text, TrimmedViewTakesOffOnlyTheEnds)
         {"", ""},
         {" \t\r\n", ""},
         {"  .tran 1n 1u\r\n", ".tran 1n 1u"},
-        {"a \t b", "a \t b"}, // blanks inside stay
+        {"a \t b", "a \t b"},       // blanks inside stay
         {"\xA0x\xA0", "\xA0x\xA0"}, // a no-break space is not a blank here
     };
     for (const auto& c : cases)

@@ -389,7 +389,10 @@ public:
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
     const std::string& path() const { return path_; }
-    void send(std::string_view bytes) const { ASSERT_EQ(::write(leader_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void send(std::string_view bytes) const
+    {
+        ASSERT_EQ(::write(leader_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     // What the device side was sent, waiting up to 1 s for count bytes.
     std::string received(std::size_t count) const
     {
@@ -529,8 +532,7 @@ TEST_F(VisaTest, FindListsConfiguredInstrumentsThenDevicesPresent)
         std::ofstream(dir_ + "/dev/" + name) << "";
     ASSERT_TRUE(addConfiguredResource("TCPIP0::192.168.1.20::5025::SOCKET", "bench scope"));
     ASSERT_TRUE(addConfiguredResource("usb2::instr", "the same as the device present"));
-    EXPECT_EQ(configuredResources(),
-              (std::vector<std::string>{"TCPIP0::192.168.1.20::5025::SOCKET", "usb2::instr"}));
+    EXPECT_EQ(configuredResources(), (std::vector<std::string>{"TCPIP0::192.168.1.20::5025::SOCKET", "usb2::instr"}));
 
     const std::string dev = dir_ + "/dev";
     // A plain file named ttyS0 is no serial port; usbtmc2 is listed once.
@@ -584,7 +586,7 @@ TEST_F(VisaTest, FindListsConfiguredInstrumentsThenDevicesPresent)
 
 TEST(VisaStatus, EveryStatusHasItsOwnText)
 {
-    const ViStatus statuses[] = {VI_SUCCESS, VI_SUCCESS_TERM_CHAR, VI_SUCCESS_MAX_CNT, VI_ERROR_TMO,
+    const ViStatus statuses[] = {VI_SUCCESS,         VI_SUCCESS_TERM_CHAR, VI_SUCCESS_MAX_CNT, VI_ERROR_TMO,
                                  VI_ERROR_RSRC_BUSY, VI_ERROR_RSRC_NFOUND, VI_ERROR_CONN_LOST, VI_ERROR_INV_RSRC_NAME};
     std::vector<std::string> texts;
     for (ViStatus s : statuses) {

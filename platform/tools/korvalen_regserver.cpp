@@ -18,8 +18,7 @@ int main(int argc, char** argv)
     }
     std::string name = argv[1];
     if (!platform::isServerLibraryName(name)) {
-        std::fprintf(stderr, "korvalen_regserver: \"%s\" is not a library name of the install tree\n",
-                     name.c_str());
+        std::fprintf(stderr, "korvalen_regserver: \"%s\" is not a library name of the install tree\n", name.c_str());
         return 2;
     }
     if (platform::installRoot().empty()) {

@@ -39,21 +39,14 @@ ArrowPreviewPicture ArrowPreviewFor(int button, int w, int h)
     p.lineTo = {w, m};
     switch (button) {
     case kPreviewStart:
-    case kPreviewStyle1:
-        p.heads.push_back(NotchedHead(0, 1, m, h));
-        break;
-    case kPreviewStyle2:
-        p.heads.push_back({{0, m}, {h, m + h / 4}, {h, m - h / 4}});
-        break;
-    case kPreviewEnd:
-        p.heads.push_back(NotchedHead(w, -1, m, h));
-        break;
+    case kPreviewStyle1: p.heads.push_back(NotchedHead(0, 1, m, h)); break;
+    case kPreviewStyle2: p.heads.push_back({{0, m}, {h, m + h / 4}, {h, m - h / 4}}); break;
+    case kPreviewEnd: p.heads.push_back(NotchedHead(w, -1, m, h)); break;
     case kPreviewBoth:
         p.heads.push_back(NotchedHead(0, 1, m, h));
         p.heads.push_back(NotchedHead(w, -1, m, h));
         break;
-    default:
-        break;
+    default: break;
     }
     return p;
 }

@@ -10,7 +10,7 @@
 namespace schematic {
 
 class ArrowHeadsChoice {
-  public:
+public:
     // A style other than 2 is taken as 1.
     ArrowHeadsChoice(int type, int style);
 
@@ -24,7 +24,7 @@ class ArrowHeadsChoice {
     void ChooseType(int type);
     void ChooseStyle(int style);
 
-  private:
+private:
     int m_type = 0;
     int m_style = 1;
 };

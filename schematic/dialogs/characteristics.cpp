@@ -81,11 +81,11 @@ bool ApplyToSelectedItems(CDravPage& page, const ItemChars& record, bool usePare
 
 const std::vector<ItemChars::Word>& SheetPageWords()
 {
-    static const std::vector<W> words = {
-        W::partLineColor,  W::partFillColor,   W::partTextColor,  W::wireColor,      W::busColor,
-        W::voltageOpColor, W::currentOpColor,  W::powerOpColor,   W::showPinNumbers, W::showPartLabels,
-        W::showNodeLabels, W::showNodeNumbers, W::pinNumberColor, W::partLabelColor, W::nodeColor,
-        W::artLineColor,   W::artFillColor,    W::artTextColor};
+    static const std::vector<W> words = {W::partLineColor,  W::partFillColor,  W::partTextColor,  W::wireColor,
+                                         W::busColor,       W::voltageOpColor, W::currentOpColor, W::powerOpColor,
+                                         W::showPinNumbers, W::showPartLabels, W::showNodeLabels, W::showNodeNumbers,
+                                         W::pinNumberColor, W::partLabelColor, W::nodeColor,      W::artLineColor,
+                                         W::artFillColor,   W::artTextColor};
     return words;
 }
 
@@ -129,14 +129,10 @@ ItemChars ItemCharsSheet::PageOwnOrDrawing() const
 ItemChars& ItemCharsSheet::Working(int target)
 {
     switch (target) {
-    case kCharsTargetLayer:
-        return m_layerRecord;
-    case kCharsTargetPage:
-        return m_pageRecord;
-    case kCharsTargetSelected:
-        return m_selectedRecord;
-    default:
-        return m_drawingRecord;
+    case kCharsTargetLayer: return m_layerRecord;
+    case kCharsTargetPage: return m_pageRecord;
+    case kCharsTargetSelected: return m_selectedRecord;
+    default: return m_drawingRecord;
     }
 }
 
@@ -148,18 +144,10 @@ void ItemCharsSheet::ChooseTarget(int target)
         return;
     m_target = target;
     switch (target) {
-    case kCharsTargetLayer:
-        m_useParent = m_layer && !m_layer->m_chars;
-        break;
-    case kCharsTargetPage:
-        m_useParent = !m_page.m_chars;
-        break;
-    case kCharsTargetSelected:
-        m_useParent = !m_firstSelected->OwnCharacteristics();
-        break;
-    default:
-        m_useParent = false;
-        break;
+    case kCharsTargetLayer: m_useParent = m_layer && !m_layer->m_chars; break;
+    case kCharsTargetPage: m_useParent = !m_page.m_chars; break;
+    case kCharsTargetSelected: m_useParent = !m_firstSelected->OwnCharacteristics(); break;
+    default: m_useParent = false; break;
     }
     m_shown = Working(target);
 }
@@ -167,14 +155,10 @@ void ItemCharsSheet::ChooseTarget(int target)
 std::string ItemCharsSheet::UseParentText() const
 {
     switch (m_target) {
-    case kCharsTargetLayer:
-        return "Use Page Characteristics";
-    case kCharsTargetPage:
-        return "Use Drawing Characteristics";
-    case kCharsTargetSelected:
-        return "Use Layer Characteristics";
-    default:
-        return "Use Parent Characteristics";
+    case kCharsTargetLayer: return "Use Page Characteristics";
+    case kCharsTargetPage: return "Use Drawing Characteristics";
+    case kCharsTargetSelected: return "Use Layer Characteristics";
+    default: return "Use Parent Characteristics";
     }
 }
 
@@ -185,17 +169,10 @@ void ItemCharsSheet::SetUseParent(bool ticked)
     m_useParent = ticked;
     ItemChars& working = Working(m_target);
     switch (m_target) {
-    case kCharsTargetLayer:
-        working = ticked ? m_pageRecord : InheritedLayer();
-        break;
-    case kCharsTargetPage:
-        working = ticked ? m_drawingRecord : PageOwnOrDrawing();
-        break;
-    case kCharsTargetSelected:
-        working = ticked ? m_layerRecord : InheritedSelected();
-        break;
-    default:
-        break;
+    case kCharsTargetLayer: working = ticked ? m_pageRecord : InheritedLayer(); break;
+    case kCharsTargetPage: working = ticked ? m_drawingRecord : PageOwnOrDrawing(); break;
+    case kCharsTargetSelected: working = ticked ? m_layerRecord : InheritedSelected(); break;
+    default: break;
     }
     m_shown = working;
 }
@@ -231,14 +208,10 @@ bool ItemCharsSheet::SwitchEnabled(ItemChars::Word word) const
 bool ItemCharsSheet::ColorButtonEnabled(ItemChars::Word word) const
 {
     switch (word) {
-    case W::pinNumberColor:
-        return m_shown.on(W::showPinNumbers);
-    case W::partLabelColor:
-        return m_shown.on(W::showPartLabels);
-    case W::nodeColor:
-        return m_shown.on(W::showNodeLabels) || m_shown.on(W::showNodeNumbers);
-    default:
-        return true;
+    case W::pinNumberColor: return m_shown.on(W::showPinNumbers);
+    case W::partLabelColor: return m_shown.on(W::showPartLabels);
+    case W::nodeColor: return m_shown.on(W::showNodeLabels) || m_shown.on(W::showNodeNumbers);
+    default: return true;
     }
 }
 
@@ -252,16 +225,11 @@ void ItemCharsSheet::Ok()
 const ItemChars* ItemCharsSheet::GetTargetRecord() const
 {
     switch (m_target) {
-    case kCharsTargetDrawing:
-        return &m_drawingRecord;
-    case kCharsTargetLayer:
-        return &m_layerRecord;
-    case kCharsTargetPage:
-        return &m_pageRecord;
-    case kCharsTargetSelected:
-        return m_firstSelected ? &m_selectedRecord : nullptr;
-    default:
-        return nullptr;
+    case kCharsTargetDrawing: return &m_drawingRecord;
+    case kCharsTargetLayer: return &m_layerRecord;
+    case kCharsTargetPage: return &m_pageRecord;
+    case kCharsTargetSelected: return m_firstSelected ? &m_selectedRecord : nullptr;
+    default: return nullptr;
     }
 }
 
@@ -301,8 +269,7 @@ bool ApplyToLayer(CDravLayer& layer, const ItemChars& record, bool useParent)
 bool ApplyToPage(CDravDrawing& drawing, CDravPage& page, const ItemChars& record, bool useParent)
 {
     bool changed = false;
-    if (page.HasLayerCharacteristics() &&
-        AskOverride("One or more of the current page's layers or drawing items")) {
+    if (page.HasLayerCharacteristics() && AskOverride("One or more of the current page's layers or drawing items")) {
         page.ResetLayerCharacteristics();
         changed = true;
     }
@@ -312,26 +279,19 @@ bool ApplyToPage(CDravDrawing& drawing, CDravPage& page, const ItemChars& record
 
 } // namespace
 
-bool ApplyItemChars(CDravDrawing& drawing, CDravPage& page, int target, const ItemChars& record,
-                    bool useParent, CDravView* view)
+bool ApplyItemChars(CDravDrawing& drawing, CDravPage& page, int target, const ItemChars& record, bool useParent,
+                    CDravView* view)
 {
     bool changed = false;
     switch (target) {
-    case kCharsTargetDrawing:
-        changed = ApplyToDrawing(drawing, record);
-        break;
+    case kCharsTargetDrawing: changed = ApplyToDrawing(drawing, record); break;
     case kCharsTargetLayer:
         if (CDravLayer* layer = page.CurrentLayer())
             changed = ApplyToLayer(*layer, record, useParent);
         break;
-    case kCharsTargetPage:
-        changed = ApplyToPage(drawing, page, record, useParent);
-        break;
-    case kCharsTargetSelected:
-        changed = ApplyToSelectedItems(page, record, useParent);
-        break;
-    default:
-        break;
+    case kCharsTargetPage: changed = ApplyToPage(drawing, page, record, useParent); break;
+    case kCharsTargetSelected: changed = ApplyToSelectedItems(page, record, useParent); break;
+    default: break;
     }
     if (changed) {
         drawing.SetModifiedFlag(true);
@@ -345,8 +305,8 @@ bool ApplyItemChars(CDravDrawing& drawing, CDravPage& page, int target, const It
 
 CharsDialogKind CharsDialogKindOf(const std::string& caption)
 {
-    for (CharsDialogKind k : {CharsDialogKind::Part, CharsDialogKind::Wire, CharsDialogKind::Bus,
-                              CharsDialogKind::Art, CharsDialogKind::Label})
+    for (CharsDialogKind k : {CharsDialogKind::Part, CharsDialogKind::Wire, CharsDialogKind::Bus, CharsDialogKind::Art,
+                              CharsDialogKind::Label})
         if (CharsDialogCaption(k) == caption)
             return k;
     return CharsDialogKind::Part;
@@ -355,16 +315,11 @@ CharsDialogKind CharsDialogKindOf(const std::string& caption)
 std::string CharsDialogCaption(CharsDialogKind kind)
 {
     switch (kind) {
-    case CharsDialogKind::Wire:
-        return "Wire Characteristics";
-    case CharsDialogKind::Bus:
-        return "Bus Characteristics";
-    case CharsDialogKind::Art:
-        return "Art Characteristics";
-    case CharsDialogKind::Label:
-        return "Label Characteristics";
-    default:
-        return "Part Characteristics";
+    case CharsDialogKind::Wire: return "Wire Characteristics";
+    case CharsDialogKind::Bus: return "Bus Characteristics";
+    case CharsDialogKind::Art: return "Art Characteristics";
+    case CharsDialogKind::Label: return "Label Characteristics";
+    default: return "Part Characteristics";
     }
 }
 
@@ -377,8 +332,7 @@ std::optional<ItemChars::Word> LabelWordOf(int word)
 
 SingleItemChars::SingleItemChars(CharsDialogKind kind, const ItemChars& parent, const ItemChars* own,
                                  std::optional<ItemChars::Word> labelWord)
-    : m_kind(kind), m_parent(parent), m_working(own ? *own : parent), m_labelWord(labelWord),
-      m_useParent(!own)
+    : m_kind(kind), m_parent(parent), m_working(own ? *own : parent), m_labelWord(labelWord), m_useParent(!own)
 {
 }
 
@@ -391,14 +345,10 @@ std::vector<CharsSwatch> SingleItemChars::Swatches() const
                 {"Text Color", W::partTextColor},
                 {"Node Name Color", W::nodeColor},
                 {"Pin Numbers", W::pinNumberColor}};
-    case CharsDialogKind::Wire:
-        return {{"Wire Color", W::wireColor}, {"Node Name Color", W::nodeColor}};
-    case CharsDialogKind::Bus:
-        return {{"Bus Color", W::busColor}};
+    case CharsDialogKind::Wire: return {{"Wire Color", W::wireColor}, {"Node Name Color", W::nodeColor}};
+    case CharsDialogKind::Bus: return {{"Bus Color", W::busColor}};
     case CharsDialogKind::Art:
-        return {{"Line Color", W::artLineColor},
-                {"Fill Color", W::artFillColor},
-                {"Text Color", W::artTextColor}};
+        return {{"Line Color", W::artLineColor}, {"Fill Color", W::artFillColor}, {"Text Color", W::artTextColor}};
     case CharsDialogKind::Label:
         if (m_labelWord)
             return {{"Label Color", *m_labelWord}};

@@ -34,7 +34,7 @@ enum CharsTarget : int {
 const std::vector<ItemChars::Word>& SheetPageWords();
 
 class ItemCharsSheet {
-  public:
+public:
     // Reads the drawing, the page, its current layer and the first selected
     // item (current layer first, then the other included layers).
     ItemCharsSheet(CDravDrawing& drawing, CDravPage& page);
@@ -71,7 +71,7 @@ class ItemCharsSheet {
     int GetApplyTarget() const { return m_target; }
     bool GetUseParent() const { return m_useParent; }
 
-  private:
+private:
     ItemChars& Working(int target);
     ItemChars InheritedSelected() const;
     ItemChars InheritedLayer() const;
@@ -92,8 +92,8 @@ class ItemCharsSheet {
 // then gives the target the record. Item changes form one undo group on the
 // page. True when the drawing changed (it is then marked modified and
 // `view` repainted whole).
-bool ApplyItemChars(CDravDrawing& drawing, CDravPage& page, int target, const ItemChars& record,
-                    bool useParent, CDravView* view);
+bool ApplyItemChars(CDravDrawing& drawing, CDravPage& page, int target, const ItemChars& record, bool useParent,
+                    CDravView* view);
 
 // ---- one-item dialogs ----
 
@@ -112,7 +112,7 @@ std::string CharsDialogCaption(CharsDialogKind kind);
 std::optional<ItemChars::Word> LabelWordOf(int word);
 
 class SingleItemChars {
-  public:
+public:
     // own: the item's own record or null; labelWord: the word a label's
     // colour lives in (Label only; none greys its button).
     SingleItemChars(CharsDialogKind kind, const ItemChars& parent, const ItemChars* own,
@@ -137,7 +137,7 @@ class SingleItemChars {
     // unticking keeps the colours.
     void SetUseParent(bool ticked);
 
-  private:
+private:
     CharsDialogKind m_kind;
     ItemChars m_parent;
     ItemChars m_working;

@@ -126,7 +126,7 @@ bool ConfigurationsForm::RefuseName(const std::string& name, const CDravConfig* 
     for (const auto& copy : m_copies)
         if (copy.get() != self && copy->m_name == name) {
             RefuseWithBeep("A configuration with the name " + name + " already exists.", "Duplicate Name",
-                                      platform::mb::IconWarning);
+                           platform::mb::IconWarning);
             return true;
         }
     return false;
@@ -136,8 +136,7 @@ bool ConfigurationsForm::RefuseNoLayers(bool anyLayer)
 {
     if (anyLayer)
         return false;
-    RefuseWithBeep("All configurations must have at least one layer.", "No Layers",
-                              platform::mb::IconWarning);
+    RefuseWithBeep("All configurations must have at least one layer.", "No Layers", platform::mb::IconWarning);
     return true;
 }
 
@@ -186,8 +185,7 @@ bool ConfigurationsForm::EditCurrent(const std::string& name, const std::vector<
 void ConfigurationsForm::DeleteCurrent()
 {
     if (m_copies.size() < 2) {
-        RefuseWithBeep("You cannot delete the only configuration!", kEditorErrorCaption,
-                                  platform::mb::IconError);
+        RefuseWithBeep("You cannot delete the only configuration!", kEditorErrorCaption, platform::mb::IconError);
         return;
     }
     if (!m_current)
@@ -245,9 +243,8 @@ bool MoveSelectionToNamedLayer(CDravDrawing& drawing, CDravPage& page, const std
     const std::int32_t number = drawing.FindLayerName(layer);
     if (number < 0)
         return false;
-    if (platform::messages().show("Are you sure you want to move all selected items to '" + layer + "'",
-                                  kEditorCaption, platform::mb::YesNo | platform::mb::IconQuestion) !=
-        platform::id::Yes)
+    if (platform::messages().show("Are you sure you want to move all selected items to '" + layer + "'", kEditorCaption,
+                                  platform::mb::YesNo | platform::mb::IconQuestion) != platform::id::Yes)
         return false;
     page.MoveSelectionToLayer(number);
     return true;

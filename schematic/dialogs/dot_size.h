@@ -23,13 +23,13 @@ double DotSizeFactor(int index);
 // The dialog's state: the selected entry and the factor OK gives (a factor
 // that is not listed selects nothing, and OK then keeps it).
 class DotSizeChoice {
-  public:
+public:
     explicit DotSizeChoice(double current);
     std::optional<int> Selected() const { return m_selected; }
     void Select(int index);
     double Factor() const;
 
-  private:
+private:
     double m_current;
     std::optional<int> m_selected;
 };

@@ -19,8 +19,7 @@ bool ReadFileStatus(const std::string& nativePath, FileStatus& status)
     status.size = sx.stx_size;
     status.modified = static_cast<std::time_t>(sx.stx_mtime.tv_sec);
     // File systems without a birth time give the last status change.
-    status.created =
-        static_cast<std::time_t>((sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec);
+    status.created = static_cast<std::time_t>((sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec);
     status.readOnly = access(nativePath.c_str(), W_OK) != 0;
     return true;
 }
@@ -43,8 +42,7 @@ std::string LocaleDateTime(std::time_t when)
     return std::string(text.data(), n);
 }
 
-DrawingPropertiesText DescribeDrawingFile(const std::string& path, const std::string& name,
-                                          std::int32_t version)
+DrawingPropertiesText DescribeDrawingFile(const std::string& path, const std::string& name, std::int32_t version)
 {
     DrawingPropertiesText out;
     if (path.empty()) {

@@ -36,8 +36,7 @@ std::string LocaleDateTime(std::time_t when);
 
 // The fields for a drawing path (empty: never saved), its name and its
 // file-format version.
-DrawingPropertiesText DescribeDrawingFile(const std::string& path, const std::string& name,
-                                          std::int32_t version);
+DrawingPropertiesText DescribeDrawingFile(const std::string& path, const std::string& name, std::int32_t version);
 DrawingPropertiesText DescribeDrawing(const CDravDrawing& drawing);
 
 } // namespace schematic

@@ -14,8 +14,8 @@ UnitColorList::UnitColorList(const std::vector<std::string>& names, const std::v
 
 int UnitColorList::Insert(UnitColor entry)
 {
-    const auto at = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [&](const UnitColor& e) { return entry.name < e.name; });
+    const auto at =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const UnitColor& e) { return entry.name < e.name; });
     const int index = static_cast<int>(at - m_entries.begin());
     m_entries.insert(at, std::move(entry));
     return index;

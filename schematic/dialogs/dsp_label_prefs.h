@@ -14,9 +14,9 @@ namespace schematic {
 struct DspLabelPrefs {
     std::vector<std::string> unitNames;
     std::vector<platform::ColorRef> unitColors; // one per name
-    std::int32_t fontHeight = 10;              // mm, 2 to 20
-    std::int32_t refreshRate = 10;             // tenths of a second, 5 to 100
-    std::int32_t digits = 4;                   // 3 to 6
+    std::int32_t fontHeight = 10;               // mm, 2 to 20
+    std::int32_t refreshRate = 10;              // tenths of a second, 5 to 100
+    std::int32_t digits = 4;                    // 3 to 6
     platform::ColorRef borderColor = 0x808080;
     platform::ColorRef fillColor = 0xFFFFFF;
 };

@@ -170,7 +170,7 @@ void UsePreferences(const DspPreferences& prefs, DspSettings& settings)
 
 DspLabelPrefs DialogPrefsOf(const DspPreferences& prefs)
 {
-    return {prefs.units,      prefs.colors,         prefs.fontHeight, prefs.refreshRate,
+    return {prefs.units,     prefs.colors,      prefs.fontHeight, prefs.refreshRate,
             prefs.numDigits, prefs.borderColor, prefs.fillColor};
 }
 
@@ -309,8 +309,7 @@ bool DspStream::Step(DspValueSource& source)
     }
     const std::vector<DspStreamEntry>& entries = m_values.Entries();
     for (std::size_t e = 0; e < entries.size(); ++e) {
-        const bool shown = e < m_labels.size() ? ShowValue(*m_labels[e], entries[e].name, source)
-                                               : AddLabel(e, source);
+        const bool shown = e < m_labels.size() ? ShowValue(*m_labels[e], entries[e].name, source) : AddLabel(e, source);
         if (!shown) {
             Stop(true);
             return false;

@@ -31,7 +31,7 @@ inline constexpr const char* kDspCommunicationFailed = "Invalid communication be
 
 // Where streamed values come from.
 class DspValueSource {
-  public:
+public:
     virtual ~DspValueSource() = default;
     // The viewer runs (its mailbox flags say so) and its probe object can be had.
     virtual bool Usable() = 0;
@@ -49,7 +49,7 @@ class DspValueSource {
 // partners' viewer-present test. A failed call counts as "no": no plug-in,
 // no node, no value.
 class ViewerDspSource : public DspValueSource {
-  public:
+public:
     explicit ViewerDspSource(CrossProbePartners& partners) : m_partners(partners) {}
     bool Usable() override;
     bool PluginPresent() override;
@@ -57,7 +57,7 @@ class ViewerDspSource : public DspValueSource {
     bool IsNode(const std::string& name) override;
     std::optional<double> Value(const std::string& expression) override;
 
-  private:
+private:
     bool Attached();
     CrossProbePartners& m_partners;
     CTrovaProbeDriver m_probe;
@@ -87,7 +87,7 @@ std::string DspUnitOfPart(CPartBrowserDriver& browser, std::int32_t partId);
 // ---- the stream ----
 
 class DspStream {
-  public:
+public:
     // The view whose page shows the labels; it outlives the stream.
     DspStream(CDravDrawing& drawing, CDravView& view) : m_drawing(drawing), m_view(view) {}
     // Stops a running stream without repainting the view (which is going).
@@ -112,7 +112,7 @@ class DspStream {
     const std::vector<DspStreamEntry>& Entries() const { return m_values.Entries(); }
     const std::vector<CDravDspPointerLabel*>& Labels() const { return m_labels; }
 
-  private:
+private:
     void Stop(bool repaintOwner);
     void CollectTestPoints(DspValueSource& source);
     void CollectScriptValues(DspValueSource& source);

@@ -168,8 +168,7 @@ std::vector<std::uint8_t> EncodeDspPosition(Point32 p)
     std::vector<std::uint8_t> bytes(8);
     for (int i = 0; i < 4; ++i) {
         bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(p.x) >> (8 * i));
-        bytes[static_cast<std::size_t>(4 + i)] =
-            static_cast<std::uint8_t>(static_cast<std::uint32_t>(p.y) >> (8 * i));
+        bytes[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(p.y) >> (8 * i));
     }
     return bytes;
 }

@@ -22,7 +22,7 @@ using platform::Point32;
 struct DspPreferences {
     std::vector<std::uint32_t> colors{0x408000, 0x0000FF}; // per unit, 0x00BBGGRR
     std::vector<std::string> units{"amps", "volts"};
-    std::int32_t fontHeight = 10; // mm, 2..20
+    std::int32_t fontHeight = 10;  // mm, 2..20
     std::int32_t refreshRate = 10; // tenths of a second, 5..100
     std::int32_t numDigits = 4;    // 3..6
     std::uint32_t fillColor = 0;

@@ -8,10 +8,10 @@ namespace {
 
 constexpr std::int32_t kCodes[kGridSpacingCount] = {2540, 1270, 635, 254, 127};
 constexpr std::int32_t kSubdivisions[kGridSpacingCount] = {10, 20, 40, 100, 200};
-constexpr const char* kInchLabels[kGridSpacingCount] = {"0.100 inches", "0.050 inches", "0.025 inches",
-                                                       "0.010 inches", "0.005 inches"};
+constexpr const char* kInchLabels[kGridSpacingCount] = {"0.100 inches", "0.050 inches", "0.025 inches", "0.010 inches",
+                                                        "0.005 inches"};
 constexpr const char* kMillimetreLabels[kGridSpacingCount] = {"2.540 mm", "1.270 mm", "0.635 mm", "0.254 mm",
-                                                             "0.127 mm"};
+                                                              "0.127 mm"};
 
 bool ValidSpacing(int spacing)
 {

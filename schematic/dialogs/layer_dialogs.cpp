@@ -62,7 +62,10 @@ std::string LayersForm::SelectedName() const
     return m_selected >= 0 ? m_entries[static_cast<std::size_t>(m_selected)] : std::string();
 }
 
-bool LayersForm::RenameEnabled() const { return !IsReservedLayerName(SelectedName(), true); }
+bool LayersForm::RenameEnabled() const
+{
+    return !IsReservedLayerName(SelectedName(), true);
+}
 
 std::string LayersForm::RecordName(const LayerEditRecord& record) const
 {
@@ -97,9 +100,9 @@ void LayersForm::DeleteSelected()
     if (name.empty())
         return;
     const std::int32_t known = m_drawing.FindLayerName(name);
-    if (known >= 0 && platform::messages().show(DeleteQuestion(known, name), "Drawing: " + m_drawing.GetTitle(),
-                                                platform::mb::OkCancel | platform::mb::IconQuestion) !=
-                          platform::id::Ok)
+    if (known >= 0 &&
+        platform::messages().show(DeleteQuestion(known, name), "Drawing: " + m_drawing.GetTitle(),
+                                  platform::mb::OkCancel | platform::mb::IconQuestion) != platform::id::Ok)
         return;
     for (LayerEditRecord& r : m_records)
         if (r.state != LayerEditRecord::Deleted && RecordName(r) == name) {
@@ -200,8 +203,7 @@ LayerChildResult LayersForm::RenameLayer(const std::string& from, std::string to
         }
         return LayerChildResult::Done;
     }
-    RefuseWithBeep("Layer name \"" + from + "\" does not exist", kEditorErrorCaption,
-                              platform::mb::IconWarning);
+    RefuseWithBeep("Layer name \"" + from + "\" does not exist", kEditorErrorCaption, platform::mb::IconWarning);
     return LayerChildResult::StayOpen;
 }
 

@@ -24,7 +24,7 @@ struct LayerEditRecord {
     enum State : int { Unchanged = 0, Deleted = 1, New = 2 };
     std::int32_t number = -1; // in the drawing's layer table; -1 for a new layer
     int state = Unchanged;
-    bool existing = true;     // the layer was there when the dialog opened
+    bool existing = true; // the layer was there when the dialog opened
     std::optional<std::string> newName;
 };
 

@@ -15,10 +15,9 @@ constexpr int kPresetPoints[kLineWidthPresets] = {1, 2, 4, 6, 8};
 constexpr std::int32_t kPresetInchWidths[kLineWidthPresets] = {25, 63, 127, 190, 254};
 constexpr std::int32_t kPresetMillimetreWidths[kLineWidthPresets] = {25, 50, 100, 150, 200};
 constexpr const char* kPointLabels[kLineWidthPresets] = {"1 Point", "2 Points", "4 Points", "6 Points", "8 Points"};
-constexpr const char* kInchLabels[kLineWidthPresets] = {"0.010 Inches", "0.025 Inches", "0.050 Inches",
-                                                       "0.075 Inches", "0.100 Inches"};
-constexpr const char* kMillimetreLabels[kLineWidthPresets] = {"0.25 mm", "0.50 mm", "1.00 mm", "1.50 mm",
-                                                             "2.00 mm"};
+constexpr const char* kInchLabels[kLineWidthPresets] = {"0.010 Inches", "0.025 Inches", "0.050 Inches", "0.075 Inches",
+                                                        "0.100 Inches"};
+constexpr const char* kMillimetreLabels[kLineWidthPresets] = {"0.25 mm", "0.50 mm", "1.00 mm", "1.50 mm", "2.00 mm"};
 // Widths written by earlier versions for the point presets (35 units a
 // point, rounded down) open with the same buttons.
 constexpr std::int32_t kOldPointWidths[kLineWidthPresets] = {35, 70, 140, 210, 280};
@@ -26,12 +25,9 @@ constexpr std::int32_t kOldPointWidths[kLineWidthPresets] = {35, 70, 140, 210, 2
 double DrawingUnitsPer(LineWidthUnits units)
 {
     switch (units) {
-    case kLineUnitsInches:
-        return 2540.0;
-    case kLineUnitsMillimetres:
-        return 100.0;
-    default:
-        return kDrawingUnitsPerPoint;
+    case kLineUnitsInches: return 2540.0;
+    case kLineUnitsMillimetres: return 100.0;
+    default: return kDrawingUnitsPerPoint;
     }
 }
 
@@ -62,12 +58,9 @@ std::int32_t PresetLineWidth(int choice, LineWidthUnits units)
         return 0;
     const auto i = static_cast<std::size_t>(choice - 1);
     switch (units) {
-    case kLineUnitsInches:
-        return kPresetInchWidths[i];
-    case kLineUnitsMillimetres:
-        return kPresetMillimetreWidths[i];
-    default:
-        return PointsToDrawingUnits(kPresetPoints[i]);
+    case kLineUnitsInches: return kPresetInchWidths[i];
+    case kLineUnitsMillimetres: return kPresetMillimetreWidths[i];
+    default: return PointsToDrawingUnits(kPresetPoints[i]);
     }
 }
 
@@ -79,36 +72,27 @@ std::string PresetLineWidthLabel(int choice, LineWidthUnits units)
         return {};
     const auto i = static_cast<std::size_t>(choice - 1);
     switch (units) {
-    case kLineUnitsInches:
-        return kInchLabels[i];
-    case kLineUnitsMillimetres:
-        return kMillimetreLabels[i];
-    default:
-        return kPointLabels[i];
+    case kLineUnitsInches: return kInchLabels[i];
+    case kLineUnitsMillimetres: return kMillimetreLabels[i];
+    default: return kPointLabels[i];
     }
 }
 
 std::string LineUnitsLabel(LineWidthUnits units)
 {
     switch (units) {
-    case kLineUnitsInches:
-        return "Inches";
-    case kLineUnitsMillimetres:
-        return "mm";
-    default:
-        return "Points";
+    case kLineUnitsInches: return "Inches";
+    case kLineUnitsMillimetres: return "mm";
+    default: return "Points";
     }
 }
 
 std::string MaxLineWidthText(LineWidthUnits units)
 {
     switch (units) {
-    case kLineUnitsInches:
-        return "0.275 inches.";
-    case kLineUnitsMillimetres:
-        return "7 mm.";
-    default:
-        return "19 points.";
+    case kLineUnitsInches: return "0.275 inches.";
+    case kLineUnitsMillimetres: return "7 mm.";
+    default: return "19 points.";
     }
 }
 

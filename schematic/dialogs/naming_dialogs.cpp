@@ -48,14 +48,20 @@ bool ExchangeBusRule(DataExchange& dx, const std::string& current, std::string& 
 
 // ---- the drawing's node table ----
 
-std::string DrawingNamingNodes::NodeName(std::int32_t node) const { return m_drawing.GetNodeName(node); }
+std::string DrawingNamingNodes::NodeName(std::int32_t node) const
+{
+    return m_drawing.GetNodeName(node);
+}
 
 std::int32_t DrawingNamingNodes::FindNodeByName(const std::string& name) const
 {
     return m_drawing.FindNodeByName(name);
 }
 
-std::int32_t DrawingNamingNodes::CountNodePins(std::int32_t node) const { return m_drawing.CountNodePins(node, true); }
+std::int32_t DrawingNamingNodes::CountNodePins(std::int32_t node) const
+{
+    return m_drawing.CountNodePins(node, true);
+}
 
 std::int32_t DrawingNamingNodes::CountContinuations(std::int32_t node) const
 {
@@ -67,7 +73,10 @@ bool DrawingNamingNodes::NodeDisplayable(std::int32_t node) const
     return m_drawing.Nodes().Valid(node) && m_drawing.Nodes()[node].longName != 0;
 }
 
-std::int32_t DrawingNamingNodes::NodeCount() const { return m_drawing.Nodes().Size(); }
+std::int32_t DrawingNamingNodes::NodeCount() const
+{
+    return m_drawing.Nodes().Size();
+}
 
 bool AskToRenameOtherNode(const std::string& name)
 {
@@ -303,9 +312,9 @@ bool PartNodeNameForm::ResolveConflicts(int pin, const std::string& oldName, con
     const std::int32_t otherNode = other >= 0 ? m_pinNodes[static_cast<std::size_t>(other)] : -1;
     const bool inside = other >= 0 && otherNode != -1 && otherNode != node;
     const std::int32_t outsideNode = m_table.FindNodeByName(newName);
-    const bool outside = outsideNode >= 0 && m_table.CountNodePins(outsideNode) >= 1 && !IsPartNode(outsideNode) &&
-                         std::find(m_acceptedNodes.begin(), m_acceptedNodes.end(), outsideNode) ==
-                             m_acceptedNodes.end();
+    const bool outside =
+        outsideNode >= 0 && m_table.CountNodePins(outsideNode) >= 1 && !IsPartNode(outsideNode) &&
+        std::find(m_acceptedNodes.begin(), m_acceptedNodes.end(), outsideNode) == m_acceptedNodes.end();
     if (inside || outside) {
         if (!AskToRenameOtherNode(newName)) {
             m_rows[static_cast<std::size_t>(pin - m_first)].text = oldName;

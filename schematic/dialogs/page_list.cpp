@@ -165,9 +165,8 @@ int PageListEditor::RowOfRevised(std::int32_t number) const
 
 int PageListEditor::CountRevised() const
 {
-    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const PageListRow& r) {
-        return r.revised.has_value();
-    }));
+    return static_cast<int>(
+        std::count_if(m_rows.begin(), m_rows.end(), [](const PageListRow& r) { return r.revised.has_value(); }));
 }
 
 void PageListEditor::SortByRevised()

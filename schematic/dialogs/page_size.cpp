@@ -18,15 +18,15 @@ constexpr std::array<SheetSize, kSheetCount> kSheets = {{
 }};
 
 constexpr const char* kInchEntries[kSheetCount] = {
-    "A      (8.5 x 11)",      "B      (11 x 17)",      "C      (17 x 22)",     "D      (22 x 34)",
-    "E      (34 x 44)",       "Legal (8.5 x 14)",      "A3     (11.69 x 16.54)", "A4     (8.268 x 11.69)",
+    "A      (8.5 x 11)",      "B      (11 x 17)",       "C      (17 x 22)",       "D      (22 x 34)",
+    "E      (34 x 44)",       "Legal (8.5 x 14)",       "A3     (11.69 x 16.54)", "A4     (8.268 x 11.69)",
     "A5     (5.827 x 8.268)", "B5     (6.929 x 9.842)",
 };
 
 constexpr const char* kMillimetreEntries[kSheetCount] = {
-    "A      (215.9 x 279.4)", "B      (279.4 x 431.8)", "C      (431.8 x 558.8)", "D      (558.8 x 863.6)",
-    "E      (863.6 x 1117.6)", "Legal (215.9 x 355.6)", "A3     (297 x 420)",    "A4     (210 x 297)",
-    "A5     (148 x 210)",     "B5     (176 x 250)",
+    "A      (215.9 x 279.4)",  "B      (279.4 x 431.8)", "C      (431.8 x 558.8)", "D      (558.8 x 863.6)",
+    "E      (863.6 x 1117.6)", "Legal (215.9 x 355.6)",  "A3     (297 x 420)",     "A4     (210 x 297)",
+    "A5     (148 x 210)",      "B5     (176 x 250)",
 };
 
 // Sheets A to E are the ones an extent is fitted to.

@@ -41,10 +41,7 @@ public:
     // equals it, else the first.
     PageSizeChoice(SheetSize page, int orientation, SheetUnits units);
     // The orientation the caller gives for a page size.
-    static int OrientationOf(SheetSize page)
-    {
-        return page.width >= page.height ? kLandscapeButton : kPortraitButton;
-    }
+    static int OrientationOf(SheetSize page) { return page.width >= page.height ? kLandscapeButton : kPortraitButton; }
 
     int SheetIndex() const { return m_index; }
     void SetSheetIndex(int index);

@@ -218,7 +218,8 @@ bool PartsBinEditorModel::DeletePart()
     tab->entries.erase(tab->entries.begin() + m_currentPart);
     tab->modified = true;
     const std::vector<int> after = PartList();
-    m_currentPart = after.empty() ? -1 : after[static_cast<std::size_t>(std::min<std::ptrdiff_t>(at, std::ssize(after) - 1))];
+    m_currentPart =
+        after.empty() ? -1 : after[static_cast<std::size_t>(std::min<std::ptrdiff_t>(at, std::ssize(after) - 1))];
     return true;
 }
 
@@ -289,9 +290,9 @@ bool PartsBinEditorModel::ConfirmSaveOnClose() const
     if (!HasChanges())
         return false;
     platform::messages().beep(platform::mb::IconInformation);
-    return platform::messages().show("You have made changes to the part bin.\r\nDo you want to save them before closing?",
-                                     "Part Bin Editor", platform::mb::YesNo | platform::mb::IconQuestion) ==
-           platform::id::Yes;
+    return platform::messages().show(
+               "You have made changes to the part bin.\r\nDo you want to save them before closing?", "Part Bin Editor",
+               platform::mb::YesNo | platform::mb::IconQuestion) == platform::id::Yes;
 }
 
 platform::Point32 PositionNear(const platform::Rect32& browser, std::int32_t width, std::int32_t height,

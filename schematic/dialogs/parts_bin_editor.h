@@ -14,7 +14,7 @@ namespace schematic {
 
 // The part the part browser shows, as the editor's "Current Browser Part".
 struct BrowserPart {
-    std::string type;    // part type, as the browser names it
+    std::string type; // part type, as the browser names it
     std::string subType;
     std::string name;
     std::string description;

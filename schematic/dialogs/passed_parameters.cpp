@@ -38,7 +38,8 @@ std::vector<std::string> Split(const std::string& text, const char* separators)
     std::string::size_type start = 0;
     while (start <= text.size()) {
         const auto end = text.find_first_of(separators, start);
-        const std::string part = Trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        const std::string part =
+            Trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (!part.empty())
             parts.push_back(part);
         if (end == std::string::npos)

@@ -15,7 +15,7 @@ struct PassedParamsBlock {
     std::string instance;  // "mainckt" for the top level
     std::string callNames; // as read: names separated by ','
     std::string parent;
-    std::string params;    // parameter lines joined with CR LF
+    std::string params; // parameter lines joined with CR LF
 };
 
 // One call name of a block.

@@ -4,8 +4,14 @@
 
 namespace schematic {
 
-int PointsToDrawingUnits(double points) { return static_cast<int>(std::lround(points * kDrawingUnitsPerPoint)); }
+int PointsToDrawingUnits(double points)
+{
+    return static_cast<int>(std::lround(points * kDrawingUnitsPerPoint));
+}
 
-double DrawingUnitsToPoints(int units) { return units / kDrawingUnitsPerPoint; }
+double DrawingUnitsToPoints(int units)
+{
+    return units / kDrawingUnitsPerPoint;
+}
 
 } // namespace schematic

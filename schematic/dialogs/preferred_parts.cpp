@@ -27,7 +27,10 @@ std::string TrimRight(std::string_view text)
     return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
-std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(std::string_view text)
+{
+    return TrimLeft(TrimRight(text));
+}
 
 // The name and description of a quoted line, and what follows the closing
 // quote; false without a closing quote.
@@ -139,7 +142,10 @@ std::vector<PreferredPartsTab> LoadPreferredPartsTabs(const std::string& folder)
     return tabs;
 }
 
-std::string PreferredPartsFolder() { return platform::installFolderPath(platform::InstallFolder::Ppl); }
+std::string PreferredPartsFolder()
+{
+    return platform::installFolderPath(platform::InstallFolder::Ppl);
+}
 
 std::string PartsBinSymbolBase()
 {

@@ -12,12 +12,30 @@ namespace schematic {
 
 // ---- the browser's parts ----
 
-std::string BrowserRefDesParts::RefDes(std::int32_t partId) { return m_drawing.GetPartString(partId); }
-std::int32_t BrowserRefDesParts::PartKey(std::int32_t partId) { return m_drawing.Browser().GetPartKey(partId); }
-std::int32_t BrowserRefDesParts::RefNum(std::int32_t partId) { return m_drawing.Browser().GetRefNum(partId); }
-std::int32_t BrowserRefDesParts::PkgIndex(std::int32_t partId) { return m_drawing.Browser().GetPkgIndex(partId); }
-std::int32_t BrowserRefDesParts::PkgSize(std::int32_t partId) { return m_drawing.Browser().GetPkgSize(partId); }
-std::string BrowserRefDesParts::PartName(std::int32_t partId) { return m_drawing.Browser().GetPartName(partId); }
+std::string BrowserRefDesParts::RefDes(std::int32_t partId)
+{
+    return m_drawing.GetPartString(partId);
+}
+std::int32_t BrowserRefDesParts::PartKey(std::int32_t partId)
+{
+    return m_drawing.Browser().GetPartKey(partId);
+}
+std::int32_t BrowserRefDesParts::RefNum(std::int32_t partId)
+{
+    return m_drawing.Browser().GetRefNum(partId);
+}
+std::int32_t BrowserRefDesParts::PkgIndex(std::int32_t partId)
+{
+    return m_drawing.Browser().GetPkgIndex(partId);
+}
+std::int32_t BrowserRefDesParts::PkgSize(std::int32_t partId)
+{
+    return m_drawing.Browser().GetPkgSize(partId);
+}
+std::string BrowserRefDesParts::PartName(std::int32_t partId)
+{
+    return m_drawing.Browser().GetPartName(partId);
+}
 void BrowserRefDesParts::SetRefNum(std::int32_t partId, std::int32_t number, std::int32_t pkgIndex)
 {
     m_drawing.Browser().SetRefNum(partId, number, pkgIndex);
@@ -130,7 +148,9 @@ void RenumberDrawingByLocation(CDravDrawing& drawing, RefDesParts& parts, Point3
         for (CDravDrwgItem* item : page->IncludedItems())
             if (item->m_partId >= 0) {
                 const Rect32& r = item->m_rect;
-                entries.push_back({item, page.get(), item->m_partId,
+                entries.push_back({item,
+                                   page.get(),
+                                   item->m_partId,
                                    {static_cast<std::int32_t>((std::int64_t(r.left) + r.right) / 2),
                                     static_cast<std::int32_t>((std::int64_t(r.top) + r.bottom) / 2)}});
             }
@@ -152,12 +172,33 @@ void RenumberDrawingByLocation(CDravDrawing& drawing, RefDesParts& parts, Point3
 
 const std::vector<std::string>& ManualRenumbering::TypeNames()
 {
-    static const std::vector<std::string> names = {
-        " All Types", "A - Code Models", "B - B Elements", "C - Capacitors", "D - Diodes", "E - VCVSs",
-        "F - CCVSs", "G - VCCSs", "H - CCVSs", "I - Current Sources", "J - JFETs", "K - Coupled Inductors",
-        "L - Inductors", "M - MOSFETs", "N", "O - Lossy Trans. Lines", "P", "Q - BJTs", "R - Resistors",
-        "S - Volt. Cont. Switches", "T - Lossles Trans. Lines", "U - Unif. Dist. RCs", "V - Voltage Sources",
-        "W - Cur. Cont. Switches", "X - Subcircuits", "Y - Test Points", "Z - MESFETs"};
+    static const std::vector<std::string> names = {" All Types",
+                                                   "A - Code Models",
+                                                   "B - B Elements",
+                                                   "C - Capacitors",
+                                                   "D - Diodes",
+                                                   "E - VCVSs",
+                                                   "F - CCVSs",
+                                                   "G - VCCSs",
+                                                   "H - CCVSs",
+                                                   "I - Current Sources",
+                                                   "J - JFETs",
+                                                   "K - Coupled Inductors",
+                                                   "L - Inductors",
+                                                   "M - MOSFETs",
+                                                   "N",
+                                                   "O - Lossy Trans. Lines",
+                                                   "P",
+                                                   "Q - BJTs",
+                                                   "R - Resistors",
+                                                   "S - Volt. Cont. Switches",
+                                                   "T - Lossles Trans. Lines",
+                                                   "U - Unif. Dist. RCs",
+                                                   "V - Voltage Sources",
+                                                   "W - Cur. Cont. Switches",
+                                                   "X - Subcircuits",
+                                                   "Y - Test Points",
+                                                   "Z - MESFETs"};
     return names;
 }
 

@@ -9,11 +9,11 @@
 #include "platform/records.h"
 
 #include <array>
-#include <utility>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace schematic {

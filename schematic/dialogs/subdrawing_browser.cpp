@@ -34,9 +34,8 @@ bool HasExtension(const std::string& name, const char* extension)
 
 void SortNaturally(std::vector<std::string>& names)
 {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return korvalen::CompareNaturalNoCase(a, b) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return korvalen::CompareNaturalNoCase(a, b) < 0; });
 }
 
 std::string WithSlash(std::string folder)
@@ -176,8 +175,8 @@ void SubdrawingBrowser::Up()
 
 std::string SubdrawingBrowser::ButtonText(std::optional<std::size_t> selected) const
 {
-    const bool subdrawing = selected && *selected < m_rows.size() &&
-                            m_rows[*selected].kind == SubdrawingBrowserRow::Kind::Subdrawing;
+    const bool subdrawing =
+        selected && *selected < m_rows.size() && m_rows[*selected].kind == SubdrawingBrowserRow::Kind::Subdrawing;
     return subdrawing ? "Place" : "Open";
 }
 
@@ -189,14 +188,9 @@ SubdrawingBrowser::Outcome SubdrawingBrowser::Press(std::optional<std::size_t> s
     }
     const SubdrawingBrowserRow row = m_rows[*selected];
     switch (row.kind) {
-    case SubdrawingBrowserRow::Kind::Place:
-        List(row.file);
-        return Outcome::Listed;
-    case SubdrawingBrowserRow::Kind::Folder:
-        List(m_folder + row.file + "/");
-        return Outcome::Listed;
-    case SubdrawingBrowserRow::Kind::Subdrawing:
-        break;
+    case SubdrawingBrowserRow::Kind::Place: List(row.file); return Outcome::Listed;
+    case SubdrawingBrowserRow::Kind::Folder: List(m_folder + row.file + "/"); return Outcome::Listed;
+    case SubdrawingBrowserRow::Kind::Subdrawing: break;
     }
     m_drawingPath = m_folder + row.file;
     m_subdrawingName = row.subdrawing;

@@ -48,7 +48,7 @@ std::optional<std::vector<SubdrawingBrowserRow>> ListSubdrawingFolder(const std:
 std::vector<std::string> SubdrawingsOfDrawing(const std::string& path);
 
 class SubdrawingBrowser {
-  public:
+public:
     // What the button did.
     enum class Outcome { Beep, Listed, Chosen };
 
@@ -81,7 +81,7 @@ class SubdrawingBrowser {
     const std::string& DrawingPath() const { return m_drawingPath; }
     const std::string& SubdrawingName() const { return m_subdrawingName; }
 
-  private:
+private:
     std::vector<std::string> m_places;
     std::string m_folder;
     bool m_listingPlaces = false;

@@ -7,7 +7,9 @@
 namespace schematic {
 
 ScaleFactorChoice::ScaleFactorChoice(double factor)
-    : m_button(factor == 1.0 ? kFullScale : factor == 2.0 ? kDoubleScale : kCustomScale)
+    : m_button(factor == 1.0   ? kFullScale
+               : factor == 2.0 ? kDoubleScale
+                               : kCustomScale)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%4.2f", factor);

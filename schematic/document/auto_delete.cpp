@@ -75,8 +75,7 @@ bool CAutoDeleteDlg::Press(Button button)
         if (!path.empty())
             DeleteFiles();
         return true;
-    case Cancel:
-        return true;
+    case Cancel: return true;
     }
     return false;
 }

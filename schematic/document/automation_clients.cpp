@@ -9,7 +9,10 @@ using platform::Variant;
 
 // ---- set-up server ----
 
-std::string CEditControlsDriver::GetConfiguration() { return InvokeString(2, CallKind::PropertyGet); }
+std::string CEditControlsDriver::GetConfiguration()
+{
+    return InvokeString(2, CallKind::PropertyGet);
+}
 
 void CEditControlsDriver::SetConfiguration(const std::string& name)
 {
@@ -32,7 +35,10 @@ bool CEditControlsDriver::InvokeEditControlsDialog(const std::string& name)
     return !v.isEmpty() && v.toBool();
 }
 
-std::string CEditControlsDriver::GetNames() { return InvokeString(6, CallKind::Method); }
+std::string CEditControlsDriver::GetNames()
+{
+    return InvokeString(6, CallKind::Method);
+}
 
 void CEditControlsDriver::SetEditControlsText(const std::string& section, const std::string& text)
 {
@@ -49,7 +55,10 @@ std::int32_t CEditControlsDriver::GetConfigID(const std::string& name)
     return InvokeInt(10, {Variant::fromString(name)});
 }
 
-std::int32_t CEditControlsDriver::InvokeSaveDialog(std::int32_t value) { return InvokeInt(11, {Variant::fromInt(value)}); }
+std::int32_t CEditControlsDriver::InvokeSaveDialog(std::int32_t value)
+{
+    return InvokeInt(11, {Variant::fromInt(value)});
+}
 
 void CEditControlsDriver::SetDispatch(std::shared_ptr<platform::Dispatch> drawing)
 {
@@ -58,14 +67,20 @@ void CEditControlsDriver::SetDispatch(std::shared_ptr<platform::Dispatch> drawin
 
 // ---- viewer probe ----
 
-void CTrovaProbeDriver::SetAnalysisType(std::int32_t kind) { Invoke(1, CallKind::Method, {Variant::fromInt(kind)}); }
+void CTrovaProbeDriver::SetAnalysisType(std::int32_t kind)
+{
+    Invoke(1, CallKind::Method, {Variant::fromInt(kind)});
+}
 
 void CTrovaProbeDriver::Plot(std::string& script, std::int32_t newPlot, std::int32_t mode)
 {
     Invoke(2, CallKind::Method, {Variant::fromStringRef(&script), Variant::fromInt(newPlot), Variant::fromInt(mode)});
 }
 
-void CTrovaProbeDriver::PlotVB(const std::string& script) { Invoke(3, CallKind::Method, {Variant::fromString(script)}); }
+void CTrovaProbeDriver::PlotVB(const std::string& script)
+{
+    Invoke(3, CallKind::Method, {Variant::fromString(script)});
+}
 
 bool CTrovaProbeDriver::UsingDspComPlugin()
 {

@@ -31,31 +31,31 @@ class CEditControlsDriver : public DispatchClient {
 public:
     static constexpr const char* kProgId = "QeVantro";
 
-    std::string GetConfiguration();                                        // 2 get
-    void SetConfiguration(const std::string& name);                        // 2 put
-    std::string GetEditControlsText(const std::string& section);           // 3
-    void SerializeEditControls(symbols::CVersionedArchive* archive);       // 4
-    bool InvokeEditControlsDialog(const std::string& name);                // 5
-    std::string GetNames();                                                // 6
+    std::string GetConfiguration();                                                // 2 get
+    void SetConfiguration(const std::string& name);                                // 2 put
+    std::string GetEditControlsText(const std::string& section);                   // 3
+    void SerializeEditControls(symbols::CVersionedArchive* archive);               // 4
+    bool InvokeEditControlsDialog(const std::string& name);                        // 5
+    std::string GetNames();                                                        // 6
     void SetEditControlsText(const std::string& section, const std::string& text); // 7
-    std::string GetConfigName(std::int32_t id);                            // 9
-    std::int32_t GetConfigID(const std::string& name);                     // 10
-    std::int32_t InvokeSaveDialog(std::int32_t value);                     // 11
-    void SetDispatch(std::shared_ptr<platform::Dispatch> drawing);         // 12
+    std::string GetConfigName(std::int32_t id);                                    // 9
+    std::int32_t GetConfigID(const std::string& name);                             // 10
+    std::int32_t InvokeSaveDialog(std::int32_t value);                             // 11
+    void SetDispatch(std::shared_ptr<platform::Dispatch> drawing);                 // 12
 };
 
 class CTrovaProbeDriver : public DispatchClient {
 public:
     static constexpr const char* kProgId = "Trova5.Probe";
 
-    void SetAnalysisType(std::int32_t kind);                               // 1
-    void Plot(std::string& script, std::int32_t newPlot, std::int32_t mode); // 2
-    void PlotVB(const std::string& script);                                // 3
-    bool UsingDspComPlugin();                                              // 6
-    bool IsDspNode(const std::string& node);                               // 7
-    double GetDspScriptValue(const std::string& expression);               // 8
-    bool ResetDspComm();                                                   // 9
-    void SetAnalysisKind(std::int32_t kind);                               // 9 put
+    void SetAnalysisType(std::int32_t kind);                                       // 1
+    void Plot(std::string& script, std::int32_t newPlot, std::int32_t mode);       // 2
+    void PlotVB(const std::string& script);                                        // 3
+    bool UsingDspComPlugin();                                                      // 6
+    bool IsDspNode(const std::string& node);                                       // 7
+    double GetDspScriptValue(const std::string& expression);                       // 8
+    bool ResetDspComm();                                                           // 9
+    void SetAnalysisKind(std::int32_t kind);                                       // 9 put
     void PlotVector(std::string& vector, std::int32_t newPlot, std::int32_t mode); // 10
 };
 

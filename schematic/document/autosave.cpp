@@ -5,8 +5,8 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "schematic/document/autosave_settings.h"
-#include "schematic/document/drawing.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/labels.h"
 
@@ -76,8 +76,7 @@ void CDravDrawing::SaveToAutoSaveFile(int mode)
         if (m_autosavePending)
             SaveToAutoSaveFile(2);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

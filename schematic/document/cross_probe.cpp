@@ -38,8 +38,14 @@ std::string Trim(std::string_view text)
     return std::string(text);
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A vector text built from checked names: letters, digits and the
 // characters of vector syntax, nothing that separates or quotes.
@@ -74,11 +80,14 @@ bool IsStoredScriptLine(std::string_view line)
     // A plain word could be a command of the viewer: an assigned name
     // holds something other than letters.
     const bool plainWord = std::all_of(name.begin(), name.end(), IsLetter);
-    return !name.empty() && IsLetter(name.front()) && !plainWord && IsPlainVectorText(name)
-           && IsPlainExpression(std::string_view(trimmed).substr(equals + 1));
+    return !name.empty() && IsLetter(name.front()) && !plainWord && IsPlainVectorText(name) &&
+           IsPlainExpression(std::string_view(trimmed).substr(equals + 1));
 }
 
-std::string DbName(std::string_view name) { return std::string(1, name.front()) + "db" + std::string(name.substr(1)); }
+std::string DbName(std::string_view name)
+{
+    return std::string(1, name.front()) + "db" + std::string(name.substr(1));
+}
 
 // The AC dB line (for AC) and the closing plot line.
 std::string PlotTail(const std::string& name, int analysis)
@@ -139,8 +148,8 @@ std::string MakeDifferentialScript(std::string_view first, std::string_view seco
     return line + PlotTail(name, analysis);
 }
 
-std::string MakePartDeltaScript(std::string_view labelName, std::string_view pin1, std::string_view pin2,
-                                int analysis, bool place)
+std::string MakePartDeltaScript(std::string_view labelName, std::string_view pin1, std::string_view pin2, int analysis,
+                                bool place)
 {
     const std::string name = "VDelta_" + std::string(labelName);
     std::string line;
@@ -159,8 +168,8 @@ std::string ViewerPlotScript(std::string_view vector, std::string_view plottedNa
 {
     const std::string v(vector), p(plottedName);
     if (analysis == probe::kAc)
-        return "ph_" + v + " = phaseextend(phase(" + p + "))\r\nplot ph_" + v + "\r\n" + "db_" + v + " = db(" + p
-               + ")\r\nplot db_" + v + "\r\n";
+        return "ph_" + v + " = phaseextend(phase(" + p + "))\r\nplot ph_" + v + "\r\n" + "db_" + v + " = db(" + p +
+               ")\r\nplot db_" + v + "\r\n";
     return "plot " + p + "\r\n";
 }
 
@@ -261,7 +270,10 @@ bool DrawingProbePartners::OpenViewerProbe(CTrovaProbeDriver& viewer)
     return viewer.AttachActiveObject(CTrovaProbeDriver::kProgId);
 }
 
-void DrawingProbePartners::CloseLauncher() { m_drawing.ReleaseLauncherDispatch(); }
+void DrawingProbePartners::CloseLauncher()
+{
+    m_drawing.ReleaseLauncherDispatch();
+}
 
 // ---- probing ----
 
@@ -571,8 +583,7 @@ bool CrossProbe::SendScript(std::string_view text, bool& paramWarn, CPartBrowser
             Fail(kScriptNotSent);
             return false;
         }
-    case ScriptTarget::Unknown:
-        break;
+    case ScriptTarget::Unknown: break;
     }
     Fail(kScriptNotSent);
     return false;

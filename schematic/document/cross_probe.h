@@ -48,8 +48,8 @@ std::string MakeDifferentialScript(std::string_view first, std::string_view seco
 
 // The pin-to-pin script of a two-pin part: "VDelta_" and the label name;
 // a pin text is empty when its pin is absent. Empty when both are.
-std::string MakePartDeltaScript(std::string_view labelName, std::string_view pin1, std::string_view pin2,
-                                int analysis, bool place);
+std::string MakePartDeltaScript(std::string_view labelName, std::string_view pin1, std::string_view pin2, int analysis,
+                                bool place);
 
 // The script the viewer's probe object plots for a vector (AC: phase and dB
 // traces of the plotted name; otherwise one plot line).
@@ -77,7 +77,7 @@ LabelScript SplitLabelScript(std::string_view text);
 // reach the session through the launcher and the viewer's probe object
 // through the session bus; tests give recording ones.
 class CrossProbePartners {
-  public:
+public:
     virtual ~CrossProbePartners() = default;
     // Connects to the launcher and attaches its simulator session; false
     // when either is missing (nothing is then held).
@@ -94,7 +94,7 @@ class CrossProbePartners {
 };
 
 class DrawingProbePartners : public CrossProbePartners {
-  public:
+public:
     explicit DrawingProbePartners(CDravDrawing& drawing) : m_drawing(drawing) {}
     bool OpenSession(CSimSessionDriver& session) override;
     void CloseSession(CSimSessionDriver& session) override;
@@ -102,7 +102,7 @@ class DrawingProbePartners : public CrossProbePartners {
     bool OpenViewerProbe(CTrovaProbeDriver& viewer) override;
     void CloseLauncher() override;
 
-  private:
+private:
     CDravDrawing& m_drawing;
 };
 
@@ -124,10 +124,10 @@ struct OpReadout {
 
 // What a probe asks of the window after the click.
 struct ProbeResult {
-    bool probed = true;            // false: nothing could be probed (the click beeps)
-    bool showOp = false;           // show `op` in the operating-point window
+    bool probed = true;  // false: nothing could be probed (the click beeps)
+    bool showOp = false; // show `op` in the operating-point window
     OpReadout op;
-    std::string placeScript;       // a plot to embed at the click (Shift held)
+    std::string placeScript;          // a plot to embed at the click (Shift held)
     bool differentialStarted = false; // the first node of a two-node probe is held
     bool differentialEnded = false;   // a two-node probe completed
     bool plotted = false;             // the viewer took a plot
@@ -135,7 +135,7 @@ struct ProbeResult {
 
 // The probe operations of one drawing window on its partners.
 class CrossProbe {
-  public:
+public:
     CrossProbe(CrossProbePartners& partners, ProbeState& state) : m_partners(partners), m_state(state) {}
 
     // A node by its name (a node name, or a test-point part's name); wire
@@ -162,7 +162,7 @@ class CrossProbe {
     // parameter-change warning setting, which the browser may change.
     bool SendScript(std::string_view text, bool& paramWarn, CPartBrowserDriver* browser);
 
-  private:
+private:
     bool Refuse(const std::string& name);
     // Sends one command and returns the session's error text.
     static std::string Send(CSimSessionDriver& session, std::string command);

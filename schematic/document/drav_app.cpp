@@ -27,7 +27,10 @@ std::string Backslashed(std::string s)
     return s;
 }
 
-bool SameComponent(const std::string& a, const std::string& b) { return platform::equalNamesNoCase(a, b); }
+bool SameComponent(const std::string& a, const std::string& b)
+{
+    return platform::equalNamesNoCase(a, b);
+}
 
 std::vector<std::string> FoldersOf(const std::string& base)
 {

@@ -10,8 +10,8 @@
 
 #include "platform/records.h"
 #include "schematic/document/editor_shell.h"
-#include "schematic/model/editor_services.h"
 #include "schematic/model/drawing_item.h"
+#include "schematic/model/editor_services.h"
 
 #include <cstdint>
 #include <string>

@@ -70,7 +70,10 @@ void CDravDrawing::Construct(bool handOver)
     m_app.Shell().RegisterDrawing(this);
 }
 
-std::shared_ptr<platform::Dispatch> CDravDrawing::SharedDispatch() const { return m_dispatch; }
+std::shared_ptr<platform::Dispatch> CDravDrawing::SharedDispatch() const
+{
+    return m_dispatch;
+}
 
 void CDravDrawing::ForgetItemPointersOnPages() noexcept
 {
@@ -138,7 +141,10 @@ bool CDravDrawing::OnNewDocument()
     return true;
 }
 
-void CDravDrawing::SetModifiedFlag(bool modified) { SetModifiedState(modified, false, false); }
+void CDravDrawing::SetModifiedFlag(bool modified)
+{
+    SetModifiedState(modified, false, false);
+}
 
 void CDravDrawing::SetModifiedState(bool modified, bool stopTimer, bool forcePending)
 {
@@ -183,7 +189,10 @@ void CDravDrawing::SetPathName(const std::string& path, bool addToRecent)
         m_app.Shell().AddToRecentFileList(path);
 }
 
-std::string CDravDrawing::GetDrawingPathName() const { return m_overridePath.empty() ? m_pathName : m_overridePath; }
+std::string CDravDrawing::GetDrawingPathName() const
+{
+    return m_overridePath.empty() ? m_pathName : m_overridePath;
+}
 
 std::string CDravDrawing::GetDrawingName() const
 {
@@ -237,8 +246,7 @@ std::size_t CDravDrawing::OnViewClosed(std::int32_t number)
 bool CDravDrawing::InsertPage(std::unique_ptr<CDravPage> page)
 {
     page->m_drawing = this;
-    auto it = std::find_if(m_pages.begin(), m_pages.end(),
-                           [&](const auto& p) { return p->m_number > page->m_number; });
+    auto it = std::find_if(m_pages.begin(), m_pages.end(), [&](const auto& p) { return p->m_number > page->m_number; });
     m_pages.insert(it, std::move(page));
     return true;
 }
@@ -306,7 +314,10 @@ void CDravDrawing::AddView(CDravView* view)
         m_views.push_back(view);
 }
 
-void CDravDrawing::RemoveView(CDravView* view) { std::erase(m_views, view); }
+void CDravDrawing::RemoveView(CDravView* view)
+{
+    std::erase(m_views, view);
+}
 
 void CDravDrawing::UpdateOtherPages(CDravPage* page)
 {
@@ -542,7 +553,10 @@ CDravSymbol* CDravDrawing::InternSymbol(std::unique_ptr<CDravSymbol> symbol)
     return raw;
 }
 
-CDravSymbol* CDravDrawing::InternSymbol(CDravSymbol* held) { return HoldsSymbol(held) ? held : nullptr; }
+CDravSymbol* CDravDrawing::InternSymbol(CDravSymbol* held)
+{
+    return HoldsSymbol(held) ? held : nullptr;
+}
 
 CDravSymbol* CDravDrawing::AdoptLoadedSymbol(platform::Archive& ar, CDravSymbol* read)
 {

@@ -38,8 +38,8 @@ class CBusData;
 class CDravDrawingDispatch;
 class CDravSubdrawing;
 class CDravApp;
-using symbols::CDravSymbol;
 using platform::Point32;
+using symbols::CDravSymbol;
 
 // The editor's registry profile and its settings section.
 inline constexpr const char* kEditorProfile = "Drav5";
@@ -490,7 +490,8 @@ private:
     std::unique_ptr<platform::CompoundFile> CreateFileForSave(const std::string& path);
     void ReleaseClients();
     bool WriteNetlistFile(const std::string& savedPath);
-    void WriteStream(platform::Storage& root, const char* name, const std::function<void(symbols::CVersionedArchive&)>& body);
+    void WriteStream(platform::Storage& root, const char* name,
+                     const std::function<void(symbols::CVersionedArchive&)>& body);
     void ReadStreams(platform::Storage& root);
     std::unique_ptr<CDravSymbol> ReadSubdrawingStream(platform::Storage& storage, const std::string& stream,
                                                       std::int32_t* configNumber);

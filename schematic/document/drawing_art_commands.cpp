@@ -40,10 +40,9 @@ enum ArtCommand : int {
     kImportModel = 33107,
 };
 
-constexpr int kArtCommands[] = {kArrowHeads,     kArrowHeadsShape, kArrowHeadsPopup, kLineWidth,
-                                kLineWidthShape, kLineWidthPopup,  kFillType,        kFillTypeShape,
-                                kFillTypePopup,  kArtColors,       kDotSize,         kBackAnnotate,
-                                kArtToSymbol,    kMixedSignal,     kImportModel};
+constexpr int kArtCommands[] = {kArrowHeads,     kArrowHeadsShape, kArrowHeadsPopup, kLineWidth,     kLineWidthShape,
+                                kLineWidthPopup, kFillType,        kFillTypeShape,   kFillTypePopup, kArtColors,
+                                kDotSize,        kBackAnnotate,    kArtToSymbol,     kMixedSignal,   kImportModel};
 
 // The help topics: the class library's command-help range.
 constexpr std::int32_t kCommandHelpBase = 0x10000;
@@ -73,9 +72,10 @@ std::vector<CDravDrwgItem*> SelectedOf(const CDravPage& page, const platform::Ru
 // Changes items one by one inside one new undo group: each is recorded
 // before its change and redrawn after it.
 class AttributeEdit {
-  public:
+public:
     AttributeEdit(CDravPage& page, CDravView* view) : m_page(page), m_view(view) {}
-    template <class Change> void Apply(CDravDrwgItem& item, Change change)
+    template <class Change>
+    void Apply(CDravDrwgItem& item, Change change)
     {
         if (!m_started) {
             m_page.StartGroup();
@@ -90,7 +90,7 @@ class AttributeEdit {
     }
     bool Changed() const { return m_changed; }
 
-  private:
+private:
     CDravPage& m_page;
     CDravView* m_view;
     bool m_started = false;
@@ -151,28 +151,20 @@ int LabelColorWord(std::int32_t labelKind, std::int32_t valueKind)
 {
     switch (labelKind) {
     case kLabelDefault:
-    case kLabelFree:
-        return ItemChars::artTextColor;
+    case kLabelFree: return ItemChars::artTextColor;
     case kLabelComment:
-    case kLabelPart:
-        return ItemChars::partLabelColor;
+    case kLabelPart: return ItemChars::partLabelColor;
     case kLabelPinNode:
     case kLabelPathNode:
-    case kLabelContinuation:
-        return ItemChars::nodeColor;
+    case kLabelContinuation: return ItemChars::nodeColor;
     case kLabelOperatingPoint:
         switch (valueKind) {
-        case kOpVoltage:
-            return ItemChars::voltageOpColor;
-        case kOpCurrent:
-            return ItemChars::currentOpColor;
-        case kOpPower:
-            return ItemChars::powerOpColor;
-        default:
-            return -1;
+        case kOpVoltage: return ItemChars::voltageOpColor;
+        case kOpCurrent: return ItemChars::currentOpColor;
+        case kOpPower: return ItemChars::powerOpColor;
+        default: return -1;
         }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -217,10 +209,8 @@ bool CDravDrawing::ArtCommandEnabled(int id) const
         return true;
     }
     case kMixedSignal:
-    case kImportModel:
-        return m_browser.Object() != nullptr;
-    default:
-        return HandlesArtCommand(id);
+    case kImportModel: return m_browser.Object() != nullptr;
+    default: return HandlesArtCommand(id);
     }
 }
 
@@ -229,39 +219,20 @@ bool CDravDrawing::OnArtCommand(int id)
     switch (id) {
     case kArrowHeads:
     case kArrowHeadsShape:
-    case kArrowHeadsPopup:
-        OnArrowHeads();
-        break;
+    case kArrowHeadsPopup: OnArrowHeads(); break;
     case kLineWidth:
     case kLineWidthShape:
-    case kLineWidthPopup:
-        OnLineWidth();
-        break;
+    case kLineWidthPopup: OnLineWidth(); break;
     case kFillType:
     case kFillTypeShape:
-    case kFillTypePopup:
-        OnFillType();
-        break;
-    case kArtColors:
-        OnArtColors();
-        break;
-    case kDotSize:
-        OnDotSize();
-        break;
-    case kBackAnnotate:
-        OnBackAnnotate();
-        break;
-    case kArtToSymbol:
-        OnArtToSymbol();
-        break;
-    case kMixedSignal:
-        OnMixedSignalProperties();
-        break;
-    case kImportModel:
-        OnImportModel();
-        break;
-    default:
-        return false;
+    case kFillTypePopup: OnFillType(); break;
+    case kArtColors: OnArtColors(); break;
+    case kDotSize: OnDotSize(); break;
+    case kBackAnnotate: OnBackAnnotate(); break;
+    case kArtToSymbol: OnArtToSymbol(); break;
+    case kMixedSignal: OnMixedSignalProperties(); break;
+    case kImportModel: OnImportModel(); break;
+    default: return false;
     }
     return true;
 }
@@ -361,8 +332,7 @@ void CDravDrawing::OnArtColors()
         return;
     CDravDrwgItem* subject = nullptr;
     for (CDravDrwgItem* i : page->AllItems())
-        if (i->m_selected &&
-            (platform::objectCast<CDravDrwgShape>(i) || platform::objectCast<CDravLabel>(i))) {
+        if (i->m_selected && (platform::objectCast<CDravDrwgShape>(i) || platform::objectCast<CDravLabel>(i))) {
             subject = i;
             break;
         }
@@ -371,9 +341,7 @@ void CDravDrawing::OnArtColors()
     const bool isLabel = platform::objectCast<CDravLabel>(subject) != nullptr;
     const int subjectWord = isLabel ? LabelColorWord(*subject) : -1;
     const ItemChars* layerChars = subject->m_layer->GetCharacteristics();
-    const ItemChars parent = layerChars       ? *layerChars
-                             : m_defaultChars ? *m_defaultChars
-                                              : ItemChars::Defaults();
+    const ItemChars parent = layerChars ? *layerChars : m_defaultChars ? *m_defaultChars : ItemChars::Defaults();
     const ItemChars* own = subject->GetCharacteristics();
     const bool hasOwn = own && own != layerChars;
     ItemChars working = hasOwn ? *own : parent;
@@ -407,8 +375,7 @@ void CDravDrawing::OnArtColors()
         for (const auto& [w, colour] : chosen)
             record.w[static_cast<std::size_t>(isLabel ? word : w)] = colour;
         const bool keepOwn = !(record == itemParent);
-        const bool unchanged =
-            current && *current == record && (item->OwnCharacteristics() != nullptr) == keepOwn;
+        const bool unchanged = current && *current == record && (item->OwnCharacteristics() != nullptr) == keepOwn;
         if (unchanged)
             continue;
         edit.Apply(*item, [&](CDravDrwgItem& i) { i.SetCharacteristics(keepOwn ? &record : nullptr); });
@@ -466,8 +433,8 @@ bool CDravDrawing::OnArtToSymbol()
     }
     if (items.empty())
         return false;
-    const std::string question = "Do you want to combine the " + std::to_string(items.size()) +
-                                 " selected items into a single symbol?";
+    const std::string question =
+        "Do you want to combine the " + std::to_string(items.size()) + " selected items into a single symbol?";
     if (platform::messages().show(question, "Dravmont", platform::mb::YesNo | platform::mb::IconQuestion) !=
         platform::id::Yes)
         return false;
@@ -487,8 +454,7 @@ bool CDravDrawing::OnArtToSymbol()
                         bounds.bottom - centre.y};
     CDravSymbol* held = InternSymbol(std::move(symbol));
     if (!held) {
-        platform::messages().show("Failed to create new art object.", "Dravmont Error",
-                                  platform::mb::IconError);
+        platform::messages().show("Failed to create new art object.", "Dravmont Error", platform::mb::IconError);
         return false;
     }
     auto art = std::make_unique<CDravArt>();
@@ -520,9 +486,7 @@ bool CDravDrawing::ShowItemHelp(const CDravDrwgItem* item)
     }
     if (const auto* label = platform::objectCast<CDravLabel>(item)) {
         switch (label->m_kind) {
-        case kLabelFree:
-            m_app.Shell().ShowHelpTopic(kCommandHelpBase + 32780);
-            return true;
+        case kLabelFree: m_app.Shell().ShowHelpTopic(kCommandHelpBase + 32780); return true;
         case kLabelComment:
         case kLabelPart: {
             const auto* rel = platform::objectCast<CDravRelativeLabel>(item);
@@ -531,11 +495,8 @@ bool CDravDrawing::ShowItemHelp(const CDravDrwgItem* item)
             m_browser.DisplayPropertyHelp(rel->m_owner->m_partId, 0);
             return true;
         }
-        case kLabelOperatingPoint:
-            m_app.Shell().ShowHelpTopic(kCommandHelpBase + 33180);
-            return true;
-        default:
-            return false;
+        case kLabelOperatingPoint: m_app.Shell().ShowHelpTopic(kCommandHelpBase + 33180); return true;
+        default: return false;
         }
     }
     const std::pair<const platform::RuntimeClass*, std::int32_t> topics[] = {

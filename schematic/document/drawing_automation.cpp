@@ -4,15 +4,15 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/scoped_value.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/drawing_dispatch.h"
-#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 
-#include "common/ipc_mailbox.h"
 #include "common/ipc_billboard.h"
+#include "common/ipc_mailbox.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,7 +31,10 @@ std::string ReplaceBackupName(const std::string& name)
     return name.substr(0, at) + ".DWG";
 }
 
-std::string PrivateSymbolName() { return "*" + std::to_string(static_cast<long>(std::time(nullptr))); }
+std::string PrivateSymbolName()
+{
+    return "*" + std::to_string(static_cast<long>(std::time(nullptr)));
+}
 
 std::vector<std::string> SplitTerminated(const std::string& text, char separator)
 {
@@ -49,7 +52,10 @@ std::vector<std::string> SplitTerminated(const std::string& text, char separator
 
 } // namespace
 
-std::string CDravDrawing::GetProjName() const { return ReplaceBackupName(GetDrawingName()); }
+std::string CDravDrawing::GetProjName() const
+{
+    return ReplaceBackupName(GetDrawingName());
+}
 
 std::string CDravDrawing::GetProjPathName() const
 {
@@ -287,8 +293,8 @@ void CDravDrawing::OpenHierarcicalDrawing(const std::string& path, const std::st
     std::string name = child->CurrentConfig() ? child->CurrentConfig()->m_subdrawingName : std::string();
     if (name.empty())
         name = stream.size() > 7 && stream.compare(stream.size() - 7, 7, ".SUBDWG") == 0
-            ? stream.substr(0, stream.size() - 7)
-            : stream;
+                   ? stream.substr(0, stream.size() - 7)
+                   : stream;
     if (!name.empty())
         child->Browser().SetSubAssyName(name, child->CurrentConfigNumber());
 }
@@ -521,8 +527,8 @@ bool CDravDrawing::ConnectToLauncher()
     if (!mailbox || !mailbox->billboard)
         return false;
     const IpcBillboard& b = *mailbox->billboard;
-    if (!b.byte(IpcBillboard::kLauncherPresent) || !b.byte(IpcBillboard::kSimulatorRunning)
-        || b.byte(IpcBillboard::kSimulatorBusy))
+    if (!b.byte(IpcBillboard::kLauncherPresent) || !b.byte(IpcBillboard::kSimulatorRunning) ||
+        b.byte(IpcBillboard::kSimulatorBusy))
         return false;
     auto launcher = LauncherDispatch();
     if (!launcher)

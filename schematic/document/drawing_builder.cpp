@@ -32,9 +32,9 @@ std::int32_t DrawingBuilder::NewPart(const std::string& kind, const std::string&
 void DrawingBuilder::SetProperty(std::int32_t partId, std::int32_t row, const std::string& text)
 {
     if (platform::Dispatch* browser = m_drawing.Browser().Object())
-        browser->invoke(36, platform::CallKind::Method,
-                        {platform::Variant::fromInt(partId), platform::Variant::fromInt(row),
-                         platform::Variant::fromString(text)});
+        browser->invoke(
+            36, platform::CallKind::Method,
+            {platform::Variant::fromInt(partId), platform::Variant::fromInt(row), platform::Variant::fromString(text)});
 }
 
 CDravSymbol* DrawingBuilder::SymbolWithPins(int pins)
@@ -203,7 +203,10 @@ CDravPart* DrawingBuilder::PlaceSubdrawingAt(const std::string& path, const std:
     return raw;
 }
 
-Point32 DrawingBuilder::Pin(const CDravDrwgItem& item, int pin) { return item.GetPinPoint(pin, false); }
+Point32 DrawingBuilder::Pin(const CDravDrwgItem& item, int pin)
+{
+    return item.GetPinPoint(pin, false);
+}
 
 CDravWire* DrawingBuilder::StraightWire(Point32 from, Point32 to)
 {

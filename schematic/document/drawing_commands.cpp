@@ -4,9 +4,9 @@
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "schematic/document/auto_delete.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/drawing_command_ids.h"
-#include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 
@@ -71,67 +71,31 @@ bool CDravDrawing::OnCommand(int id)
             v->InvalidateAll();
         return true;
     }
-    case drawcmd::ReNetAll:
-        OnReNetAll();
-        return true;
-    case drawcmd::FileSave:
-        OnFileSave();
-        return true;
-    case drawcmd::FileSaveAs:
-        OnFileSaveAs();
-        return true;
-    case drawcmd::FileSaveCopyAs:
-        OnFileSaveCopyAs();
-        return true;
-    case drawcmd::FileRevert:
-        OnFileRevert();
-        return true;
+    case drawcmd::ReNetAll: OnReNetAll(); return true;
+    case drawcmd::FileSave: OnFileSave(); return true;
+    case drawcmd::FileSaveAs: OnFileSaveAs(); return true;
+    case drawcmd::FileSaveCopyAs: OnFileSaveCopyAs(); return true;
+    case drawcmd::FileRevert: OnFileRevert(); return true;
     case drawcmd::Rubberbanding:
-    case drawcmd::NoRubberbanding:
-        OnToggleRubberbanding();
-        return true;
-    case drawcmd::AutoDelete:
-        OnAutoDelete();
-        return true;
-    case drawcmd::SavePreferences:
-        OnSavePreferences();
-        return true;
-    case drawcmd::RestoreDefaultPreferences:
-        OnRestoreDefaultPreferences();
-        return true;
-    case drawcmd::MinPrintLineWidth:
-        OnMinPrintLineWidth();
-        return true;
-    case drawcmd::MakeSubdrawing:
-        OnMakeSubdrawing();
-        return true;
-    case drawcmd::ReturnToParent:
-        OnReturnToParent();
-        return true;
-    case drawcmd::DrawingTree:
-        m_browser.ShowTree(CurrentConfigNumber());
-        return true;
-    case drawcmd::Export:
-        m_browser.Export();
-        return true;
-    case drawcmd::UpdateCache:
-        m_browser.UpdateCache();
-        return true;
-    case drawcmd::DrawingProperties:
-        m_app.Shell().ShowDrawingProperties(*this);
-        return true;
+    case drawcmd::NoRubberbanding: OnToggleRubberbanding(); return true;
+    case drawcmd::AutoDelete: OnAutoDelete(); return true;
+    case drawcmd::SavePreferences: OnSavePreferences(); return true;
+    case drawcmd::RestoreDefaultPreferences: OnRestoreDefaultPreferences(); return true;
+    case drawcmd::MinPrintLineWidth: OnMinPrintLineWidth(); return true;
+    case drawcmd::MakeSubdrawing: OnMakeSubdrawing(); return true;
+    case drawcmd::ReturnToParent: OnReturnToParent(); return true;
+    case drawcmd::DrawingTree: m_browser.ShowTree(CurrentConfigNumber()); return true;
+    case drawcmd::Export: m_browser.Export(); return true;
+    case drawcmd::UpdateCache: m_browser.UpdateCache(); return true;
+    case drawcmd::DrawingProperties: m_app.Shell().ShowDrawingProperties(*this); return true;
     case drawcmd::RefDesManual:
         UpdatePageViews(0);
         m_app.Shell().ToggleRefDesWindow(*this);
         UpdatePageViews(0);
         return true;
-    case drawcmd::RefDesAutomatic:
-        m_app.Shell().RenumberRefDesByLocation(*this);
-        return true;
-    case drawcmd::PartsBinBarClose:
-        return true;
-    default:
-        return false;
+    case drawcmd::RefDesAutomatic: m_app.Shell().RenumberRefDesByLocation(*this); return true;
+    case drawcmd::PartsBinBarClose: return true;
+    default: return false;
     }
 }
 
@@ -140,13 +104,10 @@ bool CDravDrawing::CommandEnabled(int id)
     if (HandlesArtCommand(id))
         return ArtCommandEnabled(id);
     switch (id) {
-    case drawcmd::ReturnToParent:
-        return m_app.Shell().GetParentLink(this).parent != nullptr;
+    case drawcmd::ReturnToParent: return m_app.Shell().GetParentLink(this).parent != nullptr;
     case drawcmd::DrawingTree:
-    case drawcmd::Export:
-        return !m_browser.GetProjectName().starts_with("No Project");
-    default:
-        return true;
+    case drawcmd::Export: return !m_browser.GetProjectName().starts_with("No Project");
+    default: return true;
     }
 }
 
@@ -159,17 +120,12 @@ int CDravDrawing::CommandChecked(int id) const
     switch (id) {
     case drawcmd::ShowCurrentAndPowerOps:
         return (c.w[ItemChars::showCurrentOps] || c.w[ItemChars::showPowerOps]) ? 1 : 0;
-    case drawcmd::Rubberbanding:
-        return m_app.Preferences().rubberbanding ? 1 : 0;
-    case drawcmd::NoRubberbanding:
-        return m_app.Preferences().rubberbanding ? 0 : 1;
-    case drawcmd::AutoDelete:
-        return AutoDeleteChecked() ? 1 : 0;
+    case drawcmd::Rubberbanding: return m_app.Preferences().rubberbanding ? 1 : 0;
+    case drawcmd::NoRubberbanding: return m_app.Preferences().rubberbanding ? 0 : 1;
+    case drawcmd::AutoDelete: return AutoDeleteChecked() ? 1 : 0;
     case drawcmd::RefDesManual:
-    case drawcmd::RefDesAutomatic:
-        return m_app.Shell().RefDesWindowOpen(*this) ? 1 : 0;
-    default:
-        return -1;
+    case drawcmd::RefDesAutomatic: return m_app.Shell().RefDesWindowOpen(*this) ? 1 : 0;
+    default: return -1;
     }
 }
 
@@ -183,7 +139,10 @@ void CDravDrawing::OnMinPrintLineWidth()
         minimum = chosen;
 }
 
-void CDravDrawing::OnToggleRubberbanding() { m_app.Preferences().rubberbanding = m_app.Preferences().rubberbanding ? 0 : 1; }
+void CDravDrawing::OnToggleRubberbanding()
+{
+    m_app.Preferences().rubberbanding = m_app.Preferences().rubberbanding ? 0 : 1;
+}
 
 void CDravDrawing::OnAutoDelete()
 {
@@ -237,10 +196,11 @@ bool CDravDrawing::OnRestoreDefaultPreferences()
     if (platform::messages().show("Are you sure you want to discard all previously saved preferences?", "",
                                   platform::mb::IconQuestion | platform::mb::YesNo) != platform::id::Yes)
         return false;
-    for (const char* entry : {"MainWindow", "ScaleFactor", "PageSize", "Font", "ItemChars", "Colors", "TextStyle",
-                              "GridDivSize", "GridUnits", "GridDivUnit", "ShowGrid", "SnapToGrid", "ArtSnapToGrid",
-                              "ParamWarn", "ShowRulers", "ShowToolBar", "Rubberbanding", "Border Information",
-                              "PenWidth", "PenUnits", "FillType", "ArrowType", "ArrowStyle"})
+    for (const char* entry :
+         {"MainWindow",    "ScaleFactor", "PageSize",   "Font",        "ItemChars",     "Colors",
+          "TextStyle",     "GridDivSize", "GridUnits",  "GridDivUnit", "ShowGrid",      "SnapToGrid",
+          "ArtSnapToGrid", "ParamWarn",   "ShowRulers", "ShowToolBar", "Rubberbanding", "Border Information",
+          "PenWidth",      "PenUnits",    "FillType",   "ArrowType",   "ArrowStyle"})
         platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
     DeleteStoredWindowPlacements();
     EditorPreferences& prefs = m_app.Preferences();

@@ -3,9 +3,8 @@
 // reference streams, "Browser", "Vantro"), and the repairs after loading.
 #include "platform/message_service.h"
 #include "platform/paths.h"
-#include "schematic/document/drawing.h"
-#include "schematic/model/pin_index.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/deferred_adoption.h"
@@ -13,6 +12,7 @@
 #include "schematic/model/op_labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
+#include "schematic/model/pin_index.h"
 #include "schematic/model/wire.h"
 #include "symbols/versioned_archive.h"
 
@@ -416,8 +416,7 @@ void CDravDrawing::WriteStream(platform::Storage& root, const char* name,
     const WrittenStream last = known == m_writtenStreams.end() ? WrittenStream{} : known->second;
     std::unique_ptr<platform::ByteStream> stream;
     const platform::StgResult r = root.createStream(
-        name, platform::STGM_CREATE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_READWRITE, stream,
-        last.bytes);
+        name, platform::STGM_CREATE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_READWRITE, stream, last.bytes);
     if (platform::stg::failed(r) || !stream)
         throw platform::fileErrorFromStg(r, root.lastOsError(), name);
     symbols::CVersionedArchive ar(*stream, platform::Archive::Store, 4096);
@@ -456,8 +455,7 @@ void CDravDrawing::SaveToStorage(platform::Object* object)
     if (!object) {
         bool usable = true;
         PartIndexScope index(*this);
-        WriteStream(root, "Browser",
-                    [&](symbols::CVersionedArchive& ar) { usable = m_browser.SerializeBrowser(&ar); });
+        WriteStream(root, "Browser", [&](symbols::CVersionedArchive& ar) { usable = m_browser.SerializeBrowser(&ar); });
         (void)usable;
         if (m_setupStreamFailed) {
             // The set-up data could not be read: the stream stays as it was.

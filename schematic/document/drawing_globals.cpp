@@ -20,11 +20,10 @@ namespace schematic {
 
 std::string FormatFileVersionName(std::int32_t version)
 {
-    static const char* const kNames[] = {"1, File Vers 4",    "2, File Vers 5",   "3, File Vers 6",
-                                         "5/6, File Vers 7",  "7, File Vers 8",   "8, File Vers 9",
-                                         "8/9, File Vers 10", "10, File Vers 11", "10, File Vers 12",
-                                         "10, File Vers 13",  "10, File Vers 14", "10, File Vers 15",
-                                         "11, File Vers 16",  "11, File Vers 17"};
+    static const char* const kNames[] = {
+        "1, File Vers 4",   "2, File Vers 5",    "3, File Vers 6",   "5/6, File Vers 7", "7, File Vers 8",
+        "8, File Vers 9",   "8/9, File Vers 10", "10, File Vers 11", "10, File Vers 12", "10, File Vers 13",
+        "10, File Vers 14", "10, File Vers 15",  "11, File Vers 16", "11, File Vers 17"};
     if (version >= 4 && version <= 17)
         return std::string("Dravmont 8.x.") + kNames[version - 4];
     return "Dravmont 8.x.x, File Vers " + std::to_string(version);

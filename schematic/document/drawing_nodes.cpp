@@ -19,8 +19,14 @@ std::string CDravDrawing::GetNodeName(std::int32_t node) const
     return m_nodes.Valid(node) ? m_nodes[node].name : std::string();
 }
 
-bool CDravDrawing::NodeIsNamed(std::int32_t node) const { return m_nodes.Valid(node) && m_nodes[node].named; }
-bool CDravDrawing::NodeIsLongName(std::int32_t node) const { return m_nodes.Valid(node) && m_nodes[node].longName; }
+bool CDravDrawing::NodeIsNamed(std::int32_t node) const
+{
+    return m_nodes.Valid(node) && m_nodes[node].named;
+}
+bool CDravDrawing::NodeIsLongName(std::int32_t node) const
+{
+    return m_nodes.Valid(node) && m_nodes[node].longName;
+}
 bool CDravDrawing::NodeIsDotted(std::int32_t node) const
 {
     return m_nodes.Valid(node) && m_nodes[node].name.find('.') != std::string::npos;
@@ -143,7 +149,10 @@ void CDravDrawing::ResetNodeName(std::int32_t node, bool clear)
     m_nodes.SetName(node, own);
 }
 
-std::int32_t CDravDrawing::FindNodeByName(const std::string& name) const { return m_nodes.FindInUse(name); }
+std::int32_t CDravDrawing::FindNodeByName(const std::string& name) const
+{
+    return m_nodes.FindInUse(name);
+}
 
 std::int32_t CDravDrawing::CountNodePins(std::int32_t node, bool recount) const
 {

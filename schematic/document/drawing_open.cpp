@@ -3,8 +3,8 @@
 // reading the compound file, and reading it again for Revert.
 #include "platform/message_service.h"
 #include "platform/paths.h"
-#include "schematic/document/drawing.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
@@ -172,7 +172,8 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
             continue;
         if (std::abs(vector.x) <= 4 && std::abs(vector.y) <= 4)
             continue;
-        auto wire = std::make_unique<CDravWire>(layer, position.x + offset.x, position.y + offset.y, vector.x, vector.y);
+        auto wire =
+            std::make_unique<CDravWire>(layer, position.x + offset.x, position.y + offset.y, vector.x, vector.y);
         CDravWire* raw = wire.get();
         page->AddItemWithUndo(std::move(wire), 1, layer);
         page->FinishWire(raw, false);
@@ -205,10 +206,9 @@ void CDravDrawing::OnFileRevert()
         return;
     }
     if (m_modified &&
-        platform::messages().show("Are you sure you want to revert to the saved version of\n" + m_pathName +
-                                      "\nand lose all changes?",
-                                  "Revert to Saved", platform::mb::IconQuestion | platform::mb::OkCancel) !=
-            platform::id::Ok)
+        platform::messages().show(
+            "Are you sure you want to revert to the saved version of\n" + m_pathName + "\nand lose all changes?",
+            "Revert to Saved", platform::mb::IconQuestion | platform::mb::OkCancel) != platform::id::Ok)
         return;
     RevertContents();
 }

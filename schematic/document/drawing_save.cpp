@@ -5,8 +5,8 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/scoped_value.h"
-#include "schematic/document/drawing.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/document/save_versions.h"
 #include "schematic/model/labels.h"
@@ -224,8 +224,9 @@ bool CDravDrawing::WriteNetlistFile(const std::string& savedPath)
     std::error_code ec;
     if (std::filesystem::is_regular_file(native, ec)) {
         const auto old = platform::readWholeFile(native);
-        if (old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin(),
-                                                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
+        if (old.size() == text.size() && std::equal(old.begin(), old.end(), text.begin(), [](std::uint8_t a, char b) {
+                return a == static_cast<std::uint8_t>(b);
+            }))
             return true;
     }
     const std::string temp = native + ".tmp";
@@ -384,8 +385,8 @@ bool CDravDrawing::ChooseSaveVersion(bool backup)
             asked = true;
             if (platform::messages().show("If you save a drawing to an older version some information "
                                           "may be discarded.\nAre you sure you want to continue?",
-                                          "Warning", platform::mb::IconWarning | platform::mb::YesNo) !=
-                platform::id::Yes)
+                                          "Warning",
+                                          platform::mb::IconWarning | platform::mb::YesNo) != platform::id::Yes)
                 return false;
         }
         // Confirmed, the older version becomes the drawing's, so that its
@@ -418,8 +419,7 @@ bool CDravDrawing::WriteDocumentFile(const std::string& path, bool backup)
     std::unique_ptr<platform::CompoundFile> previous;
     bool newFile = false;
     try {
-        newFile = !m_rootStorage ||
-                  (!SamePath(path, m_pathName) && !SamePath(path, m_rootStorage->fileName())) ||
+        newFile = !m_rootStorage || (!SamePath(path, m_pathName) && !SamePath(path, m_rootStorage->fileName())) ||
                   (m_rootStorage->mode() & platform::STGM_ACCESS_MASK) == platform::STGM_READ;
         m_sameAsLoaded = !newFile;
         if (newFile) {

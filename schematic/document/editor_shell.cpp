@@ -12,7 +12,10 @@ namespace schematic {
 
 EditorShell::EditorShell(CDravApp& app) : m_app(app) {}
 
-EditorShell::~EditorShell() { CloseOpenedDrawings(); }
+EditorShell::~EditorShell()
+{
+    CloseOpenedDrawings();
+}
 
 CDravDrawing* EditorShell::OpenDrawingWithRecovery(const std::string& path, bool hierarchical)
 {
@@ -90,7 +93,10 @@ bool EditorShell::ReloadDrawing(CDravDrawing& drawing, const std::string& path)
     return drawing.OpenStorageFile(path) != 2;
 }
 
-bool EditorShell::CheckAutoSaveNameLength(const std::string& path) { return AutoSaveNameAllowed(m_app, path); }
+bool EditorShell::CheckAutoSaveNameLength(const std::string& path)
+{
+    return AutoSaveNameAllowed(m_app, path);
+}
 
 void EditorShell::SetParentLink(CDravDrawing* child, ParentLink link)
 {
@@ -121,14 +127,10 @@ int CustomMessageBox(const std::string& text, const std::string& first, const st
     const int answer = platform::messages().show(text, caption, style);
     switch (answer) {
     case platform::id::Yes:
-    case platform::id::Ok:
-        return 1001;
-    case platform::id::No:
-        return 1002;
-    case platform::id::Cancel:
-        return buttons == 3 ? 1003 : 1002;
-    default:
-        return 0;
+    case platform::id::Ok: return 1001;
+    case platform::id::No: return 1002;
+    case platform::id::Cancel: return buttons == 3 ? 1003 : 1002;
+    default: return 0;
     }
 }
 

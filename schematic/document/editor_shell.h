@@ -40,14 +40,20 @@ public:
 
     // Timer 10 of the main frame (autosave).
     virtual bool AutosaveTimerRunning() const { return m_timer; }
-    virtual void StartAutosaveTimer(int milliseconds) { (void)milliseconds; m_timer = true; }
+    virtual void StartAutosaveTimer(int milliseconds)
+    {
+        (void)milliseconds;
+        m_timer = true;
+    }
     virtual void KillAutosaveTimer() { m_timer = false; }
 
     // The file-name dialog of Save As, Save Copy As and Save without a path;
     // false when cancelled.
     virtual bool PromptFileName(const CDravDrawing& drawing, bool saveCopy, FileNameChoice& choice)
     {
-        (void)drawing; (void)saveCopy; (void)choice;
+        (void)drawing;
+        (void)saveCopy;
+        (void)choice;
         return false;
     }
 
@@ -111,15 +117,31 @@ public:
     // What the drawing's automation members hand to the editor's windows
     // (the default shell records the requests it cannot serve).
     virtual void ActivateEditor() { ++m_activations; }
-    virtual void ActivateDrawing(CDravDrawing& drawing) { (void)drawing; ++m_activations; }
+    virtual void ActivateDrawing(CDravDrawing& drawing)
+    {
+        (void)drawing;
+        ++m_activations;
+    }
     virtual void FlashMainWindow() {}
-    virtual std::int32_t ForwardMessage(const std::int32_t (&message)[7]) { (void)message; return 0; }
-    virtual bool OnIdle(std::int32_t count) { (void)count; return false; }
+    virtual std::int32_t ForwardMessage(const std::int32_t (&message)[7])
+    {
+        (void)message;
+        return 0;
+    }
+    virtual bool OnIdle(std::int32_t count)
+    {
+        (void)count;
+        return false;
+    }
     virtual void SelectSimulationSetup(const std::string& name) { m_selectedSetup = name; }
     virtual void RebuildSetupsMenu() {}
     virtual void JoinProjectIfOpen() {}
     virtual void RefreshOperatingPointLabels(CDravDrawing& drawing) { (void)drawing; }
-    virtual void EditPartsBin(const std::string (&texts)[4], const std::int32_t (&values)[4]) { (void)texts; (void)values; }
+    virtual void EditPartsBin(const std::string (&texts)[4], const std::int32_t (&values)[4])
+    {
+        (void)texts;
+        (void)values;
+    }
     virtual void KillPartsBinEdit() {}
     virtual void ExportEdifSchematic(CDravDrawing& drawing) { (void)drawing; }
     virtual void ExportWireWrapTable(CDravDrawing& drawing) { (void)drawing; }
@@ -127,7 +149,9 @@ public:
     // Opens the symbol editor on a library symbol for a drawing.
     virtual void OpenSymbolEditor(const std::string& library, const std::string& symbol, CDravDrawing& drawing)
     {
-        (void)library; (void)symbol; (void)drawing;
+        (void)library;
+        (void)symbol;
+        (void)drawing;
     }
     // The parts-bin groups that the preferred-parts menu lists after the
     // preferred parts: a title and the display names of its entries.
@@ -155,10 +179,16 @@ public:
     // when it is open; whether it is open; a click's item handed to it
     // (false when no window is open); renumbering by location.
     virtual void ToggleRefDesWindow(CDravDrawing& drawing) { (void)drawing; }
-    virtual bool RefDesWindowOpen(const CDravDrawing& drawing) const { (void)drawing; return false; }
+    virtual bool RefDesWindowOpen(const CDravDrawing& drawing) const
+    {
+        (void)drawing;
+        return false;
+    }
     virtual bool AssignRefDesOnClick(CDravDrawing& drawing, CDravDrwgItem& item, CDravPage& page)
     {
-        (void)drawing; (void)item; (void)page;
+        (void)drawing;
+        (void)item;
+        (void)page;
         return false;
     }
     virtual void RenumberRefDesByLocation(CDravDrawing& drawing) { (void)drawing; }
@@ -166,7 +196,8 @@ public:
     // path and the symbol's stream name; false when cancelled.
     virtual bool ChooseSymbolFromLibrary(std::string& library, std::string& symbol)
     {
-        (void)library; (void)symbol;
+        (void)library;
+        (void)symbol;
         return false;
     }
     // Asks a drawing's window to close (it closes later, outside the call).
@@ -186,32 +217,55 @@ public:
     // The dialogs of the drawing's artwork commands; here each answers
     // Cancel (false), the editor opens its windows.
     // "Arrow Heads": type 0..3, style 1 or 2.
-    virtual bool ChooseArrowHeads(int& type, int& style) { (void)type; (void)style; return false; }
+    virtual bool ChooseArrowHeads(int& type, int& style)
+    {
+        (void)type;
+        (void)style;
+        return false;
+    }
     // The line-width dialog: pen width (0.01 mm), pen style and units button.
     struct LineWidthChoice {
         std::int32_t width = 0;
         std::int32_t style = 0;
         std::int32_t units = 1096;
     };
-    virtual bool ChooseLineWidth(LineWidthChoice& choice) { (void)choice; return false; }
+    virtual bool ChooseLineWidth(LineWidthChoice& choice)
+    {
+        (void)choice;
+        return false;
+    }
     // "Fill Type": 0 fill colour, 1 transparent, 2 line colour.
-    virtual bool ChooseFillType(int& fill) { (void)fill; return false; }
+    virtual bool ChooseFillType(int& fill)
+    {
+        (void)fill;
+        return false;
+    }
     // "Art Characteristics" or "Label Characteristics" (labelWord: the
     // record word of the label's colour, -1 when there is none) over the
     // parent's record; `working` holds the item's record in and the
     // dialog's out.
-    virtual bool EditItemColors(const std::string& caption, int labelWord, const ItemChars& parent,
-                                ItemChars& working, bool hasOwn)
+    virtual bool EditItemColors(const std::string& caption, int labelWord, const ItemChars& parent, ItemChars& working,
+                                bool hasOwn)
     {
-        (void)caption; (void)labelWord; (void)parent; (void)working; (void)hasOwn;
+        (void)caption;
+        (void)labelWord;
+        (void)parent;
+        (void)working;
+        (void)hasOwn;
         return false;
     }
     // "Temporary Connection Dot Resize".
-    virtual bool ChooseDotSize(double current, double& chosen) { (void)current; (void)chosen; return false; }
+    virtual bool ChooseDotSize(double current, double& chosen)
+    {
+        (void)current;
+        (void)chosen;
+        return false;
+    }
     // "Minimum Printing Line Width" (0.01 mm).
     virtual bool ChooseMinPrintLineWidth(std::int32_t current, std::int32_t& chosen)
     {
-        (void)current; (void)chosen;
+        (void)current;
+        (void)chosen;
         return false;
     }
     // The "Drawing Properties" dialog of a drawing, run to its end.

@@ -4,7 +4,10 @@
 
 namespace schematic {
 
-NodeTable::NodeTable() { Resize(10); }
+NodeTable::NodeTable()
+{
+    Resize(10);
+}
 
 std::string NodeTable::Lower(const std::string& s)
 {
@@ -15,7 +18,10 @@ std::string NodeTable::Lower(const std::string& s)
     return out;
 }
 
-bool NodeTable::IsNamed(std::int32_t n, const std::string& name) { return name != std::to_string(n); }
+bool NodeTable::IsNamed(std::int32_t n, const std::string& name)
+{
+    return name != std::to_string(n);
+}
 
 bool NodeTable::IsLongName(const std::string& name)
 {
@@ -140,6 +146,9 @@ std::int32_t NodeTable::FindAny(const std::string& name) const
     return *it->second.begin();
 }
 
-std::int32_t NodeTable::FirstFree() const { return m_free.empty() ? -1 : *m_free.begin(); }
+std::int32_t NodeTable::FirstFree() const
+{
+    return m_free.empty() ? -1 : *m_free.begin();
+}
 
 } // namespace schematic

@@ -17,11 +17,11 @@ namespace schematic {
 struct NodeRecord {
     std::int32_t useCount = 0;
     std::string name;
-    std::int32_t named = 0;       // the name differs from "%d" of the number
-    std::int32_t longName = 0;    // displayable: 4 or more characters, or a non-digit
-    std::int32_t contCount = 0;   // continuations that carry the node
-    std::int32_t mark = 0;        // scratch, not stored
-    bool namePrinted = false;     // run time, while printing
+    std::int32_t named = 0;     // the name differs from "%d" of the number
+    std::int32_t longName = 0;  // displayable: 4 or more characters, or a non-digit
+    std::int32_t contCount = 0; // continuations that carry the node
+    std::int32_t mark = 0;      // scratch, not stored
+    bool namePrinted = false;   // run time, while printing
 };
 
 class NodeTable {
@@ -67,7 +67,7 @@ private:
     void IndexFree(std::int32_t n);
     std::vector<NodeRecord> m_records;
     std::unordered_map<std::string, std::set<std::int32_t>> m_byName; // lower-case name
-    std::set<std::int32_t> m_free; // use count 0, from 1
+    std::set<std::int32_t> m_free;                                    // use count 0, from 1
 };
 
 } // namespace schematic

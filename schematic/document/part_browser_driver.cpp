@@ -89,7 +89,8 @@ void CPartBrowserDriver::InitNet(std::int32_t configuration)
     Call(14, {Variant::fromInt(configuration)});
 }
 
-bool CPartBrowserDriver::MAkeDravmont(std::int32_t partId, std::vector<std::string>* nodeNames, std::int32_t configuration)
+bool CPartBrowserDriver::MAkeDravmont(std::int32_t partId, std::vector<std::string>* nodeNames,
+                                      std::int32_t configuration)
 {
     return CallBool(15, {Variant::fromInt(partId), Variant::fromRef(nodeNames), Variant::fromInt(configuration)});
 }
@@ -249,7 +250,8 @@ std::int32_t CPartBrowserDriver::GetPartKey(std::int32_t partId)
     return CallInt(62, {Variant::fromInt(partId)});
 }
 
-std::int32_t CPartBrowserDriver::GetNewPartIdX(const std::string& subdrawing, const std::string& path, const std::string& stream)
+std::int32_t CPartBrowserDriver::GetNewPartIdX(const std::string& subdrawing, const std::string& path,
+                                               const std::string& stream)
 {
     return CallInt(65, {Variant::fromString(subdrawing), Variant::fromString(path), Variant::fromString(stream)});
 }

@@ -6,8 +6,8 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "schematic/document/auto_delete.h"
-#include "schematic/document/drawing.h"
 #include "schematic/document/drav_app.h"
+#include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
@@ -39,9 +39,9 @@ struct DrawingStorage {
             storage = open->RootStorage();
             return true;
         }
-        const std::uint32_t mode = write ? platform::STGM_TRANSACTED | platform::STGM_SHARE_DENY_NONE |
-                                               platform::STGM_READWRITE
-                                         : platform::STGM_TRANSACTED | platform::STGM_SHARE_DENY_NONE;
+        const std::uint32_t mode =
+            write ? platform::STGM_TRANSACTED | platform::STGM_SHARE_DENY_NONE | platform::STGM_READWRITE
+                  : platform::STGM_TRANSACTED | platform::STGM_SHARE_DENY_NONE;
         if (platform::stg::failed(platform::CompoundFile::open(platform::nativePathFor(path), mode, own)) || !own)
             return false;
         storage = own.get();
@@ -99,7 +99,10 @@ std::string JoinLines(const std::vector<std::string>& names)
     return out;
 }
 
-std::string RefKey(const CDravSubdrawing& s) { return s.m_fileName + "\t" + s.m_configName; }
+std::string RefKey(const CDravSubdrawing& s)
+{
+    return s.m_fileName + "\t" + s.m_configName;
+}
 
 } // namespace
 
@@ -161,8 +164,10 @@ void CDravDrawing::CheckSubdrawingPinCounts()
             const std::int32_t count = ReadSubdrawingPinCount(*file.storage, name + kSubdrawing);
             if (count != pins) {
                 platform::messages().beep(platform::mb::IconWarning);
-                platform::messages().show("Subdrawing '" + name + "' in '" + platform::toNativePath(absolute) + "' has " + std::to_string(count) +
-                                              " pins.\nIts instances in this drawing have " + std::to_string(pins) + ".",
+                platform::messages().show("Subdrawing '" + name + "' in '" + platform::toNativePath(absolute) +
+                                              "' has " + std::to_string(count) +
+                                              " pins.\nIts instances in this drawing have " + std::to_string(pins) +
+                                              ".",
                                           "Dravmont Error", platform::mb::IconWarning);
             }
         } else {
@@ -283,7 +288,7 @@ std::int32_t CDravDrawing::CountSubdrawingUsers(const CDravConfig& config)
 }
 
 std::unique_ptr<CDravSubdrawing> CDravDrawing::CreateSubdrawingItem(CDravLayer* layer, const std::string& path,
-                                                                     const std::string& name)
+                                                                    const std::string& name)
 {
     if (platform::equalNamesNoCase(path, m_pathName)) {
         platform::messages().show("You can't place a subdrawing into the drawing that defines it!", "Dravmont Error",
@@ -330,11 +335,10 @@ bool CDravDrawing::OnMakeSubdrawing()
     }
     const bool modifying = m_currentConfig && !m_currentConfig->m_subdrawingName.empty();
     if (m_modified) {
-        if (platform::messages().show(std::string("The drawing must be saved before ") +
-                                          (modifying ? "its subdrawing can be modified."
-                                                     : "it can be made into a subdrawing."),
-                                      "Dravmont", platform::mb::IconWarning | platform::mb::OkCancel) !=
-            platform::id::Ok)
+        if (platform::messages().show(
+                std::string("The drawing must be saved before ") +
+                    (modifying ? "its subdrawing can be modified." : "it can be made into a subdrawing."),
+                "Dravmont", platform::mb::IconWarning | platform::mb::OkCancel) != platform::id::Ok)
             return false;
         if (!OnFileSave())
             return false;
@@ -353,12 +357,9 @@ bool CDravDrawing::OnMakeSubdrawing()
     m_work.hidden = answer.hidden;
     m_work.portCount = static_cast<std::int32_t>(answer.visible.size());
     switch (answer.symbol) {
-    case EditorShell::MakeSubdrawingAnswer::Default:
-        return MakeDefaultSubdrawingSymbol(m_work.visible);
-    case EditorShell::MakeSubdrawingAnswer::Library:
-        return ChooseSubdrawingSymbol(m_work.portCount);
-    case EditorShell::MakeSubdrawingAnswer::NoChange:
-        return FinishSubdrawing(nullptr);
+    case EditorShell::MakeSubdrawingAnswer::Default: return MakeDefaultSubdrawingSymbol(m_work.visible);
+    case EditorShell::MakeSubdrawingAnswer::Library: return ChooseSubdrawingSymbol(m_work.portCount);
+    case EditorShell::MakeSubdrawingAnswer::NoChange: return FinishSubdrawing(nullptr);
     case EditorShell::MakeSubdrawingAnswer::Wizard:
     case EditorShell::MakeSubdrawingAnswer::EditCurrent:
         if (m_currentConfig && m_rootStorage)
@@ -404,8 +405,8 @@ bool CDravDrawing::ChooseSubdrawingSymbol(std::int32_t pins)
             if (platform::messages().show("This subdrawing has " + std::to_string(pins) +
                                               " pins.\nThe symbol you selected has " + std::to_string(count) +
                                               " pins.\nThe numbers of pins in the symbol and subdrawing must be equal.",
-                                          "Dravmont Error", platform::mb::IconWarning | platform::mb::OkCancel) ==
-                platform::id::Ok)
+                                          "Dravmont Error",
+                                          platform::mb::IconWarning | platform::mb::OkCancel) == platform::id::Ok)
                 continue;
             return FinishSubdrawing(nullptr);
         }
@@ -528,10 +529,9 @@ bool CDravDrawing::CloseOpenSubdrawings()
                 continue;
             EditorShell& s = m_app.Shell();
             if (!s.closeQuestionAsked && !s.MainWindowClosing() && !s.ReloadingDrawing()) {
-                s.closeQuestionAnswer = platform::messages().show("Do you want to close its open subdrawings too?",
-                                                                  "Closing " + m_title,
-                                                                  platform::mb::IconQuestion | platform::mb::YesNo) ==
-                    platform::id::Yes;
+                s.closeQuestionAnswer =
+                    platform::messages().show("Do you want to close its open subdrawings too?", "Closing " + m_title,
+                                              platform::mb::IconQuestion | platform::mb::YesNo) == platform::id::Yes;
                 s.closeQuestionAsked = true;
             }
             if (s.closeQuestionAnswer && !open->IsClosing())

@@ -101,7 +101,10 @@ ExportResult ExportEdifSchematic(CDravDrawing& drawing, const EdifHeader& header
 
 EdifWriter::EdifWriter(CDravDrawing& drawing, std::ostream& out) : m_drawing(drawing), m_out(out) {}
 
-void EdifWriter::Line(int level, const std::string& text) const { symbols::EdifWriteLine(level, text, m_out); }
+void EdifWriter::Line(int level, const std::string& text) const
+{
+    symbols::EdifWriteLine(level, text, m_out);
+}
 
 void EdifWriter::WriteFile(const EdifHeader& header)
 {
@@ -320,7 +323,10 @@ void EdifWriter::WritePage(CDravPage& page)
     Line(5, ")");
 }
 
-std::string EdifWriter::NodeNetName(std::int32_t node) const { return EdifNodeName(m_drawing.GetNodeName(node)); }
+std::string EdifWriter::NodeNetName(std::int32_t node) const
+{
+    return EdifNodeName(m_drawing.GetNodeName(node));
+}
 
 const std::string& EdifWriter::NameInstance(const CDravDrwgItem& item, const std::string& name)
 {

@@ -3,9 +3,9 @@
 // written, and the steps that write each part of the file.
 #pragma once
 
+#include "platform/records.h"
 #include "schematic/exports/edif_names.h"
 #include "schematic/exports/edif_schematic.h"
-#include "platform/records.h"
 
 #include <cstdint>
 #include <map>

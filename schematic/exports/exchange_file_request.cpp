@@ -2,8 +2,7 @@
 
 namespace schematic {
 
-std::string DefaultExportPath(const std::string& drawingPath, const std::string& title,
-                              const std::string& extension)
+std::string DefaultExportPath(const std::string& drawingPath, const std::string& title, const std::string& extension)
 {
     std::string base = drawingPath.empty() ? title : drawingPath;
     const std::size_t slash = base.find_last_of("/\\");

@@ -21,8 +21,7 @@ using ChooseExportFile = std::function<std::optional<std::string>(const ExportFi
 // The drawing's path with its extension (the text from the last '.' of the
 // file name, unless that '.' starts the name) replaced by "." + extension.
 // A drawing without a path offers its title instead.
-std::string DefaultExportPath(const std::string& drawingPath, const std::string& title,
-                              const std::string& extension);
+std::string DefaultExportPath(const std::string& drawingPath, const std::string& title, const std::string& extension);
 
 // The path a dialog answered, or empty when it was cancelled.
 std::string ChosenExportPath(const ChooseExportFile& choose, const ExportFileRequest& request);

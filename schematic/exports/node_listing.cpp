@@ -17,8 +17,8 @@ void AppendPadded(std::string& out, const std::string& text, std::size_t width)
 }
 
 // One line: the three texts in their columns, then the bars of Z1 and Z2.
-void AppendLine(std::string& out, const std::string& node, const std::string& part, const std::string& pin,
-                char z1, char z2)
+void AppendLine(std::string& out, const std::string& node, const std::string& part, const std::string& pin, char z1,
+                char z2)
 {
     AppendPadded(out, node, kNodeWidth);
     AppendPadded(out, part, kPartWidth);
@@ -30,8 +30,7 @@ void AppendLine(std::string& out, const std::string& node, const std::string& pa
 
 } // namespace
 
-std::string FormatNodeListing(const std::vector<WireWrapPinEntry>& chain, bool withHeader,
-                              const std::string& nodeName)
+std::string FormatNodeListing(const std::vector<WireWrapPinEntry>& chain, bool withHeader, const std::string& nodeName)
 {
     std::string out;
     if (withHeader) {

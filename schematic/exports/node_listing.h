@@ -22,7 +22,6 @@ struct WireWrapPinEntry {
 // table's column header in front when withHeader is set. The connection from
 // pin i - 1 to pin i runs in column Z1 for odd i and in Z2 for even i; texts
 // longer than their column push the following columns to the right.
-std::string FormatNodeListing(const std::vector<WireWrapPinEntry>& chain, bool withHeader,
-                              const std::string& nodeName);
+std::string FormatNodeListing(const std::vector<WireWrapPinEntry>& chain, bool withHeader, const std::string& nodeName);
 
 } // namespace schematic

@@ -47,7 +47,10 @@ void CDravArt::serialize(platform::Archive& ar)
     m_symbol = d->AdoptLoadedSymbol(ar, read);
 }
 
-bool CDravArt::ToggleSelect() { return SetSelect(!m_selected); }
+bool CDravArt::ToggleSelect()
+{
+    return SetSelect(!m_selected);
+}
 
 bool CDravArt::SetSelect(bool select)
 {
@@ -71,7 +74,8 @@ void CDravArt::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32
     const ItemChars* cp = GetCharacteristics();
     const ItemChars c = cp ? *cp : ItemChars::Defaults();
     const bool mono = dc.isPrinting() && !Preferences().printInColour;
-    const platform::Pen oldPen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, mono ? 0 : c[ItemChars::artLineColor]));
+    const platform::Pen oldPen =
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, mono ? 0 : c[ItemChars::artLineColor]));
     const platform::ColorRef fill =
         mono ? (c[ItemChars::artFillColor] == 0xFFFFFF ? 0xFFFFFF : 0) : c[ItemChars::artFillColor];
     const platform::Brush oldBrush = dc.selectBrush(platform::Brush::solid(fill));
@@ -102,7 +106,10 @@ std::unique_ptr<CDravDrwgItem> CDravArt::Duplicate() const
     return DuplicateItem(*this, "Not enough memory to duplicate part.");
 }
 
-void CDravArt::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Art Characteristics"); }
+void CDravArt::EditCharacteristics(CDravView& view)
+{
+    EditOwnCharacteristics(view, "Art Characteristics");
+}
 
 // ---- container item ----
 
@@ -213,7 +220,10 @@ void CDravOLEItem::serialize(platform::Archive& ar)
     AttachClientItem(std::move(item));
 }
 
-Point32 CDravOLEItem::GetLocation() const { return m_container ? m_container->m_position : Point32{m_x, m_y}; }
+Point32 CDravOLEItem::GetLocation() const
+{
+    return m_container ? m_container->m_position : Point32{m_x, m_y};
+}
 
 Rect32 CDravOLEItem::CalcBoundingRect() const
 {
@@ -224,7 +234,10 @@ Rect32 CDravOLEItem::CalcBoundingRect() const
     return {p.x, p.y, p.x + e.cx, p.y + e.cy};
 }
 
-bool CDravOLEItem::HitTest(std::int32_t x, std::int32_t y) const { return symbols::PtInRectEx(CalcBoundingRect(), x, y); }
+bool CDravOLEItem::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return symbols::PtInRectEx(CalcBoundingRect(), x, y);
+}
 
 int CDravOLEItem::HitTestHandle(std::int32_t x, std::int32_t y, double scale) const
 {
@@ -265,8 +278,14 @@ Point32 CDravOLEItem::GetHandlePoint(int handle) const
     }
 }
 
-void CDravOLEItem::Rotate() { platform::messages().beep(platform::mb::IconError); }
-void CDravOLEItem::Mirror() { platform::messages().beep(platform::mb::IconError); }
+void CDravOLEItem::Rotate()
+{
+    platform::messages().beep(platform::mb::IconError);
+}
+void CDravOLEItem::Mirror()
+{
+    platform::messages().beep(platform::mb::IconError);
+}
 
 bool CDravOLEItem::AddToNetlist(std::int32_t)
 {
@@ -298,15 +317,32 @@ bool CDravOLEItem::ReshapedRect(int handle, std::int32_t dx, std::int32_t dy, Re
     const bool plot = m_objectKind == kViewerPlot;
     auto t = [&](double v) { return static_cast<std::int32_t>(v); };
     switch (handle) {
-    case 1: r.left += dx; r.top += plot ? -t(dx * ratio) : dy; break;
-    case 2: r.right += dx; r.top += plot ? t(dx * ratio) : dy; break;
-    case 3: r.right += dx; r.bottom += plot ? -t(dx * ratio) : dy; break;
-    case 4: r.left += dx; r.bottom += plot ? t(dx * ratio) : dy; break;
+    case 1:
+        r.left += dx;
+        r.top += plot ? -t(dx * ratio) : dy;
+        break;
+    case 2:
+        r.right += dx;
+        r.top += plot ? t(dx * ratio) : dy;
+        break;
+    case 3:
+        r.right += dx;
+        r.bottom += plot ? -t(dx * ratio) : dy;
+        break;
+    case 4:
+        r.left += dx;
+        r.bottom += plot ? t(dx * ratio) : dy;
+        break;
     case 5: r.top += dy; break;
     case 6: r.right += dx; break;
     case 7: r.bottom += dy; break;
     case 8: r.left += dx; break;
-    case 9: r.left += dx; r.right += dx; r.top += dy; r.bottom += dy; break;
+    case 9:
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+        break;
     default: return false;
     }
     if (r.top < r.bottom || r.right < r.left)

@@ -153,7 +153,8 @@ Rect32 CDravDrwgShape::CalcBoundingRect() const
     return {b.left + m_x - 100, b.top + m_y + 100, b.right + m_x + 100, b.bottom + m_y - 100};
 }
 
-void CDravDrwgShape::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first, CDravView* view)
+void CDravDrwgShape::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first,
+                          CDravView* view)
 {
     if (!m_shape)
         return;
@@ -255,10 +256,26 @@ void CDravDrwgShape::Reshape(DeviceContext* dc, double scale, std::int32_t, std:
         }
     } else if (auto* b = dynamic_cast<symbols::CBoxShape*>(m_shape.get())) {
         switch (handle) {
-        case 1: m_x += dx; m_y += dy; b->m_cx -= dx; b->m_cy -= dy; break;
-        case 2: b->m_cx += dx; b->m_cy += dy; break;
-        case 3: m_y += dy; b->m_cx += dx; b->m_cy -= dy; break;
-        case 4: m_x += dx; b->m_cx -= dx; b->m_cy += dy; break;
+        case 1:
+            m_x += dx;
+            m_y += dy;
+            b->m_cx -= dx;
+            b->m_cy -= dy;
+            break;
+        case 2:
+            b->m_cx += dx;
+            b->m_cy += dy;
+            break;
+        case 3:
+            m_y += dy;
+            b->m_cx += dx;
+            b->m_cy -= dy;
+            break;
+        case 4:
+            m_x += dx;
+            b->m_cx -= dx;
+            b->m_cy += dy;
+            break;
         default: break;
         }
     }
@@ -268,10 +285,10 @@ void CDravDrwgShape::Reshape(DeviceContext* dc, double scale, std::int32_t, std:
 
 // ---- the seven shapes ----
 
-#define KORVALEN_ART_COMMON(Name)                                                          \
-    std::unique_ptr<CDravDrwgItem> Name::Duplicate() const                                 \
-    {                                                                                      \
-        return DuplicateItem(*this, "Not enough memory to duplicate item.");               \
+#define KORVALEN_ART_COMMON(Name)                                                                                      \
+    std::unique_ptr<CDravDrwgItem> Name::Duplicate() const                                                             \
+    {                                                                                                                  \
+        return DuplicateItem(*this, "Not enough memory to duplicate item.");                                           \
     }
 
 KORVALEN_ART_COMMON(CDravLine)
@@ -312,9 +329,18 @@ CDravOval::CDravOval(CDravLayer* layer, std::int32_t x1, std::int32_t y1, std::i
     InitShape(*this, layer, x1, y1, std::make_unique<symbols::CShapeOval>(Point32{}, x2 - x1, y2 - y1));
 }
 
-bool CDravLine::HitTest(std::int32_t x, std::int32_t y) const { return CDravDrwgShape::HitTest(x, y); }
-bool CDravPolyLn::HitTest(std::int32_t x, std::int32_t y) const { return CDravDrwgShape::HitTest(x, y); }
-bool CDravBezier::HitTest(std::int32_t x, std::int32_t y) const { return CDravDrwgShape::HitTest(x, y); }
+bool CDravLine::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return CDravDrwgShape::HitTest(x, y);
+}
+bool CDravPolyLn::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return CDravDrwgShape::HitTest(x, y);
+}
+bool CDravBezier::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return CDravDrwgShape::HitTest(x, y);
+}
 
 bool CDravPolyGn::HitTest(std::int32_t x, std::int32_t y) const
 {
@@ -353,8 +379,17 @@ bool BoxHit(const CDravDrwgShape& item, std::int32_t x, std::int32_t y, bool ell
 }
 } // namespace
 
-bool CDravRect::HitTest(std::int32_t x, std::int32_t y) const { return BoxHit(*this, x, y, false); }
-bool CDravRoundRect::HitTest(std::int32_t x, std::int32_t y) const { return BoxHit(*this, x, y, false); }
-bool CDravOval::HitTest(std::int32_t x, std::int32_t y) const { return BoxHit(*this, x, y, true); }
+bool CDravRect::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return BoxHit(*this, x, y, false);
+}
+bool CDravRoundRect::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return BoxHit(*this, x, y, false);
+}
+bool CDravOval::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return BoxHit(*this, x, y, true);
+}
 
 } // namespace schematic

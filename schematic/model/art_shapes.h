@@ -40,16 +40,16 @@ protected:
     bool ArtShown() const;
 };
 
-#define KORVALEN_ART_SHAPE(Name, Closed)                                                   \
-    class Name : public CDravDrwgShape {                                                   \
-        KORVALEN_DECLARE_SERIAL(Name)                                                      \
-    public:                                                                                \
-        Name() = default;                                                                  \
-        Name(const Name& other) = default;                                                 \
-        Name(CDravLayer* layer, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2); \
-        bool ClosedFigure() const override { return Closed; }                              \
-        std::unique_ptr<CDravDrwgItem> Duplicate() const override;                         \
-        bool HitTest(std::int32_t x, std::int32_t y) const override;                       \
+#define KORVALEN_ART_SHAPE(Name, Closed)                                                                               \
+    class Name : public CDravDrwgShape {                                                                               \
+        KORVALEN_DECLARE_SERIAL(Name)                                                                                  \
+    public:                                                                                                            \
+        Name() = default;                                                                                              \
+        Name(const Name& other) = default;                                                                             \
+        Name(CDravLayer* layer, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);                   \
+        bool ClosedFigure() const override { return Closed; }                                                          \
+        std::unique_ptr<CDravDrwgItem> Duplicate() const override;                                                     \
+        bool HitTest(std::int32_t x, std::int32_t y) const override;                                                   \
     };
 
 KORVALEN_ART_SHAPE(CDravLine, false)

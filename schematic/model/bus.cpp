@@ -206,7 +206,10 @@ std::unique_ptr<CBusData> CBusData::CloneRenamed(const CBusData& source, const s
 
 // ---- bus ----
 
-CDravBus::CDravBus() { m_lineWidth = 105; }
+CDravBus::CDravBus()
+{
+    m_lineWidth = 105;
+}
 
 CDravBus::CDravBus(const CDravBus& other)
     : CDravCktPath(other), m_data(other.m_data), m_sourceData(other.m_data), m_pending(0)
@@ -249,7 +252,10 @@ void CDravBus::serialize(platform::Archive& ar)
     d->AddBusRefOnly(read);
 }
 
-std::string CDravBus::GetBusName() const { return m_data ? m_data->m_name : std::string(); }
+std::string CDravBus::GetBusName() const
+{
+    return m_data ? m_data->m_name : std::string();
+}
 
 int CDravBus::BusEndAtPoint(std::int32_t x, std::int32_t y) const
 {
@@ -282,8 +288,14 @@ bool CDravBus::SetPinNode(CDravPage*, int memberId, std::int32_t node, bool)
     return true;
 }
 
-std::int32_t CDravBus::GetPinNode(int memberId, bool) const { return m_data ? m_data->GetMemberNode(memberId) : -1; }
-bool CDravBus::UsesNode(std::int32_t node) const { return m_data && m_data->UsesNode(node); }
+std::int32_t CDravBus::GetPinNode(int memberId, bool) const
+{
+    return m_data ? m_data->GetMemberNode(memberId) : -1;
+}
+bool CDravBus::UsesNode(std::int32_t node) const
+{
+    return m_data && m_data->UsesNode(node);
+}
 
 std::vector<CDravBreakout*> CDravBus::Breakouts(bool sameDefinition) const
 {
@@ -346,7 +358,8 @@ bool ForMemberPins(CDravBus& bus, CDravBreakout* from, std::int32_t m, CDravPage
 
 bool CDravBus::MemberReachesGround(CDravBreakout* from, std::int32_t m, CDravPage& page)
 {
-    return ForMemberPins(*this, from, m, page, [&](const PinHit& h) { return h.item->ReachesGround(page, h.pin, false); });
+    return ForMemberPins(*this, from, m, page,
+                         [&](const PinHit& h) { return h.item->ReachesGround(page, h.pin, false); });
 }
 
 std::int32_t CDravBus::FindMemberContinuationNode(CDravBreakout* from, std::int32_t m, CDravPage& page)
@@ -526,12 +539,16 @@ void CDravBus::SwapContents(CDravDrwgItem& other)
     }
 }
 
-void CDravBus::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Bus Characteristics"); }
+void CDravBus::EditCharacteristics(CDravView& view)
+{
+    EditOwnCharacteristics(view, "Bus Characteristics");
+}
 
 // ---- breakout ----
 
 CDravBreakout::CDravBreakout(CDravLayer* layer, std::int32_t x, std::int32_t y, CDravBus* bus,
-                             std::vector<std::int32_t> nodes, std::vector<std::int32_t> memberIds, const ItemChars* chars)
+                             std::vector<std::int32_t> nodes, std::vector<std::int32_t> memberIds,
+                             const ItemChars* chars)
     : m_bus(bus)
 {
     CDravDrwgItem::ConstructOnLayer(layer, nullptr, -1);
@@ -615,8 +632,14 @@ Point32 CDravBreakout::LeadVector() const
     }
 }
 
-Point32 CDravBreakout::GetLocation() const { return PointAtOffset(m_offset); }
-Point32 CDravBreakout::GetAnchorOffset() const { return LeadVector(); }
+Point32 CDravBreakout::GetLocation() const
+{
+    return PointAtOffset(m_offset);
+}
+Point32 CDravBreakout::GetAnchorOffset() const
+{
+    return LeadVector();
+}
 
 Point32 CDravBreakout::GetPinPoint(int pin, bool relative) const
 {
@@ -879,8 +902,14 @@ void CDravBreakout::OnContentsSwapped(CDravLayer*, CDravDrwgItem& other)
             d->ReplaceNodeRef(n, -1);
 }
 
-void CDravBreakout::OnDoubleClick(CDravView& view, std::int32_t x, std::int32_t y) { EditProperties(view, x, y); }
-void CDravBreakout::RenameNode(CDravView& view) { EditProperties(view, 0, 0); }
+void CDravBreakout::OnDoubleClick(CDravView& view, std::int32_t x, std::int32_t y)
+{
+    EditProperties(view, x, y);
+}
+void CDravBreakout::RenameNode(CDravView& view)
+{
+    EditProperties(view, 0, 0);
+}
 
 int CDravBreakout::EditProperties(CDravView& view, std::int32_t x, std::int32_t y)
 {
@@ -1105,11 +1134,11 @@ void CDravBreakout::WriteEdifSymbol(int L, std::ostream& out) const
         line(L + 1, "(portImplementation");
         line(L + 2, "(name N" + std::to_string(j) + ")");
         line(L + 2, "(connectLocation");
-        line(L + 3, "(figure (figureGroupOverride NODE_NUM (visible (false))) (dot (pt " + std::to_string(e) +
-                        " 508)))");
+        line(L + 3,
+             "(figure (figureGroupOverride NODE_NUM (visible (false))) (dot (pt " + std::to_string(e) + " 508)))");
         line(L + 2, ")");
-        line(L + 2, "(figure WIRE (path (pointList (pt " + std::to_string(x) + " 0) (pt " + std::to_string(e) +
-                        " 508))))");
+        line(L + 2,
+             "(figure WIRE (path (pointList (pt " + std::to_string(x) + " 0) (pt " + std::to_string(e) + " 508))))");
         line(L + 1, ")");
     }
     line(L, ")");

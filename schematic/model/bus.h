@@ -95,10 +95,10 @@ public:
     bool MemberConnectsTo(CDravBreakout* from, std::int32_t memberId, CDravPage& page, CDravDrwgItem* target,
                           int targetPin);
 
-    CBusData* m_data = nullptr;        // shared, owned by the drawing
-    CBusData* m_sourceData = nullptr;  // a copy's source definition
+    CBusData* m_data = nullptr;          // shared, owned by the drawing
+    CBusData* m_sourceData = nullptr;    // a copy's source definition
     std::unique_ptr<CBusData> m_ownTree; // a copy's own tree, or a pasted tree
-    std::int32_t m_pending = 0;        // the page took the bus off a shared definition
+    std::int32_t m_pending = 0;          // the page took the bus off a shared definition
 };
 
 class CDravBreakout : public CDravDrwgItem {

@@ -11,17 +11,13 @@ namespace schematic {
 KORVALEN_IMPLEMENT_SERIAL(CDravCktPath, CDravDrwgItem, 0)
 
 CDravCktPath::CDravCktPath(const CDravCktPath& other)
-    : CDravDrwgItem(other),
-      m_nodeLabel(other.m_nodeLabel),
-      m_labelHidden(other.m_labelHidden),
-      m_dx(other.m_dx),
-      m_dy(other.m_dy),
-      m_lineWidth(other.m_lineWidth)
+    : CDravDrwgItem(other), m_nodeLabel(other.m_nodeLabel), m_labelHidden(other.m_labelHidden), m_dx(other.m_dx),
+      m_dy(other.m_dy), m_lineWidth(other.m_lineWidth)
 {
 }
 
-void CDravCktPath::ConstructOnLayer(CDravLayer* layer, std::int32_t x, std::int32_t y, std::int32_t dx,
-                                    std::int32_t dy, const ItemChars* chars)
+void CDravCktPath::ConstructOnLayer(CDravLayer* layer, std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy,
+                                    const ItemChars* chars)
 {
     CDravDrwgItem::ConstructOnLayer(layer, nullptr, -1);
     m_x = x;
@@ -186,9 +182,11 @@ void CDravCktPath::DrawHighlight(DeviceContext& dc, double scale, std::int32_t d
     if (IsDiagonal()) {
         const EditorPreferences& prefs = Preferences();
         const platform::ColorRef c = m_highlighted ? prefs.highlightColor : prefs.selectionColor;
-        const platform::Pen old = dc.selectPen(platform::Pen::createExtended(0x10200, symbols::TruncToInt(400 * scale), c));
+        const platform::Pen old =
+            dc.selectPen(platform::Pen::createExtended(0x10200, symbols::TruncToInt(400 * scale), c));
         symbols::SafeLine(dc, dx + symbols::TruncToInt(m_x * scale), dy + symbols::TruncToInt(m_y * scale),
-                          dx + symbols::TruncToInt((m_x + m_dx) * scale), dy + symbols::TruncToInt((m_y + m_dy) * scale));
+                          dx + symbols::TruncToInt((m_x + m_dx) * scale),
+                          dy + symbols::TruncToInt((m_y + m_dy) * scale));
         dc.selectPen(old);
         return;
     }

@@ -12,13 +12,8 @@ KORVALEN_IMPLEMENT_SERIAL(CDravConfig, platform::Object, 0)
 CDravConfig::CDravConfig() = default;
 
 CDravConfig::CDravConfig(const CDravConfig& other)
-    : platform::Object(other),
-      m_drawing(other.m_drawing),
-      m_name(other.m_name),
-      m_number(other.m_number),
-      m_layers(other.m_layers),
-      m_subdrawingName(other.m_subdrawingName),
-      m_subdrawing(other.m_subdrawing),
+    : platform::Object(other), m_drawing(other.m_drawing), m_name(other.m_name), m_number(other.m_number),
+      m_layers(other.m_layers), m_subdrawingName(other.m_subdrawingName), m_subdrawing(other.m_subdrawing),
       m_map(other.m_map)
 {
 }
@@ -88,7 +83,10 @@ void CDravConfig::serialize(platform::Archive& ar)
 
 namespace {
 constexpr std::size_t kMaxStreamName = 255;
-std::string StreamName(const std::string& name, const char* suffix) { return name + suffix; }
+std::string StreamName(const std::string& name, const char* suffix)
+{
+    return name + suffix;
+}
 } // namespace
 
 bool CDravConfig::SaveSubdrawing(platform::Storage& storage)

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace platform { class Storage; }
+namespace platform {
+class Storage;
+}
 
 namespace schematic {
 

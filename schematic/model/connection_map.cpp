@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 
 namespace schematic {
 

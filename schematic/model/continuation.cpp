@@ -16,12 +16,8 @@ KORVALEN_IMPLEMENT_SERIAL(CDravCPTestPt, CDravUniPin, 0 | platform::kVersionable
 // ---- continuation ----
 
 CDravContinue::CDravContinue(const CDravContinue& other)
-    : CDravUniPin(other),
-      m_node(other.m_node),
-      m_prevNode(-1),
-      m_nodeName(other.m_nodeName),
-      m_connected(other.m_connected),
-      m_nodeLabel(other.m_nodeLabel)
+    : CDravUniPin(other), m_node(other.m_node), m_prevNode(-1), m_nodeName(other.m_nodeName),
+      m_connected(other.m_connected), m_nodeLabel(other.m_nodeLabel)
 {
 }
 
@@ -234,8 +230,8 @@ int CDravContinue::NameNode(bool placing)
     }
     const bool ground = page->CheckGroundPinConnection(this, 0);
     const bool breakout = page->CheckBreakoutPinConnection(this, 0);
-    const bool continuation = page->GetContinuationNodeAtPin(this, 0) != -1 &&
-                              page->FindGroundOrContinuationAtPin(this, 0) != this;
+    const bool continuation =
+        page->GetContinuationNodeAtPin(this, 0) != -1 && page->FindGroundOrContinuationAtPin(this, 0) != this;
     int answer = 1;
     if (ground || (placing && (breakout || continuation))) {
         m_node = found;
@@ -482,7 +478,8 @@ void CDravCPTestPt::serialize(platform::Archive& ar)
         m_partId = id;
         m_symbol = d->ReadSymbolRef(ar, d->Browser().GetPartSymbol(m_partId));
         if (!m_symbol)
-            throw platform::ArchiveError(platform::ArchiveCause::Generic, "the symbol of a pasted test point is missing");
+            throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                         "the symbol of a pasted test point is missing");
     }
     ar >> m_kind;
     m_partLabel = ar.readObjectAs<CDravRelativeLabel>();
@@ -505,9 +502,15 @@ void CDravCPTestPt::Mirror()
     MoveLabelsAfterMirror();
 }
 
-void CDravCPTestPt::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t) { StepProperties(view, true); }
+void CDravCPTestPt::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
+{
+    StepProperties(view, true);
+}
 
-int CDravCPTestPt::EditProperties(CDravView& view, std::int32_t, std::int32_t) { return RunPropertySheet(view, true); }
+int CDravCPTestPt::EditProperties(CDravView& view, std::int32_t, std::int32_t)
+{
+    return RunPropertySheet(view, true);
+}
 
 bool CDravCPTestPt::AddToNetlist(std::int32_t configuration)
 {
@@ -576,7 +579,10 @@ void CDravCPTestPt::OnRestore(CDravLayer* layer)
     }
 }
 
-void CDravCPTestPt::Invalidate(CDravView* view, DeviceContext*) { InvalidateWithLabels(view); }
+void CDravCPTestPt::Invalidate(CDravView* view, DeviceContext*)
+{
+    InvalidateWithLabels(view);
+}
 
 std::unique_ptr<CDravDrwgItem> CDravCPTestPt::Duplicate() const
 {

@@ -43,9 +43,15 @@ std::int32_t CheckStoredNode(std::int32_t n)
     return n;
 }
 
-bool IsEmptyRect(const Rect32& r) { return r.left == r.right || r.top == r.bottom; }
+bool IsEmptyRect(const Rect32& r)
+{
+    return r.left == r.right || r.top == r.bottom;
+}
 
-void ShowOutOfMemory(const char* message) { platform::messages().show(message, "", platform::mb::Ok); }
+void ShowOutOfMemory(const char* message)
+{
+    platform::messages().show(message, "", platform::mb::Ok);
+}
 
 namespace {
 ActiveDrawingScope* g_activeLoad = nullptr;
@@ -62,8 +68,14 @@ ActiveDrawingScope::ActiveDrawingScope(CDravDrawing* drawing) : drawing_(drawing
 {
     g_activeLoad = this;
 }
-ActiveDrawingScope::~ActiveDrawingScope() { g_activeLoad = previous_; }
-CDravDrawing* ActiveDrawingScope::Current() { return g_activeLoad ? g_activeLoad->drawing_ : nullptr; }
+ActiveDrawingScope::~ActiveDrawingScope()
+{
+    g_activeLoad = previous_;
+}
+CDravDrawing* ActiveDrawingScope::Current()
+{
+    return g_activeLoad ? g_activeLoad->drawing_ : nullptr;
+}
 
 void ActiveDrawingScope::AdoptOrDefer(platform::Archive& ar, platform::Object* obj, DeferredAdoption::Take take)
 {
@@ -75,24 +87,20 @@ void ActiveDrawingScope::AdoptOrDefer(platform::Archive& ar, platform::Object* o
     nothingCompletes.AdoptOrDefer(ar, obj, std::move(take));
 }
 
-bool ActiveDrawingScope::AdoptionsPending() noexcept { return g_activeLoad && g_activeLoad->deferred_.Pending(); }
+bool ActiveDrawingScope::AdoptionsPending() noexcept
+{
+    return g_activeLoad && g_activeLoad->deferred_.Pending();
+}
 
 // ---- construction ----
 
 CDravDrwgItem::CDravDrwgItem() = default;
 
 CDravDrwgItem::CDravDrwgItem(const CDravDrwgItem& other)
-    : platform::Object(other),
-      m_symbol(other.m_symbol),
-      m_x(other.m_x),
-      m_y(other.m_y),
-      m_orientation(other.m_orientation),
-      m_selected(other.m_selected),
-      m_highlighted(other.m_highlighted),
-      m_rect(other.m_rect),
-      m_layer(other.m_layer),
-      m_chars(other.m_chars ? std::make_unique<ItemChars>(*other.m_chars) : nullptr),
-      m_changed(0),
+    : platform::Object(other), m_symbol(other.m_symbol), m_x(other.m_x), m_y(other.m_y),
+      m_orientation(other.m_orientation), m_selected(other.m_selected), m_highlighted(other.m_highlighted),
+      m_rect(other.m_rect), m_layer(other.m_layer),
+      m_chars(other.m_chars ? std::make_unique<ItemChars>(*other.m_chars) : nullptr), m_changed(0),
       m_partId(other.m_partId)
 {
 }
@@ -106,7 +114,10 @@ void CDravDrwgItem::ConstructOnLayer(CDravLayer* layer, CDravSymbol* symbol, std
     m_partId = partId;
 }
 
-CDravPage* CDravDrwgItem::GetPage() const { return m_layer ? m_layer->m_page : nullptr; }
+CDravPage* CDravDrwgItem::GetPage() const
+{
+    return m_layer ? m_layer->m_page : nullptr;
+}
 
 CDravDrawing* CDravDrwgItem::GetDrawing() const
 {
@@ -133,8 +144,14 @@ CDravDrawing* CDravDrwgItem::ResolvingDrawing() const
     return ActiveDrawingScope::Current();
 }
 
-std::int32_t CDravDrwgItem::FileVersion(const platform::Archive& ar) { return symbols::archiveVersion(ar); }
-bool CDravDrwgItem::IsTransfer(const platform::Archive& ar) { return symbols::isTransferArchive(ar); }
+std::int32_t CDravDrwgItem::FileVersion(const platform::Archive& ar)
+{
+    return symbols::archiveVersion(ar);
+}
+bool CDravDrwgItem::IsTransfer(const platform::Archive& ar)
+{
+    return symbols::isTransferArchive(ar);
+}
 
 // ---- characteristics ----
 
@@ -184,7 +201,10 @@ bool CDravDrwgItem::RecalcRectIsTall()
 
 // ---- geometry helpers ----
 
-Point32 CDravDrwgItem::Orient(Point32 p) const { return symbols::OrientPoint(m_orientation, p.x, p.y); }
+Point32 CDravDrwgItem::Orient(Point32 p) const
+{
+    return symbols::OrientPoint(m_orientation, p.x, p.y);
+}
 
 Point32 CDravDrwgItem::Unorient(Point32 p) const
 {
@@ -344,7 +364,10 @@ void CDravDrwgItem::StepProperties(CDravView& view, bool selectLabels)
         page->FindNext(this, view, 0, 0);
 }
 
-CDravDrwgItem* CDravDrwgItem::ReadItemRef(platform::Archive& ar) { return ar.readObjectAs<CDravDrwgItem>(); }
+CDravDrwgItem* CDravDrwgItem::ReadItemRef(platform::Archive& ar)
+{
+    return ar.readObjectAs<CDravDrwgItem>();
+}
 
 // ---- storage ----
 
@@ -408,22 +431,58 @@ void CDravDrwgItem::serialize(platform::Archive& ar)
 
 // ---- slots: the base behaviour ----
 
-void CDravDrwgItem::SetSymbol(CDravSymbol* symbol) { m_symbol = symbol; }
-Point32 CDravDrwgItem::GetLocation() const { return {m_x, m_y}; }
+void CDravDrwgItem::SetSymbol(CDravSymbol* symbol)
+{
+    m_symbol = symbol;
+}
+Point32 CDravDrwgItem::GetLocation() const
+{
+    return {m_x, m_y};
+}
 void CDravDrwgItem::SetPartLabel(CDravRelativeLabel*) {}
 void CDravDrwgItem::SetCommentLabel(CDravRelativeLabel*) {}
 void CDravDrwgItem::SetNodeLabel(int, CDravRelativeLabel*) {}
-CDravRelativeLabel* CDravDrwgItem::GetPartLabel() const { return nullptr; }
-CDravRelativeLabel* CDravDrwgItem::GetCommentLabel() const { return nullptr; }
-CDravRelativeLabel* CDravDrwgItem::GetNodeLabel(int) const { return nullptr; }
-bool CDravDrwgItem::HitTest(std::int32_t x, std::int32_t y) const { return PtInRectTolerance(m_rect, x, y, 100); }
-Rect32 CDravDrwgItem::GetRect(bool) const { return m_rect; }
-int CDravDrwgItem::HitTestHandle(std::int32_t, std::int32_t, double) const { return 0; }
-Point32 CDravDrwgItem::GetHandlePoint(int) const { return {}; }
-symbols::CDravShape* CDravDrwgItem::GetShape() { return nullptr; }
-int CDravDrwgItem::GetJustifyId() const { return 0; }
+CDravRelativeLabel* CDravDrwgItem::GetPartLabel() const
+{
+    return nullptr;
+}
+CDravRelativeLabel* CDravDrwgItem::GetCommentLabel() const
+{
+    return nullptr;
+}
+CDravRelativeLabel* CDravDrwgItem::GetNodeLabel(int) const
+{
+    return nullptr;
+}
+bool CDravDrwgItem::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return PtInRectTolerance(m_rect, x, y, 100);
+}
+Rect32 CDravDrwgItem::GetRect(bool) const
+{
+    return m_rect;
+}
+int CDravDrwgItem::HitTestHandle(std::int32_t, std::int32_t, double) const
+{
+    return 0;
+}
+Point32 CDravDrwgItem::GetHandlePoint(int) const
+{
+    return {};
+}
+symbols::CDravShape* CDravDrwgItem::GetShape()
+{
+    return nullptr;
+}
+int CDravDrwgItem::GetJustifyId() const
+{
+    return 0;
+}
 void CDravDrwgItem::SetJustifyId(int) {}
-const platform::LogFont* CDravDrwgItem::GetFont() const { return nullptr; }
+const platform::LogFont* CDravDrwgItem::GetFont() const
+{
+    return nullptr;
+}
 void CDravDrwgItem::SetFont(const platform::LogFont*) {}
 
 void CDravDrwgItem::Rotate()
@@ -442,32 +501,98 @@ void CDravDrwgItem::Mirror()
 }
 
 void CDravDrwgItem::OnDoubleClick(CDravView&, std::int32_t, std::int32_t) {}
-int CDravDrwgItem::EditProperties(CDravView&, std::int32_t, std::int32_t) { return -1; }
+int CDravDrwgItem::EditProperties(CDravView&, std::int32_t, std::int32_t)
+{
+    return -1;
+}
 void CDravDrwgItem::EditMechanicalProperties() {}
 void CDravDrwgItem::RenameNode(CDravView&) {}
-bool CDravDrwgItem::AddToNetlist(std::int32_t) { return true; }
-int CDravDrwgItem::PinAtPoint(std::int32_t, std::int32_t) const { return -1; }
-int CDravDrwgItem::PinInRect(const Rect32&, int) const { return -1; }
-int CDravDrwgItem::BusEndAtPoint(std::int32_t, std::int32_t) const { return -1; }
-int CDravDrwgItem::BusEndInRect(const Rect32&) const { return -1; }
-int CDravDrwgItem::GetPinCount() const { return 0; }
-int CDravDrwgItem::GetNodeCount() const { return 0; }
-Point32 CDravDrwgItem::GetPinPoint(int, bool) const { return {}; }
-bool CDravDrwgItem::SetPinNodeWithUndo(CDravPage&, int, std::int32_t) { return false; }
-bool CDravDrwgItem::SetPinNode(CDravPage*, int, std::int32_t, bool) { return false; }
-std::int32_t CDravDrwgItem::GetPinNode(int, bool) const { return -1; }
-bool CDravDrwgItem::UsesNode(std::int32_t) const { return false; }
-bool CDravDrwgItem::ReachesGround(CDravPage&, int, bool) { return false; }
-bool CDravDrwgItem::ReachesContinuation(CDravPage&, int, bool) { return false; }
-std::int32_t CDravDrwgItem::FindContinuationNode(CDravPage&, int, bool) { return -1; }
-CDravDrwgItem* CDravDrwgItem::FindNodeSource(CDravPage&, int, bool) { return nullptr; }
-bool CDravDrwgItem::ReachesBreakout(CDravPage&, int, bool) { return false; }
-bool CDravDrwgItem::ConnectsTo(CDravPage&, int, CDravDrwgItem*, int, bool) { return false; }
+bool CDravDrwgItem::AddToNetlist(std::int32_t)
+{
+    return true;
+}
+int CDravDrwgItem::PinAtPoint(std::int32_t, std::int32_t) const
+{
+    return -1;
+}
+int CDravDrwgItem::PinInRect(const Rect32&, int) const
+{
+    return -1;
+}
+int CDravDrwgItem::BusEndAtPoint(std::int32_t, std::int32_t) const
+{
+    return -1;
+}
+int CDravDrwgItem::BusEndInRect(const Rect32&) const
+{
+    return -1;
+}
+int CDravDrwgItem::GetPinCount() const
+{
+    return 0;
+}
+int CDravDrwgItem::GetNodeCount() const
+{
+    return 0;
+}
+Point32 CDravDrwgItem::GetPinPoint(int, bool) const
+{
+    return {};
+}
+bool CDravDrwgItem::SetPinNodeWithUndo(CDravPage&, int, std::int32_t)
+{
+    return false;
+}
+bool CDravDrwgItem::SetPinNode(CDravPage*, int, std::int32_t, bool)
+{
+    return false;
+}
+std::int32_t CDravDrwgItem::GetPinNode(int, bool) const
+{
+    return -1;
+}
+bool CDravDrwgItem::UsesNode(std::int32_t) const
+{
+    return false;
+}
+bool CDravDrwgItem::ReachesGround(CDravPage&, int, bool)
+{
+    return false;
+}
+bool CDravDrwgItem::ReachesContinuation(CDravPage&, int, bool)
+{
+    return false;
+}
+std::int32_t CDravDrwgItem::FindContinuationNode(CDravPage&, int, bool)
+{
+    return -1;
+}
+CDravDrwgItem* CDravDrwgItem::FindNodeSource(CDravPage&, int, bool)
+{
+    return nullptr;
+}
+bool CDravDrwgItem::ReachesBreakout(CDravPage&, int, bool)
+{
+    return false;
+}
+bool CDravDrwgItem::ConnectsTo(CDravPage&, int, CDravDrwgItem*, int, bool)
+{
+    return false;
+}
 void CDravDrwgItem::UpdateNodeLabels() {}
 void CDravDrwgItem::RefreshLabels(CDravView*, int&) {}
-int CDravDrwgItem::InvertNodeNumbers() { return 0; }
-int CDravDrwgItem::CountNodeUses(std::int32_t) const { return 0; }
-CDravBus* CDravDrwgItem::FindBus(CDravPage&, int, bool) { return nullptr; }
+int CDravDrwgItem::InvertNodeNumbers()
+{
+    return 0;
+}
+int CDravDrwgItem::CountNodeUses(std::int32_t) const
+{
+    return 0;
+}
+CDravBus* CDravDrwgItem::FindBus(CDravPage&, int, bool)
+{
+    return nullptr;
+}
 
 bool CDravDrwgItem::ToggleSelect()
 {
@@ -481,7 +606,10 @@ bool CDravDrwgItem::SetSelect(bool select)
     return true;
 }
 
-Rect32 CDravDrwgItem::CalcBoundingRect() const { return {m_x, m_y, m_x, m_y}; }
+Rect32 CDravDrwgItem::CalcBoundingRect() const
+{
+    return {m_x, m_y, m_x, m_y};
+}
 void CDravDrwgItem::Drag(DeviceContext*, double, std::int32_t, std::int32_t, bool, CDravView*) {}
 void CDravDrwgItem::Draw(DeviceContext&, double, std::int32_t, std::int32_t, bool) {}
 void CDravDrwgItem::DrawHighlight(DeviceContext&, double, std::int32_t, std::int32_t) {}
@@ -515,8 +643,14 @@ void CDravDrwgItem::OnContentsSwapped(CDravLayer*, CDravDrwgItem& other)
         d->Browser().SetPartSymbol(m_partId, d->GetSymbolName(m_symbol));
 }
 
-void CDravDrwgItem::Invalidate(CDravView* view, DeviceContext*) { InvalidateRect(view, m_rect); }
-Point32 CDravDrwgItem::GetAnchorOffset() const { return {}; }
+void CDravDrwgItem::Invalidate(CDravView* view, DeviceContext*)
+{
+    InvalidateRect(view, m_rect);
+}
+Point32 CDravDrwgItem::GetAnchorOffset() const
+{
+    return {};
+}
 
 Point32 CDravDrwgItem::GetAnchorPoint() const
 {
@@ -525,15 +659,27 @@ Point32 CDravDrwgItem::GetAnchorPoint() const
     return {l.x + o.x, l.y + o.y};
 }
 
-std::unique_ptr<CDravDrwgItem> CDravDrwgItem::Duplicate() const { return nullptr; }
-void CDravDrwgItem::SwapContents(CDravDrwgItem& other) { SwapItemFields(other); }
+std::unique_ptr<CDravDrwgItem> CDravDrwgItem::Duplicate() const
+{
+    return nullptr;
+}
+void CDravDrwgItem::SwapContents(CDravDrwgItem& other)
+{
+    SwapItemFields(other);
+}
 void CDravDrwgItem::Reshape(DeviceContext*, double, std::int32_t, std::int32_t, std::int32_t, std::int32_t, int, bool,
                             CDravView*)
 {
 }
 void CDravDrwgItem::EditCharacteristics(CDravView&) {}
-bool CDravDrwgItem::NetlistWithoutPartId() const { return false; }
-int CDravDrwgItem::HitTestResizeHandle(std::int32_t, std::int32_t) const { return -1; }
+bool CDravDrwgItem::NetlistWithoutPartId() const
+{
+    return false;
+}
+int CDravDrwgItem::HitTestResizeHandle(std::int32_t, std::int32_t) const
+{
+    return -1;
+}
 
 Rect32 CDravDrwgItem::GetObstructingPinsRect(Point32 s, Point32 e, std::int32_t node, std::int32_t tol) const
 {
@@ -556,8 +702,7 @@ Rect32 CDravDrwgItem::GetObstructingPinsRect(Point32 s, Point32 e, std::int32_t 
     return result;
 }
 
-Point32 CDravDrwgItem::RouteWireEnd(Point32 S, Point32 E, Point32 P, std::int32_t node, std::int32_t t,
-                                    Rect32* block)
+Point32 CDravDrwgItem::RouteWireEnd(Point32 S, Point32 E, Point32 P, std::int32_t node, std::int32_t t, Rect32* block)
 {
     const std::int64_t adx = std::llabs(std::int64_t(S.x) - E.x), ady = std::llabs(std::int64_t(S.y) - E.y);
     const bool horizontal = adx > 4 && ady <= 4;
@@ -638,7 +783,13 @@ Point32 CDravDrwgItem::RouteWireEnd(Point32 S, Point32 E, Point32 P, std::int32_
     return A;
 }
 
-std::string CDravDrwgItem::GetDescription() const { return {}; }
-bool CDravDrwgItem::StorableInVersion(std::int32_t) const { return true; }
+std::string CDravDrwgItem::GetDescription() const
+{
+    return {};
+}
+bool CDravDrwgItem::StorableInVersion(std::int32_t) const
+{
+    return true;
+}
 
 } // namespace schematic

@@ -23,8 +23,8 @@
 
 namespace schematic {
 
-using symbols::CDravSymbol;
 using platform::DeviceContext;
+using symbols::CDravSymbol;
 
 class CDravApp;
 class CDravDrawing;
@@ -35,9 +35,15 @@ class CDravBus;
 // released and waiting for renumbering, -n-3 inverted while renumbering.
 inline constexpr std::int32_t kNoNode = -1;
 inline constexpr std::int32_t kReleasedNode = -2;
-inline std::int32_t InvertNode(std::int32_t n) { return -n - 3; }
+inline std::int32_t InvertNode(std::int32_t n)
+{
+    return -n - 3;
+}
 // A node as stored, decoded when it is inverted.
-inline std::int32_t DecodeNode(std::int32_t n) { return n < -2 ? -n - 3 : n; }
+inline std::int32_t DecodeNode(std::int32_t n)
+{
+    return n < -2 ? -n - 3 : n;
+}
 // A node number read from a record: numbers beyond what a node table can hold
 // are damaged data and raise an archive error.
 std::int32_t CheckStoredNode(std::int32_t n);
@@ -143,8 +149,7 @@ public:
     // item; block receives the obstruction when the answer differs from end.
     virtual Point32 RouteWireEnd(Point32 start, Point32 end, Point32 previous, std::int32_t node,
                                  std::int32_t tolerance, Rect32* block);
-    virtual Rect32 GetObstructingPinsRect(Point32 start, Point32 end, std::int32_t node,
-                                          std::int32_t tolerance) const;
+    virtual Rect32 GetObstructingPinsRect(Point32 start, Point32 end, std::int32_t node, std::int32_t tolerance) const;
     virtual std::string GetDescription() const;
     virtual bool StorableInVersion(std::int32_t version) const;
 

@@ -66,7 +66,10 @@ platform::LogFont DefaultOpLabelFont()
     return l;
 }
 
-CDravLayer* CDravView::GetReservedLayer(const std::string&, bool) { return nullptr; }
+CDravLayer* CDravView::GetReservedLayer(const std::string&, bool)
+{
+    return nullptr;
+}
 
 Point32 CDravView::DrawingToView(Point32 p) const
 {

@@ -28,36 +28,36 @@ class CDravDrawing;
 
 // The editor's "Preferences" values that the model reads.
 struct EditorPreferences {
-    bool snapToGrid = false;       // "SnapToGrid"
-    double gridDivSize = 0.1;      // "GridDivSize": the grid pitch is 1000 times it
+    bool snapToGrid = false;                        // "SnapToGrid"
+    double gridDivSize = 0.1;                       // "GridDivSize": the grid pitch is 1000 times it
     platform::ColorRef selectionColor = 0x00C0C0C0; // "Colors", first
     platform::ColorRef highlightColor = 0x0000FFFF; // "Colors", second
-    std::int32_t minPrintLine = 25; // "MinPrintLine"
-    std::int32_t rubberbanding = 1; // "Rubberbanding"
-    bool printInColour = true;      // PrintInColour
-    std::int32_t artLineWidth = 0;  // editor-wide art line width
+    std::int32_t minPrintLine = 25;                 // "MinPrintLine"
+    std::int32_t rubberbanding = 1;                 // "Rubberbanding"
+    bool printInColour = true;                      // PrintInColour
+    std::int32_t artLineWidth = 0;                  // editor-wide art line width
     double dotSize = 1.0;
-    std::int32_t textStyle = 1139;  // "TextStyle"
+    std::int32_t textStyle = 1139;               // "TextStyle"
     ItemChars itemChars = ItemChars::Defaults(); // "ItemChars"
 
     // The rest of the editor's "Preferences" (the shell reads and writes
     // them; schematic/shell/preferences.h). Defaults as on a first start.
     platform::ColorRef thirdColor = 0x00FF0000; // "Colors", third
-    double scaleFactor = 1.0;       // "ScaleFactor"
-    std::int32_t showPartsBin = 0;  // "ShowPartsBin"
-    std::int32_t displayAll = 1;    // "DisplayAll"
-    std::int32_t gridUnits = 1097;  // "GridUnits": 1097 inches, 1099 mm
-    std::int32_t gridDivUnit = 10;  // "GridDivUnit"
-    std::int32_t showGrid = 1;      // "ShowGrid"
-    std::int32_t artSnapToGrid = 0; // "ArtSnapToGrid"
-    std::int32_t paramWarn = 1;     // "ParamWarn"
-    std::int32_t units = 0;         // "Units"
-    std::int32_t penWidth = 0;      // "PenWidth"
-    std::int32_t penUnits = 1096;   // "PenUnits": 1096 points, 1097 inches, 1098 mm
-    std::int32_t fillType = 1;      // "FillType"
-    std::int32_t arrowType = 0;     // "ArrowType"
-    std::int32_t arrowStyle = 0;    // "ArrowStyle"
-    std::int32_t vSigDigits = 3;    // "VSigDigits"
+    double scaleFactor = 1.0;                   // "ScaleFactor"
+    std::int32_t showPartsBin = 0;              // "ShowPartsBin"
+    std::int32_t displayAll = 1;                // "DisplayAll"
+    std::int32_t gridUnits = 1097;              // "GridUnits": 1097 inches, 1099 mm
+    std::int32_t gridDivUnit = 10;              // "GridDivUnit"
+    std::int32_t showGrid = 1;                  // "ShowGrid"
+    std::int32_t artSnapToGrid = 0;             // "ArtSnapToGrid"
+    std::int32_t paramWarn = 1;                 // "ParamWarn"
+    std::int32_t units = 0;                     // "Units"
+    std::int32_t penWidth = 0;                  // "PenWidth"
+    std::int32_t penUnits = 1096;               // "PenUnits": 1096 points, 1097 inches, 1098 mm
+    std::int32_t fillType = 1;                  // "FillType"
+    std::int32_t arrowType = 0;                 // "ArrowType"
+    std::int32_t arrowStyle = 0;                // "ArrowStyle"
+    std::int32_t vSigDigits = 3;                // "VSigDigits"
 
     // Grid pitch in drawing units.
     std::int32_t GridPitch() const;
@@ -111,7 +111,7 @@ public:
 
 // The answer of the bus properties dialog.
 struct BusDialogResult {
-    int answer = 2;          // 1 OK, 1307 "Make &Breakout", else Cancel
+    int answer = 2; // 1 OK, 1307 "Make &Breakout", else Cancel
     bool hideBusName = false;
     std::vector<std::int32_t> nodes;     // per breakout pin
     std::vector<std::int32_t> memberIds; // per breakout pin
@@ -125,7 +125,11 @@ public:
     // (shown for a wire: showCheck).
     virtual int NodeName(const CDravDrawing& drawing, int node, std::string& name, bool& hide, bool showCheck)
     {
-        (void)drawing; (void)node; (void)name; (void)hide; (void)showCheck;
+        (void)drawing;
+        (void)node;
+        (void)name;
+        (void)hide;
+        (void)showCheck;
         return 2;
     }
     // "Continuation": dialog 183 (editable) or 193 (select only); on OK the
@@ -133,7 +137,12 @@ public:
     virtual int ContinuationName(const CDravDrawing& drawing, int dialogId, int& node, std::string& name, bool ground,
                                  bool keepName)
     {
-        (void)drawing; (void)dialogId; (void)node; (void)name; (void)ground; (void)keepName;
+        (void)drawing;
+        (void)dialogId;
+        (void)node;
+        (void)name;
+        (void)ground;
+        (void)keepName;
         return 2;
     }
     // "Node Names" of a part: the pins' nodes, their names and hidden flags
@@ -141,21 +150,32 @@ public:
     virtual int PartNodeNames(const CDravDrawing& drawing, const std::vector<std::int32_t>& pinNodes,
                               std::vector<std::string>& names, std::vector<std::int32_t>& hidden)
     {
-        (void)drawing; (void)pinNodes; (void)names; (void)hidden;
+        (void)drawing;
+        (void)pinNodes;
+        (void)names;
+        (void)hidden;
         return 2;
     }
     // The bus properties dialog.
     virtual BusDialogResult BusProperties(CDravBus& bus, bool breakoutWanted, CDravBreakout* breakout)
     {
-        (void)bus; (void)breakoutWanted; (void)breakout;
+        (void)bus;
+        (void)breakoutWanted;
+        (void)breakout;
         return {};
     }
     // A list to pick from; -1 for Cancel.
-    virtual int ListPick(const std::vector<std::string>& lines) { (void)lines; return -1; }
+    virtual int ListPick(const std::vector<std::string>& lines)
+    {
+        (void)lines;
+        return -1;
+    }
     // The characteristics dialogs: answers 1 on OK with the edited record.
     virtual int Characteristics(const char* which, const ItemChars& inherited, ItemChars& edited)
     {
-        (void)which; (void)inherited; (void)edited;
+        (void)which;
+        (void)inherited;
+        (void)edited;
         return 2;
     }
 };

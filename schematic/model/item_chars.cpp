@@ -2,7 +2,10 @@
 
 namespace schematic {
 
-ItemChars ItemChars::Defaults() { return ItemChars{}; }
+ItemChars ItemChars::Defaults()
+{
+    return ItemChars{};
+}
 
 ItemChars ItemChars::ForFileVersion(std::int32_t version) const
 {

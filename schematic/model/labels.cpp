@@ -52,7 +52,10 @@ Size32 Extent(const platform::LogFont& font, const std::string& text)
 
 // ---- free label ----
 
-CDravLabel::CDravLabel() { InitFont(); }
+CDravLabel::CDravLabel()
+{
+    InitFont();
+}
 
 CDravLabel::CDravLabel(CDravLayer* layer, std::int32_t kind) : m_kind(kind)
 {
@@ -78,12 +81,8 @@ CDravLabel::CDravLabel(CDravLayer* layer, Point32 a, Point32 b, std::int32_t kin
 }
 
 CDravLabel::CDravLabel(const CDravLabel& other)
-    : CDravDrwgItem(other),
-      m_text(other.m_text),
-      m_editable(other.m_editable),
-      m_editing(other.m_editing),
-      m_kind(other.m_kind),
-      m_userPlaced(other.m_userPlaced)
+    : CDravDrwgItem(other), m_text(other.m_text), m_editable(other.m_editable), m_editing(other.m_editing),
+      m_kind(other.m_kind), m_userPlaced(other.m_userPlaced)
 {
 }
 
@@ -176,7 +175,10 @@ void CDravLabel::OnDoubleClick(CDravView& view, std::int32_t x, std::int32_t y)
         view.StartTextLabel(x, y);
 }
 
-bool CDravLabel::ToggleSelect() { return SetSelect(!m_selected); }
+bool CDravLabel::ToggleSelect()
+{
+    return SetSelect(!m_selected);
+}
 
 bool CDravLabel::SetSelect(bool select)
 {
@@ -201,7 +203,10 @@ Rect32 CDravLabel::CalcBoundingRect() const
     return r;
 }
 
-Point32 CDravLabel::GetAnchorOffset() const { return {m_text.m_width, m_text.m_height}; }
+Point32 CDravLabel::GetAnchorOffset() const
+{
+    return {m_text.m_width, m_text.m_height};
+}
 
 void CDravLabel::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first, CDravView* view)
 {
@@ -280,7 +285,10 @@ void CDravLabel::SwapContents(CDravDrwgItem& other)
     std::swap(m_editable, o.m_editable);
 }
 
-void CDravLabel::EditCharacteristics(CDravView&) { SetSelect(true); }
+void CDravLabel::EditCharacteristics(CDravView&)
+{
+    SetSelect(true);
+}
 
 int CDravLabel::HitTestResizeHandle(std::int32_t x, std::int32_t y) const
 {
@@ -356,7 +364,10 @@ CDravRelativeLabel::CDravRelativeLabel(const CDravRelativeLabel& other)
 {
 }
 
-Point32 CDravRelativeLabel::OwnerLocation() const { return m_owner ? m_owner->GetLocation() : Point32{}; }
+Point32 CDravRelativeLabel::OwnerLocation() const
+{
+    return m_owner ? m_owner->GetLocation() : Point32{};
+}
 
 Point32 CDravRelativeLabel::TextOrigin() const
 {
@@ -463,7 +474,10 @@ bool CDravRelativeLabel::SetSelect(bool select)
     return true;
 }
 
-Rect32 CDravRelativeLabel::CalcBoundingRect() const { return CDravLabel::CalcBoundingRect(); }
+Rect32 CDravRelativeLabel::CalcBoundingRect() const
+{
+    return CDravLabel::CalcBoundingRect();
+}
 
 void CDravRelativeLabel::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first,
                               CDravView* view)
@@ -562,7 +576,10 @@ void CDravRelativeLabel::OnContentsSwapped(CDravLayer* layer, CDravDrwgItem& oth
     d->UpdateOtherPages(GetPage());
 }
 
-Point32 CDravRelativeLabel::GetAnchorPoint() const { return TextOrigin(); }
+Point32 CDravRelativeLabel::GetAnchorPoint() const
+{
+    return TextOrigin();
+}
 
 std::unique_ptr<CDravDrwgItem> CDravRelativeLabel::Duplicate() const
 {
@@ -707,14 +724,35 @@ bool CDravRelativeLabel::PlaceNextToOwner(bool stacked)
         const std::int32_t w = ext.cx;
         switch (m_owner->m_orientation) {
         case 0:
-        case 6: m_x = R.right; m_y = R.top + blank.cy / 2; break;
-        case 1: m_x = R.right; m_y = R.top - blank.cy / 3; break;
-        case 2: m_x = R.left - w; m_y = R.bottom; break;
+        case 6:
+            m_x = R.right;
+            m_y = R.top + blank.cy / 2;
+            break;
+        case 1:
+            m_x = R.right;
+            m_y = R.top - blank.cy / 3;
+            break;
+        case 2:
+            m_x = R.left - w;
+            m_y = R.bottom;
+            break;
         case 3:
-        case 5: m_x = R.left - w; m_y = R.top + blank.cy / 2; break;
-        case 7: m_x = R.right; m_y = R.bottom; break;
-        case 8: m_x = R.left - w; m_y = R.top - blank.cy / 3; break;
-        default: m_x = 0; m_y = 0; break;
+        case 5:
+            m_x = R.left - w;
+            m_y = R.top + blank.cy / 2;
+            break;
+        case 7:
+            m_x = R.right;
+            m_y = R.bottom;
+            break;
+        case 8:
+            m_x = R.left - w;
+            m_y = R.top - blank.cy / 3;
+            break;
+        default:
+            m_x = 0;
+            m_y = 0;
+            break;
         }
         m_rect = CalcBoundingRect();
     }

@@ -35,7 +35,10 @@ void CDravLayer::ConstructOnPage(CDravPage* page, std::int32_t number)
     m_number = number;
 }
 
-CDravDrawing* CDravLayer::GetDrawing() const { return m_page ? m_page->GetDrawing() : nullptr; }
+CDravDrawing* CDravLayer::GetDrawing() const
+{
+    return m_page ? m_page->GetDrawing() : nullptr;
+}
 
 void CDravLayer::SetCharacteristics(const ItemChars* chars)
 {
@@ -141,7 +144,10 @@ std::unique_ptr<CDravDrwgItem> CDravLayer::RemoveItem(CDravDrwgItem* item)
     return p;
 }
 
-bool CDravLayer::Contains(const CDravDrwgItem* item) const { return item && find(item) != m_items.end(); }
+bool CDravLayer::Contains(const CDravDrwgItem* item) const
+{
+    return item && find(item) != m_items.end();
+}
 
 int CDravLayer::IndexOf(const CDravDrwgItem* item) const
 {
@@ -245,8 +251,7 @@ CDravDrwgItem* CDravLayer::HitTestItem(std::int32_t x, std::int32_t y, const pla
             continue;
         if (!altPressed) {
             auto* label = platform::objectCast<CDravRelativeLabel>(item);
-            if (label && !platform::objectCast<CRelOPLabel>(item) && label->m_owner &&
-                label->m_owner->HitTest(x, y)) {
+            if (label && !platform::objectCast<CRelOPLabel>(item) && label->m_owner && label->m_owner->HitTest(x, y)) {
                 if (OfClass(label->m_owner, cls))
                     return label->m_owner;
                 continue;

@@ -7,8 +7,14 @@ namespace schematic {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Characters that the command languages of the simulator and the viewer
 // give a meaning of their own, beyond the reserved set of node names.
@@ -50,16 +56,13 @@ NameCheck CheckNodeName(std::string_view name)
 std::string NodeNameMessage(const NameCheck& check)
 {
     switch (check.fault) {
-    case NameFault::None:
-        return {};
-    case NameFault::Empty:
-        return "The name may not be empty.";
+    case NameFault::None: return {};
+    case NameFault::Empty: return "The name may not be empty.";
     case NameFault::ReservedCharacter:
         if (check.character == ' ')
             return "The name may not contain a space.";
         return std::string("The name may not contain a '") + check.character + "' character.";
-    case NameFault::LeadingDigit:
-        return "A name beginning with a digit must contain only digits.";
+    case NameFault::LeadingDigit: return "A name beginning with a digit must contain only digits.";
     case NameFault::TooLong:
         return "The name may not contain more than " + std::to_string(kMaxNodeNameLength) + " characters.";
     }
@@ -102,8 +105,8 @@ std::string RangeMessage(long long value, long long minimum, long long maximum, 
 {
     if (value >= minimum && value <= maximum)
         return {};
-    return std::string(label) + " must be in the range " + std::to_string(minimum) + " to " +
-           std::to_string(maximum) + ".";
+    return std::string(label) + " must be in the range " + std::to_string(minimum) + " to " + std::to_string(maximum) +
+           ".";
 }
 
 bool GroundNameRefused(std::int32_t node, std::string_view name)

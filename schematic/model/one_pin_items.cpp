@@ -56,7 +56,10 @@ void CDravUniPin::DrawHighlight(DeviceContext& dc, double scale, std::int32_t dx
     FillHighlight(dc, scale, dx, dy, m_rect);
 }
 
-void CDravUniPin::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Part Characteristics"); }
+void CDravUniPin::EditCharacteristics(CDravView& view)
+{
+    EditOwnCharacteristics(view, "Part Characteristics");
+}
 
 // ---- ground ----
 
@@ -76,7 +79,8 @@ void CDravGround::serialize(platform::Archive& ar)
             ar >> name;
             m_symbol = d->ReadSymbolRef(ar, name);
             if (!m_symbol)
-                throw platform::ArchiveError(platform::ArchiveCause::Generic, "the symbol of a pasted ground is missing");
+                throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                             "the symbol of a pasted ground is missing");
         }
         return;
     }
@@ -156,7 +160,8 @@ void CDravTestPoint::serialize(platform::Archive& ar)
         m_partId = id;
         m_symbol = d->ReadSymbolRef(ar, d->Browser().GetPartSymbol(m_partId));
         if (!m_symbol)
-            throw platform::ArchiveError(platform::ArchiveCause::Generic, "the symbol of a pasted test point is missing");
+            throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                         "the symbol of a pasted test point is missing");
         m_node = -1;
     } else {
         ar >> m_node;
@@ -173,9 +178,15 @@ void CDravTestPoint::Rotate()
     RelocateLabelsAfterRotate();
 }
 
-void CDravTestPoint::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t) { StepProperties(view, false); }
+void CDravTestPoint::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
+{
+    StepProperties(view, false);
+}
 
-int CDravTestPoint::EditProperties(CDravView& view, std::int32_t, std::int32_t) { return RunPropertySheet(view, true); }
+int CDravTestPoint::EditProperties(CDravView& view, std::int32_t, std::int32_t)
+{
+    return RunPropertySheet(view, true);
+}
 
 void CDravTestPoint::RenameNode(CDravView&)
 {
@@ -184,8 +195,7 @@ void CDravTestPoint::RenameNode(CDravView&)
     if (!page || !d)
         return;
     if (m_node == 0) {
-        platform::messages().show("It is not possible to rename the ground node.", "Dravmont Error",
-                                  platform::mb::Ok);
+        platform::messages().show("It is not possible to rename the ground node.", "Dravmont Error", platform::mb::Ok);
         return;
     }
     if (m_node < 0)
@@ -260,7 +270,10 @@ void CDravTestPoint::Draw(DeviceContext& dc, double scale, std::int32_t dx, std:
     DrawSymbolItem(*this, dc, scale, dx, dy, greyed, {shown});
 }
 
-void CDravTestPoint::Invalidate(CDravView* view, DeviceContext*) { InvalidateWithLabels(view); }
+void CDravTestPoint::Invalidate(CDravView* view, DeviceContext*)
+{
+    InvalidateWithLabels(view);
+}
 
 std::unique_ptr<CDravDrwgItem> CDravTestPoint::Duplicate() const
 {

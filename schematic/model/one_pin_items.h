@@ -45,7 +45,10 @@ class CDravGround : public CDravUniPin {
 public:
     CDravGround() = default;
     CDravGround(const CDravGround& other) : CDravUniPin(other), m_connected(other.m_connected) {}
-    void ConstructOnLayer(CDravLayer* layer, CDravSymbol* symbol) { CDravDrwgItem::ConstructOnLayer(layer, symbol, -1); }
+    void ConstructOnLayer(CDravLayer* layer, CDravSymbol* symbol)
+    {
+        CDravDrwgItem::ConstructOnLayer(layer, symbol, -1);
+    }
 
     void serialize(platform::Archive& ar) override;
     bool SetPinNodeWithUndo(CDravPage& page, int pin, std::int32_t node) override;

@@ -8,15 +8,14 @@
 #include "symbols/gdi_utils.h"
 
 #include <cmath>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 namespace schematic {
 
 KORVALEN_IMPLEMENT_SERIAL(COPLabel, CDravLabel, 0)
 KORVALEN_IMPLEMENT_SERIAL(CRelOPLabel, CDravRelativeLabel, 0)
 KORVALEN_IMPLEMENT_SERIAL(CDravDspPointerLabel, CDravLabel, 0)
-
 
 namespace {
 bool KindShownIn(const ItemChars* c, std::int32_t kind)
@@ -180,7 +179,10 @@ bool OpSetText(CDravLabel& l, OpLabelData& op, const std::string& text, int anch
 
 // ---- free OP label ----
 
-COPLabel::COPLabel() { m_kind = kLabelOperatingPoint; }
+COPLabel::COPLabel()
+{
+    m_kind = kLabelOperatingPoint;
+}
 
 COPLabel::COPLabel(CDravLayer* layer, std::int32_t kind) : CDravLabel(layer, kLabelOperatingPoint)
 {
@@ -195,15 +197,33 @@ void COPLabel::serialize(platform::Archive& ar)
     SerializeOpText(ar, *this, m_op, [&] { CDravLabel::serialize(ar); });
 }
 
-bool COPLabel::HitTest(std::int32_t x, std::int32_t y) const { return OpHitTest(*this, m_op, x, y); }
+bool COPLabel::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return OpHitTest(*this, m_op, x, y);
+}
 
-void COPLabel::Rotate() { platform::messages().beep(platform::mb::IconError); }
-void COPLabel::Mirror() { platform::messages().beep(platform::mb::IconError); }
-bool COPLabel::ToggleSelect() { return SetSelect(!m_selected); }
+void COPLabel::Rotate()
+{
+    platform::messages().beep(platform::mb::IconError);
+}
+void COPLabel::Mirror()
+{
+    platform::messages().beep(platform::mb::IconError);
+}
+bool COPLabel::ToggleSelect()
+{
+    return SetSelect(!m_selected);
+}
 
-bool COPLabel::SetSelect(bool select) { return OpSetSelect(*this, m_op, select); }
+bool COPLabel::SetSelect(bool select)
+{
+    return OpSetSelect(*this, m_op, select);
+}
 
-Rect32 COPLabel::CalcBoundingRect() const { return OpRect(CDravLabel::CalcBoundingRect()); }
+Rect32 COPLabel::CalcBoundingRect() const
+{
+    return OpRect(CDravLabel::CalcBoundingRect());
+}
 
 void COPLabel::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, bool outline)
 {
@@ -220,7 +240,10 @@ std::unique_ptr<CDravDrwgItem> COPLabel::Duplicate() const
     return DuplicateItem(*this, "Not enough memory to duplicate label.");
 }
 
-bool COPLabel::SetText(const std::string& text, int anchored) { return OpSetText(*this, m_op, text, anchored); }
+bool COPLabel::SetText(const std::string& text, int anchored)
+{
+    return OpSetText(*this, m_op, text, anchored);
+}
 
 bool COPLabel::PointOutOfRange(std::int64_t x, std::int64_t y)
 {
@@ -245,7 +268,10 @@ void COPLabel::PlaceAt(std::int32_t x, std::int32_t y, bool anchored)
 
 // ---- attached OP label ----
 
-CRelOPLabel::CRelOPLabel() { m_kind = kLabelOperatingPoint; }
+CRelOPLabel::CRelOPLabel()
+{
+    m_kind = kLabelOperatingPoint;
+}
 
 CRelOPLabel::CRelOPLabel(CDravLayer* layer, std::int32_t kind, CDravDrwgItem* owner)
     : CDravRelativeLabel(layer, kLabelOperatingPoint, owner)
@@ -274,15 +300,33 @@ void CRelOPLabel::serialize(platform::Archive& ar)
     SerializeOpText(ar, *this, m_op, [&] { CDravRelativeLabel::serialize(ar); });
 }
 
-bool CRelOPLabel::HitTest(std::int32_t x, std::int32_t y) const { return OpHitTest(*this, m_op, x, y); }
+bool CRelOPLabel::HitTest(std::int32_t x, std::int32_t y) const
+{
+    return OpHitTest(*this, m_op, x, y);
+}
 
-void CRelOPLabel::Rotate() { platform::messages().beep(platform::mb::IconError); }
-void CRelOPLabel::Mirror() { platform::messages().beep(platform::mb::IconError); }
-bool CRelOPLabel::ToggleSelect() { return SetSelect(!m_selected); }
+void CRelOPLabel::Rotate()
+{
+    platform::messages().beep(platform::mb::IconError);
+}
+void CRelOPLabel::Mirror()
+{
+    platform::messages().beep(platform::mb::IconError);
+}
+bool CRelOPLabel::ToggleSelect()
+{
+    return SetSelect(!m_selected);
+}
 
-bool CRelOPLabel::SetSelect(bool select) { return OpSetSelect(*this, m_op, select); }
+bool CRelOPLabel::SetSelect(bool select)
+{
+    return OpSetSelect(*this, m_op, select);
+}
 
-Rect32 CRelOPLabel::CalcBoundingRect() const { return OpRect(CDravLabel::CalcBoundingRect()); }
+Rect32 CRelOPLabel::CalcBoundingRect() const
+{
+    return OpRect(CDravLabel::CalcBoundingRect());
+}
 
 void CRelOPLabel::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, bool outline)
 {
@@ -299,11 +343,17 @@ std::unique_ptr<CDravDrwgItem> CRelOPLabel::Duplicate() const
     return DuplicateItem(*this, "Not enough memory to duplicate label.");
 }
 
-bool CRelOPLabel::SetText(const std::string& text, int anchored) { return OpSetText(*this, m_op, text, anchored); }
+bool CRelOPLabel::SetText(const std::string& text, int anchored)
+{
+    return OpSetText(*this, m_op, text, anchored);
+}
 
 // ---- DSP pointer label ----
 
-CDravDspPointerLabel::CDravDspPointerLabel() { m_kind = kLabelDsp; }
+CDravDspPointerLabel::CDravDspPointerLabel()
+{
+    m_kind = kLabelDsp;
+}
 
 CDravDspPointerLabel::CDravDspPointerLabel(CDravLayer* layer, std::int32_t x, std::int32_t y,
                                            CDravRelativeLabel* target, std::int32_t quadrant)

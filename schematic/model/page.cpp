@@ -28,7 +28,10 @@ std::int32_t* ConnectedFlag(CDravDrwgItem* item, int pin)
     return nullptr;
 }
 
-void NoMemoryForUndo() { platform::messages().show("Not enough memory for undo.", "", platform::mb::Ok); }
+void NoMemoryForUndo()
+{
+    platform::messages().show("Not enough memory for undo.", "", platform::mb::Ok);
+}
 } // namespace
 
 CDravUndoRecord::~CDravUndoRecord()
@@ -55,7 +58,10 @@ CDravPage::~CDravPage()
         m_layers.pop_back();
 }
 
-CDravApp* CDravPage::App() const { return m_drawing ? &m_drawing->App() : nullptr; }
+CDravApp* CDravPage::App() const
+{
+    return m_drawing ? &m_drawing->App() : nullptr;
+}
 
 const EditorPreferences& CDravPage::Preferences() const
 {
@@ -63,7 +69,10 @@ const EditorPreferences& CDravPage::Preferences() const
     return app ? app->Preferences() : DefaultPreferences();
 }
 
-CDravView* CDravPage::View() const { return m_drawing ? m_drawing->FindViewOfPage(this) : nullptr; }
+CDravView* CDravPage::View() const
+{
+    return m_drawing ? m_drawing->FindViewOfPage(this) : nullptr;
+}
 
 void CDravPage::MarkModified()
 {
@@ -107,8 +116,8 @@ std::string CDravPage::DescribeUndoGroup() const
         const CDravDrwgItem* item = r->item ? r->item : r->saved.get();
         out += "kind " + std::to_string(r->kind) + " seq " + std::to_string(r->sequence) + " value " +
                std::to_string(r->value) + " ref " + std::to_string(r->reference) + " item " +
-               (item ? std::string(item->runtimeClass().name()) + " at " + std::to_string(item->GetLocation().x) +
-                           "," + std::to_string(item->GetLocation().y)
+               (item ? std::string(item->runtimeClass().name()) + " at " + std::to_string(item->GetLocation().x) + "," +
+                           std::to_string(item->GetLocation().y)
                      : std::string("-")) +
                "\n";
         if (r->sequence == 0)
@@ -169,8 +178,7 @@ bool CDravPage::RemoveItemWithUndo(CDravDrwgItem* item, int cont)
     return true;
 }
 
-bool CDravPage::RecordAttributeUndo(CDravDrwgItem* item, std::unique_ptr<CDravDrwgItem> saved, int kind,
-                                    bool numbered)
+bool CDravPage::RecordAttributeUndo(CDravDrwgItem* item, std::unique_ptr<CDravDrwgItem> saved, int kind, bool numbered)
 {
     if (!saved)
         return false;
@@ -232,7 +240,8 @@ bool CDravPage::RenameNodeWithUndo(std::int32_t node, const std::string& name, i
     return true;
 }
 
-bool CDravPage::ChangePinNodeWithUndo(CDravDrwgItem* item, int pin, std::int32_t newNode, std::int32_t oldNode, int cont)
+bool CDravPage::ChangePinNodeWithUndo(CDravDrwgItem* item, int pin, std::int32_t newNode, std::int32_t oldNode,
+                                      int cont)
 {
     if (!cont)
         m_group = 0;
@@ -251,8 +260,7 @@ bool CDravPage::ChangePinNodeWithUndo(CDravDrwgItem* item, int pin, std::int32_t
         Push(std::move(rec));
         m_redo.reset();
     }
-    if (m_drawing && platform::objectCast<CDravContinue>(item) &&
-        (oldNode == 0 || m_drawing->NodeIsDotted(oldNode)))
+    if (m_drawing && platform::objectCast<CDravContinue>(item) && (oldNode == 0 || m_drawing->NodeIsDotted(oldNode)))
         m_drawing->RecountNodeUses();
     return true;
 }
@@ -333,7 +341,8 @@ void CDravPage::DeleteItem(CDravLayer* layer, CDravDrwgItem* item, bool keepNode
         }
     }
     if (!keepNodes && m_drawing) {
-        if (auto* c = platform::objectCast<CDravContinue>(item); c && (c->m_node == 0 || m_drawing->NodeIsDotted(c->m_node)))
+        if (auto* c = platform::objectCast<CDravContinue>(item);
+            c && (c->m_node == 0 || m_drawing->NodeIsDotted(c->m_node)))
             m_drawing->RecountNodeUses();
     }
     if (item->GetPinCount() > 0) {
@@ -569,8 +578,8 @@ void CDravPage::SwapPartLabel(CDravUndoRecord& rec)
     rec.text = previous;
 }
 
-bool CDravPage::Replay(std::unique_ptr<CDravUndoRecord>& from, std::unique_ptr<CDravUndoRecord>& to,
-                       CDravView* view, bool redo)
+bool CDravPage::Replay(std::unique_ptr<CDravUndoRecord>& from, std::unique_ptr<CDravUndoRecord>& to, CDravView* view,
+                       bool redo)
 {
     int n = 0;
     bool result = false;
@@ -591,8 +600,14 @@ bool CDravPage::Replay(std::unique_ptr<CDravUndoRecord>& from, std::unique_ptr<C
     return result;
 }
 
-bool CDravPage::Undo(CDravView* view) { return Replay(m_undo, m_redo, view, false); }
-bool CDravPage::Redo(CDravView* view) { return Replay(m_redo, m_undo, view, true); }
+bool CDravPage::Undo(CDravView* view)
+{
+    return Replay(m_undo, m_redo, view, false);
+}
+bool CDravPage::Redo(CDravView* view)
+{
+    return Replay(m_redo, m_undo, view, true);
+}
 
 // ---- layers ----
 
@@ -622,7 +637,8 @@ std::unique_ptr<CDravLayer> CDravPage::RemoveLayer(CDravLayer* layer)
                 continue;
             std::vector<CDravDrwgItem*> doomed;
             for (const auto& p : other->Items())
-                if (auto* op = platform::objectCast<CRelOPLabel>(p.get()); op && op->m_owner && op->m_owner->m_layer == layer)
+                if (auto* op = platform::objectCast<CRelOPLabel>(p.get());
+                    op && op->m_owner && op->m_owner->m_layer == layer)
                     doomed.push_back(op);
             for (CDravDrwgItem* d : doomed)
                 other->RemoveItem(d);
@@ -728,7 +744,7 @@ void CDravPage::ResetLayerCharacteristics()
 // ---- queries ----
 
 std::vector<CDravDrwgItem*> CDravPage::ItemsOf(const CDravConfig* config, bool allLayers,
-                                              const platform::RuntimeClass* cls) const
+                                               const platform::RuntimeClass* cls) const
 {
     std::vector<CDravDrwgItem*> out;
     out.reserve(ItemCount());

@@ -44,9 +44,9 @@ struct CDravUndoRecord {
     std::string text;
     std::int32_t sequence = 0;
     std::int32_t value = 0;
-    std::int64_t reference = 0; // a node number, a reference number
+    std::int64_t reference = 0;             // a node number, a reference number
     CDravDrwgItem* referenceItem = nullptr; // kind 8: the attached item
-    std::int32_t connected = -1; // kind 5 on wires and breakouts: the pin's connected flag to restore
+    std::int32_t connected = -1;            // kind 5 on wires and breakouts: the pin's connected flag to restore
     ~CDravUndoRecord();
 };
 
@@ -105,8 +105,7 @@ public:
     void ClearRedo() { m_redo.reset(); }
     bool AddItemWithUndo(std::unique_ptr<CDravDrwgItem> item, int cont, CDravLayer* layer = nullptr);
     bool RemoveItemWithUndo(CDravDrwgItem* item, int cont);
-    bool RecordAttributeUndo(CDravDrwgItem* item, std::unique_ptr<CDravDrwgItem> saved, int kind,
-                             bool numbered = true);
+    bool RecordAttributeUndo(CDravDrwgItem* item, std::unique_ptr<CDravDrwgItem> saved, int kind, bool numbered = true);
     bool RecordPartRenumberUndo(CDravDrwgItem* item, std::int32_t refNumber, std::int32_t pkgIndex);
     bool RecordPartLabelUndo(CDravDrwgItem* item, const std::string& previousLabel);
     bool RenameNodeWithUndo(std::int32_t node, const std::string& name, int cont, bool freeClash);
@@ -260,9 +259,8 @@ public:
     void MoveSelectedItems(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, std::int32_t left,
                            std::int32_t top, std::int32_t right, std::int32_t bottom, bool first, CDravView* view);
     void OffsetAllItems(std::int32_t dx, std::int32_t dy);
-    void ResizeItemWithUndo(DeviceContext* dc, double scale, std::int32_t devDx, std::int32_t devDy,
-                            std::int32_t dx, std::int32_t dy, CDravDrwgItem* item, int handle, bool first,
-                            CDravView* view);
+    void ResizeItemWithUndo(DeviceContext* dc, double scale, std::int32_t devDx, std::int32_t devDy, std::int32_t dx,
+                            std::int32_t dy, CDravDrwgItem* item, int handle, bool first, CDravView* view);
     bool RotateItem(CDravDrwgItem* item);
     bool FlipItem(CDravDrwgItem* item);
     bool RotateOrFlipSelection(CDravView* view, bool mirror);
@@ -328,16 +326,16 @@ public:
     void RelinkForConfiguration();
     bool ReachesPartnerPin(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin);
     void RemoveStaleContacts(CDravDrwgItem* item, int pin, CDravDrwgItem* partner, int partnerPin);
-    bool RouteConnection(CDravDrwgItem* fromItem, int fromPin, CDravDrwgItem* toItem, int toPin,
-                         std::int32_t lineWidth, platform::ColorRef colour);
-    Point32 ProbeRouteSegment(Point32 from, Point32 to, Point32 target, std::int32_t layerNumber,
-                              std::int32_t node, Rect32& obstruction, bool& landsOnNode) const;
+    bool RouteConnection(CDravDrwgItem* fromItem, int fromPin, CDravDrwgItem* toItem, int toPin, std::int32_t lineWidth,
+                         platform::ColorRef colour);
+    Point32 ProbeRouteSegment(Point32 from, Point32 to, Point32 target, std::int32_t layerNumber, std::int32_t node,
+                              Rect32& obstruction, bool& landsOnNode) const;
     // The layer a route between the two items goes on: the one in fewer configurations.
     CDravLayer* RouteLayer(CDravDrwgItem* fromItem, CDravDrwgItem* toItem) const;
     // Gives both pins one node (the one with more pins) and returns it.
     std::int32_t JoinRouteNodes(CDravDrwgItem* fromItem, int fromPin, CDravDrwgItem* toItem, int toPin);
-    void LayRouteWires(const std::vector<Point32>& route, CDravLayer* layer, std::int32_t node,
-                       std::int32_t lineWidth, platform::ColorRef colour);
+    void LayRouteWires(const std::vector<Point32>& route, CDravLayer* layer, std::int32_t node, std::int32_t lineWidth,
+                       platform::ColorRef colour);
 
     // The view of this page in the drawing (null when none).
     CDravView* View() const;

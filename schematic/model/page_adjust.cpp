@@ -51,12 +51,15 @@ namespace {
 // What becomes of the number of a node an edit touched.
 enum class NodeFate {
     Undecided,
-    EditedPinsLetGo,     // the neighbour pins keep it
-    NeighbourPinsLetGo,  // the edited pins keep it (they reach its anchor, or outnumber the neighbours)
-    FirstGroupKeeps,     // the neighbour pins lie in several places: the first place met keeps it
+    EditedPinsLetGo,    // the neighbour pins keep it
+    NeighbourPinsLetGo, // the edited pins keep it (they reach its anchor, or outnumber the neighbours)
+    FirstGroupKeeps,    // the neighbour pins lie in several places: the first place met keeps it
 };
 
-bool OnItsLayer(const PendingPin& r) { return r.layer && r.item && r.layer->Contains(r.item); }
+bool OnItsLayer(const PendingPin& r)
+{
+    return r.layer && r.item && r.layer->Contains(r.item);
+}
 
 } // namespace
 

@@ -197,8 +197,7 @@ bool CDravPage::PinNodeHasSupport(CDravDrwgItem* item, int pin)
             if (h.item->ReachesContinuation(*this, h.pin, true))
                 return true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return false;
@@ -447,8 +446,7 @@ std::int32_t CDravPage::ChooseNodeForPin(CDravDrwgItem* item, int pin)
         if (breakout)
             continue;
         if (h.item->ReachesContinuation(*this, h.pin, true)) {
-            if (n >= 0 && m_drawing && m_drawing->RenetCarriedByContinuation(n) &&
-                (!continuation || n < candidate)) {
+            if (n >= 0 && m_drawing && m_drawing->RenetCarriedByContinuation(n) && (!continuation || n < candidate)) {
                 candidate = n;
                 continuation = true;
             }

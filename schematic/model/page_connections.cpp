@@ -27,7 +27,8 @@ int CDravPage::BuildItemConnections(CDravDrwgItem* item, CDravConfig& config, bo
         for (const PinHit& h : PinsAtPoint(pt.x, pt.y, &config)) {
             if (h.item == item)
                 continue;
-            if (auto* w = platform::objectCast<CDravWire>(h.item); w && std::abs(w->m_dx) <= 200 && std::abs(w->m_dy) <= 200)
+            if (auto* w = platform::objectCast<CDravWire>(h.item);
+                w && std::abs(w->m_dx) <= 200 && std::abs(w->m_dy) <= 200)
                 continue;
             if (h.pin < 0 || h.pin >= h.item->GetPinCount())
                 continue;

@@ -20,7 +20,10 @@
 namespace schematic {
 
 namespace {
-void NoMemory(const char* text) { platform::messages().show(text, "", platform::mb::Ok); }
+void NoMemory(const char* text)
+{
+    platform::messages().show(text, "", platform::mb::Ok);
+}
 bool IsDecoration(const CDravDrwgItem* i)
 {
     return platform::objectCast<CDravDrwgShape>(i) || platform::objectCast<CDravLabel>(i);
@@ -28,7 +31,8 @@ bool IsDecoration(const CDravDrwgItem* i)
 } // namespace
 
 void CDravPage::MoveSelectedItems(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, std::int32_t left,
-                                  std::int32_t top, std::int32_t right, std::int32_t bottom, bool first, CDravView* view)
+                                  std::int32_t top, std::int32_t right, std::int32_t bottom, bool first,
+                                  CDravView* view)
 {
     Rect32 u{};
     std::vector<CDravDrwgItem*> selected;
@@ -146,8 +150,14 @@ static bool TurnItem(CDravPage& page, CDravDrwgItem* item, bool mirror)
     return true;
 }
 
-bool CDravPage::RotateItem(CDravDrwgItem* item) { return TurnItem(*this, item, false); }
-bool CDravPage::FlipItem(CDravDrwgItem* item) { return TurnItem(*this, item, true); }
+bool CDravPage::RotateItem(CDravDrwgItem* item)
+{
+    return TurnItem(*this, item, false);
+}
+bool CDravPage::FlipItem(CDravDrwgItem* item)
+{
+    return TurnItem(*this, item, true);
+}
 
 bool CDravPage::RotateOrFlipSelection(CDravView* view, bool mirror)
 {
@@ -397,7 +407,8 @@ void CDravPage::EraseSelected(CDravView* view)
         for (const auto& p : l->Items()) {
             if (auto* b = platform::objectCast<CDravBreakout>(p.get()); b && b->m_bus && b->m_bus->m_selected)
                 add(b);
-            if (auto* rl = platform::objectCast<CDravRelativeLabel>(p.get()); rl && rl->m_owner && rl->m_owner->m_selected)
+            if (auto* rl = platform::objectCast<CDravRelativeLabel>(p.get());
+                rl && rl->m_owner && rl->m_owner->m_selected)
                 add(rl);
         }
     for (CDravDrwgItem* i : doomed)
@@ -427,7 +438,8 @@ void CDravPage::RemoveEmptyOPLabels(CDravView*, CDravLayer* layer)
     std::vector<CDravDrwgItem*> doomed;
     for (const auto& p : layer->Items()) {
         auto* l = platform::objectCast<CDravLabel>(p.get());
-        if (l && (platform::objectCast<COPLabel>(l) || platform::objectCast<CRelOPLabel>(l)) && l->GetShownText().empty())
+        if (l && (platform::objectCast<COPLabel>(l) || platform::objectCast<CRelOPLabel>(l)) &&
+            l->GetShownText().empty())
             doomed.push_back(l);
     }
     bool first = true;
@@ -578,7 +590,8 @@ void CDravPage::DrawLayers(DeviceContext& dc, double scale, std::int32_t dx, std
 
 void CDravPage::DrawExcludedLayers(DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy)
 {
-    const platform::Pen oldPen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, platform::rgb(192, 192, 192)));
+    const platform::Pen oldPen =
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, platform::rgb(192, 192, 192)));
     const platform::Brush oldBrush = dc.selectBrush(platform::Brush::hollow());
     const platform::ColorRef oldText = dc.setTextColor(platform::rgb(192, 192, 192));
     bool any = false;

@@ -57,7 +57,10 @@ bool AppendRoutePoint(RoutePoints& list, RouteProposals& proposals, Point32 p)
     return true;
 }
 
-bool Horizontal(int direction) { return direction == 0 || direction == 1; }
+bool Horizontal(int direction)
+{
+    return direction == 0 || direction == 1;
+}
 
 Point32 NextRouteWaypoint(Point32 cur, Point32 t, int& direction)
 {
@@ -168,7 +171,8 @@ Point32 CDravPage::ProbeRouteSegment(Point32 from, Point32 to, Point32 target, s
         const Point32 stop = item->RouteWireEnd(from, to, target, node, 254, &block);
         if (std::abs(stop.x - to.x) <= 4 && std::abs(stop.y - to.y) <= 4)
             continue;
-        const std::int64_t d = vertical ? std::llabs(std::int64_t(stop.y) - to.y) : std::llabs(std::int64_t(stop.x) - to.x);
+        const std::int64_t d =
+            vertical ? std::llabs(std::int64_t(stop.y) - to.y) : std::llabs(std::int64_t(stop.x) - to.x);
         if (d > best) {
             best = d;
             result = vertical ? Point32{to.x, stop.y} : Point32{stop.x, to.y};
@@ -193,8 +197,7 @@ class RouteTracer {
 public:
     RouteTracer(const CDravPage& page, std::int32_t layerNumber, std::int32_t node, Point32 target,
                 RouteProposals& proposals, RoutePoints& list)
-        : m_page(page), m_layerNumber(layerNumber), m_node(node), m_target(target), m_proposals(proposals),
-          m_list(list)
+        : m_page(page), m_layerNumber(layerNumber), m_node(node), m_target(target), m_proposals(proposals), m_list(list)
     {
     }
 
@@ -313,7 +316,7 @@ private:
     Point32 m_cur{};
     Point32 m_waypoint{};
     int m_direction = 0;
-    Rect32 m_obstruction{}; // what blocks the way to the waypoint
+    Rect32 m_obstruction{};      // what blocks the way to the waypoint
     Rect32 m_sideA{}, m_sideB{}; // what blocks the two ways around it
 };
 

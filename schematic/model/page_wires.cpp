@@ -1,11 +1,11 @@
 // Page operations on wires, buses and continuations.
 #include "platform/message_service.h"
-#include "schematic/model/one_pin_items.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/bus.h"
 #include "schematic/model/continuation.h"
 #include "schematic/model/labels.h"
+#include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "schematic/model/wire.h"
@@ -295,8 +295,8 @@ bool CDravPage::ClipSegmentAgainstWires(Point32& p1, Point32& p2) const
         const std::int32_t c = horizontal ? std::max(w->m_x, e.x) : std::max(w->m_y, e.y);
         if (c < lo || g > hi)
             continue;
-        auto at = std::upper_bound(spans.begin(), spans.end(), g,
-                                   [](std::int32_t v, const auto& s) { return v < s.first; });
+        auto at =
+            std::upper_bound(spans.begin(), spans.end(), g, [](std::int32_t v, const auto& s) { return v < s.first; });
         spans.insert(at, {g, c});
     }
     std::int32_t u = 0, v = 0;

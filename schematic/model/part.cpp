@@ -38,8 +38,8 @@ private:
 };
 } // namespace
 
-void DrawSymbolItem(CDravDrwgItem& item, DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy,
-                    bool greyed, const std::vector<std::int32_t>& pinNodes)
+void DrawSymbolItem(CDravDrwgItem& item, DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, bool greyed,
+                    const std::vector<std::int32_t>& pinNodes)
 {
     CDravSymbol* symbol = item.m_symbol;
     if (!symbol)
@@ -53,8 +53,8 @@ void DrawSymbolItem(CDravDrwgItem& item, DeviceContext& dc, double scale, std::i
     const ItemChars* cp = item.GetCharacteristics();
     const ItemChars c = cp ? *cp : ItemChars::Defaults();
     const bool mono = dc.isPrinting() && !item.Preferences().printInColour;
-    const platform::Pen oldPen = dc.selectPen(
-        platform::Pen::create(platform::PS_SOLID, 0, mono ? 0 : c[ItemChars::partLineColor]));
+    const platform::Pen oldPen =
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, mono ? 0 : c[ItemChars::partLineColor]));
     const platform::ColorRef fill =
         mono ? (c[ItemChars::partFillColor] == 0xFFFFFF ? 0xFFFFFF : 0) : c[ItemChars::partFillColor];
     const platform::Brush oldBrush = dc.selectBrush(platform::Brush::solid(fill));
@@ -82,14 +82,9 @@ void DrawSymbolItem(CDravDrwgItem& item, DeviceContext& dc, double scale, std::i
 CDravPart::CDravPart() = default;
 
 CDravPart::CDravPart(const CDravPart& other)
-    : CDravDrwgItem(other),
-      m_nodes(other.m_nodes),
-      m_nodeLabels(other.m_nodeLabels),
-      m_labelHidden(other.m_labelHidden),
-      m_partLabel(other.m_partLabel),
-      m_commentLabel(other.m_commentLabel),
-      m_testPoints(other.m_testPoints),
-      m_editAgain(0)
+    : CDravDrwgItem(other), m_nodes(other.m_nodes), m_nodeLabels(other.m_nodeLabels),
+      m_labelHidden(other.m_labelHidden), m_partLabel(other.m_partLabel), m_commentLabel(other.m_commentLabel),
+      m_testPoints(other.m_testPoints), m_editAgain(0)
 {
 }
 
@@ -117,8 +112,8 @@ bool CDravPart::AttachTestPoint(CDravCPTestPt* tp)
     if (std::find(m_testPoints.begin(), m_testPoints.end(), tp) != m_testPoints.end())
         return true;
     for (CDravCPTestPt* other : m_testPoints) {
-        const bool conflict = (tp->m_kind == 1 || tp->m_kind == 2) ? other->m_kind == tp->m_kind
-                                                                   : other->m_pin == tp->m_pin;
+        const bool conflict =
+            (tp->m_kind == 1 || tp->m_kind == 2) ? other->m_kind == tp->m_kind : other->m_pin == tp->m_pin;
         if (conflict) {
             platform::messages().beep(platform::mb::IconError);
             return false;
@@ -186,14 +181,16 @@ void CDravPart::Rotate()
     RelocateLabelsAfterRotate();
 }
 
-
 void CDravPart::Mirror()
 {
     CDravDrwgItem::Mirror();
     MoveLabelsAfterMirror();
 }
 
-void CDravPart::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t) { StepProperties(view, true); }
+void CDravPart::OnDoubleClick(CDravView& view, std::int32_t, std::int32_t)
+{
+    StepProperties(view, true);
+}
 
 int CDravPart::EditProperties(CDravView& view, std::int32_t x, std::int32_t y)
 {
@@ -261,7 +258,10 @@ bool CDravPart::AddToNetlist(std::int32_t configuration)
     return d->Browser().MAkeDravmont(m_partId, &names, configuration);
 }
 
-int CDravPart::GetPinCount() const { return m_symbol ? static_cast<int>(m_symbol->m_pins.size()) : 0; }
+int CDravPart::GetPinCount() const
+{
+    return m_symbol ? static_cast<int>(m_symbol->m_pins.size()) : 0;
+}
 
 int CDravPart::PinAtPoint(std::int32_t x, std::int32_t y) const
 {
@@ -408,7 +408,10 @@ bool CDravPart::SetSelect(bool select)
     return true;
 }
 
-Rect32 CDravPart::CalcBoundingRect() const { return SymbolRect(); }
+Rect32 CDravPart::CalcBoundingRect() const
+{
+    return SymbolRect();
+}
 
 void CDravPart::Drag(DeviceContext* dc, double scale, std::int32_t dx, std::int32_t dy, bool first, CDravView* view)
 {
@@ -445,7 +448,10 @@ void CDravPart::Invalidate(CDravView* view, DeviceContext*)
         view->RefreshRelativeLabels(*page);
 }
 
-Point32 CDravPart::GetAnchorOffset() const { return m_symbol ? Orient(m_symbol->m_endPoint) : Point32{}; }
+Point32 CDravPart::GetAnchorOffset() const
+{
+    return m_symbol ? Orient(m_symbol->m_endPoint) : Point32{};
+}
 
 std::unique_ptr<CDravDrwgItem> CDravPart::Duplicate() const
 {
@@ -465,7 +471,10 @@ void CDravPart::SwapContents(CDravDrwgItem& other)
     std::swap(m_testPoints, o.m_testPoints);
 }
 
-void CDravPart::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Part Characteristics"); }
+void CDravPart::EditCharacteristics(CDravView& view)
+{
+    EditOwnCharacteristics(view, "Part Characteristics");
+}
 
 std::string CDravPart::GetDescription() const
 {

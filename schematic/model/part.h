@@ -98,8 +98,7 @@ public:
 
 // The suite's drawing of a part-like item's symbol with characteristics
 // colours (parts, grounds, test points, continuations).
-void DrawSymbolItem(CDravDrwgItem& item, DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy,
-                    bool greyed, const std::vector<std::int32_t>& pinNodes);
+void DrawSymbolItem(CDravDrwgItem& item, DeviceContext& dc, double scale, std::int32_t dx, std::int32_t dy, bool greyed,
+                    const std::vector<std::int32_t>& pinNodes);
 
 } // namespace schematic
-

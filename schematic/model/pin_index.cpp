@@ -86,10 +86,13 @@ PinIndex::PinIndex(CDravPage& page) : m_page(page)
     page.SetPinIndex(this);
 }
 
-PinIndex::~PinIndex() { m_page.SetPinIndex(nullptr); }
+PinIndex::~PinIndex()
+{
+    m_page.SetPinIndex(nullptr);
+}
 
-bool PinIndex::CellRange(std::int64_t left, std::int64_t bottom, std::int64_t right, std::int64_t top,
-                         std::int64_t& x0, std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) const
+bool PinIndex::CellRange(std::int64_t left, std::int64_t bottom, std::int64_t right, std::int64_t top, std::int64_t& x0,
+                         std::int64_t& y0, std::int64_t& x1, std::int64_t& y1) const
 {
     if (m_columns == 0)
         return false;

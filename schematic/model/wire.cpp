@@ -16,7 +16,10 @@ namespace schematic {
 KORVALEN_IMPLEMENT_SERIAL(CDravWire, CDravCktPath, 0)
 
 namespace {
-int Sign(std::int64_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int Sign(std::int64_t v)
+{
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
 } // namespace
 
 CDravWire::CDravWire(const CDravWire& other) : CDravCktPath(other), m_node(other.m_node)
@@ -500,9 +503,11 @@ bool CDravWire::MergeCollinear(int end, CDravWire& b, int bPin)
     const std::int64_t start = dir > 0 ? lo : hi, stop = dir > 0 ? hi : lo;
     const std::int64_t other = alongX ? m_y : m_x;
     if (alongX)
-        SetPath(static_cast<std::int32_t>(start), static_cast<std::int32_t>(other), static_cast<std::int32_t>(stop - start), 0);
+        SetPath(static_cast<std::int32_t>(start), static_cast<std::int32_t>(other),
+                static_cast<std::int32_t>(stop - start), 0);
     else
-        SetPath(static_cast<std::int32_t>(other), static_cast<std::int32_t>(start), 0, static_cast<std::int32_t>(stop - start));
+        SetPath(static_cast<std::int32_t>(other), static_cast<std::int32_t>(start), 0,
+                static_cast<std::int32_t>(stop - start));
     return true;
 }
 
@@ -645,8 +650,7 @@ void CDravWire::Draw(DeviceContext& dc, double scale, std::int32_t dx, std::int3
         }
         const bool numbersShown = d && d->Characteristics().on(ItemChars::showNodeNumbers);
         const Point32 q = end == 0 ? a : b;
-        if (m_endConnected[end] &&
-            (m_node == 0 || (d && d->NodeIsLongName(m_node)) || printed || !numbersShown)) {
+        if (m_endConnected[end] && (m_node == 0 || (d && d->NodeIsLongName(m_node)) || printed || !numbersShown)) {
             marker.DrawPin(dc, scale, q.x, q.y, 0, state, nullptr);
         } else {
             const std::string name = d ? d->GetNodeName(m_node) : std::string();
@@ -670,10 +674,12 @@ void CDravWire::SwapContents(CDravDrwgItem& other)
     std::swap(m_endConnected[1], o.m_endConnected[1]);
 }
 
-void CDravWire::EditCharacteristics(CDravView& view) { EditOwnCharacteristics(view, "Wire Characteristics"); }
+void CDravWire::EditCharacteristics(CDravView& view)
+{
+    EditOwnCharacteristics(view, "Wire Characteristics");
+}
 
-Point32 CDravWire::RouteWireEnd(Point32 s, Point32 e, Point32 start, std::int32_t node, std::int32_t m,
-                                Rect32* block)
+Point32 CDravWire::RouteWireEnd(Point32 s, Point32 e, Point32 start, std::int32_t node, std::int32_t m, Rect32* block)
 {
     if (node == m_node || PinAtPoint(start.x, start.y) != -1)
         return e;
@@ -722,7 +728,8 @@ Point32 CDravWire::RouteWireEnd(Point32 s, Point32 e, Point32 start, std::int32_
     if (IsHorizontal() && moveH) {
         const bool right = s.x < e.x;
         const Rect32 S = square(right ? (a.x <= b.x ? a : b) : (a.x <= b.x ? b : a));
-        if (S.bottom < s.y && s.y < S.top && (right ? (s.x < S.right && S.left < e.x) : (S.left < s.x && e.x < S.right))) {
+        if (S.bottom < s.y && s.y < S.top &&
+            (right ? (s.x < S.right && S.left < e.x) : (S.left < s.x && e.x < S.right))) {
             hBlock(S);
             return {right ? S.left : S.right, e.y};
         }

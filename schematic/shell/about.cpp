@@ -8,11 +8,19 @@
 namespace drav5 {
 namespace {
 
-constexpr std::array<const char*, kEditionCount> kEditions = {
-    "Demo Edition",        "Student Edition",   "Lite Edition",        "Standard Edition",
-    "Professional Edition", "Mixed-Signal Edition", "Analog Edition",  "Digital Edition",
-    "Design Edition",      "Enterprise Edition", "",                    "Evaluation Edition",
-    "Site Edition"};
+constexpr std::array<const char*, kEditionCount> kEditions = {"Demo Edition",
+                                                              "Student Edition",
+                                                              "Lite Edition",
+                                                              "Standard Edition",
+                                                              "Professional Edition",
+                                                              "Mixed-Signal Edition",
+                                                              "Analog Edition",
+                                                              "Digital Edition",
+                                                              "Design Edition",
+                                                              "Enterprise Edition",
+                                                              "",
+                                                              "Evaluation Edition",
+                                                              "Site Edition"};
 
 std::string RegisteredServer(const platform::RegKey& classes, const char* clsid, const char* serverKey)
 {
@@ -55,8 +63,7 @@ AboutComponents ReadAboutComponents(const std::string& programPath)
 {
     const platform::RegKey classes =
         platform::RegKey::root(platform::RegHive::ClassesRoot, platform::RegAccess::Read).open("CLSID");
-    return {programPath,
-            RegisteredServer(classes, "{32cce7a3-fc55-4d0f-acc6-5071163ede76}", "InProcServer32"),
+    return {programPath, RegisteredServer(classes, "{32cce7a3-fc55-4d0f-acc6-5071163ede76}", "InProcServer32"),
             RegisteredServer(classes, "{124af62a-729e-4a9a-bcb6-2c1f19ae3e2b}", "InProcServer32"),
             RegisteredServer(classes, "{58b8a391-2995-4bc1-964f-d1bce5084d42}", "LocalServer32"),
             RegisteredServer(classes, "{4b40634d-d748-457c-94c6-96ca8328e4ce}", "LocalServer32")};

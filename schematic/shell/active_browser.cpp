@@ -38,7 +38,10 @@ private:
 
 } // namespace
 
-ActiveBrowserPublisher::~ActiveBrowserPublisher() { Withdraw(); }
+ActiveBrowserPublisher::~ActiveBrowserPublisher()
+{
+    Withdraw();
+}
 
 void ActiveBrowserPublisher::SetActiveDrawing(schematic::CDravDrawing* drawing)
 {

@@ -28,14 +28,10 @@ bool ValidAnalysis(int number)
 int NextSelection(int number)
 {
     switch (number) {
-    case kTran:
-        return kAc;
-    case kAc:
-        return kDc;
-    case kDc:
-        return kOp;
-    default:
-        return number;
+    case kTran: return kAc;
+    case kAc: return kDc;
+    case kDc: return kOp;
+    default: return number;
     }
 }
 

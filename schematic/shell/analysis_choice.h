@@ -30,7 +30,7 @@ int AnalysisOfPlotName(std::string_view name);
 // The simulator session as the frame reaches it: the drawing connected to
 // the launcher, and the session object the launcher hands out.
 class SimulatorSessionLink {
-  public:
+public:
     virtual ~SimulatorSessionLink() = default;
     // Connects and takes the session; false (and nothing held) when the
     // launcher or its session is missing.
@@ -46,7 +46,7 @@ class SimulatorSessionLink {
 // The link of a drawing: its launcher connection and the launcher's
 // SpiceAdvise session. A failing automation call counts as no session.
 class DrawingSessionLink : public SimulatorSessionLink {
-  public:
+public:
     explicit DrawingSessionLink(CDravDrawing& drawing) : m_drawing(drawing) {}
     bool Open() override;
     std::string CurrentPlot() override;
@@ -54,14 +54,14 @@ class DrawingSessionLink : public SimulatorSessionLink {
     void SetCurrentPlot(const std::string& name) override;
     void Close() override;
 
-  private:
+private:
     CDravDrawing& m_drawing;
     CSimSessionDriver m_session;
     bool m_connected = false;
 };
 
 class AnalysisChoice {
-  public:
+public:
     // The available flag of 0..3 after reading the session; false when the
     // session cannot be reached (the flags stay as they were then).
     bool RefreshAnalyses(int number, SimulatorSessionLink& link);
@@ -91,7 +91,7 @@ class AnalysisChoice {
     // The session's current plot; empty without a session.
     static std::string GetSimulatorPlot(SimulatorSessionLink& link);
 
-  private:
+private:
     std::array<bool, kAnalysisCount> m_available{};
     std::array<bool, kAnalysisCount> m_selected{true, false, false, false};
 };

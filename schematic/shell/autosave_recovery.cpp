@@ -43,7 +43,8 @@ bool IsChoice(std::int32_t interval)
 
 std::int32_t LoadAutoSaveInterval(CDravApp& app)
 {
-    const int stored = platform::getProfileInt(kEditorProfile, kPreferences, "AutoSaveInterval", app.AutosaveInterval());
+    const int stored =
+        platform::getProfileInt(kEditorProfile, kPreferences, "AutoSaveInterval", app.AutosaveInterval());
     // A hand-edited value (0, a few milliseconds) would make the timer spin.
     if (IsChoice(stored))
         app.AutosaveInterval() = stored;

@@ -15,30 +15,21 @@ bool IsToolCommand(int id)
 int AnalysisOfCommand(int id)
 {
     switch (id) {
-    case ID_ANALYSIS_TRAN:
-        return kTran;
-    case ID_ANALYSIS_AC:
-        return kAc;
-    case ID_ANALYSIS_DC:
-        return kDc;
-    case ID_ANALYSIS_OP:
-        return kOp;
-    default:
-        return -1;
+    case ID_ANALYSIS_TRAN: return kTran;
+    case ID_ANALYSIS_AC: return kAc;
+    case ID_ANALYSIS_DC: return kDc;
+    case ID_ANALYSIS_OP: return kOp;
+    default: return -1;
     }
 }
 
 const char* PlotNameOfAnalysis(int analysis)
 {
     switch (analysis) {
-    case kAc:
-        return "ac";
-    case kDc:
-        return "dc";
-    case kOp:
-        return "op";
-    default:
-        return "tran";
+    case kAc: return "ac";
+    case kDc: return "dc";
+    case kOp: return "op";
+    default: return "tran";
     }
 }
 
@@ -51,9 +42,9 @@ bool UndoKeyBeeps(bool redo, bool viewBusy, bool canUndo, bool canRedo)
 
 bool SimulationLinkUp(const IpcBillboard* mailbox, bool attachedToLauncher)
 {
-    return mailbox && mailbox->byte(IpcBillboard::kLauncherPresent) != 0
-        && mailbox->byte(IpcBillboard::kSimulatorRunning) != 0 && mailbox->byte(IpcBillboard::kSimulatorBusy) == 0
-        && attachedToLauncher;
+    return mailbox && mailbox->byte(IpcBillboard::kLauncherPresent) != 0 &&
+           mailbox->byte(IpcBillboard::kSimulatorRunning) != 0 && mailbox->byte(IpcBillboard::kSimulatorBusy) == 0 &&
+           attachedToLauncher;
 }
 
 CommandState ToolCommandState(int tool, int currentTool, bool linkUp)

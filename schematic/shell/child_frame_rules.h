@@ -41,8 +41,8 @@ inline constexpr int ID_ACTIVE_LAYER_LIST = 2001;
 
 // The tool palette's buttons, in order.
 inline constexpr std::array<int, 13> kPaletteTools = {
-    ID_TOOL_NORMAL, ID_TOOL_WIRE,    ID_TOOL_TEXT,    ID_TOOL_ZOOM,   ID_TOOL_PROBE,
-    ID_TOOL_ALTER,  ID_TOOL_LINE,    ID_TOOL_BEZIER,  ID_TOOL_POLYLINE, ID_TOOL_RECTANGLE,
+    ID_TOOL_NORMAL,    ID_TOOL_WIRE,    ID_TOOL_TEXT,   ID_TOOL_ZOOM,     ID_TOOL_PROBE,
+    ID_TOOL_ALTER,     ID_TOOL_LINE,    ID_TOOL_BEZIER, ID_TOOL_POLYLINE, ID_TOOL_RECTANGLE,
     ID_TOOL_ROUNDRECT, ID_TOOL_ELLIPSE, ID_TOOL_POLYGON};
 
 bool IsToolCommand(int id);
@@ -68,8 +68,7 @@ CommandState ToolCommandState(int tool, int currentTool, bool linkUp);
 // The room for the view in a client rectangle (screen orientation): less
 // 20 pixels at the right and bottom for the scroll bars, less the rulers
 // that are shown.
-platform::Rect32 ViewArea(const platform::Rect32& client, int leftRulerWidth, int topRulerHeight,
-                          bool rulersShown);
+platform::Rect32 ViewArea(const platform::Rect32& client, int leftRulerWidth, int topRulerHeight, bool rulersShown);
 
 // The largest zoom (1 shows a drawing inch as an inch, at most 16, at least
 // 1/64) that shows an extent of the drawing (0.01 mm units) in a picture of

@@ -15,13 +15,15 @@ bool IsAnySwitch(const std::string& argument, std::initializer_list<std::string_
 
 } // namespace
 
-bool CommandLine::SplashAllowed() const { return Interactive() && !noSplash && !OnlyPrinting(); }
+bool CommandLine::SplashAllowed() const
+{
+    return Interactive() && !noSplash && !OnlyPrinting();
+}
 
 bool CommandLine::OnlyPrinting() const
 {
-    return !requests.empty() && std::none_of(requests.begin(), requests.end(), [](const ShellRequest& r) {
-        return r.kind == ShellRequest::Kind::Open;
-    });
+    return !requests.empty() && std::none_of(requests.begin(), requests.end(),
+                                             [](const ShellRequest& r) { return r.kind == ShellRequest::Kind::Open; });
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments)

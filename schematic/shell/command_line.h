@@ -14,10 +14,10 @@ using ShellRequest = korvalen::ShellRequest;
 using korvalen::CommandArguments;
 
 struct CommandLine {
-    bool help = false;       // "--help", "-h", "/?"
-    bool automation = false; // "/Automation"
-    bool embedding = false;  // "/Embedding"
-    bool noSplash = false;   // "--no-splash"
+    bool help = false;            // "--help", "-h", "/?"
+    bool automation = false;      // "/Automation"
+    bool embedding = false;       // "/Embedding"
+    bool noSplash = false;        // "--no-splash"
     bool registerShell = false;   // "/Register", "/Regserver": desktop entry and MIME type
     bool unregisterShell = false; // "/Unregister", "/Unregserver"
     std::vector<ShellRequest> requests;

@@ -2,7 +2,10 @@
 
 namespace schematic {
 
-CopyMetafileControls ControlsForDestination(int destination) { return {destination == 0, destination == 1}; }
+CopyMetafileControls ControlsForDestination(int destination)
+{
+    return {destination == 0, destination == 1};
+}
 
 PictureFormats ClipboardFormatsFor(const CopyMetafileOptions& options)
 {

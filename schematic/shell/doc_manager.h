@@ -13,11 +13,11 @@
 namespace schematic {
 
 struct FilePromptRequest {
-    bool open = true;        // Open; otherwise Save As
-    bool symbolMode = false; // the Open Symbol command's dialog
-    std::string fileName;    // the name the dialog starts with
-    std::string firstRecentFile; // the newest entry of the recent-drawing list
-    std::string programFolder;   // initial folder of the drawing folders
+    bool open = true;                // Open; otherwise Save As
+    bool symbolMode = false;         // the Open Symbol command's dialog
+    std::string fileName;            // the name the dialog starts with
+    std::string firstRecentFile;     // the newest entry of the recent-drawing list
+    std::string programFolder;       // initial folder of the drawing folders
     std::string symbolLibraryFolder; // initial folder in symbol mode
 };
 
@@ -26,8 +26,8 @@ struct FileDialogPlan {
     std::string filter;
     std::string defaultExtension;
     std::string fileName;
-    int nameLengthLimit = -1; // longest file name; -1: none
-    int pathLengthLimit = -1; // longest folder path; -1: none
+    int nameLengthLimit = -1;  // longest file name; -1: none
+    int pathLengthLimit = -1;  // longest folder path; -1: none
     std::string recentSection; // "DwgPaths" or "SymPaths"
     std::string initialFolder;
     std::string folderToSelect; // the folder of the newest recent drawing
@@ -55,7 +55,6 @@ FilePromptResult FinishFilePrompt(const FilePromptRequest& request, const std::s
 // The file name with every blank after the last folder separator replaced
 // by an underscore; replaced tells whether there was one.
 std::string ReplaceBlanksInFileName(const std::string& path, bool& replaced);
-
 
 } // namespace schematic
 

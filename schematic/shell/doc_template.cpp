@@ -23,8 +23,8 @@ DocumentStrings ParseDocumentString(const std::string& text)
 
 const DocumentStrings& DrawingDocumentStrings()
 {
-    static const DocumentStrings s = ParseDocumentString(
-        "\nUntitled\nDrawing\nDravmont8.x Files (*.dwg)\n.DWG\nDrav5.Document\nDrav5 Document");
+    static const DocumentStrings s =
+        ParseDocumentString("\nUntitled\nDrawing\nDravmont8.x Files (*.dwg)\n.DWG\nDrav5.Document\nDrav5 Document");
     return s;
 }
 

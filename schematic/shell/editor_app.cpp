@@ -35,8 +35,14 @@ bool WriteFile(const fs::path& path, const std::string& text, std::string* error
     return !ec;
 }
 
-fs::path DesktopPath(const std::string& dataHome) { return fs::path(dataHome) / "applications" / kDesktopFileName; }
-fs::path MimePath(const std::string& dataHome) { return fs::path(dataHome) / "mime" / "packages" / kMimePackageName; }
+fs::path DesktopPath(const std::string& dataHome)
+{
+    return fs::path(dataHome) / "applications" / kDesktopFileName;
+}
+fs::path MimePath(const std::string& dataHome)
+{
+    return fs::path(dataHome) / "mime" / "packages" / kMimePackageName;
+}
 fs::path IconPath(const std::string& dataHome)
 {
     return fs::path(dataHome) / "icons" / "hicolor" / "scalable" / "apps" / kIconFileName;
@@ -60,8 +66,8 @@ std::optional<std::string> ShippedText(const std::string& installRoot, const cha
     return text.str();
 }
 
-bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath,
-                            const std::string& installRoot, std::string* error)
+bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath, const std::string& installRoot,
+                            std::string* error)
 {
     if (dataHome.empty()) {
         if (error)

@@ -21,8 +21,8 @@ inline constexpr const char* kIconFileName = "korvalen-drav5.svg";
 // (dataHome: $XDG_DATA_HOME or ~/.local/share), the entry naming the
 // program at programPath; false with the reason when a file cannot be read
 // or written.
-bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath,
-                            const std::string& installRoot, std::string* error);
+bool RegisterShellFileTypes(const std::string& dataHome, const std::string& programPath, const std::string& installRoot,
+                            std::string* error);
 bool UnregisterShellFileTypes(const std::string& dataHome, std::string* error);
 // The user's data folder from the environment; empty when neither
 // XDG_DATA_HOME nor HOME is set.

@@ -13,10 +13,22 @@ namespace {
 using K = MenuRowKind;
 using R = RunTimeMenu;
 
-constexpr MenuRow Menu(const char* caption) { return {K::Menu, 0, caption}; }
-constexpr MenuRow Sep(R runTime = R::None) { return {K::Separator, 0, "", "", "", runTime}; }
-constexpr MenuRow Popup(const char* caption, R runTime = R::None) { return {K::Popup, 0, caption, "", "", runTime}; }
-constexpr MenuRow End() { return {K::EndPopup}; }
+constexpr MenuRow Menu(const char* caption)
+{
+    return {K::Menu, 0, caption};
+}
+constexpr MenuRow Sep(R runTime = R::None)
+{
+    return {K::Separator, 0, "", "", "", runTime};
+}
+constexpr MenuRow Popup(const char* caption, R runTime = R::None)
+{
+    return {K::Popup, 0, caption, "", "", runTime};
+}
+constexpr MenuRow End()
+{
+    return {K::EndPopup};
+}
 constexpr MenuRow Cmd(int id, const char* text, const char* shortcut = "", const char* prompt = "")
 {
     return {K::Command, id, text, shortcut, prompt};
@@ -70,7 +82,8 @@ constexpr MenuRow kRows[] = {
     Cmd(33027, "Move to &Layer...", "", "Move the selected items to a different layer.\nChange Layer"),
     Sep(),
     Cmd(57636, "&Find...\tCtrl+F", "Ctrl+F", "Find the specified part or node.\nFind"),
-    Cmd(33189, "Find Passed Para&ms\tCtrl+M", "Ctrl+M", "Find the parts named in the passed parameters.\nPassed Params"),
+    Cmd(33189, "Find Passed Para&ms\tCtrl+M", "Ctrl+M",
+        "Find the parts named in the passed parameters.\nPassed Params"),
     Sep(),
     Cmd(32906, "Edit S&ymbol", "", "Edit the selected part's symbol in the symbol editor.\nEdit Symbol"),
     Doc(33148, "Selected Artwork to Sy&mbol...", "Combine selected artwork into a symbol.\nArt to Sym"),
@@ -123,7 +136,8 @@ constexpr MenuRow kRows[] = {
     Cmd(kPlaceGround, "&O     Ground"),
     Cmd(kPlaceContinuation, "&Z     Continuation"),
     Sep(),
-    Cmd(32775, "&Part Properties...", "", "Examine/edit the electrical properties of the selected part.\nPart Properties"),
+    Cmd(32775, "&Part Properties...", "",
+        "Examine/edit the electrical properties of the selected part.\nPart Properties"),
     Cmd(32781, "&Node Names...", "", "Examine/edit all node names for the selected part.\nNode Names"),
     Cmd(33002, "&Mechanical Properties...", "",
         "Examine/edit the mechanical properties of the selected part.\nMechanical Properties"),
@@ -219,8 +233,7 @@ constexpr MenuRow kRows[] = {
     Cmd(33129, "Operating Point", "", "Probe the Operating Point\nProbe OP"),
     End(),
     Sep(),
-    Cmd(33186, "Stream DSP Testpoint Values", "",
-        "Stream and display all DSP Testpoint values.\nDSP Testpoint Values"),
+    Cmd(33186, "Stream DSP Testpoint Values", "", "Stream and display all DSP Testpoint values.\nDSP Testpoint Values"),
     Cmd(33187, "DSP Test Point Label Prefs", "", "Edit DSP Test Point Label Prefs.\nDSP Label Prefs"),
 
     Menu("&Drawing"),
@@ -279,12 +292,11 @@ constexpr MenuRow kRows[] = {
 
 // Placing by letter: the letter and the variant (-1: the digit typed before).
 constexpr LetterPlacement kLetters[] = {
-    {32802, "V", -1}, {32803, "I", -1}, {32804, "R", -1}, {32805, "L", -1}, {32806, "K", -1},
-    {32807, "C", -1}, {32808, "T", -1}, {32809, "U", -1}, {32810, "O", 4},  {32811, "S", -1},
-    {32812, "W", 4},  {32813, "D", -1}, {32814, "Q", 0},  {32815, "Q", 2},  {32816, "J", 0},
-    {32817, "J", 2},  {32818, "M", -1}, {32819, "M", 2},  {32820, "Z", 4},  {32821, "Z", 5},
-    {32822, "B", 0},  {32823, "B", 2},  {32824, "E", -1}, {32825, "F", 0},  {32826, "H", -1},
-    {32827, "G", -1},
+    {32802, "V", -1}, {32803, "I", -1}, {32804, "R", -1}, {32805, "L", -1}, {32806, "K", -1}, {32807, "C", -1},
+    {32808, "T", -1}, {32809, "U", -1}, {32810, "O", 4},  {32811, "S", -1}, {32812, "W", 4},  {32813, "D", -1},
+    {32814, "Q", 0},  {32815, "Q", 2},  {32816, "J", 0},  {32817, "J", 2},  {32818, "M", -1}, {32819, "M", 2},
+    {32820, "Z", 4},  {32821, "Z", 5},  {32822, "B", 0},  {32823, "B", 2},  {32824, "E", -1}, {32825, "F", 0},
+    {32826, "H", -1}, {32827, "G", -1},
 };
 
 constexpr std::size_t kMostRunTimeEntries = 100;
@@ -293,9 +305,8 @@ constexpr std::size_t kMostRunTimeEntries = 100;
 std::span<const MenuRow> RowsOfMenu(std::string_view caption)
 {
     const std::span<const MenuRow> all(kRows);
-    const auto begin = std::find_if(all.begin(), all.end(), [&](const MenuRow& row) {
-        return row.kind == K::Menu && caption == row.text;
-    });
+    const auto begin = std::find_if(all.begin(), all.end(),
+                                    [&](const MenuRow& row) { return row.kind == K::Menu && caption == row.text; });
     if (begin == all.end())
         return {};
     const auto end = std::find_if(begin + 1, all.end(), [](const MenuRow& row) { return row.kind == K::Menu; });
@@ -318,7 +329,10 @@ std::vector<const MenuRow*> DirectPopups(std::span<const MenuRow> rows)
 
 } // namespace
 
-std::span<const MenuRow> EditorMenuRows() { return kRows; }
+std::span<const MenuRow> EditorMenuRows()
+{
+    return kRows;
+}
 
 const MenuRow* FindMenuCommand(int id)
 {
@@ -335,7 +349,10 @@ std::string MenuItemText(const MenuRow& row)
     return std::string(text.substr(0, text.find('\t')));
 }
 
-std::string StatusPrompt(std::string_view prompt) { return std::string(prompt.substr(0, prompt.find('\n'))); }
+std::string StatusPrompt(std::string_view prompt)
+{
+    return std::string(prompt.substr(0, prompt.find('\n')));
+}
 
 std::vector<RunTimeMenu> RunTimePopupsOf(std::string_view caption)
 {
@@ -358,11 +375,13 @@ std::vector<RunTimeEntry> PagesMenuEntries(const std::vector<std::int32_t>& page
     std::vector<RunTimeEntry> entries;
     const std::size_t count = std::min(pageNumbers.size(), kMostRunTimeEntries);
     for (std::size_t i = 0; i < count; ++i) {
-        RunTimeEntry entry{"Page " + std::to_string(pageNumbers[i]), kFirstPageCommand + static_cast<int>(i),
-                           pageNumbers[i] == current, {}};
+        RunTimeEntry entry{"Page " + std::to_string(pageNumbers[i]),
+                           kFirstPageCommand + static_cast<int>(i),
+                           pageNumbers[i] == current,
+                           {}};
         // Before the first entry whose text is greater byte by byte.
-        const auto at = std::find_if(entries.begin(), entries.end(),
-                                     [&](const RunTimeEntry& e) { return e.text > entry.text; });
+        const auto at =
+            std::find_if(entries.begin(), entries.end(), [&](const RunTimeEntry& e) { return e.text > entry.text; });
         entries.insert(at, std::move(entry));
     }
     return entries;
@@ -401,12 +420,15 @@ std::vector<RunTimeEntry> InstanceNameEntries(const std::vector<std::string>& na
 
 const LetterPlacement* FindLetterPlacement(int id)
 {
-    const auto it = std::find_if(std::begin(kLetters), std::end(kLetters),
-                                 [id](const LetterPlacement& p) { return p.id == id; });
+    const auto it =
+        std::find_if(std::begin(kLetters), std::end(kLetters), [id](const LetterPlacement& p) { return p.id == id; });
     return it == std::end(kLetters) ? nullptr : &*it;
 }
 
-bool IsTestPointCommand(int id) { return (id >= 32828 && id <= 32831) || id == 33122; }
+bool IsTestPointCommand(int id)
+{
+    return (id >= 32828 && id <= 32831) || id == 33122;
+}
 
 std::string HelpAnchor(std::int32_t contextId)
 {

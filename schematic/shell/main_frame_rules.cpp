@@ -39,8 +39,7 @@ platform::Rect32 PlaceOnScreen(const platform::Rect32& rect, const platform::Rec
                                                   : ShiftInto(rect.top, rect.bottom, screen.top, screen.bottom);
     const bool keepSideways = dx * 10 >= width * 9 && dx <= width;
     const std::int64_t moveX = keepSideways ? 0 : dx;
-    return {Clamped(rect.left + moveX), Clamped(rect.top + dy), Clamped(rect.right + moveX),
-            Clamped(rect.bottom + dy)};
+    return {Clamped(rect.left + moveX), Clamped(rect.top + dy), Clamped(rect.right + moveX), Clamped(rect.bottom + dy)};
 }
 
 std::string MainFrameTitle(const std::string& projectName, const std::string& activeTitle)

@@ -89,8 +89,7 @@ void CPartDatabaseUpdate::Report(bool success)
         return;
     }
     if (!m_openLog(LogPath()))
-        platform::messages().show("Errors were Detected, please look in \"dv/Catalux.log\"\r\n", "",
-                                  platform::mb::Ok);
+        platform::messages().show("Errors were Detected, please look in \"dv/Catalux.log\"\r\n", "", platform::mb::Ok);
 }
 
 } // namespace schematic

@@ -16,7 +16,10 @@ int ReadInt(const char* entry, int current)
     return platform::getProfileInt(kEditorProfile, kPreferences, entry, current);
 }
 
-void WriteInt(const char* entry, int value) { platform::writeProfileInt(kEditorProfile, kPreferences, entry, value); }
+void WriteInt(const char* entry, int value)
+{
+    platform::writeProfileInt(kEditorProfile, kPreferences, entry, value);
+}
 
 std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& entry, std::size_t size)
 {
@@ -62,14 +65,22 @@ struct IntEntry {
     std::int32_t EditorPreferences::*field;
 };
 constexpr IntEntry kIntEntries[] = {
-    {"ShowPartsBin", &EditorPreferences::showPartsBin}, {"TextStyle", &EditorPreferences::textStyle},
-    {"DisplayAll", &EditorPreferences::displayAll},     {"GridUnits", &EditorPreferences::gridUnits},
-    {"GridDivUnit", &EditorPreferences::gridDivUnit},   {"ShowGrid", &EditorPreferences::showGrid},
-    {"ArtSnapToGrid", &EditorPreferences::artSnapToGrid}, {"ParamWarn", &EditorPreferences::paramWarn},
-    {"Units", &EditorPreferences::units},               {"Rubberbanding", &EditorPreferences::rubberbanding},
-    {"PenWidth", &EditorPreferences::penWidth},         {"PenUnits", &EditorPreferences::penUnits},
-    {"FillType", &EditorPreferences::fillType},         {"ArrowType", &EditorPreferences::arrowType},
-    {"ArrowStyle", &EditorPreferences::arrowStyle},     {"VSigDigits", &EditorPreferences::vSigDigits},
+    {"ShowPartsBin", &EditorPreferences::showPartsBin},
+    {"TextStyle", &EditorPreferences::textStyle},
+    {"DisplayAll", &EditorPreferences::displayAll},
+    {"GridUnits", &EditorPreferences::gridUnits},
+    {"GridDivUnit", &EditorPreferences::gridDivUnit},
+    {"ShowGrid", &EditorPreferences::showGrid},
+    {"ArtSnapToGrid", &EditorPreferences::artSnapToGrid},
+    {"ParamWarn", &EditorPreferences::paramWarn},
+    {"Units", &EditorPreferences::units},
+    {"Rubberbanding", &EditorPreferences::rubberbanding},
+    {"PenWidth", &EditorPreferences::penWidth},
+    {"PenUnits", &EditorPreferences::penUnits},
+    {"FillType", &EditorPreferences::fillType},
+    {"ArrowType", &EditorPreferences::arrowType},
+    {"ArrowStyle", &EditorPreferences::arrowStyle},
+    {"VSigDigits", &EditorPreferences::vSigDigits},
     {"MinPrintLine", &EditorPreferences::minPrintLine},
 };
 
@@ -158,9 +169,9 @@ void SavePreferences(const EditorPreferences& prefs, const FramePreferences& fra
 
 void RestoreDefaultPreferences(EditorPreferences& prefs)
 {
-    for (const char* entry : {"MainWindow", "ScaleFactor", "Colors", "GridUnits", "GridDivUnit", "ShowGrid",
-                              "ArtSnapToGrid", "ParamWarn", "ShowRulers", "ShowToolBar", "PenWidth", "PenUnits",
-                              "FillType", "ArrowType", "ArrowStyle"})
+    for (const char* entry :
+         {"MainWindow", "ScaleFactor", "Colors", "GridUnits", "GridDivUnit", "ShowGrid", "ArtSnapToGrid", "ParamWarn",
+          "ShowRulers", "ShowToolBar", "PenWidth", "PenUnits", "FillType", "ArrowType", "ArrowStyle"})
         platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
     DeleteStoredWindowPlacements();
     EditorPreferences fresh = BuiltInPreferences();
@@ -185,8 +196,14 @@ std::optional<platform::WindowPlacement> LoadDrawingWindowPlacement(int n)
     return ReadPlacement("Window" + std::to_string(n));
 }
 
-bool LoadShowRulers(bool current) { return ReadInt("ShowRulers", current ? 1 : 0) != 0; }
+bool LoadShowRulers(bool current)
+{
+    return ReadInt("ShowRulers", current ? 1 : 0) != 0;
+}
 
-bool LoadShowToolBar(bool current) { return ReadInt("ShowToolBar", current ? 1 : 0) != 0; }
+bool LoadShowToolBar(bool current)
+{
+    return ReadInt("ShowToolBar", current ? 1 : 0) != 0;
+}
 
 } // namespace schematic

@@ -9,7 +9,10 @@
 namespace schematic {
 namespace {
 
-std::string EntryName(std::size_t index) { return "File" + std::to_string(index + 1); }
+std::string EntryName(std::size_t index)
+{
+    return "File" + std::to_string(index + 1);
+}
 
 std::string FileNameOf(const std::string& path)
 {
@@ -85,8 +88,8 @@ RecentMenu BuildRecentSymbolMenu(const std::vector<std::string>& list, const std
     if (list.empty() || list.front().empty())
         return menu;
     menu.enabled = true;
-    const std::size_t count = std::min<std::size_t>(
-        list.size(), kLastRecentSymbolCommand - kFirstRecentSymbolCommand + 1);
+    const std::size_t count =
+        std::min<std::size_t>(list.size(), kLastRecentSymbolCommand - kFirstRecentSymbolCommand + 1);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string shown = ShortenedRecentName(list[i], currentFolder, kRecentSymbolNameLength);
         if (shown.empty())

@@ -67,9 +67,9 @@ std::vector<RulerTick> RulerTicks(const RulerScale& scale, bool metric, int orig
     if (!(scale.spacing > 0) || scale.ticksPerLabel == 0 || visibleLength < 0)
         return ticks;
     if (!metric) {
-        AddTicks({scale.spacing, scale.ticksPerLabel, static_cast<double>(origin), kFirstInchLabel,
-                  scale.spacing >= 200},
-                 visibleLength, ticks);
+        AddTicks(
+            {scale.spacing, scale.ticksPerLabel, static_cast<double>(origin), kFirstInchLabel, scale.spacing >= 200},
+            visibleLength, ticks);
         return ticks;
     }
     // Rounded to a billionth: 254 inch units must give 2 mm ticks of exactly

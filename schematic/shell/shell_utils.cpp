@@ -9,9 +9,15 @@ namespace schematic {
 using platform::Point32;
 using platform::Rect32;
 
-bool IsAllZeroRect(const Rect32& r) noexcept { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+bool IsAllZeroRect(const Rect32& r) noexcept
+{
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
 
-bool IsDrawingOrientedRect(const Rect32& r) noexcept { return r.top >= r.bottom; }
+bool IsDrawingOrientedRect(const Rect32& r) noexcept
+{
+    return r.top >= r.bottom;
+}
 
 bool PtInRectEx(const Rect32& r, Point32 p) noexcept
 {
@@ -61,6 +67,9 @@ Rect32 IntersectRectEx(const Rect32& a, const Rect32& b) noexcept
     return r;
 }
 
-const std::string& GetDrawingFolder(CDravApp& app) { return app.Paths().Base(); }
+const std::string& GetDrawingFolder(CDravApp& app)
+{
+    return app.Paths().Base();
+}
 
 } // namespace schematic

@@ -2,8 +2,8 @@
 
 namespace schematic {
 
-SpecialBarPlace PlaceSpecialBar(const platform::Rect32& strip, bool vertical, int length, int minimum,
-                                int splitBox, bool ownBorder)
+SpecialBarPlace PlaceSpecialBar(const platform::Rect32& strip, bool vertical, int length, int minimum, int splitBox,
+                                bool ownBorder)
 {
     SpecialBarPlace place;
     place.strip = strip;

@@ -23,19 +23,19 @@ struct SpecialBarPlace {
 // start first (0 when the splitter is split to the maximum); ownBorder:
 // whether the splitter draws a border of its own (else the bar lies one
 // pixel further up and left).
-SpecialBarPlace PlaceSpecialBar(const platform::Rect32& strip, bool vertical, int length, int minimum,
-                                int splitBox, bool ownBorder);
+SpecialBarPlace PlaceSpecialBar(const platform::Rect32& strip, bool vertical, int length, int minimum, int splitBox,
+                                bool ownBorder);
 
 // The placing memory of one bar: a bar is moved again only when the
 // conditions it was placed under change (the splitter's offset from the
 // frame's edge, whether a split box was present) or it was never placed.
 class SpecialBarMemory {
-  public:
+public:
     // Whether the bar must be placed again; records the conditions.
     bool NeedsPlacing(bool awayFromEdge, bool splitBoxPresent);
     void Forget() { m_placed = false; }
 
-  private:
+private:
     bool m_placed = false;
     bool m_away = false;
     bool m_splitBox = false;

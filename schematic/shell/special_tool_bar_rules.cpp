@@ -9,10 +9,21 @@ struct Tool {
 };
 
 constexpr Tool kTools[] = {
-    {32893, "Normal"},  {32792, "Wire"},      {32780, "Text"},          {32969, "Zoom"},
-    {32891, "Probe"},   {32892, "Alter"},     {33134, "Line"},          {33137, "Bezier Curve"},
-    {33135, "Polyline"}, {33139, "Rectangle"}, {33140, "Rounded Rectangle"}, {33138, "Ellipse"},
-    {33136, "Polygon"}, {kViewLayerId, "View Layer"}, {kActiveLayerListId, "Active Layer"},
+    {32893, "Normal"},
+    {32792, "Wire"},
+    {32780, "Text"},
+    {32969, "Zoom"},
+    {32891, "Probe"},
+    {32892, "Alter"},
+    {33134, "Line"},
+    {33137, "Bezier Curve"},
+    {33135, "Polyline"},
+    {33139, "Rectangle"},
+    {33140, "Rounded Rectangle"},
+    {33138, "Ellipse"},
+    {33136, "Polygon"},
+    {kViewLayerId, "View Layer"},
+    {kActiveLayerListId, "Active Layer"},
 };
 
 } // namespace

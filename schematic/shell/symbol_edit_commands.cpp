@@ -25,7 +25,10 @@ CDravSymbol* SymbolEditCommands::SelectedPartSymbol(CDravDrawing& drawing) const
     return host_.selectedPartSymbol ? host_.selectedPartSymbol(drawing) : drawing.FindCommonSelectedSymbol();
 }
 
-void SymbolEditCommands::OnEditSymbol() { OpenSymbolInEditor(nullptr, nullptr, 0); }
+void SymbolEditCommands::OnEditSymbol()
+{
+    OpenSymbolInEditor(nullptr, nullptr, 0);
+}
 
 void SymbolEditCommands::BringEditorForward()
 {

@@ -18,9 +18,9 @@ std::string ViewStateFileName(const std::string& drawingPath)
     return stem.empty() ? std::string() : stem + ".view";
 }
 
-std::vector<ViewStateRecord> RecordsInWritingOrder(
-    const std::vector<std::int32_t>& recentPages,
-    const std::function<std::optional<ViewStateRecord>(std::int32_t page)>& record)
+std::vector<ViewStateRecord>
+RecordsInWritingOrder(const std::vector<std::int32_t>& recentPages,
+                      const std::function<std::optional<ViewStateRecord>(std::int32_t page)>& record)
 {
     std::vector<ViewStateRecord> out;
     for (auto it = recentPages.rbegin(); it != recentPages.rend(); ++it) {
@@ -54,7 +54,10 @@ std::string FormatViewState(const std::vector<ViewStateRecord>& records, std::in
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
 
 void SkipBlanks(std::string_view& s)
 {
@@ -178,7 +181,8 @@ RecordReader::Step RecordReader::ReadPlacementLines(ViewStateRecord& r)
         int count;
     };
     std::int32_t minPos[2] = {}, maxPos[2] = {}, normal[4] = {};
-    const Field fields[] = {{"ptMinPosition", minPos, 2}, {"ptMaxPosition", maxPos, 2}, {"rcNormalPosition", normal, 4}};
+    const Field fields[] = {
+        {"ptMinPosition", minPos, 2}, {"ptMaxPosition", maxPos, 2}, {"rcNormalPosition", normal, 4}};
     for (const Field& f : fields) {
         const auto line = m_lines.Next();
         if (!line)

@@ -41,9 +41,9 @@ std::string ViewStateFileName(const std::string& drawingPath);
 // The records in writing order: the recently-shown-pages list (newest first,
 // 0 for never-filled slots) walked from its end, each page that record()
 // knows a window for.
-std::vector<ViewStateRecord> RecordsInWritingOrder(
-    const std::vector<std::int32_t>& recentPages,
-    const std::function<std::optional<ViewStateRecord>(std::int32_t page)>& record);
+std::vector<ViewStateRecord>
+RecordsInWritingOrder(const std::vector<std::int32_t>& recentPages,
+                      const std::function<std::optional<ViewStateRecord>(std::int32_t page)>& record);
 
 std::string FormatViewState(const std::vector<ViewStateRecord>& records, std::int32_t topPage);
 

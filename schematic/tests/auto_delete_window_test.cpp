@@ -1,9 +1,9 @@
 // The "Auto-Delete Files" window: its controls move the policy and the file
 // choice in and out of the profile.
 #include "platform/registry.h"
-#include "schematic/document/ui/auto_delete_dialog.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/document/ui/auto_delete_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -48,8 +48,8 @@ TEST(Connectivity, NodePriorityRules)
         std::int32_t a, b;
         bool aWins;
     } cases[] = {
-        {0, 7, true},   {7, 0, false},  {3, 7, true},  {7, 3, false}, {9, 4, true},
-        {4, 9, false},  {11, 9, true},  {9, 11, false}, {-1, 5, false}, {5, -1, true},
+        {0, 7, true},  {7, 0, false}, {3, 7, true},   {7, 3, false},  {9, 4, true},
+        {4, 9, false}, {11, 9, true}, {9, 11, false}, {-1, 5, false}, {5, -1, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.Page().NodeTakesPriority(c.a, c.b), c.aWins) << c.a << " against " << c.b;
@@ -252,8 +252,8 @@ bool OnSegment(Point32 p, const CDravWire& w)
         return Hex(std::vector<std::uint8_t>(v.begin() + static_cast<std::ptrdiff_t>(std::min(from, v.size())),
                                              v.begin() + static_cast<std::ptrdiff_t>(std::min(i + 40, v.size()))));
     };
-    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at "
-                                         << i << ":\n  " << part(a) << "\n  " << part(b);
+    return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at " << i
+                                         << ":\n  " << part(a) << "\n  " << part(b);
 }
 
 // The bus dialog of the test: it answers what the test scripts.
@@ -404,13 +404,13 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
             what = "copy and paste";
             break;
         }
-        default:
-            break;
+        default: break;
         }
         if (std::getenv("SCHEMATIC_TRACE")) {
             std::fprintf(stderr, "step %d %s\n", step, what.c_str());
             for (CDravDrwgItem* i : page.IncludedItems()) {
-                std::fprintf(stderr, "   %s at (%d,%d) o%d:", i->runtimeClass().name().data(), i->m_x, i->m_y, i->m_orientation);
+                std::fprintf(stderr, "   %s at (%d,%d) o%d:", i->runtimeClass().name().data(), i->m_x, i->m_y,
+                             i->m_orientation);
                 for (int p = 0; p < i->GetPinCount(); ++p) {
                     Point32 q = i->GetPinPoint(p, false);
                     std::fprintf(stderr, " [%d,%d]=%d", q.x, q.y, i->GetPinNode(p, false));
@@ -419,7 +419,7 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
             }
         }
         ASSERT_TRUE(NodesMatchGeometry(page)) << "after step " << step << " (" << what << ")\n"
-                                               << (std::getenv("SCHEMATIC_TRACE") ? page.DescribeUndoGroup() : "");
+                                              << (std::getenv("SCHEMATIC_TRACE") ? page.DescribeUndoGroup() : "");
         // An edit that changed nothing left no group of its own to undo.
         if (pick(4) == 0 && page.UndoCount() != recordsBefore) {
             const std::vector<std::uint8_t> after = f.PageBytes();

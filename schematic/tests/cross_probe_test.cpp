@@ -16,9 +16,9 @@
 namespace schematic {
 namespace {
 
+using test::FakePartners;
 using test::FakeSession;
 using test::FakeViewer;
-using test::FakePartners;
 
 struct ProbeFixture {
     ProbeFixture()
@@ -233,7 +233,7 @@ TEST(CrossProbe, StoredScriptsHoldOnlyPlotsAndAssignments)
         "plot v(5); shell ls",
         "plot v(5) > /tmp/x",
         "plot v(5)\r\nwrite /tmp/x v(5)",
-        "destroy = 1",            // a plain word may be a command
+        "destroy = 1", // a plain word may be a command
         "set x = 1",
         "a_1 = \"quoted\"",
         "plot v($x)",

@@ -220,11 +220,11 @@ TEST(BrowserDriver, WrappersCallTheirDispatchIdsWithTypedArguments)
         platform::DispId id;
         std::function<void()> run;
     } calls[] = {
-        {7, [&] { driver.RetirePart(1); }},          {114, [&] { driver.RestorePart(1); }},
-        {11, [&] { driver.DoLabel(1, ""); }},         {54, [&] { driver.SetPartSymbol(1, "lib\\R"); }},
-        {51, [&] { driver.SetLabel(1, "R9"); }},     {91, [&] { driver.SetPartComments(1, "c"); }},
-        {110, [&] { driver.SetRefNum(1, 2, 3); }},   {124, [&] { driver.UpdateCoreInductorRef(1); }},
-        {125, [&] { driver.ClearOldRefDes(); }},     {55, [&] { driver.GetPinout(1, 0); }},
+        {7, [&] { driver.RetirePart(1); }},        {114, [&] { driver.RestorePart(1); }},
+        {11, [&] { driver.DoLabel(1, ""); }},      {54, [&] { driver.SetPartSymbol(1, "lib\\R"); }},
+        {51, [&] { driver.SetLabel(1, "R9"); }},   {91, [&] { driver.SetPartComments(1, "c"); }},
+        {110, [&] { driver.SetRefNum(1, 2, 3); }}, {124, [&] { driver.UpdateCoreInductorRef(1); }},
+        {125, [&] { driver.ClearOldRefDes(); }},   {55, [&] { driver.GetPinout(1, 0); }},
     };
     for (const Call& c : calls) {
         const int before = fake->Count(c.id);

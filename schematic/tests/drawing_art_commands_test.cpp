@@ -40,8 +40,8 @@ struct ScriptedShell : EditorShell {
         value = fill;
         return ok;
     }
-    bool EditItemColors(const std::string& caption, int labelWord, const ItemChars& parent,
-                        ItemChars& working, bool hasOwn) override
+    bool EditItemColors(const std::string& caption, int labelWord, const ItemChars& parent, ItemChars& working,
+                        bool hasOwn) override
     {
         (void)parent;
         (void)hasOwn;
@@ -164,9 +164,8 @@ TEST(ArtToSymbol, TextLabelsComeAlongAsText)
     ASSERT_EQ(art.size(), 1u);
     const auto& shapes = art[0]->m_symbol->m_shapes;
     ASSERT_EQ(shapes.size(), 2u);
-    const auto text = std::find_if(shapes.begin(), shapes.end(), [](const auto& s) {
-        return platform::objectCast<symbols::CShapeText>(s.get());
-    });
+    const auto text = std::find_if(shapes.begin(), shapes.end(),
+                                   [](const auto& s) { return platform::objectCast<symbols::CShapeText>(s.get()); });
     ASSERT_NE(text, shapes.end());
     EXPECT_EQ(static_cast<symbols::CShapeText&>(**text).GetText(), "note");
     EXPECT_EQ(f.Page().AllItems(&CDravLabel::kClass).size(), 0u);

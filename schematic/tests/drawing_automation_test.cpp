@@ -2,13 +2,13 @@
 // of the interface, and what the members do on a drawing.
 #include "test_support.h"
 
+#include "common/ipc_billboard.h"
 #include "common/ipc_mailbox.h"
+#include "platform/automation_bus.h"
+#include "platform/registry.h"
 #include "schematic/document/auto_delete.h"
 #include "schematic/document/drawing_dispatch.h"
 #include "schematic/document/editor_shell.h"
-#include "platform/automation_bus.h"
-#include "platform/registry.h"
-#include "common/ipc_billboard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 
 #include <array>
 #include <filesystem>
-#include <span>
-#include <functional>
-#include <unistd.h>
 #include <fstream>
+#include <functional>
+#include <span>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -297,8 +297,10 @@ TEST(DrawingCommands, DisplaySwitchesAndRubberbanding)
         int command;
         ItemChars::Word word;
         bool modifies;
-    } cases[] = {{33088, ItemChars::showCurrentOps, false}, {33090, ItemChars::showPartLabels, true},
-                 {33091, ItemChars::showNodeNumbers, true}, {33096, ItemChars::showPinNumbers, true}};
+    } cases[] = {{33088, ItemChars::showCurrentOps, false},
+                 {33090, ItemChars::showPartLabels, true},
+                 {33091, ItemChars::showNodeNumbers, true},
+                 {33096, ItemChars::showPinNumbers, true}};
     for (const Case& c : cases) {
         d.SetModifiedFlag(false);
         const std::uint32_t before = d.Characteristics().w[c.word];

@@ -58,7 +58,9 @@ TEST(DrawingBuilder, WiresJoinThePinsTheyEndOnAndNothingElse)
         std::vector<std::pair<PinRef, PinRef>> apart;
     };
     const Case cases[] = {
-        {"a bent wire between pins not in line", {{{1000, 0}, {3000, 2000}}}, {{{'a', 1}, {'b', 0}}},
+        {"a bent wire between pins not in line",
+         {{{1000, 0}, {3000, 2000}}},
+         {{{'a', 1}, {'b', 0}}},
          {{{'a', 1}, {'c', 0}}, {{'a', 0}, {'a', 1}}}},
         {"three wire ends meeting at one point",
          {{{1000, 0}, {2000, 0}}, {{3000, 2000}, {2000, 0}}, {{3000, -2000}, {2000, 0}}},

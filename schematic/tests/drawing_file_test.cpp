@@ -244,8 +244,8 @@ std::vector<std::uint8_t> StreamBytes(const std::string& path, const std::string
     EXPECT_EQ(platform::CompoundFile::open(path, platform::STGM_READ | platform::STGM_SHARE_DENY_NONE, file),
               platform::stg::S_OK);
     std::unique_ptr<platform::ByteStream> stream;
-    if (!file || platform::stg::failed(file->openStream(name, platform::STGM_READ | platform::STGM_SHARE_EXCLUSIVE,
-                                                         stream)))
+    if (!file ||
+        platform::stg::failed(file->openStream(name, platform::STGM_READ | platform::STGM_SHARE_EXCLUSIVE, stream)))
         return {};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream->length()));
     bytes.resize(stream->read(bytes.data(), bytes.size()));
@@ -444,14 +444,13 @@ TEST(DrawingFile, DamagedFilesGiveTheMessageAndNeverCrash)
     auto writeWith = [&](const std::vector<std::uint8_t>& bytes, const std::string& target) {
         fs::copy_file(path, target, fs::copy_options::overwrite_existing);
         std::unique_ptr<platform::CompoundFile> file;
-        ASSERT_EQ(platform::CompoundFile::open(target, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE |
-                                                           platform::STGM_TRANSACTED,
-                                               file),
-                  0);
+        ASSERT_EQ(
+            platform::CompoundFile::open(
+                target, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_TRANSACTED, file),
+            0);
         std::unique_ptr<platform::ByteStream> s;
-        ASSERT_EQ(file->createStream("Contents", platform::STGM_CREATE | platform::STGM_READWRITE |
-                                                     platform::STGM_SHARE_EXCLUSIVE,
-                                     s),
+        ASSERT_EQ(file->createStream(
+                      "Contents", platform::STGM_CREATE | platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE, s),
                   0);
         s->write(bytes.data(), bytes.size());
         s.reset();
@@ -479,7 +478,8 @@ TEST(DrawingFile, DamagedFilesGiveTheMessageAndNeverCrash)
     for (int round = 0; round < 120; ++round) {
         std::vector<std::uint8_t> bytes = contents;
         for (int k = 0; k < 3; ++k)
-            bytes[static_cast<std::size_t>(std::rand()) % bytes.size()] ^= static_cast<std::uint8_t>(1 + std::rand() % 255);
+            bytes[static_cast<std::size_t>(std::rand()) % bytes.size()] ^=
+                static_cast<std::uint8_t>(1 + std::rand() % 255);
         writeWith(bytes, folder / "flip.DWG");
         platform::ScopedRecordingMessages messages;
         Reopened r;
@@ -963,9 +963,9 @@ TEST(Subdrawings, ReadingReportsChangedPinCountsAndMissingDrawings)
                         "Subdrawing 'DIV' in '" + defPath + "' has 3 pins.\nIts instances in this drawing have 2."),
               texts.end())
         << Shown(messages);
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "The drawing 'gone.DWG', and/or\nits subdrawing 'DIV' cannot be found."),
-              texts.end());
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), "The drawing 'gone.DWG', and/or\nits subdrawing 'DIV' cannot be found."),
+        texts.end());
 }
 
 TEST(Subdrawings, StreamsOfConfigurationsThatAreGoneAreRemovedOnReading)
@@ -977,9 +977,8 @@ TEST(Subdrawings, StreamsOfConfigurationsThatAreGoneAreRemovedOnReading)
         MakeDefiningDrawing(f, path);
         // A stream left behind by a subdrawing that no configuration names.
         std::unique_ptr<platform::ByteStream> s;
-        f.drawing->RootStorage()->createStream("OLD.SUBREF", platform::STGM_CREATE | platform::STGM_READWRITE |
-                                                                 platform::STGM_SHARE_EXCLUSIVE,
-                                               s);
+        f.drawing->RootStorage()->createStream(
+            "OLD.SUBREF", platform::STGM_CREATE | platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE, s);
         s.reset();
         f.drawing->RootStorage()->commit();
     }
@@ -1047,10 +1046,11 @@ TEST(SaveVersions, OlderFilesAskWhichVersionAndSaveAsPicksOne)
         r.drawing->SetModifiedFlag(true);
         ASSERT_TRUE(r.drawing->OnFileSave());
         ASSERT_FALSE(messages.shown.empty());
-        EXPECT_EQ(messages.shown[0].text.rfind("The file you are saving was read in with Dravmont 8.x.10, File Vers "
-                                               "12.\r\nThe current version of Dravmont is Dravmont 8.x.x, File Vers 18.",
-                                               0),
-                  0u);
+        EXPECT_EQ(
+            messages.shown[0].text.rfind("The file you are saving was read in with Dravmont 8.x.10, File Vers "
+                                         "12.\r\nThe current version of Dravmont is Dravmont 8.x.x, File Vers 18.",
+                                         0),
+            0u);
         EXPECT_EQ(dialogs.reloaded.size(), 1u) << "a drawing saved in an older version is read again";
         EXPECT_EQ(app.VersionInEffect(), kCurrentFileVersion);
         const std::size_t asked = messages.shown.size();

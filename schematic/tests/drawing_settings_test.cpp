@@ -90,13 +90,20 @@ std::vector<std::string> SaveTypeNames()
 TEST(SaveTypes, EachTypeOfTheFilterWritesItsVersion)
 {
     const std::pair<const char*, std::int32_t> expected[] = {
-        {"Dravmont 8.x.11, File Type 18 (* DWG)", 18}, {"Dravmont 8.x.11, File Type 17 (* DWG)", 17},
-        {"Dravmont 8.x.11, File Type 16 (* DWG)", 16}, {"Dravmont 8.x.10, File Type 15 (*.DWG)", 15},
-        {"Dravmont 8.x.10, File Type 14 (*.DWG)", 14}, {"Dravmont 8.x.10, File Type 13 (*.DWG)", 13},
-        {"Dravmont 8.x.10, File Type 12 (*.DWG)", 12}, {"Dravmont 8.x.10, File Type 11 (*.DWG)", 11},
-        {"Dravmont 8.x.8/9 File (*.DWG)", 10},         {"Dravmont 8.x.7 File (*.DWG)", 9},
-        {"Dravmont 8.x.6 File (*.DWG)", 8},            {"Dravmont 8.x.5 File (*.DWG)", 7},
-        {"Dravmont 8.x.3 File (*.DWG)", 7},            {"Dravmont 8.x.2 File (*.DWG)", 6},
+        {"Dravmont 8.x.11, File Type 18 (* DWG)", 18},
+        {"Dravmont 8.x.11, File Type 17 (* DWG)", 17},
+        {"Dravmont 8.x.11, File Type 16 (* DWG)", 16},
+        {"Dravmont 8.x.10, File Type 15 (*.DWG)", 15},
+        {"Dravmont 8.x.10, File Type 14 (*.DWG)", 14},
+        {"Dravmont 8.x.10, File Type 13 (*.DWG)", 13},
+        {"Dravmont 8.x.10, File Type 12 (*.DWG)", 12},
+        {"Dravmont 8.x.10, File Type 11 (*.DWG)", 11},
+        {"Dravmont 8.x.8/9 File (*.DWG)", 10},
+        {"Dravmont 8.x.7 File (*.DWG)", 9},
+        {"Dravmont 8.x.6 File (*.DWG)", 8},
+        {"Dravmont 8.x.5 File (*.DWG)", 7},
+        {"Dravmont 8.x.3 File (*.DWG)", 7},
+        {"Dravmont 8.x.2 File (*.DWG)", 6},
         {"Dravmont 8.x.1 File (*.DWG)", 5},
     };
     const std::vector<std::string> names = SaveTypeNames();

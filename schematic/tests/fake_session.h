@@ -17,7 +17,7 @@ namespace schematic::test {
 // The session: every command is recorded; the reply of a command (its
 // output and error texts) comes from `replies`, else from `defaultReply`.
 class FakeSession : public platform::Dispatch {
-  public:
+public:
     struct Reply {
         std::string output;
         std::string error;
@@ -33,10 +33,8 @@ class FakeSession : public platform::Dispatch {
     {
         using platform::Variant;
         switch (id) {
-        case 9:
-            return Variant::fromString(last.output);
-        case 10:
-            return Variant::fromString(last.error);
+        case 9: return Variant::fromString(last.output);
+        case 10: return Variant::fromString(last.error);
         case 11: {
             const std::string command = args.at(0).toString();
             commands.push_back(command);
@@ -52,10 +50,8 @@ class FakeSession : public platform::Dispatch {
                 return {};
             }
             return Variant::fromString(currentPlot);
-        case 18:
-            return Variant::fromString(plotNames);
-        default:
-            return {};
+        case 18: return Variant::fromString(plotNames);
+        default: return {};
         }
     }
 
@@ -70,7 +66,7 @@ class FakeSession : public platform::Dispatch {
 
 // The viewer's probe object: the calls by id with their texts and numbers.
 class FakeViewer : public platform::Dispatch {
-  public:
+public:
     struct Call {
         platform::DispId id;
         std::string text;
@@ -88,7 +84,8 @@ class FakeViewer : public platform::Dispatch {
         if (fail)
             throw platform::DispatchError(platform::DispatchStatus::ServerUnavailable, "viewer gone");
         Call call{id, {}, 0, 0};
-        if (!args.empty() && (args[0].type() == platform::VarType::String || args[0].type() == platform::VarType::StringRef))
+        if (!args.empty() &&
+            (args[0].type() == platform::VarType::String || args[0].type() == platform::VarType::StringRef))
             call.text = args[0].toString();
         else if (!args.empty())
             call.a = args[0].toInt();
@@ -106,7 +103,7 @@ class FakeViewer : public platform::Dispatch {
 // The browser object: calls recorded by dispatch id with their first
 // argument; answers by id.
 class FakeBrowser : public platform::Dispatch {
-  public:
+public:
     struct Call {
         platform::DispId id;
         platform::Variant first;
@@ -143,7 +140,7 @@ class FakeBrowser : public platform::Dispatch {
 
 // Partners that hand out the fake session and viewer while reachable.
 class FakePartners : public CrossProbePartners {
-  public:
+public:
     bool OpenSession(CSimSessionDriver& session) override
     {
         if (!sessionReachable)

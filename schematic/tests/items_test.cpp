@@ -158,7 +158,8 @@ TEST(Items, PinTestPointAttachmentRules)
     struct Case {
         int requested, kind, pin;
         bool attached;
-    } cases[] = {{3, 2, -1, true}, {4, 1, -1, true}, {3, 2, -1, false}, {6, 3, 0, true}, {6, 3, 0, false}, {6, 3, 1, true}};
+    } cases[] = {{3, 2, -1, true}, {4, 1, -1, true}, {3, 2, -1, false},
+                 {6, 3, 0, true},  {6, 3, 0, false}, {6, 3, 1, true}};
     std::vector<std::unique_ptr<CDravCPTestPt>> made;
     for (const Case& c : cases) {
         auto tp = std::make_unique<CDravCPTestPt>();
@@ -469,7 +470,7 @@ TEST(Pages, SearchesAndItemArraysMatchAPlainWalkThroughEdits)
     const std::int32_t second = d.AddLayer("Second");
     std::vector<CDravLayer*> layers{&f.Layer(), f.Page().FindLayer(second)};
     ASSERT_TRUE(layers[1]);
-    const platform::RuntimeClass* classes[] = {&CDravWire::kClass, &CDravBus::kClass,     &CDravLabel::kClass,
+    const platform::RuntimeClass* classes[] = {&CDravWire::kClass,    &CDravBus::kClass,      &CDravLabel::kClass,
                                                &CDravCktPath::kClass, &CDravDrwgItem::kClass, &CDravContinue::kClass};
     auto check = [&](const CDravPage& page, int step) {
         for (const auto& l : page.Layers()) {
@@ -496,15 +497,9 @@ TEST(Pages, SearchesAndItemArraysMatchAPlainWalkThroughEdits)
             listed.push_back(p.get());
         CDravDrwgItem* some = listed.empty() ? nullptr : listed[random() % listed.size()];
         switch (random() % 6) {
-        case 0:
-            layer.AddItem(std::make_unique<CDravWire>(&layer, at, 0, 100, 0));
-            break;
-        case 1:
-            layer.AddItem(std::make_unique<CDravBus>(&layer, at, 500, 100, 0));
-            break;
-        case 2:
-            layer.AddItem(std::make_unique<CDravLabel>(&layer, at, 900, kLabelFree));
-            break;
+        case 0: layer.AddItem(std::make_unique<CDravWire>(&layer, at, 0, 100, 0)); break;
+        case 1: layer.AddItem(std::make_unique<CDravBus>(&layer, at, 500, 100, 0)); break;
+        case 2: layer.AddItem(std::make_unique<CDravLabel>(&layer, at, 900, kLabelFree)); break;
         case 3:
             if (some)
                 layer.RemoveItem(some);

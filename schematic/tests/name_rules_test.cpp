@@ -91,18 +91,18 @@ TEST(NameRules, NamesForCommands)
         {"r2:x1", U::Device, true},
         {"", U::Node, false},
         {"", U::Device, false},
-        {"a;b", U::Node, false},                  // a command separator
-        {"out\nshell ls", U::Node, false},        // a line end starts another command
+        {"a;b", U::Node, false},           // a command separator
+        {"out\nshell ls", U::Node, false}, // a line end starts another command
         {"out\rplot", U::Device, false},
         {"n1 ; quit", U::Node, false},
-        {"v(1)", U::Node, false},                 // parentheses belong to the command
+        {"v(1)", U::Node, false}, // parentheses belong to the command
         {"a\"b", U::Node, false},
         {"$home", U::Node, false},
-        {"x.", U::Node, false},                   // empty hierarchical part
+        {"x.", U::Node, false}, // empty hierarchical part
         {":x1", U::Node, false},
-        {"1a", U::Node, false},                   // the leading-digit rule
+        {"1a", U::Node, false}, // the leading-digit rule
         {"r1;plot", U::Device, false},
-        {"1r", U::Device, false},                 // a device name begins with a letter
+        {"1r", U::Device, false}, // a device name begins with a letter
         {"r-1", U::Device, false},
         {"r\xe9", U::Device, false},
         {std::string("n\0x", 3), U::Node, false},

@@ -255,9 +255,9 @@ TEST(Router, TableOfHandDrawnCases)
 {
     struct Case {
         const char* name;
-        Point32 from, to;        // the two parts' locations (horizontal parts)
-        bool obstacle;           // a part between them
-        int minWires, maxWires;  // wires the route draws
+        Point32 from, to;       // the two parts' locations (horizontal parts)
+        bool obstacle;          // a part between them
+        int minWires, maxWires; // wires the route draws
         bool ok;
     } cases[] = {
         {"close pins", {0, 0}, {1050, 60}, false, 0, 0, true},

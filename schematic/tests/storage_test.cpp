@@ -79,23 +79,27 @@ TEST(Storage, NodeNumbersBeyondTheTableAreDamagedRecords)
         return item;
     };
     const Case cases[] = {
-        {"wire", [&](std::int32_t n) {
+        {"wire",
+         [&](std::int32_t n) {
              auto w = std::make_unique<CDravWire>(nullptr, 0, 0, 1000, 0);
              w->m_node = n;
              return std::unique_ptr<platform::Object>(std::move(w));
          }},
-        {"part", [&](std::int32_t n) {
+        {"part",
+         [&](std::int32_t n) {
              auto p = std::make_unique<CDravPart>(*f.PlacePart(0, 0));
              detached(p.get())->m_nodes[1] = n;
              return std::unique_ptr<platform::Object>(std::move(p));
          }},
-        {"test point", [&](std::int32_t n) {
+        {"test point",
+         [&](std::int32_t n) {
              auto t = std::make_unique<CDravTestPoint>();
              t->ConstructOnLayer(&f.Layer(), f.cont, 5);
              detached(t.get())->m_node = n;
              return std::unique_ptr<platform::Object>(std::move(t));
          }},
-        {"continuation", [&](std::int32_t n) {
+        {"continuation",
+         [&](std::int32_t n) {
              auto c = std::make_unique<CDravContinue>(*f.PlaceContinuation(0, 0, 1));
              detached(c.get())->m_node = n;
              c->m_nodeLabel = nullptr;
@@ -329,7 +333,8 @@ TEST(Storage, DamagedPagesLoadOrRaiseAnArchiveError)
     for (std::size_t n = 0; n < good.size(); ++n)
         attempt(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
     for (std::size_t i = 0; i < good.size(); ++i)
-        for (std::uint8_t v : {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(good[i] ^ 0x01), std::uint8_t(0x80)}) {
+        for (std::uint8_t v :
+             {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(good[i] ^ 0x01), std::uint8_t(0x80)}) {
             if (v == good[i])
                 continue;
             auto bad = good;

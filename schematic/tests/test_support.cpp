@@ -173,7 +173,10 @@ DrawingFixture::DrawingFixture(CDravApp& context)
     app.Preferences().rubberbanding = 0;
 }
 
-DrawingFixture::~DrawingFixture() { drawing.reset(); }
+DrawingFixture::~DrawingFixture()
+{
+    drawing.reset();
+}
 
 CDravPart* DrawingFixture::PlacePart(std::int32_t x, std::int32_t y, int orientation, std::int32_t partId)
 {

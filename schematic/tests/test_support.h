@@ -28,7 +28,7 @@ class FakeBrowser : public platform::Dispatch {
 public:
     struct Call {
         platform::DispId id;
-        std::vector<std::string> text; // the arguments as text
+        std::vector<std::string> text;  // the arguments as text
         std::vector<std::string> names; // MAkeDravmont's node names
     };
     const platform::DispatchTable& dispatchTable() const override
@@ -42,19 +42,19 @@ public:
     const Call* Last(platform::DispId id) const;
 
     std::vector<Call> calls;
-    std::map<std::int32_t, std::string> labels;    // GetLabel
-    std::map<std::int32_t, std::string> comments;  // GetLabelComment
-    std::map<std::int32_t, std::string> symbols;   // GetPartSymbol
-    std::map<std::int32_t, std::int32_t> keys;     // GetPartKey
-    std::map<std::int32_t, std::string> refDes;    // GetRefDes
-    bool attachAnswer = true;                      // OkToAtachTestpoint
+    std::map<std::int32_t, std::string> labels;   // GetLabel
+    std::map<std::int32_t, std::string> comments; // GetLabelComment
+    std::map<std::int32_t, std::string> symbols;  // GetPartSymbol
+    std::map<std::int32_t, std::int32_t> keys;    // GetPartKey
+    std::map<std::int32_t, std::string> refDes;   // GetRefDes
+    bool attachAnswer = true;                     // OkToAtachTestpoint
     std::int32_t nextPastedId = 1000;
-    std::string netlist;                           // GetDravmont
-    std::string projectName;                       // GetProjectName
-    std::string streamText = "browser data";       // the "Browser" stream
-    std::string streamRead;                        // what the last load read
-    std::map<std::int32_t, std::int32_t> invalid;  // ValidatePart codes
-    std::int32_t nextSubassemblyId = 500;          // GetNewPartIdX
+    std::string netlist;                          // GetDravmont
+    std::string projectName;                      // GetProjectName
+    std::string streamText = "browser data";      // the "Browser" stream
+    std::string streamRead;                       // what the last load read
+    std::map<std::int32_t, std::int32_t> invalid; // ValidatePart codes
+    std::int32_t nextSubassemblyId = 500;         // GetNewPartIdX
 };
 
 // The set-up object: its stream holds one text; the configuration name and
@@ -124,8 +124,7 @@ std::vector<std::uint8_t> StoreObject(CDravDrawing& drawing, const platform::Obj
 // Reads it back; the archive's leftovers go with the archive.
 template <class T>
 std::unique_ptr<T> LoadObject(CDravDrawing& drawing, const std::vector<std::uint8_t>& bytes, std::int32_t version,
-                              bool transfer = false,
-                              std::vector<std::unique_ptr<platform::Object>>* unowned = nullptr)
+                              bool transfer = false, std::vector<std::unique_ptr<platform::Object>>* unowned = nullptr)
 {
     platform::MemoryStream ms(bytes);
     symbols::CVersionedArchive ar(ms, platform::Archive::Load);

@@ -10,8 +10,8 @@ namespace schematic {
 
 namespace {
 
-constexpr std::int32_t kZoneSize = 2540;   // one inch
-constexpr std::int32_t kBandWidth = 635;   // a quarter inch
+constexpr std::int32_t kZoneSize = 2540; // one inch
+constexpr std::int32_t kBandWidth = 635; // a quarter inch
 // A page from a damaged file can claim any size: the zone frame never
 // lays out more than this many zones along one side.
 constexpr int kMaxZonesPerSide = 4096;

@@ -49,19 +49,19 @@ struct ZoneLabel {
 struct BorderLayout {
     bool shown = false;
     std::int32_t penWidth = 0;
-    Rect32 border;     // B: the page shrunk by the distance
+    Rect32 border; // B: the page shrunk by the distance
     bool zones = false;
-    Rect32 frame;      // F: B grown by 1/4 inch, the labels between
+    Rect32 frame; // F: B grown by 1/4 inch, the labels between
     std::int32_t zoneSize = 0;
     std::vector<Rect32> ticks;     // tick lines as (x1, y1, x2, y2)
     std::vector<ZoneLabel> labels; // column labels top and bottom, row labels left and right
 };
 
 struct BorderGeometry {
-    std::int32_t pageWidth = 21590;  // drawing units
+    std::int32_t pageWidth = 21590; // drawing units
     std::int32_t pageHeight = 27940;
     double zoom = 1;
-    Point32 origin;                  // scroll origin in view units
+    Point32 origin; // scroll origin in view units
 };
 BorderLayout LayoutBorder(const BorderRecord& record, const BorderGeometry& g);
 

@@ -57,21 +57,15 @@ std::string DrawingMimeType()
 std::string ClipboardProblemText(ClipboardProblem problem)
 {
     switch (problem) {
-    case ClipboardProblem::NothingSelected:
-        return "Nothing is selected to copy.";
+    case ClipboardProblem::NothingSelected: return "Nothing is selected to copy.";
     case ClipboardProblem::NothingWritable:
         return "The selection holds nothing that can be copied on its own (labels travel with their parts).";
-    case ClipboardProblem::WriteFailed:
-        return "The selected items could not be written for the clipboard.";
-    case ClipboardProblem::ClipboardUnavailable:
-        return "The clipboard could not take the copied items.";
-    case ClipboardProblem::NothingToPaste:
-        return "The clipboard holds no drawing items to paste.";
-    case ClipboardProblem::Damaged:
-        return "The drawing items on the clipboard are damaged; nothing was pasted.";
+    case ClipboardProblem::WriteFailed: return "The selected items could not be written for the clipboard.";
+    case ClipboardProblem::ClipboardUnavailable: return "The clipboard could not take the copied items.";
+    case ClipboardProblem::NothingToPaste: return "The clipboard holds no drawing items to paste.";
+    case ClipboardProblem::Damaged: return "The drawing items on the clipboard are damaged; nothing was pasted.";
     case ClipboardProblem::None:
-    case ClipboardProblem::ReservedLayer:
-        break;
+    case ClipboardProblem::ReservedLayer: break;
     }
     return {};
 }
@@ -129,8 +123,7 @@ SelectionArchive WriteSelectionArchive(CDravPage& page, CDravView& view)
     return {ClipboardProblem::None, stream.takeData()};
 }
 
-ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view,
-                                      const std::vector<std::uint8_t>& bytes)
+ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view, const std::vector<std::uint8_t>& bytes)
 {
     if (!page.GetDrawing())
         return ClipboardProblem::Damaged;

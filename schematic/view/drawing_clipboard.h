@@ -75,7 +75,7 @@ struct ClipboardOffer {
 
 // The clipboard as the rules see it.
 class DrawingClipboardPort {
-  public:
+public:
     virtual ~DrawingClipboardPort() = default;
     // Replaces the clipboard's contents; false when it did not take them.
     virtual bool Offer(const ClipboardOffer& offer) = 0;
@@ -96,8 +96,7 @@ SelectionArchive WriteSelectionArchive(CDravPage& page, CDravView& view);
 // Adds the items of a selection archive to the page at the view's paste
 // point (one undo group, the items selected, the paste point moved past
 // them). Damaged bytes leave the page as it was.
-ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view,
-                                      const std::vector<std::uint8_t>& bytes);
+ClipboardProblem ReadSelectionArchive(CDravPage& page, CDravView& view, const std::vector<std::uint8_t>& bytes);
 
 // The commands. Each shows its problem's message (the reserved-layer check
 // its own) and answers it.

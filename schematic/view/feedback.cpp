@@ -18,8 +18,8 @@ FeedbackShape Quarter(Point32 c, Point32 p, Point32 q)
     FeedbackShape s;
     s.kind = FeedbackKind::Arc;
     s.box = {c.x - rx, c.y + ry, c.x + rx, c.y - ry};
-    const std::int64_t cross = static_cast<std::int64_t>(p.x - c.x) * (q.y - c.y) -
-                               static_cast<std::int64_t>(p.y - c.y) * (q.x - c.x);
+    const std::int64_t cross =
+        static_cast<std::int64_t>(p.x - c.x) * (q.y - c.y) - static_cast<std::int64_t>(p.y - c.y) * (q.x - c.x);
     s.from = cross >= 0 ? p : q;
     s.to = cross >= 0 ? q : p;
     return s;
@@ -65,8 +65,7 @@ std::optional<FeedbackShape> TrackShape(FeedbackKind kind, Point32 anchor, Point
         s.to = current;
         return s;
     case FeedbackKind::Rect:
-    case FeedbackKind::Ellipse:
-        return s;
+    case FeedbackKind::Ellipse: return s;
     case FeedbackKind::RoundRect:
         s.corner = std::min((s.box.right - s.box.left) / 4, (s.box.top - s.box.bottom) / 4);
         return s;

@@ -17,8 +17,8 @@ enum class FeedbackKind { Line, Rect, Ellipse, RoundRect, Arc, HalfEllipse };
 
 struct FeedbackShape {
     FeedbackKind kind = FeedbackKind::Line;
-    Rect32 box;          // the rectangle or the ellipse's box, left < right, top > bottom
-    Point32 from, to;    // the line's ends, or the arc's start and end
+    Rect32 box;              // the rectangle or the ellipse's box, left < right, top > bottom
+    Point32 from, to;        // the line's ends, or the arc's start and end
     std::int32_t corner = 0; // the rounded rectangle's corner ellipse, wide and high
 };
 

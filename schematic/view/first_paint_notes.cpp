@@ -28,8 +28,7 @@ std::string DrawingNameWarning(const std::string& name, const std::string& pathN
         return WithNumber("Marriks schematic file names are limited to %d characters.", kDrawingNameLimit) +
                WithText("\nThe current name: %s", name) + WithNumber("\nhas %d characters.", n) +
                WithNumber("\nAlso, the path less the file name is limited to %d characters.", kDrawingFolderLimit) +
-               WithNumber("\nYour selected path contains %d characters.", m) +
-               "\nThis may cause program instability." +
+               WithNumber("\nYour selected path contains %d characters.", m) + "\nThis may cause program instability." +
                "\nPlease use \"File / Save As\" to select shorter path and file names.";
     if (nameLong)
         return WithNumber("Marriks schematic names are limited to %d characters.", kDrawingNameLimit) +
@@ -38,8 +37,8 @@ std::string DrawingNameWarning(const std::string& name, const std::string& pathN
                "\nPlease use \"File / Save As\" to select a shorter name.";
     if (folderLong)
         return WithNumber("The path less the file name is limited to %d characters.", kDrawingFolderLimit) +
-               WithNumber("\nYour selected path contains %d characters.", m) +
-               "\nThis may cause program instability." + "\nPlease use \"File / Save As\" to select a shorter path.";
+               WithNumber("\nYour selected path contains %d characters.", m) + "\nThis may cause program instability." +
+               "\nPlease use \"File / Save As\" to select a shorter path.";
     return {};
 }
 

@@ -17,22 +17,22 @@ using platform::Size32;
 
 // The gesture a drag is making, as far as its feedback and snapping go.
 enum class DragGesture {
-    Wire,         // the wire or bus tool: snapped
-    WireCorner,   // the normal tool dragging a wire corner: snapped
-    MoveItems,    // the normal tool dragging the selection: snapped
-    MoveArt,      // the same with a drawing shape grabbed: snapped by the art rule
-    RubberBand,   // the normal tool selecting by rectangle: not snapped
-    TextOrZoom,   // the text and zoom tools: not snapped
-    Art,          // an art tool: not snapped; Shift moves diagonally
-    Other,        // no feedback
+    Wire,       // the wire or bus tool: snapped
+    WireCorner, // the normal tool dragging a wire corner: snapped
+    MoveItems,  // the normal tool dragging the selection: snapped
+    MoveArt,    // the same with a drawing shape grabbed: snapped by the art rule
+    RubberBand, // the normal tool selecting by rectangle: not snapped
+    TextOrZoom, // the text and zoom tools: not snapped
+    Art,        // an art tool: not snapped; Shift moves diagonally
+    Other,      // no feedback
 };
 
 struct AutoScrollTrack {
     DragGesture gesture = DragGesture::Other;
     Point32 anchor;
     Point32 current;
-    Size32 step;     // the scroll just made (view units)
-    Rect32 visible;  // the window after the scroll (view units, y up)
+    Size32 step;    // the scroll just made (view units)
+    Rect32 visible; // the window after the scroll (view units, y up)
     bool shift = false;
 };
 

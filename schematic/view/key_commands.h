@@ -34,11 +34,11 @@ inline constexpr int kKeyToolBus = 32793;
 
 // What the view knows when a key goes down.
 struct KeyInput {
-    int key = 0;          // virtual-key code
-    char character = 0;   // the key's character when it has one ('-', '='), else 0
+    int key = 0;        // virtual-key code
+    char character = 0; // the key's character when it has one ('-', '='), else 0
     bool shift = false;
     bool ctrl = false;
-    int prefix = 0;       // the digit typed before, 0-9
+    int prefix = 0; // the digit typed before, 0-9
     int tool = kKeyToolNormal;
     // A modeless renumbering window is open or a move or resize drag runs:
     // every key is refused.
@@ -48,16 +48,16 @@ struct KeyInput {
 };
 
 enum class KeyActionKind {
-    Nothing,        // the key is left to the default handling
-    Beep,           // refused: a warning beep and nothing else
-    SetPrefix,      // a digit: the prefix is `variant`
+    Nothing,   // the key is left to the default handling
+    Beep,      // refused: a warning beep and nothing else
+    SetPrefix, // a digit: the prefix is `variant`
     Erase,
-    Escape,         // end in-place editing, else the normal tool
+    Escape, // end in-place editing, else the normal tool
     PageUp,
     PageDown,
-    MoveSelection,  // arrows: `key`; `variant` 1 with Shift (a line scroll)
-    PlacePart,      // `letter` with `variant`
-    PlaceGround,    // `variant`
+    MoveSelection, // arrows: `key`; `variant` 1 with Shift (a line scroll)
+    PlacePart,     // `letter` with `variant`
+    PlaceGround,   // `variant`
     PlaceContinuation,
     PlaceTestPoint, // kind in `variant`
     WireTool,

@@ -67,7 +67,10 @@ std::unique_ptr<LabelTyping> LabelTyping::Begin(CDravPage& page, CDravView& view
     return typing;
 }
 
-LabelTyping::~LabelTyping() { End(); }
+LabelTyping::~LabelTyping()
+{
+    End();
+}
 
 CDravLabel* LabelTyping::End()
 {

@@ -20,7 +20,7 @@ class CDravLabel;
 class CDravPage;
 
 class LabelTyping {
-  public:
+public:
     // Starts typing where the Text tool or a double click decided: a new
     // label of kind 1 on the page's current layer (at the point or over
     // the box), or the existing label through the page. Null when typing
@@ -41,7 +41,7 @@ class LabelTyping {
     CDravLabel* End();
     bool Ended() const { return m_ended; }
 
-  private:
+private:
     LabelTyping(CDravPage& page, CDravView& view) : m_page(page), m_view(view) {}
 
     CDravPage& m_page;

@@ -505,8 +505,7 @@ void MouseEditor::Release(Point32 p, MouseKeys keys)
             if (CDravPage* page = m_host.EditPage(); page && page->App())
                 page->App()->Keys().alt = keys.alt;
             ApplyMove(nullptr, m_current, true);
-        }
-        else if (m_cornerDrag)
+        } else if (m_cornerDrag)
             FinishCornerDrag(m_host.SnapForTool(p, false));
         else if (!m_panning && !IsCornerGrab())
             FinishBoxSelect();
@@ -725,8 +724,7 @@ Point32 MouseEditor::SnappedMoveDelta(Point32 point) const
     if (r == Point32{0, 0})
         return delta;
     const Point32 rv = ToView(r);
-    const Point32 moved =
-        m_host.SnapForTool({rv.x + delta.x, rv.y + delta.y}, page->SelectionIsDecorationOnly(true));
+    const Point32 moved = m_host.SnapForTool({rv.x + delta.x, rv.y + delta.y}, page->SelectionIsDecorationOnly(true));
     return {moved.x - rv.x, moved.y - rv.y};
 }
 
@@ -744,8 +742,8 @@ void MouseEditor::ApplyMove(platform::DeviceContext* dc, Point32 point, bool atR
         page->ResizeItemWithUndo(dc, zoom, 0, 0, d.x, d.y, m_trackItem, m_handle, !atRelease, view);
         return;
     }
-    const Rect32 limit = ViewToDrawingRect(
-        m_host.SnapRectForTool(m_host.EditExtent(), page->SelectionIsDecorationOnly(true)), zoom);
+    const Rect32 limit =
+        ViewToDrawingRect(m_host.SnapRectForTool(m_host.EditExtent(), page->SelectionIsDecorationOnly(true)), zoom);
     page->MoveSelectedItems(dc, zoom, d.x, d.y, limit.left, limit.top, limit.right, limit.bottom, !atRelease, view);
 }
 

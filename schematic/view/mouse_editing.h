@@ -91,10 +91,10 @@ SizingCursor SizingCursorAt(const CDravPage& page, Point32 drawingPoint);
 struct GestureFeedback {
     enum class Kind {
         None,
-        Shape,   // one of the base view's rubber-band shapes, anchor to current
-        Path,    // a polyline (wires, the dragged corner), view units
-        Move,    // the outline of the selection moved by `delta` (drawing units)
-        Resize,  // the outline of `item` reshaped at `handle` by `delta`
+        Shape,  // one of the base view's rubber-band shapes, anchor to current
+        Path,   // a polyline (wires, the dragged corner), view units
+        Move,   // the outline of the selection moved by `delta` (drawing units)
+        Resize, // the outline of `item` reshaped at `handle` by `delta`
     };
     Kind kind = Kind::None;
     FeedbackKind shape = FeedbackKind::Rect;
@@ -140,7 +140,11 @@ public:
 
     // The parts of the view that other code provides; these defaults do
     // nothing.
-    virtual void ProbeClick(Point32 viewPoint, bool place) { (void)viewPoint; (void)place; }
+    virtual void ProbeClick(Point32 viewPoint, bool place)
+    {
+        (void)viewPoint;
+        (void)place;
+    }
     virtual void AlterPart(std::int32_t partId) { (void)partId; }
     // Answers true (after telling the user) when the current layer is
     // reserved for operating-point or waveform labels.

@@ -34,17 +34,17 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-bool StartsWithOp(std::string_view name) { return Lower(name.substr(0, 2)) == "op"; }
+bool StartsWithOp(std::string_view name)
+{
+    return Lower(name.substr(0, 2)) == "op";
+}
 
 const char* UnitOf(OpKind kind)
 {
     switch (kind) {
-    case OpKind::Voltage:
-        return "V";
-    case OpKind::Current:
-        return "A";
-    case OpKind::Power:
-        return "W";
+    case OpKind::Voltage: return "V";
+    case OpKind::Current: return "A";
+    case OpKind::Power: return "W";
     }
     return "";
 }
@@ -129,7 +129,10 @@ SetplotReply ParseSetplotReply(std::string_view reply)
     return plots;
 }
 
-void OpSessionScope::Send(std::string command) { m_session.SendCommand(command); }
+void OpSessionScope::Send(std::string command)
+{
+    m_session.SendCommand(command);
+}
 
 OpSessionScope::Start OpSessionScope::Begin()
 {

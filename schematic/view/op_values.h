@@ -6,8 +6,8 @@
 // session without its viewer link ("trovaoff") or with other digits.
 #pragma once
 
-#include "schematic/document/cross_probe.h"
 #include "platform/records.h"
+#include "schematic/document/cross_probe.h"
 
 #include <cstdint>
 #include <set>
@@ -74,7 +74,7 @@ SetplotReply ParseSetplotReply(std::string_view reply);
 // back (digits 6, the former current plot, the viewer link on) whatever
 // happened in between.
 class OpSessionScope {
-  public:
+public:
     OpSessionScope(CrossProbePartners& partners, int digits) : m_partners(partners), m_digits(digits) {}
     ~OpSessionScope();
     OpSessionScope(const OpSessionScope&) = delete;
@@ -85,7 +85,7 @@ class OpSessionScope {
     // The value of one label's quantity; empty when the session gives none.
     std::string Read(const OpQuery& query);
 
-  private:
+private:
     void Send(std::string command);
 
     CrossProbePartners& m_partners;
@@ -117,9 +117,9 @@ class CDravPage;
 
 // What a refresh of a page's operating-point labels did.
 struct OpRefresh {
-    bool started = false;    // the session gave an operating point
-    int updated = 0;         // labels made or given a new value
-    int removed = 0;         // stale labels taken away
+    bool started = false; // the session gave an operating point
+    int updated = 0;      // labels made or given a new value
+    int removed = 0;      // stale labels taken away
 };
 
 // Refreshes the page's operating-point labels (one undo group): asks the

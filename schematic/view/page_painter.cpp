@@ -6,8 +6,8 @@
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
 #include "schematic/model/wire.h"
-#include "symbols/gdi_utils.h"
 #include "schematic/view/view_geometry.h"
+#include "symbols/gdi_utils.h"
 
 #include <algorithm>
 
@@ -41,8 +41,8 @@ platform::ColorRef SpotColour(const CDravDrwgItem& item)
 
 } // namespace
 
-std::optional<platform::Rect32> TinySpot(const platform::DeviceContext& dc, const CDravDrwgItem& item,
-                                         double zoom, std::int32_t dx, std::int32_t dy)
+std::optional<platform::Rect32> TinySpot(const platform::DeviceContext& dc, const CDravDrwgItem& item, double zoom,
+                                         std::int32_t dx, std::int32_t dy)
 {
     const platform::Rect32 r = item.GetRect(false);
     if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0)

@@ -37,13 +37,13 @@ inline constexpr std::int32_t kTinyItemPixels = 3;
 
 // The item's box in device pixels (at least one pixel each way) when it is
 // small enough to be painted as a spot; nothing when it is painted in full.
-std::optional<platform::Rect32> TinySpot(const platform::DeviceContext& dc, const CDravDrwgItem& item,
-                                         double zoom, std::int32_t dx, std::int32_t dy);
+std::optional<platform::Rect32> TinySpot(const platform::DeviceContext& dc, const CDravDrwgItem& item, double zoom,
+                                         std::int32_t dx, std::int32_t dy);
 
 struct PaintWindow {
     platform::Rect32 drawingRect; // the window in drawing units, y up
     double zoom = 1;
-    std::int32_t dx = 0;          // minus the scroll origin, view units
+    std::int32_t dx = 0; // minus the scroll origin, view units
     std::int32_t dy = 0;
 };
 // Paints the items that reach the window; returns how many were painted.

@@ -316,9 +316,9 @@ CDravDrwgItem* PlacePart(PlacementSite& site, const std::string& letter, int var
         CDravPart* part = AddPart(site, *page, id);
         if (!part || letter != "Y")
             return NamePlacedPart(site, part, "");
-        return NamePlacedPart(site, part,
-                              VoltageTestPointLabel(NodeOfPin(site.drawing, *part, 0), variant,
-                                                    NodeOfPin(site.drawing, *part, 1)));
+        return NamePlacedPart(
+            site, part,
+            VoltageTestPointLabel(NodeOfPin(site.drawing, *part, 0), variant, NodeOfPin(site.drawing, *part, 1)));
     } catch (const std::bad_alloc&) {
         ReportNoMemory(kNoMemoryPart);
         return nullptr;

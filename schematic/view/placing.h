@@ -58,9 +58,9 @@ std::string VoltageTestPointLabel(const ProbedNode& first, int variant, const Pr
 // Where placing happens and what it reports back.
 struct PlacementSite {
     CDravDrawing& drawing;
-    CDravView& view;  // the pane: its page, zoom and repainting
-    Rect32 extent;    // view units
-    Point32 place;    // the current point, view units; parts move it on
+    CDravView& view; // the pane: its page, zoom and repainting
+    Rect32 extent;   // view units
+    Point32 place;   // the current point, view units; parts move it on
 };
 
 // Each answers the placed item, null when nothing was placed (the reason

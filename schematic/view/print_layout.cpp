@@ -87,8 +87,14 @@ PrinterGeometry ScaledGeometry(const PrinterGeometry& g, std::int32_t dpi)
 {
     const auto x = [&](std::int32_t v) { return MulDivRounded(v, dpi, g.dpiX); };
     const auto y = [&](std::int32_t v) { return MulDivRounded(v, dpi, g.dpiY); };
-    return {x(g.physicalWidth), y(g.physicalHeight), x(g.printableWidth), y(g.printableHeight),
-            x(g.offsetX),       y(g.offsetY),        dpi,                 dpi};
+    return {x(g.physicalWidth),
+            y(g.physicalHeight),
+            x(g.printableWidth),
+            y(g.printableHeight),
+            x(g.offsetX),
+            y(g.offsetY),
+            dpi,
+            dpi};
 }
 
 PrintSheetInfo LayoutSheets(bool fit, bool color, const PrinterGeometry& printer, Size32 page)

@@ -25,10 +25,10 @@ struct PrintSheetInfo {
     std::int32_t color = 0;          // 1: printed in colour
     std::int32_t paperWidth = 21590; // the physical paper, 0.01 mm
     std::int32_t paperHeight = 27940;
-    std::int32_t offsetX = 0;        // top-left of the printable area, 0.01 mm
+    std::int32_t offsetX = 0; // top-left of the printable area, 0.01 mm
     std::int32_t offsetY = 0;
-    std::int32_t rows = 1;           // sheets down one drawing page
-    std::int32_t columns = 1;        // sheets across one drawing page
+    std::int32_t rows = 1;    // sheets down one drawing page
+    std::int32_t columns = 1; // sheets across one drawing page
 
     std::int32_t SheetCount() const { return rows * columns; }
     friend bool operator==(const PrintSheetInfo&, const PrintSheetInfo&) = default;

@@ -40,7 +40,7 @@ struct ControlText {
 };
 
 class PrintPreviewRules {
-  public:
+public:
     // The zoom states: the whole sheets, then two closer looks.
     static constexpr int kZoomStates = 3;
 
@@ -101,7 +101,7 @@ class PrintPreviewRules {
     // displayed and it exists.
     int SheetsShown(std::int32_t sheets) const;
 
-  private:
+private:
     int DisplayedForMode() const { return m_session.fitToSheet ? 1 : 2; }
 
     PrintSession& m_session;

@@ -25,13 +25,13 @@ void ReportBrowserFailure(const platform::DispatchError& e)
 
 // Restores autosave when the browser's dialog is done.
 class AutosavePause {
-  public:
+public:
     explicit AutosavePause(CDravApp& app) : m_flag(app.AutosaveSuppressed()), m_before(m_flag) { m_flag = true; }
     ~AutosavePause() { m_flag = m_before; }
     AutosavePause(const AutosavePause&) = delete;
     AutosavePause& operator=(const AutosavePause&) = delete;
 
-  private:
+private:
     bool& m_flag;
     bool m_before;
 };
@@ -106,14 +106,9 @@ bool SimulationCommands::ChooseProject(bool ask, bool& inProject)
     box.style = platform::mb::IconQuestion;
     box.caption = "Dravmont";
     switch (platform::messages().custom(box)) {
-    case platform::id::Button1:
-        inProject = true;
-        return true;
-    case platform::id::Button2:
-        JoinProjectIfOpen();
-        return true;
-    default:
-        return false;
+    case platform::id::Button1: inProject = true; return true;
+    case platform::id::Button2: JoinProjectIfOpen(); return true;
+    default: return false;
     }
 }
 

@@ -47,7 +47,7 @@ struct SimulationState {
 };
 
 class SimulationCommands {
-  public:
+public:
     SimulationCommands(CDravDrawing& drawing, SimulationState& state) : m_drawing(drawing), m_state(state) {}
 
     // The Simulate road; parameters is the drawing's parameter text.
@@ -65,7 +65,7 @@ class SimulationCommands {
     // configuration is the one simulated last.
     bool OpValuesCurrent() const;
 
-  private:
+private:
     // Steps 2-4 of Simulate and Export DSP: false when the command stops.
     // ask: the question whether to simulate the current project.
     bool ChooseProject(bool ask, bool& inProject);

@@ -239,7 +239,8 @@ namespace {
 std::pair<std::int64_t, std::int64_t> DotRange(double start, double pitch, std::int64_t count, double lo, double hi)
 {
     const auto first = static_cast<std::int64_t>(std::max(0.0, std::ceil((lo - start) / pitch)));
-    const auto last = static_cast<std::int64_t>(std::min(static_cast<double>(count - 1), std::floor((hi - start) / pitch)));
+    const auto last =
+        static_cast<std::int64_t>(std::min(static_cast<double>(count - 1), std::floor((hi - start) / pitch)));
     return {first, last};
 }
 

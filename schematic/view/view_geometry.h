@@ -71,8 +71,8 @@ Point32 ZoomOrigin(Point32 focus, double oldZoom, double newZoom, bool centre, P
 // The zoom tool's release over a rectangle of drawing units.
 struct RectZoom {
     double zoom = 1;
-    Point32 topLeft;   // not clamped
-    Point32 centre;    // the rectangle's centre in view units at the new zoom
+    Point32 topLeft; // not clamped
+    Point32 centre;  // the rectangle's centre in view units at the new zoom
 };
 RectZoom ZoomToRectRule(const Rect32& drawingRect, Size32 visible, double scaleFactor, bool ctrl);
 
@@ -114,7 +114,7 @@ std::int32_t WheelDistance(std::int32_t delta, std::int32_t lines, std::int32_t 
 // window's area over the pitch squared.
 struct GridSpec {
     double pitch = 254;
-    std::int32_t pageWidth = 0;  // drawing units
+    std::int32_t pageWidth = 0; // drawing units
     std::int32_t pageHeight = 0;
     double zoom = 1;
     bool displayAll = true;

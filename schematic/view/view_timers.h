@@ -35,7 +35,7 @@ int ViewTimerPeriod(int id, int dspRefRate = 0);
 // place restores the screen). A run starts with the marker hidden and ends
 // with it hidden.
 class MarkerBlink {
-  public:
+public:
     static constexpr int kTicks = 10;
     // Half the square's side, view units.
     static constexpr std::int32_t kHalfSide = 150;
@@ -65,7 +65,7 @@ class MarkerBlink {
     // The square about a centre, view units (y up).
     static Rect32 Square(Point32 centre);
 
-  private:
+private:
     // Draws the marker at place, first erasing the one shown when the run
     // restarted or ends; eraseOnly only erases.
     void Draw(bool eraseOnly, Point32 place);
@@ -82,7 +82,7 @@ class MarkerBlink {
 // The value tip: shown 500 ms after the mouse comes to rest, gone when it
 // moves again or a button goes down.
 class RestingTip {
-  public:
+public:
     // A move without a button to a client point. True when it is a new
     // position: the window then repaints the shown tip's rectangle (when
     // Shown answered one before) and starts the tip timer again.
@@ -99,7 +99,7 @@ class RestingTip {
     bool Pending() const { return m_pending; }
     const Rect32& TipRect() const { return m_rect; }
 
-  private:
+private:
     bool m_pending = false;
     bool m_moved = false;
     Point32 m_last{};
@@ -108,7 +108,7 @@ class RestingTip {
 
 // The watch over a two-point probe's first point while Ctrl is held.
 class CtrlReleaseWatch {
-  public:
+public:
     // True when the timer must be started.
     bool Start();
     // A tick: true when Ctrl is up, which ends the probe (the window drops
@@ -116,7 +116,7 @@ class CtrlReleaseWatch {
     bool Tick(bool ctrlDown);
     bool Running() const { return m_running; }
 
-  private:
+private:
     bool m_running = false;
 };
 

@@ -26,7 +26,10 @@ constexpr int kLargestPictureSide = 8192;
 // looked at again (view units).
 constexpr std::int32_t kHoverSlack = 3;
 
-std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> BytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
 
 void ShowFailure(const char* text)
 {
@@ -78,7 +81,8 @@ std::optional<WaveformPicture> ViewerWaveformSource::PlotPicture(const std::stri
         if (picture.extent.cx <= 0 || picture.extent.cy <= 0)
             return std::nullopt;
         const Size32 size = PlotPictureSize(picture.extent);
-        picture.png = BytesOf(graph->call("PicturePng", {Variant::fromInt(size.cx), Variant::fromInt(size.cy)}).toString());
+        picture.png =
+            BytesOf(graph->call("PicturePng", {Variant::fromInt(size.cx), Variant::fromInt(size.cy)}).toString());
         picture.storedBytes = BytesOf(graph->call("StoredBytes").toString());
         return picture;
     } catch (const platform::DispatchError&) {
@@ -125,8 +129,7 @@ CDravOLEItem* PlaceWaveformPlot(CDravDrawing& drawing, CDravPage& page, CDravVie
 
 bool ProbeHover::NeedsLook(Point32 p)
 {
-    if (m_looked && p.x >= m_looked->left && p.x <= m_looked->right && p.y >= m_looked->top
-        && p.y <= m_looked->bottom)
+    if (m_looked && p.x >= m_looked->left && p.x <= m_looked->right && p.y >= m_looked->top && p.y <= m_looked->bottom)
         return false;
     m_looked = Rect32{p.x - kHoverSlack, p.y - kHoverSlack, p.x + kHoverSlack, p.y + kHoverSlack};
     return true;

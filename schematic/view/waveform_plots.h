@@ -40,14 +40,14 @@ inline constexpr const char* kPlotNotCreated =
 
 // What the viewer gives for a plotted script.
 struct WaveformPicture {
-    Size32 extent{};                     // hundredths of a millimetre, both positive
-    std::vector<std::uint8_t> png;       // the picture of the graph
+    Size32 extent{};                       // hundredths of a millimetre, both positive
+    std::vector<std::uint8_t> png;         // the picture of the graph
     std::vector<std::uint8_t> storedBytes; // the graph document as the viewer stores it
 };
 
 // Where plots come from: the viewer, or a fake in tests.
 class WaveformSource {
-  public:
+public:
     virtual ~WaveformSource() = default;
     // Has the script plotted in a graph, tells the graph the host names
     // (host, script) and reads the graph back; nothing when no graph can be
@@ -59,11 +59,11 @@ class WaveformSource {
 // partners) plots the script, its graph object ("Trova.Graph") gives the
 // extent, a PNG at twice the screen's resolution and the stored bytes.
 class ViewerWaveformSource : public WaveformSource {
-  public:
+public:
     explicit ViewerWaveformSource(CrossProbePartners& partners) : m_partners(partners) {}
     std::optional<WaveformPicture> PlotPicture(const std::string& host, const std::string& script) override;
 
-  private:
+private:
     CrossProbePartners& m_partners;
 };
 
@@ -88,7 +88,7 @@ CDravOLEItem* PlaceWaveformPlot(CDravDrawing& drawing, CDravPage& page, CDravVie
 // and it is Probe again when the pointer leaves it. The tools are changed
 // directly, not through the frame's tool command.
 class ProbeHover {
-  public:
+public:
     // Whether a move to the point (view units) needs a new look: false
     // while it stays inside the 6 x 6 square around the last point looked at.
     bool NeedsLook(Point32 viewPoint);
@@ -100,7 +100,7 @@ class ProbeHover {
     // Another tool was chosen: the hover's state ends.
     void Reset();
 
-  private:
+private:
     bool m_normal = false;
     std::optional<Rect32> m_looked;
 };

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,8 +19,8 @@
 #include <pthread.h>
 
 #include "platform/paths.h"
-#include "script/units/units.h"
 #include "script/script.h"
+#include "script/units/units.h"
 
 namespace {
 
@@ -28,15 +28,14 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
 
-constexpr char kUsage[] =
-    "usage: trova_script <script file>\n"
-    "Runs a script of the waveform viewer's command language and prints its output.\n"
-    "Exit status:\n"
-    "  0    the script ran and no statement reported an error\n"
-    "  1    a statement reported an error (a refused command, a file that did not\n"
-    "       load, a request too large) or an error stopped the script\n"
-    "  2    the command line was wrong or the script file could not be read\n"
-    "  130  the script was interrupted (Ctrl-C)\n";
+constexpr char kUsage[] = "usage: trova_script <script file>\n"
+                          "Runs a script of the waveform viewer's command language and prints its output.\n"
+                          "Exit status:\n"
+                          "  0    the script ran and no statement reported an error\n"
+                          "  1    a statement reported an error (a refused command, a file that did not\n"
+                          "       load, a request too large) or an error stopped the script\n"
+                          "  2    the command line was wrong or the script file could not be read\n"
+                          "  130  the script was interrupted (Ctrl-C)\n";
 
 // Everything goes to stdout, in order; the reports of failed statements are
 // counted for the exit status.

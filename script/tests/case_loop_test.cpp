@@ -150,7 +150,8 @@ TEST_F(CaseLoop, NextplotWalksThePlotListFromItsHead)
 
 TEST_F(CaseLoop, AWalkPastTheLastPlotEndsAtNull)
 {
-    run("constants.n = 0\npl = nextplot(null)\nwhile pl <> null\nconstants.n = constants.n + 1\npl = nextplot(pl)\nend");
+    run("constants.n = 0\npl = nextplot(null)\nwhile pl <> null\nconstants.n = constants.n + 1\npl = "
+        "nextplot(pl)\nend");
     EXPECT_EQ(script_test::real_values("constants.n"), Values{7});
 }
 

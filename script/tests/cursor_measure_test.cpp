@@ -125,8 +125,12 @@ TEST_F(CursorMeasure, LongWindowsMeasuredInPiecesAgreeWithTheAnalyticValues)
     run("let ramp = 3*time");
     run("let sine = 2*sin(2*pi*4*time)");
     const Expected cases[] = {
-        {"mean(ramp)", 1.5, 1e-9},      {"rms(ramp)", std::sqrt(3.0), 1e-9}, {"pk_pk(ramp)", 3, 1e-9},
-        {"max(sine)", 2, 1e-9},         {"min(sine)", -2, 1e-9},             {"mean(sine)", 0, 1e-9},
+        {"mean(ramp)", 1.5, 1e-9},
+        {"rms(ramp)", std::sqrt(3.0), 1e-9},
+        {"pk_pk(ramp)", 3, 1e-9},
+        {"max(sine)", 2, 1e-9},
+        {"min(sine)", -2, 1e-9},
+        {"mean(sine)", 0, 1e-9},
         {"rms(sine)", std::sqrt(2.0), 1e-9},
     };
     cursorsAt(0, 1);
@@ -217,12 +221,8 @@ TEST_F(CursorMeasure, CursorPositionsAndValues)
     coarse("0 1 2 3", "0 10 20 40");
     cursorsAt(0.25, 2.5);
     const Expected cases[] = {
-        {"getcursorx(1)", 2.5, 0},
-        {"getcursorx(0.95)", 2.5, 0},
-        {"getcursorx(0)", 0.25, 0},
-        {"getcursory0(y)", 2.5, 1e-12},
-        {"getcursory1(y)", 30, 1e-12},
-        {"getcursory(y, 1)", 30, 1e-12},
+        {"getcursorx(1)", 2.5, 0},        {"getcursorx(0.95)", 2.5, 0},  {"getcursorx(0)", 0.25, 0},
+        {"getcursory0(y)", 2.5, 1e-12},   {"getcursory1(y)", 30, 1e-12}, {"getcursory(y, 1)", 30, 1e-12},
         {"getcursory(y, 0)", 2.5, 1e-12},
     };
     for (const Expected& c : cases)

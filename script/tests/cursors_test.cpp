@@ -116,8 +116,7 @@ TEST_F(Cursors, CommandsReportTheirBadWords)
     }
     // A failed expression is reported by the evaluator before the command.
     slots() = {0.2, 0.8};
-    EXPECT_NE(output("setcursor 1 nosuch").find("Error: Bad cursor value for setcursor, ignored\n"),
-              std::string::npos);
+    EXPECT_NE(output("setcursor 1 nosuch").find("Error: Bad cursor value for setcursor, ignored\n"), std::string::npos);
     EXPECT_NE(output("movecursorright 0 ramp nosuch").find("Error: Cannot evaluate nosuch in movecursorright\n"),
               std::string::npos);
     EXPECT_EQ(slots(), (std::vector<double>{0.2, 0.8}));

@@ -134,15 +134,19 @@ TEST(FftInit, RefusalsSayWhy)
     const Case cases[] = {
         {"a radix below 3", {"fftinit 2"}, "fftinit ignored, the radix must be between 3 and 26\n"},
         {"a radix above 26", {"fftinit 27"}, "fftinit ignored, the radix must be between 3 and 26\n"},
-        {"a word that is no number and no vector", {"fftinit nosuch"},
+        {"a word that is no number and no vector",
+         {"fftinit nosuch"},
          "fftinit ignored, the radix must be between 3 and 26\n"},
         {"the same radix twice", {"fftinit 5", "fftinit 5"}, "This plot has already been initialized\n"},
         {"another radix", {"fftinit 5", "fftinit 6"}, "This plot has already been initialized with a radix of 5\n"},
-        {"a companion plot", {"fftinit 5", "setplot tran1_t", "fftinit 5"},
+        {"a companion plot",
+         {"fftinit 5", "setplot tran1_t", "fftinit 5"},
          "This plot is an FFT container, it can't be initialized as an FFT plot\n"},
-        {"a plot without vectors", {"setplot new", "fftinit 5"},
+        {"a plot without vectors",
+         {"setplot new", "fftinit 5"},
          "There is no default vector. Initialization aborted.\n"},
-        {"a scale of one point", {"setplot new", "let one = 5", "fftinit 5"},
+        {"a scale of one point",
+         {"setplot new", "let one = 5", "fftinit 5"},
          "The default vector spans no interval. Initialization aborted.\n"},
     };
     for (const Case& c : cases) {

@@ -37,7 +37,8 @@ std::pair<double, double> extremesDb(const FilterDesign& design, double from, do
 // The Chebyshev polynomial of the first kind.
 double chebyshevT(int n, double x)
 {
-    return std::fabs(x) <= 1 ? std::cos(n * std::acos(x)) : std::cosh(n * std::acosh(std::fabs(x))) * (x < 0 && n % 2 ? -1 : 1);
+    return std::fabs(x) <= 1 ? std::cos(n * std::acos(x))
+                             : std::cosh(n * std::acosh(std::fabs(x))) * (x < 0 && n % 2 ? -1 : 1);
 }
 
 TEST(FilterDesigns, ButterworthIsMaximallyFlatWithMinus3dBAtItsCorner)

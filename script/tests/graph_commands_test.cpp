@@ -20,7 +20,7 @@ namespace {
 // The recording hooks with a DSP co-simulation document that has the
 // nodes named, and a calculation-digits preference.
 class TestHooks : public RecordingGraphHooks {
-  public:
+public:
     bool is_dsp_source() override { return !dspNodes.empty(); }
     bool is_dsp_node(const std::string& name) override
     {
@@ -45,7 +45,7 @@ struct Case {
 };
 
 class GraphCommands : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         run("setplot new");
@@ -286,9 +286,7 @@ TEST_F(GraphCommands, LoadAccumulator)
         {"loadaccumulator x \"My label\"", {"load_accumulator 1.23450000k  My label"}, ""},
         {"loadaccumulator x*2 Twice", {"load_accumulator 2.46900000k  Twice"}, ""},
         {"loadaccumulator c", {"load_accumulator 2.00000000  c"}, ""},
-        {"loadaccumulator nothing",
-         {},
-         "Error: nothing: no such vector.\nError: The vector nothing was not found."},
+        {"loadaccumulator nothing", {}, "Error: nothing: no such vector.\nError: The vector nothing was not found."},
         {"loadaccumulator v", {}, "Error: The vector v has nore than one element."},
     });
 }

@@ -16,10 +16,7 @@ namespace {
 
 class LimitHooks : public GraphHooks {
 public:
-    void set_x_limits(int axis, double low, double high) override
-    {
-        calls.push_back({axis, low, high});
-    }
+    void set_x_limits(int axis, double low, double high) override { calls.push_back({axis, low, high}); }
     struct Call {
         int axis;
         double low, high;
@@ -49,9 +46,8 @@ protected:
 
 TEST_F(LimitWords, EveryWordGivesWhatItsExpressionGives)
 {
-    const char* words[] = {"20.0u", "-49.0", "1.00", "0", "-0", "1meg", "7mil", "-.5", ".25", "3k",
-                           "+3",    "1e-3",  "2.5e+2", "4E2", "10v", "1e", "5m", "2*3", "1m:2", "-",
-                           "1.5.2", "12f",   "1T"};
+    const char* words[] = {"20.0u",  "-49.0", "1.00", "0",  "-0", "1meg", "7mil", "-.5", ".25",   "3k",  "+3", "1e-3",
+                           "2.5e+2", "4E2",   "10v",  "1e", "5m", "2*3",  "1m:2", "-",   "1.5.2", "12f", "1T"};
     for (const char* word : words) {
         const std::optional<double> want = expression_value(word);
         hooks.calls.clear();

@@ -32,7 +32,11 @@ TEST(FtInterpolate, WorkedCases)
         {"a repeated x passed over", {0, 1, 1, 2}, {0, 1, 5, 2}, {0.5, 1.5}, 1, {0.5, 3.5}},
         {"a falling scale", {3, 2, 1, 0}, {0, 1, 2, 3}, {2.5, 0.5}, 1, {0.5, 2.5}},
         {"extrapolated past both ends", {0, 1, 2}, {0, 2, 4}, {-1, 3}, 1, {-2, 6}},
-        {"a cubic through its own points", {0, 1, 2, 3, 4}, {0, 1, 8, 27, 64}, {0.5, 2.5, 3.5}, 3,
+        {"a cubic through its own points",
+         {0, 1, 2, 3, 4},
+         {0, 1, 8, 27, 64},
+         {0.5, 2.5, 3.5},
+         3,
          {0.125, 15.625, 42.875}},
         // A constant extrapolates as the constant.
         {"a constant", {0, 1}, {5, 5}, {-1, 0.5, 3}, 1, {5, 5, 5}},

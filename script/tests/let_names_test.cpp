@@ -18,12 +18,12 @@ using Names = std::vector<std::string>;
 
 struct LetCase {
     const char* what;
-    bool from_run;           // a plot "tran" (time and v(1)) is current first
-    const char* pending;     // the plot name the graph side waits for
+    bool from_run;       // a plot "tran" (time and v(1)) is current first
+    const char* pending; // the plot name the graph side waits for
     std::vector<const char*> lines;
-    const char* plot;        // the current plot afterwards
-    const char* scale;       // its default scale
-    Names vectors;           // its permanent vectors, sorted
+    const char* plot;  // the current plot afterwards
+    const char* scale; // its default scale
+    Names vectors;     // its permanent vectors, sorted
 };
 
 // Cases print as their description, not as bytes.
@@ -87,11 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LetCase{"a first result is its plot's scale", false, "plot1", {"let t = vector(5)"}, "plot1", "t", {"t"}},
         LetCase{"an expression too", false, "plot1", {"let x = 1e-3 * vector(5)"}, "plot1", "x", {"x"}},
-        LetCase{"later results join it", false, "plot1", {"let t = vector(5)", "let v = t * 2"}, "plot1", "t",
-                {"t", "v"}},
-        LetCase{"a run's result brings the run's scale", true, "plot1", {"let r = v(1) * 2"}, "plot1", "time",
+        LetCase{
+            "later results join it", false, "plot1", {"let t = vector(5)", "let v = t * 2"}, "plot1", "t", {"t", "v"}},
+        LetCase{"a run's result brings the run's scale",
+                true,
+                "plot1",
+                {"let r = v(1) * 2"},
+                "plot1",
+                "time",
                 {"r", "time"}},
-        LetCase{"without a pending plot the result stays in the run", true, "", {"let r = v(1) * 2"}, "tran", "time",
+        LetCase{"without a pending plot the result stays in the run",
+                true,
+                "",
+                {"let r = v(1) * 2"},
+                "tran",
+                "time",
                 {"r", "time", "v(1)"}}),
     [](const ::testing::TestParamInfo<LetCase>& param) { return "case" + std::to_string(param.index); });
 

@@ -153,7 +153,7 @@ TEST_F(NgspiceAgreement, IntegralAndWholeWindowMeasurements)
         const char* theirs;
         double tolerance;
     } cases[] = {
-        {"meanpts(v(out))", "m", 1e-12},   {"max(v(out))", "mx", 1e-12},     {"min(v(out))", "mn", 1e-12},
+        {"meanpts(v(out))", "m", 1e-12},  {"max(v(out))", "mx", 1e-12},    {"min(v(out))", "mn", 1e-12},
         {"mean(v(out))", "avgout", 1e-6}, {"rms(v(out))", "rmsout", 1e-5}, {"pk_pk(v(out))", "ppout", 1e-6},
     };
     for (const Case& c : cases) {
@@ -194,7 +194,9 @@ TEST_F(NgspiceAgreement, DiffReportsTheSameDifference)
     cp_evloop("diff tran1 tran2");
     const std::size_t ours = sink.transcript.find(line);
     ASSERT_NE(ours, std::string::npos) << sink.transcript;
-    const auto line_at = [](const std::string& text, std::size_t at) { return text.substr(at, text.find('\n', at) - at); };
+    const auto line_at = [](const std::string& text, std::size_t at) {
+        return text.substr(at, text.find('\n', at) - at);
+    };
     EXPECT_EQ(line_at(sink.transcript, ours), line_at(printed, theirs));
 }
 

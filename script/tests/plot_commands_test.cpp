@@ -28,8 +28,7 @@ protected:
         makePlot("tran2", {{"time", {0, 1, 2}}, {"v(1)", {5, 6, 7}}, {"v(2)", {1, 4, 9}}});
     }
 
-    ScriptPlot* makePlot(const std::string& name,
-                         std::initializer_list<std::pair<const char*, Values>> vectors)
+    ScriptPlot* makePlot(const std::string& name, std::initializer_list<std::pair<const char*, Values>> vectors)
     {
         ScriptPlot* p = plot_alloc(name);
         p->name = p->type_name = name;
@@ -64,7 +63,10 @@ protected:
         return std::find(hooks.calls.begin(), hooks.calls.end(), call) != hooks.calls.end();
     }
 
-    ScriptVector* in(const std::string& plot, const std::string& name) { return vec_find_in_plot(plot_named(plot), name); }
+    ScriptVector* in(const std::string& plot, const std::string& name)
+    {
+        return vec_find_in_plot(plot_named(plot), name);
+    }
 
     StringSink sink;
     RecordingGraphHooks hooks;
@@ -417,7 +419,7 @@ TEST_F(PlotCommands, SameDataComparesKindLengthAndValues)
         const char* b;
         bool same;
     } cases[] = {
-        {"v(2)", "v(2)", true}, {"c", "d", true},     {"c", "e", false},
+        {"v(2)", "v(2)", true}, {"c", "d", true},        {"c", "e", false},
         {"v(2)", "c", false},   {"v(1)", "v(2)", false}, {"time", "v(1)", false},
     };
     addVector("copy", {1, 4, 9});

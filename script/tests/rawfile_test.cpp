@@ -33,10 +33,7 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     void run(const std::string& line) { cp_evloop(line); }
     std::string tmp(const std::string& name) const { return (dir / name).string(); }
 
@@ -160,7 +157,8 @@ TEST_F(Raw, DamagedFilesGiveTheirMessages)
          "Plotname: Transient Analysis\nFlags: real\nNo. Variables: 2\nNo. Points: 2\nVariables:\n"
          "\t0\ttime\ttime\n\t1\tv\tvoltage\nValues:\n 0\t0\n\t1\n 1\tzz\n",
          "Error: bad rawfile\n", true},
-        {"badflag.raw", "Plotname: Transient\nFlags: real wobbly\nNo. Variables: 0\nNo. Points: 0\nVariables:\nValues:\n",
+        {"badflag.raw",
+         "Plotname: Transient\nFlags: real wobbly\nNo. Variables: 0\nNo. Points: 0\nVariables:\nValues:\n",
          "Warning: unknown flag wobbly\n", true},
         {"baddims.raw",
          "Plotname: Transient\nFlags: real\nNo. Variables: 1\nNo. Points: 4\nDimensions: 3,3\nVariables:\n"
@@ -334,10 +332,11 @@ TEST_F(Raw, VectorTypesRoundTripByName)
         values += "\t" + std::to_string(i);
     }
     const std::string path = tmp("types.raw");
-    std::ofstream(path, std::ios::binary) << "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: "
-                                          << count << "\nNo. Points: 1\nVariables:\n"
-                                          << variables << "Values:\n"
-                                          << values << "\n";
+    std::ofstream(path, std::ios::binary)
+        << "Title: t\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: " << count
+        << "\nNo. Points: 1\nVariables:\n"
+        << variables << "Values:\n"
+        << values << "\n";
     ASSERT_TRUE(load_raw_file(path)) << sink.transcript;
     const std::string written = tmp("types_out.raw");
     run("write " + written);
@@ -370,8 +369,9 @@ void expect_vectors_hold_their_length(const std::string& label)
 {
     for (ScriptPlot* p = plot_list(); p; p = p->next)
         for (ScriptVector* v = p->vectors; v; v = v->next) {
-            const std::size_t held =
-                v->real_data ? v->real_data->size() : v->complex_data ? v->complex_data->size() : 0;
+            const std::size_t held = v->real_data      ? v->real_data->size()
+                                     : v->complex_data ? v->complex_data->size()
+                                                       : 0;
             EXPECT_GE(v->length, 0) << label << " " << v->name;
             EXPECT_LE(static_cast<std::size_t>(v->length), held) << label << " " << v->name;
         }
@@ -390,14 +390,15 @@ struct HostileFile {
 TEST_F(Raw, HostileFilesHoldWhatWasRead)
 {
     const HostileFile cases[] = {
-        {"cut_before_values_ascii.raw", "Warning: the file ends before the values of transient analysis; its vectors hold none.\n",
-         "v(out)", 0, 0},
-        {"cut_in_variables.raw", "Warning: the file ends before the values of transient analysis; its vectors hold none.\n",
-         "time", 0, 0},
+        {"cut_before_values_ascii.raw",
+         "Warning: the file ends before the values of transient analysis; its vectors hold none.\n", "v(out)", 0, 0},
+        {"cut_in_variables.raw",
+         "Warning: the file ends before the values of transient analysis; its vectors hold none.\n", "time", 0, 0},
         {"too_many_variables_ascii.raw", "Warning: 5 variables announced, 2 listed.\n", "v(out)", 3, 3},
         {"too_many_variables_binary.raw", "Warning: 5 variables announced, 2 listed.\n", "v(out)", 3, 3},
         {"huge_points_ascii.raw", "Warning: 2 of the 1000000000 points announced were read.\n", "v(out)", 2, 2},
-        {"huge_points_binary.raw", "Warning: 1000 of the 1000000000 points announced were read.\n", "v(out)", 1000, 1999},
+        {"huge_points_binary.raw", "Warning: 1000 of the 1000000000 points announced were read.\n", "v(out)", 1000,
+         1999},
         {"huge_points_unpadded.raw", "Warning: 3 of the 1000000000 points announced were read.\n", "x", 2, 6},
         {"huge_dimensions.raw", "Warning: dimensions inconsistent with no. of points, ignored.\n", "x", 1, 1},
         {"flags_after_variables.raw", "", "v(out)", 2, 3},
@@ -405,7 +406,8 @@ TEST_F(Raw, HostileFilesHoldWhatWasRead)
     for (const auto& c : cases) {
         sink.transcript.clear();
         const std::size_t before = script_test::resident_bytes();
-        ASSERT_TRUE(load_raw_file(data_path(std::string("rawfile_regressions/") + c.file))) << c.file << sink.transcript;
+        ASSERT_TRUE(load_raw_file(data_path(std::string("rawfile_regressions/") + c.file)))
+            << c.file << sink.transcript;
         // A huge announced count allocates nothing up front.
         EXPECT_LT(script_test::resident_bytes(), before + (std::size_t(64) << 20)) << c.file;
         EXPECT_NE(sink.transcript.find(c.message), std::string::npos) << c.file << "\n" << sink.transcript;

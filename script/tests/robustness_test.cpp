@@ -48,7 +48,8 @@ TEST_F(Robust, HugeRequestsAreRefusedWithTheirSize)
         sink.transcript.clear();
         run(c.line);
         EXPECT_NE(sink.transcript.find(std::string("Not Enough Memory Available: ") + c.bytes), std::string::npos)
-            << c.line << "\n" << sink.transcript;
+            << c.line << "\n"
+            << sink.transcript;
         sink.transcript.clear();
         run("echo still here");
         EXPECT_EQ(sink.transcript, "still here\n") << c.line;
@@ -175,13 +176,97 @@ TEST_F(Robust, DeepNestingAndLongLines)
 TEST_F(Robust, RandomLinesFromTheLanguage)
 {
     const char* const vocab[] = {
-        "let", "x", "=", "y", "(", ")", "[", "]", "[[", "]]", ",", "+", "-", "*", "/", "%", "^", "~", "&", "|",
-        "<", ">", "<=", ">=", "<>", "vector(3)", "time", "v(1)", "1", "0", "-1", "1e308", "(1,2)", "db", "sqrt",
-        "print", "echo", "set", "unset", "alias", "unalias", "function", "f(x)", "f", "if", "while", "repeat",
-        "foreach", "end", "else", "break", "continue", "goto", "label", "$x", "$#x", "$?x", "$&time", "{a,b}",
-        "\"", "'", "`", ";", ">", "<", "compose", "values", "start=0", "stop=1", "step=0", "lin=3", "save",
-        "write", "load", "display", "setplot", "new", "all", "null", "nextvector(null)", "nextplot(null)",
-        "!!", "^a^b", "isdef(x)", "x[0]", "x[[1]]", "@r1[i]", "i(v1)", "all.time", "tran1.v(1)", "\\x",
+        "let",
+        "x",
+        "=",
+        "y",
+        "(",
+        ")",
+        "[",
+        "]",
+        "[[",
+        "]]",
+        ",",
+        "+",
+        "-",
+        "*",
+        "/",
+        "%",
+        "^",
+        "~",
+        "&",
+        "|",
+        "<",
+        ">",
+        "<=",
+        ">=",
+        "<>",
+        "vector(3)",
+        "time",
+        "v(1)",
+        "1",
+        "0",
+        "-1",
+        "1e308",
+        "(1,2)",
+        "db",
+        "sqrt",
+        "print",
+        "echo",
+        "set",
+        "unset",
+        "alias",
+        "unalias",
+        "function",
+        "f(x)",
+        "f",
+        "if",
+        "while",
+        "repeat",
+        "foreach",
+        "end",
+        "else",
+        "break",
+        "continue",
+        "goto",
+        "label",
+        "$x",
+        "$#x",
+        "$?x",
+        "$&time",
+        "{a,b}",
+        "\"",
+        "'",
+        "`",
+        ";",
+        ">",
+        "<",
+        "compose",
+        "values",
+        "start=0",
+        "stop=1",
+        "step=0",
+        "lin=3",
+        "save",
+        "write",
+        "load",
+        "display",
+        "setplot",
+        "new",
+        "all",
+        "null",
+        "nextvector(null)",
+        "nextplot(null)",
+        "!!",
+        "^a^b",
+        "isdef(x)",
+        "x[0]",
+        "x[[1]]",
+        "@r1[i]",
+        "i(v1)",
+        "all.time",
+        "tran1.v(1)",
+        "\\x",
     };
     const std::size_t n = sizeof vocab / sizeof vocab[0];
     std::uint32_t state = 12345;
@@ -191,8 +276,8 @@ TEST_F(Robust, RandomLinesFromTheLanguage)
     };
     run("setplot new");
     run("compose time values 0 1 2 3");
-    const std::vector<std::string> blocks = {"if", "while", "repeat", "foreach", "end", "else", "label", "goto",
-                                             "break", "continue"};
+    const std::vector<std::string> blocks = {"if",   "while", "repeat", "foreach", "end",
+                                             "else", "label", "goto",   "break",   "continue"};
     for (int line = 0; line < 6000; ++line) {
         std::string text;
         int words = 1 + static_cast<int>(next() % 8);

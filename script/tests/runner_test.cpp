@@ -13,8 +13,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,8 @@ class Runner : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("script_runner_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("script_runner_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override
@@ -219,7 +218,8 @@ TEST_F(Runner, WriteOfAMissingVectorWritesNoFile)
 // default scale, against its values; a one-point vector is one line.
 TEST_F(Runner, PrintOfVectorsOfDifferentLengths)
 {
-    const std::string header = "\n********* un-interpolated values for s in  *********\nIndex \t X-Value \t\t Y-Value\n";
+    const std::string header =
+        "\n********* un-interpolated values for s in  *********\nIndex \t X-Value \t\t Y-Value\n";
     struct Case {
         const char* name;
         const char* script;

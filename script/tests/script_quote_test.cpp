@@ -14,7 +14,7 @@ using namespace script;
 namespace {
 
 class ScriptQuote : public ::testing::Test {
-  protected:
+protected:
     // The text that makelabel hands the document for the line, unquoted.
     std::string read_back(const std::string& line)
     {

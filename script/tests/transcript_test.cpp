@@ -1,8 +1,8 @@
 // Transcript tests: each script of tests/data/transcripts runs in a fresh
 // interpreter inside an empty folder; its Output text, followed by every file
 // the script wrote there, must equal the script's .out file.
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,8 +66,8 @@ TEST_P(Transcript, OutputMatches)
 }
 
 const char* const kScripts[] = {
-    "control", "repeat_in_loop", "goto", "variables", "aliases", "functions",
-    "dispatch", "redirect", "braces", "compose", "errors", "ngspice_files", "abort", "numbers",
+    "control",  "repeat_in_loop", "goto",    "variables", "aliases",       "functions", "dispatch",
+    "redirect", "braces",         "compose", "errors",    "ngspice_files", "abort",     "numbers",
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Transcript, ::testing::ValuesIn(kScripts));

@@ -12,7 +12,7 @@ using namespace script;
 namespace {
 
 class Units : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         for (const char* line :

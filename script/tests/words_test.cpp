@@ -124,11 +124,11 @@ struct NumCase {
 TEST_F(Words_, NumberReader)
 {
     const NumCase cases[] = {
-        {"1k", false, true, 1000},     {"1MEG", false, true, 1e6},   {"1meg", false, true, 1e6},
-        {"1m", false, true, 1e-3},     {"2mil", false, true, 5.08e-5}, {"10pF", false, true, 1e-11},
-        {"1e-3x", false, true, 1e-3},  {".5", false, true, 0.5},     {".", false, false, 0},
-        {"e3", false, false, 0},       {"1:2", false, false, 0},     {"10pF", true, false, 0},
-        {"-2.5u", false, true, -2.5e-6}, {"3T", false, true, 3e12},  {"1f", false, true, 1e-15},
+        {"1k", false, true, 1000},       {"1MEG", false, true, 1e6},     {"1meg", false, true, 1e6},
+        {"1m", false, true, 1e-3},       {"2mil", false, true, 5.08e-5}, {"10pF", false, true, 1e-11},
+        {"1e-3x", false, true, 1e-3},    {".5", false, true, 0.5},       {".", false, false, 0},
+        {"e3", false, false, 0},         {"1:2", false, false, 0},       {"10pF", true, false, 0},
+        {"-2.5u", false, true, -2.5e-6}, {"3T", false, true, 3e12},      {"1f", false, true, 1e-15},
     };
     for (const auto& c : cases) {
         std::size_t pos = 0;

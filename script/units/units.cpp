@@ -276,8 +276,7 @@ void ApplyWholePower(Units& t, double power)
     if (power == 0 || power == 1)
         return;
     double count = std::fabs(power);
-    if (count * static_cast<double>(std::max<std::size_t>(NameCount(t), 1)) >
-        static_cast<double>(kMaxTermNames)) {
+    if (count * static_cast<double>(std::max<std::size_t>(NameCount(t), 1)) > static_cast<double>(kMaxTermNames)) {
         t.op = "pow";
         t.op_argument = EngText(power);
         return;
@@ -440,8 +439,8 @@ bool CUnits::SameAs(const CUnits& other) const
     };
     const Units& a = term_;
     const Units& b = other.term_;
-    return SameName(a.op, b.op) && SameName(a.op_argument, b.op_argument) &&
-           same_list(a.numerator, b.numerator) && same_list(a.denominator, b.denominator);
+    return SameName(a.op, b.op) && SameName(a.op_argument, b.op_argument) && same_list(a.numerator, b.numerator) &&
+           same_list(a.denominator, b.denominator);
 }
 
 void CUnits::AppendTerms(const Names& numerator, const Names& denominator)
@@ -515,20 +514,11 @@ void CUnits::AddRawField(const std::string& text, int kind)
         kind = last_raw_kind_;
     last_raw_kind_ = kind;
     switch (kind) {
-    case 1:
-        term_.op = text;
-        break;
-    case 2:
-        term_.op_argument = text;
-        break;
-    case 3:
-        term_.numerator.push_back(text);
-        break;
-    case 4:
-        term_.denominator.push_back(text);
-        break;
-    default:
-        break;
+    case 1: term_.op = text; break;
+    case 2: term_.op_argument = text; break;
+    case 3: term_.numerator.push_back(text); break;
+    case 4: term_.denominator.push_back(text); break;
+    default: break;
     }
 }
 
@@ -637,15 +627,9 @@ void UnitsBinaryResult(CUnits& result, const CUnits* left, const CUnits* right, 
         return;
     }
     switch (op) {
-    case '*':
-        MultiplyUnits(result, *left, *right);
-        break;
-    case '/':
-        DivideUnits(result, *left, *right);
-        break;
-    case '^':
-        RaiseUnits(result, *left, *right, right_value, rules);
-        break;
+    case '*': MultiplyUnits(result, *left, *right); break;
+    case '/': DivideUnits(result, *left, *right); break;
+    case '^': RaiseUnits(result, *left, *right, right_value, rules); break;
     case '+':
     case '-':
         if (left->SameAs(*right))
@@ -654,16 +638,13 @@ void UnitsBinaryResult(CUnits& result, const CUnits* left, const CUnits* right, 
             result.SetUnknown();
         break;
     case '%':
-    case ',':
-        result.CopyFrom(*left);
-        break;
-    default:
-        break;
+    case ',': result.CopyFrom(*left); break;
+    default: break;
     }
 }
 
-void UnitsFunctionResult(std::unique_ptr<CUnits>& result, int code, std::string_view function,
-                         const UnitRules& rules, const FunctionScales& scales)
+void UnitsFunctionResult(std::unique_ptr<CUnits>& result, int code, std::string_view function, const UnitRules& rules,
+                         const FunctionScales& scales)
 {
     if (!result) {
         result = std::make_unique<CUnits>();
@@ -678,36 +659,19 @@ void UnitsFunctionResult(std::unique_ptr<CUnits>& result, int code, std::string_
         if (r.HasUnits(&rules))
             r.SetUnknown();
         break;
-    case 2:
-        SetUnitsByCode(r, 26, rules, scales);
-        break;
+    case 2: SetUnitsByCode(r, 26, rules, scales); break;
     case 3:
         if (r.HasUnits(&rules))
             r.ApplyFunction(function, nullptr, &rules);
         break;
-    case 4:
-        SetUnitsByCode(r, 3, rules, scales);
-        break;
-    case 5:
-        SetUnitsByCode(r, 4, rules, scales);
-        break;
-    case 6:
-        SetUnitsByCode(r, 28, rules, scales);
-        break;
-    case 7:
-        SetUnitsByCode(r, 27, rules, scales);
-        break;
-    case 8:
-        SetUnitsByCode(r, scales.degrees ? 24 : 26, rules, scales);
-        break;
-    case 9:
-        SetUnitsByCode(r, 31, rules, scales);
-        break;
-    case 10:
-        SetUnitsByCode(r, 30, rules, scales);
-        break;
-    default:
-        break;
+    case 4: SetUnitsByCode(r, 3, rules, scales); break;
+    case 5: SetUnitsByCode(r, 4, rules, scales); break;
+    case 6: SetUnitsByCode(r, 28, rules, scales); break;
+    case 7: SetUnitsByCode(r, 27, rules, scales); break;
+    case 8: SetUnitsByCode(r, scales.degrees ? 24 : 26, rules, scales); break;
+    case 9: SetUnitsByCode(r, 31, rules, scales); break;
+    case 10: SetUnitsByCode(r, 30, rules, scales); break;
+    default: break;
     }
 }
 

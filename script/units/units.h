@@ -44,7 +44,7 @@ struct Units {
 
 // The units of one vector. Every object holds exactly one term.
 class CUnits {
-  public:
+public:
     CUnits() = default;
     // One term parsed from text; the empty term for null.
     explicit CUnits(const char* text);
@@ -93,7 +93,7 @@ class CUnits {
 
     static constexpr const char* kUnknown = "unknown";
 
-  private:
+private:
     Units term_;
     int last_raw_kind_ = 0;
 };
@@ -121,7 +121,7 @@ struct UnitRulesLoad {
 // (a raw data file whose variables are named after the derived units and
 // carry their definitions as units).
 class UnitRules {
-  public:
+public:
     UnitRules();
 
     // LoadUnitRules: reads the three rule files from folder. When the rules
@@ -129,8 +129,8 @@ class UnitRules {
     UnitRulesLoad LoadUnitRules(const std::filesystem::path& folder);
     // Reads the rule files from texts (rule_plt null: no rules file); the
     // same checks as LoadUnitRules.
-    UnitRulesLoad LoadUnitRuleTexts(const std::string* rule_plt, std::string_view rule_srt,
-                                    std::string_view rule_unt, const std::string& plt_path = "rule.plt");
+    UnitRulesLoad LoadUnitRuleTexts(const std::string* rule_plt, std::string_view rule_srt, std::string_view rule_unt,
+                                    const std::string& plt_path = "rule.plt");
     // ClearUnitRuleNames: drops the rules and the rule.unt kinds, so that the
     // next load reads the files again.
     void ClearUnitRuleNames();
@@ -143,7 +143,7 @@ class UnitRules {
     // The definition of a rule name from rule.plt; null when it has none.
     const Units* Definition(std::string_view name) const;
 
-  private:
+private:
     struct Rule {
         std::string name;
         Units definition;
@@ -181,7 +181,7 @@ void UnitsBinaryResult(CUnits& result, const CUnits* left, const CUnits* right, 
 // units_function_result: the units of a built-in function's result from the
 // function's units-rule code (0 to 10) and name. A vector without units
 // (result null) is given "unknown" units.
-void UnitsFunctionResult(std::unique_ptr<CUnits>& result, int code, std::string_view function,
-                         const UnitRules& rules, const FunctionScales& scales);
+void UnitsFunctionResult(std::unique_ptr<CUnits>& result, int code, std::string_view function, const UnitRules& rules,
+                         const FunctionScales& scales);
 
 } // namespace graph

@@ -66,7 +66,6 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
     return text.str();
 }
 
-
 std::vector<std::string> Words(std::string_view text, std::string_view separators)
 {
     std::vector<std::string> words;
@@ -124,8 +123,7 @@ int VariableCount(const std::vector<std::string>& lines)
         std::string number = platform::trimmed(std::string_view(line).substr(14));
         int count = -1;
         auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
-        if (error != std::errc() || end != number.data() + number.size() || count < 0 ||
-            count > kMaxRuleVariables)
+        if (error != std::errc() || end != number.data() + number.size() || count < 0 || count > kMaxRuleVariables)
             throw RuleFileError{"bad variable count \"" + number + "\""};
         return count;
     }
@@ -156,8 +154,7 @@ std::vector<std::pair<std::string, Units>> ReadRuleDefinitions(std::string_view 
     std::vector<std::pair<std::string, Units>> rules;
     for (int n = 0; n < count; ++n, ++at) {
         if (at >= lines.size() || EndsVariables(lines[at]))
-            throw RuleFileError{"truncated: " + std::to_string(n) + " of " + std::to_string(count) +
-                                " variables"};
+            throw RuleFileError{"truncated: " + std::to_string(n) + " of " + std::to_string(count) + " variables"};
         std::vector<std::string> words = Words(lines[at], " \t");
         if (words.size() < 3)
             throw RuleFileError{"line " + std::to_string(at + 1) +

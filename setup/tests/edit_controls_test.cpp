@@ -23,7 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // The objects the class registry makes share the library's context.
-SetupServerContext& RegisteredContext() { return LibraryContext(); }
+SetupServerContext& RegisteredContext()
+{
+    return LibraryContext();
+}
 
 std::shared_ptr<platform::Dispatch> newServer()
 {
@@ -37,15 +40,26 @@ std::string text(platform::Dispatch& d, const char* member, platform::DispatchAr
     return d.call(member, std::move(args)).toString();
 }
 
-Variant str(const char* s) { return Variant::fromString(s); }
+Variant str(const char* s)
+{
+    return Variant::fromString(s);
+}
 
 TEST(EditControls, DispatchIdsArePositions)
 {
     auto server = newServer();
-    const char* names[] = {"ConfigurationDescription", "Configuration", "GetEditControlsText",
-                           "SerializeEditControls", "InvokeEditControlsDialog", "GetNames",
-                           "SetEditControlsText", "SerializeToFile", "GetConfigName",
-                           "GetConfigID", "InvokeSaveDialog", "SetDispatch"};
+    const char* names[] = {"ConfigurationDescription",
+                           "Configuration",
+                           "GetEditControlsText",
+                           "SerializeEditControls",
+                           "InvokeEditControlsDialog",
+                           "GetNames",
+                           "SetEditControlsText",
+                           "SerializeToFile",
+                           "GetConfigName",
+                           "GetConfigID",
+                           "InvokeSaveDialog",
+                           "SetDispatch"};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(server->idOfName(names[i]), i + 1) << names[i];
 }
@@ -128,8 +142,7 @@ TEST(EditControls, StreamThroughTheDrawingArchive)
     const int saved = context.streamVersion;
     Bytes bytes = setup_test::storeBytes(
         [&](platform::Archive& ar) {
-            server->call("SerializeEditControls",
-                         {Variant::fromRef(static_cast<symbols::CVersionedArchive*>(&ar))});
+            server->call("SerializeEditControls", {Variant::fromRef(static_cast<symbols::CVersionedArchive*>(&ar))});
         },
         9);
     EXPECT_EQ(context.streamVersion, 9);
@@ -149,21 +162,19 @@ TEST(EditControls, StreamThroughTheDrawingArchive)
     // A damaged stream reaches the caller as an automation error.
     Bytes cut(bytes.begin(), bytes.begin() + 20);
     auto broken = newServer();
-    EXPECT_THROW(setup_test::loadBytes(cut,
-                                       [&](platform::Archive& ar) {
-                                           broken->call("SerializeEditControls",
-                                                        {Variant::fromRef(
-                                                            static_cast<symbols::CVersionedArchive*>(&ar))});
-                                       },
-                                       9),
+    EXPECT_THROW(setup_test::loadBytes(
+                     cut,
+                     [&](platform::Archive& ar) {
+                         broken->call("SerializeEditControls",
+                                      {Variant::fromRef(static_cast<symbols::CVersionedArchive*>(&ar))});
+                     },
+                     9),
                  platform::DispatchError);
     // A plain archive is not the drawing's archive.
-    EXPECT_THROW(setup_test::storeBytes(
-                     [&](platform::Archive& ar) {
-                         server->call("SerializeEditControls", {Variant::fromRef(&ar)});
-                     },
-                     -2),
-                 platform::DispatchError);
+    EXPECT_THROW(
+        setup_test::storeBytes(
+            [&](platform::Archive& ar) { server->call("SerializeEditControls", {Variant::fromRef(&ar)}); }, -2),
+        platform::DispatchError);
     context.streamVersion = saved;
 }
 
@@ -199,8 +210,8 @@ TEST(EditControls, SerializeToFile)
 
     // A missing file reads as nothing, without a message.
     auto none = newServer();
-    EXPECT_TRUE(none->call("SerializeToFile", {str((dir.path + "/nothing").c_str()), Variant::fromBool(true)})
-                    .toBool());
+    EXPECT_TRUE(
+        none->call("SerializeToFile", {str((dir.path + "/nothing").c_str()), Variant::fromBool(true)}).toBool());
     EXPECT_EQ(text(*none, "GetNames"), "");
     EXPECT_TRUE(messages.shown.empty());
 
@@ -230,14 +241,23 @@ public:
     const platform::DispatchTable& dispatchTable() const override
     {
         static const platform::DispatchTable table = [] {
-            platform::DispatchTable t(51, {"Other", platform::MemberKind::Method, {}, platform::VarType::Empty,
+            platform::DispatchTable t(51, {"Other",
+                                           platform::MemberKind::Method,
+                                           {},
+                                           platform::VarType::Empty,
                                            [](Dispatch&, CallKind, platform::DispatchArgs&) { return Variant(); }});
-            t.push_back({"SetRadioSaveState", platform::MemberKind::Method, {platform::VarType::Int32},
-                         platform::VarType::Empty, [](Dispatch& d, CallKind, platform::DispatchArgs& a) {
+            t.push_back({"SetRadioSaveState",
+                         platform::MemberKind::Method,
+                         {platform::VarType::Int32},
+                         platform::VarType::Empty,
+                         [](Dispatch& d, CallKind, platform::DispatchArgs& a) {
                              static_cast<FakeDrawing&>(d).state = a[0].toInt();
                              return Variant();
                          }});
-            t.push_back({"GetRadioSaveState", platform::MemberKind::Method, {}, platform::VarType::Int32,
+            t.push_back({"GetRadioSaveState",
+                         platform::MemberKind::Method,
+                         {},
+                         platform::VarType::Int32,
                          [](Dispatch& d, CallKind, platform::DispatchArgs&) {
                              return Variant::fromInt(static_cast<FakeDrawing&>(d).state);
                          }});
@@ -322,9 +342,8 @@ TEST(EditControls, ServersOfTwoContextsShareNothing)
 
         // The first server is handed a drawing archive of version 12: its
         // files carry the transient's sweep buffer, the second's do not.
-        setup_test::storeBytes([&](platform::Archive& ar) {
-            a.SerializeEditControls(static_cast<symbols::CVersionedArchive*>(&ar));
-        }, 12);
+        setup_test::storeBytes(
+            [&](platform::Archive& ar) { a.SerializeEditControls(static_cast<symbols::CVersionedArchive*>(&ar)); }, 12);
         EXPECT_EQ(first.streamVersion, 12);
         EXPECT_EQ(second.streamVersion, kDefaultStreamVersion);
         const std::string fileA = dir.path + "/a.vtr", fileB = dir.path + "/b.vtr";

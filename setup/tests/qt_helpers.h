@@ -33,7 +33,10 @@ inline void setText(setup::IdDialog& dialog, int id, const std::string& text)
     platform::setControlText(dialog.Control(id), text);
 }
 
-inline std::string text(const setup::IdDialog& dialog, int id) { return platform::controlText(dialog.Control(id)); }
+inline std::string text(const setup::IdDialog& dialog, int id)
+{
+    return platform::controlText(dialog.Control(id));
+}
 
 inline void click(setup::IdDialog& dialog, int id)
 {

@@ -3,8 +3,8 @@
 // modal loops.
 #include "setup/ui/setup_dialog.h"
 
-#include "setup/ui/config_dialogs.h"
 #include "setup/edit_controls.h"
+#include "setup/ui/config_dialogs.h"
 #include "setup/ui/statement_dialogs.h"
 #include "setup/ui/widget_dialog_runner.h"
 
@@ -71,7 +71,7 @@ TEST_F(SetupDialog, OpeningEnablesOptionsAndShowsTheBoxes)
     dialog.InitDialog();
     EXPECT_TRUE(active().options.GetEnabled());
     EXPECT_TRUE(checked(dialog, box(StatementKind::AC)));
-    EXPECT_FALSE(checked(dialog, box(StatementKind::Tran))); // disabled
+    EXPECT_FALSE(checked(dialog, box(StatementKind::Tran)));   // disabled
     EXPECT_TRUE(checked(dialog, box(StatementKind::Options))); // ACCT is checked from the start
     EXPECT_EQ(text(dialog, SimSetupDialog::kUserText), "*one\n*two");
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Simtrel4 Simulation Setup");

@@ -25,7 +25,8 @@ Bytes store(CSimSetupDlg& s, int version)
 
 void load(CSimSetupDlg& s, const Bytes& bytes, int version)
 {
-    setup_test::loadBytes(bytes, [&](platform::Archive& ar) { s.Serialize(ar); }, version);
+    setup_test::loadBytes(
+        bytes, [&](platform::Archive& ar) { s.Serialize(ar); }, version);
 }
 
 std::string names(const CSimSetupDlg& s)
@@ -108,15 +109,15 @@ void statementRecords(ByteBuilder& b, const ConfigFields& f, int format, int sch
     b.str(f.user);
     if (schema < 2)
         return;
-    b.u32(1).u32(0).u32(0).u32(0).u32(0);                                              // OP
-    b.u32(1).u32(0).u32(0).str("").str("").str("").str("").str("").u32(0);             // noise
-    b.u32(1).u32(0).str("").str("");                                                   // TF
-    b.u32(1).u32(0).str("27");                                                         // temperature
-    b.u32(1).u32(0).u32(0).str("").str("").str("").str("").str("");                    // sensitivity
-    b.u32(1).u32(0).str("").str("");                                                   // Fourier
-    b.u32(1).u32(0).u32(0).str("").str("").str("").str("");                            // distortion
-    b.u32(1).u32(1).u32(f.saveNodes).u32(0).u32(0);                                    // Save Data
-    b.u32(format >= 10 ? 2 : 1).u32(0);                                                // options
+    b.u32(1).u32(0).u32(0).u32(0).u32(0);                                  // OP
+    b.u32(1).u32(0).u32(0).str("").str("").str("").str("").str("").u32(0); // noise
+    b.u32(1).u32(0).str("").str("");                                       // TF
+    b.u32(1).u32(0).str("27");                                             // temperature
+    b.u32(1).u32(0).u32(0).str("").str("").str("").str("").str("");        // sensitivity
+    b.u32(1).u32(0).str("").str("");                                       // Fourier
+    b.u32(1).u32(0).u32(0).str("").str("").str("").str("");                // distortion
+    b.u32(1).u32(1).u32(f.saveNodes).u32(0).u32(0);                        // Save Data
+    b.u32(format >= 10 ? 2 : 1).u32(0);                                    // options
     b.u32(0).str("1E-12").u32(0).str("0.001").u32(0).str("1E-6").u32(1);
     b.u32(0).str(".025").u32(0).str("100").u32(0).str("50").u32(0).str("10").u32(0).str("60");
     b.u32(0).u32(0).u32(0).str("1E-12").u32(0).str("1E12").u32(0).str("27").u32(0).str("2");
@@ -136,7 +137,10 @@ void configBytes(ByteBuilder& b, const ConfigFields& f, int format, int schema =
         b.u32(static_cast<std::uint32_t>(f.id));
 }
 
-void blockA(ByteBuilder& b, const ConfigFields& f) { b.u32(4).u32(0).u32(f.csdf); }
+void blockA(ByteBuilder& b, const ConfigFields& f)
+{
+    b.u32(4).u32(0).u32(f.csdf);
+}
 
 void blockB(ByteBuilder& b, const ConfigFields& f, int format)
 {

@@ -53,15 +53,15 @@ TEST(StatementChecks, SourceOutputAndListTables)
         bool ok;
     };
     const Case sources[] = {
-        {"V1", true, true}, {"i2", true, true}, {"", true, true},    {"R1", true, false},
+        {"V1", true, true},  {"i2", true, true},    {"", true, true},      {"R1", true, false},
         {"R1", false, true}, {"V 1", false, false}, {"V\t1", true, false},
     };
     for (const auto& c : sources)
         EXPECT_EQ(CheckSourceRefDes(c.text, c.enabled), c.ok) << c.text;
 
     const Case nodes[] = {
-        {"V(1)", true, true}, {"v(out)", true, true}, {"I(R1)", true, true}, {"x(3)", true, true},
-        {"", true, true},     {"V1", true, false},    {"1", true, false},    {"V( 1)", true, false},
+        {"V(1)", true, true}, {"v(out)", true, true},  {"I(R1)", true, true}, {"x(3)", true, true},
+        {"", true, true},     {"V1", true, false},     {"1", true, false},    {"V( 1)", true, false},
         {"V1", false, true},  {"V( 1)", false, false},
     };
     for (const auto& c : nodes)
@@ -69,8 +69,8 @@ TEST(StatementChecks, SourceOutputAndListTables)
 
     const Case lists[] = {
         {"V(1) V(2);V(3)", true, true}, {"V(1)\tV(2)", true, true}, {"", true, true},
-        {"V(1) ;V(2)", true, false},    {"V1", true, false},         {"V(1);", true, false},
-        {"V(1) V(2)", true, true},      {"abc V(2)", false, false},  {"abcd V(2)", false, true},
+        {"V(1) ;V(2)", true, false},    {"V1", true, false},        {"V(1);", true, false},
+        {"V(1) V(2)", true, true},      {"abc V(2)", false, false}, {"abcd V(2)", false, true},
     };
     for (const auto& c : lists)
         EXPECT_EQ(CheckOutputNodeList(c.text, c.enabled), c.ok) << c.text;
@@ -82,9 +82,9 @@ TEST(StatementChecks, NumberRoutines)
         const char* text;
         int exponent;
     };
-    const Exp exps[] = {{"1G", 9},   {"1T", 12},  {"1m", -3},   {"1meg", 6},  {"1M", -3}, {"1mil", -3},
-                        {"1e-7", -7}, {"2", 0},   {"", 0},      {"k", 3},     {"1f", -15}, {"3p", -12},
-                        {"3n", -9},   {"3u", -6}, {"1x", 0},    {"1E+05", 5}};
+    const Exp exps[] = {{"1G", 9},    {"1T", 12}, {"1m", -3}, {"1meg", 6}, {"1M", -3},  {"1mil", -3},
+                        {"1e-7", -7}, {"2", 0},   {"", 0},    {"k", 3},    {"1f", -15}, {"3p", -12},
+                        {"3n", -9},   {"3u", -6}, {"1x", 0},  {"1E+05", 5}};
     for (const auto& e : exps)
         EXPECT_EQ(ScaleExponent(e.text), e.exponent) << e.text;
 

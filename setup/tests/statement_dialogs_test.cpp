@@ -103,11 +103,16 @@ TEST_F(StatementDialogs, DcDialogSourceChecksAndNestedSweep)
     CDCStatementDlg statement;
     DCStatementDialog dialog(statement);
     dialog.InitDialog();
-    EXPECT_EQ(pressOk(dialog, {{S::kOuterSource, "R1"}, {S::kOuterStart, "0"}, {S::kOuterEnd, "5"}, {S::kOuterStep, "0.1"}},
+    EXPECT_EQ(pressOk(dialog,
+                      {{S::kOuterSource, "R1"}, {S::kOuterStart, "0"}, {S::kOuterEnd, "5"}, {S::kOuterStep, "0.1"}},
                       messages),
               kMsgSourceRefDes);
-    EXPECT_EQ(pressOk(dialog, {{S::kOuterSource, "V1"}, {S::kInnerSource, "I2"}, {S::kInnerStart, "0"},
-                               {S::kInnerEnd, "1m"}, {S::kInnerStep, "0.5m"}},
+    EXPECT_EQ(pressOk(dialog,
+                      {{S::kOuterSource, "V1"},
+                       {S::kInnerSource, "I2"},
+                       {S::kInnerStart, "0"},
+                       {S::kInnerEnd, "1m"},
+                       {S::kInnerStep, "0.5m"}},
                       messages),
               "");
     EXPECT_EQ(statement.GetStatementText(), ".DC V1 0 5 0.1 I2 0 1m 0.5m");
@@ -165,10 +170,11 @@ TEST_F(StatementDialogs, NoiseSensFourierAndDistortion)
         dialog.InitDialog();
         EXPECT_FALSE(qobject_cast<QPushButton*>(dialog.Control(kIdOk))->isDefault());
         click(dialog, S::kContributions);
-        EXPECT_EQ(pressOk(dialog, {{S::kOutput, "V(2)"}, {S::kInput, "V1"}, {S::kPoints, "10"}, {S::kStart, "1"},
-                                   {S::kEnd, "1Meg"}},
-                          messages),
-                  "");
+        EXPECT_EQ(
+            pressOk(dialog,
+                    {{S::kOutput, "V(2)"}, {S::kInput, "V1"}, {S::kPoints, "10"}, {S::kStart, "1"}, {S::kEnd, "1Meg"}},
+                    messages),
+            "");
         EXPECT_EQ(statement.contributions, 1);
     }
     {
@@ -197,9 +203,9 @@ TEST_F(StatementDialogs, NoiseSensFourierAndDistortion)
         CDistoStatementDlg statement;
         DistoStatementDialog dialog(statement);
         dialog.InitDialog();
-        EXPECT_EQ(pressOk(dialog, {{S::kPoints, "10"}, {S::kStart, "1"}, {S::kStop, "1k"}, {S::kF2OverF1, "1.5"}},
-                          messages),
-                  "The F2 over F1 parameter must be greater than 0 and less than 1.");
+        EXPECT_EQ(
+            pressOk(dialog, {{S::kPoints, "10"}, {S::kStart, "1"}, {S::kStop, "1k"}, {S::kF2OverF1, "1.5"}}, messages),
+            "The F2 over F1 parameter must be greater than 0 and less than 1.");
         EXPECT_EQ(pressOk(dialog, {{S::kF2OverF1, "0.5"}}, messages), "");
         EXPECT_EQ(statement.GetStatementText(), ".DISTO DEC 10 1 1k 0.5");
     }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kAllWords[] = {"",     "All",  "Dialog", "User", "Options", "AC",    "DC",   "Tran", "OP",
+const char* const kAllWords[] = {"",      "All", "Dialog", "User", "Options", "AC",    "DC",   "Tran", "OP",
                                  "Noise", "TF",  "Temp",   "Sens", "Four",    "Disto", "Save", "Bogus"};
 
 TEST(StatementAssembly, NothingEnabledGivesNothing)
@@ -66,16 +66,29 @@ TEST(StatementAssembly, SectionWordsSelectParts)
     const std::string ac = ".AC DEC 10 1 1Meg\r\n", dc = ".DC V1 0 5 0.1\r\n", tran = ".TRAN 1u 2m\r\n",
                       user = ".save all\r\n", op = "*#op\r\n",
                       noise = ".NOISE V(2) V1 DEC 10 1 1Meg \r\n.PRINT NOISE INOISE ONOISE\r\n",
-                      tf = ".TF V(2) V1 \r\n", sens = "*#sens V(2)\r\n*#print all\r\n",
-                      four = ".FOUR 1k V(2)\r\n", disto = ".DISTO DEC 10 1k 10Meg \r\n", save = "*#save all\r\n",
-                      options = ".OPTIONS acct\r\n", temp = ".OPTIONS Temp=50 \r\n";
+                      tf = ".TF V(2) V1 \r\n", sens = "*#sens V(2)\r\n*#print all\r\n", four = ".FOUR 1k V(2)\r\n",
+                      disto = ".DISTO DEC 10 1k 10Meg \r\n", save = "*#save all\r\n", options = ".OPTIONS acct\r\n",
+                      temp = ".OPTIONS Temp=50 \r\n";
     const std::string all = ac + dc + tran + user + op + noise + tf + sens + four + disto + save + options + temp;
     const std::pair<const char*, std::string> cases[] = {
-        {"", all},         {"all", all},       {"DIALOG", all.substr(0, (ac + dc + tran).size()) + op + noise + tf +
-                                                              sens + four + disto + save + options + temp},
-        {"user", user},    {"Options", options + temp},
-        {"AC", ac},        {"dc", dc},         {"Tran", tran}, {"OP", op},   {"Noise", noise}, {"TF", tf},
-        {"Temp", temp},    {"Sens", sens},     {"Four", four}, {"Disto", disto}, {"Save", save}, {"Bogus", ""},
+        {"", all},
+        {"all", all},
+        {"DIALOG",
+         all.substr(0, (ac + dc + tran).size()) + op + noise + tf + sens + four + disto + save + options + temp},
+        {"user", user},
+        {"Options", options + temp},
+        {"AC", ac},
+        {"dc", dc},
+        {"Tran", tran},
+        {"OP", op},
+        {"Noise", noise},
+        {"TF", tf},
+        {"Temp", temp},
+        {"Sens", sens},
+        {"Four", four},
+        {"Disto", disto},
+        {"Save", save},
+        {"Bogus", ""},
         {"Use", ""},
     };
     for (const auto& [word, text] : cases)
@@ -92,8 +105,8 @@ TEST(StatementAssembly, EnabledFlagAndEmptinessBothCount)
     c.userStatements = "R5 1 0 1";
     EXPECT_EQ(s.BuildStatementText(""), ".AC DEC 10 1 1Meg\r\n.TRAN 1n 1u\r\nR5 1 0 1\r\n");
     EXPECT_EQ(s.BuildStatementText("Dialog"), ".AC DEC 10 1 1Meg\r\n.TRAN 1n 1u\r\n");
-    c.ac.SetEnabled(false);   // set but disabled
-    c.dc.SetEnabled(true);    // enabled but empty
+    c.ac.SetEnabled(false); // set but disabled
+    c.dc.SetEnabled(true);  // enabled but empty
     EXPECT_EQ(s.BuildStatementText(""), ".TRAN 1n 1u\r\nR5 1 0 1\r\n");
 
     s.SetUserStatements("Dialog", "ignored");
@@ -140,8 +153,7 @@ std::string withoutOwnDirectives(const std::string& text)
 
 TEST(StatementAssembly, SimulatorRunsEveryAnalysis)
 {
-    ASSERT_TRUE(fs::exists("/usr/bin/ngspice"))
-        << "ngspice is not installed; tools/install-deps.sh installs it";
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
 
@@ -154,29 +166,37 @@ TEST(StatementAssembly, SimulatorRunsEveryAnalysis)
         {"dc", [](CConfiguration& c) { c.dc.SetValues("V1", "0", "5", "0.1", "", "", "", ""); }},
         {"dc nested", [](CConfiguration& c) { c.dc.SetValues("V1", "0", "5", "1", "I1", "0", "1m", "0.5m"); }},
         {"tran", [](CConfiguration& c) { c.tran.SetValues("1u", "2m", "", "10u", 1); }},
-        {"op", [](CConfiguration& c) { c.op.SetFlags(1, 1, 1); c.userStatements = ".OP"; }},
+        {"op",
+         [](CConfiguration& c) {
+             c.op.SetFlags(1, 1, 1);
+             c.userStatements = ".OP";
+         }},
         {"noise", [](CConfiguration& c) { c.noise.SetValues("V(2)", "V1", 1, "10", "1", "1Meg", 1); }},
         {"tf", [](CConfiguration& c) { c.tf.SetValues("V(2)", "V1"); }},
-        {"fourier", [](CConfiguration& c) {
+        {"fourier",
+         [](CConfiguration& c) {
              c.tran.SetValues("1u", "2m", "", "", 0);
              c.four.fundamental = "1k";
              c.four.outputs = "V(2) V(1)";
              c.four.SetEnabled(true);
          }},
-        {"disto", [](CConfiguration& c) {
+        {"disto",
+         [](CConfiguration& c) {
              c.disto.points = "10";
              c.disto.start = "1k";
              c.disto.stop = "10Meg";
              c.disto.f2OverF1 = "0.9";
              c.disto.SetEnabled(true);
          }},
-        {"sens and save", [](CConfiguration& c) {
+        {"sens and save",
+         [](CConfiguration& c) {
              c.sens.dcOutput = "V(2)";
              c.sens.SetEnabled(true);
              c.save.nodeVoltages = c.save.currents = 1;
              c.userStatements = ".OP";
          }},
-        {"options", [](CConfiguration& c) {
+        {"options",
+         [](CConfiguration& c) {
              c.userStatements = ".OP";
              c.options.SetEnabled(true);
              c.options.SetTransientOptions("0.01", "20", "1E-12", "1", "gear", "10n", "5", "1p", "1u", "1u");
@@ -200,10 +220,11 @@ TEST(StatementAssembly, SimulatorRunsEveryAnalysis)
         tc.set(*s.Active());
         std::string statements = s.BuildStatementText("");
         ASSERT_FALSE(statements.empty()) << tc.name;
-        std::string netlist = "* " + std::string(tc.name) +
-                              "\r\nV1 1 0 DC 1 AC 1 DISTOF1 0.1 DISTOF2 0.1 SIN(0 1 1k)\r\nI1 2 0 DC 0\r\nR1 1 2 1k\r\nC1 2 0 1u\r\n"
-                              "R2 2 0 10k\r\n" +
-                              withoutOwnDirectives(statements) + ".end\r\n";
+        std::string netlist =
+            "* " + std::string(tc.name) +
+            "\r\nV1 1 0 DC 1 AC 1 DISTOF1 0.1 DISTOF2 0.1 SIN(0 1 1k)\r\nI1 2 0 DC 0\r\nR1 1 2 1k\r\nC1 2 0 1u\r\n"
+            "R2 2 0 10k\r\n" +
+            withoutOwnDirectives(statements) + ".end\r\n";
         std::string cir = dir.path + "/case.cir", log = dir.path + "/case.log", raw = dir.path + "/case.raw";
         platform::writeWholeFileAtomic(cir, netlist.data(), netlist.size());
         std::string error;

@@ -49,10 +49,16 @@ TEST(StatementTexts, EachStatementAsTheNetlistTakesIt)
         {[](CConfiguration& x) { x.tran.SetValues("1n", "1u", "", "", 0); }, tran, ".TRAN 1n 1u"},
         {[](CConfiguration& x) { x.tran.SetValues("1n", "1u", "", "10p", 0); }, tran, ".TRAN 1n 1u 0 10p"},
         {[](CConfiguration& x) { x.tran.SetValues("1n", "1u", "100n", "", 1); }, tran, ".TRAN 1n 1u 100n UIC"},
-        {[](CConfiguration& x) { x.tran.SetValues("1n", "1u", "", "", 0); x.tran.sweepBuffer = "10n"; }, tran,
-         ".TRAN 1n 1u 0 0  10n"},
-        {[](CConfiguration& x) { x.tran.SetValues("1n", "1u", "5n", "", 0); x.tran.sweepBuffer = "10n"; }, tran,
-         ".TRAN 1n 1u 5n 0  10n"},
+        {[](CConfiguration& x) {
+             x.tran.SetValues("1n", "1u", "", "", 0);
+             x.tran.sweepBuffer = "10n";
+         },
+         tran, ".TRAN 1n 1u 0 0  10n"},
+        {[](CConfiguration& x) {
+             x.tran.SetValues("1n", "1u", "5n", "", 0);
+             x.tran.sweepBuffer = "10n";
+         },
+         tran, ".TRAN 1n 1u 5n 0  10n"},
         {[](CConfiguration& x) { x.op.SetFlags(0, 0, 1); }, op, "*#op\r\n*#showmod all : all"},
         {[](CConfiguration& x) { x.op.SetFlags(1, 1, 1); }, op, "*#op\r\n*#show all : all\r\n*#showmod all : all"},
         {[](CConfiguration& x) { x.op.SetFlags(1, 0, 0); }, op, "*#op"},
@@ -67,20 +73,35 @@ TEST(StatementTexts, EachStatementAsTheNetlistTakesIt)
              x.sens.end = "1k";
          },
          sens, "*#sens V(3)\r\n*#print all\r\n*#sens V(4) AC OCT 10 1 1k \r\n*#print all"},
-        {[](CConfiguration& x) { x.save.nodeVoltages = 1; x.save.power = 1; }, save, "*#save all allpow"},
+        {[](CConfiguration& x) {
+             x.save.nodeVoltages = 1;
+             x.save.power = 1;
+         },
+         save, "*#save all allpow"},
         {[](CConfiguration& x) { x.save.currents = 1; }, save, "*#save  allcur"},
         {[](CConfiguration& x) { x.save.csdf = 1; }, save, ".probe/csdf"},
-        {[](CConfiguration& x) { x.save.nodeVoltages = 1; x.save.csdf = 1; }, save, "*#save all\r\n.probe/csdf"},
+        {[](CConfiguration& x) {
+             x.save.nodeVoltages = 1;
+             x.save.csdf = 1;
+         },
+         save, "*#save all\r\n.probe/csdf"},
         {[](CConfiguration& x) { x.noise.SetValues("V(5)", "V1", 0, "10", "1", "1Meg", 0); }, noise,
          ".NOISE V(5) V1 DEC 10 1 1Meg \r\n.PRINT NOISE INOISE ONOISE"},
         {[](CConfiguration& x) { x.noise.SetValues("V(5)", "V1", 2, "10", "1", "1Meg", 1); }, noise,
          ".NOISE V(5) V1 LIN 10 1 1Meg  1\r\n.PRINT NOISE INOISE ONOISE"},
         {[](CConfiguration& x) { x.noise.SetValues("", "V1", 2, "10", "1", "1Meg", 1); }, noise, ""},
         {[](CConfiguration& x) { x.tf.SetValues("V(8)", "V1"); }, tf, ".TF V(8) V1 "},
-        {[](CConfiguration& x) { x.four.fundamental = "1k"; x.four.outputs = "V(2) V(3)"; }, four,
-         ".FOUR 1k V(2) V(3)"},
-        {[](CConfiguration& x) { x.disto.points = "10"; x.disto.start = "1k"; x.disto.stop = "10Meg"; }, disto,
-         ".DISTO DEC 10 1k 10Meg "},
+        {[](CConfiguration& x) {
+             x.four.fundamental = "1k";
+             x.four.outputs = "V(2) V(3)";
+         },
+         four, ".FOUR 1k V(2) V(3)"},
+        {[](CConfiguration& x) {
+             x.disto.points = "10";
+             x.disto.start = "1k";
+             x.disto.stop = "10Meg";
+         },
+         disto, ".DISTO DEC 10 1k 10Meg "},
         {[](CConfiguration& x) {
              x.disto.interval = 1;
              x.disto.points = "10";
@@ -202,7 +223,11 @@ TEST(StatementOk, AcAnalysis)
 {
     using K = CACStatementDlg;
     auto set = [](const char* p, const char* s, const char* e) {
-        return [=](CConfiguration& c) { c.ac.points = p; c.ac.start = s; c.ac.end = e; };
+        return [=](CConfiguration& c) {
+            c.ac.points = p;
+            c.ac.start = s;
+            c.ac.end = e;
+        };
     };
     runOkCases({
         {"all empty", set("", "", ""), StatementKind::AC, true, nullptr, 0, true},
@@ -242,19 +267,18 @@ TEST(StatementOk, DcSweepCatchesEveryZeroStep)
     const char* outerMissing = "Please complete all values for the outer sweep before selecting OK.";
     const char* innerMissing = "Please complete all values for the inner sweep before selecting OK.";
     std::vector<OkCase> cases = {
-        {"outer empty, inner filled", set("", "", "", "", "I1", "0", "1", "1"), StatementKind::DC, true, nullptr,
-         0, false},
+        {"outer empty, inner filled", set("", "", "", "", "I1", "0", "1", "1"), StatementKind::DC, true, nullptr, 0,
+         false},
         {"start optional", set("V1", "", "5", "1"), StatementKind::DC, true, nullptr, 0, true},
         {"outer incomplete", set("V1", "0", "5", ""), StatementKind::DC, false, outerMissing, 0, true},
-        {"inner without step", set("V1", "0", "5", "1", "I1", "0", "1", ""), StatementKind::DC, false,
-         innerMissing, 0, true},
-        {"inner without start", set("V1", "0", "5", "1", "I1", "", "1", "1m"), StatementKind::DC, true, nullptr,
-         0, true},
-        {"step 0.5", set("V1", "0", "5", "0.5"), StatementKind::DC, true, nullptr, 0, true},
-        {"inner zero", set("V1", "0", "5", "1", "I1", "0", "1", "0.0"), StatementKind::DC, false, innerZero, 0,
+        {"inner without step", set("V1", "0", "5", "1", "I1", "0", "1", ""), StatementKind::DC, false, innerMissing, 0,
          true},
-        {"inner step expression", set("V1", "0", "5", "1", "I1", "0", "1", "{s}"), StatementKind::DC, true,
-         nullptr, 0, true},
+        {"inner without start", set("V1", "0", "5", "1", "I1", "", "1", "1m"), StatementKind::DC, true, nullptr, 0,
+         true},
+        {"step 0.5", set("V1", "0", "5", "0.5"), StatementKind::DC, true, nullptr, 0, true},
+        {"inner zero", set("V1", "0", "5", "1", "I1", "0", "1", "0.0"), StatementKind::DC, false, innerZero, 0, true},
+        {"inner step expression", set("V1", "0", "5", "1", "I1", "0", "1", "{s}"), StatementKind::DC, true, nullptr, 0,
+         true},
     };
     for (const char* zero : {"0", "00", "000", "0.0", "0mV", "0m", "-0", "0e3", ".0", "0.000"})
         cases.push_back({zero, set("V1", "0", "5", zero), StatementKind::DC, false, outerZero, 0, true});
@@ -315,8 +339,7 @@ TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
         {"tran total only", tran("", "1u", "", ""), StatementKind::Tran, false,
          "Please enter both the \"Data Step Time\" and \"Total Analysis Time\" before selecting OK.", 0, false},
         {"tran empty", tran("", "", "", ""), StatementKind::Tran, true, nullptr, 0, true},
-        {"noise missing output", noise("", "V1", "10", "1", "1Meg"), StatementKind::Noise, false, noiseAll, 0,
-         false},
+        {"noise missing output", noise("", "V1", "10", "1", "1Meg"), StatementKind::Noise, false, noiseAll, 0, false},
         {"noise 1.5 points", noise("V(1)", "V1", "1.5", "1", "1Meg"), StatementKind::Noise, false, kPointsInt,
          N::kPoints, false},
         {"noise reversed", noise("V(1)", "V1", "10", "1Meg", "1k"), StatementKind::Noise, false, kOrder, N::kStart,
@@ -342,8 +365,7 @@ TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
         {"disto empty", disto("", "", "", ""), StatementKind::Disto, true, nullptr, 0, true},
         {"sens missing start", sens("V(1)", "10", "", "1k"), StatementKind::Sens, false,
          "Please enter values for all AC sensitivity fields before selecting OK.", 0, false},
-        {"sens expression start", sens("V(1)", "10", "{fstart}", "1k"), StatementKind::Sens, true, nullptr, 0,
-         true},
+        {"sens expression start", sens("V(1)", "10", "{fstart}", "1k"), StatementKind::Sens, true, nullptr, 0, true},
         {"sens zero end", sens("V(1)", "10", "1", "0"), StatementKind::Sens, false, kEndZero, S::kEnd, false},
         {"sens reversed", sens("V(1)", "10", "1k", "1"), StatementKind::Sens, false, kOrder, 0, false},
         {"sens all empty", sens("", "", "", ""), StatementKind::Sens, true, nullptr, 0, true},
@@ -352,8 +374,7 @@ TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
              c.options.Checked(COptionsStatementDlg::GMIN) = 1;
              c.options.Value(COptionsStatementDlg::GMIN).clear();
          },
-         StatementKind::Options, false, "Please make sure that all checked options are assigned a value.", 0,
-         false},
+         StatementKind::Options, false, "Please make sure that all checked options are assigned a value.", 0, false},
         {"options ok", [](CConfiguration&) {}, StatementKind::Options, true, nullptr, 0, true},
     });
 }
@@ -552,20 +573,20 @@ TEST(StatementRecords, ByteLayouts)
     {
         ByteBuilder b;
         b.u32(1).u32(0);
-        b.u32(0).str("1E-12");  // ABSTOL
-        b.u32(1).str("0.001");  // RELTOL
-        b.u32(0).str("1E-6");   // VNTOL
-        b.u32(1);               // ACCT
-        b.u32(0).str(".025");   // ISCALE
-        b.u32(0).str("100");    // ITL1
-        b.u32(0).str("50");     // ITL2
-        b.u32(0).str("10");     // ITL4
-        b.u32(0).str("60");     // LOGSCALE
-        b.u32(0).u32(1);        // METHOD, GEAR
-        b.u32(0).str("1E-12");  // GMIN
-        b.u32(0).str("1E12");   // RSHUNT
-        b.u32(0).str("27");     // temperature copy
-        b.u32(0).str("2");      // VSCALE
+        b.u32(0).str("1E-12"); // ABSTOL
+        b.u32(1).str("0.001"); // RELTOL
+        b.u32(0).str("1E-6");  // VNTOL
+        b.u32(1);              // ACCT
+        b.u32(0).str(".025");  // ISCALE
+        b.u32(0).str("100");   // ITL1
+        b.u32(0).str("50");    // ITL2
+        b.u32(0).str("10");    // ITL4
+        b.u32(0).str("60");    // LOGSCALE
+        b.u32(0).u32(1);       // METHOD, GEAR
+        b.u32(0).str("1E-12"); // GMIN
+        b.u32(0).str("1E12");  // RSHUNT
+        b.u32(0).str("27");    // temperature copy
+        b.u32(0).str("2");     // VSCALE
         EXPECT_EQ(record(opts, 9), b.bytes);
     }
 }
@@ -578,7 +599,7 @@ TEST(StatementRecords, OptionVersionGatesRoundTrip)
         bool vsectol, altinit, autotol;
     };
     const Gate gates[] = {{9, false, false, false}, {10, true, false, false}, {12, true, false, false},
-                          {13, true, true, false},  {15, true, true, true},    {18, true, true, true}};
+                          {13, true, true, false},  {15, true, true, true},   {18, true, true, true}};
     for (const auto& g : gates) {
         COptionsStatementDlg out;
         out.Checked(COptionsStatementDlg::VSECTOL) = 1;
@@ -587,7 +608,8 @@ TEST(StatementRecords, OptionVersionGatesRoundTrip)
         out.Value(COptionsStatementDlg::AUTOTOL) = "-4";
         Bytes bytes = record(out, g.format);
         COptionsStatementDlg in;
-        setup_test::loadBytes(bytes, [&](platform::Archive& ar) { in.Serialize(ar); }, g.format);
+        setup_test::loadBytes(
+            bytes, [&](platform::Archive& ar) { in.Serialize(ar); }, g.format);
         EXPECT_EQ(in.Value(COptionsStatementDlg::VSECTOL), g.vsectol ? "5u" : "1E-6") << g.format;
         EXPECT_EQ(in.Checked(COptionsStatementDlg::VSECTOL), g.vsectol ? 1 : 0) << g.format;
         EXPECT_EQ(in.Value(COptionsStatementDlg::ALTINIT), g.altinit ? "3" : "0") << g.format;
@@ -620,7 +642,8 @@ TEST(StatementRecords, MoreOptionsPagesByVersion)
             EXPECT_GE(bytes.size(), previous);
         previous = bytes.size();
         COptionsStatementDlg in;
-        setup_test::loadBytes(bytes, [&](platform::Archive& ar) { in.SerializeMoreOptions(ar); }, g.format);
+        setup_test::loadBytes(
+            bytes, [&](platform::Archive& ar) { in.SerializeMoreOptions(ar); }, g.format);
         auto& s = in.Sheet().Simulation();
         auto& f = in.Sheet().ScreenFile();
         EXPECT_EQ(s.Checked(s.IndexOf("NOISETEMP")), g.noisetemp ? 1 : 0) << g.format;
@@ -663,8 +686,7 @@ TEST(StatementRecords, UnplaceableRecordsAreArchiveErrors)
          [](CConfiguration& c, platform::Archive& ar) { c.ac.Serialize(ar); }},
         {"noise interval huge", ByteBuilder().u32(1).u32(1).u32(0x80000000u).bytes,
          [](CConfiguration& c, platform::Archive& ar) { c.noise.Serialize(ar); }},
-        {"options method 2", Bytes{},
-         [](CConfiguration& c, platform::Archive& ar) { c.options.Serialize(ar); }},
+        {"options method 2", Bytes{}, [](CConfiguration& c, platform::Archive& ar) { c.options.Serialize(ar); }},
         {"truncated dc", ByteBuilder().u32(1).u32(1).str("V1").bytes,
          [](CConfiguration& c, platform::Archive& ar) { c.dc.Serialize(ar); }},
     };
@@ -685,7 +707,8 @@ TEST(StatementRecords, UnplaceableRecordsAreArchiveErrors)
             bytes[at] = 2;
         }
         CConfiguration config;
-        EXPECT_THROW(setup_test::loadBytes(bytes, [&](platform::Archive& ar) { c.read(config, ar); }, 8),
+        EXPECT_THROW(setup_test::loadBytes(
+                         bytes, [&](platform::Archive& ar) { c.read(config, ar); }, 8),
                      platform::ArchiveError)
             << c.name;
     }

@@ -24,13 +24,20 @@ TEST(AnalysisWizard, PageFlowTable)
         int analysis, sweepKind, page, next;
     };
     const Case cases[] = {
-        {kAnalysisAC, 0, 0, 1},           {kAnalysisNoise, 0, 0, 1},
-        {kAnalysisDCSweep, 0, 0, 7},      {kAnalysisOperatingPoint, 0, 0, 6},
-        {kAnalysisTransferFunction, 0, 0, 20}, {kAnalysisTransient, 0, 0, 12},
-        {kAnalysisTemperature, 0, 0, 15}, {kAnalysisConvergence, 0, 0, kStayOnPage},
-        {kAnalysisAC, 0, 4, 5},           {kAnalysisNoise, 0, 4, 16},
-        {kAnalysisDCSweep, 0, 7, 8},      {kAnalysisDCSweep, 1, 7, 10},
-        {kAnalysisAC, 0, 5, kFinishWizard}, {kAnalysisNoise, 0, 18, 19},
+        {kAnalysisAC, 0, 0, 1},
+        {kAnalysisNoise, 0, 0, 1},
+        {kAnalysisDCSweep, 0, 0, 7},
+        {kAnalysisOperatingPoint, 0, 0, 6},
+        {kAnalysisTransferFunction, 0, 0, 20},
+        {kAnalysisTransient, 0, 0, 12},
+        {kAnalysisTemperature, 0, 0, 15},
+        {kAnalysisConvergence, 0, 0, kStayOnPage},
+        {kAnalysisAC, 0, 4, 5},
+        {kAnalysisNoise, 0, 4, 16},
+        {kAnalysisDCSweep, 0, 7, 8},
+        {kAnalysisDCSweep, 1, 7, 10},
+        {kAnalysisAC, 0, 5, kFinishWizard},
+        {kAnalysisNoise, 0, 18, 19},
         {kAnalysisTransient, 0, 14, kFinishWizard},
     };
     for (const Case& c : cases) {
@@ -205,7 +212,8 @@ TEST(ConvergenceWizard, FlowAndChecksTable)
     EXPECT_EQ(ConvergenceFinishRefusal(7, a, config),
               "You must specify and enable the Transient analysis before this dialog can make adjustments.");
     a.largestVoltage = "10";
-    EXPECT_EQ(ConvergenceFinishRefusal(8, a, config), "Please enter the largest peak current value before selecting OK.");
+    EXPECT_EQ(ConvergenceFinishRefusal(8, a, config),
+              "Please enter the largest peak current value before selecting OK.");
 }
 
 TEST(ConvergenceWizard, ResultsTable)

@@ -32,42 +32,27 @@ int AnalysisNextPage(int page, const AnalysisWizardAnswers& a)
     case 0:
         switch (a.analysis) {
         case kAnalysisAC:
-        case kAnalysisNoise:
-            return 1;
-        case kAnalysisDCSweep:
-            return 7;
-        case kAnalysisOperatingPoint:
-            return 6;
-        case kAnalysisTransferFunction:
-            return 20;
-        case kAnalysisTransient:
-            return 12;
-        case kAnalysisTemperature:
-            return 15;
-        default:
-            return kStayOnPage;
+        case kAnalysisNoise: return 1;
+        case kAnalysisDCSweep: return 7;
+        case kAnalysisOperatingPoint: return 6;
+        case kAnalysisTransferFunction: return 20;
+        case kAnalysisTransient: return 12;
+        case kAnalysisTemperature: return 15;
+        default: return kStayOnPage;
         }
     case 1:
     case 2:
-    case 3:
-        return page + 1;
-    case 4:
-        return a.analysis == kAnalysisNoise ? 16 : 5;
-    case 7:
-        return a.sweepKind == 1 ? 10 : 8;
-    case 8:
-        return 9;
-    case 10:
-        return 11;
+    case 3: return page + 1;
+    case 4: return a.analysis == kAnalysisNoise ? 16 : 5;
+    case 7: return a.sweepKind == 1 ? 10 : 8;
+    case 8: return 9;
+    case 10: return 11;
     case 12:
-    case 13:
-        return page + 1;
+    case 13: return page + 1;
     case 16:
     case 17:
-    case 18:
-        return page + 1;
-    case 20:
-        return 21;
+    case 18: return page + 1;
+    case 20: return 21;
     case 5:
     case 6:
     case 9:
@@ -75,16 +60,14 @@ int AnalysisNextPage(int page, const AnalysisWizardAnswers& a)
     case 14:
     case 15:
     case 19:
-    case 21:
-        return kFinishWizard;
-    default:
-        return kStayOnPage;
+    case 21: return kFinishWizard;
+    default: return kStayOnPage;
     }
 }
 
 int AnalysisBackPage(int page)
 {
-    static const int back[kAnalysisPageCount] = {kStayOnPage, 0, 1, 2, 3, 4, 0, 0, 7, 8, 7,
+    static const int back[kAnalysisPageCount] = {kStayOnPage, 0, 1,  2,  3, 4, 0,  0,  7,  8, 7,
                                                  10,          0, 12, 13, 0, 4, 16, 17, 18, 0, 20};
     return (page >= 0 && page < kAnalysisPageCount) ? back[page] : kStayOnPage;
 }
@@ -99,10 +82,8 @@ bool AnalysisPageFinishes(int page)
     case 14:
     case 15:
     case 19:
-    case 21:
-        return true;
-    default:
-        return false;
+    case 21: return true;
+    default: return false;
     }
 }
 
@@ -183,8 +164,7 @@ std::string AnalysisPageRefusal(int page, const AnalysisWizardAnswers& a)
         if (a.tfInput.empty())
             return "Please enter an input source before proceeding.";
         break;
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -213,14 +193,9 @@ CControlStatement* ApplyAnalysisWizard(const AnalysisWizardAnswers& a, CConfigur
         config.temp.value = a.temperature;
         config.temp.SetEnabled(true);
         return &config.temp;
-    case kAnalysisOperatingPoint:
-        config.op.SetFlags(a.opNodes, a.opDevices, a.opModels);
-        return &config.op;
-    case kAnalysisTransferFunction:
-        config.tf.SetValues(a.tfOutput, a.tfInput);
-        return &config.tf;
-    default:
-        return nullptr;
+    case kAnalysisOperatingPoint: config.op.SetFlags(a.opNodes, a.opDevices, a.opModels); return &config.op;
+    case kAnalysisTransferFunction: config.tf.SetValues(a.tfOutput, a.tfInput); return &config.tf;
+    default: return nullptr;
     }
 }
 
@@ -425,29 +400,17 @@ void CCntrlWizard::DoPageExchange(int page, platform::DataExchange& dx)
                 b->setChecked(true);
         break;
     }
-    case 1:
-        DDX_StatementValue(dx, 1006, a.acStart);
-        break;
-    case 2:
-        DDX_StatementValue(dx, 1007, a.acEnd);
-        break;
-    case 3:
-        DDX_RadioFirstIfNone(dx, {1005, 1006, 1007}, a.collection);
-        break;
-    case 4:
-        DDX_StatementValue(dx, 1004, a.points);
-        break;
+    case 1: DDX_StatementValue(dx, 1006, a.acStart); break;
+    case 2: DDX_StatementValue(dx, 1007, a.acEnd); break;
+    case 3: DDX_RadioFirstIfNone(dx, {1005, 1006, 1007}, a.collection); break;
+    case 4: DDX_StatementValue(dx, 1004, a.points); break;
     case 6:
         DDX_Check(dx, 1058, a.opNodes);
         DDX_Check(dx, 1059, a.opDevices);
         DDX_Check(dx, 1060, a.opModels);
         break;
-    case 7:
-        DDX_RadioFirstIfNone(dx, {1031, 1008}, a.sweepKind);
-        break;
-    case 8:
-        DDX_SourceRefDes(dx, 1074, a.source);
-        break;
+    case 7: DDX_RadioFirstIfNone(dx, {1031, 1008}, a.sweepKind); break;
+    case 8: DDX_SourceRefDes(dx, 1074, a.source); break;
     case 9:
         DDX_StatementValue(dx, 1075, a.start);
         DDX_StatementValue(dx, 1076, a.end);
@@ -465,36 +428,19 @@ void CCntrlWizard::DoPageExchange(int page, platform::DataExchange& dx)
         DDX_StatementValue(dx, 1086, a.innerEnd);
         DDX_StatementValue(dx, 1087, a.innerStep);
         break;
-    case 12:
-        DDX_StatementValue(dx, 1008, a.dataStep);
-        break;
-    case 13:
-        DDX_StatementValue(dx, 1009, a.totalTime);
-        break;
+    case 12: DDX_StatementValue(dx, 1008, a.dataStep); break;
+    case 13: DDX_StatementValue(dx, 1009, a.totalTime); break;
     case 14:
         DDX_RadioFirstIfNone(dx, {1012, 1010}, a.limit);
         DDX_StatementValue(dx, 1011, a.maxStep);
         break;
-    case 15:
-        DDX_StatementValue(dx, 1164, a.temperature);
-        break;
-    case 16:
-        DDX_OutputNode(dx, 1165, a.noiseOutput);
-        break;
-    case 17:
-        DDX_SourceRefDes(dx, 1166, a.noiseInput);
-        break;
-    case 18:
-        DDX_RadioFirstIfNone(dx, {1167, 1168}, a.contributions);
-        break;
-    case 20:
-        DDX_OutputNode(dx, 1171, a.tfOutput);
-        break;
-    case 21:
-        DDX_SourceRefDes(dx, 1172, a.tfInput);
-        break;
-    default:
-        break;
+    case 15: DDX_StatementValue(dx, 1164, a.temperature); break;
+    case 16: DDX_OutputNode(dx, 1165, a.noiseOutput); break;
+    case 17: DDX_SourceRefDes(dx, 1166, a.noiseInput); break;
+    case 18: DDX_RadioFirstIfNone(dx, {1167, 1168}, a.contributions); break;
+    case 20: DDX_OutputNode(dx, 1171, a.tfOutput); break;
+    case 21: DDX_SourceRefDes(dx, 1172, a.tfInput); break;
+    default: break;
     }
 }
 
@@ -522,18 +468,13 @@ void CCntrlWizard::OnSetActive(int page)
         show(1056, a.acEnd + "Hz");
         show(1057, CollectionText(a.collection));
         break;
-    case 9:
-        show(1078, a.source);
-        break;
+    case 9: show(1078, a.source); break;
     case 11:
         show(1080, a.outerSource);
         show(1081, a.innerSource);
         break;
-    case 14:
-        ShowMaxStep();
-        break;
-    default:
-        break;
+    case 14: ShowMaxStep(); break;
+    default: break;
     }
     if (page == 0)
         SetButtons(false, true, false);

@@ -78,16 +78,16 @@ protected:
     bool FinishPage(int page) override;
 
 private:
-  void AddAnalysisTypePage();
-  void AddFrequencySweepPages();
-  void AddOperatingPointPage();
-  void AddDcSweepPages();
-  void AddTransientPages();
-  void AddTemperaturePage();
-  void AddNoisePages();
-  void AddTransferFunctionPages();
-  bool Refused(int page);
-  void ShowMaxStep();
+    void AddAnalysisTypePage();
+    void AddFrequencySweepPages();
+    void AddOperatingPointPage();
+    void AddDcSweepPages();
+    void AddTransientPages();
+    void AddTemperaturePage();
+    void AddNoisePages();
+    void AddTransferFunctionPages();
+    bool Refused(int page);
+    void ShowMaxStep();
 };
 
 // Runs a new wizard on the configuration; after Finish the answers are

@@ -46,7 +46,10 @@ std::string format1(const char* pattern, const std::string& value)
     return out;
 }
 
-QLabel* label(QWidget* parent, const char* text) { return new QLabel(platform::toQString(text), parent); }
+QLabel* label(QWidget* parent, const char* text)
+{
+    return new QLabel(platform::toQString(text), parent);
+}
 
 } // namespace
 
@@ -101,16 +104,14 @@ namespace {
 
 // Fills a sorted combo box with the configurations' names (and an optional
 // first entry standing for none); entries receives what each row stands for.
-void fillSorted(QComboBox* combo, std::vector<CConfiguration*>& entries, CSimSetupDlg& setup,
-                const char* noneEntry)
+void fillSorted(QComboBox* combo, std::vector<CConfiguration*>& entries, CSimSetupDlg& setup, const char* noneEntry)
 {
     combo->clear();
     entries.clear();
-    InsertConfigurationsSorted(setup, noneEntry,
-                               [&](int at, const std::string& name, CConfiguration* config) {
-                                   entries.insert(entries.begin() + at, config);
-                                   combo->insertItem(at, platform::toQString(name));
-                               });
+    InsertConfigurationsSorted(setup, noneEntry, [&](int at, const std::string& name, CConfiguration* config) {
+        entries.insert(entries.begin() + at, config);
+        combo->insertItem(at, platform::toQString(name));
+    });
 }
 
 } // namespace
@@ -453,6 +454,9 @@ std::string CViewAllControlsDlg::Text() const
     return std::string(kUserHeader) + userText_ + kDialogHeader + dialogText_;
 }
 
-int CViewAllControlsDlg::RunModal() { return exec(); }
+int CViewAllControlsDlg::RunModal()
+{
+    return exec();
+}
 
 } // namespace setup

@@ -2,8 +2,8 @@
 // the New and Rename Configuration dialogs and View All Controls.
 #pragma once
 
-#include "setup/ui/dialog_support.h"
 #include "setup/sim_setup.h"
+#include "setup/ui/dialog_support.h"
 
 #include <functional>
 

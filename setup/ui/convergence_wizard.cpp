@@ -43,33 +43,25 @@ int ConvergenceNextPage(int page, const ConvergenceAnswers& a)
     switch (page) {
     case kFirst:
         switch (a.problem) {
-        case kConvTransient:
-            return kFailing;
-        case kConvOperatingPoint:
-            return kOpTry;
-        case kConvDCSweep:
-            return kDcTry;
-        case kConvSlow:
-            return kSlow;
-        default:
-            return kStayOnPage;
+        case kConvTransient: return kFailing;
+        case kConvOperatingPoint: return kOpTry;
+        case kConvDCSweep: return kDcTry;
+        case kConvSlow: return kSlow;
+        default: return kStayOnPage;
         }
-    case kFailing:
-        return a.failing ? kTranTry : kStayOnPage;
-    case kTranTry:
-        return a.tranEffort ? kTranSteps : kStayOnPage;
+    case kFailing: return a.failing ? kTranTry : kStayOnPage;
+    case kTranTry: return a.tranEffort ? kTranSteps : kStayOnPage;
     case kSlow:
         if (!a.slowKind)
             return kStayOnPage;
         return a.slowKind == kSlowRepetitive ? kSlowFrequency : kSlowPeaks;
-    default:
-        return kStayOnPage;
+    default: return kStayOnPage;
     }
 }
 
 int ConvergenceBackPage(int page)
 {
-    static const int back[kConvPageCount] = {kStayOnPage, kFirst, kFailing, kTranTry, kFirst,
+    static const int back[kConvPageCount] = {kStayOnPage, kFirst, kFailing,       kTranTry,      kFirst,
                                              kFirst,      kFirst, kSlowFrequency, kSlowFrequency};
     return (page >= 0 && page < kConvPageCount) ? back[page] : kStayOnPage;
 }
@@ -113,8 +105,7 @@ std::string ConvergenceFinishRefusal(int page, const ConvergenceAnswers& a, CCon
         if (a.largestCurrent.empty())
             return "Please enter the largest peak current value before selecting OK.";
         break;
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -172,8 +163,7 @@ void ApplyConvergenceWizard(const ConvergenceAnswers& a, CConfiguration& config)
         config.tran.OverrideUIC(0);
         options.ResetMoreOptions();
         return;
-    default:
-        return; // no choice: nothing
+    default: return; // no choice: nothing
     }
 }
 
@@ -222,8 +212,9 @@ CConvWizard::CConvWizard(CConfiguration& config, QWidget* parent)
 
     p = AddPage("When is the simulation failing?");
     AddText(p, "At what point does the simulation fail?");
-    AddRadio(p, kFailAtStart, "Right at the begining of the transient analysis just after the"
-                              " initial transient operating point");
+    AddRadio(p, kFailAtStart,
+             "Right at the begining of the transient analysis just after the"
+             " initial transient operating point");
     AddRadio(p, kFailDuring, "Sometime during the transient analysis");
 
     p = AddPage("How hard do you want to try?");
@@ -259,13 +250,14 @@ CConvWizard::CConvWizard(CConfiguration& config, QWidget* parent)
     p = AddPage("How hard do you want to try?");
     auto* effort = new QButtonGroup(this);
     QAbstractButton* gentle = AddRadio(p, kDcGentle, "Do not try to hard. It should converge.");
-    QAbstractButton* harder =
-        AddRadio(p, kDcHarder, "Try harder. It won't converge. This selection will attempt to change your DC "
-                               "analysis statement.");
+    QAbstractButton* harder = AddRadio(p, kDcHarder,
+                                       "Try harder. It won't converge. This selection will attempt to change your DC "
+                                       "analysis statement.");
     effort->addButton(gentle);
     effort->addButton(harder);
-    AddText(p, "The DC analysis statment will be adjusted so that the sweep will not start or end at 0. The value of "
-               "your data step will be decreased, or increased, 25% depending on the selecion made below.",
+    AddText(p,
+            "The DC analysis statment will be adjusted so that the sweep will not start or end at 0. The value of "
+            "your data step will be decreased, or increased, 25% depending on the selecion made below.",
             1183);
     auto* direction = new QButtonGroup(this);
     QAbstractButton* decrease = AddRadio(p, kDcDecrease, "Decrease");
@@ -310,26 +302,18 @@ void CConvWizard::DoPageExchange(int page, platform::DataExchange& dx)
     case kFirst:
         exchangeChoice(dx, {kConvOperatingPoint, kConvDCSweep, kConvTransient, kConvNone, kConvSlow}, a.problem);
         break;
-    case kFailing:
-        exchangeChoice(dx, {kFailAtStart, kFailDuring}, a.failing);
-        break;
-    case kTranTry:
-        exchangeChoice(dx, {kTranGentle, kTranHard}, a.tranEffort);
-        break;
+    case kFailing: exchangeChoice(dx, {kFailAtStart, kFailDuring}, a.failing); break;
+    case kTranTry: exchangeChoice(dx, {kTranGentle, kTranHard}, a.tranEffort); break;
     case kTranSteps:
         DDX_StatementValue(dx, 1004, a.switchingVoltage);
         DDX_StatementValue(dx, 1005, a.maxTimeStep);
         break;
-    case kOpTry:
-        exchangeChoice(dx, {kOpGentle, kOpHard, kOpSkip}, a.opEffort);
-        break;
+    case kOpTry: exchangeChoice(dx, {kOpGentle, kOpHard, kOpSkip}, a.opEffort); break;
     case kDcTry:
         exchangeChoice(dx, {kDcGentle, kDcHarder}, a.dcEffort);
         exchangeChoice(dx, {kDcDecrease, kDcIncrease}, a.dcDirection);
         break;
-    case kSlow:
-        exchangeChoice(dx, {kSlowRepetitive, kSlowRinging, kSlowNonRepetitive}, a.slowKind);
-        break;
+    case kSlow: exchangeChoice(dx, {kSlowRepetitive, kSlowRinging, kSlowNonRepetitive}, a.slowKind); break;
     case kSlowFrequency:
         // Kept exactly as typed.
         if (dx.saveAndValidate())
@@ -341,8 +325,7 @@ void CConvWizard::DoPageExchange(int page, platform::DataExchange& dx)
         DDX_StatementValue(dx, 1190, a.largestVoltage);
         DDX_StatementValue(dx, 1191, a.largestCurrent);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -383,12 +366,8 @@ void CConvWizard::OnDcHarder()
 void CConvWizard::OnSetActive(int page)
 {
     switch (page) {
-    case kFirst:
-        SetFirstPageButtons();
-        break;
-    case kTranTry:
-        SetTranPageButtons();
-        break;
+    case kFirst: SetFirstPageButtons(); break;
+    case kTranTry: SetTranPageButtons(); break;
     case kDcTry:
         answers.dcDirection = kDcDecrease;
         if (QAbstractButton* b = PageButton(kDcTry, kDcDecrease))
@@ -397,12 +376,8 @@ void CConvWizard::OnSetActive(int page)
         SetButtons(true, false, true);
         break;
     case kFailing:
-    case kSlow:
-        SetButtons(true, true, false);
-        break;
-    default:
-        SetButtons(true, false, true);
-        break;
+    case kSlow: SetButtons(true, true, false); break;
+    default: SetButtons(true, false, true); break;
     }
 }
 

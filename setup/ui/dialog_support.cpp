@@ -143,9 +143,15 @@ QWidget* IdDialog::Control(int id) const
     return it == controls_.end() ? nullptr : it->second;
 }
 
-QLineEdit* IdDialog::Edit(int id) const { return qobject_cast<QLineEdit*>(Control(id)); }
+QLineEdit* IdDialog::Edit(int id) const
+{
+    return qobject_cast<QLineEdit*>(Control(id));
+}
 
-QAbstractButton* IdDialog::Button(int id) const { return qobject_cast<QAbstractButton*>(Control(id)); }
+QAbstractButton* IdDialog::Button(int id) const
+{
+    return qobject_cast<QAbstractButton*>(Control(id));
+}
 
 void IdDialog::Register(int id, QWidget* control)
 {
@@ -257,8 +263,7 @@ void StatementDialog::InitDialog()
         if (auto* cancel = Button(kIdCancel))
             connect(cancel, &QAbstractButton::clicked, this, [this] { OnCancel(); });
         if (auto* help = Button(kIdHelp))
-            connect(help, &QAbstractButton::clicked, this,
-                    [this] { ShowDialogHelp(statement_.DialogResource()); });
+            connect(help, &QAbstractButton::clicked, this, [this] { ShowDialogHelp(statement_.DialogResource()); });
     }
     statement_.BeginEdit();
     platform::DataExchange dx(this, false);

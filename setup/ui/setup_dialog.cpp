@@ -1,9 +1,9 @@
 #include "setup/ui/setup_dialog.h"
 
+#include "setup/edit_controls.h"
 #include "setup/ui/analysis_wizard.h"
 #include "setup/ui/config_dialogs.h"
 #include "setup/ui/convergence_wizard.h"
-#include "setup/edit_controls.h"
 #include "setup/ui/statement_dialogs.h"
 
 #include "platform/data_exchange.h"
@@ -205,9 +205,9 @@ void SimSetupDialog::RefreshCheckBoxes()
     set(StatementKind::DC);
     set(StatementKind::Tran);
     SetUserText(c->userStatements);
-    for (StatementKind kind : {StatementKind::OP, StatementKind::Noise, StatementKind::TF, StatementKind::Temp,
-                               StatementKind::Sens, StatementKind::Four, StatementKind::Disto, StatementKind::Save,
-                               StatementKind::Options})
+    for (StatementKind kind :
+         {StatementKind::OP, StatementKind::Noise, StatementKind::TF, StatementKind::Temp, StatementKind::Sens,
+          StatementKind::Four, StatementKind::Disto, StatementKind::Save, StatementKind::Options})
         set(kind);
     if (BoxChecked(rowOf(StatementKind::Temp).checkId))
         c->options.SetEnabled(true);

@@ -3,8 +3,8 @@
 // configuration dialogs, and edits the user statements.
 #pragma once
 
-#include "setup/ui/dialog_support.h"
 #include "setup/sim_setup.h"
+#include "setup/ui/dialog_support.h"
 
 class QComboBox;
 class QPlainTextEdit;

@@ -23,7 +23,10 @@ namespace {
 constexpr const char* kTipStart = "The frequency to start collecting data.";
 constexpr const char* kTipStop = "The frequency to stop collecting data.";
 
-QLabel* label(QWidget* parent, const char* text) { return new QLabel(platform::toQString(text), parent); }
+QLabel* label(QWidget* parent, const char* text)
+{
+    return new QLabel(platform::toQString(text), parent);
+}
 
 } // namespace
 
@@ -173,7 +176,8 @@ TempStatementDialog::TempStatementDialog(CTempStatementDlg& statement, QWidget* 
     auto* main = new QVBoxLayout(this);
     main->addWidget(label(this, "Simulate the circuit at the following temperature:"));
     auto* grid = new QGridLayout;
-    AddEdit(grid, CTempStatementDlg::kValue, nullptr, "deg. C", "Enter the circuit operating temperature in degrees C.");
+    AddEdit(grid, CTempStatementDlg::kValue, nullptr, "deg. C",
+            "Enter the circuit operating temperature in degrees C.");
     main->addLayout(grid);
     AddButtonRow(main);
 }
@@ -385,13 +389,24 @@ void SaveDataDialog::AfterInit()
 namespace {
 
 // The labels of the options in the dialog, in option order.
-constexpr const char* kOptionLabels[COptionsStatementDlg::kOptionCount] = {
-    "Absolute Current Error Tolerance", "Alternate Transient Initialization", "Minimum Conductance",
-    "DC Iteration Limit", "DC transfer Curve Iteration Limit", "Lower Transient Iteration Limit",
-    "Integration Method", "Relative Error Tolerance", "Shunt Resistance", "Transient Error Tolerance",
-    "Absolute Voltage Error Tolerance", "Absolute Volt-Second Error", "Automatic VNTOL",
-    "Automatic Capacitor Initialization", "Default Current Waveform Scale", "Default Voltage Waveform Scale",
-    "Default LOG Scaling", "Circuit Accounting Information"};
+constexpr const char* kOptionLabels[COptionsStatementDlg::kOptionCount] = {"Absolute Current Error Tolerance",
+                                                                           "Alternate Transient Initialization",
+                                                                           "Minimum Conductance",
+                                                                           "DC Iteration Limit",
+                                                                           "DC transfer Curve Iteration Limit",
+                                                                           "Lower Transient Iteration Limit",
+                                                                           "Integration Method",
+                                                                           "Relative Error Tolerance",
+                                                                           "Shunt Resistance",
+                                                                           "Transient Error Tolerance",
+                                                                           "Absolute Voltage Error Tolerance",
+                                                                           "Absolute Volt-Second Error",
+                                                                           "Automatic VNTOL",
+                                                                           "Automatic Capacitor Initialization",
+                                                                           "Default Current Waveform Scale",
+                                                                           "Default Voltage Waveform Scale",
+                                                                           "Default LOG Scaling",
+                                                                           "Circuit Accounting Information"};
 
 // The labels beside the options of the More Simulation Options pages.
 const char* MoreOptionLabel(const char* name)
@@ -620,30 +635,18 @@ void MoreOptionsDialog::reject()
 std::unique_ptr<StatementDialog> MakeStatementDialog(CConfiguration& config, StatementKind kind, QWidget* parent)
 {
     switch (kind) {
-    case StatementKind::AC:
-        return std::make_unique<ACStatementDialog>(config.ac, parent);
-    case StatementKind::DC:
-        return std::make_unique<DCStatementDialog>(config.dc, parent);
-    case StatementKind::Tran:
-        return std::make_unique<TranStatementDialog>(config.tran, parent);
-    case StatementKind::OP:
-        return std::make_unique<OPStatementDialog>(config.op, parent);
-    case StatementKind::Noise:
-        return std::make_unique<NoiseStatementDialog>(config.noise, parent);
-    case StatementKind::TF:
-        return std::make_unique<TFStatementDialog>(config.tf, parent);
-    case StatementKind::Temp:
-        return std::make_unique<TempStatementDialog>(config.temp, parent);
-    case StatementKind::Sens:
-        return std::make_unique<SensStatementDialog>(config.sens, parent);
-    case StatementKind::Four:
-        return std::make_unique<FourStatementDialog>(config.four, parent);
-    case StatementKind::Disto:
-        return std::make_unique<DistoStatementDialog>(config.disto, parent);
-    case StatementKind::Save:
-        return std::make_unique<SaveDataDialog>(config.save, parent);
-    case StatementKind::Options:
-        return std::make_unique<OptionsStatementDialog>(config.options, parent);
+    case StatementKind::AC: return std::make_unique<ACStatementDialog>(config.ac, parent);
+    case StatementKind::DC: return std::make_unique<DCStatementDialog>(config.dc, parent);
+    case StatementKind::Tran: return std::make_unique<TranStatementDialog>(config.tran, parent);
+    case StatementKind::OP: return std::make_unique<OPStatementDialog>(config.op, parent);
+    case StatementKind::Noise: return std::make_unique<NoiseStatementDialog>(config.noise, parent);
+    case StatementKind::TF: return std::make_unique<TFStatementDialog>(config.tf, parent);
+    case StatementKind::Temp: return std::make_unique<TempStatementDialog>(config.temp, parent);
+    case StatementKind::Sens: return std::make_unique<SensStatementDialog>(config.sens, parent);
+    case StatementKind::Four: return std::make_unique<FourStatementDialog>(config.four, parent);
+    case StatementKind::Disto: return std::make_unique<DistoStatementDialog>(config.disto, parent);
+    case StatementKind::Save: return std::make_unique<SaveDataDialog>(config.save, parent);
+    case StatementKind::Options: return std::make_unique<OptionsStatementDialog>(config.options, parent);
     }
     return nullptr;
 }

@@ -11,8 +11,7 @@ namespace {
 
 using Test = bool (*)(std::string_view text, bool enabled);
 
-void exchangeChecked(platform::DataExchange& dx, int controlId, std::string& text, Test test,
-                     const char* message)
+void exchangeChecked(platform::DataExchange& dx, int controlId, std::string& text, Test test, const char* message)
 {
     QWidget* control = dx.prepareEditControl(controlId);
     if (!control)
@@ -32,8 +31,8 @@ void exchangeChecked(platform::DataExchange& dx, int controlId, std::string& tex
 
 void DDX_StatementValue(platform::DataExchange& dx, int controlId, std::string& text)
 {
-    exchangeChecked(dx, controlId, text,
-                    [](std::string_view t, bool) { return CheckStatementValue(t); }, kMsgStatementValue);
+    exchangeChecked(
+        dx, controlId, text, [](std::string_view t, bool) { return CheckStatementValue(t); }, kMsgStatementValue);
 }
 
 void DDX_SourceRefDes(platform::DataExchange& dx, int controlId, std::string& text)
@@ -48,9 +47,9 @@ void DDX_OutputNode(platform::DataExchange& dx, int controlId, std::string& text
 
 void DDX_OutputNodeList(platform::DataExchange& dx, int controlId, std::string& text)
 {
-    exchangeChecked(dx, controlId, text,
-                    [](std::string_view t, bool enabled) { return CheckOutputNodeList(t, enabled); },
-                    kMsgOutputNode);
+    exchangeChecked(
+        dx, controlId, text, [](std::string_view t, bool enabled) { return CheckOutputNodeList(t, enabled); },
+        kMsgOutputNode);
 }
 
 } // namespace setup

@@ -44,7 +44,10 @@ QWidget* WizardSheet::PageControl(int page, int id) const
     return it == controls.end() ? nullptr : it->second;
 }
 
-QLineEdit* WizardSheet::PageEdit(int page, int id) const { return qobject_cast<QLineEdit*>(PageControl(page, id)); }
+QLineEdit* WizardSheet::PageEdit(int page, int id) const
+{
+    return qobject_cast<QLineEdit*>(PageControl(page, id));
+}
 
 QAbstractButton* WizardSheet::PageButton(int page, int id) const
 {

@@ -59,39 +59,36 @@ TEST_F(EdifOutputTest, IndentAndLines)
 TEST_F(EdifOutputTest, RectanglesAndRoundedRectangles)
 {
     CShapeRect rect(Point32{0, 0}, 1000, 500);
-    EXPECT_EQ(edif(rect, 4, true),
-              "        (polygon\n"
-              "          (pointList\n"
-              "            (pt 0 0)\n"
-              "            (pt 1000 0)\n"
-              "            (pt 1000 500)\n"
-              "            (pt 0 500)\n"
-              "            (pt 0 0)\n"
-              "          )\n"
-              "        )\n");
+    EXPECT_EQ(edif(rect, 4, true), "        (polygon\n"
+                                   "          (pointList\n"
+                                   "            (pt 0 0)\n"
+                                   "            (pt 1000 0)\n"
+                                   "            (pt 1000 500)\n"
+                                   "            (pt 0 500)\n"
+                                   "            (pt 0 0)\n"
+                                   "          )\n"
+                                   "        )\n");
     rect.m_penWidth = 20;
-    EXPECT_EQ(edif(rect, 0, false),
-              "(figureGroupOverride (penWidth 20))\n"
-              "(path\n"
-              "  (pointList\n"
-              "    (pt 0 0)\n"
-              "    (pt 1000 0)\n"
-              "    (pt 1000 500)\n"
-              "    (pt 0 500)\n"
-              "    (pt 0 0)\n"
-              "  )\n"
-              ")\n");
+    EXPECT_EQ(edif(rect, 0, false), "(figureGroupOverride (penWidth 20))\n"
+                                    "(path\n"
+                                    "  (pointList\n"
+                                    "    (pt 0 0)\n"
+                                    "    (pt 1000 0)\n"
+                                    "    (pt 1000 500)\n"
+                                    "    (pt 0 500)\n"
+                                    "    (pt 0 0)\n"
+                                    "  )\n"
+                                    ")\n");
     CShapeRoundRect round(Point32{4000, 1000}, -4000, -1000); // normalized for the output
-    EXPECT_EQ(edif(round, 0, true),
-              "(shape\n"
-              "  (curve\n"
-              "    (pt 125 1000)\n"
-              "    (arc (pt 3875 1000)(pt 3964 964)(pt 4000 875))\n"
-              "    (arc (pt 4000 125)(pt 3964 36)(pt 3875 0))\n"
-              "    (arc (pt 125 0)(pt 36 36)(pt 0 125))\n"
-              "    (arc (pt 0 875)(pt 36 964)(pt 125 1000))\n"
-              "  )\n"
-              ")\n");
+    EXPECT_EQ(edif(round, 0, true), "(shape\n"
+                                    "  (curve\n"
+                                    "    (pt 125 1000)\n"
+                                    "    (arc (pt 3875 1000)(pt 3964 964)(pt 4000 875))\n"
+                                    "    (arc (pt 4000 125)(pt 3964 36)(pt 3875 0))\n"
+                                    "    (arc (pt 125 0)(pt 36 36)(pt 0 125))\n"
+                                    "    (arc (pt 0 875)(pt 36 964)(pt 125 1000))\n"
+                                    "  )\n"
+                                    ")\n");
     EXPECT_EQ(edif(round, 0, false).substr(0, 11), "(openShape\n");
 }
 
@@ -103,48 +100,43 @@ TEST_F(EdifOutputTest, LinesAndPolylines)
 
     CShapeLine arrow(Point32{0, 0}, 2000, 0);
     arrow.m_arrowEnds = 3;
-    EXPECT_EQ(edif(arrow, 0, false),
-              "(polygon (pointList (pt 0 0)(pt 400 -100)(pt 400 0)(pt 400 100)))\n"
-              "(polygon (pointList (pt 2000 0)(pt 1600 100)(pt 1600 0)(pt 1600 -100)))\n"
-              "(path (pointList (pt 0 0) (pt 2000 0)))\n");
+    EXPECT_EQ(edif(arrow, 0, false), "(polygon (pointList (pt 0 0)(pt 400 -100)(pt 400 0)(pt 400 100)))\n"
+                                     "(polygon (pointList (pt 2000 0)(pt 1600 100)(pt 1600 0)(pt 1600 -100)))\n"
+                                     "(path (pointList (pt 0 0) (pt 2000 0)))\n");
     // Heads have their drawn size; the path is shortened by twice the pen width.
     arrow.m_penWidth = 35;
     arrow.m_arrowEnds = 1;
     arrow.m_arrowStyle = 1;
-    EXPECT_EQ(edif(arrow, 0, false),
-              "(polygon (pointList (pt 0 0)(pt 400 -100)(pt 200 0)(pt 400 100)))\n"
-              "(path (pointList (pt 70 0) (pt 2000 0)))\n");
+    EXPECT_EQ(edif(arrow, 0, false), "(polygon (pointList (pt 0 0)(pt 400 -100)(pt 200 0)(pt 400 100)))\n"
+                                     "(path (pointList (pt 70 0) (pt 2000 0)))\n");
     // Pointing left: the back of the start head lies towards the end.
     CShapeLine left(Point32{0, 0}, -2000, 0);
     left.m_arrowEnds = 1;
-    EXPECT_EQ(edif(left, 0, false),
-              "(polygon (pointList (pt 0 0)(pt -400 100)(pt -400 0)(pt -400 -100)))\n"
-              "(path (pointList (pt 0 0) (pt -2000 0)))\n");
+    EXPECT_EQ(edif(left, 0, false), "(polygon (pointList (pt 0 0)(pt -400 100)(pt -400 0)(pt -400 -100)))\n"
+                                    "(path (pointList (pt 0 0) (pt -2000 0)))\n");
 
     CShapePolyLn poly(Point32{10, 20}, Point32{100, 0});
     poly.AddPoint(110, 220);
     poly.m_penWidth = 15;
-    EXPECT_EQ(edif(poly, 1, true),
-              "  (figureGroupOverride (penWidth 15))\n"
-              "  (path\n"
-              "    (pointList\n"
-              "      (pt 10 20)\n"
-              "      (pt 110 20)\n"
-              "      (pt 110 220)\n"
-              "    )\n"
-              "  )\n");
+    EXPECT_EQ(edif(poly, 1, true), "  (figureGroupOverride (penWidth 15))\n"
+                                   "  (path\n"
+                                   "    (pointList\n"
+                                   "      (pt 10 20)\n"
+                                   "      (pt 110 20)\n"
+                                   "      (pt 110 220)\n"
+                                   "    )\n"
+                                   "  )\n");
 }
 
 TEST_F(EdifOutputTest, OvalsCirclesAndPolygons)
 {
     CShapeOval circle(Point32{0, 0}, 1000, 1000);
-    EXPECT_EQ(edif(circle, 0, true),
-              "(shape\n"
-              "  (curve\n"
-              "    (arc (pt 0 500) (pt 500 0) (pt 1000 500))\n"
-              "    (arc (pt 1000 500) (pt 500 1000) (pt 0 500))\n"
-              "  )\n"
-              ")\n");
+    EXPECT_EQ(edif(circle, 0, true), "(shape\n"
+                                     "  (curve\n"
+                                     "    (arc (pt 0 500) (pt 500 0) (pt 1000 500))\n"
+                                     "    (arc (pt 1000 500) (pt 500 1000) (pt 0 500))\n"
+                                     "  )\n"
+                                     ")\n");
     CShapeOval ellipse(Point32{0, 0}, 2000, 1000);
     EXPECT_EQ(edif(ellipse, 0, false),
               "(openShape\n"
@@ -171,30 +163,28 @@ TEST_F(EdifOutputTest, ArcsHalfEllipsesAndBeziers)
 {
     CShapeArc arc(Point32{0, 0}, 1000, 1000);
     arc.SetKind(1);
-    EXPECT_EQ(edif(arc, 0, true),
-              "(openShape\n"
-              "  (curve\n"
-              "    (arc\n"
-              "      (pt 0 0)\n"
-              "      (pt 707 292)\n"
-              "      (pt 1000 1000)\n"
-              "    )\n"
-              "  )\n"
-              ")\n");
+    EXPECT_EQ(edif(arc, 0, true), "(openShape\n"
+                                  "  (curve\n"
+                                  "    (arc\n"
+                                  "      (pt 0 0)\n"
+                                  "      (pt 707 292)\n"
+                                  "      (pt 1000 1000)\n"
+                                  "    )\n"
+                                  "  )\n"
+                                  ")\n");
     arc.SetKind(2);
     EXPECT_NE(edif(arc, 0, true).find("(pt 292 707)"), std::string::npos);
 
     CShapeHalfEllipse half(Point32{0, 0}, 500, 1000);
     half.SetKind(1);
     half.m_penWidth = 5;
-    EXPECT_EQ(edif(half, 0, true),
-              "(figureGroupOverride (penWidth 5))\n"
-              "(openShape\n"
-              "  (curve\n"
-              "    (arc\n      (pt 0 0)\n      (pt 353 147)\n      (pt 500 500)\n    )\n"
-              "    (arc\n      (pt 500 500)\n      (pt 353 853)\n      (pt 0 1000)\n    )\n"
-              "  )\n"
-              ")\n");
+    EXPECT_EQ(edif(half, 0, true), "(figureGroupOverride (penWidth 5))\n"
+                                   "(openShape\n"
+                                   "  (curve\n"
+                                   "    (arc\n      (pt 0 0)\n      (pt 353 147)\n      (pt 500 500)\n    )\n"
+                                   "    (arc\n      (pt 500 500)\n      (pt 353 853)\n      (pt 0 1000)\n    )\n"
+                                   "  )\n"
+                                   ")\n");
     CShapeHalfEllipse flat(Point32{0, 0}, 1000, 400);
     flat.SetKind(2);
     EXPECT_NE(edif(flat, 0, true).find("(pt 147 282)"), std::string::npos); // 500 - 353, trunc(0.7071 x 400)
@@ -214,18 +204,17 @@ TEST_F(EdifOutputTest, BitmapsPinsAndMarkers)
 {
     CShapeBitmap bmp(Point32{10, 20}, 100, -50);
     bmp.m_penWidth = 7; // no pen-width line for bitmaps
-    EXPECT_EQ(edif(bmp, 0, true),
-              "(comment \"Color bitmap not supported in EDIF 200.\")\n"
-              "(path\n"
-              "  (pointList\n"
-              "    (pt 10 20)\n"
-              "    (pt 110 20)\n"
-              "    (pt 110 -30)\n"
-              "    (pt 10 -30)\n"
-              "    (pt 10 20)\n"
-              "    (pt 110 -30)\n"
-              "  )\n"
-              ")\n");
+    EXPECT_EQ(edif(bmp, 0, true), "(comment \"Color bitmap not supported in EDIF 200.\")\n"
+                                  "(path\n"
+                                  "  (pointList\n"
+                                  "    (pt 10 20)\n"
+                                  "    (pt 110 20)\n"
+                                  "    (pt 110 -30)\n"
+                                  "    (pt 10 -30)\n"
+                                  "    (pt 10 20)\n"
+                                  "    (pt 110 -30)\n"
+                                  "  )\n"
+                                  ")\n");
     EXPECT_EQ(edif(CShapePin(Point32{1, 1}), 0, true), "");
     EXPECT_EQ(edif(CShapeStartEnd(CShapeStartEnd::kStart, 0, 0), 0, true), "");
 }
@@ -238,16 +227,15 @@ TEST_F(EdifOutputTest, Texts)
     text.m_text = "AB";
     text.m_width = 300;
     text.m_height = -400;
-    EXPECT_EQ(edif(text, 1, false),
-              "  (annotate\n"
-              "    (stringDisplay \"AB\"\n"
-              "      (display TEXT\n"
-              "        (justify UPPERLEFT)\n"
-              "        (orientation R0)\n"
-              "        (origin (pt 100 200))\n"
-              "      )\n"
-              "    )\n"
-              "  )\n");
+    EXPECT_EQ(edif(text, 1, false), "  (annotate\n"
+                                    "    (stringDisplay \"AB\"\n"
+                                    "      (display TEXT\n"
+                                    "        (justify UPPERLEFT)\n"
+                                    "        (orientation R0)\n"
+                                    "        (origin (pt 100 200))\n"
+                                    "      )\n"
+                                    "    )\n"
+                                    "  )\n");
 
     // A three-line label: colour, height, head names and line origins.
     text.m_text = "A\r\nB\r\nC";

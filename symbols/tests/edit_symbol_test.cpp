@@ -366,30 +366,14 @@ TEST_F(EditSymbolTest, RandomEditSequencesUndoAndRedoToTheSameBytes)
                 e.AddShape(std::make_unique<CShapeRect>(Point32{x, y}, pick(900) + 100, -pick(900) - 100), false,
                            nullptr);
                 break;
-            case 2:
-                e.AddShape(std::make_unique<CEditPin>(Point32{x, y}, 0), true, nullptr);
-                break;
-            case 3:
-                e.DeleteSelection();
-                break;
-            case 4:
-                e.MoveToFront();
-                break;
-            case 5:
-                e.MoveToBack();
-                break;
-            case 6:
-                e.FlipSelectionHorizontal(nullptr);
-                break;
-            case 7:
-                e.FlipSelectionVertical(nullptr);
-                break;
-            case 8:
-                e.RotateSelection(nullptr);
-                break;
-            case 9:
-                e.SetLineWidth(static_cast<std::uint32_t>(pick(50)));
-                break;
+            case 2: e.AddShape(std::make_unique<CEditPin>(Point32{x, y}, 0), true, nullptr); break;
+            case 3: e.DeleteSelection(); break;
+            case 4: e.MoveToFront(); break;
+            case 5: e.MoveToBack(); break;
+            case 6: e.FlipSelectionHorizontal(nullptr); break;
+            case 7: e.FlipSelectionVertical(nullptr); break;
+            case 8: e.RotateSelection(nullptr); break;
+            case 9: e.SetLineWidth(static_cast<std::uint32_t>(pick(50))); break;
             case 10:
                 if (!e.m_pins.empty())
                     e.SetPinOrder(e.m_pins[static_cast<std::size_t>(pick(static_cast<int>(e.m_pins.size())))].get(),
@@ -399,12 +383,8 @@ TEST_F(EditSymbolTest, RandomEditSequencesUndoAndRedoToTheSameBytes)
                 e.TrackSelection(dc, 1.0, 0, 0, pick(600) - 300, pick(600) - 300, 0, 0, 100000, -100000, true, true,
                                  nullptr, false);
                 break;
-            case 12:
-                e.SetMarker(x, y, pick(2) == 0, nullptr, nullptr);
-                break;
-            case 13:
-                e.AddSymbolItems(threeShapes(), true);
-                break;
+            case 12: e.SetMarker(x, y, pick(2) == 0, nullptr, nullptr); break;
+            case 13: e.AddSymbolItems(threeShapes(), true); break;
             case 14: {
                 const auto before = snapshot(e);
                 if (e.Undo()) {
@@ -416,9 +396,7 @@ TEST_F(EditSymbolTest, RandomEditSequencesUndoAndRedoToTheSameBytes)
                 }
                 break;
             }
-            default:
-                e.Redo();
-                break;
+            default: e.Redo(); break;
             }
         }
         while (e.Redo()) {

@@ -29,9 +29,9 @@ TEST_F(GdiUtilsTest, ThinRectanglesBecomeLines)
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {0, 0, 1000, -35, {"MoveTo 0 0", "LineTo 1000 0"}},   // 35 high: a line along the top
-        {0, 0, 1000, -36, {"Rectangle 0 0 1000 -36"}},        // 36 high: a rectangle
-        {0, 0, 35, -1000, {"MoveTo 0 0", "LineTo 0 -1000"}},  // 35 wide: a line down the left side
+        {0, 0, 1000, -35, {"MoveTo 0 0", "LineTo 1000 0"}},  // 35 high: a line along the top
+        {0, 0, 1000, -36, {"Rectangle 0 0 1000 -36"}},       // 36 high: a rectangle
+        {0, 0, 35, -1000, {"MoveTo 0 0", "LineTo 0 -1000"}}, // 35 wide: a line down the left side
         {0, 0, 36, -1000, {"Rectangle 0 0 36 -1000"}},
     };
     for (const Case& c : cases) {

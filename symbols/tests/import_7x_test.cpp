@@ -96,15 +96,21 @@ struct Records {
         b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
         return *this;
     }
-    Records& rect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) { return fixed(6, 10, x1, y1, x2, y2); }
-    Records& line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) { return fixed(3, 10, x1, y1, x2, y2); }
+    Records& rect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
+    {
+        return fixed(6, 10, x1, y1, x2, y2);
+    }
+    Records& line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
+    {
+        return fixed(3, 10, x1, y1, x2, y2);
+    }
     Records& pin(std::int16_t x, std::int16_t y, std::int16_t node = 0) { return fixed(5, 12, x, y, 0, 0, node); }
     Records& text(std::int16_t x, std::int16_t y) { return fixed(9, 14, x, y, 0, 0); }
     Records& place(std::int16_t x, std::int16_t y) { return fixed(7, 10, x, y, 0, 0); }
     Records& type(std::uint8_t t) { return fixed(t, 10, 0, 0, 0, 0); }
     // A record of exactly `size` bytes.
-    Records& fixed(std::uint8_t t, std::size_t size, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-                   std::int16_t y2, std::int16_t node = 0)
+    Records& fixed(std::uint8_t t, std::size_t size, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                   std::int16_t node = 0)
     {
         const std::size_t start = b.size();
         b.push_back(t);
@@ -146,7 +152,8 @@ TEST_F(Import7xTest, LinesJoinIntoPolylines)
     cases.push_back({Records{}.line(0, 0, 100, 0).line(100, 0, 100, 100).line(100, 100, 0, 100), {"CShapePolyLn"}, 4});
     cases.push_back({Records{}.line(0, 0, 100, 0).line(200, 0, 300, 0), {"CShapeLine", "CShapeLine"}, 0});
     cases.push_back({Records{}.line(0, 0, 100, 0).rect(0, 0, 10, 10).line(100, 0, 200, 0),
-                     {"CShapeLine", "CShapeRect", "CShapeLine"}, 0});
+                     {"CShapeLine", "CShapeRect", "CShapeLine"},
+                     0});
     for (const Case& c : cases) {
         OldFile f;
         f.header("r").body(c.records.b).dwg();
@@ -240,7 +247,10 @@ TEST_F(Import7xTest, TextsPinsPrefixesAndEndings)
 
 class TempDir {
 public:
-    TempDir() : path_(fs::temp_directory_path() / ("import7x_" + std::to_string(::getpid()))) { fs::create_directories(path_); }
+    TempDir() : path_(fs::temp_directory_path() / ("import7x_" + std::to_string(::getpid())))
+    {
+        fs::create_directories(path_);
+    }
     ~TempDir() { fs::remove_all(path_); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
@@ -310,7 +320,10 @@ class SnappingHost : public CSymbolEditHost {
 public:
     double GetZoom() const override { return 1.0; }
     Point32 GetScrollPosition() const override { return {}; }
-    std::unique_ptr<platform::DeviceContext> GetClientDC() override { return std::make_unique<platform::RecordingDC>(); }
+    std::unique_ptr<platform::DeviceContext> GetClientDC() override
+    {
+        return std::make_unique<platform::RecordingDC>();
+    }
     void InvalidateDeviceRect(const Rect32&, bool) override { ++invalidated; }
     bool SnapToGridSetting() const override { return true; }
     double GridSetting() const override { return 1.0; } // a pitch of 1000
@@ -503,7 +516,8 @@ TEST_F(Import7xTest, DamagedInputNeverCrashes)
 {
     OldFile f;
     f.libraryHeader();
-    f.header("r", "R1", true).body(Records{}.text(1, 2).line(0, 0, 10, 0).line(10, 0, 20, 20).pin(0, 0, 1).rect(0, 0, 5, 5).b);
+    f.header("r", "R1", true)
+        .body(Records{}.text(1, 2).line(0, 0, 10, 0).line(10, 0, 20, 20).pin(0, 0, 1).rect(0, 0, 5, 5).b);
     f.textBlock(2, "T");
     f.extension("v").extensionEnd();
     f.header("o").body(Records{}.place(5, 5).fixed(1, 26, 0, 0, 50, 50).fixed(2, 10, 0, 0, 30, 0).b).dwg();

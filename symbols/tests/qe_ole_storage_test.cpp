@@ -106,7 +106,10 @@ struct ScriptedPrompt {
     }
 };
 
-FileError noError() { return FileError(FileCause::None, 0, "untouched"); }
+FileError noError()
+{
+    return FileError(FileCause::None, 0, "untouched");
+}
 
 // Points TMPDIR somewhere for one test and puts the old value back.
 struct ScopedTmpDir {
@@ -303,7 +306,7 @@ TEST(QeOleStorage, OpenStreamFailures)
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "The name \"" + longName + "\" is longer than 32 characters.");
     lib.Close();
-    EXPECT_EQ(lib.OpenStream({}, "Resistor", STGM_READ), nullptr);  // closed wrapper
+    EXPECT_EQ(lib.OpenStream({}, "Resistor", STGM_READ), nullptr); // closed wrapper
 }
 
 TEST(QeOleStorage, OpenStreamWithoutNameAsks)
@@ -319,7 +322,7 @@ TEST(QeOleStorage, OpenStreamWithoutNameAsks)
     // Cancel: no stream, nothing changes.
     EXPECT_EQ(lib.OpenStream("Pick one", {}, STGM_READWRITE | STGM_SHARE_EXCLUSIVE), nullptr);
     ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_FALSE(prompt.asked[0].openMode);  // writable mode: save mode
+    EXPECT_FALSE(prompt.asked[0].openMode); // writable mode: save mode
     EXPECT_EQ(prompt.asked[0].caption, "Pick one");
     EXPECT_EQ(prompt.asked[0].library, path);
     EXPECT_EQ(lib.GetStreamName(), "");
@@ -358,7 +361,7 @@ TEST(QeOleStorage, CommitDeleteRenameAndLimits)
     makeLibrary(path, {{"A", {1}}, {"B", {2}}});
     ScopedRecordingMessages msgs;
     CQeOleStorage lib;
-    EXPECT_FALSE(lib.Commit());  // closed
+    EXPECT_FALSE(lib.Commit()); // closed
     EXPECT_EQ(lib.DeleteStream("A"), stg::STG_E_INVALIDHANDLE);
     ASSERT_TRUE(lib.Open(path, kEdit));
     EXPECT_EQ(lib.DeleteStream("a"), stg::S_OK);
@@ -366,7 +369,7 @@ TEST(QeOleStorage, CommitDeleteRenameAndLimits)
     EXPECT_EQ(lib.RenameStream("b", "C"), stg::S_OK);
     EXPECT_EQ(lib.RenameStream("C", std::string(33, 'x')), stg::STG_E_INVALIDNAME);
     EXPECT_EQ(msgs.shown.size(), 1u);
-    EXPECT_EQ(readLibrary(path).size(), 2u);  // transacted: not yet
+    EXPECT_EQ(readLibrary(path).size(), 2u); // transacted: not yet
     ASSERT_TRUE(lib.Commit());
     lib.Close();
     EXPECT_EQ(readLibrary(path), (std::map<std::string, Bytes>{{"C", {2}}}));
@@ -394,7 +397,7 @@ TEST(QeOleStorage, AttachedStorageIsNeverClosedByTheWrapper)
         EXPECT_EQ(lib.GetName(), path);
         auto st = lib.OpenStream({}, "Contents", STGM_READWRITE | STGM_SHARE_EXCLUSIVE);
         ASSERT_TRUE(st);
-    }  // the wrapper goes without detaching
+    } // the wrapper goes without detaching
     EXPECT_TRUE(doc->contains("Contents"));
     EXPECT_EQ(doc->commit(), stg::S_OK);
 }
@@ -426,11 +429,11 @@ TEST(QeOleStorage, DefragmentKeepsTheSymbols)
     ASSERT_TRUE(lib.Open(path, kEdit));
     EXPECT_TRUE(lib.Defragment());
     EXPECT_TRUE(msgs.shown.empty());
-    EXPECT_NE(lib.GetStorage(), nullptr);  // open on the new file
+    EXPECT_NE(lib.GetStorage(), nullptr); // open on the new file
     lib.Close();
     EXPECT_EQ(readLibrary(path), symbols);
     EXPECT_LE(fs::file_size(path), sizeBefore);
-    EXPECT_TRUE(fs::is_empty(tmpdir));  // the temporary file is gone
+    EXPECT_TRUE(fs::is_empty(tmpdir)); // the temporary file is gone
     fs::remove_all(tmpdir);
 }
 
@@ -466,13 +469,13 @@ TEST(QeOleStorage, DefragmentFailures)
     ASSERT_EQ(msgs.shown[0].text.rfind(prefix, 0), 0u) << msgs.shown[0].text;
     std::string kept = msgs.shown[0].text.substr(prefix.size());
     ASSERT_FALSE(kept.empty());
-    kept.pop_back();  // closing quote
+    kept.pop_back(); // closing quote
     EXPECT_EQ(fs::path(kept).parent_path(), fs::path(tmpdir));
     EXPECT_EQ(readLibrary(kept), symbols);
     reader.Close();
     EXPECT_EQ(readLibrary(path), symbols);
     EXPECT_EQ(lib.GetStorage(), nullptr);
-    EXPECT_FALSE(lib.Defragment());  // closed wrapper
+    EXPECT_FALSE(lib.Defragment()); // closed wrapper
     fs::remove_all(tmpdir);
 }
 
@@ -484,7 +487,7 @@ TEST(StreamNameDlg, Rules)
     struct Case {
         std::string name;
         int mode;
-        int answer;  // to a question, 0 for none
+        int answer; // to a question, 0 for none
         bool accept;
         std::string text, caption;
         bool beep;
@@ -492,7 +495,8 @@ TEST(StreamNameDlg, Rules)
         {"", StreamNameRules::ModeOpen, 0, false, "", "", true},
         {"", StreamNameRules::ModeSave, 0, false, "", "", true},
         {"Two words", StreamNameRules::ModeSave, 0, false, "The name may not contain spaces.", "Error", true},
-        {std::string(33, 'x'), StreamNameRules::ModeSave, 0, false, "Please enter no more than 32 characters.", "", false},
+        {std::string(33, 'x'), StreamNameRules::ModeSave, 0, false, "Please enter no more than 32 characters.", "",
+         false},
         {std::string(32, 'x'), StreamNameRules::ModeSave, 0, true, "", "", false},
         {"Missing", StreamNameRules::ModeOpen, 0, false, "The stream \"Missing\" does not exist.", "Error", false},
         {"Have", StreamNameRules::ModeOpen, 0, true, "", "", false},
@@ -544,7 +548,7 @@ TEST(StreamNameDlg, ListsTheLibraryAndChecksOnOk)
     ScopedRecordingMessages msgs;
     dlg.NameField()->setText("Missing");
     dlg.OnOK();
-    EXPECT_EQ(dlg.result(), QDialog::Rejected);  // still open
+    EXPECT_EQ(dlg.result(), QDialog::Rejected); // still open
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_EQ(msgs.shown[0].text, "The stream \"Missing\" does not exist.");
     dlg.NameField()->setText("BJT");

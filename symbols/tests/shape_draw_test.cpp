@@ -39,14 +39,14 @@ KORVALEN_TEST_APPLICATION(QGuiApplication);
 Point32 mapped(int code, std::int32_t x, std::int32_t y)
 {
     static const int table[9][4] = {
-        {1, 0, 0, 1},  // 0: (x, y)
-        {0, 1, -1, 0}, // 1: (y, -x)
+        {1, 0, 0, 1},   // 0: (x, y)
+        {0, 1, -1, 0},  // 1: (y, -x)
         {-1, 0, 0, -1}, // 2: (-x, -y)
-        {0, -1, 1, 0}, // 3: (-y, x)
-        {1, 0, 0, 1},  // 4: unused
-        {-1, 0, 0, 1}, // 5: (-x, y)
-        {0, 1, 1, 0},  // 6: (y, x)
-        {1, 0, 0, -1}, // 7: (x, -y)
+        {0, -1, 1, 0},  // 3: (-y, x)
+        {1, 0, 0, 1},   // 4: unused
+        {-1, 0, 0, 1},  // 5: (-x, y)
+        {0, 1, 1, 0},   // 6: (y, x)
+        {1, 0, 0, -1},  // 7: (x, -y)
         {0, -1, -1, 0}, // 8: (-y, -x)
     };
     const int* m = table[code];
@@ -103,13 +103,14 @@ TEST_F(ShapeDrawTest, EveryClassAtEveryOrientationAndScale)
         for (double s : scales) {
             SCOPED_TRACE("orientation " + std::to_string(code) + " scale " + std::to_string(s));
             const Point32 la = place(code, s, 300, -500);
-            EXPECT_EQ(drawn(line, code, s),
-                      (std::vector<std::string>{"MoveTo" + pts({la}), "LineTo" + pts({offset(la, code, s, 1200, 800)})}));
+            EXPECT_EQ(
+                drawn(line, code, s),
+                (std::vector<std::string>{"MoveTo" + pts({la}), "LineTo" + pts({offset(la, code, s, 1200, 800)})}));
 
             const Point32 p0 = place(code, s, -400, 200);
             EXPECT_EQ(drawn(polyline, code, s),
-                      std::vector<std::string>{"Polyline" + pts({p0, offset(p0, code, s, 1000, 0),
-                                                                  offset(p0, code, s, 1000, 1200)})});
+                      std::vector<std::string>{
+                          "Polyline" + pts({p0, offset(p0, code, s, 1000, 0), offset(p0, code, s, 1000, 1200)})});
 
             const Point32 oa = place(code, s, 100, 200);
             EXPECT_EQ(drawn(oval, code, s),
@@ -118,26 +119,25 @@ TEST_F(ShapeDrawTest, EveryClassAtEveryOrientationAndScale)
             const Point32 ra = place(code, s, -300, 100), rb = offset(ra, code, s, 2000, 1200);
             EXPECT_EQ(drawn(rect, code, s), std::vector<std::string>{"Rectangle" + pts({ra, rb})});
             const std::int32_t c = std::min(std::abs(rb.x - ra.x) / 4, std::abs(rb.y - ra.y) / 4);
-            EXPECT_EQ(drawn(round, code, s),
-                      std::vector<std::string>{"RoundRect" + pts({ra, rb}) + " " + std::to_string(c) + " " +
-                                               std::to_string(c)});
+            EXPECT_EQ(drawn(round, code, s), std::vector<std::string>{"RoundRect" + pts({ra, rb}) + " " +
+                                                                      std::to_string(c) + " " + std::to_string(c)});
 
             const Point32 g0 = place(code, s, 200, 200);
             EXPECT_EQ(drawn(polygon, code, s),
-                      std::vector<std::string>{"Polygon" + pts({g0, offset(g0, code, s, 1000, 0),
-                                                                 offset(g0, code, s, 400, 900)})});
+                      std::vector<std::string>{"Polygon" +
+                                               pts({g0, offset(g0, code, s, 1000, 0), offset(g0, code, s, 400, 900)})});
 
             const Point32 b0 = place(code, s, 100, -100);
             EXPECT_EQ(drawn(bezier, code, s),
-                      std::vector<std::string>{"PolyBezier" + pts({b0, offset(b0, code, s, 200, 900),
-                                                                    offset(b0, code, s, 800, 400),
-                                                                    offset(b0, code, s, 1200, 600)})});
+                      std::vector<std::string>{"PolyBezier" +
+                                               pts({b0, offset(b0, code, s, 200, 900), offset(b0, code, s, 800, 400),
+                                                    offset(b0, code, s, 1200, 600)})});
 
             const Point32 pp = place(code, s, 700, -300);
             const std::int32_t e = static_cast<std::int32_t>(127 * s);
             EXPECT_EQ(drawn(pin, code, s),
-                      std::vector<std::string>{"Polygon" + pts({{pp.x - e, pp.y}, {pp.x, pp.y + e}, {pp.x + e, pp.y},
-                                                                 {pp.x, pp.y - e}})});
+                      std::vector<std::string>{
+                          "Polygon" + pts({{pp.x - e, pp.y}, {pp.x, pp.y + e}, {pp.x + e, pp.y}, {pp.x, pp.y - e}})});
         }
     }
 }
@@ -235,7 +235,7 @@ TEST_F(ShapeDrawTest, BitmapsUseTheTransposedImageForAxisExchangingCodes)
         int code;
         std::int32_t w, h;
         bool far;
-    } table[] = {{0, 900, -600, false}, {1, 600, 900, true},   {2, -900, 600, false}, {3, -600, -900, true},
+    } table[] = {{0, 900, -600, false},  {1, 600, 900, true},  {2, -900, 600, false}, {3, -600, -900, true},
                  {5, -900, -600, false}, {6, 600, -900, true}, {7, 900, 600, false},  {8, -600, 900, true}};
     for (double s : scales) {
         for (const auto& t : table) {
@@ -294,7 +294,8 @@ TEST_F(ShapeDrawTest, PenSetUpOnScreenAndWhenPrinting)
     for (bool whiteBackground : {true, false}) {
         RecordingDC dc(platform::DeviceCaps{}, true, false);
         lend(dc);
-        dc.selectBrush(platform::Brush::solid(whiteBackground ? platform::rgb(255, 255, 255) : platform::rgb(0, 0, 200)));
+        dc.selectBrush(
+            platform::Brush::solid(whiteBackground ? platform::rgb(255, 255, 255) : platform::rgb(0, 0, 200)));
         dc.clear();
         rect.Draw(dc, 1.0, 0, 0, 0, false);
         EXPECT_EQ(dc.lines("SelectBrush")[0],

@@ -44,8 +44,13 @@ void expectHits(const CDravShape& shape, std::initializer_list<HitCase> cases)
 TEST_F(ShapeHitTest, LinesAndPolylines)
 {
     CShapeLine flat(Point32{0, 0}, 1000, 0);
-    expectHits(flat, {{500, 99, 1.0, true}, {500, 100, 1.0, false}, {-99, 0, 1.0, true}, {-101, 0, 1.0, false},
-                      {500, 49, 2.0, true}, {500, 50, 2.0, false}, {500, -199, 0.5, true}});
+    expectHits(flat, {{500, 99, 1.0, true},
+                      {500, 100, 1.0, false},
+                      {-99, 0, 1.0, true},
+                      {-101, 0, 1.0, false},
+                      {500, 49, 2.0, true},
+                      {500, 50, 2.0, false},
+                      {500, -199, 0.5, true}});
     CShapeLine thick(Point32{0, 0}, 1000, 0);
     thick.m_penWidth = 101; // half the pen, in integers: 50
     expectHits(thick, {{500, 149, 1.0, true}, {500, 150, 1.0, false}});
@@ -57,21 +62,31 @@ TEST_F(ShapeHitTest, LinesAndPolylines)
     CShapePolyLn poly(Point32{0, 0}, Point32{1000, 0});
     poly.AddPoint(1000, 1000);
     poly.m_penWidth = 400; // the pen does not count for polylines
-    expectHits(poly, {{1050, 500, 1.0, true}, {500, 50, 1.0, true}, {500, 500, 1.0, false},
-                      {500, 120, 1.0, false}, {1120, 500, 0.5, true}});
+    expectHits(poly, {{1050, 500, 1.0, true},
+                      {500, 50, 1.0, true},
+                      {500, 500, 1.0, false},
+                      {500, 120, 1.0, false},
+                      {1120, 500, 0.5, true}});
 }
 
 TEST_F(ShapeHitTest, ClosedShapes)
 {
     CShapeOval oval(Point32{0, 0}, 1000, 1000);
     oval.m_fill = kFillHollow; // the inside counts whatever the fill
-    expectHits(oval, {{500, 500, 1.0, true}, {500, 999, 1.0, true}, {500, 1001, 1.0, false}, {5, 5, 1.0, false},
-                      {0, 500, 1.0, true}, {-1, 500, 1.0, false}});
+    expectHits(oval, {{500, 500, 1.0, true},
+                      {500, 999, 1.0, true},
+                      {500, 1001, 1.0, false},
+                      {5, 5, 1.0, false},
+                      {0, 500, 1.0, true},
+                      {-1, 500, 1.0, false}});
 
     CShapeRect rect(Point32{0, 0}, 1000, 500);
     expectHits(rect, {{0, 0, 1.0, true}, {999, 499, 1.0, true}, {1000, 0, 1.0, false}, {500, 500, 1.0, false}});
     rect.m_penWidth = 200;
-    expectHits(rect, {{1099, 0, 1.0, true}, {-100, -100, 1.0, true}, {1100, 0, 1.0, false}, {1049, 0, 2.0, true},
+    expectHits(rect, {{1099, 0, 1.0, true},
+                      {-100, -100, 1.0, true},
+                      {1100, 0, 1.0, false},
+                      {1049, 0, 2.0, true},
                       {1050, 0, 2.0, false}});
     CShapeRect flipped(Point32{1000, 500}, -1000, -500); // dragged past its corner
     expectHits(flipped, {{0, 0, 1.0, true}, {999, 499, 1.0, true}, {1000, 500, 1.0, false}});
@@ -147,9 +162,9 @@ TEST_F(ShapeHitTest, HandlesFollowTheScale)
         int handle;
     };
     const Case cases[] = {
-        {0, 0, 1.0, 1},       {1000, 500, 1.0, 2}, {1000, 0, 1.0, 3},    {0, 500, 1.0, 4},
-        {1099, 600, 1.0, 2},  {1100, 500, 1.0, 0}, {1000, 400, 1.0, 0},  {1049, 500, 2.0, 2},
-        {1050, 500, 2.0, 0},  {-199, 0, 0.5, 1},   {500, 250, 1.0, 0},
+        {0, 0, 1.0, 1},      {1000, 500, 1.0, 2}, {1000, 0, 1.0, 3},   {0, 500, 1.0, 4},
+        {1099, 600, 1.0, 2}, {1100, 500, 1.0, 0}, {1000, 400, 1.0, 0}, {1049, 500, 2.0, 2},
+        {1050, 500, 2.0, 0}, {-199, 0, 0.5, 1},   {500, 250, 1.0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rect.HitTestHandle(c.x, c.y, c.scale), c.handle) << c.x << "," << c.y << " " << c.scale;
@@ -179,19 +194,40 @@ TEST_F(ShapeHitTest, IsInRect)
         bool inside;
     };
     const Case cases[] = {
-        {[] { return std::make_unique<CShapeLine>(Point32{0, 0}, 1000, 1000); }, true},
-        {[] { return std::make_unique<CShapeLine>(Point32{0, 0}, 1200, 1000); }, false},
-        {[] { return std::make_unique<CShapeRect>(Point32{0, 0}, 1000, 1000); }, true},
-        {[] { return std::make_unique<CShapeOval>(Point32{0, 0}, 1000, -200); }, false},
-        {[] { return std::make_unique<CShapeBezier>(Point32{0, 0}, Point32{1000, 0}); }, true},
-        {[] { return std::make_unique<CShapeBezier>(Point32{0, 0}, Point32{50, 0}); }, false},
+        {[] {
+             return std::make_unique<CShapeLine>(Point32{0, 0}, 1000, 1000);
+         },
+         true},
+        {[] {
+             return std::make_unique<CShapeLine>(Point32{0, 0}, 1200, 1000);
+         },
+         false},
+        {[] {
+             return std::make_unique<CShapeRect>(Point32{0, 0}, 1000, 1000);
+         },
+         true},
+        {[] {
+             return std::make_unique<CShapeOval>(Point32{0, 0}, 1000, -200);
+         },
+         false},
+        {[] {
+             return std::make_unique<CShapeBezier>(Point32{0, 0}, Point32{1000, 0});
+         },
+         true},
+        {[] {
+             return std::make_unique<CShapeBezier>(Point32{0, 0}, Point32{50, 0});
+         },
+         false},
         {[] {
              auto b = std::make_unique<CShapeBezier>(Point32{0, 0}, Point32{1000, 0});
              b->SetPointAt(1, 300, 3000); // the curve bulges out of the area
              return b;
          },
          false},
-        {[] { return std::make_unique<CShapePin>(Point32{1000, 1000}); }, true},
+        {[] {
+             return std::make_unique<CShapePin>(Point32{1000, 1000});
+         },
+         true},
         {[] { return std::make_unique<CShapeStartEnd>(CShapeStartEnd::kStart, 0, 0); }, true},
     };
     for (const Case& c : cases) {

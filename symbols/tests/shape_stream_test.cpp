@@ -44,17 +44,21 @@ struct StreamCase {
 std::vector<StreamCase> streamCases()
 {
     std::vector<StreamCase> cases;
-    cases.push_back({"base", [] { return std::make_unique<CDravShape>(Point32{-5, 6}); },
-                     [] { return Bytes{}.newClass("CDravShape").i32(-5).i32(6).i32(0); }});
-    cases.push_back({"line",
+    cases.push_back({"base",
                      [] {
-                         auto s = std::make_unique<CShapeLine>(Point32{100, -200}, 300, 400);
-                         s->m_penWidth = 10;
-                         s->m_arrowEnds = 3;
-                         s->m_arrowStyle = 1;
-                         return s;
+                         return std::make_unique<CDravShape>(Point32{-5, 6});
                      },
-                     [] { return Bytes{}.newClass("CShapeLine").i32(100).i32(-200).i32(10).i32(300).i32(400).i32(3).i32(1); }});
+                     [] { return Bytes{}.newClass("CDravShape").i32(-5).i32(6).i32(0); }});
+    cases.push_back(
+        {"line",
+         [] {
+             auto s = std::make_unique<CShapeLine>(Point32{100, -200}, 300, 400);
+             s->m_penWidth = 10;
+             s->m_arrowEnds = 3;
+             s->m_arrowStyle = 1;
+             return s;
+         },
+         [] { return Bytes{}.newClass("CShapeLine").i32(100).i32(-200).i32(10).i32(300).i32(400).i32(3).i32(1); }});
     cases.push_back({"polyline",
                      [] {
                          auto s = std::make_unique<CShapePolyLn>(Point32{5, 6}, Point32{10, 20});
@@ -62,7 +66,18 @@ std::vector<StreamCase> streamCases()
                          return s;
                      },
                      [] {
-                         return Bytes{}.newClass("CShapePolyLn").i32(5).i32(6).i32(0).u16(3).i32(0).i32(0).i32(10).i32(20).i32(30).i32(-40);
+                         return Bytes{}
+                             .newClass("CShapePolyLn")
+                             .i32(5)
+                             .i32(6)
+                             .i32(0)
+                             .u16(3)
+                             .i32(0)
+                             .i32(0)
+                             .i32(10)
+                             .i32(20)
+                             .i32(30)
+                             .i32(-40);
                      }});
     cases.push_back({"oval",
                      [] {
@@ -80,7 +95,15 @@ std::vector<StreamCase> streamCases()
                          return s;
                      },
                      [] {
-                         return Bytes{}.newClass("CShapePin").i32(7).i32(8).i32(0).i32(1).i32(static_cast<std::int32_t>(0x80000000u)).i32(-400).i32(200);
+                         return Bytes{}
+                             .newClass("CShapePin")
+                             .i32(7)
+                             .i32(8)
+                             .i32(0)
+                             .i32(1)
+                             .i32(static_cast<std::int32_t>(0x80000000u))
+                             .i32(-400)
+                             .i32(200);
                      }});
     cases.push_back({"rect",
                      [] {
@@ -89,37 +112,74 @@ std::vector<StreamCase> streamCases()
                          return s;
                      },
                      [] { return Bytes{}.newClass("CShapeRect").i32(10).i32(20).i32(0).i32(30).i32(-40).i32(2); }});
-    cases.push_back({"roundrect", [] { return std::make_unique<CShapeRoundRect>(Point32{10, 20}, 30, -40); },
-                     [] { return Bytes{}.newClass("CShapeRoundRect").i32(10).i32(20).i32(0).i32(30).i32(-40).i32(0); }});
+    cases.push_back(
+        {"roundrect",
+         [] {
+             return std::make_unique<CShapeRoundRect>(Point32{10, 20}, 30, -40);
+         },
+         [] { return Bytes{}.newClass("CShapeRoundRect").i32(10).i32(20).i32(0).i32(30).i32(-40).i32(0); }});
     cases.push_back({"polygon",
                      [] {
-                         auto s = std::make_unique<CShapePolyGn>(Point32{1, 1}, std::vector<Point32>{{0, 0}, {100, 0}, {0, 100}}, true);
+                         auto s = std::make_unique<CShapePolyGn>(
+                             Point32{1, 1}, std::vector<Point32>{{0, 0}, {100, 0}, {0, 100}}, true);
                          s->m_fill = 1;
                          return s;
                      },
                      [] {
-                         return Bytes{}.newClass("CShapePolyGn").i32(1).i32(1).i32(0).u16(3).i32(0).i32(0).i32(100).i32(0).i32(0).i32(100).i32(1);
+                         return Bytes{}
+                             .newClass("CShapePolyGn")
+                             .i32(1)
+                             .i32(1)
+                             .i32(0)
+                             .u16(3)
+                             .i32(0)
+                             .i32(0)
+                             .i32(100)
+                             .i32(0)
+                             .i32(0)
+                             .i32(100)
+                             .i32(1);
                      }});
-    cases.push_back({"arc",
+    cases.push_back(
+        {"arc",
+         [] {
+             auto s = std::make_unique<CShapeArc>(Point32{0, 0}, 1000, 1000);
+             s->SetKind(1);
+             s->m_quadrant = 1;
+             return s;
+         },
+         [] { return Bytes{}.newClass("CShapeArc").i32(0).i32(0).i32(0).i32(1000).i32(1000).i32(1).i32(1); }});
+    cases.push_back(
+        {"halfellipse",
+         [] {
+             auto s = std::make_unique<CShapeHalfEllipse>(Point32{0, 0}, 500, 1000);
+             s->SetKind(1);
+             s->m_quarterTurns = 2;
+             s->m_bulge = 4;
+             return s;
+         },
+         [] {
+             return Bytes{}.newClass("CShapeHalfEllipse").i32(0).i32(0).i32(0).i32(1).i32(500).i32(1000).i32(2).i32(4);
+         }});
+    cases.push_back({"bezier",
                      [] {
-                         auto s = std::make_unique<CShapeArc>(Point32{0, 0}, 1000, 1000);
-                         s->SetKind(1);
-                         s->m_quadrant = 1;
-                         return s;
+                         return std::make_unique<CShapeBezier>(Point32{0, 0}, 300, 301);
                      },
-                     [] { return Bytes{}.newClass("CShapeArc").i32(0).i32(0).i32(0).i32(1000).i32(1000).i32(1).i32(1); }});
-    cases.push_back({"halfellipse",
                      [] {
-                         auto s = std::make_unique<CShapeHalfEllipse>(Point32{0, 0}, 500, 1000);
-                         s->SetKind(1);
-                         s->m_quarterTurns = 2;
-                         s->m_bulge = 4;
-                         return s;
-                     },
-                     [] { return Bytes{}.newClass("CShapeHalfEllipse").i32(0).i32(0).i32(0).i32(1).i32(500).i32(1000).i32(2).i32(4); }});
-    cases.push_back({"bezier", [] { return std::make_unique<CShapeBezier>(Point32{0, 0}, 300, 301); },
-                     [] {
-                         return Bytes{}.newClass("CShapeBezier").i32(0).i32(0).i32(0).u16(4).i32(0).i32(0).i32(100).i32(100).i32(200).i32(200).i32(300).i32(301);
+                         return Bytes{}
+                             .newClass("CShapeBezier")
+                             .i32(0)
+                             .i32(0)
+                             .i32(0)
+                             .u16(4)
+                             .i32(0)
+                             .i32(0)
+                             .i32(100)
+                             .i32(100)
+                             .i32(200)
+                             .i32(200)
+                             .i32(300)
+                             .i32(301);
                      }});
     cases.push_back({"bitmap",
                      [] {
@@ -134,7 +194,19 @@ std::vector<StreamCase> streamCases()
                          tr.raw(std::vector<std::uint8_t>(up.begin(), up.begin() + 40));
                          tr.u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(0).u8(0);
                          tr.u8(0).u8(255).u8(0).u8(255).u8(255).u8(255).u8(0).u8(0);
-                         return Bytes{}.newClass("CShapeBitmap").i32(0).i32(0).i32(0).i32(53).i32(-53).i32(0).i32(56).i32(56).i32(0).raw(up).raw(tr.b);
+                         return Bytes{}
+                             .newClass("CShapeBitmap")
+                             .i32(0)
+                             .i32(0)
+                             .i32(0)
+                             .i32(53)
+                             .i32(-53)
+                             .i32(0)
+                             .i32(56)
+                             .i32(56)
+                             .i32(0)
+                             .raw(up)
+                             .raw(tr.b);
                      }});
     cases.push_back({"text",
                      [] {
@@ -155,13 +227,35 @@ std::vector<StreamCase> streamCases()
                          std::vector<std::uint8_t> font(60);
                          f.encode(font.data());
                          // Stored with version -1: no line-end table (form 0).
-                         return Bytes{}.newClass("CShapeText").i32(100).i32(200).i32(0).i32(300).i32(-400).u8(5).str("AB\r\nC").raw(font).i32(0).i32(1140);
+                         return Bytes{}
+                             .newClass("CShapeText")
+                             .i32(100)
+                             .i32(200)
+                             .i32(0)
+                             .i32(300)
+                             .i32(-400)
+                             .u8(5)
+                             .str("AB\r\nC")
+                             .raw(font)
+                             .i32(0)
+                             .i32(1140);
                      }});
     cases.push_back({"startend", [] { return std::make_unique<CShapeStartEnd>(CShapeStartEnd::kStart, 40, 50); },
                      [] { return Bytes{}.newClass("CShapeStartEnd").i32(40).i32(50).i32(0); }});
-    cases.push_back({"editpin", [] { return std::make_unique<CEditPin>(Point32{3, 4}, 0); },
+    cases.push_back({"editpin",
                      [] {
-                         return Bytes{}.newClass("CEditPin").i32(3).i32(4).i32(0).i32(0).i32(static_cast<std::int32_t>(0x80000000u)).i32(200).i32(200);
+                         return std::make_unique<CEditPin>(Point32{3, 4}, 0);
+                     },
+                     [] {
+                         return Bytes{}
+                             .newClass("CEditPin")
+                             .i32(3)
+                             .i32(4)
+                             .i32(0)
+                             .i32(0)
+                             .i32(static_cast<std::int32_t>(0x80000000u))
+                             .i32(200)
+                             .i32(200);
                      }});
     return cases;
 }

@@ -112,8 +112,9 @@ public:
 // The drawing calls of a log (figures and text, not state changes).
 inline std::vector<std::string> figureCalls(const platform::RecordingDC& dc)
 {
-    static const char* const kinds[] = {"MoveTo", "LineTo", "Polyline", "Polygon", "PolyBezier", "Rectangle",
-                                        "RoundRect", "Ellipse", "Arc", "TextOut", "TabbedTextOut", "StretchDIBits"};
+    static const char* const kinds[] = {"MoveTo",     "LineTo",    "Polyline",      "Polygon",
+                                        "PolyBezier", "Rectangle", "RoundRect",     "Ellipse",
+                                        "Arc",        "TextOut",   "TabbedTextOut", "StretchDIBits"};
     std::vector<std::string> out;
     for (const std::string& line : dc.log()) {
         const std::string name = line.substr(0, line.find(' '));

@@ -68,7 +68,8 @@ std::vector<std::pair<std::int32_t, std::size_t>> walk(const std::vector<std::ui
         case kTransferBitmap:
             size = 40 + static_cast<std::size_t>(le32(block, at + 32)) + static_cast<std::size_t>(le32(block, at + 36));
             break;
-        case kTransferLine: case kTransferPin: size = 32; break;
+        case kTransferLine:
+        case kTransferPin: size = 32; break;
         default: size = 28; break;
         }
         out.push_back({kind, size});
@@ -171,7 +172,8 @@ TEST_F(SymbolClipboardTest, BitmapRecordsCarryTheImageBytes)
     const auto& block = cb.formats.at(kSymbolFormat);
     ASSERT_EQ(walk(block).size(), 1u);
     // The upright image follows the record's fixed fields.
-    const std::vector<std::uint8_t> upright(block.begin() + 44, block.begin() + 44 + static_cast<std::ptrdiff_t>(dib.b.size()));
+    const std::vector<std::uint8_t> upright(block.begin() + 44,
+                                            block.begin() + 44 + static_cast<std::ptrdiff_t>(dib.b.size()));
     EXPECT_EQ(upright, dib.b);
     CShapeBitmap back;
     EXPECT_TRUE(back.SetFromTransferRecord(std::span<const std::uint8_t>(block).subspan(4)));

@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -147,7 +147,19 @@ Bytes everyClassBytes(bool transfer)
     b.newClass("CShapePolyGn").i32(1).i32(1).i32(0).u16(3).i32(0).i32(0).i32(100).i32(0).i32(0).i32(100).i32(1);
     b.newClass("CShapeArc").i32(0).i32(0).i32(0).i32(1000).i32(1000).i32(1).i32(1);
     b.newClass("CShapeHalfEllipse").i32(0).i32(0).i32(0).i32(1).i32(500).i32(1000).i32(2).i32(4);
-    b.newClass("CShapeBezier").i32(0).i32(0).i32(0).u16(4).i32(0).i32(0).i32(100).i32(100).i32(200).i32(200).i32(300).i32(301);
+    b.newClass("CShapeBezier")
+        .i32(0)
+        .i32(0)
+        .i32(0)
+        .u16(4)
+        .i32(0)
+        .i32(0)
+        .i32(100)
+        .i32(100)
+        .i32(200)
+        .i32(200)
+        .i32(300)
+        .i32(301);
     std::vector<std::uint8_t> font(60);
     arial200().encode(font.data());
     b.newClass("CShapeText").i32(100).i32(200).i32(0).i32(100).i32(-200).u8(1).str("R").raw(font).i32(0).i32(1140);
@@ -278,10 +290,10 @@ TEST_F(SymbolTest, EditModeDrawsHandlesOnScreenOnly)
         return shapetest::figureCalls(dc).size();
     };
     const std::size_t plain = countCalls(false, false, false);
-    EXPECT_GT(countCalls(true, false, false), plain);      // the selected line's handles
-    EXPECT_EQ(countCalls(true, true, false), plain);       // never on paper
-    EXPECT_LT(countCalls(true, true, true), plain);        // only the selected shape
-    EXPECT_EQ(countCalls(false, false, true), plain);      // outside edit mode the flag means nothing
+    EXPECT_GT(countCalls(true, false, false), plain); // the selected line's handles
+    EXPECT_EQ(countCalls(true, true, false), plain);  // never on paper
+    EXPECT_LT(countCalls(true, true, true), plain);   // only the selected shape
+    EXPECT_EQ(countCalls(false, false, true), plain); // outside edit mode the flag means nothing
 }
 
 // A reader of the compound-file layout written here from the published
@@ -347,8 +359,8 @@ TEST_F(SymbolTest, LibraryRoundTripThroughTheCompoundFile)
     std::map<std::string, std::vector<std::uint8_t>> written;
     {
         CQeOleStorage lib;
-        ASSERT_TRUE(lib.Create(path, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE |
-                                         platform::STGM_CREATE | platform::STGM_TRANSACTED));
+        ASSERT_TRUE(lib.Create(path, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_CREATE |
+                                         platform::STGM_TRANSACTED));
         for (int i = 0; i < 40; ++i) {
             auto s = everyClassSymbol();
             s->m_endPoint = {i * 100, -i};

@@ -74,8 +74,8 @@ std::unique_ptr<VersionProbe> loadProbe(const std::vector<std::uint8_t>& bytes, 
 
 TEST(VersionedArchive, DefaultsInEveryMode)
 {
-    for (unsigned mode : {unsigned(Archive::Load), unsigned(Archive::Store),
-                          unsigned(Archive::Store | Archive::NoFlushOnDelete)}) {
+    for (unsigned mode :
+         {unsigned(Archive::Load), unsigned(Archive::Store), unsigned(Archive::Store | Archive::NoFlushOnDelete)}) {
         SCOPED_TRACE(mode);
         MemoryStream ms;
         CVersionedArchive ar(ms, mode);

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     {
         CQeOleStorage library;
         if (!library.Create(temporary.string(), platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE |
-                                                      platform::STGM_CREATE | platform::STGM_TRANSACTED)) {
+                                                    platform::STGM_CREATE | platform::STGM_TRANSACTED)) {
             std::cerr << "symlib_build: cannot create " << temporary << "\n";
             return 1;
         }

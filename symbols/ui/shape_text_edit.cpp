@@ -128,11 +128,20 @@ CShapeTextEdit::CShapeTextEdit(CShapeView& view, QWidget* parent, CShapeText& sh
     }
 }
 
-CShapeTextEdit::~CShapeTextEdit() { WriteBack(); }
+CShapeTextEdit::~CShapeTextEdit()
+{
+    WriteBack();
+}
 
-void CShapeTextEdit::Copy() { copy(); }
+void CShapeTextEdit::Copy()
+{
+    copy();
+}
 
-std::string CShapeTextEdit::CurrentText() const { return fromControlText(toPlainText()); }
+std::string CShapeTextEdit::CurrentText() const
+{
+    return fromControlText(toPlainText());
+}
 
 void CShapeTextEdit::FitToText(const std::string& text)
 {
@@ -236,8 +245,8 @@ void CShapeTextEdit::WriteBack()
     std::int32_t widest = 0, stack = 0;
     std::uint32_t from = 0;
     for (std::uint32_t end : ends) {
-        std::string piece = m_shape.m_text.substr(std::min<std::size_t>(from, m_shape.m_text.size()),
-                                                  end > from ? end - from : 0);
+        std::string piece =
+            m_shape.m_text.substr(std::min<std::size_t>(from, m_shape.m_text.size()), end > from ? end - from : 0);
         while (!piece.empty() && (piece.front() == '\r' || piece.front() == '\n'))
             piece.erase(piece.begin());
         const Size32 ext = dc->getTextExtent(piece);

@@ -31,7 +31,8 @@ CStreamNameDlg::CStreamNameDlg(const CQeOleStorage* storage, int mode, QWidget* 
     m_pLibrary = new QLabel(this);
     m_pLibrary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
 
     auto* library = new QHBoxLayout;
     library->addWidget(libraryCaption);

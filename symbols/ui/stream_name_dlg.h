@@ -23,9 +23,9 @@ public:
 
     const CQeOleStorage* m_pStorage;
     int m_nMode;
-    std::string m_strCaption;  // empty keeps "File Stream"
-    std::string m_strLibrary;  // shown beside "Library:" (empty leaves the label alone)
-    std::string m_strName;     // the entered name
+    std::string m_strCaption; // empty keeps "File Stream"
+    std::string m_strLibrary; // shown beside "Library:" (empty leaves the label alone)
+    std::string m_strName;    // the entered name
 
     // Shows the dialog; QDialog::Accepted with m_strName set, or Rejected.
     int DoModal();

@@ -9,7 +9,10 @@ namespace {
 constexpr const char* kCaption = "Plotvane";
 constexpr std::uint32_t kQuestion = platform::mb::YesNoCancel | platform::mb::IconQuestion;
 
-bool script_unsaved(const UnsavedWork& w) { return w.script_changed && !w.command_text_empty; }
+bool script_unsaved(const UnsavedWork& w)
+{
+    return w.script_changed && !w.command_text_empty;
+}
 
 } // namespace
 
@@ -43,8 +46,8 @@ bool QueryCloseQuestions(UnsavedWork work, CloseActions& actions)
             actions.SavePreferences();
     }
     if (script_unsaved(work)) {
-        const int answer = ask.show("Do you want to save the command script before quitting?",
-                                    "Plotvane Command Window", kQuestion);
+        const int answer =
+            ask.show("Do you want to save the command script before quitting?", "Plotvane Command Window", kQuestion);
         if (answer == platform::id::Cancel)
             return false;
         if (answer == platform::id::Yes)

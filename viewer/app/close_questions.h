@@ -9,8 +9,8 @@ namespace trova {
 // What is unsaved when the close is asked for.
 struct UnsavedWork {
     int modified_documents = 0;
-    bool script_changed = false;    // the Command window's text changed...
-    bool command_text_empty = true; // ...and is not empty
+    bool script_changed = false;      // the Command window's text changed...
+    bool command_text_empty = true;   // ...and is not empty
     bool preferences_changed = false; // Scaling mode or interval flag, or the documents' preferences
     bool toolbar_changed = false;
     int Kinds() const;

@@ -24,7 +24,10 @@ struct SingleCommand {
     CommandState (*state)(const CTrovaDoc&);
 };
 
-CommandState enabled(bool on) { return {on, false}; }
+CommandState enabled(bool on)
+{
+    return {on, false};
+}
 
 const std::array<RangeCommand, 7> kRanges{{
     {doccmd::ScaleLinear, doccmd::ScaleSmith + 1, [](CTrovaDoc& d, int id) { d.OnScaleType(id); },
@@ -41,8 +44,7 @@ const std::array<RangeCommand, 7> kRanges{{
              d.RefreshViewsAndScaling();
      },
      [](const CTrovaDoc& d, int id) { return d.OnUpdateLabelCommand(id); }},
-    {CTrovaDoc::kCmdAutoLabelCursor0, CTrovaDoc::kCmdAutoLabelCursor1,
-     [](CTrovaDoc& d, int id) { d.OnAutoLabel(id); },
+    {CTrovaDoc::kCmdAutoLabelCursor0, CTrovaDoc::kCmdAutoLabelCursor1, [](CTrovaDoc& d, int id) { d.OnAutoLabel(id); },
      [](const CTrovaDoc& d, int) { return enabled(d.IsAutoLabelEnabled()); }},
     {doccmd::TextLabel, doccmd::TextLabelAtPoint, [](CTrovaDoc& d, int) { d.OnTextLabel(); },
      [](const CTrovaDoc& d, int) { return enabled(d.OnUpdateNeedsPlots()); }},
@@ -81,12 +83,12 @@ const std::array<SingleCommand, 21> kSingles{{
      [](const CTrovaDoc& d) { return d.OnUpdateHideSelectedTraces(); }},
     {doccmd::ShowAll, [](CTrovaDoc& d) { d.OnShowAllTraces(); },
      [](const CTrovaDoc& d) { return d.OnUpdateShowAllTraces(); }},
-    {CTrovaDoc::kCmdLegendFont, [](CTrovaDoc& d) { d.OnLegendFont(); },
-     [](const CTrovaDoc&) { return enabled(true); }},
-    {CTrovaDoc::kCmdLabelFont, [](CTrovaDoc& d) { d.OnLabelFont(); },
-     [](const CTrovaDoc&) { return enabled(true); }},
+    {CTrovaDoc::kCmdLegendFont, [](CTrovaDoc& d) { d.OnLegendFont(); }, [](const CTrovaDoc&) { return enabled(true); }},
+    {CTrovaDoc::kCmdLabelFont, [](CTrovaDoc& d) { d.OnLabelFont(); }, [](const CTrovaDoc&) { return enabled(true); }},
     {CTrovaDoc::kCmdUseRichTextLabels, [](CTrovaDoc& d) { d.OnUseRichTextLabels(); },
-     [](const CTrovaDoc& d) { return CommandState{true, d.IsRichTextLabelsChecked()}; }},
+     [](const CTrovaDoc& d) {
+         return CommandState{true, d.IsRichTextLabelsChecked()};
+     }},
     {CTrovaDoc::kCmdMargins, [](CTrovaDoc& d) { d.OnMargins(); },
      [](const CTrovaDoc& d) { return enabled(d.IsMarginsEnabled()); }},
     {CTrovaDoc::kCmdDoCommandScript, [](CTrovaDoc& d) { d.OnDoCommandScript(); },
@@ -96,7 +98,9 @@ const std::array<SingleCommand, 21> kSingles{{
     {CTrovaDoc::kCmdRenamePlot, [](CTrovaDoc& d) { d.OnRenamePlot(); },
      [](const CTrovaDoc& d) { return enabled(d.IsRenamePlotEnabled()); }},
     {CTrovaDoc::kCmdLinkMasterTrace, [](CTrovaDoc& d) { d.OnLinkMasterTrace(); },
-     [](const CTrovaDoc& d) { return CommandState{d.IsLinkMasterTraceEnabled(), d.IsLinkMasterTraceChecked()}; }},
+     [](const CTrovaDoc& d) {
+         return CommandState{d.IsLinkMasterTraceEnabled(), d.IsLinkMasterTraceChecked()};
+     }},
     {CTrovaDoc::kCmdExportWaveforms, [](CTrovaDoc& d) { d.OnExportWaveforms(); },
      [](const CTrovaDoc& d) { return enabled(d.IsExportWaveformsEnabled()); }},
     {doccmd::HideAtPoint, [](CTrovaDoc& d) { d.OnHideSelectedTraces(); },
@@ -127,16 +131,11 @@ struct CursorItemText {
 };
 
 constexpr CursorItemText kCursorTexts[] = {
-    {32843, "Get X at Cursor ", "", false, "F7"},
-    {32844, "Get X at Cursor ", "", true, "F8"},
-    {32845, "Get Y at Cursor ", "", false, "F5"},
-    {32846, "Get Y at Cursor ", "", true, "F6"},
-    {32850, "Move Cursor ", " to X", false, "F3"},
-    {32851, "Move Cursor ", " to X", true, "F4"},
-    {32852, "Move Cursor ", " <- to a(y)", false, "F11"},
-    {32853, "Move Cursor ", " <- to a(y)", true, "<--"},
-    {32854, "Move Cursor ", " -> to a(y)", false, "F12"},
-    {32855, "Move Cursor ", " -> to a(y)", true, "-->"},
+    {32843, "Get X at Cursor ", "", false, "F7"},         {32844, "Get X at Cursor ", "", true, "F8"},
+    {32845, "Get Y at Cursor ", "", false, "F5"},         {32846, "Get Y at Cursor ", "", true, "F6"},
+    {32850, "Move Cursor ", " to X", false, "F3"},        {32851, "Move Cursor ", " to X", true, "F4"},
+    {32852, "Move Cursor ", " <- to a(y)", false, "F11"}, {32853, "Move Cursor ", " <- to a(y)", true, "<--"},
+    {32854, "Move Cursor ", " -> to a(y)", false, "F12"}, {32855, "Move Cursor ", " -> to a(y)", true, "-->"},
 };
 
 } // namespace
@@ -149,7 +148,10 @@ std::string CursorMenuText(int id, int low, int high)
     return {};
 }
 
-bool IsDocumentMenuCommand(int id) { return find_range(id) || find_single(id); }
+bool IsDocumentMenuCommand(int id)
+{
+    return find_range(id) || find_single(id);
+}
 
 bool RunDocumentMenuCommand(graphdoc::CTrovaDoc& document, int id)
 {

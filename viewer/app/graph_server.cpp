@@ -27,39 +27,69 @@ namespace {
 constexpr int kScreenDpi = 96;
 constexpr int kLargestSide = 8192;
 
-int pixels_of(int hundredths_mm) { return std::max(1, hundredths_mm * kScreenDpi / 2540); }
+int pixels_of(int hundredths_mm)
+{
+    return std::max(1, hundredths_mm * kScreenDpi / 2540);
+}
 
-CTrovaGraphServer& self_of(Dispatch& d) { return static_cast<CTrovaGraphServer&>(d); }
+CTrovaGraphServer& self_of(Dispatch& d)
+{
+    return static_cast<CTrovaGraphServer&>(d);
+}
 
 const platform::DispatchTable kGraphTable = {
-    {"PictureSvg", MemberKind::Method, {}, VarType::String,
+    {"PictureSvg",
+     MemberKind::Method,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self_of(d).PictureSvg()); }},
-    {"PicturePng", MemberKind::Method, {VarType::Int32, VarType::Int32}, VarType::String,
+    {"PicturePng",
+     MemberKind::Method,
+     {VarType::Int32, VarType::Int32},
+     VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          return Variant::fromString(self_of(d).PicturePng(a[0].toInt(), a[1].toInt()));
      }},
-    {"StoredBytes", MemberKind::Method, {}, VarType::String,
+    {"StoredBytes",
+     MemberKind::Method,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self_of(d).StoredBytes()); }},
-    {"TraceNames", MemberKind::Method, {}, VarType::String,
+    {"TraceNames",
+     MemberKind::Method,
+     {},
+     VarType::String,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self_of(d).TraceNames()); }},
-    {"SetExtent", MemberKind::Method, {VarType::Int32, VarType::Int32}, VarType::Empty,
+    {"SetExtent",
+     MemberKind::Method,
+     {VarType::Int32, VarType::Int32},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          self_of(d).SetExtent(a[0].toInt(), a[1].toInt());
          return Variant();
      }},
-    {"ExtentWidth", MemberKind::Property, {}, VarType::Int32,
+    {"ExtentWidth",
+     MemberKind::Property,
+     {},
+     VarType::Int32,
      [](Dispatch& d, CallKind kind, DispatchArgs&) {
          if (kind == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "ExtentWidth is read-only.");
          return Variant::fromInt(self_of(d).Extent().cx);
      }},
-    {"ExtentHeight", MemberKind::Property, {}, VarType::Int32,
+    {"ExtentHeight",
+     MemberKind::Property,
+     {},
+     VarType::Int32,
      [](Dispatch& d, CallKind kind, DispatchArgs&) {
          if (kind == CallKind::PropertyPut)
              throw platform::DispatchError(platform::DispatchStatus::MemberNotFound, "ExtentHeight is read-only.");
          return Variant::fromInt(self_of(d).Extent().cy);
      }},
-    {"SetHostNames", MemberKind::Method, {VarType::String, VarType::String}, VarType::Empty,
+    {"SetHostNames",
+     MemberKind::Method,
+     {VarType::String, VarType::String},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          self_of(d).SetHostNames(a[0].toString(), a[1].toString());
          return Variant();
@@ -130,7 +160,10 @@ std::string GraphTraceNames(const graphdoc::CTrovaDoc& document)
     return names;
 }
 
-const platform::DispatchTable& CTrovaGraphServer::dispatchTable() const { return kGraphTable; }
+const platform::DispatchTable& CTrovaGraphServer::dispatchTable() const
+{
+    return kGraphTable;
+}
 
 graphdoc::CTrovaDoc& CTrovaGraphServer::Document() const
 {
@@ -165,7 +198,10 @@ std::string CTrovaGraphServer::StoredBytes()
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string CTrovaGraphServer::TraceNames() { return GraphTraceNames(Document()); }
+std::string CTrovaGraphServer::TraceNames()
+{
+    return GraphTraceNames(Document());
+}
 
 void CTrovaGraphServer::SetExtent(int cx, int cy)
 {

@@ -37,8 +37,7 @@ struct PlotChoices {
 // document is open and by the plot's name alone otherwise. Documents that
 // are closing are left out. The selection is the first entry whose text
 // equals that of the active document's current plot.
-PlotChoices ListPlotChoices(const std::vector<graphdoc::CTrovaDoc*>& documents,
-                            const graphdoc::CTrovaDoc* active);
+PlotChoices ListPlotChoices(const std::vector<graphdoc::CTrovaDoc*>& documents, const graphdoc::CTrovaDoc* active);
 
 // Whether the plot still belongs to that open document: a list entry may
 // outlive the plot it was made for.

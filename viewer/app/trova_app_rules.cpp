@@ -123,9 +123,8 @@ bool SaveRecentFiles(const std::vector<std::string>& list)
 int CountModifiedDocuments(const graphdoc::ViewerProgram& program)
 {
     const auto& docs = program.Documents();
-    return static_cast<int>(std::count_if(docs.begin(), docs.end(), [](const graphdoc::CTrovaDoc* d) {
-        return d->IsModified();
-    }));
+    return static_cast<int>(
+        std::count_if(docs.begin(), docs.end(), [](const graphdoc::CTrovaDoc* d) { return d->IsModified(); }));
 }
 
 void DiscardAllModifications(const graphdoc::ViewerProgram& program)
@@ -139,6 +138,9 @@ graphdoc::CTrovaDoc* FindDocument(const graphdoc::ViewerProgram& program, const 
     return program.FindDocumentByTitle(title);
 }
 
-bool IsObsoleteButton(unsigned id) { return id == 32919 || id == 32922 || (id >= 40500 && id < 40600); }
+bool IsObsoleteButton(unsigned id)
+{
+    return id == 32919 || id == 32922 || (id >= 40500 && id < 40600);
+}
 
 } // namespace trova

@@ -40,8 +40,8 @@ std::optional<std::string> ScriptHelpPage(const std::string& script_path);
 struct HelpRequest {
     enum class Kind { Contents, Topic, ScriptPage, Nothing };
     Kind kind = Kind::Nothing;
-    unsigned topic = 0;   // Topic: the context number
-    std::string page;     // ScriptPage: the page in its folder
+    unsigned topic = 0; // Topic: the context number
+    std::string page;   // ScriptPage: the page in its folder
 };
 inline constexpr unsigned kHelpContext = 1, kHelpIndex = 3;
 // data and command as the windows ask for help; script_path gives the file

@@ -13,43 +13,73 @@ using platform::VarType;
 
 namespace {
 
-CTrova5Probe& self_of(Dispatch& d) { return static_cast<CTrova5Probe&>(d); }
+CTrova5Probe& self_of(Dispatch& d)
+{
+    return static_cast<CTrova5Probe&>(d);
+}
 
 const platform::DispatchTable kProbeTable = {
-    {"SetAnalysisType", MemberKind::Method, {VarType::Int32}, VarType::Empty,
+    {"SetAnalysisType",
+     MemberKind::Method,
+     {VarType::Int32},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          self_of(d).SetAnalysisType(a[0].toInt());
          return Variant();
      }},
-    {"Plot", MemberKind::Method, {VarType::StringRef, VarType::Int32, VarType::Int32}, VarType::Empty,
+    {"Plot",
+     MemberKind::Method,
+     {VarType::StringRef, VarType::Int32, VarType::Int32},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          self_of(d).Plot(a[0].toString());
          return Variant();
      }},
-    {"PlotVB", MemberKind::Method, {VarType::String}, VarType::Empty,
+    {"PlotVB",
+     MemberKind::Method,
+     {VarType::String},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          self_of(d).Plot(a[0].toString());
          return Variant();
      }},
-    {"ReloadSpiceData", MemberKind::Method, {}, VarType::Empty,
+    {"ReloadSpiceData",
+     MemberKind::Method,
+     {},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self_of(d).ReloadSpiceData();
          return Variant();
      }},
-    {"SetAnalByName", MemberKind::Method, {VarType::StringRef}, VarType::Empty,
+    {"SetAnalByName",
+     MemberKind::Method,
+     {VarType::StringRef},
+     VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          self_of(d).SetAnalByName(a[0].toString());
          return Variant();
      }},
-    {"UsingDspComPlugin", MemberKind::Method, {}, VarType::Bool,
+    {"UsingDspComPlugin",
+     MemberKind::Method,
+     {},
+     VarType::Bool,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(self_of(d).UsingDspComPlugin()); }},
-    {"IsDspNode", MemberKind::Method, {VarType::String}, VarType::Bool,
+    {"IsDspNode",
+     MemberKind::Method,
+     {VarType::String},
+     VarType::Bool,
      [](Dispatch& d, CallKind, DispatchArgs& a) { return Variant::fromBool(self_of(d).IsDspNode(a[0].toString())); }},
-    {"GetDspScriptValue", MemberKind::Method, {VarType::String}, VarType::Double,
+    {"GetDspScriptValue",
+     MemberKind::Method,
+     {VarType::String},
+     VarType::Double,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
          return Variant::fromDouble(self_of(d).GetDspScriptValue(a[0].toString()));
      }},
-    {"ResetDspComm", MemberKind::Method, {}, VarType::Bool,
+    {"ResetDspComm",
+     MemberKind::Method,
+     {},
+     VarType::Bool,
      [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(self_of(d).ResetDspComm()); }},
 };
 
@@ -63,7 +93,10 @@ const char* AnalysisNameOfType(int type)
     return names[type];
 }
 
-const platform::DispatchTable& CTrova5Probe::dispatchTable() const { return kProbeTable; }
+const platform::DispatchTable& CTrova5Probe::dispatchTable() const
+{
+    return kProbeTable;
+}
 
 void CTrova5Probe::SetAnalysisType(int type)
 {
@@ -99,9 +132,15 @@ bool CTrova5Probe::UsingDsp() const
     return host_.HasMainWindow() && host_.FilterProgId() == kDspFilterProgId;
 }
 
-bool CTrova5Probe::UsingDspComPlugin() const { return UsingDsp(); }
+bool CTrova5Probe::UsingDspComPlugin() const
+{
+    return UsingDsp();
+}
 
-bool CTrova5Probe::IsDspNode(const std::string& name) { return UsingDsp() && host_.IsDspNode(name); }
+bool CTrova5Probe::IsDspNode(const std::string& name)
+{
+    return UsingDsp() && host_.IsDspNode(name);
+}
 
 double CTrova5Probe::GetDspScriptValue(const std::string& name)
 {
@@ -111,6 +150,9 @@ double CTrova5Probe::GetDspScriptValue(const std::string& name)
     return host_.DspScriptValue(name);
 }
 
-bool CTrova5Probe::ResetDspComm() { return UsingDsp() && host_.ResetDsp(); }
+bool CTrova5Probe::ResetDspComm()
+{
+    return UsingDsp() && host_.ResetDsp();
+}
 
 } // namespace trova

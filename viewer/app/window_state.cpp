@@ -21,7 +21,10 @@ std::int32_t get32(const std::uint8_t* p)
     return static_cast<std::int32_t>(v);
 }
 
-bool is_empty(const platform::Rect32& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool is_empty(const platform::Rect32& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 // The shift along one axis that brings [low, high) into [screen_low, screen_high).
 long shift_into(long low, long high, long screen_low, long screen_high)

@@ -32,8 +32,8 @@ enum Family { kNone = -1, kAc, kDc, kOp, kTran };
 
 int family_of(const std::string& piece)
 {
-    static constexpr const char* kFamilies[][2] = {{"ac", "AC"},       {"dc", "DC"},       {"op", "OP"},
-                                                   {"tran", "TRAN"},   {"noise", "NOISE"}, {"disto", "DISTO"},
+    static constexpr const char* kFamilies[][2] = {{"ac", "AC"},     {"dc", "DC"},       {"op", "OP"},
+                                                   {"tran", "TRAN"}, {"noise", "NOISE"}, {"disto", "DISTO"},
                                                    {"sens", "SENS"}};
     for (int i = 0; i < static_cast<int>(std::size(kFamilies)); ++i)
         if (piece.find(kFamilies[i][0]) != std::string::npos || piece.find(kFamilies[i][1]) != std::string::npos)
@@ -92,14 +92,14 @@ std::shared_ptr<platform::Dispatch> AddTraceHost::SimulatorSession()
     }
 }
 
-CAddTraceModel::CAddTraceModel(graphdoc::ViewerProgram& program, AddTraceHost& host)
-    : program_(program), host_(host)
-{
-}
+CAddTraceModel::CAddTraceModel(graphdoc::ViewerProgram& program, AddTraceHost& host) : program_(program), host_(host) {}
 
 CAddTraceModel::~CAddTraceModel() = default;
 
-void CAddTraceModel::LoadFilterList() { filters_.Load(); }
+void CAddTraceModel::LoadFilterList()
+{
+    filters_.Load();
+}
 
 void CAddTraceModel::Initialize()
 {
@@ -125,7 +125,10 @@ void CAddTraceModel::SetRescaleMode(int mode)
 
 // ---- Opening a source
 
-void CAddTraceModel::Report(std::int32_t code) { host_.MessageBox(FilterErrorText(code), kDialogCaption); }
+void CAddTraceModel::Report(std::int32_t code)
+{
+    host_.MessageBox(FilterErrorText(code), kDialogCaption);
+}
 
 int CAddTraceModel::ConnectFilter(const std::string& prog_id, bool keep, platform::CImportFilterDriver& driver)
 {
@@ -149,7 +152,7 @@ int CAddTraceModel::ConnectFilter(const std::string& prog_id, bool keep, platfor
 }
 
 std::int32_t CAddTraceModel::LoadSource(platform::CImportFilterDriver& driver, const std::string& prog_id,
-                                         const std::optional<std::string>& file_name, bool formed_name)
+                                        const std::optional<std::string>& file_name, bool formed_name)
 {
     if (!formed_name) {
         const LauncherView launcher = host_.Launcher();
@@ -213,7 +216,7 @@ int CAddTraceModel::OpenSource(int command, bool interactive, const std::optiona
 // becomes the name when it exists; false when a silent open skips a
 // missing one.
 bool CAddTraceModel::ProjectOutputName(bool interactive, std::int32_t& code, std::optional<std::string>& name,
-                                         bool& formed_name)
+                                       bool& formed_name)
 {
     const std::optional<std::string> project_file = ProjectFilePath(host_.Launcher());
     if (!project_file) {
@@ -324,7 +327,10 @@ int CAddTraceModel::OpenOutputFile(const std::string& file_name)
     return OpenSource(filters_.output_file_command, true, file_name);
 }
 
-int CAddTraceModel::ReloadActiveSimulation() { return OpenSource(filters_.active_simulation_command, false); }
+int CAddTraceModel::ReloadActiveSimulation()
+{
+    return OpenSource(filters_.active_simulation_command, false);
+}
 
 int CAddTraceModel::OpenActiveSimulation(bool interactive)
 {

@@ -227,9 +227,8 @@ private:
     int SetAnalysisByNameUnguarded(const std::string& name);
     int ConnectFilter(const std::string& entry, bool keep, platform::CImportFilterDriver& driver);
     std::int32_t LoadSource(platform::CImportFilterDriver& driver, const std::string& prog_id,
-                             const std::optional<std::string>& file_name, bool formed_name);
-    bool ProjectOutputName(bool interactive, std::int32_t& code, std::optional<std::string>& name,
-                             bool& formed_name);
+                            const std::optional<std::string>& file_name, bool formed_name);
+    bool ProjectOutputName(bool interactive, std::int32_t& code, std::optional<std::string>& name, bool& formed_name);
     int ShowSource(int index, bool interactive);
     int FindOrAddSource(const std::string& text, int entry_index);
     void Report(std::int32_t code);
@@ -247,7 +246,7 @@ private:
     graph::CGraphTrace* ReadBlocks(const std::string& x, const std::string& y, bool report);
     graphdoc::CTrovaDoc* ActiveDocumentForAdd();
     bool AddWaveform(graph::CGraphTrace* trace, const std::string& x_modifier, const std::string& y_modifier,
-                      bool new_plot, bool add_as_trace);
+                     bool new_plot, bool add_as_trace);
     bool WantsNewPlot(const std::string& x_text) const;
     std::string XTextWithModifier();
     std::string YModifierText() const;

@@ -121,7 +121,7 @@ graphdoc::CTrovaDoc* CAddTraceModel::ActiveDocumentForAdd()
 }
 
 bool CAddTraceModel::AddWaveform(graph::CGraphTrace* trace, const std::string& x_modifier,
-                                  const std::string& y_modifier, bool new_plot, bool add_as_trace)
+                                 const std::string& y_modifier, bool new_plot, bool add_as_trace)
 {
     graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
     if (!doc)
@@ -226,7 +226,7 @@ void CAddTraceModel::PrintOperatingPoint(const graph::CGraphTrace& trace)
         text = FormatEngNumberStr(value, program_.Preferences().Values().legend_digits, false);
     }
     program_.Shell().AppendOutput(trace.GetVectorName(1) + " = " + text + " " + trace.GetVector(1)->GetUnitsText() +
-                                   "\r\n");
+                                  "\r\n");
 }
 
 // ---- All test points
@@ -247,10 +247,9 @@ void CAddTraceModel::AddTestPoint(const VectorItem& item, const std::string& x_m
         graph::CGraphTrace::DeleteVectors(trace);
         return;
     }
-    const std::string y_modifier =
-        y_modifier_ >= 0 && y_modifier_ < static_cast<int>(modifiers_.size())
-            ? modifiers_[static_cast<std::size_t>(y_modifier_)].text
-            : std::string();
+    const std::string y_modifier = y_modifier_ >= 0 && y_modifier_ < static_cast<int>(modifiers_.size())
+                                       ? modifiers_[static_cast<std::size_t>(y_modifier_)].text
+                                       : std::string();
     AddWaveform(trace, x_modifier, y_modifier, first || make_new_plot, true);
     if (first)
         program_.pending_plot_name.clear();
@@ -354,6 +353,9 @@ std::string CAddTraceModel::GetDspValueText(const std::string& name)
     return text;
 }
 
-bool CAddTraceModel::ResetDspComm() { return DspFilter() && filter_.ResetDspComm(); }
+bool CAddTraceModel::ResetDspComm()
+{
+    return DspFilter() && filter_.ResetDspComm();
+}
 
 } // namespace viewerdlg

@@ -273,10 +273,19 @@ void CAddTraceModel::SelectYModifierUnguarded(int index)
     filter_.SetModifier(1, modifiers_[static_cast<std::size_t>(index)].text);
 }
 
-std::string CAddTraceModel::AddText() const { return read_texts_ || DspFilter() ? "Read" : "Add"; }
+std::string CAddTraceModel::AddText() const
+{
+    return read_texts_ || DspFilter() ? "Read" : "Add";
+}
 
-std::string CAddTraceModel::TestPointsText() const { return read_texts_ ? "Read All &Pts" : "All Test &Pts."; }
+std::string CAddTraceModel::TestPointsText() const
+{
+    return read_texts_ ? "Read All &Pts" : "All Test &Pts.";
+}
 
-std::string CAddTraceModel::DoneText() const { return DspFilter() ? "Write" : "&Done"; }
+std::string CAddTraceModel::DoneText() const
+{
+    return DspFilter() ? "Write" : "&Done";
+}
 
 } // namespace viewerdlg

@@ -7,7 +7,6 @@
 #include <cfloat>
 #include <cmath>
 
-
 namespace viewerdlg {
 
 std::string CursorBarPrompt(int id)
@@ -141,8 +140,8 @@ bool CursorBarLogic::Command(graphdoc::CTrovaDoc& document, int id, const std::s
     graph::CGraphPlot* plot = document.CurrentPlot();
     if (!plot || !current_trace(document))
         return false;
-    const bool high = id == kBarToggleHigh || id == kBarHomeHigh || id == kBarLeftHigh || id == kBarRightHigh ||
-                      id == kBarToXHigh;
+    const bool high =
+        id == kBarToggleHigh || id == kBarHomeHigh || id == kBarLeftHigh || id == kBarRightHigh || id == kBarToXHigh;
     const int n = Usable(document, high);
     bool ok = true;
     double value = 0;

@@ -92,7 +92,10 @@ void FilterList::LoadFrom(const std::vector<FilterEntry>& machine, const std::ve
     }
 }
 
-void FilterList::Load() { LoadFrom(ReadFilterEntries(true), ReadFilterEntries(false)); }
+void FilterList::Load()
+{
+    LoadFrom(ReadFilterEntries(true), ReadFilterEntries(false));
+}
 
 const FilterEntry* FilterList::EntryForCommand(int command) const
 {

@@ -48,8 +48,7 @@ platform::Rect32 PrintDrawRect(const PrintLayout& layout, const PageMapping& m, 
     const platform::Rect32& p = m.page;
     const int w = m.client_width, h = m.client_height;
     switch (layout.FitMode) {
-    case FitToPage:
-        return p;
+    case FitToPage: return p;
     case FitToPageKeepAspect: {
         if (w <= 0 || h <= 0)
             return p;
@@ -66,8 +65,7 @@ platform::Rect32 PrintDrawRect(const PrintLayout& layout, const PageMapping& m, 
                                  p.top + MulDiv(layout.ViewHeight, m.printer_ppi.cy, m.screen_ppi.cy)};
         return centred(r, p);
     }
-    default:
-        return previous;
+    default: return previous;
     }
 }
 
@@ -176,11 +174,10 @@ ZoomRelease GraphViewModel::LeftButtonUpZoom(const platform::Point32& point, boo
         } else {
             release.kind = ZoomRelease::Band;
             // A release without a move still spans the press and the release.
-            release.band = band_.left >= 0 ? band_
-                                           : platform::Rect32{std::min(drag_start_.x, point.x),
-                                                              std::min(drag_start_.y, point.y),
-                                                              std::max(drag_start_.x, point.x),
-                                                              std::max(drag_start_.y, point.y)};
+            release.band = band_.left >= 0
+                               ? band_
+                               : platform::Rect32{std::min(drag_start_.x, point.x), std::min(drag_start_.y, point.y),
+                                                  std::max(drag_start_.x, point.x), std::max(drag_start_.y, point.y)};
         }
     }
     drag_start_ = {-1, -1};

@@ -43,13 +43,12 @@ struct PageMapping {
     int client_width = 0, client_height = 0;
     platform::Size32 printer_ppi{}, screen_ppi{};
 };
-platform::Rect32 PrintDrawRect(const PrintLayout& layout, const PageMapping& mapping,
-                               const platform::Rect32& previous);
+platform::Rect32 PrintDrawRect(const PrintLayout& layout, const PageMapping& mapping, const platform::Rect32& previous);
 
 // The picture rectangle that Copy to Clipboard makes of rect for a fit
 // mode; client_width and client_height: the view's client size.
-platform::Rect32 FitPrintRect(int fit_mode, int view_width, int view_height, platform::Rect32 rect,
-                              int client_width, int client_height);
+platform::Rect32 FitPrintRect(int fit_mode, int view_width, int view_height, platform::Rect32 rect, int client_width,
+                              int client_height);
 
 // The size of a picture of width x height screen pixels in hundredths of a
 // millimetre, from the screen's size in pixels and millimetres.

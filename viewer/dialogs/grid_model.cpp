@@ -3,7 +3,6 @@
 #include "common/eng_number.h"
 #include "viewer/document/graph_doc.h"
 
-
 namespace viewerdlg {
 
 int GridStyleCode(bool major, bool minor, bool ticks)

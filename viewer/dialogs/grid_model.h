@@ -34,8 +34,7 @@ public:
     // Opening: colours and style from the document's current plot, or from
     // the preferences without one (the three document targets are then
     // offered greyed out). window_colour: the system's window colour.
-    GridModel(const graphdoc::CTrovaDoc& document, const graphdoc::GridTargets& targets,
-              std::uint32_t window_colour);
+    GridModel(const graphdoc::CTrovaDoc& document, const graphdoc::GridTargets& targets, std::uint32_t window_colour);
 
     // A "Show" check box changed.
     void SetShow(bool major, bool minor, bool ticks);
@@ -54,10 +53,7 @@ public:
     bool MinorColourEnabled() const { return minor_; }
     bool AllDocumentsEnabled() const { return has_plot_; }
     bool ActiveDocumentEnabled() const { return has_plot_ && !targets_.all_documents; }
-    bool SelectedGraphEnabled() const
-    {
-        return has_plot_ && !targets_.all_documents && !targets_.this_document;
-    }
+    bool SelectedGraphEnabled() const { return has_plot_ && !targets_.all_documents && !targets_.this_document; }
     const graphdoc::GridTargets& Targets() const { return targets_; }
 
     // Colours: 0 background, 1 border, 2 major lines, 3 minor lines.

@@ -25,8 +25,7 @@ void refuse_empty()
 
 // --- Label Text
 
-CLabelTextModel::CLabelTextModel(LabelTextFields fields,
-                                 std::function<std::string(const AutoLabelChoice&)> build_text)
+CLabelTextModel::CLabelTextModel(LabelTextFields fields, std::function<std::string(const AutoLabelChoice&)> build_text)
     : fields_(std::move(fields)), build_text_(std::move(build_text))
 {
     if (!fields_.auto_label_allowed)

@@ -1,12 +1,12 @@
 #include "viewer/dialogs/monte_carlo_model.h"
 
 #include "platform/message_service.h"
+#include "script/script.h"
 #include "viewer/dialogs/natural_order.h"
 #include "viewer/dialogs/script_names.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
-#include "script/script.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +23,8 @@ constexpr int kFlagScale = 4;
 // Above this many plots, Plot All Cases records no undo steps.
 constexpr std::size_t kMostPlotsWithUndo = 10;
 
-constexpr std::string_view kRealFunctions[] = {"rms", "stddev", "min", "max", "pk_pk",
-                                                "average", "trise", "tfall", "user"};
+constexpr std::string_view kRealFunctions[] = {"rms",     "stddev", "min",   "max", "pk_pk",
+                                               "average", "trise",  "tfall", "user"};
 constexpr std::string_view kComplexFunctions[] = {"rms", "stddev", "min", "max", "pk_pk", "average", "user"};
 
 std::vector<std::string> function_table(bool complex)
@@ -236,15 +236,16 @@ void CMonteCarloModel::SetUpModifiers()
     y_modifier_selection_ = x_modifier_selection_ = modifiers_.empty() ? -1 : 0;
     complex_ = SelectedVectorComplex();
     y_modifier_shown_ = complex_;
-    x_modifier_shown_ = x_axis_selection_ >= 0 &&
-                        (x_axis_list_[static_cast<std::size_t>(x_axis_selection_)].data & kFlagComplex);
+    x_modifier_shown_ =
+        x_axis_selection_ >= 0 && (x_axis_list_[static_cast<std::size_t>(x_axis_selection_)].data & kFlagComplex);
 }
 
 void CMonteCarloModel::FillFunctions()
 {
     functions_.clear();
     for (const std::string& f : function_table(complex_)) {
-        const std::size_t at = natural_index(functions_, f, [](const std::string& s) -> const std::string& { return s; });
+        const std::size_t at =
+            natural_index(functions_, f, [](const std::string& s) -> const std::string& { return s; });
         functions_.insert(functions_.begin() + static_cast<std::ptrdiff_t>(at), f);
     }
     function_selection_ = 0;
@@ -537,8 +538,7 @@ bool CMonteCarloModel::PlotAllCases()
 
 // --- Sweep
 
-CSweepModel::CSweepModel(graphdoc::ViewerProgram& program, MonteCarloSource& source)
-    : CMonteCarloModel(program, source)
+CSweepModel::CSweepModel(graphdoc::ViewerProgram& program, MonteCarloSource& source) : CMonteCarloModel(program, source)
 {
     kind_plot_ = "sweep";
 }
@@ -581,8 +581,8 @@ bool CSweepModel::Add()
     if (data_selection_ < 0)
         return false;
     const std::string path = "sweep." + data_list_[static_cast<std::size_t>(data_selection_)].text;
-    const std::string x = sweep_x_selection_ <= 0 ? kind_scale_
-                                                  : sweep_x_list_[static_cast<std::size_t>(sweep_x_selection_)].text;
+    const std::string x =
+        sweep_x_selection_ <= 0 ? kind_scale_ : sweep_x_list_[static_cast<std::size_t>(sweep_x_selection_)].text;
     return source_.AddSweepVector(path, x, x == kind_scale_);
 }
 

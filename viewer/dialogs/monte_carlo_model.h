@@ -54,9 +54,9 @@ struct McListEntry {
 // One item of the vector tree: a subcircuit node or a vector.
 struct McTreeItem {
     std::string text;
-    int data = 0;         // a vector's flags
-    bool vector = false;  // false: a subcircuit node
-    int parent = -1;      // index of the parent node, -1 at the root
+    int data = 0;              // a vector's flags
+    bool vector = false;       // false: a subcircuit node
+    int parent = -1;           // index of the parent node, -1 at the root
     std::vector<int> children; // in natural order
 };
 

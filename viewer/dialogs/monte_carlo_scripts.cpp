@@ -96,9 +96,8 @@ FunctionScript BuildFunctionScript(const FunctionChoice& choice)
 {
     const std::string cursor = with_crlf_lines(choice.cursor_function) + std::string(kCrLf);
     if (choice.function == "user") {
-        return {choice.plot_name,
-                cursor + with_crlf_lines(choice.user_script) + std::string(kCrLf) + "print " + choice.plot_name +
-                    std::string(kCrLf)};
+        return {choice.plot_name, cursor + with_crlf_lines(choice.user_script) + std::string(kCrLf) + "print " +
+                                      choice.plot_name + std::string(kCrLf)};
     }
     const std::string converted = ConvertedVectorName(choice.vector);
     if (!choice.complex) {
@@ -122,14 +121,38 @@ std::string MonteCarloCaseScript(const std::string& body)
                       "if sameplot(constants.default) = 0", "if sameplot(prob.default) = 0",
                       "if sameplot(montemax.default) = 0"},
                      body,
-                     {"constants.plotnum = constants.plotnum + 1", "end", "end", "end", "pl = nextplot(pl)", "end",
-                      "setplot ref", "constants.plotnum = 0", "pl = nextplot(null)", "while pl <> null",
-                      "if sameplot(ref.default) = 0", "if sameplot(constants.default) = 0",
-                      "if sameplot(prob.default) = 0", "if sameplot(montemax.default) = 0", "if initvec = 0",
-                      "constants.initvec = 1", "nv = nextvector(null)",
-                      "prob.nv = unitvec(length(prob.default))", "end", "nv = nextvector(null)", "printplot nv",
-                      "prob.nv[constants.plotnum] = nv", "constants.plotnum = constants.plotnum + 1", "end", "end",
-                      "end", "end", "pl = nextplot(pl)", "end", "setplot prob", "set printmode print", "unalias nv",
+                     {"constants.plotnum = constants.plotnum + 1",
+                      "end",
+                      "end",
+                      "end",
+                      "pl = nextplot(pl)",
+                      "end",
+                      "setplot ref",
+                      "constants.plotnum = 0",
+                      "pl = nextplot(null)",
+                      "while pl <> null",
+                      "if sameplot(ref.default) = 0",
+                      "if sameplot(constants.default) = 0",
+                      "if sameplot(prob.default) = 0",
+                      "if sameplot(montemax.default) = 0",
+                      "if initvec = 0",
+                      "constants.initvec = 1",
+                      "nv = nextvector(null)",
+                      "prob.nv = unitvec(length(prob.default))",
+                      "end",
+                      "nv = nextvector(null)",
+                      "printplot nv",
+                      "prob.nv[constants.plotnum] = nv",
+                      "constants.plotnum = constants.plotnum + 1",
+                      "end",
+                      "end",
+                      "end",
+                      "end",
+                      "pl = nextplot(pl)",
+                      "end",
+                      "setplot prob",
+                      "set printmode print",
+                      "unalias nv",
                       "sendscript send"});
 }
 
@@ -139,14 +162,36 @@ std::string SweepStepScript(const std::string& body)
                       "constants.initvec = 0", "pl = nextplot(null)", "while pl <> null",
                       "if sameplot(constants.default) = 0", "if sameplot(sweep.default) = 0"},
                      body,
-                     {"constants.plotnum = constants.plotnum + 1", "end", "end", "pl = nextplot(pl)", "end",
-                      "setplot ref", "constants.plotnum = 0", "pl = nextplot(null)", "while pl <> null",
-                      "if sameplot(ref.default) = 0", "if sameplot(constants.default) = 0",
-                      "if sameplot(sweep.default) = 0", "if initvec = 0", "constants.initvec = 1",
-                      "nv = nextvector(null)", "sweep.nv = unitvec(length(sweep.default))", "end",
-                      "nv = nextvector(null)", "printplot nv", "constants.index = paramindex[0]-1",
-                      "sweep.nv[constants.index] = nv", "constants.plotnum = constants.plotnum + 1", "end", "end",
-                      "end", "pl = nextplot(pl)", "end", "setplot sweep", "set printmode print", "unalias nv",
+                     {"constants.plotnum = constants.plotnum + 1",
+                      "end",
+                      "end",
+                      "pl = nextplot(pl)",
+                      "end",
+                      "setplot ref",
+                      "constants.plotnum = 0",
+                      "pl = nextplot(null)",
+                      "while pl <> null",
+                      "if sameplot(ref.default) = 0",
+                      "if sameplot(constants.default) = 0",
+                      "if sameplot(sweep.default) = 0",
+                      "if initvec = 0",
+                      "constants.initvec = 1",
+                      "nv = nextvector(null)",
+                      "sweep.nv = unitvec(length(sweep.default))",
+                      "end",
+                      "nv = nextvector(null)",
+                      "printplot nv",
+                      "constants.index = paramindex[0]-1",
+                      "sweep.nv[constants.index] = nv",
+                      "constants.plotnum = constants.plotnum + 1",
+                      "end",
+                      "end",
+                      "end",
+                      "pl = nextplot(pl)",
+                      "end",
+                      "setplot sweep",
+                      "set printmode print",
+                      "unalias nv",
                       "sendscript send"});
 }
 
@@ -174,41 +219,104 @@ int HistogramYLimit(std::optional<double> y_max)
 
 std::string ProbabilityScript(const std::string& name)
 {
-    return join_lines({"newplot", "plot prob." + name, "palter current", "rename current prob(" + name + ")",
-                       "rename probability probability_", "setunits default sigma",
-                       "constants.xmin = floor(default[0]/2.5)*2.5", "constants.xmax = default[length(default)-1]",
+    return join_lines({"newplot",
+                       "plot prob." + name,
+                       "palter current",
+                       "rename current prob(" + name + ")",
+                       "rename probability probability_",
+                       "setunits default sigma",
+                       "constants.xmin = floor(default[0]/2.5)*2.5",
+                       "constants.xmax = default[length(default)-1]",
                        "constants.xmax = ceil(constants.xmax/2.5)*2.5",
-                       "if((constants.xmin < -2.5) | (constants.xmax > 2.5))", "if -constants.xmin > constants.xmax",
-                       "setxlimits constants.xmin -constants.xmin", "else",
-                       "setxlimits -constants.xmax constants.xmax", "end", "else", "setxlimits -2.5 2.5", "end",
-                       "homecursors", "settracestyle rounddot med"});
+                       "if((constants.xmin < -2.5) | (constants.xmax > 2.5))",
+                       "if -constants.xmin > constants.xmax",
+                       "setxlimits constants.xmin -constants.xmin",
+                       "else",
+                       "setxlimits -constants.xmax constants.xmax",
+                       "end",
+                       "else",
+                       "setxlimits -2.5 2.5",
+                       "end",
+                       "homecursors",
+                       "settracestyle rounddot med"});
 }
 
 std::string StraightLineFitScript()
 {
-    return join_lines({"alias probvec current", "previous = current", "poly current 1",
-                       "print rms(previous-current)", "setvec probvec", "unalias probvec"});
+    return join_lines({"alias probvec current", "previous = current", "poly current 1", "print rms(previous-current)",
+                       "setvec probvec", "unalias probvec"});
 }
 
 std::string ReportScript(const std::string& converted_name, double value)
 {
     const std::string v = FormatG(value, 15);
-    return join_lines({"sendscript begin", "setplot prob", "set nospice2", "unset noecho", "nv = nextvector(null)",
-                       "alias -p tvec " + converted_name, "while nv <> null", "if length(nv) <> 2", "if nv = tvec",
-                       "break", "end", "nv = nextvector(nv)", "end", "end",
-                       "constants.delta = abs(" + v + "*1p)", "constants.top = " + v + " + constants.delta",
-                       "constants.bottom = constants.top - 2 * constants.delta", "if nv <> null",
-                       "pl = nextplot(null)", "while pl <> null", "if sameplot(ref.default) = 0",
-                       "if sameplot(prob.default) = 0", "if sameplot(constants.default) = 0",
-                       "if nv > constants.bottom", "if nv < constants.top", "break", "end", "end", "end", "end", "end",
-                       "pl = nextplot(pl)", "end", "if pl <> null", "echo", "echo -n \"Parameters from plot \"",
-                       "printplot pl", "echo -n ", "printname nv", "echo", "echo", "set COLWIDTH=22",
-                       "printtext -un parameter", "set COLWIDTH=10", "printtext -un value", "printtext -u sigmas",
-                       "echo", "nv2 = nextvector(null)", "while nv2 <> null", "if length(nv2) = 2",
-                       "set COLWIDTH=22", "set SPICEDIGITS=3", "printname nv2", "set COLWIDTH=10",
-                       "printval nv2[0]", "set SPICEDIGITS=2", "printval nv2[1]", "echo", "end",
-                       "nv2 = nextvector(nv2)", "end", "else", "echo \"Couldn't find a match\"", "end", "end",
-                       "unalias nv", "sendscript send"});
+    return join_lines({"sendscript begin",
+                       "setplot prob",
+                       "set nospice2",
+                       "unset noecho",
+                       "nv = nextvector(null)",
+                       "alias -p tvec " + converted_name,
+                       "while nv <> null",
+                       "if length(nv) <> 2",
+                       "if nv = tvec",
+                       "break",
+                       "end",
+                       "nv = nextvector(nv)",
+                       "end",
+                       "end",
+                       "constants.delta = abs(" + v + "*1p)",
+                       "constants.top = " + v + " + constants.delta",
+                       "constants.bottom = constants.top - 2 * constants.delta",
+                       "if nv <> null",
+                       "pl = nextplot(null)",
+                       "while pl <> null",
+                       "if sameplot(ref.default) = 0",
+                       "if sameplot(prob.default) = 0",
+                       "if sameplot(constants.default) = 0",
+                       "if nv > constants.bottom",
+                       "if nv < constants.top",
+                       "break",
+                       "end",
+                       "end",
+                       "end",
+                       "end",
+                       "end",
+                       "pl = nextplot(pl)",
+                       "end",
+                       "if pl <> null",
+                       "echo",
+                       "echo -n \"Parameters from plot \"",
+                       "printplot pl",
+                       "echo -n ",
+                       "printname nv",
+                       "echo",
+                       "echo",
+                       "set COLWIDTH=22",
+                       "printtext -un parameter",
+                       "set COLWIDTH=10",
+                       "printtext -un value",
+                       "printtext -u sigmas",
+                       "echo",
+                       "nv2 = nextvector(null)",
+                       "while nv2 <> null",
+                       "if length(nv2) = 2",
+                       "set COLWIDTH=22",
+                       "set SPICEDIGITS=3",
+                       "printname nv2",
+                       "set COLWIDTH=10",
+                       "printval nv2[0]",
+                       "set SPICEDIGITS=2",
+                       "printval nv2[1]",
+                       "echo",
+                       "end",
+                       "nv2 = nextvector(nv2)",
+                       "end",
+                       "else",
+                       "echo \"Couldn't find a match\"",
+                       "end",
+                       "end",
+                       "unalias nv",
+                       "sendscript send"});
 }
 
 std::string PlotCaseScript(const std::string& plot, const PlotCaseChoice& choice)
@@ -216,8 +324,8 @@ std::string PlotCaseScript(const std::string& plot, const PlotCaseChoice& choice
     const std::string path = plot + "." + choice.vector;
     if (choice.complex) {
         const std::string made = choice.modifier + choice.vector;
-        const std::string value = choice.modifier == "Phase" ? call("phaseextend", call(choice.modifier, path))
-                                                             : call(choice.modifier, path);
+        const std::string value =
+            choice.modifier == "Phase" ? call("phaseextend", call(choice.modifier, path)) : call(choice.modifier, path);
         return join_lines({made + " = " + value, "plot " + made, "rename currentname " + plot + "_" + made});
     }
     // The interpreter's plot command takes a missing x from the current

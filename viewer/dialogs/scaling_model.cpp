@@ -147,8 +147,7 @@ void ScalingModel::FormatAxes()
     const graph::CGraphTrace& t = *Current();
     const int n = t.GetLength(0);
     if (n > 0)
-        preview_.InitXScroll(axes_[0].min, axes_[0].max, t.GetValue(0, 0, true), t.GetValue(0, n - 1, true),
-                             IsLog(0));
+        preview_.InitXScroll(axes_[0].min, axes_[0].max, t.GetValue(0, 0, true), t.GetValue(0, n - 1, true), IsLog(0));
 }
 
 void ScalingModel::LoadLimits(graph::CGraphTrace& trace)

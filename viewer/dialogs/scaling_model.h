@@ -127,7 +127,8 @@ public:
 
     static constexpr const char* kMinMaxMessage = "The maximum value must be grater than the minimum.";
     static constexpr const char* kXMinAboveData = "The minimum x-axis value must be less than the maximum data value.";
-    static constexpr const char* kXMaxBelowData = "The maximum x-axis value must be grater than the minimum data value.";
+    static constexpr const char* kXMaxBelowData =
+        "The maximum x-axis value must be grater than the minimum data value.";
     static constexpr const char* kLogRange = "This is not a valid range for a log scale.";
 
 private:

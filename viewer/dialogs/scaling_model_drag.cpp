@@ -67,20 +67,11 @@ void ScalingModel::DragTo(int x, int y)
         MoveViewBox(1, dy);
         MoveViewBox(0, dx);
         break;
-    case 2:
-        DragLowEdge(0, dx);
-        break;
-    case 3:
-        DragHighEdge(1, dy);
-        break;
-    case 4:
-        DragHighEdge(0, dx);
-        break;
-    case 5:
-        DragLowEdge(1, dy);
-        break;
-    default:
-        break;
+    case 2: DragLowEdge(0, dx); break;
+    case 3: DragHighEdge(1, dy); break;
+    case 4: DragHighEdge(0, dx); break;
+    case 5: DragLowEdge(1, dy); break;
+    default: break;
     }
 }
 

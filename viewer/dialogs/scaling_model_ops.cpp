@@ -249,8 +249,8 @@ void ScalingModel::StandardIntervalsClicked(bool on)
     FormatAxis(0);
     FormatAxis(1);
     for (int a = 0; a < 2; ++a)
-        preview_.LimitsToViewBox(a, t->GetAxisMin(a, true), t->GetAxisMax(a, true),
-                                 to_axis(axes_[a].min, t->IsLog(a)), to_axis(axes_[a].max, t->IsLog(a)));
+        preview_.LimitsToViewBox(a, t->GetAxisMin(a, true), t->GetAxisMax(a, true), to_axis(axes_[a].min, t->IsLog(a)),
+                                 to_axis(axes_[a].max, t->IsLog(a)));
 }
 
 // --- Apply
@@ -351,15 +351,9 @@ void ScalingModel::AutoScale(bool shift_down)
             smith->Autoscale(true);
     } else {
         switch (document_->Preferences().Values().rescale_mode) {
-        case 1:
-            plot_->AutoscaleLink(true, true, true);
-            break;
-        case 2:
-            plot_->AutoscaleTile(true, true, true);
-            break;
-        default:
-            plot_->AutoscaleUnlink(true, true, true);
-            break;
+        case 1: plot_->AutoscaleLink(true, true, true); break;
+        case 2: plot_->AutoscaleTile(true, true, true); break;
+        default: plot_->AutoscaleUnlink(true, true, true); break;
         }
         if (document_->IsXAxisLinked())
             document_->SyncLinkedXAxes(plot_, true);

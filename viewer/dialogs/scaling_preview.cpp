@@ -161,12 +161,8 @@ bool ScalingPreview::Pan(ScrollCode code, int position, bool log)
         if (s.start < s.last - s.width)
             s.start = std::min(s.last, s.start + s.width);
         break;
-    case ScrollCode::Left:
-        s.start = s.first;
-        break;
-    case ScrollCode::Right:
-        s.start = s.last - s.width;
-        break;
+    case ScrollCode::Left: s.start = s.first; break;
+    case ScrollCode::Right: s.start = s.last - s.width; break;
     case ScrollCode::ThumbPosition:
     case ScrollCode::ThumbTrack:
         s.start = s.first + span * position / kScrollMax;
@@ -175,8 +171,7 @@ bool ScalingPreview::Pan(ScrollCode code, int position, bool log)
         s.start = std::max(s.start, s.first);
         thumb = true;
         break;
-    case ScrollCode::EndScroll:
-        return false;
+    case ScrollCode::EndScroll: return false;
     }
     s.start = std::clamp(s.start, s.first, std::max(s.first, s.last - s.width));
     s.position = span > 0 ? trunc_int(kScrollMax * (s.start - s.first) / span + 0.5) : 0;

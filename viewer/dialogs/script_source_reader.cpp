@@ -6,7 +6,7 @@
 namespace viewerdlg {
 
 graphdoc::ViewerShell::SourceVectorRead ReadScriptSourceVector(CAddTraceModel& model, const std::string& x_name,
-                                                                const std::string& y_name)
+                                                               const std::string& y_name)
 {
     if (model.SelectedSource() < 0 && !model.OpenActiveSimulation(false))
         return {nullptr, "no data source is open"};

@@ -15,6 +15,6 @@ class CAddTraceModel;
 // Reads y against x (x empty: the analysis's own x). Without an open source
 // the active simulation is opened first; nothing read gives the reason.
 graphdoc::ViewerShell::SourceVectorRead ReadScriptSourceVector(CAddTraceModel& model, const std::string& x_name,
-                                                                const std::string& y_name);
+                                                               const std::string& y_name);
 
 } // namespace viewerdlg

@@ -46,8 +46,8 @@ void TraceStyleSequence::Replace(const std::vector<graph::TraceStyle>& entries)
 
 // --- The sequence dialog
 
-CTraceColorsModel::CTraceColorsModel(std::vector<graph::TraceStyle> entries,
-                                     std::optional<graph::TraceStyle> current, bool has_current_plot)
+CTraceColorsModel::CTraceColorsModel(std::vector<graph::TraceStyle> entries, std::optional<graph::TraceStyle> current,
+                                     bool has_current_plot)
     : entries_(std::move(entries)), has_current_plot_(has_current_plot)
 {
     if (entries_.empty())

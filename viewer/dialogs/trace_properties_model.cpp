@@ -2,13 +2,13 @@
 
 #include "common/eng_number.h"
 #include "platform/message_service.h"
+#include "script/script.h"
 #include "viewer/dialogs/script_names.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,7 +37,8 @@ std::string name_fault(const std::string& name)
     const std::size_t hash = name.find('#');
     if (hash != std::string::npos && name.size() - hash > 3)
         return "The '#' character may only be used at the end of a name\nfollowed by one or two letters or digits "
-               "to indicate an update.\n\"" + name + "\" is not a valid name.";
+               "to indicate an update.\n\"" +
+               name + "\" is not a valid name.";
     if (name.find('.') != std::string::npos)
         return "Vector names may not contain '.' characters.\n\"" + name + "\" is not a valid name.";
     if (name.size() >= 2 && name[0] == 'w' &&
@@ -148,8 +149,8 @@ bool CTracePropertiesModel::NameInUse(const std::string& name, int axis) const
         for (const TracePropertiesTab& other : tabs_) {
             if (other.trace != m.trace)
                 continue;
-            if (axis == 1 && (same_nocase(name, other.names[0]) ||
-                              (m.trace != shown && same_nocase(name, other.names[1]))))
+            if (axis == 1 &&
+                (same_nocase(name, other.names[0]) || (m.trace != shown && same_nocase(name, other.names[1]))))
                 return true;
             if (axis == 0 && same_nocase(name, other.names[1]))
                 return true;

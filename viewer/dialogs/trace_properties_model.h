@@ -22,8 +22,8 @@ namespace viewerdlg {
 
 struct TracePropertiesTab {
     graph::CGraphTrace* trace = nullptr;
-    std::string names[2];      // x, y vector names being edited
-    std::string units[2];      // units texts shown
+    std::string names[2];         // x, y vector names being edited
+    std::string units[2];         // units texts shown
     int unit_index[2] = {-1, -1}; // entry of the unit table picked, -1 untouched
 };
 
@@ -40,8 +40,8 @@ class CTracePropertiesModel {
 public:
     // trace: the caller's trace; its wave number's tab is shown first.
     // units: the program's unit table. legend_digits: digits of the values.
-    CTracePropertiesModel(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace,
-                          std::vector<graph::UnitKind> units, int legend_digits);
+    CTracePropertiesModel(graphdoc::CTrovaDoc& document, graph::CGraphTrace* trace, std::vector<graph::UnitKind> units,
+                          int legend_digits);
 
     const std::vector<TracePropertiesTab>& Tabs() const { return tabs_; }
     int CurrentTab() const { return current_; }

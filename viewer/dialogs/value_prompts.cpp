@@ -1,7 +1,7 @@
 #include "viewer/dialogs/value_prompts.h"
 
-#include "viewer/document/parameter_values.h"
 #include "common/eng_number.h"
+#include "viewer/document/parameter_values.h"
 
 #include <algorithm>
 #include <charconv>
@@ -112,8 +112,7 @@ std::optional<int> ParseIntegerInRange(const std::string& text, IntegerRange ran
 
 std::string IntegerRangeMessage(IntegerRange range)
 {
-    return "Please enter an integer between " + std::to_string(range.low) + " and " + std::to_string(range.high) +
-           ".";
+    return "Please enter an integer between " + std::to_string(range.low) + " and " + std::to_string(range.high) + ".";
 }
 
 std::optional<double> ParseNumberPromptValue(const std::string& text)

@@ -38,8 +38,7 @@ void read_block(platform::Dispatch& object, std::vector<std::uint8_t>& block)
         return;
     }
     const std::string bytes =
-        object.call("GetData", {platform::Variant::fromString(std::string(filters::kPlotImageMimeType))})
-            .toString();
+        object.call("GetData", {platform::Variant::fromString(std::string(filters::kPlotImageMimeType))}).toString();
     block.assign(bytes.begin(), bytes.end());
 }
 

@@ -26,8 +26,8 @@ enum class ReadStop {
 struct VectorRead {
     graph::CGraphTrace* trace = nullptr; // the caller's (DeleteVectors); null when no block was usable
     ReadStop stop = ReadStop::Complete;
-    std::int32_t code = 0;     // the filter's code when stop is FilterCode
-    bool first_block = false;  // the read ended at its first block
+    std::int32_t code = 0;    // the filter's code when stop is FilterCode
+    bool first_block = false; // the read ended at its first block
 };
 
 // Whether a block's x and y axes can form trace points: the same number of

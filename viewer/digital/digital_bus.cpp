@@ -172,20 +172,17 @@ std::string CDigiBus::FormatValue(double value, int width) const
 {
     const auto integer = static_cast<unsigned long long>(value);
     switch (definition_.display) {
-    case Display::Decimal:
-        return print("%*G", width, value);
+    case Display::Decimal: return print("%*G", width, value);
     case Display::Hexadecimal: {
         const int digits = static_cast<int>((definition_.nodes.size() + 3) / 4);
         return print("%*.*llXh", width - 1, digits, integer);
     }
-    case Display::Octal:
-        return print("%*lloo", width - 1, integer);
+    case Display::Octal: return print("%*lloo", width - 1, integer);
     case Display::Mnemonic:
         if (!table_)
             return {};
         return print("%*s", width, integer < table_->size() ? (*table_)[integer].c_str() : "");
-    default:
-        return {};
+    default: return {};
     }
 }
 

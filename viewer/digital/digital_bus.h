@@ -50,8 +50,8 @@ struct BusDefinition {
 
 // Reads the x and y data of two waveform expressions ("v(a)", "*" for the
 // default scale); none when they cannot be read.
-using WaveformPairReader = std::function<
-    std::optional<std::pair<std::vector<double>, std::vector<double>>>(const std::string& x, const std::string& y)>;
+using WaveformPairReader = std::function<std::optional<std::pair<std::vector<double>, std::vector<double>>>(
+    const std::string& x, const std::string& y)>;
 
 // The text a sample shows at least this wide in the listing.
 inline constexpr int kSampleWidth = 12;

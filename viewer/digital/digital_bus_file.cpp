@@ -74,8 +74,7 @@ std::vector<std::string> read_node_names(platform::Archive& ar)
 {
     const std::uint32_t count = ar.readCheckedCount(kNameBytes);
     if (count > static_cast<std::uint32_t>(kMaxNodes))
-        damaged("a digital bus has " + std::to_string(count) + " nodes (at most " + std::to_string(kMaxNodes) +
-                ")");
+        damaged("a digital bus has " + std::to_string(count) + " nodes (at most " + std::to_string(kMaxNodes) + ")");
     std::vector<std::string> names;
     names.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -87,8 +86,7 @@ std::vector<std::unique_ptr<graph::CGraphVector>> read_node_vectors(platform::Ar
 {
     const std::uint32_t count = ar.readCheckedCount(kObjectBytes);
     if (count != nodes)
-        damaged("a digital bus has " + std::to_string(count) + " node vectors for " + std::to_string(nodes) +
-                " nodes");
+        damaged("a digital bus has " + std::to_string(count) + " node vectors for " + std::to_string(nodes) + " nodes");
     std::vector<std::unique_ptr<graph::CGraphVector>> vectors;
     vectors.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {

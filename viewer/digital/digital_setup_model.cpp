@@ -1,6 +1,5 @@
 #include "viewer/digital/digital_setup_model.h"
 
-
 #include <algorithm>
 #include <strings.h>
 
@@ -102,7 +101,8 @@ std::optional<TableNameProblem> CheckMnemonicTable(const std::string& name, cons
 {
     if (name.empty())
         return TableNameProblem{"To save this mnemonic table, you must give it a name.", false};
-    for (const char* reserved : {kDisplayNames[0], kDisplayNames[1], kDisplayNames[2], kDisplayNames[3], kAnalogDisplay})
+    for (const char* reserved :
+         {kDisplayNames[0], kDisplayNames[1], kDisplayNames[2], kDisplayNames[3], kAnalogDisplay})
         if (strcasecmp(name.c_str(), reserved) == 0)
             return TableNameProblem{"The name \"" + name + "\" is reserved. Please choose another name.", false};
     if (std::all_of(table.begin(), table.end(), [](const std::string& t) { return t == kUndefinedMnemonic; }))

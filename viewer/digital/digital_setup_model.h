@@ -15,7 +15,7 @@ namespace digital {
 // What an incomplete definition reports, and where the dialog goes to show it.
 struct SetupProblem {
     std::string text;
-    int bus = 0;  // from 0
+    int bus = 0;   // from 0
     int node = -1; // from 0; -1 when no node is at fault
 };
 inline constexpr const char* kIncompleteCaption = "Incomplete Definition";

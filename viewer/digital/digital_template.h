@@ -51,7 +51,7 @@ private:
 // Everything the set-up dialog defines.
 struct DigitalSetup {
     std::string clock_node;
-    int transition = 0; // 0 rising, 1 falling edges
+    int transition = 0;   // 0 rising, 1 falling edges
     std::string comments; // lines ended by CR LF
     std::vector<BusSetup> buses{BusSetup{}};
     MnemonicTables tables;

@@ -16,7 +16,20 @@ constexpr int kMaxReports = 11;
 constexpr const char* kFormatCaption = "Template Format Error";
 constexpr const char* kInvalidCaption = "Invalid Template";
 
-enum class Key { Clock, Trans, BusCount, BusName, Encode, Display, LogicType, Level0, Level1, Invert, NodeCount, NodeName };
+enum class Key {
+    Clock,
+    Trans,
+    BusCount,
+    BusName,
+    Encode,
+    Display,
+    LogicType,
+    Level0,
+    Level1,
+    Invert,
+    NodeCount,
+    NodeName
+};
 
 const char* key_text(Key key)
 {
@@ -63,7 +76,8 @@ std::vector<std::string> split_lines(const std::string& text)
         std::size_t length = std::min(stop - at, kMaxLineLength);
         std::string line = text.substr(at, length);
         at = at + length == stop ? stop + 1 : at + length;
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
+        while (!line.empty() &&
+               (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
         lines.push_back(std::move(line));
     }
@@ -190,8 +204,7 @@ TemplateReader::Step TemplateReader::Apply(Key key, const std::string& value)
     case Key::BusCount: {
         const long long count = read_integer(value);
         if (count < 1 || count > kMaxBuses) {
-            Report(format("BUSCOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxBuses),
-                   kFormatCaption);
+            Report(format("BUSCOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxBuses), kFormatCaption);
             return Step::Stop;
         }
         setup_.buses.resize(static_cast<std::size_t>(count));
@@ -201,8 +214,7 @@ TemplateReader::Step TemplateReader::Apply(Key key, const std::string& value)
         expected_ = Key::BusName;
         return Step::Continue;
     }
-    default:
-        break;
+    default: break;
     }
     BusSetup* b = Bus();
     if (!b)
@@ -213,18 +225,36 @@ TemplateReader::Step TemplateReader::Apply(Key key, const std::string& value)
 TemplateReader::Step TemplateReader::ApplyBusField(Key key, const std::string& value, BusSetup& b)
 {
     switch (key) {
-    case Key::BusName: b.name = value; expected_ = Key::Encode; break;
-    case Key::Encode: b.encoding = static_cast<int>(read_integer(value)); expected_ = Key::Display; break;
-    case Key::Display: b.display = value; expected_ = Key::LogicType; break;
+    case Key::BusName:
+        b.name = value;
+        expected_ = Key::Encode;
+        break;
+    case Key::Encode:
+        b.encoding = static_cast<int>(read_integer(value));
+        expected_ = Key::Display;
+        break;
+    case Key::Display:
+        b.display = value;
+        expected_ = Key::LogicType;
+        break;
     case Key::LogicType:
         b.logic_type = static_cast<int>(read_integer(value));
         if (b.logic_type != 1)
             b.level0 = b.level1 = 0.0;
         expected_ = b.logic_type == 1 ? Key::Level0 : Key::Invert;
         break;
-    case Key::Level0: b.level0 = read_real(value); expected_ = Key::Level1; break;
-    case Key::Level1: b.level1 = read_real(value); expected_ = Key::Invert; break;
-    case Key::Invert: b.invert = read_integer(value) != 0; expected_ = Key::NodeCount; break;
+    case Key::Level0:
+        b.level0 = read_real(value);
+        expected_ = Key::Level1;
+        break;
+    case Key::Level1:
+        b.level1 = read_real(value);
+        expected_ = Key::Invert;
+        break;
+    case Key::Invert:
+        b.invert = read_integer(value) != 0;
+        expected_ = Key::NodeCount;
+        break;
     case Key::NodeCount: {
         const long long count = read_integer(value);
         if (count < 1 || count > kMaxNodes) {

@@ -1,6 +1,5 @@
 #include "viewer/digital/digital_viewer.h"
 
-
 #include "platform/archive.h"
 #include "platform/byte_stream.h"
 #include "viewer/digital/digital_bus_file.h"
@@ -45,7 +44,7 @@ MnemonicTables tables_of(const graphdoc::CMapStringToNMap& map)
 }
 
 std::unique_ptr<graph::CGraphVector> stored_vector(const std::string& name, const std::vector<double>& values,
-                                                  int index)
+                                                   int index)
 {
     graph::ImportedColumn column;
     column.name = name;
@@ -88,7 +87,7 @@ DigitalSetup DigitalViewer::Setup() const
         BusSetup b;
         b.name = d.digital_bus_names_[i];
         b.nodes = i < d.digital_node_names_.size() && d.digital_node_names_[i] ? d.digital_node_names_[i]->values
-                                                                                : std::vector<std::string>{};
+                                                                               : std::vector<std::string>{};
         b.encoding = byte_at(d.digital_encodings_, i);
         b.display = i < d.digital_display_formats_.size() ? d.digital_display_formats_[i] : "Decimal";
         b.logic_type = byte_at(d.digital_logic_types_, i);
@@ -155,8 +154,8 @@ std::vector<ViewerMessage> DigitalViewer::Build(const WaveformPairReader& read)
     document_.digital_clock_vector_ = stored_vector("v(" + setup.clock_node + ")", clock_, 1);
     std::vector<ViewerMessage> messages;
     for (const BusSetup& b : setup.buses) {
-        BusDefinition def{b.name, b.nodes, b.encoding, DisplayForText(b.display), b.logic_type, b.level0, b.level1,
-                          b.invert != 0, b.display};
+        BusDefinition def{b.name,   b.nodes,       b.encoding, DisplayForText(b.display), b.logic_type, b.level0,
+                          b.level1, b.invert != 0, b.display};
         auto bus = std::make_unique<CDigiBus>();
         if (!bus->Build(def, setup.tables.Find(b.display), read)) {
             messages.push_back({"Unable to create the '" + b.name + "' bus.", "Digital-Data Viewer Error"});

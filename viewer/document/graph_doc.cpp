@@ -290,9 +290,8 @@ script::ScriptPlot* CTrovaDoc::MirrorGraphPlot(graph::CGraphPlot* plot, const gr
     if (!x)
         return nullptr;
     const graph::CGraphVector::Data data = x->GetData();
-    script::ScriptPlot* made = bridge_->MirrorGraphPlot(Title(), plot->GetName(), trace->plot_name,
-                                                        x->Name(), nullptr, data.real, data.complex,
-                                                        x->GetLength());
+    script::ScriptPlot* made = bridge_->MirrorGraphPlot(Title(), plot->GetName(), trace->plot_name, x->Name(), nullptr,
+                                                        data.real, data.complex, x->GetLength());
     if (made) {
         made->graph_plot = reinterpret_cast<script::GraphPlotRef>(plot);
         plot->SetScriptPlot(made);

@@ -14,11 +14,11 @@
 #include "viewer/document/graph_doc_file.h"
 #include "viewer/document/graph_doc_input.h"
 #include "viewer/document/graph_doc_undo.h"
+#include "viewer/document/rich_text_converter.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
 #include "viewer/graph/graph_label.h"
 #include "viewer/graph/graph_plot.h"
-#include "viewer/document/rich_text_converter.h"
 
 #include <cstdint>
 #include <functional>
@@ -180,12 +180,9 @@ public:
     // to the trace.
     bool SourceTraceNeedsPlot(graph::CGraphTrace& trace, const std::string& new_x_name, bool register_trace);
     void RunSourceLines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
-                          const std::string& y_name, const std::string& new_x_name, bool made_plot,
-                          const std::string& x_modifier, const std::string& y_modifier, bool register_trace);
-    void TakeUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace) override
-    {
-        AddUpdatedTrace(plot, trace);
-    }
+                        const std::string& y_name, const std::string& new_x_name, bool made_plot,
+                        const std::string& x_modifier, const std::string& y_modifier, bool register_trace);
+    void TakeUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace) override { AddUpdatedTrace(plot, trace); }
 
     // --- Undo and redo (graph_doc_undo.cpp)
     // Records the addition of a trace (kind 3, or 5 when it came back from
@@ -235,10 +232,10 @@ public:
     // of the plot (built from its data, or re-attached to the trace that
     // shows its name); returns the vector that now holds the data, or null.
     // plot and link come back changed when a plot or a trace was made.
-    script::ScriptVector* TraceForVector(graph::CGraphPlot*& plot, script::GraphLink& link,
-                                         const std::string& x_name, const std::string& y_name,
-                                         script::ScriptPlot* script_plot, script::ScriptVector* x,
-                                         script::ScriptVector* y, bool no_source, bool force_new);
+    script::ScriptVector* TraceForVector(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
+                                         const std::string& y_name, script::ScriptPlot* script_plot,
+                                         script::ScriptVector* x, script::ScriptVector* y, bool no_source,
+                                         bool force_new);
     script::ScriptVector* AddTraceFromVector(graph::CGraphPlot*& plot, script::GraphLink& link,
                                              const std::string& x_name, const std::string& y_name,
                                              script::ScriptPlot* script_plot, script::ScriptVector* x,
@@ -289,29 +286,28 @@ public:
     std::string ComputeMeasurement(int code, double& value);
     // Steps of the above.
     bool AddVectorTrace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
-                          const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
-                          script::ScriptVector* y);
+                        const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                        script::ScriptVector* y);
     bool ShowPendingPlot(graph::CGraphPlot* plot);
     // A trace of a run copy of the plot's scale ("time#2") against the
     // hidden trace's y data; false when x is no shown run copy.
     bool AddRunCopyTrace(graph::CGraphPlot* plot, const graph::CGraphTrace& trace, script::ScriptVector* x);
     static bool IsRunCopyName(const std::string& name, const std::string& scale);
     static void TakeShownData(graph::CGraphVector& shown, script::ScriptVector& v);
-    script::ScriptVector* ReattachRunTrace(graph::CGraphPlot* plot, script::GraphLink& link,
-                                             const std::string& x_name, const std::string& run_name,
-                                             script::ScriptVector* x, script::ScriptVector* y);
+    script::ScriptVector* ReattachRunTrace(graph::CGraphPlot* plot, script::GraphLink& link, const std::string& x_name,
+                                           const std::string& run_name, script::ScriptVector* x,
+                                           script::ScriptVector* y);
     void FollowMasterXAxis(graph::CGraphTrace& trace);
     bool PlotAgainstOtherX(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
-                              const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
-                              script::ScriptVector* y, bool newly_shown);
+                           const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                           script::ScriptVector* y, bool newly_shown);
     bool PlotAgainstScale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
-                            const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
-    graph::CGraphTrace* MakeScriptTrace(graph::CGraphPlot* plot, const std::string& x_name,
-                                          const std::string& y_name, script::ScriptVector* x,
-                                          script::ScriptVector* y) const;
+                          const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
+    graph::CGraphTrace* MakeScriptTrace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
+                                        script::ScriptVector* x, script::ScriptVector* y) const;
     static void DiscardUnaddedTrace(graph::CGraphPlot* plot, script::ScriptVector* x, graph::CGraphTrace* trace);
     graph::CGraphTrace* AddNewTrace(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
-                                      script::ScriptVector* x, script::ScriptVector* y);
+                                    script::ScriptVector* x, script::ScriptVector* y);
     void AddScriptPlotTraces(graph::CGraphPlot* plot, script::ScriptPlot* script_plot);
     void GraphAutoscale(graph::CGraphPlot& plot, bool selected_only, bool x_too);
     bool MakeCursorLabel(int id, const std::string* text);
@@ -328,7 +324,7 @@ public:
     bool MakeSecondTraceLabel(int id, const std::string& trace_name);
     bool MakeValueLabel(int id, graph::CGraphTrace& trace, const std::string* text);
     bool PlaceMeasureLabel(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
-                             double second, const CursorRange& range, graph::CGraphTrace* second_trace);
+                           double second, const CursorRange& range, graph::CGraphTrace* second_trace);
     bool AddScriptLabel(graph::CBaseLabel* label);
     // Pushes a record of the kind with the next sequence number on the undo
     // chain and discards the redo chain (for kinds 1, 2, 9 and 10 only when
@@ -440,8 +436,7 @@ public:
 
     // --- Scale types (graph_doc_scale_type.cpp)
     // The lin/log commands of the Graph Type menu.
-    static constexpr int kScaleLinear = 32775, kScaleLinearLog = 32776, kScaleLogLinear = 32777,
-                         kScaleLogLog = 32778;
+    static constexpr int kScaleLinear = 32775, kScaleLinearLog = 32776, kScaleLogLinear = 32777, kScaleLogLog = 32778;
     // ChangeScaleType's refusals: the x or the y axis holds values at or
     // below zero and is linear.
     static constexpr int kScaleTypeXHasZero = 1, kScaleTypeYHasZero = 2;
@@ -488,7 +483,7 @@ public:
     bool IsUpdating() const override { return program_.updating; }
     // The steps of an update.
     bool RewriteForRun(const std::string& text, std::vector<std::string>& lines,
-                         const std::vector<std::string>* exclusion, int run_number);
+                       const std::vector<std::string>* exclusion, int run_number);
     void UpdateCurrentDocument();
     void AddUpdatedTraces();
     void AddUpdatedDocument();
@@ -539,8 +534,8 @@ public:
 private:
     void FollowNewXData(graph::CGraphTrace& trace);
     void SpreadXLimits(const graph::CGraphPlot* plot, double low, double high, bool undo);
-    static bool PlotShowsAlready(const graph::CGraphPlot& plot, const std::string& x_name,
-                                   const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y);
+    static bool PlotShowsAlready(const graph::CGraphPlot& plot, const std::string& x_name, const std::string& y_name,
+                                 script::ScriptVector* x, script::ScriptVector* y);
 
 public:
     // --- GraphDocument: what the plot areas and labels ask of their document.
@@ -563,10 +558,7 @@ public:
     bool HasSmithPlot() const override { return smith_plot_ != nullptr; }
     bool UseMinMem() const override;
     void ShowError(const std::string& text) override { Shell().MessageBox(text, ViewerShell::Icon::Error); }
-    void ShowInformation(const std::string& text) override
-    {
-        Shell().MessageBox(text, ViewerShell::Icon::Information);
-    }
+    void ShowInformation(const std::string& text) override { Shell().MessageBox(text, ViewerShell::Icon::Information); }
     std::string AddTraceFilterProgId() const override { return Shell().AddTraceFilterProgId(); }
     std::vector<script::ScriptVector*>* UnbalancedNames() override { return &unbalanced_names_; }
     script::ScriptPlot* MirrorGraphPlot(graph::CGraphPlot* plot, const graph::CGraphTrace* trace) override;
@@ -824,8 +816,7 @@ public:
 
 private:
     void ApplyLabelFontScaling(int flag);
-    void ApplySelectedLabelFont(const std::vector<graph::CBaseLabel*>& labels,
-                                   const ViewerShell::FontAnswer& answer);
+    void ApplySelectedLabelFont(const std::vector<graph::CBaseLabel*>& labels, const ViewerShell::FontAnswer& answer);
     std::vector<graph::CBaseLabel*> SelectedTextLabels() const;
     graph::CGraphTrace* AutoLabelTrace(graph::CGraphPlot* plot, int cursor, int& passed) const;
 
@@ -935,10 +926,7 @@ public:
     CommandState OnUpdateShowAllTraces() const;
     void SetTraceUnits(graph::CGraphTrace* trace, int axis, const std::string& text);
     // Where the user last pressed a mouse button in the view (client pixels).
-    platform::Point32 LastClickPoint() const
-    {
-        return mouse_.anchor.x >= 0 ? mouse_.anchor : mouse_.previous_anchor;
-    }
+    platform::Point32 LastClickPoint() const { return mouse_.anchor.x >= 0 ? mouse_.anchor : mouse_.previous_anchor; }
     bool EditAxisLegends(graph::CGraphPlot* plot, int sequence) override
     {
         return Shell().RunAxisLegends(*this, plot, sequence);
@@ -955,7 +943,7 @@ private:
     // Reads the traces of a transfer (smith: chart traces only): 1 read,
     // 0 a stream without traces, -1 damaged data.
     int ReadTransferTraces(const std::vector<std::uint8_t>& bytes, bool smith,
-                             std::vector<graph::CGraphTrace*>& traces);
+                           std::vector<graph::CGraphTrace*>& traces);
     bool PasteInto(graph::CGraphPlot* plot, std::vector<graph::CGraphTrace*>& traces);
     void FinishTraceProperties(bool accepted);
     bool AnyPlotHasHiddenTrace() const;
@@ -971,30 +959,30 @@ private:
     using ReadTrace = std::unique_ptr<graph::CGraphTrace, DropReadTrace>;
     // A live value of the DSP-communicator source shown as "default" versus
     // its name takes the read first value; that shown vector, or null.
-    script::ScriptVector* RefreshLiveValue(graph::CGraphPlot* plot, script::GraphLink& link,
-                                             const std::string& y_name, const graph::CGraphTrace& read);
+    script::ScriptVector* RefreshLiveValue(graph::CGraphPlot* plot, script::GraphLink& link, const std::string& y_name,
+                                           const graph::CGraphTrace& read);
     // The interpreter vector the read data go to: y, or a new one in the
     // interpreter plot when y is permanent.
     static script::ScriptVector* SourceTarget(script::ScriptPlot* script_plot, script::ScriptVector* y,
-                                               const std::string& y_name);
+                                              const std::string& y_name);
     static void TakeReadData(script::ScriptVector& v, const graph::CGraphVector& read_y);
     void AppendSourceLine(script::ScriptVector& v, const std::string& line) const;
     graph::CGraphPlot* PendingPlotFor(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
-                                        script::ScriptVector* x, script::ScriptVector& v);
+                                      script::ScriptVector* x, script::ScriptVector& v);
     static void ShareEqualX(graph::CGraphPlot& plot, graph::CGraphTrace& read);
     // Steps 10 to 14 of the read: the plot that takes the trace, which the
     // guard then hands over; the vector, or null when no trace was added.
     script::ScriptVector* PlaceSourceTrace(graph::CGraphPlot*& plot, script::GraphLink& link,
-                                             script::ScriptPlot* script_plot, script::ScriptVector* x,
-                                             script::ScriptVector* v, ReadTrace& read);
-    bool SourceNeedsNewPlot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
-                               script::ScriptPlot*& script_plot, script::ScriptVector*& x);
+                                           script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                           script::ScriptVector* v, ReadTrace& read);
+    bool SourceNeedsNewPlot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read, script::ScriptPlot*& script_plot,
+                            script::ScriptVector*& x);
     void DropToUpdatedPlot(graph::CGraphPlot* plot, const graph::CGraphTrace& read, script::ScriptVector* v);
     // Case A's list: x and y against the scale where the plot lacks them,
     // and y against x over registered copies of both; the last trace, or null.
-    graph::CGraphTrace* AddAgainstOtherX(graph::CGraphPlot* plot, const std::string& x_name,
-                                            const std::string& y_name, script::ScriptPlot* script_plot,
-                                            script::ScriptVector* x, script::ScriptVector* y);
+    graph::CGraphTrace* AddAgainstOtherX(graph::CGraphPlot* plot, const std::string& x_name, const std::string& y_name,
+                                         script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                         script::ScriptVector* y);
     using NewTraceList = std::vector<std::pair<script::ScriptVector*, graph::CGraphTrace*>>;
     graph::CGraphTrace* AddTraceList(graph::CGraphPlot* plot, NewTraceList& list);
     // --- Tool windows: a long scripted run switches undo recording off and
@@ -1003,6 +991,7 @@ public:
     void SetUndoEnabled(bool on) { undo_enabled_ = on ? 1 : 0; }
     bool UndoEnabled() const { return undo_enabled_ != 0; }
     bool Closing() const { return closing_; }
+
 public:
     // --- Rich text of the labels (rich_text_converter.h,
     // graph_doc_text_label.cpp): the converter the views offer and the
@@ -1037,12 +1026,12 @@ private:
     // y waits as an updated trace in a new pending plot of the pending
     // name, against a copy of x; false when nothing was made.
     bool ParkInNamedPlot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
-                            script::ScriptVector* x, script::ScriptVector* y);
+                         script::ScriptVector* x, script::ScriptVector* y);
     // A trace over copies of the y graph vectors of the traces that show
     // x and y, added to the plot; null when there are no such traces or
     // the plot refused it.
     graph::CGraphTrace* AddTraceOfShown(graph::CGraphPlot* plot, const script::ScriptVector& x,
-                                           const script::ScriptVector& y);
+                                        const script::ScriptVector& y);
 };
 
 } // namespace graphdoc

@@ -152,8 +152,7 @@ bool CTrovaDoc::SourceTraceNeedsPlot(graph::CGraphTrace& trace, const std::strin
 {
     if (!current_plot_ || !current_plot_->GetCurrentTrace())
         return false;
-    if (!program_.pending_plot_name.empty() && update_run_number_ > 0 &&
-        !FindPlotByName(program_.pending_plot_name))
+    if (!program_.pending_plot_name.empty() && update_run_number_ > 0 && !FindPlotByName(program_.pending_plot_name))
         return true;
     graph::CGraphPlot* plot = current_plot_;
     const graph::CGraphTrace* current = plot->GetCurrentTrace();
@@ -186,18 +185,18 @@ bool CTrovaDoc::SourceTraceNeedsPlot(graph::CGraphTrace& trace, const std::strin
     return false;
 }
 
-bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_modifier,
-                               const std::string& y_modifier, bool new_plot, bool implicit_x, bool register_trace)
+bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_modifier, const std::string& y_modifier,
+                               bool new_plot, bool implicit_x, bool register_trace)
 {
     if (!trace || !trace->GetVector(0) || !trace->GetVector(1))
         return false;
     trace->GetVector(0)->SetImplicitX(implicit_x);
     const std::string x_name = trace->GetVectorName(0);
     std::string new_x_name = x_name;
-    if (trace->GetVector(0)->IsComplex() && trace->GetVector(1)->IsComplex() && !script::text_eq_nocase(x_name, "frequency"))
+    if (trace->GetVector(0)->IsComplex() && trace->GetVector(1)->IsComplex() &&
+        !script::text_eq_nocase(x_name, "frequency"))
         new_x_name = MakeModifierName(x_name, x_modifier);
-    const bool made_plot =
-        new_plot || !current_plot_ || SourceTraceNeedsPlot(*trace, new_x_name, register_trace);
+    const bool made_plot = new_plot || !current_plot_ || SourceTraceNeedsPlot(*trace, new_x_name, register_trace);
     graph::CGraphPlot* plot = current_plot_;
     if (made_plot) {
         plot = ShowNewPlotFor(trace);
@@ -216,14 +215,14 @@ bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_m
     if (!plot->PasteTraces(one))
         return false;
     RunSourceLines(*plot, x_complex, y_complex, x_name, y_name, new_x_name, made_plot, x_modifier, y_modifier,
-                     register_trace);
+                   register_trace);
     RefreshViewsAndScaling();
     return true;
 }
 
 void CTrovaDoc::RunSourceLines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
-                                 const std::string& y_name, const std::string& new_x_name, bool made_plot,
-                                 const std::string& x_modifier, const std::string& y_modifier, bool register_trace)
+                               const std::string& y_name, const std::string& new_x_name, bool made_plot,
+                               const std::string& x_modifier, const std::string& y_modifier, bool register_trace)
 {
     if (!bridge_)
         return;

@@ -17,12 +17,12 @@ struct AutoscaleCommand {
 };
 
 constexpr AutoscaleCommand kAutoscaleCommands[] = {
-    {32861, AutoscaleKind::Unlink, false, true}, {32862, AutoscaleKind::Unlink, true, true},
+    {32861, AutoscaleKind::Unlink, false, true},  {32862, AutoscaleKind::Unlink, true, true},
     {32867, AutoscaleKind::Unlink, false, false}, {32868, AutoscaleKind::Unlink, true, false},
-    {32863, AutoscaleKind::Link, false, true},   {32864, AutoscaleKind::Link, true, true},
-    {32869, AutoscaleKind::Link, false, false},  {32870, AutoscaleKind::Link, true, false},
-    {32865, AutoscaleKind::Tile, false, true},   {32866, AutoscaleKind::Tile, true, true},
-    {32871, AutoscaleKind::Tile, false, false},  {32872, AutoscaleKind::Tile, true, false},
+    {32863, AutoscaleKind::Link, false, true},    {32864, AutoscaleKind::Link, true, true},
+    {32869, AutoscaleKind::Link, false, false},   {32870, AutoscaleKind::Link, true, false},
+    {32865, AutoscaleKind::Tile, false, true},    {32866, AutoscaleKind::Tile, true, true},
+    {32871, AutoscaleKind::Tile, false, false},   {32872, AutoscaleKind::Tile, true, false},
 };
 
 const AutoscaleCommand* find_autoscale(int id)

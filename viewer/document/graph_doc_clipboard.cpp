@@ -35,8 +35,8 @@ bool starts_with(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-const CTrovaDoc::TransferFormat* find_format(const std::vector<CTrovaDoc::TransferFormat>& offered,
-                                             const char* prefix, bool exact)
+const CTrovaDoc::TransferFormat* find_format(const std::vector<CTrovaDoc::TransferFormat>& offered, const char* prefix,
+                                             bool exact)
 {
     for (const CTrovaDoc::TransferFormat& f : offered)
         if (exact ? f.name == prefix : starts_with(f.name, prefix))
@@ -73,8 +73,8 @@ std::unique_ptr<graph::CBaseLabel> free_copy(const graph::CBaseLabel& label, gra
 {
     std::unique_ptr<graph::CBaseLabel> copy;
     if (const auto* text = dynamic_cast<const graph::CTextLabel*>(&label)) {
-        auto plain = std::make_unique<graph::CTextLabel>(document, label.position.x, label.position.y, text->text,
-                                                         text->font);
+        auto plain =
+            std::make_unique<graph::CTextLabel>(document, label.position.x, label.position.y, text->text, text->font);
         plain->text_colour = text->text_colour;
         plain->rotation = text->rotation;
         plain->transparent = text->transparent;
@@ -82,8 +82,8 @@ std::unique_ptr<graph::CBaseLabel> free_copy(const graph::CBaseLabel& label, gra
         plain->font_size_mode = text->font_size_mode;
         copy = std::move(plain);
     } else if (const auto* rich = dynamic_cast<const graph::CRichTextLabel*>(&label)) {
-        copy = std::make_unique<graph::CRichTextLabel>(document, label.position.x, label.position.y,
-                                                       rich->text_size.cx, rich->text_size.cy, rich->rich_text);
+        copy = std::make_unique<graph::CRichTextLabel>(document, label.position.x, label.position.y, rich->text_size.cx,
+                                                       rich->text_size.cy, rich->rich_text);
     } else {
         return nullptr;
     }
@@ -288,7 +288,7 @@ bool CTrovaDoc::ReadLabels(platform::Archive& ar)
 }
 
 int CTrovaDoc::ReadTransferTraces(const std::vector<std::uint8_t>& bytes, bool smith,
-                                    std::vector<graph::CGraphTrace*>& traces)
+                                  std::vector<graph::CGraphTrace*>& traces)
 {
     if (leading_count(bytes) < 1)
         return 0;
@@ -399,7 +399,7 @@ std::optional<CTrovaDoc::TransferFormat> CTrovaDoc::TraceDragPayload()
     const graph::CGraphTrace* current = current_plot_->GetCurrentTrace();
     const bool smith = dynamic_cast<const graph::CSmithTrace*>(current) != nullptr;
     return WriteTraces(smith ? std::string(kSmithTracesFormat)
-                              : std::string(kTracesFormat) + current->GetUnitsText(0, false));
+                             : std::string(kTracesFormat) + current->GetUnitsText(0, false));
 }
 
 void CTrovaDoc::BeginTraceDrag()

@@ -21,9 +21,8 @@ struct GetCommand {
 };
 
 constexpr GetCommand kGetCommands[] = {
-    {32843, 1178, 0, "Left Horz Cursor"}, {32844, 1179, 0, "Right Horz Cursor"},
-    {32845, 1180, 1, "Left Vert Cursor"}, {32846, 1181, 1, "Right Vert Cursor"},
-    {32847, 1182, 0, "R-L Horz Cursor"},  {32848, 1183, 1, "R-L Vert Cursor"},
+    {32843, 1178, 0, "Left Horz Cursor"},  {32844, 1179, 0, "Right Horz Cursor"}, {32845, 1180, 1, "Left Vert Cursor"},
+    {32846, 1181, 1, "Right Vert Cursor"}, {32847, 1182, 0, "R-L Horz Cursor"},   {32848, 1183, 1, "R-L Vert Cursor"},
 };
 
 // Menu moves and the bar buttons they repeat.

@@ -51,8 +51,7 @@ platform::Rect32 union_rect(const platform::Rect32& a, const platform::Rect32& b
 {
     if (a.left >= a.right || a.top >= a.bottom)
         return b;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // The wave numbers of the traces that plots with traces show, each mapped to

@@ -21,8 +21,8 @@ void CTrovaDoc::OnExportWaveforms()
     answer.x_span = list.x_span;
     if (!Shell().RunExportWaveformsDialog(*this, answer) || answer.path.empty())
         return;
-    const graph::ExportOutcome outcome =
-        graph::ExportWaveforms(*current_plot_, {answer.linearize && list.linearize_allowed, answer.points, answer.path});
+    const graph::ExportOutcome outcome = graph::ExportWaveforms(
+        *current_plot_, {answer.linearize && list.linearize_allowed, answer.points, answer.path});
     if (outcome.result == graph::ExportResult::CannotCreate)
         Shell().MessageBox(outcome.message, ViewerShell::Icon::Error);
 }

@@ -154,8 +154,8 @@ void CMapStringToNMap::serialize(platform::Archive& ar)
 
 int CTrovaDoc::FileVersionToWrite() const
 {
-    const bool digital = digital_viewer_open_ || !digital_bus_names_.empty() || !digital_buses_.empty() ||
-                         !digital_clock_node_.empty();
+    const bool digital =
+        digital_viewer_open_ || !digital_bus_names_.empty() || !digital_buses_.empty() || !digital_clock_node_.empty();
     return digital ? kNewestFileVersion : graph::kDefaultFileVersion;
 }
 
@@ -257,7 +257,8 @@ void CTrovaDoc::StoreRecord(platform::Archive& ar, int version)
         // by its name otherwise).
         graph::CGraphTrace* clock = shown_trace(digital_clock_trace_);
         const platform::Object* clock_plot = clock ? clock->Plot() : nullptr;
-        const bool plot_stored = clock_plot && (clock_plot == shown(current_plot_) || clock_plot == shown(master_plot_));
+        const bool plot_stored =
+            clock_plot && (clock_plot == shown(current_plot_) || clock_plot == shown(master_plot_));
         ar.writeObject(plot_stored ? clock : nullptr);
         ar.writeObject(digital_time_vector_.get());
         ar.writeObject(digital_clock_vector_.get());
@@ -466,8 +467,8 @@ bool CTrovaDoc::ReadFile(const std::string& path)
     std::unique_ptr<platform::ByteStream> stream;
     if (platform::CompoundFile::isStorageFile(path) == platform::stg::S_OK) {
         int os_error = 0;
-        const platform::StgResult r = platform::CompoundFile::open(
-            path, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE, file, &os_error);
+        const platform::StgResult r =
+            platform::CompoundFile::open(path, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE, file, &os_error);
         if (platform::stg::failed(r))
             throw platform::fileErrorFromStg(r, os_error, path);
         const platform::StgResult s =

@@ -128,7 +128,8 @@ void CTrovaDoc::ApplyLabelFontScaling(int flag)
         if (!text || text->font_size_mode != graph::kFontAsDocument)
             continue;
         recorded = RecordLabelChange(label) && recorded;
-        text->font.height = flag ? to_relative(text->font.height, reference) : to_absolute(text->font.height, reference);
+        text->font.height =
+            flag ? to_relative(text->font.height, reference) : to_absolute(text->font.height, reference);
     }
     auto_scale_labels_ = flag;
     recorded = RecordLabelFontScaling() && recorded;
@@ -138,12 +139,12 @@ void CTrovaDoc::ApplyLabelFontScaling(int flag)
 }
 
 void CTrovaDoc::ApplySelectedLabelFont(const std::vector<graph::CBaseLabel*>& labels,
-                                          const ViewerShell::FontAnswer& answer)
+                                       const ViewerShell::FontAnswer& answer)
 {
     ClearUndoCount();
     platform::LogFont font = answer.font;
-    const bool relative = answer.choice == graph::kFontRelative ||
-                          (answer.choice == graph::kFontAsDocument && auto_scale_labels_);
+    const bool relative =
+        answer.choice == graph::kFontRelative || (answer.choice == graph::kFontAsDocument && auto_scale_labels_);
     if (relative)
         font.height = to_relative(font.height, LabelReferenceWidth());
     bool recorded = true;

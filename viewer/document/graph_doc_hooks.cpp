@@ -2,14 +2,14 @@
 #include "viewer/document/graph_doc_hooks.h"
 
 #include "common/eng_number.h"
+#include "platform/paths.h"
+#include "script/script.h"
+#include "script/script_interpolate.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/parameter_values.h"
 #include "viewer/document/suite_link.h"
-#include "platform/paths.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "script/script.h"
-#include "script/script_interpolate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,8 +250,8 @@ script::ScriptVector* DocumentGraphHooks::vector_from_trace(script::ScriptVector
     graph::CGraphPlot* plot = document->HoldsPlot(graph_plot_of(owner)) ? graph_plot_of(owner) : nullptr;
     script::GraphLink link = ShownTrace(v) ? v->graph_link : 0;
     script::ScriptVector* scale = owner ? owner->default_scale : nullptr;
-    script::ScriptVector* result = document->TraceForVector(plot, link, scale ? scale->name : std::string(),
-                                                            v->name, owner, scale, v, false, false);
+    script::ScriptVector* result = document->TraceForVector(plot, link, scale ? scale->name : std::string(), v->name,
+                                                            owner, scale, v, false, false);
     if (!result)
         return nullptr;
     if (result->graph_link)
@@ -441,8 +441,7 @@ std::string DocumentGraphHooks::unique_name(const std::string& name)
     return unique;
 }
 
-bool DocumentGraphHooks::copy_to_document(script::ScriptVector* v, const std::string& document,
-                                          const std::string& plot)
+bool DocumentGraphHooks::copy_to_document(script::ScriptVector* v, const std::string& document, const std::string& plot)
 {
     graph::CGraphPlot* shown = nullptr;
     const graph::CGraphTrace* trace = ShownTrace(v, &shown);
@@ -524,7 +523,7 @@ void DocumentGraphHooks::plot_vector(script::ScriptVector* y, script::ScriptVect
 // The plot that takes y: a new one when a name is pending or the x units
 // differ from the plot's; the current plot's, made when it has none.
 graph::CGraphPlot* DocumentGraphHooks::PlotForVector(CTrovaDoc& document, script::ScriptVector*& y,
-                                                       script::ScriptVector*& x)
+                                                     script::ScriptVector*& x)
 {
     graph::CGraphPlot* plot = TargetPlot();
     bool needs_new = !program_.pending_plot_name.empty();
@@ -559,7 +558,7 @@ graph::CGraphPlot* DocumentGraphHooks::PlotForVector(CTrovaDoc& document, script
 // A new interpreter plot named by the pending name, holding copies of the
 // scale, x and y, with its plot area.
 graph::CGraphPlot* DocumentGraphHooks::NewPlotFor(CTrovaDoc& document, script::ScriptVector*& y,
-                                                    script::ScriptVector*& x)
+                                                  script::ScriptVector*& x)
 {
     script::ScriptPlot* current = script::plot_cur();
     script::ScriptPlot* source = x->plot ? x->plot : current;
@@ -572,8 +571,9 @@ graph::CGraphPlot* DocumentGraphHooks::NewPlotFor(CTrovaDoc& document, script::S
     made->document = reinterpret_cast<script::DocumentRef>(&document);
     // The plot's own scale when it has one: a loaded plot keeps its scale
     // first, where the scale rule of plots made by let would miss it.
-    script::ScriptVector* scale =
-        !current ? nullptr : current->default_scale ? current->default_scale : script::plot_default_scale(current);
+    script::ScriptVector* scale = !current                 ? nullptr
+                                  : current->default_scale ? current->default_scale
+                                                           : script::plot_default_scale(current);
     script::ScriptVector* x_copy = nullptr;
     if (scale && scale->length == x->length) {
         made->default_scale = copy_into(made, scale);
@@ -752,7 +752,7 @@ script::GraphHooks::LabelAnswer DocumentGraphHooks::set_label(LabelProperty prop
     if (!document->GetLastLabel())
         return LabelAnswer::NoLabel;
     return document->SetLabelPropertyFromScript(kNames[static_cast<int>(property)], value) ? LabelAnswer::Set
-                                                                                          : LabelAnswer::ValueRefused;
+                                                                                           : LabelAnswer::ValueRefused;
 }
 
 void DocumentGraphHooks::set_label_type(bool rich)
@@ -926,8 +926,7 @@ void DocumentGraphHooks::update()
 
 void DocumentGraphHooks::stop_stream() {}
 
-std::optional<std::string> DocumentGraphHooks::ask_values(
-    const std::vector<std::pair<std::string, std::string>>& pairs)
+std::optional<std::string> DocumentGraphHooks::ask_values(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     return CTrovaScriptAskValues(program_.Shell(), pairs);
 }

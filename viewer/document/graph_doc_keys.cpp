@@ -8,36 +8,20 @@ namespace graphdoc {
 bool CTrovaDoc::RunControlKey(int key, bool shift)
 {
     switch (key) {
-    case 'A':
-        OnEditSelectAll();
-        break;
-    case 'C':
-        Shell().RunDocumentCommand(*this, kCommandCopy);
-        break;
-    case 'P':
-        Shell().RunDocumentCommand(*this, kCommandPrintPreview);
-        break;
-    case 'R':
-        Shell().RunDocumentCommand(*this, kCommandDoScript);
-        break;
-    case 'S':
-        Shell().RunDocumentCommand(*this, kCommandFileSave);
-        break;
+    case 'A': OnEditSelectAll(); break;
+    case 'C': Shell().RunDocumentCommand(*this, kCommandCopy); break;
+    case 'P': Shell().RunDocumentCommand(*this, kCommandPrintPreview); break;
+    case 'R': Shell().RunDocumentCommand(*this, kCommandDoScript); break;
+    case 'S': Shell().RunDocumentCommand(*this, kCommandFileSave); break;
     case 'T':
         if (current_plot_) {
             current_plot_->AutoscaleTile(false, true, true);
             Shell().UpdateViews(*this);
         }
         break;
-    case 'U':
-        OnUpdateUsingSelectedMode();
-        break;
-    case 'V':
-        Shell().RunDocumentCommand(*this, kCommandPaste);
-        break;
-    case 'X':
-        Shell().RunDocumentCommand(*this, kCommandCut);
-        break;
+    case 'U': OnUpdateUsingSelectedMode(); break;
+    case 'V': Shell().RunDocumentCommand(*this, kCommandPaste); break;
+    case 'X': Shell().RunDocumentCommand(*this, kCommandCut); break;
     case 'Z':
         if (shift ? OnUpdateEditRedo() : OnUpdateEditUndo()) {
             if (shift)
@@ -48,8 +32,7 @@ bool CTrovaDoc::RunControlKey(int key, bool shift)
             Shell().Beep(ViewerShell::Icon::Information);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }

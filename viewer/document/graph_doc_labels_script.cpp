@@ -44,9 +44,9 @@ struct KeywordRow {
     int id;
 };
 constexpr KeywordRow kKeywordRows[] = {
-    {"mean", graph::kLabelMean},       {"average", graph::kLabelMean},  {"max", graph::kLabelMax},
-    {"min", graph::kLabelMin},         {"pk_pk", graph::kLabelPeakToPeak}, {"rms", graph::kLabelRms},
-    {"stddev", graph::kLabelStdDev},   {"cursor0", graph::kLabelCursor0}, {"cursor1", graph::kLabelCursor1},
+    {"mean", graph::kLabelMean},         {"average", graph::kLabelMean},      {"max", graph::kLabelMax},
+    {"min", graph::kLabelMin},           {"pk_pk", graph::kLabelPeakToPeak},  {"rms", graph::kLabelRms},
+    {"stddev", graph::kLabelStdDev},     {"cursor0", graph::kLabelCursor0},   {"cursor1", graph::kLabelCursor1},
     {"cursordx", graph::kLabelCursorDx}, {"cursordy", graph::kLabelCursorDy}, {"comment", graph::kLabelComment},
 };
 
@@ -93,8 +93,7 @@ bool CTrovaDoc::MakeLabelFromScript(const std::string& keyword, const std::strin
         return MakeMeasurementLabel(row.id, &unquoted);
     }
     if (keyword == "cursordx2" || keyword == "cursordy2")
-        return MakeSecondTraceLabel(keyword == "cursordx2" ? graph::kLabelCursorDx : graph::kLabelCursorDy,
-                                       unquoted);
+        return MakeSecondTraceLabel(keyword == "cursordx2" ? graph::kLabelCursorDx : graph::kLabelCursorDy, unquoted);
     if (keyword == "auto")
         return false; // auto labels come with the master-trace link
     return AddTextLabelFromScript(UnquoteString(keyword.c_str(), true));
@@ -289,9 +288,8 @@ void CTrovaDoc::AppendScriptText(std::string& label_text, const std::string* tex
     label_text += *text;
 }
 
-bool CTrovaDoc::PlaceMeasureLabel(int id, graph::CGraphTrace& trace, const std::string& label_text,
-                                    double anchor, double second, const CursorRange& range,
-                                    graph::CGraphTrace* second_trace)
+bool CTrovaDoc::PlaceMeasureLabel(int id, graph::CGraphTrace& trace, const std::string& label_text, double anchor,
+                                  double second, const CursorRange& range, graph::CGraphTrace* second_trace)
 {
     graph::CBaseLabel* label = nullptr;
     try {
@@ -299,8 +297,8 @@ bool CTrovaDoc::PlaceMeasureLabel(int id, graph::CGraphTrace& trace, const std::
             label = new graph::CDiffLabel(this, 0, 0, label_text, DefaultLabelFont(), &trace, anchor,
                                           second_trace ? second_trace : &trace, second, id, range.low, range.high);
         } else {
-            label = new graph::CPointLabel(this, 0, 0, label_text, DefaultLabelFont(), &trace, anchor, id,
-                                           range.low, range.high);
+            label = new graph::CPointLabel(this, 0, 0, label_text, DefaultLabelFont(), &trace, anchor, id, range.low,
+                                           range.high);
         }
     } catch (const std::bad_alloc&) {
         Shell().MessageBox("Not enough memory to create label.", ViewerShell::Icon::Error);
@@ -328,8 +326,8 @@ bool CTrovaDoc::MakeCursorLabel(int id, const std::string* text)
     if (id == graph::kLabelCursor0 || id == graph::kLabelCursor1) {
         graph::CGraphTrace* t = id == graph::kLabelCursor0 ? t0 : t1;
         anchor = id == graph::kLabelCursor0 ? range.x0 : range.x1;
-        label_text = "x = " + PositionText(anchor, t->GetUnitsText(0, false)) + ", y = " +
-                     PositionText(t->ValueAt(anchor, false), t->GetUnitsText(1, false));
+        label_text = "x = " + PositionText(anchor, t->GetUnitsText(0, false)) +
+                     ", y = " + PositionText(t->ValueAt(anchor, false), t->GetUnitsText(1, false));
     } else if (id == graph::kLabelCursorDx || id == graph::kLabelCursorDy) {
         anchor = range.x0;
         second = range.x1;

@@ -4,10 +4,10 @@
 
 #include "common/text_utils.h"
 #include "platform/byte_stream.h"
+#include "script/script.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,8 +138,8 @@ bool CTrovaDoc::RenameVectorByScript(const std::string& old_name, const std::str
     const auto to = VectorNameForScript(new_name);
     if (!from || !to) {
         Shell().MessageBox("The name '" + (!from ? old_name : new_name) +
-                                "' cannot be used: names may not contain blanks, quotes or semicolons.",
-                            ViewerShell::Icon::Warning);
+                               "' cannot be used: names may not contain blanks, quotes or semicolons.",
+                           ViewerShell::Icon::Warning);
         return false;
     }
     if (!bridge_)

@@ -2,10 +2,10 @@
 // cursor of the master plot.
 #include "viewer/document/graph_doc.h"
 
+#include "script/script.h"
 #include "viewer/graph/graph_measure_label.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "script/script.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -130,15 +130,15 @@ bool CTrovaDoc::CreateAutoLabel(int mode, int cursor)
         PumpScriptMessages(Shell());
     }
     const int k = std::min(passed, 4);
-    const platform::Point32 pixel = mode == 0 ? auto_label_point
-                                              : platform::Point32{plot->left + (3 - k) * plot->width / 4,
-                                                                  plot->bottom - plot->height};
+    const platform::Point32 pixel =
+        mode == 0 ? auto_label_point
+                  : platform::Point32{plot->left + (3 - k) * plot->width / 4, plot->bottom - plot->height};
     const platform::Point32 at = to_label_units(pixel, Shell().ViewClientSize(*this));
     platform::LogFont font = Preferences().Values().label_font;
     if (auto_scale_labels_ && plot->height > 0)
         font.height = static_cast<std::int32_t>(static_cast<long long>(font.height) * 10000 / plot->height);
-    const double anchor = plot == master_plot_ ? master_plot_->GetCursorX(cursor, false)
-                                               : plot->PixelToValue(0, pixel.x, trace);
+    const double anchor =
+        plot == master_plot_ ? master_plot_->GetCursorX(cursor, false) : plot->PixelToValue(0, pixel.x, trace);
     auto* label = new graph::CPointLabel(this, at.x, at.y, "", font, trace, anchor, kAutoLabelKind,
                                          trace->AxisMinimum(1), trace->AxisMaximum(1));
     label->selected = true;

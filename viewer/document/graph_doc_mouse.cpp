@@ -10,8 +10,7 @@ namespace {
 
 bool inside_plot(const graph::CGraphPlot& plot, const platform::Point32& p)
 {
-    return plot.left <= p.x && p.x <= plot.left + plot.width && plot.bottom - plot.height <= p.y &&
-           p.y <= plot.bottom;
+    return plot.left <= p.x && p.x <= plot.left + plot.width && plot.bottom - plot.height <= p.y && p.y <= plot.bottom;
 }
 
 bool inside_rect(const platform::Rect32& r, const platform::Point32& p)

@@ -426,8 +426,8 @@ void CTrovaDoc::EndPress()
 void CTrovaDoc::ZoomToBand(const platform::Rect32& band, bool selected_only)
 {
     const auto meets = [&band](const graph::CGraphPlot& plot) {
-        return band.left <= plot.left + plot.width && plot.left <= band.right &&
-               band.top <= plot.bottom && plot.bottom - plot.height <= band.bottom;
+        return band.left <= plot.left + plot.width && plot.left <= band.right && band.top <= plot.bottom &&
+               plot.bottom - plot.height <= band.bottom;
     };
     graph::CGraphPlot* plot = current_plot_;
     if (!plot || !meets(*plot)) {
@@ -463,15 +463,9 @@ bool CTrovaDoc::ZoomClick(bool selected_only)
     };
     const std::vector<double> before = limits();
     switch (Preferences().Values().rescale_mode) {
-    case 1:
-        plot->AutoscaleLink(selected_only, true, true);
-        break;
-    case 2:
-        plot->AutoscaleTile(selected_only, true, true);
-        break;
-    default:
-        plot->AutoscaleUnlink(selected_only, true, true);
-        break;
+    case 1: plot->AutoscaleLink(selected_only, true, true); break;
+    case 2: plot->AutoscaleTile(selected_only, true, true); break;
+    default: plot->AutoscaleUnlink(selected_only, true, true); break;
     }
     if (limits() == before)
         return false;

@@ -19,8 +19,7 @@ bool rect_contains(const platform::Rect32& r, const platform::Point32& p)
 
 bool plot_contains(const graph::CGraphPlot& plot, const platform::Point32& p)
 {
-    return p.x >= plot.left && p.x <= plot.left + plot.width && p.y >= plot.bottom - plot.height &&
-           p.y <= plot.bottom;
+    return p.x >= plot.left && p.x <= plot.left + plot.width && p.y >= plot.bottom - plot.height && p.y <= plot.bottom;
 }
 
 // One band of the page for label anchoring: its horizontal extent and its
@@ -207,9 +206,10 @@ LabelAnchor CTrovaDoc::FindPlotAreaAt(const platform::Point32& point) const
     }
     if (plots_.empty())
         band = {page_rect_.left, page_rect_.right, page_rect_.bottom, page_rect_.top};
-    anchor.x = band_fraction(static_cast<long long>(point.x) - band.left, static_cast<long long>(band.right) - band.left);
-    anchor.y = band_fraction(static_cast<long long>(point.y) - band.lower,
-                             static_cast<long long>(band.lower) - band.upper);
+    anchor.x =
+        band_fraction(static_cast<long long>(point.x) - band.left, static_cast<long long>(band.right) - band.left);
+    anchor.y =
+        band_fraction(static_cast<long long>(point.y) - band.lower, static_cast<long long>(band.lower) - band.upper);
     return anchor;
 }
 

@@ -3,8 +3,8 @@
 // shell); the document settles what follows their OK.
 #include "viewer/document/graph_doc.h"
 
-#include "viewer/graph/graph_vector.h"
 #include "script/script.h"
+#include "viewer/graph/graph_vector.h"
 
 namespace graphdoc {
 

@@ -24,7 +24,8 @@ bool is_smith(const graph::CGraphPlot* plot)
     return platform::objectCast<graph::CSmithPlot>(plot) != nullptr;
 }
 
-template <class List, class Item> bool holds(const List& list, const Item* item)
+template <class List, class Item>
+bool holds(const List& list, const Item* item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }

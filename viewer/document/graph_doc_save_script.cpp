@@ -74,8 +74,8 @@ bool CTrovaDoc::OnSaveAsScript(const std::function<std::string(const std::string
         return false;
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        Shell().MessageBoxCaptioned("Unable to open or create the file\r\n'" + path + "'.",
-                                      "Save Script Error", ViewerShell::Icon::Warning);
+        Shell().MessageBoxCaptioned("Unable to open or create the file\r\n'" + path + "'.", "Save Script Error",
+                                    ViewerShell::Icon::Warning);
         return false;
     }
     const std::string bytes = with_crlf(text);

@@ -170,7 +170,7 @@ script::ScriptVector* CTrovaDoc::AddTraceFromSource(graph::CGraphPlot*& plot, sc
 // A live value of the DSP-communicator source shown as "default" versus its
 // name takes the first value read; the vector it shows, or null.
 script::ScriptVector* CTrovaDoc::RefreshLiveValue(graph::CGraphPlot* plot, script::GraphLink& link,
-                                                    const std::string& y_name, const graph::CGraphTrace& read)
+                                                  const std::string& y_name, const graph::CGraphTrace& read)
 {
     graph::CGraphTrace* shown = plot ? plot->FindTrace("default", strip_plot(y_name), true) : nullptr;
     script::ScriptVector* held = shown ? shown->GetDvec(1) : nullptr;
@@ -188,7 +188,7 @@ script::ScriptVector* CTrovaDoc::RefreshLiveValue(graph::CGraphPlot* plot, scrip
 // A permanent vector keeps its data: the read goes to a new vector of the
 // same name in the interpreter plot (null when there is no plot to hold it).
 script::ScriptVector* CTrovaDoc::SourceTarget(script::ScriptPlot* script_plot, script::ScriptVector* y,
-                                               const std::string& y_name)
+                                              const std::string& y_name)
 {
     if (!(y->flags & script::VEC_PERMANENT))
         return y;
@@ -224,8 +224,8 @@ void CTrovaDoc::AppendSourceLine(script::ScriptVector& v, const std::string& lin
 }
 
 script::ScriptVector* CTrovaDoc::PlaceSourceTrace(graph::CGraphPlot*& plot, script::GraphLink& link,
-                                                    script::ScriptPlot* script_plot, script::ScriptVector* x,
-                                                    script::ScriptVector* v, ReadTrace& read)
+                                                  script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                                  script::ScriptVector* v, ReadTrace& read)
 {
     const bool new_plot = SourceNeedsNewPlot(plot, *read, script_plot, x);
     if (new_plot && IsUpdating() && UpdateMode() == 1) {
@@ -262,7 +262,7 @@ script::ScriptVector* CTrovaDoc::PlaceSourceTrace(graph::CGraphPlot*& plot, scri
 // (an update into the plot of the pending name), and a trace whose x does
 // not suit the current plot leaves the interpreter plot and x behind.
 bool CTrovaDoc::SourceNeedsNewPlot(graph::CGraphPlot*& plot, const graph::CGraphTrace& read,
-                                      script::ScriptPlot*& script_plot, script::ScriptVector*& x)
+                                   script::ScriptPlot*& script_plot, script::ScriptVector*& x)
 {
     const bool pending = !program_.pending_plot_name.empty();
     const bool needed = !plot || pending;
@@ -299,8 +299,7 @@ bool CTrovaDoc::SourceNeedsNewPlot(graph::CGraphPlot*& plot, const graph::CGraph
 
 // An update that adds its traces takes no plot of its own: the read data
 // stay in the vector and the trace goes.
-void CTrovaDoc::DropToUpdatedPlot(graph::CGraphPlot* plot, const graph::CGraphTrace& read,
-                                     script::ScriptVector* /*v*/)
+void CTrovaDoc::DropToUpdatedPlot(graph::CGraphPlot* plot, const graph::CGraphTrace& read, script::ScriptVector* /*v*/)
 {
     const graph::CGraphPlot* used = plot ? plot : current_plot_;
     if (used && !used->AcceptsXVector(read.GetDvec(0)))
@@ -310,7 +309,7 @@ void CTrovaDoc::DropToUpdatedPlot(graph::CGraphPlot* plot, const graph::CGraphTr
 // A plot area of its own for the read trace at the head of the pending
 // list; the vector moves into its interpreter plot.
 graph::CGraphPlot* CTrovaDoc::PendingPlotFor(graph::CGraphTrace& read, script::ScriptPlot* script_plot,
-                                               script::ScriptVector* x, script::ScriptVector& v)
+                                             script::ScriptVector* x, script::ScriptVector& v)
 {
     graph::CGraphPlot* made = CreatePlot(&read, script_plot, x);
     if (!made)
@@ -375,7 +374,7 @@ script::ScriptVector* CTrovaDoc::AddTraceFromVector(graph::CGraphPlot*& plot, sc
 // scale is made from the trace's x, so the trace shows a copy of x and the
 // vector x keeps serving its own plot.
 bool CTrovaDoc::ParkInNamedPlot(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& y_name,
-                                   script::ScriptVector* x, script::ScriptVector* y)
+                                script::ScriptVector* x, script::ScriptVector* y)
 {
     graph::CGraphTrace* made = nullptr;
     try {
@@ -407,12 +406,12 @@ bool CTrovaDoc::ParkInNamedPlot(graph::CGraphPlot*& plot, script::GraphLink& lin
 // A new trace of y against x in the plot (a new pending plot area when
 // there is none or a plot name is pending); false when none was added.
 bool CTrovaDoc::AddVectorTrace(graph::CGraphPlot*& plot, script::GraphLink& link, const std::string& x_name,
-                                 const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
-                                 script::ScriptVector* y)
+                               const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                               script::ScriptVector* y)
 {
     try {
-        auto trace = std::make_unique<graph::CGraphTrace>(x ? x->name : x_name, x, y_name, y, 0,
-                                                          Preferences().StyleTables());
+        auto trace =
+            std::make_unique<graph::CGraphTrace>(x ? x->name : x_name, x, y_name, y, 0, Preferences().StyleTables());
         if (!plot || !program_.pending_plot_name.empty()) {
             script::ScriptVector* scale = x;
             plot = CreatePlot(trace.get(), script_plot, scale);
@@ -503,8 +502,8 @@ void CTrovaDoc::TakeShownData(graph::CGraphVector& shown, script::ScriptVector& 
 // While an update adds traces, the vector's name carries the run number:
 // the trace of that run's name is taken, or the run's data are read afresh.
 script::ScriptVector* CTrovaDoc::ReattachRunTrace(graph::CGraphPlot* plot, script::GraphLink& link,
-                                                    const std::string& x_name, const std::string& run_name,
-                                                    script::ScriptVector* x, script::ScriptVector* y)
+                                                  const std::string& x_name, const std::string& run_name,
+                                                  script::ScriptVector* x, script::ScriptVector* y)
 {
     if (graph::CGraphTrace* trace = plot->FindTrace(x_name, strip_plot(run_name), true)) {
         link = link_of(trace);
@@ -574,8 +573,8 @@ bool CTrovaDoc::IsRunCopyName(const std::string& name, const std::string& scale)
 // --- The plot command -------------------------------------------------------------
 
 void CTrovaDoc::PlotVectorAgainst(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
-                                  const std::string& y_name, script::ScriptPlot* script_plot,
-                                  script::ScriptVector* x, script::ScriptVector* y)
+                                  const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                  script::ScriptVector* y)
 {
     if (!plot || !y)
         return;
@@ -637,8 +636,8 @@ bool CTrovaDoc::ShowPendingPlot(graph::CGraphPlot* plot)
 // Case of a y already shown, plotted against a vector other than its
 // plot's scale: a new trace of y against x.
 bool CTrovaDoc::PlotAgainstOtherX(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
-                                     const std::string& y_name, script::ScriptPlot* script_plot,
-                                     script::ScriptVector* x, script::ScriptVector* y, bool newly_shown)
+                                  const std::string& y_name, script::ScriptPlot* script_plot, script::ScriptVector* x,
+                                  script::ScriptVector* y, bool newly_shown)
 {
     if (newly_shown) {
         for (script::ScriptVector* v = script_plot->vectors; v; v = v->next)
@@ -707,8 +706,8 @@ void discard_trace(const graph::CGraphPlot& plot, graph::CGraphTrace* trace)
 // and a plot shows a vector once: y against x shows copies of both,
 // registered in the interpreter plot.
 graph::CGraphTrace* CTrovaDoc::AddAgainstOtherX(graph::CGraphPlot* plot, const std::string& x_name,
-                                                   const std::string& y_name, script::ScriptPlot* script_plot,
-                                                   script::ScriptVector* x, script::ScriptVector* y)
+                                                const std::string& y_name, script::ScriptPlot* script_plot,
+                                                script::ScriptVector* x, script::ScriptVector* y)
 {
     script::ScriptVector* scale = script_plot->default_scale;
     const auto lacks = [&](const std::string& name, const script::ScriptVector* v) {
@@ -743,7 +742,7 @@ graph::CGraphTrace* CTrovaDoc::AddAgainstOtherX(graph::CGraphPlot* plot, const s
 // the one's values against the other's over copies of those graph vectors,
 // so neither trace loses its link.
 graph::CGraphTrace* CTrovaDoc::AddTraceOfShown(graph::CGraphPlot* plot, const script::ScriptVector& x,
-                                                  const script::ScriptVector& y)
+                                               const script::ScriptVector& y)
 {
     const graph::CGraphVector* shown_x = trace_of(x.graph_link)->GetVector(1);
     const graph::CGraphVector* shown_y = trace_of(y.graph_link)->GetVector(1);
@@ -795,8 +794,8 @@ graph::CGraphTrace* CTrovaDoc::AddTraceList(graph::CGraphPlot* plot, NewTraceLis
 // the copies made of them in their interpreter plot when y was plotted
 // against x before), or whose x is a reference vector holding the same
 // values as x.
-bool CTrovaDoc::PlotShowsAlready(const graph::CGraphPlot& plot, const std::string& x_name,
-                                   const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
+bool CTrovaDoc::PlotShowsAlready(const graph::CGraphPlot& plot, const std::string& x_name, const std::string& y_name,
+                                 script::ScriptVector* x, script::ScriptVector* y)
 {
     const graph::CGraphTrace* same = plot.FindTrace(strip_plot(x_name), strip_plot(y_name), false);
     if (!same)
@@ -814,7 +813,7 @@ bool CTrovaDoc::PlotShowsAlready(const graph::CGraphPlot& plot, const std::strin
 // Case of y against its plot's scale (or a first plot): re-attached,
 // built new, or the trace that shows it updated.
 bool CTrovaDoc::PlotAgainstScale(graph::CGraphPlot* plot, graph::CGraphTrace*& trace, const std::string& x_name,
-                                   const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
+                                 const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
 {
     if (!trace && x && y->plot && x == y->plot->default_scale) {
         script::GraphLink link = 0;
@@ -847,8 +846,8 @@ bool CTrovaDoc::PlotAgainstScale(graph::CGraphPlot* plot, graph::CGraphTrace*& t
 // own, only for the plot to share its x again, would double the work of
 // every trace a script plots against a long scale.
 graph::CGraphTrace* CTrovaDoc::MakeScriptTrace(graph::CGraphPlot* plot, const std::string& x_name,
-                                                 const std::string& y_name, script::ScriptVector* x,
-                                                 script::ScriptVector* y) const
+                                               const std::string& y_name, script::ScriptVector* x,
+                                               script::ScriptVector* y) const
 {
     graph::CGraphVector* shared_x = plot && x ? plot->FindGraphVector(x) : nullptr;
     if (!shared_x)
@@ -860,8 +859,7 @@ graph::CGraphTrace* CTrovaDoc::MakeScriptTrace(graph::CGraphPlot* plot, const st
 }
 
 graph::CGraphTrace* CTrovaDoc::AddNewTrace(graph::CGraphPlot* plot, const std::string& x_name,
-                                             const std::string& y_name, script::ScriptVector* x,
-                                             script::ScriptVector* y)
+                                           const std::string& y_name, script::ScriptVector* x, script::ScriptVector* y)
 {
     graph::CGraphTrace* made = nullptr;
     try {
@@ -1026,8 +1024,7 @@ void CTrovaDoc::OnScriptVectorReplaced(graph::CGraphPlot* plot, graph::CGraphTra
         trace->TakeUndoCopy(1);
 }
 
-void CTrovaDoc::OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrace* trace,
-                                      script::ScriptVector* vector)
+void CTrovaDoc::OnScriptVectorChanged(graph::CGraphPlot* plot, graph::CGraphTrace* trace, script::ScriptVector* vector)
 {
     if (!plot || !trace)
         return;

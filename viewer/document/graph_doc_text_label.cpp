@@ -70,7 +70,8 @@ bool CTrovaDoc::RunLabelDialog(ViewerShell::LabelTextAnswer& answer, ViewerShell
     if (!answer.has_master_trace)
         return Shell().RunLabelTextDialog(*this, answer);
     return Shell().RunAutoLabelTextDialog(
-        *this, answer, auto_label, [this](const ViewerShell::AutoLabelAnswer& choice) { return AutoLabelText(choice); });
+        *this, answer, auto_label,
+        [this](const ViewerShell::AutoLabelAnswer& choice) { return AutoLabelText(choice); });
 }
 
 void CTrovaDoc::OnTextLabel()

@@ -45,7 +45,8 @@ graph::CBaseLabel* as_label(platform::Object* object)
 }
 
 // Runs a recorder; false when its record could not be allocated.
-template <class Record> bool record_or_fail(Record record)
+template <class Record>
+bool record_or_fail(Record record)
 {
     try {
         record();
@@ -278,9 +279,9 @@ bool CTrovaDoc::RecordMargins()
 bool CTrovaDoc::RecordPlotRename(graph::CGraphPlot* plot, const std::string& former_name)
 {
     return plot && record_or_fail([&] {
-        std::string text = former_name;
-        RecordUndo(kUndoPlotRenamed, nullptr, plot).text = std::move(text);
-    });
+               std::string text = former_name;
+               RecordUndo(kUndoPlotRenamed, nullptr, plot).text = std::move(text);
+           });
 }
 
 bool CTrovaDoc::RecordRunNumber()
@@ -370,9 +371,7 @@ void CTrovaDoc::ApplyUndo(CTrovaUndoRecord& record)
         DetachUpdatedTrace(as_trace(record.live));
         record.LiveToOwned();
         break;
-    case kUndoRemovedTraceAdded:
-        UndoAddedTrace(as_trace(record.live));
-        break;
+    case kUndoRemovedTraceAdded: UndoAddedTrace(as_trace(record.live)); break;
     case kUndoTraceDeleted:
         RestoreTrace(as_trace(record.owned));
         record.OwnedToLive();
@@ -381,9 +380,7 @@ void CTrovaDoc::ApplyUndo(CTrovaUndoRecord& record)
         ReattachUpdatedTrace(as_trace(record.owned));
         record.OwnedToLive();
         break;
-    case kUndoVectorChanged:
-        UnlinkChangedVector(record);
-        break;
+    case kUndoVectorChanged: UnlinkChangedVector(record); break;
     case kUndoLabelAdded:
         RemoveLabelFromList(as_label(record.live));
         record.LiveToOwned();
@@ -392,9 +389,7 @@ void CTrovaDoc::ApplyUndo(CTrovaUndoRecord& record)
         AppendLabel(as_label(record.owned));
         record.OwnedToLive();
         break;
-    default:
-        ApplyExchange(record);
-        break;
+    default: ApplyExchange(record); break;
     }
 }
 
@@ -409,9 +404,7 @@ void CTrovaDoc::ApplyRedo(CTrovaUndoRecord& record)
         ReattachUpdatedTrace(as_trace(record.owned));
         record.OwnedToLive();
         break;
-    case kUndoRemovedTraceAdded:
-        RedoAddedTrace(as_trace(record.live));
-        break;
+    case kUndoRemovedTraceAdded: RedoAddedTrace(as_trace(record.live)); break;
     case kUndoTraceDeleted:
         RemoveTrace(as_trace(record.live));
         record.LiveToOwned();
@@ -420,9 +413,7 @@ void CTrovaDoc::ApplyRedo(CTrovaUndoRecord& record)
         DetachUpdatedTrace(as_trace(record.live));
         record.LiveToOwned();
         break;
-    case kUndoVectorChanged:
-        RelinkChangedVector(record);
-        break;
+    case kUndoVectorChanged: RelinkChangedVector(record); break;
     case kUndoLabelAdded:
         AppendLabel(as_label(record.owned));
         record.OwnedToLive();
@@ -431,9 +422,7 @@ void CTrovaDoc::ApplyRedo(CTrovaUndoRecord& record)
         RemoveLabelFromList(as_label(record.live));
         record.LiveToOwned();
         break;
-    default:
-        ApplyExchange(record);
-        break;
+    default: ApplyExchange(record); break;
     }
 }
 
@@ -445,9 +434,7 @@ void CTrovaDoc::ApplyExchange(CTrovaUndoRecord& record)
         as_trace(record.live)->SwapWith(*as_trace(record.owned));
         AfterTraceSwap(as_trace(record.live), as_trace(record.owned), record.kind == kUndoTraceDeepCopy);
         break;
-    case kUndoVectorScale:
-        SwapVectorScale(record);
-        break;
+    case kUndoVectorScale: SwapVectorScale(record); break;
     case kUndoLabelChanged:
         as_label(record.live)->SwapValues(*as_label(record.owned));
         ClearLabelSelection(as_label(record.live));
@@ -465,17 +452,10 @@ void CTrovaDoc::ApplyExchange(CTrovaUndoRecord& record)
         record.text = std::move(name);
         break;
     }
-    case kUndoRunNumber:
-        std::swap(update_run_number_, record.value);
-        break;
-    case kUndoMasterLink:
-        ToggleMasterLink(record);
-        break;
-    case kUndoLabelFontScaling:
-        auto_scale_labels_ = !auto_scale_labels_;
-        break;
-    default:
-        break;
+    case kUndoRunNumber: std::swap(update_run_number_, record.value); break;
+    case kUndoMasterLink: ToggleMasterLink(record); break;
+    case kUndoLabelFontScaling: auto_scale_labels_ = !auto_scale_labels_; break;
+    default: break;
     }
 }
 

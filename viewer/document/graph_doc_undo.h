@@ -28,23 +28,23 @@ namespace graphdoc {
 // What a record undoes.
 enum UndoKind : int {
     kUndoInert = 0,
-    kUndoTraceDeepCopy = 1,     // owned: deep copy of a trace; live: the trace
-    kUndoTraceCopy = 2,         // owned: copy sharing the trace's vectors
-    kUndoTraceAdded = 3,        // live: a new trace
-    kUndoUpdatedTraceAdded = 4, // live: a trace parked by an update
-    kUndoRemovedTraceAdded = 5, // live: a trace back from the removed list
-    kUndoTraceDeleted = 6,      // owned: a deleted trace
-    kUndoParkedTraceDeleted = 7,// owned: a deleted parked trace
-    kUndoVectorChanged = 8,     // live vector: an interpreter vector a script changed
-    kUndoVectorScale = 9,       // owned vector: former data; live vector: the vector
-    kUndoLabelChanged = 10,     // owned: the label's former state; live: the label
-    kUndoLabelAdded = 11,       // live: a new label
-    kUndoLabelDeleted = 12,     // owned: a deleted label
-    kUndoMargins = 13,          // value: the former margins, one byte each
-    kUndoPlotRenamed = 14,      // live: the plot; text: its former name
-    kUndoRunNumber = 15,        // value: the former update run number
-    kUndoMasterLink = 16,       // live: the trace of the master-trace link
-    kUndoLabelFontScaling = 17, // the auto-scale-labels flag flips
+    kUndoTraceDeepCopy = 1,      // owned: deep copy of a trace; live: the trace
+    kUndoTraceCopy = 2,          // owned: copy sharing the trace's vectors
+    kUndoTraceAdded = 3,         // live: a new trace
+    kUndoUpdatedTraceAdded = 4,  // live: a trace parked by an update
+    kUndoRemovedTraceAdded = 5,  // live: a trace back from the removed list
+    kUndoTraceDeleted = 6,       // owned: a deleted trace
+    kUndoParkedTraceDeleted = 7, // owned: a deleted parked trace
+    kUndoVectorChanged = 8,      // live vector: an interpreter vector a script changed
+    kUndoVectorScale = 9,        // owned vector: former data; live vector: the vector
+    kUndoLabelChanged = 10,      // owned: the label's former state; live: the label
+    kUndoLabelAdded = 11,        // live: a new label
+    kUndoLabelDeleted = 12,      // owned: a deleted label
+    kUndoMargins = 13,           // value: the former margins, one byte each
+    kUndoPlotRenamed = 14,       // live: the plot; text: its former name
+    kUndoRunNumber = 15,         // value: the former update run number
+    kUndoMasterLink = 16,        // live: the trace of the master-trace link
+    kUndoLabelFontScaling = 17,  // the auto-scale-labels flag flips
 };
 
 class CTrovaUndoRecord {

@@ -3,10 +3,10 @@
 // program's update flag tells the trace-making calls to read fresh data.
 #include "viewer/document/graph_doc_update.h"
 #include "common/eng_number.h"
+#include "script/script.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/viewer_utils.h"
 #include "viewer/graph/graph_smith.h"
-#include "script/script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +26,7 @@ constexpr int kAddUpdatedDocument = 32899;
 // The update flag and the wait cursor for the time one update runs, taken
 // back however it ends.
 class UpdateRun {
-  public:
+public:
     explicit UpdateRun(ViewerProgram& program) : program_(program), was_updating_(program.updating)
     {
         program_.Shell().SetWaitCursor(true);
@@ -40,11 +40,10 @@ class UpdateRun {
     UpdateRun(const UpdateRun&) = delete;
     UpdateRun& operator=(const UpdateRun&) = delete;
 
-  private:
+private:
     ViewerProgram& program_;
     bool was_updating_;
 };
-
 
 // "setcursor n x" for every set cursor of a plot that has x data.
 std::string cursor_lines(const graph::CGraphPlot& plot)
@@ -112,7 +111,7 @@ bool CTrovaDoc::RewriteUpdateScript(const std::string& text, std::vector<std::st
 }
 
 bool CTrovaDoc::RewriteForRun(const std::string& text, std::vector<std::string>& lines,
-                                const std::vector<std::string>* exclusion, int run_number)
+                              const std::vector<std::string>* exclusion, int run_number)
 {
     const PreferenceValues& values = Preferences().Values();
     UpdateRewriteSettings settings;
@@ -124,10 +123,9 @@ bool CTrovaDoc::RewriteForRun(const std::string& text, std::vector<std::string>&
         settings.analyses.push_back(LowerCased(analysis));
     settings.selected_analysis = LowerCased(Shell().AddTraceSelectedAnalysis());
     for (const graph::CGraphPlot* plot : pending_plots_) {
-        const bool excluded =
-            exclusion && std::any_of(exclusion->begin(), exclusion->end(), [&](const std::string& n) {
-                return script::text_eq_nocase(n, plot->GetName());
-            });
+        const bool excluded = exclusion && std::any_of(exclusion->begin(), exclusion->end(), [&](const std::string& n) {
+                                  return script::text_eq_nocase(n, plot->GetName());
+                              });
         if (!excluded)
             settings.hidden_plots.push_back(LowerCased(plot->GetName()));
     }
@@ -149,15 +147,9 @@ void CTrovaDoc::OnUpdateUsingSelectedMode()
     const DocumentScope own(*this);
     UpdateRun run(program_);
     switch (Preferences().Values().update_mode) {
-    case 0:
-        UpdateCurrentDocument();
-        break;
-    case 1:
-        AddUpdatedTraces();
-        break;
-    default:
-        AddUpdatedDocument();
-        break;
+    case 0: UpdateCurrentDocument(); break;
+    case 1: AddUpdatedTraces(); break;
+    default: AddUpdatedDocument(); break;
     }
 }
 

@@ -36,7 +36,7 @@ struct UpdateRewriteSettings {
 std::string AddRunSuffixFor(const std::string& name, int run_number);
 
 class UpdateScriptRewriter {
-  public:
+public:
     explicit UpdateScriptRewriter(UpdateRewriteSettings settings);
 
     // Rewrites the CR LF lines of the text into command lines; false (after
@@ -52,7 +52,7 @@ class UpdateScriptRewriter {
     static constexpr const char* kRefusal =
         "Error: You can only update histograms and probability charts to a duplicate document.";
 
-  private:
+private:
     bool AddingTraces() const { return settings_.updating && settings_.update_mode == 1; }
     std::string Suffixed(const std::string& name) const;
     bool HandleLine(const std::string& line, std::string& refusal);
@@ -69,8 +69,7 @@ class UpdateScriptRewriter {
     // Line rewriting.
     // head stays empty when the line stays as it is; assigned: the target
     // to register once the line is rewritten.
-    void RewriteAssignmentHead(const std::string& line, std::string& head, std::string& rest,
-                                 std::string& assigned);
+    void RewriteAssignmentHead(const std::string& line, std::string& head, std::string& rest, std::string& assigned);
     bool RewriteCommandHead(std::string& line, std::string& head, std::string& rest);
     void ReplaceAssignedNames(std::string& rest) const;
     void ReplaceOneName(std::string& rest, const std::string& assigned) const;

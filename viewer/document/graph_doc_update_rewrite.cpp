@@ -160,8 +160,7 @@ std::string UpdateScriptRewriter::Suffixed(const std::string& name) const
     return AddingTraces() ? AddRunSuffixFor(name, settings_.run_number) : name;
 }
 
-bool UpdateScriptRewriter::Rewrite(const std::string& text, std::vector<std::string>& lines,
-                                   std::string& refusal)
+bool UpdateScriptRewriter::Rewrite(const std::string& text, std::vector<std::string>& lines, std::string& refusal)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -261,9 +260,9 @@ void UpdateScriptRewriter::HandleNewplot(const std::string& line)
         if (settings_.update_mode != 0)
             return;
         auto& hidden = settings_.hidden_plots;
-        hidden.erase(std::remove_if(hidden.begin(), hidden.end(),
-                                    [&](const std::string& h) { return same_name(h, name); }),
-                     hidden.end());
+        hidden.erase(
+            std::remove_if(hidden.begin(), hidden.end(), [&](const std::string& h) { return same_name(h, name); }),
+            hidden.end());
     }
     if (holds_name(seen_plots_, name))
         return;
@@ -383,8 +382,8 @@ void UpdateScriptRewriter::RewriteUpdateLine(std::string& line)
     AddAssigned(target);
 }
 
-void UpdateScriptRewriter::RewriteAssignmentHead(const std::string& line, std::string& head,
-                                                   std::string& rest, std::string& assigned)
+void UpdateScriptRewriter::RewriteAssignmentHead(const std::string& line, std::string& head, std::string& rest,
+                                                 std::string& assigned)
 {
     const std::size_t eq = line.find('=', 1);
     std::string target = trim(line.substr(0, eq));
@@ -444,8 +443,7 @@ bool UpdateScriptRewriter::RewriteCommandHead(std::string& line, std::string& he
         const std::string all = trim_left(line.substr(7));
         const std::size_t blank = all.find_first_of(" \t");
         const std::string old_name = all.substr(0, blank);
-        const std::string new_name =
-            blank == std::string::npos ? std::string() : first_word(all.substr(blank));
+        const std::string new_name = blank == std::string::npos ? std::string() : first_word(all.substr(blank));
         head = "rename ";
         rest = old_name + " " + new_name;
         AddAssigned(InCurrentPlot(new_name));
@@ -548,8 +546,8 @@ bool UpdateScriptRewriter::PlotLineAlreadyRun(const std::string& line) const
 
 std::string UpdateScriptRewriter::NearestSetsource() const
 {
-    const auto found = std::find_if(output_.rbegin(), output_.rend(),
-                                    [](const std::string& l) { return starts(l, "setsource"); });
+    const auto found =
+        std::find_if(output_.rbegin(), output_.rend(), [](const std::string& l) { return starts(l, "setsource"); });
     return found == output_.rend() ? std::string() : *found;
 }
 
@@ -572,8 +570,7 @@ void UpdateScriptRewriter::RemoveHiddenPrefixes(std::string& line) const
     }
 }
 
-void UpdateScriptRewriter::ReplaceSelectedAnalysis(std::string& left, std::string& right,
-                                                     std::string& line) const
+void UpdateScriptRewriter::ReplaceSelectedAnalysis(std::string& left, std::string& right, std::string& line) const
 {
     const std::string prefix = plot_prefix(right);
     const std::string& selected = settings_.selected_analysis;

@@ -273,8 +273,8 @@ bool GraphPreferences::Save()
 bool GraphPreferences::SaveTextColor() const
 {
     const auto text = static_cast<int>(values_.text_color);
-    const auto stored = static_cast<std::uint32_t>(
-        platform::getProfileInt(profile_, kPreferencesSection, "TextColor", text));
+    const auto stored =
+        static_cast<std::uint32_t>(platform::getProfileInt(profile_, kPreferencesSection, "TextColor", text));
     if (values_.text_color == window_text_color_ && stored == window_text_color_)
         return true;
     return platform::writeProfileInt(profile_, kPreferencesSection, "TextColor", text);
@@ -355,9 +355,7 @@ graph::TraceStyleTables GraphPreferences::StyleTables() const
     if (values_.num_styles <= 0)
         return graph::BuiltinStyleTables();
     const PreferenceValues& v = values_;
-    auto at = [](const auto& table, std::size_t i, auto fallback) {
-        return i < table.size() ? table[i] : fallback;
-    };
+    auto at = [](const auto& table, std::size_t i, auto fallback) { return i < table.size() ? table[i] : fallback; };
     graph::TraceStyleTables tables;
     for (std::size_t i = 0; i < static_cast<std::size_t>(v.num_styles); ++i) {
         graph::TraceStyle style;

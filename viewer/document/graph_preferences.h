@@ -7,9 +7,9 @@
 // read it and the preference commands change it. Nothing here is global.
 #pragma once
 
+#include "platform/records.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
-#include "platform/records.h"
 
 #include <cstdint>
 #include <optional>
@@ -104,8 +104,7 @@ class GraphPreferences {
 public:
     // profile: the program key below "software\Korvalen"; window_text_color:
     // the system's window-text colour, the default text colour.
-    explicit GraphPreferences(std::string profile = std::string(kViewerProfile),
-                              std::uint32_t window_text_color = 0);
+    explicit GraphPreferences(std::string profile = std::string(kViewerProfile), std::uint32_t window_text_color = 0);
 
     const PreferenceValues& Values() const noexcept { return values_; }
     // Changing values through here marks the preferences changed.

@@ -1,10 +1,10 @@
 #include "viewer/document/parameter_values.h"
 
-#include "viewer/document/suite_link.h"
-#include "viewer/document/viewer_program.h"
-#include "script/script.h"
 #include "common/eng_number.h"
 #include "platform/paths.h"
+#include "script/script.h"
+#include "viewer/document/suite_link.h"
+#include "viewer/document/viewer_program.h"
 
 #include <algorithm>
 #include <cctype>
@@ -179,8 +179,7 @@ script::ScriptVector* CTrovaScriptGetParamValue(ViewerShell& shell, std::string 
     name = lower(name);
     ParameterLookup found{std::nullopt, kReasonNoProject};
     const SuiteLink* link = shell.GetSuiteLink();
-    const std::optional<std::string> path =
-        link && link->IsOpen() ? link->ProjectFilePath(".PAR") : std::nullopt;
+    const std::optional<std::string> path = link && link->IsOpen() ? link->ProjectFilePath(".PAR") : std::nullopt;
     if (path) {
         const std::optional<std::string> text = ReadParameterFile(*path, between_attempts);
         found = text ? FindParameterValue(*text, name) : ParameterLookup{std::nullopt, kReasonCantOpen};
@@ -222,7 +221,8 @@ std::optional<std::string> CTrovaScriptAskValues(ViewerShell& shell,
     std::string lines;
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string value = i < answers.size() ? answers[i] : std::string();
-        std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
         lines += names[i] + " = " + value + "\n";
     }
     return lines;

@@ -22,7 +22,8 @@ platform::Size32 RichTextExtent(const std::string& rtf)
     document.setTextWidth(-1);
     const double width = document.idealWidth();
     document.setTextWidth(std::ceil(width));
-    return {static_cast<std::int32_t>(std::ceil(width)), static_cast<std::int32_t>(std::ceil(document.size().height()))};
+    return {static_cast<std::int32_t>(std::ceil(width)),
+            static_cast<std::int32_t>(std::ceil(document.size().height()))};
 }
 
 std::string RichTextConverter::PlainToRichText(const std::string& text, platform::Size32& size) const
@@ -32,7 +33,10 @@ std::string RichTextConverter::PlainToRichText(const std::string& text, platform
     return rtf;
 }
 
-std::string RichTextConverter::RichTextToPlain(const std::string& rtf) const { return graph::RichTextToPlain(rtf); }
+std::string RichTextConverter::RichTextToPlain(const std::string& rtf) const
+{
+    return graph::RichTextToPlain(rtf);
+}
 
 // The label has filled its box with the background (or its highlight)
 // already; the text is drawn over it without a fill of its own.

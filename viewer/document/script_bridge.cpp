@@ -4,11 +4,11 @@
 #include "viewer/document/script_bridge.h"
 
 #include "common/text_utils.h"
+#include "script/script_interpolate.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/viewer_utils.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "script/script_interpolate.h"
 
 #include <filesystem>
 #include <system_error>
@@ -322,8 +322,7 @@ void CScriptBridge::SyncCurrentPlot()
 bool ResampleVector(script::ScriptVector* vector, const script::ScriptVector* scale,
                     const script::ScriptVector* new_scale)
 {
-    if (!vector || !scale || !new_scale || !vector->re() || !scale->re() || !new_scale->re() ||
-        new_scale->length <= 0)
+    if (!vector || !scale || !new_scale || !vector->re() || !scale->re() || !new_scale->re() || new_scale->length <= 0)
         return false;
     script::RealData values(static_cast<std::size_t>(new_scale->length));
     if (!script::ft_interpolate(vector->re(), values.data(), scale->re(), std::min(scale->length, vector->length),

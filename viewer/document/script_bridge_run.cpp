@@ -8,10 +8,10 @@
 #include "common/text_utils.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <strings.h>
-#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -31,7 +31,8 @@ std::string take_line(std::string& text)
     if (end == std::string::npos)
         text.clear();
     else
-        text.erase(0, std::min(text.size(), end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1)));
+        text.erase(0, std::min(text.size(),
+                               end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1)));
     return line;
 }
 
@@ -262,7 +263,7 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
         }
     } catch (const std::exception&) {
         document_.Shell().MessageBox(run_depth_ == 1 ? "Script Failure" : "Script Failure during recursion",
-                                      ViewerShell::Icon::Error);
+                                     ViewerShell::Icon::Error);
         result = 1;
     }
     if (run_depth_ == 1)
@@ -350,9 +351,7 @@ int CScriptBridge::FilterSendScript(std::string& line)
         line.clear();
     }
     switch (send_state_) {
-    case kSendCollecting:
-        send_text_ += line + "\r\n";
-        return 0;
+    case kSendCollecting: send_text_ += line + "\r\n"; return 0;
     case kSendBegun:
         send_text_ = line + "\r\n";
         send_state_ = kSendCollecting;
@@ -361,8 +360,7 @@ int CScriptBridge::FilterSendScript(std::string& line)
         if (SendPending(line) == 0)
             return 0;
         break;
-    default:
-        break;
+    default: break;
     }
     // The sendscript command itself only sets the state; the bridge takes
     // it here, so that the block starts with the next line of this run.
@@ -416,6 +414,9 @@ std::string CScriptBridge::SendToSimulator(const std::string& text)
     return session.GetErrorText() + session.GetOutputText();
 }
 
-void CScriptBridge::DisconnectLauncher() { launcher_.reset(); }
+void CScriptBridge::DisconnectLauncher()
+{
+    launcher_.reset();
+}
 
 } // namespace graphdoc

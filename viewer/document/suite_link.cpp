@@ -1,7 +1,7 @@
 #include "viewer/document/suite_link.h"
 
-#include "viewer/document/viewer_program.h"
 #include "platform/automation_bus.h"
+#include "viewer/document/viewer_program.h"
 
 #include <algorithm>
 
@@ -168,14 +168,10 @@ bool SuiteLink::RunLauncherCommand(int id)
     if (!LauncherCommandEnabled(id))
         return false;
     switch (id) {
-    case kCmdLauncherWindow:
-        return billboard_.setByte(B::kRequestCode, B::kRequestRaiseLauncher);
-    case kCmdSimulate:
-        return billboard_.setByte(B::kRequestCode, B::kRequestSimulate);
-    case kCmdSchematic:
-        return billboard_.setByte(B::kRequestCode, B::kRequestSchematic);
-    default:
-        break;
+    case kCmdLauncherWindow: return billboard_.setByte(B::kRequestCode, B::kRequestRaiseLauncher);
+    case kCmdSimulate: return billboard_.setByte(B::kRequestCode, B::kRequestSimulate);
+    case kCmdSchematic: return billboard_.setByte(B::kRequestCode, B::kRequestSchematic);
+    default: break;
     }
     // The text editor on a file of the project; the Resume letter only
     // raises the editor.

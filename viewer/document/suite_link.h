@@ -59,7 +59,8 @@ public:
     static constexpr const char* kOpenFailed = "The interprocess communication billboard could not be opened";
     static constexpr const char* kFailureCaption = "Dravmont";
 
-    SuiteLink(LauncherPresence& presence, ViewerShell& shell, std::string block_name = std::string(IpcBillboard::kName));
+    SuiteLink(LauncherPresence& presence, ViewerShell& shell,
+              std::string block_name = std::string(IpcBillboard::kName));
     // Gives the viewer's bytes back.
     ~SuiteLink();
     SuiteLink(const SuiteLink&) = delete;

@@ -5,10 +5,10 @@
 // test) makes one and every document it opens refers to it.
 #pragma once
 
+#include "platform/device_context.h"
 #include "viewer/document/device_metrics.h"
 #include "viewer/document/graph_doc_input.h"
 #include "viewer/document/graph_preferences.h"
-#include "platform/device_context.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +26,7 @@ namespace graph {
 class CBaseLabel;
 class CGraphPlot;
 class CGraphTrace;
-}
+} // namespace graph
 
 namespace graphdoc {
 
@@ -123,7 +123,7 @@ public:
     // The prompts of the scripts; each returns false for Cancel. A parameter
     // the parameter file did not give (the reason may be empty):
     virtual bool PromptParameterValue(const std::string& /*name*/, const std::string& /*reason*/,
-                                        std::string& /*answer*/)
+                                      std::string& /*answer*/)
     {
         return false;
     }
@@ -131,7 +131,7 @@ public:
     virtual bool PromptValue(const std::string& /*prompt*/, std::string& /*answer*/) { return false; }
     // One text per name (answers: in the order of names, none empty):
     virtual bool PromptValues(const std::vector<std::string>& /*names*/, const std::vector<std::string>& /*prompts*/,
-                               std::vector<std::string>& /*answers*/)
+                              std::vector<std::string>& /*answers*/)
     {
         return false;
     }
@@ -194,10 +194,7 @@ public:
         std::string path;
     };
     // The Export Waveforms dialog and the file dialog after it.
-    virtual bool RunExportWaveformsDialog(CTrovaDoc& /*document*/, ExportWaveformsAnswer& /*answer*/)
-    {
-        return false;
-    }
+    virtual bool RunExportWaveformsDialog(CTrovaDoc& /*document*/, ExportWaveformsAnswer& /*answer*/) { return false; }
     struct LabelTextAnswer {
         std::string text;
         platform::LogFont font{};
@@ -231,7 +228,7 @@ public:
     // Runs the drag of a payload (format name and bytes) from the document;
     // 0 nothing dropped, 1 copied, 2 moved.
     virtual int RunTraceDrag(CTrovaDoc& /*document*/, const std::string& /*format*/,
-                               const std::vector<std::uint8_t>& /*bytes*/)
+                             const std::vector<std::uint8_t>& /*bytes*/)
     {
         return 0;
     }
@@ -283,9 +280,8 @@ public:
     // The Label Text dialog with its auto-label box (offered when
     // answer.has_master_trace): build_text gives the label text of a choice.
     // A shell without the box runs the plain dialog.
-    virtual bool RunAutoLabelTextDialog(CTrovaDoc& document, LabelTextAnswer& answer,
-                                            AutoLabelAnswer& /*auto_label*/,
-                                            const std::function<std::string(const AutoLabelAnswer&)>& /*build_text*/)
+    virtual bool RunAutoLabelTextDialog(CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& /*auto_label*/,
+                                        const std::function<std::string(const AutoLabelAnswer&)>& /*build_text*/)
     {
         return RunLabelTextDialog(document, answer);
     }
@@ -315,10 +311,7 @@ public:
     int scaling_reloads = 0;
     void UpdateLinkControls(CTrovaDoc&) override { ++link_control_updates; }
     void ActivateDocument(CTrovaDoc& document) override { activated.push_back(&document); }
-    CTrovaDoc* NewDocument(const std::string& title) override
-    {
-        return make_document ? make_document(title) : nullptr;
-    }
+    CTrovaDoc* NewDocument(const std::string& title) override { return make_document ? make_document(title) : nullptr; }
     std::string AddWaveformSource(bool whole) const override { return whole ? waveform_source : waveform_folder; }
 
     std::vector<std::string> messages;
@@ -383,7 +376,7 @@ public:
         return TakePromptAnswer(answer);
     }
     bool PromptValues(const std::vector<std::string>& names, const std::vector<std::string>&,
-                       std::vector<std::string>& answers) override
+                      std::vector<std::string>& answers) override
     {
         std::string joined;
         for (const std::string& name : names)
@@ -442,10 +435,7 @@ public:
         return hot_key_answer;
     }
     void UpdateCursorBar(CTrovaDoc&) override { ++cursor_bar_refills; }
-    void CursorBarDrag(CTrovaDoc&, int number, double x, double) override
-    {
-        cursor_bar_drags.push_back({number, x});
-    }
+    void CursorBarDrag(CTrovaDoc&, int number, double x, double) override { cursor_bar_drags.push_back({number, x}); }
     void DigitalCursorMoved(CTrovaDoc&) override { ++digital_cursor_moves; }
     std::vector<std::string> status_texts;
     std::vector<int> commands;
@@ -559,7 +549,7 @@ public:
     // --- Label dialogs: each run is kept with what it was preset with; the
     // auto-label answer (when set) is applied and its text built.
     bool RunAutoLabelTextDialog(CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& auto_label,
-                                    const std::function<std::string(const AutoLabelAnswer&)>& build_text) override
+                                const std::function<std::string(const AutoLabelAnswer&)>& build_text) override
     {
         if (auto_label_answer && label_answer) {
             auto_label = *auto_label_answer;
@@ -641,6 +631,7 @@ private:
     std::vector<CTrovaDoc*> documents_;
     CTrovaDoc* active_ = nullptr;
     int next_document_number_ = 1;
+
 public:
     // --- Mouse and keyboard of the graph views
     // The modifier keys of the last button press (the view keeps them).

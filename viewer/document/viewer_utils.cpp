@@ -57,8 +57,7 @@ std::size_t copy_with_zero(const std::string_view value, char* buffer, std::size
 
 } // namespace
 
-std::size_t GetScriptEnvironment(std::string_view name, char* buffer, std::size_t size,
-                                 std::string_view program_folder)
+std::size_t GetScriptEnvironment(std::string_view name, char* buffer, std::size_t size, std::string_view program_folder)
 {
     if (platform::equalNamesNoCase(name, "Marriksdir")) {
         copy_with_zero(program_folder, buffer, size);

@@ -86,24 +86,15 @@ int generated_lines(int kind, bool whole)
 const char* measurement_command(int kind)
 {
     switch (kind) {
-    case kLabelMean:
-        return "makelabel mean";
-    case kLabelMax:
-        return "makelabel max";
-    case kLabelMin:
-        return "makelabel min";
-    case kLabelPeakToPeak:
-        return "makelabel pk_pk";
-    case kLabelRms:
-        return "makelabel rms";
-    case kLabelStdDev:
-        return "makelabel stddev";
-    case kLabelCursor0:
-        return "makelabel cursor0";
-    case kLabelCursor1:
-        return "makelabel cursor1";
-    default:
-        return nullptr;
+    case kLabelMean: return "makelabel mean";
+    case kLabelMax: return "makelabel max";
+    case kLabelMin: return "makelabel min";
+    case kLabelPeakToPeak: return "makelabel pk_pk";
+    case kLabelRms: return "makelabel rms";
+    case kLabelStdDev: return "makelabel stddev";
+    case kLabelCursor0: return "makelabel cursor0";
+    case kLabelCursor1: return "makelabel cursor1";
+    default: return nullptr;
     }
 }
 
@@ -198,8 +189,7 @@ void CBaseLabel::LoadDocument(platform::Archive& ar)
         throw platform::ArchiveError(platform::ArchiveCause::BadClass, "a label names another document");
     document_ = dynamic_cast<GraphDocument*>(document);
     if (document && !document_)
-        throw platform::ArchiveError(platform::ArchiveCause::BadClass,
-                                     "a label's document is no graph document");
+        throw platform::ArchiveError(platform::ArchiveCause::BadClass, "a label's document is no graph document");
 }
 
 // ---- virtual operations with plain answers ----
@@ -283,8 +273,7 @@ void CBaseLabel::SetPosition(const platform::Point32& pixel, const LabelView& vi
     PositionFromPixels(pixel, view.ClientRect());
 }
 
-void CBaseLabel::TrackMove(platform::DeviceContext& dc, const platform::Point32& offset,
-                           const LabelView* view)
+void CBaseLabel::TrackMove(platform::DeviceContext& dc, const platform::Point32& offset, const LabelView* view)
 {
     const auto outline = [&dc](const platform::Rect32& r) { dc.rectangle(r.left, r.top, r.right, r.bottom); };
     if (!rect_empty(tracking_rect))

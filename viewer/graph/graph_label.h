@@ -26,7 +26,7 @@ namespace graph {
 
 // The window a label is shown in: its client rectangle and its repainting.
 class LabelView {
-  public:
+public:
     virtual ~LabelView() = default;
     virtual platform::Rect32 ClientRect() const = 0;
     virtual void InvalidateRect(const platform::Rect32& rect, bool erase) = 0;
@@ -74,7 +74,7 @@ struct LabelScriptText {
 
 class CBaseLabel : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CBaseLabel)
-  public:
+public:
     // Position units: 1/10000 of the graph area's width and height.
     static constexpr int kPositionScale = 10000;
 
@@ -90,8 +90,7 @@ class CBaseLabel : public platform::Object {
     virtual void Invalidate(LabelView* view) const;
     virtual void SetDocument(GraphDocument* document);
     virtual bool HitTestAnchor(const platform::Point32& point) const;
-    virtual bool DragAnchor(platform::DeviceContext& dc, int unused, const platform::Point32& offset,
-                            bool finish);
+    virtual bool DragAnchor(platform::DeviceContext& dc, int unused, const platform::Point32& offset, bool finish);
     virtual CGraphTrace* GetTrace() const;
     virtual CGraphTrace* GetSecondTrace() const;
     virtual std::string ExportScript() const;
@@ -99,8 +98,7 @@ class CBaseLabel : public platform::Object {
     virtual void SetFontSizeMode(int mode);
     virtual int GetFontSizeMode() const;
     virtual void SetPosition(const platform::Point32& pixel, const LabelView& view);
-    virtual void TrackMove(platform::DeviceContext& dc, const platform::Point32& offset,
-                           const LabelView* view);
+    virtual void TrackMove(platform::DeviceContext& dc, const platform::Point32& offset, const LabelView* view);
     virtual void SwapValues(CBaseLabel& other);
     virtual CBaseLabel* Duplicate() const;
     // Drawing belongs to the text labels; the base label draws nothing.
@@ -145,7 +143,7 @@ class CBaseLabel : public platform::Object {
     double second_anchor_x = DBL_MAX;
     platform::Rect32 spare_rect{};
 
-  private:
+private:
     void Store(platform::Archive& ar) const;
     void Load(platform::Archive& ar);
     void LoadDocument(platform::Archive& ar);

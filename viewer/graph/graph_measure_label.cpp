@@ -117,10 +117,7 @@ struct LinkPoint {
     int digits;
 
     std::string Number(double v) const { return link_number(v, digits); }
-    std::string ValueLine(double v, const std::string& units) const
-    {
-        return Number(v) + " " + units + "\r\n";
-    }
+    std::string ValueLine(double v, const std::string& units) const { return Number(v) + " " + units + "\r\n"; }
 };
 
 // The trace's own lines. A Smith-chart trace reads as one complex value,
@@ -153,9 +150,8 @@ std::string trace_lines(const LinkPoint& at, const CGraphTrace& trace, bool want
         out += "\r\n";
     if (want_y && !smith) {
         out += trace.GetVectorName(1) + " = ";
-        out += at.in_range
-                   ? at.ValueLine(at.plot.ValueAtMasterX(1, &trace, at.x), trace.GetUnitsText(1, false))
-                   : "undefined\r\n";
+        out += at.in_range ? at.ValueLine(at.plot.ValueAtMasterX(1, &trace, at.x), trace.GetUnitsText(1, false))
+                           : "undefined\r\n";
     }
     return out;
 }
@@ -194,16 +190,12 @@ AnchorSetting PointAnchorSetting(int kind, bool rich)
     case kLabelMax:
     case kLabelMin:
     case kLabelCursor0:
-    case kLabelCursor1:
-        return {kAnchorArrow, true};
+    case kLabelCursor1: return {kAnchorArrow, true};
     case kLabelRms:
     case kLabelStdDev:
-    case kLabelComment:
-        return {kAnchorCircle, false};
-    case kLabelAuto:
-        return {rich ? kAnchorNone : kAnchorArrow, true};
-    default:
-        return {kAnchorNone, true};
+    case kLabelComment: return {kAnchorCircle, false};
+    case kLabelAuto: return {rich ? kAnchorNone : kAnchorArrow, true};
+    default: return {kAnchorNone, true};
     }
 }
 
@@ -211,19 +203,15 @@ AnchorSetting DiffAnchorSetting(int kind)
 {
     switch (kind) {
     case kLabelPeakToPeak:
-    case kLabelCursorDy:
-        return {kAnchorVerticalDimension, true};
-    case kLabelCursorDx:
-        return {kAnchorHorizontalDimension, true};
-    default:
-        return {kAnchorNone, true};
+    case kLabelCursorDy: return {kAnchorVerticalDimension, true};
+    case kLabelCursorDx: return {kAnchorHorizontalDimension, true};
+    default: return {kAnchorNone, true};
     }
 }
 
 // ---- CPointAnchor ----
 
-std::optional<platform::Point32> CPointAnchor::PointOf(double a, const CGraphTrace* t, bool log_x,
-                                                       bool via_master)
+std::optional<platform::Point32> CPointAnchor::PointOf(double a, const CGraphTrace* t, bool log_x, bool via_master)
 {
     const CGraphPlot* plot = plot_of(t);
     if (!plot || a == DBL_MAX || (log_x && a <= 0))
@@ -287,18 +275,10 @@ void CPointAnchor::InvalidateAnchor(LabelView* view)
     const platform::Rect32 r = span_of({owner->GetAttachPoint(), *q});
     const int f = MarkWidth();
     switch (owner->anchor_style) {
-    case kAnchorArrow:
-        view->InvalidateRect(grown(r, 4, 4, 4, 4), false);
-        break;
-    case kAnchorCircle:
-        view->InvalidateRect(grown(r, 6 * f, 6 * f, 6 * f, 6 * f), false);
-        break;
-    case kAnchorDot:
-        view->InvalidateRect(grown(r, 2 * f, 2 * f, 2 * f, 2 * f), false);
-        break;
-    default:
-        view->InvalidateRect(grown(r, 0, 0, 1, 1), false);
-        break;
+    case kAnchorArrow: view->InvalidateRect(grown(r, 4, 4, 4, 4), false); break;
+    case kAnchorCircle: view->InvalidateRect(grown(r, 6 * f, 6 * f, 6 * f, 6 * f), false); break;
+    case kAnchorDot: view->InvalidateRect(grown(r, 2 * f, 2 * f, 2 * f, 2 * f), false); break;
+    default: view->InvalidateRect(grown(r, 0, 0, 1, 1), false); break;
     }
 }
 
@@ -338,9 +318,7 @@ void CPointAnchor::DrawAnchorMark(platform::DeviceContext& dc, int w, platform::
         angle = kPi - angle;
     const int f = MarkWidth();
     switch (owner->anchor_style) {
-    case kAnchorArrow:
-        DrawArrowHead(dc, w, q, angle, BorderColour());
-        break;
+    case kAnchorArrow: DrawArrowHead(dc, w, q, angle, BorderColour()); break;
     case kAnchorCircle:
         dc.selectBrush(platform::Brush::hollow());
         owner->anchor_hit_rect = {q.x - 3 * f, q.y - 3 * f, q.x + 3 * f, q.y + 3 * f};
@@ -353,14 +331,13 @@ void CPointAnchor::DrawAnchorMark(platform::DeviceContext& dc, int w, platform::
         owner->anchor_hit_rect = {q.x - 2 * f, q.y - 2 * f, q.x + 2 * f, q.y + 2 * f};
         dc.ellipse(q.x - 2 * f, q.y - 2 * f, q.x + 2 * f, q.y + 2 * f);
         break;
-    default:
-        break;
+    default: break;
     }
     line(dc, p, q);
 }
 
-void CPointAnchor::DrawArrowHead(platform::DeviceContext& dc, int w, const platform::Point32& tip,
-                                 double angle, std::uint32_t colour)
+void CPointAnchor::DrawArrowHead(platform::DeviceContext& dc, int w, const platform::Point32& tip, double angle,
+                                 std::uint32_t colour)
 {
     const int length = kArrowLength * w, half = kArrowHalfWidth * w;
     const double c = std::cos(angle), s = std::sin(angle);
@@ -392,10 +369,8 @@ bool CPointAnchor::DragAnchor(platform::DeviceContext& dc, int, const platform::
     const int right = std::min(pr.right, x_pixel_within(*plot, t, owner->range_end));
     const platform::Rect32& hit = owner->anchor_hit_rect;
     const platform::Point32 c{hit.left + hit.width() / 2, hit.top + hit.height() / 2};
-    platform::Point32 n{std::clamp(c.x + offset.x, std::min(left, right), std::max(left, right)),
-                        c.y + offset.y};
-    const double xv =
-        std::clamp(plot->PixelToValue(0, n.x, t), t->GetDataMin(0, true), t->GetDataMax(0, true));
+    platform::Point32 n{std::clamp(c.x + offset.x, std::min(left, right), std::max(left, right)), c.y + offset.y};
+    const double xv = std::clamp(plot->PixelToValue(0, n.x, t), t->GetDataMin(0, true), t->GetDataMax(0, true));
     const double y = t->ValueAt(xv, false);
     n.y = y != DBL_MAX ? plot->ValueToPixel(1, y, t, false) : c.y;
     drag_rect = {hit.left + n.x - c.x, hit.top + n.y - c.y, hit.right + n.x - c.x, hit.bottom + n.y - c.y};
@@ -417,27 +392,16 @@ void CDiffAnchor::InvalidateAnchor(LabelView* view)
     const CGraphTrace* t = owner->trace;
     const bool log_x = t && t->IsLog(0);
     const std::optional<platform::Point32> q1 = PointOf(owner->anchor_x, t, log_x, false);
-    const std::optional<platform::Point32> q2 =
-        PointOf(owner->second_anchor_x, owner->second_trace, log_x, false);
+    const std::optional<platform::Point32> q2 = PointOf(owner->second_anchor_x, owner->second_trace, log_x, false);
     if (!view || !q1 || !q2)
         return;
     const platform::Rect32 r = span_of({*q1, *q2, owner->GetAttachPoint()});
     switch (owner->anchor_style) {
-    case kAnchorNone:
-        view->InvalidateRect(grown(r, 0, 0, 1, 1), false);
-        break;
-    case kAnchorArrow:
-        view->InvalidateRect(grown(r, 5, 5, 5, 5), false);
-        break;
-    case kAnchorVerticalDimension:
-        view->InvalidateRect(grown(r, 5, 16, 5, 16), false);
-        break;
-    case kAnchorHorizontalDimension:
-        view->InvalidateRect(grown(r, 16, 5, 16, 5), false);
-        break;
-    default:
-        view->InvalidateRect(r, false);
-        break;
+    case kAnchorNone: view->InvalidateRect(grown(r, 0, 0, 1, 1), false); break;
+    case kAnchorArrow: view->InvalidateRect(grown(r, 5, 5, 5, 5), false); break;
+    case kAnchorVerticalDimension: view->InvalidateRect(grown(r, 5, 16, 5, 16), false); break;
+    case kAnchorHorizontalDimension: view->InvalidateRect(grown(r, 16, 5, 16, 5), false); break;
+    default: view->InvalidateRect(r, false); break;
     }
 }
 
@@ -446,8 +410,7 @@ void CDiffAnchor::DrawAnchor(platform::DeviceContext& dc, const platform::Rect32
     const CGraphTrace* t = owner->trace;
     const bool log_x = t && t->IsLog(0);
     const std::optional<platform::Point32> q1 = PointOf(owner->anchor_x, t, log_x, false);
-    const std::optional<platform::Point32> q2 =
-        PointOf(owner->second_anchor_x, owner->second_trace, log_x, false);
+    const std::optional<platform::Point32> q2 = PointOf(owner->second_anchor_x, owner->second_trace, log_x, false);
     const CGraphPlot* plot = plot_of(t);
     if (!q1 || !q2 || !plot)
         return;
@@ -464,14 +427,9 @@ void CDiffAnchor::DrawDimension(platform::DeviceContext& dc, int w, const platfo
         DrawAnchorMark(dc, w, q1);
         DrawAnchorMark(dc, w, q2);
         break;
-    case kAnchorHorizontalDimension:
-        DrawHorizontal(dc, kArrowLength * w, q1, q2);
-        break;
-    case kAnchorVerticalDimension:
-        DrawVertical(dc, kArrowLength * w, q1, q2);
-        break;
-    default:
-        break;
+    case kAnchorHorizontalDimension: DrawHorizontal(dc, kArrowLength * w, q1, q2); break;
+    case kAnchorVerticalDimension: DrawVertical(dc, kArrowLength * w, q1, q2); break;
+    default: break;
     }
 }
 
@@ -510,7 +468,8 @@ void CDiffAnchor::DrawVertical(platform::DeviceContext& dc, int s, const platfor
 
 namespace {
 
-template <class Label> CBaseLabel* duplicate(const Label& label)
+template <class Label>
+CBaseLabel* duplicate(const Label& label)
 {
     try {
         return new Label(label);
@@ -540,18 +499,15 @@ void set_measure(CBaseLabel& label, CGraphTrace* trace, double anchor_x, int kin
 
 CPointLabel::CPointLabel() = default;
 
-CPointLabel::CPointLabel(GraphDocument* document, int x, int y, const std::string& text,
-                         const platform::LogFont& font, CGraphTrace* trace_in, double anchor, int kind_in,
-                         double start, double end)
+CPointLabel::CPointLabel(GraphDocument* document, int x, int y, const std::string& text, const platform::LogFont& font,
+                         CGraphTrace* trace_in, double anchor, int kind_in, double start, double end)
     : AnchoredLabel(document, x, y, text, font)
 {
     set_measure(*this, trace_in, anchor, kind_in, start, end);
     apply(*this, PointAnchorSetting(kind_in, false));
 }
 
-CPointLabel::CPointLabel(const CPointLabel& other) : AnchoredLabel(static_cast<const AnchoredLabel&>(other))
-{
-}
+CPointLabel::CPointLabel(const CPointLabel& other) : AnchoredLabel(static_cast<const AnchoredLabel&>(other)) {}
 
 CBaseLabel* CPointLabel::Duplicate() const
 {
@@ -569,8 +525,7 @@ CRichPointLabel::CRichPointLabel(GraphDocument* document, int x, int y, int text
     apply(*this, PointAnchorSetting(kind_in, true));
 }
 
-CRichPointLabel::CRichPointLabel(const CRichPointLabel& other)
-    : AnchoredLabel(static_cast<const AnchoredLabel&>(other))
+CRichPointLabel::CRichPointLabel(const CRichPointLabel& other) : AnchoredLabel(static_cast<const AnchoredLabel&>(other))
 {
 }
 
@@ -581,9 +536,9 @@ CBaseLabel* CRichPointLabel::Duplicate() const
 
 CDiffLabel::CDiffLabel() = default;
 
-CDiffLabel::CDiffLabel(GraphDocument* document, int x, int y, const std::string& text,
-                       const platform::LogFont& font, CGraphTrace* trace_in, double anchor,
-                       CGraphTrace* second, double second_anchor, int kind_in, double start, double end)
+CDiffLabel::CDiffLabel(GraphDocument* document, int x, int y, const std::string& text, const platform::LogFont& font,
+                       CGraphTrace* trace_in, double anchor, CGraphTrace* second, double second_anchor, int kind_in,
+                       double start, double end)
     : AnchoredLabel(document, x, y, text, font)
 {
     set_measure(*this, trace_in, anchor, kind_in, start, end);
@@ -602,9 +557,8 @@ CBaseLabel* CDiffLabel::Duplicate() const
 CRichDiffLabel::CRichDiffLabel() = default;
 
 CRichDiffLabel::CRichDiffLabel(GraphDocument* document, int x, int y, int text_width, int text_height,
-                               const std::string& rtf, CGraphTrace* trace_in, double anchor,
-                               CGraphTrace* second, double second_anchor, int kind_in, double start,
-                               double end)
+                               const std::string& rtf, CGraphTrace* trace_in, double anchor, CGraphTrace* second,
+                               double second_anchor, int kind_in, double start, double end)
     : AnchoredLabel(document, x, y, text_width, text_height, rtf)
 {
     set_measure(*this, trace_in, anchor, kind_in, start, end);
@@ -613,10 +567,7 @@ CRichDiffLabel::CRichDiffLabel(GraphDocument* document, int x, int y, int text_w
     apply(*this, DiffAnchorSetting(kind_in));
 }
 
-CRichDiffLabel::CRichDiffLabel(const CRichDiffLabel& other)
-    : AnchoredLabel(static_cast<const AnchoredLabel&>(other))
-{
-}
+CRichDiffLabel::CRichDiffLabel(const CRichDiffLabel& other) : AnchoredLabel(static_cast<const AnchoredLabel&>(other)) {}
 
 CBaseLabel* CRichDiffLabel::Duplicate() const
 {

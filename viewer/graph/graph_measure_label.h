@@ -29,7 +29,7 @@ AnchorSetting DiffAnchorSetting(int kind);
 
 // The line from a label's box to one trace point, and its mark.
 class CPointAnchor {
-  public:
+public:
     explicit CPointAnchor(CBaseLabel* owner_label) : owner(owner_label) {}
     virtual ~CPointAnchor() = default;
     CPointAnchor(const CPointAnchor&) = delete;
@@ -37,8 +37,7 @@ class CPointAnchor {
 
     // Moves the ghost of a circle mark along the trace (the caller inverts);
     // true when finish moved the anchor x.
-    virtual bool DragAnchor(platform::DeviceContext& dc, int unused, const platform::Point32& offset,
-                            bool finish);
+    virtual bool DragAnchor(platform::DeviceContext& dc, int unused, const platform::Point32& offset, bool finish);
     virtual bool HitTest(const platform::Point32& point) const;
     virtual void InvalidateAnchor(LabelView* view);
     virtual void DrawAnchor(platform::DeviceContext& dc, const platform::Rect32& area);
@@ -52,11 +51,10 @@ class CPointAnchor {
     platform::Rect32 drag_rect{};
     CBaseLabel* owner;
 
-  protected:
+protected:
     // The pixel of x value a on trace t (log_x: the axis is logarithmic);
     // none without a plot or where the trace has no value.
-    static std::optional<platform::Point32> PointOf(double a, const CGraphTrace* t, bool log_x,
-                                                    bool via_master);
+    static std::optional<platform::Point32> PointOf(double a, const CGraphTrace* t, bool log_x, bool via_master);
     // Anchor pen width w and the current trace's line width f.
     int BorderWidth() const;
     int MarkWidth() const;
@@ -71,29 +69,27 @@ class CPointAnchor {
 
 // Dimension lines between two trace points.
 class CDiffAnchor : public CPointAnchor {
-  public:
+public:
     explicit CDiffAnchor(CBaseLabel* owner_label) : CPointAnchor(owner_label), owner2(owner_label) {}
 
     bool DragAnchor(platform::DeviceContext&, int, const platform::Point32&, bool) override { return false; }
     bool HitTest(const platform::Point32&) const override { return false; }
     void InvalidateAnchor(LabelView* view) override;
     void DrawAnchor(platform::DeviceContext& dc, const platform::Rect32& area) override;
-    void DrawDimension(platform::DeviceContext& dc, int w, const platform::Point32& q1,
-                       const platform::Point32& q2);
+    void DrawDimension(platform::DeviceContext& dc, int w, const platform::Point32& q1, const platform::Point32& q2);
 
     CBaseLabel* owner2;
     int unused = 0;
 
-  private:
-    void DrawHorizontal(platform::DeviceContext& dc, int s, const platform::Point32& q1,
-                        const platform::Point32& q2);
-    void DrawVertical(platform::DeviceContext& dc, int s, const platform::Point32& q1,
-                      const platform::Point32& q2);
+private:
+    void DrawHorizontal(platform::DeviceContext& dc, int s, const platform::Point32& q1, const platform::Point32& q2);
+    void DrawVertical(platform::DeviceContext& dc, int s, const platform::Point32& q1, const platform::Point32& q2);
 };
 
 // A text part with an anchor part: both act on every label operation.
-template <class Text, class Anchor> class AnchoredLabel : public Text, public Anchor {
-  public:
+template <class Text, class Anchor>
+class AnchoredLabel : public Text, public Anchor {
+public:
     void Invalidate(LabelView* view) const override
     {
         Text::Invalidate(view);
@@ -101,8 +97,7 @@ template <class Text, class Anchor> class AnchoredLabel : public Text, public An
         const_cast<AnchoredLabel*>(this)->Anchor::InvalidateAnchor(view);
     }
     bool HitTestAnchor(const platform::Point32& point) const override { return Anchor::HitTest(point); }
-    bool DragAnchor(platform::DeviceContext& dc, int unused, const platform::Point32& offset,
-                    bool finish) override
+    bool DragAnchor(platform::DeviceContext& dc, int unused, const platform::Point32& offset, bool finish) override
     {
         return Anchor::DragAnchor(dc, unused, offset, finish);
     }
@@ -112,7 +107,7 @@ template <class Text, class Anchor> class AnchoredLabel : public Text, public An
         Anchor::DrawAnchor(dc, area);
     }
 
-  protected:
+protected:
     AnchoredLabel() : Anchor(this) {}
     template <class... TextArgs>
     explicit AnchoredLabel(TextArgs&&... args) : Text(std::forward<TextArgs>(args)...), Anchor(this)
@@ -123,7 +118,7 @@ template <class Text, class Anchor> class AnchoredLabel : public Text, public An
 
 class CPointLabel : public AnchoredLabel<CTextLabel, CPointAnchor> {
     KORVALEN_DECLARE_SERIAL(CPointLabel)
-  public:
+public:
     CPointLabel();
     CPointLabel(GraphDocument* document, int x, int y, const std::string& text, const platform::LogFont& font,
                 CGraphTrace* trace, double anchor_x, int kind, double range_start, double range_end);
@@ -133,33 +128,32 @@ class CPointLabel : public AnchoredLabel<CTextLabel, CPointAnchor> {
 
 class CRichPointLabel : public AnchoredLabel<CRichTextLabel, CPointAnchor> {
     KORVALEN_DECLARE_SERIAL(CRichPointLabel)
-  public:
+public:
     CRichPointLabel();
-    CRichPointLabel(GraphDocument* document, int x, int y, int text_width, int text_height,
-                    const std::string& rtf, CGraphTrace* trace, double anchor_x, int kind, double range_start,
-                    double range_end);
+    CRichPointLabel(GraphDocument* document, int x, int y, int text_width, int text_height, const std::string& rtf,
+                    CGraphTrace* trace, double anchor_x, int kind, double range_start, double range_end);
     CRichPointLabel(const CRichPointLabel& other);
     CBaseLabel* Duplicate() const override;
 };
 
 class CDiffLabel : public AnchoredLabel<CTextLabel, CDiffAnchor> {
     KORVALEN_DECLARE_SERIAL(CDiffLabel)
-  public:
+public:
     CDiffLabel();
     CDiffLabel(GraphDocument* document, int x, int y, const std::string& text, const platform::LogFont& font,
-               CGraphTrace* trace, double anchor_x, CGraphTrace* second_trace, double second_anchor_x,
-               int kind, double range_start, double range_end);
+               CGraphTrace* trace, double anchor_x, CGraphTrace* second_trace, double second_anchor_x, int kind,
+               double range_start, double range_end);
     CDiffLabel(const CDiffLabel& other);
     CBaseLabel* Duplicate() const override;
 };
 
 class CRichDiffLabel : public AnchoredLabel<CRichTextLabel, CDiffAnchor> {
     KORVALEN_DECLARE_SERIAL(CRichDiffLabel)
-  public:
+public:
     CRichDiffLabel();
-    CRichDiffLabel(GraphDocument* document, int x, int y, int text_width, int text_height,
-                   const std::string& rtf, CGraphTrace* trace, double anchor_x, CGraphTrace* second_trace,
-                   double second_anchor_x, int kind, double range_start, double range_end);
+    CRichDiffLabel(GraphDocument* document, int x, int y, int text_width, int text_height, const std::string& rtf,
+                   CGraphTrace* trace, double anchor_x, CGraphTrace* second_trace, double second_anchor_x, int kind,
+                   double range_start, double range_end);
     CRichDiffLabel(const CRichDiffLabel& other);
     CBaseLabel* Duplicate() const override;
 };

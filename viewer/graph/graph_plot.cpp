@@ -82,7 +82,7 @@ void remove_alias(const std::string& name)
 } // namespace
 
 bool ReplaceWholeName(std::string& text, const std::string& old_name, const std::string& new_name,
-                        const std::string& prefix)
+                      const std::string& prefix)
 {
     if (old_name.empty())
         return false;
@@ -340,8 +340,7 @@ bool CGraphPlot::PurgeRemovedTrace(CGraphTrace* trace, CGraphVector* vector)
     if (!contains(removed_, trace) || trace->GetVector(1) != vector)
         return false;
     const auto y_is = [vector](const CGraphTrace* t) { return t->GetVector(1) == vector; };
-    if (std::count_if(removed_.begin(), removed_.end(), y_is) != 1 ||
-        std::any_of(traces_.begin(), traces_.end(), y_is))
+    if (std::count_if(removed_.begin(), removed_.end(), y_is) != 1 || std::any_of(traces_.begin(), traces_.end(), y_is))
         return false;
     vectors_.erase(std::remove(vectors_.begin(), vectors_.end(), vector), vectors_.end());
     delete vector;
@@ -373,8 +372,7 @@ void CGraphPlot::EnterVector(CGraphVector* vector)
 // ---------------------------------------------------------------------------
 // Lookups
 
-CGraphTrace* CGraphPlot::FindTrace(const std::string& x_name, const std::string& y_name,
-                                   bool removed_first) const
+CGraphTrace* CGraphPlot::FindTrace(const std::string& x_name, const std::string& y_name, bool removed_first) const
 {
     const auto matches = [&](const CGraphTrace* t) {
         return script::text_eq_nocase(t->GetVectorName(1), y_name) &&
@@ -399,8 +397,8 @@ CGraphTrace* CGraphPlot::FindTraceByName(const std::string& y_name) const
 
 CGraphTrace* CGraphPlot::FindTraceByWaveNumber(int wave) const
 {
-    const auto it = std::find_if(traces_.begin(), traces_.end(),
-                                 [wave](const CGraphTrace* t) { return t->WaveNumber() == wave; });
+    const auto it =
+        std::find_if(traces_.begin(), traces_.end(), [wave](const CGraphTrace* t) { return t->WaveNumber() == wave; });
     return it == traces_.end() ? nullptr : *it;
 }
 
@@ -550,7 +548,8 @@ int CGraphPlot::CountTracesWithScaleKey(int axis, const std::string& key, bool s
 // ---------------------------------------------------------------------------
 // Styles
 
-template <class Change> void CGraphPlot::RestyleSelected(Change change, bool invalidate)
+template <class Change>
+void CGraphPlot::RestyleSelected(Change change, bool invalidate)
 {
     if (document_)
         document_->ClearUndoCount();
@@ -774,9 +773,8 @@ CGraphVector* CGraphPlot::NextComplexYVector(std::optional<std::size_t>& positio
 
 int CGraphPlot::GetXVectorLength() const
 {
-    const CGraphTrace* t = current_ ? current_
-                                    : (!traces_.empty() ? traces_.front()
-                                                        : (!removed_.empty() ? removed_.front() : nullptr));
+    const CGraphTrace* t =
+        current_ ? current_ : (!traces_.empty() ? traces_.front() : (!removed_.empty() ? removed_.front() : nullptr));
     const CGraphVector* x = t ? t->GetVector(0) : nullptr;
     return x ? x->Length() : 0;
 }

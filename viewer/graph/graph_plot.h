@@ -8,8 +8,8 @@
 #pragma once
 
 #include "platform/archive.h"
-#include "platform/records.h"
 #include "platform/device_context.h"
+#include "platform/records.h"
 #include "platform/runtime_class.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
@@ -191,7 +191,10 @@ public:
 // message to show. The limits are left as they were.
 class TileRangeExhausted : public std::runtime_error {
 public:
-    TileRangeExhausted() : std::runtime_error("Can't add this trace because the\r\ngraph area can't be reduced any further") {}
+    TileRangeExhausted()
+        : std::runtime_error("Can't add this trace because the\r\ngraph area can't be reduced any further")
+    {
+    }
 };
 
 // Round axis limits: whole decades on a logarithmic axis, else ten steps of
@@ -319,7 +322,7 @@ private:
     bool AddPastedTrace(PasteState& p, CGraphTrace* trace);
     void DeleteQueuedVectors(PasteState& p);
     void ResampleOnto(const std::vector<double>& merged, script::ScriptVector* scale,
-                       const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale, int log);
+                      const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale, int log);
     void RefreshLinkedTraces();
     // Traces being pasted that are not placed yet: the vectors they show
     // are not deleted when a placed trace gives them up.
@@ -329,7 +332,6 @@ private:
     std::vector<CGraphVector*> paste_deferred_;
 
 public:
-
 private:
     void ShareXVector(CGraphTrace* trace, CGraphVector* x);
     void ShareYVector(CGraphTrace* trace, CGraphVector* y);
@@ -347,7 +349,6 @@ private:
     bool ExportsTrace(const CGraphTrace* trace) const;
 
 public:
-
     // Axis scaling and autoscale (graph_plot_scale.cpp).
     double PixelToValue(int axis, int pixel, const CGraphTrace* trace) const;
     double GetDataMin(int axis, bool log) const;
@@ -600,7 +601,8 @@ private:
     void LimitCursorsAfterRemoval(const CGraphTrace* removed);
     void RenameInSourceTexts(const std::string& old_name, const std::string& new_name);
     static void RenameInAliases(const std::string& old_name, const std::string& new_name);
-    template <class Change> void RestyleSelected(Change change, bool invalidate);
+    template <class Change>
+    void RestyleSelected(Change change, bool invalidate);
     CGraphTrace* FirstTraceAccepting(const std::function<bool(const CGraphTrace&)>& accepts) const;
     void DeleteContents();
     // Puts a vector the plot now owns at the head of the vector list.
@@ -647,6 +649,6 @@ void MakeUniqueVectorName(std::string& name);
 // (no letter, digit or underscore just before or after it) by new_name;
 // true when anything changed. Prefix, when given, must stand right before.
 bool ReplaceWholeName(std::string& text, const std::string& old_name, const std::string& new_name,
-                        const std::string& prefix = {});
+                      const std::string& prefix = {});
 
 } // namespace graph

@@ -194,8 +194,8 @@ bool CGraphPlot::SerializeTraces(platform::Archive& ar)
     const std::vector<CGraphTrace*> list = ClipboardTraces(companions);
     ar << static_cast<std::int32_t>(list.size());
     for (CGraphTrace* t : list) {
-        const bool companion = std::any_of(companions.begin(), companions.end(),
-                                           [t](const auto& c) { return c.get() == t; });
+        const bool companion =
+            std::any_of(companions.begin(), companions.end(), [t](const auto& c) { return c.get() == t; });
         if (companion) {
             const TraceStyle style = t->Style();
             t->SetWaveNumber(0);
@@ -271,7 +271,8 @@ bool CGraphPlot::ReadClipboardTraces(platform::Archive& ar, const std::function<
 bool CGraphPlot::PasteClipboardTraces(platform::Archive& ar)
 {
     std::vector<CGraphTrace*> traces;
-    if (!ReadClipboardTraces(ar, [](const CGraphTrace&) { return true; }, traces))
+    if (!ReadClipboardTraces(
+            ar, [](const CGraphTrace&) { return true; }, traces))
         return false;
     const bool pasted = PasteTraces(traces);
     if (document_)

@@ -28,10 +28,7 @@ double from_raw(double value, bool log)
 // Pens, brush and text colour of the cursors, restored when it goes.
 class CursorPens {
 public:
-    explicit CursorPens(platform::DeviceContext& dc) : dc_(dc), saved_(dc.saveDC())
-    {
-        dc_.setTextColor(kCursorColour);
-    }
+    explicit CursorPens(platform::DeviceContext& dc) : dc_(dc), saved_(dc.saveDC()) { dc_.setTextColor(kCursorColour); }
     ~CursorPens() { dc_.restoreDC(saved_); }
     CursorPens(const CursorPens&) = delete;
     CursorPens& operator=(const CursorPens&) = delete;
@@ -396,8 +393,8 @@ private:
 
 } // namespace
 
-bool CGraphPlot::DrawCursor(platform::DeviceContext& dc, const platform::Point32& point, int number,
-                            double* out_x, double* out_y)
+bool CGraphPlot::DrawCursor(platform::DeviceContext& dc, const platform::Point32& point, int number, double* out_x,
+                            double* out_y)
 {
     const CGraphTrace* trace = GetCursorTrace(number);
     if (!current_ || !trace)
@@ -436,8 +433,8 @@ bool CGraphPlot::DrawCursor(platform::DeviceContext& dc, const platform::Point32
     return stored;
 }
 
-bool CGraphPlot::DrawCursorAlt(platform::DeviceContext& dc, const platform::Point32& point, int number,
-                               double* out_x, double* out_y)
+bool CGraphPlot::DrawCursorAlt(platform::DeviceContext& dc, const platform::Point32& point, int number, double* out_x,
+                               double* out_y)
 {
     const CGraphTrace* trace = GetCursorTrace(number);
     if (!current_ || !trace)

@@ -170,10 +170,7 @@ struct AxisRun {
         return x_axis ? static_cast<int>(origin + offset) : static_cast<int>(origin - offset);
     }
     // Offset of minor index j within division i.
-    double MinorOffset(int i, int j) const
-    {
-        return i * major + (log ? std::log10(j + 1.0) * major : j * minor);
-    }
+    double MinorOffset(int i, int j) const { return i * major + (log ? std::log10(j + 1.0) * major : j * minor); }
     // The 2 and 5 lines of a decade that has room for few divisions.
     bool TwoOrFive(int j) const { return log && !many && (j == 1 || j == 4); }
 };
@@ -326,9 +323,8 @@ std::vector<std::string> CGraphPlot::FormatTickLabels(double minimum, double max
 
 std::vector<bool> CGraphPlot::TickLabelsShown(bool log, int n, double step, int room, bool no_room_for_two)
 {
-    static constexpr bool kLinearModes[3][11] = {{0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0},
-                                                 {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
-                                                 {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
+    static constexpr bool kLinearModes[3][11] = {
+        {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
     const double s = step, w = room;
     std::vector<bool> shown(static_cast<std::size_t>(std::max(0, n) + 1), false);
     for (int i = 0; i <= n; ++i) {
@@ -363,8 +359,7 @@ int widest_label(platform::DeviceContext& dc, const std::vector<std::string>& la
 
 // The tick labels of one scale, the first at (x, y); the result is the
 // widest label's width.
-int CGraphPlot::DrawTickLabels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y,
-                                 int h)
+int CGraphPlot::DrawTickLabels(platform::DeviceContext& dc, const CGraphTrace& trace, int axis, int x, int y, int h)
 {
     const int q = h / 4;
     const int n = major_divisions(trace, axis);
@@ -374,8 +369,7 @@ int CGraphPlot::DrawTickLabels(platform::DeviceContext& dc, const CGraphTrace& t
         step = static_cast<double>(height) / n;
     dc.setTextAlign(axis == 0 ? platform::TA_TOP | platform::TA_CENTER : platform::TA_BOTTOM | platform::TA_RIGHT);
     const double lo = trace.AxisMinimum(axis), hi = trace.AxisMaximum(axis);
-    const std::vector<std::string> labels =
-        FormatTickLabels(lo, hi, n, log, document_ ? document_->LegendDigits() : 3);
+    const std::vector<std::string> labels = FormatTickLabels(lo, hi, n, log, document_ ? document_->LegendDigits() : 3);
     const int w = widest_label(dc, labels);
     const int room = axis == 0 ? w + q : h;
     const bool no_room_for_two = axis == 0 ? q + 2 * w >= width : 2 * h >= height;

@@ -1,8 +1,8 @@
 // Axis scaling of a plot area: conversions between raw values and pixels,
 // round axis limits, and the link, unlink and tile forms of autoscale.
+#include "script/script.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_smith.h"
-#include "script/script.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -268,8 +268,7 @@ namespace {
 // so that a flat or thin curve still counts as inside.
 platform::Rect32 moved_bounds(const CGraphTrace& t, int ox, int oy)
 {
-    platform::Rect32 r{t.drawn_bounds[0] + ox, t.drawn_bounds[1] + oy, t.drawn_bounds[2] + ox,
-                       t.drawn_bounds[3] + oy};
+    platform::Rect32 r{t.drawn_bounds[0] + ox, t.drawn_bounds[1] + oy, t.drawn_bounds[2] + ox, t.drawn_bounds[3] + oy};
     if (r.width() <= 1 && r.height() >= 1) {
         --r.left;
         ++r.right;

@@ -115,7 +115,8 @@ CGraphTrace* CGraphPlot::FindCollidingTrace(const CGraphTrace* t) const
             r->GetVector(0) != t->GetVector(0) && script::text_eq_nocase(r->GetVectorName(0), xn))
             return r;
     for (CGraphTrace* r : traces_)
-        if (r != t && script::text_eq_nocase(r->GetVectorName(1), yn) && script::text_eq_nocase(r->GetVectorName(0), xn))
+        if (r != t && script::text_eq_nocase(r->GetVectorName(1), yn) &&
+            script::text_eq_nocase(r->GetVectorName(0), xn))
             return r;
     return nullptr;
 }
@@ -455,8 +456,7 @@ bool CGraphPlot::MergeScaleFromTrace(CGraphTrace* t)
 // Re-sampling onto one x scale
 
 void CGraphPlot::ResampleOnto(const std::vector<double>& merged, script::ScriptVector* scale,
-                               const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale,
-                               int log)
+                              const std::vector<script::ScriptVector*>& own, script::ScriptVector* own_scale, int log)
 {
     // The re-sampler works on the interpreter's current plot and reads each
     // vector's old x from its own plot's default scale: for the call this

@@ -9,9 +9,9 @@
 // pixel to 0 instead of dividing by it.
 #pragma once
 
+#include "platform/records.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
-#include "platform/records.h"
 
 #include <complex>
 #include <cstdint>
@@ -98,8 +98,8 @@ struct SmithLineWork {
 // and left in work.line: each piece is reduced on a thread of its own and
 // the pieces are joined in order, so the joining costs what the pixels of
 // the line cost rather than what its points do.
-void SmithLineInParts(const SmithChart& chart, const std::complex<double>* values, int n,
-                         const platform::Rect32& box, int parts, SmithLineWork& work);
+void SmithLineInParts(const SmithChart& chart, const std::complex<double>* values, int n, const platform::Rect32& box,
+                      int parts, SmithLineWork& work);
 
 class CSmithTrace : public CGraphTrace {
     KORVALEN_DECLARE_SERIAL(CSmithTrace)
@@ -130,8 +130,8 @@ public:
     double PixelToValue(int axis, int pixel) const override;
     // With limits given (not both x limits 0) the chart is fitted to the
     // rectangle for this call only.
-    void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
-              int height, double x_min = 0, double x_max = 0, double y_min = 0, double y_max = 0) override;
+    void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width, int height,
+              double x_min = 0, double x_max = 0, double y_min = 0, double y_max = 0) override;
     CGraphTrace* Duplicate(bool deep) const override;
 
     void SetUnitLimits();
@@ -145,7 +145,7 @@ private:
     const CGraphVector* Vector() const { return GetVector(0); }
     // box: the rectangle drawn into, where repeated segments are left out.
     void DrawPoints(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
-                     const platform::Rect32& box);
+                    const platform::Rect32& box);
     // Works the line of the first n points out into line_work_.
     void TraceLine(const CGraphVector* v, int n, const platform::Rect32& box);
     void DrawTag(platform::DeviceContext& dc, const TraceDrawContext& context);

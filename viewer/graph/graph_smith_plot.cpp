@@ -71,9 +71,9 @@ double SmithUnsetRange()
 namespace {
 
 constexpr SmithGridValue kGridValues[] = {
-    {0.1, false, false}, {0.2, true, true},   {0.3, false, false}, {0.4, true, true},   {0.5, false, false},
-    {0.6, true, true},   {0.8, true, true},   {1.0, false, true},  {1.2, false, false}, {1.4, false, false},
-    {1.6, false, false}, {1.8, false, false}, {2.0, true, true},   {2.5, false, false}, {3.0, true, true},
+    {0.1, false, false}, {0.2, true, true},   {0.3, false, false}, {0.4, true, true},    {0.5, false, false},
+    {0.6, true, true},   {0.8, true, true},   {1.0, false, true},  {1.2, false, false},  {1.4, false, false},
+    {1.6, false, false}, {1.8, false, false}, {2.0, true, true},   {2.5, false, false},  {3.0, true, true},
     {4.0, true, true},   {6.0, false, true},  {8.0, false, false}, {10.0, false, false},
 };
 
@@ -147,14 +147,13 @@ platform::Rect32 SmithReactanceLabelBox(const SmithChart& chart, double x, int h
 // Construction
 
 CSmithPlot::CSmithPlot()
-    : x_min_(SmithUnsetRange()), x_max_(SmithUnsetRange()), y_min_(SmithUnsetRange()),
-      y_max_(SmithUnsetRange())
+    : x_min_(SmithUnsetRange()), x_max_(SmithUnsetRange()), y_min_(SmithUnsetRange()), y_max_(SmithUnsetRange())
 {
 }
 
 CSmithPlot::CSmithPlot(GraphDocument* document)
-    : CGraphPlot(document), x_min_(SmithUnsetRange()), x_max_(SmithUnsetRange()),
-      y_min_(SmithUnsetRange()), y_max_(SmithUnsetRange())
+    : CGraphPlot(document), x_min_(SmithUnsetRange()), x_max_(SmithUnsetRange()), y_min_(SmithUnsetRange()),
+      y_max_(SmithUnsetRange())
 {
     Rename("Smith Plot");
 }
@@ -461,8 +460,8 @@ void CSmithPlot::DrawName(platform::DeviceContext& dc, int l, int b, int h)
     const int x = l / 2, y = b - h / 2;
     name_rect = {x - tm.height, y - length / 2, x, y + length / 2};
     const TraceDrawContext context = Document()->GetTraceDrawContext(this);
-    const bool shown_as_current = Document()->IsCurrentPlot(this) && !dc.isPrinting() &&
-                                  (!context.embedded || context.in_place_active);
+    const bool shown_as_current =
+        Document()->IsCurrentPlot(this) && !dc.isPrinting() && (!context.embedded || context.in_place_active);
     if (shown_as_current) {
         const platform::Brush old_brush =
             dc.selectBrush(platform::Brush::solid(Document()->BackgroundColourPreference()));

@@ -187,9 +187,9 @@ bool mark_segment(std::vector<std::uint16_t>& cells, const platform::Rect32& box
         return false;
     const int offset = dy == 0 ? dx - 1 : 2 + (dy - 1) * 5 + (dx + 2); // 0 .. 11
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << offset);
-    std::uint16_t& cell = cells[static_cast<std::size_t>(a.y - box.top) *
-                                    static_cast<std::size_t>(box.right - box.left) +
-                                static_cast<std::size_t>(a.x - box.left)];
+    std::uint16_t& cell =
+        cells[static_cast<std::size_t>(a.y - box.top) * static_cast<std::size_t>(box.right - box.left) +
+              static_cast<std::size_t>(a.x - box.left)];
     const bool seen = (cell & bit) != 0;
     cell = static_cast<std::uint16_t>(cell | bit);
     return seen;
@@ -335,8 +335,8 @@ void SmithPolyline::Add(platform::Point32 p, int index)
     ++runs_.back();
 }
 
-void SmithLineInParts(const SmithChart& chart, const std::complex<double>* values, int n,
-                         const platform::Rect32& box, int parts, SmithLineWork& work)
+void SmithLineInParts(const SmithChart& chart, const std::complex<double>* values, int n, const platform::Rect32& box,
+                      int parts, SmithLineWork& work)
 {
     parts = std::clamp(parts, 1, std::max(n, 1));
     if (work.parts.size() < static_cast<std::size_t>(parts))
@@ -364,8 +364,8 @@ void SmithLineInParts(const SmithChart& chart, const std::complex<double>* value
         }
 }
 
-void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
-                       int width, int height, double x_min, double x_max, double y_min, double y_max)
+void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
+                       int height, double x_min, double x_max, double y_min, double y_max)
 {
     const bool samples = !(x_min == 0 && x_max == 0);
     if (samples) {
@@ -416,7 +416,7 @@ void CSmithTrace::TraceLine(const CGraphVector* v, int n, const platform::Rect32
 }
 
 void CSmithTrace::DrawPoints(platform::DeviceContext& dc, const TraceDrawContext& context, bool samples,
-                              const platform::Rect32& box)
+                             const platform::Rect32& box)
 {
     const CGraphVector* v = Vector();
     // Only the points the buffer holds are read, whatever length it claims.

@@ -173,8 +173,7 @@ void TextOutRotatedTabbed(platform::DeviceContext& dc, int x, int y, std::string
     }
 }
 
-void DrawLabelText(platform::DeviceContext& dc, std::string_view text, const platform::Rect32& rect,
-                   int justify)
+void DrawLabelText(platform::DeviceContext& dc, std::string_view text, const platform::Rect32& rect, int justify)
 {
     const platform::TextMetric tm = dc.getTextMetrics();
     const std::int32_t tab = LabelTabWidth(tm.aveCharWidth);
@@ -237,8 +236,7 @@ platform::Point32 LabelPositionPoint(const CBaseLabel& label, const platform::De
             mul_div(area.height(), label.position.y, CBaseLabel::kPositionScale)};
 }
 
-void DrawLabelBox(platform::DeviceContext& dc, const CBaseLabel& label, const platform::Rect32& box,
-                  bool transparent)
+void DrawLabelBox(platform::DeviceContext& dc, const CBaseLabel& label, const platform::Rect32& box, bool transparent)
 {
     const GraphDocument* doc = label.Document();
     if (label.border) {
@@ -288,15 +286,13 @@ CTextLabel::CTextLabel()
 
 CTextLabel::CTextLabel(GraphDocument* document, int x, int y, const std::string& text_in,
                        const platform::LogFont& font_in)
-    : CBaseLabel(document, x, y), font(font_in), text_colour(document ? document->LabelFontColour() : 0),
-      text(text_in)
+    : CBaseLabel(document, x, y), font(font_in), text_colour(document ? document->LabelFontColour() : 0), text(text_in)
 {
 }
 
 CTextLabel::CTextLabel(const CTextLabel& other)
-    : CBaseLabel(other), font(other.font), font_size_mode(other.font_size_mode),
-      text_colour(other.text_colour), text(other.text), rotation(other.rotation),
-      transparent(other.transparent), justification(other.justification)
+    : CBaseLabel(other), font(other.font), font_size_mode(other.font_size_mode), text_colour(other.text_colour),
+      text(other.text), rotation(other.rotation), transparent(other.transparent), justification(other.justification)
 {
 }
 
@@ -425,8 +421,7 @@ void CTextLabel::SetTransparent(bool on)
 
 // The font as drawn: a relative height follows the plot width (at least one
 // pixel of character height); a fixed one grows with the printing scale.
-platform::LogFont CTextLabel::DrawingFont(const platform::DeviceContext& dc,
-                                           const platform::Rect32& area) const
+platform::LogFont CTextLabel::DrawingFont(const platform::DeviceContext& dc, const platform::Rect32& area) const
 {
     platform::LogFont f = font;
     if (HasRelativeFont()) {
@@ -450,8 +445,8 @@ void CTextLabel::Draw(platform::DeviceContext& dc, const platform::Rect32& area)
     platform::Point32 point = LabelPositionPoint(*this, dc, area);
     if (link_on) {
         const GraphDocument* doc = Document();
-        text = BuildLinkText(trace, doc ? doc->MasterTrace() : nullptr, link_cursor, link_master_x,
-                             link_master_y, link_trace_x, link_trace_y, doc ? doc->LegendDigits() : 3);
+        text = BuildLinkText(trace, doc ? doc->MasterTrace() : nullptr, link_cursor, link_master_x, link_master_y,
+                             link_trace_x, link_trace_y, doc ? doc->LegendDigits() : 3);
     }
     const platform::Size32 size = MeasureLabelText(dc, text, text.size());
     platform::Rect32 text_rect, box;
@@ -544,8 +539,7 @@ void CRichTextLabel::Draw(platform::DeviceContext& dc, const platform::Rect32& a
     if (dc.isPrinting() && screen_dpi_x > 0 && screen_dpi_y > 0) {
         w = mul_div(w, dc.getDeviceCaps(platform::LOGPIXELSX), screen_dpi_x);
         h = mul_div(h, dc.getDeviceCaps(platform::LOGPIXELSY), screen_dpi_y);
-        margin_font.height =
-            mul_div(margin_font.height, dc.getDeviceCaps(platform::LOGPIXELSY), screen_dpi_y);
+        margin_font.height = mul_div(margin_font.height, dc.getDeviceCaps(platform::LOGPIXELSY), screen_dpi_y);
     }
     platform::Point32 point = LabelPositionPoint(*this, dc, area);
     const platform::LogFont old_font = dc.selectFont(margin_font);

@@ -17,11 +17,10 @@ namespace graph {
 // over a background of the given colour. The document's view may supply one
 // of its own; without one RenderRichTextWithQt lays the text out.
 class RichTextRenderer {
-  public:
+public:
     virtual ~RichTextRenderer() = default;
-    virtual void RenderRichText(platform::DeviceContext& dc, const std::string& rtf,
-                                const platform::Rect32& text, const platform::Rect32& clip,
-                                std::uint32_t background) = 0;
+    virtual void RenderRichText(platform::DeviceContext& dc, const std::string& rtf, const platform::Rect32& text,
+                                const platform::Rect32& clip, std::uint32_t background) = 0;
 };
 // The RTF read into a QTextDocument and drawn transparently (black text
 // unless the runs say otherwise); contexts without a painter draw nothing.
@@ -45,8 +44,7 @@ int LabelTabWidth(int average_char_width);
 platform::Size32 MeasureLabelText(platform::DeviceContext& dc, std::string_view text, std::size_t max_length);
 // Writes the text line by line in the rectangle with the justification; a
 // font with escapement writes the lines upwards, one beside the next.
-void DrawLabelText(platform::DeviceContext& dc, std::string_view text, const platform::Rect32& rect,
-                   int justify);
+void DrawLabelText(platform::DeviceContext& dc, std::string_view text, const platform::Rect32& rect, int justify);
 // One line of upward text, tabs expanded here; a CR in the line starts a new
 // line at the starting y, one text height plus external leading further right.
 void TextOutRotatedTabbed(platform::DeviceContext& dc, int x, int y, std::string_view line);
@@ -60,7 +58,7 @@ void KeepBoxInside(platform::Rect32& box, platform::Rect32& text, platform::Poin
 
 class CTextLabel : public CBaseLabel {
     KORVALEN_DECLARE_SERIAL(CTextLabel)
-  public:
+public:
     CTextLabel();
     CTextLabel(GraphDocument* document, int x, int y, const std::string& text, const platform::LogFont& font);
     CTextLabel(const CTextLabel& other);
@@ -92,16 +90,15 @@ class CTextLabel : public CBaseLabel {
     bool transparent = false;
     int justification = kJustifyLeft;
 
-  private:
+private:
     platform::LogFont DrawingFont(const platform::DeviceContext& dc, const platform::Rect32& area) const;
 };
 
 class CRichTextLabel : public CBaseLabel {
     KORVALEN_DECLARE_SERIAL(CRichTextLabel)
-  public:
+public:
     CRichTextLabel();
-    CRichTextLabel(GraphDocument* document, int x, int y, int text_width, int text_height,
-                   const std::string& rtf);
+    CRichTextLabel(GraphDocument* document, int x, int y, int text_width, int text_height, const std::string& rtf);
     CRichTextLabel(const CRichTextLabel& other);
 
     void serialize(platform::Archive& ar) override;
@@ -123,7 +120,6 @@ platform::Point32 LabelPositionPoint(const CBaseLabel& label, const platform::De
                                      const platform::Rect32& area);
 // Pen and brush of a label's box and its Rectangle, then the objects restored
 // by the caller's saveDC.
-void DrawLabelBox(platform::DeviceContext& dc, const CBaseLabel& label, const platform::Rect32& box,
-                  bool transparent);
+void DrawLabelBox(platform::DeviceContext& dc, const CBaseLabel& label, const platform::Rect32& box, bool transparent);
 
 } // namespace graph

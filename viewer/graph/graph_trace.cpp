@@ -132,8 +132,7 @@ CGraphTrace::CGraphTrace(const ImportedPlot& data, int wave, const std::string& 
     PlaceTagAtLastPoint();
 }
 
-CGraphTrace::CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles)
-    : vectors_{x, y}
+CGraphTrace::CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles) : vectors_{x, y}
 {
     SetWaveNumber(wave, styles);
     axis_log_[0] = x && x->LogSpaced();
@@ -198,7 +197,7 @@ void CGraphTrace::SetWaveNumber(int wave, const TraceStyleTables& styles)
 CGraphVector* CGraphTrace::GetVector(int index) const
 {
     return index >= 0 && index < static_cast<int>(vectors_.size()) ? vectors_[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
+                                                                   : nullptr;
 }
 
 script::ScriptVector* CGraphTrace::GetDvec(int index) const
@@ -405,8 +404,7 @@ std::unique_ptr<CGraphTrace> CGraphTrace::ReleaseUndoCopy()
 }
 
 bool CGraphTrace::SetAxisData(int index, const std::string& name, CGraphVector::RealBuffer real,
-                              CGraphVector::ComplexBuffer complex, std::int32_t length,
-                              script::ScriptVector* record)
+                              CGraphVector::ComplexBuffer complex, std::int32_t length, script::ScriptVector* record)
 {
     CGraphVector* v = GetVector(index);
     if (!v)

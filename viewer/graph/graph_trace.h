@@ -13,8 +13,8 @@
 #include "platform/runtime_class.h"
 #include "viewer/graph/graph_vector.h"
 
-#include <climits>
 #include <cfloat>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -113,8 +113,8 @@ public:
     CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles = BuiltinStyleTables());
     // Builds the two graph vectors from interpreter records; the cursor
     // positions come from the x record's plot.
-    CGraphTrace(const std::string& x_name, script::ScriptVector* x, const std::string& y_name,
-                script::ScriptVector* y, int wave, const TraceStyleTables& styles = BuiltinStyleTables());
+    CGraphTrace(const std::string& x_name, script::ScriptVector* x, const std::string& y_name, script::ScriptVector* y,
+                int wave, const TraceStyleTables& styles = BuiltinStyleTables());
     // A copy; deep copies every distinct graph vector (those copies belong to
     // the new trace), else the vectors are shared.
     CGraphTrace(const CGraphTrace& other, bool deep, bool reset_links);
@@ -170,21 +170,20 @@ public:
     // Draws into the rectangle (left, bottom, width, height); with x minimum
     // and x maximum both 0 against the trace's own limits (and remembers the
     // rectangle), else against the given limits as a sample drawing.
-    virtual void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
-                      int width, int height, double x_min = 0, double x_max = 0, double y_min = 0,
-                      double y_max = 0);
+    virtual void Draw(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
+                      int height, double x_min = 0, double x_max = 0, double y_min = 0, double y_max = 0);
     // Draws with its own limits; on the screen through a memory image that is
     // ANDed onto the device.
-    void DrawMasked(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom,
-                    int width, int height);
+    void DrawMasked(platform::DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
+                    int height);
     virtual void ValueToPoint(double x, double y, int& px, int& py) const;
     virtual int ValueToPixel(int axis, double value) const;
     virtual void PointToValue(int px, int py, double& x, double& y) const;
     virtual double PixelToValue(int axis, int pixel) const;
     virtual bool HitTest(int px, int py) const;
     bool HitTestTag(int px, int py, int cursor_box_size) const;
-    void DrawLegendMarker(platform::DeviceContext& dc, const TraceDrawContext& context, int x, int y,
-                          bool force_filled, int size);
+    void DrawLegendMarker(platform::DeviceContext& dc, const TraceDrawContext& context, int x, int y, bool force_filled,
+                          int size);
     int GetTickLabelWidth(int axis, int legend_digits) const;
     double NextPointX(double x, bool forward) const;
     double NextPixelX(double x, bool forward) const;

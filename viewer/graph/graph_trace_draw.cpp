@@ -4,8 +4,8 @@
 // Long data draw at the cost of the screen width: each pixel column keeps at
 // most its first, lowest, highest and last point, which draws the same pixels
 // as every point would. Searches over x bisect when the x data run one way.
-#include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_trace_draw.h"
+#include "viewer/graph/graph_trace.h"
 
 #include "common/eng_number.h"
 #include "platform/device_context.h"
@@ -30,7 +30,7 @@ using platform::Point32;
 namespace {
 
 constexpr int kPolylinePoints = 500;
-constexpr int kHitBox = 2;          // pixels either side of a click
+constexpr int kHitBox = 2;            // pixels either side of a click
 constexpr double kPixelRange = 32000; // device coordinates stay 16-bit
 
 // A column of values with fast access: real data, or the real parts of
@@ -120,7 +120,8 @@ bool clip_segment(double& ax, double& ay, double& bx, double& by, double x0, dou
 
 // The first index in [0, n) for which below(i) is false (below holds for a
 // leading part of the indexes).
-template <class Pred> int partition_index(int n, Pred below)
+template <class Pred>
+int partition_index(int n, Pred below)
 {
     int lo = 0, hi = n;
     while (lo < hi) {
@@ -192,8 +193,8 @@ void summarise_columns(const Column& xs, const Column& ys, const Limits& lim, in
         const int j = i + partition_index(to - i, [&](int k) { return static_cast<int>(lim.Px(xs[i + k])) <= c; });
         double lo = 0, hi = 0;
         range_of(ys, i, j, lo, hi);
-        out.push_back({c, static_cast<int>(lim.Py(ys[i])), static_cast<int>(lim.Py(lo)),
-                       static_cast<int>(lim.Py(hi)), static_cast<int>(lim.Py(ys[j - 1])), i, j - 1});
+        out.push_back({c, static_cast<int>(lim.Py(ys[i])), static_cast<int>(lim.Py(lo)), static_cast<int>(lim.Py(hi)),
+                       static_cast<int>(lim.Py(ys[j - 1])), i, j - 1});
         i = j;
     }
 }
@@ -464,7 +465,7 @@ bool CGraphTrace::HitTestTag(int px, int py, int s) const
 // Drawing
 
 struct CGraphTrace::DrawLimits {
-    double lo[2] = {}, hi[2] = {};      // display values
+    double lo[2] = {}, hi[2] = {};         // display values
     double win_lo[2] = {}, win_hi[2] = {}; // linear values
     bool log[2] = {};
     int left = 0, bottom = 0, width = 0, height = 0;
@@ -493,14 +494,8 @@ struct CGraphTrace::DrawLimits {
     {
         return x >= win_lo[0] && x <= win_hi[0] && y >= win_lo[1] && y <= win_hi[1];
     }
-    double Px(double raw) const
-    {
-        return left + scale_offset(log[0] ? safe_log10(raw) : raw, lo[0], hi[0], width);
-    }
-    double Py(double raw) const
-    {
-        return bottom - scale_offset(log[1] ? safe_log10(raw) : raw, lo[1], hi[1], height);
-    }
+    double Px(double raw) const { return left + scale_offset(log[0] ? safe_log10(raw) : raw, lo[0], hi[0], width); }
+    double Py(double raw) const { return bottom - scale_offset(log[1] ? safe_log10(raw) : raw, lo[1], hi[1], height); }
     // The pixel point where the segment from point a to a + 1 enters (at
     // start) or leaves the box that drawn coordinates stay in; false when it
     // misses the box.
@@ -726,8 +721,7 @@ void CGraphTrace::LinePass::Bar(Point32 p, bool solid)
     dc.rectangle(p.x - b, std::min(p.y, base_y), p.x + b, std::max(p.y, base_y));
 }
 
-platform::Pen TraceLinePen(const DeviceContext& dc, const TraceDrawContext& context, const TraceStyle& style,
-                           int width)
+platform::Pen TraceLinePen(const DeviceContext& dc, const TraceDrawContext& context, const TraceStyle& style, int width)
 {
     const std::uint32_t dash =
         style.line_style >= 0 && style.line_style <= 4 ? static_cast<std::uint32_t>(style.line_style) : 0;
@@ -735,9 +729,8 @@ platform::Pen TraceLinePen(const DeviceContext& dc, const TraceDrawContext& cont
         return platform::Pen::create(platform::PS_SOLID, 0, style.colour);
     if (dc.isMetafile())
         return platform::Pen::createExtended(platform::PS_COSMETIC | dash, dash == 0 ? width : 1, style.colour);
-    return platform::Pen::createExtended(platform::PS_GEOMETRIC | dash | platform::PS_ENDCAP_ROUND |
-                                             platform::PS_JOIN_ROUND,
-                                         width, style.colour);
+    return platform::Pen::createExtended(
+        platform::PS_GEOMETRIC | dash | platform::PS_ENDCAP_ROUND | platform::PS_JOIN_ROUND, width, style.colour);
 }
 
 namespace {
@@ -799,8 +792,7 @@ void CGraphTrace::DrawData(DeviceContext& dc, const TraceDrawContext& context, c
                                : LinePass::kLine;
     pass.decimate = !(marker_style || bar_style) || !lim.own;
     const bool solid = style_.line_style <= 0 || style_.line_style > 4;
-    pass.split_extents = pass.decimate && pass.draw_line && solid && width > 1 && !context.embedded &&
-                         !dc.isMetafile();
+    pass.split_extents = pass.decimate && pass.draw_line && solid && width > 1 && !context.embedded && !dc.isMetafile();
     pass.base_y = lim.log[1] ? lim.bottom : to_int(std::round(lim.Py(0)));
     const platform::Pen old_pen = dc.selectPen(TraceLinePen(dc, context, style_, width));
 
@@ -840,8 +832,7 @@ void CGraphTrace::DrawRuns(LinePass& pass, const DrawLimits& lim, int e) const
 // pixel column are found by bisection and only their y values are scanned.
 bool CGraphTrace::DrawSorted(LinePass& pass, const DrawLimits& lim, int e) const
 {
-    if (lim.log[0] || !HasSortedX() || GetDataMin(1, false) < lim.win_lo[1] ||
-        GetDataMax(1, false) > lim.win_hi[1])
+    if (lim.log[0] || !HasSortedX() || GetDataMin(1, false) < lim.win_lo[1] || GetDataMax(1, false) > lim.win_hi[1])
         return false;
     const Column xs = column_of(GetVector(0)), ys = column_of(GetVector(1));
     const int start = std::max(first_point, 0);
@@ -869,8 +860,8 @@ bool CGraphTrace::DrawSorted(LinePass& pass, const DrawLimits& lim, int e) const
     return true;
 }
 
-void CGraphTrace::Draw(DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width,
-                       int height, double x_min, double x_max, double y_min, double y_max)
+void CGraphTrace::Draw(DeviceContext& dc, const TraceDrawContext& context, int left, int bottom, int width, int height,
+                       double x_min, double x_max, double y_min, double y_max)
 {
     const double given[4] = {x_min, x_max, y_min, y_max};
     const DrawLimits lim(*this, left, bottom, width, height, given, context.client_height);
@@ -949,8 +940,8 @@ void CGraphTrace::BringTagIntoView(const DrawLimits& lim)
     SetLimits(0, axis_min_[0], axis_max_[0]);
 }
 
-void CGraphTrace::DrawLegendMarker(DeviceContext& dc, const TraceDrawContext& context, int x, int y,
-                                   bool force_filled, int size_px)
+void CGraphTrace::DrawLegendMarker(DeviceContext& dc, const TraceDrawContext& context, int x, int y, bool force_filled,
+                                   int size_px)
 {
     const int s = size_px > 0 ? size_px : context.cursor_box_size;
     const int half = s / 2;

@@ -10,8 +10,8 @@ namespace graph {
 int DevicePenWidth(const platform::DeviceContext& dc, int code);
 // The pen a trace's line is drawn with: geometric with round ends on the
 // screen, cosmetic in metafiles and embedded documents.
-platform::Pen TraceLinePen(const platform::DeviceContext& dc, const TraceDrawContext& context,
-                           const TraceStyle& style, int width);
+platform::Pen TraceLinePen(const platform::DeviceContext& dc, const TraceDrawContext& context, const TraceStyle& style,
+                           int width);
 // The marker of a marker style (5 to 9) at p, filled in the trace colour or
 // white, outlined with the pen selected.
 void DrawTraceMarker(platform::DeviceContext& dc, platform::Point32 p, const TraceStyle& style, int pen_width,

@@ -213,11 +213,11 @@ void export_style(std::string& out, const CGraphTrace& trace, const TraceExportC
     if (s.alternate)
         out += "alt";
     out += kEnd;
-    out += "setxlimits " + real_limit(trace, 0, trace.AxisMinimum(0)) + " " +
-           real_limit(trace, 0, trace.AxisMaximum(0));
+    out +=
+        "setxlimits " + real_limit(trace, 0, trace.AxisMinimum(0)) + " " + real_limit(trace, 0, trace.AxisMaximum(0));
     out += kEnd;
-    out += "setylimits " + real_limit(trace, 1, trace.AxisMinimum(1)) + " " +
-           real_limit(trace, 1, trace.AxisMaximum(1));
+    out +=
+        "setylimits " + real_limit(trace, 1, trace.AxisMinimum(1)) + " " + real_limit(trace, 1, trace.AxisMaximum(1));
 }
 
 } // namespace

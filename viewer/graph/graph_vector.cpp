@@ -84,8 +84,7 @@ bool same_data_names(const std::string& a, const std::string& b)
 
 // Point-wise equality of two sets of buffers of the same length and kind.
 bool same_points(const CGraphVector::RealBuffer& ra, const CGraphVector::ComplexBuffer& ca,
-                 const CGraphVector::RealBuffer& rb, const CGraphVector::ComplexBuffer& cb,
-                 std::int32_t length)
+                 const CGraphVector::RealBuffer& rb, const CGraphVector::ComplexBuffer& cb, std::int32_t length)
 {
     if (ca || cb) {
         if (!ca || !cb || held_points(length, ca->size()) != length || held_points(length, cb->size()) != length)
@@ -160,8 +159,8 @@ CGraphVector::CGraphVector(const ImportedColumn& column, int index)
     SetUnitsOfKind(*record_, column.unit_kind);
     FillUnitsText();
     if (complex_) {
-        complex_data_ = std::make_shared<script::ComplexData>(column.complex_values.begin(),
-                                                              column.complex_values.end());
+        complex_data_ =
+            std::make_shared<script::ComplexData>(column.complex_values.begin(), column.complex_values.end());
     } else {
         real_data_ = std::make_shared<script::RealData>(column.real.begin(), column.real.end());
         if (column.unit_kind == kUnitKindDegrees)
@@ -410,8 +409,8 @@ ValueRun scan_complex_values(const script::cplx* data, std::int32_t n, ValueRun&
     }
     const __m128d lo = lanes.Minimum(), hi = lanes.Maximum();
     merge_run(run, lanes_run(lo, hi, lanes.up, lanes.down, 1));
-    merge_run(imaginary, lanes_run(_mm_unpackhi_pd(lo, lo), _mm_unpackhi_pd(hi, hi), _mm_setzero_pd(),
-                                   _mm_setzero_pd(), 1));
+    merge_run(imaginary,
+              lanes_run(_mm_unpackhi_pd(lo, lo), _mm_unpackhi_pd(hi, hi), _mm_setzero_pd(), _mm_setzero_pd(), 1));
 #endif
     for (; i < n; ++i) {
         take_value(run, data[i].real(), data[i - 1].real());
@@ -559,8 +558,7 @@ void CGraphVector::StoreToVector(bool mark)
     record_->length = PointCount();
     if (!mark)
         return;
-    record_->flags = static_cast<std::uint16_t>(record_->flags | VEC_PERMANENT |
-                                                (complex_ ? VEC_COMPLEX : VEC_REAL));
+    record_->flags = static_cast<std::uint16_t>(record_->flags | VEC_PERMANENT | (complex_ ? VEC_COMPLEX : VEC_REAL));
     if (record_->plot)
         record_->flags = static_cast<std::uint16_t>(record_->flags & ~VEC_DETACHED);
     if (record_->name.empty())

@@ -34,10 +34,7 @@ struct ImportedColumn {
     double minimum = 0;
     double maximum = 0;
 
-    std::int32_t Length() const
-    {
-        return static_cast<std::int32_t>(complex ? complex_values.size() : real.size());
-    }
+    std::int32_t Length() const { return static_cast<std::int32_t>(complex ? complex_values.size() : real.size()); }
 };
 
 class CGraphVector : public platform::Object {
@@ -118,8 +115,7 @@ public:
     // The data members as they stand.
     Data GetData() const
     {
-        return {real_data_ ? real_data_->data() : nullptr, complex_data_ ? complex_data_->data() : nullptr,
-                length_};
+        return {real_data_ ? real_data_->data() : nullptr, complex_data_ ? complex_data_->data() : nullptr, length_};
     }
 
     void SwapContents(CGraphVector& other);

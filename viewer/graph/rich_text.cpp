@@ -37,10 +37,13 @@ struct GroupState {
 bool is_skipped_destination(const std::string& word)
 {
     static const char* const kSkipped[] = {
-        "stylesheet", "info",     "pict",          "fldinst",  "header",    "footer",     "headerl",
-        "headerr",    "footerl",  "footerr",       "listtable", "listoverridetable", "rsidtbl",
-        "generator",  "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
-        "object",     "filetbl",  "revtbl",        "footnote", "annotation", "bkmkstart", "bkmkend",
+        "stylesheet",   "info",      "pict",      "fldinst",
+        "header",       "footer",    "headerl",   "headerr",
+        "footerl",      "footerr",   "listtable", "listoverridetable",
+        "rsidtbl",      "generator", "themedata", "colorschememapping",
+        "latentstyles", "datastore", "xmlnstbl",  "object",
+        "filetbl",      "revtbl",    "footnote",  "annotation",
+        "bkmkstart",    "bkmkend",
     };
     for (const char* skipped : kSkipped)
         if (word == skipped)
@@ -140,27 +143,14 @@ private:
         switch (c) {
         case '\\':
         case '{':
-        case '}':
-            TextChar(static_cast<unsigned char>(c));
-            break;
-        case '\'':
-            HexChar();
-            break;
-        case '~':
-            Append(QChar(0x00A0));
-            break;
-        case '_':
-            Append(QChar(0x2011));
-            break;
-        case '*':
-            State().destination = Destination::Skip;
-            break;
+        case '}': TextChar(static_cast<unsigned char>(c)); break;
+        case '\'': HexChar(); break;
+        case '~': Append(QChar(0x00A0)); break;
+        case '_': Append(QChar(0x2011)); break;
+        case '*': State().destination = Destination::Skip; break;
         case '\r':
-        case '\n':
-            Paragraph();
-            break;
-        default:
-            break; // \- (optional hyphen) and the like add nothing
+        case '\n': Paragraph(); break;
+        default: break; // \- (optional hyphen) and the like add nothing
         }
     }
 
@@ -273,7 +263,8 @@ private:
             ApplyFont(value);
         } else if (word == "cf") {
             Flush();
-            if (value > 0 && static_cast<std::size_t>(value) < colors_.size() && colors_[static_cast<std::size_t>(value)].isValid())
+            if (value > 0 && static_cast<std::size_t>(value) < colors_.size() &&
+                colors_[static_cast<std::size_t>(value)].isValid())
                 f.setForeground(colors_[static_cast<std::size_t>(value)]);
             else
                 f.clearForeground();
@@ -343,8 +334,7 @@ private:
             return;
         }
         switch (s.destination) {
-        case Destination::Skip:
-            return;
+        case Destination::Skip: return;
         case Destination::FontTable:
             if (c == ';')
                 EndFontEntry();
@@ -357,9 +347,7 @@ private:
                 pending_color_ = QColor();
             }
             return;
-        case Destination::Text:
-            pending_.push_back(static_cast<char>(c));
-            return;
+        case Destination::Text: pending_.push_back(static_cast<char>(c)); return;
         }
     }
 

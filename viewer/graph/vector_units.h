@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/archive.h"
-#include "script/units/units.h"
 #include "script/script.h"
+#include "script/units/units.h"
 
 #include <memory>
 #include <string>

@@ -14,7 +14,10 @@ std::string registered_server(const char* clsid, const char* serverKey)
 
 } // namespace
 
-std::string AboutVersionLine(const std::string& version) { return "Version Number:   " + version; }
+std::string AboutVersionLine(const std::string& version)
+{
+    return "Version Number:   " + version;
+}
 
 AboutComponents ReadAboutComponents(const std::string& programPath)
 {

@@ -36,7 +36,10 @@ std::string EditBarTitle(std::string_view barText)
     return std::string(lf == std::string_view::npos ? barText : barText.substr(lf + 1));
 }
 
-std::string EditBarPrompt(std::string_view barText) { return std::string(barText.substr(0, barText.find('\n'))); }
+std::string EditBarPrompt(std::string_view barText)
+{
+    return std::string(barText.substr(0, barText.find('\n')));
+}
 
 bool AppendEditText(EditTextBuffer& buffer, std::string_view text, std::size_t limit, const OversizeAsker& ask)
 {

@@ -6,8 +6,8 @@
 #include "viewer/document/graph_doc.h"
 
 #include <cstdio>
-#include <fstream>
 #include <exception>
+#include <fstream>
 
 namespace viewershell {
 namespace {
@@ -20,10 +20,16 @@ void warn(const std::string& text, const char* caption)
     platform::messages().show(text, caption, platform::mb::Ok | platform::mb::IconWarning);
 }
 
-bool same_no_case(const std::string& a, const std::string& b) { return platform::equalsNoCase(a, b); }
+bool same_no_case(const std::string& a, const std::string& b)
+{
+    return platform::equalsNoCase(a, b);
+}
 
 // The path without its last three characters (the extension's letters).
-std::string stem3(const std::string& path) { return path.size() >= 3 ? path.substr(0, path.size() - 3) : ""; }
+std::string stem3(const std::string& path)
+{
+    return path.size() >= 3 ? path.substr(0, path.size() - 3) : "";
+}
 
 } // namespace
 
@@ -155,7 +161,8 @@ std::string ScriptMenus::HotKeyText(const std::string& keyText, const std::strin
         return {};
     }
     if (reserved.count(key->name)) {
-        warn(text + " cannot be used as a hot key, because it is reserved\n" + path + "\nThe assignment will be ignored.",
+        warn(text + " cannot be used as a hot key, because it is reserved\n" + path +
+                 "\nThe assignment will be ignored.",
              kLoadingCaption);
         return {};
     }
@@ -242,8 +249,8 @@ std::optional<std::string> ScriptMenus::StatusText(unsigned id) const
         return std::string(kScriptFolderEmptyPrompt);
     if (id == kScriptEmptyCategoryId)
         return std::string(kScriptCategoryEmptyPrompt);
-    bool folderCommand = (id >= kScriptFirstFileId && id <= kScriptLastId) ||
-                         (id >= kHelpFirstFileId && id <= kHelpLastId);
+    bool folderCommand =
+        (id >= kScriptFirstFileId && id <= kScriptLastId) || (id >= kHelpFirstFileId && id <= kHelpLastId);
     if (!folderCommand)
         return std::nullopt;
     return PromptStatusText(Prompt(id));

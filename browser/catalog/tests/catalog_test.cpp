@@ -67,13 +67,13 @@ TEST(PartIndex, NamesStandBetweenBlanks)
     EXPECT_FALSE(FindIn(text, "2N2222 ", e));
     EXPECT_TRUE(FindIn(text, "2n2222a ", e));
     EXPECT_EQ(e.name, "2N2222A");
-    EXPECT_EQ(e.modelLibrary, "C:\\lib\\a.lib");   // relative paths get the folders
+    EXPECT_EQ(e.modelLibrary, "C:\\lib\\a.lib");    // relative paths get the folders
     EXPECT_EQ(e.symbolLibrary, "\\dv\\symlib.sym"); // "?" names no symbol folder
     ASSERT_TRUE(FindIn(text, "BC557 ", e));
     EXPECT_EQ(e.subtype, '2');
     EXPECT_EQ(e.modelLibrary, "D:\\b.lib");
-    EXPECT_FALSE(FindIn(text, "C:\\lib ", e));      // the folder lines are no entries
-    EXPECT_FALSE(FindIn("..\r\n..\r\nQ0  X a b\r\n", " ", e));  // no name is no lookup
+    EXPECT_FALSE(FindIn(text, "C:\\lib ", e));                 // the folder lines are no entries
+    EXPECT_FALSE(FindIn("..\r\n..\r\nQ0  X a b\r\n", " ", e)); // no name is no lookup
 }
 
 TEST(PartIndex, FindsNamesAcrossWindowBoundaries)
@@ -92,8 +92,8 @@ TEST(PartIndex, OverlongFieldsAreRefused)
 {
     const std::string longName(kPartNameLimit + 1, 'N');
     const std::string longPath = "\\" + std::string(kIndexPathLimit, 'p');
-    const std::string text = "..\r\n..\r\nQ0 " + longName + " \\a.lib \\s\r\nQ0 LONGLIB " + longPath
-        + " \\s\r\nQ0 NOLIB\r\nQ0 GOOD \\a.lib \\s\r\n";
+    const std::string text = "..\r\n..\r\nQ0 " + longName + " \\a.lib \\s\r\nQ0 LONGLIB " + longPath +
+                             " \\s\r\nQ0 NOLIB\r\nQ0 GOOD \\a.lib \\s\r\n";
     PartIndexEntry e;
     e.name = "untouched";
     EXPECT_FALSE(FindIn(text, "LONGLIB ", e));
@@ -108,10 +108,9 @@ TEST(PartIndex, OverlongFieldsAreRefused)
 
 TEST(PartDatabase, CategoryTableAndRecords)
 {
-    const std::vector<CatalogPart> parts = {MakePart("PN2222", "2N2222", "Transistors", "NPN"),
-                                            MakePart("1N4148", "1N4148", "Diodes", "Small"),
-                                            MakePart("BC557", "BC557", "Transistors", "PNP"),
-                                            MakePart("2N3904", "2N3904", "Transistors", "NPN")};
+    const std::vector<CatalogPart> parts = {
+        MakePart("PN2222", "2N2222", "Transistors", "NPN"), MakePart("1N4148", "1N4148", "Diodes", "Small"),
+        MakePart("BC557", "BC557", "Transistors", "PNP"), MakePart("2N3904", "2N3904", "Transistors", "NPN")};
     const std::string bytes = Database(parts);
     ASSERT_EQ(bytes.substr(4, 7), kPartDatabaseMagic);
     PartDatabase db;
@@ -199,8 +198,8 @@ TEST(PartDatabase, OversizedTablesAreRefused)
         bool terminated;
         int result;
     } cases[] = {
-        {255, 1, true, 0}, {256, 1, true, -1}, {1, 1024, true, 0}, {1, 1025, true, -1},
-        {1, -1, true, -1}, {3, 2, false, -1},
+        {255, 1, true, 0},   {256, 1, true, -1}, {1, 1024, true, 0},
+        {1, 1025, true, -1}, {1, -1, true, -1},  {3, 2, false, -1},
     };
     for (const auto& c : cases) {
         PartDatabase db;
@@ -266,14 +265,15 @@ TEST(PartIndex, SymbolPaths)
 
 TEST(LibraryScans, HeadersAndHelp)
 {
-    const std::string lib = "* x *SRC=FAKE;F\r\n*****\r\n*SRC=2N3904;Q3904;T;NPN;d\r\n*help models.hlp \"npn small\"\r\n"
-                            ".MODEL Q3904 NPN\r\n*****\r\n*SRC= BC547 ;BC547;T\r\n.MODEL BC547 NPN\r\n*****\r\n"
-                            "*help later.chm t\r\n*SRC=UP;U\r\n*help ..\\..\\etc\\passwd x\r\n*****\r\n"
-                            "*SRC=ABS;A\r\n*help /etc/passwd x\r\n*****\r\n*SRC=SUB;S\r\n*help sub\\a.HLP Topic\r\n*****\r\n";
+    const std::string lib =
+        "* x *SRC=FAKE;F\r\n*****\r\n*SRC=2N3904;Q3904;T;NPN;d\r\n*help models.hlp \"npn small\"\r\n"
+        ".MODEL Q3904 NPN\r\n*****\r\n*SRC= BC547 ;BC547;T\r\n.MODEL BC547 NPN\r\n*****\r\n"
+        "*help later.chm t\r\n*SRC=UP;U\r\n*help ..\\..\\etc\\passwd x\r\n*****\r\n"
+        "*SRC=ABS;A\r\n*help /etc/passwd x\r\n*****\r\n*SRC=SUB;S\r\n*help sub\\a.HLP Topic\r\n*****\r\n";
     EXPECT_EQ(FindLibraryEntryHeaderIn(lib, "2n3904", false), "*SRC=2N3904");
     EXPECT_EQ(FindLibraryEntryHeaderIn(lib, "Q3904", true), "*SRC=2N3904;Q3904");
     EXPECT_EQ(FindLibraryEntryHeaderIn(lib, "BC547", false), "*SRC= BC547 ");
-    EXPECT_EQ(FindLibraryEntryHeaderIn(lib, "FAKE", false), "");  // not at a line start
+    EXPECT_EQ(FindLibraryEntryHeaderIn(lib, "FAKE", false), ""); // not at a line start
     EXPECT_EQ(FindLibraryEntryHeaderIn(lib, "none", false), "");
 
     const struct {
@@ -283,8 +283,8 @@ TEST(LibraryScans, HeadersAndHelp)
         const char* topic;
     } cases[] = {
         {"*SRC=2N3904", 1, "models.chm", "npn_small"},
-        {"*SRC= BC547", 0, "", ""},     // the help line lies after the separator
-        {"*SRC=UP", 0, "", ""},         // climbs out of the help folder
+        {"*SRC= BC547", 0, "", ""}, // the help line lies after the separator
+        {"*SRC=UP", 0, "", ""},     // climbs out of the help folder
         {"*SRC=ABS", 0, "", ""},
         {"*SRC=SUB", 1, "sub\\a.chm", "Topic"},
         {"*SRC=MISSING", 0, "", ""},

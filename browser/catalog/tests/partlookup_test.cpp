@@ -20,7 +20,10 @@ struct LookupRun {
     std::string output;
 };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 LookupRun RunLookup(const std::vector<std::string>& args)
 {

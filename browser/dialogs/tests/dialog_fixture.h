@@ -35,7 +35,7 @@ struct ScriptedSheets : browser::PartSheetService {
 };
 
 class DialogDoc : public ::testing::Test {
-  protected:
+protected:
     platform::ScopedRecordingMessages messages;
     browser::CBrowserApp app;
     ScriptedSheets sheets;

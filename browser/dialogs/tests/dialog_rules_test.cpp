@@ -81,8 +81,8 @@ TEST_F(DialogDoc, OptimizedParameterTextNamesThePartAndItsRow)
 
 PartSheetService::EditSubcktFields Listing(bool usePrivate)
 {
-    return {".SUBCKT AMP 1 2\r\nR1 1 2 1k\r\n.ENDS\r\n", ".SUBCKT AMP 1 2\r\nR1 1 2 2k\r\n.ENDS\r\n",
-            ".SUBCKT AMP", ".SUBCKT AMP_1", usePrivate};
+    return {".SUBCKT AMP 1 2\r\nR1 1 2 1k\r\n.ENDS\r\n", ".SUBCKT AMP 1 2\r\nR1 1 2 2k\r\n.ENDS\r\n", ".SUBCKT AMP",
+            ".SUBCKT AMP_1", usePrivate};
 }
 
 TEST(EditSubckt, OpensOnTheVersionThePartUses)
@@ -164,7 +164,7 @@ TEST(LogicLevels, EveryTableEntryHasOneRowAndItsOwnControl)
 // ---- parts in trouble -----------------------------------------------------------------
 
 class NetListErrors : public DialogDoc {
-  protected:
+protected:
     int r1 = -1, r2 = -1, r3 = -1;
     void SetUp() override
     {
@@ -325,7 +325,7 @@ TEST_F(NetListErrors, AListOfAClosedDocumentDoesNothing)
 // ---- the net list editor --------------------------------------------------------------
 
 class NetListEditorWalk : public DialogDoc {
-  protected:
+protected:
     int r10 = -1, r9 = -1, c1 = -1;
     NetListEditorMemory memory;
     void SetUp() override
@@ -463,9 +463,8 @@ TEST_F(NetListEditorWalk, NetUpdateAsksFirstAndNoChangesNothing)
     messages.answer(platform::id::No);
     EXPECT_FALSE(e.NetUpdate());
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
-              "Do you want to attempt to load changes \nyou made in the Net List by editing "
-              "the \n'.cir' file back into this schematic data base?");
+    EXPECT_EQ(messages.shown[0].text, "Do you want to attempt to load changes \nyou made in the Net List by editing "
+                                      "the \n'.cir' file back into this schematic data base?");
     EXPECT_TRUE(d->fake->invalidated.empty());
     messages.answer(platform::id::Yes);
     EXPECT_TRUE(e.NetUpdate());

@@ -30,7 +30,8 @@ using korvalen::FindControl;
 
 namespace {
 
-template <typename Widget> Widget& Control(const QWidget& dialog, int id)
+template <typename Widget>
+Widget& Control(const QWidget& dialog, int id)
 {
     Widget* w = FindControl<Widget>(dialog, id);
     if (!w)
@@ -48,7 +49,8 @@ bool PressOk(QDialog& dialog)
 
 // Runs act on the modal window of type W that opens while run runs; the
 // test fails when none opens.
-template <class W> void WhileModal(const std::function<void()>& run, const std::function<void(W&)>& act)
+template <class W>
+void WhileModal(const std::function<void()>& run, const std::function<void(W&)>& act)
 {
     bool reached = false;
     QTimer::singleShot(0, [&] {
@@ -64,7 +66,7 @@ template <class W> void WhileModal(const std::function<void()>& run, const std::
 }
 
 class PromptWindows : public ::testing::Test {
-  protected:
+protected:
     platform::ScopedRecordingMessages messages;
 };
 
@@ -83,8 +85,7 @@ TEST_F(PromptWindows, ModelNameRefusesANameInUseAndTakesANewOne)
     EXPECT_EQ(dialog.name(), "_D1N4148");
 
     std::string name = "kept";
-    WhileModal<CModelNameDlg>([&] { EXPECT_EQ(RunModelNameDialog(name, &models), 2); },
-                              [](CModelNameDlg&) {});
+    WhileModal<CModelNameDlg>([&] { EXPECT_EQ(RunModelNameDialog(name, &models), 2); }, [](CModelNameDlg&) {});
     EXPECT_EQ(name, "kept");
 }
 
@@ -195,7 +196,7 @@ TEST_F(PromptWindows, LogicLevelsTakeSpiceValuesAndRefuseOthers)
 // ---- the document's windows -------------------------------------------------------------
 
 class DocumentWindows : public DialogDoc {
-  protected:
+protected:
     WidgetBrowserUi ui;
     int r1 = -1, r2 = -1, r3 = -1;
     void SetUp() override

@@ -40,9 +40,8 @@ CEditSubcktDlg::CEditSubcktDlg(const PartSheetService::EditSubcktFields& fields,
     resize(640, 480);
     ShowModel();
     // Only the user's edits count as changes, not the texts the window writes.
-    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
-        model_.TextChanged(platform::fromQString(text_->toPlainText().replace('\n', "\r\n")));
-    });
+    connect(text_, &QPlainTextEdit::textChanged, this,
+            [this] { model_.TextChanged(platform::fromQString(text_->toPlainText().replace('\n', "\r\n"))); });
     connect(revert, &QPushButton::clicked, this, [this] {
         model_.Revert();
         ShowModel();

@@ -13,7 +13,7 @@ class QPlainTextEdit;
 namespace browser {
 
 class CEditSubcktDlg : public QDialog {
-  public:
+public:
     static constexpr int kText = 1028;
     static constexpr int kTitle = 1067;
     static constexpr int kRevert = 1035;
@@ -23,7 +23,7 @@ class CEditSubcktDlg : public QDialog {
     const PartSheetService::EditSubcktFields& fields() const { return result_; }
     void accept() override;
 
-  private:
+private:
     void ShowModel();
 
     EditSubcktModel model_;

@@ -9,13 +9,13 @@
 namespace browser {
 
 class CLogicLevelsDlg : public QDialog {
-  public:
+public:
     // The levels in the order of the document's table.
     explicit CLogicLevelsDlg(const std::array<double, 12>& levels, QWidget* parent = nullptr);
     const std::array<double, 12>& levels() const { return levels_; }
     void accept() override;
 
-  private:
+private:
     std::array<double, 12> levels_;
     std::array<QWidget*, 12> fields_{};
 };

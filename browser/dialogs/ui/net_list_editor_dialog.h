@@ -13,7 +13,7 @@ class QPlainTextEdit;
 namespace browser {
 
 class CNetListEditorDlg : public QDialog {
-  public:
+public:
     static constexpr int kPartList = 1086;
     static constexpr int kTypeList = 1085;
     static constexpr int kText = 1076;
@@ -30,7 +30,7 @@ class CNetListEditorDlg : public QDialog {
     int code() const { return code_; }
     int DoModal();
 
-  private:
+private:
     void Refresh();
     void Finish(int code);
 

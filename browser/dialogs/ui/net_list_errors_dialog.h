@@ -14,7 +14,7 @@ class QListWidget;
 namespace browser {
 
 class CNetListErrorsDlg : public QDialog {
-  public:
+public:
     static constexpr int kList = 1113;
     static constexpr int kClose = 1;
 
@@ -30,10 +30,10 @@ class CNetListErrorsDlg : public QDialog {
     void Recheck();
     void OpenCurrent();
 
-  protected:
+protected:
     bool event(QEvent* e) override;
 
-  private:
+private:
     void ShowEntries();
 
     NetListErrorsList list_;

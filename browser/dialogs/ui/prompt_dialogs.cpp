@@ -19,14 +19,12 @@ namespace browser {
 using korvalen::NamedControl;
 
 CModelNameDlg::CModelNameDlg(std::string name, const CModel* models, QWidget* parent)
-    : QDialog(parent), name_(std::move(name)), models_(models),
-      field_(NamedControl(new QLineEdit, kNameField))
+    : QDialog(parent), name_(std::move(name)), models_(models), field_(NamedControl(new QLineEdit, kNameField))
 {
     setWindowTitle(QStringLiteral("Model Name"));
     field_->setText(platform::toQString(name_));
-    auto* note =
-        new QLabel(QStringLiteral("Enter new model name. Prefix the name with an underscore <_> if you want "
-                                  "to be able to edit the model values."));
+    auto* note = new QLabel(QStringLiteral("Enter new model name. Prefix the name with an underscore <_> if you want "
+                                           "to be able to edit the model values."));
     note->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note);
@@ -46,8 +44,7 @@ void CModelNameDlg::accept()
 }
 
 CParameterValueDlg::CParameterValueDlg(const std::string& prompt, QWidget* parent)
-    : QDialog(parent), value_(SuggestedParameterValue(prompt)),
-      field_(NamedControl(new QLineEdit, kValueField))
+    : QDialog(parent), value_(SuggestedParameterValue(prompt)), field_(NamedControl(new QLineEdit, kValueField))
 {
     setWindowTitle(QStringLiteral("Parameter Value"));
     auto* shown = NamedControl(new QLineEdit(platform::toQString(prompt)), kPromptField);
@@ -122,7 +119,10 @@ CEnterTextDlg::CEnterTextDlg(Kind kind, const std::string& text, QWidget* parent
     edit_->setFocus();
 }
 
-std::string CEnterTextDlg::text() const { return platform::fromQString(edit_->text()); }
+std::string CEnterTextDlg::text() const
+{
+    return platform::fromQString(edit_->text());
+}
 
 std::string RunParameterValueDialog(const std::string& prompt, QWidget* parent)
 {
@@ -131,8 +131,7 @@ std::string RunParameterValueDialog(const std::string& prompt, QWidget* parent)
     return dialog.value();
 }
 
-int RunDeleteSelectionsDialog(const std::vector<std::string>& rowTexts, std::vector<std::size_t>& rows,
-                              QWidget* parent)
+int RunDeleteSelectionsDialog(const std::vector<std::string>& rowTexts, std::vector<std::size_t>& rows, QWidget* parent)
 {
     CDeleteSelectionsDlg dialog(rowTexts, parent);
     rows.clear();

@@ -18,20 +18,20 @@ namespace browser {
 class CModel;
 
 class CModelNameDlg : public QDialog {
-  public:
+public:
     static constexpr int kNameField = 1028;
     CModelNameDlg(std::string name, const CModel* models, QWidget* parent = nullptr);
     const std::string& name() const { return name_; }
     void accept() override;
 
-  private:
+private:
     std::string name_;
     const CModel* models_;
     QLineEdit* field_;
 };
 
 class CParameterValueDlg : public QDialog {
-  public:
+public:
     static constexpr int kValueField = 1028;
     static constexpr int kPromptField = 1087;
     explicit CParameterValueDlg(const std::string& prompt, QWidget* parent = nullptr);
@@ -40,20 +40,20 @@ class CParameterValueDlg : public QDialog {
     const std::string& value() const { return value_; }
     void accept() override;
 
-  private:
+private:
     std::string value_;
     QLineEdit* field_;
 };
 
 class CDeleteSelectionsDlg : public QDialog {
-  public:
+public:
     static constexpr int kList = 1407;
     CDeleteSelectionsDlg(const std::vector<std::string>& rowTexts, QWidget* parent = nullptr);
     // After Delete: the rows whose entries were selected, in row order.
     const std::vector<std::size_t>& rowsToDelete() const { return rows_; }
     void accept() override;
 
-  private:
+private:
     QListWidget* list_;
     std::vector<std::size_t> rows_;
 };

@@ -14,7 +14,7 @@ using namespace browser::generators;
 namespace {
 
 class FilePageTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { platform::setMessageService(&messages); }
     void TearDown() override { platform::setMessageService(nullptr); }
 

@@ -29,9 +29,8 @@ void ExpectRunsInNgspice(const std::string& name, const std::string& generatorTe
     SCOPED_TRACE(name + ": " + generatorText);
     const char* tmp = std::getenv("TEST_TMPDIR");
     const std::string base = std::string(tmp ? tmp : "/tmp") + "/" + name;
-    std::ofstream(base + ".cir", std::ios::binary)
-        << "generator " << name << "\r\nV1 1 0 " << generatorText
-        << "R1 1 0 1k\r\n.tran 10n 5u\r\n.print tran v(1)\r\n.end\r\n";
+    std::ofstream(base + ".cir", std::ios::binary) << "generator " << name << "\r\nV1 1 0 " << generatorText
+                                                   << "R1 1 0 1k\r\n.tran 10n 5u\r\n.print tran v(1)\r\n.end\r\n";
     const std::string command = "/usr/bin/ngspice -b '" + base + ".cir' > '" + base + ".log' 2>&1";
     const int status = std::system(command.c_str());
     std::ifstream log(base + ".log");
@@ -65,10 +64,9 @@ TEST_F(SheetTest, ParameterPagesTextsRunInNgspice)
     for (const ParameterCase& c : cases) {
         Edit([&c](CPropShhetDlog& sheet) {
             sheet.SetActivePage(c.page);
-            const auto& spec =
-                *std::array{&browser::generators::PulsePageSpec(), &browser::generators::SinPageSpec(),
-                            &browser::generators::SffmPageSpec(),
-                            &browser::generators::ExpPageSpec()}[static_cast<std::size_t>(c.page)];
+            const auto& spec = *std::array{&browser::generators::PulsePageSpec(), &browser::generators::SinPageSpec(),
+                                           &browser::generators::SffmPageSpec(),
+                                           &browser::generators::ExpPageSpec()}[static_cast<std::size_t>(c.page)];
             for (std::size_t i = 0; i < c.fields.size(); ++i)
                 Type(sheet, c.page, spec.fields[i].controlId, c.fields[i]);
             Press(sheet, c.page, 1);
@@ -108,8 +106,7 @@ TEST_F(SheetTest, PointsAddedWithTheMouseRunInNgspice)
         for (const QPoint& p : {QPoint(40, 239), QPoint(116, 125), QPoint(230, 30), QPoint(344, 200)}) {
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
                 QMouseEvent event(type, QPointF(p), view.mapToGlobal(QPointF(p)), Qt::LeftButton,
-                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                  Qt::NoModifier);
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(&view, &event);
             }
         }

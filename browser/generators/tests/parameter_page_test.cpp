@@ -19,11 +19,7 @@ struct LoadToOkCase {
 TEST(ParameterPages, LoadToOkTexts)
 {
     const LoadToOkCase cases[] = {
-        {ExpPageSpec(),
-         "EXP(0 5 1n 2n 3n 4n)",
-         {},
-         {"0", "5", "1n", "2n", "3n", "4n"},
-         " 0 5 1n 2n 3n 4n\r\n"},
+        {ExpPageSpec(), "EXP(0 5 1n 2n 3n 4n)", {}, {"0", "5", "1n", "2n", "3n", "4n"}, " 0 5 1n 2n 3n 4n\r\n"},
         {ExpPageSpec(), "EXP 0 5", {}, {"0", "5", "", "", "", ""}, " 0 5    \r\n"},
         {PulsePageSpec(),
          nullptr,

@@ -24,7 +24,7 @@ constexpr int kBottom = 240;
 constexpr int kColumn = 38;
 
 class PointEditorViewTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         platform::setMessageService(&messages);
@@ -39,8 +39,7 @@ class PointEditorViewTest : public ::testing::Test {
     void Send(QEvent::Type type, QPoint p)
     {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent event(type, QPointF(p), view.mapToGlobal(QPointF(p)), Qt::LeftButton, held,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(p), view.mapToGlobal(QPointF(p)), Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(&view, &event);
         Paint();
     }

@@ -17,8 +17,7 @@ TEST(PwlPage, LoadsPointsAndRepeatAndWritesThemBack)
         const char* output;
     } const cases[] = {
         {"PWL 0 0 1u 1 r", "0\t0\r\n1u\t1\r\n", true, " 0 0 1u 1 r\r\n"},
-        {"PWL 0 0 1u 5\r\n+ 2u 5 3u 0\r\n", "0\t0\r\n1u\t5\r\n2u\t5\r\n3u\t0\r\n", false,
-         " 0 0 1u 5 2u 5 3u 0\r\n"},
+        {"PWL 0 0 1u 5\r\n+ 2u 5 3u 0\r\n", "0\t0\r\n1u\t5\r\n2u\t5\r\n3u\t0\r\n", false, " 0 0 1u 5 2u 5 3u 0\r\n"},
         {"PWL 0 0 1u", "0\t0\r\n1u\t0\r\n", false, " 0 0 1u 0\r\n"},
         {"PWL(0 0 1u {f(2)})", "0\t0\r\n1u\t{f(2)}\r\n", false, " 0 0 1u {f(2)}\r\n"},
     };

@@ -31,7 +31,7 @@ struct PlacementRecords {
 
 // The browser's part sheet service with a script for the waveform sheet.
 class ScriptedSheets : public PlacementRecords, public browser::generators::GeneratorPartSheets {
-  public:
+public:
     ScriptedSheets() : GeneratorPartSheets(placements, [this](int topic) { helpTopics.push_back(topic); })
     {
         onGeneratorSheetShown = [this](CPropShhetDlog& sheet) {
@@ -50,7 +50,7 @@ class ScriptedSheets : public PlacementRecords, public browser::generators::Gene
 };
 
 class SheetTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         platform::setMessageService(&messages);
@@ -67,7 +67,8 @@ class SheetTest : public ::testing::Test {
         return name;
     }
 
-    template <class Widget> static Widget* Control(CPropShhetDlog& sheet, int page, int id)
+    template <class Widget>
+    static Widget* Control(CPropShhetDlog& sheet, int page, int id)
     {
         Widget* found = korvalen::FindControl<Widget>(*sheet.page(page), id);
         EXPECT_NE(found, nullptr) << "control " << id << " on page " << page;

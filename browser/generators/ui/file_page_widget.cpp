@@ -29,19 +29,16 @@ namespace {
 // The plot of the page's points: the first point at the left edge, the
 // others at their times.
 class FilePlot : public QWidget {
-  public:
-    FilePlot(const FilePage& page, QWidget* parent) : QWidget(parent), page_(page)
-    {
-        setMinimumSize(330, 220);
-    }
+public:
+    FilePlot(const FilePage& page, QWidget* parent) : QWidget(parent), page_(page) { setMinimumSize(330, 220); }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().base());
-        const PlotFrame frame(width(), height(), page_.axes.tDivisions, page_.axes.yDivisions,
-                              page_.largestTime, page_.smallestValue, page_.largestValue);
+        const PlotFrame frame(width(), height(), page_.axes.tDivisions, page_.axes.yDivisions, page_.largestTime,
+                              page_.smallestValue, page_.largestValue);
         PaintPlotGrid(painter, frame, 1);
         if (page_.values.empty())
             return;
@@ -53,7 +50,7 @@ class FilePlot : public QWidget {
         painter.drawPolyline(curve);
     }
 
-  private:
+private:
     const FilePage& page_;
 };
 
@@ -77,9 +74,9 @@ FilePageWidget::FilePageWidget(FilePage& model, HelpFunction help)
     : GeneratorPageBase(kFileTemplate, kFileHelpTopic, std::move(help)), model_(model),
       plot_(korvalen::NamedControl(new FilePlot(model, this), 1606)),
       path_(korvalen::NamedControl(new QLineEdit(this), 1609)),
-      browse_(korvalen::NamedControl(new QPushButton("Browse...", this), 1608)),
-      yMax_(ReadOnlyEdit(this, 1602)), yMin_(ReadOnlyEdit(this, 1603)), tMax_(ReadOnlyEdit(this, 1604)),
-      yDivisions_(DivisionsSpin(this, 1037)), tDivisions_(DivisionsSpin(this, 1605))
+      browse_(korvalen::NamedControl(new QPushButton("Browse...", this), 1608)), yMax_(ReadOnlyEdit(this, 1602)),
+      yMin_(ReadOnlyEdit(this, 1603)), tMax_(ReadOnlyEdit(this, 1604)), yDivisions_(DivisionsSpin(this, 1037)),
+      tDivisions_(DivisionsSpin(this, 1605))
 {
     auto* yAxis = new QGroupBox("Y Axis", this);
     auto* yForm = new QFormLayout(yAxis);
@@ -113,8 +110,8 @@ FilePageWidget::FilePageWidget(FilePage& model, HelpFunction help)
         });
     path_->installEventFilter(this);
     choosePath = [this] {
-        return platform::fromQString(QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                                  "Text Files (*.TXT *.txt);;All Files(*)"));
+        return platform::fromQString(
+            QFileDialog::getOpenFileName(this, QString(), QString(), "Text Files (*.TXT *.txt);;All Files(*)"));
     };
 }
 
@@ -155,8 +152,7 @@ bool FilePageWidget::LoadPointsFile()
     ExchangeData(false);
     plot_->repaint();
     if (model_.TakeMultiValuedWarning())
-        platform::messages().show(kMultiValuedWarning, "Warning",
-                                  platform::mb::Ok | platform::mb::IconWarning);
+        platform::messages().show(kMultiValuedWarning, "Warning", platform::mb::Ok | platform::mb::IconWarning);
     return true;
 }
 

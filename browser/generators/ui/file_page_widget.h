@@ -17,7 +17,7 @@ class QSpinBox;
 namespace browser::generators {
 
 class FilePageWidget : public GeneratorPageBase {
-  public:
+public:
     FilePageWidget(FilePage& model, HelpFunction help);
 
     bool ExchangeData(bool save) override;
@@ -29,10 +29,10 @@ class FilePageWidget : public GeneratorPageBase {
     // The close box cancels the page as its Cancel button does.
     void OnCancel() override { model_.Cancel(); }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void InitializeFields() override;
     void OkClicked() override;
     void CancelClicked() override;

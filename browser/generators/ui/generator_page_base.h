@@ -15,7 +15,7 @@ namespace browser::generators {
 using HelpFunction = std::function<void(int topic)>;
 
 class GeneratorPageBase : public CPropertyPageBase {
-  public:
+public:
     GeneratorPageBase(int templateId, int helpTopic, HelpFunction help);
 
     // The waveform pages edit no part property; the sheet runs them without
@@ -24,7 +24,7 @@ class GeneratorPageBase : public CPropertyPageBase {
 
     void InitializePage() override;
 
-  protected:
+protected:
     // The page's own initialization (the base marks the page initialized
     // after it).
     virtual void InitializeFields() = 0;
@@ -37,7 +37,7 @@ class GeneratorPageBase : public CPropertyPageBase {
     // right-aligned.
     QHBoxLayout* ButtonRow(int cancelId, int deleteId, int helpId);
 
-  private:
+private:
     int helpTopic_;
     HelpFunction help_;
 };

@@ -17,8 +17,7 @@ int GeneratorPartSheets::RunGeneratorSheet(Part& part, int activePage, const std
     GeneratorSheetHooks hooks;
     hooks.help = help_;
     hooks.onShown = onGeneratorSheetShown;
-    return RunGeneratorSheetForPart(part, activePage, generatorText, pageText, &placements_.generatorSheet,
-                                    hooks);
+    return RunGeneratorSheetForPart(part, activePage, generatorText, pageText, &placements_.generatorSheet, hooks);
 }
 
 } // namespace browser::generators

@@ -10,19 +10,18 @@
 namespace browser::generators {
 
 class GeneratorPartSheets : public WidgetPartSheets {
-  public:
+public:
     // placements: the application object's records (not owned); help opens
     // a waveform page's help topic.
     GeneratorPartSheets(SheetPlacements& placements, HelpFunction help);
 
-    int RunGeneratorSheet(Part& part, int activePage, const std::string& generatorText,
-                          std::string& pageText) override;
+    int RunGeneratorSheet(Part& part, int activePage, const std::string& generatorText, std::string& pageText) override;
 
     // Called with each waveform sheet once its modal run has started (tests
     // drive the sheet from here); none by default.
     std::function<void(CPropShhetDlog&)> onGeneratorSheetShown;
 
-  private:
+private:
     SheetPlacements& placements_;
     HelpFunction help_;
 };

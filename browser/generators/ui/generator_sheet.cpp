@@ -45,8 +45,8 @@ const char* GeneratorPageTitle(int position)
     return position >= 0 && position < kPageCount ? kTitles[position] : "";
 }
 
-int RunGeneratorSheet(GeneratorPages& pages, int activePage, const std::string& generatorText,
-                      std::string& pageText, SheetPlacement* placement, const GeneratorSheetHooks& hooks)
+int RunGeneratorSheet(GeneratorPages& pages, int activePage, const std::string& generatorText, std::string& pageText,
+                      SheetPlacement* placement, const GeneratorSheetHooks& hooks)
 {
     if (activePage < 0 || activePage >= kPageCount)
         activePage = 0;
@@ -70,9 +70,8 @@ int RunGeneratorSheet(GeneratorPages& pages, int activePage, const std::string& 
     return code;
 }
 
-int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText,
-                             std::string& pageText, SheetPlacement* placement,
-                             const GeneratorSheetHooks& hooks)
+int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText, std::string& pageText,
+                             SheetPlacement* placement, const GeneratorSheetHooks& hooks)
 {
     if (auto* source = dynamic_cast<Source*>(&part)) {
         if (!source->generatorPages)

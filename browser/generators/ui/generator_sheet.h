@@ -27,15 +27,13 @@ struct GeneratorSheetHooks {
     std::function<void(CPropShhetDlog&)> onShown;
 };
 
-int RunGeneratorSheet(GeneratorPages& pages, int activePage, const std::string& generatorText,
-                      std::string& pageText, SheetPlacement* placement,
-                      const GeneratorSheetHooks& hooks = {});
+int RunGeneratorSheet(GeneratorPages& pages, int activePage, const std::string& generatorText, std::string& pageText,
+                      SheetPlacement* placement, const GeneratorSheetHooks& hooks = {});
 
 // The same for a part: a source's own page set (kept for as long as the
 // source lives), a fresh one for any other part.
-int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText,
-                             std::string& pageText, SheetPlacement* placement,
-                             const GeneratorSheetHooks& hooks = {});
+int RunGeneratorSheetForPart(Part& part, int activePage, const std::string& generatorText, std::string& pageText,
+                             SheetPlacement* placement, const GeneratorSheetHooks& hooks = {});
 
 // The tab titles of the six pages.
 const char* GeneratorPageTitle(int position);

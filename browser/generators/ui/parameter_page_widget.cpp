@@ -24,8 +24,7 @@ ParameterPageWidget::ParameterPageWidget(ParameterPage& model, HelpFunction help
         fields_.push_back(edit);
     }
     auto* top = new QHBoxLayout;
-    top->addWidget(
-        korvalen::NamedControl(new WaveformPictureWidget(spec.picture, this), spec.pictureControlId), 1);
+    top->addWidget(korvalen::NamedControl(new WaveformPictureWidget(spec.picture, this), spec.pictureControlId), 1);
     top->addWidget(group);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -13,12 +13,12 @@ class QLineEdit;
 namespace browser::generators {
 
 class ParameterPageWidget : public GeneratorPageBase {
-  public:
+public:
     ParameterPageWidget(ParameterPage& model, HelpFunction help);
 
     bool ExchangeData(bool save) override;
 
-  private:
+private:
     void InitializeFields() override { ExchangeData(false); }
     void OkClicked() override;
 

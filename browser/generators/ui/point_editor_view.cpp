@@ -55,8 +55,7 @@ void PaintPlotGrid(QPainter& painter, const PlotFrame& frame, int valueDigits)
         painter.setPen(Qt::lightGray);
         painter.drawLine(r.left, y, r.right, y);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(0, y - ascent / 2 - 2, r.left - 4, ascent + 4),
-                         Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(0, y - ascent / 2 - 2, r.left - 4, ascent + 4), Qt::AlignRight | Qt::AlignVCenter,
                          QString::fromStdString(frame.ValueLabel(i, valueDigits)));
     }
 }

@@ -15,7 +15,7 @@ class QPainter;
 namespace browser::generators {
 
 class PointEditorView : public QWidget {
-  public:
+public:
     PointEditorView(PwlPage& page, QWidget* parent);
 
     PointEditor& editor() { return editor_; }
@@ -23,14 +23,14 @@ class PointEditorView : public QWidget {
     // The points text changed through the view.
     std::function<void()> pointsChanged;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-  private:
+private:
     void AfterAction(const std::string& before);
 
     PwlPage& page_;

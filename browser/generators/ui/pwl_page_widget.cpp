@@ -84,8 +84,8 @@ PwlPageWidget::PwlPageWidget(PwlPage& model, HelpFunction help)
     connect(points_, &QPlainTextEdit::textChanged, this, [this] { OnPointsTextChanged(); });
     for (QSpinBox* spin : {yDivisions_, tDivisions_})
         connect(spin, &QSpinBox::valueChanged, this, [this] { ReadAndRepaint(); });
-    for (QWidget* watched : {static_cast<QWidget*>(points_), static_cast<QWidget*>(yMax_),
-                             static_cast<QWidget*>(yMin_), static_cast<QWidget*>(tMax_)})
+    for (QWidget* watched : {static_cast<QWidget*>(points_), static_cast<QWidget*>(yMax_), static_cast<QWidget*>(yMin_),
+                             static_cast<QWidget*>(tMax_)})
         watched->installEventFilter(this);
 }
 
@@ -214,8 +214,7 @@ void PwlPageWidget::OkClicked()
     } else if (result == 0) {
         EndSheet(kPwlTemplate);
     } else {
-        platform::messages().show(BadTimeMessage(result), "Error",
-                                  platform::mb::Ok | platform::mb::IconError);
+        platform::messages().show(BadTimeMessage(result), "Error", platform::mb::Ok | platform::mb::IconError);
         WriteControls();
         SelectBadLine(result);
     }

@@ -17,16 +17,16 @@ namespace browser::generators {
 class PointEditorView;
 
 class PwlPageWidget : public GeneratorPageBase {
-  public:
+public:
     PwlPageWidget(PwlPage& model, HelpFunction help);
 
     bool ExchangeData(bool save) override;
     PointEditorView& view() { return *view_; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void InitializeFields() override;
     void OkClicked() override;
     void DeleteClicked() override;

@@ -40,14 +40,11 @@ double WaveformShape(WaveformPicture picture, double x)
 {
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
     switch (picture) {
-    case WaveformPicture::Pulse:
-        return Pulse(x);
+    case WaveformPicture::Pulse: return Pulse(x);
     case WaveformPicture::Sin:
         return x < 0.1 ? 0.0 : 0.8 * std::exp(-1.5 * (x - 0.1)) * std::sin(kTwoPi * 4.0 * (x - 0.1));
-    case WaveformPicture::Sffm:
-        return 0.8 * std::sin(kTwoPi * 8.0 * x + 3.0 * std::sin(kTwoPi * 1.0 * x));
-    case WaveformPicture::Exp:
-        return Exp(x);
+    case WaveformPicture::Sffm: return 0.8 * std::sin(kTwoPi * 8.0 * x + 3.0 * std::sin(kTwoPi * 1.0 * x));
+    case WaveformPicture::Exp: return Exp(x);
     }
     return 0.0;
 }

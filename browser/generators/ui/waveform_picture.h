@@ -9,14 +9,14 @@
 namespace browser::generators {
 
 class WaveformPictureWidget : public QWidget {
-  public:
+public:
     WaveformPictureWidget(WaveformPicture picture, QWidget* parent);
     QSize sizeHint() const override { return {300, 200}; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     WaveformPicture picture_;
 };
 

@@ -106,7 +106,9 @@ TEST(FailedRules, StoreColumnTable)
         {"short", "Short", "-", {{kPositivePin, fkind::Short, ".1", ""}}},
         {"stuck", "Stuck", "-", {{kPositivePin, fkind::Stuck, "10", "V=0"}}},
         {"open and stuck", "OpenS", "-", {{kPositivePin, fkind::OpenStuck, "100Meg,10", "V=0"}}},
-        {"value and pin", "Short", "10Meg",
+        {"value and pin",
+         "Short",
+         "10Meg",
          {{kValueRow, fkind::ParamChange, "", "10Meg"}, {kPositivePin, fkind::Short, ".1", ""}}},
     };
     for (const Case& c : cases) {

@@ -159,8 +159,8 @@ TEST(MonteRules, CommitRefusesInvalidNumbers)
     BasicPartDocument doc;
     OpenPage page(NewResistor(doc, 1));
     const int row = page.RowOf(kValueRow);
-    const std::pair<const char*, const char*> cases[] = {
-        {"5%", "5%"}, {"  1k", "1k"}, {"", "-"}, {"-", "-"}, {"???", "???"}, {"{tol}", "{tol}"}, {"+2%", "+2%"}};
+    const std::pair<const char*, const char*> cases[] = {{"5%", "5%"},   {"  1k", "1k"},     {"", "-"},     {"-", "-"},
+                                                         {"???", "???"}, {"{tol}", "{tol}"}, {"+2%", "+2%"}};
     for (auto [typed, stored] : cases) {
         std::string error;
         EXPECT_TRUE(page.rules.CommitText(row, montecol::Lot, typed, &error)) << typed;

@@ -18,10 +18,7 @@ const std::string kGeneric = "..\\DV\\SYMBOL.LIB";
 struct FixtureCatalog : PartCatalog {
     FixtureCatalog() : text(std::string(4, '\0') + "MACVN1\r") {}
 
-    void Group(const std::string& name)
-    {
-        groups.push_back({name, static_cast<std::uint32_t>(text.size()), 0, {}, 0});
-    }
+    void Group(const std::string& name) { groups.push_back({name, static_cast<std::uint32_t>(text.size()), 0, {}, 0}); }
     void SubGroup(const std::string& name)
     {
         CatalogGroup& g = groups.back();
@@ -107,10 +104,17 @@ std::string SelectedPart(const PartModelRules& rules)
 TEST(PartModelRules, CategoryByLetterAndModelType)
 {
     const std::tuple<char, const char*, const char*, std::size_t> cases[] = {
-        {'C', "", "Capacitors", 5},   {'D', "", "Diodes", 6},        {'J', "NJF", "JFETs N", 2},
-        {'J', "PJF", "JFETs P", 2},   {'L', "", "Inductors", 2},     {'M', "NMOS", "MOSFETs N", 8},
-        {'M', "PMOS", "MOSFETs P", 8}, {'Q', "NPN", "BJTs NPN", 5}, {'Q', "PNP", "BJTs PNP", 5},
-        {'R', "", "Resistors", 2},    {'X', "", "", 0},
+        {'C', "", "Capacitors", 5},
+        {'D', "", "Diodes", 6},
+        {'J', "NJF", "JFETs N", 2},
+        {'J', "PJF", "JFETs P", 2},
+        {'L', "", "Inductors", 2},
+        {'M', "NMOS", "MOSFETs N", 8},
+        {'M', "PMOS", "MOSFETs P", 8},
+        {'Q', "NPN", "BJTs NPN", 5},
+        {'Q', "PNP", "BJTs PNP", 5},
+        {'R', "", "Resistors", 2},
+        {'X', "", "", 0},
     };
     for (auto [letter, type, name, symbols] : cases) {
         const PartCategoryChoice choice = CategoryForPart(letter, type);
@@ -147,8 +151,8 @@ TEST(PartModelRules, PreviewSymbolParts)
         {"C:\\DV\\SYMLIB.SYM\\q.1", true, "C:\\DV\\SYMLIB.SYM", "q.1"},
         {"..\\DV\\SYMLIB.SYM\\r", false, "", ""}, // a path that begins with a dot
         {"SYMBOL.LIB", false, "", ""},            // no symbol name
-        {".\\r", false, "", ""},                // the dot is the first character
-        {"C:\\DV\\SYMLIB\\q.1", false, "", ""}, // the first dot follows the last backslash
+        {".\\r", false, "", ""},                  // the dot is the first character
+        {"C:\\DV\\SYMLIB\\q.1", false, "", ""},   // the first dot follows the last backslash
         {"", false, "", ""},
     };
     for (auto [path, ok, library, symbol] : cases) {

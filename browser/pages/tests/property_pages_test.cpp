@@ -1,8 +1,8 @@
 // The three pages as widgets in a real part sheet, offscreen: a resistor's
 // sheet opened by the part itself, driven through the pages' controls.
 #include "browser/pages/ui/failure_page.h"
-#include "browser/pages/ui/part_model_page.h"
 #include "browser/pages/ui/page_controls.h"
+#include "browser/pages/ui/part_model_page.h"
 #include "browser/pages/ui/property_pages.h"
 #include "browser/pages/ui/tolerance_page.h"
 #include "browser/parts/help_topics.h"
@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <filesystem>
-#include <fstream>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,6 +22,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <filesystem>
+#include <fstream>
 
 namespace browser::pages {
 namespace {
@@ -49,7 +49,8 @@ struct SheetFixture : ::testing::Test {
         return part.DoLabel("");
     }
     // Shows the sheet's page of a kind (the Label page may come first).
-    template <class Page> Page* Show(CPropShhetDlog& sheet)
+    template <class Page>
+    Page* Show(CPropShhetDlog& sheet)
     {
         for (int i = 0; i < sheet.pageCount(); ++i)
             if (auto* page = dynamic_cast<Page*>(sheet.page(i))) {

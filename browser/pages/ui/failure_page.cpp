@@ -110,9 +110,9 @@ void d_failed::FillGrid()
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const FailedRow& source = rows[r];
         // Pins choose a word; other rows take a value, where their mode lets them.
-        const int type = source.pin ? editortype::Choice
-            : source.type == ptype::YesNo ? editortype::YesNoAlt
-                                          : editortype::Text;
+        const int type = source.pin                    ? editortype::Choice
+                         : source.type == ptype::YesNo ? editortype::YesNoAlt
+                                                       : editortype::Text;
         const int mode = source.pin ? rowmode::Instance : source.mode;
         list_.SetCell(static_cast<int>(r), 0, source.name, source.key, type, mode);
         for (int c = 1; c <= kMaxFailureModes; ++c)
@@ -125,7 +125,10 @@ void d_failed::FillGrid()
     FillNames(names_, list_, kNamesHeading, *namesList_);
 }
 
-std::string d_failed::previewText() const { return preview_->toPlainText().toStdString(); }
+std::string d_failed::previewText() const
+{
+    return preview_->toPlainText().toStdString();
+}
 
 void d_failed::RefreshPreview()
 {
@@ -212,8 +215,8 @@ void d_failed::OnNextOrPrev(int code)
 
 void d_failed::OnApplyToAll()
 {
-    if (platform::messages().show(FailedRules::kApplyQuestion, "", platform::mb::YesNo | platform::mb::IconQuestion)
-        == platform::id::Yes)
+    if (platform::messages().show(FailedRules::kApplyQuestion, "", platform::mb::YesNo | platform::mb::IconQuestion) ==
+        platform::id::Yes)
         rules_.ApplyToSimilarParts();
 }
 

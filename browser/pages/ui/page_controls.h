@@ -59,8 +59,8 @@ void MoveToNextEditableCell(QTableWidget& grid);
 // otherwise the cell shows what the rules keep, the editor closes and the
 // preview follows. The edit is no longer pending either way.
 template <class Rules>
-bool CommitGridCell(Rules& rules, EditListRules& list, CEditListCtrl& grid, const std::string& text,
-                    bool& editPending, bool& editorLeft, const std::function<void()>& refreshPreview)
+bool CommitGridCell(Rules& rules, EditListRules& list, CEditListCtrl& grid, const std::string& text, bool& editPending,
+                    bool& editorLeft, const std::function<void()>& refreshPreview)
 {
     editPending = false;
     const int row = list.currentRow, column = list.currentColumn;

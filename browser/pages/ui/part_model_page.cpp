@@ -67,8 +67,8 @@ protected:
         if (width <= 0 || height <= 0)
             return;
         const double unitsPerPixel = 2540.0 / (logicalDpiX() > 0 ? logicalDpiX() : 96);
-        const double scale
-            = std::min(rect().width() * unitsPerPixel / width, rect().height() * unitsPerPixel / height) * 0.8;
+        const double scale =
+            std::min(rect().width() * unitsPerPixel / width, rect().height() * unitsPerPixel / height) * 0.8;
         QPainter painter(this);
         platform::PainterDC dc(painter, platform::screenDeviceCaps(), {});
         dc.setMapMode(platform::MM_HIMETRIC);
@@ -83,8 +83,7 @@ private:
     std::unique_ptr<symbols::CDravSymbol> symbol_;
 };
 
-D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
-    : CPropertyPageBase(kTemplate), part_(part), rules_(catalog)
+D_PartModel::D_PartModel(Part& part, PartCatalog& catalog) : CPropertyPageBase(kTemplate), part_(part), rules_(catalog)
 {
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel("Part Subtypes:", this), 0, 0);
@@ -144,7 +143,10 @@ D_PartModel::D_PartModel(Part& part, PartCatalog& catalog)
     connect(parts_, &QListWidget::itemDoubleClicked, this, [this] { Replace(); });
 }
 
-bool D_PartModel::SymbolShown() const { return symbol_->HasSymbol(); }
+bool D_PartModel::SymbolShown() const
+{
+    return symbol_->HasSymbol();
+}
 
 void D_PartModel::InitializePage()
 {
@@ -153,13 +155,9 @@ void D_PartModel::InitializePage()
     case PartModelRules::OpenResult::DatabaseUnreadable:
         platform::messages().show(kDatabaseLoadError, kDatabaseLoadCaption, platform::mb::Ok);
         return;
-    case PartModelRules::OpenResult::IndexUnavailable:
-        return;
-    case PartModelRules::OpenResult::NoCategory:
-        ShowChoice();
-        return;
-    case PartModelRules::OpenResult::Ready:
-        break;
+    case PartModelRules::OpenResult::IndexUnavailable: return;
+    case PartModelRules::OpenResult::NoCategory: ShowChoice(); return;
+    case PartModelRules::OpenResult::Ready: break;
     }
     ShowSubTypes();
     initialized = true;

@@ -138,7 +138,10 @@ void d_monte::FillGrid()
     FillNames(names_, list_, kNamesHeading, *namesList_);
 }
 
-std::string d_monte::previewText() const { return preview_->toPlainText().toStdString(); }
+std::string d_monte::previewText() const
+{
+    return preview_->toPlainText().toStdString();
+}
 
 void d_monte::RefreshPreview()
 {

@@ -77,8 +77,9 @@ inline const std::vector<Type>& DefaultTypes()
 {
     static const std::vector<Type> types{
         {"Transistors",
-         {{"NPN", {"2N2222;Q2N2222;Q;0;NPN general purpose", "2N3904;Q2N3904;Q;0;Small signal NPN",
-                   "BC547;QBC547;Q;0;European NPN"}},
+         {{"NPN",
+           {"2N2222;Q2N2222;Q;0;NPN general purpose", "2N3904;Q2N3904;Q;0;Small signal NPN",
+            "BC547;QBC547;Q;0;European NPN"}},
           {"PNP", {"2N3906;Q2N3906;Q;0;Small signal PNP", "GHOST;NOSUCH;Q;0;Not in the index"}}}},
         {"Diodes", {{"Rectifiers", {"1N4148;D1N4148;D;0;Fast switching diode", "1N4001;D1N4001;D;0;Rectifier 1A"}}}},
     };

@@ -42,8 +42,9 @@ TEST(PartBrowserModel, ListsTypesSubTypesAndPartsOfTheDatabase)
     EXPECT_EQ(b.model.TypeNames(), (std::vector<std::string>{"Transistors", "Diodes"}));
     EXPECT_EQ(b.model.SubTypeNames(0), (std::vector<std::string>{"NPN", "PNP"}));
     ASSERT_TRUE(b.model.ShowRemembered());
-    EXPECT_EQ(b.model.partTexts(), (std::vector<std::string>{"2N2222     NPN general purpose",
-                                                             "2N3904     Small signal NPN", "BC547      European NPN"}));
+    EXPECT_EQ(b.model.partTexts(),
+              (std::vector<std::string>{"2N2222     NPN general purpose", "2N3904     Small signal NPN",
+                                        "BC547      European NPN"}));
     EXPECT_EQ(b.model.partNumber(), "2N2222");
     EXPECT_EQ(b.model.entry().name, "Q2N2222");
     b.model.SelectSubType(1);
@@ -134,7 +135,9 @@ TEST(PartBrowserModel, PartListTextCutsFieldsAndControlBytes)
         std::string text;
     } cases[] = {
         {"R1;RM;R;0;Resistor  \r", "R1         Resistor"},
-        {"LONGPARTNUMBER1;M;X;0;\x01" "Desc\x05", "LONGPARTNUMBER1 Desc"},
+        {"LONGPARTNUMBER1;M;X;0;\x01"
+         "Desc\x05",
+         "LONGPARTNUMBER1 Desc"},
         {"ONLY", "ONLY"},
         {"A;B;C;D;" + std::string(300, 'z'), "A          " + std::string(248, 'z')},
     };
@@ -169,7 +172,8 @@ TEST(PartFind, SearchesForwardAndBackwardByRecord)
     find.searchText = "purpose\r2N3904";
     EXPECT_EQ(find.FindFirst(), -1);
     find.searchText = "RECTIFIER 1a";
-    EXPECT_EQ(find.FindFirst(), root.OffsetOf("1N4001") + static_cast<long>(std::string("1N4001;D1N4001;D;0;").size()) + 1);
+    EXPECT_EQ(find.FindFirst(),
+              root.OffsetOf("1N4001") + static_cast<long>(std::string("1N4001;D1N4001;D;0;").size()) + 1);
     // From the first record nothing lies before.
     find.searchText = "2N2222";
     EXPECT_GT(find.FindFirst(), 0);
@@ -209,8 +213,8 @@ TEST(ModelEditorBillboard, HandshakeAndRefusedSmallBlock)
     EXPECT_FALSE(browserSide.TakeDone());
     // The block is the user's own.
     struct stat info {};
-    const std::string file = platform::SharedMemory::userFolder() + "/"
-        + platform::SharedMemory::systemName(name).substr(1);
+    const std::string file =
+        platform::SharedMemory::userFolder() + "/" + platform::SharedMemory::systemName(name).substr(1);
     ASSERT_EQ(::stat(file.c_str(), &info), 0) << file;
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(info.st_uid, ::getuid());
@@ -300,7 +304,8 @@ TEST(RichText, KeepsTextAndDropsMarkup)
     } cases[] = {
         {"plain text.rtf body", "plain text.rtf body"},
         {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Gain\\par Bandwidth\\tab 1MHz}", "Gain\nBandwidth\t1MHz"},
-        {"{\\rtf1 a\\'e9b \\{x\\} {\\*\\unknown hidden}c}", "a\xe9" "b {x} c"},
+        {"{\\rtf1 a\\'e9b \\{x\\} {\\*\\unknown hidden}c}", "a\xe9"
+                                                            "b {x} c"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RichTextToPlain(c.in), c.out) << c.in;

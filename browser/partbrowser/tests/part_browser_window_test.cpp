@@ -15,11 +15,11 @@
 #include "testsupport/test_main.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>

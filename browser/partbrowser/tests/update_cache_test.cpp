@@ -187,8 +187,8 @@ namespace {
 
 std::string AmpLibrary(const std::string& description, const std::string& pinout)
 {
-    return "*****\r\n*SRC=AMP1;AMP1;Amplifiers;Generic;" + description + "\r\n*pinout " + pinout
-        + "\r\n.SUBCKT AMP1 IN OUT\r\nR1 IN OUT 1k\r\n.ENDS\r\n*****\r\n";
+    return "*****\r\n*SRC=AMP1;AMP1;Amplifiers;Generic;" + description + "\r\n*pinout " + pinout +
+           "\r\n.SUBCKT AMP1 IN OUT\r\nR1 IN OUT 1k\r\n.ENDS\r\n*****\r\n";
 }
 
 // A subcircuit call placed from amps.lib whose stored listing keeps its
@@ -240,8 +240,7 @@ TEST(UpdateCache, AChangedHeaderFieldIsListedAndApplyReattachesThePart)
     CacheDrawing c("uc_header_changed");
     xSubckt& x = PlaceAmplifier(c);
     ASSERT_EQ(Sections(c, x), 1u);
-    std::ofstream(c.root.folder + "lib/amps.lib", std::ios::binary)
-        << AmpLibrary("dual op-amp", "AMP 1 2;3 4");
+    std::ofstream(c.root.folder + "lib/amps.lib", std::ios::binary) << AmpLibrary("dual op-amp", "AMP 1 2;3 4");
     UpdateCacheModel model(*c.d.doc, InstallDirectory());
     model.Classify();
     ASSERT_EQ(c.Texts(model.changed()), (std::vector<std::string>{"f \tX1\tAMP1"}));

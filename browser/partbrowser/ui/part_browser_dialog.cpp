@@ -195,8 +195,8 @@ void CPartBrowserDlg::ConnectLists()
         model_.SelectPart(row);
         ShowPart();
     });
-    for (QWidget* w : {static_cast<QWidget*>(types_), static_cast<QWidget*>(subTypes_),
-                       static_cast<QWidget*>(parts_), static_cast<QWidget*>(preferred_)})
+    for (QWidget* w : {static_cast<QWidget*>(types_), static_cast<QWidget*>(subTypes_), static_cast<QWidget*>(parts_),
+                       static_cast<QWidget*>(preferred_)})
         w->installEventFilter(this);
 }
 
@@ -287,7 +287,8 @@ void CPartBrowserDlg::EnsureFind()
 {
     if (find_)
         return;
-    find_ = std::make_unique<CPartFindDlg>(findModel_, [this](std::uint32_t offset) { ShowFoundPart(offset); }, this);
+    find_ = std::make_unique<CPartFindDlg>(
+        findModel_, [this](std::uint32_t offset) { ShowFoundPart(offset); }, this);
 }
 
 void CPartBrowserDlg::OnFind()
@@ -301,8 +302,8 @@ void CPartBrowserDlg::OnFind()
 
 bool CPartBrowserDlg::TypedKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
-    static constexpr int kPassed[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Control, Qt::Key_Escape,
-                                      Qt::Key_Up, Qt::Key_Down};
+    static constexpr int kPassed[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Control,
+                                      Qt::Key_Escape, Qt::Key_Up,    Qt::Key_Down};
     if (std::find(std::begin(kPassed), std::end(kPassed), key) != std::end(kPassed))
         return false;
     QString typed;
@@ -366,9 +367,9 @@ void CPartBrowserDlg::OnEditModel()
     const bool present = std::filesystem::is_regular_file(program, error);
     if (present && services_.startProgram && services_.startProgram(program, arguments))
         return;
-    platform::messages().show(std::string("The model tool ") + kModelToolName
-                                  + (present ? " could not be started:\r\n" : " is not installed:\r\n") + program
-                                  + "\r\nThe model library opens in the text editor.",
+    platform::messages().show(std::string("The model tool ") + kModelToolName +
+                                  (present ? " could not be started:\r\n" : " is not installed:\r\n") + program +
+                                  "\r\nThe model library opens in the text editor.",
                               "Edit Model", platform::mb::Ok | platform::mb::IconWarning);
     OpenInTextEditor();
 }
@@ -379,8 +380,8 @@ void CPartBrowserDlg::OpenInTextEditor()
     const std::string header = FindLibraryEntryHeader(entry.name, entry.modelLibrary, true);
     const std::string searchText = header.empty() ? entry.name : header;
     if (!services_.openInTextEditor || !services_.openInTextEditor(entry.modelLibrary, searchText))
-        platform::messages().show("The text editor could not be started to show\r\n" + entry.modelLibrary,
-                                  "Edit Model", platform::mb::Ok | platform::mb::IconError);
+        platform::messages().show("The text editor could not be started to show\r\n" + entry.modelLibrary, "Edit Model",
+                                  platform::mb::Ok | platform::mb::IconError);
 }
 
 void CPartBrowserDlg::OnPartBinEditor()
@@ -393,7 +394,10 @@ void CPartBrowserDlg::OnPartBinEditor()
     services_.partBinEditor({text(types_), text(subTypes_), text(parts_)}, model_.SymbolReference(), frameGeometry());
 }
 
-bool CPartBrowserDlg::timerRunning() const { return timer_->isActive(); }
+bool CPartBrowserDlg::timerRunning() const
+{
+    return timer_->isActive();
+}
 
 void CPartBrowserDlg::StopTimer(bool resetShared)
 {
@@ -404,7 +408,10 @@ void CPartBrowserDlg::StopTimer(bool resetShared)
     timer_->stop();
 }
 
-bool CPartBrowserDlg::idleTimerRunning() const { return idleTimer_->isActive(); }
+bool CPartBrowserDlg::idleTimerRunning() const
+{
+    return idleTimer_->isActive();
+}
 
 void CPartBrowserDlg::OnKickIdle()
 {

@@ -94,5 +94,4 @@ void CUpdateCacheDlg::accept()
     QDialog::accept();
 }
 
-
 } // namespace browser

@@ -39,7 +39,8 @@ CUserPropHelpDlg::CUserPropHelpDlg(const std::string& nativePath, const std::str
     QFile file(QString::fromStdString(nativePath));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.read(kMaxHelpBytes);
-        const std::string text = RichTextToPlain(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const std::string text =
+            RichTextToPlain(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         body_->setPlainText(platform::toQString(text));
     }
     body_->moveCursor(QTextCursor::Start);
@@ -49,6 +50,9 @@ CUserPropHelpDlg::CUserPropHelpDlg(const std::string& nativePath, const std::str
     resize(760, 380);
 }
 
-QString CUserPropHelpDlg::heading() const { return heading_->text(); }
+QString CUserPropHelpDlg::heading() const
+{
+    return heading_->text();
+}
 
 } // namespace browser

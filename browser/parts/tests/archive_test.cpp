@@ -13,10 +13,10 @@
 #include <cmath>
 
 using namespace browser;
-using platform::MemoryStream;
 using partstest::LoadObject;
 using partstest::PassOfVersion;
 using partstest::StoreObject;
+using platform::MemoryStream;
 
 namespace {
 
@@ -80,26 +80,26 @@ std::vector<std::uint8_t> GoldenResistor(int version)
 {
     Bytes g;
     g.newClass("Resistor", 0);
-    g.ints({});                                    // label keys
-    g.ints({0, 1}).strs({"R1", "1k"});             // instance values
-    g.ints({}).strs({});                           // second value list
-    g.ints({1}).strs({"-", "2%"});                 // instance tolerances
-    g.ints({}).strs({});                           // model tolerances
-    g.count(1).newClass("Failure", 1);             // failure modes
+    g.ints({});                        // label keys
+    g.ints({0, 1}).strs({"R1", "1k"}); // instance values
+    g.ints({}).strs({});               // second value list
+    g.ints({1}).strs({"-", "2%"});     // instance tolerances
+    g.ints({}).strs({});               // model tolerances
+    g.count(1).newClass("Failure", 1); // failure modes
     g.count(1).newClass("Failed_params", 0).i32(4).i32(1).str("100Meg").str("");
     g.str(".1").str("100Meg").str("10").str("V=0").str("Open").str("").str("1.0");
-    g.ints({}).strs({});                           // instance sweeps
-    g.ints({}).strs({});                           // model sweeps
-    g.ints({}).strs({});                           // third list
-    g.ints({}).strs({});                           // fourth list
-    g.strs({});                                    // text list
+    g.ints({}).strs({});                               // instance sweeps
+    g.ints({}).strs({});                               // model sweeps
+    g.ints({}).strs({});                               // third list
+    g.ints({}).strs({});                               // fourth list
+    g.strs({});                                        // text list
     g.str("").str("").str("").str("").str("").str(""); // name .. symbol path
     g.i32(0).i32(2).i32(-1).i32(0).i32('R').i32(0).i32(1).i32(0).i32(0);
     g.str("R1").i32(1).i32(0).str("Resistor Properties").str("");
-    g.i32(6).i32(14).i32(0).i32(1).i32(1).i32(1);  // model-name row .. sweeps on
+    g.i32(6).i32(14).i32(0).i32(1).i32(1).i32(1); // model-name row .. sweeps on
     if (version > 23)
-        g.i32(1).ints({});                         // optimise on, run-exempt keys
-    g.str("R");                                    // model type text
+        g.i32(1).ints({}); // optimise on, run-exempt keys
+    g.str("R");            // model type text
     if (version > 1)
         g.i32(-1).i32(-1).i32(-1);
     return g.b;

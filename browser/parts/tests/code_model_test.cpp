@@ -62,7 +62,8 @@ TEST(CodeModels, EntryPortsAndParameters)
     a.SetNodes({"in", "out"}, 0);
     std::string line;
     a.GetNetlistText(line, 0);
-    EXPECT_EQ(line, "A1 in out LIM1A1\r\n.MODEL LIM1A1 limit( gain=1.0 in_offset=??" "?)\r\n")
+    EXPECT_EQ(line, "A1 in out LIM1A1\r\n.MODEL LIM1A1 limit( gain=1.0 in_offset=??"
+                    "?)\r\n")
         << "the unset vector is left out, without brackets";
     a.SetProperty(10, "0 1");
     a.SetProperty(9, "0.1");
@@ -169,20 +170,20 @@ TEST(CodeModels, ModelStatementFoundInImportedNetlist)
         const char* name;
         const char* netlist;
         const char* models;
-        const char* gain;      // row 8 after reading
+        const char* gain; // row 8 after reading
         const char* netlistAfter;
         const char* modelsAfter;
     } cases[] = {
-        {"named on the element line", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A1 limit( gain=2)\r\n.end\r\n", "",
-         "2", "title\r\nA1 in out LIM1A1\r\n.end\r\n", ""},
+        {"named on the element line", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A1 limit( gain=2)\r\n.end\r\n", "", "2",
+         "title\r\nA1 in out LIM1A1\r\n.end\r\n", ""},
         {"case ignored, continuation line, also cut from the model text",
          "title\r\nA1 in out lim1a1\r\n.model LIM1A1 limit(\r\n+ gain=3)\r\n.end\r\n",
          ".MODEL lim1a1 limit( gain=9)\r\n.MODEL other limit\r\n", "3", "title\r\nA1 in out lim1a1\r\n.end\r\n",
          ".MODEL other limit\r\n"},
         {"named after the part", "title\r\nA1 in out\r\n.MODEL LIM1 limit( gain=4)\r\n", "", "4",
          "title\r\nA1 in out\r\n", ""},
-        {"a longer name is another model", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A10 limit( gain=5)\r\n", "",
-         "1.0", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A10 limit( gain=5)\r\n", ""},
+        {"a longer name is another model", "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A10 limit( gain=5)\r\n", "", "1.0",
+         "title\r\nA1 in out LIM1A1\r\n.MODEL LIM1A10 limit( gain=5)\r\n", ""},
         {"not at a line start", "title\r\nA1 in out LIM1A1\r\n* .MODEL LIM1A1 limit( gain=6)\r\n", "", "1.0",
          "title\r\nA1 in out LIM1A1\r\n* .MODEL LIM1A1 limit( gain=6)\r\n", ""},
     };

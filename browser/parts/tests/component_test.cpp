@@ -26,8 +26,8 @@ std::unique_ptr<T> RoundTrip(T& object, int level, int version)
 
 TEST(Components, PinoutTextIsTheInverseOfTheReader)
 {
-    for (const char* line : {"U1PKG 3 2 1 4 11;5 6 7 4 11:PKG=DIP14", "Q2N 1 2 3", "DUAL 1 2;3 4:PKG=SO8 MFG=X",
-                             "EMPTY ;1"}) {
+    for (const char* line :
+         {"U1PKG 3 2 1 4 11;5 6 7 4 11:PKG=DIP14", "Q2N 1 2 3", "DUAL 1 2;3 4:PKG=SO8 MFG=X", "EMPTY ;1"}) {
         Component c;
         c.ReadPinoutLine(line);
         EXPECT_EQ(c.GetPinoutText(), line);

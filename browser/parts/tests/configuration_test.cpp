@@ -247,14 +247,9 @@ TEST(Configurations, ConnectivityListMatchesPlainSearchThroughRebuilds)
             for (int change = 0; change < 10; ++change) {
                 Part& p = *doc.parts[random() % doc.parts.size()];
                 switch (random() % 4) {
-                case 0:
-                    config.partLists.Erase(random() % config.partLists.size());
-                    break;
-                case 1:
-                    Member(config, p);
-                    break;
-                default:
-                    p.SetNodes({net(), net()}, 0);
+                case 0: config.partLists.Erase(random() % config.partLists.size()); break;
+                case 1: Member(config, p); break;
+                default: p.SetNodes({net(), net()}, 0);
                 }
             }
             config.BuildNodeList(doc);
@@ -388,8 +383,7 @@ TEST(Configurations, StoredForm)
 TEST(Configurations, MixedSignalBridgeRunsInNgspice)
 {
     const char* ngspice = "/usr/bin/ngspice";
-    ASSERT_TRUE(std::filesystem::exists(ngspice))
-        << "ngspice is not installed; tools/install-deps.sh installs it";
+    ASSERT_TRUE(std::filesystem::exists(ngspice)) << "ngspice is not installed; tools/install-deps.sh installs it";
     platform::ScopedRecordingMessages messages;
     const BridgeModels levels = TtlLevels();
     BasicPartDocument doc;

@@ -113,8 +113,10 @@ TEST(Elements, DefaultTolerancesAndMissingModel)
         const char* case1;
         int row2;
         const char* case2;
-    } cases[] = {{'D', 8, "35%", -1, nullptr}, {'Q', 3, "35%", 13, "20%"},
-                 {'J', 4, "30%", 13, "25%"}, {'Z', 5, "35%", 15, "20%"}};
+    } cases[] = {{'D', 8, "35%", -1, nullptr},
+                 {'Q', 3, "35%", 13, "20%"},
+                 {'J', 4, "30%", 13, "25%"},
+                 {'Z', 5, "35%", 15, "20%"}};
     for (const auto& c : cases) {
         BasicPartDocument doc;
         Part& p = doc.Add(CreatePartForLetter(c.letter, 0));

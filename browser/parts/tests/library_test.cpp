@@ -17,7 +17,10 @@ namespace {
 
 const std::string kFixture = std::string(KORVALEN_TEST_DATA) + "/passives.lib";
 
-std::string StoredFixture() { return platform::toStoredPath(kFixture); }
+std::string StoredFixture()
+{
+    return platform::toStoredPath(kFixture);
+}
 
 template <class T>
 T& NewPart(BasicPartDocument& doc, const std::string& name, int number = 1)
@@ -219,8 +222,11 @@ TEST(ModelText, KeywordValues)
     const struct {
         const char* text;
         const char* value;
-    } cases[] = {{".instance Value=10k", "10k"}, {".instance value 10k Type=x", "10k"},
-                 {".instance Value = 10k", ""}, {".instance Type=x", ""}, {"Value", ""}};
+    } cases[] = {{".instance Value=10k", "10k"},
+                 {".instance value 10k Type=x", "10k"},
+                 {".instance Value = 10k", ""},
+                 {".instance Type=x", ""},
+                 {"Value", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(GetKeywordValue("Value", c.text), c.value) << c.text;
 }
@@ -257,8 +263,10 @@ TEST(PrivateModels, ChangeModelCopiesSharedModels)
     EXPECT_EQ(r3.GetModelParamValue(2), "0.006");
     EXPECT_EQ(r3.GetModelParamValue(1), "R");
     // A value beginning with a byte above 127 is stored.
-    r3.ChangeModel(2, "\xc2\xb5" "5");
-    EXPECT_EQ(r3.GetModelParamValue(2), "\xc2\xb5" "5");
+    r3.ChangeModel(2, "\xc2\xb5"
+                      "5");
+    EXPECT_EQ(r3.GetModelParamValue(2), "\xc2\xb5"
+                                        "5");
 
     // A taken name gets an X.
     int taken = doc.models.FindOrAddModel("_R4_mod");

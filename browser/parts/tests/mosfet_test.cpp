@@ -42,35 +42,77 @@ TEST(MosfetTables, CountsAndSampleRows)
         int rows;
         std::vector<RowSample> samples;
     } cases[] = {
-        {1, 33, {{0, "Type", Text, ModelKind, "NMOS"}, {1, "Level", Number, ModelKind, "1"},
-                 {18, "MJ", Number, ModelParam, "0.5"}, {28, "TOX", Number, ModelParam, "1E-7"},
-                 {32, "USER", Text, ModelParam, "-"}}},
+        {1,
+         33,
+         {{0, "Type", Text, ModelKind, "NMOS"},
+          {1, "Level", Number, ModelKind, "1"},
+          {18, "MJ", Number, ModelParam, "0.5"},
+          {28, "TOX", Number, ModelParam, "1E-7"},
+          {32, "USER", Text, ModelParam, "-"}}},
         {2, 40, {{30, "TNOM", Number, ModelParam, "27"}, {33, "UCRIT", Number, ModelParam, "1E4"}}},
         {3, 41, {{17, "KAPPA", Number, ModelParam, "0.2"}, {30, "RSH", Number, ModelParam, "0"}}},
-        {4, 79, {{0, "Type", Number, ModelKind, "NMOS"}, {2, "TEMP", Number, ModelParam, "27"},
-                 {34, "PB", Number, ModelParam, "0.1"}, {40, "TEMP", Number, ModelParam, "-"},
-                 {41, "TOX", Number, ModelParam, "-"}, {77, "XPART", Number, ModelParam, "-"}}},
-        {5, 137, {{38, "MU0", Number, ModelParam, "400"}, {90, "TEMP", Number, ModelParam, "-"},
-                  {91, "TOX", Number, ModelParam, "0.03"}, {134, "WDF", Number, ModelParam, "10"}}},
-        {6, 40, {{1, "Level", Number, ModelKind, "6"}, {15, "KV", Number, ModelParam, "2"},
-                 {17, "LAMBDA0", Number, ModelParam, "0"}, {39, "USER", Text, ModelParam, "-"}}},
-        {7, 88, {{2, "DC", Text, Separator, "PARAMERTERS"}, {7, "tox", Number, ModelParam, "1.5e-008"},
-                 {61, "tnom", Number, ModelParam, "300"}, {69, "ldd", Number, ModelParam, "2.63e-308"}}},
-        {8, 369, {{3, "VTHO", Number, ModelParam, "0.7"}, {60, "AC AND CAP.", Text, Separator, "PARAMETERS"},
-                  {65, "CGBO", Number, ModelParam, "2*Dwe*Cox"}, {88, "KT1", Number, ModelParam, " -0.11"},
-                  {112, "TOX", Number, ModelParam, "1.50E-8"}, {359, "paramchk", YesNo, ModelParam, "no"},
-                  {360, "version", Number, ModelParam, "3.1"}, {362, "cjswg", Number, ModelParam, "cjsw"}}},
-        {9, 58, {{18, "IBA", Number, ModelParam, "0"}, {41, "RS", Number, ModelParam, "0"},
-                 {43, "RSH", Number, ModelParam, "510"}}},
-        {10, 227, {{2, "soiMod", Number, ModelKind, "0"}, {29, "DC", Text, Separator, "PARAMETERS"},
-                   {132, "GATE-BODY TUNNELING", Text, Separator, "PARAMETERS"},
-                   {134, "toxqm", Number, ModelParam, "1x10-8"}, {159, "csdmin", Number, ModelParam, ""},
-                   {226, "USER", Text, ModelParam, "-"}}},
-        {14, 633, {{19, "version", Number, ModelParam, "4.0.0"}, {24, "at", Number, ModelParam, "3.3e4"},
-                   {133, "vth0", Number, ModelParam, "0.7"}, {142, "AC & CAP.", Text, Separator, "PARAMERTERS"},
-                   {185, "at", Number, ModelParam, "3.3e4"}, {631, "vddeot", Number, ModelParam, "1.5"}}},
-        {kBinnedLevel8, 6, {{1, "Level", Number, ModelKind, "8"}, {4, "BinExe", Text, ModelKind, "-"},
-                            {5, "USER", Text, ModelParam, "-"}}},
+        {4,
+         79,
+         {{0, "Type", Number, ModelKind, "NMOS"},
+          {2, "TEMP", Number, ModelParam, "27"},
+          {34, "PB", Number, ModelParam, "0.1"},
+          {40, "TEMP", Number, ModelParam, "-"},
+          {41, "TOX", Number, ModelParam, "-"},
+          {77, "XPART", Number, ModelParam, "-"}}},
+        {5,
+         137,
+         {{38, "MU0", Number, ModelParam, "400"},
+          {90, "TEMP", Number, ModelParam, "-"},
+          {91, "TOX", Number, ModelParam, "0.03"},
+          {134, "WDF", Number, ModelParam, "10"}}},
+        {6,
+         40,
+         {{1, "Level", Number, ModelKind, "6"},
+          {15, "KV", Number, ModelParam, "2"},
+          {17, "LAMBDA0", Number, ModelParam, "0"},
+          {39, "USER", Text, ModelParam, "-"}}},
+        {7,
+         88,
+         {{2, "DC", Text, Separator, "PARAMERTERS"},
+          {7, "tox", Number, ModelParam, "1.5e-008"},
+          {61, "tnom", Number, ModelParam, "300"},
+          {69, "ldd", Number, ModelParam, "2.63e-308"}}},
+        {8,
+         369,
+         {{3, "VTHO", Number, ModelParam, "0.7"},
+          {60, "AC AND CAP.", Text, Separator, "PARAMETERS"},
+          {65, "CGBO", Number, ModelParam, "2*Dwe*Cox"},
+          {88, "KT1", Number, ModelParam, " -0.11"},
+          {112, "TOX", Number, ModelParam, "1.50E-8"},
+          {359, "paramchk", YesNo, ModelParam, "no"},
+          {360, "version", Number, ModelParam, "3.1"},
+          {362, "cjswg", Number, ModelParam, "cjsw"}}},
+        {9,
+         58,
+         {{18, "IBA", Number, ModelParam, "0"},
+          {41, "RS", Number, ModelParam, "0"},
+          {43, "RSH", Number, ModelParam, "510"}}},
+        {10,
+         227,
+         {{2, "soiMod", Number, ModelKind, "0"},
+          {29, "DC", Text, Separator, "PARAMETERS"},
+          {132, "GATE-BODY TUNNELING", Text, Separator, "PARAMETERS"},
+          {134, "toxqm", Number, ModelParam, "1x10-8"},
+          {159, "csdmin", Number, ModelParam, ""},
+          {226, "USER", Text, ModelParam, "-"}}},
+        {14,
+         633,
+         {{19, "version", Number, ModelParam, "4.0.0"},
+          {24, "at", Number, ModelParam, "3.3e4"},
+          {133, "vth0", Number, ModelParam, "0.7"},
+          {142, "AC & CAP.", Text, Separator, "PARAMERTERS"},
+          {185, "at", Number, ModelParam, "3.3e4"},
+          {631, "vddeot", Number, ModelParam, "1.5"}}},
+        {kBinnedLevel8,
+         6,
+         {{1, "Level", Number, ModelKind, "8"},
+          {4, "BinExe", Text, ModelKind, "-"},
+          {5, "USER", Text, ModelParam, "-"}}},
     };
     for (const auto& c : cases) {
         const PartPropertyEntry* table = MosfetLevelTable(c.level);
@@ -95,8 +137,8 @@ TEST(Mosfet, ParseModelLevel)
     const struct {
         const char* text;
         int key;
-    } cases[] = {{"8b", 10008}, {"8B", 10008}, {"8", 8}, {"10b", 10}, {"", 0}, {"4b", 10004},
-                 {"x", 0},      {" 3", 3},     {"14", 14}};
+    } cases[] = {{"8b", 10008}, {"8B", 10008}, {"8", 8},  {"10b", 10}, {"", 0},
+                 {"4b", 10004}, {"x", 0},      {" 3", 3}, {"14", 14}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseModelLevel(c.text), c.key) << c.text;
     EXPECT_EQ(ParseModelLevel(nullptr), 0);
@@ -154,8 +196,11 @@ TEST(Mosfet, DefaultTolerancesByLevel)
     const struct {
         int level;
         std::vector<std::pair<int, const char*>> tolerances;
-    } cases[] = {{7, {{7, "20%"}}},   {4, {{41, "20%"}}},  {8, {{112, "20%"}}},
-                 {9, {{18, "30%"}, {41, "20%"}}}, {1, {{18, "30%"}}}};
+    } cases[] = {{7, {{7, "20%"}}},
+                 {4, {{41, "20%"}}},
+                 {8, {{112, "20%"}}},
+                 {9, {{18, "30%"}, {41, "20%"}}},
+                 {1, {{18, "30%"}}}};
     for (const auto& c : cases) {
         BasicPartDocument doc;
         MosFet& m = NewMosfet(doc);
@@ -191,8 +236,8 @@ TEST(Mosfet, ModelTextTakesItsLevelFirst)
     // The binned form is stored and written, never run.
     MosFet& binned = NewMosfet(doc);
     const int br = doc.models.FindOrAddModel("NB");
-    binned.ParseModelText("NMOS LEVEL=8b BinLib=a.lib ParamFile=p.txt BinExe=bin.exe", nullptr,
-                          *doc.models.at(br), nullptr);
+    binned.ParseModelText("NMOS LEVEL=8b BinLib=a.lib ParamFile=p.txt BinExe=bin.exe", nullptr, *doc.models.at(br),
+                          nullptr);
     binned.modelIndex = br;
     binned.SetModelName("NB");
     EXPECT_EQ(binned.modelLevel, kBinnedLevel8);

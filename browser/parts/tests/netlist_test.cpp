@@ -79,7 +79,11 @@ const std::vector<LineCase>& LineCases()
         {"R value none", 'R', {{1, "-"}}, nullptr, nullptr, "R1 1 2 ???\r\n"},
         {"R value marked", 'R', {{1, "???"}}, nullptr, nullptr, "R1 1 2 ???\r\n"},
         {"R length instead of value", 'R', {{9, "10u"}, {10, "1u"}}, "RMOD", nullptr, "R1 1 2 RMOD L=10u W=1u\r\n"},
-        {"R all rows", 'R', {{1, "4.7k"}, {2, "RN55D"}, {3, "metal"}, {8, "50"}, {13, "2"}}, "RMOD", nullptr,
+        {"R all rows",
+         'R',
+         {{1, "4.7k"}, {2, "RN55D"}, {3, "metal"}, {8, "50"}, {13, "2"}},
+         "RMOD",
+         nullptr,
          "R1 1 2 4.7k RMOD Temp=50 M=2\r\n"},
         {"R output rows", 'R', {{1, "1k"}, {11, "no"}, {12, "yes"}}, nullptr, nullptr, "R1 1 2 1k\r\n"},
         {"C plain", 'C', {{1, "10p"}}, nullptr, nullptr, "C1 1 2 10p\r\n"},
@@ -99,10 +103,13 @@ const std::vector<LineCase>& LineCases()
         {"L markers", 'L', {{1, "???"}, {6, "-"}, {9, "unknown"}}, nullptr, nullptr, "L1 1 2 ???\r\n"},
         {"C markers", 'C', {{1, "-"}, {12, "unknown"}}, nullptr, nullptr, "C1 1 2 ???\r\n"},
         {"V dc v=", 'V', {{1, "v=5"}}, nullptr, nullptr, "V1 1 0 v=5\r\n", false},
-        {"V dc ac disto", 'V', {{1, "0"}, {2, "1 0"}, {5, "1 0"}, {6, "0.5"}}, nullptr, nullptr,
+        {"V dc ac disto",
+         'V',
+         {{1, "0"}, {2, "1 0"}, {5, "1 0"}, {6, "0.5"}},
+         nullptr,
+         nullptr,
          "V1 1 0 DC=0 AC=1 0 DistoF1=1 0 DistoF2=0.5\r\n"},
-        {"V pulse", 'V', {{1, "0"}}, nullptr, "PULSE 0 5 1n 1n 1n 1u 2u",
-         "V1 1 0 DC=0 PULSE 0 5 1n 1n 1n 1u 2u\r\n"},
+        {"V pulse", 'V', {{1, "0"}}, nullptr, "PULSE 0 5 1n 1n 1n 1u 2u", "V1 1 0 DC=0 PULSE 0 5 1n 1n 1n 1u 2u\r\n"},
         {"V sin", 'V', {}, nullptr, "SIN 0 1 1k\r\n", "V1 1 0 SIN 0 1 1k\r\n"},
         {"V sin page form", 'V', {}, nullptr, "SIN 0 1 1k 0 0 0\r\n", "V1 1 0 SIN 0 1 1k 0 0 0\r\n"},
         {"V exp", 'V', {}, nullptr, "EXP 0 1 1u 1u 5u 1u", "V1 1 0 EXP 0 1 1u 1u 5u 1u\r\n"},
@@ -110,11 +117,20 @@ const std::vector<LineCase>& LineCases()
         {"V pwl", 'V', {}, nullptr, "PWL 0 0 1u 5 2u 5 3u 0 r", "V1 1 0 PWL 0 0 1u 5 2u 5 3u 0 r\r\n"},
         // A points file is read when the netlist is written: this document
         // has no folder to read a relative path against.
-        {"V file", 'V', {}, nullptr, "FILE wave.txt",
-         "V1 1 0 PWL(???" ")\r\n* V1: The points file wave.txt is named relative to a drawing that has no folder "
+        {"V file",
+         'V',
+         {},
+         nullptr,
+         "FILE wave.txt",
+         "V1 1 0 PWL(???"
+         ")\r\n* V1: The points file wave.txt is named relative to a drawing that has no folder "
          "yet.\r\n",
          false},
-        {"I dc pulse", 'I', {{1, "1m"}}, nullptr, "PULSE 0 1m 0 1n 1n 5u 10u",
+        {"I dc pulse",
+         'I',
+         {{1, "1m"}},
+         nullptr,
+         "PULSE 0 1m 0 1n 1n 5u 10u",
          "I1 1 0 DC=1m PULSE 0 1m 0 1n 1n 5u 10u\r\n"},
     };
     return cases;
@@ -255,8 +271,8 @@ TEST(SaveLines, OutputRows)
     Part& r = MakePart(doc, LineCase{"", 'R', {}, nullptr, nullptr, ""});
     // A long request is split into whole "*#save" lines.
     r.SetRefDesText("R" + std::string(40, 'x'), 0);
-    EXPECT_EQ(r.GetSaveText(), "*#save  @R" + std::string(40, 'x') + "[i]\r\n*#save  @R" + std::string(40, 'x')
-                                   + "[p]\r\n");
+    EXPECT_EQ(r.GetSaveText(),
+              "*#save  @R" + std::string(40, 'x') + "[i]\r\n*#save  @R" + std::string(40, 'x') + "[p]\r\n");
     r.SetRefDesText("1", 1);
     EXPECT_EQ(r.GetProbeVectorName(0, "i"), "@R1[i]");
     EXPECT_EQ(r.GetProbeVectorName(0, "p"), "@R1[p]");
@@ -519,8 +535,8 @@ TEST(Sources, GeneratorTextAndKeywords)
     const struct {
         const char* keyword;
         int id;
-    } ids[] = {{"ac", 1}, {"DC", 1}, {"DistoF1", 1}, {"DISTOF2", 1}, {"pulse", 142}, {"SIN", 106},
-               {"EXP", 145}, {"PWL", 143}, {"SFFM", 144}, {"file", 299}, {"SINE", 0}, {"", 0}};
+    } ids[] = {{"ac", 1},    {"DC", 1},    {"DistoF1", 1}, {"DISTOF2", 1}, {"pulse", 142}, {"SIN", 106},
+               {"EXP", 145}, {"PWL", 143}, {"SFFM", 144},  {"file", 299},  {"SINE", 0},    {"", 0}};
     for (const auto& k : ids)
         EXPECT_EQ(GetGeneratorPageId(k.keyword), k.id) << k.keyword;
 }

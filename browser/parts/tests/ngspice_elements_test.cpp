@@ -48,8 +48,7 @@ class NgspiceElements : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(kNgspice))
-            << "ngspice is not installed; tools/install-deps.sh installs it";
+        ASSERT_TRUE(std::filesystem::exists(kNgspice)) << "ngspice is not installed; tools/install-deps.sh installs it";
     }
 };
 
@@ -191,7 +190,8 @@ TEST_F(NgspiceElements, SwitchesAndLines)
     Add(doc, 'R', "5", {"b", "0"}, "100");
     // The W part's "*#save" request is a save command for ngspice: "save all"
     // keeps the node voltages as well.
-    const std::string control = "save all\r\nop\r\nlet vo = v(o)\r\nlet vw = v(w)\r\nlet vb = v(b)\r\nprint vo vw vb\r\n";
+    const std::string control =
+        "save all\r\nop\r\nlet vo = v(o)\r\nlet vw = v(w)\r\nlet vb = v(b)\r\nprint vo vw vb\r\n";
     ExpectSameOperatingPoint("switches", Netlist(doc, control),
                              Hand("V1 in 0 5\r\nVc c 0 2\r\nR1 in o 1k\r\nS1 o 0 c 0 SMOD\r\nVs in x 0\r\n"
                                   "R2 x 0 1k\r\nR3 in w 1k\r\nW1 w 0 Vs WMOD\r\nR4 in a 50\r\n"

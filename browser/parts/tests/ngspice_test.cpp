@@ -55,8 +55,7 @@ class NgspiceRuns : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(std::filesystem::exists(kNgspice))
-            << "ngspice is not installed; tools/install-deps.sh installs it";
+        ASSERT_TRUE(std::filesystem::exists(kNgspice)) << "ngspice is not installed; tools/install-deps.sh installs it";
     }
 };
 
@@ -104,8 +103,8 @@ TEST_F(NgspiceRuns, RcStep)
     Part& c = Add(doc, 'C', "1", {"out", "0"}, "1u");
     UseModel(c, AddModel(doc, "CMOD", 'C', {}, {}));
     auto results = RunNgspice("rcstep", Netlist(doc, "save all\r\ntran 1u 3m 0 1u\r\n"
-                                              "meas tran v1 find v(out) at=1m\r\n"
-                                              "meas tran v2 find v(out) at=2m\r\n"));
+                                                     "meas tran v1 find v(out) at=1m\r\n"
+                                                     "meas tran v2 find v(out) at=2m\r\n"));
     ExpectWithin(results, "v1", 1.0 - std::exp(-1.0));
     ExpectWithin(results, "v2", 1.0 - std::exp(-2.0));
 }
@@ -125,10 +124,10 @@ TEST_F(NgspiceRuns, RlcBandPass)
         return std::abs(std::complex<double>(R, 0) / std::complex<double>(R, w * L - 1.0 / (w * C)));
     };
     auto results = RunNgspice("bandpass", Netlist(doc, "save all\r\nac lin 3 1k 2k\r\n"
-                                                "meas ac g1 find vm(out) at=1k\r\n"
-                                                "meas ac g2 find vm(out) at=2k\r\n"
-                                                "ac lin 1 1591.549430918953 1591.549430918953\r\n"
-                                                "let g0 = mag(v(out))\r\nprint g0\r\n"));
+                                                       "meas ac g1 find vm(out) at=1k\r\n"
+                                                       "meas ac g2 find vm(out) at=2k\r\n"
+                                                       "ac lin 1 1591.549430918953 1591.549430918953\r\n"
+                                                       "let g0 = mag(v(out))\r\nprint g0\r\n"));
     ExpectWithin(results, "g1", gain(1e3));
     ExpectWithin(results, "g2", gain(2e3));
     ExpectWithin(results, "g0", gain(f0));

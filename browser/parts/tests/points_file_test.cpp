@@ -92,18 +92,25 @@ TEST_F(FileSource, NetlistLineCarriesThePointsOrSaysWhyNot)
         {"PWL input_file=good.txt", "V1 in 0 PWL(0 0 0.001 5 0.002 -2.5)\r\n"},
         // A line that is no point is skipped; a value that does not read is 0.
         {"PWL input_file=badline.txt", "V1 in 0 PWL(0 0 0.001 0 0.002 1)\r\n"},
-        {"PWL input_file=" + missing, "V1 in 0 PWL(???" ")\r\n* V1: Unable to open file " + missing + ".\r\n"},
-        {"PWL input_file=nopoints.txt",
-         "V1 in 0 PWL(???" ")\r\n* V1: The file " + (folder / "nopoints.txt").string() + " holds no points.\r\n"},
-        {"PWL input_file=backwards.txt",
-         "V1 in 0 PWL(???" ")\r\n* V1: The time of point 3 in " + (folder / "backwards.txt").string()
-             + " is not greater than the time before it. It will not simulate!\r\n"},
-        {"PWL input_file=", "V1 in 0 PWL(???" ")\r\n* V1: The waveform names no points file.\r\n"},
+        {"PWL input_file=" + missing, "V1 in 0 PWL(???"
+                                      ")\r\n* V1: Unable to open file " +
+                                          missing + ".\r\n"},
+        {"PWL input_file=nopoints.txt", "V1 in 0 PWL(???"
+                                        ")\r\n* V1: The file " +
+                                            (folder / "nopoints.txt").string() + " holds no points.\r\n"},
+        {"PWL input_file=backwards.txt", "V1 in 0 PWL(???"
+                                         ")\r\n* V1: The time of point 3 in " +
+                                             (folder / "backwards.txt").string() +
+                                             " is not greater than the time before it. It will not simulate!\r\n"},
+        {"PWL input_file=", "V1 in 0 PWL(???"
+                            ")\r\n* V1: The waveform names no points file.\r\n"},
         // A line break in the path stays inside the comment.
-        {"PWL input_file=\"/no\\nsuch\"",
-         "V1 in 0 PWL(???" ")\r\n* V1: Unable to open file /no such.\r\n"},
+        {"PWL input_file=\"/no\\nsuch\"", "V1 in 0 PWL(???"
+                                          ")\r\n* V1: Unable to open file /no such.\r\n"},
         // A directory is not a points file.
-        {"PWL input_file=.", "V1 in 0 PWL(???" ")\r\n* V1: Unable to open file " + (folder / ".").string() + ".\r\n"},
+        {"PWL input_file=.", "V1 in 0 PWL(???"
+                             ")\r\n* V1: Unable to open file " +
+                                 (folder / ".").string() + ".\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waveform);
@@ -124,7 +131,8 @@ TEST_F(FileSource, RelativePathWithoutDrawingFolderIsAnError)
     Source& v = AddSource("PWL input_file=good.txt");
     std::string line;
     v.GetNetlistText(line, 0);
-    EXPECT_EQ(line, "V1 in 0 PWL(???" ")\r\n* V1: The points file good.txt is named relative to a drawing that has no "
+    EXPECT_EQ(line, "V1 in 0 PWL(???"
+                    ")\r\n* V1: The points file good.txt is named relative to a drawing that has no "
                     "folder yet.\r\n");
 }
 

@@ -61,47 +61,47 @@ TEST(RunSubstitution, TableOfRuns)
         {"plain run ignores tolerances", [](BasicPartDocument&, Part&) {}, 37, "R1 1 2 1k\r\n", ""},
         {"run index 0 is plain", [](BasicPartDocument&, Part&) {}, 0, "R1 1 2 1k\r\n", ""},
         {"case tolerance only", [](BasicPartDocument&, Part&) {}, 33, "R1 1 2 1k TOL=2%\r\n", ""},
-        {"lot and case, comment form",
-         [](BasicPartDocument&, Part& p) { p.SetTolerance(1, "5%", "1%"); }, 33, "R1 1 2 1k [R1Value]\r\n",
-         "*TOL R1Value LOT=5% DEV=1%\r\n"},
+        {"lot and case, comment form", [](BasicPartDocument&, Part& p) { p.SetTolerance(1, "5%", "1%"); }, 33,
+         "R1 1 2 1k [R1Value]\r\n", "*TOL R1Value LOT=5% DEV=1%\r\n"},
         {"lot and case, statement form",
          [](BasicPartDocument& d, Part& p) {
              d.tolStatements = true;
              p.SetTolerance(1, "5%", "1%");
          },
          33, "R1 1 2 1k Tol = R1Value\r\n", ".TOL R1Value LOT=5% DEV=1%\r\n"},
-        {"lot only", [](BasicPartDocument&, Part& p) { p.SetTolerance(1, "3%", "-"); }, 33,
-         "R1 1 2 1k TOL=3%\r\n", ""},
-        {"Monte Carlo flag wins over run index",
-         [](BasicPartDocument& d, Part&) { d.monteCarlo = true; }, 37, "R1 1 2 1k TOL=2%\r\n", ""},
+        {"lot only", [](BasicPartDocument&, Part& p) { p.SetTolerance(1, "3%", "-"); }, 33, "R1 1 2 1k TOL=3%\r\n", ""},
+        {"Monte Carlo flag wins over run index", [](BasicPartDocument& d, Part&) { d.monteCarlo = true; }, 37,
+         "R1 1 2 1k TOL=2%\r\n", ""},
         {"tolerances off", [](BasicPartDocument&, Part& p) { p.tolerancesOn = 0; }, 33, "R1 1 2 1k\r\n", ""},
-        {"run-exempt value", [](BasicPartDocument&, Part& p) { p.runExemptKeys = {1}; }, 33,
-         "R1 1 2 1k\r\n", ""},
-        {"missing value takes no tolerance",
-         [](BasicPartDocument&, Part& p) { p.SetProperty(1, "-"); }, 33, "R1 1 2 ???\r\n", ""},
-        {"sweep first value", [](BasicPartDocument&, Part& p) { p.SetSweepValue(1, "2k", "3k"); }, 34,
-         "R1 1 2 2k\r\n", ""},
+        {"run-exempt value", [](BasicPartDocument&, Part& p) { p.runExemptKeys = {1}; }, 33, "R1 1 2 1k\r\n", ""},
+        {"missing value takes no tolerance", [](BasicPartDocument&, Part& p) { p.SetProperty(1, "-"); }, 33,
+         "R1 1 2 ???\r\n", ""},
+        {"sweep first value", [](BasicPartDocument&, Part& p) { p.SetSweepValue(1, "2k", "3k"); }, 34, "R1 1 2 2k\r\n",
+         ""},
         {"sweep falls back to second", [](BasicPartDocument&, Part& p) { p.SetSweepValue(1, "-", "3k"); }, 34,
          "R1 1 2 3k\r\n", ""},
-        {"sweep flag", [](BasicPartDocument& d, Part& p) {
+        {"sweep flag",
+         [](BasicPartDocument& d, Part& p) {
              d.sweep = true;
              p.SetSweepValue(8, "75", "-");
          },
          37, "R1 1 2 1k Temp=75\r\n", ""},
-        {"sweeps off", [](BasicPartDocument&, Part& p) {
+        {"sweeps off",
+         [](BasicPartDocument&, Part& p) {
              p.sweepsOn = 0;
              p.SetSweepValue(1, "2k", "3k");
          },
          34, "R1 1 2 1k\r\n", ""},
         {"optimiser value", [](BasicPartDocument&, Part& p) { p.SetOptimizeValue(1, "10%", false); }, 35,
          "R1 1 2 1k TOL=10%\r\n", ""},
-        {"optimiser none", [](BasicPartDocument&, Part& p) { p.SetOptimizeValue(1, "-", false); }, 35,
-         "R1 1 2 1k\r\n", ""},
+        {"optimiser none", [](BasicPartDocument&, Part& p) { p.SetOptimizeValue(1, "-", false); }, 35, "R1 1 2 1k\r\n",
+         ""},
         {"fault mode 1 opens node 1", [](BasicPartDocument&, Part&) {}, 1,
          "R1 1_open 2 1k\r\nRopen_1   1_open   1   100Meg\r\n", ""},
         {"faults off", [](BasicPartDocument&, Part& p) { p.faultsOn = 0; }, 1, "R1 1 2 1k\r\n", ""},
         {"fault beyond the modes", [](BasicPartDocument&, Part&) {}, 2, "R1 1 2 1k\r\n", ""},
-        {"fault parameter change", [](BasicPartDocument&, Part& p) {
+        {"fault parameter change",
+         [](BasicPartDocument&, Part& p) {
              p.AddFailure(2);
              Failed_params* item = p.NewFailureItem(*p.failures[1], 0);
              item->key = 1;

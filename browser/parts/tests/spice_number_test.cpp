@@ -53,7 +53,7 @@ TEST(ParseSpiceValue, GrammarAndOddInputs)
         {".5", 1, 0.5},
         {"5.", 1, 5.0},
         {".", 1, 0.0},
-        {"0.123456789", 1, 0.12345678},  // ninth fraction digit dropped
+        {"0.123456789", 1, 0.12345678}, // ninth fraction digit dropped
         {"1.999999999", 1, 1.99999999},
         // exponents
         {"1e", 1, 1.0},
@@ -121,7 +121,7 @@ TEST(ParseSpiceValue, EveryScaleLetterInBothCases)
         }
     }
     const ParseCase megs[] = {
-        {"1meg", 1, 1e6}, {"1MEG", 1, 1e6}, {"1Me", 1, 1e6}, {"1mE", 1, 1e6}, {"10MEG", 1, 1e7},
+        {"1meg", 1, 1e6}, {"1MEG", 1, 1e6},  {"1Me", 1, 1e6},     {"1mE", 1, 1e6},   {"10MEG", 1, 1e7},
         {"1m", 1, 1e-3},  {"1mil", 1, 1e-3}, {"4.7k", 1, 4700.0}, {"100n", 1, 1e-7}, {"-2.2u", 1, -2.2e-6},
     };
     for (const auto& c : megs)
@@ -245,8 +245,8 @@ TEST(NormalizeSpiceValue, RewritesInBrowserForm)
         const char* in;
         const char* out;
     } cases[] = {
-        {"4.7k", "4.700k"}, {"1MEG", "1.000Meg"}, {"0.1", "0.1000"},   {"100n", "100.0n"},
-        {"abc", "0"},       {"10o", "10.00"},     {"", "0"},           {"1e13", "1.000e+013"},
+        {"4.7k", "4.700k"}, {"1MEG", "1.000Meg"}, {"0.1", "0.1000"}, {"100n", "100.0n"},
+        {"abc", "0"},       {"10o", "10.00"},     {"", "0"},         {"1e13", "1.000e+013"},
     };
     for (const auto& c : cases) {
         std::string s = c.in;
@@ -261,16 +261,8 @@ TEST(TrimValueToken, CutsAtTheFirstBreakOutsideBraces)
         const char* in;
         const char* out;
     } cases[] = {
-        {"  4.7k ohm", "4.7k"},
-        {"4.7k\tx", "4.7k"},
-        {"a\r\n", "a"},
-        {"abc", "abc"},
-        {"", ""},
-        {" \t\r\n", ""},
-        {"{a + b} rest", "{a + b}"},
-        {"{a b}\tx", "{a b}"},
-        {"{x}", "{x}"},
-        {"x} y z", "x}"},
+        {"  4.7k ohm", "4.7k"}, {"4.7k\tx", "4.7k"},         {"a\r\n", "a"},        {"abc", "abc"}, {"", ""},
+        {" \t\r\n", ""},        {"{a + b} rest", "{a + b}"}, {"{a b}\tx", "{a b}"}, {"{x}", "{x}"}, {"x} y z", "x}"},
         {"}x y", "}x"}, // a brace in the first place does not count
         {"{a b", "{a"},
     };
@@ -351,7 +343,7 @@ TEST_F(SpiceControls, ExchangeShowsValidValuesInStandardForm)
         const char* shown;
     } cases[] = {
         {"10MEG", 1e7, "10.00Meg"},
-        {"???", 1e7, "10.00Meg"},   // kept, and shown again
+        {"???", 1e7, "10.00Meg"}, // kept, and shown again
         {" 33p ohm", 33e-12, "33.00p"},
         {"", 0.0, "0"},
     };

@@ -85,12 +85,12 @@ TEST(NetlistStatements, ContinuationAndComments)
         std::string statement;
         std::size_t next;
     } cases[] = {
-        {"R1 1 2", true, "R1 1 2", 6},                       // ends with the text
+        {"R1 1 2", true, "R1 1 2", 6}, // ends with the text
         {"", true, "", 0},
-        {"a\r\n\r\n+b\r\nc", true, "ab\r\n", 9},             // empty lines do not end it
-        {"a\r\n b", true, "a\r\n", 3},                        // a leading blank does
-        {"*a\r\nb", true, "*a\r\n", 4},                       // index 0 never starts a line
-        {"a\rb", true, "a\r\n", 2},                           // a lone CR is a line end
+        {"a\r\n\r\n+b\r\nc", true, "ab\r\n", 9}, // empty lines do not end it
+        {"a\r\n b", true, "a\r\n", 3},           // a leading blank does
+        {"*a\r\nb", true, "*a\r\n", 4},          // index 0 never starts a line
+        {"a\rb", true, "a\r\n", 2},              // a lone CR is a line end
         {"a\r\n*x\r\n+y\r\nz", true, "ay\r\n", 11},
     };
     for (const auto& c : cases) {
@@ -130,8 +130,8 @@ TEST(TextHelpers, NaturalOrderAndNumbers)
         const char* b;
         int order;
     } orders[] = {
-        {"R9", "R10", -1}, {"R10a", "R10b", -1}, {"R1", "R1a", -1}, {"R10", "R10", 0},
-        {"R10", "R9", 1}, {"r1", "R1", 1}, {"x010", "x10", 1}, {"\x80", "a", -1},
+        {"R9", "R10", -1}, {"R10a", "R10b", -1}, {"R1", "R1a", -1},  {"R10", "R10", 0},
+        {"R10", "R9", 1},  {"r1", "R1", 1},      {"x010", "x10", 1}, {"\x80", "a", -1},
     };
     for (const auto& o : orders) {
         EXPECT_EQ(korvalen::CompareNatural(o.a, o.b), o.order) << o.a << " " << o.b;
@@ -143,8 +143,8 @@ TEST(TextHelpers, NaturalOrderAndNumbers)
         int n;
         double rounded;
     } rounds[] = {
-        {0.0123456, 3, 0.0123}, {987.65, 2, 990}, {1.23, 3, 1.23}, {987.65, 0, 1000},
-        {1.234567891, 12, 1.234568}, {0, 3, 0}, {-987.65, 2, -990},
+        {0.0123456, 3, 0.0123},      {987.65, 2, 990}, {1.23, 3, 1.23},    {987.65, 0, 1000},
+        {1.234567891, 12, 1.234568}, {0, 3, 0},        {-987.65, 2, -990},
     };
     for (const auto& r : rounds)
         EXPECT_DOUBLE_EQ(RoundToSignificant(r.x, r.n), r.rounded) << r.x << " " << r.n;
@@ -170,16 +170,16 @@ TEST(PatternSearch, FindsCaseBlindWithinBounds)
         {"abc", 3, "x", -1},
         {"abc", 0, "a", -1},
         {"abc", 3, "", -1},
-        {"ab\r\nc", 5, "b\r\nc", -1},       // a line break in the pattern never matches
+        {"ab\r\nc", 5, "b\r\nc", -1}, // a line break in the pattern never matches
         {"ab\ncd", 5, "bc", -1},
-        {"xx\xe9X", 4, "\xe9x", 3},           // bytes above 127 compare exactly
+        {"xx\xe9X", 4, "\xe9x", 3}, // bytes above 127 compare exactly
         {"xx\xe9X", 4, "\xc9X", -1},
         {"qQqq", 4, "QQ", 1},
-        {"ax X", 4, "X", 2},                // a lone capital matches either case
+        {"ax X", 4, "X", 2}, // a lone capital matches either case
         {"..q2n2222a", 10, "Q2N2222A", 3},
         {"abcdef", 6, "def", 4},
-        {"abcdef", 3, "def", -1},          // the match must begin within length
-        {"abcdef", 5, "ef", -1},           // nor read past it
+        {"abcdef", 3, "def", -1}, // the match must begin within length
+        {"abcdef", 5, "ef", -1},  // nor read past it
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindPattern(c.data.data(), c.length, c.pattern), c.at) << c.data << " / " << c.pattern;
@@ -196,10 +196,10 @@ TEST(PatternSearch, AnchorAndLimits)
 {
     PatternSearch search;
     ASSERT_TRUE(search.Compile("qq"));
-    EXPECT_EQ(search.anchorIndex(), 1u);       // ties go to the later character
+    EXPECT_EQ(search.anchorIndex(), 1u); // ties go to the later character
     EXPECT_TRUE(search.letterAnchor());
     ASSERT_TRUE(search.Compile(".MODEL"));
-    EXPECT_EQ(search.anchorIndex(), 1u);       // M is the rarest
+    EXPECT_EQ(search.anchorIndex(), 1u); // M is the rarest
     EXPECT_LT(PatternRank('@'), PatternRank('Q'));
     EXPECT_EQ(PatternRank('\xc0'), PatternRank('@'));
     EXPECT_EQ(PatternRank(' '), 255);
@@ -222,13 +222,13 @@ TEST(PatternSearch, BackwardSearch)
     EXPECT_EQ(FindTextBackwardNoCase(end, 4, "AB"), -3);
     EXPECT_EQ(FindTextBackwardNoCase(end, 4, "abc"), -3);
     EXPECT_EQ(FindTextBackwardNoCase(end, 4, "XA"), -4);
-    EXPECT_EQ(FindTextBackwardNoCase(end, 3, "XA"), 1);   // x lies outside the range
+    EXPECT_EQ(FindTextBackwardNoCase(end, 3, "XA"), 1); // x lies outside the range
     EXPECT_EQ(FindTextBackwardNoCase(end, 4, "q"), 1);
     EXPECT_EQ(FindTextBackwardNoCase(end, 0, "c"), 1);
     EXPECT_EQ(FindTextBackwardNoCase(end, 4, ""), 1);
     EXPECT_EQ(FindTextBackwardNoCase(end, 4, std::string(256, 'c')), 1);
     const char twice[] = "ab.ab";
-    EXPECT_EQ(FindTextBackwardNoCase(twice + 4, 5, "AB"), -2);  // the nearer one
+    EXPECT_EQ(FindTextBackwardNoCase(twice + 4, 5, "AB"), -2); // the nearer one
 }
 
 TEST(TextHelpers, HelpLine)
@@ -238,7 +238,7 @@ TEST(TextHelpers, HelpLine)
     EXPECT_EQ(file, "parts.hlp");
     EXPECT_EQ(topic, "Diode_Models");
     EXPECT_EQ(ParseHelpLine("*help parts.hlp", 15, file, topic), 0);
-    EXPECT_EQ(ParseHelpLine("ab *help a b", 2, file, topic), 0);  // keyword beyond the length
+    EXPECT_EQ(ParseHelpLine("ab *help a b", 2, file, topic), 0); // keyword beyond the length
 }
 
 TEST(TextHelpers, SmallFunctions)
@@ -262,7 +262,8 @@ TEST(TextHelpers, SmallFunctions)
     const struct {
         const char* in;
         const char* out;
-    } cuts[] = {{"VT threshold", "VT"}, {"a(b)", "a"}, {"(x y", "(x y"}, {"(x) y", "(x) y"}, {"Q2N2222 (a)", "Q2N2222"}, {"k[1]", "k"}, {"p{q}", "p"}, {"x", "x"}};
+    } cuts[] = {{"VT threshold", "VT"},     {"a(b)", "a"}, {"(x y", "(x y"}, {"(x) y", "(x) y"},
+                {"Q2N2222 (a)", "Q2N2222"}, {"k[1]", "k"}, {"p{q}", "p"},    {"x", "x"}};
     for (const auto& c : cuts) {
         std::string s = c.in;
         CutAtFirstDelimiter(s);

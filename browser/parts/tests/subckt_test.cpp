@@ -16,7 +16,10 @@ using namespace browser;
 
 namespace {
 
-std::string Fixture() { return std::string(KORVALEN_TEST_DATA) + "/subckts.lib"; }
+std::string Fixture()
+{
+    return std::string(KORVALEN_TEST_DATA) + "/subckts.lib";
+}
 
 xSubckt& NewX(BasicPartDocument& doc, CSubCkt& list, const std::string& entry, const std::string& model,
               const std::string& number)
@@ -52,7 +55,7 @@ TEST(Subcircuits, DefinitionFromLibrary)
         const char* name;
         std::int32_t mode;
         const char* def;
-    } rows[] = {{2, ".SUBCKT", pmode::Instance, "???"}, {3, "Type", pmode::InstanceType, "-"},
+    } rows[] = {{2, ".SUBCKT", pmode::Instance, "???"},  {3, "Type", pmode::InstanceType, "-"},
                 {4, "#VCC 1", pmode::OptionalNode, "-"}, {5, "TTL 2", pmode::Node, "-"},
                 {6, "TTL 3", pmode::Node, "-"},          {7, "GAIN = 1e5", pmode::Instance, "-"},
                 {8, "ROUT", pmode::Instance, "???"},     {9, "USER", pmode::Instance, "-"}};
@@ -278,7 +281,8 @@ TEST(Subcircuits, DamagedStreamsAreArchiveErrors)
     const std::size_t countAt = static_cast<std::size_t>(at - bytes.begin()) - 1 - 12 - 4;
     std::vector<std::uint8_t> huge = bytes;
     huge[countAt + 3] = 0x7F;
-    for (const auto& damaged : {huge, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2))}) {
+    for (const auto& damaged :
+         {huge, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2))}) {
         platform::MemoryStream in(damaged);
         symbols::CVersionedArchive ar(in, platform::Archive::Load);
         EXPECT_THROW(ar.readOwnedObject<Part>(), platform::ArchiveError);

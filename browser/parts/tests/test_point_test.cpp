@@ -45,7 +45,6 @@ std::string Probe(Part& p, int kind, ProbeSaveList* save = nullptr)
     return out;
 }
 
-
 } // namespace
 
 TEST(TestPoints, ClassesByVariant)
@@ -55,9 +54,9 @@ TEST(TestPoints, ClassesByVariant)
         const char* className;
         const char* units;
         std::vector<std::uint32_t> labelKeys;
-    } cases[] = {{0, "yTestPoint", " volts", {0}},   {1, "yTestPoint", " volts", {0}},
-                 {3, "yipTestPoint", " amps", {0}},  {7, "yipTestPoint", " amps", {0}},
-                 {4, "ypTestPoint", " watts", {0}},  {8, "ypTestPoint", " watts", {0}},
+    } cases[] = {{0, "yTestPoint", " volts", {0}},    {1, "yTestPoint", " volts", {0}},
+                 {3, "yipTestPoint", " amps", {0}},   {7, "yipTestPoint", " amps", {0}},
+                 {4, "ypTestPoint", " watts", {0}},   {8, "ypTestPoint", " watts", {0}},
                  {6, "yixTestPoint", " amps", {0, 1}}};
     for (const auto& c : cases) {
         auto p = CreatePartForLetter('Y', c.variant);
@@ -126,7 +125,12 @@ TEST(TestPoints, VoltageExpressionsAndSaveVectors)
         {"0", "5", " (0 - V(5))", {" 0", " v(5)"}},
         {"2", "0", " (V(2) - 0)", {" v(2)", " 0"}},
         {"2", "5", " (V(2) - V(5))", {" v(2)", " v(5)"}},
-        {nullptr, nullptr, " v(??" "?)", {" v(??" "?)"}},
+        {nullptr,
+         nullptr,
+         " v(??"
+         "?)",
+         {" v(??"
+          "?)"}},
     };
     for (const auto& c : cases) {
         BasicPartDocument doc;
@@ -175,9 +179,8 @@ TEST(TestPoints, CurrentAndPowerNames)
         const char* name;
         const char* written;
         bool acLines;
-    } cases[] = {{3, "out", "Iout", true},  {3, "iout", "iout", true}, {6, "x1", "x1", true},
-                 {6, "i1", "Ii1", true},    {4, "P1", "WP1", false},   {4, "w1", "w1", false},
-                 {8, "P1", "P1", true},     {7, "i1", "i1", true}};
+    } cases[] = {{3, "out", "Iout", true}, {3, "iout", "iout", true}, {6, "x1", "x1", true}, {6, "i1", "Ii1", true},
+                 {4, "P1", "WP1", false},  {4, "w1", "w1", false},    {8, "P1", "P1", true}, {7, "i1", "i1", true}};
     for (const auto& c : cases) {
         BasicPartDocument doc;
         Analyses(doc, true, false, false, false);

@@ -17,8 +17,8 @@ EditListRules MakeList()
     list.InsertColumn("Fault", columnkind::InPlace);
     list.lastColumn = 2;
     list.rowsPerPage = 13;
-    const int modes[] = {rowmode::Instance, rowmode::Node, rowmode::ModelType, rowmode::ModelParameter,
-                         rowmode::Separator, rowmode::Output};
+    const int modes[] = {rowmode::Instance,       rowmode::Node,      rowmode::ModelType,
+                         rowmode::ModelParameter, rowmode::Separator, rowmode::Output};
     const int types[] = {'1', '4', '4', '1', '4', ';'};
     for (int i = 0; i < 6; ++i)
         list.SetCell(i, 0, "row" + std::to_string(i), i, types[i], modes[i]);
@@ -30,9 +30,9 @@ TEST(EditListRules, EachTypeCodeGetsItsEditor)
     const struct {
         int type;
         int editor;
-    } cases[] = {{'1', editortype::Text}, {'2', editortype::YesNo}, {'3', editortype::Text}, {'4', editortype::Text},
-                 {'6', editortype::Type6}, {'7', editortype::Choice}, {':', editortype::Popup},
-                 {';', editortype::YesNoAlt}, {'<', editortype::Text}};
+    } cases[] = {{'1', editortype::Text},  {'2', editortype::YesNo},    {'3', editortype::Text},
+                 {'4', editortype::Text},  {'6', editortype::Type6},    {'7', editortype::Choice},
+                 {':', editortype::Popup}, {';', editortype::YesNoAlt}, {'<', editortype::Text}};
     for (const auto& c : cases)
         EXPECT_EQ(EditListRules::EditorFor(c.type), c.editor) << static_cast<char>(c.type);
 }

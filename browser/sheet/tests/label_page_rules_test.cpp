@@ -103,8 +103,10 @@ TEST_F(LabelFixture, RefusedTextsReopenTheEditorWithAMessage)
         int row;
         const char* text;
         const char* message;
-    } cases[] = {{1, "5%", "Invalid Spice Value"}, {1, " -x", "Invalid Spice Value"},
-                 {0, "R-1", "Invalid Reference Designation"}, {0, "R 1", "Invalid Reference Designation"}};
+    } cases[] = {{1, "5%", "Invalid Spice Value"},
+                 {1, " -x", "Invalid Spice Value"},
+                 {0, "R-1", "Invalid Reference Designation"},
+                 {0, "R 1", "Invalid Reference Designation"}};
     for (const auto& c : cases) {
         messages.clear();
         if (c.row == 0)
@@ -200,12 +202,17 @@ TEST_F(LabelFixture, ControlCharactersAreNotStoredAndUtf8ValuesAre)
     resistor.SetProperty(1, "1k");
     LabelPageRules rules(resistor, page);
     rules.Load();
-    rules.params.SetCellText(1, 1, "\x01" "5k");
+    rules.params.SetCellText(1, 1,
+                             "\x01"
+                             "5k");
     rules.ApplyToPart(false);
     EXPECT_EQ(resistor.GetProperty(1), "1k");
-    rules.params.SetCellText(1, 1, "\xc2\xb5" "5");
+    rules.params.SetCellText(1, 1,
+                             "\xc2\xb5"
+                             "5");
     rules.ApplyToPart(false);
-    EXPECT_EQ(resistor.GetProperty(1), "\xc2\xb5" "5");
+    EXPECT_EQ(resistor.GetProperty(1), "\xc2\xb5"
+                                       "5");
 }
 
 TEST_F(LabelFixture, LabelRowsMoveAndTheTemplateIsSaved)
@@ -311,16 +318,10 @@ TEST(TestPointDesignator, NamesByKind)
         int pin;
         const char* designator;
     } cases[] = {
-        {0, "out", "-", -1, "out"},
-        {5, "3", "-", -1, "V3"},
-        {2, "out", "2", -1, "out_V2"},
-        {3, "@R1[i]", "-", -1, "IR1"},
-        {4, "@Q1[p]", "-", -1, "WQ1"},
-        {3, "@vX1_2[i]", "-", -1, "IX1"},
-        {6, "X3", "-", 1, "IX3_2"},
-        {1, "out", "-", -1, ""}, // no name of its own: numbered
-        {0, "-", "-", -1, ""},
-        {0, "???", "-", -1, ""},
+        {0, "out", "-", -1, "out"},    {5, "3", "-", -1, "V3"},       {2, "out", "2", -1, "out_V2"},
+        {3, "@R1[i]", "-", -1, "IR1"}, {4, "@Q1[p]", "-", -1, "WQ1"}, {3, "@vX1_2[i]", "-", -1, "IX1"},
+        {6, "X3", "-", 1, "IX3_2"},    {1, "out", "-", -1, ""}, // no name of its own: numbered
+        {0, "-", "-", -1, ""},         {0, "???", "-", -1, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TestPointDesignator(c.kind, c.first, c.second, c.pin), c.designator) << c.kind << " " << c.first;
@@ -347,10 +348,8 @@ TEST(LinkedComment, BreaksAtTheConditional)
     const struct {
         const char* expression;
         const char* comment;
-    } cases[] = {{"V(1)>0 ? 5 : 0", "V(1)>0 ?\r\n5 :\r\n0"},
-                 {"V(1)*2", "V(1)*2"},
-                 {"a:b?c", "a:b?c"},
-                 {"?a:b", "?a:b"}};
+    } cases[] = {
+        {"V(1)>0 ? 5 : 0", "V(1)>0 ?\r\n5 :\r\n0"}, {"V(1)*2", "V(1)*2"}, {"a:b?c", "a:b?c"}, {"?a:b", "?a:b"}};
     for (const auto& c : cases)
         EXPECT_EQ(LinkedComment(c.expression), c.comment) << c.expression;
 }

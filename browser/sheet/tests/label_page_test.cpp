@@ -188,8 +188,9 @@ TEST_F(LabelSheetFixture, CloseBoxAndCancelAnswerTwoAndLeaveThePart)
                            sheet.reject();
                        }),
               sheetend::Cancel);
-    EXPECT_EQ(RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 1050)->click(); }),
-              sheetend::Cancel);
+    EXPECT_EQ(
+        RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 1050)->click(); }),
+        sheetend::Cancel);
     EXPECT_EQ(resistor.GetProperty(1), "10k");
 }
 
@@ -204,8 +205,9 @@ TEST_F(LabelSheetFixture, NextAndPreviousPartApplyAndAnswerTheirCodes)
                        }),
               sheetend::NextPart);
     EXPECT_EQ(resistor.GetProperty(1), "4k");
-    EXPECT_EQ(RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 1054)->click(); }),
-              sheetend::PrevPart);
+    EXPECT_EQ(
+        RunSheet(resistor, [&](CPropShhetDlog&, D_Label& page) { FindControl<QPushButton>(page, 1054)->click(); }),
+        sheetend::PrevPart);
 }
 
 TEST_F(LabelSheetFixture, HelpOpensTheTopicOfThePagesTemplate)

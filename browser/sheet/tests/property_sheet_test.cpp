@@ -80,7 +80,10 @@ TEST_F(SheetFixture, ActivationNeedsInitializationAndLeavingCommitsThenApplies)
 
     log.clear();
     // A refused exchange still commits and applies; the answer is the exchange's.
-    EXPECT_FALSE(page.Deactivate(sheet, [&] { log.push_back("exchange"); return false; }));
+    EXPECT_FALSE(page.Deactivate(sheet, [&] {
+        log.push_back("exchange");
+        return false;
+    }));
     EXPECT_EQ(log, (std::vector<std::string>{"exchange", "commit", "apply leaving"}));
     EXPECT_TRUE(page.editorLeft);
     EXPECT_FALSE(page.active);
@@ -105,7 +108,8 @@ TEST_F(SheetFixture, NestedLeavingIsRefusedWithoutCommitting)
 TEST_F(SheetFixture, PagesFollowTheKindOfPart)
 {
     using K = SheetPageKind;
-    EXPECT_EQ(SheetPagesFor(part, true, true, true), (std::vector<K>{K::Label, K::PartModel, K::Tolerance, K::Failure}));
+    EXPECT_EQ(SheetPagesFor(part, true, true, true),
+              (std::vector<K>{K::Label, K::PartModel, K::Tolerance, K::Failure}));
     EXPECT_EQ(SheetPagesFor(part, false, false, false), (std::vector<K>{K::Label}));
     Part& source = doc.Add(CreatePartForLetter('B', 0));
     EXPECT_EQ(SheetPagesFor(source, false, true, false), (std::vector<K>{K::SourceLabel, K::Tolerance}));

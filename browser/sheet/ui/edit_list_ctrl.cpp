@@ -102,20 +102,18 @@ QWidget* CEditListCtrl::EditorFor(int editorType) const
 {
     switch (editorType) {
     case editortype::YesNo:
-    case editortype::YesNoAlt:
-        return yesNo_;
-    case editortype::Choice:
-        return choice_;
-    case editortype::Popup:
-        return popup_;
-    case editortype::Text:
-        return text_;
-    default:
-        return nullptr;
+    case editortype::YesNoAlt: return yesNo_;
+    case editortype::Choice: return choice_;
+    case editortype::Popup: return popup_;
+    case editortype::Text: return text_;
+    default: return nullptr;
     }
 }
 
-QWidget* CEditListCtrl::OpenEditor() const { return EditorFor(rules_.editorType); }
+QWidget* CEditListCtrl::OpenEditor() const
+{
+    return EditorFor(rules_.editorType);
+}
 
 void CEditListCtrl::ShowEditor(int editorType)
 {
@@ -252,9 +250,8 @@ bool CEditListCtrl::eventFilter(QObject* watched, QEvent* event)
         auto* focus = static_cast<QFocusEvent*>(event);
         // Focus moving to a pop-up of the editor itself, or to another
         // window, is no leaving.
-        if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason
-            && commitEditor && !committing_
-            && static_cast<QWidget*>(watched)->isVisible()) {
+        if (focus->reason() != Qt::PopupFocusReason && focus->reason() != Qt::ActiveWindowFocusReason && commitEditor &&
+            !committing_ && static_cast<QWidget*>(watched)->isVisible()) {
             committing_ = true;
             commitEditor(rules_.editorType);
             committing_ = false;

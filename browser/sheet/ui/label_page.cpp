@@ -29,7 +29,10 @@ using korvalen::NamedControl;
 
 namespace {
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // A multi-line box's text with the part's line breaks ("\r\n"); the box
 // itself keeps bare "\n".
@@ -247,14 +250,9 @@ bool D_Label::ExchangeData(bool save)
 void D_Label::AfterCommit(LabelPageRules::EditorAfter after)
 {
     switch (after) {
-    case LabelPageRules::EditorAfter::Hide:
-        params_->HideInPlaceEditor();
-        break;
-    case LabelPageRules::EditorAfter::Reopen:
-        params_->BeginEditCurrentCell();
-        break;
-    case LabelPageRules::EditorAfter::KeepOpen:
-        break;
+    case LabelPageRules::EditorAfter::Hide: params_->HideInPlaceEditor(); break;
+    case LabelPageRules::EditorAfter::Reopen: params_->BeginEditCurrentCell(); break;
+    case LabelPageRules::EditorAfter::KeepOpen: break;
     }
     ShowMembers();
 }
@@ -266,7 +264,10 @@ void D_Label::CommitTextEditor()
     AfterCommit(after);
 }
 
-void D_Label::CommitYesNo() { AfterCommit(rules_.CommitYesNo(params_->yesNoEditor()->currentRow())); }
+void D_Label::CommitYesNo()
+{
+    AfterCommit(rules_.CommitYesNo(params_->yesNoEditor()->currentRow()));
+}
 
 void D_Label::CommitChoice()
 {
@@ -297,9 +298,15 @@ void D_Label::SetCellValue(const std::string& text, int key)
         params_->Refresh();
 }
 
-bool D_Label::ApplyToPart(bool leaving) { return rules_.ApplyToPart(leaving); }
+bool D_Label::ApplyToPart(bool leaving)
+{
+    return rules_.ApplyToPart(leaving);
+}
 
-bool D_Label::EditListText(int key, std::string& out) const { return rules_.EditListText(key, out); }
+bool D_Label::EditListText(int key, std::string& out) const
+{
+    return rules_.EditListText(key, out);
+}
 
 void D_Label::ReloadFromPart()
 {
@@ -325,7 +332,10 @@ void D_Label::OnOkButton()
     EndSheet(code);
 }
 
-void D_Label::OnCancelButton() { EndSheet(rules_.Cancel()); }
+void D_Label::OnCancelButton()
+{
+    EndSheet(rules_.Cancel());
+}
 
 void D_Label::OnNextOrPrevious(int code)
 {
@@ -341,8 +351,8 @@ void D_Label::OnTextEditorFocus()
 {
     editorLeft = false;
     static const char kEnterLetters[] = "CLR";
-    rules_.enterEnabled = rules_.params.currentRow == 1 && rules_.part.letter != 0
-        && std::strchr(kEnterLetters, rules_.part.letter) != nullptr;
+    rules_.enterEnabled = rules_.params.currentRow == 1 && rules_.part.letter != 0 &&
+                          std::strchr(kEnterLetters, rules_.part.letter) != nullptr;
     enter_->setEnabled(rules_.enterEnabled);
 }
 
@@ -351,8 +361,8 @@ bool D_Label::eventFilter(QObject* watched, QEvent* event)
     if (watched == params_->textEditor()) {
         if (event->type() == QEvent::FocusIn)
             OnTextEditorFocus();
-        else if (event->type() == QEvent::MouseButtonPress && rules_.enterEnabled
-                 && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        else if (event->type() == QEvent::MouseButtonPress && rules_.enterEnabled &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
             OnEnter();
     }
     return CPropertyPageBase::eventFilter(watched, event);

@@ -15,14 +15,10 @@ const char* SheetPageTitle(SheetPageKind kind)
 {
     switch (kind) {
     case SheetPageKind::Label:
-    case SheetPageKind::SourceLabel:
-        return "Label";
-    case SheetPageKind::PartModel:
-        return "Part / Model";
-    case SheetPageKind::Tolerance:
-        return "Tolerance/Sweep/Optimize";
-    case SheetPageKind::Failure:
-        return "Failure Modes";
+    case SheetPageKind::SourceLabel: return "Label";
+    case SheetPageKind::PartModel: return "Part / Model";
+    case SheetPageKind::Tolerance: return "Tolerance/Sweep/Optimize";
+    case SheetPageKind::Failure: return "Failure Modes";
     }
     return "";
 }
@@ -33,15 +29,11 @@ namespace {
 PartPreviewPage*& PartFieldFor(Part& part, SheetPageKind kind)
 {
     switch (kind) {
-    case SheetPageKind::PartModel:
-        return part.partModelPage;
-    case SheetPageKind::Tolerance:
-        return part.tolerancePage;
-    case SheetPageKind::Failure:
-        return part.failurePage;
+    case SheetPageKind::PartModel: return part.partModelPage;
+    case SheetPageKind::Tolerance: return part.tolerancePage;
+    case SheetPageKind::Failure: return part.failurePage;
     case SheetPageKind::Label:
-    case SheetPageKind::SourceLabel:
-        break;
+    case SheetPageKind::SourceLabel: break;
     }
     return part.labelPage;
 }
@@ -56,14 +48,15 @@ void ForgetPages(Part& part)
 
 WidgetPartSheets::WidgetPartSheets(SheetPlacements& placements) : placements_(placements)
 {
-    makers_[SheetPageKind::Label] = [this](Part& part) { return WithLabelDialogs(part, std::make_unique<D_Label>(part)); };
+    makers_[SheetPageKind::Label] = [this](Part& part) {
+        return WithLabelDialogs(part, std::make_unique<D_Label>(part));
+    };
     makers_[SheetPageKind::SourceLabel] = [this](Part& part) {
         return WithLabelDialogs(part, std::make_unique<d_label_src>(part));
     };
 }
 
-std::unique_ptr<CPropertyPageBase> WidgetPartSheets::WithLabelDialogs(Part& part,
-                                                                     std::unique_ptr<D_Label> page) const
+std::unique_ptr<CPropertyPageBase> WidgetPartSheets::WithLabelDialogs(Part& part, std::unique_ptr<D_Label> page) const
 {
     D_Label& label = *page;
     label.askModelName = [&part, &label](std::string& name) {
@@ -74,9 +67,15 @@ std::unique_ptr<CPropertyPageBase> WidgetPartSheets::WithLabelDialogs(Part& part
     return page;
 }
 
-int WidgetPartSheets::RunEditSubckt(Part& part, EditSubcktFields& fields) { return RunEditSubcktDialog(part, fields); }
+int WidgetPartSheets::RunEditSubckt(Part& part, EditSubcktFields& fields)
+{
+    return RunEditSubcktDialog(part, fields);
+}
 
-void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker) { makers_[kind] = std::move(maker); }
+void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker)
+{
+    makers_[kind] = std::move(maker);
+}
 
 int WidgetPartSheets::RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
                                    bool failurePage)

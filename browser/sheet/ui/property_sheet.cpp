@@ -87,7 +87,10 @@ int CPropShhetDlog::DoModalForPart(Part* part)
     return code;
 }
 
-void CPropShhetDlog::EndSheet(int code) { done(code); }
+void CPropShhetDlog::EndSheet(int code)
+{
+    done(code);
+}
 
 void CPropShhetDlog::reject()
 {

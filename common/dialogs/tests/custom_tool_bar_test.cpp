@@ -24,9 +24,18 @@ void Mouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
     QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(&w, &event);
 }
-void Press(QWidget& w, QPoint at) { Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton); }
-void Move(QWidget& w, QPoint at) { Mouse(w, QEvent::MouseMove, at, Qt::LeftButton); }
-void Release(QWidget& w, QPoint at) { Mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton); }
+void Press(QWidget& w, QPoint at)
+{
+    Mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+}
+void Move(QWidget& w, QPoint at)
+{
+    Mouse(w, QEvent::MouseMove, at, Qt::LeftButton);
+}
+void Release(QWidget& w, QPoint at)
+{
+    Mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
 void Click(QWidget& w, QPoint at)
 {
     Press(w, at);

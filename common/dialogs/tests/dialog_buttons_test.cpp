@@ -24,7 +24,8 @@ TEST(DialogButtons, OkAcceptsCancelRejectsHelpCallsTheHandlerSetLater)
         QDialogButtonBox::StandardButton button;
         int result;
     };
-    for (const Case c : {Case{QDialogButtonBox::Ok, QDialog::Accepted}, Case{QDialogButtonBox::Cancel, QDialog::Rejected}}) {
+    for (const Case c :
+         {Case{QDialogButtonBox::Ok, QDialog::Accepted}, Case{QDialogButtonBox::Cancel, QDialog::Rejected}}) {
         HelpDialog dialog;
         dialog.setResult(-1);
         dialog.buttons->button(c.button)->click();

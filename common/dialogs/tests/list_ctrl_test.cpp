@@ -31,9 +31,7 @@ TEST(ListRules, HeaderClicksChooseColumnAndDirection)
 TEST(ListRules, RowsSortByTextWithoutRegardToCase)
 {
     const std::vector<std::vector<std::string>> rows = {{"b", "2"}, {"C", "10"}, {"a", "1"}, {"B", "3"}};
-    const auto text = [&](int r, int c) {
-        return rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-    };
+    const auto text = [&](int r, int c) { return rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; };
     EXPECT_EQ(SortedRowOrder(4, true, CompareTextsOfColumn(text, 0)), (std::vector<int>{2, 0, 3, 1}));
     EXPECT_EQ(SortedRowOrder(4, false, CompareTextsOfColumn(text, 0)), (std::vector<int>{1, 0, 3, 2}));
     // Texts: "10" before "2".
@@ -105,8 +103,8 @@ struct ListWindow : ::testing::Test {
     static void fill(CMyListCtrl& list)
     {
         list.setColumnCount(2);
-        for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-                 {"beta", "2"}, {"Alpha", "3"}, {"gamma", "1"}}) {
+        for (const auto& [name, value] :
+             std::vector<std::pair<const char*, const char*>>{{"beta", "2"}, {"Alpha", "3"}, {"gamma", "1"}}) {
             auto* item = new QTreeWidgetItem(&list);
             item->setText(0, name);
             item->setText(1, value);

@@ -49,8 +49,8 @@ void double_click_row(QListWidget& list, int row)
     const QPointF global = list.viewport()->mapToGlobal(at);
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                               QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, global, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent event(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list.viewport(), &event);
     }
 }
@@ -80,12 +80,13 @@ TEST(ListPickDialog, OpensWithTheTextsInOrderAndTheFirstSelected)
     QStringList shown;
     int selected = -2;
     QString caption;
-    run([&](CListPickDlg& dialog) {
-        for (int i = 0; i < dialog.List()->count(); ++i)
-            shown << dialog.List()->item(i)->text();
-        selected = dialog.List()->currentRow();
-        caption = dialog.windowTitle();
-    },
+    run(
+        [&](CListPickDlg& dialog) {
+            for (int i = 0; i < dialog.List()->count(); ++i)
+                shown << dialog.List()->item(i)->text();
+            selected = dialog.List()->currentRow();
+            caption = dialog.windowTitle();
+        },
         {"Subckt: X9, Pin: 1", "Subckt: X10, Pin: 1", "Subckt: X1, Pin: 3"});
     EXPECT_EQ(shown, (QStringList{"Subckt: X9, Pin: 1", "Subckt: X10, Pin: 1", "Subckt: X1, Pin: 3"}));
     EXPECT_EQ(selected, 0);

@@ -40,11 +40,9 @@ TEST(MessageBoxArguments, TheBoxGoesToTheServiceAndItsAnswerComesBack)
 {
     platform::ScopedRecordingMessages messages;
     messages.answer(1003);
-    EXPECT_EQ(korvalen::CustomMessageBox("Which?", "New Version", "Old Version", "Cancel", 0x20, "Dravmont"),
-              1003);
+    EXPECT_EQ(korvalen::CustomMessageBox("Which?", "New Version", "Old Version", "Cancel", 0x20, "Dravmont"), 1003);
     ASSERT_EQ(messages.custom_shown.size(), 1u);
-    EXPECT_EQ(messages.custom_shown[0].buttons,
-              (std::vector<std::string>{"New Version", "Old Version", "Cancel"}));
+    EXPECT_EQ(messages.custom_shown[0].buttons, (std::vector<std::string>{"New Version", "Old Version", "Cancel"}));
     EXPECT_FALSE(messages.custom_shown[0].big);
     messages.answer(2);
     EXPECT_EQ(korvalen::CustomBigMessageBox("long\n  text", "OK", nullptr, nullptr, 0, "x"), 2);
@@ -75,9 +73,8 @@ TEST(MessageBoxLayout, IconsOfStyles)
         std::uint32_t style;
         BoxIcon icon;
         bool beep;
-    } cases[] = {{0x00, BoxIcon::None, false},       {0x10, BoxIcon::Error, true},
-                 {0x21, BoxIcon::Question, true},    {0x30, BoxIcon::Warning, true},
-                 {0x40, BoxIcon::Information, true}, {0x50, BoxIcon::None, true},
+    } cases[] = {{0x00, BoxIcon::None, false},   {0x10, BoxIcon::Error, true},       {0x21, BoxIcon::Question, true},
+                 {0x30, BoxIcon::Warning, true}, {0x40, BoxIcon::Information, true}, {0x50, BoxIcon::None, true},
                  {0xF0, BoxIcon::None, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(platform::IconOfStyle(c.style), c.icon) << c.style;
@@ -164,8 +161,8 @@ void press_later(const char* button)
 
 TEST_F(MessageBoxWindow, ButtonsAnswerTheirIdsAndEscapeAnswersCancel)
 {
-    platform::CustomBox box = korvalen::CustomBoxOf("The path\r\n/gone\r\nwas not found.", "Try Again",
-                                                    "Remove Path", nullptr, 0x30, "Dravmont", false);
+    platform::CustomBox box = korvalen::CustomBoxOf("The path\r\n/gone\r\nwas not found.", "Try Again", "Remove Path",
+                                                    nullptr, 0x30, "Dravmont", false);
     press_later("button1002");
     EXPECT_EQ(platform::RunCustomBox(box, nullptr), 1002);
     QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
@@ -175,8 +172,8 @@ TEST_F(MessageBoxWindow, ButtonsAnswerTheirIdsAndEscapeAnswersCancel)
 TEST_F(MessageBoxWindow, SmallBoxWindowTakesItsLayout)
 {
     platform::CMsgBoxDlg one(korvalen::CustomBoxOf("Hi", "OK", nullptr, nullptr, 0, "c", false), nullptr);
-    platform::CMsgBoxDlg wide(
-        korvalen::CustomBoxOf(std::string(80, 'W').c_str(), "A", "B", "C", 0x10, "c", false), nullptr);
+    platform::CMsgBoxDlg wide(korvalen::CustomBoxOf(std::string(80, 'W').c_str(), "A", "B", "C", 0x10, "c", false),
+                              nullptr);
     EXPECT_LT(one.width(), wide.width());
     EXPECT_FALSE(one.findChild<QPushButton*>("button1002")->isVisibleTo(&one));
     EXPECT_TRUE(wide.findChild<QPushButton*>("button1003")->isVisibleTo(&wide));
@@ -189,8 +186,7 @@ TEST_F(MessageBoxWindow, SmallBoxWindowTakesItsLayout)
 
 TEST_F(MessageBoxWindow, BigBoxResizesButNotBelowItsTemplate)
 {
-    platform::CBigMessageBox box(korvalen::CustomBoxOf("a\nb", "One", "Two", nullptr, 0, "Big", true),
-                                 nullptr);
+    platform::CBigMessageBox box(korvalen::CustomBoxOf("a\nb", "One", "Two", nullptr, 0, "Big", true), nullptr);
     EXPECT_EQ(box.shownText(), "a\nb");
     const QSize start = box.size();
     box.show();

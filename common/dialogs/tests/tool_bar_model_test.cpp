@@ -327,7 +327,10 @@ TEST_F(ToolBarModelTest, PressingAButton)
 {
     ToolBarModel model(kProfile, kBar);
     auto fresh = [&] {
-        model.SetRecords({Button(1, 0, 0), {2, tbs::Push | tbs::Greyed, 0, 1}, Separator(), ListBox(2004, 90),
+        model.SetRecords({Button(1, 0, 0),
+                          {2, tbs::Push | tbs::Greyed, 0, 1},
+                          Separator(),
+                          ListBox(2004, 90),
                           {3, tbs::Check | tbs::Indeterminate, 0, 2}});
     };
     fresh();
@@ -414,8 +417,8 @@ TEST(ToolBarCommandState, StatesSetTheButtonBits)
 TEST(ToolBarPalette, ItemsPlacedRowByRowWithListBoxesStartingRows)
 {
     BarMetrics m;
-    std::vector<ButtonRecord> items{Button(1, 0, 0), Separator(), Button(2, 0, 1), ListBox(3, 60), Button(4, 0, 2),
-                                    Button(5, 0, 3), Button(6, 0, 4)};
+    std::vector<ButtonRecord> items{Button(1, 0, 0), Separator(),     Button(2, 0, 1), ListBox(3, 60),
+                                    Button(4, 0, 2), Button(5, 0, 3), Button(6, 0, 4)};
     std::vector<BarRect> places = PlacePalette(items, {0, 0, 80, 44}, m);
     EXPECT_EQ(places[0], (BarRect{0, 0, 23, 22}));
     EXPECT_TRUE(places[1].empty());

@@ -25,7 +25,7 @@ TEST(ToolPaletteRules, ButtonsWrapAtEveryMultipleOfTheColumnCount)
         {7, 2, {false, true, false, true, false, true, false}}, // after the 2nd, 4th and 6th
         {7, 3, {false, false, true, false, false, true, false}},
         {4, 1, {true, true, true, true}},
-        {3, 0, {true, true, true}},   // no columns count as one
+        {3, 0, {true, true, true}}, // no columns count as one
         {3, -2, {true, true, true}},
         {3, 5, {false, false, false}},
         {0, 2, {}},

@@ -18,14 +18,14 @@ namespace {
 
 // A colour sample that paints the model's colour of its slot.
 class Swatch : public QWidget {
-  public:
+public:
     Swatch(QWidget* parent, const GlobalColorsModel& model, ColorSlot slot)
         : QWidget(parent), model_(model), slot_(slot)
     {
         setMinimumSize(48, 20);
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -34,7 +34,7 @@ class Swatch : public QWidget {
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
-  private:
+private:
     const GlobalColorsModel& model_;
     ColorSlot slot_;
 };
@@ -121,8 +121,7 @@ void CGlobalColorsDlg::accept()
     QDialog::accept();
 }
 
-CFillTypeDlg::CFillTypeDlg(QWidget* parent, int type)
-    : QDialog(parent), fill_type(type), group_(new QButtonGroup(this))
+CFillTypeDlg::CFillTypeDlg(QWidget* parent, int type) : QDialog(parent), fill_type(type), group_(new QButtonGroup(this))
 {
     setWindowTitle(QStringLiteral("Fill Type"));
     auto* box = new QGroupBox(QStringLiteral("Fill Type"), this);

@@ -14,7 +14,7 @@ class QButtonGroup;
 namespace korvalen {
 
 class CGlobalColorsDlg : public QDialog {
-  public:
+public:
     // record: the caller's three colours, written back by OK only.
     CGlobalColorsDlg(QWidget* parent, GlobalColors* record);
     int DoModal();
@@ -25,7 +25,7 @@ class CGlobalColorsDlg : public QDialog {
 
     void accept() override;
 
-  private:
+private:
     void set_color(ColorSlot slot);
     void on_default();
 
@@ -34,7 +34,7 @@ class CGlobalColorsDlg : public QDialog {
 };
 
 class CFillTypeDlg : public QDialog {
-  public:
+public:
     CFillTypeDlg(QWidget* parent, int fill_type);
     int DoModal();
     // After DoModal returned 1 (OK): the choice.
@@ -45,7 +45,7 @@ class CFillTypeDlg : public QDialog {
     void accept() override;
     int checked() const;
 
-  private:
+private:
     QButtonGroup* group_;
 };
 

@@ -32,7 +32,8 @@ inline constexpr const char kContextHelp[] = "Pp 0 0 0 11 3 8 5 13 7 12 5 7 9 7;
 inline constexpr const char kCut[] = "Ea 1 10 4 4;Ea 10 10 4 4;Lb 4 10 11 0;Lb 11 10 4 0";
 inline constexpr const char kCopy[] =
     "Pp 0 0 6 0 8 2 8 10 0 10;Pp 6 5 12 5 14 7 14 15 6 15;La 8 9 12 9;La 8 11 12 11;La 8 13 12 13";
-inline constexpr const char kPaste[] = "Ryf 0 2 10 13;Rf 3 1 4 2;Pp 6 6 11 6 14 9 14 15 6 15;La 8 11 12 11;La 8 13 12 13";
+inline constexpr const char kPaste[] =
+    "Ryf 0 2 10 13;Rf 3 1 4 2;Pp 6 6 11 6 14 9 14 15 6 15;La 8 11 12 11;La 8 13 12 13";
 inline constexpr const char kUndo[] = "Lab 13 13 13 7 11 5 5 5;Paf 1 5 5 1 5 9";
 inline constexpr const char kRedo[] = "Lab 2 13 2 7 4 5 10 5;Paf 14 5 10 1 10 9";
 inline constexpr const char kClear[] = "Lrb 3 3 12 12;Lrb 12 3 3 12";

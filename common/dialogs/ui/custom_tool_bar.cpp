@@ -18,8 +18,14 @@
 namespace korvalen {
 namespace {
 
-QRect ToQRect(const BarRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
-BarPoint ToBar(QPoint p) { return {p.x(), p.y()}; }
+QRect ToQRect(const BarRect& r)
+{
+    return QRect(r.left, r.top, r.width(), r.height());
+}
+BarPoint ToBar(QPoint p)
+{
+    return {p.x(), p.y()};
+}
 
 QByteArray EncodeRecord(const ButtonRecord& record, int sourceIndex)
 {
@@ -134,7 +140,10 @@ void CCustomToolBar::resizeEvent(QResizeEvent* event)
     SyncListBoxes();
 }
 
-QSize CCustomToolBar::sizeHint() const { return size_.isValid() ? size_ : QSize(100, 28); }
+QSize CCustomToolBar::sizeHint() const
+{
+    return size_.isValid() ? size_ : QSize(100, 28);
+}
 
 void CCustomToolBar::Notify(std::uint32_t id, int code, QComboBox* list)
 {
@@ -157,7 +166,8 @@ void CCustomToolBar::SyncListBoxes()
     const std::vector<ButtonRecord>& records = model_.records();
     std::vector<std::uint32_t> gone;
     for (const auto& entry : listBoxes_)
-        if (model_.CommandToIndex(entry.first) < 0 || !records[static_cast<std::size_t>(model_.CommandToIndex(entry.first))].isListBox())
+        if (model_.CommandToIndex(entry.first) < 0 ||
+            !records[static_cast<std::size_t>(model_.CommandToIndex(entry.first))].isListBox())
             gone.push_back(entry.first);
     for (std::uint32_t id : gone)
         DestroyListBox(id);
@@ -205,8 +215,7 @@ void CCustomToolBar::DrawButton(QPainter& painter, const ButtonRecord& record, c
     if (glyph.isNull())
         return;
     bool greyed = !plain && (record.style & (tbs::Greyed | tbs::Indeterminate)) && !(record.style & tbs::Pressed);
-    if (greyed)
-        {
+    if (greyed) {
         QStyleOption option;
         option.initFrom(this);
         glyph = style()->generatedIconPixmap(QIcon::Disabled, glyph, &option);
@@ -443,7 +452,10 @@ void CCustomToolBar::dragMoveEvent(QDragMoveEvent* event)
     ShowMarker(event->position().toPoint());
 }
 
-void CCustomToolBar::dragLeaveEvent(QDragLeaveEvent*) { HideMarker(false); }
+void CCustomToolBar::dragLeaveEvent(QDragLeaveEvent*)
+{
+    HideMarker(false);
+}
 
 void CCustomToolBar::dropEvent(QDropEvent* event)
 {

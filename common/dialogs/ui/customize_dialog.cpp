@@ -17,7 +17,10 @@
 namespace korvalen {
 namespace {
 
-QRect ToQRect(const BarRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+QRect ToQRect(const BarRect& r)
+{
+    return QRect(r.left, r.top, r.width(), r.height());
+}
 
 QByteArray PaletteMime(const ButtonRecord& record)
 {
@@ -111,15 +114,16 @@ void CustomizePalette::mouseMoveEvent(QMouseEvent* event)
     drag->exec(Qt::CopyAction);
 }
 
-CCustomizeToolBarDlg::CCustomizeToolBarDlg(CCustomToolBar& bar, std::vector<CustomizeCategory> categories, QWidget* parent)
+CCustomizeToolBarDlg::CCustomizeToolBarDlg(CCustomToolBar& bar, std::vector<CustomizeCategory> categories,
+                                           QWidget* parent)
     : QDialog(parent), bar_(bar), categories_(std::move(categories))
 {
     setWindowTitle("Customize");
     category_ = new QComboBox(this);
     auto* categoryLabel = new QLabel("&Category:", this);
     categoryLabel->setBuddy(category_);
-    auto* instruction = new QLabel(
-        "Select a category. Click a button to see its description, or drag it to the MAIN toolbar.", this);
+    auto* instruction =
+        new QLabel("Select a category. Click a button to see its description, or drag it to the MAIN toolbar.", this);
     instruction->setWordWrap(true);
     instruction->setAlignment(Qt::AlignCenter);
     auto* buttons = new QGroupBox("Buttons:", this);

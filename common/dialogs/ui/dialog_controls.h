@@ -7,13 +7,15 @@
 
 namespace korvalen {
 
-template <typename Widget> Widget* NamedControl(Widget* widget, int id)
+template <typename Widget>
+Widget* NamedControl(Widget* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
 }
 
-template <typename Widget = QWidget> Widget* FindControl(const QWidget& dialog, int id)
+template <typename Widget = QWidget>
+Widget* FindControl(const QWidget& dialog, int id)
 {
     return dialog.findChild<Widget*>(QString::number(id));
 }

@@ -12,9 +12,7 @@ void AppendEntries(QMenu& menu, const MenuItems& items, std::size_t from, const 
     for (std::size_t i = from; i < items.size(); ++i) {
         const MenuEntry& entry = items[i];
         switch (entry.kind) {
-        case MenuEntry::Kind::Separator:
-            menu.addSeparator();
-            break;
+        case MenuEntry::Kind::Separator: menu.addSeparator(); break;
         case MenuEntry::Kind::Popup: {
             QString title = platform::toQString(entry.text);
             if (title.startsWith(QLatin1Char('\t')))

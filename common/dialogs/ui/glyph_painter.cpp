@@ -167,10 +167,7 @@ private:
     {
         return QColor((ink.red() + 3 * 255) / 4, (ink.green() + 3 * 255) / 4, (ink.blue() + 3 * 255) / 4);
     }
-    static double Snap(double p, int width)
-    {
-        return width % 2 ? std::floor(p) + 0.5 : std::round(p);
-    }
+    static double Snap(double p, int width) { return width % 2 ? std::floor(p) + 0.5 : std::round(p); }
     QPointF Point(double x, double y, int width) const
     {
         return {Snap((x + 0.5) * sx_, width), Snap((y + 0.5) * sy_, width)};
@@ -228,7 +225,8 @@ QPixmap PaintGlyph(std::string_view description, QSize size, qreal devicePixelRa
     if (!shapes || size.isEmpty())
         return {};
     qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    QSize pixels(static_cast<int>(std::lround(size.width() * ratio)), static_cast<int>(std::lround(size.height() * ratio)));
+    QSize pixels(static_cast<int>(std::lround(size.width() * ratio)),
+                 static_cast<int>(std::lround(size.height() * ratio)));
     if (pixels.isEmpty())
         return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

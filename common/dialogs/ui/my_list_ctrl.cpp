@@ -17,14 +17,13 @@ namespace {
 // Draws a cell: highlight by the list's rules, a text too wide shortened
 // with "...", and the grid lines.
 class CellDelegate : public QStyledItemDelegate {
-  public:
+public:
     explicit CellDelegate(CMyListCtrl& list) : QStyledItemDelegate(&list), list_(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
-        const bool lit =
-            CellHighlighted(selected, index.column(), {list_.plain_selection, &list_.column_selection});
+        const bool lit = CellHighlighted(selected, index.column(), {list_.plain_selection, &list_.column_selection});
         const QPalette& pal = option.palette;
         const QRect cell = option.rect;
         painter->save();
@@ -32,12 +31,10 @@ class CellDelegate : public QStyledItemDelegate {
         painter->setPen(lit ? pal.highlightedText().color() : pal.text().color());
         const QFontMetrics fm(option.font);
         const std::string text = platform::fromQString(index.data().toString());
-        const std::string shown = FitCellText(text, cell.width(), [&fm](const std::string& s) {
-            return fm.horizontalAdvance(platform::toQString(s));
-        });
+        const std::string shown = FitCellText(
+            text, cell.width(), [&fm](const std::string& s) { return fm.horizontalAdvance(platform::toQString(s)); });
         painter->setClipRect(cell);
-        painter->drawText(cell.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                          platform::toQString(shown));
+        painter->drawText(cell.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, platform::toQString(shown));
         painter->setPen(pal.text().color());
         if (list_.horizontal_grid)
             painter->drawLine(cell.left() + 1, cell.bottom(), cell.right() - 1, cell.bottom());
@@ -46,7 +43,7 @@ class CellDelegate : public QStyledItemDelegate {
         painter->restore();
     }
 
-  private:
+private:
     CMyListCtrl& list_;
 };
 
@@ -89,8 +86,7 @@ void CMyListCtrl::SortByColumn(int column, bool ascending, const RowCompare& com
     sort.sort_column = column;
     sort.ascending = ascending;
     const RowCompare by =
-        compare ? compare
-                : CompareTextsOfColumn([this](int row, int c) { return GetItemText(row, c); }, column);
+        compare ? compare : CompareTextsOfColumn([this](int row, int c) { return GetItemText(row, c); }, column);
     const std::vector<int> order = SortedRowOrder(topLevelItemCount(), ascending, by);
     std::vector<QTreeWidgetItem*> items;
     std::unordered_set<QTreeWidgetItem*> selected;

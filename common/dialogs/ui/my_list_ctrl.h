@@ -14,7 +14,7 @@
 namespace korvalen {
 
 class CMyListCtrl : public QTreeWidget {
-  public:
+public:
     explicit CMyListCtrl(QWidget* parent = nullptr);
     // Writes the column widths under the widths key, when one is set.
     ~CMyListCtrl() override;
@@ -48,10 +48,10 @@ class CMyListCtrl : public QTreeWidget {
     // an owner can move what lies over a cell.
     std::function<void(int position)> on_scrolled;
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
 
-  private:
+private:
     std::string widths_key_;
 };
 

@@ -24,14 +24,16 @@ int insert_index(int count, TextOf text_of, const QString& text)
 
 int CSortedListBox::AddStringSorted(const QString& text)
 {
-    const int at = insert_index(count(), [this](int i) { return item(i)->text(); }, text);
+    const int at = insert_index(
+        count(), [this](int i) { return item(i)->text(); }, text);
     insertItem(at, text);
     return at;
 }
 
 int CSortedComboBox::AddStringSorted(const QString& text)
 {
-    const int at = insert_index(count(), [this](int i) { return itemText(i); }, text);
+    const int at = insert_index(
+        count(), [this](int i) { return itemText(i); }, text);
     insertItem(at, text);
     return at;
 }

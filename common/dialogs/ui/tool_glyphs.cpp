@@ -9,9 +9,8 @@
 namespace korvalen {
 namespace {
 
-constexpr std::array<QRgb, 8> kStripTints{qRgb(70, 110, 170), qRgb(80, 140, 80),  qRgb(150, 100, 40),
-                                         qRgb(160, 60, 60),  qRgb(110, 80, 150), qRgb(60, 130, 140),
-                                         qRgb(120, 120, 40), qRgb(90, 90, 90)};
+constexpr std::array<QRgb, 8> kStripTints{qRgb(70, 110, 170), qRgb(80, 140, 80),  qRgb(150, 100, 40), qRgb(160, 60, 60),
+                                          qRgb(110, 80, 150), qRgb(60, 130, 140), qRgb(120, 120, 40), qRgb(90, 90, 90)};
 
 } // namespace
 

@@ -14,22 +14,14 @@ namespace {
 int code_of(int action)
 {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        return SB_LINEUP;
-    case QAbstractSlider::SliderSingleStepAdd:
-        return SB_LINEDOWN;
-    case QAbstractSlider::SliderPageStepSub:
-        return SB_PAGEUP;
-    case QAbstractSlider::SliderPageStepAdd:
-        return SB_PAGEDOWN;
-    case QAbstractSlider::SliderMove:
-        return SB_THUMBTRACK;
-    case QAbstractSlider::SliderToMinimum:
-        return SB_TOP;
-    case QAbstractSlider::SliderToMaximum:
-        return SB_BOTTOM;
-    default:
-        return -1;
+    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
+    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
+    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
+    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
+    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
+    case QAbstractSlider::SliderToMinimum: return SB_TOP;
+    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
+    default: return -1;
     }
 }
 
@@ -49,8 +41,8 @@ CVirtualScrollView::CVirtualScrollView(QWidget* parent) : QAbstractScrollArea(pa
     SetScrollSizes(platform::MM_TEXT, 100, 100);
 }
 
-void CVirtualScrollView::SetScrollSizes(int map_mode, int total_width, int total_height,
-                                        platform::Size32 page, platform::Size32 line)
+void CVirtualScrollView::SetScrollSizes(int map_mode, int total_width, int total_height, platform::Size32 page,
+                                        platform::Size32 line)
 {
     state_.SetScrollSizes(map_mode, total_width, total_height, page, line, platform::screenDeviceCaps());
     sized_ = true;

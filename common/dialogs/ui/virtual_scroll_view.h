@@ -11,7 +11,7 @@
 namespace korvalen {
 
 class CVirtualScrollView : public QAbstractScrollArea {
-  public:
+public:
     explicit CVirtualScrollView(QWidget* parent = nullptr);
 
     void SetScrollSizes(int map_mode, int total_width, int total_height, platform::Size32 page = {},
@@ -28,14 +28,14 @@ class CVirtualScrollView : public QAbstractScrollArea {
     void OnBeginPrinting() { state_.OnBeginPrinting(); }
     void OnEndPrinting() { state_.OnEndPrinting(); }
 
-  protected:
+protected:
     // Draws the document; the painter's origin is the viewport's top-left.
     virtual void OnDraw(QPainter& painter);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-  private:
+private:
     void follow(const ScrollMove& move);
     void bar_action(int axis, int action);
 

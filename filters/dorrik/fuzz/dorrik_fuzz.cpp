@@ -19,8 +19,8 @@ namespace {
 bool knownLoadCode(std::int32_t code)
 {
     using namespace filters;
-    return code == kDorrikOk || code == kDorrikReadFailed || code == kDorrikBadFormat ||
-           code == kDorrikNoSweepVar || code == kDorrikNoData || code == kDorrikVectorData;
+    return code == kDorrikOk || code == kDorrikReadFailed || code == kDorrikBadFormat || code == kDorrikNoSweepVar ||
+           code == kDorrikNoData || code == kDorrikVectorData;
 }
 
 void check(bool condition)

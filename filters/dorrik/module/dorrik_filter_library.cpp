@@ -11,9 +11,14 @@ namespace {
 // recent folders.
 std::string chooseCsdfFile(const filters::CsdfFileDialog& dialog)
 {
-    return filters::ChooseFileToOpen({"Dorrik", dialog.recentSection, dialog.title, dialog.initialFolder,
-                                      dialog.rememberFolder, dialog.maxRecentFolders,
-                                      {{dialog.filterName, dialog.filterPattern}, {dialog.allName, dialog.allPattern}}});
+    return filters::ChooseFileToOpen(
+        {"Dorrik",
+         dialog.recentSection,
+         dialog.title,
+         dialog.initialFolder,
+         dialog.rememberFolder,
+         dialog.maxRecentFolders,
+         {{dialog.filterName, dialog.filterPattern}, {dialog.allName, dialog.allPattern}}});
 }
 
 platform::Dispatch* makeDorrikFilter(filters::FilterLibrary& library)

@@ -38,7 +38,9 @@ struct HeaderOptions {
 inline std::string header(const HeaderOptions& o)
 {
     std::string h = "#H\n"
-                    "SOURCE='" + o.source + "' VERSION='1.0'\n"
+                    "SOURCE='" +
+                    o.source +
+                    "' VERSION='1.0'\n"
                     "SUBTITLE='sub' TITLE='RC test'\n"
                     "TIME='13:05:07' DATE='12/01/2026' TEMPERATURE='27.0'\n";
     if (!o.analysis.empty())

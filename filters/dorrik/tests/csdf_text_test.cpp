@@ -27,15 +27,33 @@ TEST(CsdfText, RealFields)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const RealCase cases[] = {
-        {"1.5", true, 1.5},        {"+2", true, 2},          {"-3e2", true, -300},
-        {"1.0:1", true, 1.0},      {".5e-3x", true, 0.5e-3}, {"0x10", true, 16},
-        {"-0x1p3", true, -8},      {"1e400", true, inf},     {"-1e400", true, -inf},
-        {"1e", true, 1},           {"abc", false, 0},        {"", false, 0},
-        {"--1", false, 0},         {"+-1", false, 0},        {"+", false, 0},
-        {":1", false, 0},          {"e5", false, 0},         {".", false, 0},
-        {"1.e5", true, 1e5},       {"-0.0", true, -0.0},     {"12345678901234567", true, 12345678901234567.0},
-        {"1.5e-22", true, 1.5e-22}, {"1.5e-23", true, 1.5e-23}, {"2e+22", true, 2e22},
-        {"7e0001x", true, 70},     {"3e-400", true, 0},      {"0.1", true, 0.1},
+        {"1.5", true, 1.5},
+        {"+2", true, 2},
+        {"-3e2", true, -300},
+        {"1.0:1", true, 1.0},
+        {".5e-3x", true, 0.5e-3},
+        {"0x10", true, 16},
+        {"-0x1p3", true, -8},
+        {"1e400", true, inf},
+        {"-1e400", true, -inf},
+        {"1e", true, 1},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"--1", false, 0},
+        {"+-1", false, 0},
+        {"+", false, 0},
+        {":1", false, 0},
+        {"e5", false, 0},
+        {".", false, 0},
+        {"1.e5", true, 1e5},
+        {"-0.0", true, -0.0},
+        {"12345678901234567", true, 12345678901234567.0},
+        {"1.5e-22", true, 1.5e-22},
+        {"1.5e-23", true, 1.5e-23},
+        {"2e+22", true, 2e22},
+        {"7e0001x", true, 70},
+        {"3e-400", true, 0},
+        {"0.1", true, 0.1},
     };
     for (const RealCase& c : cases) {
         double v = -99;
@@ -127,7 +145,7 @@ TEST(CsdfText, QuotedNames)
 TEST(CsdfText, UnitCodes)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"Amperes", 1}, {"AMPS", 1}, {"volts", 2}, {"Watts", 7}, {"Seconds", 3},
+        {"Amperes", 1}, {"AMPS", 1}, {"volts", 2}, {"Watts", 7},   {"Seconds", 3},
         {"HERTZ", 4},   {"Volt", 0}, {"", 0},      {"Unknown", 0},
     };
     for (const auto& [unit, code] : cases)

@@ -53,9 +53,14 @@ struct RangeCase {
 TEST_F(DorrikData, RangesAreClippedToTheRecords)
 {
     const RangeCase cases[] = {
-        {0, kDorrikWholeVector, 20, 0.5 * 0}, {18, 100, 2, 0.5 * 18}, {20, 5, 0, 0},
-        {500, 5, 0, 0},                      {-3, 2, 2, 0},          {4, 0, 0, 0},
-        {4, -1, 0, 0},                       {kDorrikWholeVector, kDorrikWholeVector, 0, 0},
+        {0, kDorrikWholeVector, 20, 0.5 * 0},
+        {18, 100, 2, 0.5 * 18},
+        {20, 5, 0, 0},
+        {500, 5, 0, 0},
+        {-3, 2, 2, 0},
+        {4, 0, 0, 0},
+        {4, -1, 0, 0},
+        {kDorrikWholeVector, kDorrikWholeVector, 0, 0},
     };
     for (const RangeCase& c : cases) {
         ASSERT_EQ(reader.GetVectorData("Transient_Analysis", "v(1)", "i(v1)", "", c.start, c.count, data), kDorrikOk);
@@ -184,10 +189,10 @@ TEST(DorrikDataFile, EveryTruncationGivesACode)
 {
     HeaderOptions complex;
     complex.complexValues = "yes";
-    const std::string whole = csdftest::section({}, 3) +
-                              csdftest::header(complex) + csdftest::kNames + "#U\n'V' 'V' 'A'\n#C 0 3 1/2 3/4 5/6\n#;\n";
-    const std::int32_t loadCodes[] = {kDorrikOk, kDorrikReadFailed, kDorrikBadFormat, kDorrikNoSweepVar,
-                                      kDorrikNoData, kDorrikVectorData};
+    const std::string whole = csdftest::section({}, 3) + csdftest::header(complex) + csdftest::kNames +
+                              "#U\n'V' 'V' 'A'\n#C 0 3 1/2 3/4 5/6\n#;\n";
+    const std::int32_t loadCodes[] = {kDorrikOk,         kDorrikReadFailed, kDorrikBadFormat,
+                                      kDorrikNoSweepVar, kDorrikNoData,     kDorrikVectorData};
     for (std::size_t n = 0; n <= whole.size(); ++n) {
         ScratchFile file("cut", whole.substr(0, n));
         CDorrikReader reader;

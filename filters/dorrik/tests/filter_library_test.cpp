@@ -7,8 +7,8 @@
 #include "csdf_fixture.h"
 
 #include "platform/automation.h"
-#include "testsupport/install_root_scope.h"
 #include "platform/registry.h"
+#include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,10 @@ protected:
     testsupport::InstallRootScope root_{DORRIK_TEST_ROOT};
 };
 
-Variant str(const std::string& text) { return Variant::fromString(text); }
+Variant str(const std::string& text)
+{
+    return Variant::fromString(text);
+}
 
 TEST_F(DorrikLibrary, RegisteredUnderItsClassAndProgId)
 {

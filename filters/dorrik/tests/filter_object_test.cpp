@@ -21,7 +21,10 @@ using filters::DataObjectSlot;
 using filters::PlotImageReader;
 using platform::Variant;
 
-platform::Dispatch* makeNothing(filters::FilterLibrary&) { return nullptr; }
+platform::Dispatch* makeNothing(filters::FilterLibrary&)
+{
+    return nullptr;
+}
 
 struct AxisExpect {
     const char* name;
@@ -54,8 +57,7 @@ void expectAxis(const PlotImageReader::Axis& axis, const AxisExpect& e, const st
 
 class DorrikObject : public ::testing::Test {
 protected:
-    filters::FilterLibrary library_{"{00000000-0000-0000-0000-000000000002}", "Trova.Test", "libtest.so",
-                                    makeNothing};
+    filters::FilterLibrary library_{"{00000000-0000-0000-0000-000000000002}", "Trova.Test", "libtest.so", makeNothing};
     // Two sections of 20 records: sweep k*1e-4, v(1) = k, v(2) = 10 + k,
     // i(v1) = 0.5 k, and the test point tp1 naming v(1).
     ScratchFile file_{"object", csdftest::section() + csdftest::section()};
@@ -71,13 +73,28 @@ TEST_F(DorrikObject, PointsReachTheBlock)
         AxisExpect ex, ey;
     };
     const Case cases[] = {
-        {"Transient_Analysis1", "*", "v(2)", 10, 5, {"time", 3, false, {10e-4, 11e-4, 12e-4, 13e-4, 14e-4}, 10e-4, 14e-4},
+        {"Transient_Analysis1",
+         "*",
+         "v(2)",
+         10,
+         5,
+         {"time", 3, false, {10e-4, 11e-4, 12e-4, 13e-4, 14e-4}, 10e-4, 14e-4},
          {"v(2)", 2, false, {20, 21, 22, 23, 24}, 20, 24}},
         // The range is clipped to the records there are.
-        {"Transient_Analysis", "v(1)", "i(v1)", 18, 100, {"v(1)", 2, false, {18, 19}, 18, 19},
+        {"Transient_Analysis",
+         "v(1)",
+         "i(v1)",
+         18,
+         100,
+         {"v(1)", 2, false, {18, 19}, 18, 19},
          {"i(v1)", 1, false, {9, 9.5}, 9, 9.5}},
         // A test point reads the vector it names.
-        {"Transient_Analysis", "*", "tp1", 3, 2, {"time", 3, false, {3e-4, 4e-4}, 3e-4, 4e-4},
+        {"Transient_Analysis",
+         "*",
+         "tp1",
+         3,
+         2,
+         {"time", 3, false, {3e-4, 4e-4}, 3e-4, 4e-4},
          {"tp1", 2, false, {3, 4}, 3, 4}},
     };
     CDorrikFilter filter(library_);
@@ -140,7 +157,8 @@ TEST_F(DorrikObject, RefusedRequestsLeaveNoObject)
     for (const Case& c : cases) {
         DataObjectSlot slot;
         ASSERT_EQ(filter.GetVector("Transient_Analysis", "*", "v(1)", "", slot), filters::kFilterOk);
-        EXPECT_EQ(filter.GetVectorData(c.plot, c.x, c.y, "", 0, 10, slot), c.code) << c.plot << " " << c.x << " " << c.y;
+        EXPECT_EQ(filter.GetVectorData(c.plot, c.x, c.y, "", 0, 10, slot), c.code)
+            << c.plot << " " << c.x << " " << c.y;
         EXPECT_FALSE(slot) << c.plot << " " << c.x << " " << c.y;
     }
 }

@@ -49,8 +49,8 @@ std::vector<LoadCase> loadCases()
         {"section not closed", header({}) + kNames + records(3), kDorrikOk},
         {"blank lines between sections", section() + "\n\n" + section(), kDorrikOk},
         {"garbage after the last section", section() + "trailing words\n", kDorrikBadFormat},
-        {"later section without SWEEPVAR",
-         section() + section(with([](HeaderOptions& o) { o.sweepVar.clear(); })), kDorrikNoSweepVar},
+        {"later section without SWEEPVAR", section() + section(with([](HeaderOptions& o) { o.sweepVar.clear(); })),
+         kDorrikNoSweepVar},
         {"later section without records", section() + header({}) + kNames + "#;\n", kDorrikVectorData},
         {"header only, file ends", header({}), kDorrikBadFormat},
     };
@@ -108,10 +108,10 @@ TEST(DorrikLoad, PlotNames)
         {"one section", section(), "Transient_Analysis"},
         {"stepped run", section() + section() + section(),
          "Transient_Analysis\nTransient_Analysis1\nTransient_Analysis2\nref\nsweep"},
-        {"same analysis, not stepped", section(linear) + section(linear),
-         "Transient_Analysis\nTransient_Analysis1"},
+        {"same analysis, not stepped", section(linear) + section(linear), "Transient_Analysis\nTransient_Analysis1"},
         {"different analyses", section() + section(ac), "Transient_Analysis\nAC_Sweep"},
-        {"a name already taken", section(with([](HeaderOptions& o) { o.analysis = "X1"; })) +
+        {"a name already taken",
+         section(with([](HeaderOptions& o) { o.analysis = "X1"; })) +
              section(with([](HeaderOptions& o) { o.analysis = "X"; })) +
              section(with([](HeaderOptions& o) { o.analysis = "X"; })),
          "X1\nX\nX2"},
@@ -185,10 +185,10 @@ struct CategoryCase {
 TEST(DorrikLoad, CategoriesFromUnitsAndTestPoints)
 {
     const std::string otherSource = csdftest::section(with([](HeaderOptions& o) { o.source = "Other"; }));
-    const std::string unitBlock = csdftest::header({}) + csdftest::kNames + "#U\n'Volts' ''\n'mA'\n" +
-                                  csdftest::records(2) + "#;\n";
-    const std::string wattsLater = csdftest::section() + csdftest::header({}) +
-                                   "#N\n'W(R1)' 'x' 'V(9)'\n" + csdftest::records(2) + "#;\n";
+    const std::string unitBlock =
+        csdftest::header({}) + csdftest::kNames + "#U\n'Volts' ''\n'mA'\n" + csdftest::records(2) + "#;\n";
+    const std::string wattsLater =
+        csdftest::section() + csdftest::header({}) + "#N\n'W(R1)' 'x' 'V(9)'\n" + csdftest::records(2) + "#;\n";
     const CategoryCase cases[] = {
         {"test points off for another source", otherSource, "Volts\nAmperes", "TT"},
         {"units block, empty unit by name", unitBlock, "Test Pts Only\nVolts\nmA", "FTT"},
@@ -219,8 +219,8 @@ TEST(DorrikLoad, NamesAreKeptWithoutBlanksAtTheirEnds)
 
 TEST(DorrikLoad, TestPointTakesTheUnitOfItsVector)
 {
-    ScratchFile file("units", csdftest::header({}) + "#N\n'I(V1)';'probe' 'V(2)' 'V(3)'\n" +
-                                  csdftest::records(2) + "#;\n");
+    ScratchFile file("units",
+                     csdftest::header({}) + "#N\n'I(V1)';'probe' 'V(2)' 'V(3)'\n" + csdftest::records(2) + "#;\n");
     CDorrikReader reader;
     ASSERT_EQ(reader.Load(file.name()), kDorrikOk);
     const DorrikPlot& p = reader.plots().front();
@@ -238,8 +238,8 @@ TEST(DorrikLoad, ComplexPlotFlagsAndModifiers)
     o.sweepVar = "Frequency";
     o.complexValues = "Yes";
     o.sweepMode = "LIN";
-    ScratchFile file("complex", csdftest::header(o) + csdftest::kNames + "#C 1.0 3 1.0/2.0 3/4 5/6\n#;\n" +
-                                    csdftest::section());
+    ScratchFile file("complex",
+                     csdftest::header(o) + csdftest::kNames + "#C 1.0 3 1.0/2.0 3/4 5/6\n#;\n" + csdftest::section());
     CDorrikReader reader;
     ASSERT_EQ(reader.Load(file.name()), kDorrikOk);
     reader.SetFilters("Volts\nAmperes");

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -36,7 +36,10 @@ private:
     filters::LiveObject live_;
 };
 
-platform::Dispatch* makeCounted(filters::FilterLibrary& library) { return new CountedObject(library); }
+platform::Dispatch* makeCounted(filters::FilterLibrary& library)
+{
+    return new CountedObject(library);
+}
 
 // An install root of its own, with the classes hive in it.
 class ScratchRoot : public ::testing::Test {
@@ -102,7 +105,9 @@ TEST_F(FilterLibraryTest, RegistrationFailureIsReported)
 {
     // A hive file whose folder is a plain file cannot be written.
     const fs::path blocker = root_ / "blocker";
-    { std::ofstream(blocker) << "x"; }
+    {
+        std::ofstream(blocker) << "x";
+    }
     platform::setHiveFile(platform::RegHive::ClassesRoot, (blocker / "classes.reg").string());
     filters::FilterLibrary library(kClsid, "Trova.Counted", "libcounted.so", makeCounted);
     EXPECT_NE(library.RegisterServer(), 0);
@@ -120,7 +125,10 @@ protected:
     testsupport::InstallRootScope root_{FRAME_TEST_ROOT};
 };
 
-int canUnloadNow() { return testsupport::LoadedLibraryCanUnloadNow(FRAME_TEST_ROOT "/pv/libtest_filter.so"); }
+int canUnloadNow()
+{
+    return testsupport::LoadedLibraryCanUnloadNow(FRAME_TEST_ROOT "/pv/libtest_filter.so");
+}
 
 TEST_F(TestFilterLibrary, CreatedByProgIdAndCalledById)
 {
@@ -136,9 +144,9 @@ TEST_F(TestFilterLibrary, CreatedByProgIdAndCalledById)
     EXPECT_EQ(filter->invoke(2, CallKind::Method, {Variant::fromStringRef(&plots)}).toInt(), 0);
     EXPECT_EQ(plots, "tran");
     std::string vectors;
-    EXPECT_EQ(filter->invoke(3, CallKind::Method, {Variant::fromString("tran"), Variant::fromStringRef(&vectors)})
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        filter->invoke(3, CallKind::Method, {Variant::fromString("tran"), Variant::fromStringRef(&vectors)}).toInt(),
+        0);
     EXPECT_EQ(vectors, "time\x04\nv(1)");
     EXPECT_EQ(filter->invoke(12, CallKind::Method, {Variant::fromString("tran")}).toInt(), 10);
 
@@ -146,7 +154,8 @@ TEST_F(TestFilterLibrary, CreatedByProgIdAndCalledById)
     const auto args = [&slot](std::int32_t start, std::int32_t count) {
         return platform::DispatchArgs{Variant::fromString("tran"), Variant::fromString("time"),
                                       Variant::fromString("v(1)"), Variant::fromString(""),
-                                      Variant::fromInt(start), Variant::fromInt(count), Variant::fromRef(&slot)};
+                                      Variant::fromInt(start),     Variant::fromInt(count),
+                                      Variant::fromRef(&slot)};
     };
     ASSERT_EQ(filter->invoke(13, CallKind::Method, args(4, 100)).toInt(), 0);
     ASSERT_TRUE(slot);

@@ -74,7 +74,10 @@ private:
     }
 };
 
-Variant str(const char* s) { return Variant::fromString(s); }
+Variant str(const char* s)
+{
+    return Variant::fromString(s);
+}
 
 TEST(ImportFilterTest, DispatchIdsReachTheirMembers)
 {
@@ -91,8 +94,11 @@ TEST(ImportFilterTest, DispatchIdsReachTheirMembers)
         {1, "Load", {str("rc.out")}, "Load(rc.out)", Variant::fromInt(11)},
         {2, "Plots", {Variant::fromStringRef(&out)}, "Plots()", Variant::fromInt(0)},
         {3, "Vectors", {str("tran"), Variant::fromStringRef(&out)}, "Vectors(tran)", Variant::fromInt(0)},
-        {4, "GetVector", {str("tran"), str("time"), str("v(1)"), str(""), Variant::fromRef(&slot)},
-         "GetVectorData(tran,time,v(1),,0,2147483647)", Variant::fromInt(0)},
+        {4,
+         "GetVector",
+         {str("tran"), str("time"), str("v(1)"), str(""), Variant::fromRef(&slot)},
+         "GetVectorData(tran,time,v(1),,0,2147483647)",
+         Variant::fromInt(0)},
         {5, "UsableFilters", {}, "UsableFilters()", str("Voltages\nOther")},
         {6, "RecommendedFilters", {}, "RecommendedFilters()", str("TF")},
         {7, "SetFilters", {str("Voltages")}, "SetFilters(Voltages)", Variant()},
@@ -101,10 +107,12 @@ TEST(ImportFilterTest, DispatchIdsReachTheirMembers)
         {10, "UsableModifiers", {str("ac")}, "UsableModifiers(ac)", str("Mag*\nReal*\nImag*\nPhase*\ndB*")},
         {11, "SetModifier", {Variant::fromInt(1), str("dB*")}, "SetModifier(1,dB*)", Variant()},
         {12, "GetVectorLength", {str("tran")}, "GetVectorLength(tran)", Variant::fromInt(17)},
-        {13, "GetVectorData",
+        {13,
+         "GetVectorData",
          {str("tran"), str("time"), str("v(1)"), str("z"), Variant::fromInt(100000), Variant::fromInt(5),
           Variant::fromRef(&slot)},
-         "GetVectorData(tran,time,v(1),z,100000,5)", Variant::fromInt(0)},
+         "GetVectorData(tran,time,v(1),z,100000,5)",
+         Variant::fromInt(0)},
     };
     for (const auto& c : cases) {
         filter.calls.clear();
@@ -138,9 +146,9 @@ TEST(ImportFilterTest, OutParametersAreWritten)
     // A missing or wrongly typed place for the object is refused before the member runs.
     filter.calls.clear();
     std::string wrong;
-    EXPECT_THROW(filter.invoke(4, CallKind::Method,
-                               {str("tran"), str("time"), str("v(1)"), str(""), Variant::fromRef(&wrong)}),
-                 platform::DispatchError);
+    EXPECT_THROW(
+        filter.invoke(4, CallKind::Method, {str("tran"), str("time"), str("v(1)"), str(""), Variant::fromRef(&wrong)}),
+        platform::DispatchError);
     EXPECT_THROW(filter.invoke(4, CallKind::Method, {str("tran"), str("time"), str("v(1)"), str(""), Variant()}),
                  platform::DispatchError);
     EXPECT_THROW(filter.invoke(2, CallKind::Method, {str("not a reference")}), platform::DispatchError);

@@ -78,7 +78,10 @@ private:
     std::string source_;
 };
 
-platform::Dispatch* makeTestFilter(filters::FilterLibrary& library) { return new CTestFilter(library); }
+platform::Dispatch* makeTestFilter(filters::FilterLibrary& library)
+{
+    return new CTestFilter(library);
+}
 
 } // namespace
 

@@ -44,28 +44,43 @@ struct FakeSession : Dispatch {
     {
         static const DispatchTable table = [] {
             DispatchTable t(25, {"reserved", MemberKind::Method, {}, VarType::Empty, nullptr});
-            t[14] = {"Source", MemberKind::Property, {}, VarType::String,
-                     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).source); }};
-            t[19] = {"Plots", MemberKind::Property, {}, VarType::String,
-                     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).plots); }};
-            t[20] = {"SelectedPlot", MemberKind::Property, {}, VarType::String,
+            t[14] = {"Source", MemberKind::Property, {}, VarType::String, [](Dispatch& d, CallKind, DispatchArgs&) {
+                         return Variant::fromString(self(d).source);
+                     }};
+            t[19] = {"Plots", MemberKind::Property, {}, VarType::String, [](Dispatch& d, CallKind, DispatchArgs&) {
+                         return Variant::fromString(self(d).plots);
+                     }};
+            t[20] = {"SelectedPlot",
+                     MemberKind::Property,
+                     {},
+                     VarType::String,
                      [](Dispatch& d, CallKind kind, DispatchArgs& a) {
                          if (kind == CallKind::PropertyPut)
                              self(d).selected = a[0].toString();
                          return Variant::fromString(self(d).selected);
                      }};
-            t[21] = {"Vectors", MemberKind::Property, {}, VarType::String,
-                     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromString(self(d).vectors); }};
-            t[22] = {"GetVector", MemberKind::Method, {VarType::String, VarType::String}, VarType::Object,
+            t[21] = {"Vectors", MemberKind::Property, {}, VarType::String, [](Dispatch& d, CallKind, DispatchArgs&) {
+                         return Variant::fromString(self(d).vectors);
+                     }};
+            t[22] = {"GetVector",
+                     MemberKind::Method,
+                     {VarType::String, VarType::String},
+                     VarType::Object,
                      [](Dispatch& d, CallKind, DispatchArgs& a) {
                          return self(d).answer("whole " + a[0].toString() + " " + a[1].toString());
                      }};
-            t[23] = {"GetVectorLength", MemberKind::Method, {VarType::String}, VarType::Int32,
+            t[23] = {"GetVectorLength",
+                     MemberKind::Method,
+                     {VarType::String},
+                     VarType::Int32,
                      [](Dispatch&, CallKind, DispatchArgs& a) {
                          return Variant::fromInt(static_cast<std::int32_t>(a[0].toString().size()));
                      }};
-            t[24] = {"GetVectorData", MemberKind::Method, {VarType::String, VarType::String, VarType::Int32, VarType::Int32},
-                     VarType::Object, [](Dispatch& d, CallKind, DispatchArgs& a) {
+            t[24] = {"GetVectorData",
+                     MemberKind::Method,
+                     {VarType::String, VarType::String, VarType::Int32, VarType::Int32},
+                     VarType::Object,
+                     [](Dispatch& d, CallKind, DispatchArgs& a) {
                          return self(d).answer(a[0].toString() + " " + a[1].toString() + " " +
                                                std::to_string(a[2].toInt()) + " " + std::to_string(a[3].toInt()));
                      }};
@@ -91,13 +106,13 @@ struct FakeLauncher : Dispatch {
     {
         static const DispatchTable table = [] {
             DispatchTable t(31, {"reserved", MemberKind::Method, {}, VarType::Empty, nullptr});
-            t[30] = {"SpiceAdvise", MemberKind::Property, {}, VarType::Object,
-                     [](Dispatch& d, CallKind, DispatchArgs&) {
-                         auto& launcher = static_cast<FakeLauncher&>(d);
-                         if (launcher.gone)
-                             throw platform::DispatchError(platform::DispatchStatus::ServerUnavailable, "gone");
-                         return Variant::fromObject(launcher.session);
-                     }};
+            t[30] = {
+                "SpiceAdvise", MemberKind::Property, {}, VarType::Object, [](Dispatch& d, CallKind, DispatchArgs&) {
+                    auto& launcher = static_cast<FakeLauncher&>(d);
+                    if (launcher.gone)
+                        throw platform::DispatchError(platform::DispatchStatus::ServerUnavailable, "gone");
+                    return Variant::fromObject(launcher.session);
+                }};
             return t;
         }();
         return table;
@@ -198,7 +213,8 @@ TEST(MirrelFilter, RequestsGoToTheSessionOnTheChosenPlot)
     EXPECT_EQ(a.filter.GetVectorData("op1", "time", "v(1)", "ignored", 100000, 100000, data), 0);
     EXPECT_NE(data, nullptr);
     EXPECT_EQ(a.filter.GetVector("tran1", "time", "out", "", data), 0);
-    EXPECT_EQ(a.session->data_calls, (std::vector<std::string>{"op1: time v(1) 100000 100000", "tran1: whole time out"}));
+    EXPECT_EQ(a.session->data_calls,
+              (std::vector<std::string>{"op1: time v(1) 100000 100000", "tran1: whole time out"}));
 
     a.session->gives_data = false;
     EXPECT_EQ(a.filter.GetVectorData("tran1", "time", "nosuch", "", 0, 10, data), 14);
@@ -237,7 +253,8 @@ TEST(MirrelLibrary, MadeByProgIdAndCalledById)
     }
     ASSERT_NE(filter, nullptr);
 
-    EXPECT_EQ(filter->invoke(5, CallKind::Method).toString(), "Test Pts Only\nVoltage\nCurrent\nPower\nSubcircuit\nOther\n");
+    EXPECT_EQ(filter->invoke(5, CallKind::Method).toString(),
+              "Test Pts Only\nVoltage\nCurrent\nPower\nSubcircuit\nOther\n");
     EXPECT_EQ(filter->invoke(6, CallKind::Method).toString(), "FTTFFT");
     std::string plots = "kept";
     EXPECT_EQ(filter->invoke(2, CallKind::Method, {Variant::fromStringRef(&plots)}).toInt(), 17);

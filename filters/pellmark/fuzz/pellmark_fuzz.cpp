@@ -26,9 +26,8 @@ void readVector(filters::CPellmarkReader& reader, const std::string& plot, const
     const long code = reader.GetVectorData(plot, "*", name, "*", start, 7, data);
     if (code != Reader::Ok && code != Reader::AddingData)
         __builtin_trap();
-    if (code == Reader::Ok &&
-        (data.axes[0].count() != data.axes[1].count() || data.axes[2].count() != data.axes[1].count() ||
-         data.axes[1].count() > 7))
+    if (code == Reader::Ok && (data.axes[0].count() != data.axes[1].count() ||
+                               data.axes[2].count() != data.axes[1].count() || data.axes[1].count() > 7))
         __builtin_trap();
 }
 

@@ -11,8 +11,13 @@ namespace {
 // recent folders.
 std::string chooseListing(const filters::ListingFileDialog& dialog)
 {
-    return filters::ChooseFileToOpen({"Pellmark", dialog.recentSection, dialog.title, dialog.initialFolder, false,
-                                      dialog.maxRecentFolders, {{dialog.filterName, dialog.filterPattern}}});
+    return filters::ChooseFileToOpen({"Pellmark",
+                                      dialog.recentSection,
+                                      dialog.title,
+                                      dialog.initialFolder,
+                                      false,
+                                      dialog.maxRecentFolders,
+                                      {{dialog.filterName, dialog.filterPattern}}});
 }
 
 platform::Dispatch* makePellmarkFilter(filters::FilterLibrary& library)

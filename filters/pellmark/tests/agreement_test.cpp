@@ -67,7 +67,8 @@ void runNgspice(const std::string& folder, const char* deckFile, const std::stri
     deck.insert(deck.rfind(".end"), ".control\nset filetype=ascii\nrun\n" + control + "quit\n.endc\n");
     listingtest::scratchFile("agreement.cir", deck);
     const std::string cir =
-        (std::filesystem::temp_directory_path() / ("pellmark_" + std::to_string(::getpid()) + "_agreement.cir")).string();
+        (std::filesystem::temp_directory_path() / ("pellmark_" + std::to_string(::getpid()) + "_agreement.cir"))
+            .string();
     for (const std::string& raw : raws)
         std::filesystem::remove(std::filesystem::path(folder) / raw);
     platform::StartOptions options;
@@ -143,8 +144,10 @@ TEST(PellmarkAgreement, DcAndNoiseTablesHoldTheRawFilesValues)
         const char* listing_name;
     };
     const Vector vectors[] = {
-        {"DC", "dc.raw", "v(1)", "V(1)"},          {"DC", "dc.raw", "v(2)", "V(2)"},
-        {"DC", "dc.raw", "i(vin)", "i(vin)"},  {"NOISE", "noise.raw", "onoise_spectrum", "onoise"},
+        {"DC", "dc.raw", "v(1)", "V(1)"},
+        {"DC", "dc.raw", "v(2)", "V(2)"},
+        {"DC", "dc.raw", "i(vin)", "i(vin)"},
+        {"NOISE", "noise.raw", "onoise_spectrum", "onoise"},
         {"NOISE", "noise.raw", "inoise_spectrum", "inoise"},
     };
     std::size_t compared = 0;
@@ -152,7 +155,8 @@ TEST(PellmarkAgreement, DcAndNoiseTablesHoldTheRawFilesValues)
         SCOPED_TRACE(v.listing_name);
         const std::vector<RawVector> raw = readAsciiRaw(folder + "/" + v.raw, false);
         ASSERT_GE(raw.size(), 2u);
-        const auto found = std::find_if(raw.begin(), raw.end(), [&](const RawVector& r) { return r.name == v.raw_name; });
+        const auto found =
+            std::find_if(raw.begin(), raw.end(), [&](const RawVector& r) { return r.name == v.raw_name; });
         ASSERT_NE(found, raw.end());
         filters::ListingData data;
         ASSERT_EQ(reader.GetVector(v.plot, "*", v.listing_name, "", data), CPellmarkReader::Ok);

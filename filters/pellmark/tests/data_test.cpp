@@ -52,21 +52,46 @@ TEST(PellmarkData, AxesFromTheirTables)
         // Names in any case (x as the printed TIME); OUT has its alias target's unit; x taken from
         // y's own table.
         {"TRAN", "time", "out", "", {"TIME", 3, false, time}, {"OUT", 1, false, {-1e-3, -1.1e-3, -1.2e-3}}, {}},
-        {"TRAN", "*", "x1:v(3)", "P(R1)", {"TIME", 3, false, time}, {"X1:V(3)", 2, false, {4.0, 4.1, 4.2}},
+        {"TRAN",
+         "*",
+         "x1:v(3)",
+         "P(R1)",
+         {"TIME", 3, false, time},
+         {"X1:V(3)", 2, false, {4.0, 4.1, 4.2}},
          {"P(R1)", 7, false, {1e-6, 1.1e-6, 1.2e-6}}},
         // x and y from different tables of one title.
-        {"TRAN", "V(1)", "I(VIN)", "", {"V(1)", 2, false, {1.0, 1.1, 1.2}}, {"I(VIN)", 1, false, {-1e-3, -1.1e-3, -1.2e-3}},
+        {"TRAN",
+         "V(1)",
+         "I(VIN)",
+         "",
+         {"V(1)", 2, false, {1.0, 1.1, 1.2}},
+         {"I(VIN)", 1, false, {-1e-3, -1.1e-3, -1.2e-3}},
          {}},
         // Complex columns give real and imaginary parts in turn.
         {"AC", "*", "V(2)", "", {"FREQ", 0, false, {1.0, 10.0}}, {"V(2)", 2, true, {0.5, -0.5, 0.4, -0.4}}, {}},
-        {"AC", "*", "VDB(2)", "VP(2)", {"FREQ", 0, false, {1.0, 10.0}}, {"VDB(2)", 21, false, {-3.01, -4.0}},
+        {"AC",
+         "*",
+         "VDB(2)",
+         "VP(2)",
+         {"FREQ", 0, false, {1.0, 10.0}},
+         {"VDB(2)", 21, false, {-3.01, -4.0}},
          {"VP(2)", 24, false, {-45.0, -50.0}}},
-        {"DISTO2", "*", "V(2)", "", {"FREQ", 0, false, {1e3, 2e3}}, {"V(2)", 2, true, {3e-3, 4e-3, 3.5e-3, 4.5e-3}},
+        {"DISTO2",
+         "*",
+         "V(2)",
+         "",
+         {"FREQ", 0, false, {1e3, 2e3}},
+         {"V(2)", 2, true, {3e-3, 4e-3, 3.5e-3, 4.5e-3}},
          {}},
         // The noise statement ".NOISE V(2) IIN": a voltage output, a
         // current input.
-        {"NOISE", "*", "ONOISE", "INOISE", {"FREQ", 0, false, {1.0, 10.0, 100.0}},
-         {"ONOISE", 22, false, {1e-8, 1.1e-8, 1.2e-8}}, {"INOISE", 23, false, {2e-8, 2.1e-8, 2.2e-8}}},
+        {"NOISE",
+         "*",
+         "ONOISE",
+         "INOISE",
+         {"FREQ", 0, false, {1.0, 10.0, 100.0}},
+         {"ONOISE", 22, false, {1e-8, 1.1e-8, 1.2e-8}},
+         {"INOISE", 23, false, {2e-8, 2.1e-8, 2.2e-8}}},
     };
     CPellmarkReader reader;
     listingtest::loadOrFail(reader, dataPath("classic.out"));
@@ -95,16 +120,12 @@ TEST(PellmarkData, ResultCodes)
         long code;
     };
     const Case cases[] = {
-        {"TRAN", "*", "", "", CPellmarkReader::YAxis},
-        {"TRAN", "*", "*", "", CPellmarkReader::YAxis},
-        {"TRAN", "*", "V(99)", "", CPellmarkReader::YAxis},
-        {"TRAN", "*", "V(2)x", "", CPellmarkReader::YAxis},
+        {"TRAN", "*", "", "", CPellmarkReader::YAxis},          {"TRAN", "*", "*", "", CPellmarkReader::YAxis},
+        {"TRAN", "*", "V(99)", "", CPellmarkReader::YAxis},     {"TRAN", "*", "V(2)x", "", CPellmarkReader::YAxis},
         {"AC", "*", "V(404)", "", CPellmarkReader::YAxis}, // printed, in no table
         {"AC", "*", "V(1)", "", CPellmarkReader::YAxis},   // a name of another plot
-        {"TRAN", "", "V(2)", "", CPellmarkReader::NoXName},
-        {"TRAN", "NOPE", "V(2)", "", CPellmarkReader::NoData},
-        {"TRAN", "*", "V(2)", "NOPE", CPellmarkReader::NoData},
-        {"OP", "*", "V(1)", "", CPellmarkReader::InvalidFormat},
+        {"TRAN", "", "V(2)", "", CPellmarkReader::NoXName},     {"TRAN", "NOPE", "V(2)", "", CPellmarkReader::NoData},
+        {"TRAN", "*", "V(2)", "NOPE", CPellmarkReader::NoData}, {"OP", "*", "V(1)", "", CPellmarkReader::InvalidFormat},
         {"TRAN", "*", "V(2)", "", CPellmarkReader::Ok},
     };
     CPellmarkReader reader;
@@ -181,20 +202,20 @@ TEST(PellmarkData, StartAndCountClipToTheTable)
         {5000, 1000, 3000, 1000, 3000},
     };
     for (const std::size_t cacheLimit : kCacheLimits)
-    for (const Case& c : cases) {
-        CPellmarkReader reader;
-        reader.setTableCacheLimit(cacheLimit);
-        listingtest::loadOrFail(reader, scratchFile("numbered.out", numberedListing(c.rows)));
-        ListingData data;
-        ASSERT_EQ(reader.GetVectorData("TRAN", "*", "V(1)", "", c.start, c.count, data), CPellmarkReader::Ok);
-        Values x, y;
-        for (int r = c.first; r < c.first + c.n; ++r) {
-            x.push_back(r);
-            y.push_back(2 * r);
+        for (const Case& c : cases) {
+            CPellmarkReader reader;
+            reader.setTableCacheLimit(cacheLimit);
+            listingtest::loadOrFail(reader, scratchFile("numbered.out", numberedListing(c.rows)));
+            ListingData data;
+            ASSERT_EQ(reader.GetVectorData("TRAN", "*", "V(1)", "", c.start, c.count, data), CPellmarkReader::Ok);
+            Values x, y;
+            for (int r = c.first; r < c.first + c.n; ++r) {
+                x.push_back(r);
+                y.push_back(2 * r);
+            }
+            EXPECT_EQ(data.axes[0].values, x) << c.rows << " " << c.start << " " << c.count << " " << cacheLimit;
+            EXPECT_EQ(data.axes[1].values, y) << c.rows << " " << c.start << " " << c.count << " " << cacheLimit;
         }
-        EXPECT_EQ(data.axes[0].values, x) << c.rows << " " << c.start << " " << c.count << " " << cacheLimit;
-        EXPECT_EQ(data.axes[1].values, y) << c.rows << " " << c.start << " " << c.count << " " << cacheLimit;
-    }
 }
 
 TEST(PellmarkData, BlocksInTurnGiveTheWholeVector)
@@ -255,25 +276,25 @@ TEST(PellmarkData, DamagedRowsGiveAddingVectorData)
     };
     const Case cases[] = {
         {"0 1 2\n1 3 4\n", CPellmarkReader::Ok, {2, 4}},
-        {"0 1 2\n1 3\n", CPellmarkReader::AddingData, {}},          // a field missing
-        {"0 1 2\n1 3 x\n", CPellmarkReader::AddingData, {}},        // no number
-        {"0 1 +2.5e1\n1\t3\t-4\n", CPellmarkReader::Ok, {25, -4}},  // signs, tabs
-        {"0 1 2\n1 3 4.5junk\n", CPellmarkReader::Ok, {2, 4.5}},    // a leading number counts
+        {"0 1 2\n1 3\n", CPellmarkReader::AddingData, {}},         // a field missing
+        {"0 1 2\n1 3 x\n", CPellmarkReader::AddingData, {}},       // no number
+        {"0 1 +2.5e1\n1\t3\t-4\n", CPellmarkReader::Ok, {25, -4}}, // signs, tabs
+        {"0 1 2\n1 3 4.5junk\n", CPellmarkReader::Ok, {2, 4.5}},   // a leading number counts
     };
     for (const std::size_t cacheLimit : kCacheLimits)
-    for (const Case& c : cases) {
-        CPellmarkReader reader;
-        reader.setTableCacheLimit(cacheLimit);
-        listingtest::loadOrFail(reader, scratchFile("damaged.out", std::string("d\n.PRINT DC V(1) V(2)\n.END\n"
-                                                                                "**** DC TRANSFER CURVES\n"
-                                                                                "v-sweep V(1) V(2)\n") +
-                                                                        c.rows));
-        ListingData data;
-        EXPECT_EQ(reader.GetVectorData("DC", "*", "V(2)", "", 0, 10, data), c.code) << c.rows << cacheLimit;
-        EXPECT_EQ(data.axes[1].values, c.y) << c.rows << cacheLimit;
-        // The field before stays readable however the other is damaged.
-        EXPECT_EQ(reader.GetVectorData("DC", "*", "V(1)", "", 0, 10, data), CPellmarkReader::Ok) << c.rows;
-    }
+        for (const Case& c : cases) {
+            CPellmarkReader reader;
+            reader.setTableCacheLimit(cacheLimit);
+            listingtest::loadOrFail(reader, scratchFile("damaged.out", std::string("d\n.PRINT DC V(1) V(2)\n.END\n"
+                                                                                   "**** DC TRANSFER CURVES\n"
+                                                                                   "v-sweep V(1) V(2)\n") +
+                                                                           c.rows));
+            ListingData data;
+            EXPECT_EQ(reader.GetVectorData("DC", "*", "V(2)", "", 0, 10, data), c.code) << c.rows << cacheLimit;
+            EXPECT_EQ(data.axes[1].values, c.y) << c.rows << cacheLimit;
+            // The field before stays readable however the other is damaged.
+            EXPECT_EQ(reader.GetVectorData("DC", "*", "V(1)", "", 0, 10, data), CPellmarkReader::Ok) << c.rows;
+        }
 }
 
 TEST(PellmarkData, DateIsTheFilesTimeOnA24HourClock)

@@ -26,7 +26,10 @@ protected:
     testsupport::InstallRootScope root_{PELLMARK_TEST_ROOT};
 };
 
-Variant str(const std::string& text) { return Variant::fromString(text); }
+Variant str(const std::string& text)
+{
+    return Variant::fromString(text);
+}
 
 TEST_F(PellmarkLibrary, RegisteredUnderItsClassAndProgId)
 {
@@ -71,8 +74,7 @@ TEST_F(PellmarkLibrary, ReadsAVectorThroughDispatch)
                   .toInt(),
               0);
     ASSERT_TRUE(whole && part);
-    const std::string block =
-        part->call("GetData", {str(std::string(filters::kPlotImageMimeType))}).toString();
+    const std::string block = part->call("GetData", {str(std::string(filters::kPlotImageMimeType))}).toString();
     filters::PlotImageReader reader;
     ASSERT_TRUE(reader.open(block)) << reader.error();
     ASSERT_EQ(reader.axis(1).count, 1u);

@@ -21,7 +21,10 @@ using filters::PlotImageReader;
 using listingtest::dataPath;
 using platform::Variant;
 
-platform::Dispatch* makeNothing(filters::FilterLibrary&) { return nullptr; }
+platform::Dispatch* makeNothing(filters::FilterLibrary&)
+{
+    return nullptr;
+}
 
 struct AxisExpect {
     const char* name; // nullptr: not in use
@@ -58,8 +61,7 @@ void expectAxis(const PlotImageReader::Axis& axis, const AxisExpect& e, const st
 
 class PellmarkObject : public ::testing::Test {
 protected:
-    filters::FilterLibrary library_{"{00000000-0000-0000-0000-000000000001}", "Trova.Test", "libtest.so",
-                                    makeNothing};
+    filters::FilterLibrary library_{"{00000000-0000-0000-0000-000000000001}", "Trova.Test", "libtest.so", makeNothing};
 };
 
 TEST_F(PellmarkObject, PointsReachTheBlock)
@@ -75,17 +77,47 @@ TEST_F(PellmarkObject, PointsReachTheBlock)
     };
     const double root2 = std::sqrt(2.0);
     const Case cases[] = {
-        {"TRAN", "*", "V(2)", "", 0, filters::kWholeVector, 2,
-         {"TIME", 3, false, {0.0, 1e-3, 2e-3}, 0.0, 2e-3}, {"V(2)", 2, false, {2.0, 2.1, 2.2}, 2.0, 2.2}, {}},
+        {"TRAN",
+         "*",
+         "V(2)",
+         "",
+         0,
+         filters::kWholeVector,
+         2,
+         {"TIME", 3, false, {0.0, 1e-3, 2e-3}, 0.0, 2e-3},
+         {"V(2)", 2, false, {2.0, 2.1, 2.2}, 2.0, 2.2},
+         {}},
         // A block from the middle; the range is that of the points handed out.
-        {"TRAN", "*", "I(VIN)", "", 1, 1, 2, {"TIME", 3, false, {1e-3}, 1e-3, 1e-3},
-         {"I(VIN)", 1, false, {-1.1e-3}, -1.1e-3, -1.1e-3}, {}},
+        {"TRAN",
+         "*",
+         "I(VIN)",
+         "",
+         1,
+         1,
+         2,
+         {"TIME", 3, false, {1e-3}, 1e-3, 1e-3},
+         {"I(VIN)", 1, false, {-1.1e-3}, -1.1e-3, -1.1e-3},
+         {}},
         // Complex points: the range is that of the magnitudes.
-        {"AC", "*", "V(2)", "VP(2)", 0, filters::kWholeVector, 3, {"FREQ", 0, false, {1.0, 10.0}, 1.0, 10.0},
+        {"AC",
+         "*",
+         "V(2)",
+         "VP(2)",
+         0,
+         filters::kWholeVector,
+         3,
+         {"FREQ", 0, false, {1.0, 10.0}, 1.0, 10.0},
          {"V(2)", 2, true, {0.5, -0.5, 0.4, -0.4}, 0.4 * root2, 0.5 * root2},
          {"VP(2)", 24, false, {-45.0, -50.0}, -50.0, -45.0}},
-        {"NOISE", "*", "ONOISE", "INOISE", 0, filters::kWholeVector, 3,
-         {"FREQ", 0, false, {1.0, 10.0, 100.0}, 1.0, 100.0}, {"ONOISE", 22, false, {1e-8, 1.1e-8, 1.2e-8}, 1e-8, 1.2e-8},
+        {"NOISE",
+         "*",
+         "ONOISE",
+         "INOISE",
+         0,
+         filters::kWholeVector,
+         3,
+         {"FREQ", 0, false, {1.0, 10.0, 100.0}, 1.0, 100.0},
+         {"ONOISE", 22, false, {1e-8, 1.1e-8, 1.2e-8}, 1e-8, 1.2e-8},
          {"INOISE", 23, false, {2e-8, 2.1e-8, 2.2e-8}, 2e-8, 2.2e-8}},
     };
     CPellmarkFilter filter(library_);
@@ -130,10 +162,8 @@ TEST_F(PellmarkObject, RefusedRequestsLeaveNoObject)
         std::int32_t code;
     };
     const Case cases[] = {
-        {"TRAN", "*", "", filters::kFilterYAxisHeader},
-        {"TRAN", "*", "V(99)", filters::kFilterYAxisHeader},
-        {"TRAN", "", "V(1)", filters::kFilterNoXName},
-        {"OP", "*", "V(1)", filters::kFilterInvalidFormat},
+        {"TRAN", "*", "", filters::kFilterYAxisHeader},     {"TRAN", "*", "V(99)", filters::kFilterYAxisHeader},
+        {"TRAN", "", "V(1)", filters::kFilterNoXName},      {"OP", "*", "V(1)", filters::kFilterInvalidFormat},
         {"AC", "*", "V(404)", filters::kFilterYAxisHeader},
     };
     CPellmarkFilter filter(library_);

@@ -52,8 +52,8 @@ TEST(ListingLines, SplitsAtLineEndsAcrossBlocks)
 TEST(ListingLines, LineLongerThanTheLimitFails)
 {
     bool failed = false;
-    const std::vector<std::string> got = linesOf(scratchFile("long", "short\n" + std::string(40, 'x') + "\nend\n"), 16,
-                                                 failed);
+    const std::vector<std::string> got =
+        linesOf(scratchFile("long", "short\n" + std::string(40, 'x') + "\nend\n"), 16, failed);
     EXPECT_EQ(got, std::vector<std::string>{"short"});
     EXPECT_TRUE(failed);
 }

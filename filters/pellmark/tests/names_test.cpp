@@ -20,11 +20,11 @@ TEST(ListingNames, DeviceParameterNamesTurnBothWays)
         {"@M1[ID]", "ID(M1)"},
         {"@q.x1.q2[ic]", "ic(q.x1.q2)"},
         {"@m1[Vgs]", "Vgs(m1)"},
-        {"V(2)", "V(2)"},           // not a device parameter
-        {"@M1ID]", "@M1ID]"},       // no '['
-        {"@M1[ID", "@M1[ID"},       // no ']'
-        {"M1[ID]", "M1[ID]"},       // no '@'
-        {"@M1[]", "@M1[]"},         // no parameter
+        {"V(2)", "V(2)"},               // not a device parameter
+        {"@M1ID]", "@M1ID]"},           // no '['
+        {"@M1[ID", "@M1[ID"},           // no ']'
+        {"M1[ID]", "M1[ID]"},           // no '@'
+        {"@M1[]", "@M1[]"},             // no parameter
         {"@m1[id]\x08", "@m1[id]\x08"}, // something after the ']'
     };
     for (const Case& c : cases)
@@ -38,7 +38,7 @@ TEST(ListingNames, DeviceParameterNamesTurnBothWays)
         const char* found; // nullptr: none
     };
     const Lookup lookups[] = {
-        {"id(m1)", "@M1[ID]"}, {"VGS(M1)", "@m1[Vgs]"}, {"v(2)", "V(2)"},     {"@m1[id]\x08", "@m1[id]\x08"},
+        {"id(m1)", "@M1[ID]"}, {"VGS(M1)", "@m1[Vgs]"},  {"v(2)", "V(2)"},    {"@m1[id]\x08", "@m1[id]\x08"},
         {"V(X)", "v(x)"},      {"@M1[vgs]", "@m1[Vgs]"}, {"id(m2)", nullptr}, {"", nullptr},
     };
     for (const Lookup& l : lookups) {

@@ -120,7 +120,10 @@ TEST(PellmarkVectors, ClassicDialect)
     const VectorsCase cases[] = {
         // @M1[ID] as ID(M1); names spread over two tables of one title; the
         // printed scale listed once, as the scale.
-        {"classic.out", "TRAN", nullptr, 0,
+        {"classic.out",
+         "TRAN",
+         nullptr,
+         0,
          {"V(1)", "V(2)", "ID(M1)", "I(VIN)", "X1:V(3)", "P(R1)", "OUT", "TIME" + kScale}},
         {"classic.out", "TRAN", "Voltages", 0, {"V(1)", "V(2)", "TIME" + kScale}},
         {"classic.out", "TRAN", "Voltages\nSubcircuits", 0, {"V(1)", "V(2)", "X1:V(3)", "TIME" + kScale}},
@@ -232,8 +235,8 @@ TEST(PellmarkVectorLength, RowsOfThePlotsTable)
         long length;
     };
     const Case cases[] = {
-        {"classic.out", "TRAN", 3},   {"classic.out", "AC", 2},     {"classic.out", "DISTO1", 1},
-        {"classic.out", "DISTO2", 2}, {"classic.out", "NOISE", 3},  {"classic.out", "OP", 0},
+        {"classic.out", "TRAN", 3},        {"classic.out", "AC", 2},       {"classic.out", "DISTO1", 1},
+        {"classic.out", "DISTO2", 2},      {"classic.out", "NOISE", 3},    {"classic.out", "OP", 0},
         {"engine_sample.out", "TRAN", 63}, {"engine_sample.out", "AC", 4}, {"engine_sample.out", "NOISE", 3},
         {"engine_sample.out", "DC", 0},
     };

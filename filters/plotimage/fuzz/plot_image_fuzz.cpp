@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     double sum = 0;
-    std::size_t length = reader.source().size() + reader.date().size() + reader.plotName().size() +
-                         reader.plotType().size();
+    std::size_t length =
+        reader.source().size() + reader.date().size() + reader.plotName().size() + reader.plotType().size();
     std::vector<double> values;
     for (std::size_t a = 0; a < 3; ++a) {
         const filters::PlotImageReader::Axis& axis = reader.axis(a);

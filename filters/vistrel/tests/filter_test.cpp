@@ -49,7 +49,7 @@ Replies without(Replies replies, const std::string& command)
 // A device folder with nothing in it, lock files and a user hive of the
 // test's own, and the messages recorded.
 class VistrelFilterTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/korvalen-vistrel-XXXXXX";
@@ -80,8 +80,7 @@ class VistrelFilterTest : public ::testing::Test {
         configure(scope);
         options_.chooser = [resource = scope.resource()](const std::vector<std::string>& resources,
                                                          std::vector<std::string>&) {
-            return static_cast<int>(std::find(resources.begin(), resources.end(), resource) -
-                                    resources.begin());
+            return static_cast<int>(std::find(resources.begin(), resources.end(), resource) - resources.begin());
         };
         auto filter = std::make_unique<CVistrelFilter>(options_);
         EXPECT_EQ(filter->Load(""), filters::kFilterOk);
@@ -194,8 +193,7 @@ TEST_F(VistrelFilterTest, StartAndCountPickTheSamples)
     };
     for (const Case& c : cases) {
         DataObjectSlot slot;
-        ASSERT_EQ(filter->GetVectorData("default", "*", "CH1", "", c.start, c.count, slot),
-                  filters::kFilterOk);
+        ASSERT_EQ(filter->GetVectorData("default", "*", "CH1", "", c.start, c.count, slot), filters::kFilterOk);
         const filters::PlotImage& image = imageOf(slot);
         ASSERT_EQ(image.axes[0].count(), c.points) << c.start;
         if (c.points) {
@@ -240,8 +238,7 @@ TEST_F(VistrelFilterTest, ChannelThatIsOffOrUnknownGivesNoObject)
     auto filter = loaded(scope);
     for (const char* channel : {"CH2", "CH9", ""}) {
         DataObjectSlot slot;
-        EXPECT_EQ(filter->GetVector("default", "*", channel, "", slot), filters::kFilterYAxisHeader)
-            << channel;
+        EXPECT_EQ(filter->GetVector("default", "*", channel, "", slot), filters::kFilterYAxisHeader) << channel;
         EXPECT_FALSE(slot) << channel;
     }
     const std::vector<std::string> lines = scope.lines();
@@ -273,8 +270,7 @@ TEST_F(VistrelFilterTest, BadWaveformRepliesAreRefused)
         auto filter = loaded(scope);
         DataObjectSlot slot;
         const auto started = Clock::now();
-        EXPECT_EQ(filter->GetVector("default", "*", "CH1", "", slot), filters::kFilterInvalidFormat)
-            << c.what;
+        EXPECT_EQ(filter->GetVector("default", "*", "CH1", "", slot), filters::kFilterInvalidFormat) << c.what;
         EXPECT_LT(msSince(started), 1500) << c.what;
         EXPECT_FALSE(slot) << c.what;
         ASSERT_EQ(messages_.shown.size(), c.message ? 1u : 0u) << c.what;
@@ -350,8 +346,7 @@ TEST_F(VistrelFilterTest, SilentInstrumentFailsLoadAndVectors)
     FakeInstrument quiet(FakeInstrument::Mode::Answer, without(scopeReplies(), ":select?"));
     configure(quiet);
     options_.chooser = [&quiet](const std::vector<std::string>& resources, std::vector<std::string>&) {
-        return static_cast<int>(std::find(resources.begin(), resources.end(), quiet.resource()) -
-                                resources.begin());
+        return static_cast<int>(std::find(resources.begin(), resources.end(), quiet.resource()) - resources.begin());
     };
     CVistrelFilter second(options_);
     ASSERT_EQ(second.Load(""), filters::kFilterOk);
@@ -385,8 +380,7 @@ TEST_F(VistrelFilterTest, ChooserPicksAmongSeveralInstruments)
             offered = resources;
             if (c.chosen != 1)
                 return c.chosen;
-            const auto at =
-                std::find(resources.begin(), resources.end(), second.resource()) - resources.begin();
+            const auto at = std::find(resources.begin(), resources.end(), second.resource()) - resources.begin();
             ids[static_cast<std::size_t>(at)] = c.identification;
             return static_cast<int>(at);
         };

@@ -25,7 +25,7 @@ using platform::CallKind;
 using platform::Variant;
 
 class VistrelModule : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/korvalen-vistrel-module-XXXXXX";
@@ -43,7 +43,10 @@ class VistrelModule : public ::testing::Test {
     std::string dir_;
 };
 
-int canUnloadNow() { return testsupport::LoadedLibraryCanUnloadNow(VISTREL_TEST_ROOT "/pv/libvistrel_filter.so"); }
+int canUnloadNow()
+{
+    return testsupport::LoadedLibraryCanUnloadNow(VISTREL_TEST_ROOT "/pv/libvistrel_filter.so");
+}
 
 TEST_F(VistrelModule, ReadsOneWaveformThroughDispatchIds)
 {
@@ -58,18 +61,15 @@ TEST_F(VistrelModule, ReadsOneWaveformThroughDispatchIds)
     EXPECT_EQ(filter->invoke(8, CallKind::Method).toString(), "KORVALEN,SCOPE-1");
     std::string vectors;
     EXPECT_EQ(
-        filter
-            ->invoke(3, CallKind::Method, {Variant::fromString("default"), Variant::fromStringRef(&vectors)})
-            .toInt(),
+        filter->invoke(3, CallKind::Method, {Variant::fromString("default"), Variant::fromStringRef(&vectors)}).toInt(),
         filters::kFilterOk);
     EXPECT_EQ(vectors, "CH1\x02\nMATH\x02");
     EXPECT_EQ(filter->invoke(12, CallKind::Method, {Variant::fromString("default")}).toInt(), 2500);
 
     filters::DataObjectSlot slot;
-    const platform::DispatchArgs args{Variant::fromString("default"), Variant::fromString("*"),
-                                      Variant::fromString("CH1"),     Variant::fromString(""),
-                                      Variant::fromInt(1000),         Variant::fromInt(100000),
-                                      Variant::fromRef(&slot)};
+    const platform::DispatchArgs args{
+        Variant::fromString("default"), Variant::fromString("*"), Variant::fromString("CH1"), Variant::fromString(""),
+        Variant::fromInt(1000),         Variant::fromInt(100000), Variant::fromRef(&slot)};
     ASSERT_EQ(filter->invoke(13, CallKind::Method, args).toInt(), filters::kFilterOk);
     ASSERT_TRUE(slot);
     const std::string block =

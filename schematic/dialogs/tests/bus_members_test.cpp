@@ -152,8 +152,7 @@ TEST(BusMembers, RenamingRefusesClashesAndGroundWithTheirMessages)
     } cases[] = {
         {"ground to another name", groundItem, "5", false, "You cannot rename this node because it is grounded!"},
         {"ground to 0", groundItem, "0", true, ""},
-        {"bus to another bus's name", &m.Root(), "Q", false,
-         "The name 'Q' has already been assigned to another bus."},
+        {"bus to another bus's name", &m.Root(), "Q", false, "The name 'Q' has already been assigned to another bus."},
         {"bus to its own name", &m.Root(), "D", true, ""},
         {"member to a sibling's name", f.Child(m.Root(), "1"), "2", false,
          "The name '2' has already been assigned to another item."},

@@ -138,8 +138,7 @@ TEST(ApplyItemChars, EachTargetGetsTheRecord)
         bool expectChanged;
         bool drawingChanged, pageOwn, layerOwn, itemOwn;
     } cases[] = {
-        {"drawing, override yes", kCharsTargetDrawing, false, platform::id::Yes, true, true, false, false,
-         false},
+        {"drawing, override yes", kCharsTargetDrawing, false, platform::id::Yes, true, true, false, false, false},
         {"drawing, override no", kCharsTargetDrawing, false, platform::id::No, true, true, false, true, true},
         {"layer own", kCharsTargetLayer, false, platform::id::Yes, true, false, false, true, false},
         {"layer use page", kCharsTargetLayer, true, platform::id::No, true, false, false, false, true},
@@ -156,8 +155,7 @@ TEST(ApplyItemChars, EachTargetGetsTheRecord)
         const ItemChars record = f.With(W::wireColor, kPurple);
         if (c.answer)
             f.messages.answer(c.answer);
-        EXPECT_EQ(ApplyItemChars(f.drawing, f.Page(), c.target, record, c.useParent, &f.view),
-                  c.expectChanged);
+        EXPECT_EQ(ApplyItemChars(f.drawing, f.Page(), c.target, record, c.useParent, &f.view), c.expectChanged);
         EXPECT_EQ(f.messages.shown.size(), c.answer ? 1u : 0u);
         if (c.answer) {
             EXPECT_EQ(f.messages.shown[0].caption, "Drawing Item Colors");

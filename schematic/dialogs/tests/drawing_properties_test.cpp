@@ -36,8 +36,7 @@ TEST(DrawingProperties, UnsavedAndSavedDrawings)
     // A name holding a format directive is shown as it stands.
     EXPECT_EQ(DescribeDrawingFile("", "%s%n", 18).drawing, "'%s%n' has not been saved.");
 
-    const auto path =
-        std::filesystem::temp_directory_path() / ("props_" + std::to_string(::getpid()) + ".dwg");
+    const auto path = std::filesystem::temp_directory_path() / ("props_" + std::to_string(::getpid()) + ".dwg");
     std::ofstream(path) << std::string(1500, 'x');
     DrawingPropertiesText saved = DescribeDrawingFile(path.string(), "x", 17);
     EXPECT_EQ(saved.drawing, path.string());

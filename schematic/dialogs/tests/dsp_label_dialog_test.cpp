@@ -1,8 +1,8 @@
 // "DSP Test Point Label Preferences" offscreen: units added, renamed and
 // deleted in text order, colours chosen, numbers out of range refused, and
 // Cancel handing nothing back.
-#include "schematic/dialogs/ui/dsp_label_dialog.h"
 #include "schematic/dialogs/ui/dialog_controls.h"
+#include "schematic/dialogs/ui/dsp_label_dialog.h"
 
 #include "platform/message_service.h"
 #include "testsupport/test_main.h"

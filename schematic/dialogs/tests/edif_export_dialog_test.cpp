@@ -71,7 +71,8 @@ TEST_F(EdifExportWindow, AnExistingFileIsReplacedOnlyAfterYes)
         int answer;
         int result;
     };
-    for (const Case c : {Case{platform::id::No, CEdifExportDlg::IDCANCEL}, Case{platform::id::Yes, CEdifExportDlg::IDOK}}) {
+    for (const Case c :
+         {Case{platform::id::No, CEdifExportDlg::IDCANCEL}, Case{platform::id::Yes, CEdifExportDlg::IDOK}}) {
         messages.clear();
         messages.answer(c.answer);
         CEdifExportDlg dialog(existing);

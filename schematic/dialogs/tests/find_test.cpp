@@ -2,8 +2,8 @@
 // node on the pages that hold it and stepping through them, in the window
 // offscreen and in its rules.
 #include "schematic/dialogs/find_lists.h"
-#include "schematic/dialogs/ui/find_dialog.h"
 #include "schematic/dialogs/ui/dialog_controls.h"
+#include "schematic/dialogs/ui/find_dialog.h"
 
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"

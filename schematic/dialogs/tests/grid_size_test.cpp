@@ -1,6 +1,6 @@
+#include "schematic/dialogs/digits.h"
 #include "schematic/dialogs/grid_size.h"
 #include "schematic/dialogs/zoom_scale.h"
-#include "schematic/dialogs/digits.h"
 
 #include "platform/message_service.h"
 

@@ -138,7 +138,8 @@ TEST_F(LayerDialogs, DeleteQuestionsNameTheOtherConfigurations)
         const char* layer;
         const char* question;
     } cases[] = {
-        {"Layer 1", "Layer: Layer 1\nis also included in 1 other configuration(s).\nAre you sure you want to delete it?"},
+        {"Layer 1",
+         "Layer: Layer 1\nis also included in 1 other configuration(s).\nAre you sure you want to delete it?"},
         {"Layer 2", "Are you sure you want to delete\nlayer: Layer 2\nfrom this drawing?"},
     };
     for (const Case& c : cases) {

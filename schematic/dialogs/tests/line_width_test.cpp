@@ -15,11 +15,15 @@ TEST(LineWidth, TypedWidthsConvertFromEachUnit)
         LineWidthUnits units;
         std::optional<std::int32_t> width;
     } cases[] = {
-        {"8", kLineUnitsPoints, 282},       {"1", kLineUnitsPoints, 35},
+        {"8", kLineUnitsPoints, 282},
+        {"1", kLineUnitsPoints, 35},
         {"2", kLineUnitsPoints, PointsToDrawingUnits(2)},
-        {"0.1", kLineUnitsInches, 254},     {"0.025", kLineUnitsInches, 63},
-        {"1.5", kLineUnitsMillimetres, 150}, {"", kLineUnitsMillimetres, 0},
-        {"1,5", kLineUnitsMillimetres, std::nullopt}, {"1.2.3", kLineUnitsPoints, std::nullopt},
+        {"0.1", kLineUnitsInches, 254},
+        {"0.025", kLineUnitsInches, 63},
+        {"1.5", kLineUnitsMillimetres, 150},
+        {"", kLineUnitsMillimetres, 0},
+        {"1,5", kLineUnitsMillimetres, std::nullopt},
+        {"1.2.3", kLineUnitsPoints, std::nullopt},
         {"-1", kLineUnitsPoints, std::nullopt},
     };
     for (const Case& c : cases)

@@ -14,7 +14,8 @@ namespace schematic {
 
 // The child is closed with Cancel when the action left it open; the test
 // fails when no child of that type opened.
-template <class Child> void WithChild(QPushButton* opener, const std::function<void(Child&)>& act)
+template <class Child>
+void WithChild(QPushButton* opener, const std::function<void(Child&)>& act)
 {
     bool reached = false;
     QTimer::singleShot(0, [&] {

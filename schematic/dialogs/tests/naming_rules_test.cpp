@@ -69,7 +69,8 @@ TEST(NamingRules, EveryReservedCharacterIsNamedInItsMessage)
                                               : std::string("The name may not contain a '") + c + "' character.";
         EXPECT_EQ(ForbiddenCharMessage(name, kReservedNameChars, ""), expected) << name;
     }
-    EXPECT_EQ(ForbiddenCharMessage("a b", ",;:= ", "The subdrawing name"), "The subdrawing name may not contain spaces.");
+    EXPECT_EQ(ForbiddenCharMessage("a b", ",;:= ", "The subdrawing name"),
+              "The subdrawing name may not contain spaces.");
     EXPECT_EQ(ForbiddenCharMessage("a;b", ",;:= ", "The subdrawing name"),
               "The subdrawing name may not contain a ';' character.");
     EXPECT_EQ(ForbiddenCharMessage("DATA.3", kReservedNameChars, ""), "");
@@ -178,7 +179,8 @@ TEST_F(NamingDialogs, NodeNameAsksBeforeTakingAnotherNodesName)
     messages.answer(platform::id::Ok);
     EXPECT_TRUE(form.Accept("out", false));
     ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, "The name 'out' is assigned to another node.\r\nDo you want the other node renamed?");
+    EXPECT_EQ(messages.shown[0].text,
+              "The name 'out' is assigned to another node.\r\nDo you want the other node renamed?");
     EXPECT_EQ(form.Name(), "out");
 }
 

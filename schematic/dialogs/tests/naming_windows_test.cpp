@@ -39,8 +39,7 @@ struct Nodes : NamingNodes {
     {
         for (int n = 0; n < NodeCount(); ++n) {
             const std::string& have = names[static_cast<std::size_t>(n)];
-            if (have.size() == name.size() &&
-                std::equal(have.begin(), have.end(), name.begin(), [](char a, char b) {
+            if (have.size() == name.size() && std::equal(have.begin(), have.end(), name.begin(), [](char a, char b) {
                     return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
                 }))
                 return n;
@@ -124,7 +123,7 @@ TEST_F(NamingWindows, NodeNamesShowsRowsAndChecksOnOk)
     dialog.show();
     EXPECT_FALSE(dialog.ScrollBar()->isEnabled());
     EXPECT_EQ(static_cast<QLabel*>(dialog.Control(CPartNodeNameDlg::kFirstLabel + 1))->text(), "2");
-    EXPECT_FALSE(dialog.Control(CPartNodeNameDlg::kFirstName + 2)->isEnabled()); // ground
+    EXPECT_FALSE(dialog.Control(CPartNodeNameDlg::kFirstName + 2)->isEnabled());  // ground
     EXPECT_FALSE(dialog.Control(CPartNodeNameDlg::kFirstLabel + 3)->isEnabled()); // unconnected
     EXPECT_FALSE(dialog.Control(CPartNodeNameDlg::kFirstName + 4)->isVisible());  // no fifth pin
 

@@ -21,12 +21,13 @@ TEST(OperatingPointWindow, RepliesBecomeTitleAndRows)
         {"node voltage without '='", "garbage", 0, "Node Voltage", {{"garbage", ""}}},
         {"node voltage '=' first", "= 3", 0, "Node Voltage", {{"", " 3"}}},
         {"one line of a device", "Device q1", 1, "Device q1", {}},
-        {"device parameters",
-         "q1 bjt\n ic   1.5m \n vbe 0.65\n", 1, "q1 bjt", {{"ic", "  1.5m"}, {"vbe", "0.65"}}},
+        {"device parameters", "q1 bjt\n ic   1.5m \n vbe 0.65\n", 1, "q1 bjt", {{"ic", "  1.5m"}, {"vbe", "0.65"}}},
         {"node and prime quantities left out",
-         "m1\nid 2m\ncolnode 3\nvprime 4\ngm\t0.1\n", 2, "m1", {{"id", "2m"}, {"gm", "0.1"}}},
-        {"a line without a blank leaves no gap",
-         "d1\nid 1\nlonely\nvd 0.7", 1, "d1", {{"id", "1"}, {"vd", "0.7"}}},
+         "m1\nid 2m\ncolnode 3\nvprime 4\ngm\t0.1\n",
+         2,
+         "m1",
+         {{"id", "2m"}, {"gm", "0.1"}}},
+        {"a line without a blank leaves no gap", "d1\nid 1\nlonely\nvd 0.7", 1, "d1", {{"id", "1"}, {"vd", "0.7"}}},
         {"carriage returns", "r1\r\nr 1k\r\n", 1, "r1", {{"r", "1k"}}},
     };
     for (const Case& c : cases) {

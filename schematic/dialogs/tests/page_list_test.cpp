@@ -78,8 +78,7 @@ TEST(PageListEditor, ClickingThreeOneTwoRenumbersThemOneTwoThree)
     EXPECT_FALSE(list.Renumbering());
     EXPECT_TRUE(messages.beeps.empty());
     EXPECT_EQ(list.Rows(), (std::vector<Row>{{3, 1}, {1, 2}, {2, 3}}));
-    EXPECT_EQ(list.Renumberings(),
-              (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 1}, {1, 2}, {2, 3}}));
+    EXPECT_EQ(list.Renumberings(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 1}, {1, 2}, {2, 3}}));
 }
 
 TEST(PageListEditor, ASecondClickOnAPageBeepsAndDoneEndsEarly)

@@ -11,11 +11,11 @@ TEST(FitSheetSize, SmallestSheetThatHoldsTheExtentEitherWay)
         std::int32_t width, height;
         SheetSize fitted;
     } cases[] = {
-        {20000, 25000, {21590, 27940}},   // A as it is
-        {27000, 20000, {27940, 21590}},   // A turned
-        {76200, 50800, {86360, 55880}},   // 30 x 20 inches: D turned
-        {43180, 55880, {43180, 55880}},   // exactly C
-        {200000, 10, {86360, 111760}},    // larger than E: E
+        {20000, 25000, {21590, 27940}}, // A as it is
+        {27000, 20000, {27940, 21590}}, // A turned
+        {76200, 50800, {86360, 55880}}, // 30 x 20 inches: D turned
+        {43180, 55880, {43180, 55880}}, // exactly C
+        {200000, 10, {86360, 111760}},  // larger than E: E
         {0, 0, {21590, 27940}},
     };
     for (const Case& c : cases)

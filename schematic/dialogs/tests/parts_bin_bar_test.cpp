@@ -81,9 +81,9 @@ TEST(PartsBinBar, ListScrollingStaysInRangeAndKeepsLargePositionsPerTab)
         std::int32_t thumb;
         std::int32_t position;
     } steps[] = {
-        {BinScroll::LineUp, 0, 0},     {BinScroll::LineDown, 0, 1},   {BinScroll::PageDown, 0, 4},
-        {BinScroll::PageUp, 0, 1},     {BinScroll::PageUp, 0, 0},     {BinScroll::Thumb, 300, 300},
-        {BinScroll::Thumb, 398, 300},  {BinScroll::Thumb, 397, 397},  {BinScroll::PageDown, 0, 397},
+        {BinScroll::LineUp, 0, 0},     {BinScroll::LineDown, 0, 1},  {BinScroll::PageDown, 0, 4},
+        {BinScroll::PageUp, 0, 1},     {BinScroll::PageUp, 0, 0},    {BinScroll::Thumb, 300, 300},
+        {BinScroll::Thumb, 398, 300},  {BinScroll::Thumb, 397, 397}, {BinScroll::PageDown, 0, 397},
         {BinScroll::LineDown, 0, 397}, {BinScroll::LineUp, 0, 396},
     };
     for (const Step& s : steps) {
@@ -128,7 +128,7 @@ TEST(PartsBinBar, CellsAndDescriptions)
 
 // A browser that knows one part name.
 class NamedPartBrowser : public platform::Dispatch {
-  public:
+public:
     const platform::DispatchTable& dispatchTable() const override { return m_table; }
     platform::Variant invoke(platform::DispId id, platform::CallKind, platform::DispatchArgs args) override
     {
@@ -143,12 +143,12 @@ class NamedPartBrowser : public platform::Dispatch {
     }
     std::vector<std::string> asked;
 
-  private:
+private:
     platform::DispatchTable m_table;
 };
 
 class PageView : public CDravView {
-  public:
+public:
     CDravPage* GetPage() const override { return page; }
     double GetZoom() const override { return 1; }
     void InvalidateItemInAllPanes(CDravDrwgItem&) override {}

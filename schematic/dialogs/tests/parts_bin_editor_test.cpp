@@ -17,13 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 class BinFolder : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
-        folder = (fs::temp_directory_path() /
-                  ("korvalen-bin-editor-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                     .string();
+        folder =
+            (fs::temp_directory_path() /
+             ("korvalen-bin-editor-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                .string();
         fs::remove_all(folder);
         fs::create_directories(folder);
         Write("Transistors.@@@", "\"2N2222 NPN transistor\"\t\\symlib.sym\\Q\nBC557\t\\symlib.sym\\QP\nBROKEN\n");

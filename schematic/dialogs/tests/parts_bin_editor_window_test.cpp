@@ -24,13 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 
 class EditorWindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
-        folder = (fs::temp_directory_path() /
-                  ("korvalen-bin-window-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                     .string();
+        folder =
+            (fs::temp_directory_path() /
+             ("korvalen-bin-window-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                .string();
         fs::remove_all(folder);
         fs::create_directories(folder);
         Write("Passive.@@@", kPassive);

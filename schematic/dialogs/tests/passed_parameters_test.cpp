@@ -56,8 +56,7 @@ TEST(PassedParams, BlocksRowsAndNestedEntries)
     EXPECT_EQ(file.rows[0].callName, "X1");
     EXPECT_EQ(file.rows[1].callName, "X23");
     EXPECT_EQ(file.rows[1].params, file.blocks[0].params);
-    EXPECT_EQ(PassedParamsEntries(file),
-              (std::vector<std::string>{"X1", "X23", "X1,X23:XA1", "X1,X23:XA1:XB"}));
+    EXPECT_EQ(PassedParamsEntries(file), (std::vector<std::string>{"X1", "X23", "X1,X23:XA1", "X1,X23:XA1:XB"}));
     EXPECT_EQ(PassedParamsLines(file.rows[0].params), (std::vector<std::string>{"gain = 10", "rload = 1k"}));
 }
 

@@ -97,7 +97,7 @@ TEST(PartsBinTabs, LongLinesGoOnAsTheNextLineAndEqualLinesKeepTheirPlace)
 }
 
 class TabFolder : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         folder = (fs::temp_directory_path() /

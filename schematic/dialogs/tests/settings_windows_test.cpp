@@ -1,9 +1,9 @@
 // The settings windows offscreen: OK hands back the edited values, Cancel
 // nothing, and a refused value keeps the window open with its message.
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/digits_dialog.h"
 #include "schematic/dialogs/ui/grid_size_dialog.h"
 #include "schematic/dialogs/ui/line_width_dialog.h"
-#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
 #include "schematic/dialogs/ui/zoom_scale_dialog.h"
 
@@ -25,7 +25,8 @@
 namespace schematic {
 namespace {
 
-template <typename Widget = QRadioButton> Widget* Control(const QWidget& dialog, int id)
+template <typename Widget = QRadioButton>
+Widget* Control(const QWidget& dialog, int id)
 {
     Widget* widget = FindControl<Widget>(dialog, id);
     EXPECT_NE(widget, nullptr) << id;

@@ -26,9 +26,8 @@ TEST(SubdrawingBrowser, AFolderListsItsFoldersThenEachSubdrawingWithItsDrawing)
 {
     SubdrawingFolder folder;
     const std::vector<SubdrawingBrowserRow> expected = {
-        {Kind::Folder, "sub", ""},          {Kind::Folder, "Sub2", ""},
-        {Kind::Folder, "sub10", ""},        {Kind::Subdrawing, "a.DWG", "ONE"},
-        {Kind::Subdrawing, "a.DWG", "TWO"}, {Kind::Subdrawing, "b.dwg", "THREE"},
+        {Kind::Folder, "sub", ""},          {Kind::Folder, "Sub2", ""},         {Kind::Folder, "sub10", ""},
+        {Kind::Subdrawing, "a.DWG", "ONE"}, {Kind::Subdrawing, "a.DWG", "TWO"}, {Kind::Subdrawing, "b.dwg", "THREE"},
     };
     SubdrawingBrowser browser(folder.root, kPlaces);
     EXPECT_EQ(browser.Rows(), expected) << "plain.DWG is no compound file and lib.sym no drawing: nothing";
@@ -108,8 +107,7 @@ TEST(SubdrawingBrowser, PlacesAreTheRootAndTheHomeFolder)
     EXPECT_EQ(SubdrawingPlaces("/home/user", ""), kPlaces);
     EXPECT_EQ(SubdrawingPlaces("/home/user/", ""), kPlaces);
     EXPECT_EQ(SubdrawingPlaces("", ""), std::vector<std::string>{"/"});
-    EXPECT_EQ(SubdrawingPlaces("/", "nobody-with-media-" + std::to_string(::getpid())),
-              std::vector<std::string>{"/"})
+    EXPECT_EQ(SubdrawingPlaces("/", "nobody-with-media-" + std::to_string(::getpid())), std::vector<std::string>{"/"})
         << "no second root, no missing media folders";
 }
 

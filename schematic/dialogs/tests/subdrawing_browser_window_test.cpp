@@ -51,8 +51,8 @@ void DoubleClick(const QDialog& dialog, QTreeWidgetItem* item)
     QTreeWidget* list = List(dialog);
     const QPointF at = list->visualItemRect(item).center();
     const QPointF global = list->viewport()->mapToGlobal(at);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, at, global, Qt::LeftButton, held, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &e);

@@ -39,8 +39,7 @@ struct SubdrawingFolder {
     {
         namespace fs = std::filesystem;
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        root = (fs::temp_directory_path() /
-                ("subdwg-browser-" + std::to_string(::getpid()) + "-" + info->name()))
+        root = (fs::temp_directory_path() / ("subdwg-browser-" + std::to_string(::getpid()) + "-" + info->name()))
                    .string() +
                "/";
         fs::remove_all(root);

@@ -14,14 +14,14 @@ namespace {
 
 // A preview of ArrowPreviewFor, scaled from 0.01 mm to the widget.
 class ArrowPreviewWidget : public QWidget {
-  public:
+public:
     ArrowPreviewWidget(QWidget* parent, int button) : QWidget(parent), m_button(button)
     {
         setObjectName(QString::number(button));
         setMinimumSize(72, 16);
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override
     {
         // The picture in 0.01 mm at 0.25 mm per pixel.
@@ -44,7 +44,7 @@ class ArrowPreviewWidget : public QWidget {
         }
     }
 
-  private:
+private:
     int m_button;
 };
 

@@ -13,14 +13,14 @@ class QRadioButton;
 namespace schematic {
 
 class CArrowHeadsDlg : public QDialog {
-  public:
+public:
     CArrowHeadsDlg(int type, int style, QWidget* parent = nullptr);
     int DoModal();
     int Type() const { return m_choice.Type(); }
     int Style() const { return m_choice.Style(); }
     void Refresh();
 
-  private:
+private:
     ArrowHeadsChoice m_choice;
     QButtonGroup* m_types = nullptr;
     QButtonGroup* m_styles = nullptr;

@@ -69,17 +69,17 @@ void CAddToBusDlg::accept()
 
 CBusPropertiesDlg::CBusPropertiesDlg(CDravDrawing& drawing, CDravBus& bus, bool mayMakeBreakout,
                                      const CDravBreakout* existing, QWidget* parent)
-    : QDialog(parent), m_members(drawing, bus, mayMakeBreakout, existing),
-      m_tree(NamedControl(new QTreeWidget, kTree)), m_list(NamedControl(new QListWidget, kBreakoutList)),
+    : QDialog(parent), m_members(drawing, bus, mayMakeBreakout, existing), m_tree(NamedControl(new QTreeWidget, kTree)),
+      m_list(NamedControl(new QListWidget, kBreakoutList)),
       m_hideName(NamedControl(new QCheckBox(QStringLiteral("Hide Bus Name on Drawing")), kHideName)),
       m_delete(NamedControl(new QPushButton(QStringLiteral("Delete &from Bus")), kDelete)),
       m_addToBreakout(NamedControl(new QPushButton(QStringLiteral(">> &Add >>")), kAddToBreakout)),
       m_remove(NamedControl(new QPushButton(QStringLiteral("&Remove")), kRemove)),
       m_moveUp(NamedControl(new QPushButton(QStringLiteral("Move &Up")), kMoveUp)),
       m_moveDown(NamedControl(new QPushButton(QStringLiteral("Move &Down")), kMoveDown)),
-      m_makeBreakout(NamedControl(new QPushButton(existing ? QStringLiteral("Modify Breakout")
-                                                    : QStringLiteral("Make &Breakout")),
-                           kMakeBreakout))
+      m_makeBreakout(
+          NamedControl(new QPushButton(existing ? QStringLiteral("Modify Breakout") : QStringLiteral("Make &Breakout")),
+                       kMakeBreakout))
 {
     setWindowTitle(QStringLiteral("Bus Properties"));
     m_tree->setHeaderHidden(true);
@@ -264,8 +264,7 @@ BusDialogResult RunBusPropertiesDialog(CDravDrawing& drawing, CDravBus& bus, boo
     return dlg.Result();
 }
 
-BusDialogResult RunBusPropertiesDialog(CDravBus& bus, bool mayMakeBreakout, CDravBreakout* existing,
-                                       QWidget* parent)
+BusDialogResult RunBusPropertiesDialog(CDravBus& bus, bool mayMakeBreakout, CDravBreakout* existing, QWidget* parent)
 {
     CDravDrawing* drawing = bus.GetDrawing();
     return drawing ? RunBusPropertiesDialog(*drawing, bus, mayMakeBreakout, existing, parent) : BusDialogResult{};

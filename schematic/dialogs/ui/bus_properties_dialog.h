@@ -42,8 +42,7 @@ private:
 class CBusPropertiesDlg : public QDialog {
 public:
     static constexpr int kTree = 1298, kAddToBus = 1300, kDelete = 1301, kAddToBreakout = 1302, kRemove = 1303,
-                         kMoveUp = 1304, kMoveDown = 1305, kBreakoutList = 1306, kMakeBreakout = 1307,
-                         kHideName = 1245;
+                         kMoveUp = 1304, kMoveDown = 1305, kBreakoutList = 1306, kMakeBreakout = 1307, kHideName = 1245;
 
     CBusPropertiesDlg(CDravDrawing& drawing, CDravBus& bus, bool mayMakeBreakout, const CDravBreakout* existing,
                       QWidget* parent = nullptr);
@@ -90,7 +89,6 @@ private:
 // and answers Cancel for a bus that is on no drawing.
 BusDialogResult RunBusPropertiesDialog(CDravDrawing& drawing, CDravBus& bus, bool mayMakeBreakout,
                                        CDravBreakout* existing, QWidget* parent);
-BusDialogResult RunBusPropertiesDialog(CDravBus& bus, bool mayMakeBreakout, CDravBreakout* existing,
-                                       QWidget* parent);
+BusDialogResult RunBusPropertiesDialog(CDravBus& bus, bool mayMakeBreakout, CDravBreakout* existing, QWidget* parent);
 
 } // namespace schematic

@@ -23,14 +23,13 @@ using W = ItemChars::Word;
 
 // A colour sample that paints whatever colour its source gives now.
 class Swatch : public QWidget {
-  public:
-    Swatch(QWidget* parent, std::function<std::uint32_t()> colour)
-        : QWidget(parent), m_colour(std::move(colour))
+public:
+    Swatch(QWidget* parent, std::function<std::uint32_t()> colour) : QWidget(parent), m_colour(std::move(colour))
     {
         setMinimumSize(40, 18);
     }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -39,7 +38,7 @@ class Swatch : public QWidget {
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
-  private:
+private:
     std::function<std::uint32_t()> m_colour;
 };
 
@@ -68,8 +67,7 @@ bool ChooseColorWithSystemDialog(QWidget* owner, std::uint32_t& colour)
 
 // ---- the sheet ----
 
-CItemCharsDlg::CItemCharsDlg(const std::string& caption, CDravDrawing& drawing, CDravPage& page,
-                             QWidget* parent)
+CItemCharsDlg::CItemCharsDlg(const std::string& caption, CDravDrawing& drawing, CDravPage& page, QWidget* parent)
     : QDialog(parent), m_sheet(drawing, page)
 {
     setWindowTitle(Text(caption));
@@ -105,18 +103,14 @@ CItemCharsDlg::CItemCharsDlg(const std::string& caption, CDravDrawing& drawing, 
     });
 
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(
-        MakePage({{1030, W::partLineColor}, {1042, W::partFillColor}, {1051, W::partTextColor}}, false),
-        "Parts");
+    m_tabs->addTab(MakePage({{1030, W::partLineColor}, {1042, W::partFillColor}, {1051, W::partTextColor}}, false),
+                   "Parts");
     m_tabs->addTab(MakePage({{1029, W::wireColor}, {1194, W::busColor}}, false), "Wires");
-    m_tabs->addTab(
-        MakePage({{1213, W::voltageOpColor}, {1696, W::currentOpColor}, {1697, W::powerOpColor}}, false),
-        "OP Labels");
-    m_tabs->addTab(
-        MakePage({{1357, W::pinNumberColor}, {1207, W::partLabelColor}, {1208, W::nodeColor}}, true),
-        "Other Labels");
-    m_tabs->addTab(
-        MakePage({{1035, W::artLineColor}, {1054, W::artFillColor}, {1056, W::artTextColor}}, false), "Art");
+    m_tabs->addTab(MakePage({{1213, W::voltageOpColor}, {1696, W::currentOpColor}, {1697, W::powerOpColor}}, false),
+                   "OP Labels");
+    m_tabs->addTab(MakePage({{1357, W::pinNumberColor}, {1207, W::partLabelColor}, {1208, W::nodeColor}}, true),
+                   "Other Labels");
+    m_tabs->addTab(MakePage({{1035, W::artLineColor}, {1054, W::artFillColor}, {1056, W::artTextColor}}, false), "Art");
     layout->addWidget(m_tabs);
 
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -132,8 +126,7 @@ CItemCharsDlg::CItemCharsDlg(const std::string& caption, CDravDrawing& drawing, 
     Refresh();
 }
 
-QWidget* CItemCharsDlg::MakePage(const std::vector<std::pair<int, ItemChars::Word>>& swatches,
-                                 bool labelsPage)
+QWidget* CItemCharsDlg::MakePage(const std::vector<std::pair<int, ItemChars::Word>>& swatches, bool labelsPage)
 {
     auto* page = new QWidget(m_tabs);
     auto* grid = new QGridLayout(page);
@@ -207,16 +200,11 @@ int CItemCharsDlg::DoModal()
 int CItemCharsOneDlg::UseParentId(CharsDialogKind kind)
 {
     switch (kind) {
-    case CharsDialogKind::Wire:
-        return 1415;
-    case CharsDialogKind::Bus:
-        return 1423;
-    case CharsDialogKind::Art:
-        return 1400;
-    case CharsDialogKind::Label:
-        return 1426;
-    default:
-        return 1389;
+    case CharsDialogKind::Wire: return 1415;
+    case CharsDialogKind::Bus: return 1423;
+    case CharsDialogKind::Art: return 1400;
+    case CharsDialogKind::Label: return 1426;
+    default: return 1389;
     }
 }
 
@@ -228,24 +216,18 @@ int ButtonIdOf(CharsDialogKind kind, std::size_t row)
     static constexpr int kWire[] = {1392, 1396};
     static constexpr int kArt[] = {1404, 1405, 1406};
     switch (kind) {
-    case CharsDialogKind::Part:
-        return kPart[row];
-    case CharsDialogKind::Wire:
-        return kWire[row];
-    case CharsDialogKind::Bus:
-        return 1393;
-    case CharsDialogKind::Art:
-        return kArt[row];
-    case CharsDialogKind::Label:
-        return 1411;
+    case CharsDialogKind::Part: return kPart[row];
+    case CharsDialogKind::Wire: return kWire[row];
+    case CharsDialogKind::Bus: return 1393;
+    case CharsDialogKind::Art: return kArt[row];
+    case CharsDialogKind::Label: return 1411;
     }
     return 0;
 }
 
 } // namespace
 
-CItemCharsOneDlg::CItemCharsOneDlg(const SingleItemChars& model, QWidget* parent)
-    : QDialog(parent), m_model(model)
+CItemCharsOneDlg::CItemCharsOneDlg(const SingleItemChars& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setWindowTitle(Text(m_model.Caption()));
     auto* layout = new QVBoxLayout(this);
@@ -311,8 +293,8 @@ int CItemCharsOneDlg::DoModal()
     return exec() == QDialog::Accepted ? 1 : 2;
 }
 
-int RunItemCharsDialog(QWidget* parent, const std::string& caption, const ItemChars& inherited,
-                       ItemChars& edited, bool hasOwn, std::optional<ItemChars::Word> labelWord)
+int RunItemCharsDialog(QWidget* parent, const std::string& caption, const ItemChars& inherited, ItemChars& edited,
+                       bool hasOwn, std::optional<ItemChars::Word> labelWord)
 {
     const SingleItemChars model(CharsDialogKindOf(caption), inherited, hasOwn ? &edited : nullptr, labelWord);
     CItemCharsOneDlg dialog(model, parent);

@@ -27,12 +27,11 @@ using ColorChooser = std::function<bool(QWidget* owner, std::uint32_t& colour)>;
 bool ChooseColorWithSystemDialog(QWidget* owner, std::uint32_t& colour);
 
 class CItemCharsDlg : public QDialog {
-  public:
+public:
     static constexpr int kDefaultButton = 12321;
     static constexpr int kUseParentBox = 1020;
 
-    CItemCharsDlg(const std::string& caption, CDravDrawing& drawing, CDravPage& page,
-                  QWidget* parent = nullptr);
+    CItemCharsDlg(const std::string& caption, CDravDrawing& drawing, CDravPage& page, QWidget* parent = nullptr);
     int DoModal();
     ItemCharsSheet& Sheet() { return m_sheet; }
     // Tests put their own chooser here.
@@ -42,7 +41,7 @@ class CItemCharsDlg : public QDialog {
     // Refreshes every control from the sheet.
     void Refresh();
 
-  private:
+private:
     QWidget* MakePage(const std::vector<std::pair<int, ItemChars::Word>>& swatches, bool labelsPage);
     void PickColor(ItemChars::Word word);
 
@@ -55,7 +54,7 @@ class CItemCharsDlg : public QDialog {
 };
 
 class CItemCharsOneDlg : public QDialog {
-  public:
+public:
     // The use-parent boxes of the five dialogs.
     static int UseParentId(CharsDialogKind kind);
 
@@ -65,7 +64,7 @@ class CItemCharsOneDlg : public QDialog {
     ColorChooser chooseColor = ChooseColorWithSystemDialog;
     void Refresh();
 
-  private:
+private:
     void PickColor(ItemChars::Word word);
 
     SingleItemChars m_model;
@@ -78,8 +77,7 @@ class CItemCharsOneDlg : public QDialog {
 // Runs the one-item dialog that the caption names over the parent's record
 // and the item's record (`edited` in: the item's own record or the
 // parent's; out: the working record). 1 on OK, 2 on Cancel.
-int RunItemCharsDialog(QWidget* parent, const std::string& caption, const ItemChars& inherited,
-                       ItemChars& edited, bool hasOwn,
-                       std::optional<ItemChars::Word> labelWord = std::nullopt);
+int RunItemCharsDialog(QWidget* parent, const std::string& caption, const ItemChars& inherited, ItemChars& edited,
+                       bool hasOwn, std::optional<ItemChars::Word> labelWord = std::nullopt);
 
 } // namespace schematic

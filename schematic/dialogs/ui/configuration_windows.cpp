@@ -84,25 +84,21 @@ CConfigurationsDlg::CConfigurationsDlg(CDravDrawing& drawing, QWidget* parent)
     connect(m_subdrawing, &QPushButton::clicked, this, [this] { OnSubdrawing(); });
 }
 
-int CConfigurationsDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
+int CConfigurationsDlg::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
 
 QWidget* CConfigurationsDlg::Control(int id) const
 {
     switch (id) {
-    case kLayers:
-        return m_layers;
-    case kConfigurations:
-        return m_rows;
-    case kNew:
-        return m_new;
-    case kDelete:
-        return m_delete;
-    case kEdit:
-        return m_edit;
-    case kSubdrawing:
-        return m_subdrawing;
-    default:
-        return nullptr;
+    case kLayers: return m_layers;
+    case kConfigurations: return m_rows;
+    case kNew: return m_new;
+    case kDelete: return m_delete;
+    case kEdit: return m_edit;
+    case kSubdrawing: return m_subdrawing;
+    default: return nullptr;
     }
 }
 
@@ -242,7 +238,10 @@ CMoveToLayerDlg::CMoveToLayerDlg(const CDravDrawing& drawing, QWidget* parent) :
     layout->addWidget(korvalen::OkCancelButtons(*this));
 }
 
-int CMoveToLayerDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
+int CMoveToLayerDlg::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
 
 void CMoveToLayerDlg::accept()
 {

@@ -11,14 +11,14 @@ class QListWidget;
 namespace schematic {
 
 class CDotSizeDlg : public QDialog {
-  public:
+public:
     CDotSizeDlg(double current, QWidget* parent = nullptr);
     int DoModal();
     // After OK: the chosen factor.
     double Factor() const { return m_choice.Factor(); }
     void accept() override;
 
-  private:
+private:
     DotSizeChoice m_choice;
     QListWidget* m_list = nullptr;
 };

@@ -36,8 +36,7 @@ CDrawingPropertiesDlg::CDrawingPropertiesDlg(const CDravDrawing& drawing, QWidge
 {
 }
 
-CDrawingPropertiesDlg::CDrawingPropertiesDlg(const DrawingPropertiesText& text, QWidget* parent)
-    : QDialog(parent)
+CDrawingPropertiesDlg::CDrawingPropertiesDlg(const DrawingPropertiesText& text, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Drawing Properties");
     auto* layout = new QVBoxLayout(this);
@@ -45,9 +44,8 @@ CDrawingPropertiesDlg::CDrawingPropertiesDlg(const DrawingPropertiesText& text, 
     icon->setObjectName("1620");
     const int iconId = text.readOnly ? 255 : 254;
     icon->setProperty("iconId", iconId);
-    icon->setPixmap(style()
-                        ->standardIcon(text.readOnly ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon)
-                        .pixmap(32, 32));
+    icon->setPixmap(
+        style()->standardIcon(text.readOnly ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon).pixmap(32, 32));
     layout->addWidget(icon);
     auto* form = new QFormLayout;
     form->addRow("Drawing:", Field(this, 1336, text.drawing));

@@ -11,7 +11,7 @@
 namespace schematic {
 
 class CDrawingPropertiesDlg : public QDialog {
-  public:
+public:
     CDrawingPropertiesDlg(const CDravDrawing& drawing, QWidget* parent = nullptr);
     // The same for given texts (the file facts read elsewhere).
     CDrawingPropertiesDlg(const DrawingPropertiesText& text, QWidget* parent = nullptr);

@@ -105,8 +105,10 @@ CDspLabelPrefsDlg::CDspLabelPrefsDlg(const DspLabelPrefs& prefs, QWidget* parent
         const char* label;
         QWidget* field;
         const char* unit;
-    } rows[] = {{"Font Height:", m_fontHeight, "mm"}, {"Refresh Rate:", m_refreshRate, "1/10 sec."},
-                {"Num. Digits:", m_digits, ""},     {"Fill Color:", fill, ""},
+    } rows[] = {{"Font Height:", m_fontHeight, "mm"},
+                {"Refresh Rate:", m_refreshRate, "1/10 sec."},
+                {"Num. Digits:", m_digits, ""},
+                {"Fill Color:", fill, ""},
                 {"Border Color:", border, ""}};
     int r = 3;
     for (const auto& row : rows) {

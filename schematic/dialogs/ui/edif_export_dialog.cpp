@@ -96,8 +96,7 @@ void CEdifExportDlg::accept()
                                       platform::mb::YesNo | platform::mb::IconWarning) != platform::id::Yes)
             return;
         break;
-    case EdifTargetCheck::Write:
-        break;
+    case EdifTargetCheck::Write: break;
     }
     QDialog::accept();
 }

@@ -40,8 +40,8 @@ CGridSizeDlg::CGridSizeDlg(double pitch, int unitsButton, bool allDots, QWidget*
         m_spacings[i] = NamedControl(new QRadioButton, kFirstGridSpacingButton + i);
         connect(m_spacings[i], &QRadioButton::clicked, this, [this, i] { m_choice.ChooseSpacing(i); });
     }
-    auto* spacingBox = GroupOf(QStringLiteral("Grid Spacing"),
-                               {m_spacings[0], m_spacings[1], m_spacings[2], m_spacings[3]}, this);
+    auto* spacingBox =
+        GroupOf(QStringLiteral("Grid Spacing"), {m_spacings[0], m_spacings[1], m_spacings[2], m_spacings[3]}, this);
     auto* body = new QHBoxLayout;
     body->addWidget(spacingBox);
     body->addWidget(GroupOf(QStringLiteral("Units"), {m_inches, m_millimetres}, this));

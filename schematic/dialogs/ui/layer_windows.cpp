@@ -40,21 +40,19 @@ CLayersDlg::CLayersDlg(CDravDrawing& drawing, QWidget* parent) : QDialog(parent)
     connect(m_delete, &QPushButton::clicked, this, [this] { OnDelete(); });
 }
 
-int CLayersDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
+int CLayersDlg::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
 
 QWidget* CLayersDlg::Control(int id) const
 {
     switch (id) {
-    case kDelete:
-        return m_delete;
-    case kRename:
-        return m_rename;
-    case kNew:
-        return m_new;
-    case kActiveLayer:
-        return m_combo;
-    default:
-        return nullptr;
+    case kDelete: return m_delete;
+    case kRename: return m_rename;
+    case kNew: return m_new;
+    case kActiveLayer: return m_combo;
+    default: return nullptr;
     }
 }
 
@@ -107,15 +105,9 @@ namespace {
 void EndLayerChild(QDialog& dialog, LayerChildResult result, QWidget& field)
 {
     switch (result) {
-    case LayerChildResult::Done:
-        dialog.done(QDialog::Accepted);
-        break;
-    case LayerChildResult::Closed:
-        dialog.done(QDialog::Rejected);
-        break;
-    case LayerChildResult::StayOpen:
-        field.setFocus();
-        break;
+    case LayerChildResult::Done: dialog.done(QDialog::Accepted); break;
+    case LayerChildResult::Closed: dialog.done(QDialog::Rejected); break;
+    case LayerChildResult::StayOpen: field.setFocus(); break;
     }
 }
 
@@ -158,8 +150,7 @@ CRenameLayerDlg::CRenameLayerDlg(LayersForm& form, QWidget* parent) : QDialog(pa
 
 void CRenameLayerDlg::accept()
 {
-    EndLayerChild(*this,
-                  m_form.RenameLayer(platform::fromQString(m_from->text()), platform::fromQString(m_to->text())),
+    EndLayerChild(*this, m_form.RenameLayer(platform::fromQString(m_from->text()), platform::fromQString(m_to->text())),
                   *m_to);
 }
 

@@ -70,8 +70,8 @@ void CNodeNameDlg::accept()
 
 // ---- "Continuation" ----
 
-CContinuationNameDlg::CContinuationNameDlg(int templateId, const NamingNodes& nodes, std::int32_t node,
-                                           bool grounded, bool prefersCurrent, QWidget* parent)
+CContinuationNameDlg::CContinuationNameDlg(int templateId, const NamingNodes& nodes, std::int32_t node, bool grounded,
+                                           bool prefersCurrent, QWidget* parent)
     : QDialog(parent), m_form(nodes, node, grounded, prefersCurrent)
 {
     setWindowTitle(QStringLiteral("Continuation"));
@@ -103,8 +103,7 @@ void CContinuationNameDlg::accept()
 // ---- "Node Names" ----
 
 CPartNodeNameDlg::CPartNodeNameDlg(const NamingNodes& nodes, std::vector<std::int32_t> pinNodes,
-                                   std::vector<std::string>& names, std::vector<std::int32_t>& hidden,
-                                   QWidget* parent)
+                                   std::vector<std::string>& names, std::vector<std::int32_t>& hidden, QWidget* parent)
     : QDialog(parent), m_form(nodes, std::move(pinNodes), names, hidden)
 {
     setWindowTitle(QStringLiteral("Node Names"));
@@ -163,7 +162,10 @@ int CPartNodeNameDlg::RowOf(const QObject* field) const
     return -1;
 }
 
-int CPartNodeNameDlg::FocusedRow() const { return RowOf(QApplication::focusWidget()); }
+int CPartNodeNameDlg::FocusedRow() const
+{
+    return RowOf(QApplication::focusWidget());
+}
 
 void CPartNodeNameDlg::ReadRows()
 {

@@ -66,7 +66,8 @@ CPartsBinBar::CPartsBinBar(QWidget* parent) : QWidget(parent)
         QTimer::singleShot(0, this, [this] { SyncListScroll(); });
     });
     connect(m_tabScroll, &QScrollBar::actionTriggered, this, [this](int action) {
-        const bool down = action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd;
+        const bool down =
+            action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd;
         if (m_model.ScrollTabs(down, FittingTabButtons())) {
             SyncListScroll();
             update();
@@ -83,7 +84,10 @@ void CPartsBinBar::Initialize()
         LoadTabs();
 }
 
-void CPartsBinBar::LoadTabs() { LoadTabsFrom(PreferredPartsFolder()); }
+void CPartsBinBar::LoadTabs()
+{
+    LoadTabsFrom(PreferredPartsFolder());
+}
 
 void CPartsBinBar::LoadTabsFrom(const std::string& folder)
 {
@@ -157,7 +161,10 @@ void CPartsBinBar::SyncListScroll()
     m_listScroll->setValue(m_model.ListPosition());
 }
 
-void CPartsBinBar::resizeEvent(QResizeEvent*) { LayoutControls(); }
+void CPartsBinBar::resizeEvent(QResizeEvent*)
+{
+    LayoutControls();
+}
 
 void CPartsBinBar::ShowTab(int index)
 {
@@ -169,7 +176,8 @@ void CPartsBinBar::ShowTab(int index)
 void CPartsBinBar::ShowTabNamed(const std::string& name)
 {
     const auto& tabs = m_model.Tabs();
-    const auto it = std::find_if(tabs.begin(), tabs.end(), [&name](const PreferredPartsTab& t) { return t.name == name; });
+    const auto it =
+        std::find_if(tabs.begin(), tabs.end(), [&name](const PreferredPartsTab& t) { return t.name == name; });
     if (name.empty() || tabs.empty()) {
         HideBar();
         return;
@@ -273,7 +281,8 @@ void CPartsBinBar::PaintCell(QPainter& painter, const QRect& cell, const std::st
     const Rect32& b = symbol->m_bounds;
     const double units = UnitsPerPixel();
     const double room = (cell.height() - textLine) * units;
-    const double scale = BinSymbolScale(cell.width() * units, room, std::abs(b.right - b.left), std::abs(b.top - b.bottom));
+    const double scale =
+        BinSymbolScale(cell.width() * units, room, std::abs(b.right - b.left), std::abs(b.top - b.bottom));
     const QPoint centre(cell.center().x(), cell.top() + (cell.height() - textLine) / 2);
     if (pressed) {
         const int w = static_cast<int>(std::abs(b.right - b.left) * scale / units);

@@ -25,9 +25,9 @@ class QLabel;
 
 namespace schematic {
 
-using symbols::CDravSymbol;
 using platform::Point32;
 using platform::Rect32;
+using symbols::CDravSymbol;
 class CDravDrawing;
 
 // The application's active schematic view, its drawing, and how the view

@@ -5,9 +5,15 @@
 
 namespace schematic {
 
-bool PartsBinDock::CommandEnabled() const { return bar && bar->Model().TabCount() > 0; }
+bool PartsBinDock::CommandEnabled() const
+{
+    return bar && bar->Model().TabCount() > 0;
+}
 
-bool PartsBinDock::CommandChecked() const { return CommandEnabled() && dock->isVisible(); }
+bool PartsBinDock::CommandChecked() const
+{
+    return CommandEnabled() && dock->isVisible();
+}
 
 void PartsBinDock::Toggle()
 {

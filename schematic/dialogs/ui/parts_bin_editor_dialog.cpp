@@ -35,7 +35,10 @@ CTabNameDlg::CTabNameDlg(const std::string& prompt, const std::string& name, QWi
     m_name->setFocus();
 }
 
-std::string CTabNameDlg::Name() const { return platform::fromQString(m_name->text()); }
+std::string CTabNameDlg::Name() const
+{
+    return platform::fromQString(m_name->text());
+}
 
 CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, QWidget* parent)
     : QDialog(parent), m_model(std::move(model)), m_folder(std::move(folder))
@@ -82,7 +85,9 @@ CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, 
     const struct {
         int id;
         const char* label;
-    } fields[] = {{kBrowserName, "Name:"}, {kBrowserDescription, "Description:"}, {kBrowserType, "Part Type:"},
+    } fields[] = {{kBrowserName, "Name:"},
+                  {kBrowserDescription, "Description:"},
+                  {kBrowserType, "Part Type:"},
                   {kBrowserSubType, "Sub Type:"}};
     for (int i = 0; i < 4; ++i) {
         browserGrid->addWidget(new QLabel(fields[i].label, browserGroup), i, 0);
@@ -95,7 +100,8 @@ CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, 
     browserGrid->addWidget(addToTab, 4, 1);
     layout->addWidget(browserGroup);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(IDOK));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::number(IDCANCEL));
     connect(buttons, &QDialogButtonBox::accepted, this, &CPartsBinEditor::accept);
@@ -116,9 +122,15 @@ CPartsBinEditor::CPartsBinEditor(PartsBinEditorModel model, std::string folder, 
     ShowBrowserPart();
 }
 
-QWidget* CPartsBinEditor::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+QWidget* CPartsBinEditor::Control(int id) const
+{
+    return findChild<QWidget*>(QString::number(id));
+}
 
-int CPartsBinEditor::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
+int CPartsBinEditor::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
 
 void CPartsBinEditor::FillTabCombo()
 {
@@ -166,8 +178,7 @@ void CPartsBinEditor::PositionNear(const platform::Rect32& browserWindow)
     adjustSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const platform::Point32 at =
-        schematic::PositionNear(browserWindow, width(), height(), area.width(), area.height());
+    const platform::Point32 at = schematic::PositionNear(browserWindow, width(), height(), area.width(), area.height());
     move(at.x, at.y);
 }
 

@@ -18,12 +18,9 @@ namespace {
 QIcon RowIcon(const QFileIconProvider& icons, SubdrawingBrowserRow::Kind kind)
 {
     switch (kind) {
-    case SubdrawingBrowserRow::Kind::Folder:
-        return icons.icon(QAbstractFileIconProvider::Folder);
-    case SubdrawingBrowserRow::Kind::Subdrawing:
-        return icons.icon(QAbstractFileIconProvider::File);
-    case SubdrawingBrowserRow::Kind::Place:
-        break;
+    case SubdrawingBrowserRow::Kind::Folder: return icons.icon(QAbstractFileIconProvider::Folder);
+    case SubdrawingBrowserRow::Kind::Subdrawing: return icons.icon(QAbstractFileIconProvider::File);
+    case SubdrawingBrowserRow::Kind::Place: break;
     }
     return icons.icon(QAbstractFileIconProvider::Drive);
 }
@@ -52,9 +49,8 @@ QPushButton* MakeButton(const char* text, int id)
 
 CSubdrawingBrowserDlg::CSubdrawingBrowserDlg(const std::string& startFolder, std::vector<std::string> places,
                                              QWidget* parent)
-    : QDialog(parent), m_rules(startFolder, std::move(places)),
-      m_folder(NamedControl(new QLineEdit, kFolder)), m_list(MakeList()), m_open(MakeButton("Open", kOpen)),
-      m_helpButton(MakeButton("&Help", kHelp))
+    : QDialog(parent), m_rules(startFolder, std::move(places)), m_folder(NamedControl(new QLineEdit, kFolder)),
+      m_list(MakeList()), m_open(MakeButton("Open", kOpen)), m_helpButton(MakeButton("&Help", kHelp))
 {
     setWindowTitle(QStringLiteral("Subdrawings"));
     m_folder->setReadOnly(true);
@@ -108,8 +104,8 @@ void CSubdrawingBrowserDlg::Fill()
     m_list->clear();
     const QFileIconProvider icons;
     for (const SubdrawingBrowserRow& row : m_rules.Rows()) {
-        auto* item = new QTreeWidgetItem(
-            m_list, {QString::fromStdString(row.file), platform::toQString(row.subdrawing)});
+        auto* item =
+            new QTreeWidgetItem(m_list, {QString::fromStdString(row.file), platform::toQString(row.subdrawing)});
         item->setIcon(0, RowIcon(icons, row.kind));
     }
     m_folder->setText(QString::fromStdString(m_rules.Folder()));
@@ -126,14 +122,9 @@ void CSubdrawingBrowserDlg::OnSelectionChanged()
 void CSubdrawingBrowserDlg::OnOpen()
 {
     switch (m_rules.Press(SelectedRow())) {
-    case SubdrawingBrowser::Outcome::Chosen:
-        done(kPlace);
-        break;
-    case SubdrawingBrowser::Outcome::Listed:
-        Fill();
-        break;
-    case SubdrawingBrowser::Outcome::Beep:
-        break;
+    case SubdrawingBrowser::Outcome::Chosen: done(kPlace); break;
+    case SubdrawingBrowser::Outcome::Listed: Fill(); break;
+    case SubdrawingBrowser::Outcome::Beep: break;
     }
 }
 

@@ -21,14 +21,13 @@ class QTreeWidget;
 namespace schematic {
 
 class CSubdrawingBrowserDlg : public QDialog {
-  public:
+public:
     static constexpr int kList = 1589, kFolder = 1336, kOpen = 1583, kUp = 1586, kCancel = 2, kHelp = 57670;
     // The result when a subdrawing was chosen.
     static constexpr int kPlace = 1583;
 
     // Lists the start folder (the places when it cannot be listed).
-    CSubdrawingBrowserDlg(const std::string& startFolder, std::vector<std::string> places,
-                          QWidget* parent = nullptr);
+    CSubdrawingBrowserDlg(const std::string& startFolder, std::vector<std::string> places, QWidget* parent = nullptr);
 
     // Help is greyed until a handler is set.
     void SetHelpHandler(std::function<void()> handler);
@@ -40,7 +39,7 @@ class CSubdrawingBrowserDlg : public QDialog {
     const std::string& DrawingPath() const { return m_rules.DrawingPath(); }
     const std::string& SubdrawingName() const { return m_rules.SubdrawingName(); }
 
-  private:
+private:
     void Fill();
     void OnSelectionChanged();
 

@@ -89,8 +89,8 @@ void CSubdrawingUsersDlg::accept()
         QDialog::accept();
 }
 
-CSubdrawingReferencesDlg::CSubdrawingReferencesDlg(CDravDrawing& drawing, CDravConfig& config,
-                                                   const std::string& text, QWidget* parent)
+CSubdrawingReferencesDlg::CSubdrawingReferencesDlg(CDravDrawing& drawing, CDravConfig& config, const std::string& text,
+                                                   QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Current References To This Subdrawing:"));

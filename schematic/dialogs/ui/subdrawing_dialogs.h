@@ -44,9 +44,9 @@ public:
 
 class CMakeSubdrawingDlg : public QDialog {
 public:
-    static constexpr int kPath = 1336, kConfigName = 1565, kName = 1562, kNodes = 1570, kNumbers = 1571,
-                         kNames = 1572, kAdd = 1446, kRemove = 1576, kMoveUp = 1573, kMoveDown = 1574,
-                         kHidden = 1577, kDelete = 1575, kUsers = 1578, kFirstChoice = 1566;
+    static constexpr int kPath = 1336, kConfigName = 1565, kName = 1562, kNodes = 1570, kNumbers = 1571, kNames = 1572,
+                         kAdd = 1446, kRemove = 1576, kMoveUp = 1573, kMoveDown = 1574, kHidden = 1577, kDelete = 1575,
+                         kUsers = 1578, kFirstChoice = 1566;
     static constexpr int kDeleteAnswer = 1575;
 
     CMakeSubdrawingDlg(CDravDrawing& drawing, CDravConfig& config, QWidget* parent = nullptr);

@@ -121,8 +121,7 @@ private:
         // '%' only opens an escape of decimal codes closed by another '%'.
         for (std::size_t p = form.atom.find('%'); p != std::string::npos; p = form.atom.find('%', p + 1)) {
             const std::size_t end = form.atom.find('%', p + 1);
-            if (end == std::string::npos || end == p + 1 ||
-                form.atom.find_first_not_of("0123456789 ", p + 1) != end) {
+            if (end == std::string::npos || end == p + 1 || form.atom.find_first_not_of("0123456789 ", p + 1) != end) {
                 problem = "bad escape in string \"" + form.atom + "\"";
                 return false;
             }
@@ -137,22 +136,95 @@ private:
 
 const std::set<std::string>& EdifKeywords()
 {
-    static const std::set<std::string> keywords = {
-        "edif", "edifVersion", "edifLevel", "keywordMap", "keywordLevel", "status", "written", "timeStamp",
-        "program", "version", "author", "comment", "library", "technology", "numberDefinition", "scale", "e",
-        "unit", "gridMap", "figureGroup", "color", "textHeight", "pathWidth", "fillPattern", "boolean", "false",
-        "true", "borderPattern", "cell", "cellType", "userData", "string", "owner", "view", "viewType",
-        "interface", "port", "designator", "direction", "symbol", "boundingBox", "rectangle", "pt", "figure",
-        "path", "pointList", "polygon", "circle", "openShape", "curve", "arc", "shape", "figureGroupOverride",
-        "portImplementation", "name", "connectLocation", "dot", "visible", "contents", "offPageConnector", "page",
-        "pageSize", "instance", "viewRef", "cellRef", "transform", "orientation", "origin", "property", "integer",
-        "annotate", "stringDisplay", "display", "justify", "commentGraphics", "net", "joined", "portRef",
-        "instanceRef", "member", "array", "design", "libraryRef", "rename"};
+    static const std::set<std::string> keywords = {"edif",
+                                                   "edifVersion",
+                                                   "edifLevel",
+                                                   "keywordMap",
+                                                   "keywordLevel",
+                                                   "status",
+                                                   "written",
+                                                   "timeStamp",
+                                                   "program",
+                                                   "version",
+                                                   "author",
+                                                   "comment",
+                                                   "library",
+                                                   "technology",
+                                                   "numberDefinition",
+                                                   "scale",
+                                                   "e",
+                                                   "unit",
+                                                   "gridMap",
+                                                   "figureGroup",
+                                                   "color",
+                                                   "textHeight",
+                                                   "pathWidth",
+                                                   "fillPattern",
+                                                   "boolean",
+                                                   "false",
+                                                   "true",
+                                                   "borderPattern",
+                                                   "cell",
+                                                   "cellType",
+                                                   "userData",
+                                                   "string",
+                                                   "owner",
+                                                   "view",
+                                                   "viewType",
+                                                   "interface",
+                                                   "port",
+                                                   "designator",
+                                                   "direction",
+                                                   "symbol",
+                                                   "boundingBox",
+                                                   "rectangle",
+                                                   "pt",
+                                                   "figure",
+                                                   "path",
+                                                   "pointList",
+                                                   "polygon",
+                                                   "circle",
+                                                   "openShape",
+                                                   "curve",
+                                                   "arc",
+                                                   "shape",
+                                                   "figureGroupOverride",
+                                                   "portImplementation",
+                                                   "name",
+                                                   "connectLocation",
+                                                   "dot",
+                                                   "visible",
+                                                   "contents",
+                                                   "offPageConnector",
+                                                   "page",
+                                                   "pageSize",
+                                                   "instance",
+                                                   "viewRef",
+                                                   "cellRef",
+                                                   "transform",
+                                                   "orientation",
+                                                   "origin",
+                                                   "property",
+                                                   "integer",
+                                                   "annotate",
+                                                   "stringDisplay",
+                                                   "display",
+                                                   "justify",
+                                                   "commentGraphics",
+                                                   "net",
+                                                   "joined",
+                                                   "portRef",
+                                                   "instanceRef",
+                                                   "member",
+                                                   "array",
+                                                   "design",
+                                                   "libraryRef",
+                                                   "rename"};
     return keywords;
 }
 
 // The forms whose second item defines a name.
-const std::set<std::string> kNameDefinitions = {"edif", "library", "cell", "view", "instance", "net",
+const std::set<std::string> kNameDefinitions = {"edif", "library",          "cell",  "view", "instance", "net",
                                                 "page", "offPageConnector", "design"};
 const std::set<std::string> kOrientations = {"R0", "R90", "R180", "R270", "MX", "MY", "MXR90", "MYR90"};
 
@@ -282,16 +354,16 @@ const EdifHeader kFixedHeader{"", "", "2026 1 2 3 4 5", "5.1.0"};
 TEST(EdifReader, RefusesBrokenFiles)
 {
     const char* broken[] = {
-        "(edif A (edifVersion 2 0 0)",                         // unbalanced
-        "(edif A))",                                           // unbalanced
-        "(edif A (comment \"open))",                           // unterminated string
-        "(edif A (comment \"a\"b\"))",                         // quote inside a string
-        "(edif A (comment \"50% off\"))",                      // bare percent
-        "(edif A (library B (cell (rename 1 \"1\"))))",        // illegal name
+        "(edif A (edifVersion 2 0 0)",                  // unbalanced
+        "(edif A))",                                    // unbalanced
+        "(edif A (comment \"open))",                    // unterminated string
+        "(edif A (comment \"a\"b\"))",                  // quote inside a string
+        "(edif A (comment \"50% off\"))",               // bare percent
+        "(edif A (library B (cell (rename 1 \"1\"))))", // illegal name
         "(edif A (library B (cell C (instance I (transform (orientation ))))))",
         "(edif A (library B (cell C (net N (joined (portRef N0 (instanceRef X)))))))",
-        "(edif A (librery B))",                                // unknown keyword
-        "(edif &12-3)",                                        // illegal name
+        "(edif A (librery B))", // unknown keyword
+        "(edif &12-3)",         // illegal name
     };
     for (const char* text : broken)
         EXPECT_FALSE(ReadBack(text).empty()) << text;
@@ -601,7 +673,9 @@ TEST_P(EdifExamples, MatchTheKeptFilesAndReadBack)
 INSTANTIATE_TEST_SUITE_P(Drawings, EdifExamples,
                          ::testing::Values(Example{"rc/rc.DWG", "rc.eds"}, Example{"amp/amp.DWG", "amp.eds"},
                                            Example{"hier/top.DWG", "top.eds"}),
-                         [](const ::testing::TestParamInfo<Example>& param) { return std::string(fs::path(param.param.kept).stem()); });
+                         [](const ::testing::TestParamInfo<Example>& param) {
+                             return std::string(fs::path(param.param.kept).stem());
+                         });
 
 } // namespace
 } // namespace schematic

@@ -24,9 +24,9 @@ TEST(EdifIdentifier, AcceptsOnlyEdifNames)
         bool legal;
     };
     const Case cases[] = {
-        {"R1", true},      {"NODE_OUT_1", true}, {"&12", true},   {"&_", true},  {"a", true},
-        {"", false},       {"&", false},         {"12", false},   {"_A", false}, {"A-B", false},
-        {"A B", false},    {"A.B", false},       {"A\"B", false}, {"É", false},  {"A(B)", false},
+        {"R1", true},   {"NODE_OUT_1", true}, {"&12", true},   {"&_", true},  {"a", true},
+        {"", false},    {"&", false},         {"12", false},   {"_A", false}, {"A-B", false},
+        {"A B", false}, {"A.B", false},       {"A\"B", false}, {"É", false},  {"A(B)", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsEdifIdentifier(c.text), c.legal) << c.text;

@@ -60,8 +60,8 @@ public:
     std::map<std::int32_t, std::string> refDes;
     std::map<std::int32_t, std::string> partTexts;
     std::string streamText = "browser parts";
-    bool answer = true;   // what SerializeBrowser returns
-    bool fail = false;    // SerializeBrowser throws
+    bool answer = true; // what SerializeBrowser returns
+    bool fail = false;  // SerializeBrowser throws
     std::int32_t formatVersionSeen = 0;
 
 private:

@@ -122,11 +122,10 @@ TEST(PartMap, StreamLayoutAndReadBack)
     ASSERT_GT(bytes.size(), 10u);
     // Version 1, then the empty spare map, then the by-id map with one entry
     // keyed "5" and the record's class tag.
-    const std::vector<std::uint8_t> head = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, '5', 0xFF, 0xFF, 0x00, 0x00,
-                                            0x05, 0x00, '_', 'p', 'a', 'r', 't'};
+    const std::vector<std::uint8_t> head = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, '5', 0xFF, 0xFF,
+                                            0x00, 0x00, 0x05, 0x00, '_',  'p',  'a',  'r', 't'};
     ASSERT_GE(bytes.size(), head.size());
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head.size())),
-              head);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
     EXPECT_EQ(map.m_mapByName.size(), 1u) << "storing leaves the map in memory as it was";
 
     CPartMap back;

@@ -50,20 +50,17 @@ TEST(NodeListing, BarsShowWhichPinIsWiredToWhich)
     const std::string one = FormatNodeListing({Pin("R1", 0, 0, 0)}, false, "IN");
     EXPECT_EQ(one, "IN        R1 part              R1 - 0            |        \n");
 
-    const std::string three =
-        FormatNodeListing({Pin("A", 0, 0, 0), Pin("B", 1, 0, 0), Pin("C", 2, 0, 0)}, false, "N");
+    const std::string three = FormatNodeListing({Pin("A", 0, 0, 0), Pin("B", 1, 0, 0), Pin("C", 2, 0, 0)}, false, "N");
     const std::string blank(49, ' ');
-    EXPECT_EQ(three, "N         A part               A - 0             |        \n" +
-                         blank + "|        \n" +
-                         "N         B part               B - 1             |       |\n" +
-                         blank + "        |\n" +
+    EXPECT_EQ(three, "N         A part               A - 0             |        \n" + blank + "|        \n" +
+                         "N         B part               B - 1             |       |\n" + blank + "        |\n" +
                          "N         C part               C - 2                     |\n");
 }
 
 TEST(NodeListing, FourPinsAlternateColumnsAndTheHeaderComesFirst)
 {
-    const std::string four = FormatNodeListing(
-        {Pin("A", 0, 0, 0), Pin("B", 0, 0, 0), Pin("C", 0, 0, 0), Pin("D", 0, 0, 0)}, true, "Ground");
+    const std::string four =
+        FormatNodeListing({Pin("A", 0, 0, 0), Pin("B", 0, 0, 0), Pin("C", 0, 0, 0), Pin("D", 0, 0, 0)}, true, "Ground");
     std::vector<std::string> lines;
     std::istringstream in(four);
     for (std::string line; std::getline(in, line);)
@@ -100,7 +97,8 @@ TEST(ChainNodePins, NearestPinFirstAndEqualWholeDistancesKeepListOrder)
         {"equal whole distances", {Pin("second", 0, 0, 0), Pin("first", 0, 0, 0)}, {"second", "first"}},
         {"truncated distances", {Pin("a", 0, 10, 2), Pin("b", 0, 10, 4)}, {"a", "b"}},
         {"truncated distances, other order", {Pin("b", 0, 10, 4), Pin("a", 0, 10, 2)}, {"b", "a"}},
-        {"a step back towards the origin", {Pin("x", 0, 3000, 0), Pin("y", 0, 1000, 0), Pin("z", 0, 2000, 0)},
+        {"a step back towards the origin",
+         {Pin("x", 0, 3000, 0), Pin("y", 0, 1000, 0), Pin("z", 0, 2000, 0)},
          {"y", "z", "x"}},
         {"empty", {}, {}},
     };

@@ -63,16 +63,15 @@ TEST_F(ActiveBrowserTest, FollowsTheActiveDrawing)
         const test::CountingBrowser* expected;
     };
     const Step steps[] = {
-        {&first, first.browser.get()},
-        {&second, second.browser.get()},
-        {&second, second.browser.get()}, // activated again: stays
-        {&first, first.browser.get()},
-        {nullptr, nullptr}, // the last drawing closed
+        {&first, first.browser.get()},   {&second, second.browser.get()},
+        {&second, second.browser.get()},                     // activated again: stays
+        {&first, first.browser.get()},   {nullptr, nullptr}, // the last drawing closed
         {&second, second.browser.get()},
     };
     for (const Step& step : steps) {
         publisher.SetActiveDrawing(step.active ? step.active->drawing.get() : nullptr);
-        EXPECT_EQ(Answering({&first, &second}), step.expected) << "after activating " << (step.active == &first ? "first" : "second");
+        EXPECT_EQ(Answering({&first, &second}), step.expected)
+            << "after activating " << (step.active == &first ? "first" : "second");
         EXPECT_EQ(publisher.Published(), step.expected != nullptr);
     }
 }

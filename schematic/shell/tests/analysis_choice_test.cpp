@@ -31,8 +31,8 @@ TEST(AnalysisChoice, PlotNamesByTheirBeginning)
     struct Case {
         const char* name;
         int analysis;
-    } cases[] = {{"tran1", kTran}, {"TRAN2", kTran}, {"Ac3", kAc}, {"dc", kDc}, {"op1", kOp},
-                 {"tra", -1},      {"noise1", -1},  {"", -1},     {"const", -1}};
+    } cases[] = {{"tran1", kTran}, {"TRAN2", kTran}, {"Ac3", kAc}, {"dc", kDc},  {"op1", kOp},
+                 {"tra", -1},      {"noise1", -1},   {"", -1},     {"const", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(AnalysisOfPlotName(c.name), c.analysis) << c.name;
 }

@@ -119,7 +119,7 @@ TEST_F(AutosaveFiles, LongFileNamesTurnAutosaveOff)
         {"C:\\w\\" + name35 + ".DWG", true, 40, true},
         {"C:\\w\\" + name36 + ".DWG", true, 41, false},
         {"/w/" + name36 + ".DWG", true, 39, false},
-        {name36 + name36 + ".DWG", true, 68, true}, // no folder: not checked
+        {name36 + name36 + ".DWG", true, 68, true},    // no folder: not checked
         {"C:\\w\\" + name36 + ".DWG", false, 0, true}, // timer off: nothing
         {"", true, 0, true},
     };
@@ -152,10 +152,10 @@ TEST_F(AutosaveFiles, OpeningSettlesTheDrawingAgainstItsBackup)
 {
     struct Case {
         const char* what;
-        int drawingAgo, backupAgo;       // minutes; -1: no such file
-        const char* taken;               // a name already in use, or ""
-        const char* drawingAfter;        // text of amp.DWG afterwards
-        const char* asideName;           // where the other file went
+        int drawingAgo, backupAgo; // minutes; -1: no such file
+        const char* taken;         // a name already in use, or ""
+        const char* drawingAfter;  // text of amp.DWG afterwards
+        const char* asideName;     // where the other file went
         const char* asideText;
     };
     const Case cases[] = {

@@ -8,9 +8,9 @@
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/dock_frame.h"
-#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
+#include "schematic/view/ui/drav_page_view.h"
 
 #include "common/ipc_billboard.h"
 #include "common/ipc_mailbox.h"
@@ -103,8 +103,8 @@ TEST(ChildFrame, RcExampleIsDrawnWhereItsPartsAre)
     ASSERT_GE(parts.size(), 3u);
     for (const CDravDrwgItem* part : parts) {
         const platform::Rect32 r = part->CalcBoundingRect();
-        const QRect box = QRect(w.View().DrawingToPixel({r.left, r.top}), w.View().DrawingToPixel({r.right, r.bottom}))
-                              .normalized();
+        const QRect box =
+            QRect(w.View().DrawingToPixel({r.left, r.top}), w.View().DrawingToPixel({r.right, r.bottom})).normalized();
         ASSERT_TRUE(image.rect().intersects(box)) << part->GetDescription();
         EXPECT_FALSE(IsBlank(image, box)) << part->GetDescription() << " is not drawn";
     }
@@ -136,8 +136,11 @@ TEST(ChildFrame, RulersFollowThePane)
         const QPoint origin = w.View().viewport()->mapTo(w.frame->widget(), w.View().DrawingToPixel({25400, -25400}));
         const RulerScale scale = top->scale();
         const int zeroAlong = static_cast<int>(100 * scale.spacing); // ten inches of ten ticks
-        const int topX = top->mapTo(w.frame->widget(), QPoint(top->ScaleStart() + top->ToPixels(zeroAlong - top->origin()), 0)).x();
-        const int leftY = left->mapTo(w.frame->widget(), QPoint(0, left->ScaleStart() + left->ToPixels(zeroAlong - left->origin()))).y();
+        const int topX =
+            top->mapTo(w.frame->widget(), QPoint(top->ScaleStart() + top->ToPixels(zeroAlong - top->origin()), 0)).x();
+        const int leftY =
+            left->mapTo(w.frame->widget(), QPoint(0, left->ScaleStart() + left->ToPixels(zeroAlong - left->origin())))
+                .y();
         EXPECT_NEAR(topX, origin.x(), 2) << when;
         EXPECT_NEAR(leftY, origin.y(), 2) << when;
     };
@@ -342,7 +345,8 @@ TEST(SpecialSplitter, BarsFitBesideTheFirstRowAndColumn)
     splitter.resize(400, 600);
     QApplication::processEvents();
     EXPECT_TRUE(splitter.Palette()->isVisible());
-    EXPECT_LE(splitter.Palette()->geometry().bottom(), splitter.Pane(0, 0)->mapTo(&splitter, QPoint(0, splitter.Pane(0, 0)->height())).y());
+    EXPECT_LE(splitter.Palette()->geometry().bottom(),
+              splitter.Pane(0, 0)->mapTo(&splitter, QPoint(0, splitter.Pane(0, 0)->height())).y());
     splitter.UnsplitRow();
     splitter.UnsplitColumn();
     EXPECT_EQ(splitter.Panes().size(), 1u);

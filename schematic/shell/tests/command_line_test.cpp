@@ -29,7 +29,10 @@ TEST(CommandLine, ReadsRequestsAndSwitches)
         {{"rc.DWG", "amp.dwg"}, {Req(Kind::Open, "rc.DWG"), Req(Kind::Open, "amp.dwg")}, false, true},
         {{"/p", "rc.DWG"}, {Req(Kind::Print, "rc.DWG")}, false, false},
         {{"-P", "rc.DWG", "x.dwg"}, {Req(Kind::Print, "rc.DWG"), Req(Kind::Open, "x.dwg")}, false, true},
-        {{"/pt", "rc.DWG", "Laser", "drv", "lpt1"}, {Req(Kind::PrintTo, "rc.DWG", "Laser", "drv", "lpt1")}, false, false},
+        {{"/pt", "rc.DWG", "Laser", "drv", "lpt1"},
+         {Req(Kind::PrintTo, "rc.DWG", "Laser", "drv", "lpt1")},
+         false,
+         false},
         {{"/Automation"}, {}, true, false},
         {{"-embedding"}, {}, true, false},
         {{"--no-splash", "rc.DWG"}, {Req(Kind::Open, "rc.DWG")}, false, false},
@@ -66,8 +69,7 @@ TEST(CommandLine, HelpAndShellRegistration)
 
 TEST(CommandLine, HandedOverArgumentsReadBackAsTheSameRequests)
 {
-    const std::vector<ShellRequest> requests = {Req(Kind::Open, "/home/u/rc.DWG"),
-                                                Req(Kind::Open, "-odd name.dwg"),
+    const std::vector<ShellRequest> requests = {Req(Kind::Open, "/home/u/rc.DWG"), Req(Kind::Open, "-odd name.dwg"),
                                                 Req(Kind::Print, "amp.dwg"),
                                                 Req(Kind::PrintTo, "x.dwg", "Laser", "drv", "port")};
     const CommandLine again = ParseCommandLine(CommandArguments(requests));

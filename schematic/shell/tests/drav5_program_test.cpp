@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -168,8 +168,7 @@ TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder
     ASSERT_EQ(RunToEnd({QStringLiteral("/Register")}).exitCode, 0);
     EXPECT_NE(ReadText(entry).find("Icon=korvalen-drav5\n"), std::string::npos);
     EXPECT_NE(ReadText(icon).find("<svg"), std::string::npos);
-    EXPECT_NE(ReadText(entry).find("Exec=\"" KORVALEN_ROOT_DIR "/dv/Drav5\" %F"), std::string::npos)
-        << ReadText(entry);
+    EXPECT_NE(ReadText(entry).find("Exec=\"" KORVALEN_ROOT_DIR "/dv/Drav5\" %F"), std::string::npos) << ReadText(entry);
     EXPECT_NE(ReadText(entry).find(std::string("MimeType=") + kDrawingMimeType + ";"), std::string::npos);
     EXPECT_NE(ReadText(mime).find("<glob pattern=\"*.dwg\" case-sensitive=\"false\"/>"), std::string::npos);
     ASSERT_EQ(RunToEnd({QStringLiteral("/Unregister")}).exitCode, 0);
@@ -238,13 +237,15 @@ TEST_F(EditorProgram, AnAutosaveOutlivesAKilledEditorAndIsOpenedAtTheNextStart)
     ASSERT_TRUE(WaitFor([&] { return fs::exists(autosave); }, 45000)) << "no autosave within 45 s";
     // Until its writer is done with it.
     std::uintmax_t size = 0;
-    WaitFor([&] {
-        const std::uintmax_t now = fs::file_size(autosave);
-        const bool steady = now > 0 && now == size;
-        size = now;
-        QThread::msleep(300);
-        return steady;
-    }, 5000);
+    WaitFor(
+        [&] {
+            const std::uintmax_t now = fs::file_size(autosave);
+            const bool steady = now > 0 && now == size;
+            size = now;
+            QThread::msleep(300);
+            return steady;
+        },
+        5000);
     const std::string saved = ReadText(autosave);
     ASSERT_FALSE(saved.empty());
 

@@ -12,24 +12,24 @@
 #include "schematic/document/drawing.h"
 #include "schematic/shell/active_browser.h"
 #include "schematic/shell/child_frame_rules.h"
-#include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/preferences.h"
-#include "schematic/shell/ui/child_frame.h"
-#include "schematic/view/ui/drav_page_view.h"
-#include "schematic/shell/ui/editor_shell_qt.h"
+#include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/tests/wait_for.h"
+#include "schematic/shell/ui/child_frame.h"
+#include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
+#include "schematic/view/ui/drav_page_view.h"
 #include "testsupport/temporary_hive.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QApplication>
-#include <QScreen>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
 #include <QThread>
 
 #include <gtest/gtest.h>

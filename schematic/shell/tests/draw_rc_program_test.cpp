@@ -147,7 +147,7 @@ bool ShownNumber(std::string text, double& value)
 }
 
 class DrawRcRoad : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(platform::sessionBusAvailable())
@@ -184,10 +184,7 @@ class DrawRcRoad : public ::testing::Test {
     QPoint PixelOf(Point32 drawingPoint) const { return view->DrawingToPixel(drawingPoint); }
 
     // A click of the Normal tool on empty paper: the current point.
-    void ClickAt(Point32 drawingPoint)
-    {
-        QTest::mouseClick(Surface(), Qt::LeftButton, {}, PixelOf(drawingPoint));
-    }
+    void ClickAt(Point32 drawingPoint) { QTest::mouseClick(Surface(), Qt::LeftButton, {}, PixelOf(drawingPoint)); }
 
     // A placement key at a clicked point; the part placed, selected.
     schematic::CDravDrwgItem* PlaceByKey(Point32 at, Qt::Key key, int prefix = -1)
@@ -227,8 +224,7 @@ class DrawRcRoad : public ::testing::Test {
     {
         std::string text = value;
         const Variant done = drawing->Browser().Object()->call(
-            "SetPropertyValue",
-            {Variant::fromInt(part.m_partId), Variant::fromInt(1), Variant::fromStringRef(&text)});
+            "SetPropertyValue", {Variant::fromInt(part.m_partId), Variant::fromInt(1), Variant::fromStringRef(&text)});
         EXPECT_TRUE(done.toBool()) << value;
     }
 
@@ -265,8 +261,7 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     frame = app->MainFrame();
     drawing = frame->ActiveDrawing();
     ASSERT_NE(drawing, nullptr) << Said(messages);
-    ASSERT_TRUE(
-        WaitFor([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }, 5000));
     view = frame->ActiveChildFrame()->ActiveView();
     ASSERT_TRUE(drawing->Browser().IsAttached());
     // The user's settings: the grid of the symbols' pins (2.54 mm) with
@@ -344,10 +339,8 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
         ASSERT_TRUE(lines.count(name)) << name << " is missing from\n" << netlist;
     EXPECT_EQ((std::vector<std::string>{lines.at(v)[1], lines.at(v)[2]}), (std::vector<std::string>{in, "0"}))
         << netlist;
-    EXPECT_EQ((std::set<std::string>{lines.at(r)[1], lines.at(r)[2]}), (std::set<std::string>{in, out}))
-        << netlist;
-    EXPECT_EQ((std::set<std::string>{lines.at(c)[1], lines.at(c)[2]}), (std::set<std::string>{out, "0"}))
-        << netlist;
+    EXPECT_EQ((std::set<std::string>{lines.at(r)[1], lines.at(r)[2]}), (std::set<std::string>{in, out})) << netlist;
+    EXPECT_EQ((std::set<std::string>{lines.at(c)[1], lines.at(c)[2]}), (std::set<std::string>{out, "0"})) << netlist;
 
     // 4. Simulate, as the menu gives it; the engine's Run button starts the run.
     viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -367,13 +360,11 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     ASSERT_NE(session, nullptr) << Said(messages);
     session->call("Run");
     const fs::path listing = folder / "rc.out";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 30000))
-        << Said(messages);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 30000)) << Said(messages);
 
     // The run is over when the launcher's simulator is idle again: then the
     // operating-point values can be refreshed.
-    ASSERT_TRUE(WaitFor([&] { return window.UpdateCommand(kRefreshOpValues).enabled; }, 30000))
-        << Said(messages);
+    ASSERT_TRUE(WaitFor([&] { return window.UpdateCommand(kRefreshOpValues).enabled; }, 30000)) << Said(messages);
     frame->OnCommand(kRefreshOpValues);
     const std::map<std::string, std::string> labels = OpLabels();
     EXPECT_TRUE(messages.shown.empty()) << Said(messages);
@@ -387,8 +378,7 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
         const std::string& text = labels.at(quantity);
         double shown = 0;
         ASSERT_TRUE(text.ends_with("V") && ShownNumber(text, shown)) << text;
-        EXPECT_NEAR(shown, expected.at(quantity), 1e-6 * std::abs(expected.at(quantity)))
-            << quantity << " " << text;
+        EXPECT_NEAR(shown, expected.at(quantity), 1e-6 * std::abs(expected.at(quantity))) << quantity << " " << text;
     }
 
     // 5. With the viewer running and the transient analysis chosen, a probe
@@ -413,7 +403,8 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
             return TraceLines(traces).count(outTrace) == 1;
         },
         10000))
-        << "the viewer shows no trace " << outTrace << "; its traces:\n" << traces;
+        << "the viewer shows no trace " << outTrace << "; its traces:\n"
+        << traces;
     // With the operating point chosen, the same click reads the node's
     // value from the session, as ngspice has it (the session prints six
     // digits).

@@ -22,12 +22,9 @@ TEST(ToolCommands, EnabledAndChecked)
         bool linkUp;
         CommandState state;
     } cases[] = {
-        {ID_TOOL_WIRE, ID_TOOL_BUS, false, {true, true}},
-        {ID_TOOL_BUS, ID_TOOL_BUS, false, {true, true}},
-        {ID_TOOL_BUS, ID_TOOL_WIRE, false, {true, false}},
-        {ID_TOOL_PROBE, ID_TOOL_PROBE, false, {false, true}},
-        {ID_TOOL_ALTER, ID_TOOL_NORMAL, true, {true, false}},
-        {ID_TOOL_ELLIPSE, ID_TOOL_NORMAL, false, {true, false}},
+        {ID_TOOL_WIRE, ID_TOOL_BUS, false, {true, true}},      {ID_TOOL_BUS, ID_TOOL_BUS, false, {true, true}},
+        {ID_TOOL_BUS, ID_TOOL_WIRE, false, {true, false}},     {ID_TOOL_PROBE, ID_TOOL_PROBE, false, {false, true}},
+        {ID_TOOL_ALTER, ID_TOOL_NORMAL, true, {true, false}},  {ID_TOOL_ELLIPSE, ID_TOOL_NORMAL, false, {true, false}},
         {ID_TOOL_NORMAL, ID_TOOL_NORMAL, false, {true, true}},
     };
     for (const Case& c : cases)
@@ -45,7 +42,7 @@ TEST(SimulationLink, NeedsEveryMailboxByteAndTheLauncher)
         bool attached;
         bool up;
     } cases[] = {
-        {1, 1, 0, true, true}, {0, 1, 0, true, false}, {1, 0, 0, true, false},
+        {1, 1, 0, true, true},  {0, 1, 0, true, false},  {1, 0, 0, true, false},
         {1, 1, 1, true, false}, {1, 1, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -65,9 +62,8 @@ TEST(UndoKey, BeepsWhenNothingCanBeUndoneOrRedone)
     struct Case {
         bool redo, busy, canUndo, canRedo, beeps;
     } cases[] = {
-        {false, false, true, false, false}, {false, false, false, true, true},
-        {true, false, false, true, false},  {true, false, true, false, true},
-        {false, true, true, true, true},    {true, true, true, true, true},
+        {false, false, true, false, false}, {false, false, false, true, true}, {true, false, false, true, false},
+        {true, false, true, false, true},   {false, true, true, true, true},   {true, true, true, true, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UndoKeyBeeps(c.redo, c.busy, c.canUndo, c.canRedo), c.beeps)
@@ -147,7 +143,7 @@ TEST(FloatingWindow, KeepsToTheDesktopOfAllMonitors)
         {{3800, 100, 4000, 250}, twoMonitors, {3800, 100, 4000, 250}}, // partly off
         {{3840, 100, 4040, 250}, twoMonitors, before},                 // wholly off, edges touching
         {{-500, -300, -1, -1}, twoMonitors, before},
-        {{9000, 0, 9100, 50}, {}, {9000, 0, 9100, 50}},                // no desktop known
+        {{9000, 0, 9100, 50}, {}, {9000, 0, 9100, 50}}, // no desktop known
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeptOnDesktop(before, c.next, c.desktop), c.kept) << c.next.left << "," << c.next.top;

@@ -40,8 +40,8 @@ TEST(HelpFolderMenu, EntriesFollowTheKeptItemsAndEndWithAbout)
     MenuItems menu = KeptItems();
     help.Build(menu);
 
-    EXPECT_EQ(Texts(menu), (std::vector<std::string>{"&Help Index", "", "Tutorials", "Guide", "Manual", "",
-                                                     "&About Dravmont..."}));
+    EXPECT_EQ(Texts(menu),
+              (std::vector<std::string>{"&Help Index", "", "Tutorials", "Guide", "Manual", "", "&About Dravmont..."}));
     EXPECT_EQ(menu.back().id, kHelpAboutId);
     ASSERT_EQ(menu[2].children.size(), 1u);
     const unsigned basics = menu[2].children[0].id;

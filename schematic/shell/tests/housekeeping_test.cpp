@@ -88,8 +88,8 @@ TEST_F(HousekeepingTest, NestedTicksReturnAtOnceAndBeepAfterAHundred)
     };
     EXPECT_EQ(keeper.Tick(), Housekeeping::TickResult::Served);
     EXPECT_EQ(nested.size(), 150u);
-    EXPECT_TRUE(std::all_of(nested.begin(), nested.end(),
-                            [](auto r) { return r == Housekeeping::TickResult::Nested; }));
+    EXPECT_TRUE(
+        std::all_of(nested.begin(), nested.end(), [](auto r) { return r == Housekeeping::TickResult::Nested; }));
     EXPECT_EQ(host.beeps, 1);
     EXPECT_EQ(a.DoIpcCalls(), 1);
     EXPECT_EQ(keeper.NestingCount(), 0);

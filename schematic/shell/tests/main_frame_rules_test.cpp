@@ -30,8 +30,7 @@ TEST(PlaceOnScreen, MovesAStoredRectangleOntoTheScreen)
         // 90 % to 100 % of its width off the left edge: kept sideways.
         {"mostly off the left", {-760, 100, 40, 700}, {-760, 100, 40, 700}},
         {"far off the right", {2'000'000'000, 0, 2'000'000'800, 500}, {1120, 0, 1920, 500}},
-        {"the whole range", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
-         {INT32_MIN, 0, 1920, INT32_MAX}},
+        {"the whole range", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MIN, 0, 1920, INT32_MAX}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceOnScreen(c.stored, screen), c.placed) << c.what;

@@ -24,10 +24,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMimeData>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -149,8 +149,7 @@ TEST_F(MenuBarFrame, ThePreferredPartsComeFromTheDrawingsList)
     emit preferred->aboutToShow();
     const std::vector<std::string> texts = TextsFrom(*preferred, 0);
     ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3),
-              (std::vector<std::string>{"R1", "-", "C1"}));
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 3), (std::vector<std::string>{"R1", "-", "C1"}));
     EXPECT_EQ(EntryNamed(*preferred, QStringLiteral("R1"))->data().toInt(), 40000);
     EXPECT_EQ(EntryNamed(*preferred, QStringLiteral("C1"))->data().toInt(), 40001);
     // Filled again, it holds the same entries once.

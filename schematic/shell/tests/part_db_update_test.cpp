@@ -113,7 +113,7 @@ TEST(PartCommands, TheGreyedRange)
         int id;
         bool part;
     };
-    const Case cases[] = {{33069, true}, {33070, true}, {32800, true}, {32849, true}, {32850, false},
+    const Case cases[] = {{33069, true}, {33070, true}, {32800, true},  {32849, true}, {32850, false},
                           {40000, true}, {40199, true}, {40200, false}, {32799, false}};
     for (const Case& c : cases)
         EXPECT_EQ(CPartDatabaseUpdate::IsPartCommand(c.id), c.part) << c.id;

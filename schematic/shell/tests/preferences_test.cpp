@@ -22,7 +22,8 @@ protected:
     int StoredInt(const char* entry) { return platform::getProfileInt(kEditorProfile, kPreferences, entry, -99); }
     bool Stored(const std::string& entry)
     {
-        return platform::getProfileBinary(kEditorProfile, kPreferences, entry).has_value() || StoredInt(entry.c_str()) != -99;
+        return platform::getProfileBinary(kEditorProfile, kPreferences, entry).has_value() ||
+               StoredInt(entry.c_str()) != -99;
     }
     testsupport::TemporaryHive hive;
 };

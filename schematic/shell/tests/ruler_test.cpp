@@ -10,7 +10,8 @@ namespace {
 
 const RulerTick* LabelAt(const std::vector<RulerTick>& ticks, int label)
 {
-    auto it = std::find_if(ticks.begin(), ticks.end(), [&](const RulerTick& t) { return t.labelled && t.label == label; });
+    auto it =
+        std::find_if(ticks.begin(), ticks.end(), [&](const RulerTick& t) { return t.labelled && t.label == label; });
     return it == ticks.end() ? nullptr : &*it;
 }
 
@@ -59,8 +60,8 @@ TEST(RulerTicks, ShortTicksOnlyAtLargeEnoughSpacing)
         bool metric;
         bool shortTicks;
     } cases[] = {
-        {254, false, true},  {200, false, true}, {199, false, false}, {127, false, false},
-        {127, true, true},   // 2 mm minor ticks of 100 units
+        {254, false, true},  {200, false, true}, {199, false, false},
+        {127, false, false}, {127, true, true}, // 2 mm minor ticks of 100 units
         {126, true, false},
     };
     for (const Case& c : cases) {
@@ -112,9 +113,9 @@ TEST(RulerUnits, ThePreferenceChoosesTheScaleAtEveryZoom)
         int labelDistance;
         bool shortTicks;
     } cases[] = {
-        {0, 1, "in.", 2540, true},  {0, 2, "in.", 5080, true},    {0, 0.5, "in.", 1270, false},
-        {1, 1, "cm", 1000, true},   {1, 0.5, "cm", 500, true},    {1, 0.25, "cm", 250, false},
-        {1, 2, "cm", 2000, true},   {2, 1, "in.", 2540, true},    {-1, 1, "in.", 2540, true},
+        {0, 1, "in.", 2540, true}, {0, 2, "in.", 5080, true}, {0, 0.5, "in.", 1270, false},
+        {1, 1, "cm", 1000, true},  {1, 0.5, "cm", 500, true}, {1, 0.25, "cm", 250, false},
+        {1, 2, "cm", 2000, true},  {2, 1, "in.", 2540, true}, {-1, 1, "in.", 2540, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.units) + " at zoom " + std::to_string(c.zoom));

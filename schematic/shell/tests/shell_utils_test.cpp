@@ -93,13 +93,11 @@ TEST_F(OldDrawingFiles, LooksAtTheFileNameAndTheEndOfTheFile)
         bool old;
     };
     const Case cases[] = {
-        {"amp.D01", "....DWG", true},
-        {"amp.d1", "xxDWG", true},
-        {"amp.D01", "....DWX", false},
-        {"amp.DWG", "....DWG", false}, // the current format
-        {"amp.txt", "....DWG", false}, // no ".d" in the name
-        {".d1", "....DWG", false},     // ".d" only at the start of the name
-        {"amp.D2", "WG", false},       // shorter than the mark
+        {"amp.D01", "....DWG", true},  {"amp.d1", "xxDWG", true},
+        {"amp.D01", "....DWX", false}, {"amp.DWG", "....DWG", false}, // the current format
+        {"amp.txt", "....DWG", false},                                // no ".d" in the name
+        {".d1", "....DWG", false},                                    // ".d" only at the start of the name
+        {"amp.D2", "WG", false},                                      // shorter than the mark
     };
     // Every file lies in the folder "designs.dwg", which does not count.
     for (const Case& c : cases)

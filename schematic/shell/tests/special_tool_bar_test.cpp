@@ -47,7 +47,8 @@ TEST(SpecialToolBarRules, LengthAlongTheScrollBar)
 
     EXPECT_EQ(ToolPaletteRecords().size(), 13u);
     EXPECT_EQ(ToolPaletteRecords()[12], Button(33136, 0, 12));
-    EXPECT_EQ(LayerBarRecords(), (std::vector<korvalen::ButtonRecord>{ListBox(2001, 150), Separator(), Button(32905, 0, 1)}));
+    EXPECT_EQ(LayerBarRecords(),
+              (std::vector<korvalen::ButtonRecord>{ListBox(2001, 150), Separator(), Button(32905, 0, 1)}));
     EXPECT_EQ(SpecialToolBarText(32792), "Wire\nWire");
 }
 

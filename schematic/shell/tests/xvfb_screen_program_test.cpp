@@ -13,10 +13,10 @@
 #include "schematic/shell/editor_app.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drav_app.h"
-#include "schematic/view/ui/drav_page_view.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/shell/view_state.h"
+#include "schematic/view/ui/drav_page_view.h"
 #include "testsupport/test_main.h"
 
 #include <QApplication>
@@ -54,7 +54,8 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder / "config" / "Korvalen");
         for (const char* name : {"rc", "amp"}) {
-            const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / name / (std::string(name) + ".DWG");
+            const fs::path example =
+                fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / name / (std::string(name) + ".DWG");
             ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files";
             fs::copy_file(example, folder / example.filename());
         }
@@ -107,7 +108,8 @@ protected:
 
     void StartProgram(const std::string& drawing)
     {
-        ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", drawing})) << "xvfb-run did not start";
+        ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", drawing}))
+            << "xvfb-run did not start";
         ASSERT_TRUE(WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kWindowTimeoutMs))
             << "Drav5 did not come up on the display: " << display->Output();
     }

@@ -52,9 +52,12 @@ QWidget* CAboutSheet::MakeCreditsPage()
 {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(korvalen::AboutSheetText(QStringLiteral("Marrik/4 has been designed to work with:"), m_bodyFont, Qt::AlignLeft, page));
-    layout->addWidget(korvalen::AboutSheetText(QStringLiteral("ngspice, the open-source circuit simulator"), m_bodyFont, Qt::AlignCenter, page));
-    layout->addWidget(korvalen::AboutSheetText(QStringLiteral("Qt, the cross-platform application framework"), m_bodyFont, Qt::AlignCenter, page));
+    layout->addWidget(korvalen::AboutSheetText(QStringLiteral("Marrik/4 has been designed to work with:"), m_bodyFont,
+                                               Qt::AlignLeft, page));
+    layout->addWidget(korvalen::AboutSheetText(QStringLiteral("ngspice, the open-source circuit simulator"), m_bodyFont,
+                                               Qt::AlignCenter, page));
+    layout->addWidget(korvalen::AboutSheetText(QStringLiteral("Qt, the cross-platform application framework"),
+                                               m_bodyFont, Qt::AlignCenter, page));
     layout->addStretch();
     return page;
 }

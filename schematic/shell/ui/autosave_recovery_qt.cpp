@@ -4,8 +4,7 @@
 
 namespace schematic {
 
-AutosaveTimer::AutosaveTimer(std::function<CDravDrawing*()> activeDrawing)
-    : m_activeDrawing(std::move(activeDrawing))
+AutosaveTimer::AutosaveTimer(std::function<CDravDrawing*()> activeDrawing) : m_activeDrawing(std::move(activeDrawing))
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] { OnAutoSaveTick(m_activeDrawing()); });
 }

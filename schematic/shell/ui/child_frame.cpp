@@ -20,9 +20,9 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace schematic {
@@ -252,9 +252,9 @@ void CChildFrame::SetRulerUnits(const std::string& text)
 QRect CChildFrame::GetViewArea() const
 {
     const QRect c = m_body->rect();
-    const platform::Rect32 area = ViewArea({c.left(), c.top(), c.left() + c.width(), c.top() + c.height()},
-                                           m_leftRuler->sizeHint().width(), m_topRuler->sizeHint().height(),
-                                           RulersShown());
+    const platform::Rect32 area =
+        ViewArea({c.left(), c.top(), c.left() + c.width(), c.top() + c.height()}, m_leftRuler->sizeHint().width(),
+                 m_topRuler->sizeHint().height(), RulersShown());
     return {area.left, area.top, area.width(), area.height()};
 }
 
@@ -271,8 +271,7 @@ platform::WindowPlacement PlacementOf(const QWidget& window)
     placement.showCmd = window.isMaximized() ? kShowMaximized : window.isMinimized() ? kShowMinimized : kShowNormal;
     // A window inside the MDI area keeps its own geometry while shown normally.
     const bool normalKept = window.isWindow() || window.isMaximized() || window.isMinimized();
-    const QRect normal =
-        normalKept && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    const QRect normal = normalKept && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
     placement.normalPosition = {normal.left(), normal.top(), normal.left() + normal.width(),
                                 normal.top() + normal.height()};
     return placement;
@@ -309,10 +308,9 @@ void CChildFrame::RefreshTitle()
     const CDravPageView* view = ActiveView();
     const CDravPage* page = view ? view->GetPage() : nullptr;
     const CDravConfig* config = m_drawing.CurrentConfig();
-    const std::string title =
-        FrameTitle(m_drawing.GetTitle(), config ? config->m_name : std::string(),
-                   static_cast<int>(m_drawing.Configs().size()), page ? page->m_number : 0,
-                   m_drawing.GetPageCount(), page != nullptr);
+    const std::string title = FrameTitle(m_drawing.GetTitle(), config ? config->m_name : std::string(),
+                                         static_cast<int>(m_drawing.Configs().size()), page ? page->m_number : 0,
+                                         m_drawing.GetPageCount(), page != nullptr);
     setWindowTitle(QString::fromStdString(title.empty() ? m_drawing.GetTitle() : title));
 }
 

@@ -6,11 +6,11 @@
 // Alter tools look at.
 #pragma once
 
+#include "platform/records.h"
+#include "schematic/model/editor_services.h"
 #include "schematic/shell/analysis_choice.h"
 #include "schematic/shell/ruler.h"
-#include "platform/records.h"
 #include "schematic/shell/view_state.h"
-#include "schematic/model/editor_services.h"
 
 #include <QMdiSubWindow>
 
@@ -33,7 +33,7 @@ class CSpecialSplitterWnd;
 platform::WindowPlacement PlacementOf(const QWidget& window);
 
 class CChildFrame : public QMdiSubWindow {
-  public:
+public:
     CChildFrame(CDravApp& app, CDravDrawing& drawing, QWidget* parent = nullptr);
     ~CChildFrame() override;
 
@@ -122,11 +122,11 @@ class CChildFrame : public QMdiSubWindow {
     // an edit may have changed what the commands can do (Undo, Copy ...).
     std::function<void()> onUserInput;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     // The "&Parts" menu's placing commands, Push Into Subdrawing and Re Net
     // All on the active pane.
     static bool HandlesPaneCommand(int id);

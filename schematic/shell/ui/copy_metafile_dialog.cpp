@@ -15,8 +15,7 @@
 namespace schematic {
 
 CCopyMetafileDlg::CCopyMetafileDlg(QWidget* parent, bool oldFormat, bool enhanced)
-    : QDialog(parent),
-      m_oldFormat(new QCheckBox(tr("Windows 3.x Compatible Metafile"), this)),
+    : QDialog(parent), m_oldFormat(new QCheckBox(tr("Windows 3.x Compatible Metafile"), this)),
       m_enhanced(new QCheckBox(tr("WindowsNT/Windows95 Enhanced Metafile"), this)),
       m_toClipboard(new QRadioButton(tr("Copy Specified Type or Types to the Clipboard"), this)),
       m_toDisk(new QRadioButton(tr("Copy an Enhanced Metafile to a Disk File..."), this)),

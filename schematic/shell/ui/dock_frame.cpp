@@ -47,8 +47,8 @@ QRect FloatingBarKeeper::Desktop() const
 
 bool FloatingBarKeeper::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_bar || m_restoring || !m_bar->isFloating()
-        || (event->type() != QEvent::Resize && event->type() != QEvent::Move))
+    if (watched != m_bar || m_restoring || !m_bar->isFloating() ||
+        (event->type() != QEvent::Resize && event->type() != QEvent::Move))
         return false;
     const platform::Rect32 frame = ToRect32(m_bar->frameGeometry());
     if (KeptOnDesktop({}, frame, ToRect32(Desktop())) == frame) {

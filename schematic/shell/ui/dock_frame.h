@@ -16,7 +16,7 @@ class QDockWidget;
 namespace schematic {
 
 class CMultiDockFrame : public QMainWindow {
-  public:
+public:
     explicit CMultiDockFrame(QWidget* parent = nullptr);
 };
 
@@ -27,15 +27,15 @@ QRect DesktopRect();
 // take it wholly off every monitor is undone. Installed on the bar; it
 // goes with it.
 class FloatingBarKeeper : public QObject {
-  public:
+public:
     static FloatingBarKeeper* Install(QDockWidget* bar);
     // The desktop to keep to; by default DesktopRect().
     void SetDesktop(const QRect& desktop) { m_desktop = desktop; }
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     explicit FloatingBarKeeper(QDockWidget* bar);
     QRect Desktop() const;
 

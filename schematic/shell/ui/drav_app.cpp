@@ -14,11 +14,11 @@
 #include "schematic/shell/editor_app.h"
 #include "schematic/shell/preferences.h"
 #include "schematic/shell/recent_symbols.h"
-#include "schematic/shell/ui/doc_manager_qt.h"
-#include "schematic/shell/ui/part_db_update_dialog.h"
 #include "schematic/shell/ui/about_sheet.h"
+#include "schematic/shell/ui/doc_manager_qt.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
+#include "schematic/shell/ui/part_db_update_dialog.h"
 #include "schematic/shell/ui/splash_window.h"
 
 #include <QApplication>
@@ -124,17 +124,10 @@ std::optional<int> CDrav5App::ClaimSingleInstance(const CommandLine& line)
         request.path = AbsolutePath(request.path);
     std::string error;
     switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, CommandArguments(requests), &error)) {
-    case korvalen::InstanceClaim::Registered:
-        m_instanceRegistered = true;
-        return std::nullopt;
-    case korvalen::InstanceClaim::RunAlone:
-        m_instance.reset();
-        return std::nullopt;
-    case korvalen::InstanceClaim::HandedOver:
-        m_instance.reset();
-        return kExitOk;
-    case korvalen::InstanceClaim::Failed:
-        break;
+    case korvalen::InstanceClaim::Registered: m_instanceRegistered = true; return std::nullopt;
+    case korvalen::InstanceClaim::RunAlone: m_instance.reset(); return std::nullopt;
+    case korvalen::InstanceClaim::HandedOver: m_instance.reset(); return kExitOk;
+    case korvalen::InstanceClaim::Failed: break;
     }
     m_instance.reset();
     std::fprintf(stderr, "Drav5: the running editor did not take the request: %s\n", error.c_str());
@@ -159,8 +152,9 @@ std::optional<int> CDrav5App::RegisterShell(const CommandLine& line) const
 {
     std::string error;
     const std::string program = m_programFolder + "Drav5";
-    const bool done = line.registerShell ? RegisterShellFileTypes(UserDataHome(), program, platform::installRoot(), &error)
-                                         : UnregisterShellFileTypes(UserDataHome(), &error);
+    const bool done = line.registerShell
+                          ? RegisterShellFileTypes(UserDataHome(), program, platform::installRoot(), &error)
+                          : UnregisterShellFileTypes(UserDataHome(), &error);
     if (!done) {
         std::fprintf(stderr, "Drav5: %s\n", error.c_str());
         return kExitStartFailed;
@@ -311,8 +305,8 @@ void CDrav5App::OnAppAbout()
         } catch (const platform::DispatchError&) {
         }
     }
-    CAboutSheet sheet(AboutVersionText(kProductVersion, browserVersion),
-                      ReadAboutComponents(m_programFolder + "Drav5"), m_frame.get());
+    CAboutSheet sheet(AboutVersionText(kProductVersion, browserVersion), ReadAboutComponents(m_programFolder + "Drav5"),
+                      m_frame.get());
     sheet.exec();
 }
 

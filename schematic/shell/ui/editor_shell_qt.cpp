@@ -1,27 +1,27 @@
 #include "schematic/shell/ui/editor_shell_qt.h"
 
-#include "schematic/dialogs/edif_export.h"
-#include "schematic/dialogs/ui/edif_export_dialog.h"
 #include "common/recent_folders.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
-#include "schematic/dialogs/ui/exchange_part_map_file_dialog.h"
-#include "schematic/document/drav_app.h"
+#include "schematic/dialogs/edif_export.h"
 #include "schematic/dialogs/refdes_numbering.h"
 #include "schematic/dialogs/ui/drawing_properties_window.h"
+#include "schematic/dialogs/ui/edif_export_dialog.h"
+#include "schematic/dialogs/ui/exchange_part_map_file_dialog.h"
 #include "schematic/dialogs/ui/subdrawing_dialogs.h"
+#include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/exports/edif_schematic.h"
 #include "schematic/exports/exchange_export.h"
 #include "schematic/exports/wire_wrap.h"
-#include "schematic/exports/edif_schematic.h"
-#include "schematic/shell/editor_app.h"
 #include "schematic/shell/autosave_recovery.h"
+#include "schematic/shell/editor_app.h"
 #include "schematic/shell/main_frame_rules.h"
-#include "schematic/shell/view_state.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/main_frame.h"
+#include "schematic/shell/view_state.h"
 #include "schematic/view/view_geometry.h"
 
 #include <QApplication>
@@ -59,7 +59,10 @@ private:
 
 CQtEditorShell::CQtEditorShell(schematic::CDravApp& context, CDrav5App& app) : EditorShell(context), m_editor(app) {}
 
-CQtEditorShell::~CQtEditorShell() { CloseAllDrawings(); }
+CQtEditorShell::~CQtEditorShell()
+{
+    CloseAllDrawings();
+}
 
 bool CQtEditorShell::AutosaveTimerRunning() const
 {
@@ -112,8 +115,8 @@ void CQtEditorShell::LoadRecentFiles()
 {
     std::vector<std::string> stored;
     for (int i = 1; i <= kRecentCount; ++i)
-        stored.push_back(platform::getProfileString(schematic::kEditorProfile, kRecentSection,
-                                                    "File" + std::to_string(i), ""));
+        stored.push_back(
+            platform::getProfileString(schematic::kEditorProfile, kRecentSection, "File" + std::to_string(i), ""));
     while (!stored.empty() && stored.back().empty())
         stored.pop_back();
     m_recent = CleanRecentDrawings(std::move(stored));
@@ -202,8 +205,8 @@ bool CQtEditorShell::SaveDrawingViewState(const schematic::CDravDrawing& drawing
         pages.push_back(frame->PageNumber());
     const schematic::CChildFrame* active = m_editor.MainFrame()->ActiveChildFrame();
     const std::int32_t top = active && &active->Drawing() == &drawing ? active->PageNumber() : pages.front();
-    const auto records = schematic::RecordsInWritingOrder(
-        pages, [&](std::int32_t page) -> std::optional<schematic::ViewStateRecord> {
+    const auto records =
+        schematic::RecordsInWritingOrder(pages, [&](std::int32_t page) -> std::optional<schematic::ViewStateRecord> {
             for (const schematic::CChildFrame* frame : frames)
                 if (frame->PageNumber() == page)
                     return frame->ViewState();
@@ -253,7 +256,8 @@ void CQtEditorShell::ExportEdifSchematic(schematic::CDravDrawing& drawing)
         return;
     const schematic::ExportResult result = schematic::ExportEdifSchematic(drawing, answer->header, answer->path);
     if (!result.ok)
-        platform::messages().show(result.error, schematic::kEdifSaveCaption, platform::mb::Ok | platform::mb::IconError);
+        platform::messages().show(result.error, schematic::kEdifSaveCaption,
+                                  platform::mb::Ok | platform::mb::IconError);
 }
 
 CQtEditorShell::MakeSubdrawingAnswer CQtEditorShell::RunMakeSubdrawingDialog(schematic::CDravDrawing& drawing)
@@ -341,8 +345,8 @@ bool CQtEditorShell::CloseDrawing(schematic::CDravDrawing& drawing)
 {
     bool wasProject = false;
     try {
-        wasProject = drawing.Browser().IsAttached() &&
-                     NamesProjectOf(drawing.Browser().GetProjectName(), drawing.GetPathName());
+        wasProject =
+            drawing.Browser().IsAttached() && NamesProjectOf(drawing.Browser().GetProjectName(), drawing.GetPathName());
     } catch (const platform::DispatchError&) {
     }
     // The drawing closes first: it writes its ".view" file from its windows.
@@ -387,7 +391,10 @@ void CQtEditorShell::SetDeferredClose()
         m_editor.MainFrame()->Keeper().RequestClose();
 }
 
-bool CQtEditorShell::MainWindowClosing() const { return m_editor.MainFrame() && m_editor.MainFrame()->Closing(); }
+bool CQtEditorShell::MainWindowClosing() const
+{
+    return m_editor.MainFrame() && m_editor.MainFrame()->Closing();
+}
 
 void CQtEditorShell::SetCurrentDrawing(schematic::CDravDrawing* drawing)
 {

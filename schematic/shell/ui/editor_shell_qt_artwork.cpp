@@ -38,9 +38,8 @@ bool CQtEditorShell::ChooseFillType(int& fill)
     return true;
 }
 
-bool CQtEditorShell::EditItemColors(const std::string& caption, int labelWord,
-                                    const schematic::ItemChars& parent, schematic::ItemChars& working,
-                                    bool hasOwn)
+bool CQtEditorShell::EditItemColors(const std::string& caption, int labelWord, const schematic::ItemChars& parent,
+                                    schematic::ItemChars& working, bool hasOwn)
 {
     return schematic::RunItemCharsDialog(DialogParent(), caption, parent, working, hasOwn,
                                          schematic::LabelWordOf(labelWord)) == 1;

@@ -12,8 +12,7 @@ void CQtEditorShell::EditPartsBin(const std::string (&texts)[4], const std::int3
     CMainFrame* frame = m_editor.MainFrame();
     if (!frame || !frame->PartsBin())
         return;
-    frame->PartsBin()->OpenEditor(texts[0], texts[1], texts[2], texts[3],
-                                  {values[0], values[1], values[2], values[3]});
+    frame->PartsBin()->OpenEditor(texts[0], texts[1], texts[2], texts[3], {values[0], values[1], values[2], values[3]});
 }
 
 void CQtEditorShell::KillPartsBinEdit()

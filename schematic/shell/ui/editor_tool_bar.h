@@ -16,8 +16,8 @@
 namespace schematic {
 
 struct EditorToolBar {
-    QToolBar* host = nullptr;                // the dockable tool bar holding the bar
-    korvalen::CCustomToolBar* bar = nullptr; // control id 2003
+    QToolBar* host = nullptr;                        // the dockable tool bar holding the bar
+    korvalen::CCustomToolBar* bar = nullptr;         // control id 2003
     std::vector<korvalen::CustomizeCategory> groups; // what the Customize dialog offers
 };
 

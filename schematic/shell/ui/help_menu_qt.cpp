@@ -24,8 +24,7 @@ bool RunHelpFolderCommand(const HelpFolderMenu& help, std::uint32_t id, const De
 {
     const HelpFolderAction action = help.ActionFor(id);
     switch (action.kind) {
-    case HelpFolderAction::Kind::None:
-        return false;
+    case HelpFolderAction::Kind::None: return false;
     case HelpFolderAction::Kind::Message:
         platform::messages().show(action.text, kHelpFolderMessageTitle, platform::mb::Ok | platform::mb::IconWarning);
         return true;

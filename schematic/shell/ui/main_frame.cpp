@@ -1,5 +1,7 @@
 #include "schematic/shell/ui/main_frame.h"
 
+#include "common/korvalen_file_dialog.h"
+#include "platform/device_context.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -8,6 +10,7 @@
 #include "platform/scoped_value.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/page.h"
 #include "schematic/shell/about.h"
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/main_frame_rules.h"
@@ -15,28 +18,25 @@
 #include "schematic/shell/preferences.h"
 #include "schematic/shell/ruler.h"
 #include "schematic/shell/special_tool_bar_rules.h"
-#include "common/korvalen_file_dialog.h"
-#include "platform/device_context.h"
-#include "schematic/model/page.h"
 #include "schematic/shell/ui/autosave_interval_dialog.h"
+#include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/copy_metafile_dialog.h"
+#include "schematic/shell/ui/drav_app.h"
+#include "schematic/shell/ui/editor_shell_qt.h"
+#include "schematic/shell/ui/recent_symbols_qt.h"
+#include "schematic/shell/ui/special_splitter.h"
+#include "schematic/shell/ui/special_tool_bar.h"
 #include "schematic/view/ui/drav_page_view.h"
 #include "schematic/view/ui/drawing_clipboard_qt.h"
-#include "schematic/shell/ui/drav_app.h"
-#include "schematic/shell/ui/child_frame.h"
-#include "schematic/shell/ui/editor_shell_qt.h"
-#include "schematic/shell/ui/special_tool_bar.h"
-#include "schematic/shell/ui/special_splitter.h"
-#include "schematic/shell/ui/recent_symbols_qt.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
-#include <QMimeData>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSessionManager>
@@ -174,9 +174,7 @@ void CMainFrame::BuildMenus()
                 m_recentAnchor = separator;
             break;
         }
-        case Kind::Command:
-            AddCommand(open.back(), row);
-            break;
+        case Kind::Command: AddCommand(open.back(), row); break;
         }
     }
     m_fileMenu = tops.front();
@@ -215,9 +213,9 @@ namespace {
 // The commands the frame and the application run themselves.
 bool FrameServes(int id)
 {
-    static constexpr int kServed[] = {57600, 57601, 57602, 57606, 57664, 57665, 57666, 32966, 32973, 33071, 33188,
-                                      33069, 33070, 32906, 57634, 32942, 32943, 32853, 32852, 57650, 57651, 57652,
-                                      32951, 32889, 32888, 32887, 32886, 32890, 33099, 32880};
+    static constexpr int kServed[] = {57600, 57601, 57602, 57606, 57664, 57665, 57666, 32966, 32973, 33071,
+                                      33188, 33069, 33070, 32906, 57634, 32942, 32943, 32853, 32852, 57650,
+                                      57651, 57652, 32951, 32889, 32888, 32887, 32886, 32890, 33099, 32880};
     return std::find(std::begin(kServed), std::end(kServed), id) != std::end(kServed) ||
            id == schematic::PartsBinDock::kCommand;
 }
@@ -305,24 +303,12 @@ void CMainFrame::RebuildRecentMenu()
 bool CMainFrame::OnCommand(int id)
 {
     switch (id) {
-    case 57600:
-        m_app.OnFileNew();
-        return true;
-    case 57601:
-        m_app.OnFileOpen();
-        return true;
-    case 57606:
-        m_app.DoPrintSetup(this);
-        return true;
-    case 57664:
-        m_app.OnAppAbout();
-        return true;
-    case 57665:
-        close();
-        return true;
-    case 57666:
-        OnHelp();
-        return true;
+    case 57600: m_app.OnFileNew(); return true;
+    case 57601: m_app.OnFileOpen(); return true;
+    case 57606: m_app.DoPrintSetup(this); return true;
+    case 57664: m_app.OnAppAbout(); return true;
+    case 57665: close(); return true;
+    case 57666: OnHelp(); return true;
     default:
         if (HelpFolderCommand(id))
             return true;
@@ -344,38 +330,20 @@ bool CMainFrame::OptionCommand(int id)
 {
     schematic::SymbolEditCommands& symbols = m_app.SymbolCommands();
     switch (id) {
-    case 32966:
-        OnShowRulers();
-        return true;
-    case 32973:
-        OnShowToolBar();
-        return true;
-    case schematic::PartsBinDock::kCommand:
-        m_partsBin.Toggle();
-        return true;
-    case 33071:
-        schematic::RunEditorCustomizeDialog(m_toolBar, this);
-        return true;
-    case 33188:
-        schematic::OnAutoSaveInterval(this, m_app.Context());
-        return true;
+    case 32966: OnShowRulers(); return true;
+    case 32973: OnShowToolBar(); return true;
+    case schematic::PartsBinDock::kCommand: m_partsBin.Toggle(); return true;
+    case 33071: schematic::RunEditorCustomizeDialog(m_toolBar, this); return true;
+    case 33188: schematic::OnAutoSaveInterval(this, m_app.Context()); return true;
     case 33069:
     case 33070:
         if (m_app.PartCommandsEnabled())
             m_app.OnUpdatePartDatabase();
         return true;
-    case 32906:
-        symbols.OnEditSymbol();
-        return true;
-    case 57634:
-        OnCopyPicture();
-        return true;
-    case 32942:
-        symbols.OnNewSymbol();
-        return true;
-    case 32943:
-        symbols.OnOpenSymbol();
-        return true;
+    case 32906: symbols.OnEditSymbol(); return true;
+    case 57634: OnCopyPicture(); return true;
+    case 32942: symbols.OnNewSymbol(); return true;
+    case 32943: symbols.OnOpenSymbol(); return true;
     default:
         if (id >= static_cast<int>(schematic::kFirstRecentSymbolCommand) &&
             id <= static_cast<int>(schematic::kLastRecentSymbolCommand)) {
@@ -439,8 +407,8 @@ void CMainFrame::CopyPagePicture(schematic::CDravPageView& view, bool ask, bool 
         return;
     QFile out(platform::toQString(files.GetPathName()));
     if (!out.open(QIODevice::WriteOnly) || out.write(platform::PictureSvg(picture.paint, picture.size)) < 0)
-        platform::messages().show("The picture could not be written to " + files.GetPathName() + ".",
-                                  "Dravmont Error", platform::mb::IconError);
+        platform::messages().show("The picture could not be written to " + files.GetPathName() + ".", "Dravmont Error",
+                                  platform::mb::IconError);
 }
 
 void CMainFrame::OnShowToolBar()
@@ -455,8 +423,8 @@ bool CMainFrame::DrawingCommand(int id)
     static constexpr int kFrameDrawingCommands[] = {57602, 32853, 32852};
     const schematic::MenuRow* row = schematic::FindMenuCommand(id);
     const bool drawingRoute = row && row->route == schematic::MenuRoute::Drawing;
-    if (!drawingRoute &&
-        std::find(std::begin(kFrameDrawingCommands), std::end(kFrameDrawingCommands), id) == std::end(kFrameDrawingCommands))
+    if (!drawingRoute && std::find(std::begin(kFrameDrawingCommands), std::end(kFrameDrawingCommands), id) ==
+                             std::end(kFrameDrawingCommands))
         return false;
     schematic::CDravDrawing* drawing = ActiveDrawing();
     if (!drawing)
@@ -477,18 +445,11 @@ bool CMainFrame::DrawingCommand(int id)
 bool CMainFrame::WindowCommand(int id)
 {
     switch (id) {
-    case 57650:
-        m_mdi->cascadeSubWindows();
-        return true;
+    case 57650: m_mdi->cascadeSubWindows(); return true;
     case 57651:
-    case 57652:
-        TileChildren(id == 57651);
-        return true;
-    case 32951:
-        m_app.BringMainWindowToFront();
-        return true;
-    default:
-        return false;
+    case 57652: TileChildren(id == 57651); return true;
+    case 32951: m_app.BringMainWindowToFront(); return true;
+    default: return false;
     }
 }
 
@@ -855,7 +816,10 @@ void CMainFrame::changeEvent(QEvent* event)
 
 // ---- timers ----------------------------------------------------------------------
 
-void CMainFrame::PollDatabaseBuilder() { m_app.PollDatabaseBuilder(); }
+void CMainFrame::PollDatabaseBuilder()
+{
+    m_app.PollDatabaseBuilder();
+}
 
 bool CMainFrame::ReconnectActiveDrawing()
 {
@@ -872,7 +836,10 @@ bool CMainFrame::ReconnectActiveDrawing()
     return true;
 }
 
-std::vector<schematic::CDravDrawing*> CMainFrame::OpenDrawings() { return m_app.Shell().OpenDrawings(); }
+std::vector<schematic::CDravDrawing*> CMainFrame::OpenDrawings()
+{
+    return m_app.Shell().OpenDrawings();
+}
 
 void CMainFrame::ScheduleClose(int delayMs)
 {
@@ -885,7 +852,10 @@ void CMainFrame::ScheduleClose(int delayMs)
     });
 }
 
-void CMainFrame::Beep() { platform::messages().beep(platform::mb::IconWarning); }
+void CMainFrame::Beep()
+{
+    platform::messages().beep(platform::mb::IconWarning);
+}
 
 // ---- placement -------------------------------------------------------------------
 
@@ -898,8 +868,9 @@ bool CMainFrame::LoadPlacement()
     QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->virtualGeometry() : QRect();
     if (screen.width() <= 0 || screen.height() <= 0)
         screen = QRect(0, 0, 4096, 4096);
-    const platform::Rect32 placed = PlaceOnScreen(
-        stored.normalPosition, {screen.left(), screen.top(), screen.left() + screen.width(), screen.top() + screen.height()});
+    const platform::Rect32 placed =
+        PlaceOnScreen(stored.normalPosition,
+                      {screen.left(), screen.top(), screen.left() + screen.width(), screen.top() + screen.height()});
     if (placed.width() > 0 && placed.height() > 0)
         setGeometry(placed.left, placed.top, placed.width(), placed.height());
     constexpr std::uint32_t kShowMaximized = 3;

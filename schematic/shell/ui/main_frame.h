@@ -3,12 +3,12 @@
 // program closes, and the housekeeping timers (the 10 ms tick and autosave).
 #pragma once
 
+#include "schematic/dialogs/ui/parts_bin_dock.h"
 #include "schematic/shell/editor_menus.h"
 #include "schematic/shell/housekeeping.h"
 #include "schematic/shell/ui/autosave_recovery_qt.h"
 #include "schematic/shell/ui/editor_tool_bar.h"
 #include "schematic/shell/ui/help_menu_qt.h"
-#include "schematic/dialogs/ui/parts_bin_dock.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -29,7 +29,7 @@ class CChildFrame;
 class CDravDrawing;
 class CDravPage;
 class CDravPageView;
-}
+} // namespace schematic
 
 namespace drav5 {
 
@@ -131,9 +131,11 @@ private:
     void OnSavePreferences();
     void OnRestoreDefaultPreferences();
     void OnCopyPicture();
+
 public:
     // The picture of a view's page (the print preview's copy, and Copy).
     void CopyPagePicture(schematic::CDravPageView& view, bool ask, bool items, std::optional<bool> color);
+
 private:
     void OnHelpIndex();
     void OnWaveformViewer();
@@ -158,9 +160,11 @@ private:
     // parts bin dialogs
     schematic::PartsBinDock m_partsBin;
     void BuildPartsBin();
-  public:
+
+public:
     schematic::CPartsBinBar* PartsBin() const { return m_partsBin.bar; }
-  private:
+
+private:
     schematic::EditorToolBar m_toolBar;
     // The Copy Metafile dialog's format choices, kept between copies.
     bool m_copyOldFormat = true;

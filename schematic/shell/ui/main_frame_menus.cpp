@@ -124,8 +124,8 @@ QString CMainFrame::RunTimeText(schematic::RunTimeMenu kind, int id) const
 void CMainFrame::RebuildConfigurationsMenu()
 {
     const schematic::CDravDrawing* drawing = ActiveDrawing();
-    FillRunTimeMenu(schematic::RunTimeMenu::Configurations,
-                    drawing ? EntriesOf(schematic::ConfigurationMenu(*drawing)) : std::vector<schematic::RunTimeEntry>{});
+    FillRunTimeMenu(schematic::RunTimeMenu::Configurations, drawing ? EntriesOf(schematic::ConfigurationMenu(*drawing))
+                                                                    : std::vector<schematic::RunTimeEntry>{});
 }
 
 void CMainFrame::RebuildPagesMenu()

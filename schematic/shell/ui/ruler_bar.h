@@ -18,7 +18,7 @@
 namespace schematic {
 
 class CRulerBar : public QWidget {
-  public:
+public:
     enum class Side { Top, Left };
     // mapMode: the logical units of the scale and the origin (MM_HIMETRIC in
     // the editor).
@@ -51,10 +51,10 @@ class CRulerBar : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     void PaintLabelSquare(QPainter& painter, int thickness) const;
     void PaintTicks(QPainter& painter, const QRect& dirty) const;
 

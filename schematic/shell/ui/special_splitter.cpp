@@ -146,9 +146,15 @@ void CSpecialSplitterWnd::ReplaceSideWidget(QWidget*& slot, QWidget* widget)
     RecalcLayout();
 }
 
-void CSpecialSplitterWnd::SetPalette(QWidget* palette) { ReplaceSideWidget(m_palette, palette); }
+void CSpecialSplitterWnd::SetPalette(QWidget* palette)
+{
+    ReplaceSideWidget(m_palette, palette);
+}
 
-void CSpecialSplitterWnd::SetLayerBar(QWidget* layerBar) { ReplaceSideWidget(m_layerBar, layerBar); }
+void CSpecialSplitterWnd::SetLayerBar(QWidget* layerBar)
+{
+    ReplaceSideWidget(m_layerBar, layerBar);
+}
 
 int CSpecialSplitterWnd::StripThickness() const
 {

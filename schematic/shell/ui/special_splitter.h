@@ -18,7 +18,7 @@ class QSplitter;
 namespace schematic {
 
 class CSpecialSplitterWnd : public QWidget {
-  public:
+public:
     // Makes a pane for the drawing (the first at once, the others when the
     // window is split).
     using PaneFactory = std::function<QWidget*(QWidget* parent)>;
@@ -48,10 +48,10 @@ class CSpecialSplitterWnd : public QWidget {
     // Places the panes and the bars for the present size.
     void RecalcLayout();
 
-  protected:
+protected:
     void resizeEvent(QResizeEvent* event) override;
 
-  private:
+private:
     QSplitter* Row(int row) const;
     void AddRow();
     void SyncColumns(QSplitter* moved);

@@ -1,8 +1,8 @@
 #include "schematic/shell/ui/special_tool_bar.h"
 
 #include "common/dialogs/ui/tool_glyphs.h"
-#include "schematic/shell/ui/editor_glyphs.h"
 #include "schematic/shell/special_tool_bar_rules.h"
+#include "schematic/shell/ui/editor_glyphs.h"
 
 #include <QEvent>
 
@@ -13,8 +13,9 @@ CSpecialToolBar* MakeBar(const std::string& profile, int id, QWidget* splitter, 
                          const korvalen::GlyphTable& glyphs, const std::vector<korvalen::ButtonRecord>& records)
 {
     auto* bar = new CSpecialToolBar(profile, id, splitter, true);
-    bar->SetGlyphSource(
-        [bar, glyphs](int strip, int image, QSize size) { return korvalen::StripGlyph(*bar, glyphs, strip, image, size); });
+    bar->SetGlyphSource([bar, glyphs](int strip, int image, QSize size) {
+        return korvalen::StripGlyph(*bar, glyphs, strip, image, size);
+    });
     bar->model().SetCommandTexts(SpecialToolBarText);
     bar->model().SetSizes(kSpecialButtonSize, kSpecialButtonSize, kSpecialImageSize, kSpecialImageSize);
     bar->model().SetRecords(records);

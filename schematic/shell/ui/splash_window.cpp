@@ -13,13 +13,10 @@ namespace {
 SplashState::Input InputOf(const QEvent& event)
 {
     switch (event.type()) {
-    case QEvent::KeyPress:
-        return SplashState::Input::KeyDown;
+    case QEvent::KeyPress: return SplashState::Input::KeyDown;
     case QEvent::MouseButtonPress:
-    case QEvent::NonClientAreaMouseButtonPress:
-        return SplashState::Input::MouseDown;
-    default:
-        return SplashState::Input::Other;
+    case QEvent::NonClientAreaMouseButtonPress: return SplashState::Input::MouseDown;
+    default: return SplashState::Input::Other;
     }
 }
 
@@ -31,7 +28,7 @@ CStartupSplashWnd::CStartupSplashWnd(SplashState& state, QWidget* owner)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(m_picture.size());
-    const QRect around = owner && owner->isVisible() ? owner->geometry()
+    const QRect around = owner && owner->isVisible()     ? owner->geometry()
                          : QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry()
                                                          : QRect(0, 0, 800, 600);
     move(around.center() - rect().center());
@@ -43,7 +40,10 @@ CStartupSplashWnd::CStartupSplashWnd(SplashState& state, QWidget* owner)
     repaint();
 }
 
-CStartupSplashWnd::~CStartupSplashWnd() { qApp->removeEventFilter(this); }
+CStartupSplashWnd::~CStartupSplashWnd()
+{
+    qApp->removeEventFilter(this);
+}
 
 void CStartupSplashWnd::HideSplash()
 {
@@ -79,11 +79,11 @@ QPixmap CStartupSplashWnd::MakePicture()
     const QStringList lines = {QStringLiteral("Korvalen circuit design and simulation suite"),
                                QStringLiteral("Schematic editor"), QStringLiteral("Copyright Korvalen")};
     const QFontMetrics metrics(notice);
-    const auto origins = NoticeOrigins(picture.width(), picture.height(), metrics.horizontalAdvance(lines[0]),
-                                       metrics.height());
+    const auto origins =
+        NoticeOrigins(picture.width(), picture.height(), metrics.horizontalAdvance(lines[0]), metrics.height());
     for (int i = 0; i < 3; ++i)
-        painter.drawText(origins[static_cast<std::size_t>(i)].x, origins[static_cast<std::size_t>(i)].y + metrics.ascent(),
-                         lines[i]);
+        painter.drawText(origins[static_cast<std::size_t>(i)].x,
+                         origins[static_cast<std::size_t>(i)].y + metrics.ascent(), lines[i]);
     return picture;
 }
 

@@ -5,7 +5,6 @@
 // and the netlist runs in ngspice.
 #include "browser/automation/part_browser.h"
 #include "browser/parts/subckt.h"
-#include "testsupport/parts_support.h"
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing_builder.h"
@@ -13,6 +12,7 @@
 #include "schematic/model/page.h"
 #include "setup/edit_controls.h"
 #include "setup/sim_setup.h"
+#include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,15 @@ std::string ReadText(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string Expected(const std::string& name) { return ReadText(std::string(BROWSER_TEST_DATA) + "/" + name); }
+std::string Expected(const std::string& name)
+{
+    return ReadText(std::string(BROWSER_TEST_DATA) + "/" + name);
+}
 
-std::string Body(const std::string& netlist) { return netlist.substr(netlist.find("\r\n") + 2); }
+std::string Body(const std::string& netlist)
+{
+    return netlist.substr(netlist.find("\r\n") + 2);
+}
 
 // A drawing as the editor makes one in its program context, with the
 // objects it created.

@@ -2,12 +2,12 @@
 // at a time and the dragged outline follows the pointer, so that the items
 // land where the pointer is when the button comes up.
 #include "schematic/document/drav_app.h"
-#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/page.h"
 #include "schematic/model/wire.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/drav_page_view.h"
 #include "schematic/view/view_geometry.h"
-#include "schematic/model/page.h"
 #include <memory>
 
 #include "platform/message_service.h"
@@ -68,8 +68,7 @@ TEST(AutoScrollDrag, TheMovedOutlineFollowsTheScroll)
     // The release, where the pointer still is, puts the wire where the
     // outline was.
     const std::int32_t from = wire->GetLocation().x;
-    const std::int32_t outlineMove =
-        ViewToDrawing({afterScroll - view.Mouse().Anchor().x, 0}, view.Zoom()).x;
+    const std::int32_t outlineMove = ViewToDrawing({afterScroll - view.Mouse().Anchor().x, 0}, view.Zoom()).x;
     SendMouse(port, QEvent::MouseButtonRelease, outside, Qt::NoButton);
     EXPECT_NEAR(wire->GetLocation().x - from, outlineMove, 254) << "within a grid step of the outline";
     EXPECT_GT(wire->GetLocation().x - from, 0);

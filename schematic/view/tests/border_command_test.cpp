@@ -2,10 +2,10 @@
 // record and the unit, Cancel and an unchanged OK leave the drawing as it
 // was, a border switched off keeps its other settings.
 #include "schematic/document/drav_app.h"
-#include "schematic/view/tests/view_command_fixture.h"
-#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/view/tests/view_command_fixture.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/border_dialog.h"
 #include "schematic/view/ui/drav_page_view.h"
 
@@ -74,11 +74,8 @@ TEST_F(BorderCommandTest, SwitchingTheBorderOffKeepsItsSettings)
     drawing->m_border[1] = 2540;
     drawing->m_border[2] = 1;
     drawing->m_border[3] = 1;
-    RunCommand(
-        [](CBorderDlg& d) {
-            static_cast<QCheckBox*>(d.Control(CBorderDlg::kShowBorder))->setChecked(false);
-        },
-        true);
+    RunCommand([](CBorderDlg& d) { static_cast<QCheckBox*>(d.Control(CBorderDlg::kShowBorder))->setChecked(false); },
+               true);
     EXPECT_EQ(Stored(), (BorderRecord{70, 2540, false, true}));
     EXPECT_TRUE(drawing->IsModified());
 }

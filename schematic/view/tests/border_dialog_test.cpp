@@ -1,8 +1,8 @@
 // The "Border and Title Block" dialog offscreen: its fields from a border
 // record, the unit buttons, what OK refuses and with which text, the values
 // it gives back, the title block preference, Browse and Place on Drawing.
-#include "schematic/view/ui/border_dialog.h"
 #include "schematic/view/tests/view_window_fixture.h"
+#include "schematic/view/ui/border_dialog.h"
 
 #include "platform/compound_file.h"
 #include "platform/message_service.h"
@@ -153,7 +153,7 @@ TEST_F(BorderDialogTest, OkRefusesBadValuesWithTheirTextAndStaysOpen)
         bool border;
         const char* points;
         const char* distance;
-        const char* text;    // nullptr: accepted
+        const char* text; // nullptr: accepted
         const char* caption;
         int focused;
     } cases[] = {
@@ -272,10 +272,10 @@ TEST_F(BorderDialogTest, BrowseRefusesWhatIsNoLibraryAndKeepsTheChoiceOnCancel)
         std::optional<std::string> symbol;
         const char* message; // nullptr: none
     } steps[] = {
-        {std::nullopt, std::string("TB1"), nullptr},  // the file dialog cancelled
+        {std::nullopt, std::string("TB1"), nullptr}, // the file dialog cancelled
         {text, std::string("TB1"), "This is not a compound file."},
         {(folder / "missing.sym").string(), std::string("TB1"), "This is not a compound file."},
-        {library, std::nullopt, nullptr},             // the symbol question cancelled
+        {library, std::nullopt, nullptr}, // the symbol question cancelled
     };
     for (const Step& step : steps) {
         messages.clear();

@@ -170,9 +170,10 @@ TEST(BorderZones, DialogNumbers)
         bool accepted;
     };
     const Check checks[] = {
-        {0.3, BorderUnits::Inches, true},  {4, BorderUnits::Inches, true},   {5, BorderUnits::Inches, false},
-        {0.29, BorderUnits::Inches, false}, {0.76, BorderUnits::Centimetres, true},
-        {10.16, BorderUnits::Centimetres, true}, {0.75, BorderUnits::Centimetres, false},
+        {0.3, BorderUnits::Inches, true},        {4, BorderUnits::Inches, true},
+        {5, BorderUnits::Inches, false},         {0.29, BorderUnits::Inches, false},
+        {0.76, BorderUnits::Centimetres, true},  {10.16, BorderUnits::Centimetres, true},
+        {0.75, BorderUnits::Centimetres, false},
     };
     for (const Check& c : checks)
         EXPECT_EQ(!CheckDistance(c.distance, c.units).has_value(), c.accepted) << c.distance;

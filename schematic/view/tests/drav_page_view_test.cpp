@@ -27,16 +27,12 @@ struct ViewFixture : test::RecordedViewWindow {
         NewDrawing();
         Show();
     }
-    CDravWire* AddWire(std::int32_t x, std::int32_t y, std::int32_t dx)
-    {
-        return ViewWindow::AddWire({x, y}, {dx, 0});
-    }
+    CDravWire* AddWire(std::int32_t x, std::int32_t y, std::int32_t dx) { return ViewWindow::AddWire({x, y}, {dx, 0}); }
     bool WindowInsideExtent() const
     {
         const Rect32 v = view->VisibleArea();
         const Rect32& e = view->Extent();
-        return v.left >= 0 && v.top <= 0 && (v.right <= e.right || v.left == 0) &&
-               (v.bottom >= e.bottom || v.top == 0);
+        return v.left >= 0 && v.top <= 0 && (v.right <= e.right || v.left == 0) && (v.bottom >= e.bottom || v.top == 0);
     }
 };
 
@@ -148,11 +144,11 @@ TEST(DravPageView, SnappingByTool)
         bool snapped;
     };
     const Case cases[] = {
-        {kToolNormal, true, false, false, true},   {kToolNormal, false, true, false, false},
-        {kToolNormal, false, true, true, true},    {kToolNormal, true, false, true, false},
-        {kToolLine, false, true, true, true},      {kToolRoundRect, true, false, false, true},
-        {kToolWire, true, false, false, true},     {kToolWire, false, true, true, false},
-        {kToolProbe, true, false, false, true},    {kToolText, true, true, false, false},
+        {kToolNormal, true, false, false, true}, {kToolNormal, false, true, false, false},
+        {kToolNormal, false, true, true, true},  {kToolNormal, true, false, true, false},
+        {kToolLine, false, true, true, true},    {kToolRoundRect, true, false, false, true},
+        {kToolWire, true, false, false, true},   {kToolWire, false, true, true, false},
+        {kToolProbe, true, false, false, true},  {kToolText, true, true, false, false},
         {kToolZoom, true, true, true, false},
     };
     ViewFixture f;
@@ -208,8 +204,8 @@ TEST(DravPageView, AutoScrollStepsAndStopsAtTheEdge)
 TEST(DravPageView, PaintsOnlyWhatShows)
 {
     ViewFixture f;
-    f.AddWire(26000, -26000, 1000);     // near the window's top-left corner
-    f.AddWire(40000, -50000, 1000);     // on the page, outside the window
+    f.AddWire(26000, -26000, 1000); // near the window's top-left corner
+    f.AddWire(40000, -50000, 1000); // on the page, outside the window
     f.AddWire(45000, -30000, 1000);
     (void)f.view->viewport()->grab();
     EXPECT_EQ(f.view->LastPaintedCount(), 1U);
@@ -340,7 +336,11 @@ TEST(DravPageView, StoredZoomIsClampedAndNonsenseIgnored)
         double stored;
         double expected;
     };
-    const Case cases[] = {{2, 2}, {100, 16}, {0.01, 0.25}, {0, 1}, {-3, 1},
+    const Case cases[] = {{2, 2},
+                          {100, 16},
+                          {0.01, 0.25},
+                          {0, 1},
+                          {-3, 1},
                           {std::numeric_limits<double>::quiet_NaN(), 1},
                           {std::numeric_limits<double>::infinity(), 1}};
     for (const Case& c : cases) {

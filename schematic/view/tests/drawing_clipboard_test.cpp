@@ -50,8 +50,7 @@ std::vector<WireShape> Shapes(const Window& w)
 {
     std::vector<WireShape> out;
     for (const CDravWire* wire : w.Wires())
-        out.push_back(
-            {{wire->m_x, wire->m_y}, {wire->m_dx, wire->m_dy}, wire->m_lineWidth, wire->m_selected != 0});
+        out.push_back({{wire->m_x, wire->m_y}, {wire->m_dx, wire->m_dy}, wire->m_lineWidth, wire->m_selected != 0});
     return out;
 }
 

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "platform/automation.h"
+#include "schematic/dialogs/dsp_stream.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
-#include "schematic/dialogs/dsp_stream.h"
 
 #include <map>
 #include <memory>
@@ -24,7 +24,7 @@ namespace schematic::test {
 // The viewer as the stream sees it: what it answers is set by the test,
 // and the expressions it was asked for are recorded.
 class FakeDspSource : public DspValueSource {
-  public:
+public:
     bool Usable() override { return usable; }
     bool PluginPresent() override { return plugin; }
     bool Reset() override
@@ -53,7 +53,7 @@ class FakeDspSource : public DspValueSource {
 
 // A browser object that knows each part's key letter and its properties.
 class DspBrowser : public platform::Dispatch {
-  public:
+public:
     struct Part {
         char key = 'Y';
         std::vector<std::pair<std::string, std::string>> properties;
@@ -82,7 +82,7 @@ class DspBrowser : public platform::Dispatch {
     }
     std::map<int, Part> parts;
 
-  private:
+private:
     platform::DispatchTable m_table;
 };
 

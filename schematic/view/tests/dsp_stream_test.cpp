@@ -29,7 +29,7 @@ using test::FakeDspSource;
 
 // A pane over the drawing's first page, scrolled to a point.
 class TestView : public CDravView {
-  public:
+public:
     explicit TestView(CDravDrawing& d) : drawing(d) {}
     CDravPage* GetPage() const override { return drawing.Pages().front().get(); }
     Point32 GetScrollPosition() const override { return scroll; }
@@ -44,7 +44,7 @@ class TestView : public CDravView {
 };
 
 class DspStreamTest : public ::testing::Test {
-  protected:
+protected:
     DspStreamTest()
     {
         drawing->OnNewDocument();

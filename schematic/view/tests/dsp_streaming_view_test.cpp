@@ -14,10 +14,10 @@
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ constexpr int kPrefs = 33187;
 constexpr int kFilePrint = 57609;
 
 class DspWindow : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         ASSERT_TRUE(hive.made());

@@ -1,7 +1,7 @@
 // The Text Justification dialog: the button it opens with, and the id of
 // the button chosen.
-#include "schematic/view/ui/justify_dialog.h"
 #include "schematic/view/tests/view_window_fixture.h"
+#include "schematic/view/ui/justify_dialog.h"
 
 #include "symbols/shape_text.h"
 #include "testsupport/test_main.h"

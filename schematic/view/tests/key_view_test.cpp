@@ -23,7 +23,7 @@ namespace {
 
 // A browser that makes one part per request, all with the symbol "*keys\R".
 class PartMaker : public platform::Dispatch {
-  public:
+public:
     const platform::DispatchTable& dispatchTable() const override { return m_table; }
     platform::Variant invoke(platform::DispId id, platform::CallKind, platform::DispatchArgs args) override
     {
@@ -37,7 +37,7 @@ class PartMaker : public platform::Dispatch {
     }
     std::vector<std::string> requests;
 
-  private:
+private:
     platform::DispatchTable m_table;
 };
 

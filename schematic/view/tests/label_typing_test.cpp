@@ -183,8 +183,7 @@ TEST(LabelTyping, RefusedStarts)
     f.drawing->SetLayerNames(names);
     EXPECT_EQ(LabelTyping::Begin(f.Page(), f.view, TypingFixture::PointStart({30000, -30000})), nullptr);
     ASSERT_EQ(f.messages.shown.size(), 1u);
-    EXPECT_EQ(f.messages.shown[0].text.rfind("The current layer may only be used for operating point labels.", 0),
-              0u);
+    EXPECT_EQ(f.messages.shown[0].text.rfind("The current layer may only be used for operating point labels.", 0), 0u);
     EXPECT_EQ(f.Labels().size(), 1u);
 }
 

@@ -3,11 +3,11 @@
 // clipboard, Select All and Erase acting on the text box meanwhile, and the
 // Font and Text Justification commands.
 #include "platform/message_service.h"
-#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/page.h"
+#include "schematic/view/tests/view_window_fixture.h"
 #include "schematic/view/ui/drav_page_view.h"
 #include "testsupport/test_main.h"
 

@@ -8,9 +8,9 @@
 #include "schematic/view/tests/view_window_fixture.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTreeWidget>
-#include <QApplication>
 
 #include <gtest/gtest.h>
 

@@ -85,26 +85,26 @@ TEST(ShiftConstraint, DragDirectionsTable)
 {
     const Point32 a{5000, -5000};
     const std::vector<ConstrainCase> cases = {
-        {kEditLine, {100, 30}, {100, 0}},      // flat: horizontal
-        {kEditLine, {100, 60}, {100, 100}},    // 45 degrees through x
-        {kEditLine, {60, 100}, {100, 100}},    // 45 degrees through y
-        {kEditLine, {30, 100}, {0, 100}},      // steep: vertical
-        {kEditLine, {-100, 60}, {-100, 100}},  // up and left
-        {kEditLine, {100, -60}, {100, -100}},  // down and right
+        {kEditLine, {100, 30}, {100, 0}},     // flat: horizontal
+        {kEditLine, {100, 60}, {100, 100}},   // 45 degrees through x
+        {kEditLine, {60, 100}, {100, 100}},   // 45 degrees through y
+        {kEditLine, {30, 100}, {0, 100}},     // steep: vertical
+        {kEditLine, {-100, 60}, {-100, 100}}, // up and left
+        {kEditLine, {100, -60}, {100, -100}}, // down and right
         {kEditLine, {-60, -100}, {-100, -100}},
         {kEditLine, {100, 0}, {100, 0}},
         {kEditPolygon, {0, 100}, {0, 100}},
-        {kEditBezier, {100, 45}, {100, 100}},  // ratio 2.22: still 45 degrees
-        {kEditPolyline, {100, 41}, {100, 0}},  // ratio 2.44: horizontal
-        {kEditLine, {45, 100}, {100, 100}},    // ratio 0.45: still 45 degrees
-        {kEditLine, {40, 100}, {0, 100}},      // ratio 0.40: vertical
+        {kEditBezier, {100, 45}, {100, 100}}, // ratio 2.22: still 45 degrees
+        {kEditPolyline, {100, 41}, {100, 0}}, // ratio 2.44: horizontal
+        {kEditLine, {45, 100}, {100, 100}},   // ratio 0.45: still 45 degrees
+        {kEditLine, {40, 100}, {0, 100}},     // ratio 0.40: vertical
         {kEditRectangle, {45, 100}, {100, 100}},
         {kEditRectangle, {40, 100}, {40, 100}},
         {kEditRectangle, {100, 30}, {100, 100}}, // boxes become squares
         {kEditEllipse, {60, 100}, {100, 100}},
-        {kEditRoundRect, {30, 100}, {30, 100}},  // steep boxes stay as they are
+        {kEditRoundRect, {30, 100}, {30, 100}}, // steep boxes stay as they are
         {kEditRectangle, {-100, 60}, {-100, 100}},
-        {kEditWire, {100, 30}, {100, 30}},      // not an art tool: untouched
+        {kEditWire, {100, 30}, {100, 30}}, // not an art tool: untouched
         {kEditNormal, {100, 60}, {100, 60}},
     };
     for (const ConstrainCase& c : cases) {
@@ -122,14 +122,14 @@ TEST(SizingCursor, HandlesOfLabelsAndEmbeddedObjects)
         SizingCursor expected;
     };
     const std::vector<Case> cases = {
-        {true, 1, SizingCursor::DiagonalDown}, {true, 2, SizingCursor::DiagonalDown},
-        {true, 3, SizingCursor::DiagonalUp},   {true, 4, SizingCursor::DiagonalUp},
-        {true, 0, SizingCursor::Arrow},        {true, -1, SizingCursor::Arrow},
+        {true, 1, SizingCursor::DiagonalDown},  {true, 2, SizingCursor::DiagonalDown},
+        {true, 3, SizingCursor::DiagonalUp},    {true, 4, SizingCursor::DiagonalUp},
+        {true, 0, SizingCursor::Arrow},         {true, -1, SizingCursor::Arrow},
         {false, 0, SizingCursor::DiagonalDown}, {false, 2, SizingCursor::DiagonalDown},
-        {false, 1, SizingCursor::DiagonalUp},  {false, 3, SizingCursor::DiagonalUp},
-        {false, 4, SizingCursor::Vertical},    {false, 6, SizingCursor::Vertical},
-        {false, 5, SizingCursor::Horizontal},  {false, 7, SizingCursor::Horizontal},
-        {false, 8, SizingCursor::Arrow},       {false, -1, SizingCursor::Arrow},
+        {false, 1, SizingCursor::DiagonalUp},   {false, 3, SizingCursor::DiagonalUp},
+        {false, 4, SizingCursor::Vertical},     {false, 6, SizingCursor::Vertical},
+        {false, 5, SizingCursor::Horizontal},   {false, 7, SizingCursor::Horizontal},
+        {false, 8, SizingCursor::Arrow},        {false, -1, SizingCursor::Arrow},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SizingCursorFor(c.label, c.handle), c.expected) << "label " << c.label << " handle " << c.handle;
@@ -154,7 +154,7 @@ std::vector<std::uint8_t> PageBytes(CDravDrawing& drawing, const CDravPage& page
 using test::ItemsOf;
 
 class PageOnlyView : public CDravView {
-  public:
+public:
     CDravPage* GetPage() const override { return page; }
     CDravPage* page = nullptr;
 };
@@ -225,12 +225,21 @@ struct WireDragCase {
 TEST(MouseEditing, WireDragsByMode)
 {
     const std::vector<WireDragCase> cases = {
-        {"first move across, end 150 by 500: only the rise", kEditWire, {{300, 0}, {150, 500}}, {},
+        {"first move across, end 150 by 500: only the rise",
+         kEditWire,
+         {{300, 0}, {150, 500}},
+         {},
          {{{150, 0}, {150, 500}}}},
-        {"first move up, end 150 by 500: only the rise at the press", kEditWire, {{0, 300}, {150, 500}}, {},
+        {"first move up, end 150 by 500: only the rise at the press",
+         kEditWire,
+         {{0, 300}, {150, 500}},
+         {},
          {{{0, 0}, {0, 500}}}},
         {"Ctrl: one diagonal", kEditWire, {{150, 500}}, {false, true, false}, {{{0, 0}, {150, 500}}}},
-        {"corner after the run across", kEditWire, {{600, 10}, {600, -400}}, {},
+        {"corner after the run across",
+         kEditWire,
+         {{600, 10}, {600, -400}},
+         {},
          {{{0, 0}, {600, 0}}, {{600, 0}, {600, -400}}}},
         {"bus of one unit", kEditBus, {{1, 0}}, {}, {{{0, 0}, {1, 0}}}},
     };

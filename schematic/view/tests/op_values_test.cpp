@@ -20,20 +20,21 @@ TEST(OpValues, QueriesPerNodeOnceAndPerDevice)
 {
     const std::vector<OpPart> parts = {
         {{"1", "out"}, "R1", 'R'},
-        {{"out", "0"}, "1", 'C'},  // a designator stored without its letter
-        {{"out", ""}, "K1", 'K'},  // coupling: no current or power
+        {{"out", "0"}, "1", 'C'}, // a designator stored without its letter
+        {{"out", ""}, "K1", 'K'}, // coupling: no current or power
         {{"1"}, "X1", 'X'},
     };
     const std::vector<OpQuery> all = PlanOpQueries(parts, {true, true, true});
     const std::vector<OpQuery> expected = {
-        {OpKind::Voltage, "v(1)", 0, 0},   {OpKind::Voltage, "v(out)", 0, 1}, {OpKind::Current, "i(r1)", 0, -1},
-        {OpKind::Power, "p(r1)", 0, -1},   {OpKind::Voltage, "v(0)", 1, 1},   {OpKind::Current, "i(c1)", 1, -1},
+        {OpKind::Voltage, "v(1)", 0, 0}, {OpKind::Voltage, "v(out)", 0, 1}, {OpKind::Current, "i(r1)", 0, -1},
+        {OpKind::Power, "p(r1)", 0, -1}, {OpKind::Voltage, "v(0)", 1, 1},   {OpKind::Current, "i(c1)", 1, -1},
         {OpKind::Power, "p(c1)", 1, -1},
     };
     EXPECT_EQ(all, expected);
     const std::vector<OpQuery> voltages = PlanOpQueries(parts, {true, false, false});
     EXPECT_EQ(voltages.size(), 3u);
-    EXPECT_TRUE(std::all_of(voltages.begin(), voltages.end(), [](const OpQuery& q) { return q.kind == OpKind::Voltage; }));
+    EXPECT_TRUE(
+        std::all_of(voltages.begin(), voltages.end(), [](const OpQuery& q) { return q.kind == OpKind::Voltage; }));
 }
 
 TEST(OpValues, NamesThatCouldCarryCommandsAreLeftOut)

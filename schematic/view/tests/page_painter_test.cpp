@@ -76,11 +76,10 @@ TEST(PagePainter, TinyItemsBecomeSpotsOnScreenOnly)
         bool tiny; // small enough for a spot
     };
     const Case cases[] = {
-        {1.0, false, false},
-        {0.0031, false, false}, // three pixels long
-        {0.0029, false, true},  // two pixels long, flat
-        {0.0005, false, true},  // under a pixel: still one pixel
-        {0.0005, true, true}, // but printed in full
+        {1.0, false, false},   {0.0031, false, false}, // three pixels long
+        {0.0029, false, true},                         // two pixels long, flat
+        {0.0005, false, true},                         // under a pixel: still one pixel
+        {0.0005, true, true},                          // but printed in full
     };
     const platform::Rect32 page{0, 0, 200000, -200000};
     for (const Case& c : cases) {

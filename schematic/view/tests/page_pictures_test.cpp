@@ -30,9 +30,9 @@ bool Regenerating()
 }
 
 struct Shot {
-    const char* drawing;  // below the examples folder
-    const char* name;     // of the reference
-    double zoom;          // 0: the whole page
+    const char* drawing; // below the examples folder
+    const char* name;    // of the reference
+    double zoom;         // 0: the whole page
 };
 
 // The drawing opened with its border and zones shown, in a 480 by 360 view
@@ -83,9 +83,9 @@ TEST_P(PagePictures, MatchesReference)
 }
 
 const Shot kShots[] = {
-    {"rc/rc.DWG", "rc_page", 0},       {"rc/rc.DWG", "rc_zoom1", 1},       {"rc/rc.DWG", "rc_zoom2", 2},
-    {"amp/amp.DWG", "amp_page", 0},    {"amp/amp.DWG", "amp_zoom1", 1},    {"amp/amp.DWG", "amp_zoom2", 2},
-    {"hier/top.DWG", "top_page", 0},   {"hier/top.DWG", "top_zoom1", 1},   {"hier/top.DWG", "top_zoom2", 2},
+    {"rc/rc.DWG", "rc_page", 0},     {"rc/rc.DWG", "rc_zoom1", 1},     {"rc/rc.DWG", "rc_zoom2", 2},
+    {"amp/amp.DWG", "amp_page", 0},  {"amp/amp.DWG", "amp_zoom1", 1},  {"amp/amp.DWG", "amp_zoom2", 2},
+    {"hier/top.DWG", "top_page", 0}, {"hier/top.DWG", "top_zoom1", 1}, {"hier/top.DWG", "top_zoom2", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, PagePictures, ::testing::ValuesIn(kShots),

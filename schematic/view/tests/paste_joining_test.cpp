@@ -5,9 +5,9 @@
 #include "schematic/view/tests/view_window_fixture.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QApplication>
 
 #include <gtest/gtest.h>
 

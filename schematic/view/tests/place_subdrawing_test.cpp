@@ -12,9 +12,9 @@
 #include "platform/compound_file.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTreeWidget>
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -32,13 +32,12 @@ constexpr int kFirstPartId = 7;
 // Hands out part ids for subdrawing instances and records the labels it is
 // told; every other call answers nothing.
 class FakeBrowser : public platform::Dispatch {
-  public:
+public:
     const platform::DispatchTable& dispatchTable() const override { return m_table; }
     platform::Variant invoke(platform::DispId id, platform::CallKind, platform::DispatchArgs args) override
     {
         if (id == 65) { // GetNewPartIdX
-            instances.push_back(args.at(0).toString() + " " + args.at(1).toString() + " " +
-                                args.at(2).toString());
+            instances.push_back(args.at(0).toString() + " " + args.at(1).toString() + " " + args.at(2).toString());
             return platform::Variant::fromInt(kFirstPartId + static_cast<int>(instances.size()) - 1);
         }
         if (id == 51) // SetLabel
@@ -48,7 +47,7 @@ class FakeBrowser : public platform::Dispatch {
     std::vector<std::string> instances;
     std::map<int, std::string> labels;
 
-  private:
+private:
     platform::DispatchTable m_table;
 };
 
@@ -87,10 +86,9 @@ struct Fixture : test::RecordedViewWindow {
         def.OnNewDocument();
         def.CurrentConfig()->SetSubdrawing("DIV", TwoPinSymbol());
         std::unique_ptr<platform::CompoundFile> file;
-        ASSERT_EQ(platform::CompoundFile::create(folder + "def.DWG",
-                                                 platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE |
-                                                     platform::STGM_TRANSACTED,
-                                                 file),
+        ASSERT_EQ(platform::CompoundFile::create(
+                      folder + "def.DWG",
+                      platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_TRANSACTED, file),
                   platform::stg::S_OK);
         ASSERT_TRUE(def.CurrentConfig()->SaveSubdrawing(*file));
     }
@@ -131,16 +129,14 @@ TEST(PlaceSubdrawing, TheChosenSubdrawingIsPlacedAtTheCurrentPointAndOneUndoTake
     EXPECT_EQ(item.m_fileName, "def.DWG") << "kept relative to the using drawing";
     EXPECT_EQ(item.m_configName, "DIV");
     EXPECT_EQ(item.m_partId, kFirstPartId);
-    EXPECT_EQ(f.drawing->SymbolUseCount(item.m_symbol), 1)
-        << "one instance uses the subdrawing's symbol once";
+    EXPECT_EQ(f.drawing->SymbolUseCount(item.m_symbol), 1) << "one instance uses the subdrawing's symbol once";
     EXPECT_EQ(f.browser->instances, std::vector<std::string>{"DIV def.DWG DIV.SUBDWG"});
     ASSERT_EQ(f.browser->labels.count(kFirstPartId), 1u);
     EXPECT_EQ(f.browser->labels[kFirstPartId], "");
     EXPECT_EQ((Point32{item.m_x, item.m_y}), ViewToDrawing(place, f.view->GetZoom()));
     EXPECT_TRUE(item.m_selected);
     EXPECT_EQ(f.app.LastPlacedItem(), &item);
-    EXPECT_EQ(f.view->PlacePoint(),
-              (Point32{place.x + DrawingToView({1000, 0}, f.view->GetZoom()).x, place.y}))
+    EXPECT_EQ(f.view->PlacePoint(), (Point32{place.x + DrawingToView({1000, 0}, f.view->GetZoom()).x, place.y}))
         << "the current point moves on by the symbol's end point";
 
     f.view->OnViewCommand(test::edit_commands::kUndo);

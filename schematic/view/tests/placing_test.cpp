@@ -26,7 +26,7 @@ namespace {
 
 // Answers new part ids with a symbol per letter and records what it is told.
 class FakeBrowser : public platform::Dispatch {
-  public:
+public:
     const platform::DispatchTable& dispatchTable() const override { return m_table; }
     platform::Variant invoke(platform::DispId id, platform::CallKind, platform::DispatchArgs args) override
     {
@@ -52,9 +52,8 @@ class FakeBrowser : public platform::Dispatch {
             return platform::Variant::fromBool(true);
         case 62: { // GetPartKey
             const int part = args.at(0).toInt();
-            return platform::Variant::fromInt(part >= 0 && part < static_cast<int>(kinds.size())
-                                                  ? kinds[static_cast<std::size_t>(part)][0]
-                                                  : 0);
+            return platform::Variant::fromInt(
+                part >= 0 && part < static_cast<int>(kinds.size()) ? kinds[static_cast<std::size_t>(part)][0] : 0);
         }
         case 101: // GetRefDes
             return platform::Variant::fromString(kinds.at(static_cast<std::size_t>(args.at(0).toInt())) +
@@ -68,13 +67,13 @@ class FakeBrowser : public platform::Dispatch {
     std::vector<std::string> attachCalls;
     std::string refusedKind;
 
-  private:
+private:
     platform::DispatchTable m_table;
 };
 
 // A pane over the drawing's first page at a zoom.
 class TestView : public CDravView {
-  public:
+public:
     CDravPage* GetPage() const override { return page; }
     double GetZoom() const override { return zoom; }
     void InvalidateItemInAllPanes(CDravDrwgItem&) override { ++invalidated; }
@@ -110,10 +109,7 @@ struct Fixture {
     }
     ~Fixture() { platform::setInstallRoot(""); }
     CDravPage& Page() const { return *view.page; }
-    PlacementSite Site(Point32 place)
-    {
-        return PlacementSite{*drawing, view, extent, place};
-    }
+    PlacementSite Site(Point32 place) { return PlacementSite{*drawing, view, extent, place}; }
 
     std::string root = "/tmp/korvalen-placing-test-root";
     platform::ScopedRecordingMessages messages;
@@ -134,7 +130,7 @@ TEST(Placing, ExtentHoldsLeftAndTopOnly)
         Point32 p;
         bool inside;
     };
-    const std::vector<Row> rows = {{{0, 0}, true},     {{999, -799}, true},  {{1000, -400}, false},
+    const std::vector<Row> rows = {{{0, 0}, true},       {{999, -799}, true}, {{1000, -400}, false},
                                    {{500, -800}, false}, {{-1, -400}, false}, {{500, 1}, false}};
     for (const Row& r : rows)
         EXPECT_EQ(PlaceInsideExtent(r.p, e), r.inside) << r.p.x << "," << r.p.y;
@@ -336,10 +332,9 @@ TEST(Placing, ContinuationInEmptySpace)
     EXPECT_EQ(f.Page().ItemCount(), 0u);
 }
 
-
 // Answers the list pick with a chosen line and keeps the lines it showed.
 class PickingDialogs : public DialogServices {
-  public:
+public:
     int ListPick(const std::vector<std::string>& lines) override
     {
         shown = lines;
@@ -372,8 +367,9 @@ TEST(Placing, SubcircuitPinTestPointAsksWhichSubcircuit)
     EXPECT_EQ(f.browser->labels.at(tp->m_partId), firstPart ? "IX0_2" : "IX1_1");
     const std::string target = firstPart ? "0" : "1";
     const std::string pin = firstPart ? "1" : "0";
-    EXPECT_EQ(f.browser->attachCalls,
-              (std::vector<std::string>{target + " x -1 -1", target + " x " + std::to_string(tp->m_partId) + " " + pin}));
+    EXPECT_EQ(
+        f.browser->attachCalls,
+        (std::vector<std::string>{target + " x -1 -1", target + " x " + std::to_string(tp->m_partId) + " " + pin}));
 }
 
 TEST(Placing, ContinuationNameCancelledLeavesNothing)

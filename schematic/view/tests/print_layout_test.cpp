@@ -28,10 +28,9 @@ TEST(PrintLayout, SheetsOfAPageInFitAndTileMode)
         std::int32_t rows, columns;
     };
     const Case cases[] = {
-        {false, {43180, 27940}, 1, 2}, // 17 x 11 in on Letter: two sheets across
-        {true, {43180, 27940}, 1, 1},
-        {false, {21590, 27940}, 1, 1}, // exactly one paper
-        {false, {21591, 27941}, 2, 2}, // a hair more each way
+        {false, {43180, 27940}, 1, 2},                                // 17 x 11 in on Letter: two sheets across
+        {true, {43180, 27940}, 1, 1},  {false, {21590, 27940}, 1, 1}, // exactly one paper
+        {false, {21591, 27941}, 2, 2},                                // a hair more each way
         {false, {86360, 55880}, 2, 4},
     };
     for (const Case& c : cases) {
@@ -61,7 +60,7 @@ TEST(PrintLayout, PixelConversionsRoundToNearest)
 TEST(PrintLayout, FitInsetsAreMarginsBeyondTheUnprintableStrips)
 {
     PrinterGeometry g = Letter600();
-    g.offsetX = 100;        // left strip 100 px, right strip 200 px
+    g.offsetX = 100; // left strip 100 px, right strip 200 px
     g.printableWidth = 4800;
     // Margins of half an inch (300 px) left, a tenth (60 px) top, one inch
     // right, none bottom.

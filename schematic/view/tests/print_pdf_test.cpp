@@ -7,6 +7,7 @@
 #include "testsupport/picture_compare.h"
 #include "testsupport/test_main.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -14,7 +15,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ namespace schematic {
 namespace {
 
 constexpr int kRasterDpi = 100;
-constexpr double kMarginMm = 6.35;     // a quarter inch each side
+constexpr double kMarginMm = 6.35;    // a quarter inch each side
 constexpr Size32 kPage{43180, 27940}; // 17 x 11 inches
 
 class PrintPdf : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         std::string problem;

@@ -8,11 +8,11 @@
 #include "testsupport/test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace {
 constexpr int kFilePrint = 57609;
 
 class PrintPreviewWindow : public ::testing::Test {
-  protected:
+protected:
     void Open(bool wide)
     {
         std::string problem;

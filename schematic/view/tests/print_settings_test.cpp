@@ -6,8 +6,8 @@
 #include "schematic/view/ui/print_job.h"
 #include "testsupport/test_main.h"
 
-#include <QImage>
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace schematic {
 namespace {
 
 class PrintedSheet : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         std::string problem;
@@ -33,8 +33,8 @@ class PrintedSheet : public ::testing::Test {
         g.printableWidth = 1275 - 76;
         g.printableHeight = 1650 - 76;
         g.offsetX = g.offsetY = 38;
-        const SheetJob job = MakeSheetJob(g, PrintSession{true, {}}, color,
-                                          {w.drawing->m_pageWidth, w.drawing->m_pageHeight});
+        const SheetJob job =
+            MakeSheetJob(g, PrintSession{true, {}}, color, {w.drawing->m_pageWidth, w.drawing->m_pageHeight});
         const QImage picture = SheetPicture(*w.view, *w.view->GetPage(), job, 1);
         w.drawing->Nodes().ClearPrinted();
         return picture;

@@ -212,7 +212,6 @@ TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
     EXPECT_FALSE(f.view->OnProbeClick(DrawingToView({200000, -250000}, f.view->Zoom()), false, false));
     EXPECT_TRUE(f.messages.beeps.empty());
     EXPECT_TRUE(f.partners.session_->commands.empty());
-
 }
 
 TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)

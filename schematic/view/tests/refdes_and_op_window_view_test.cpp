@@ -8,8 +8,8 @@
 #include "testsupport/test_main.h"
 
 #include <QAbstractButton>
-#include <QTableWidget>
 #include <QApplication>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 

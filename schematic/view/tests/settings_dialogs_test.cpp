@@ -1,10 +1,10 @@
 // The settings dialogs run from a page view: OK stores what the window
 // hands back (page size, grid, scale factor, digits, wire width, the page
 // list), Cancel leaves everything as it was.
+#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/digits_dialog.h"
 #include "schematic/dialogs/ui/grid_size_dialog.h"
 #include "schematic/dialogs/ui/line_width_dialog.h"
-#include "schematic/dialogs/ui/dialog_controls.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
 #include "schematic/dialogs/ui/pages_dialog.h"
 #include "schematic/dialogs/ui/zoom_scale_dialog.h"
@@ -49,12 +49,19 @@ protected:
 
 TEST_F(SettingsDialogs, PageSizeGoesToTheDrawingTurnedForLandscape)
 {
-    Run(32963, [](QDialog& d) { Click(d, kLandscapeButton); Click(d, CPageSizeDlg::kMillimetres); }, false);
+    Run(
+        32963,
+        [](QDialog& d) {
+            Click(d, kLandscapeButton);
+            Click(d, CPageSizeDlg::kMillimetres);
+        },
+        false);
     EXPECT_EQ(drawing->m_pageWidth, 21590);
     EXPECT_FALSE(drawing->IsModified());
     EXPECT_EQ(shell.unitsChanges, 0);
 
-    Run(32963,
+    Run(
+        32963,
         [](QDialog& d) {
             auto* sizes = FindControl<QComboBox>(d, CPageSizeDlg::kSizeList);
             sizes->setCurrentIndex(1);
@@ -72,7 +79,13 @@ TEST_F(SettingsDialogs, PageSizeGoesToTheDrawingTurnedForLandscape)
 
 TEST_F(SettingsDialogs, GridScaleAndDigitsReachThePreferences)
 {
-    Run(32965, [](QDialog& d) { Click(d, 1092); Click(d, kGridUnitsMillimetres); Click(d, CGridSizeDlg::kSparseDots); },
+    Run(
+        32965,
+        [](QDialog& d) {
+            Click(d, 1092);
+            Click(d, kGridUnitsMillimetres);
+            Click(d, CGridSizeDlg::kSparseDots);
+        },
         true);
     const EditorPreferences& prefs = app.Preferences();
     EXPECT_EQ(prefs.GridPitch(), 63);
@@ -81,13 +94,16 @@ TEST_F(SettingsDialogs, GridScaleAndDigitsReachThePreferences)
     EXPECT_EQ(prefs.displayAll, 0);
     EXPECT_EQ(prefs.units, 1);
 
-    Run(33162, [](QDialog& d) { FindControl<QSpinBox>(d, CSigDigitsDlg::kDigitsField)->setValue(9); }, true);
+    Run(
+        33162, [](QDialog& d) { FindControl<QSpinBox>(d, CSigDigitsDlg::kDigitsField)->setValue(9); }, true);
     EXPECT_EQ(prefs.vSigDigits, 3);
     EXPECT_EQ(messages.shown.size(), 1u);
-    Run(33162, [](QDialog& d) { FindControl<QSpinBox>(d, CSigDigitsDlg::kDigitsField)->setValue(5); }, true);
+    Run(
+        33162, [](QDialog& d) { FindControl<QSpinBox>(d, CSigDigitsDlg::kDigitsField)->setValue(5); }, true);
     EXPECT_EQ(prefs.vSigDigits, 5);
 
-    Run(32987, [](QDialog& d) { Click(d, CScaleFactorDlg::kDoubleScale); }, true);
+    Run(
+        32987, [](QDialog& d) { Click(d, CScaleFactorDlg::kDoubleScale); }, true);
     EXPECT_EQ(prefs.scaleFactor, 2.0);
     EXPECT_DOUBLE_EQ(view->Zoom(), 2.0);
     EXPECT_TRUE(drawing->IsModified());
@@ -95,7 +111,8 @@ TEST_F(SettingsDialogs, GridScaleAndDigitsReachThePreferences)
 
 TEST_F(SettingsDialogs, WireWidthGoesToTheSelectedWiresElseBecomesTheDefault)
 {
-    Run(33151, [](QDialog& d) { Click(d, 1093); }, true);
+    Run(
+        33151, [](QDialog& d) { Click(d, 1093); }, true);
     EXPECT_EQ(view->DefaultWireWidth(), 212);
     EXPECT_FALSE(drawing->IsModified());
 
@@ -104,7 +121,13 @@ TEST_F(SettingsDialogs, WireWidthGoesToTheSelectedWiresElseBecomesTheDefault)
     CDravWire* placed = wire.get();
     ASSERT_TRUE(page.AddItemWithUndo(std::move(wire), 0));
     placed->m_selected = 1;
-    Run(33151, [](QDialog& d) { Click(d, kLineUnitsMillimetres); Click(d, 1091); }, true);
+    Run(
+        33151,
+        [](QDialog& d) {
+            Click(d, kLineUnitsMillimetres);
+            Click(d, 1091);
+        },
+        true);
     EXPECT_EQ(placed->m_lineWidth, 50);
     EXPECT_EQ(view->DefaultWireWidth(), 212);
     EXPECT_TRUE(drawing->IsModified());
@@ -114,9 +137,11 @@ TEST_F(SettingsDialogs, PagesDialogAddsAPageOnOk)
 {
     int rebuilt = 0;
     view->rebuildPagesMenu = [&] { ++rebuilt; };
-    Run(32850, [](QDialog& d) { FindControl<QPushButton>(d, CPagesDlg::kNew)->click(); }, false);
+    Run(
+        32850, [](QDialog& d) { FindControl<QPushButton>(d, CPagesDlg::kNew)->click(); }, false);
     EXPECT_EQ(drawing->Pages().size(), 1u);
-    Run(32850, [](QDialog& d) { FindControl<QPushButton>(d, CPagesDlg::kNew)->click(); }, true);
+    Run(
+        32850, [](QDialog& d) { FindControl<QPushButton>(d, CPagesDlg::kNew)->click(); }, true);
     ASSERT_EQ(drawing->Pages().size(), 2u);
     EXPECT_EQ(drawing->Pages()[1]->m_number, 2);
     EXPECT_EQ(view->PageNumber(), 2); // the new page is shown
@@ -139,7 +164,8 @@ TEST_F(SettingsDialogs, PassedParamsOfAnotherConfigurationAreRefused)
 
 TEST_F(SettingsDialogs, FindOpensOverTheDrawing)
 {
-    Run(57636,
+    Run(
+        57636,
         [](QDialog& d) {
             auto* count = FindControl<QLineEdit>(d, 1719);
             ASSERT_NE(count, nullptr);

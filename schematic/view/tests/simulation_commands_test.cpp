@@ -31,10 +31,7 @@ struct Fixture {
             drawing->SetPathName(path, false);
         browser->calls.clear();
     }
-    void Project(const std::string& name)
-    {
-        browser->answers[kGetProjectName] = platform::Variant::fromString(name);
-    }
+    void Project(const std::string& name) { browser->answers[kGetProjectName] = platform::Variant::fromString(name); }
     platform::ScopedRecordingMessages messages;
     CDravApp app;
     std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
@@ -83,8 +80,8 @@ TEST(SimulationCommands, SubdrawingQuestionByAnswer)
         int answer;
         platform::DispId last; // 0: nothing after the question
     };
-    const Case cases[] = {{platform::id::Button1, kSimulateProject}, {platform::id::Button2, kSimulate},
-                          {platform::id::Button3, 0}};
+    const Case cases[] = {
+        {platform::id::Button1, kSimulateProject}, {platform::id::Button2, kSimulate}, {platform::id::Button3, 0}};
     for (const Case& c : cases) {
         Fixture f;
         f.Project("Project :: /tmp/sim/top.dwg");
@@ -121,8 +118,8 @@ TEST(SimulationCommands, ReNetIsHandedOnOnceAndParametersBeforeEveryRun)
             reNets.push_back(call.first.toBool());
     }
     EXPECT_EQ(reNets, (std::vector<bool>{true, false}));
-    EXPECT_EQ(ids, (std::vector<platform::DispId>{kGetProjectName, kSetParameters, kSimulate, kGetProjectName,
-                                                  kSimulate}));
+    EXPECT_EQ(ids,
+              (std::vector<platform::DispId>{kGetProjectName, kSetParameters, kSimulate, kGetProjectName, kSimulate}));
     EXPECT_EQ(f.app.Preferences().paramWarn, 0) << "the browser's answer replaces the setting";
 }
 

@@ -77,21 +77,16 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
         bool enabled;
     };
     const Case cases[] = {
-        {none, kCopy, false},           {none, kCut, false},
-        {none, kClear, false},          {none, kUndo, false},
-        {none, kRedo, false},           {none, kRotate, false},
-        {none, kFlip, false},           {none, kFront, false},
-        {none, kSelectLayer, true},     {oneWire, kCopy, true},
-        {oneWire, kCut, true},          {oneWire, kClear, true},
-        {oneWire, kUndo, true},         {oneWire, kRedo, false},
-        {oneWire, kRotate, true},       {oneWire, kFlip, true},
-        {oneWire, kFront, true},        {oneWire, kBack, true},
-        {twoWires, kRotate, true},      {twoWires, kFlip, true},
-        {twoWires, kFront, true},       {textLabel, kRotate, true},
-        {textLabel, kFlip, false},      {everything, kFront, false},
-        {everything, kBack, false},     {everything, kCopy, true},
-        {undone, kRedo, true},          {undone, kUndo, false},
-        {none, kMoveToLayer, false},    {oneWire, kMoveToLayer, true},
+        {none, kCopy, false},       {none, kCut, false},         {none, kClear, false},
+        {none, kUndo, false},       {none, kRedo, false},        {none, kRotate, false},
+        {none, kFlip, false},       {none, kFront, false},       {none, kSelectLayer, true},
+        {oneWire, kCopy, true},     {oneWire, kCut, true},       {oneWire, kClear, true},
+        {oneWire, kUndo, true},     {oneWire, kRedo, false},     {oneWire, kRotate, true},
+        {oneWire, kFlip, true},     {oneWire, kFront, true},     {oneWire, kBack, true},
+        {twoWires, kRotate, true},  {twoWires, kFlip, true},     {twoWires, kFront, true},
+        {textLabel, kRotate, true}, {textLabel, kFlip, false},   {everything, kFront, false},
+        {everything, kBack, false}, {everything, kCopy, true},   {undone, kRedo, true},
+        {undone, kUndo, false},     {none, kMoveToLayer, false}, {oneWire, kMoveToLayer, true},
         {oneWire, kFind, true},
     };
     for (const Case& c : cases) {
@@ -114,9 +109,9 @@ TEST(ViewCommands, PasteIsEnabledOnlyWithDrawingItemsOnTheClipboard)
 
 TEST(ViewCommands, TheTableClaimsItsCommandsAndNoOthers)
 {
-    for (const int id : {kClear, kCopy, kCut, kPaste, kUndo, kRedo, kSelectLayer, kRotate, kFlip, kFront,
-                         kBack, kMoveToLayer, kShowGrid, kSnapParts, kSnapArt, kWarnParamChange, kShowPartLabels,
-                         33012, 32959})
+    for (const int id :
+         {kClear, kCopy, kCut, kPaste, kUndo, kRedo, kSelectLayer, kRotate, kFlip, kFront, kBack, kMoveToLayer,
+          kShowGrid, kSnapParts, kSnapArt, kWarnParamChange, kShowPartLabels, 33012, 32959})
         EXPECT_TRUE(CDravPageView::HandlesViewCommand(id)) << id;
     // Simulation, tools and part placement are answered elsewhere.
     for (const int id : {32889, 32893, 32792, 32804, 33123, 57603, 40000})

@@ -14,8 +14,8 @@ TEST(ViewGeometry, ConversionsTruncateTowardZero)
     struct Case {
         double zoom;
         Point32 drawing;
-        Point32 view;      // drawing to view
-        Point32 back;      // view to drawing of `view`
+        Point32 view; // drawing to view
+        Point32 back; // view to drawing of `view`
     };
     const Case cases[] = {
         {1.0, {127, -128}, {127, -128}, {127, -128}},
@@ -47,9 +47,17 @@ TEST(ViewGeometry, ZoomCommandsAndClamps)
         double expected;
     };
     const Case cases[] = {
-        {kZoomIn, 4, 1, 8},     {kZoomIn, 8, 1, 16},    {kZoomIn, 10, 1, 16},   {kZoomIn, 16, 1, 16},
-        {kZoomOut, 1, 1, 0.5},  {kZoomOut, 0.5, 1, 0.25}, {kZoomOut, 0.3, 1, 0.25},
-        {kZoomQuarter, 3, 2, 0.5}, {kZoomHalf, 3, 2, 1}, {kZoomDefault, 3, 2, 2}, {kZoomDouble, 3, 2, 4},
+        {kZoomIn, 4, 1, 8},
+        {kZoomIn, 8, 1, 16},
+        {kZoomIn, 10, 1, 16},
+        {kZoomIn, 16, 1, 16},
+        {kZoomOut, 1, 1, 0.5},
+        {kZoomOut, 0.5, 1, 0.25},
+        {kZoomOut, 0.3, 1, 0.25},
+        {kZoomQuarter, 3, 2, 0.5},
+        {kZoomHalf, 3, 2, 1},
+        {kZoomDefault, 3, 2, 2},
+        {kZoomDouble, 3, 2, 4},
         // The presets are not held to 0.25..16.
         {kZoomFourTimes, 1, 5, 20},
     };
@@ -71,10 +79,10 @@ TEST(ViewGeometry, WindowStaysInsideTheExtent)
         Point32 out;
     };
     const Case cases[] = {
-        {{9000, -500}, {10000, 8000}, {3000, 2000}, {7000, -500}},   // past the right
-        {{100, -7000}, {10000, 8000}, {3000, 2000}, {100, -6000}},  // past the bottom
-        {{-5, 5}, {10000, 8000}, {3000, 2000}, {0, 0}},             // left of and above the origin
-        {{100, -100}, {1000, 1000}, {3000, 3000}, {0, 0}},          // window larger than the extent
+        {{9000, -500}, {10000, 8000}, {3000, 2000}, {7000, -500}}, // past the right
+        {{100, -7000}, {10000, 8000}, {3000, 2000}, {100, -6000}}, // past the bottom
+        {{-5, 5}, {10000, 8000}, {3000, 2000}, {0, 0}},            // left of and above the origin
+        {{100, -100}, {1000, 1000}, {3000, 3000}, {0, 0}},         // window larger than the extent
         {{400, -300}, {10000, 8000}, {3000, 2000}, {400, -300}},
     };
     for (const Case& c : cases) {
@@ -139,7 +147,7 @@ TEST(ViewGeometry, SnapToGrid)
         Point32 out;
     };
     const Case cases[] = {
-        {254, {127, -127}, {0, 0}},        // a half goes toward zero
+        {254, {127, -127}, {0, 0}}, // a half goes toward zero
         {254, {128, -128}, {254, -254}},
         {254, {254, -254}, {254, -254}},
         {254, {381, -381}, {254, -254}},
@@ -189,14 +197,14 @@ TEST(ViewGeometry, ScrollIntoView)
     const Rect32 visible{1000, -1000, 5000, -4000};
     struct Case {
         Rect32 target;
-        Point32 item;   // the item rule
-        Point32 rect;   // the rectangle rule
+        Point32 item; // the item rule
+        Point32 rect; // the rectangle rule
     };
     const Case cases[] = {
-        {{1500, -1500, 2000, -2000}, {0, 0}, {0, 0}},                  // inside
-        {{500, -1500, 1200, -1600}, {500 - 254 - 1000, 0}, {500 - 254 - 1000, 0}},   // left
-        {{4900, -1500, 5100, -1600}, {5100 + 254 - 5000, 0}, {4900 - 254 - 1000, 0}}, // right
-        {{1500, -800, 1600, -1100}, {0, -800 + 254 + 1000}, {0, -800 + 254 + 1000}},  // above
+        {{1500, -1500, 2000, -2000}, {0, 0}, {0, 0}},                                   // inside
+        {{500, -1500, 1200, -1600}, {500 - 254 - 1000, 0}, {500 - 254 - 1000, 0}},      // left
+        {{4900, -1500, 5100, -1600}, {5100 + 254 - 5000, 0}, {4900 - 254 - 1000, 0}},   // right
+        {{1500, -800, 1600, -1100}, {0, -800 + 254 + 1000}, {0, -800 + 254 + 1000}},    // above
         {{1500, -3900, 1600, -4100}, {0, -4100 - 254 + 4000}, {0, -3900 + 254 + 1000}}, // below
     };
     for (const Case& c : cases) {
@@ -257,16 +265,16 @@ TEST(ViewGeometry, WheelDistances)
         std::int32_t delta, lines, line, page, distance;
     };
     const Case cases[] = {
-        {-120, 3, 20, 100, 60},    // a notch toward the user: three lines down
+        {-120, 3, 20, 100, 60}, // a notch toward the user: three lines down
         {120, 3, 20, 100, -60},
-        {-240, 3, 20, 100, 100},   // six lines, held to a page
+        {-240, 3, 20, 100, 100}, // six lines, held to a page
         {240, 3, 20, 100, -100},
-        {-120, -1, 20, 100, 100},  // a page per notch
+        {-120, -1, 20, 100, 100}, // a page per notch
         {120, -1, 20, 100, -100},
         // One line per notch goes one line either way.
         {120, 1, 20, 100, -20},
         {-120, 1, 20, 100, 20},
-        {-30, 3, 20, 100, 20},     // a quarter notch of three lines: one line
+        {-30, 3, 20, 100, 20}, // a quarter notch of three lines: one line
         {-10, 3, 20, 100, 0},
     };
     for (const Case& c : cases)

@@ -36,8 +36,12 @@ TEST(ViewTimers, Periods)
         int id;
         int ms;
     };
-    const std::vector<Row> rows = {{kClickTimerId, 300}, {kPanTimerId, 100},  {kBlinkTimerId, 250},
-                                   {kAutoScrollTimerId, 250}, {kTipTimerId, 500}, {kCtrlTimerId, 250},
+    const std::vector<Row> rows = {{kClickTimerId, 300},
+                                   {kPanTimerId, 100},
+                                   {kBlinkTimerId, 250},
+                                   {kAutoScrollTimerId, 250},
+                                   {kTipTimerId, 500},
+                                   {kCtrlTimerId, 250},
                                    {5, 0}};
     for (const Row& r : rows)
         EXPECT_EQ(ViewTimerPeriod(r.id), r.ms) << r.id;

@@ -53,8 +53,7 @@ CDravWire* ViewWindow::AddWire(Point32 at, Point32 run, std::int32_t width)
 
 void ViewWindow::Send(QEvent::Type type, QPoint pixel, Qt::MouseButton button, Qt::KeyboardModifiers mods)
 {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent e(type, QPointF(pixel), view->viewport()->mapToGlobal(QPointF(pixel)), button, held, mods);
     QApplication::sendEvent(view->viewport(), &e);
 }

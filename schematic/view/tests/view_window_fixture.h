@@ -39,7 +39,8 @@ inline constexpr int kRedo = 57644;
 std::filesystem::path ExampleDrawingPath(const std::string& relative);
 
 // The items of a kind on a page, in layer and list order.
-template <class T> std::vector<T*> ItemsOf(const CDravPage& page)
+template <class T>
+std::vector<T*> ItemsOf(const CDravPage& page)
 {
     std::vector<T*> out;
     for (CDravDrwgItem* i : page.AllItems())
@@ -49,7 +50,7 @@ template <class T> std::vector<T*> ItemsOf(const CDravPage& page)
 }
 
 class ViewWindow {
-  public:
+public:
     ViewWindow() = default;
     ViewWindow(const ViewWindow&) = delete;
     ViewWindow& operator=(const ViewWindow&) = delete;
@@ -68,7 +69,8 @@ class ViewWindow {
 
     CDravPage& Page() const { return *drawing->Pages().front(); }
     // Puts the item on the page's current layer (one undo group of its own).
-    template <class T> T* AddItem(std::unique_ptr<T> item)
+    template <class T>
+    T* AddItem(std::unique_ptr<T> item)
     {
         T* raw = item.get();
         Page().AddItemWithUndo(std::move(item), 0);

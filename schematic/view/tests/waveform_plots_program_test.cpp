@@ -44,7 +44,7 @@ bool WaitFor(const std::function<bool()>& condition)
 // Reaches the running viewer's probe object directly (no launcher, no
 // simulator).
 class ViewerOnlyPartners : public CrossProbePartners {
-  public:
+public:
     bool OpenSession(CSimSessionDriver&) override { return false; }
     void CloseSession(CSimSessionDriver&) override {}
     bool OpenLauncherViewer(CTrovaProbeDriver&) override { return false; }
@@ -56,7 +56,7 @@ class ViewerOnlyPartners : public CrossProbePartners {
 };
 
 class PlainView : public CDravView {
-  public:
+public:
     explicit PlainView(CDravPage& p) : page(p) {}
     CDravPage* GetPage() const override { return &page; }
     CDravPage& page;

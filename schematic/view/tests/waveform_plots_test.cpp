@@ -3,8 +3,8 @@
 // failure leaves the page as it was with its message, that a placed plot
 // saves and reads back byte for byte and paints its picture, and the Probe
 // tool turning Normal over a plot and back.
-#include "schematic/view/waveform_plots.h"
 #include "schematic/view/tests/view_window_fixture.h"
+#include "schematic/view/waveform_plots.h"
 
 #include "platform/byte_stream.h"
 #include "platform/device_context.h"
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> RedPng(int w, int h)
 // The viewer: answers with a set picture (none: no graph) and records what
 // it was asked to plot.
 class FakeWaveformSource : public WaveformSource {
-  public:
+public:
     std::optional<WaveformPicture> PlotPicture(const std::string& host, const std::string& script) override
     {
         asked.push_back(host + "|" + script);
@@ -66,7 +66,7 @@ class FakeWaveformSource : public WaveformSource {
 
 // A pane over the drawing's first page.
 class TestView : public CDravView {
-  public:
+public:
     explicit TestView(CDravDrawing& d) : drawing(d) {}
     CDravPage* GetPage() const override { return drawing.Pages().front().get(); }
     void InvalidateItemInAllPanes(CDravDrwgItem&) override { ++invalidated; }
@@ -341,13 +341,12 @@ TEST(WaveformPlots, TheProbeToolTurnsNormalOverAPlotAndBack)
         bool active;
     };
     const std::vector<Step> steps = {
-        {false, kProbe, kStays, false},  // Probe over nothing stays
-        {true, kProbe, kNormal, true},   // over a plot: Normal
-        {true, kNormal, kStays, true},   // still over it
-        {false, kNormal, kProbe, false}, // off it: Probe
-        {true, kWire, kStays, false},    // another tool is left alone
-        {true, kProbe, kNormal, true},
-        {false, kWire, kStays, false},   // the user chose another tool meanwhile
+        {false, kProbe, kStays, false},                                 // Probe over nothing stays
+        {true, kProbe, kNormal, true},                                  // over a plot: Normal
+        {true, kNormal, kStays, true},                                  // still over it
+        {false, kNormal, kProbe, false},                                // off it: Probe
+        {true, kWire, kStays, false},                                   // another tool is left alone
+        {true, kProbe, kNormal, true},   {false, kWire, kStays, false}, // the user chose another tool meanwhile
     };
     ProbeHover hover;
     for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -8,8 +8,8 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/page.h"
-#include "symbols/ui/stream_name_dlg.h"
 #include "symbols/symbol.h"
+#include "symbols/ui/stream_name_dlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

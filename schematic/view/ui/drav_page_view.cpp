@@ -76,10 +76,9 @@ Size32 CDravPageView::PageExtent(std::int32_t pageWidth, std::int32_t pageHeight
 {
     const std::int64_t w = static_cast<std::int64_t>(pageWidth) + 2 * kPageMargin;
     const std::int64_t h = static_cast<std::int64_t>(pageHeight) + 2 * kPageMargin;
-    const Point32 snapped = SnapPointForTool(
-        Point32{static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX)),
-                static_cast<std::int32_t>(-std::min<std::int64_t>(h, INT32_MAX))},
-        false);
+    const Point32 snapped = SnapPointForTool(Point32{static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX)),
+                                                     static_cast<std::int32_t>(-std::min<std::int64_t>(h, INT32_MAX))},
+                                             false);
     return {TruncToInt(snapped.x * Zoom()), TruncToInt(-static_cast<double>(snapped.y) * Zoom())};
 }
 
@@ -185,7 +184,8 @@ bool CDravPageView::FitToPage()
 
 bool CDravPageView::IsZoomCommand(int id)
 {
-    return (id >= kZoomQuarter && id <= kZoomOut) || id == kFitToPage || (id >= kZoomMenuIn && id <= kZoomMenuFourTimes);
+    return (id >= kZoomQuarter && id <= kZoomOut) || id == kFitToPage ||
+           (id >= kZoomMenuIn && id <= kZoomMenuFourTimes);
 }
 
 bool CDravPageView::OnZoomCommand(int id)

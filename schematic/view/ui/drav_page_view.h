@@ -5,19 +5,19 @@
 // invalidation, scrolling an item into view and snapping by tool.
 #pragma once
 
+#include "schematic/dialogs/dsp_stream.h" // DSP streaming
+#include "schematic/document/cross_probe.h"
 #include "schematic/model/editor_services.h"
 #include "schematic/view/command_state.h"
 #include "schematic/view/key_autoscroll.h"
 #include "schematic/view/key_commands.h"
-#include "schematic/view/placing.h"
 #include "schematic/view/mouse_editing.h"
+#include "schematic/view/placing.h"
+#include "schematic/view/print_layout.h" // print dialogs
+#include "schematic/view/simulation_commands.h"
 #include "schematic/view/ui/drawing_view.h"
 #include "schematic/view/view_timers.h"
-#include "schematic/document/cross_probe.h"
-#include "schematic/view/simulation_commands.h"
 #include "schematic/view/waveform_plots.h" // Embedded waveform plots
-#include "schematic/view/print_layout.h"    // print dialogs
-#include "schematic/dialogs/dsp_stream.h"      // DSP streaming
 
 #include <QDialog>
 #include <QRegion>
@@ -40,9 +40,9 @@ class CDravSymbol;
 }
 
 namespace schematic {
-class CItemCharsDlg; // characteristics dialogs
+class CItemCharsDlg;         // characteristics dialogs
 class CSubdrawingBrowserDlg; // subdrawing browser
-class CDspLabelPrefsDlg; // DSP streaming
+class CDspLabelPrefsDlg;     // DSP streaming
 
 class CDravDrawing;
 class CDravLabel;
@@ -70,7 +70,7 @@ enum ViewZoomMenu : int {
 };
 
 class CDravPageView : public CDrawingView, public CDravView {
-  public:
+public:
     CDravPageView(CDravDrawing& drawing, QWidget* parent = nullptr);
 
     // Sizes the extent to the page with its margins, zooms to the default
@@ -145,7 +145,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     std::function<int(QDialog&)> runGlobalColors;
     // end of characteristics dialogs
 
-  private:
+private:
     void ToggleSettingSwitch(int id);
     // "Border and Title Block...": the dialog on the drawing's border record
     // and the "Units" preference.
@@ -154,10 +154,10 @@ class CDravPageView : public CDrawingView, public CDravView {
     void RunEditCommand(CDravPage& page, int id);
     void TurnSelection(CDravPage& page, bool mirror);
 
-  protected:
+protected:
     void OnDraw(QPainter& painter) override;
 
-  private:
+private:
     void JoinOwnHandlers();
     void ShowFirstPaintNotes();
     // The page's items on included layers, drawing units; empty when none.
@@ -180,7 +180,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     bool m_firstPaintDone = false;
 
     // Keyboard, placing and timers
-  public:
+public:
     // The digit typed before a placement key (0-9), and whether the wire
     // tool draws buses (chosen by typing 2 W).
     int DigitPrefix() const { return m_nDigitPrefix; }
@@ -253,13 +253,13 @@ class CDravPageView : public CDrawingView, public CDravView {
     // One autoscroll step: the tracking point follows the scroll.
     void OnAutoScroll() override;
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     void RunKeyAction(const KeyAction& action);
     void RotateOrFlipFromKey(bool flip);
     DragGesture GestureOfTool() const;
@@ -286,7 +286,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     QRegion m_markerDirty;
     // End of keyboard, placing and timers
     // Mouse editing
-  public:
+public:
     // The tool command (the Bus id keeps the Wire tool with bus mode on).
     // An open polyline or polygon is finished first.
     void ChooseEditTool(int id);
@@ -300,24 +300,24 @@ class CDravPageView : public CDrawingView, public CDravView {
     bool GestureRunning() const { return m_mouse && m_mouse->Tracking(); }
     // What the mouse asks of the frame and of the other parts of the view;
     // unset hooks do nothing.
-    std::function<void(int tool)> onChooseTool;                  // the frame's tool command
+    std::function<void(int tool)> onChooseTool; // the frame's tool command
     std::function<void(Point32 viewPoint, bool place)> onProbeClick;
-    std::function<void(QPoint client)> onItemContextMenu;        // right click, Normal tool
-    std::function<void(QPoint client)> onProbeMenu;              // right click, Probe tool
-    std::function<void(Point32 viewPoint)> onProbeHover;         // moves without a button, Probe tool
-    std::function<bool()> onRefuseReservedLayer;                 // true: no wire on this layer
+    std::function<void(QPoint client)> onItemContextMenu;                // right click, Normal tool
+    std::function<void(QPoint client)> onProbeMenu;                      // right click, Probe tool
+    std::function<void(Point32 viewPoint)> onProbeHover;                 // moves without a button, Probe tool
+    std::function<bool()> onRefuseReservedLayer;                         // true: no wire on this layer
     std::function<void(const TextLabelStart& start)> onBeginLabelTyping; // Text tool release, label double click
     std::function<void()> onEndLabelTyping;
     // An item's double click asks for typing (an editable label); view units.
     void StartTextLabel(std::int32_t x, std::int32_t y) override;
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-  private:
+private:
     class MouseHost;
     // A window pixel in view units, kept inside the page.
     Point32 EventPoint(QPoint pixel) const;
@@ -338,7 +338,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     QPoint m_lastMousePixel;
     // End of mouse editing
     // Simulation, probing and operating-point values
-  public:
+public:
     // One entry of a context menu: a command, a separator (id 0, empty
     // text) or a submenu's placeholder (submenu set).
     struct MenuEntry {
@@ -354,12 +354,12 @@ class CDravPageView : public CDrawingView, public CDravView {
         bool item = false;
         bool part = false;
         bool subdrawing = false;
-        bool testPoint = false;    // a test point or a pin test point
+        bool testPoint = false; // a test point or a pin test point
         bool breakoutOrBus = false;
-        bool nodeItem = false;     // a wire, or a one-pin item, with a node (not a ground or pin test point)
+        bool nodeItem = false; // a wire, or a one-pin item, with a node (not a ground or pin test point)
         bool embedded = false;
         bool scriptLabel = false;
-        bool parentKnown = false;  // this drawing was opened as a subdrawing of a known parent
+        bool parentKnown = false; // this drawing was opened as a subdrawing of a known parent
     };
     // The probe menu: analyses enabled by the session's plot names (each
     // ended by a line feed; sessionUp false greys them all), the check mark
@@ -395,7 +395,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // (the drawing's partners unless a test sets others).
     void SetProbePartners(CrossProbePartners* partners) { m_partners = partners; }
 
-  private:
+private:
     CrossProbePartners& Partners();
     CDravDrwgItem* ContextItem() const;
     CDravLabel* FirstSelectedScriptLabel() const;
@@ -413,7 +413,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     std::unique_ptr<DrawingProbePartners> m_drawingPartners;
     // (end of simulation, probing and operating-point values)
     // Typing a label in place
-  public:
+public:
     // A label's text is being typed in its in-place text box.
     bool IsEditingText() const override;
     // Ends typing (the next press, another tool, focus leaving the box,
@@ -436,16 +436,16 @@ class CDravPageView : public CDrawingView, public CDravView {
     std::function<std::optional<platform::LogFont>(const platform::LogFont& screenFont)> chooseLabelFont;
     std::function<std::optional<int>(int justification)> chooseJustification;
 
-  private:
+private:
     class LabelTypingBox;
     void BeginLabelTyping(const TextLabelStart& start);
     std::shared_ptr<LabelTypingBox> m_typing; // shared: its type is complete only in the typing source
     bool m_typingStarts = false;              // a label's BeginEdit calls back StartTextLabel
     unsigned m_typingSession = 0;             // counts the sessions: a late end asks for its own only
-    // End of typing a label in place
+                                              // End of typing a label in place
 
     // Embedded waveform plots
-  public:
+public:
     // The current page's reserved layer ("OP:" or "WF:"), made when create
     // is set; null when none.
     CDravLayer* GetReservedLayer(const std::string& prefix, bool create) override;
@@ -459,14 +459,14 @@ class CDravPageView : public CDrawingView, public CDravView {
     void TrackProbeHover(Point32 viewPoint);
     bool ProbeHoverActive() const { return m_probeHover.Active(); }
 
-  private:
+private:
     ProbeHover m_probeHover;
     WaveformSource* m_waveformSource = nullptr;
     std::unique_ptr<ViewerWaveformSource> m_viewerWaveforms;
     // (end of embedded waveform plots)
 
     // layers dialogs
-  public:
+public:
     // "&Layers..." 32900, the configurations' "&Edit..." 32901, "Move to
     // &Layer..." 33027, "&Node Names..." 32781, the configurations menu
     // 40300-40399 and the item menu's layers 40600-40699.
@@ -479,7 +479,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // its layer list and its configurations menu.
     std::function<void()> onLayersChanged;
 
-  private:
+private:
     bool RunLayerDialog(QDialog& dialog);
     void EditLayers();
     void EditConfigurations();
@@ -492,7 +492,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // (end of layers dialogs)
 
     // print dialogs
-  public:
+public:
     // "&Print...\tCtrl+P" (57609): the print preview of this view's page,
     // whose "&Print" runs the job. Enabled when the page has items.
     static bool HandlesPrintCommand(int id);
@@ -522,13 +522,13 @@ class CDravPageView : public CDrawingView, public CDravView {
     PrintSession& PrintSettings();
     QPrinter& Printer();
 
-  private:
+private:
     PrintSession m_ownPrintSession;
     std::shared_ptr<QPrinter> m_ownPrinter; // shared: complete only in the print source
-    // (end of print dialogs)
+                                            // (end of print dialogs)
 
     // bus dialogs, operating-point window, reference designators
-  public:
+public:
     // The drawing's "Manual..." (33152) and "Automatic" (33159) renumbering.
     static bool HandlesRefDesCommand(int id);
     CommandState UpdateRefDesCommand(int id) const;
@@ -540,12 +540,12 @@ class CDravPageView : public CDrawingView, public CDravView {
     void ShowOpWindow(const OpReadout& readout);
     COperatingPointDlg* OpWindow() const { return m_opWindow; }
 
-  private:
+private:
     COperatingPointDlg* m_opWindow = nullptr;
     // (end of bus dialogs, operating-point window, reference designators)
 
     // settings dialogs
-  public:
+public:
     // Pages 32850, page size 32963, grid size 32965, default scale factor
     // 32987, wire line width 33151, significant digits 33162, passed
     // parameters 33189, find 57636.
@@ -573,13 +573,13 @@ class CDravPageView : public CDrawingView, public CDravView {
     // The page list changed: the pages menu (40400 and up) is rebuilt.
     std::function<void()> rebuildPagesMenu;
 
-  private:
+private:
     void MovePanesOffPage(const CDravPage& page);
     void SetAllPanesToPage(std::int32_t number);
     // (end of settings dialogs)
 
     // subdrawing browser
-  public:
+public:
     // "&Place Subdrawing..." 33079: a drawing without a file is saved first
     // (asked again until a save succeeds or the user cancels), then the
     // "Subdrawings" browser chooses a subdrawing of a drawing, placed at the
@@ -591,7 +591,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // exec.
     std::function<int(CSubdrawingBrowserDlg& browser)> runSubdrawingBrowser;
 
-  private:
+private:
     // False when the user would not save an untitled drawing.
     bool SavedBeforePlacingSubdrawing();
     // The folder the browser starts in: the drawing's own.
@@ -599,7 +599,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // (end of subdrawing browser)
 
     // DSP streaming
-  public:
+public:
     // "Stream DSP Testpoint Values" 33186 toggles streaming (checked while
     // it runs; enabled once a drawing was read or written) and "DSP Test
     // Point Label Prefs" 33187 edits the labels' preferences.
@@ -623,7 +623,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     bool StopDspStreaming() override;
     void StartDspStreaming() override;
 
-  private:
+private:
     void JoinDspStreaming();
     void PauseDspStreaming(bool preview);
     void OnDspLabelPrefs();
@@ -639,7 +639,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // (end of DSP streaming)
 
     // Item commands
-  public:
+public:
     // Part Properties 32775, Mechanical Properties 33002 and Footprint 33150
     // act on the page's single selected item (enabled by what it is); their
     // context-menu forms and Node Names, Item Characteristics, Edit Symbol,
@@ -651,7 +651,7 @@ class CDravPageView : public CDrawingView, public CDravView {
     // Opens a symbol (null: none) in the symbol editor.
     std::function<void(symbols::CDravSymbol* symbol)> openSymbolInEditor;
 
-  private:
+private:
     void RunItemCommand(CDravPage& page, CDravDrwgItem& item, int id, Point32 at);
     // (end of item commands)
 };

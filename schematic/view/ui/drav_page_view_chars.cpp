@@ -34,8 +34,7 @@ bool HasSelectedLabel(const CDravPage& page)
 
 bool CDravPageView::HandlesCharsCommand(int id)
 {
-    return id == kItemColors || id == kGlobalColors || id == kShapeTextFont ||
-           CDravDrawing::HandlesArtCommand(id);
+    return id == kItemColors || id == kGlobalColors || id == kShapeTextFont || CDravDrawing::HandlesArtCommand(id);
 }
 
 CommandState CDravPageView::UpdateCharsCommand(int id) const
@@ -90,8 +89,7 @@ void CDravPageView::OnCharsCommand(int id)
         if (HasSelectedLabel(*page))
             OnLabelCommand(kLabelFont);
         return;
-    default:
-        return;
+    default: return;
     }
 }
 

@@ -66,10 +66,8 @@ bool IsEditCommand(int id)
     case kRotate:
     case kFlip:
     case kMoveToFront:
-    case kMoveToBack:
-        return true;
-    default:
-        return false;
+    case kMoveToBack: return true;
+    default: return false;
     }
 }
 
@@ -86,8 +84,7 @@ bool CanTurnAlone(const CDravDrwgItem& item, bool mirror)
 {
     if (platform::objectCast<CDravOLEItem>(&item) || platform::objectCast<COPLabel>(&item))
         return false;
-    const bool textLabel =
-        platform::objectCast<CDravLabel>(&item) && !platform::objectCast<CDravRelativeLabel>(&item);
+    const bool textLabel = platform::objectCast<CDravLabel>(&item) && !platform::objectCast<CDravRelativeLabel>(&item);
     return !(mirror && textLabel);
 }
 
@@ -104,8 +101,8 @@ bool CDravPageView::HandlesViewCommand(int id)
 {
     return IsEditCommand(id) || IsDrawingDisplaySwitch(id) || IsSettingSwitch(id) || IsZoomCommand(id) ||
            id == kBorderAndTitleBlock || HandlesLabelCommand(id) || HandlesLayerCommand(id) ||
-           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) || HandlesSettingsDialog(id) ||
-           HandlesSubdrawingCommand(id) || HandlesDspCommand(id) || HandlesItemCommand(id);
+           HandlesCharsCommand(id) || HandlesPrintCommand(id) || HandlesRefDesCommand(id) ||
+           HandlesSettingsDialog(id) || HandlesSubdrawingCommand(id) || HandlesDspCommand(id) || HandlesItemCommand(id);
 }
 
 CommandState CDravPageView::UpdateViewCommand(int id)
@@ -128,16 +125,11 @@ CommandState CDravPageView::UpdateViewCommand(int id)
         return UpdateItemCommand(id);
     const EditorPreferences& prefs = Prefs();
     switch (id) {
-    case kShowGrid:
-        return {true, prefs.showGrid != 0};
-    case kSnapPartsToGrid:
-        return {true, prefs.snapToGrid};
-    case kSnapArtToGrid:
-        return {true, prefs.artSnapToGrid != 0};
-    case kWarnParamChange:
-        return {true, prefs.paramWarn != 0};
-    default:
-        break;
+    case kShowGrid: return {true, prefs.showGrid != 0};
+    case kSnapPartsToGrid: return {true, prefs.snapToGrid};
+    case kSnapArtToGrid: return {true, prefs.artSnapToGrid != 0};
+    case kWarnParamChange: return {true, prefs.paramWarn != 0};
+    default: break;
     }
     if (IsZoomCommand(id))
         return {ZoomCommandEnabled(id), false};
@@ -150,22 +142,16 @@ CommandState CDravPageView::UpdateViewCommand(int id)
     if (!page || !IsEditCommand(id))
         return {};
     switch (id) {
-    case kEditUndo:
-        return {!IsEditingText() && page->HasUndo(), false};
-    case kEditRedo:
-        return {!IsEditingText() && page->HasRedo(), false};
-    case kEditPaste:
-        return {CQtDrawingClipboard().HoldsItems(), false};
+    case kEditUndo: return {!IsEditingText() && page->HasUndo(), false};
+    case kEditRedo: return {!IsEditingText() && page->HasRedo(), false};
+    case kEditPaste: return {CQtDrawingClipboard().HoldsItems(), false};
     case kRotate:
-    case kFlip:
-        return {TurnEnabled(*page, id == kFlip), false};
+    case kFlip: return {TurnEnabled(*page, id == kFlip), false};
     case kMoveToFront:
-    case kMoveToBack:
-        return {page->CanReorderSelection(), false};
+    case kMoveToBack: return {page->CanReorderSelection(), false};
     case kSelectAllLayer:
     case kSelectAllPage:
-    case kSelectAllConfigurations:
-        return {true, false};
+    case kSelectAllConfigurations: return {true, false};
     default: // copy, cut, erase
         return {page->CountSelected() > 0, false};
     }
@@ -293,30 +279,17 @@ void CDravPageView::RunClipboardCommand(CDravPage& page, int id)
 void CDravPageView::RunEditCommand(CDravPage& page, int id)
 {
     switch (id) {
-    case kEditUndo:
-        m_drawing.OnEditUndo(*this);
-        break;
-    case kEditRedo:
-        m_drawing.OnEditRedo(*this);
-        break;
-    case kEditClear:
-        page.EraseSelected(this);
-        break;
+    case kEditUndo: m_drawing.OnEditUndo(*this); break;
+    case kEditRedo: m_drawing.OnEditRedo(*this); break;
+    case kEditClear: page.EraseSelected(this); break;
     case kSelectAllLayer:
     case kSelectAllPage:
-    case kSelectAllConfigurations:
-        page.SelectItems(true, this, id);
-        break;
+    case kSelectAllConfigurations: page.SelectItems(true, this, id); break;
     case kRotate:
-    case kFlip:
-        TurnSelection(page, id == kFlip);
-        break;
+    case kFlip: TurnSelection(page, id == kFlip); break;
     case kMoveToFront:
-    case kMoveToBack:
-        page.ReorderSelection(id == kMoveToFront);
-        break;
-    default:
-        break;
+    case kMoveToBack: page.ReorderSelection(id == kMoveToFront); break;
+    default: break;
     }
     InvalidateAll();
 }

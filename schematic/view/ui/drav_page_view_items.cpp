@@ -36,10 +36,8 @@ bool IsContextItemCommand(int id)
     case kContextItemCharacteristics:
     case kContextEditSymbol:
     case kContextPushIntoSubdrawing:
-    case kContextReturnToParent:
-        return true;
-    default:
-        return false;
+    case kContextReturnToParent: return true;
+    default: return false;
     }
 }
 
@@ -87,32 +85,23 @@ void CDravPageView::RunItemCommand(CDravPage& page, CDravDrwgItem& item, int id,
 {
     switch (id) {
     case kPartProperties:
-    case kContextPartProperties:
-        page.FindNext(&item, *this, at.x, at.y);
-        break;
+    case kContextPartProperties: page.FindNext(&item, *this, at.x, at.y); break;
     case kMechanicalProperties:
-    case kContextMechanicalProperties:
-        item.EditMechanicalProperties();
-        break;
+    case kContextMechanicalProperties: item.EditMechanicalProperties(); break;
     case kFootprint:
     case kContextFootprint:
         if (item.m_partId >= 0)
             m_drawing.Browser().BrowseFootprint(item.m_partId);
         break;
-    case kContextNodeNames:
-        item.RenameNode(*this);
-        break;
-    case kContextItemCharacteristics:
-        item.EditCharacteristics(*this);
-        break;
+    case kContextNodeNames: item.RenameNode(*this); break;
+    case kContextItemCharacteristics: item.EditCharacteristics(*this); break;
     case kContextPushIntoSubdrawing:
         if (platform::objectCast<CDravSubdrawing>(&item)) {
             item.SetSelect(true); // the subdrawing opened is the one selected
             m_drawing.OnPushIntoSubdrawing(&item);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     InvalidateAll();
 }

@@ -193,8 +193,8 @@ void CDravPageView::OnAutoScroll()
     // pointer would make it.
     if (mouseGesture) {
         const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
-        m_mouse->Move(m_ptCurrent, {(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0,
-                                    (m & Qt::AltModifier) != 0});
+        m_mouse->Move(m_ptCurrent,
+                      {(m & Qt::ShiftModifier) != 0, (m & Qt::ControlModifier) != 0, (m & Qt::AltModifier) != 0});
         ShowGestureFeedback();
         return;
     }
@@ -209,15 +209,13 @@ DragGesture CDravPageView::GestureOfDrag() const
         return GestureOfTool();
     const GestureFeedback f = m_mouse->Feedback();
     switch (f.kind) {
-    case GestureFeedback::Kind::Path:
-        return DragGesture::WireCorner;
+    case GestureFeedback::Kind::Path: return DragGesture::WireCorner;
     case GestureFeedback::Kind::Move:
     case GestureFeedback::Kind::Resize: {
         const CDravPage* page = GetPage();
         return page && page->SelectionIsDecorationOnly(true) ? DragGesture::MoveArt : DragGesture::MoveItems;
     }
-    default:
-        return DragGesture::RubberBand;
+    default: return DragGesture::RubberBand;
     }
 }
 

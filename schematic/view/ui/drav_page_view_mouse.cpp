@@ -45,7 +45,7 @@ Qt::CursorShape NormalToolCursor(SizingCursor sizing)
 
 // What the gesture logic asks of this window.
 class CDravPageView::MouseHost : public MouseEditHost {
-  public:
+public:
     explicit MouseHost(CDravPageView& view) : m_view(view) {}
 
     CDravPage* EditPage() const override { return m_view.GetPage(); }
@@ -89,7 +89,7 @@ class CDravPageView::MouseHost : public MouseEditHost {
             m_view.onEndLabelTyping();
     }
 
-  private:
+private:
     CDravPageView& m_view;
 };
 
@@ -375,8 +375,8 @@ void CDravPageView::DrawGestureOutline(platform::DeviceContext& dc)
     const platform::Pen oldPen =
         dc.selectPen(platform::Pen::create(f.dashed ? platform::PS_DASH : platform::PS_SOLID, 0, 0));
     const platform::Brush oldBrush = dc.selectBrush(platform::Brush::hollow());
-    const int oldRop = dc.setROP2(f.kind == GestureFeedback::Kind::Path && !f.dashed ? platform::R2_NOT
-                                                                                     : platform::R2_NOTXORPEN);
+    const int oldRop =
+        dc.setROP2(f.kind == GestureFeedback::Kind::Path && !f.dashed ? platform::R2_NOT : platform::R2_NOTXORPEN);
     if (f.kind == GestureFeedback::Kind::Path)
         dc.polyline(f.path.data(), f.path.size());
     else

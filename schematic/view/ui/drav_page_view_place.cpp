@@ -92,9 +92,8 @@ void CDravPageView::RepaintMarkerChange(const std::vector<Point32>& before)
     const std::vector<Point32>& after = m_marker.Inverted();
     auto repaint = [this](Point32 centre) {
         const Rect32 r = MarkerBlink::Square(centre);
-        const QRect pixels = QRect(ViewToPixel({r.left, r.top}), ViewToPixel({r.right, r.bottom}))
-                                 .normalized()
-                                 .adjusted(-1, -1, 1, 1);
+        const QRect pixels =
+            QRect(ViewToPixel({r.left, r.top}), ViewToPixel({r.right, r.bottom})).normalized().adjusted(-1, -1, 1, 1);
         m_markerDirty += pixels;
         viewport()->update(pixels);
     };

@@ -28,8 +28,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QThread>
 #include <QMenu>
+#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -85,7 +85,10 @@ bool IsScriptLabel(const CDravDrwgItem* item)
     return label && (label->m_kind == kLabelFree || label->m_kind == kLabelComment);
 }
 
-bool CtrlHeld() { return QGuiApplication::keyboardModifiers() & Qt::ControlModifier; }
+bool CtrlHeld()
+{
+    return QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+}
 
 // The drawing is linked to a resident simulator: the mailbox is mapped, the
 // launcher present, the simulator running and not busy, and the drawing
@@ -96,8 +99,8 @@ bool LinkedToSimulator(const CDravDrawing& drawing)
     if (!mailbox || !mailbox->billboard)
         return false;
     const IpcBillboard& b = *mailbox->billboard;
-    return b.byte(IpcBillboard::kLauncherPresent) && b.byte(IpcBillboard::kSimulatorRunning)
-           && !b.byte(IpcBillboard::kSimulatorBusy) && drawing.LauncherDispatch() != nullptr;
+    return b.byte(IpcBillboard::kLauncherPresent) && b.byte(IpcBillboard::kSimulatorRunning) &&
+           !b.byte(IpcBillboard::kSimulatorBusy) && drawing.LauncherDispatch() != nullptr;
 }
 
 } // namespace
@@ -105,13 +108,13 @@ bool LinkedToSimulator(const CDravDrawing& drawing)
 // ---- menu tables ----
 
 std::vector<CDravPageView::MenuEntry> CDravPageView::ProbeMenuTable(bool sessionUp, const std::string& plotNames,
-                                                                     int analysis, int quantity)
+                                                                    int analysis, int quantity)
 {
     const auto has = [&](const char* name) { return sessionUp && plotNames.find(name) != std::string::npos; };
     const auto entry = [&](const char* text, int id, const char* needs) {
         const ProbeKindRow* row = FindProbeKind(id);
-        const bool checked = row && id != kProbeNormal && row->analysis == analysis
-                             && (analysis == probe::kOp || row->quantity == quantity);
+        const bool checked = row && id != kProbeNormal && row->analysis == analysis &&
+                             (analysis == probe::kOp || row->quantity == quantity);
         return MenuEntry{text, id, needs == nullptr || has(needs), checked, false};
     };
     return {
@@ -165,8 +168,8 @@ std::vector<CDravPageView::MenuEntry> CDravPageView::ItemMenuTable(const ItemMen
 
 CDravDrwgItem* CDravPageView::ItemCommandSubject(CDravDrwgItem* item)
 {
-    if (auto* relative = dynamic_cast<CDravRelativeLabel*>(item); relative && relative->m_owner
-        && !dynamic_cast<COPLabel*>(item) && !dynamic_cast<CRelOPLabel*>(item))
+    if (auto* relative = dynamic_cast<CDravRelativeLabel*>(item);
+        relative && relative->m_owner && !dynamic_cast<COPLabel*>(item) && !dynamic_cast<CRelOPLabel*>(item))
         return relative->m_owner;
     return item;
 }
@@ -307,8 +310,8 @@ bool CDravPageView::OnProbeClick(Point32 point, bool place, bool ctrl)
             result = nodeProbe(item, -1, false, letter);
         else
             result = probe.ProbePart(device, letter, ctrl, place, {});
-    } else if (dynamic_cast<CDravContinue*>(item) || dynamic_cast<CDravTestPoint*>(item)
-               || dynamic_cast<CDravWire*>(item)) {
+    } else if (dynamic_cast<CDravContinue*>(item) || dynamic_cast<CDravTestPoint*>(item) ||
+               dynamic_cast<CDravWire*>(item)) {
         result = nodeProbe(item, 0, dynamic_cast<CDravWire*>(item) != nullptr, 0);
     }
     if (result.differentialStarted)
@@ -448,10 +451,8 @@ bool CDravPageView::HandlesSimulationCommand(int id)
     case kCmdExportDsp:
     case kCmdRefreshOpValues:
     case kCmdSendScript:
-    case kCmdSendSelectedScript:
-        return true;
-    default:
-        return (id >= kCmdStandardSetup && id <= kCmdToleranceSetup) || FindProbeKind(id) != nullptr;
+    case kCmdSendSelectedScript: return true;
+    default: return (id >= kCmdStandardSetup && id <= kCmdToleranceSetup) || FindProbeKind(id) != nullptr;
     }
 }
 
@@ -462,20 +463,16 @@ CommandState CDravPageView::UpdateSimulationCommand(int id)
     if (id >= kCmdStandardSetup && id <= kCmdToleranceSetup)
         return {m_drawing.Browser().IsAttached(), false};
     if (const ProbeKindRow* row = FindProbeKind(id))
-        return {true, id != kProbeNormal && row->analysis == m_probe.analysis
-                          && (row->analysis == probe::kOp || row->quantity == m_probe.quantity)};
+        return {true, id != kProbeNormal && row->analysis == m_probe.analysis &&
+                          (row->analysis == probe::kOp || row->quantity == m_probe.quantity)};
     switch (id) {
     case kCmdRunViewer:
-    case kCmdRunViewerButton:
-        return {mailboxMapped, false};
+    case kCmdRunViewerButton: return {mailboxMapped, false};
     case kCmdRefreshOpValues:
         return {LinkedToSimulator(m_drawing) && SimulationCommands(m_drawing, m_simulation).OpValuesCurrent(), false};
-    case kCmdSendScript:
-        return {IsScriptLabel(ContextItem()), false};
-    case kCmdSendSelectedScript:
-        return {FirstSelectedScriptLabel() != nullptr, false};
-    default:
-        return {true, false};
+    case kCmdSendScript: return {IsScriptLabel(ContextItem()), false};
+    case kCmdSendSelectedScript: return {FirstSelectedScriptLabel() != nullptr, false};
+    default: return {true, false};
     }
 }
 

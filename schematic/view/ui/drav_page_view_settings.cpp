@@ -17,9 +17,9 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/model/config.h"
 #include "schematic/model/layer.h"
 #include "schematic/model/page.h"
-#include "schematic/model/config.h"
 #include "schematic/model/wire.h"
 
 #include <algorithm>
@@ -42,9 +42,8 @@ enum SettingsDialog : int {
     kFindDialog = 57636,
 };
 
-constexpr int kSettingsDialogs[] = {kPagesDialog,       kPageSizeDialog,  kGridSizeDialog,
-                                    kScaleFactorDialog, kWireWidthDialog, kDigitsDialog,
-                                    kPassedParamsDialog, kFindDialog};
+constexpr int kSettingsDialogs[] = {kPagesDialog,     kPageSizeDialog, kGridSizeDialog,     kScaleFactorDialog,
+                                    kWireWidthDialog, kDigitsDialog,   kPassedParamsDialog, kFindDialog};
 
 std::vector<CDravPageView*> PanesOf(const CDravDrawing& drawing)
 {
@@ -81,32 +80,15 @@ bool CDravPageView::HandlesSettingsDialog(int id)
 void CDravPageView::OnSettingsDialog(int id)
 {
     switch (id) {
-    case kPagesDialog:
-        OnPages();
-        break;
-    case kPageSizeDialog:
-        OnPageSize();
-        break;
-    case kGridSizeDialog:
-        OnGridSize();
-        break;
-    case kScaleFactorDialog:
-        OnDefaultScaleFactor();
-        break;
-    case kWireWidthDialog:
-        OnWireLineWidth();
-        break;
-    case kDigitsDialog:
-        OnSignificantDigits();
-        break;
-    case kPassedParamsDialog:
-        OnFindPassedParams();
-        break;
-    case kFindDialog:
-        OnFind();
-        break;
-    default:
-        break;
+    case kPagesDialog: OnPages(); break;
+    case kPageSizeDialog: OnPageSize(); break;
+    case kGridSizeDialog: OnGridSize(); break;
+    case kScaleFactorDialog: OnDefaultScaleFactor(); break;
+    case kWireWidthDialog: OnWireLineWidth(); break;
+    case kDigitsDialog: OnSignificantDigits(); break;
+    case kPassedParamsDialog: OnFindPassedParams(); break;
+    case kFindDialog: OnFind(); break;
+    default: break;
     }
 }
 
@@ -141,8 +123,8 @@ void CDravPageView::OnPages()
     hooks.switchAllViewsTo = [this](std::int32_t number) { SetAllPanesToPage(number); };
     hooks.followRenumbering = [this](const std::vector<std::pair<std::int32_t, std::int32_t>>& moves) {
         for (CDravPageView* pane : PanesOf(m_drawing)) {
-            const auto move = std::find_if(moves.begin(), moves.end(),
-                                           [&](const auto& m) { return m.first == pane->PageNumber(); });
+            const auto move =
+                std::find_if(moves.begin(), moves.end(), [&](const auto& m) { return m.first == pane->PageNumber(); });
             if (move != moves.end())
                 pane->SetPageNumber(move->second);
         }
@@ -281,10 +263,10 @@ void CDravPageView::OnFindPassedParams()
 {
     const std::string& path = m_drawing.GetPathName();
     const CDravConfig* config = m_drawing.CurrentConfig();
-    const std::string firstLine = PassedParamsFirstLine(path, config ? config->m_name : std::string(),
-                                                        m_drawing.App().Shell().SelectedSetup());
-    CPassedParamsDlg dialog(PassedParamsPath(path), firstLine,
-                            [this](const std::string& part) { SelectPartByRefDes(part); }, this);
+    const std::string firstLine =
+        PassedParamsFirstLine(path, config ? config->m_name : std::string(), m_drawing.App().Shell().SelectedSetup());
+    CPassedParamsDlg dialog(
+        PassedParamsPath(path), firstLine, [this](const std::string& part) { SelectPartByRefDes(part); }, this);
     dialog.DoModal();
 }
 

@@ -49,8 +49,7 @@ bool CDravPageView::SavedBeforePlacingSubdrawing()
     if (!m_drawing.GetPathName().empty())
         return true;
     for (;;) {
-        if (platform::messages().show("Before placing a subdrawing you must save the current drawing.",
-                                      "Dravmont",
+        if (platform::messages().show("Before placing a subdrawing you must save the current drawing.", "Dravmont",
                                       platform::mb::IconWarning | platform::mb::OkCancel) != platform::id::Ok)
             return false;
         if (m_drawing.OnFileSave())

@@ -53,23 +53,18 @@ bool IsTypingCommand(int id)
     case kTypingPaste:
     case kTypingSelectAllLayer:
     case kTypingSelectAllPage:
-    case kTypingSelectAllConfigurations:
-        return true;
-    default:
-        return false;
+    case kTypingSelectAllConfigurations: return true;
+    default: return false;
     }
 }
 
 // The window as the text box sees it: zoom, scroll position and pixels.
 class TypingShapeView : public symbols::CShapeView {
-  public:
+public:
     explicit TypingShapeView(CDravPageView& view) : m_view(view) {}
     void SetOnEscape(std::function<void()> onEscape) { m_onEscape = std::move(onEscape); }
     double GetZoom() const override { return m_view.Zoom(); }
-    Point32 GetScrollPosition() const override
-    {
-        return {m_view.ScrollPosition().x(), m_view.ScrollPosition().y()};
-    }
+    Point32 GetScrollPosition() const override { return {m_view.ScrollPosition().x(), m_view.ScrollPosition().y()}; }
     std::unique_ptr<platform::DeviceContext> GetClientDC() override
     {
         return std::make_unique<platform::RecordingDC>(platform::screenDeviceCaps());
@@ -84,7 +79,7 @@ class TypingShapeView : public symbols::CShapeView {
             m_onEscape();
     }
 
-  private:
+private:
     CDravPageView& m_view;
     std::function<void()> m_onEscape;
 };
@@ -94,7 +89,7 @@ class TypingShapeView : public symbols::CShapeView {
 // focus for a while, and the window losing activation keeps typing: the
 // box has the focus again when the window is active again.
 class LabelTextEdit : public symbols::CShapeTextEdit {
-  public:
+public:
     LabelTextEdit(TypingShapeView& view, QWidget* parent, symbols::CShapeText& text, QPoint click,
                   std::function<void()> onDone)
         : CShapeTextEdit(view, parent, text, click.x(), click.y()), m_onDone(std::move(onDone))
@@ -102,7 +97,7 @@ class LabelTextEdit : public symbols::CShapeTextEdit {
     }
     void Silence() { m_onDone = nullptr; }
 
-  protected:
+protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -119,7 +114,7 @@ class LabelTextEdit : public symbols::CShapeTextEdit {
             Done();
     }
 
-  private:
+private:
     void Done()
     {
         if (m_onDone)
@@ -133,7 +128,7 @@ class LabelTextEdit : public symbols::CShapeTextEdit {
 // One typing session with its text box. The box writes the text into the
 // label when it closes, so it closes before the session ends.
 class CDravPageView::LabelTypingBox {
-  public:
+public:
     LabelTypingBox(std::unique_ptr<LabelTyping> typing, CDravPageView& view)
         : m_typing(std::move(typing)), m_shapeView(view)
     {
@@ -147,8 +142,7 @@ class CDravPageView::LabelTypingBox {
     void Open(CDravPageView& view, QPoint click, const std::function<void()>& onDone)
     {
         m_shapeView.SetOnEscape(onDone);
-        m_edit = std::make_unique<LabelTextEdit>(m_shapeView, view.viewport(), m_typing->Label().m_text, click,
-                                                 onDone);
+        m_edit = std::make_unique<LabelTextEdit>(m_shapeView, view.viewport(), m_typing->Label().m_text, click, onDone);
     }
     LabelTextEdit* Edit() const { return m_edit.get(); }
     // Closes the box and ends the session; the label left on the page.
@@ -163,15 +157,21 @@ class CDravPageView::LabelTypingBox {
         return m_typing->End();
     }
 
-  private:
+private:
     std::unique_ptr<LabelTyping> m_typing;
     TypingShapeView m_shapeView;
     std::unique_ptr<LabelTextEdit> m_edit;
 };
 
-bool CDravPageView::IsEditingText() const { return m_typing != nullptr; }
+bool CDravPageView::IsEditingText() const
+{
+    return m_typing != nullptr;
+}
 
-QPlainTextEdit* CDravPageView::LabelTextBox() const { return m_typing ? m_typing->Edit() : nullptr; }
+QPlainTextEdit* CDravPageView::LabelTextBox() const
+{
+    return m_typing ? m_typing->Edit() : nullptr;
+}
 
 void CDravPageView::BeginLabelTyping(const TextLabelStart& start)
 {
@@ -232,15 +232,13 @@ std::optional<CommandState> CDravPageView::UpdateTypingCommand(int id) const
         return std::nullopt;
     switch (id) {
     case kTypingCopy:
-    case kTypingCut:
-        return CommandState{box->textCursor().hasSelection(), false};
+    case kTypingCut: return CommandState{box->textCursor().hasSelection(), false};
     case kTypingPaste: {
         const QClipboard* clipboard = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
         const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
         return CommandState{data && data->hasText(), false};
     }
-    default:
-        return CommandState{true, false};
+    default: return CommandState{true, false};
     }
 }
 
@@ -250,16 +248,12 @@ bool CDravPageView::OnTypingCommand(int id)
     if (!box || !IsTypingCommand(id))
         return false;
     switch (id) {
-    case kTypingCopy:
-        box->Copy();
-        break;
+    case kTypingCopy: box->Copy(); break;
     case kTypingCut:
         box->Copy();
         box->textCursor().removeSelectedText();
         break;
-    case kTypingErase:
-        box->textCursor().removeSelectedText();
-        break;
+    case kTypingErase: box->textCursor().removeSelectedText(); break;
     case kTypingPaste: {
         const QClipboard* clipboard = QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
         if (!clipboard) {
@@ -287,7 +281,10 @@ bool CDravPageView::HandlesLabelCommand(int id)
     return id == kLabelFontCommand || id == kJustifyCommand || id == kJustifyToolCommand;
 }
 
-CommandState CDravPageView::UpdateLabelCommand(int) const { return {!IsEditingText() && GetPage() != nullptr, false}; }
+CommandState CDravPageView::UpdateLabelCommand(int) const
+{
+    return {!IsEditingText() && GetPage() != nullptr, false};
+}
 
 void CDravPageView::OnLabelCommand(int id)
 {

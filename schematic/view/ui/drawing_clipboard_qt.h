@@ -15,7 +15,7 @@ namespace schematic {
 std::unique_ptr<QMimeData> DrawingMimeData(const ClipboardOffer& offer);
 
 class CQtDrawingClipboard : public DrawingClipboardPort {
-  public:
+public:
     bool Offer(const ClipboardOffer& offer) override;
     bool HoldsItems() const override;
     std::optional<std::vector<std::uint8_t>> Items() const override;

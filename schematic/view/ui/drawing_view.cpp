@@ -1,9 +1,9 @@
 #include "schematic/view/ui/drawing_view.h"
 
-#include <QPaintEvent>
-#include <QResizeEvent>
-#include <QPainter>
 #include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -292,9 +292,7 @@ void CDrawingView::DrawFeedback(platform::DeviceContext& dc)
         break;
     case FeedbackKind::Rect: dc.rectangle(b.left, b.top, b.right, b.bottom); break;
     case FeedbackKind::Ellipse: dc.ellipse(b.left, b.top, b.right, b.bottom); break;
-    case FeedbackKind::RoundRect:
-        dc.roundRect(b.left, b.top, b.right, b.bottom, shape->corner, shape->corner);
-        break;
+    case FeedbackKind::RoundRect: dc.roundRect(b.left, b.top, b.right, b.bottom, shape->corner, shape->corner); break;
     case FeedbackKind::Arc:
     case FeedbackKind::HalfEllipse: dc.arc(b.left, b.top, b.right, b.bottom, f.x, f.y, t.x, t.y); break;
     }

@@ -21,7 +21,7 @@
 namespace schematic {
 
 class CDrawingView : public korvalen::CVirtualScrollView {
-  public:
+public:
     CDrawingView(const EditorPreferences& prefs, QWidget* parent = nullptr);
 
     double Zoom() const { return m_dZoom; }
@@ -92,7 +92,7 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     bool m_bTracking = false;
     int m_nArcMode = 0;
 
-  protected:
+protected:
     // Grid dots (when shown) over the page, grey outside the extent, and
     // the clip narrowed to the extent. Page size in drawing units.
     void DrawBackground(platform::DeviceContext& dc, std::int32_t pageWidth, std::int32_t pageHeight);
@@ -110,7 +110,7 @@ class CDrawingView : public korvalen::CVirtualScrollView {
     void resizeEvent(QResizeEvent* event) override;
     void NotifyScrolled(int code);
 
-  private:
+private:
     const EditorPreferences& m_prefs;
     double m_dZoom = 1;
     Rect32 m_rectExtent{0, 0, 0, 0};

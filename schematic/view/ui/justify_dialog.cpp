@@ -23,7 +23,10 @@ std::size_t IndexOf(int id)
 
 } // namespace
 
-int CTextJustifyDlg::KnownJustification(int id) { return kIds[IndexOf(id)]; }
+int CTextJustifyDlg::KnownJustification(int id)
+{
+    return kIds[IndexOf(id)];
+}
 
 CTextJustifyDlg::CTextJustifyDlg(int justification, QWidget* parent) : QDialog(parent)
 {
@@ -48,6 +51,9 @@ int CTextJustifyDlg::Justification() const
     return symbols::kJustifyLeft;
 }
 
-QRadioButton* CTextJustifyDlg::Button(int justification) const { return m_buttons[IndexOf(justification)]; }
+QRadioButton* CTextJustifyDlg::Button(int justification) const
+{
+    return m_buttons[IndexOf(justification)];
+}
 
 } // namespace schematic

@@ -14,7 +14,7 @@ class QRadioButton;
 namespace schematic {
 
 class CTextJustifyDlg : public QDialog {
-  public:
+public:
     // The id shown when opening: one of the three, else Left.
     static int KnownJustification(int id);
 
@@ -22,7 +22,7 @@ class CTextJustifyDlg : public QDialog {
     int Justification() const;
     QRadioButton* Button(int justification) const;
 
-  private:
+private:
     std::array<QRadioButton*, 3> m_buttons{};
 };
 

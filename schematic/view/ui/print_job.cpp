@@ -64,14 +64,12 @@ SheetArea DrawingAreaOf(const SheetJob& job)
             std::max(g.printableHeight - in.top - in.bottom, 1)};
 }
 
-void PaintSheet(QPainter& painter, CDravPageView& view, const CDravPage& page, const SheetJob& job,
-                std::int32_t sheet)
+void PaintSheet(QPainter& painter, CDravPageView& view, const CDravPage& page, const SheetJob& job, std::int32_t sheet)
 {
     const SheetArea a = DrawingAreaOf(job);
     const Size32 area{PixelsToHundredthsMm(a.width, job.geometry.dpiX),
                       PixelsToHundredthsMm(a.height, job.geometry.dpiY)};
-    const SheetPlacement placement =
-        PlaceSheet(job.info, sheet, area, NormalizedRect(page.GetItemsExtent(false)));
+    const SheetPlacement placement = PlaceSheet(job.info, sheet, area, NormalizedRect(page.GetItemsExtent(false)));
     painter.save();
     painter.setClipRect(QRect(a.left, a.top, a.width, a.height));
     {

@@ -44,8 +44,7 @@ SheetArea DrawingAreaOf(const SheetJob& job);
 
 // Paints one sheet (1-based) of a page with a painter whose device pixel
 // (0, 0) is the paper's top-left corner; nothing beyond the drawing area.
-void PaintSheet(QPainter& painter, CDravPageView& view, const CDravPage& page, const SheetJob& job,
-                std::int32_t sheet);
+void PaintSheet(QPainter& painter, CDravPageView& view, const CDravPage& page, const SheetJob& job, std::int32_t sheet);
 
 // The whole paper of one sheet as a white picture at the geometry's pixels.
 QImage SheetPicture(CDravPageView& view, const CDravPage& page, const SheetJob& job, std::int32_t sheet);

@@ -74,9 +74,9 @@ CDravPrintPreview::CDravPrintPreview(CDravPageView& view, QPrinter& printer, QWi
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    for (const int id : {kPreviewPrint, kPreviewSetup, kPreviewFitToSheet, kPreviewPrintColor, kPreviewNextSheet,
-                         kPreviewPrevSheet, kPreviewTwoSheets, kPreviewZoomIn, kPreviewZoomOut, kPreviewHelp,
-                         kPreviewDone, kPreviewCopy})
+    for (const int id :
+         {kPreviewPrint, kPreviewSetup, kPreviewFitToSheet, kPreviewPrintColor, kPreviewNextSheet, kPreviewPrevSheet,
+          kPreviewTwoSheets, kPreviewZoomIn, kPreviewZoomOut, kPreviewHelp, kPreviewDone, kPreviewCopy})
         row->addWidget(m_controls.at(id));
     row->addWidget(m_sheetLabel);
     row->addWidget(m_pageLabel);
@@ -143,48 +143,23 @@ QLabel* CDravPrintPreview::Label(int id) const
 void CDravPrintPreview::OnCommand(int id)
 {
     switch (id) {
-    case kPreviewPrint:
-        OnPreviewPrint();
-        return;
-    case kPreviewSetup:
-        OnSetup();
-        return;
-    case kPreviewFitToSheet:
-        OnFitToSheet();
-        return;
-    case kPreviewPrintColor:
-        OnPrintColor();
-        return;
-    case kPreviewAllPages:
-        OnPrintAllPages();
-        return;
-    case kPreviewCopy:
-        OnCopyToClipboard();
-        return;
+    case kPreviewPrint: OnPreviewPrint(); return;
+    case kPreviewSetup: OnSetup(); return;
+    case kPreviewFitToSheet: OnFitToSheet(); return;
+    case kPreviewPrintColor: OnPrintColor(); return;
+    case kPreviewAllPages: OnPrintAllPages(); return;
+    case kPreviewCopy: OnCopyToClipboard(); return;
     case kPreviewHelp:
         if (m_view.showHelp)
             m_view.showHelp(kPrintPreviewHelpContext);
         return;
-    case kPreviewDone:
-        accept();
-        return;
-    case kPreviewNextSheet:
-        m_rules.NextSheet(SheetCount());
-        break;
-    case kPreviewPrevSheet:
-        m_rules.PrevSheet();
-        break;
-    case kPreviewTwoSheets:
-        m_rules.ToggleTwoSheets();
-        break;
-    case kPreviewZoomIn:
-        m_rules.ZoomIn();
-        break;
-    case kPreviewZoomOut:
-        m_rules.ZoomOut();
-        break;
-    default:
-        return;
+    case kPreviewDone: accept(); return;
+    case kPreviewNextSheet: m_rules.NextSheet(SheetCount()); break;
+    case kPreviewPrevSheet: m_rules.PrevSheet(); break;
+    case kPreviewTwoSheets: m_rules.ToggleTwoSheets(); break;
+    case kPreviewZoomIn: m_rules.ZoomIn(); break;
+    case kPreviewZoomOut: m_rules.ZoomOut(); break;
+    default: return;
     }
     Repaint();
 }
@@ -239,7 +214,8 @@ std::vector<const CDravPage*> CDravPrintPreview::PagesToPrint() const
 
 void CDravPrintPreview::OnPreviewPrint()
 {
-    const bool ok = runPrintDialog ? runPrintDialog(m_printer, SheetCount()) : QtPrintDialog(m_printer, SheetCount(), this);
+    const bool ok =
+        runPrintDialog ? runPrintDialog(m_printer, SheetCount()) : QtPrintDialog(m_printer, SheetCount(), this);
     if (!ok)
         return;
     const std::string problem = PrintPages(m_printer, m_view, PagesToPrint(), m_rules.Session(), m_rules.PrintColor(),

@@ -27,7 +27,7 @@ class CDravPage;
 class CDravPageView;
 
 class CDravPrintPreview : public QDialog {
-  public:
+public:
     CDravPrintPreview(CDravPageView& view, QPrinter& printer, QWidget* parent = nullptr);
 
     // The print dialog of "&Print" (false: cancelled); it may set the
@@ -55,7 +55,7 @@ class CDravPrintPreview : public QDialog {
     void OnCopyToClipboard();
     void OnCommand(int id);
 
-  private:
+private:
     void BuildToolBar();
     QAbstractButton* AddButton(int id, const char* text, bool check = false);
     // Lays the sheets out again and repaints.

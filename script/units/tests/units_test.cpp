@@ -42,7 +42,7 @@ std::filesystem::path StagedRuleFolder()
 
 // The rule files as the install root holds them.
 class StagedRules : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         graph::UnitRulesLoad load = rules.LoadUnitRules(StagedRuleFolder());
@@ -243,12 +243,10 @@ TEST_F(StagedRules, KindsOfTheRuleFileStayWhenLoadedAgain)
 TEST(UnitRulesFiles, SortAndKindFilesAreRead)
 {
     UnitRules rules;
-    const std::string plt =
-        "No. Variables: 1\nVariables:\n\t0\tohm\tnotype Units: num= volt den= ampere\nValues:\n";
-    ASSERT_TRUE(rules
-                    .LoadUnitRuleTexts(&plt, " ohm,\tnosuch\r\nohm2",
-                                       "ohms2 , volt/ampere \nplain,watt\n,x,y\nafter,a,b\n")
-                    .loaded);
+    const std::string plt = "No. Variables: 1\nVariables:\n\t0\tohm\tnotype Units: num= volt den= ampere\nValues:\n";
+    ASSERT_TRUE(
+        rules.LoadUnitRuleTexts(&plt, " ohm,\tnosuch\r\nohm2", "ohms2 , volt/ampere \nplain,watt\n,x,y\nafter,a,b\n")
+            .loaded);
     EXPECT_EQ(rules.RuleNames(), (Names{"ohm", "nosuch", "ohm2"}));
     ASSERT_EQ(rules.Kinds().size(), 17u);
     EXPECT_FALSE(rules.Kinds()[15].code.has_value());
@@ -277,10 +275,8 @@ TEST(UnitRulesFiles, BadRuleFilesGiveAWarningAndNoRules)
         {"No. Variables: 3\nVariables:\n\t0\tohm\tnotype\nValues:\n", "truncated: 1 of 3 variables"},
         {"No. Variables: 2\nVariables:\n\t0\tohm\tnotype\n", "truncated: 1 of 2 variables"},
         {"No. Variables: 1\nVariables:\n\t0\tohm\n", "line 3: a variable line needs"},
-        {"No. Variables: 1\nVariables:\n\t0\tohm\tnotype Units: num= vo",
-         "no \"Values:\" or \"Binary:\" line"},
-        {"No. Variables: 1\nVariables:\n\t0\tohm\tnotype\n\t1\tx\tnotype\n",
-         "no \"Values:\" or \"Binary:\" line"},
+        {"No. Variables: 1\nVariables:\n\t0\tohm\tnotype Units: num= vo", "no \"Values:\" or \"Binary:\" line"},
+        {"No. Variables: 1\nVariables:\n\t0\tohm\tnotype\n\t1\tx\tnotype\n", "no \"Values:\" or \"Binary:\" line"},
         {"\x01\x02\xff\xfe\n\x00\x00", "no \"No. Variables:\" line"},
     };
     for (const Case& c : cases) {
@@ -289,8 +285,7 @@ TEST(UnitRulesFiles, BadRuleFilesGiveAWarningAndNoRules)
         graph::UnitRulesLoad load = rules.LoadUnitRuleTexts(&plt, "ohm", "extra,volt,\n", "/x/rule.plt");
         EXPECT_FALSE(load.loaded) << c.text;
         EXPECT_FALSE(rules.Loaded());
-        EXPECT_EQ(load.warning,
-                  "Warning: File \"/x/rule.plt\" not found.\nSome units will not be displayed correctly");
+        EXPECT_EQ(load.warning, "Warning: File \"/x/rule.plt\" not found.\nSome units will not be displayed correctly");
         EXPECT_NE(load.detail.find(c.detail), std::string::npos) << load.detail;
         EXPECT_EQ(rules.Kinds().size(), 15u);
         // Without rules the units still show, unsimplified.
@@ -382,8 +377,7 @@ TEST(UnitsOperators, BinaryResults)
     for (const Case& c : cases) {
         CUnits result;
         graph::UnitsBinaryResult(result, c.left, c.right, c.op, c.right_value, rules);
-        EXPECT_EQ(result.GetText(&rules), c.shown)
-            << (c.left ? c.left->GetText(nullptr) : "-") << " " << c.op;
+        EXPECT_EQ(result.GetText(&rules), c.shown) << (c.left ? c.left->GetText(nullptr) : "-") << " " << c.op;
     }
     // Operators that set no units leave the result as it was.
     CUnits kept = Made({"watt"});

@@ -9,12 +9,12 @@
 
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
+#include "viewer/dialogs/page_dialogs.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/graph_clipboard_qt.h"
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/dialogs/ui/plot_dialogs.h"
-#include "viewer/dialogs/page_dialogs.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/graph/graph_label.h"
@@ -32,8 +32,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "viewer/app/tests/running_viewer.h"
 #include "testsupport/test_main.h"
+#include "viewer/app/tests/running_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -265,8 +265,8 @@ TEST_F(Commands, MarginsChosenInTheDialogReachTheGraph)
     QTimer::singleShot(50, &frame(), [] {
         auto* dialog = dynamic_cast<viewerdlg::CMarginsDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        for (int side : {viewerdlg::kMarginLeft, viewerdlg::kMarginTop, viewerdlg::kMarginRight,
-                         viewerdlg::kMarginBottom})
+        for (int side :
+             {viewerdlg::kMarginLeft, viewerdlg::kMarginTop, viewerdlg::kMarginRight, viewerdlg::kMarginBottom})
             dialog->Spin(side)->setValue(side + 1);
         dialog->accept();
     });
@@ -324,9 +324,12 @@ TEST(DocumentMenuCommands, CursorTextsFollowThePair)
         const char* text;
     };
     const Case cases[] = {
-        {32844, 0, 1, "Get X at Cursor 1\tF8"},       {32845, 3, 4, "Get Y at Cursor 3\tF5"},
-        {32851, 0, 12, "Move Cursor 12 to X\tF4"},    {32852, 7, 8, "Move Cursor 7 <- to a(y)\tF11"},
-        {32855, 0, 1, "Move Cursor 1 -> to a(y)\t-->"}, {32847, 0, 1, ""},
+        {32844, 0, 1, "Get X at Cursor 1\tF8"},
+        {32845, 3, 4, "Get Y at Cursor 3\tF5"},
+        {32851, 0, 12, "Move Cursor 12 to X\tF4"},
+        {32852, 7, 8, "Move Cursor 7 <- to a(y)\tF11"},
+        {32855, 0, 1, "Move Cursor 1 -> to a(y)\t-->"},
+        {32847, 0, 1, ""},
         {32839, 0, 1, ""},
     };
     for (const Case& c : cases)

@@ -15,26 +15,26 @@
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
-#include "viewer/document/suite_link.h"
 #include "viewer/document/script_bridge.h"
+#include "viewer/document/suite_link.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
-#include <QTimer>
-#include <QMenu>
-#include <QMimeData>
 #include <QDockWidget>
 #include <QImage>
+#include <QMenu>
+#include <QMimeData>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QTimer>
 
-#include "viewer/app/tests/running_viewer.h"
 #include "testsupport/test_main.h"
+#include "viewer/app/tests/running_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +221,6 @@ TEST_F(Viewer, TheGraphWindowShowsTheTrace)
     frame().grab().save(QString::fromStdString(scratch("frame.png").string()));
 }
 
-
 TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
 {
     QMenu* actions = frame().FindActionsMenu();
@@ -372,8 +371,7 @@ QImage screen_picture(graphdoc::CTrovaDoc& doc, int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::white);
-    platform::PainterDC dc(image, platform::DeviceCaps::fromDpi(w, h, 96, 96, platform::DT_RASPRINTER),
-                           {true, false});
+    platform::PainterDC dc(image, platform::DeviceCaps::fromDpi(w, h, 96, 96, platform::DT_RASPRINTER), {true, false});
     doc.Draw(dc, {0, 0, w, h}, true);
     return image;
 }

@@ -26,22 +26,22 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QThread>
-#include <QElapsedTimer>
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThread>
 
-#include "viewer/app/tests/running_viewer.h"
 #include "testsupport/test_main.h"
+#include "viewer/app/tests/running_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +64,15 @@ struct Limits {
     double lo, hi;
 };
 
-bool operator==(const Limits& a, const Limits& b) { return a.lo == b.lo && a.hi == b.hi; }
+bool operator==(const Limits& a, const Limits& b)
+{
+    return a.lo == b.lo && a.hi == b.hi;
+}
 
-std::ostream& operator<<(std::ostream& out, const Limits& l) { return out << l.lo << ".." << l.hi; }
+std::ostream& operator<<(std::ostream& out, const Limits& l)
+{
+    return out << l.lo << ".." << l.hi;
+}
 
 struct Gestures : RunningViewer {
     void SetUp() override
@@ -95,8 +101,8 @@ struct Gestures : RunningViewer {
     viewerdlg::CGraphView& view(const graphdoc::CTrovaDoc& doc) { return *app->FirstView(doc); }
 
     // --- The mouse and the keys, as the view receives them.
-    static void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button,
-                      Qt::MouseButtons held, Qt::KeyboardModifiers modifiers)
+    static void mouse(QWidget& target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
+                      Qt::KeyboardModifiers modifiers)
     {
         QMouseEvent event(type, QPointF(at), target.mapToGlobal(QPointF(at)), button, held, modifiers);
         QApplication::sendEvent(&target, &event);
@@ -200,8 +206,8 @@ TEST_F(Gestures, APanMovesTheAxesByWholeDivisionsAndIsOneUndoStep)
         bool diagonal;
     };
     const Case cases[] = {
-        {0.6, 0, -1, 0, false},  {-0.6, 0, 1, 0, false}, {1.7, 0, -1, 0, false}, // one division per move
-        {0.3, 0, 0, 0, false},   {0, 0.6, 0, 1, false},  {0, -0.6, 0, -1, false},
+        {0.6, 0, -1, 0, false}, {-0.6, 0, 1, 0, false}, {1.7, 0, -1, 0, false}, // one division per move
+        {0.3, 0, 0, 0, false},  {0, 0.6, 0, 1, false},  {0, -0.6, 0, -1, false},
         {0, 0.6, 0, 1, true}, // as far across as down: vertical
     };
     for (const Case& c : cases) {
@@ -286,8 +292,7 @@ TEST_F(Gestures, AGraphClosedUnderTheRestingMouseShowsNoTipAfterwards)
 // error beyond the data stands on the data's end itself.
 TEST_F(Gestures, ACursorDraggedToThePlotsEdgeStopsExactlyAtTheTracesEnd)
 {
-    graphdoc::CTrovaDoc& doc =
-        graph("let t = vector(101) * 0.0123 + 0.0071\r\nlet v = sin(t * 7)\r\nplot v vs t");
+    graphdoc::CTrovaDoc& doc = graph("let t = vector(101) * 0.0123 + 0.0071\r\nlet v = sin(t * 7)\r\nplot v vs t");
     graph::CGraphPlot& plot = *doc.CurrentPlot();
     graph::CGraphTrace& trace = trace_of(plot);
     const double first = trace.GetDataMin(0, true), last = trace.GetDataMax(0, true);
@@ -308,8 +313,7 @@ TEST_F(Gestures, ACursorDraggedToThePlotsEdgeStopsExactlyAtTheTracesEnd)
     const Case cases[] = {{0, last}, {40, last}, {-40, first}, {1, last}};
     for (const Case& c : cases) {
         const double at = plot.GetCursorX(1, true);
-        const QPoint box(plot.ValueToPixel(0, at, &trace, false),
-                         plot.bottom - plot.height - plot.CursorBoxSize() / 2);
+        const QPoint box(plot.ValueToPixel(0, at, &trace, false), plot.bottom - plot.height - plot.CursorBoxSize() / 2);
         const int edge = c.end_x < 0 ? plot.left : plot.left + plot.width;
         const QPoint end(edge + c.end_x, box.y());
         drag(v, box, {QPoint((box.x() + end.x()) / 2, box.y()), end});

@@ -32,15 +32,25 @@ TEST(ViewerCommandLine, ReadsFilesSwitchesAndPrintRequests)
     };
     const Case cases[] = {
         {{}, {}, false, false, false},
-        {{"a.grf", "b.out"}, {{Kind::Open, "a.grf", {}, {}, {}}, {Kind::Open, "b.out", {}, {}, {}}}, false, false, false},
+        {{"a.grf", "b.out"},
+         {{Kind::Open, "a.grf", {}, {}, {}}, {Kind::Open, "b.out", {}, {}, {}}},
+         false,
+         false,
+         false},
         {{"/Automation"}, {}, true, false, false},
         {{"-embedding"}, {}, false, true, false},
         {{"--help"}, {}, false, false, true},
         {{"/p", "x.grf"}, {{Kind::Print, "x.grf", {}, {}, {}}}, false, false, false},
-        {{"/pt", "x.grf", "Office", "PDF", "out.pdf"}, {{Kind::PrintTo, "x.grf", "Office", "PDF", "out.pdf"}},
-         false, false, false},
+        {{"/pt", "x.grf", "Office", "PDF", "out.pdf"},
+         {{Kind::PrintTo, "x.grf", "Office", "PDF", "out.pdf"}},
+         false,
+         false,
+         false},
         {{"/dde", "[open(\"/d/a b.grf\")]\n[print(\"/d/c.grf\")]"},
-         {{Kind::Open, "/d/a b.grf", {}, {}, {}}, {Kind::Print, "/d/c.grf", {}, {}, {}}}, false, false, false},
+         {{Kind::Open, "/d/a b.grf", {}, {}, {}}, {Kind::Print, "/d/c.grf", {}, {}, {}}},
+         false,
+         false,
+         false},
         // An absolute path is a file, not a switch.
         {{"/tmp/p"}, {{Kind::Open, "/tmp/p", {}, {}, {}}}, false, false, false},
     };
@@ -59,8 +69,8 @@ TEST(ViewerCommandLine, ReadsFilesSwitchesAndPrintRequests)
 TEST(ViewerCommandLine, RefusesIncompleteSwitchesAndUnknownOptions)
 {
     const std::vector<std::vector<std::string>> bad = {
-        {"/p"}, {"/pt", "x.grf", "printer"}, {"/dde"}, {"/dde", "[close(\"x\")]"}, {"-x"}, {"--verbose"},
-        {"rc.out", "--plot"}, {"--picture"},
+        {"/p"},        {"/pt", "x.grf", "printer"}, {"/dde"},      {"/dde", "[close(\"x\")]"}, {"-x"},
+        {"--verbose"}, {"rc.out", "--plot"},        {"--picture"},
     };
     for (const auto& args : bad)
         EXPECT_FALSE(ParseCommandLine(args).error.empty()) << args.front();
@@ -68,7 +78,8 @@ TEST(ViewerCommandLine, RefusesIncompleteSwitchesAndUnknownOptions)
 
 TEST(ViewerCommandLine, PictureRunTakesItsVectorsInOrderBesideTheFiles)
 {
-    const CommandLine line = ParseCommandLine({"--plot", "v(out)", "rc.out", "--picture", "/t/rc.png", "--plot", "v(in)"});
+    const CommandLine line =
+        ParseCommandLine({"--plot", "v(out)", "rc.out", "--picture", "/t/rc.png", "--plot", "v(in)"});
     ASSERT_TRUE(line.error.empty()) << line.error;
     EXPECT_EQ(line.commands, (std::vector<ShellCommand>{{Kind::Open, "rc.out", {}, {}, {}}}));
     EXPECT_EQ(line.plot_vectors, (std::vector<std::string>{"v(out)", "v(in)"}));
@@ -85,9 +96,9 @@ TEST(ViewerShellCommands, AcceptOnlyTheThreeForms)
         {"[open(\"c:\\a.grf\")]", true},
         {"[OPEN(\"a.grf\")]", true},
         {"[printto(\"a.grf\",\"P\",\"D\",\"LPT1:\")]", true},
-        {"[open(\"a.grf)]", false},         // path without its closing quote
-        {"[open(\"a.grf\") ]", false},       // white space
-        {"[open(\"a\",\"b\")]", false},      // too many arguments
+        {"[open(\"a.grf)]", false},            // path without its closing quote
+        {"[open(\"a.grf\") ]", false},         // white space
+        {"[open(\"a\",\"b\")]", false},        // too many arguments
         {"[printto(\"a.grf\",\"P\")]", false}, // too few
         {"[print(a.grf)]", false},
         {"[new()]", false},
@@ -189,7 +200,7 @@ TEST(ViewerToolBar, ButtonsOfTheOlderToolBarAreKnownByTheirIds)
     const struct {
         unsigned id;
         bool obsolete;
-    } cases[] = {{32919, true}, {32922, true}, {40500, true}, {40599, true},
+    } cases[] = {{32919, true},  {32922, true},  {40500, true},  {40599, true},
                  {32920, false}, {40499, false}, {40600, false}, {40100, false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsObsoleteButton(c.id), c.obsolete) << c.id;
@@ -213,11 +224,11 @@ TEST(ViewerWindowState, WindowsOffTheScreenComeBack)
         platform::Rect32 want_frame;
     };
     const Case cases[] = {
-        {{100, 100, 900, 700}, {200, 200, 400, 400}, {100, 100, 900, 700}},        // on screen: unchanged
+        {{100, 100, 900, 700}, {200, 200, 400, 400}, {100, 100, 900, 700}},       // on screen: unchanged
         {{2100, 100, 2900, 700}, {2000, 150, 2300, 400}, {1120, 100, 1920, 700}}, // a second monitor on the right
-        {{-900, -50, -100, 500}, {-950, 0, -800, 100}, {50, 0, 850, 550}},         // left and above
-        {{0, 900, 800, 1500}, {0, 950, 10, 960}, {0, 480, 800, 1080}},             // below
-        {{0, -100, 800, 2000}, {0, 0, 10, 10}, {0, 0, 800, 2100}},                 // taller than the screen: top on it
+        {{-900, -50, -100, 500}, {-950, 0, -800, 100}, {50, 0, 850, 550}},        // left and above
+        {{0, 900, 800, 1500}, {0, 950, 10, 960}, {0, 480, 800, 1080}},            // below
+        {{0, -100, 800, 2000}, {0, 0, 10, 10}, {0, 0, 800, 2100}},                // taller than the screen: top on it
     };
     for (const Case& c : cases) {
         platform::Rect32 frame = c.frame, dialog = c.dialog, empty{};
@@ -241,8 +252,8 @@ TEST(ViewerPrintLayout, MarginsCountOnlyBeyondTheUnprintableBorder)
     };
     const Case cases[] = {
         {{0, 0, 0, 0}, {0, 0, 4800, 6300}},
-        {{200, 200, 200, 200}, {0, 0, 4800, 6300}},        // inside the border: nothing changes
-        {{1000, 500, 250, 2000}, {450, 150, 4800, 5250}},  // 1 inch left, half top, quarter right, 2 bottom
+        {{200, 200, 200, 200}, {0, 0, 4800, 6300}},       // inside the border: nothing changes
+        {{1000, 500, 250, 2000}, {450, 150, 4800, 5250}}, // 1 inch left, half top, quarter right, 2 bottom
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageDrawingRect(page, c.margins), c.want);
@@ -289,12 +300,14 @@ TEST(ViewerClose, QuestionsFollowTheUnsavedWork)
         {"one kind asks no combined question", one_document, {}, true, {}, ""},
         {"two kinds, No discards all", document_and_script, {No}, true, {"Plotvane"}, "discard;"},
         {"two kinds, Cancel", document_and_script, {Cancel}, false, {"Plotvane"}, ""},
-        {"two kinds, Yes asks on", document_and_script, {Yes, Yes}, true,
-         {"Plotvane", "Plotvane Command Window"}, "script;"},
-        {"script Cancel stops", document_and_script, {Yes, Cancel}, false,
-         {"Plotvane", "Plotvane Command Window"}, ""},
-        {"tool bar then preferences", prefs_and_toolbar, {Yes, Yes}, true, {"Plotvane", "Plotvane"},
-         "toolbar;prefs;"},
+        {"two kinds, Yes asks on",
+         document_and_script,
+         {Yes, Yes},
+         true,
+         {"Plotvane", "Plotvane Command Window"},
+         "script;"},
+        {"script Cancel stops", document_and_script, {Yes, Cancel}, false, {"Plotvane", "Plotvane Command Window"}, ""},
+        {"tool bar then preferences", prefs_and_toolbar, {Yes, Yes}, true, {"Plotvane", "Plotvane"}, "toolbar;prefs;"},
         {"preferences Cancel", prefs_and_toolbar, {Yes, Cancel}, false, {"Plotvane", "Plotvane"}, "toolbar;"},
         {"an empty command window is not asked about", script_only_empty, {}, true, {}, ""},
     };

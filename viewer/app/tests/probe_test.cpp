@@ -4,11 +4,11 @@
 #include "viewer/app/graph_server.h"
 #include "viewer/app/trova_probe.h"
 
+#include "script/script.h"
+#include "testsupport/test_main.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
-#include "script/script.h"
-#include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -106,8 +106,8 @@ TEST_F(ProbeFixture, AnalysisTypesSelectByNameOrBeep)
         int beeps;
     };
     const Case cases[] = {
-        {0, "prefix:tran;", 0}, {1, "prefix:ac;", 0}, {2, "prefix:dc;", 0},
-        {3, "prefix:noise;", 0}, {4, "prefix:;", 0}, {-1, "", 1}, {5, "", 1},
+        {0, "prefix:tran;", 0}, {1, "prefix:ac;", 0}, {2, "prefix:dc;", 0}, {3, "prefix:noise;", 0},
+        {4, "prefix:;", 0},     {-1, "", 1},          {5, "", 1},
     };
     for (const Case& c : cases) {
         host.calls.clear();

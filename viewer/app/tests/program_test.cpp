@@ -4,11 +4,11 @@
 // start handing its file to the first, and the idle load of its 10 ms poll.
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
+#include "script/script.h"
+#include "testsupport/test_main.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
-#include "script/script.h"
-#include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -15,6 +15,7 @@
 #include "platform/message_service.h"
 #include "platform/shared_memory.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
@@ -23,7 +24,6 @@
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QImage>
@@ -168,8 +168,7 @@ protected:
             << int(b.byte(B::kSimulatorBusy)) << "/" << int(b.byte(B::kSimulatorStarted)) << "/"
             << int(b.byte(B::kLauncherServing)) << "; project \"" << link().ProjectFolder() << "\" \""
             << link().CircuitName() << "\"; armed " << model().ReloadArmed() << ", idle " << model().Idle()
-            << "; source \"" << model().AddTraceSourceText()
-            << "\"; messages " << messages_.shown.size();
+            << "; source \"" << model().AddTraceSourceText() << "\"; messages " << messages_.shown.size();
         if (!messages_.shown.empty())
             out << " (last: " << messages_.shown.back().text << ")";
         out << "; launcher said: " << launcher_.readAll().toStdString();
@@ -235,7 +234,8 @@ TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheO
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->Bridge(), nullptr);
     app_->MainFrame()->SetOutputText("");
-    doc->Bridge()->ExecuteShown("sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
+    doc->Bridge()->ExecuteShown(
+        "sendscript begin\r\necho road-answer\r\nprint length(time) > 100\r\nsendscript end\r\n");
     const std::string output = app_->MainFrame()->OutputText();
     EXPECT_NE(output.find("road-answer"), std::string::npos) << output;
     EXPECT_EQ(output.find("Connection to Tessaly4 Failed"), std::string::npos) << output;

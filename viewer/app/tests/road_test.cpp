@@ -12,6 +12,7 @@
 
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
@@ -19,7 +20,6 @@
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
-#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QImage>

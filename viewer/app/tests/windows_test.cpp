@@ -8,6 +8,7 @@
 #include "viewer/app/ui/main_frame_windows.h"
 #include "viewer/app/ui/trova_app.h"
 
+#include "common/dialogs/ui/custom_tool_bar.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
@@ -25,7 +26,6 @@
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/graph_vector.h"
 #include "viewer/shell/tool_bar_model.h"
-#include "common/dialogs/ui/custom_tool_bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,8 +34,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "viewer/app/tests/running_viewer.h"
 #include "testsupport/test_main.h"
+#include "viewer/app/tests/running_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +131,8 @@ TEST_F(Rules, UpdateModeChangesOnlyToAnotherValidPosition)
         bool changes;
         int mode_after;
     };
-    for (const Case c : {Case{2, false, 2}, Case{-1, false, 2}, Case{3, false, 2}, Case{0, true, 0},
-                         Case{1, true, 1}}) {
+    for (const Case c :
+         {Case{2, false, 2}, Case{-1, false, 2}, Case{3, false, 2}, Case{0, true, 0}, Case{1, true, 1}}) {
         EXPECT_EQ(ChooseUpdateMode(prefs, c.position), c.changes) << c.position;
         EXPECT_EQ(prefs.Values().update_mode, c.mode_after) << c.position;
     }
@@ -191,8 +191,8 @@ TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
     frame().ActivateDocument(first);
     QApplication::processEvents();
     EXPECT_EQ(scaling().Model().Plot(), first.CurrentPlot());
-    graph::CGraphPlot* other = first.Plots().front() == first.CurrentPlot() ? first.Plots().back()
-                                                                             : first.Plots().front();
+    graph::CGraphPlot* other =
+        first.Plots().front() == first.CurrentPlot() ? first.Plots().back() : first.Plots().front();
     first.SetCurrentPlot(other);
     EXPECT_EQ(scaling().Model().Plot(), other);
 
@@ -388,8 +388,8 @@ TEST_F(DigitalWindows, AGraphSavedWithBusesOpensWithItsListing)
     open_listing();
     graphdoc::CTrovaDoc& doc = active();
     ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")));
-    const std::string path = std::string(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") +
-                             "/buses_reopened.grf";
+    const std::string path =
+        std::string(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") + "/buses_reopened.grf";
     ASSERT_TRUE(doc.OnSaveDocument(path));
     app->CloseDocument(doc, false);
     QApplication::processEvents();

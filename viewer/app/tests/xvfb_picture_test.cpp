@@ -9,9 +9,9 @@
 
 #include "platform/automation_bus.h"
 #include "platform/registry.h"
+#include "testsupport/test_main.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
-#include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-
 
 #include <unistd.h>
 
@@ -64,7 +63,8 @@ class XvfbPicture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(xvfb::OnPath("xvfb-run").empty()) << "xvfb-run is not installed (tools/install-deps.sh installs xvfb)";
+        ASSERT_FALSE(xvfb::OnPath("xvfb-run").empty())
+            << "xvfb-run is not installed (tools/install-deps.sh installs xvfb)";
         ASSERT_TRUE(platform::sessionBusAvailable())
             << "no session bus: run the test under dbus-run-session, as ctest does";
         for (const char* program : {KORVALEN_ROOT_DIR "/pv/Trova5", KORVALEN_BIN_DIR "/screen_grab"})
@@ -125,8 +125,7 @@ TEST_F(XvfbPicture, TheProgramsWindowShowsTheProbedStepOnTheScreen)
             const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
             if (!at)
                 return false;
-            const imagecmp::Difference d =
-                imagecmp::CompareGrey(screen.copy(QRect(*at, reference.size())), reference);
+            const imagecmp::Difference d = imagecmp::CompareGrey(screen.copy(QRect(*at, reference.size())), reference);
             if (d.mean < best.mean) {
                 best = d;
                 best_at = *at;

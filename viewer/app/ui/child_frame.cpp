@@ -3,8 +3,8 @@
 #include "platform/qt_text.h"
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/ui/main_frame.h"
-#include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/app/ui/trova_app.h"
+#include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/document/graph_doc.h"
 
 #include <QCloseEvent>

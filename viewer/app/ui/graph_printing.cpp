@@ -44,15 +44,14 @@ void DrawGraphPage(QPainter& painter, QPrinter& printer, graphdoc::CTrovaDoc& do
     mapping.printer_ppi = {page.dpi_x, page.dpi_y};
     mapping.screen_ppi = {screen.value(platform::LOGPIXELSX), screen.value(platform::LOGPIXELSY)};
     const platform::Rect32 target = viewerdlg::PrintDrawRect(layout, mapping, area);
-    const platform::DeviceCaps caps =
-        platform::DeviceCaps::fromDpi(page.printable_width, page.printable_height, page.dpi_x, page.dpi_y,
-                                      platform::DT_RASPRINTER);
+    const platform::DeviceCaps caps = platform::DeviceCaps::fromDpi(page.printable_width, page.printable_height,
+                                                                    page.dpi_x, page.dpi_y, platform::DT_RASPRINTER);
     platform::PainterDC dc(painter, caps, {true, false});
     document.Draw(dc, target, true);
 }
 
-bool PrintGraph(QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
-                const Margins& margins, viewerdlg::CGraphView* view)
+bool PrintGraph(QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout, const Margins& margins,
+                viewerdlg::CGraphView* view)
 {
     QPainter painter;
     if (!painter.begin(&printer))

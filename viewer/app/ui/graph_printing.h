@@ -30,8 +30,8 @@ void DrawGraphPage(QPainter& painter, QPrinter& printer, graphdoc::CTrovaDoc& do
                    const Margins& margins, viewerdlg::CGraphView* view = nullptr);
 
 // Prints one page; false (with no page) when the printer cannot start.
-bool PrintGraph(QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout,
-                const Margins& margins, viewerdlg::CGraphView* view = nullptr);
+bool PrintGraph(QPrinter& printer, graphdoc::CTrovaDoc& document, const PrintLayout& layout, const Margins& margins,
+                viewerdlg::CGraphView* view = nullptr);
 
 // The clipboard data of the graph at the picture size: "image/svg+xml" and
 // "image/png".

@@ -1,5 +1,6 @@
 #include "viewer/app/ui/main_frame.h"
 
+#include "common/dialogs/ui/custom_tool_bar.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 #include "platform/registry.h"
@@ -19,25 +20,23 @@
 #include "viewer/shell/about_sheet.h"
 #include "viewer/shell/tool_bar_model.h"
 #include "viewer/shell/ui/about_sheet_dialog.h"
-#include "common/dialogs/ui/custom_tool_bar.h"
 #include "viewer/shell/ui/edit_bar_widget.h"
 #include "viewer/shell/ui/script_menus_ui.h"
 #include "viewer/shell/ui/tool_bar_setup.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,6 +45,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 namespace trova {
 
@@ -55,7 +55,7 @@ constexpr std::uint32_t kHighlightZeroButton = 32858;
 
 constexpr const char* kIdleMessage = "For Help, press F1.";
 constexpr int kPollMilliseconds = 10;
-constexpr int kLauncherCommands[] = {graphdoc::kCmdLauncherWindow, graphdoc::kCmdSimulate, graphdoc::kCmdSchematic,
+constexpr int kLauncherCommands[] = {graphdoc::kCmdLauncherWindow, graphdoc::kCmdSimulate,   graphdoc::kCmdSchematic,
                                      graphdoc::kCmdEditInput,      graphdoc::kCmdEditOutput, graphdoc::kCmdEditResume,
                                      graphdoc::kCmdEditTmp};
 
@@ -122,7 +122,10 @@ ToolWindowsHost CMainFrame::MakeToolWindowsHost()
     return host;
 }
 
-bool CMainFrame::PollRunning() const { return poll_timer_ && poll_timer_->isActive(); }
+bool CMainFrame::PollRunning() const
+{
+    return poll_timer_ && poll_timer_->isActive();
+}
 
 // --- Menus ------------------------------------------------------------------
 
@@ -401,8 +404,8 @@ void CMainFrame::BuildBars()
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setMinimumHeight(cursor_bar_->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
     scroller->setMinimumWidth(200);
-    cursor_dock_ = make_dock(this, QString::fromLatin1(viewerdlg::CCursorBar::kCaption),
-                             QStringLiteral("CursorBar151"), scroller);
+    cursor_dock_ =
+        make_dock(this, QString::fromLatin1(viewerdlg::CCursorBar::kCaption), QStringLiteral("CursorBar151"), scroller);
     cursor_dock_->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, cursor_dock_);
     command_bar_ = new viewershell::CEditBar(viewershell::kCommandBarId, true, this);
@@ -500,17 +503,15 @@ bool CMainFrame::OnScriptHotKey(int key, const QString& character, bool shift, b
 
 void CMainFrame::ShowAbout()
 {
-    viewershell::CAboutSheet about(kAppVersion,
-                                   viewershell::ReadAboutComponents(
-                                       platform::fromQString(QCoreApplication::applicationFilePath())),
-                                   this);
+    viewershell::CAboutSheet about(
+        kAppVersion, viewershell::ReadAboutComponents(platform::fromQString(QCoreApplication::applicationFilePath())),
+        this);
     about.exec();
 }
 
 void CMainFrame::BuildAddTrace()
 {
-    add_trace_ = new viewerdlg::CAddTraceDlg(app_.Program(), &app_.SuiteLinkRef(),
-                                             app_.ProgramFolder(), this);
+    add_trace_ = new viewerdlg::CAddTraceDlg(app_.Program(), &app_.SuiteLinkRef(), app_.ProgramFolder(), this);
     add_trace_->shortcut_handler = [this](int key, Qt::KeyboardModifiers modifiers) {
         return OnShortcutKey(key, modifiers);
     };
@@ -538,23 +539,12 @@ bool CMainFrame::OnShortcutKey(int key, Qt::KeyboardModifiers modifiers)
     if (!(modifiers & Qt::ControlModifier))
         return false;
     switch (key) {
-    case Qt::Key_K:
-        Command(cmd::CursorControl)->trigger();
-        return true;
-    case Qt::Key_L:
-        Command(cmd::Scaling)->trigger();
-        return true;
-    case Qt::Key_F:
-        Command(cmd::AddWaveform)->trigger();
-        return true;
-    case Qt::Key_J:
-        Command(cmd::ShowScriptWindows)->trigger();
-        return true;
-    case Qt::Key_Q:
-        QTimer::singleShot(0, this, [this] { close(); });
-        return true;
-    default:
-        break;
+    case Qt::Key_K: Command(cmd::CursorControl)->trigger(); return true;
+    case Qt::Key_L: Command(cmd::Scaling)->trigger(); return true;
+    case Qt::Key_F: Command(cmd::AddWaveform)->trigger(); return true;
+    case Qt::Key_J: Command(cmd::ShowScriptWindows)->trigger(); return true;
+    case Qt::Key_Q: QTimer::singleShot(0, this, [this] { close(); }); return true;
+    default: break;
     }
     if (app_.OnFileShortcut(key, true))
         return true;
@@ -590,7 +580,10 @@ void CMainFrame::ResetStatusText()
     statusBar()->showMessage(QString::fromLatin1(kIdleMessage));
 }
 
-std::string CMainFrame::StatusText() const { return platform::fromQString(statusBar()->currentMessage()); }
+std::string CMainFrame::StatusText() const
+{
+    return platform::fromQString(statusBar()->currentMessage());
+}
 
 void CMainFrame::SetAccumulatorText(const std::string& text)
 {
@@ -622,7 +615,10 @@ std::string CMainFrame::OutputText() const
     return output_bar_ ? platform::fromQString(output_bar_->Editor()->toPlainText()) : std::string();
 }
 
-std::string CMainFrame::GetCommandText() const { return command_bar_ ? command_bar_->Text() : std::string(); }
+std::string CMainFrame::GetCommandText() const
+{
+    return command_bar_ ? command_bar_->Text() : std::string();
+}
 
 void CMainFrame::SetCommandText(const std::string& text)
 {
@@ -630,9 +626,18 @@ void CMainFrame::SetCommandText(const std::string& text)
         command_bar_->SetText(text);
 }
 
-bool CMainFrame::CommandWindowShown() const { return command_dock_ && command_dock_->isVisible(); }
-bool CMainFrame::OutputWindowShown() const { return output_dock_ && output_dock_->isVisible(); }
-bool CMainFrame::CanSaveScript() const { return CommandWindowShown() && !GetCommandText().empty(); }
+bool CMainFrame::CommandWindowShown() const
+{
+    return command_dock_ && command_dock_->isVisible();
+}
+bool CMainFrame::OutputWindowShown() const
+{
+    return output_dock_ && output_dock_->isVisible();
+}
+bool CMainFrame::CanSaveScript() const
+{
+    return CommandWindowShown() && !GetCommandText().empty();
+}
 
 // --- Graph windows --------------------------------------------------------------
 
@@ -773,23 +778,22 @@ void CMainFrame::PrintPreview()
     preview.exec();
 }
 
-void CMainFrame::HelpContents() { app_.WinHelp(0, kHelpIndex); }
+void CMainFrame::HelpContents()
+{
+    app_.WinHelp(0, kHelpIndex);
+}
 
 // The view's commands that the frame serves; the others have no window yet
 // and only say so in the status bar.
 void CMainFrame::OnDocumentCommand(graphdoc::CTrovaDoc& document, int id)
 {
     switch (id) {
-    case graphdoc::kCommandFileSave:
-        app_.SaveDocument(document, false);
-        return;
+    case graphdoc::kCommandFileSave: app_.SaveDocument(document, false); return;
     case graphdoc::kCommandPrintPreview:
         ActivateDocument(document);
         PrintPreview();
         return;
-    case graphdoc::kCommandDoScript:
-        document.OnDoCommandScript();
-        return;
+    case graphdoc::kCommandDoScript: document.OnDoCommandScript(); return;
     default:
         if (RunDocumentCommand(document, id))
             return;

@@ -4,6 +4,7 @@
 // marks, and the routing of each command to the active document.
 #include "viewer/app/ui/main_frame.h"
 
+#include "common/dialogs/ui/custom_tool_bar.h"
 #include "viewer/app/document_commands.h"
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/trova_app.h"
@@ -11,7 +12,6 @@
 #include "viewer/dialogs/ui/graph_view.h"
 #include "viewer/dialogs/ui/plot_dialogs.h"
 #include "viewer/dialogs/ui/trace_colors_dlg.h"
-#include "common/dialogs/ui/custom_tool_bar.h"
 #include "viewer/document/graph_doc.h"
 
 #include <QAction>
@@ -71,10 +71,8 @@ constexpr Item kTileItems[] = {
 };
 
 constexpr Item kRescaleItems[] = {
-    {doccmd::RescaleNone, "&No Auto Re-Scale"},
-    {doccmd::RescaleLinked, "&Linked Re-Scale"},
-    {doccmd::RescaleTiled, "&Tiled Re-Scale"},
-    {0, nullptr},
+    {doccmd::RescaleNone, "&No Auto Re-Scale"}, {doccmd::RescaleLinked, "&Linked Re-Scale"},
+    {doccmd::RescaleTiled, "&Tiled Re-Scale"},  {0, nullptr},
     {CTrovaDoc::kCmdLinkXAxes, "Link &X Axes"},
 };
 
@@ -138,14 +136,19 @@ constexpr Item kActionsItems[] = {
     {CTrovaDoc::kCmdAbortCommandScript, "&Abort Command Script"},
 };
 
-
 // Items that carry a check mark when their state says so.
-constexpr int kCheckable[] = {doccmd::ScaleLinear,   doccmd::ScaleLinearLog,
-                              doccmd::ScaleLogLinear, doccmd::ScaleLogLog,
-                              doccmd::ScaleSmith,    doccmd::RescaleNone,
-                              doccmd::RescaleLinked, doccmd::RescaleTiled,
-                              CTrovaDoc::kCmdLinkXAxes, 32839,
-                              32840,                 CTrovaDoc::kCmdUseRichTextLabels,
+constexpr int kCheckable[] = {doccmd::ScaleLinear,
+                              doccmd::ScaleLinearLog,
+                              doccmd::ScaleLogLinear,
+                              doccmd::ScaleLogLog,
+                              doccmd::ScaleSmith,
+                              doccmd::RescaleNone,
+                              doccmd::RescaleLinked,
+                              doccmd::RescaleTiled,
+                              CTrovaDoc::kCmdLinkXAxes,
+                              32839,
+                              32840,
+                              CTrovaDoc::kCmdUseRichTextLabels,
                               CTrovaDoc::kCmdLinkMasterTrace};
 
 // The commands that need the window system: the clipboard's and the two
@@ -165,7 +168,10 @@ void fill_menu(QMenu* menu, std::span<const Item> items, const Add& add)
     }
 }
 
-bool is_frame_command(int id) { return std::ranges::find(kFrameCommands, id) != std::end(kFrameCommands); }
+bool is_frame_command(int id)
+{
+    return std::ranges::find(kFrameCommands, id) != std::end(kFrameCommands);
+}
 
 CommandState frame_command_state(const CTrovaDoc* document, int id)
 {
@@ -236,8 +242,7 @@ void CMainFrame::BuildGraphMenu()
     auto* graph = new QMenu(QStringLiteral("&Graph"), this);
     menuBar()->insertMenu(FindActionsMenu()->menuAction(), graph);
     const auto fill = [this](QMenu* menu, std::span<const Item> items) {
-        fill_menu(menu, items,
-                  [this](QMenu* into, const Item& item) { AddDocumentCommand(into, item.id, item.text); });
+        fill_menu(menu, items, [this](QMenu* into, const Item& item) { AddDocumentCommand(into, item.id, item.text); });
     };
     fill(graph->addMenu(QStringLiteral("Auto Scale && &Unlink")), kUnlinkItems);
     fill(graph->addMenu(QStringLiteral("Auto Scale && &Link")), kLinkItems);
@@ -286,9 +291,7 @@ bool CMainFrame::RunFrameDocumentCommand(graphdoc::CTrovaDoc& document, int id)
         viewerdlg::CopyToClipboard(document, id == CTrovaDoc::kCmdCut, size.width(), size.height());
         return true;
     }
-    case CTrovaDoc::kCmdPaste:
-        viewerdlg::PasteFromClipboard(document);
-        return true;
+    case CTrovaDoc::kCmdPaste: viewerdlg::PasteFromClipboard(document); return true;
     case doccmd::Grid:
         if (viewerdlg::RunGridDialog(this, document))
             document.RefreshViewsAndScaling();
@@ -297,8 +300,7 @@ bool CMainFrame::RunFrameDocumentCommand(graphdoc::CTrovaDoc& document, int id)
         if (viewerdlg::RunTraceColorsDialog(this, document))
             document.RefreshViewsAndScaling();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

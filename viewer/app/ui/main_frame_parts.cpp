@@ -4,8 +4,17 @@
 
 namespace trova {
 
-void AddWaveformPollHooks::OnSimulationRunning() { model_.OnSimulationRunning(); }
-void AddWaveformPollHooks::OnSimulationIdle() { model_.OnSimulationIdle(); }
-void AddWaveformPollHooks::ReloadProjectOutput() { model_.ReloadProjectOutput(); }
+void AddWaveformPollHooks::OnSimulationRunning()
+{
+    model_.OnSimulationRunning();
+}
+void AddWaveformPollHooks::OnSimulationIdle()
+{
+    model_.OnSimulationIdle();
+}
+void AddWaveformPollHooks::ReloadProjectOutput()
+{
+    model_.ReloadProjectOutput();
+}
 
 } // namespace trova

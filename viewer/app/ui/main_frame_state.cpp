@@ -7,9 +7,9 @@
 #include "platform/qt_text.h"
 #include "platform/registry.h"
 #include "viewer/app/trova_app_rules.h"
-#include "viewer/app/window_state.h"
 #include "viewer/app/ui/main_frame_windows.h"
 #include "viewer/app/ui/trova_app.h"
+#include "viewer/app/window_state.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 
 #include <QDialog>
@@ -28,8 +28,14 @@ namespace {
 constexpr const char* kScriptFilter = "Plotvane5 Scripts (*.SCP)|*.SCP||";
 constexpr std::uint32_t kShowNormal = 1, kShowMaximized = 3;
 
-platform::Rect32 rect_of(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-QRect qrect_of(const platform::Rect32& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+platform::Rect32 rect_of(const QRect& r)
+{
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+QRect qrect_of(const platform::Rect32& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 platform::WindowPlacement placement_of(const QWidget& w, std::uint32_t show)
 {
@@ -103,8 +109,8 @@ void CMainFrame::LoadWindowState()
     const auto add_trace = read_placement("AddWaveform");
     if (!add_trace)
         return;
-    add_trace_visible_ = platform::getProfileInt(kProfileName, kPreferencesSection, "VisWaveformDlg",
-                                                 add_trace_visible_) != 0;
+    add_trace_visible_ =
+        platform::getProfileInt(kProfileName, kPreferencesSection, "VisWaveformDlg", add_trace_visible_) != 0;
     const auto scaling = read_placement("Scaling");
     if (!scaling)
         return;
@@ -149,8 +155,7 @@ void CMainFrame::OnLoadScript()
 {
     common::CKorvalenFileDlg dialog(true, "SCP", script_name_, kScriptFilter, this, kProfileName);
     dialog.SetTitle("Load Command Script");
-    dialog.SetRecentFolderSection(kScriptFolderSection, app_.ProgramFolder() + "scripts", false,
-                                  kRecentFolderCount);
+    dialog.SetRecentFolderSection(kScriptFolderSection, app_.ProgramFolder() + "scripts", false, kRecentFolderCount);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return;
     const std::string path = dialog.GetPathName();
@@ -175,8 +180,7 @@ bool CMainFrame::OnSaveScript()
 {
     common::CKorvalenFileDlg dialog(false, "SCP", script_name_, kScriptFilter, this, kProfileName);
     dialog.SetTitle("Save Command Script");
-    dialog.SetRecentFolderSection(kScriptFolderSection, app_.ProgramFolder() + "scripts", false,
-                                  kRecentFolderCount);
+    dialog.SetRecentFolderSection(kScriptFolderSection, app_.ProgramFolder() + "scripts", false, kRecentFolderCount);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return false;
     const std::string path = dialog.GetPathName();

@@ -1,5 +1,6 @@
 #include "viewer/app/ui/main_frame_windows.h"
 
+#include "common/dialogs/ui/custom_tool_bar.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 #include "platform/registry.h"
@@ -7,15 +8,14 @@
 #include "viewer/app/window_state.h"
 #include "viewer/dialogs/add_trace_model.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
-#include "viewer/document/viewer_program.h"
 #include "viewer/dialogs/ui/monte_carlo_dlg.h"
 #include "viewer/dialogs/ui/scaling_dlg.h"
 #include "viewer/digital/digital_viewer.h"
 #include "viewer/digital/ui/digital_setup_dialog.h"
 #include "viewer/digital/ui/digital_view.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/viewer_program.h"
 #include "viewer/graph/graph_trace.h"
-#include "common/dialogs/ui/custom_tool_bar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -82,7 +82,10 @@ void show_viewer_message(const digital::ViewerMessage& message, bool bus)
                               (bus ? platform::mb::OkCancel : platform::mb::Ok) | platform::mb::IconError);
 }
 
-QRect rect_of(const platform::Rect32& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect rect_of(const platform::Rect32& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 } // namespace
 
@@ -104,10 +107,22 @@ ToolWindows::~ToolWindows()
     delete sweep_.data();
 }
 
-viewerdlg::CMonteCarloDlg* ToolWindows::MonteCarloDialog() const { return monte_.data(); }
-viewerdlg::CSweepResultsDlg* ToolWindows::SweepDialog() const { return sweep_.data(); }
-QComboBox* ToolWindows::PlotCombo() const { return plot_combo_.data(); }
-QComboBox* ToolWindows::UpdateModeCombo() const { return mode_combo_.data(); }
+viewerdlg::CMonteCarloDlg* ToolWindows::MonteCarloDialog() const
+{
+    return monte_.data();
+}
+viewerdlg::CSweepResultsDlg* ToolWindows::SweepDialog() const
+{
+    return sweep_.data();
+}
+QComboBox* ToolWindows::PlotCombo() const
+{
+    return plot_combo_.data();
+}
+QComboBox* ToolWindows::UpdateModeCombo() const
+{
+    return mode_combo_.data();
+}
 
 viewerdlg::CAddTraceModel* ToolWindows::AddTraceModel() const
 {
@@ -130,17 +145,20 @@ viewerdlg::CScalingDlg* ToolWindows::MakeScalingDialog()
     return scaling_;
 }
 
-bool ToolWindows::ScalingModeChanged(bool record) { return scaling_ && scaling_->ModeChanged(record); }
+bool ToolWindows::ScalingModeChanged(bool record)
+{
+    return scaling_ && scaling_->ModeChanged(record);
+}
 
 void ToolWindows::LoadScalingMode()
 {
     if (!scaling_)
         return;
     const viewerdlg::ScalingModel& model = scaling_->Model();
-    const int mode = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode",
-                                             static_cast<int>(model.Mode()));
-    const int standard = platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr",
-                                                 model.Standard() ? 1 : 0);
+    const int mode =
+        platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgMode", static_cast<int>(model.Mode()));
+    const int standard =
+        platform::getProfileInt(kProfileName, kPreferencesSection, "ScalingDlgNormIncr", model.Standard() ? 1 : 0);
     scaling_->SetMode(mode == 1 ? viewerdlg::ScalingMode::MinMax : viewerdlg::ScalingMode::ScaleOffset);
     scaling_->SetStandardIntervals(standard != 0);
     scaling_->ModeChanged(true);
@@ -191,7 +209,10 @@ void ToolWindows::OnCurrentPlotChanged(graphdoc::CTrovaDoc& document)
     RequestPlotFill();
 }
 
-void ToolWindows::OnDocumentsChanged() { RequestPlotFill(); }
+void ToolWindows::OnDocumentsChanged()
+{
+    RequestPlotFill();
+}
 
 void ToolWindows::ForgetDocument(const graphdoc::CTrovaDoc& document)
 {
@@ -268,7 +289,8 @@ void ToolWindows::ConnectAddTrace()
                          else if (sweep)
                              ShowSweepDialog();
                      });
-    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::RunDialogsClosing, context_.get(), [this] { CloseRunDialogs(); });
+    QObject::connect(add_trace, &viewerdlg::CAddTraceDlg::RunDialogsClosing, context_.get(),
+                     [this] { CloseRunDialogs(); });
 }
 
 void ToolWindows::ShowMonteCarloDialog()
@@ -435,8 +457,8 @@ void ToolWindows::OnInitDigitalViewer(graphdoc::CTrovaDoc& document)
     DigitalWindows& windows = digital_[&document];
     if (!windows.viewer)
         windows.viewer = std::make_unique<digital::DigitalViewer>(document);
-    digital::CDigiInitDlg dialog(windows.viewer->Setup(), model ? model->GetSourcePath(true) : std::string(),
-                                 kAppTitle, DialogParent());
+    digital::CDigiInitDlg dialog(windows.viewer->Setup(), model ? model->GetSourcePath(true) : std::string(), kAppTitle,
+                                 DialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return;
     ApplyDigitalSetup(document, dialog.Setup());
@@ -484,10 +506,10 @@ bool ToolWindows::ReopenDigitalViewer(graphdoc::CTrovaDoc& document)
 void ToolWindows::ShowDigitalFrame(graphdoc::CTrovaDoc& document, DigitalWindows& windows)
 {
     if (!windows.frame) {
-        windows.frame = std::make_unique<digital::CDigiFrame>(*windows.viewer, document,
-                                                              platform::toQString(document.Title()));
+        windows.frame =
+            std::make_unique<digital::CDigiFrame>(*windows.viewer, document, platform::toQString(document.Title()));
         windows.frame->setGeometry(host_.window->geometry().adjusted(kDigitalFrameInset, kDigitalFrameInset,
-                                                              -kDigitalFrameInset, -kDigitalFrameInset));
+                                                                     -kDigitalFrameInset, -kDigitalFrameInset));
         const auto bytes = platform::getProfileBinary(kProfileName, kPreferencesSection, kDigitalPlacement);
         const auto placement = bytes ? DecodePlacement(*bytes) : std::nullopt;
         if (placement && placement->normalPosition.right > placement->normalPosition.left &&

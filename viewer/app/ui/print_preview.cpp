@@ -33,8 +33,7 @@ constexpr const char* kFitTexts[3] = {"&Fit to Page", "Fit to Page (Maintain &As
 
 } // namespace
 
-CTrovaPrintPreview::CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& document, QSize view_size,
-                                       QWidget* parent)
+CTrovaPrintPreview::CTrovaPrintPreview(CTrovaApp& app, graphdoc::CTrovaDoc& document, QSize view_size, QWidget* parent)
     : QDialog(parent), app_(app), document_(document), view_size_(view_size),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
@@ -125,8 +124,8 @@ void CTrovaPrintPreview::OnSetup()
 {
     QPageLayout page = printer_->pageLayout();
     page.setUnits(QPageLayout::Inch);
-    page.setMargins(QMarginsF(margins.left / 1000.0, margins.top / 1000.0, margins.right / 1000.0,
-                              margins.bottom / 1000.0));
+    page.setMargins(
+        QMarginsF(margins.left / 1000.0, margins.top / 1000.0, margins.right / 1000.0, margins.bottom / 1000.0));
     printer_->setPageLayout(page);
     QPageSetupDialog dialog(printer_.get(), this);
     if (dialog.exec() != QDialog::Accepted)
@@ -169,8 +168,8 @@ void CTrovaPrintPreview::CopyToClipboard(bool ask)
     rect.top += MulDiv(margins.top, dpi, 1000);
     rect.right -= MulDiv(margins.right, dpi, 1000);
     rect.bottom -= MulDiv(margins.bottom, dpi, 1000);
-    rect = viewerdlg::FitPrintRect(app_.fit_mode, view_size_.width(), view_size_.height(), rect,
-                                   view_size_.width(), view_size_.height());
+    rect = viewerdlg::FitPrintRect(app_.fit_mode, view_size_.width(), view_size_.height(), rect, view_size_.width(),
+                                   view_size_.height());
     try {
         QApplication::clipboard()->setMimeData(
             GraphPictureData(document_, QSize(rect.right - rect.left, rect.bottom - rect.top), svg, png));

@@ -8,12 +8,12 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "viewer/app/trova_app_rules.h"
-#include "viewer/app/window_state.h"
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/graph_printing.h"
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/main_frame_parts.h"
 #include "viewer/app/ui/main_frame_windows.h"
+#include "viewer/app/window_state.h"
 #include "viewer/dialogs/filter_list.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/cursor_bar.h"
@@ -43,14 +43,10 @@ std::uint32_t icon_style(graphdoc::ViewerShell::Icon icon)
 {
     using Icon = graphdoc::ViewerShell::Icon;
     switch (icon) {
-    case Icon::Information:
-        return platform::mb::IconInformation;
-    case Icon::Warning:
-        return platform::mb::IconWarning;
-    case Icon::Error:
-        return platform::mb::IconError;
-    case Icon::Question:
-        return platform::mb::IconQuestion;
+    case Icon::Information: return platform::mb::IconInformation;
+    case Icon::Warning: return platform::mb::IconWarning;
+    case Icon::Error: return platform::mb::IconError;
+    case Icon::Question: return platform::mb::IconQuestion;
     }
     return 0;
 }
@@ -84,7 +80,10 @@ CTrovaApp::~CTrovaApp()
     frame_.reset();
 }
 
-std::string CTrovaApp::HelpFilePath() const { return install_root_ + "Help/Trova5.html"; }
+std::string CTrovaApp::HelpFilePath() const
+{
+    return install_root_ + "Help/Trova5.html";
+}
 
 // --- Start-up -------------------------------------------------------------------
 
@@ -110,18 +109,13 @@ bool CTrovaApp::ClaimSingleInstance(const CommandLine& line, std::optional<int>&
         });
     std::string error;
     switch (korvalen::ClaimSingleInstance(kInstanceProgId, instance_, CommandArguments(line.commands), &error)) {
-    case korvalen::InstanceClaim::Registered:
-        registered_.push_back(kInstanceProgId);
-        return true;
-    case korvalen::InstanceClaim::RunAlone:
-        instance_.reset();
-        return true;
+    case korvalen::InstanceClaim::Registered: registered_.push_back(kInstanceProgId); return true;
+    case korvalen::InstanceClaim::RunAlone: instance_.reset(); return true;
     case korvalen::InstanceClaim::HandedOver:
         instance_.reset();
         exit_code = kExitOk;
         return false;
-    case korvalen::InstanceClaim::Failed:
-        break;
+    case korvalen::InstanceClaim::Failed: break;
     }
     instance_.reset();
     std::fprintf(stderr, "Trova5: the running viewer did not take the request: %s\n", error.c_str());
@@ -189,9 +183,8 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
         return std::nullopt;
     }
     const bool only_printing =
-        !line.commands.empty() && std::all_of(line.commands.begin(), line.commands.end(), [](const ShellCommand& c) {
-            return c.kind != ShellCommand::Kind::Open;
-        });
+        !line.commands.empty() && std::all_of(line.commands.begin(), line.commands.end(),
+                                              [](const ShellCommand& c) { return c.kind != ShellCommand::Kind::Open; });
     if (line.commands.empty())
         OnFileNew();
     else if (!ExecuteShellCommands(line.commands))
@@ -367,8 +360,8 @@ bool CTrovaApp::CloseDocument(graphdoc::CTrovaDoc& document, bool ask)
     document.OnCloseDocument();
     if (frame_)
         frame_->RemoveFramesOf(document);
-    const auto it = std::find_if(documents_.begin(), documents_.end(),
-                                 [&document](const auto& d) { return d.get() == &document; });
+    const auto it =
+        std::find_if(documents_.begin(), documents_.end(), [&document](const auto& d) { return d.get() == &document; });
     if (program_.ActiveDocument() == &document)
         program_.SetActiveDocument(nullptr);
     if (it != documents_.end())
@@ -397,8 +390,14 @@ graphdoc::CTrovaDoc* CTrovaApp::FindDocument(const std::string& title) const
     return trova::FindDocument(program_, title);
 }
 
-int CTrovaApp::CountModifiedDocuments() const { return trova::CountModifiedDocuments(program_); }
-void CTrovaApp::DiscardAllModifications() { trova::DiscardAllModifications(program_); }
+int CTrovaApp::CountModifiedDocuments() const
+{
+    return trova::CountModifiedDocuments(program_);
+}
+void CTrovaApp::DiscardAllModifications()
+{
+    trova::DiscardAllModifications(program_);
+}
 
 bool CTrovaApp::OnFileShortcut(int key, bool control)
 {
@@ -425,8 +424,7 @@ void CTrovaApp::NoteRecentFile(const std::string& path)
 
 std::optional<std::string> CTrovaApp::DoPromptFileName(bool open, const std::string& title)
 {
-    const std::string proposed = open || !frame_ ? std::string()
-                                                  : ProposedSaveName(AddWaveformSource(true));
+    const std::string proposed = open || !frame_ ? std::string() : ProposedSaveName(AddWaveformSource(true));
     common::CKorvalenFileDlg dialog(open, "GRF", proposed, kGraphFileFilter, frame_.get(), kProfileName);
     dialog.SetTitle(title);
     const std::string start = DialogStartFolder(link_->ProjectFolder(), program_folder_);
@@ -449,20 +447,21 @@ PrintLayout CTrovaApp::LayoutFor(graphdoc::CTrovaDoc& document, bool draw_cursor
     return {fit_mode, draw_cursors, view.width(), view.height()};
 }
 
-bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& printer_name,
-                              const std::string& driver, const std::string& port)
+bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& printer_name, const std::string& driver,
+                              const std::string& port)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (platform::equalsNoCase(driver, "PDF")) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(port));
     } else {
-        const QPrinterInfo info =
-            printer_name.empty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(QString::fromStdString(printer_name));
+        const QPrinterInfo info = printer_name.empty()
+                                      ? QPrinterInfo::defaultPrinter()
+                                      : QPrinterInfo::printerInfo(QString::fromStdString(printer_name));
         if (info.isNull()) {
             MessageBox(printer_name.empty() ? std::string("No printer is installed.")
-                                             : "The printer " + printer_name + " is not available.",
-                        Icon::Error);
+                                            : "The printer " + printer_name + " is not available.",
+                       Icon::Error);
             return false;
         }
         printer.setPrinterName(info.printerName());
@@ -494,8 +493,8 @@ void CTrovaApp::SaveWindowPlacements()
         placement.showCmd = frames.front()->isMaximized() ? 3 : 1;
         placement.normalPosition = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
         const auto bytes = EncodePlacement(placement);
-        platform::writeProfileBinary(kProfileName, kPreferencesSection, "Window" + std::to_string(number),
-                                     bytes.data(), bytes.size());
+        platform::writeProfileBinary(kProfileName, kPreferencesSection, "Window" + std::to_string(number), bytes.data(),
+                                     bytes.size());
     }
 }
 
@@ -530,17 +529,12 @@ void CTrovaApp::WinHelp(unsigned data, unsigned command)
     const HelpRequest request = ClassifyHelp(data, command, {});
     QString target;
     switch (request.kind) {
-    case HelpRequest::Kind::Nothing:
-        return;
-    case HelpRequest::Kind::Contents:
-        target = QString::fromStdString(HelpFilePath());
-        break;
+    case HelpRequest::Kind::Nothing: return;
+    case HelpRequest::Kind::Contents: target = QString::fromStdString(HelpFilePath()); break;
     case HelpRequest::Kind::Topic:
         target = QString::fromStdString(HelpFilePath()) + QStringLiteral("#%1").arg(request.topic);
         break;
-    case HelpRequest::Kind::ScriptPage:
-        target = QString::fromStdString(request.page);
-        break;
+    case HelpRequest::Kind::ScriptPage: target = QString::fromStdString(request.page); break;
     }
     const QString file = target.section(QLatin1Char('#'), 0, 0);
     if (!QFileInfo::exists(file)) {
@@ -585,7 +579,10 @@ bool CTrovaApp::AskOkCancel(const std::string& text, const std::string& title)
     return platform::messages().show(text, title, platform::mb::OkCancel) == platform::id::Ok;
 }
 
-void CTrovaApp::Beep(Icon icon) { platform::messages().beep(icon_style(icon)); }
+void CTrovaApp::Beep(Icon icon)
+{
+    platform::messages().beep(icon_style(icon));
+}
 
 void CTrovaApp::UpdateViews(graphdoc::CTrovaDoc& document)
 {
@@ -604,7 +601,10 @@ void CTrovaApp::AppendOutput(const std::string& text)
         frame_->AppendOutputText(text);
 }
 
-void CTrovaApp::PumpMessages() { QApplication::processEvents(); }
+void CTrovaApp::PumpMessages()
+{
+    QApplication::processEvents();
+}
 
 std::string CTrovaApp::AddTraceFilterProgId() const
 {
@@ -646,7 +646,10 @@ void CTrovaApp::ActivateDocument(graphdoc::CTrovaDoc& document)
         frame_->ActivateDocument(document);
 }
 
-platform::DeviceCaps CTrovaApp::ScreenCaps() const { return platform::screenDeviceCaps(); }
+platform::DeviceCaps CTrovaApp::ScreenCaps() const
+{
+    return platform::screenDeviceCaps();
+}
 
 viewerdlg::CGraphView* CTrovaApp::FirstView(const graphdoc::CTrovaDoc& document) const
 {
@@ -668,7 +671,10 @@ int CTrovaApp::ViewClientHeight(const graphdoc::CTrovaDoc& document) const
     return ViewClientSize(document).y;
 }
 
-std::string CTrovaApp::AccumulatorText() const { return frame_ ? frame_->AccumulatorText() : std::string(); }
+std::string CTrovaApp::AccumulatorText() const
+{
+    return frame_ ? frame_->AccumulatorText() : std::string();
+}
 
 void CTrovaApp::SetAccumulatorText(const std::string& text)
 {
@@ -725,7 +731,7 @@ bool CTrovaApp::PromptValue(const std::string& prompt, std::string& answer)
 }
 
 bool CTrovaApp::PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
-                              std::vector<std::string>& answers)
+                             std::vector<std::string>& answers)
 {
     return prompts_.PromptValues(names, prompts, answers);
 }
@@ -735,7 +741,10 @@ bool CTrovaApp::AskSignificantDigits(int& calc_digits, int& legend_digits)
     return prompts_.AskSignificantDigits(calc_digits, legend_digits);
 }
 
-bool CTrovaApp::AskMaxScales(int& max_scales) { return prompts_.AskMaxScales(max_scales); }
+bool CTrovaApp::AskMaxScales(int& max_scales)
+{
+    return prompts_.AskMaxScales(max_scales);
+}
 
 void CTrovaApp::CursorValuesChanged()
 {
@@ -770,7 +779,10 @@ bool CTrovaApp::ScriptHotKey(int key, int repeat, unsigned flags)
     return frame_->OnScriptHotKey(key, QString(), shift, repeat > 1);
 }
 
-void CTrovaApp::UpdateCursorBar(graphdoc::CTrovaDoc& document) { CurrentPlotChanged(document); }
+void CTrovaApp::UpdateCursorBar(graphdoc::CTrovaDoc& document)
+{
+    CurrentPlotChanged(document);
+}
 
 void CTrovaApp::CursorBarDrag(graphdoc::CTrovaDoc&, int number, double x, double y)
 {
@@ -825,7 +837,10 @@ double CTrovaApp::DspScriptValue(const std::string& name)
     return frame_ ? frame_->AddTraceDialog()->Model().GetDspValue(name) : 0.0;
 }
 
-bool CTrovaApp::ResetDsp() { return frame_ && frame_->AddTraceDialog()->Model().ResetDspComm(); }
+bool CTrovaApp::ResetDsp()
+{
+    return frame_ && frame_->AddTraceDialog()->Model().ResetDspComm();
+}
 
 graphdoc::CTrovaDoc* CTrovaApp::ServedDocument()
 {

@@ -5,6 +5,7 @@
 // (graphdoc::ViewerShell).
 #pragma once
 
+#include "script/script.h"
 #include "viewer/app/app_command_line.h"
 #include "viewer/app/graph_server.h"
 #include "viewer/app/print_layout.h"
@@ -12,10 +13,9 @@
 #include "viewer/app/trova_probe.h"
 #include "viewer/dialogs/ui/value_prompt_dialogs.h"
 #include "viewer/document/suite_link.h"
+#include "viewer/document/viewer_program.h"
 #include "viewer/shell/launcher_presence.h"
 #include "viewer/shell/mailbox_poll.h"
-#include "viewer/document/viewer_program.h"
-#include "script/script.h"
 
 #include <memory>
 #include <optional>
@@ -157,7 +157,7 @@ public:
     bool PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer) override;
     bool PromptValue(const std::string& prompt, std::string& answer) override;
     bool PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
-                       std::vector<std::string>& answers) override;
+                      std::vector<std::string>& answers) override;
     bool AskSignificantDigits(int& calc_digits, int& legend_digits) override;
     bool AskMaxScales(int& max_scales) override;
     void CursorValuesChanged() override;
@@ -232,7 +232,7 @@ public:
 public:
     void BeginTraceDrag(graphdoc::CTrovaDoc& document) override;
     int RunTraceDrag(graphdoc::CTrovaDoc& document, const std::string& format,
-                       const std::vector<std::uint8_t>& bytes) override;
+                     const std::vector<std::uint8_t>& bytes) override;
     void RescaleModeChanged(int mode) override;
     void CursorBarCommand(graphdoc::CTrovaDoc& document, int bar_id) override;
     std::string CursorBarField(const graphdoc::CTrovaDoc& document, int bar_id) const override;
@@ -249,9 +249,8 @@ public:
     bool RunExportWaveformsDialog(graphdoc::CTrovaDoc& document, ExportWaveformsAnswer& answer) override;
     bool RunLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer) override;
     bool RunRichLabelDialog(graphdoc::CTrovaDoc& document, RichLabelAnswer& answer) override;
-    bool RunAutoLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
-                                    AutoLabelAnswer& auto_label,
-                                    const std::function<std::string(const AutoLabelAnswer&)>& build_text) override;
+    bool RunAutoLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer, AutoLabelAnswer& auto_label,
+                                const std::function<std::string(const AutoLabelAnswer&)>& build_text) override;
     SourceVectorRead ReadSourceVector(const std::string& x_name, const std::string& y_name) override;
     void EditTextLabel(graphdoc::CTrovaDoc& document, graph::CBaseLabel* label) override;
 

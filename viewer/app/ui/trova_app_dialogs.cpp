@@ -7,12 +7,12 @@
 #include "platform/qt_text.h"
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/dialogs/cursor_bar.h"
+#include "viewer/dialogs/script_source_reader.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/dialogs/ui/cursor_bar.h"
 #include "viewer/dialogs/ui/export_waveforms_dlg.h"
 #include "viewer/dialogs/ui/graph_clipboard_qt.h"
 #include "viewer/dialogs/ui/graph_view.h"
-#include "viewer/dialogs/script_source_reader.h"
 #include "viewer/dialogs/ui/label_text_dlg.h"
 #include "viewer/dialogs/ui/plot_dialogs.h"
 #include "viewer/dialogs/ui/trace_properties_dlg.h"
@@ -43,7 +43,10 @@ namespace {
 // digital-viewer data.
 constexpr int kWrittenFileVersion = 4;
 
-QColor colour_of(std::uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor colour_of(std::uint32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
 
 std::uint32_t bgr_of(const QColor& c)
 {
@@ -52,14 +55,15 @@ std::uint32_t bgr_of(const QColor& c)
 }
 
 constexpr const char* kFontChoices[] = {"Automatically reduce font size when space is limited.",
-                                       "Always use this font size.", "Use default label font reduction setting."};
+                                        "Always use this font size.", "Use default label font reduction setting."};
 
 // The font dialog of the legend and label fonts: the platform's font
 // chooser, the text colour, and up to three choices of how the size behaves
 // when space is short.
 class FontChoiceDialog : public QDialog {
 public:
-    FontChoiceDialog(QWidget* parent, const graphdoc::ViewerShell::FontAnswer& answer) : QDialog(parent), colour_(colour_of(answer.colour))
+    FontChoiceDialog(QWidget* parent, const graphdoc::ViewerShell::FontAnswer& answer)
+        : QDialog(parent), colour_(colour_of(answer.colour))
     {
         setObjectName(QStringLiteral("FontChoiceDialog"));
         setWindowTitle(platform::toQString(answer.title));
@@ -115,10 +119,13 @@ QWidget* CTrovaApp::DialogParent(const graphdoc::CTrovaDoc& document) const
 
 // --- Drag of traces -----------------------------------------------------------------------
 
-void CTrovaApp::BeginTraceDrag(graphdoc::CTrovaDoc& document) { document.BeginTraceDrag(); }
+void CTrovaApp::BeginTraceDrag(graphdoc::CTrovaDoc& document)
+{
+    document.BeginTraceDrag();
+}
 
 int CTrovaApp::RunTraceDrag(graphdoc::CTrovaDoc& document, const std::string& format,
-                              const std::vector<std::uint8_t>& bytes)
+                            const std::vector<std::uint8_t>& bytes)
 {
     QObject* source = FirstView(document);
     if (!source)
@@ -141,8 +148,7 @@ void CTrovaApp::RescaleModeChanged(int mode)
 void CTrovaApp::CursorBarCommand(graphdoc::CTrovaDoc& document, int bar_id)
 {
     const bool bar = frame_ && frame_->CursorBar();
-    const std::string accumulator =
-        bar ? platform::fromQString(frame_->CursorBar()->Accumulator()) : AccumulatorText();
+    const std::string accumulator = bar ? platform::fromQString(frame_->CursorBar()->Accumulator()) : AccumulatorText();
     viewerdlg::CursorBarLogic(program_).Command(document, bar_id, accumulator, false);
     if (frame_ && frame_->CursorBar() && GetActiveDocument() == &document)
         frame_->CursorBar()->Refill();
@@ -158,7 +164,10 @@ std::string CTrovaApp::CursorBarField(const graphdoc::CTrovaDoc&, int bar_id) co
 }
 
 // Pane 2 of the status bar is the accumulator pane.
-void CTrovaApp::SetStatusPaneText(const std::string& text) { SetAccumulatorText(text); }
+void CTrovaApp::SetStatusPaneText(const std::string& text)
+{
+    SetAccumulatorText(text);
+}
 
 void CTrovaApp::SetAccumulatorFromCommand(const std::string& text)
 {
@@ -168,7 +177,10 @@ void CTrovaApp::SetAccumulatorFromCommand(const std::string& text)
         SetAccumulatorText(text);
 }
 
-std::string CTrovaApp::CommandWindowText() const { return frame_ ? frame_->GetCommandText() : std::string(); }
+std::string CTrovaApp::CommandWindowText() const
+{
+    return frame_ ? frame_->GetCommandText() : std::string();
+}
 
 void CTrovaApp::ScriptRunningChanged(bool)
 {
@@ -244,8 +256,8 @@ bool CTrovaApp::RunLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswe
 }
 
 bool CTrovaApp::RunAutoLabelTextDialog(graphdoc::CTrovaDoc& document, LabelTextAnswer& answer,
-                                           AutoLabelAnswer& auto_label,
-                                           const std::function<std::string(const AutoLabelAnswer&)>& build_text)
+                                       AutoLabelAnswer& auto_label,
+                                       const std::function<std::string(const AutoLabelAnswer&)>& build_text)
 {
     return viewerdlg::RunLabelTextAnswerDialog(DialogParent(document), answer, auto_label, build_text);
 }
@@ -255,7 +267,8 @@ bool CTrovaApp::RunRichLabelDialog(graphdoc::CTrovaDoc& document, RichLabelAnswe
     return viewerdlg::RunRichLabelAnswerDialog(DialogParent(document), answer);
 }
 
-graphdoc::ViewerShell::SourceVectorRead CTrovaApp::ReadSourceVector(const std::string& x_name, const std::string& y_name)
+graphdoc::ViewerShell::SourceVectorRead CTrovaApp::ReadSourceVector(const std::string& x_name,
+                                                                    const std::string& y_name)
 {
     if (!frame_ || !frame_->AddTraceDialog())
         return ViewerShell::ReadSourceVector(x_name, y_name);

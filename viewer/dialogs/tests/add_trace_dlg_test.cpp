@@ -4,10 +4,10 @@
 
 #include "common/ipc_billboard.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/suite_link.h"
-#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,7 +74,8 @@ TEST_F(AddTraceDialog, BrowseOffersTheLiveRunAndTheProjectOnlyWhenTheLauncherHas
         bool running;
         const char* circuit;
         bool live_enabled, project_enabled;
-    } cases[] = {{false, "", false, false}, {true, "", true, false}, {false, "rc", false, true}, {true, "rc", true, true}};
+    } cases[] = {
+        {false, "", false, false}, {true, "", true, false}, {false, "rc", false, true}, {true, "rc", true, true}};
     for (const auto& c : cases) {
         ASSERT_TRUE(opened);
         link.Billboard().setByte(IpcBillboard::kSimulatorRunning, c.running);
@@ -131,8 +132,8 @@ TEST_F(AddTraceDialog, KeysGoToTheMainFrameButThoseTheDialogNeeds)
     const struct {
         int key;
         const char* text;
-    } cases[] = {{Qt::Key_F5, ""},    {Qt::Key_R, "r"},   {Qt::Key_Q, "q"},     {Qt::Key_Tab, "\t"},
-                 {Qt::Key_Down, ""},  {Qt::Key_Space, " "}, {Qt::Key_Escape, ""}, {Qt::Key_Shift, ""}};
+    } cases[] = {{Qt::Key_F5, ""},   {Qt::Key_R, "r"},     {Qt::Key_Q, "q"},     {Qt::Key_Tab, "\t"},
+                 {Qt::Key_Down, ""}, {Qt::Key_Space, " "}, {Qt::Key_Escape, ""}, {Qt::Key_Shift, ""}};
     for (const auto& c : cases) {
         QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, c.text);
         QApplication::sendEvent(tree, &press);

@@ -3,9 +3,9 @@
 // choice, error texts, the filter list and following the launcher.
 #include "recording_filter.h"
 
+#include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/add_trace_model.h"
 #include "viewer/dialogs/vector_reader.h"
-#include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/graph/graph_plot.h"
@@ -151,7 +151,14 @@ TEST(FilterErrorText, FramesTheCodesThatHaveATextAndNoOthers)
                  {17, "**** ERROR: Unable to locate active source. ****"},
                  {18, "**** ERROR: No project has been defined. ****"},
                  {22, "**** ERROR: Visa interface has not been installed. ****"},
-                 {0, ""}, {1, ""}, {6, ""}, {7, ""}, {16, ""}, {19, ""}, {99, ""}, {-1, ""}};
+                 {0, ""},
+                 {1, ""},
+                 {6, ""},
+                 {7, ""},
+                 {16, ""},
+                 {19, ""},
+                 {99, ""},
+                 {-1, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(viewerdlg::FilterErrorText(c.code), c.text) << c.code;
 }
@@ -161,8 +168,14 @@ TEST(AnalysisChoice, PrefersTransientThenWhatFollowsAnOperatingPoint)
     const struct {
         std::vector<std::string> plots;
         int expected;
-    } cases[] = {{{"op1", "tran1"}, 1}, {{"op1", "ac1"}, 1}, {{"op1"}, 0},       {{"ac1", "op1", "tran2"}, 2},
-                 {{"ac1", "dc1"}, 0},    {{}, -1},           {{"TRAN1"}, 0},      {{"actran"}, 0},
+    } cases[] = {{{"op1", "tran1"}, 1},
+                 {{"op1", "ac1"}, 1},
+                 {{"op1"}, 0},
+                 {{"ac1", "op1", "tran2"}, 2},
+                 {{"ac1", "dc1"}, 0},
+                 {{}, -1},
+                 {{"TRAN1"}, 0},
+                 {{"actran"}, 0},
                  {{"op1", "actran", "dc1"}, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(viewerdlg::DefaultAnalysisIndex(c.plots), c.expected) << ::testing::PrintToString(c.plots);
@@ -538,8 +551,7 @@ TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
     EXPECT_EQ(model.IsDspNode("?which node"), 0) << "a prompt cancelled";
     EXPECT_EQ(model.GetDspValue("b"), 2.5);
     EXPECT_TRUE(model.ResetDspComm());
-    EXPECT_EQ(filter().calls,
-              (std::vector<std::string>{"Write(share_a,-25536.000000)", "Find(a)", "Get(b)"}));
+    EXPECT_EQ(filter().calls, (std::vector<std::string>{"Write(share_a,-25536.000000)", "Find(a)", "Get(b)"}));
     model.SelectAnalysis(0); // op1: one point, value 0
     EXPECT_EQ(model.GetDspVectorValue("v(out)"), 0.0);
     EXPECT_EQ(model.GetDspValueText("v(out)"), "main");

@@ -124,7 +124,7 @@ TEST_F(MailboxView, TheProjectFileStaysInsideTheProjectFolder)
         {"rc", "C:\\work\\..\\", nullptr},
         {"rc", "C:\\work", nullptr},
         {"", "C:\\work\\", nullptr},
-        {std::string(40, 'a'), "C:\\work\\", nullptr}, // no terminating zero in the field
+        {std::string(40, 'a'), "C:\\work\\", nullptr},          // no terminating zero in the field
         {"rc", "C:\\" + std::string(238, 'f') + "\\", nullptr}, // a folder filling its field has no zero
     };
     for (const auto& c : cases) {

@@ -22,7 +22,8 @@ protected:
         doc_ = std::make_unique<graphdoc::CTrovaDoc>(program_);
         ASSERT_TRUE(doc_->OnNewDocument());
         doc_->Bridge()->Activate(true);
-        plot_ = graphdoc_test::show_in_new_plot(*doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
+        plot_ = graphdoc_test::show_in_new_plot(
+            *doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
         ASSERT_NE(plot_, nullptr);
         plot_->Cursors().clear();
         plot_->SetCursor(0, 1.0, false);
@@ -82,17 +83,17 @@ TEST_P(CursorBarButtonTest, MovesTheControlledCursor)
     EXPECT_EQ(shell_.beeps, c.ok ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CursorBarButtonTest,
-    ::testing::Values(ButtonCase{"low_to_x", kBarToXLow, "2", true, 2, 3},
-                      ButtonCase{"to_x_reads_up_to_the_blank", kBarToXHigh, "2.5 s Left Horz Cursor", true, 1, 2.5},
-                      ButtonCase{"to_x_without_a_number_beeps", kBarToXLow, "", false, 1, 3},
-                      ButtonCase{"to_x_outside_the_range_beeps", kBarToXLow, "99", false, 1, 3},
-                      ButtonCase{"home_low", kBarHomeLow, "", true, 0, 3},
-                      ButtonCase{"home_high", kBarHomeHigh, "", true, 1, 4},
-                      ButtonCase{"step_right_without_a_level", kBarRightLow, "", true, 2, 3},
-                      ButtonCase{"level_left", kBarLeftHigh, "20", true, 1, 2}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CursorBarButtonTest,
+                         ::testing::Values(ButtonCase{"low_to_x", kBarToXLow, "2", true, 2, 3},
+                                           ButtonCase{"to_x_reads_up_to_the_blank", kBarToXHigh,
+                                                      "2.5 s Left Horz Cursor", true, 1, 2.5},
+                                           ButtonCase{"to_x_without_a_number_beeps", kBarToXLow, "", false, 1, 3},
+                                           ButtonCase{"to_x_outside_the_range_beeps", kBarToXLow, "99", false, 1, 3},
+                                           ButtonCase{"home_low", kBarHomeLow, "", true, 0, 3},
+                                           ButtonCase{"home_high", kBarHomeHigh, "", true, 1, 4},
+                                           ButtonCase{"step_right_without_a_level", kBarRightLow, "", true, 2, 3},
+                                           ButtonCase{"level_left", kBarLeftHigh, "20", true, 1, 2}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(CursorBarTest, AControlledCursorThePlotLacksIsNeverMade)
 {

@@ -6,9 +6,9 @@
 
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/tests/doc_fixture.h"
-#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(doc_->OnNewDocument());
         doc_->Bridge()->Activate(true);
         program_.SetActiveDocument(doc_.get());
-        plot_ = graphdoc_test::show_in_new_plot(*doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
+        plot_ = graphdoc_test::show_in_new_plot(
+            *doc_, graphdoc_test::time_trace(*doc_, "v1", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}));
         ASSERT_NE(plot_, nullptr);
         plot_->SetCursor(0, 1.0, false);
         plot_->SetCursor(1, 3.0, false);

@@ -1,27 +1,27 @@
 // What the windows of the Export Waveforms, label text, trace colours and
 // Monte Carlo dialogs decide themselves: enabling, growing and widening,
 // the text boxes' keys, and the lists a refresh shows.
+#include "common/dialogs/ui/sorted_lists.h"
 #include "viewer/dialogs/ui/export_waveforms_dlg.h"
 #include "viewer/dialogs/ui/label_text_dlg.h"
 #include "viewer/dialogs/ui/monte_carlo_dlg.h"
-#include "common/dialogs/ui/sorted_lists.h"
 #include "viewer/dialogs/ui/trace_colors_dlg.h"
 
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
-#include "viewer/document/graph_doc.h"
 #include "testsupport/test_main.h"
+#include "viewer/document/graph_doc.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

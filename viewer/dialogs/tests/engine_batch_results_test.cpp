@@ -47,7 +47,7 @@ std::string caseNetlist(const char* resistor)
 }
 
 class EngineBatchResults : public ::testing::Test {
-  protected:
+protected:
     static void TearDownTestSuite() { bus_.Stop(); }
 
     static void SetUpTestSuite()
@@ -70,8 +70,7 @@ class EngineBatchResults : public ::testing::Test {
             << "no session bus; run the test under dbus-run-session, as ctest does";
         launcher::MarriksObject(launcher::Launcher())->spiceAdvise.reset();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ =
-            fs::temp_directory_path() / ("tessaly4-batch-" + std::to_string(::getpid()) + "-" + info->name());
+        folder_ = fs::temp_directory_path() / ("tessaly4-batch-" + std::to_string(::getpid()) + "-" + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "rc");
         mailboxName_ = IpcBillboard::uniqueBillboardName((folder_ / "rc.cir").string());
@@ -105,8 +104,7 @@ class EngineBatchResults : public ::testing::Test {
             std::ofstream(netlist, std::ios::binary) << caseNetlist(resistor);
             std::string error;
             platform::Process run = platform::Process::start(
-                kEngine, {"-nographics", "-automode", "-uniquebill=" + mailboxName_, netlist.string()}, {},
-                &error);
+                kEngine, {"-nographics", "-automode", "-uniquebill=" + mailboxName_, netlist.string()}, {}, &error);
             ASSERT_TRUE(run.started()) << error;
             ASSERT_TRUE(run.waitForExit(30000));
             ASSERT_EQ(run.exitCode(), 0) << netlist;
@@ -124,18 +122,16 @@ class EngineBatchResults : public ::testing::Test {
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
         std::string error;
         server_ = platform::Process::start(kEngine,
-                                           {"-nographics", "-uniquebill=" + mailboxName_,
-                                            "-montecarlo=" + size, (folder_ / "rc" / "L1C3.cir").string()},
+                                           {"-nographics", "-uniquebill=" + mailboxName_, "-montecarlo=" + size,
+                                            (folder_ / "rc" / "L1C3.cir").string()},
                                            {}, &error);
         EXPECT_TRUE(server_.started()) << error;
-        EXPECT_TRUE(waitFor([] {
-            return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr;
-        })) << "the engine did not hand over its session";
+        EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr; }))
+            << "the engine did not hand over its session";
         return launcher::MarriksObject(launcher::Launcher())->spiceAdvise;
     }
 
-    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot,
-                                      const std::string& name)
+    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot, const std::string& name)
     {
         return enginetest::SessionVectorValues(session, plot, name);
     }
@@ -190,8 +186,8 @@ TEST_F(EngineBatchResults, SavedPrintsBecomeTheCasePlotsFirstVector)
     for (int c = 1; c <= 3; ++c) {
         const std::string plot = "l1c" + std::to_string(c);
         for (int twice = 0; twice < 2; ++twice) {
-            session->call("SendCommand", {Variant::fromString("set printmode = save\r\nsetplot " + plot +
-                                                              "\r\n" + function.body)});
+            session->call("SendCommand",
+                          {Variant::fromString("set printmode = save\r\nsetplot " + plot + "\r\n" + function.body)});
             EXPECT_EQ(session->get("OutputText").toString(), "") << plot;
             EXPECT_EQ(session->get("ErrorText").toString(), "") << plot << " " << twice;
         }
@@ -213,12 +209,10 @@ TEST_F(EngineBatchResults, SavedPrintsBecomeTheCasePlotsFirstVector)
     EXPECT_GT(maxima[0], maxima[1]);
     EXPECT_LT(maxima[0], maxima[2]);
 
-    session->call("SendCommand",
-                  {Variant::fromString("set printmode print\r\nsetplot l1c1\r\nprint max(v(in))\r\n")});
+    session->call("SendCommand", {Variant::fromString("set printmode print\r\nsetplot l1c1\r\nprint max(v(in))\r\n")});
     EXPECT_NE(session->get("OutputText").toString().find("max(v(in))"), std::string::npos);
     session->put("SelectedPlot", Variant::fromString("l1c1"));
-    EXPECT_EQ(session->invoke(21, platform::CallKind::PropertyGet).toString().find("max(v(in))"),
-              std::string::npos);
+    EXPECT_EQ(session->invoke(21, platform::CallKind::PropertyGet).toString().find("max(v(in))"), std::string::npos);
 }
 
 // A case whose raw file is missing (a batch stopped early) is left out: the
@@ -241,12 +235,9 @@ TEST(EngineBatchSize, LotsAndCasesAreCheckedOnTheCommandLine)
         const char* text;
         bool ok;
         int lots, cases;
-    } cases[] = {{"1,3", true, 1, 3},        {"2,50000", true, 2, 50000},
-                 {"0,3", false, 0, 0},       {"1,0", false, 0, 0},
-                 {"3", false, 0, 0},         {"a,b", false, 0, 0},
-                 {"-1,3", false, 0, 0},      {"1,3,4", false, 0, 0},
-                 {"1000,1000", false, 0, 0}, {"1,9999999", false, 0, 0},
-                 {"", false, 0, 0}};
+    } cases[] = {{"1,3", true, 1, 3},        {"2,50000", true, 2, 50000}, {"0,3", false, 0, 0},  {"1,0", false, 0, 0},
+                 {"3", false, 0, 0},         {"a,b", false, 0, 0},        {"-1,3", false, 0, 0}, {"1,3,4", false, 0, 0},
+                 {"1000,1000", false, 0, 0}, {"1,9999999", false, 0, 0},  {"", false, 0, 0}};
     for (const Case& c : cases) {
         int lots = 0;
         int count = 0;
@@ -256,8 +247,7 @@ TEST(EngineBatchSize, LotsAndCasesAreCheckedOnTheCommandLine)
             EXPECT_EQ(count, c.cases) << c.text;
         }
         std::string error;
-        const auto options =
-            engine::parseEngineArguments({std::string("-montecarlo=") + c.text, "x.cir"}, error);
+        const auto options = engine::parseEngineArguments({std::string("-montecarlo=") + c.text, "x.cir"}, error);
         EXPECT_EQ(options.has_value(), c.ok) << c.text;
         if (options) {
             EXPECT_TRUE(options->servesBatch());

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using platform::Variant;
 
 class MonteCarloRoad : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { bus_.Start(); }
     static void TearDownTestSuite() { bus_.Stop(); }
 
@@ -45,8 +45,7 @@ class MonteCarloRoad : public ::testing::Test {
         static char* argv[] = {arg0, nullptr};
         if (QCoreApplication::instance() == nullptr)
             new QCoreApplication(argc, argv);
-        ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable())
-            << "the test's own session bus did not start";
+        ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable()) << "the test's own session bus did not start";
         platform::setBusCallTimeout(20000);
         root_ = fs::temp_directory_path() / ("korvalen-mc-road-" + std::to_string(::getpid()));
         fs::remove_all(root_);
@@ -54,9 +53,8 @@ class MonteCarloRoad : public ::testing::Test {
         fs::create_directories(root_ / "proj");
         fs::create_symlink(fs::path(KORVALEN_ROOT_DIR) / "sm" / "Tessaly4", root_ / "sm" / "Tessaly4");
         circuit_ = (root_ / "proj" / "rc.cir").string();
-        std::ofstream(circuit_, std::ios::binary)
-            << "rc monte carlo\nV1 in 0 DC 1 PULSE(0 1 0 1n 1n 1 2)\n"
-               "R1 in out 1k TOL=10%\nC1 out 0 1u\n.tran 10u 1m\n.end\n";
+        std::ofstream(circuit_, std::ios::binary) << "rc monte carlo\nV1 in 0 DC 1 PULSE(0 1 0 1n 1n 1 2)\n"
+                                                     "R1 in out 1k TOL=10%\nC1 out 0 1u\n.tran 10u 1m\n.end\n";
         ::setenv("Marriksdir", root_.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_TRUE(mailbox_.open(IpcBillboard::uniqueBillboardName(circuit_)).ok());
@@ -87,8 +85,8 @@ class MonteCarloRoad : public ::testing::Test {
         std::string error;
         platform::StartOptions so;
         so.nullInput = true;
-        launcher_ = platform::Process::start(fs::path(KORVALEN_ROOT_DIR) / "Marriks",
-                                             {circuit_, "-uniquebill"}, so, &error);
+        launcher_ =
+            platform::Process::start(fs::path(KORVALEN_ROOT_DIR) / "Marriks", {circuit_, "-uniquebill"}, so, &error);
         ASSERT_TRUE(launcher_.started()) << error;
         ASSERT_TRUE(waitFor([] { return platform::isObjectRunning(launcher::kMarriksProgId); }, 15000));
         marriks_ = platform::getActiveObject(launcher::kMarriksProgId);
@@ -118,8 +116,7 @@ class MonteCarloRoad : public ::testing::Test {
         return session;
     }
 
-    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot,
-                                      const std::string& name)
+    static std::vector<double> vector(platform::Dispatch& session, const std::string& plot, const std::string& name)
     {
         return enginetest::SessionVectorValues(session, plot, name);
     }

@@ -4,9 +4,9 @@
 #include "viewer/dialogs/ui/graph_clipboard_qt.h"
 
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/tests/doc_fixture.h"
-#include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,8 +19,8 @@ namespace {
 
 TEST(TransferMimeTypeTest, FormatNamesSurviveTheRoundTrip)
 {
-    for (const std::string name : {"Trova5_Traces", "Trova5_Labels", "Trova5_Tracesvolts / second", "Trova5_SmithTr",
-                                   "Trova5_Traces%2F?x"}) {
+    for (const std::string name :
+         {"Trova5_Traces", "Trova5_Labels", "Trova5_Tracesvolts / second", "Trova5_SmithTr", "Trova5_Traces%2F?x"}) {
         const QString type = TransferMimeType(name);
         EXPECT_TRUE(type.startsWith("application/x-korvalen-")) << type.toStdString();
         EXPECT_FALSE(type.contains(' ')) << type.toStdString();
@@ -39,8 +39,8 @@ protected:
             ASSERT_TRUE((*d)->OnNewDocument());
         }
         source_->Bridge()->Activate(true);
-        graph::CGraphPlot* plot =
-            graphdoc_test::show_in_new_plot(*source_, graphdoc_test::time_trace(*source_, "v1", {0, 1, 2, 3}, {0, 10, 20, 30}));
+        graph::CGraphPlot* plot = graphdoc_test::show_in_new_plot(
+            *source_, graphdoc_test::time_trace(*source_, "v1", {0, 1, 2, 3}, {0, 10, 20, 30}));
         ASSERT_NE(plot, nullptr);
         plot->SelectAllTraces(true);
     }

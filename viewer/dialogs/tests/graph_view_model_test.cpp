@@ -47,16 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PageCase{"fit_to_page", {FitToPage, 1, 0, 0}, {100, 100, 1100, 900}, 400, 300, {100, 100, 1100, 900}},
         // A page wider than the view's proportion: full height, centred across.
-        PageCase{"keep_aspect_wide_page", {FitToPageKeepAspect, 1, 0, 0}, {0, 0, 2000, 500}, 400, 300,
-                 {666, 0, 1333, 500}},
+        PageCase{
+            "keep_aspect_wide_page", {FitToPageKeepAspect, 1, 0, 0}, {0, 0, 2000, 500}, 400, 300, {666, 0, 1333, 500}},
         // A narrower page: full width, centred down.
-        PageCase{"keep_aspect_tall_page", {FitToPageKeepAspect, 1, 0, 0}, {0, 0, 400, 1000}, 400, 300,
-                 {0, 350, 400, 650}},
+        PageCase{
+            "keep_aspect_tall_page", {FitToPageKeepAspect, 1, 0, 0}, {0, 0, 400, 1000}, 400, 300, {0, 350, 400, 650}},
         // 100 screen pixels at 100 ppi are 600 printer pixels, centred on a larger page.
-        PageCase{"size_on_monitor_smaller", {SizeOnMonitor, 1, 100, 50}, {0, 0, 1000, 1000}, 400, 300,
-                 {200, 350, 800, 650}},
+        PageCase{
+            "size_on_monitor_smaller", {SizeOnMonitor, 1, 100, 50}, {0, 0, 1000, 1000}, 400, 300, {200, 350, 800, 650}},
         // Larger than the page: not scaled down, from the page's top left.
-        PageCase{"size_on_monitor_larger", {SizeOnMonitor, 1, 400, 300}, {10, 20, 1010, 1020}, 400, 300,
+        PageCase{"size_on_monitor_larger",
+                 {SizeOnMonitor, 1, 400, 300},
+                 {10, 20, 1010, 1020},
+                 400,
+                 300,
                  {10, 20, 2410, 1820}},
         PageCase{"unknown_mode_keeps_previous", {7, 1, 0, 0}, {0, 0, 10, 10}, 4, 3, {1, 2, 3, 4}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -186,20 +190,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DragOverTest,
     ::testing::Values(
         DragCase{"same_plot", {true, true, false, false, true, false, false}, DragDecision::None, "Same Plot"},
-        DragCase{"smith_with_format_ctrl", {true, false, true, true, false, true, true}, DragDecision::Copy,
-                 "OK to Copy"},
-        DragCase{"smith_without_format", {true, false, true, false, true, true, false}, DragDecision::None,
+        DragCase{
+            "smith_with_format_ctrl", {true, false, true, true, false, true, true}, DragDecision::Copy, "OK to Copy"},
+        DragCase{"smith_without_format",
+                 {true, false, true, false, true, true, false},
+                 DragDecision::None,
                  "Data Unavailable"},
-        DragCase{"plot_same_units", {true, false, false, false, true, false, false}, DragDecision::Move,
-                 "OK to Move"},
-        DragCase{"plot_other_units", {true, false, false, false, false, false, true}, DragDecision::None,
-                 "Wrong X Scale"},
-        DragCase{"empty_area_second_smith", {false, false, false, true, false, true, false}, DragDecision::None,
+        DragCase{"plot_same_units", {true, false, false, false, true, false, false}, DragDecision::Move, "OK to Move"},
+        DragCase{
+            "plot_other_units", {true, false, false, false, false, false, true}, DragDecision::None, "Wrong X Scale"},
+        DragCase{"empty_area_second_smith",
+                 {false, false, false, true, false, true, false},
+                 DragDecision::None,
                  "Data Unavailable"},
-        DragCase{"empty_area_ctrl", {false, false, false, false, true, false, true}, DragDecision::Copy,
-                 "OK to Copy"}),
+        DragCase{"empty_area_ctrl", {false, false, false, false, true, false, true}, DragDecision::Copy, "OK to Copy"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
-
 
 // ---------------------------------------------------------------------------
 // The right-button menu

@@ -6,13 +6,12 @@
 
 #include "platform/recording_dc.h"
 #include "testsupport/temporary_hive.h"
-#include "viewer/document/tests/doc_fixture.h"
 #include "testsupport/test_main.h"
+#include "viewer/document/tests/doc_fixture.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
-#include <QTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -21,6 +20,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -253,9 +253,9 @@ TEST_F(GraphViewTest, APdfPageShowsThePrintedPicture)
         view_->PrintPage(painter, QRect(QPoint(0, 0), page_size), {FitToPage, 1, 0, 0});
     }
     QProcess raster;
-    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), pdf,
-                                              QString::fromStdString(folder + "/page")});
+    raster.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                  pdf, QString::fromStdString(folder + "/page")});
     ASSERT_TRUE(raster.waitForFinished(60000)) << "pdftoppm (poppler-utils) rasterises the page";
     ASSERT_EQ(raster.exitCode(), 0);
     QImage printed(QString::fromStdString(folder + "/page.png"));

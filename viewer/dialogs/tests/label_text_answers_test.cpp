@@ -68,9 +68,8 @@ TEST(LabelTextAnswers, TheDialogsAutomaticTextIsTheDocumentsText)
     const auto document_text = [](const AutoAnswer& a) {
         return "cursor " + std::to_string(a.cursor) + (a.master_x ? " mx" : "") + (a.this_y ? " ty" : "");
     };
-    CLabelTextModel model(FieldsOfAnswer(sample_answer(true), AutoAnswer{}), [&](const AutoLabelChoice& c) {
-        return document_text(AnswerOfChoice(c, true));
-    });
+    CLabelTextModel model(FieldsOfAnswer(sample_answer(true), AutoAnswer{}),
+                          [&](const AutoLabelChoice& c) { return document_text(AnswerOfChoice(c, true)); });
     model.SetAutoLabel(true);
     AutoLabelChoice c;
     c.master_x = c.this_y = true;

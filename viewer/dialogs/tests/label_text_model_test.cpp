@@ -4,8 +4,8 @@
 #include "viewer/dialogs/label_text_model.h"
 
 #include "platform/message_service.h"
-#include "viewer/graph/rich_text.h"
 #include "testsupport/test_main.h"
+#include "viewer/graph/rich_text.h"
 
 #include <QGuiApplication>
 #include <QTextBlock>
@@ -80,12 +80,12 @@ TEST(RulerTabs, ClicksAddTabsAtTheNearerTickAndDragsMoveOrDeleteThem)
         bool inside;
         std::vector<int> tabs;
     } steps[] = {
-        {29, 29, true, {24}},          // between 24 and 36: the nearer
-        {30, 30, true, {24}},          // a tie goes to the lower tick, which holds a tab already
+        {29, 29, true, {24}}, // between 24 and 36: the nearer
+        {30, 30, true, {24}}, // a tie goes to the lower tick, which holds a tab already
         {41, 41, true, {24, 36}},
-        {25, 300, true, {36, 300}},    // the mark of 24 taken and dragged right past the others
-        {302, 302, false, {36}},       // dragged off the ruler: deleted
-        {398, 398, true, {36, 396}},   // never at or past the right edge
+        {25, 300, true, {36, 300}},  // the mark of 24 taken and dragged right past the others
+        {302, 302, false, {36}},     // dragged off the ruler: deleted
+        {398, 398, true, {36, 396}}, // never at or past the right edge
     };
     for (const auto& s : steps) {
         ASSERT_TRUE(ruler.Press(s.press));

@@ -3,9 +3,9 @@
 // ("case1" ...), each with the scale "time" and the vector "v(out)".
 #pragma once
 
+#include "script/script.h"
 #include "viewer/dialogs/monte_carlo_model.h"
 #include "viewer/document/graph_doc.h"
-#include "script/script.h"
 
 #include <string>
 #include <vector>

@@ -238,8 +238,9 @@ TEST_F(MonteCarloTest, PlotAllCasesPlotsEveryCaseWithoutUndoAboveTenPlots)
     model.SelectXAxis(static_cast<int>(model.XAxisList().size()) - 1); // v(out) as x
     ASSERT_TRUE(model.PlotAllCases());
     EXPECT_EQ(model.scripts,
-              (std::vector<std::string>{"setplot tran1\r\nplot tran1.v(out) tran1.v(out)\r\nrename currentname tran1_v(out)\r\n",
-                                        "autoscale link xy\r\n"}));
+              (std::vector<std::string>{
+                  "setplot tran1\r\nplot tran1.v(out) tran1.v(out)\r\nrename currentname tran1_v(out)\r\n",
+                  "autoscale link xy\r\n"}));
     EXPECT_TRUE(source.undo_switches.empty());
     EXPECT_EQ(shown(), std::vector<std::string>{"The name \"bad name\" cannot be used in a command script."});
 }

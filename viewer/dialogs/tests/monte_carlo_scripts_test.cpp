@@ -33,11 +33,21 @@ TEST(ConvertedVectorName, DeviceCurrentsBecomeInterpreterNames)
         const char* name;
         const char* converted;
     } cases[] = {
-        {"ib(q1)", "@q1[ib]"},           {"db(ib(q1))", "db(@q1[ib])"}, {"mag(ib(q1))", "mag(@q1[ib])"},
-        {"i(v1)", "@v1[i]"},             {"v(out)", "v(out)"},          {"V(out)", "V(out)"},
-        {"db(v(out))", "db(v(out))"},    {"rms(x)", "rms(x)"},          {"max(y)", "max(y)"},
-        {"abcd(q1)", "abcd(q1)"},        {"ib()", "ib()"},              {"plain", "plain"},
-        {"ib(q1", "ib(q1"},              {")ib(", ")ib("},              {"ic(q1)x)", "@q1[ic]x)"},
+        {"ib(q1)", "@q1[ib]"},
+        {"db(ib(q1))", "db(@q1[ib])"},
+        {"mag(ib(q1))", "mag(@q1[ib])"},
+        {"i(v1)", "@v1[i]"},
+        {"v(out)", "v(out)"},
+        {"V(out)", "V(out)"},
+        {"db(v(out))", "db(v(out))"},
+        {"rms(x)", "rms(x)"},
+        {"max(y)", "max(y)"},
+        {"abcd(q1)", "abcd(q1)"},
+        {"ib()", "ib()"},
+        {"plain", "plain"},
+        {"ib(q1", "ib(q1"},
+        {")ib(", ")ib("},
+        {"ic(q1)x)", "@q1[ic]x)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConvertedVectorName(c.name), c.converted) << c.name;
@@ -145,8 +155,10 @@ TEST(CaseScripts, PlotAllCasesCommandsPerCase)
         PlotCaseChoice choice;
         const char* text;
     } cases[] = {
-        {{"v(out)", false, "", "default - time"}, "setplot tran2\r\nplot tran2.v(out)\r\nrename currentname tran2_v(out)\r\n"},
-        {{"v(out)", false, "", "v(in)"}, "setplot tran2\r\nplot tran2.v(out) tran2.v(in)\r\nrename currentname tran2_v(out)\r\n"},
+        {{"v(out)", false, "", "default - time"},
+         "setplot tran2\r\nplot tran2.v(out)\r\nrename currentname tran2_v(out)\r\n"},
+        {{"v(out)", false, "", "v(in)"},
+         "setplot tran2\r\nplot tran2.v(out) tran2.v(in)\r\nrename currentname tran2_v(out)\r\n"},
         {{"v(out)", true, "Mag", "default"},
          "Magv(out) = Mag(tran2.v(out))\r\nplot Magv(out)\r\nrename currentname tran2_Magv(out)\r\n"},
         {{"v(out)", true, "Phase", "default"},
@@ -163,11 +175,24 @@ TEST(ScriptNames, OnlyOneWordNamesGoIntoAScript)
         std::string name;
         bool accepted;
     } cases[] = {
-        {"v(out)", true},       {"@q1[ib]", true},      {"v(out,in)", true},   {"v(x1:out)#a", true},
-        {"tran2", true},        {"", false},            {"v out", false},      {"a\r\nshell rm", false},
-        {"\"v\"", false},       {"v;x", false},         {"a=b", false},        {"v(out", false},
-        {"v)(", false},         {"a,b", false},         {"x{1}", false},       {"$var", false},
-        {std::string(256, 'a'), false},                 {std::string(255, 'a'), true},
+        {"v(out)", true},
+        {"@q1[ib]", true},
+        {"v(out,in)", true},
+        {"v(x1:out)#a", true},
+        {"tran2", true},
+        {"", false},
+        {"v out", false},
+        {"a\r\nshell rm", false},
+        {"\"v\"", false},
+        {"v;x", false},
+        {"a=b", false},
+        {"v(out", false},
+        {"v)(", false},
+        {"a,b", false},
+        {"x{1}", false},
+        {"$var", false},
+        {std::string(256, 'a'), false},
+        {std::string(255, 'a'), true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsScriptName(c.name), c.accepted) << c.name;

@@ -10,7 +10,10 @@ namespace {
 
 using viewerdlg::CompareNaturalNoCase;
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 struct OrderCase {
     const char* a;

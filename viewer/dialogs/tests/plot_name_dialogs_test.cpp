@@ -51,8 +51,7 @@ TEST_P(RenameRefusalTest, KeepsTheDialogOpenWithTheMessage)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenameRefusalTest,
     ::testing::Values(RefusedName{"other_plot_other_case", "bETA", "The name bETA is already used by another plot."},
-                      RefusedName{"too_long", "abcdefghijklmnopqrstuvwxyz",
-                                  "Please enter no more than 25 characters."},
+                      RefusedName{"too_long", "abcdefghijklmnopqrstuvwxyz", "Please enter no more than 25 characters."},
                       RefusedName{"blank", "a b",
                                   "The name a b can't be used for a plot: blanks, quotes, '.' and ';' are not "
                                   "allowed."},

@@ -208,15 +208,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyRefusalTest,
     ::testing::Values(ApplyRefusal{"x_min_above_data", kSO, "100", kXSecond, ScalingModel::kXMinAboveData, kXSecond},
                       ApplyRefusal{"x_min_above_max_mm", kMM, "50", kXFirst, ScalingModel::kMinMaxMessage, kXSecond},
-                      ApplyRefusal{"x_max_below_data", kSO, "-100", kXSecond, ScalingModel::kXMaxBelowData,
-                                   kXSecond},
+                      ApplyRefusal{"x_max_below_data", kSO, "-100", kXSecond, ScalingModel::kXMaxBelowData, kXSecond},
                       ApplyRefusal{"y_inverted", kMM, "-5", kYSecond, ScalingModel::kMinMaxMessage, kYSecond}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScalingTest, ApplySetsXOnEveryTraceAndYOnlyOnCurrentAndSelectedWithOneUndoStep)
 {
     make_plot(linear_x(), false, 0, 10, 0, 10);
-    model_.FirstSpin(0, +1); // x -5..15
+    model_.FirstSpin(0, +1);  // x -5..15
     model_.SecondSpin(1, +1); // y 0.2..10.2
     EXPECT_EQ(model_.Apply(), kNoField);
     EXPECT_DOUBLE_EQ(v1_->GetAxisMin(0, true), -5);

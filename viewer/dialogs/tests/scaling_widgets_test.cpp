@@ -6,14 +6,14 @@
 #include "viewer/dialogs/ui/plot_dialogs.h"
 #include "viewer/dialogs/ui/scaling_dlg.h"
 
-#include "viewer/dialogs/tests/scaling_fixture.h"
 #include "testsupport/test_main.h"
+#include "viewer/dialogs/tests/scaling_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>

@@ -66,7 +66,8 @@ TEST_F(ScriptSourceReader, WithoutAnOpenSourceTheActiveSimulationOpensFirst)
     const auto read = ReadScriptSourceVector(model, "time", "v(out)");
     ASSERT_NE(read.trace, nullptr) << read.reason;
     EXPECT_EQ(host.created, std::vector<std::string>{"Trova.MirrelFilter"});
-    EXPECT_EQ(filter().calls_of("GetVectorData"), std::vector<std::string>{"GetVectorData(tran1,time,v(out),,0,100000)"});
+    EXPECT_EQ(filter().calls_of("GetVectorData"),
+              std::vector<std::string>{"GetVectorData(tran1,time,v(out),,0,100000)"});
     graph::CGraphTrace::DeleteVectors(read.trace);
 }
 

@@ -40,9 +40,9 @@ TEST(TraceColorsModel, ButtonStatesAndRowsFollowTheSelection)
     };
     for (const auto& c : cases) {
         const std::vector<TraceStyle> list = entries(c.count);
-        const CTraceColorsModel m(list, c.select >= 0 ? std::optional(list[static_cast<std::size_t>(c.select)])
-                                                      : std::optional<TraceStyle>(),
-                                  true);
+        const CTraceColorsModel m(
+            list, c.select >= 0 ? std::optional(list[static_cast<std::size_t>(c.select)]) : std::optional<TraceStyle>(),
+            true);
         EXPECT_EQ(m.Selected(), std::max(0, c.select));
         EXPECT_EQ(m.Top(), c.top);
         EXPECT_EQ(m.ScrollEnabled(), c.scroll);
@@ -117,7 +117,7 @@ TEST(StyleWidthModel, CodesMapToTabsAndRowsAndBack)
         int tab, index, width_index;
         int width_back; // width code after OK without changes
     } cases[] = {
-        {0, 1, 0, 0, 1, 1}, {4, 2, 0, 4, 2, 2},   {7, 0, 1, 2, 0, 0},
+        {0, 1, 0, 0, 1, 1},  {4, 2, 0, 4, 2, 2},  {7, 0, 1, 2, 0, 0},
         {12, 3, 2, 2, 2, 3}, {14, 2, 2, 4, 2, 3}, {3, 3, 0, 3, 2, 2}, // a line never keeps 3
     };
     for (const auto& c : cases) {

@@ -151,8 +151,8 @@ TEST_F(PromptWindows, DigitAndScaleFieldsRefuseValuesOutsideTheirRanges)
         const char* legend;
         bool accepted;
     };
-    for (const Case& c : {Case{"2", "5", false}, Case{"18", "5", false}, Case{"6", "2", false},
-                          Case{"6", "9", false}, Case{"17", "8", true}}) {
+    for (const Case& c : {Case{"2", "5", false}, Case{"18", "5", false}, Case{"6", "2", false}, Case{"6", "9", false},
+                          Case{"17", "8", true}}) {
         SCOPED_TRACE(std::string(c.calc) + "/" + c.legend);
         messages.clear();
         CDigitsDlg dialog;

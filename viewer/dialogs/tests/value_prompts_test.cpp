@@ -85,9 +85,9 @@ TEST(AskValuesGrid, ScrollCodesMoveTheFirstRowWithinItsRange)
         bool changed;
     };
     const Case cases[] = {
-        {Grid::ScrollCode::LineUp, 0, 2, true},     {Grid::ScrollCode::LineDown, 0, 4, true},
-        {Grid::ScrollCode::PageUp, 0, 0, true},     {Grid::ScrollCode::PageDown, 0, 6, true},
-        {Grid::ScrollCode::ThumbTrack, 5, 5, true}, {Grid::ScrollCode::ThumbTrack, 40, 6, true},
+        {Grid::ScrollCode::LineUp, 0, 2, true},      {Grid::ScrollCode::LineDown, 0, 4, true},
+        {Grid::ScrollCode::PageUp, 0, 0, true},      {Grid::ScrollCode::PageDown, 0, 6, true},
+        {Grid::ScrollCode::ThumbTrack, 5, 5, true},  {Grid::ScrollCode::ThumbTrack, 40, 6, true},
         {Grid::ScrollCode::ThumbTrack, -3, 0, true}, {Grid::ScrollCode::Other, 0, 3, false},
     };
     for (const Case& c : cases) {
@@ -144,13 +144,20 @@ TEST(PromptFields, IntegerRanges)
         std::optional<int> value;
     };
     const Case cases[] = {
-        {"2", kCalcDigitsRange, std::nullopt},   {"3", kCalcDigitsRange, 3},
-        {"17", kCalcDigitsRange, 17},            {"18", kCalcDigitsRange, std::nullopt},
-        {"2", kLegendDigitsRange, std::nullopt}, {" 8 ", kLegendDigitsRange, 8},
-        {"9", kLegendDigitsRange, std::nullopt}, {"0", kMaxScalesRange, std::nullopt},
-        {"+20", kMaxScalesRange, 20},            {"21", kMaxScalesRange, std::nullopt},
-        {"", kMaxScalesRange, std::nullopt},     {"5x", kMaxScalesRange, std::nullopt},
-        {"4.0", kMaxScalesRange, std::nullopt},  {"99999999999", kMaxScalesRange, std::nullopt},
+        {"2", kCalcDigitsRange, std::nullopt},
+        {"3", kCalcDigitsRange, 3},
+        {"17", kCalcDigitsRange, 17},
+        {"18", kCalcDigitsRange, std::nullopt},
+        {"2", kLegendDigitsRange, std::nullopt},
+        {" 8 ", kLegendDigitsRange, 8},
+        {"9", kLegendDigitsRange, std::nullopt},
+        {"0", kMaxScalesRange, std::nullopt},
+        {"+20", kMaxScalesRange, 20},
+        {"21", kMaxScalesRange, std::nullopt},
+        {"", kMaxScalesRange, std::nullopt},
+        {"5x", kMaxScalesRange, std::nullopt},
+        {"4.0", kMaxScalesRange, std::nullopt},
+        {"99999999999", kMaxScalesRange, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseIntegerInRange(c.text, c.range), c.value) << c.text;
@@ -163,9 +170,9 @@ TEST(PromptFields, SixteenBitNumbers)
         const char* text;
         std::optional<double> value;
     };
-    for (const Case& c : {Case{"-32768", -32768.0}, Case{"32767", 32767.0}, Case{"1e3", 1000.0},
-                          Case{" 12.5 ", 12.5}, Case{"32768", std::nullopt}, Case{"-32768.5", std::nullopt},
-                          Case{"abc", std::nullopt}, Case{"", std::nullopt}, Case{"1k", std::nullopt}})
+    for (const Case& c : {Case{"-32768", -32768.0}, Case{"32767", 32767.0}, Case{"1e3", 1000.0}, Case{" 12.5 ", 12.5},
+                          Case{"32768", std::nullopt}, Case{"-32768.5", std::nullopt}, Case{"abc", std::nullopt},
+                          Case{"", std::nullopt}, Case{"1k", std::nullopt}})
         EXPECT_EQ(ParseNumberPromptValue(c.text), c.value) << c.text;
 }
 

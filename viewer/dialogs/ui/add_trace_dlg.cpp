@@ -8,8 +8,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -56,8 +56,8 @@ QTreeWidget* make_tree(QWidget* parent)
 
 } // namespace
 
-CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const graphdoc::SuiteLink* link, std::string program_folder,
-                           QWidget* parent)
+CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const graphdoc::SuiteLink* link,
+                           std::string program_folder, QWidget* parent)
     : QDialog(parent), link_(link), program_folder_(std::move(program_folder)),
       model_(std::make_unique<CAddTraceModel>(program, *this))
 {
@@ -72,7 +72,7 @@ CAddTraceDlg::CAddTraceDlg(graphdoc::ViewerProgram& program, const graphdoc::Sui
 
 bool CAddTraceDlg::ForwardKey(const QKeyEvent& key)
 {
-    static constexpr int kDialogKeys[] = {Qt::Key_Control, Qt::Key_Shift, Qt::Key_Tab,   Qt::Key_Backtab,
+    static constexpr int kDialogKeys[] = {Qt::Key_Control, Qt::Key_Shift,  Qt::Key_Tab,   Qt::Key_Backtab,
                                           Qt::Key_Escape,  Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space,
                                           Qt::Key_Up,      Qt::Key_Down};
     for (int k : kDialogKeys)
@@ -93,7 +93,10 @@ bool CAddTraceDlg::eventFilter(QObject* watched, QEvent* event)
 
 CAddTraceDlg::~CAddTraceDlg() = default;
 
-LauncherView CAddTraceDlg::Launcher() const { return ReadLauncherView(link_); }
+LauncherView CAddTraceDlg::Launcher() const
+{
+    return ReadLauncherView(link_);
+}
 
 void CAddTraceDlg::MessageBox(const std::string& text, const std::string& caption)
 {
@@ -101,7 +104,10 @@ void CAddTraceDlg::MessageBox(const std::string& text, const std::string& captio
     platform::messages().show(text, caption, platform::mb::Ok | icon);
 }
 
-void CAddTraceDlg::Beep() { platform::messages().beep(platform::mb::IconWarning); }
+void CAddTraceDlg::Beep()
+{
+    platform::messages().beep(platform::mb::IconWarning);
+}
 
 // ---- Layout
 

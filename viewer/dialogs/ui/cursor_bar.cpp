@@ -49,16 +49,17 @@ CCursorBar::CCursorBar(graphdoc::ViewerProgram& program, QWidget* parent)
     grid->addWidget(MakeButton(kBarSelect, "Select", false), 0, 7);
 
     const std::pair<int, const char*> row_buttons[] = {
-        {kBarToggleLow, "Cur. 0"}, {kBarHomeLow, "Home"},  {kBarLeftLow, "Y <- 0"}, {kBarRightLow, "0 -> Y"},
-        {kBarToXLow, "0 to X"},    {kBarToggleHigh, "Cur. 1"}, {kBarHomeHigh, "Home"}, {kBarLeftHigh, "Y <- 1"},
+        {kBarToggleLow, "Cur. 0"}, {kBarHomeLow, "Home"},      {kBarLeftLow, "Y <- 0"}, {kBarRightLow, "0 -> Y"},
+        {kBarToXLow, "0 to X"},    {kBarToggleHigh, "Cur. 1"}, {kBarHomeHigh, "Home"},  {kBarLeftHigh, "Y <- 1"},
         {kBarRightHigh, "1 -> Y"}, {kBarToXHigh, "1 to X"},
     };
     for (int i = 0; i < 10; ++i) {
         const auto [id, text] = row_buttons[i];
         grid->addWidget(MakeButton(id, text, id == kBarToggleLow || id == kBarToggleHigh), 1 + i / 5, i % 5);
     }
-    const std::pair<int, const char*> fields[] = {{kBarXLow, "X:"}, {kBarYLow, "Y:"}, {kBarXHigh, "X:"},
-                                                  {kBarYHigh, "Y:"}, {kBarDeltaX, "delta X:"}, {kBarDeltaY, "delta Y:"}};
+    const std::pair<int, const char*> fields[] = {{kBarXLow, "X:"},         {kBarYLow, "Y:"},
+                                                  {kBarXHigh, "X:"},        {kBarYHigh, "Y:"},
+                                                  {kBarDeltaX, "delta X:"}, {kBarDeltaY, "delta Y:"}};
     for (int i = 0; i < 6; ++i) {
         const auto [id, text] = fields[i];
         const int row = i < 2 ? 1 : i < 4 ? 2 : 3, column = 5 + 2 * (i % 2);
@@ -136,8 +137,8 @@ void CCursorBar::Colour(int id, bool on)
 void CCursorBar::ShowFields(const CursorBarFields& f)
 {
     shown_ = f;
-    const std::pair<int, const std::string*> texts[] = {{kBarXLow, &f.x_low},   {kBarXHigh, &f.x_high},
-                                                        {kBarYLow, &f.y_low},   {kBarYHigh, &f.y_high},
+    const std::pair<int, const std::string*> texts[] = {{kBarXLow, &f.x_low},     {kBarXHigh, &f.x_high},
+                                                        {kBarYLow, &f.y_low},     {kBarYHigh, &f.y_high},
                                                         {kBarDeltaX, &f.delta_x}, {kBarDeltaY, &f.delta_y}};
     for (const auto& [id, text] : texts)
         static_cast<QLineEdit*>(Control(id))->setText(platform::toQString(*text));

@@ -15,14 +15,13 @@
 
 namespace viewerdlg {
 
-CExportWaveformsDlg::CExportWaveformsDlg(CExportWaveformsModel& model, QWidget* parent)
-    : QDialog(parent), model_(model)
+CExportWaveformsDlg::CExportWaveformsDlg(CExportWaveformsModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
     setWindowTitle(QStringLiteral("Export Waveforms"));
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    auto* question =
-        new QLabel(QStringLiteral("Do you want to export data from the following vectors\nto a tab-delimited file?"), this);
+    auto* question = new QLabel(
+        QStringLiteral("Do you want to export data from the following vectors\nto a tab-delimited file?"), this);
     names_ = new QLabel(platform::toQString(model.Names()), this);
     names_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     raw_ = new QRadioButton(QStringLiteral("Export Raw Data. (Use if x-axis is frequency or multivalued)"), this);
@@ -89,7 +88,8 @@ void CExportWaveformsDlg::ShowMode()
 void CExportWaveformsDlg::FitNames()
 {
     const QFontMetrics metrics(names_->font());
-    const int needed = metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, names_->text()).height();
+    const int needed =
+        metrics.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::AlignTop, names_->text()).height();
     const int extra = CExportWaveformsModel::ExtraHeight(needed, names_->minimumHeight());
     if (extra > 0)
         names_->setMinimumHeight(names_->minimumHeight() + extra);

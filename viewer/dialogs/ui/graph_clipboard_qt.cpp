@@ -56,8 +56,7 @@ platform::PicturePainter page_painter(graphdoc::CTrovaDoc& document)
 
 QByteArray PageSvg(graphdoc::CTrovaDoc& document, int width, int height)
 {
-    return platform::PictureSvg(page_painter(document), QSize(width, height),
-                                QString::fromStdString(document.Title()));
+    return platform::PictureSvg(page_painter(document), QSize(width, height), QString::fromStdString(document.Title()));
 }
 
 QByteArray PagePng(graphdoc::CTrovaDoc& document, int width, int height)
@@ -104,8 +103,7 @@ void CopyToClipboard(graphdoc::CTrovaDoc& document, bool cut, int width, int hei
     const auto formats = cut ? document.OnCut() : document.OnCopy();
     if (formats.empty())
         return;
-    QGuiApplication::clipboard()->setMimeData(
-        MakeTransferMimeData(document, formats, true, width, height).release());
+    QGuiApplication::clipboard()->setMimeData(MakeTransferMimeData(document, formats, true, width, height).release());
 }
 
 bool PasteFromClipboard(graphdoc::CTrovaDoc& document)

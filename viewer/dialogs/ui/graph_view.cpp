@@ -8,8 +8,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
@@ -73,9 +73,15 @@ struct LabelItem {
     const char* text;
 };
 constexpr LabelItem kLabelItems[] = {
-    {35030, "&Average"},          {35031, "Ma&ximum"},          {35032, "Mi&nimum"},
-    {35033, "&Peak to Peak"},     {35034, "&RMS"},              {35035, "&Std. Deviation"},
-    {35038, "Cursor &0 Comment"}, {35039, "Cursor &1 Comment"}, {35040, "Cursor 0-1 Delta &X"},
+    {35030, "&Average"},
+    {35031, "Ma&ximum"},
+    {35032, "Mi&nimum"},
+    {35033, "&Peak to Peak"},
+    {35034, "&RMS"},
+    {35035, "&Std. Deviation"},
+    {35038, "Cursor &0 Comment"},
+    {35039, "Cursor &1 Comment"},
+    {35040, "Cursor 0-1 Delta &X"},
     {35041, "Cursor 0-1 Delta &Y"},
 };
 
@@ -159,9 +165,8 @@ QImage CGraphView::RenderToImage(QSize size, bool draw_cursors)
 {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     image.fill(palette().color(QPalette::Base));
-    platform::PainterDC dc(image, platform::DeviceCaps::fromDpi(image.width(), image.height(), logicalDpiX(),
-                                                                logicalDpiY()),
-                           {});
+    platform::PainterDC dc(
+        image, platform::DeviceCaps::fromDpi(image.width(), image.height(), logicalDpiX(), logicalDpiY()), {});
     DrawGraph(dc, {0, 0, image.width(), image.height()}, false, draw_cursors);
     return image;
 }
@@ -178,8 +183,8 @@ QByteArray CGraphView::RenderToSvg(QSize size, bool draw_cursors)
     svg.setResolution(logicalDpiX());
     {
         // A picture draws as a printed page does: no screen background.
-        platform::PainterDC dc(svg, platform::DeviceCaps::fromDpi(size.width(), size.height(), logicalDpiX(),
-                                                                  logicalDpiY()),
+        platform::PainterDC dc(svg,
+                               platform::DeviceCaps::fromDpi(size.width(), size.height(), logicalDpiX(), logicalDpiY()),
                                {true, true});
         DrawGraph(dc, {0, 0, size.width(), size.height()}, true, draw_cursors);
     }
@@ -493,7 +498,10 @@ void CGraphView::HoverTimerFired()
 
 // The same MIME type the clipboard and the drag write, so that x units with
 // blanks or slashes still match.
-QString CGraphView::MimeTypeOf(const std::string& format) { return TransferMimeType(format); }
+QString CGraphView::MimeTypeOf(const std::string& format)
+{
+    return TransferMimeType(format);
+}
 
 DragDecision CGraphView::DragOverDecision(const QMimeData& data, const QPoint& point, bool ctrl, bool from_here) const
 {
@@ -504,9 +512,8 @@ DragDecision CGraphView::DragOverDecision(const QMimeData& data, const QPoint& p
     s.plot_is_smith = plot && plot == document_.SmithPlot();
     s.offers_smith_traces = data.hasFormat(MimeTypeOf(kSmithTracesFormat));
     const graph::CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
-    s.offers_plot_traces =
-        current ? data.hasFormat(MimeTypeOf(TracesFormatName(current->GetUnitsText(0, false))))
-                : !data.formats().filter(MimeTypeOf("Trova5_Traces")).isEmpty();
+    s.offers_plot_traces = current ? data.hasFormat(MimeTypeOf(TracesFormatName(current->GetUnitsText(0, false))))
+                                   : !data.formats().filter(MimeTypeOf("Trova5_Traces")).isEmpty();
     s.document_has_smith = document_.HasSmithPlot();
     s.ctrl = ctrl;
     return DecideDragOver(s);
@@ -521,8 +528,8 @@ void CGraphView::dragEnterEvent(QDragEnterEvent* event)
 void CGraphView::dragMoveEvent(QDragMoveEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    const DragDecision d = DragOverDecision(*event->mimeData(), at, event->modifiers() & Qt::ControlModifier,
-                                            event->source() == this);
+    const DragDecision d =
+        DragOverDecision(*event->mimeData(), at, event->modifiers() & Qt::ControlModifier, event->source() == this);
     emit DragMessage(QString::fromStdString(d.message));
     if (d.effect == DragDecision::None) {
         event->ignore();
@@ -535,8 +542,8 @@ void CGraphView::dragMoveEvent(QDragMoveEvent* event)
 void CGraphView::dropEvent(QDropEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    const DragDecision d = DragOverDecision(*event->mimeData(), at, event->modifiers() & Qt::ControlModifier,
-                                            event->source() == this);
+    const DragDecision d =
+        DragOverDecision(*event->mimeData(), at, event->modifiers() & Qt::ControlModifier, event->source() == this);
     if (d.effect == DragDecision::None) {
         event->ignore();
         return;

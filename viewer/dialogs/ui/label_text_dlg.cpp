@@ -357,7 +357,8 @@ CLabelRichTextDlg::CLabelRichTextDlg(const std::string& rtf, bool border, std::u
     });
     connect(font, &QPushButton::clicked, this, [this] {
         bool chosen = false;
-        const QFont f = QFontDialog::getFont(&chosen, text_->currentFont(), this, QString(), QFontDialog::ScalableFonts);
+        const QFont f =
+            QFontDialog::getFont(&chosen, text_->currentFont(), this, QString(), QFontDialog::ScalableFonts);
         if (chosen)
             text_->setCurrentFont(f);
         text_->setFocus();
@@ -393,7 +394,8 @@ void CLabelRichTextDlg::accept()
         return;
     QTextDocument* document = text_->document();
     const int extra = text_->fontMetrics().maxWidth();
-    answers_.size = QSize(static_cast<int>(document->idealWidth()) + extra, static_cast<int>(document->size().height()));
+    answers_.size =
+        QSize(static_cast<int>(document->idealWidth()) + extra, static_cast<int>(document->size().height()));
     answers_.border = border_->isChecked();
     QDialog::accept();
 }
@@ -408,9 +410,9 @@ bool RunLabelRichTextDialog(QWidget* parent, const std::string& rtf, bool border
     return true;
 }
 
-bool RunLabelTextAnswerDialog(QWidget* parent, graphdoc::ViewerShell::LabelTextAnswer& answer,
-                              graphdoc::ViewerShell::AutoLabelAnswer& auto_label,
-                              const std::function<std::string(const graphdoc::ViewerShell::AutoLabelAnswer&)>& build_text)
+bool RunLabelTextAnswerDialog(
+    QWidget* parent, graphdoc::ViewerShell::LabelTextAnswer& answer, graphdoc::ViewerShell::AutoLabelAnswer& auto_label,
+    const std::function<std::string(const graphdoc::ViewerShell::AutoLabelAnswer&)>& build_text)
 {
     LabelTextFields fields = FieldsOfAnswer(answer, auto_label);
     auto text_of = [&build_text](const AutoLabelChoice& choice) {

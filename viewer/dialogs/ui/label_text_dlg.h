@@ -99,9 +99,9 @@ bool RunLabelRichTextDialog(QWidget* parent, const std::string& rtf, bool border
 // The document's label dialogs (ViewerShell::run_auto_label_text_dialog,
 // run_label_text_dialog and run_rich_label_dialog) over these dialogs:
 // preset from the answers, and the answers from the dialog after OK.
-bool RunLabelTextAnswerDialog(QWidget* parent, graphdoc::ViewerShell::LabelTextAnswer& answer,
-                              graphdoc::ViewerShell::AutoLabelAnswer& auto_label,
-                              const std::function<std::string(const graphdoc::ViewerShell::AutoLabelAnswer&)>& build_text);
+bool RunLabelTextAnswerDialog(
+    QWidget* parent, graphdoc::ViewerShell::LabelTextAnswer& answer, graphdoc::ViewerShell::AutoLabelAnswer& auto_label,
+    const std::function<std::string(const graphdoc::ViewerShell::AutoLabelAnswer&)>& build_text);
 bool RunRichLabelAnswerDialog(QWidget* parent, graphdoc::ViewerShell::RichLabelAnswer& answer);
 
 } // namespace viewerdlg

@@ -1,9 +1,9 @@
 #include "viewer/dialogs/ui/monte_carlo_dlg.h"
 
+#include "common/dialogs/ui/sorted_lists.h"
 #include "platform/dispatch_client.h"
 #include "platform/qt_text.h"
 #include "viewer/dialogs/add_trace_model.h"
-#include "common/dialogs/ui/sorted_lists.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -203,8 +203,7 @@ void CMonteCarloDlg::ShowModel()
 {
     filling_ = true;
     ShowDataList();
-    if (tree_->topLevelItemCount() != static_cast<int>(model_->TreeRoots().size()) ||
-        model_->Tree().empty())
+    if (tree_->topLevelItemCount() != static_cast<int>(model_->TreeRoots().size()) || model_->Tree().empty())
         ShowTree();
     functions_->clear();
     for (const std::string& f : model_->Functions())

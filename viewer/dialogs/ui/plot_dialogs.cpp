@@ -64,9 +64,13 @@ CGridDlg::CGridDlg(QWidget* parent, GridModel model) : QDialog(parent), model_(s
     auto* top = new QGridLayout(this);
     auto* show = new QGroupBox("Show", this);
     auto* show_column = new QVBoxLayout(show);
-    const char* texts[7] = {"Major Division Lines", "Minor Division Lines", "Tick Marks",
-                            "All Open Graph Documents", "All Graphs in the Active Graph Document",
-                            "The Selected Graph", "All New Graphs"};
+    const char* texts[7] = {"Major Division Lines",
+                            "Minor Division Lines",
+                            "Tick Marks",
+                            "All Open Graph Documents",
+                            "All Graphs in the Active Graph Document",
+                            "The Selected Graph",
+                            "All New Graphs"};
     auto* apply = new QGroupBox("Apply To", this);
     auto* apply_column = new QVBoxLayout(apply);
     for (int i = 0; i < 7; ++i) {
@@ -236,8 +240,7 @@ std::optional<PictureTypes> RunPictureTypesDialog(QWidget* parent, const Picture
 
 // --- Rename Plot
 
-CRenamePlotDlg::CRenamePlotDlg(QWidget* parent, graphdoc::CTrovaDoc& document)
-    : QDialog(parent), model_(document)
+CRenamePlotDlg::CRenamePlotDlg(QWidget* parent, graphdoc::CTrovaDoc& document) : QDialog(parent), model_(document)
 {
     setWindowTitle("Rename Plot");
     auto* top = new QVBoxLayout(this);
@@ -286,8 +289,7 @@ bool RunRenamePlotDialog(QWidget* parent, graphdoc::CTrovaDoc& document)
 
 // --- Edit Axis Legends
 
-CAxisLegendsDlg::CAxisLegendsDlg(QWidget* parent, graph::CGraphPlot& plot, int tab)
-    : QDialog(parent), model_(plot, tab)
+CAxisLegendsDlg::CAxisLegendsDlg(QWidget* parent, graph::CGraphPlot& plot, int tab) : QDialog(parent), model_(plot, tab)
 {
     setWindowTitle("Edit Axis Legends");
     auto* top = new QVBoxLayout(this);

@@ -11,8 +11,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,8 +61,8 @@ protected:
             update();
             return;
         }
-        static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,    Qt::SizeAllCursor, Qt::SizeHorCursor,
-                                                      Qt::SizeVerCursor,  Qt::SizeHorCursor, Qt::SizeVerCursor};
+        static constexpr Qt::CursorShape kShapes[] = {Qt::ArrowCursor,   Qt::SizeAllCursor, Qt::SizeHorCursor,
+                                                      Qt::SizeVerCursor, Qt::SizeHorCursor, Qt::SizeVerCursor};
         setCursor(kShapes[model_.Preview().HitTest(p.x(), p.y())]);
     }
     void mouseReleaseEvent(QMouseEvent*) override { model_.EndDrag(); }
@@ -289,19 +289,14 @@ void CScalingDlg::FieldLeft(ScalingField f)
 {
     QLineEdit* edit = Field(f);
     switch (model_.FieldEdited(f, edit->text().toStdString())) {
-    case FieldEditResult::KeepEditing:
-        QTimer::singleShot(0, this, [this, f] { FocusField(f); });
-        break;
+    case FieldEditResult::KeepEditing: QTimer::singleShot(0, this, [this, f] { FocusField(f); }); break;
     case FieldEditResult::Restored: {
         const ScalingAxis& ax = model_.Axis(f == kXFirst || f == kXSecond ? 0 : 1);
         edit->setText(QString::fromStdString(f == kXFirst || f == kYFirst ? ax.first : ax.second));
         break;
     }
-    case FieldEditResult::Accepted:
-        preview_->update();
-        break;
-    case FieldEditResult::Unchanged:
-        break;
+    case FieldEditResult::Accepted: preview_->update(); break;
+    case FieldEditResult::Unchanged: break;
     }
 }
 
@@ -321,10 +316,8 @@ bool CScalingDlg::ForwardKey(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
-    case Qt::Key_Down:
-        return false;
-    default:
-        break;
+    case Qt::Key_Down: return false;
+    default: break;
     }
     if (!model_.Standard())
         for (QLineEdit* edit : fields_)
@@ -368,29 +361,14 @@ void CScalingDlg::Scroll(QScrollBar* bar, int action, bool pan)
         return;
     ScrollCode code = ScrollCode::EndScroll;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        code = ScrollCode::LineRight;
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        code = ScrollCode::LineLeft;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        code = ScrollCode::PageRight;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        code = ScrollCode::PageLeft;
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        code = ScrollCode::Left;
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        code = ScrollCode::Right;
-        break;
-    case QAbstractSlider::SliderMove:
-        code = ScrollCode::ThumbTrack;
-        break;
-    default:
-        break;
+    case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineRight; break;
+    case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineLeft; break;
+    case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageRight; break;
+    case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageLeft; break;
+    case QAbstractSlider::SliderToMinimum: code = ScrollCode::Left; break;
+    case QAbstractSlider::SliderToMaximum: code = ScrollCode::Right; break;
+    case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
+    default: break;
     }
     const int position = bar->sliderPosition();
     if (pan)

@@ -64,7 +64,8 @@ void PaintTraceStyleSample(QPainter& p, const QRect& area, const graph::TraceSty
     const int y = area.center().y();
     const int width = pen_width(style.width);
     if (style.line_style < 5 || style.add_line) {
-        p.setPen(QPen(colour, width, style.line_style < 5 ? pen_style(style.line_style) : Qt::SolidLine, Qt::SquareCap));
+        p.setPen(
+            QPen(colour, width, style.line_style < 5 ? pen_style(style.line_style) : Qt::SolidLine, Qt::SquareCap));
         p.drawLine(area.left(), y, area.right(), y);
     }
     if (style.line_style >= 5 && style.line_style < 10) {

@@ -1,11 +1,11 @@
 #include "viewer/dialogs/ui/trace_properties_dlg.h"
 
 #include "platform/qt_text.h"
+#include "script/script.h"
 #include "viewer/dialogs/natural_order.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
-#include "script/script.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,8 +31,7 @@ QColor to_qcolor(std::uint32_t c)
 
 } // namespace
 
-CTracePropertiesDlg::CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* parent)
-    : QDialog(parent), model_(model)
+CTracePropertiesDlg::CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
     setWindowTitle(QStringLiteral("Trace Properties"));
     tabs_ = new QTabBar(this);
@@ -63,9 +62,8 @@ CTracePropertiesDlg::CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* 
                 form->addRow(QStringLiteral("Units:"), units_[axis]);
         }
         axes->addWidget(groups_[axis]);
-        connect(units_[axis], &QComboBox::activated, this, [this, axis](int index) {
-            model_.PickUnits(axis, units_[axis]->itemData(index).toInt());
-        });
+        connect(units_[axis], &QComboBox::activated, this,
+                [this, axis](int index) { model_.PickUnits(axis, units_[axis]->itemData(index).toInt()); });
     }
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -145,9 +143,8 @@ bool CTracePropertiesDlg::eventFilter(QObject* watched, QEvent* event)
             if (watched == names_[axis]) {
                 QWidget* to = QApplication::focusWidget();
                 const bool to_cancel = to && to->property("cancel").toBool();
-                if (!to_cancel &&
-                    !model_.NameEditLeft(axis, platform::fromQString(names_[0]->text()),
-                                         platform::fromQString(names_[1]->text())))
+                if (!to_cancel && !model_.NameEditLeft(axis, platform::fromQString(names_[0]->text()),
+                                                       platform::fromQString(names_[1]->text())))
                     names_[axis]->setFocus();
                 for (int a = 0; a < 2; ++a)
                     names_[a]->setText(platform::toQString(model_.Tab().names[a]));

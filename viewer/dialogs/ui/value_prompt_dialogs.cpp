@@ -317,8 +317,8 @@ namespace {
 
 QDialogButtonBox* ok_cancel_help(QDialog* dialog, const std::function<void()>* help)
 {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
-                                         dialog);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [help] {
@@ -407,8 +407,7 @@ void CMaxScalesDlg::accept()
 
 // ---- The shell's prompts -------------------------------------------------------
 
-bool ScriptPromptRunner::PromptParameterValue(const std::string& name, const std::string& reason,
-                                                std::string& answer)
+bool ScriptPromptRunner::PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer)
 {
     CParValueDlg dialog(name, reason, parent_);
     if (dialog.exec() != QDialog::Accepted)
@@ -427,7 +426,7 @@ bool ScriptPromptRunner::PromptValue(const std::string& prompt, std::string& ans
 }
 
 bool ScriptPromptRunner::PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
-                                       std::vector<std::string>& answers)
+                                      std::vector<std::string>& answers)
 {
     if (prompts.empty())
         return false;

@@ -154,7 +154,7 @@ public:
     bool PromptParameterValue(const std::string& name, const std::string& reason, std::string& answer);
     bool PromptValue(const std::string& prompt, std::string& answer);
     bool PromptValues(const std::vector<std::string>& names, const std::vector<std::string>& prompts,
-                       std::vector<std::string>& answers);
+                      std::vector<std::string>& answers);
     bool AskSignificantDigits(int& calc_digits, int& legend_digits);
     bool AskMaxScales(int& max_scales);
     // Dialog 208 for the DSP operations: the number, false for Cancel.

@@ -214,14 +214,10 @@ TEST(DigitalBusRecord, DamagedRecordsFailTheLoad)
     B other_document = head(0);
     other_document.b[0] = 1; // a back-reference where no document is being read
     const Case cases[] = {
-        {"a node count of 2^32 - 1", huge},
-        {"25 nodes", too_many},
-        {"display code 9", bad_display},
-        {"one vector for two nodes", fewer_vectors},
-        {"an empty node vector", empty_vector},
-        {"a vector count beyond the data", huge_vectors},
-        {"a record that ends early", truncated},
-        {"a back-reference to nothing as its document", other_document},
+        {"a node count of 2^32 - 1", huge},      {"25 nodes", too_many},
+        {"display code 9", bad_display},         {"one vector for two nodes", fewer_vectors},
+        {"an empty node vector", empty_vector},  {"a vector count beyond the data", huge_vectors},
+        {"a record that ends early", truncated}, {"a back-reference to nothing as its document", other_document},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -41,9 +41,9 @@ TEST(DigitalBus, BitThresholdsAndInversion)
         bool invert;
         Bit expected;
     } cases[] = {
-        {4.9, false, Bit::Undefined}, {4.91, false, Bit::One}, {0.1, false, Bit::Zero},
+        {4.9, false, Bit::Undefined},  {4.91, false, Bit::One}, {0.1, false, Bit::Zero},
         {0.11, false, Bit::Undefined}, {4.91, true, Bit::Zero}, {0.0, true, Bit::One},
-        {2.0, true, Bit::Undefined},  {NAN, false, Bit::Zero},
+        {2.0, true, Bit::Undefined},   {NAN, false, Bit::Zero},
     };
     for (const Case& c : cases) {
         const CDigiBus bus = MakeBus({{c.v}}, Display::Binary, 0, 0.1, 4.9, c.invert);
@@ -81,8 +81,7 @@ TEST(DigitalBus, FormatSampleTable)
 TEST(DigitalBus, MnemonicAndAnalogDisplays)
 {
     const MnemonicTable table{"IDLE", "READ", "WRITE", "undefined"};
-    EXPECT_EQ(MakeBus(Bits("10"), Display::Mnemonic, 0, 0.1, 4.9, false, &table).FormatSample(0, 12),
-              "       WRITE");
+    EXPECT_EQ(MakeBus(Bits("10"), Display::Mnemonic, 0, 0.1, 4.9, false, &table).FormatSample(0, 12), "       WRITE");
     // A table that is not found shows nothing, not even padding.
     EXPECT_EQ(MakeBus(Bits("10"), Display::Mnemonic).FormatSample(0, 12), "");
     // A table too short for the value shows an empty, padded text.
@@ -120,8 +119,9 @@ TEST(DigitalBus, SensedLevels)
 TEST(DigitalBus, BuildReadsNodesInPairsAndKeepsGoingAfterAFailure)
 {
     std::map<std::pair<std::string, std::string>, int> asked;
-    const WaveformPairReader read = [&](const std::string& x, const std::string& y)
-        -> std::optional<std::pair<std::vector<double>, std::vector<double>>> {
+    const WaveformPairReader read =
+        [&](const std::string& x,
+            const std::string& y) -> std::optional<std::pair<std::vector<double>, std::vector<double>>> {
         ++asked[{x, y}];
         if (x == "v(c)")
             return std::nullopt;

@@ -93,14 +93,13 @@ TEST(DigitalTable, HighlightFollowsCursorAndAnchor)
         int anchor;
         std::optional<RowRange> expected;
     } cases[] = {
-        {std::nullopt, -1, std::nullopt},            // cursor hidden
-        {0.0, -1, RowRange{1, 1}},                   // before the first edge
-        {1.5, -1, RowRange{2, 2}},                   // at a row's time: that row
-        {1.7, -1, RowRange{2, 2}},
-        {3.6, -1, RowRange{4, 4}},                   // past every row: the last
-        {1.5, 4, RowRange{2, 4}},                    // anchor below
-        {2.5, 1, RowRange{1, 3}},                    // anchor above
-        {4.0, -1, std::nullopt},                     // at the plot's largest x
+        {std::nullopt, -1, std::nullopt},                            // cursor hidden
+        {0.0, -1, RowRange{1, 1}},                                   // before the first edge
+        {1.5, -1, RowRange{2, 2}},                                   // at a row's time: that row
+        {1.7, -1, RowRange{2, 2}},        {3.6, -1, RowRange{4, 4}}, // past every row: the last
+        {1.5, 4, RowRange{2, 4}},                                    // anchor below
+        {2.5, 1, RowRange{1, 3}},                                    // anchor above
+        {4.0, -1, std::nullopt},                                     // at the plot's largest x
     };
     for (const Case& c : cases) {
         const auto got = table.Highlight(c.cursor, 4.0, c.anchor);
@@ -121,7 +120,8 @@ TEST(DigitalTable, PrintedPages)
     EXPECT_EQ(table.PageRows(3, 2)->last, 4);
     EXPECT_FALSE(table.PageRows(3, 3));
     EXPECT_FALSE(table.PageRows(0, 1));
-    EXPECT_EQ(PrintTitleLine("rc.grf", "15 Dec 26, 07:30 AM", 2), "   rc.grf Digital Data (15 Dec 26, 07:30 AM) Page 2");
+    EXPECT_EQ(PrintTitleLine("rc.grf", "15 Dec 26, 07:30 AM", 2),
+              "   rc.grf Digital Data (15 Dec 26, 07:30 AM) Page 2");
 }
 
 } // namespace

@@ -75,22 +75,29 @@ TEST(DigitalTemplate, ReaderMessages)
     const std::string head = "CLOCK=clk\nTRANS=0\nBUSCOUNT=1\n";
     const MessageCase cases[] = {
         {"complete", head + bus, {}},
-        {"blank line before CLOCK", "\n" + head + bus,
+        {"blank line before CLOCK",
+         "\n" + head + bus,
          {"CLOCK expected in Line Number 2", "TRANS expected in Line Number 3", "BUSCOUNT expected in Line Number 4",
           "BUSNAME expected in Line Number 5", "ENCODE expected in Line Number 6"}},
-        {"end of file inside a bus", head + "BUSNAME(1)=A\n",
+        {"end of file inside a bus",
+         head + "BUSNAME(1)=A\n",
          {"Unexpected end of file.\r\nENCODE expected in Line Number 5"}},
-        {"hostile bus count", "CLOCK=clk\nTRANS=0\nBUSCOUNT=4294967295\n",
+        {"hostile bus count",
+         "CLOCK=clk\nTRANS=0\nBUSCOUNT=4294967295\n",
          {"BUSCOUNT in Line Number 4 must be from 1 to 16."}},
         {"zero bus count", "CLOCK=clk\nTRANS=0\nBUSCOUNT=0\n", {"BUSCOUNT in Line Number 4 must be from 1 to 16."}},
-        {"hostile node count", head + "BUSNAME(1)=A\nENCODE(1)=0\nDISPLAY(1)=Decimal\nINVERT(1)=0\nNODECOUNT(1)=-3\n",
+        {"hostile node count",
+         head + "BUSNAME(1)=A\nENCODE(1)=0\nDISPLAY(1)=Decimal\nINVERT(1)=0\nNODECOUNT(1)=-3\n",
          {"NODECOUNT in Line Number 9 must be from 1 to 24."}},
-        {"map size 0 leaves MAPSIZE expected", head + bus + "MNEMONICMAP(1)=M\nMAPSIZE(1)=0\nMAP(1)VALUE(0)=x\n",
+        {"map size 0 leaves MAPSIZE expected",
+         head + bus + "MNEMONICMAP(1)=M\nMAPSIZE(1)=0\nMAP(1)VALUE(0)=x\n",
          {"Unexpected end of file.\r\nMAPSIZE expected in Line Number 14"}},
-        {"huge map size", head + bus + "MNEMONICMAP(1)=M\nMAPSIZE(1)=16777216\n",
+        {"huge map size",
+         head + bus + "MNEMONICMAP(1)=M\nMAPSIZE(1)=16777216\n",
          {"MAPSIZE in Line Number 13 must not be above 65536.",
           "Unexpected end of file.\r\nMAPSIZE expected in Line Number 13"}},
-        {"value outside the table", head + bus + "MNEMONICMAP(1)=M\nMAPSIZE(1)=2\nMAP(1)VALUE(2)=x\nMAP(1)VALUE(-1)=y\n",
+        {"value outside the table",
+         head + bus + "MNEMONICMAP(1)=M\nMAPSIZE(1)=2\nMAP(1)VALUE(2)=x\nMAP(1)VALUE(-1)=y\n",
          {"VALUE in Line Number 14 is outside the table of 2 values.",
           "VALUE in Line Number 15 is outside the table of 2 values."}},
     };
@@ -120,12 +127,13 @@ TEST(DigitalTemplate, WrongHeaderChangesOnlyTheComments)
 TEST(DigitalTemplate, ReadingRules)
 {
     DigitalSetup s;
-    const std::string text = std::string(kHeader) +
-                             "CLOCK=clk\nTRANS=1\n* note\nBUSCOUNT=2\n"
-                             "BUSNAME(1)=A\nENCODE(1)=1\nDISPLAY(1)=Binary\nINVERT(1)=1\nNODECOUNT(1)=1\nNODENAME(1.1)=a\n"
-                             "BUSNAME(7)=DATA\nENCODE(2)=0\nDISPLAY(2)=Decimal\nLOGICTYPE(2)=1\nLEVEL0(2)=0.5\n"
-                             "LEVEL1(2)=4\nINVERT(2)=0\nNODECOUNT(2)=2\nNODENAME(2.1)=x=y\nNODENAME(2.2)=z\n"
-                             "MNEMONICMAP(1)=M\nMAPSIZE(1)=4\nMAP(1)VALUE(1)=ONE\nMNEMONICMAP(2)=N\nMAPSIZE(2)=2\n";
+    const std::string text =
+        std::string(kHeader) +
+        "CLOCK=clk\nTRANS=1\n* note\nBUSCOUNT=2\n"
+        "BUSNAME(1)=A\nENCODE(1)=1\nDISPLAY(1)=Binary\nINVERT(1)=1\nNODECOUNT(1)=1\nNODENAME(1.1)=a\n"
+        "BUSNAME(7)=DATA\nENCODE(2)=0\nDISPLAY(2)=Decimal\nLOGICTYPE(2)=1\nLEVEL0(2)=0.5\n"
+        "LEVEL1(2)=4\nINVERT(2)=0\nNODECOUNT(2)=2\nNODENAME(2.1)=x=y\nNODENAME(2.2)=z\n"
+        "MNEMONICMAP(1)=M\nMAPSIZE(1)=4\nMAP(1)VALUE(1)=ONE\nMNEMONICMAP(2)=N\nMAPSIZE(2)=2\n";
     const TemplateReadResult r = ReadTemplate(text, s);
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(s.transition, 1);
@@ -133,7 +141,7 @@ TEST(DigitalTemplate, ReadingRules)
     ASSERT_EQ(s.buses.size(), 2u);
     EXPECT_EQ(s.buses[0].logic_type, 0); // no LOGICTYPE line: sensed levels
     EXPECT_EQ(s.buses[0].invert, 1);
-    EXPECT_EQ(s.buses[1].name, "DATA"); // the number in parentheses plays no part
+    EXPECT_EQ(s.buses[1].name, "DATA");                                  // the number in parentheses plays no part
     EXPECT_EQ(s.buses[1].nodes, (std::vector<std::string>{"x=y", "z"})); // the value follows the first '='
     EXPECT_DOUBLE_EQ(s.buses[1].level1, 4.0);
     ASSERT_NE(s.tables.Find("M"), nullptr);

@@ -5,10 +5,10 @@
 #include "viewer/document/tests/doc_fixture.h"
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 namespace digital {
 namespace {

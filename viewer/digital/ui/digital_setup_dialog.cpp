@@ -83,8 +83,8 @@ void CMnemonicDefDlg::accept()
         edited[static_cast<std::size_t>(v)] = list_->item(v, 1)->text().left(256).toStdString();
     if (const auto problem = CheckMnemonicTable(Name(), edited)) {
         if (!problem->question) {
-            message(problem->text, "Error", problem->text.rfind("To save", 0) == 0 ? platform::mb::Ok
-                                                                               : platform::mb::IconWarning);
+            message(problem->text, "Error",
+                    problem->text.rfind("To save", 0) == 0 ? platform::mb::Ok : platform::mb::IconWarning);
             name_->setFocus();
             name_->selectAll();
             return;
@@ -134,8 +134,9 @@ CDigiInitDlg::CDigiInitDlg(DigitalSetup setup, std::string source_path, std::str
     form->addRow(invert_);
     form->addRow("Nodes (MSB first):", nodes_);
     auto* tables = new QHBoxLayout;
-    for (auto [text, slot] : {std::pair{"Add", &CDigiInitDlg::OnAddTable}, std::pair{"Edit", &CDigiInitDlg::OnEditTable},
-                              std::pair{"Delete", &CDigiInitDlg::OnDeleteTable}}) {
+    for (auto [text, slot] :
+         {std::pair{"Add", &CDigiInitDlg::OnAddTable}, std::pair{"Edit", &CDigiInitDlg::OnEditTable},
+          std::pair{"Delete", &CDigiInitDlg::OnDeleteTable}}) {
         auto* button = new QPushButton(text);
         connect(button, &QPushButton::clicked, this, slot);
         tables->addWidget(button);
@@ -237,7 +238,8 @@ bool CDigiInitDlg::ReadLevels()
             return false;
         }
         if (value < -10.0 || value > 10.0) {
-            message("Please enter a number between -10 and 10.", "Plotvane", platform::mb::Ok | platform::mb::IconWarning);
+            message("Please enter a number between -10 and 10.", "Plotvane",
+                    platform::mb::Ok | platform::mb::IconWarning);
             field->setFocus();
             return false;
         }

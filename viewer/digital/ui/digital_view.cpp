@@ -152,8 +152,7 @@ void CDigiView::mouseMoveEvent(QMouseEvent* event)
     else
         StopAutoscroll();
     const int row = RowAtY(y);
-    if (!autoscroll_ && document_.CurrentPlot() && row != viewer_.CurrentRow() && row > 0 &&
-        row <= viewer_.RowCount())
+    if (!autoscroll_ && document_.CurrentPlot() && row != viewer_.CurrentRow() && row > 0 && row <= viewer_.RowCount())
         PickRow(row, viewer_.AnchorRow() <= 0, false);
 }
 
@@ -298,13 +297,15 @@ void CDigiFrame::OnPrint()
     painter.setFont(CDigiView::ViewFont());
     const QFontMetrics metrics(painter.font(), &printer);
     const int line = metrics.height() + metrics.leading();
-    const int lines_per_page = line > 0 ? printer.pageLayout().paintRectPixels(printer.resolution()).height() / line - 4 : 0;
+    const int lines_per_page =
+        line > 0 ? printer.pageLayout().paintRectPixels(printer.resolution()).height() / line - 4 : 0;
     const QString date = QDateTime::currentDateTime().toString("d MMM yy, hh:mm AP");
     for (int page = 1; auto rows = table->PageRows(lines_per_page, page); ++page) {
         if (page > 1)
             printer.newPage();
         int y = metrics.ascent();
-        painter.drawText(0, y, QString::fromStdString(PrintTitleLine(windowTitle().toStdString(), date.toStdString(), page)));
+        painter.drawText(0, y,
+                         QString::fromStdString(PrintTitleLine(windowTitle().toStdString(), date.toStdString(), page)));
         y += 2 * line;
         painter.drawText(0, y, QString::fromStdString(table->HeaderLine()));
         for (int row = rows->first; row <= rows->last; ++row)

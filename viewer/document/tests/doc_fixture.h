@@ -187,8 +187,8 @@ protected:
         for (const std::string& l : labels)
             out << l;
         out << "margins " << doc_->margin_left_ << " " << doc_->margin_top_ << " " << doc_->margin_right_ << " "
-            << doc_->margin_bottom_ << " run " << doc_->update_run_number_ << " autolabels "
-            << doc_->auto_scale_labels_ << "\nuses";
+            << doc_->margin_bottom_ << " run " << doc_->update_run_number_ << " autolabels " << doc_->auto_scale_labels_
+            << "\nuses";
         std::vector<std::int32_t> uses = doc_->wave_number_uses_;
         while (!uses.empty() && uses.back() == 0)
             uses.pop_back();
@@ -213,10 +213,9 @@ protected:
     {
         std::ostringstream out;
         const graph::TraceStyle& s = t.Style();
-        out << (parked ? "parked " : "") << t.GetVectorName(1) << " w" << t.GetWaveNumber() << " y["
-            << t.AxisMinimum(1) << "," << t.AxisMaximum(1) << "] x[" << t.AxisMinimum(0) << ","
-            << t.AxisMaximum(0) << "] style " << s.colour << "/" << s.line_style << "/" << s.width
-            << (t.IsVisible() ? " shown" : " hidden");
+        out << (parked ? "parked " : "") << t.GetVectorName(1) << " w" << t.GetWaveNumber() << " y[" << t.AxisMinimum(1)
+            << "," << t.AxisMaximum(1) << "] x[" << t.AxisMinimum(0) << "," << t.AxisMaximum(0) << "] style "
+            << s.colour << "/" << s.line_style << "/" << s.width << (t.IsVisible() ? " shown" : " hidden");
         return out.str();
     }
 

@@ -3,9 +3,9 @@
 // tests.
 #pragma once
 
-#include "viewer/document/tests/doc_fixture.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
+#include "viewer/document/tests/doc_fixture.h"
 #include "viewer/graph/graph_trace.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +37,8 @@ protected:
 
     // A plot area of the document at the end of its plot list, with a name
     // (empty: the document's next one) and a rectangle.
-    static graph::CGraphPlot* add_plot(graphdoc::CTrovaDoc& doc, const std::string& name = {},
-                                       int left = 0, int bottom = 0, int width = 0, int height = 0)
+    static graph::CGraphPlot* add_plot(graphdoc::CTrovaDoc& doc, const std::string& name = {}, int left = 0,
+                                       int bottom = 0, int width = 0, int height = 0)
     {
         auto* plot = new graph::CGraphPlot(&doc);
         if (!name.empty())
@@ -52,8 +52,8 @@ protected:
     }
 
     // A trace of real columns x and y (volts), not yet in any plot.
-    static graph::CGraphTrace* make_trace(const std::string& x_name, std::vector<double> x,
-                                          const std::string& y_name, std::vector<double> y, int wave = 0)
+    static graph::CGraphTrace* make_trace(const std::string& x_name, std::vector<double> x, const std::string& y_name,
+                                          std::vector<double> y, int wave = 0)
     {
         graph::ImportedPlot data;
         data.title = "test";

@@ -12,8 +12,8 @@ TEST(InstrumentChannelColour, FollowsTheChannelTable)
     const struct {
         const char* name;
         std::uint32_t colour;
-    } cases[] = {{"CH1", 0x199BD2}, {"CH2", 0xFF0000}, {"CH3", 0xC800C8}, {"CH4", 0x008000},
-                 {"CH5", 0x000000}, {"CH0", 0x000000}, {"CH2x", 0x000000}, {"Math1", 0x0000FF},
+    } cases[] = {{"CH1", 0x199BD2},  {"CH2", 0xFF0000},  {"CH3", 0xC800C8},  {"CH4", 0x008000},
+                 {"CH5", 0x000000},  {"CH0", 0x000000},  {"CH2x", 0x000000}, {"Math1", 0x0000FF},
                  {"mATh", 0x0000FF}, {"v(1)", 0x000000}, {"", 0x000000}};
     for (const auto& c : cases)
         EXPECT_EQ(graphdoc::InstrumentChannelColour(c.name), c.colour) << c.name;
@@ -36,10 +36,9 @@ TEST_F(AddTest, InstrumentTracesTakeTheirChannelColourOnlyFromATektronixSource)
         CGraphTrace* t = add(std::string("P") + c.source + c.filter, c.y);
         ASSERT_NE(t, nullptr) << c.source;
         // Without a channel colour the trace keeps the style of its wave number.
-        const std::uint32_t expected =
-            c.colour || std::string(c.source) == "TEKTRONIX"
-                ? c.colour
-                : graph::BuiltinStyleTables().ForWave(t->GetWaveNumber()).colour;
+        const std::uint32_t expected = c.colour || std::string(c.source) == "TEKTRONIX"
+                                           ? c.colour
+                                           : graph::BuiltinStyleTables().ForWave(t->GetWaveNumber()).colour;
         EXPECT_EQ(t->GetColor(), expected) << c.filter << " " << c.source << " " << c.y;
     }
 }

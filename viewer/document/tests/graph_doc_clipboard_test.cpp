@@ -302,18 +302,26 @@ TEST_P(DropVerdictTest, TheViewAcceptsOnlyFittingDrops)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DropVerdictTest,
-    ::testing::Values(
-        DropCase{"SourcePlot", true, true,
-                 [](const CGraphPlot& p) { return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2}; },
-                 false, "Same Plot"},
-        DropCase{"PlotWithSameUnits", false, true,
-                 [](const CGraphPlot& p) { return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2}; },
-                 true, "OK to Copy"},
-        DropCase{"PlotWithOtherUnits", false, false,
-                 [](const CGraphPlot& p) { return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2}; },
-                 false, "Wrong X Scale"},
-        DropCase{"FreeSpace", false, false, [](const CGraphPlot&) { return platform::Point32{5, 100000}; }, true,
-                 "OK to Copy"}),
+    ::testing::Values(DropCase{"SourcePlot", true, true,
+                               [](const CGraphPlot& p) {
+                                   return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2};
+                               },
+                               false, "Same Plot"},
+                      DropCase{"PlotWithSameUnits", false, true,
+                               [](const CGraphPlot& p) {
+                                   return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2};
+                               },
+                               true, "OK to Copy"},
+                      DropCase{"PlotWithOtherUnits", false, false,
+                               [](const CGraphPlot& p) {
+                                   return platform::Point32{p.left + p.width / 2, p.bottom - p.height / 2};
+                               },
+                               false, "Wrong X Scale"},
+                      DropCase{"FreeSpace", false, false,
+                               [](const CGraphPlot&) {
+                                   return platform::Point32{5, 100000};
+                               },
+                               true, "OK to Copy"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -283,15 +283,15 @@ TEST_P(CursorVisibilityTest, FollowsTheBarAndTheMenuFlags)
     EXPECT_EQ(doc().IsCursorShown(c.number), c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CursorVisibilityTest,
-    ::testing::Values(VisibilityCase{"HiddenBarNoFlags", false, false, false, 0, false},
-                      VisibilityCase{"HiddenBarDefaultFlag", false, true, false, 1, true},
-                      VisibilityCase{"HiddenBarOtherCursor", false, true, false, 3, false},
-                      VisibilityCase{"HiddenBarOtherFlag", false, false, true, 2, true},
-                      VisibilityCase{"ShownBarShowsThePair", true, false, false, 3, true},
-                      VisibilityCase{"ShownBarLeavesCursor1ToTheFlag", true, false, false, 1, false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CursorVisibilityTest,
+                         ::testing::Values(VisibilityCase{"HiddenBarNoFlags", false, false, false, 0, false},
+                                           VisibilityCase{"HiddenBarDefaultFlag", false, true, false, 1, true},
+                                           VisibilityCase{"HiddenBarOtherCursor", false, true, false, 3, false},
+                                           VisibilityCase{"HiddenBarOtherFlag", false, false, true, 2, true},
+                                           VisibilityCase{"ShownBarShowsThePair", true, false, false, 3, true},
+                                           VisibilityCase{"ShownBarLeavesCursor1ToTheFlag", true, false, false, 1,
+                                                          false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct MoveCase {
     int menu;
@@ -309,9 +309,9 @@ TEST_P(CursorMoveTest, MenuMovesRunTheBarsButtons)
 
 INSTANTIATE_TEST_SUITE_P(Ids, CursorMoveTest,
                          ::testing::Values(MoveCase{32842, {1168, 1169}}, MoveCase{32850, {1174}},
-                                           MoveCase{32851, {1175}}, MoveCase{32852, {1170}},
-                                           MoveCase{32853, {1171}}, MoveCase{32854, {1172}},
-                                           MoveCase{32855, {1173}}, MoveCase{32841, {}}, MoveCase{32849, {}}));
+                                           MoveCase{32851, {1175}}, MoveCase{32852, {1170}}, MoveCase{32853, {1171}},
+                                           MoveCase{32854, {1172}}, MoveCase{32855, {1173}}, MoveCase{32841, {}},
+                                           MoveCase{32849, {}}));
 
 TEST_F(CommandTest, GetCommandsPutValueUnitsAndDescriptionInTheStatusPane)
 {

@@ -1,8 +1,8 @@
 // The document's page drawing: device metrics, margins, the legend font,
 // the stacked plot areas, the ID legend, label anchoring for printing, and
 // a page drawn from a simulation's raw file.
-#include "viewer/document/graph_doc.h"
 #include "testsupport/temporary_hive.h"
+#include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/tests/golden_image.h"
 #include "viewer/graph/tests/imported_columns.h"
@@ -119,9 +119,9 @@ TEST(DocumentDeviceMetrics, SizesFollowPixelsPerMillimetre)
         double ratio;
         int cell, min_font, pen0, pen1, pen2, border, major, minor, tick;
     } cases[] = {
-        {1, 5, 8, 1, 0, 1, 0, 0, 0, 1},    // thin pens never vanish; small fonts stop at 8
-        {2, 10, 8, 1, 1, 2, 1, 0, 0, 2},   // two thirds of 10 is 6: below 9 gives 8
-        {3, 15, 10, 1, 2, 3, 2, 0, 0, 3},  // a 96 dots-per-inch screen
+        {1, 5, 8, 1, 0, 1, 0, 0, 0, 1},      // thin pens never vanish; small fonts stop at 8
+        {2, 10, 8, 1, 1, 2, 1, 0, 0, 2},     // two thirds of 10 is 6: below 9 gives 8
+        {3, 15, 10, 1, 2, 3, 2, 0, 0, 3},    // a 96 dots-per-inch screen
         {11, 55, 36, 3, 7, 11, 7, 3, 2, 11}, // a 300 dots-per-inch printer
     };
     for (const Case& c : cases) {
@@ -557,10 +557,8 @@ TEST(DocumentLabelAnchors, ScreenPositionsComeBackOnPrint)
         const char* what;
         int x, y, band;
     } cases[] = {
-        {"above the top plot", 5000, 100, 3},
-        {"in the top plot", 5000, 3000, 2},
-        {"between the plots", 5000, 5150, 1},
-        {"in the lower plot", 5000, 8000, 2},
+        {"above the top plot", 5000, 100, 3},    {"in the top plot", 5000, 3000, 2},
+        {"between the plots", 5000, 5150, 1},    {"in the lower plot", 5000, 8000, 2},
         {"below the lower plot", 5000, 9850, 1},
     };
     std::vector<graph::CTextLabel*> labels;
@@ -714,8 +712,8 @@ TEST_F(RawFilePage, TracePassesThroughTheStepResponse)
         EXPECT_TRUE(colour_near(image, x, y, red)) << "t = " << t << " v = " << v << " at " << x << "," << y;
     }
     // A point off the curve finds no trace there.
-    EXPECT_FALSE(colour_near(image, plot->ValueToPixel(0, 1e-3, trace, false),
-                             plot->ValueToPixel(1, 0.2, trace, false), red));
+    EXPECT_FALSE(
+        colour_near(image, plot->ValueToPixel(0, 1e-3, trace, false), plot->ValueToPixel(1, 0.2, trace, false), red));
     image.save(QString::fromStdString(::testing::TempDir() + "doc_rc.png"));
 }
 

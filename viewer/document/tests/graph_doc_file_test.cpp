@@ -1,5 +1,5 @@
-#include "viewer/document/graph_doc.h"
 #include "testsupport/temporary_hive.h"
+#include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_smith.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/tests/archive_bytes.h"
@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,9 +182,9 @@ std::string describe_vector(const graph::CGraphVector* v)
 std::string describe_trace(const graph::CGraphTrace* t)
 {
     std::ostringstream out;
-    out << "  trace w" << t->WaveNumber() << " colour " << t->Style().colour << " "
-        << describe_vector(t->GetVector(0)) << " vs " << describe_vector(t->GetVector(1)) << " sel "
-        << t->IsSelected() << " source '" << t->data_source << "' plot '" << t->plot_name << "'\n";
+    out << "  trace w" << t->WaveNumber() << " colour " << t->Style().colour << " " << describe_vector(t->GetVector(0))
+        << " vs " << describe_vector(t->GetVector(1)) << " sel " << t->IsSelected() << " source '" << t->data_source
+        << "' plot '" << t->plot_name << "'\n";
     return out.str();
 }
 
@@ -203,10 +203,10 @@ int index_in(const List& list, const T* item)
 std::string describe(const TestDoc& doc)
 {
     std::ostringstream out;
-    out << "bg " << doc.background_colour_ << " own " << doc.own_background_ << " text " << doc.text_colour_
-        << " auto " << doc.auto_scale_ << "/" << doc.auto_scale_labels_ << " margins " << doc.margin_left_ << ","
-        << doc.margin_top_ << "," << doc.margin_right_ << "," << doc.margin_bottom_ << " font "
-        << doc.legend_font_.height << " " << doc.legend_font_.face() << "\n";
+    out << "bg " << doc.background_colour_ << " own " << doc.own_background_ << " text " << doc.text_colour_ << " auto "
+        << doc.auto_scale_ << "/" << doc.auto_scale_labels_ << " margins " << doc.margin_left_ << "," << doc.margin_top_
+        << "," << doc.margin_right_ << "," << doc.margin_bottom_ << " font " << doc.legend_font_.height << " "
+        << doc.legend_font_.face() << "\n";
     out << "waves";
     for (int n : doc.wave_number_uses_)
         out << " " << n;
@@ -235,8 +235,7 @@ std::string describe(const TestDoc& doc)
         << doc.digital_buses_.size() << " names " << doc.digital_bus_names_.size() << " levels "
         << doc.digital_low_levels_.size() << "/" << doc.digital_high_levels_.size() << " types "
         << doc.digital_logic_types_.size() << " time " << describe_vector(doc.digital_time_vector_.get())
-        << " clock trace " << (doc.digital_clock_trace_ ? doc.digital_clock_trace_->GetVectorName(1) : "-")
-        << "\n";
+        << " clock trace " << (doc.digital_clock_trace_ ? doc.digital_clock_trace_->GetVectorName(1) : "-") << "\n";
     return out.str();
 }
 
@@ -295,7 +294,8 @@ TEST_F(GraphFileTest, SavedDocumentReopensEqualAndSavesTheSameBytes)
     {
         script::ActiveScriptContext own(reopened->Bridge()->Context());
         for (const bool real : {true, false}) {
-            const graph::CGraphTrace* loaded = real ? reopened->Plots().front()->GetCurrentTrace() : reopened->master_trace_;
+            const graph::CGraphTrace* loaded =
+                real ? reopened->Plots().front()->GetCurrentTrace() : reopened->master_trace_;
             const graph::CGraphTrace* built = real ? doc->Plots().front()->GetCurrentTrace() : doc->master_trace_;
             ASSERT_TRUE(loaded && built);
             EXPECT_EQ(loaded->GetUnitsText(1, false), built->GetUnitsText(1, false)) << "the units come back";
@@ -441,8 +441,8 @@ TEST(MnemonicMap, StoresInBucketOrderAndReadsBackTheSameBytes)
 {
     graphdoc::CMapStringToNMap map;
     graphdoc::CMapStringToNMap::NMap nested;
-    nested.Set(35, "x"); // bucket 2
-    nested.Set(1, "y");  // bucket 0
+    nested.Set(35, "x");    // bucket 2
+    nested.Set(1, "y");     // bucket 0
     map.SetAt("b", nested); // hash 98: bucket 13
     map.SetAt("a", {});     // hash 97: bucket 12
     platform::MemoryStream stream;
@@ -501,16 +501,16 @@ struct FixtureLayout {
 // A trace's fields after its vector array (plot index 3, trace index 5).
 void trace_fields(B& b, int version)
 {
-    b.u16(1).f64(0.5);                                          // one cursor
-    b.u16(3).i32(10).i32(20).i32(300).i32(150).i32(1);          // plot, drawn rectangle, selected
+    b.u16(1).f64(0.5);                                 // one cursor
+    b.u16(3).i32(10).i32(20).i32(300).i32(150).i32(1); // plot, drawn rectangle, selected
     if (version == 1)
-        b.u16(3).u16(0);                                        // master plot and trace
-    b.f64(1).f64(2).f64(3).f64(4);                              // tag and drawn tag
-    b.i32(1).i32(0x000000FF).i32(0).i32(2).i32(1).i32(0);       // wave, colour, style, width, flags
+        b.u16(3).u16(0);                                  // master plot and trace
+    b.f64(1).f64(2).f64(3).f64(4);                        // tag and drawn tag
+    b.i32(1).i32(0x000000FF).i32(0).i32(2).i32(1).i32(0); // wave, colour, style, width, flags
     b.text("run.cir").text("today").text("Transient").text("tran1");
     b.f64(0).f64(0).f64(0).f64(0).f64(0);
     if (version >= 4)
-        b.i32(0);                                               // implicit x
+        b.i32(0); // implicit x
     b.f64(1).f64(2).i32(0).f64(3).f64(4).i32(0).f64(0).f64(0).i32(0);
 }
 
@@ -519,15 +519,15 @@ void trace_fields(B& b, int version)
 void plot_fields(B& b, int version)
 {
     b.new_class("CGraphPlot");
-    b.u16(0).u16(1);                                            // no cursors; the document
+    b.u16(0).u16(1); // no cursors; the document
     b.new_class("CGraphTrace");
     b.u16(2).new_class("CGraphVector").vector("time", 1, 2, 0, version).u16(0x8006).vector("v(out)", 3, 4, 1, version);
     trace_fields(b, version);
-    b.text("Scope").u16(0).u16(0).u16(1).u16(5);               // name, scale maps, trace list
+    b.text("Scope").u16(0).u16(0).u16(1).u16(5); // name, scale maps, trace list
     if (version < 4)
-        b.u16(2).u16(7).u16(8);                                 // vector list
+        b.u16(2).u16(7).u16(8); // vector list
     else
-        b.u16(0);                                               // removed traces
+        b.u16(0); // removed traces
 }
 
 void text_label(B& b, int version)
@@ -554,10 +554,10 @@ Bytes document_fixture(const FixtureLayout& l)
     B b;
     b.text(l.suffix ? "Trova5Graph." + std::to_string(v) : "Trova5Graph");
     b.i32(0x00C0C0C0).i32(1);
-    plot_fields(b, v);                                          // the current plot
-    b.i32(1).i32(2).i32(3).i32(4);                              // margins
+    plot_fields(b, v);             // the current plot
+    b.i32(1).i32(2).i32(3).i32(4); // margins
     if (v > 1)
-        b.u16(3).u16(5);                                        // master plot and trace
+        b.u16(3).u16(5); // master plot and trace
     if (v > 2) {
         b.i32(0).i32(1).i32(0x00123456);
         platform::LogFont font{};
@@ -569,15 +569,15 @@ Bytes document_fixture(const FixtureLayout& l)
     }
     if (v > 4) {
         b.i32(1).text("clk").text("notes").i32(200).i32(100);
-        b.u16(5).u16(0x8006).vector("time", 1, 2, 0, v).u16(0);  // clock trace; time vector (9)
+        b.u16(5).u16(0x8006).vector("time", 1, 2, 0, v).u16(0); // clock trace; time vector (9)
     }
-    b.u16(3).i32(0).i32(1).i32(0);                              // wave numbers
-    b.u16(1).u16(3);                                            // the plot list
+    b.u16(3).i32(0).i32(1).i32(0); // wave numbers
+    b.u16(1).u16(3);               // the plot list
     b.u16(1);
-    text_label(b, v);                                           // 10 class, 11 the label
+    text_label(b, v); // 10 class, 11 the label
     if (v > 4) {
         b.u16(1).text("Q").u16(0).u16(1).u8(1).u16(1).text("hex").u16(1).u8(0);
-        b.u16(0);                                               // no mnemonics
+        b.u16(0); // no mnemonics
         if (l.bus)
             b.u16(1).new_class("CDigiBus").i32(8);
         else
@@ -585,7 +585,7 @@ Bytes document_fixture(const FixtureLayout& l)
         if (v > 5)
             b.u16(1).u8(1).u16(1).f64(0.8).u16(1).f64(2.0);
     }
-    b.i32(0);                                                   // no embedded items
+    b.i32(0); // no embedded items
     return b.b;
 }
 
@@ -595,7 +595,7 @@ TEST_F(GraphFileTest, OlderVersionsReadByTheirConditions)
         int version;
         std::int32_t text_colour; // from version 3
         std::string font;
-        bool master;              // from version 2, and inside the trace in version 1
+        bool master; // from version 2, and inside the trace in version 1
         std::string digital;
     };
     const std::int32_t default_colour = static_cast<std::int32_t>(program.Preferences().Values().text_color);
@@ -693,11 +693,13 @@ TEST_F(GraphFileTest, FilesThatCannotBeReadGiveOneMessageAndNoDocument)
         {"empty file", {}, "Failed to open document."},
         {"version 9", unknown_version, "Failed to open document."},
         {"no version fits", bad_suffix, "Failed to open document."},
-        {"unknown embedded class", [] {
+        {"unknown embedded class",
+         [] {
              Bytes b = document_fixture({4});
              b.resize(b.size() - 4);
              return B{b}.i32(1).new_class("CTrovaCntrItem").b;
-         }(), "Failed to open document."},
+         }(),
+         "Failed to open document."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -749,9 +751,9 @@ TEST_F(GraphFileTest, DamagedFilesGiveOneMessageAndLeaveAnEmptyDocument)
 TEST(GraphFileHeader, VersionAfterThePoint)
 {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"Trova5Graph.4", 4},        {"Trova5Graph.6", 6},    {"Trova5Graph.12x", 7},
-        {"Trova5Graph.99999999999", 7}, {"Trova5Graph.-2", -2}, {"Trova5Graph.0", 0},
-        {"Trova5Graph", std::nullopt}, {"Trova5Graph.", std::nullopt}, {"Trova5Graph.x1", std::nullopt},
+        {"Trova5Graph.4", 4},           {"Trova5Graph.6", 6},           {"Trova5Graph.12x", 7},
+        {"Trova5Graph.99999999999", 7}, {"Trova5Graph.-2", -2},         {"Trova5Graph.0", 0},
+        {"Trova5Graph", std::nullopt},  {"Trova5Graph.", std::nullopt}, {"Trova5Graph.x1", std::nullopt},
         {".4", std::nullopt},
     };
     for (const auto& [header, version] : cases)
@@ -824,7 +826,9 @@ TEST_F(GraphFileTest, FailedSaveLeavesTheOldFileAsItWas)
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {1024, 1024};
+        const struct rlimit limit {
+            1024, 1024
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const bool saved = doc->OnSaveDocument(path);
         const bool told = shell.messages == std::vector<std::string>{"Failed to save document."};

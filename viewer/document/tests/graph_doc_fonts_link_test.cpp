@@ -268,8 +268,8 @@ TEST_F(CommandsTest, ExportWaveformsWritesTheGoldenFile)
     doc().OnExportWaveforms();
     ASSERT_EQ(shell.export_dialogs.size(), 1u);
     EXPECT_EQ(shell.export_dialogs[0].length, 4);
-    std::ifstream written(path, std::ios::binary), golden(std::string(KORVALEN_TEST_DATA) + "/export_two.txt",
-                                                         std::ios::binary);
+    std::ifstream written(path, std::ios::binary),
+        golden(std::string(KORVALEN_TEST_DATA) + "/export_two.txt", std::ios::binary);
     std::stringstream w, g;
     w << written.rdbuf();
     g << golden.rdbuf();

@@ -292,10 +292,12 @@ TEST(VectorFromTrace, AShownVectorOfAnotherPlotIsReadOnTheCurrentScale)
         const char* script;
         std::vector<double> expected;
     } cases[] = {
-        {"same scale values: a plain copy", "setplot new\r\ncompose s values 1 2 3 4 5\r\nlet z = plot1.v",
+        {"same scale values: a plain copy",
+         "setplot new\r\ncompose s values 1 2 3 4 5\r\nlet z = plot1.v",
          {2, 4, 6, 8, 10}},
         {"other points: linear between the old ones",
-         "setplot new\r\ncompose s values 1.5 2 4.5\r\nlet z = plot1.v", {3, 4, 9}},
+         "setplot new\r\ncompose s values 1.5 2 4.5\r\nlet z = plot1.v",
+         {3, 4, 9}},
         {"logarithmic x axis: linear over the logarithms",
          "setplot new\r\ncompose s values 1 1.5 5\r\nlet w = s * 3\r\nplot w\r\nsetscaletype log lin\r\n"
          "let z = plot1.v",
@@ -378,8 +380,7 @@ TEST(ScriptLabels, CursorLabelsNeedXData)
     ScriptDocuments s;
     s.run("makelabel cursor0");
     EXPECT_TRUE(s.doc().Labels().empty());
-    EXPECT_NE(s.doc().Bridge()->PendingOutput().find("Error: Unable to create 'cursor0' label.\n"),
-              std::string::npos);
+    EXPECT_NE(s.doc().Bridge()->PendingOutput().find("Error: Unable to create 'cursor0' label.\n"), std::string::npos);
 }
 
 TEST(ScriptLabels, MovelabelPlacesTheNewestLabel)

@@ -46,10 +46,8 @@ TEST(DocumentLink, SignificantDigitsApplyWhatChanged)
         bool marked;
     };
     const Case cases[] = {
-        {"cancel", {}, 0, 0, false},
-        {"no change", {6, 3}, 0, 0, true},
-        {"legend digits", {6, 5}, 2, 0, true},
-        {"calculation digits", {9, 3}, 0, 1, true},
+        {"cancel", {}, 0, 0, false},           {"no change", {6, 3}, 0, 0, true},
+        {"legend digits", {6, 5}, 2, 0, true}, {"calculation digits", {9, 3}, 0, 1, true},
         {"both", {9, 5}, 2, 1, true},
     };
     for (const Case& c : cases) {

@@ -130,13 +130,13 @@ TEST_P(CurvePressTest, PressOnCurveSelectsAsTheModifierSays)
     EXPECT_FALSE(doc().GetMouseState().curve_press);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CurvePressTest,
-    ::testing::Values(SelectCase{"plain", false, false, {"v2"}, "v2"},
-                      SelectCase{"shift_adds", false, true, {"v1", "v2"}, "v2"},
-                      SelectCase{"shift_removes_selected", true, true, {"v1"}, "v1"},
-                      SelectCase{"plain_on_selected_keeps_selection", true, false, {"v1", "v2"}, "v2"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CurvePressTest,
+                         ::testing::Values(SelectCase{"plain", false, false, {"v2"}, "v2"},
+                                           SelectCase{"shift_adds", false, true, {"v1", "v2"}, "v2"},
+                                           SelectCase{"shift_removes_selected", true, true, {"v1"}, "v1"},
+                                           SelectCase{
+                                               "plain_on_selected_keeps_selection", true, false, {"v1", "v2"}, "v2"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MouseTest, MovingAPressedCurveStartsATraceDragOnce)
 {
@@ -488,8 +488,7 @@ TEST_F(MouseTest, CtrlAAndDeleteSelectAndClear)
     EXPECT_TRUE(doc().OnKeyDown('A', 1, kCtrl));
     EXPECT_EQ(selected(), (std::vector<std::string>{"v1", "v2"}));
     EXPECT_TRUE(doc().OnKeyDown(graphdoc::kKeyDelete, 1, 0));
-    EXPECT_EQ(doc().GetPlotByName("Plot1", false) ? doc().GetPlotByName("Plot1", false)->GetTraceCount(false) : 0,
-              0);
+    EXPECT_EQ(doc().GetPlotByName("Plot1", false) ? doc().GetPlotByName("Plot1", false)->GetTraceCount(false) : 0, 0);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ std::string read_file(const fs::path& path)
 }
 
 class SaveAsScript : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/korvalen-savescript-XXXXXX";
@@ -149,8 +149,7 @@ TEST_F(SaveAsScript, AFileThatCannotBeMadeIsReported)
 
 TEST_F(SaveAsScript, ProposedNameIsTheTitleUpToItsFirstDot)
 {
-    EXPECT_EQ(document.ProposedScriptFileName(),
-              "Graph" + std::to_string(document.DocumentNumber()) + ".SCP");
+    EXPECT_EQ(document.ProposedScriptFileName(), "Graph" + std::to_string(document.DocumentNumber()) + ".SCP");
     document.SetPath("/data/rc.v2.grf");
     EXPECT_EQ(document.ProposedScriptFileName(), "rc.SCP");
 }

@@ -266,9 +266,9 @@ TEST(RunTraces, RunCopiesOfAScaleAreKnownByTheirNames)
         const char* scale;
         bool run_copy;
     } cases[] = {
-        {"time#2", "time", true},      {"TIME#12", "time", true},   {"time", "time", false},
-        {"time2", "time", false},      {"timer#2", "time", false},  {"tim#2", "time", false},
-        {"time#2#3", "time#2", true},  {"#2x", "#2", false},        {"v#1", "", false},
+        {"time#2", "time", true},     {"TIME#12", "time", true},  {"time", "time", false},
+        {"time2", "time", false},     {"timer#2", "time", false}, {"tim#2", "time", false},
+        {"time#2#3", "time#2", true}, {"#2x", "#2", false},       {"v#1", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CTrovaDoc::IsRunCopyName(c.name, c.scale), c.run_copy) << c.name << " / " << c.scale;
@@ -321,8 +321,7 @@ TEST_F(PlottedVectors, AnEmptyVectorReattachedToAnOrphanedTraceTakesItsData)
     fresh->plot = plot->GetScriptPlot();
     script::vec_new(fresh, nullptr);
     script::GraphLink link = 0;
-    EXPECT_EQ(doc().ReattachTraceToVector(plot, link, "t", "v", plot->GetScriptPlot(), nullptr, fresh, false),
-              fresh);
+    EXPECT_EQ(doc().ReattachTraceToVector(plot, link, "t", "v", plot->GetScriptPlot(), nullptr, fresh, false), fresh);
     EXPECT_EQ(trace->GetDvec(1), fresh);
     ASSERT_EQ(fresh->length, 5);
     EXPECT_EQ(fresh->realpart(4), 8.0);

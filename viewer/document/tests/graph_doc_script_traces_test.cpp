@@ -69,8 +69,7 @@ TEST_F(ScriptTraces, WithoutAPendingNameTheVectorJoinsThePlotAsANewTrace)
     ASSERT_NE(u, nullptr);
     graph::CGraphPlot* plot = first;
     script::GraphLink link = 0;
-    ASSERT_EQ(doc().AddTraceFromVector(plot, link, owner->default_scale->name, "u", owner, owner->default_scale, u),
-              u);
+    ASSERT_EQ(doc().AddTraceFromVector(plot, link, owner->default_scale->name, "u", owner, owner->default_scale, u), u);
     EXPECT_EQ(plot, first);
     EXPECT_EQ(first->Traces().size(), 2u);
     EXPECT_TRUE(first->Removed().empty());

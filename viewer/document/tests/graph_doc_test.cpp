@@ -153,10 +153,10 @@ TEST_F(AnchoringTest, PointsAnchorToTheBandTheyLieIn)
         const char* plot;
         int band, x, y;
     } const cases[] = {
-        {{200, 175}, "Upper", 1, 5000, -5000}, // the gap below the upper plot
-        {{200, 20}, "Upper", 3, 5000, -6000},  // above the topmost plot
+        {{200, 175}, "Upper", 1, 5000, -5000},  // the gap below the upper plot
+        {{200, 20}, "Upper", 3, 5000, -6000},   // above the topmost plot
         {{300, 375}, "Lower", 1, 10000, -5000}, // below the lowest plot
-        {{100, 350}, "Lower", 2, 0, 0},        // the lower plot's corner
+        {{100, 350}, "Lower", 2, 0, 0},         // the lower plot's corner
         {{150, 100}, "Upper", 2, 2500, -5000},
     };
     for (const Case& c : cases) {

@@ -212,7 +212,6 @@ private:
     std::size_t position_ = 0;
     int names_ = 0;
     std::string what_;
-
 };
 
 class RandomUndoTest : public UndoTest, public ::testing::WithParamInterface<unsigned> {};
@@ -399,8 +398,7 @@ TEST_F(UndoTest, ExchangeKindsSwapOnUndoAndBackOnRedo)
              label->text = "moved";
          },
          [&] { return label->text + " " + std::to_string(label->position.x); }},
-        {"trace limits",
-         [&] { plot->SetLimits(1, -50, 50, true, true); },
+        {"trace limits", [&] { plot->SetLimits(1, -50, 50, true, true); },
          [&] { return std::to_string(t->AxisMinimum(1)) + " " + std::to_string(t->AxisMaximum(1)); }},
         {"deep trace copy",
          [&] {

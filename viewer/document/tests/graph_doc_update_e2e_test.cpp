@@ -43,7 +43,7 @@ void simulate_rc(const std::string& resistor)
 
 // A headless program whose New command opens a document with its bridge.
 class Documents : public RecordingViewerShell {
-  public:
+public:
     ~Documents() override { docs.clear(); }
     void NewDocument() override
     {
@@ -93,7 +93,7 @@ std::vector<Shown> output_traces(const CTrovaDoc& document)
 // The RC response with 1k, plotted in a plot area named "Rc"; the raw file
 // then holds the response with 2k.
 class RerunDocument : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         simulate_rc("1k");
@@ -138,8 +138,7 @@ TEST_F(RerunDocument, RewrittenScriptsPerMode)
     const std::vector<std::string> tail = {"setscaletype lin lin", "settracestyle solidln med ",
                                            "setxlimits 0 1.00m",   "setylimits 0 1.00",
                                            "setcursor 0 0",        "setcursor 1 1.0000000m"};
-    std::vector<std::string> fresh = {"newplot rc", "load " + raw_path(), "plot v(out)",
-                                      "settracecolor rgb 0 0 0"};
+    std::vector<std::string> fresh = {"newplot rc", "load " + raw_path(), "plot v(out)", "settracecolor rgb 0 0 0"};
     fresh.insert(fresh.end(), tail.begin(), tail.end());
     std::vector<std::string> added = fresh;
     added[0] = "setplot rc";
@@ -175,8 +174,8 @@ TEST_F(RerunDocument, TheScriptCommandUpdatesTheDocumentItRunsIn)
 {
     documents.program.Preferences().Edit().update_mode = 1;
     doc().Bridge()->Execute("update");
-    EXPECT_EQ(output_traces(doc()).size(), 2u) << ::testing::PrintToString(output_traces(doc()))
-                                               << doc().Bridge()->PendingOutput();
+    EXPECT_EQ(output_traces(doc()).size(), 2u)
+        << ::testing::PrintToString(output_traces(doc())) << doc().Bridge()->PendingOutput();
     EXPECT_EQ(doc().update_run_number_, 1);
 }
 

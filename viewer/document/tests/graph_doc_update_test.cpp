@@ -119,10 +119,7 @@ TEST(UpdateRewrite, SingleRules)
         std::string text;
         std::vector<std::string> expected;
     } cases[] = {
-        {"a last line without its line end is kept",
-         plain(),
-         "newplot p\r\nplot v(1)",
-         {"newplot p", "plot v(1)"}},
+        {"a last line without its line end is kept", plain(), "newplot p\r\nplot v(1)", {"newplot p", "plot v(1)"}},
         {"case is lowered outside quotes only",
          plain(),
          "SetSource \"/Data/RC.raw\"\r\nPlot V(1)\r\n",
@@ -300,7 +297,7 @@ TEST(ModifierName, PutsTheModifierAfterTheFirstLetter)
 
 // A shell whose New command makes a document of the program.
 class NewDocumentShell : public RecordingViewerShell {
-  public:
+public:
     void NewDocument() override
     {
         RecordingViewerShell::NewDocument();
@@ -321,16 +318,13 @@ struct UpdateWorld {
 };
 
 class DocumentUpdate : public ::testing::Test, protected UpdateWorld {
-  protected:
+protected:
     void set_mode(int mode, int on_change = 0)
     {
         program.Preferences().Edit().update_mode = mode;
         program.Preferences().Edit().update_on_change = on_change;
     }
-    graph::CGraphPlot* plot_with(const std::string& source)
-    {
-        return document.add_plot("amp", {{"v(2)", source}});
-    }
+    graph::CGraphPlot* plot_with(const std::string& source) { return document.add_plot("amp", {{"v(2)", source}}); }
 };
 
 TEST_F(DocumentUpdate, ExportAddsCursorsOnlyWhileUpdating)
@@ -342,8 +336,7 @@ TEST_F(DocumentUpdate, ExportAddsCursorsOnlyWhileUpdating)
     EXPECT_EQ(document.ExportDocumentScript(), plot->ExportScript(0));
     program.updating = true;
     EXPECT_EQ(document.ExportDocumentScript(),
-              plot->ExportScript(0) +
-                  "setcursor 0 250.00000u\r\nsetcursor 1 500.00000u\r\nsetcursor 3 750.00000u\r\n");
+              plot->ExportScript(0) + "setcursor 0 250.00000u\r\nsetcursor 1 500.00000u\r\nsetcursor 3 750.00000u\r\n");
     document.add_plot("Smith 1", {}, true);
     const std::string with_smith = document.ExportDocumentScript();
     EXPECT_EQ(with_smith.substr(with_smith.size() - 15), "makesmithplot\r\n");

@@ -39,8 +39,7 @@ protected:
     }
     static void put_bytes(const char* key, const std::vector<std::uint8_t>& bytes)
     {
-        ASSERT_TRUE(platform::writeProfileBinary(kViewerProfile, kPreferencesSection, key, bytes.data(),
-                                                 bytes.size()));
+        ASSERT_TRUE(platform::writeProfileBinary(kViewerProfile, kPreferencesSection, key, bytes.data(), bytes.size()));
     }
     static bool stored(const char* key)
     {
@@ -202,10 +201,21 @@ TEST_F(GraphPreferencesTest, BadStoredValuesFallBackToTheDefaults)
         std::optional<int> number; // else a string of that name is stored
     };
     const Case cases[] = {
-        {"LegendDigits", 0},     {"LegendDigits", 40},   {"CalcDigits", -2},  {"MaxScales", 0},
-        {"RescaleMode", 3},      {"PaintBkgnd", 2},      {"HideIDs", -1},     {"GridStyle", -1},
-        {"MinorColor", 0x1000000}, {"BkgndColor", -1},   {"TextColor", -5},   {"UpdateMode", 1000},
-        {"LegendDigits", std::nullopt}, {"RescaleMode", std::nullopt}, {"MinorColor", std::nullopt},
+        {"LegendDigits", 0},
+        {"LegendDigits", 40},
+        {"CalcDigits", -2},
+        {"MaxScales", 0},
+        {"RescaleMode", 3},
+        {"PaintBkgnd", 2},
+        {"HideIDs", -1},
+        {"GridStyle", -1},
+        {"MinorColor", 0x1000000},
+        {"BkgndColor", -1},
+        {"TextColor", -5},
+        {"UpdateMode", 1000},
+        {"LegendDigits", std::nullopt},
+        {"RescaleMode", std::nullopt},
+        {"MinorColor", std::nullopt},
     };
     // No font is stored: both take the cell height.
     PreferenceValues expected = fresh().Values();
@@ -406,7 +416,7 @@ TEST_F(GraphPreferencesTest, SignificantDigitsTellWhatChanged)
         int calc_after, legend_after;
     };
     const Case cases[] = {
-        {6, 3, false, false, 6, 3}, {8, 3, true, false, 8, 3}, {6, 5, false, true, 6, 5},
+        {6, 3, false, false, 6, 3},  {8, 3, true, false, 8, 3},    {6, 5, false, true, 6, 5},
         {0, 18, false, false, 6, 3}, {-1, 17, false, true, 6, 17},
     };
     for (const Case& c : cases) {

@@ -3,10 +3,10 @@
 // whose shell records the prompts and answers them from queues.
 #include "viewer/document/parameter_values.h"
 
+#include "platform/paths.h"
+#include "script/script.h"
 #include "viewer/document/suite_link.h"
 #include "viewer/document/tests/script_document.h"
-#include "script/script.h"
-#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(ParameterFile, FindsTheValueOfALineAfterALineBreak)
         {kParFile, "r1", 1000.0, ""},
         {kParFile, "CLOAD", 2.2e-9, ""},
         {kParFile, "gain", -3.5, ""},
-        {kParFile, "rbad", std::nullopt, ""},        // the launcher could not evaluate it
+        {kParFile, "rbad", std::nullopt, ""},            // the launcher could not evaluate it
         {kParFile, "r", std::nullopt, kReasonNotInFile}, // a prefix of another name
         {kParFile, "r2", std::nullopt, kReasonNotInFile},
         {"r1 = 5\r\n", "r1", std::nullopt, kReasonNotInFile}, // first line: no line break before it
@@ -193,8 +193,7 @@ TEST_F(ScriptParameters, WhatTheFileDoesNotGiveIsAskedFor)
         {"not evaluated", [](ScriptParameters&) {}, "rbad", "rbad|"},
         {"no file", [](ScriptParameters& f) { fs::remove(f.dir / "rc.par"); }, "r1", "r1|Can't Open PAR File"},
         {"no project", [](ScriptParameters& f) { f.s.shell.linked_suite = nullptr; }, "r1", "r1|No Defined Project"},
-        {"unsafe circuit name",
-         [](ScriptParameters& f) { f.launcher.setText(B::kCircuitName, "..\\rc"); }, "r1",
+        {"unsafe circuit name", [](ScriptParameters& f) { f.launcher.setText(B::kCircuitName, "..\\rc"); }, "r1",
          "r1|No Defined Project"},
     };
     for (const Case& c : cases) {

@@ -4,10 +4,10 @@
 #include "viewer/document/rich_text_converter.h"
 
 #include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/rich_text.h"
-#include "testsupport/test_main.h"
 
 #include <QGuiApplication>
 

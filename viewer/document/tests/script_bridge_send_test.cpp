@@ -64,9 +64,9 @@ TEST_F(SendScriptTest, LinesOfABlockAreCollectedNotRun)
         int runs;
         int state_after;
     } steps[] = {
-        {"sendscript", 1, CScriptBridge::kSendIdle},      // no word: the interpreter's usage message
+        {"sendscript", 1, CScriptBridge::kSendIdle},        // no word: the interpreter's usage message
         {"sendscript end", 0, CScriptBridge::kSendPending}, // outside a block: only the state
-        {"let x = 1", 1, CScriptBridge::kSendIdle},       // the next line runs normally
+        {"let x = 1", 1, CScriptBridge::kSendIdle},         // the next line runs normally
         {"sendscript begin", 0, CScriptBridge::kSendBegun},
         {"let y = 2", 0, CScriptBridge::kSendCollecting},
         {"print y", 0, CScriptBridge::kSendCollecting},
@@ -97,7 +97,8 @@ TEST_F(SendScriptTest, TheInterpretersSendscriptCommandSetsTheBridgesBlock)
 
 TEST_F(SendScriptTest, ABlockReachesTheSessionAndItsAnswerTheOutputWindow)
 {
-    ASSERT_TRUE(platform::sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";
+    ASSERT_TRUE(platform::sessionBusAvailable())
+        << "no session bus; run the test under dbus-run-session, as ctest does";
     static int argc = 1;
     static char name[] = "script_bridge_send_test";
     static char* argv[] = {name, nullptr};

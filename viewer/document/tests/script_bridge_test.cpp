@@ -161,8 +161,7 @@ TEST(ScriptBridge, AFileInAFolderWithCapitalsIsWrittenAndLoadedBack)
     EXPECT_EQ(s.run("let t = vector(4)\r\nwrite " + file + " t"), 0) << s.doc().Bridge()->PendingOutput();
     EXPECT_TRUE(std::filesystem::exists(file));
     s.run("load " + file);
-    EXPECT_EQ(s.doc().Bridge()->PendingOutput().find("rror"), std::string::npos)
-        << s.doc().Bridge()->PendingOutput();
+    EXPECT_EQ(s.doc().Bridge()->PendingOutput().find("rror"), std::string::npos) << s.doc().Bridge()->PendingOutput();
     std::filesystem::remove_all(folder);
 }
 
@@ -174,10 +173,12 @@ TEST(ScriptBridge, TheRefreshCheckFollowsTheCommandCategory)
         bool refresh;
     };
     const Case cases[] = {
-        {"setcursor 3 1", {}, true},      {"setcursor 3 1", {3}, false},  {"setcursor(3, 1)", {3}, false},
-        {"setcursor 2 1", {3}, true},     {"homecursors", {}, true},       {"homecursors", {0}, true},
-        {"homecursors", {0, 1}, false},   {"print 1", {}, false},          {"let a = 1", {}, true},
-        {"a = 1", {}, true},              {"setxlimits 0 1", {}, true},
+        {"setcursor 3 1", {}, true},     {"setcursor 3 1", {3}, false},
+        {"setcursor(3, 1)", {3}, false}, {"setcursor 2 1", {3}, true},
+        {"homecursors", {}, true},       {"homecursors", {0}, true},
+        {"homecursors", {0, 1}, false},  {"print 1", {}, false},
+        {"let a = 1", {}, true},         {"a = 1", {}, true},
+        {"setxlimits 0 1", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

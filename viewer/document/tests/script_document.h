@@ -59,7 +59,8 @@ public:
         std::vector<std::string> names;
         for (const graph::CGraphPlot* p : plots)
             for (const graph::CGraphTrace* t : p->Traces())
-                names.push_back(p->GetName() + ":" + t->GetVectorName(0) + "," + t->GetVectorName(1) + "/" + std::to_string(t->GetWaveNumber()));
+                names.push_back(p->GetName() + ":" + t->GetVectorName(0) + "," + t->GetVectorName(1) + "/" +
+                                std::to_string(t->GetWaveNumber()));
         return names;
     }
     // The value of an alias in the document's context ("" when it has none).

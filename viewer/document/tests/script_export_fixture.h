@@ -21,11 +21,10 @@ struct TraceSource {
 };
 
 class ExportDocument : public graphdoc::CTrovaDoc {
-  public:
+public:
     using CTrovaDoc::CTrovaDoc;
 
-    graph::CGraphPlot* add_plot(const std::string& name, const std::vector<TraceSource>& traces,
-                                bool smith = false)
+    graph::CGraphPlot* add_plot(const std::string& name, const std::vector<TraceSource>& traces, bool smith = false)
     {
         graph::CGraphPlot* plot = smith ? new graph::CSmithPlot(this) : new graph::CGraphPlot(this);
         plot->Rename(name);
@@ -60,7 +59,7 @@ class ExportDocument : public graphdoc::CTrovaDoc {
         master_trace_ = trace;
     }
 
-  private:
+private:
     int waves_ = 0;
 };
 

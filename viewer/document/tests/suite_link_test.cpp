@@ -160,8 +160,8 @@ TEST(SuiteLinkTexts, CircuitNamesMustBePlainFileNames)
         bool accepted;
     };
     for (const Case& c : {Case{"rc", true}, Case{"amp stage.v2", true}, Case{"", false}, Case{".", false},
-                          Case{"..", false}, Case{"..\\..\\etc\\passwd", false}, Case{"a/b", false},
-                          Case{"C:x", false}, Case{"rc\r", false}, Case{"r\x01c", false}}) {
+                          Case{"..", false}, Case{"..\\..\\etc\\passwd", false}, Case{"a/b", false}, Case{"C:x", false},
+                          Case{"rc\r", false}, Case{"r\x01c", false}}) {
         EXPECT_EQ(CheckedCircuitName(c.text), c.accepted ? c.text : "") << c.text;
     }
 }

@@ -23,7 +23,10 @@ TEST(ScriptEnvironment, ProgramFolderIsCopiedOnlyWhenItFits)
         bool copied;
     };
     const Case cases[] = {
-        {"MARRIKSDIR", 10, false}, {"Marriksdir", 30, false}, {"marriksdir", 31, true}, {"MarriksDir", 64, true},
+        {"MARRIKSDIR", 10, false},
+        {"Marriksdir", 30, false},
+        {"marriksdir", 31, true},
+        {"MarriksDir", 64, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
@@ -81,8 +84,12 @@ TEST(Himetric, PixelsBecomeHundredthsOfAMillimetre)
         Point32 himetric;
     };
     const Case cases[] = {
-        {{96, 72}, {2540, 2540}},   {{0, 0}, {0, 0}},         {{1, 1}, {26, 35}},
-        {{2, 2}, {53, 71}},         {{-2, -2}, {-53, -71}},   {{3, -5}, {79, -176}},
+        {{96, 72}, {2540, 2540}},
+        {{0, 0}, {0, 0}},
+        {{1, 1}, {26, 35}},
+        {{2, 2}, {53, 71}},
+        {{-2, -2}, {-53, -71}},
+        {{3, -5}, {79, -176}},
         {{1920, 720}, {50800, 25400}},
     };
     for (const Case& c : cases) {
@@ -111,7 +118,10 @@ TEST(Himetric, HundredthsOfAMillimetreBecomePixels)
         Point32 pixels;
     };
     const Case cases[] = {
-        {{2540, 2540}, {96, 72}}, {{13, 17}, {0, 0}}, {{14, 18}, {1, 1}}, {{-14, -18}, {-1, -1}},
+        {{2540, 2540}, {96, 72}},
+        {{13, 17}, {0, 0}},
+        {{14, 18}, {1, 1}},
+        {{-14, -18}, {-1, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.himetric.x) + "," + std::to_string(c.himetric.y));

@@ -29,7 +29,7 @@ class FakeDocument : public graph::GraphDocument {};
 
 // A view with a fixed client rectangle that records what it repaints.
 class FakeView : public graph::LabelView {
-  public:
+public:
     explicit FakeView(platform::Rect32 client) : client_(client) {}
     platform::Rect32 ClientRect() const override { return client_; }
     void InvalidateRect(const platform::Rect32& rect, bool erase) override
@@ -40,7 +40,7 @@ class FakeView : public graph::LabelView {
     std::vector<platform::Rect32> invalidated;
     bool erased = false;
 
-  private:
+private:
     platform::Rect32 client_;
 };
 
@@ -216,8 +216,7 @@ TEST(GraphLabelArchive, ReferencesOfTheWrongKindAreArchiveErrors)
     };
     for (const Case& c : cases) {
         ArchiveWorld w;
-        EXPECT_THROW(w.load(label_fixture(c.layout), graph::kArchiveDocument), platform::ArchiveError)
-            << c.what;
+        EXPECT_THROW(w.load(label_fixture(c.layout), graph::kArchiveDocument), platform::ArchiveError) << c.what;
     }
 }
 
@@ -406,9 +405,8 @@ TEST(GraphLabelMove, DragDrawsAndErasesTheOutlineUntilTheDrop)
     EXPECT_EQ(l.tracking_rect, (platform::Rect32{110, 85, 160, 105}));
     l.TrackMove(dc, {20, 5}, nullptr);
     // The old outline drawn again (erased), the new one drawn.
-    EXPECT_EQ(dc.lines("Rectangle"),
-              (std::vector<std::string>{"Rectangle 110 85 160 105", "Rectangle 110 85 160 105",
-                                        "Rectangle 120 85 170 105"}));
+    EXPECT_EQ(dc.lines("Rectangle"), (std::vector<std::string>{"Rectangle 110 85 160 105", "Rectangle 110 85 160 105",
+                                                               "Rectangle 120 85 170 105"}));
     EXPECT_EQ(l.tracking_rect, (platform::Rect32{120, 85, 170, 105}));
     EXPECT_EQ(l.box_origin, (platform::Point32{100, 100})); // not moved before the drop
 }
@@ -567,16 +565,8 @@ TEST(GraphLabelScript, CursorLinesOfPlainLabels)
     };
     const Case cases[] = {
         {"non-monotonic x", {0, 2, 1}, graph::kLabelMean, 1, "setplot Plot1\nsetvec v(out)\n"},
-        {"auto on cursor 1",
-         {0, 1},
-         graph::kLabelAuto,
-         1,
-         "setplot Plot1\nsetvec v(out)\nsetcursor 1 500m\n"},
-        {"auto on cursor 0",
-         {0, 1},
-         graph::kLabelAuto,
-         0,
-         "setplot Plot1\nsetvec v(out)\nsetcursor 0 500m\n"},
+        {"auto on cursor 1", {0, 1}, graph::kLabelAuto, 1, "setplot Plot1\nsetvec v(out)\nsetcursor 1 500m\n"},
+        {"auto on cursor 0", {0, 1}, graph::kLabelAuto, 0, "setplot Plot1\nsetvec v(out)\nsetcursor 0 500m\n"},
     };
     for (const Case& c : cases) {
         PlotFixture f;
@@ -630,8 +620,7 @@ TEST(GraphLabelScript, CreationCommandByKind)
         const std::string out = l.ExportCommonScript({c.rich, "a b", 0, false, false});
         const std::size_t start = out.find("makelabel");
         ASSERT_NE(start, std::string::npos);
-        EXPECT_EQ(out.substr(start, out.find('\n', start) - start), c.command)
-            << c.kind << " rich " << c.rich;
+        EXPECT_EQ(out.substr(start, out.find('\n', start) - start), c.command) << c.kind << " rich " << c.rich;
     }
 }
 

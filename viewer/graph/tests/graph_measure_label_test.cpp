@@ -63,14 +63,12 @@ struct PlotWorld {
         return t;
     }
     // y = x over 0 .. 10.
-    CGraphTrace* ramp(const std::string& name = "v(out)")
-    {
-        return add(name, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-    }
+    CGraphTrace* ramp(const std::string& name = "v(out)") { return add(name, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}); }
 };
 
 // A box whose attach point is (40, 100).
-template <class Label> void place_box(Label& label)
+template <class Label>
+void place_box(Label& label)
 {
     label.box_origin = {30, 110};
     label.box_size = {20, 20};
@@ -91,15 +89,12 @@ TEST(MeasureLabelKinds, ConstructorsSetAnchorStyleAndFixedFlagFromTheKind)
     const Case cases[] = {
         {graph::kLabelMean, graph::kAnchorArrow, true, graph::kAnchorArrow, graph::kAnchorNone},
         {graph::kLabelMin, graph::kAnchorArrow, true, graph::kAnchorArrow, graph::kAnchorNone},
-        {graph::kLabelPeakToPeak, graph::kAnchorNone, true, graph::kAnchorNone,
-         graph::kAnchorVerticalDimension},
+        {graph::kLabelPeakToPeak, graph::kAnchorNone, true, graph::kAnchorNone, graph::kAnchorVerticalDimension},
         {graph::kLabelRms, graph::kAnchorCircle, false, graph::kAnchorCircle, graph::kAnchorNone},
         {graph::kLabelStdDev, graph::kAnchorCircle, false, graph::kAnchorCircle, graph::kAnchorNone},
         {graph::kLabelCursor1, graph::kAnchorArrow, true, graph::kAnchorArrow, graph::kAnchorNone},
-        {graph::kLabelCursorDx, graph::kAnchorNone, true, graph::kAnchorNone,
-         graph::kAnchorHorizontalDimension},
-        {graph::kLabelCursorDy, graph::kAnchorNone, true, graph::kAnchorNone,
-         graph::kAnchorVerticalDimension},
+        {graph::kLabelCursorDx, graph::kAnchorNone, true, graph::kAnchorNone, graph::kAnchorHorizontalDimension},
+        {graph::kLabelCursorDy, graph::kAnchorNone, true, graph::kAnchorNone, graph::kAnchorVerticalDimension},
         {graph::kLabelComment, graph::kAnchorCircle, false, graph::kAnchorCircle, graph::kAnchorNone},
         {graph::kLabelAuto, graph::kAnchorArrow, true, graph::kAnchorNone, graph::kAnchorNone},
         {35050, graph::kAnchorNone, true, graph::kAnchorNone, graph::kAnchorNone},
@@ -214,9 +209,7 @@ TEST(PointAnchorDraw, MarksOfEachStyle)
         {graph::kAnchorNone, {"MoveTo 40 100", "LineTo 100 100"}, {}},
         {graph::kAnchorArrow, {"Polygon 100 100 84 96 84 100 84 104", "MoveTo 40 100", "LineTo 100 100"}, {}},
         // The line stops at the circle's edge.
-        {graph::kAnchorCircle,
-         {"Ellipse 91 91 109 109", "MoveTo 40 100", "LineTo 91 100"},
-         {91, 91, 109, 109}},
+        {graph::kAnchorCircle, {"Ellipse 91 91 109 109", "MoveTo 40 100", "LineTo 91 100"}, {91, 91, 109, 109}},
         {graph::kAnchorDot, {"Ellipse 94 94 106 106", "MoveTo 40 100", "LineTo 100 100"}, {94, 94, 106, 106}},
     };
     for (const Case& c : cases) {
@@ -292,8 +285,7 @@ TEST(PointAnchorDrag, CircleFollowsTheTraceWithinTheRangeAndTheData)
         PlotWorld world;
         CGraphTrace* t = world.add("v(out)", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
         t->SetLimits(0, 0, c.x_top);
-        CPointLabel label(&world.doc, 0, 0, "c", graph::BuiltinLabelFont(), t, 5, graph::kLabelComment, 0,
-                          c.range_end);
+        CPointLabel label(&world.doc, 0, 0, "c", graph::BuiltinLabelFont(), t, 5, graph::kLabelComment, 0, c.range_end);
         place_box(label);
         platform::RecordingDC dc;
         label.Draw(dc, {0, 0, 200, 200});
@@ -308,8 +300,8 @@ TEST(PointAnchorDrag, CircleFollowsTheTraceWithinTheRangeAndTheData)
 TEST(PointAnchorDrag, GhostMovesAlongTheTraceAndIsErasedByRedrawing)
 {
     PlotWorld world;
-    CPointLabel label(&world.doc, 0, 0, "c", graph::BuiltinLabelFont(), world.ramp(), 5, graph::kLabelComment,
-                      0, DBL_MAX);
+    CPointLabel label(&world.doc, 0, 0, "c", graph::BuiltinLabelFont(), world.ramp(), 5, graph::kLabelComment, 0,
+                      DBL_MAX);
     place_box(label);
     platform::RecordingDC dc;
     label.Draw(dc, {0, 0, 200, 200});
@@ -317,8 +309,8 @@ TEST(PointAnchorDrag, GhostMovesAlongTheTraceAndIsErasedByRedrawing)
     label.DragAnchor(dc, 0, {16, 40}, false);
     label.DragAnchor(dc, 0, {32, 0}, false);
     // The mouse's y does not matter: the ghost sits on the trace.
-    EXPECT_EQ(dc.lines("Ellipse"), (std::vector<std::string>{"Ellipse 107 75 125 93", "Ellipse 107 75 125 93",
-                                                             "Ellipse 123 59 141 77"}));
+    EXPECT_EQ(dc.lines("Ellipse"),
+              (std::vector<std::string>{"Ellipse 107 75 125 93", "Ellipse 107 75 125 93", "Ellipse 123 59 141 77"}));
 }
 
 TEST(PointAnchorDrag, FixedOrTracelessLabelsDoNotDrag)
@@ -326,14 +318,13 @@ TEST(PointAnchorDrag, FixedOrTracelessLabelsDoNotDrag)
     CPointLabel label(nullptr, 0, 0, "c", graph::BuiltinLabelFont(), nullptr, 5, graph::kLabelComment, 0, 1);
     platform::RecordingDC dc;
     EXPECT_FALSE(label.DragAnchor(dc, 0, {10, 0}, true));
-    CDiffLabel diff(nullptr, 0, 0, "d", graph::BuiltinLabelFont(), nullptr, 1, nullptr, 2,
-                    graph::kLabelCursorDx, 0, 1);
+    CDiffLabel diff(nullptr, 0, 0, "d", graph::BuiltinLabelFont(), nullptr, 1, nullptr, 2, graph::kLabelCursorDx, 0, 1);
     EXPECT_FALSE(diff.DragAnchor(dc, 0, {10, 0}, true));
     EXPECT_FALSE(diff.HitTestAnchor({0, 0}));
 }
 
 class RecordingView : public graph::LabelView {
-  public:
+public:
     platform::Rect32 ClientRect() const override { return {0, 0, 200, 200}; }
     void InvalidateRect(const platform::Rect32& rect, bool erase) override
     {
@@ -429,8 +420,8 @@ TEST(DiffAnchorDraw, DimensionLinesAndArrowDirections)
          graph::kLabelCursorDy,
          2,
          8,
-         {"MoveTo 100 30", "LineTo 100 148", "MoveTo 148 52", "LineTo 100 52", "MoveTo 52 148",
-          "LineTo 100 148", "Polygon 100 52 96 68 100 68 104 68", "Polygon 100 148 104 132 100 132 96 132"}},
+         {"MoveTo 100 30", "LineTo 100 148", "MoveTo 148 52", "LineTo 100 52", "MoveTo 52 148", "LineTo 100 148",
+          "Polygon 100 52 96 68 100 68 104 68", "Polygon 100 148 104 132 100 132 96 132"}},
     };
     for (const DiffCase& c : cases)
         EXPECT_EQ(dimension_figures(c), c.figures) << c.what;
@@ -471,8 +462,7 @@ TEST(LinkText, LinkedLabelWritesItsOwnTextWhenDrawn)
     CGraphTrace* master = world.ramp("v(in)");
     world.doc.master_trace_ = master;
     world.plot.Cursors()[1].x = 4;
-    CPointLabel label(&world.doc, 1000, 5000, "old", graph::BuiltinLabelFont(), master, 4, graph::kLabelAuto,
-                      0, 10);
+    CPointLabel label(&world.doc, 1000, 5000, "old", graph::BuiltinLabelFont(), master, 4, graph::kLabelAuto, 0, 10);
     label.link_on = label.link_master_y = true;
     platform::RecordingDC dc;
     label.Draw(dc, {0, 0, 200, 200});
@@ -509,8 +499,7 @@ TEST(LinkText, SmithChartTraceReadsAsOneComplexValue)
         {"both lines: name = re + j im", true, true, true, "v(in) = 2.50 volts\r\ns11 = 2.50 + j 1.00\r\n"},
         {"real part alone still ends its line", true, true, false, "v(in) = 2.50 volts\r\ns11 = 2.50\r\n"},
         {"imaginary part alone", true, false, true, "v(in) = 2.50 volts\r\n + j 1.00\r\n"},
-        {"cursor unset: the value is undefined", false, true, true,
-         "v(in) = undefined\r\ns11 = undefined\r\n"},
+        {"cursor unset: the value is undefined", false, true, true, "v(in) = undefined\r\ns11 = undefined\r\n"},
         {"cursor unset, imaginary part alone: nothing", false, false, true, "v(in) = undefined\r\n"},
     };
     for (const Case& c : cases) {
@@ -518,8 +507,7 @@ TEST(LinkText, SmithChartTraceReadsAsOneComplexValue)
         CGraphTrace* master = world.ramp("v(in)");
         if (c.cursor_set)
             world.plot.Cursors()[1].x = 2.5;
-        EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, true, c.trace_x, c.trace_y, 3), c.text)
-            << c.what;
+        EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, true, c.trace_x, c.trace_y, 3), c.text) << c.what;
     }
 }
 
@@ -528,11 +516,9 @@ TEST(LinkText, SmithChartValueAtTheEndsOfTheMasterData)
     SmithWorld world;
     CGraphTrace* master = world.ramp("v(in)");
     world.plot.Cursors()[1].x = 10;
-    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
-              "s11 = 10.0 + j 16.0\r\n");
+    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3), "s11 = 10.0 + j 16.0\r\n");
     world.plot.Cursors()[1].x = 0;
-    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3),
-              "s11 = 0 + j -4.00\r\n");
+    EXPECT_EQ(graph::BuildLinkText(world.s11, master, 1, false, false, true, true, 3), "s11 = 0 + j -4.00\r\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -578,8 +564,8 @@ TEST(MeasureLabelScript, EachClassExportsItsCreationCommand)
     CRichDiffLabel rdx(nullptr, 1000, 2000, 10, 10, "", a, 2, b, 8, graph::kLabelCursorDx, 1, 9);
     EXPECT_EQ(rdx.ExportScript(),
               head_a + "setlabeltype richtext\nmakelabel cursordx\nsetlabel border true\nmovelabel 100 200");
-    CRichPointLabel comment(nullptr, 1000, 2000, 10, 10, graph::PlainToRichText("see here"), a, 5,
-                            graph::kLabelComment, 1, 9);
+    CRichPointLabel comment(nullptr, 1000, 2000, 10, 10, graph::PlainToRichText("see here"), a, 5, graph::kLabelComment,
+                            1, 9);
     EXPECT_EQ(comment.ExportScript(), head_a + "setlabeltype richtext\nmakelabel comment \"see here\"\n"
                                                "setlabel border true\nmovelabel 100 200");
 }
@@ -612,18 +598,16 @@ TEST(MeasureLabelGolden, ImagesMatchTheStoredOnes)
     for (const Case& c : cases) {
         PlotWorld world;
         CGraphTrace* t = world.add("v(out)", {0, 3, 5, 6, 6.5, 7, 7.2, 7.4, 7.5, 7.6, 7.6});
-        CPointLabel label(&world.doc, 1500, 2500, "mean = 5.00V", graph::BuiltinLabelFont(), t, 6, c.kind, 0,
-                          10);
+        CPointLabel label(&world.doc, 1500, 2500, "mean = 5.00V", graph::BuiltinLabelFont(), t, 6, c.kind, 0, 10);
         label.anchor_style = c.style;
         graph_test::expect_golden(render_measure(label, *t), c.name, 40);
     }
     PlotWorld world;
     CGraphTrace* t = world.add("v(out)", {0, 3, 5, 6, 6.5, 7, 7.2, 7.4, 7.5, 7.6, 7.6});
-    CDiffLabel dx(&world.doc, 3500, 2000, "dx = 6.00s", graph::BuiltinLabelFont(), t, 2, t, 8,
-                  graph::kLabelCursorDx, 0, 10);
+    CDiffLabel dx(&world.doc, 3500, 2000, "dx = 6.00s", graph::BuiltinLabelFont(), t, 2, t, 8, graph::kLabelCursorDx, 0,
+                  10);
     graph_test::expect_golden(render_measure(dx, *t), "label_diff_dx", 40);
-    CDiffLabel dy(&world.doc, 8000, 6000, "dy", graph::BuiltinLabelFont(), t, 1, t, 8, graph::kLabelCursorDy,
-                  0, 10);
+    CDiffLabel dy(&world.doc, 8000, 6000, "dy", graph::BuiltinLabelFont(), t, 1, t, 8, graph::kLabelCursorDy, 0, 10);
     graph_test::expect_golden(render_measure(dy, *t), "label_diff_dy", 40);
 }
 

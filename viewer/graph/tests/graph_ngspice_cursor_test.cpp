@@ -1,10 +1,10 @@
 // A plot of a raw file that ngspice wrote reads, at its cursors, the values
 // that ngspice itself prints for those points.
+#include "script/script.h"
+#include "testsupport/ngspice_run.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
 #include "viewer/graph/tests/interpreter_environment.h"
-#include "testsupport/ngspice_run.h"
-#include "script/script.h"
 
 #include <gtest/gtest.h>
 

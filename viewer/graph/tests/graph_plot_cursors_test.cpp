@@ -34,10 +34,7 @@ public:
     void InvalidateViewRect(const platform::Rect32& r) override { invalidated.push_back(r); }
     bool ShiftKeyDown() const override { return shift; }
     void ClearUndoCount() override { ++undo_clears; }
-    void TakeTraceUndo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override
-    {
-        undo.push_back(std::move(copy));
-    }
+    void TakeTraceUndo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override { undo.push_back(std::move(copy)); }
     std::optional<std::string> RunScript(const std::string& text) override
     {
         scripts.push_back(text);
@@ -225,7 +222,7 @@ TEST_F(PlotCursors, StepToTheNextSampleOrPixel)
         double to;
     };
     const Case cases[] = {
-        {4, true, false, true, 6},   {4, false, false, true, 2},  {10, true, false, false, 10},
+        {4, true, false, true, 6},   {4, false, false, true, 2}, {10, true, false, false, 10},
         {0, false, false, false, 0}, {4, true, true, true, 4.1}, {4, false, true, true, 3.9},
     };
     plot.GetCurrentTrace()->origin[0] = 10;
@@ -335,7 +332,7 @@ TEST_F(PlotCursors, HitTestsOfBoxesAndMarkers)
         bool marker;
     };
     const Case cases[] = {
-        {60, 55, 3, false}, {64, 50, 3, false}, {65, 55, -1, false}, {60, 60, -1, false}, {60, 49, -1, false},
+        {60, 55, 3, false}, {64, 50, 3, false},  {65, 55, -1, false}, {60, 60, -1, false},  {60, 49, -1, false},
         {60, 85, 3, true},  {60, 90, -1, false}, {90, 70, 1, true},   {90, 100, -1, false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #include "viewer/graph/graph_plot.h"
-#include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/golden_image.h"
+#include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 
 #include "platform/device_context.h"
@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -162,9 +162,17 @@ TEST(PlotTickLabels, TextsOfAScale)
         bool log;
         std::vector<std::string> want;
     } cases[] = {
-        {"plain steps", 0, 10, 10, false,
+        {"plain steps",
+         0,
+         10,
+         10,
+         false,
          {"0", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00", "7.00", "8.00", "9.00", "10.0"}},
-        {"near zero prints 0", -1.00003, 0.99997, 10, false,
+        {"near zero prints 0",
+         -1.00003,
+         0.99997,
+         10,
+         false,
          {"-1.00", "-800m", "-600m", "-400m", "-200m", "0", "200m", "400m", "600m", "800m", "1.00"}},
         {"decades", -1, 2, 3, true, {"100m", "1", "10", "100"}},
     };
@@ -370,13 +378,15 @@ TEST(PlotAxisTitle, CachedTitleFollowsEveryChange)
     } changes[] = {
         {"hide a trace", [&] { a->SetVisible(false); }},
         {"rename a vector", [&] { b->GetVector(1)->SetName("v(c)", false); }},
-        {"other units", [&] {
+        {"other units",
+         [&] {
              graph::ImportedColumn amps = column("v(c)", {0, 1});
              amps.unit_kind = 3;
              graph::CGraphVector other(amps, 1);
              b->GetVector(1)->SwapContents(other);
          }},
-        {"recolour", [&] {
+        {"recolour",
+         [&] {
              graph::TraceStyle s = b->Style();
              s.colour = 0x123456;
              b->SetStyle(s);
@@ -516,9 +526,9 @@ TEST(PlotLabelChars, SumOverDistinctScales)
         CGraphPlot plot(&doc);
         std::vector<CGraphTrace*> traces;
         for (std::size_t i = 0; i < c.limits.size(); ++i)
-            traces.push_back(
-                add_trace(plot, ramp("v(" + std::to_string(i) + ")", c.limits[i].first, c.limits[i].second),
-                          static_cast<int>(i) + 1));
+            traces.push_back(add_trace(plot,
+                                       ramp("v(" + std::to_string(i) + ")", c.limits[i].first, c.limits[i].second),
+                                       static_cast<int>(i) + 1));
         plot.RebuildTraceMaps();
         // Expected: the current trace's scale, then the map's others.
         std::vector<std::string> keys;

@@ -204,9 +204,15 @@ TEST_F(PlotScale, ValueAtMasterXInterpolatesAndStaysInsideBothVectors)
         double x, want;
     };
     const Case cases[] = {
-        {full, 0.5, 15}, {full, 1.5, 25}, {full, 2, 30}, {full, 5, 30}, {full, -1, 10},
+        {full, 0.5, 15},
+        {full, 1.5, 25},
+        {full, 2, 30},
+        {full, 5, 30},
+        {full, -1, 10},
         // Past the shorter vector's samples: its last value, never beyond.
-        {shorter, 0.25, 12.5}, {shorter, 1.5, 20}, {shorter, 9, 20},
+        {shorter, 0.25, 12.5},
+        {shorter, 1.5, 20},
+        {shorter, 9, 20},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(plot.ValueAtMasterX(1, c.trace, c.x), c.want) << c.x;

@@ -59,7 +59,7 @@ Bytes plot_fixture(const PlotLayout& l)
     b.u16(2).new_class("CGraphVector").vector("time", 1, 2, 0).u16(0x8006).vector("v(out)", 3, 4, 1);
     trace_tail(b, 3, true, 1, doc, l.version);
     b.text("Plot1");
-    b.u16(1).text("volts 0 1 2").u16(5);                              // x scale map
+    b.u16(1).text("volts 0 1 2").u16(5);                                 // x scale map
     b.u16(2).text("volts 0 -1 1").u16(5).text("amps 0 0 1").u16(0x8004); // y map; trace B
     b.u16(2).u16(7).u16(0x8006).vector("v(in)", 5, 6, 1);
     trace_tail(b, 3, false, 2, doc, l.version);
@@ -253,7 +253,7 @@ TEST(GraphPlotArchive, CountsBeyondTheDataFailBeforeAllocating)
 {
     FakeDocument doc;
     const Bytes cases[] = {
-        B().new_class("CGraphPlot").u16(0xFFFF).i32(0x7FFFFFFF).b, // cursors
+        B().new_class("CGraphPlot").u16(0xFFFF).i32(0x7FFFFFFF).b,                                // cursors
         B().new_class("CGraphPlot").u16(0).u16(1).u16(0).text("P").u16(0xFFFF).i32(0x10000000).b, // x map
         B().new_class("CGraphPlot").u16(0).u16(1).u16(0).text("P").u16(0).u16(0).u16(0xFFFF).i32(0x10000000).b,
     };
@@ -552,8 +552,7 @@ TEST(GraphPlotRename, RenamesWholeNamesOnly)
     EXPECT_EQ(alias("w1"), "plot2.v(1)");
     EXPECT_EQ(alias("w2"), "plot10.v(2)");
     EXPECT_EQ(alias("w3"), "myplot1.v(3)");
-    EXPECT_EQ(f.trace->GetVector(1)->Record()->source_text,
-              "setplot plot2\r\nsetplot plot10\r\nsetplot plot1_b");
+    EXPECT_EQ(f.trace->GetVector(1)->Record()->source_text, "setplot plot2\r\nsetplot plot10\r\nsetplot plot1_b");
 }
 
 TEST(GraphPlotRename, ACaseOnlyChangeLeavesTheInterpreterAlone)
@@ -617,8 +616,8 @@ TEST(GraphPlotSelection, StyleSchemeCyclesByWaveNumber)
     std::vector<CGraphTrace*> traces;
     for (int wave = 1; wave <= 7; ++wave)
         traces.push_back(add_trace(plot, "v" + std::to_string(wave), wave));
-    const std::vector<graph::TraceStyle> scheme = {{0x11, 1, 1, false, false}, {0x22, 2, 2, true, false},
-                                                   {0x33, 3, 0, false, true}};
+    const std::vector<graph::TraceStyle> scheme = {
+        {0x11, 1, 1, false, false}, {0x22, 2, 2, true, false}, {0x33, 3, 0, false, true}};
     plot.ApplyStyleScheme(scheme);
     for (int wave = 1; wave <= 7; ++wave)
         EXPECT_EQ(traces[static_cast<std::size_t>(wave - 1)]->Style().colour,

@@ -29,8 +29,8 @@ public:
 };
 
 // A trace over xs, ys whose vectors are its own until a plot takes them.
-CGraphTrace* new_trace(const std::string& y, int wave, std::vector<double> ys = {1, 2},
-                       std::vector<double> xs = {0, 1}, int y_unit_kind = 2)
+CGraphTrace* new_trace(const std::string& y, int wave, std::vector<double> ys = {1, 2}, std::vector<double> xs = {0, 1},
+                       int y_unit_kind = 2)
 {
     graph::ImportedPlot data;
     data.plot_name = "tran1";
@@ -69,10 +69,18 @@ TEST(UniqueVectorName, SuffixCountsLikeAnOdometer)
         const char* in;
         const char* out;
     } cases[] = {
-        {"v(1)", "v(1)#a"},       {"v(1)#a", "v(1)#b"},     {"v(1)#y", "v(1)#z"},
-        {"v(1)#z", "v(1)#aa"},    {"v(1)#az", "v(1)#ba"},   {"v(1)#zz", "v(1)#aaa"},
-        {"v(1)#b2", "v(1)#c2"},   {"v(1)#zz9", "v(1)#aaa9"}, {"v(1)#7", "v(1)#a7"},
-        {"v(1)#", "v(1)#a"},      {"#a", "#a#a"},           {"v#abcd", "v#abcd#a"},
+        {"v(1)", "v(1)#a"},
+        {"v(1)#a", "v(1)#b"},
+        {"v(1)#y", "v(1)#z"},
+        {"v(1)#z", "v(1)#aa"},
+        {"v(1)#az", "v(1)#ba"},
+        {"v(1)#zz", "v(1)#aaa"},
+        {"v(1)#b2", "v(1)#c2"},
+        {"v(1)#zz9", "v(1)#aaa9"},
+        {"v(1)#7", "v(1)#a7"},
+        {"v(1)#", "v(1)#a"},
+        {"#a", "#a#a"},
+        {"v#abcd", "v#abcd#a"},
         {"v#A", "v#aa"}, // a character outside the letters wraps: no other character appears
         {"", "#a"},
     };
@@ -95,8 +103,8 @@ TEST(PlotInsert, CollidingNamesTakeTheNextSuffix)
 
     const struct {
         const char* y;
-        bool share_x;   // built on the plot's x vector
-        bool implicit;  // its own x carries the implicit-x flag
+        bool share_x;  // built on the plot's x vector
+        bool implicit; // its own x carries the implicit-x flag
         const char* y_after;
         const char* x_after;
     } cases[] = {
@@ -204,9 +212,9 @@ TEST(PlotVectors, EqualDataAreHeldOnce)
         bool shares_x, shares_y;
         std::size_t vectors_after;
     } cases[] = {
-        {"v(b)", {7, 8, 9}, {0, 1, 2}, true, false, 3},  // equal x: one x vector
-        {"v(a)", {1, 2, 3}, {0, 1, 2}, true, true, 3},   // a copy of a: nothing new
-        {"v(c)", {7, 8}, {0, 1}, false, false, 5},       // x of another length
+        {"v(b)", {7, 8, 9}, {0, 1, 2}, true, false, 3}, // equal x: one x vector
+        {"v(a)", {1, 2, 3}, {0, 1, 2}, true, true, 3},  // a copy of a: nothing new
+        {"v(c)", {7, 8}, {0, 1}, false, false, 5},      // x of another length
     };
     int wave = 2;
     for (const auto& c : cases) {
@@ -285,7 +293,7 @@ TEST(PlotInsert, StoredCursorsAreClippedToTheData)
     plot.InsertTrace(t, 0, true);
     EXPECT_DOUBLE_EQ(plot.GetCursorX(0, true), 0); // below: the lower end
     EXPECT_DOUBLE_EQ(plot.GetCursorX(1, true), 2);
-    EXPECT_EQ(plot.GetCursorX(2, true), DBL_MAX); // never set
+    EXPECT_EQ(plot.GetCursorX(2, true), DBL_MAX);  // never set
     EXPECT_DOUBLE_EQ(plot.GetCursorX(3, true), 4); // above: the upper end
 }
 
@@ -295,9 +303,9 @@ TEST(PlotInsert, LinkedRescaleJoinsAScaleThatFits)
         std::vector<double> ys;
         bool joins;
     } cases[] = {
-        {{2, 8}, true},     // fits well inside
-        {{5, 5.5}, false},  // a tenth of the span or less
-        {{2, 30}, false},   // above 1.5 times the top
+        {{2, 8}, true},    // fits well inside
+        {{5, 5.5}, false}, // a tenth of the span or less
+        {{2, 30}, false},  // above 1.5 times the top
     };
     for (const auto& c : cases) {
         CGraphPlot plot;
@@ -661,7 +669,11 @@ TEST_F(CommonScale, InsertingATraceOfOtherXResamplesEveryVector)
         {"linear", false, {0, 1, 2}, {0, 0.5, 2}, {0, 0.5, 1, 2}, {10, 10.5, 11, 12}, {4, 5, 6, 8}},
         // Over decades: 5 lies log10(5) of the way from 1 to 10, 10 lies
         // log10(2) of the way from 5 to 50, and 100 as far past 50.
-        {"logarithmic", true, {1, 10, 100}, {1, 5, 50}, {1, 5, 10, 50, 100},
+        {"logarithmic",
+         true,
+         {1, 10, 100},
+         {1, 5, 50},
+         {1, 5, 10, 50, 100},
          {10, 10 + std::log10(5.0), 11, 11 + std::log10(5.0), 12},
          {4, 5, 5 + 3 * std::log10(2.0), 8, 8 + 3 * std::log10(2.0)}},
     };
@@ -858,9 +870,9 @@ TEST(PlotPaste, RefusedPastesShowTheirMessageAndDeleteTheTraces)
 {
     const struct {
         const char* what;
-        bool reference_x;      // the plot's x is a reference vector
-        bool companion;        // the paste brings an x-scale companion
-        int pasted_x_units;    // unit kind of the pasted x
+        bool reference_x;   // the plot's x is a reference vector
+        bool companion;     // the paste brings an x-scale companion
+        int pasted_x_units; // unit kind of the pasted x
         const char* message;
     } cases[] = {
         {"a companion into a plot on a reference x", true, true, 2,
@@ -1134,4 +1146,3 @@ TEST(TraceAccessors, StyleFlagsAndVectorSlots)
 }
 
 } // namespace
-

@@ -10,8 +10,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPolygon>
 #include <QPainter>
+#include <QPolygon>
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-using graph::CSmithPlot;
-using graph::CSmithTrace;
 using graph::CGraphTrace;
 using graph::CGraphVector;
+using graph::CSmithPlot;
+using graph::CSmithTrace;
 using graph::SmithChart;
 using graph::TraceDrawContext;
 using platform::Point32;
@@ -133,8 +133,10 @@ TEST(SmithMapping, ValuesMapToRoundedPixelsAboutTheCentre)
         double re, im;
         int px, py;
     } cases[] = {
-        {0, 0, 100, 100},     {1, 0, 150, 100},      {-1, 0, 50, 100},     {0, 1, 100, 50},
-        {0, -1, 100, 150},    {0.5, -0.5, 125, 125}, {0.01, 0.01, 101, 99}, // halves away from zero
+        {0, 0, 100, 100},        {1, 0, 150, 100},
+        {-1, 0, 50, 100},        {0, 1, 100, 50},
+        {0, -1, 100, 150},       {0.5, -0.5, 125, 125},
+        {0.01, 0.01, 101, 99},                                      // halves away from zero
         {-0.01, -0.01, 99, 101}, {1e300, -1e300, 1 << 27, 1 << 27}, // kept far inside the int range
     };
     for (const Case& c : cases) {
@@ -224,9 +226,9 @@ TEST(SmithTrace, ValueAtInterpolatesTheImaginaryPartsFromTheEnd)
     struct Case {
         double x, y;
     } cases[] = {
-        {0.5, 1},      // only the first pair brackets it
-        {1.5, -2},     // the pair (2, 0)-(1, -4) nearest the end
-        {1, 6},        // equal real parts: the later point
+        {0.5, 1},  // only the first pair brackets it
+        {1.5, -2}, // the pair (2, 0)-(1, -4) nearest the end
+        {1, 6},    // equal real parts: the later point
         {-0.1, DBL_MAX}, {2.1, DBL_MAX},
     };
     for (const Case& c : cases)
@@ -268,8 +270,8 @@ TEST(SmithHitTest, ClicksNearTheCurveHitAndHiddenTracesNever)
     struct Case {
         int px, py;
         bool hit;
-    } cases[] = {{100, 100, true}, {100, 102, true}, {100, 98, true},  {100, 103, false},
-                 {60, 97, false},  {149, 101, true}, {151, 100, false}, {40, 100, false}}; // beyond the real data: a miss
+    } cases[] = {{100, 100, true}, {100, 102, true},  {100, 98, true}, {100, 103, false}, {60, 97, false},
+                 {149, 101, true}, {151, 100, false}, {40, 100, false}}; // beyond the real data: a miss
     for (const Case& c : cases)
         EXPECT_EQ(f.trace.HitTest(c.px, c.py), c.hit) << c.px << "," << c.py;
     f.trace.SetVisible(false);
@@ -326,7 +328,8 @@ TEST(SmithTraceDraw, TheReducedLineDrawsTheImageOfEveryPoint)
     } cases[] = {
         {"dense spiral", spiral(50000, 1, 4), {0x00C00000, 0, 1, false, false}},
         {"dashed spiral", spiral(20000, 0.9, 2), {0x00C00000, 1, 0, false, false}},
-        {"straight runs", {{-1, -1}, {-0.5, -0.5}, {0, 0}, {0.5, 0.5}, {1, 1}, {1, 0.5}, {1, 0}},
+        {"straight runs",
+         {{-1, -1}, {-0.5, -0.5}, {0, 0}, {0.5, 0.5}, {1, 1}, {1, 0.5}, {1, 0}},
          {0x00008000, 0, 2, false, false}},
         {"noise", spiral(3000, 1, 700), {0x00000080, 0, 0, false, false}},
         {"jitter", jitter(30000, 0.03), {0x00000080, 0, 0, false, false}},
@@ -497,9 +500,9 @@ TEST(SmithTraceDraw, StylesChooseLinesOrMarkers)
         std::size_t polylines;
         std::size_t markers; // diamonds drawn as polygons
     } cases[] = {
-        {0, false, false, 1, 0},  {3, false, false, 1, 0}, {7, false, false, 0, 3}, {7, true, false, 1, 3},
-        {12, false, false, 1, 0}, // a bar style draws a line on a chart
-        {7, false, true, 1, 3},   // samples always draw the line
+        {0, false, false, 1, 0}, {3, false, false, 1, 0},  {7, false, false, 0, 3},
+        {7, true, false, 1, 3},  {12, false, false, 1, 0}, // a bar style draws a line on a chart
+        {7, false, true, 1, 3},                            // samples always draw the line
     };
     for (const Case& c : cases) {
         Fixture f(std::vector<cplx>{{0, 0}, {0.5, 0.5}, {0.5, 0.5}, {-0.5, 0.2}});
@@ -636,10 +639,10 @@ TEST(SmithPlotGrid, LabelsReadTheTableValues)
     chart.add({{0, 0}});
     platform::RecordingDC dc;
     chart.plot.Draw(dc, 0, 230, 230, 230, true, true);
-    const std::vector<std::string> expected = {
-        "0.2", "0.4", "0.6", "0.8", "2", "3", "4",
-        "j0.2", "-j0.2", "j0.4", "-j0.4", "j0.6", "-j0.6", "j0.8", "-j0.8", "j1", "-j1", "j2", "-j2",
-        "j3", "-j3", "j4", "-j4", "j6", "-j6", "0", "1"}; // and the ID tag last
+    const std::vector<std::string> expected = {"0.2",   "0.4",   "0.6",  "0.8",   "2",    "3",     "4",
+                                               "j0.2",  "-j0.2", "j0.4", "-j0.4", "j0.6", "-j0.6", "j0.8",
+                                               "-j0.8", "j1",    "-j1",  "j2",    "-j2",  "j3",    "-j3",
+                                               "j4",    "-j4",   "j6",   "-j6",   "0",    "1"}; // and the ID tag last
     EXPECT_EQ(drawn_texts(dc), expected);
     // 19 circles, the unit circle and the tag; 38 arcs.
     EXPECT_EQ(dc.lines("Ellipse").size(), 21u);
@@ -826,12 +829,11 @@ TEST(SmithPlotTraces, TheDocumentHearsOfPastesViewsAndTheEnd)
         plot.ZoomToRect({115, 15, 215, 115}, false);
         plot.Autoscale(true);
     }
-    const std::vector<std::string> expected = {
-        "add 5", "add 6",                                             // pasted
-        "undo 6 copy", "undo 5 copy", "refresh",                      // reset view
-        "clear undo", "undo 6 copy", "undo 5 copy",                   // zoom
-        "clear undo", "refresh",                                      // autoscale
-        "release 6", "release 5"};                                    // the chart goes
+    const std::vector<std::string> expected = {"add 5",       "add 6",                      // pasted
+                                               "undo 6 copy", "undo 5 copy", "refresh",     // reset view
+                                               "clear undo",  "undo 6 copy", "undo 5 copy", // zoom
+                                               "clear undo",  "refresh",                    // autoscale
+                                               "release 6",   "release 5"};                 // the chart goes
     EXPECT_EQ(document.calls, expected);
 
     // Without a document to take them the chart appends the traces itself.
@@ -914,7 +916,8 @@ Bytes traces_fixture()
     return smith_trace_body(b).b;
 }
 
-template <class Body> Bytes store(Body body)
+template <class Body>
+Bytes store(Body body)
 {
     platform::MemoryStream stream;
     {

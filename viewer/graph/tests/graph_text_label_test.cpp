@@ -158,17 +158,15 @@ TEST(LabelText, RotatedLinesRunUpwardsSideBySide)
     font.escapement = font.orientation = graph::kLabelRotation;
     dc.selectFont(font);
     graph::DrawLabelText(dc, "ab\r\ncdef", {46, 64, 70, 94}, graph::kJustifyLeft);
-    EXPECT_EQ(dc.lines("TextOut"),
-              (std::vector<std::string>{"TextOut 46 94 \"ab\"", "TextOut 58 94 \"cdef\""}));
+    EXPECT_EQ(dc.lines("TextOut"), (std::vector<std::string>{"TextOut 46 94 \"ab\"", "TextOut 58 94 \"cdef\""}));
     dc.clear();
     graph::DrawLabelText(dc, "ab\r\ncdef", {46, 64, 70, 94}, graph::kJustifyRight);
-    EXPECT_EQ(dc.lines("TextOut"),
-              (std::vector<std::string>{"TextOut 46 76 \"ab\"", "TextOut 58 88 \"cdef\""}));
+    EXPECT_EQ(dc.lines("TextOut"), (std::vector<std::string>{"TextOut 46 76 \"ab\"", "TextOut 58 88 \"cdef\""}));
     dc.clear();
     // Tabs move along the text to the next multiple of the interval.
     graph::TextOutRotatedTabbed(dc, 10, 200, "ab\tc\tdd");
-    EXPECT_EQ(dc.lines("TextOut"), (std::vector<std::string>{"TextOut 10 200 \"ab\"", "TextOut 10 135 \"c\"",
-                                                             "TextOut 10 70 \"dd\""}));
+    EXPECT_EQ(dc.lines("TextOut"),
+              (std::vector<std::string>{"TextOut 10 200 \"ab\"", "TextOut 10 135 \"c\"", "TextOut 10 70 \"dd\""}));
 }
 
 TEST(LabelText, PixelRectangleInTwips)
@@ -208,8 +206,7 @@ TEST(TextLabelDraw, RotatedBoxIsAsWideAsTheLinesAreHigh)
     d.label.SetRotation(true);
     d.draw();
     EXPECT_EQ(d.label.GetBoxRect(), (platform::Rect32{40, 58, 76, 100}));
-    EXPECT_EQ(d.dc.lines("TextOut"),
-              (std::vector<std::string>{"TextOut 46 94 \"ab\"", "TextOut 58 94 \"cdef\""}));
+    EXPECT_EQ(d.dc.lines("TextOut"), (std::vector<std::string>{"TextOut 46 94 \"ab\"", "TextOut 58 94 \"cdef\""}));
 }
 
 TEST(TextLabelDraw, BoxIsPushedInsideWithoutMovingTheStoredPosition)
@@ -257,8 +254,8 @@ TEST(TextLabelDraw, RelativeFontFollowsThePlotWidthButKeepsOnePixel)
         d.label.GetLogFont()->height = -200;
         d.label.SetFontSizeMode(c.mode);
         d.draw();
-        EXPECT_EQ(d.label.HasRelativeFont(), c.mode == graph::kFontRelative ||
-                                                 (c.mode == graph::kFontAsDocument && c.document_relative));
+        EXPECT_EQ(d.label.HasRelativeFont(),
+                  c.mode == graph::kFontRelative || (c.mode == graph::kFontAsDocument && c.document_relative));
         EXPECT_EQ(d.dc.lines("SelectFont").front().rfind(c.font, 0), 0u) << d.dc.lines("SelectFont").front();
     }
 }
@@ -274,8 +271,7 @@ TEST(TextLabelDraw, BrushFollowsSelectionTransparencyAndEmbedding)
     const Case cases[] = {
         {"plain", false, false, false, false, false, 0xFFFFFF, "SelectBrush style=0 color=E0F0FF"},
         {"transparent", false, true, false, false, false, 0xFFFFFF, "SelectBrush style=1"},
-        {"selected transparent", true, true, false, false, false, 0xFFFFFF,
-         "SelectBrush style=0 color=C0C0C0"},
+        {"selected transparent", true, true, false, false, false, 0xFFFFFF, "SelectBrush style=0 color=C0C0C0"},
         {"selected on grey", true, false, false, false, false, 0xC0C0C0, "SelectBrush style=0 color=808080"},
         {"selected printed", true, true, true, false, false, 0xFFFFFF, "SelectBrush style=1"},
         {"embedded inactive", true, false, false, true, false, 0xFFFFFF, "SelectBrush style=0 color=E0F0FF"},
@@ -316,7 +312,7 @@ TEST(RichLabelDraw, BoxAroundTheTextSizeWithFontMargins)
 }
 
 class RecordingRenderer : public graph::RichTextRenderer {
-  public:
+public:
     void RenderRichText(platform::DeviceContext&, const std::string& rtf, const platform::Rect32& text,
                         const platform::Rect32& clip, std::uint32_t background) override
     {

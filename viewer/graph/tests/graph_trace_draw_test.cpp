@@ -1,6 +1,6 @@
+#include "viewer/graph/graph_trace.h"
 #include "viewer/graph/tests/golden_image.h"
 #include "viewer/graph/tests/interpreter_environment.h"
-#include "viewer/graph/graph_trace.h"
 
 #include "platform/device_context.h"
 #include "platform/recording_dc.h"
@@ -133,10 +133,10 @@ TEST(TraceSearch, ValueAtFollowsTheLastBracketingPair)
         const CGraphTrace* trace;
         double x, y;
     } cases[] = {
-        {&sorted.trace, 0, 0},         {&sorted.trace, 1, 20}, // equal x: the later point
-        {&sorted.trace, 2, 30},        {&sorted.trace, 3, 40},       {&sorted.trace, 4, 50},
-        {&sorted.trace, 0.5, 5},       {&sorted.trace, -1, DBL_MAX}, {&sorted.trace, 5, DBL_MAX},
-        {&sweeps.trace, 0.5, 5.5},     {&sweeps.trace, 2, 7}, // the sweep nearest the end
+        {&sorted.trace, 0, 0},     {&sorted.trace, 1, 20}, // equal x: the later point
+        {&sorted.trace, 2, 30},    {&sorted.trace, 3, 40},       {&sorted.trace, 4, 50},
+        {&sorted.trace, 0.5, 5},   {&sorted.trace, -1, DBL_MAX}, {&sorted.trace, 5, DBL_MAX},
+        {&sweeps.trace, 0.5, 5.5}, {&sweeps.trace, 2, 7}, // the sweep nearest the end
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(c.trace->ValueAt(c.x, false), c.y) << c.x;
@@ -469,8 +469,11 @@ TEST(TraceDraw, MaskedDrawingAndsOntoTheDevice)
 
 TEST(TraceDraw, StyleTables)
 {
-    const int hatches[][2] = {{10, platform::HS_FDIAGONAL}, {11, platform::HS_BDIAGONAL}, {12, platform::HS_DIAGCROSS},
-                              {13, platform::HS_HORIZONTAL}, {14, platform::HS_CROSS}};
+    const int hatches[][2] = {{10, platform::HS_FDIAGONAL},
+                              {11, platform::HS_BDIAGONAL},
+                              {12, platform::HS_DIAGCROSS},
+                              {13, platform::HS_HORIZONTAL},
+                              {14, platform::HS_CROSS}};
     for (const auto& h : hatches)
         EXPECT_EQ(graph::HatchStyleForCode(h[0]), h[1]);
     const int widths[][3] = {{0, 3, 1}, {1, 3, 2}, {2, 3, 3}, {3, 3, 3}, {0, 10, 3}, {1, 10, 7}, {0, 1, 1}};

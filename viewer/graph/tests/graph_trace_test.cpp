@@ -1,8 +1,8 @@
 #include "viewer/graph/graph_archive.h"
+#include "viewer/graph/graph_trace.h"
 #include "viewer/graph/tests/archive_bytes.h"
 #include "viewer/graph/tests/imported_columns.h"
 #include "viewer/graph/tests/interpreter_environment.h"
-#include "viewer/graph/graph_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +173,8 @@ TEST(GraphTraceArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
 TEST(GraphTraceArchive, CountsBeyondTheDataFailBeforeAllocating)
 {
     const Bytes cases[] = {
-        B().u16(0xFFFF).i32(0x7FFFFFFF).b,                 // vectors
-        B().u16(0).u16(0xFFFF).i32(0x10000000).f64(1).b,   // cursor positions
+        B().u16(0xFFFF).i32(0x7FFFFFFF).b,               // vectors
+        B().u16(0).u16(0xFFFF).i32(0x10000000).f64(1).b, // cursor positions
     };
     for (const Bytes& bytes : cases)
         EXPECT_THROW(load(bytes, {}), platform::ArchiveError);
@@ -211,8 +211,8 @@ TEST(GraphTraceLimits, ScaleKeyOfALinearAxisInVolts)
         bool match;
     };
     const Case cases[] = {
-        {"volts 0 -5 5", true}, {"VOLTS 0 0 1", true}, {" 0 0 1", true},       {"volts 1 0 1", false},
-        {"amp 0 0 1", false},  {"0 1", false},       {"volts 0 1 ", true},
+        {"volts 0 -5 5", true}, {"VOLTS 0 0 1", true}, {" 0 0 1", true},     {"volts 1 0 1", false},
+        {"amp 0 0 1", false},   {"0 1", false},        {"volts 0 1 ", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(f.trace.MatchesScaleKey(1, c.key), c.match) << c.key;

@@ -1,8 +1,8 @@
 #include "viewer/graph/graph_archive.h"
+#include "viewer/graph/graph_vector.h"
 #include "viewer/graph/tests/archive_bytes.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 #include "viewer/graph/tests/value_by_value_limits.h"
-#include "viewer/graph/graph_vector.h"
 #include "viewer/graph/vector_units.h"
 
 #include <gtest/gtest.h>
@@ -188,9 +188,20 @@ TEST(GraphVectorArchive, CountsBeyondTheDataFailBeforeAllocating)
         {"huge length", B().i32(0x7FFFFFFF).i32(0).f64(1.0).b},
         {"huge complex length", B().i32(0x10000000).i32(1).b},
         {"negative length", B().i32(-1).i32(0).b},
-        {"huge source text",
-         B().i32(0).i32(0).text("a").text("a").f64(0).f64(0).i32(0).i32(0).i32(0).i32(0).null_object().i32(
-             0x7FFFFFFF).raw("abc").b},
+        {"huge source text", B().i32(0)
+                                 .i32(0)
+                                 .text("a")
+                                 .text("a")
+                                 .f64(0)
+                                 .f64(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .i32(0)
+                                 .null_object()
+                                 .i32(0x7FFFFFFF)
+                                 .raw("abc")
+                                 .b},
         {"negative source text",
          B().i32(0).i32(0).text("a").text("a").f64(0).f64(0).i32(0).i32(0).i32(0).i32(0).null_object().i32(-2).b},
     };
@@ -257,8 +268,8 @@ TEST(GraphVectorLimits, EveryPlaceOfEveryLengthCounts)
                 for (std::size_t i = 0; i < n; ++i)
                     complex.complex_values.push_back({real[i], imaginary[i]});
                 const graph_test::ValueByValueLimits want = expect(real), want_imaginary = expect(imaginary);
-                const std::string where = "n=" + std::to_string(n) + " at=" + std::to_string(at) +
-                                          " odd=" + std::to_string(odd);
+                const std::string where =
+                    "n=" + std::to_string(n) + " at=" + std::to_string(at) + " odd=" + std::to_string(odd);
                 for (const ImportedColumn* column : {&plain, &complex}) {
                     CGraphVector v(*column, 1);
                     v.ComputeLimits();
@@ -343,7 +354,7 @@ TEST(GraphVectorNames, DataNamesMatchByPrefixOrWithoutIndexSuffix)
         bool match;
     };
     const Case cases[] = {
-        {"v(out)_1", "v(out)_2", true},   {"v(out)#2", "V(OUT)", true},  {"v(out)", "v(out2)", false},
+        {"v(out)_1", "v(out)_2", true},   {"v(out)#2", "V(OUT)", true},    {"v(out)", "v(out2)", false},
         {"v(out)_1", "v(out)", false},    {"V(out)_1", "v(out)_1", false}, {"_x", "_X", true},
         {"abc#12345", "ABC#12345", true}, {"abc#12345", "abc", false},
     };
@@ -505,9 +516,8 @@ TEST(VectorNames, IndexSuffixIsTheLastHashAmongTheLastFourCharacters)
         int position;
     };
     const Case cases[] = {
-        {"a#", 1},          {"#", -1},         {"#abc", -1},     {"", -1},       {"v(out)", -1},
-        {"v(out)#2", 6},    {"v(out)#123", 6}, {"v(out)#1234", -1}, {"a#b#c", 3}, {"abcd#", 4},
-        {"ab#cde", 2},      {"i(v1)#12#3", 8},
+        {"a#", 1},         {"#", -1},           {"#abc", -1}, {"", -1},     {"v(out)", -1}, {"v(out)#2", 6},
+        {"v(out)#123", 6}, {"v(out)#1234", -1}, {"a#b#c", 3}, {"abcd#", 4}, {"ab#cde", 2},  {"i(v1)#12#3", 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(graph::FindVectorIndexSuffix(c.name), c.position) << c.name;

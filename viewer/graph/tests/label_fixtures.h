@@ -24,7 +24,7 @@
 namespace graph_test {
 
 class LabelDocument : public graph::GraphDocument {
-  public:
+public:
     graph::CGraphPlot* FirstPlot() const override { return first; }
     graph::CGraphPlot* MasterPlot() const override { return master; }
     graph::CGraphTrace* MasterTrace() const override { return master_trace_; }
@@ -48,8 +48,7 @@ class LabelDocument : public graph::GraphDocument {
 
 // The common part of a label, after its class tag: document 1, traces 2
 // and 3 (0: null), kind and anchor settings as given.
-inline void base_label_bytes(ArchiveBytes& b, int kind, int style, bool fixed, unsigned trace = 2,
-                             unsigned second = 3)
+inline void base_label_bytes(ArchiveBytes& b, int kind, int style, bool fixed, unsigned trace = 2, unsigned second = 3)
 {
     b.u16(1).i32(2500).i32(7500).i32(1).i32(0x00E0F0FF).text("added");
     b.u16(trace).f64(1.5).i32(style).i32(fixed ? 1 : 0);
@@ -70,7 +69,8 @@ struct LabelArchiveWorld {
         ar.mapObject(&b);
     }
 
-    template <class Label> std::unique_ptr<Label> load(const Bytes& bytes, int version = 4)
+    template <class Label>
+    std::unique_ptr<Label> load(const Bytes& bytes, int version = 4)
     {
         platform::MemoryStream stream(bytes);
         platform::Archive ar(stream, platform::Archive::Load);
@@ -100,7 +100,8 @@ struct LabelArchiveWorld {
 
     // Every cut of the bytes fails as an archive error; every single-byte
     // corruption loads a label naming only the mapped objects, or fails so.
-    template <class Label> void expect_sound_loads(const Bytes& bytes)
+    template <class Label>
+    void expect_sound_loads(const Bytes& bytes)
     {
         for (std::size_t n = 0; n < bytes.size(); ++n) {
             LabelArchiveWorld w;

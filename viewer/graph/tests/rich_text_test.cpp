@@ -1,7 +1,7 @@
 // The labels' RTF: what is read into a text document, what is written back,
 // and bad input read without harm.
-#include "viewer/graph/rich_text.h"
 #include "testsupport/test_main.h"
+#include "viewer/graph/rich_text.h"
 
 #include <QColor>
 #include <QFont>
@@ -45,12 +45,13 @@ QString family(const QTextCharFormat& f)
     return families.isEmpty() ? QString() : families.front();
 }
 
-const char kLabel[] = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}\n"
-                      "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n"
-                      "{\\*\\generator Riched20 10.0;}\\viewkind4\\uc1\n"
-                      "\\pard\\qc\\tx900\\f0\\fs16 Gain \\b 20\\b0  dB\\par\n"
-                      "\\pard\\f1\\fs24\\i\\cf1 red \\cf2\\ul blue\\ulnone\\i0 x\\super 2\\nosupersub  caf\\'e9 \\u937?\\par\n"
-                      "}";
+const char kLabel[] =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}\n"
+    "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n"
+    "{\\*\\generator Riched20 10.0;}\\viewkind4\\uc1\n"
+    "\\pard\\qc\\tx900\\f0\\fs16 Gain \\b 20\\b0  dB\\par\n"
+    "\\pard\\f1\\fs24\\i\\cf1 red \\cf2\\ul blue\\ulnone\\i0 x\\super 2\\nosupersub  caf\\'e9 \\u937?\\par\n"
+    "}";
 
 TEST(RichText, LabelTextIsReadWithItsFormats)
 {

@@ -21,8 +21,9 @@ TEST(FolderMenuNames, ExtensionAndDisplayName)
         const char* display;
     };
     const Case cases[] = {
-        {"Read Me.txt", ".TXT", "Read Me"}, {"Manual.pdf.lnk", ".LNK", "Manual"}, {"Tool.lnk", ".LNK", "Tool"},
-        {"noext", "", "noext"},             {"a.b.scp", ".SCP", "a.b"},
+        {"Read Me.txt", ".TXT", "Read Me"}, {"Manual.pdf.lnk", ".LNK", "Manual"},
+        {"Tool.lnk", ".LNK", "Tool"},       {"noext", "", "noext"},
+        {"a.b.scp", ".SCP", "a.b"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FileExtension(c.file), c.extension) << c.file;
@@ -67,8 +68,8 @@ protected:
 
 TEST_F(FolderMenuTest, SubFoldersFirstThenFilesInNaturalOrderHiddenSkipped)
 {
-    for (const char* f : {"z.scp", "b.scp", "notes.txt", ".hidden.scp", "v10/x.scp", "v2/file10.scp",
-                          "v2/file2.scp", "v2/.secret.scp", "V3/a.scp", ".cache/y.scp"})
+    for (const char* f : {"z.scp", "b.scp", "notes.txt", ".hidden.scp", "v10/x.scp", "v2/file10.scp", "v2/file2.scp",
+                          "v2/.secret.scp", "V3/a.scp", ".cache/y.scp"})
         tree.file(f);
     MenuItems menu;
     Build(menu, ".scp", true);
@@ -183,8 +184,8 @@ TEST_F(FolderMenuTest, CallbackSeesEveryEntryAndMayRenameIt)
     auto_menu.Configure(tree.root(), 100, 199, map);
     auto_menu.SetExtensions(".scp");
     auto_menu.SetCallback([&](unsigned id, const std::string& path, bool accepted, std::string& name) {
-        calls.push_back(std::to_string(id) + " " + path.substr(tree.root().size()) + " " +
-                        (accepted ? "1 " : "0 ") + name);
+        calls.push_back(std::to_string(id) + " " + path.substr(tree.root().size()) + " " + (accepted ? "1 " : "0 ") +
+                        name);
         if (accepted)
             name = "renamed";
     });

@@ -3,8 +3,8 @@
 // launcher's bytes; the launcher's presence on the bus is a switch.
 #include "viewer/shell/mailbox_poll.h"
 
-#include "viewer/document/viewer_program.h"
 #include "platform/shared_memory.h"
+#include "viewer/document/viewer_program.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@ TEST(ScriptHeader, FirstLineGivesHotCharacterKeyAndPrompt)
 {
     struct Case {
         const char* line;
-        char hotChar; // 0: none
+        char hotChar;       // 0: none
         const char* hotKey; // nullptr: none
         const char* prompt;
     };
@@ -55,8 +55,10 @@ TEST(ScriptHeader, KeyNamesMatchLongestFunctionKeysFirst)
         const char* shown;
     };
     const Case cases[] = {
-        {"F10", 121, "F10"},    {"shift f3", 114, "Shift + F3"}, {"PgDn", 34, "PgDn"},
-        {"Shift  Up", 38, "Shift + Up"}, {"F12x", 123, "F12"}, {"Home", 0, ""}, {"Shift", 0, ""},
+        {"F10", 121, "F10"},  {"shift f3", 114, "Shift + F3"},
+        {"PgDn", 34, "PgDn"}, {"Shift  Up", 38, "Shift + Up"},
+        {"F12x", 123, "F12"}, {"Home", 0, ""},
+        {"Shift", 0, ""},
     };
     for (const Case& c : cases) {
         std::optional<HotKeyName> key = ParseHotKeyName(c.text);
@@ -272,8 +274,8 @@ TEST_F(RunScriptTest, ChosenScriptRunsThroughTheDocumentsInterpreter)
     MenuItems calculator = BuildScripts();
     unsigned id = calculator[4].children.at(0).id;
     ASSERT_TRUE(RunScriptCommand(menus, id, doc.get()));
-    EXPECT_NE(shell.output.find("42"), std::string::npos) << "what the script printed shows in the Output window: "
-                                                          << shell.output;
+    EXPECT_NE(shell.output.find("42"), std::string::npos)
+        << "what the script printed shows in the Output window: " << shell.output;
 
     EXPECT_FALSE(RunScriptCommand(menus, kScriptEmptyId, doc.get()));
     EXPECT_FALSE(RunScriptCommand(menus, id, nullptr));

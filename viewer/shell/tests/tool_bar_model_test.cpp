@@ -50,8 +50,11 @@ TEST_F(ToolBarModelTest, DefaultButtonsHaveTheirTexts)
 
 TEST_F(ToolBarModelTest, OlderStoredLayoutIsConvertedOnce)
 {
-    std::vector<std::uint8_t> old = korvalen::PackRecords(
-        {{57600, tbs::Push, 0, 2}, Separator(6), {32801, tbs::Push, 0, 17}, {1, tbs::Push, 0, 25}, {2, tbs::Push, 3, 4}});
+    std::vector<std::uint8_t> old = korvalen::PackRecords({{57600, tbs::Push, 0, 2},
+                                                           Separator(6),
+                                                           {32801, tbs::Push, 0, 17},
+                                                           {1, tbs::Push, 0, 25},
+                                                           {2, tbs::Push, 3, 4}});
     platform::writeProfileBinary(kProfile, korvalen::kToolBarSection, "TBData:1023", old.data(), old.size());
     UpgradeStoredToolBar(kProfile);
     EXPECT_EQ(platform::getProfileInt(kProfile, korvalen::kToolBarSection, "TBVersion", 0), 1);
@@ -60,8 +63,10 @@ TEST_F(ToolBarModelTest, OlderStoredLayoutIsConvertedOnce)
                                        10);
     };
     std::vector<ButtonRecord> converted = stored();
-    EXPECT_EQ(converted, (std::vector<ButtonRecord>{Button(57600, 0, 3), Separator(6), Button(32801, 5, 10),
-                                                    {1, tbs::Push, 0, 25}, {2, tbs::Push, 3, 4}}));
+    EXPECT_EQ(
+        converted,
+        (std::vector<ButtonRecord>{
+            Button(57600, 0, 3), Separator(6), Button(32801, 5, 10), {1, tbs::Push, 0, 25}, {2, tbs::Push, 3, 4}}));
     UpgradeStoredToolBar(kProfile);
     EXPECT_EQ(stored(), converted) << "a second start leaves it alone";
 }

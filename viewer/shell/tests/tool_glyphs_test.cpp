@@ -70,7 +70,8 @@ TEST(ViewerGlyphs, NoTwoPicturesLookAlike)
     if (const char* folder = std::getenv("KORVALEN_GLYPH_SHEET"))
         for (QSize size : {QSize(kGlyphWidth, kGlyphHeight), QSize(24, 24)}) {
             QString name = QStringLiteral("viewer_glyphs_%1.png").arg(size.width());
-            EXPECT_TRUE(korvalen::GlyphSheet(Rows(widget, size), 3).save(QDir(QString::fromLocal8Bit(folder)).filePath(name)));
+            EXPECT_TRUE(
+                korvalen::GlyphSheet(Rows(widget, size), 3).save(QDir(QString::fromLocal8Bit(folder)).filePath(name)));
         }
 }
 

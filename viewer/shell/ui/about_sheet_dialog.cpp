@@ -31,8 +31,7 @@ QPixmap maker_logo()
 
 } // namespace
 
-CAboutSheet::CAboutSheet(const std::string& version, const AboutComponents& components, QWidget* parent,
-                         int firstPage)
+CAboutSheet::CAboutSheet(const std::string& version, const AboutComponents& components, QWidget* parent, int firstPage)
     : QDialog(parent), titleFont_(korvalen::AboutSheetFont(24)), textFont_(korvalen::AboutSheetFont(15))
 {
     setWindowTitle(kAboutCaption);
@@ -53,10 +52,12 @@ QWidget* CAboutSheet::MakeProgramPage(const std::string& version)
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(korvalen::AboutSheetText(kProductName, titleFont_, Qt::AlignCenter, page));
-    QLabel* line = korvalen::AboutSheetText(platform::toQString(AboutVersionLine(version)), textFont_, Qt::AlignCenter, page);
+    QLabel* line =
+        korvalen::AboutSheetText(platform::toQString(AboutVersionLine(version)), textFont_, Qt::AlignCenter, page);
     line->setObjectName("VersionLine");
     layout->addWidget(line);
-    layout->addWidget(korvalen::AboutSheetText("Copyright \u00A9 Korvalen. All rights reserved.", textFont_, Qt::AlignCenter, page));
+    layout->addWidget(
+        korvalen::AboutSheetText("Copyright \u00A9 Korvalen. All rights reserved.", textFont_, Qt::AlignCenter, page));
     return page;
 }
 
@@ -68,17 +69,19 @@ QWidget* CAboutSheet::MakeMakerPage()
     logo->setPixmap(maker_logo());
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
-    layout->addWidget(korvalen::AboutSheetText("Korvalen circuit design and simulation suite", textFont_, Qt::AlignCenter, page));
+    layout->addWidget(
+        korvalen::AboutSheetText("Korvalen circuit design and simulation suite", textFont_, Qt::AlignCenter, page));
     layout->addWidget(korvalen::AboutSheetText("Web: the Korvalen project pages", textFont_, Qt::AlignLeft, page));
     return page;
 }
 
 QWidget* CAboutSheet::MakeComponentsPage(const AboutComponents& components)
 {
-    const std::array<std::pair<const char*, const std::string*>, 4> rows{{{kProductName, &components.program},
-                                                                          {"Output-listing filter", &components.listingFilter},
-                                                                          {"Live-simulation filter", &components.liveFilter},
-                                                                          {"SPICE application", &components.launcher}}};
+    const std::array<std::pair<const char*, const std::string*>, 4> rows{
+        {{kProductName, &components.program},
+         {"Output-listing filter", &components.listingFilter},
+         {"Live-simulation filter", &components.liveFilter},
+         {"SPICE application", &components.launcher}}};
     return korvalen::AboutComponentsPage(rows, fields_);
 }
 

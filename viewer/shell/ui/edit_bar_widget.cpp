@@ -26,10 +26,7 @@ class DocumentBuffer : public EditTextBuffer {
 public:
     explicit DocumentBuffer(QPlainTextEdit& edit) : edit_(edit) {}
 
-    std::size_t Length() const override
-    {
-        return static_cast<std::size_t>(edit_.document()->characterCount() - 1);
-    }
+    std::size_t Length() const override { return static_cast<std::size_t>(edit_.document()->characterCount() - 1); }
     std::size_t FindLineFeed(std::size_t from) const override
     {
         QTextBlock block = edit_.document()->findBlock(static_cast<int>(from));
@@ -65,14 +62,10 @@ private:
 QIcon arrow_icon(const QWidget& widget, ToggleArrow arrow)
 {
     switch (arrow) {
-    case ToggleArrow::Left:
-        return widget.style()->standardIcon(QStyle::SP_ArrowLeft);
-    case ToggleArrow::Right:
-        return widget.style()->standardIcon(QStyle::SP_ArrowRight);
-    case ToggleArrow::Up:
-        return widget.style()->standardIcon(QStyle::SP_ArrowUp);
-    case ToggleArrow::Down:
-        break;
+    case ToggleArrow::Left: return widget.style()->standardIcon(QStyle::SP_ArrowLeft);
+    case ToggleArrow::Right: return widget.style()->standardIcon(QStyle::SP_ArrowRight);
+    case ToggleArrow::Up: return widget.style()->standardIcon(QStyle::SP_ArrowUp);
+    case ToggleArrow::Down: break;
     }
     return widget.style()->standardIcon(QStyle::SP_ArrowDown);
 }
@@ -82,18 +75,21 @@ OversizeChoice ask_with_box(QWidget* /*parent*/, const std::string& question)
 {
     switch (korvalen::CustomMessageBox(question.c_str(), "Beginning", "End", "Cancel", platform::mb::IconQuestion,
                                        "Plotvane")) {
-    case 1001:
-        return OversizeChoice::Beginning;
-    case 1002:
-        return OversizeChoice::End;
-    default:
-        return OversizeChoice::Cancel;
+    case 1001: return OversizeChoice::Beginning;
+    case 1002: return OversizeChoice::End;
+    default: return OversizeChoice::Cancel;
     }
 }
 
-bool horizontal_area(Qt::DockWidgetArea area) { return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea; }
+bool horizontal_area(Qt::DockWidgetArea area)
+{
+    return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+}
 
-QMainWindow* frame_of(const QDockWidget* dock) { return dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr; }
+QMainWindow* frame_of(const QDockWidget* dock)
+{
+    return dock ? qobject_cast<QMainWindow*>(dock->parentWidget()) : nullptr;
+}
 
 } // namespace
 
@@ -182,7 +178,10 @@ bool CEditBar::AppendText(const std::string& text)
     return AppendEditText(buffer, lines, limit_, ask);
 }
 
-QDockWidget* CEditBar::Dock() const { return qobject_cast<QDockWidget*>(parentWidget()); }
+QDockWidget* CEditBar::Dock() const
+{
+    return qobject_cast<QDockWidget*>(parentWidget());
+}
 
 std::vector<CEditBar*> CEditBar::OthersOnSide() const
 {

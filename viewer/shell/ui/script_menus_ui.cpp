@@ -37,20 +37,13 @@ bool OpenHelpCommand(const ScriptMenus& menus, unsigned id)
 int VirtualKeyFromQtKey(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_PageUp:
-        return vk::PgUp;
-    case Qt::Key_PageDown:
-        return vk::PgDn;
-    case Qt::Key_Left:
-        return vk::Left;
-    case Qt::Key_Up:
-        return vk::Up;
-    case Qt::Key_Right:
-        return vk::Right;
-    case Qt::Key_Down:
-        return vk::Down;
-    default:
-        break;
+    case Qt::Key_PageUp: return vk::PgUp;
+    case Qt::Key_PageDown: return vk::PgDn;
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    default: break;
     }
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
         return vk::F1 + (qtKey - Qt::Key_F1);

@@ -4,8 +4,8 @@
 // desktop's handler.
 #pragma once
 
-#include "viewer/shell/script_menus.h"
 #include "common/dialogs/ui/folder_menu_qt.h"
+#include "viewer/shell/script_menus.h"
 
 #include <QMenu>
 #include <QWidget>
