@@ -8,6 +8,9 @@
 #               build the tests of the readers of outside input and the fuzz
 #               corpora replays with AddressSanitizer and UBSan (a Debug build
 #               of its own) and run them
+#   make format-check / make format
+#               check the formatting of the C and C++ files (.clang-format) /
+#               format them
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 # Left out under the sanitizers: a test that measures resident memory (the
@@ -16,7 +19,7 @@ SANITIZE_LEAVE_OUT = -Robust.EmptyLoopKeepsNoMemory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build programs demo test test-sanitize bench fuzz clean
+.PHONY: all deps configure build programs demo test test-sanitize bench fuzz format format-check clean
 
 all: build
 
@@ -57,6 +60,12 @@ bench: configure
 
 fuzz: deps
 	@bash tools/fuzz.sh
+
+format-check: deps
+	@bash tools/check_format.sh
+
+format: deps
+	@bash tools/check_format.sh --fix
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
