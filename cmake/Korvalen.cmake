@@ -82,6 +82,10 @@ endfunction()
 function(korvalen_test_program_setup program)
   set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${program})
   korvalen_warnings(${program})
+  # A test program's own files are compiled without optimisation in the
+  # optimised builds (in two thirds of the time): the libraries they test keep
+  # theirs.
+  target_compile_options(${program} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
   target_compile_definitions(${program} PRIVATE
     KORVALEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     KORVALEN_ROOT_DIR="${KORVALEN_ROOT}"
