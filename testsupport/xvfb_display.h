@@ -99,16 +99,107 @@ public:
     {
         const std::filesystem::path shot = folder_ / "screen.png";
         std::filesystem::remove(shot);
+        if (RunOnDisplay(KORVALEN_BIN_DIR "/screen_grab", {QString::fromStdString(shot.string())}) != 0)
+            return {};
+        return QImage(QString::fromStdString(shot.string()));
+    }
+
+    // Runs a helper program (screen_grab, xdotool) on this display; its exit
+    // code, or -1 when it does not start or end in time. Its output goes to
+    // output when given.
+    int RunOnDisplay(const std::string& program, const QStringList& arguments, std::string* output = nullptr) const
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(FirstLine(folder_ / "display.txt")));
         env.insert(QStringLiteral("XAUTHORITY"), QString::fromStdString(FirstLine(folder_ / "xauthority.txt")));
-        QProcess grab;
-        grab.setProcessEnvironment(env);
-        grab.start(QStringLiteral(KORVALEN_BIN_DIR "/screen_grab"), {QString::fromStdString(shot.string())});
-        if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-            return {};
-        return QImage(QString::fromStdString(shot.string()));
+        QProcess helper;
+        helper.setProcessEnvironment(env);
+        helper.start(QString::fromStdString(program), arguments);
+        if (!helper.waitForFinished(20000)) {
+            helper.kill();
+            helper.waitForFinished(2000);
+            return -1;
+        }
+        if (output)
+            *output = helper.readAllStandardOutput().toStdString();
+        return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    }
+
+    // Synthetic input through the XTEST extension (xdotool), as a user's
+    // keyboard and mouse give it: keys in xdotool's names ("ctrl+s", "F7",
+    // "Return"), text typed letter by letter, clicks and drags at screen
+    // pixels. Each returns false when xdotool fails.
+    bool Key(const std::string& keys) const { return Xdotool({"key", "--delay", "60", QString::fromStdString(keys)}); }
+    bool Type(const std::string& text) const
+    {
+        return Xdotool({"type", "--delay", "40", QString::fromStdString(text)});
+    }
+    bool Click(int x, int y, int button = 1) const
+    {
+        return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click", QString::number(button)});
+    }
+    bool DoubleClick(int x, int y) const
+    {
+        return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "--repeat", "2", "1"});
+    }
+    bool Drag(int fromX, int fromY, int toX, int toY, int button = 1) const
+    {
+        const QString b = QString::number(button);
+        return Xdotool({"mousemove", "--sync", QString::number(fromX), QString::number(fromY), "mousedown", b,
+                        "mousemove", "--sync", QString::number((fromX + toX) / 2), QString::number((fromY + toY) / 2),
+                        "mousemove", "--sync", QString::number(toX), QString::number(toY), "mouseup", b});
+    }
+    // Turns the mouse wheel at a pixel: steps > 0 away from the user (up).
+    bool Wheel(int x, int y, int steps, const std::string& heldKey = {}) const
+    {
+        QStringList args{"mousemove", "--sync", QString::number(x), QString::number(y)};
+        if (!heldKey.empty())
+            args << "keydown" << QString::fromStdString(heldKey);
+        args << "click" << "--repeat" << QString::number(std::abs(steps)) << "--delay" << "50"
+             << (steps > 0 ? "4" : "5");
+        if (!heldKey.empty())
+            args << "keyup" << QString::fromStdString(heldKey);
+        return Xdotool(args);
+    }
+
+    // The visible top-level windows whose title holds the text, each as
+    // its X window id.
+    std::vector<std::string> WindowsNamed(const std::string& titlePart) const
+    {
+        std::string found;
+        Xdotool({"search", "--onlyvisible", "--name", QString::fromStdString(titlePart)}, &found);
+        std::vector<std::string> ids;
+        std::stringstream lines(found);
+        for (std::string id; std::getline(lines, id);)
+            if (!id.empty())
+                ids.push_back(id);
+        return ids;
+    }
+
+    // Waits until a visible window with the text in its title exists; its
+    // id, or empty.
+    std::string WaitForWindow(const std::string& titlePart, int ms) const
+    {
+        std::string id;
+        WaitFor(
+            [&] {
+                const auto ids = WindowsNamed(titlePart);
+                id = ids.empty() ? std::string() : ids.back();
+                return !id.empty();
+            },
+            ms);
+        return id;
+    }
+
+    // The title of the window that has the keyboard focus.
+    std::string ActiveWindowTitle() const
+    {
+        std::string title;
+        Xdotool({"getactivewindow", "getwindowname"}, &title);
+        while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+            title.pop_back();
+        return title;
     }
 
     // The program ends first; xvfb-run then ends its server as after any
@@ -127,6 +218,12 @@ public:
     }
 
 private:
+    bool Xdotool(const QStringList& arguments, std::string* output = nullptr) const
+    {
+        const std::string xdotool = OnPath("xdotool");
+        return !xdotool.empty() && RunOnDisplay(xdotool, arguments, output) == 0;
+    }
+
     std::filesystem::path folder_;
     std::string xvfbRun_;
     QProcess process_;

@@ -12,7 +12,7 @@ packages=(
   dbus dbus-daemon
   fonts-liberation
   poppler-utils
-  xvfb xauth
+  xvfb xauth xdotool
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
   python3 python3-olefile python3-numpy
