@@ -66,6 +66,7 @@ void BM_ViewerIdleLoad(benchmark::State& state)
     stop(*viewer);
     if (launcher)
         stop(*launcher);
+    benchsupport::EndProgramsOfSession(QStringLiteral("idle-%1").arg(::getpid()).toStdString());
     fs::remove_all(runtime);
 }
 BENCHMARK(BM_ViewerIdleLoad)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);

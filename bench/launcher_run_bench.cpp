@@ -6,6 +6,7 @@
 // 1,000 Monte Carlo cases of a small circuit and gives the cases per second.
 // KORVALEN_BENCH_ROOT names another install tree to measure.
 #include "bench/scratch_folder.h"
+#include "bench/suite_programs.h"
 #include "common/ipc_billboard.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
@@ -199,4 +200,15 @@ BENCHMARK(BM_MonteCarloBatch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The launcher opens the viewer after a batch; whatever the runs started
+// ends with the benchmark.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    benchsupport::EndProgramsOfSession("bench-" + std::to_string(::getpid()));
+    return 0;
+}

@@ -15,13 +15,16 @@
 #include <QStringList>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -79,6 +82,34 @@ inline void stop(QProcess& process)
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// Ends every other process whose environment holds KORVALEN_SESSION=tag:
+// the programs a run started on its own (the launcher opens the viewer
+// after a batch), which would outlive the benchmark and keep its output
+// open. Asked to terminate first, killed when still there after 20 s.
+inline void EndProgramsOfSession(const std::string& tag)
+{
+    const std::string entry = "KORVALEN_SESSION=" + tag;
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = std::stoi(name);
+        std::ifstream environ(process.path() / "environ", std::ios::binary);
+        for (std::string variable; pid != ::getpid() && std::getline(environ, variable, '\0');)
+            if (variable == entry) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    for (const pid_t pid : found)
+        ::kill(pid, SIGTERM);
+    for (const pid_t pid : found)
+        if (!waitFor([pid] { return ::kill(pid, 0) != 0; }))
+            ::kill(pid, SIGKILL);
 }
 
 // A folder of the run's own (name plus the process id) with a private
