@@ -137,7 +137,8 @@ public:
     }
     bool Click(int x, int y, int button = 1) const
     {
-        return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click", QString::number(button)});
+        return Xdotool(
+            {"mousemove", "--sync", QString::number(x), QString::number(y), "click", QString::number(button)});
     }
     bool DoubleClick(int x, int y) const
     {
@@ -156,8 +157,9 @@ public:
         QStringList args{"mousemove", "--sync", QString::number(x), QString::number(y)};
         if (!heldKey.empty())
             args << "keydown" << QString::fromStdString(heldKey);
-        args << "click" << "--repeat" << QString::number(std::abs(steps)) << "--delay" << "50"
-             << (steps > 0 ? "4" : "5");
+        args << "click"
+             << "--repeat" << QString::number(std::abs(steps)) << "--delay"
+             << "50" << (steps > 0 ? "4" : "5");
         if (!heldKey.empty())
             args << "keyup" << QString::fromStdString(heldKey);
         return Xdotool(args);
