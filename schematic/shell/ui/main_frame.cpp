@@ -49,6 +49,8 @@ namespace drav5 {
 namespace {
 
 constexpr const char* kCommandProperty = "korvalenCommand";
+// How often a drawing window's tool palette shows its tools' state anew.
+constexpr int kPaletteRefreshMs = 250;
 
 // The picture of a page's items: its size at full scale on a 96 dpi
 // device (room around the items when asked), and the painting of the items
@@ -603,6 +605,13 @@ QWidget* CMainFrame::MakeChildFrame(schematic::CDravDrawing& drawing)
         const schematic::CommandState state = frame->UpdateCommand(static_cast<int>(id));
         return korvalen::CommandState{state.enabled, state.checked ? 1 : 0, true};
     });
+    // The palette shows what its tools can do now: Probe and Alter follow
+    // the simulation link, which comes up and goes down while nothing is
+    // done in this window.
+    auto* paletteRefresh = new QTimer(palette);
+    connect(paletteRefresh, &QTimer::timeout, palette, [palette] { palette->UpdateCommandStates(); });
+    paletteRefresh->start(kPaletteRefreshMs);
+    palette->UpdateCommandStates();
     frame->SetToolPalette(palette);
     schematic::CSpecialToolBar* layers = schematic::CreateLayerBar(schematic::kEditorProfile, splitter);
     layers->SetCommandHandler([this](std::uint32_t id) { OnCommand(static_cast<int>(id)); });

@@ -4,6 +4,8 @@
 #include "schematic/tests/fake_session.h"
 #include "schematic/view/tests/view_window_fixture.h"
 
+#include "common/ipc_billboard.h"
+#include "common/ipc_mailbox.h"
 #include "schematic/document/drawing_builder.h"
 #include "schematic/model/labels.h"
 #include "schematic/model/layer.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 namespace schematic {
@@ -212,6 +215,103 @@ TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
     EXPECT_FALSE(f.view->OnProbeClick(DrawingToView({200000, -250000}, f.view->Zoom()), false, false));
     EXPECT_TRUE(f.messages.beeps.empty());
     EXPECT_TRUE(f.partners.session_->commands.empty());
+}
+
+// A resistor R1 from "in" to "out", a wire on "out" beside it, and the
+// drawing linked to a running, idle simulator whose session holds every
+// vector asked for.
+struct LinkedProbeFixture : ViewFixture {
+    LinkedProbeFixture()
+    {
+        DrawingBuilder builder(*drawing);
+        resistor = builder.Place(1, {"in", "out"});
+        const Point32 end = DrawingBuilder::Pin(*resistor, 1);
+        wire = builder.Wire(end, {end.x + 5080, end.y});
+        browser->answers[62] = platform::Variant::fromInt('R');
+        billboard.setByte(IpcBillboard::kLauncherPresent, 1);
+        billboard.setByte(IpcBillboard::kSimulatorRunning, 1);
+        app.Mailbox() = &mailbox;
+        drawing->SetMarriksDispatch(launcher);
+    }
+    ~LinkedProbeFixture() { app.Mailbox() = nullptr; }
+
+    // The scripts the viewer's probe object was asked to plot.
+    std::vector<std::string> Plotted() const
+    {
+        std::vector<std::string> scripts;
+        for (const test::FakeViewer::Call& call : partners.viewer_->calls)
+            if (call.id == 2)
+                scripts.push_back(call.text);
+        return scripts;
+    }
+    void Click(Point32 drawingPoint) { Drag({Pixel(drawingPoint)}); }
+
+    CDravPart* resistor = nullptr;
+    CDravWire* wire = nullptr;
+    std::array<std::uint8_t, IpcBillboard::kSize> block{};
+    IpcBillboard billboard{block};
+    IpcMailbox mailbox{&billboard};
+    std::shared_ptr<test::FakeViewer> launcher = std::make_shared<test::FakeViewer>();
+};
+
+// What a click of the Probe tool finds under it and the trace it asks the
+// viewer for: a wire its node's voltage, a pin the voltage of the node it
+// sits on; empty paper nothing.
+TEST(ProbeTool, ClickPlotsWhatLiesUnderIt)
+{
+    LinkedProbeFixture f;
+    ASSERT_NE(f.resistor, nullptr);
+    ASSERT_NE(f.wire, nullptr);
+    f.view->ChooseEditTool(kToolProbe);
+    const Point32 firstPin = DrawingBuilder::Pin(*f.resistor, 0);
+    const Point32 wireEnd = DrawingBuilder::Pin(*f.resistor, 1);
+    struct Case {
+        const char* what;
+        Point32 at;
+        std::vector<std::string> plotted;
+    };
+    const Case cases[] = {
+        {"the wire", {wireEnd.x + 2540, wireEnd.y}, {"plot tran1.v(out)\r\n"}},
+        {"the resistor's first pin", firstPin, {"plot tran1.v(in)\r\n"}},
+        {"empty paper", {wireEnd.x + 2540, wireEnd.y - 20000}, {}},
+    };
+    for (const Case& c : cases) {
+        f.partners.viewer_->calls.clear();
+        f.Click(c.at);
+        EXPECT_EQ(f.Plotted(), c.plotted) << c.what;
+    }
+    EXPECT_TRUE(f.messages.shown.empty());
+}
+
+// The menu bar's probe commands take up the Probe tool, with its cursor,
+// and probe nothing until the next click; Escape goes back to Normal. Without
+// a simulation to probe the tool stays as it was.
+TEST(ProbeTool, MenuBarCommandArmsTheToolForTheNextClick)
+{
+    LinkedProbeFixture f;
+    ASSERT_NE(f.wire, nullptr);
+    ASSERT_EQ(f.view->Tool(), kToolNormal);
+    ASSERT_TRUE(f.view->OnSimulationCommand(33127)); // Tran Voltage/Current
+    EXPECT_EQ(f.view->Tool(), kToolProbe);
+    EXPECT_EQ(f.view->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(f.Plotted().empty()) << "the command itself probed a point";
+    const Point32 wireEnd = DrawingBuilder::Pin(*f.resistor, 1);
+    f.Click({wireEnd.x + 2540, wireEnd.y});
+    EXPECT_EQ(f.Plotted(), (std::vector<std::string>{"plot tran1.v(out)\r\n"}));
+    f.Press(Qt::Key_Escape);
+    EXPECT_EQ(f.view->Tool(), kToolNormal);
+    EXPECT_EQ(f.view->viewport()->cursor().shape(), Qt::ArrowCursor);
+
+    // Back to Normal with the menu's own command.
+    ASSERT_TRUE(f.view->OnSimulationCommand(33128)); // Tran Power
+    EXPECT_EQ(f.view->Tool(), kToolProbe);
+    EXPECT_EQ(f.view->ProbeSettings().quantity, probe::kQuantityPower);
+    ASSERT_TRUE(f.view->OnSimulationCommand(33123)); // Normal Cursor
+    EXPECT_EQ(f.view->Tool(), kToolNormal);
+
+    f.billboard.setByte(IpcBillboard::kSimulatorRunning, 0);
+    ASSERT_TRUE(f.view->OnSimulationCommand(33127));
+    EXPECT_EQ(f.view->Tool(), kToolNormal) << "a probe tool without a simulation";
 }
 
 TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)

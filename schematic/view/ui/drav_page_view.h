@@ -378,8 +378,12 @@ public:
     // A probe click at a point (view units); place embeds the waveform
     // (Shift at the press), ctrl makes a two-node probe.
     bool OnProbeClick(Point32 point, bool place, bool ctrl);
-    // The probe menu's commands 33123-33129.
-    void OnProbeKind(int id);
+    // The probe menu's commands 33123-33129. Chosen in the probe menu of a
+    // right click they probe the point of that click at once; chosen in the
+    // menu bar they take up the Probe tool (while the simulation link is
+    // up), whose next click probes.
+    enum class ProbeKindOrigin { MenuBar, ProbeMenu };
+    void OnProbeKind(int id, ProbeKindOrigin origin);
     void ShowProbeMenu(QPoint client);
     void ShowItemContextMenu(QPoint client);
     // Reads the operating point and puts its values on the page's OP labels.

@@ -337,14 +337,16 @@ void CDravPageView::EndDifferentialProbe()
     UpdateToolCursor();
 }
 
-void CDravPageView::OnProbeKind(int id)
+void CDravPageView::OnProbeKind(int id, ProbeKindOrigin origin)
 {
     const ProbeKindRow* row = FindProbeKind(id);
     if (!row)
         return;
-    if (id == kProbeNormal) {
-        SetTool(kToolNormal);
-    }
+    // The frame's tool command, so that the palette and every pane follow.
+    if (id == kProbeNormal)
+        SetEditToolFromKey(kToolNormal);
+    else if (origin == ProbeKindOrigin::MenuBar && LinkedToSimulator(m_drawing))
+        SetEditToolFromKey(kToolProbe);
     if (row->analysis != m_probe.analysis) {
         CSimSessionDriver session;
         if (Partners().OpenSession(session)) {
@@ -360,7 +362,7 @@ void CDravPageView::OnProbeKind(int id)
     m_probe.quantity = row->quantity;
     if (onProbeSettingsChanged)
         onProbeSettingsChanged(m_probe);
-    if (id != kProbeNormal)
+    if (id != kProbeNormal && origin == ProbeKindOrigin::ProbeMenu)
         OnProbeClick(m_ptContext, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier, CtrlHeld());
     m_bSkipClick = false;
 }
@@ -412,7 +414,7 @@ void CDravPageView::ShowProbeMenu(QPoint client)
     QAction* chosen = menu.exec(mapToGlobal(client));
     m_bSkipClick = true;
     if (chosen)
-        OnProbeKind(chosen->data().toInt());
+        OnProbeKind(chosen->data().toInt(), ProbeKindOrigin::ProbeMenu);
 }
 
 void CDravPageView::ShowItemContextMenu(QPoint client)
@@ -487,7 +489,7 @@ bool CDravPageView::OnSimulationCommand(int id)
         return true;
     }
     if (FindProbeKind(id)) {
-        OnProbeKind(id);
+        OnProbeKind(id, ProbeKindOrigin::MenuBar);
         return true;
     }
     switch (id) {

@@ -1,0 +1,270 @@
+// Probing as a user does it on a real X display: Drav5 runs under Xvfb
+// with the RC example, Ctrl+G simulates it through the launcher and the
+// engine, the palette's Probe tool turns on without any input in the
+// editor, and a click on the tool and then on the output wire starts the
+// viewer, whose graph then shows v(out). Where the window's pane, the out
+// wire and the tool lie on the screen comes from the same editor run in
+// this process offscreen at the same size: its pane is looked up in a
+// screenshot, the rest lies at the same offsets from it.
+#include "testsupport/picture_compare.h"
+#include "testsupport/xvfb_display.h"
+
+#include "common/dialogs/ui/custom_tool_bar.h"
+#include "platform/automation_bus.h"
+#include "platform/records.h"
+#include "platform/registry.h"
+#include "schematic/document/drawing.h"
+#include "schematic/model/page.h"
+#include "schematic/model/wire.h"
+#include "schematic/shell/editor_app.h"
+#include "schematic/shell/tests/program_session.h"
+#include "schematic/shell/ui/child_frame.h"
+#include "schematic/shell/ui/drav_app.h"
+#include "schematic/shell/ui/editor_shell_qt.h"
+#include "schematic/shell/ui/main_frame.h"
+#include "schematic/shell/ui/special_splitter.h"
+#include "schematic/shell/view_state.h"
+#include "schematic/view/ui/drav_page_view.h"
+#include "testsupport/test_main.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace drav5 {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kProbeTool = 32891;
+const int kWindowTimeoutMs = 60000;
+
+// The drawing pane as this build draws it, and the points a user clicks,
+// in the pane's pixels.
+struct PaneLayout {
+    QImage pane;
+    QPoint outWire;
+    QRect probeButton;
+};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The trace names the running viewer's graph shows, one a line, lower case;
+// empty when it serves no graph.
+std::string ViewerTraceNames()
+{
+    try {
+        return Lower(platform::getActiveObject("Trova.Graph")->call("TraceNames").toString());
+    } catch (const platform::DispatchError&) {
+        return {};
+    }
+}
+
+bool HasLine(const std::string& lines, const std::string& wanted)
+{
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+        if (line == wanted)
+            return true;
+    return false;
+}
+
+std::shared_ptr<platform::Dispatch> SimulatorSession()
+{
+    try {
+        return platform::getActiveObject("Marriks.Application")->get("SpiceAdvise").toObject();
+    } catch (const platform::DispatchError&) {
+        return nullptr;
+    }
+}
+
+class XvfbProbe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(xvfb::OnPath("xvfb-run").empty()) << "xvfb-run is not installed";
+        ASSERT_FALSE(xvfb::OnPath("xdotool").empty()) << "xdotool is not installed";
+        ASSERT_TRUE(platform::sessionBusAvailable())
+            << "no session bus: run the test under dbus-run-session, as ctest does";
+        for (const char* program :
+             {KORVALEN_ROOT_DIR "/dv/Drav5", KORVALEN_ROOT_DIR "/Marriks", KORVALEN_ROOT_DIR "/sm/Tessaly4",
+              KORVALEN_ROOT_DIR "/pv/Trova5", KORVALEN_BIN_DIR "/screen_grab"})
+            ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it first";
+        folder = fs::temp_directory_path() / ("drav5_xvfb_probe_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "config" / "Korvalen");
+        const fs::path example = fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.DWG";
+        ASSERT_TRUE(fs::exists(example)) << example << " is missing: build example_drawing_files";
+        fs::copy_file(example, folder / "rc.DWG");
+        // The editor, the launcher, the engine and the viewer it starts, and
+        // this process meet on one bus scope and runtime folder.
+        test::JoinPrivateSession(folder / "runtime", "drav5-probe-" + std::to_string(::getpid()));
+        display = std::make_unique<xvfb::Display>(folder);
+    }
+
+    void TearDown() override
+    {
+        // The viewer the editor started goes with the display.
+        if (display)
+            display->Stop();
+        test::QuitStartedLauncher();
+        platform::setHiveFile(platform::RegHive::CurrentUser, "");
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // Both editors' profile: the main window at the display's corner,
+    // 1024 x 768.
+    void UseProfile()
+    {
+        platform::setHiveFile(platform::RegHive::CurrentUser, (folder / "config" / "Korvalen" / "user.reg").string());
+        platform::WindowPlacement placement;
+        placement.showCmd = 1;
+        placement.normalPosition = {0, 0, 1024, 768};
+        std::uint8_t bytes[platform::WindowPlacement::kSize];
+        placement.encode(bytes);
+        ASSERT_TRUE(platform::writeProfileBinary("Drav5", "Preferences", "MainWindow", bytes, sizeof bytes));
+    }
+
+    // The editor in this process, offscreen: its pane, the middle of the
+    // wire on node "out" and the palette's Probe button.
+    PaneLayout OffscreenLayout()
+    {
+        PaneLayout layout;
+        CDrav5App app(std::string(KORVALEN_ROOT_DIR) + "/dv/");
+        if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / "rc.DWG").string()})).has_value())
+            return layout;
+        CMainFrame* frame = app.MainFrame();
+        xvfb::WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
+        schematic::CChildFrame* child = frame->ActiveChildFrame();
+        if (!child || !child->ActiveView())
+            return layout;
+        xvfb::WaitFor([] { return false; }, 300);
+        schematic::CDravPageView* view = child->ActiveView();
+        QWidget* pane = view->viewport();
+        schematic::CDravDrawing& drawing = child->Drawing();
+        for (schematic::CDravDrwgItem* item : drawing.Pages().front()->IncludedItems())
+            if (auto* wire = dynamic_cast<schematic::CDravWire*>(item);
+                wire && Lower(drawing.GetNodeName(wire->GetPinNode(0, false))) == "out") {
+                const platform::Point32 a = wire->GetPinPoint(0, false), b = wire->GetPinPoint(1, false);
+                layout.outWire = view->DrawingToPixel({(a.x + b.x) / 2, (a.y + b.y) / 2});
+                break;
+            }
+        if (auto* palette = dynamic_cast<korvalen::CCustomToolBar*>(child->Splitter()->Palette())) {
+            const int index = palette->model().CommandToIndex(kProbeTool);
+            if (index >= 0) {
+                const korvalen::BarRect r = palette->model().itemRects()[static_cast<std::size_t>(index)];
+                const QPoint topLeft = palette->mapTo(frame, QPoint(r.left, r.top)) - pane->mapTo(frame, QPoint(0, 0));
+                layout.probeButton = QRect(topLeft, QSize(r.width(), r.height()));
+            }
+        }
+        layout.pane = pane->grab().toImage();
+        app.Shell().CloseAllDrawings();
+        fs::remove(schematic::ViewStateFileName((folder / "rc.DWG").string()));
+        return layout;
+    }
+
+    // The engine's window opens over the editor's: it goes below the
+    // editor's window, which is raised, until the pane shows whole again.
+    bool UncoverPane(const QImage& reference, QPoint at)
+    {
+        const std::string xdotool = xvfb::OnPath("xdotool");
+        return xvfb::WaitFor(
+            [&] {
+                for (const std::string& id : display->WindowsNamed("Tessaly4"))
+                    display->RunOnDisplay(xdotool, {"windowmove", QString::fromStdString(id), "0", "560"});
+                for (const std::string& id : display->WindowsNamed("Dravmont"))
+                    display->RunOnDisplay(xdotool, {"windowraise", QString::fromStdString(id)});
+                const QImage shown = display->Screenshot().copy(QRect(at, reference.size()));
+                const auto d = imagecmp::CompareGreyWithin(shown, reference, 1);
+                return d.mean < 3.0 && d.far_share < 0.005;
+            },
+            20000);
+    }
+
+    fs::path folder;
+    std::unique_ptr<xvfb::Display> display;
+};
+
+TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
+{
+    ASSERT_NO_FATAL_FAILURE(UseProfile());
+    const PaneLayout layout = OffscreenLayout();
+    ASSERT_FALSE(layout.pane.isNull()) << "the editor did not open the example offscreen";
+    ASSERT_FALSE(layout.outWire.isNull()) << "the example has no wire on node out";
+    ASSERT_FALSE(layout.probeButton.isEmpty()) << "the palette has no Probe button";
+
+    ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", "rc.DWG"})) << "xvfb-run did not start";
+    ASSERT_TRUE(xvfb::WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }, kWindowTimeoutMs))
+        << "Drav5 did not come up on the display: " << display->Output();
+    std::optional<QPoint> pane;
+    QImage screen;
+    ASSERT_TRUE(xvfb::WaitFor(
+        [&] {
+            screen = display->Screenshot();
+            pane = imagecmp::FindReference(screen, layout.pane);
+            if (!pane)
+                return false;
+            const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*pane, layout.pane.size())), layout.pane, 1);
+            return d.mean < 3.0 && d.far_share < 0.005;
+        },
+        kWindowTimeoutMs))
+        << "the drawing's pane is not on the screen";
+    const QRect probeButton = layout.probeButton.translated(*pane);
+    const QImage paletteBefore = screen.copy(probeButton);
+
+    // Simulate: Ctrl+G in the window, then the engine's Run.
+    const QPoint emptyPaper = *pane + QPoint(8, 8);
+    ASSERT_TRUE(display->Click(emptyPaper.x(), emptyPaper.y()));
+    ASSERT_TRUE(display->Key("ctrl+g"));
+    std::shared_ptr<platform::Dispatch> session;
+    ASSERT_TRUE(xvfb::WaitFor([&] { return (session = SimulatorSession()) != nullptr; }, 30000))
+        << "the engine handed no session to the launcher: " << display->Output();
+    session->call("Run");
+    ASSERT_TRUE(
+        xvfb::WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 30000))
+        << "the run wrote no listing";
+    ASSERT_TRUE(UncoverPane(layout.pane, *pane)) << "the drawing's pane stays covered after the run";
+
+    // The Probe tool turns on by itself once the run is over.
+    QImage paletteAfter;
+    EXPECT_TRUE(xvfb::WaitFor(
+        [&] {
+            paletteAfter = display->Screenshot().copy(probeButton);
+            return imagecmp::CompareGrey(paletteAfter, paletteBefore).mean > 2.0;
+        },
+        10000))
+        << "the palette's Probe tool still looks as before the run";
+
+    ASSERT_TRUE(display->Click(probeButton.center().x(), probeButton.center().y()));
+    const QPoint outWire = *pane + layout.outWire;
+    ASSERT_TRUE(display->Click(outWire.x(), outWire.y()));
+    std::string traces;
+    EXPECT_TRUE(xvfb::WaitFor(
+        [&] {
+            traces = ViewerTraceNames();
+            return HasLine(traces, "v(out)");
+        },
+        30000))
+        << "the viewer shows no trace v(out); its traces:\n"
+        << traces;
+    const fs::path kept = fs::temp_directory_path() / "drav5_xvfb_probe_shown.png";
+    display->Screenshot().save(QString::fromStdString(kept.string()));
+}
+
+} // namespace
+} // namespace drav5
+
+KORVALEN_TEST_APPLICATION(QApplication);
