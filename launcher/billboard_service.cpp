@@ -1,7 +1,9 @@
 #include "launcher/billboard_service.h"
 
+#include "launcher/engine_status.h"
 #include "launcher/error_file.h"
 #include "launcher/launcher_state.h"
+#include "launcher/prep_progress.h"
 #include "launcher/run_controller.h"
 #include "launcher/tool_launch.h"
 
@@ -292,10 +294,22 @@ void serveRunOrFileLetter(CRunController& c)
     }
 }
 
+// The status display says once that a run has ended, when the engine's
+// completion status appears.
+void tellRunEnd(CRunController& c)
+{
+    const std::uint8_t status = c.billboard().byte(B::kCompletionStatus);
+    bool& told = c.serviceCounters.toldRunEnd;
+    if (status != 0 && !told)
+        ReportPrepProgress(c.prep(), RunEndedText(status, ReplaceFileExtension(c.netlistName, ".out")));
+    told = status != 0;
+}
+
 // Step 13: the engine's completion status opens the listing when it asks.
 void serveCompletionStatus(CRunController& c)
 {
     B& b = c.billboard();
+    tellRunEnd(c);
     if (b.byte(B::kSimulatorRunning)) {
         if (!b.byte(B::kSchematicSimRequest) && b.byte(B::kCompletionStatus))
             b.clear(B::kCompletionStatus);
@@ -306,7 +320,7 @@ void serveCompletionStatus(CRunController& c)
             b.setByte(B::kEditorFile, B::kFileErrors);
             b.clear(B::kEditorCommand);
             b.clear(B::kCompletionStatus);
-            OpenTextEditor(c);
+            OpenTextEditorOnStatus(c);
         }
     }
 }

@@ -36,6 +36,13 @@ std::string EngineActivityText(EngineActivity activity)
     return {};
 }
 
+std::string RunEndedText(std::uint8_t completion, const std::string& listing)
+{
+    if (completion == IpcBillboard::kStatusErrors)
+        return "The simulation has ended with errors: see " + listing + ".";
+    return "The simulation has ended: its results are in " + listing + ".";
+}
+
 std::string EngineStatusNotice::Next(const EngineBytes& bytes)
 {
     EngineActivity now = EngineActivityOf(bytes);

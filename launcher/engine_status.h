@@ -33,6 +33,11 @@ EngineBytes ReadEngineBytes(const IpcBillboard& billboard);
 // The status display's line for each activity worth a line (empty: none).
 std::string EngineActivityText(EngineActivity activity);
 
+// The status display's line when a run has ended with the engine's
+// completion status ('a' the output is written, 'e' the run had errors);
+// listing: the run's output file.
+std::string RunEndedText(std::uint8_t completion, const std::string& listing);
+
 // Follows the engine from one look to the next: the line to show when its
 // activity has changed to one worth a line, else empty. Held counts only
 // after a run was seen.

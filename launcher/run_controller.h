@@ -47,6 +47,9 @@ struct ServiceCounters {
     int restartCountdown = 5;
     int serveCountdown = 3;
     bool toldSimulator = false, toldSchematic = false, toldEditor = false, toldViewer = false;
+    // The status display has said that the run with the current completion
+    // status has ended.
+    bool toldRunEnd = false;
     bool markSet = false;
     std::chrono::steady_clock::time_point mark;
 };

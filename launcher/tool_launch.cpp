@@ -8,6 +8,7 @@
 #include "launcher/launcher_utils.h"
 #include "launcher/param_pass.h"
 #include "launcher/param_reader.h"
+#include "launcher/prep_progress.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 
@@ -292,6 +293,19 @@ void OpenTextEditor(CRunController& c)
     c.billboard().setByte(IpcBillboard::kEditorCommand, IpcBillboard::kCommandRaise);
     StartTool(c, ToolKind::TextEditor, c.netlistName);
     c.toolWait = ToolWait::TextEditor;
+}
+
+void OpenTextEditorOnStatus(CRunController& c)
+{
+    const ToolEntry* editor = findTool(kToolTextEditor);
+    if (!editor)
+        return;
+    const std::string program = nativeProgram(c.launcher().launcherFolder, editor->program);
+    if (!toolPresent(c.billboard(), *editor) && !fileExists(program)) {
+        ReportPrepProgress(c.prep(), LaunchFailureText(*editor, program, {}));
+        return;
+    }
+    OpenTextEditor(c);
 }
 
 void OpenViewer(CRunController& c)

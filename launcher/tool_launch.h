@@ -45,6 +45,10 @@ int StartSimulator(CRunController& c, const std::string& netlist, const std::vec
 int DispatchTool(CRunController& c);
 
 void OpenTextEditor(CRunController& c);
+// The text editor that a run's completion status asks for: a text editor
+// that neither runs nor is installed stops nothing, the status display
+// says why it did not open.
+void OpenTextEditorOnStatus(CRunController& c);
 void OpenViewer(CRunController& c);
 void OpenSchematic(CRunController& c);
 void QuitTool(CRunController& c, ToolKind tool);

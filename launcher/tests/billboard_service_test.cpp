@@ -5,6 +5,7 @@
 #include "launcher_test_support.h"
 
 #include "platform/process.h"
+#include "platform/scoped_value.h"
 
 using namespace launchertest;
 using B = IpcBillboard;
@@ -207,6 +208,60 @@ TEST_F(ServiceTest, CompletionStatusOpensTheEditorOnTheErrors)
     EXPECT_EQ(bill().byte(B::kCompletionStatus), 0);
     EXPECT_EQ(bill().byte(B::kRequestCode), B::kRequestTextEditor);
     EXPECT_EQ(bill().byte(B::kEditorCommand), 'r');
+}
+
+// The status display's lines.
+struct StatusLines : launcher::PrepProgressSink {
+    std::vector<std::string> lines;
+    void ShowProgress(const std::string& text) override { lines.push_back(text); }
+};
+
+// The end of a run shows once on the status display, however long the
+// engine's completion status stays (the drawing's run keeps it until its
+// engine goes).
+TEST_F(ServiceTest, TheStatusDisplaySaysOnceThatTheRunHasEnded)
+{
+    setProject("amp.cir", kCircuit);
+    startOwnEngine();
+    StatusLines sink;
+    platform::ScopedValue<launcher::PrepProgressSink*> scoped(prep().progress, &sink);
+    bill().setByte(B::kSimulatorRunning, B::kSimulatorRunningBit);
+    bill().setByte(B::kSchematicSimRequest, 1);
+    passes(6);
+    EXPECT_TRUE(sink.lines.empty());
+    bill().setByte(B::kCompletionStatus, B::kStatusShowOutput);
+    passes(12);
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"The simulation has ended: its results are in amp.out."});
+    // The next run ends with errors.
+    bill().clear(B::kCompletionStatus);
+    passes(3);
+    bill().setByte(B::kCompletionStatus, B::kStatusErrors);
+    passes(3);
+    EXPECT_EQ(sink.lines.back(), "The simulation has ended with errors: see amp.out.");
+    EXPECT_EQ(sink.lines.size(), 2u);
+}
+
+// The listing that a run asks to show (status 'a') or its errors ('e') go
+// to a text editor; one that is neither running nor installed is named on
+// the status display, and no message box holds the launcher up.
+TEST_F(ServiceTest, ACompletionStatusWithoutATextEditorLeavesAStatusLine)
+{
+    setProject("amp.cir", kCircuit);
+    const std::string editor = (root_ / "pr" / "Lexmo5").string();
+    for (const char status : {'a', 'e'}) {
+        SCOPED_TRACE(status);
+        StatusLines sink;
+        platform::ScopedValue<launcher::PrepProgressSink*> scoped(prep().progress, &sink);
+        bill().setByte(B::kEditorOnOutput, 1);
+        bill().setByte(B::kCompletionStatus, static_cast<std::uint8_t>(status));
+        passes(4);
+        EXPECT_EQ(bill().byte(B::kCompletionStatus), 0);
+        EXPECT_EQ(bill().byte(B::kRequestCode), 0);
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+        ASSERT_EQ(sink.lines.size(), 2u);
+        EXPECT_EQ(sink.lines[1], "The text editor Lexmo5 is not installed: there is no program " + editor + ".");
+        passes(3);
+    }
 }
 
 TEST_F(ServiceTest, RestartStopsARunningEngineFirstEvenWhenBusy)

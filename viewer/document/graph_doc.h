@@ -21,6 +21,7 @@
 #include "viewer/graph/graph_plot.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -453,6 +454,11 @@ public:
     // --- Updates and Save As Script (graph_doc_update.cpp, graph_doc_save_script.cpp)
     // Ctrl+U: updates the traces from new data in the selected update mode.
     void OnUpdateUsingSelectedMode();
+    // A run of the project that started at run_started has ended and the
+    // Add Waveform dialog reopened its results file: a document whose
+    // script reads that file (its setsource or load lines) updates in the
+    // selected mode when the run wrote the file anew. True when it updated.
+    bool TakeNewResults(const std::string& results_file, std::filesystem::file_time_type run_started);
     // The update menu's settings: 32894 toggles updating on mode changes,
     // 32895/32896 choose the analysis rule, 32897 to 32899 the mode.
     void OnUpdateModeCommand(int id);

@@ -901,9 +901,9 @@ int DocumentGraphHooks::write_dsp(const std::string& /*name*/, double /*value*/)
     return kDspNoFilter;
 }
 
-bool DocumentGraphHooks::set_source(const std::string& /*name*/)
+bool DocumentGraphHooks::set_source(const std::string& name)
 {
-    return false;
+    return program_.Shell().OpenWaveformSource(name);
 }
 
 bool DocumentGraphHooks::updating()

@@ -3,6 +3,8 @@
 // program's update flag tells the trace-making calls to read fresh data.
 #include "viewer/document/graph_doc_update.h"
 #include "common/eng_number.h"
+#include "common/text_utils.h"
+#include "platform/paths.h"
 #include "script/script.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/viewer_utils.h"
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cfloat>
 #include <optional>
+#include <system_error>
 
 namespace graphdoc {
 namespace {
@@ -61,7 +64,78 @@ std::string cursor_lines(const graph::CGraphPlot& plot)
     return text;
 }
 
+// The names (lower case) of the plots whose x axis stands where an
+// autoscale leaves it: after an update they take the new run's span.
+std::vector<std::string> plots_whose_x_follows_data(const std::list<graph::CGraphPlot*>& plots)
+{
+    std::vector<std::string> names;
+    for (const graph::CGraphPlot* plot : plots)
+        if (!dynamic_cast<const graph::CSmithPlot*>(plot) && plot->GetCurrentTrace() && plot->IsXAtAutoscaleLimits())
+            names.push_back(LowerCased(plot->GetName()));
+    return names;
+}
+
+// Those plots of the document, once the update has run, are scaled to the
+// x data of all their traces.
+void fit_x_to_data(CTrovaDoc& document, const std::vector<std::string>& names)
+{
+    for (graph::CGraphPlot* plot : document.Plots()) {
+        const graph::CGraphTrace* current = plot->GetCurrentTrace();
+        if (!current || std::find(names.begin(), names.end(), LowerCased(plot->GetName())) == names.end())
+            continue;
+        double lo = plot->GetDataMin(0, true), hi = plot->GetDataMax(0, true);
+        graph::ComputeNiceLimits(lo, hi, current->IsLog(0), false, 1);
+        plot->SetLimits(0, lo, hi, document.RecordsUndo(), true);
+        if (document.IsXAxisLinked())
+            document.SyncLinkedXAxes(plot);
+    }
+    document.RefreshViewsAndScaling();
+}
+
+// The files a document script reads its data from: the argument of each
+// setsource and load line.
+std::vector<std::string> files_read_by(const std::string& script)
+{
+    std::vector<std::string> files;
+    std::size_t pos = 0;
+    while (pos < script.size()) {
+        std::size_t end = script.find("\r\n", pos);
+        if (end == std::string::npos)
+            end = script.size();
+        const std::string line = script.substr(pos, end - pos);
+        pos = end + 2;
+        for (const char* command : {"setsource ", "load "})
+            if (line.rfind(command, 0) == 0)
+                files.push_back(UnquoteString(line.substr(std::char_traits<char>::length(command)).c_str(), false));
+    }
+    return files;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    return platform::equalNamesNoCase(platform::nativePathFor(a), platform::nativePathFor(b));
+}
+
+// The run wrote the file: its last change is not older than the run.
+bool written_since(const std::string& file, std::filesystem::file_time_type run_started)
+{
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(platform::nativePathFor(file), error);
+    return !error && written >= run_started;
+}
+
 } // namespace
+
+bool CTrovaDoc::TakeNewResults(const std::string& results_file, std::filesystem::file_time_type run_started)
+{
+    if (plots_.empty() || !written_since(results_file, run_started))
+        return false;
+    const std::vector<std::string> files = files_read_by(ExportDocumentScript());
+    if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return same_file(f, results_file); }))
+        return false;
+    OnUpdateUsingSelectedMode();
+    return true;
+}
 
 std::string CTrovaDoc::AddRunSuffix(const std::string& name) const
 {
@@ -204,6 +278,7 @@ void CTrovaDoc::UpdateCurrentDocument()
     std::vector<std::string> lines;
     if (!RewriteForRun(script, lines, &shown, 0))
         return;
+    const std::vector<std::string> x_follows_data = plots_whose_x_follows_data(plots_);
     RecordUpdateUndo();
     update_run_number_ = 0;
     // Each emptied plot retires to the pending plots, so that the re-run's
@@ -211,6 +286,7 @@ void CTrovaDoc::UpdateCurrentDocument()
     for (graph::CGraphPlot* plot : std::vector<graph::CGraphPlot*>(plots_.begin(), plots_.end()))
         DeleteAllTraces(plot);
     RunUpdateLines(lines);
+    fit_x_to_data(*this, x_follows_data);
 }
 
 void CTrovaDoc::AddUpdatedTraces()
@@ -222,9 +298,11 @@ void CTrovaDoc::AddUpdatedTraces()
     std::vector<std::string> lines;
     if (!RewriteForRun(script, lines, nullptr, next))
         return;
+    const std::vector<std::string> x_follows_data = plots_whose_x_follows_data(plots_);
     RecordUpdateUndo();
     update_run_number_ = next;
     RunUpdateLines(lines);
+    fit_x_to_data(*this, x_follows_data);
 }
 
 void CTrovaDoc::AddUpdatedDocument()
@@ -240,7 +318,7 @@ void CTrovaDoc::AddUpdatedDocument()
     if (!made || made == this || !made->Bridge())
         return;
     made->Bridge()->ExecuteLines(lines);
-    made->RefreshViewsAndScaling();
+    fit_x_to_data(*made, plots_whose_x_follows_data(plots_));
 }
 
 // An update starts a group of its own with the run number to go back to.

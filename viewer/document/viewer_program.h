@@ -115,6 +115,9 @@ public:
     // The whole data source of the Add Waveform dialog's current filter
     // (whole: false gives its folder).
     virtual std::string AddWaveformSource(bool /*whole*/) const { return {}; }
+    // The script command setsource: the Add Waveform dialog opens the named
+    // data source (already open: nothing to do); false when it cannot.
+    virtual bool OpenWaveformSource(const std::string& /*name*/) { return false; }
 
     // --- Suite link, parameter values and value prompts (suite_link.h,
     // parameter_values.h). The program's link to the launcher's mailbox

@@ -299,6 +299,10 @@ public:
     // Whether an autoscale by the rescale mode would leave every limit as it
     // stands (a plot without a current trace is).
     bool IsAtAutoscaleLimits(bool selected_only) const;
+    // Whether the x axis stands at the nice limits of the current trace's
+    // x data, as an autoscale leaves it (a plot without a current trace
+    // does).
+    bool IsXAtAutoscaleLimits() const;
 
     // Re-sampling onto one x scale and pasting (graph_plot_update.cpp,
     // graph_plot_traces.cpp).

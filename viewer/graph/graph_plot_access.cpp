@@ -124,13 +124,18 @@ double CGraphPlot::GetRawAxisMax(int axis) const
     return current_ ? current_->GetAxisMax(axis, true) : 0;
 }
 
-bool CGraphPlot::IsAtAutoscaleLimits(bool selected_only) const
+bool CGraphPlot::IsXAtAutoscaleLimits() const
 {
     if (!current_)
         return true;
     double lo = current_->GetDataMin(0, true), hi = current_->GetDataMax(0, true);
     ComputeNiceLimits(lo, hi, current_->IsLog(0), false, 1);
-    if (current_->AxisMinimum(0) != lo || current_->AxisMaximum(0) != hi)
+    return current_->AxisMinimum(0) == lo && current_->AxisMaximum(0) == hi;
+}
+
+bool CGraphPlot::IsAtAutoscaleLimits(bool selected_only) const
+{
+    if (!IsXAtAutoscaleLimits())
         return false;
     std::vector<std::string> keys;
     std::set<std::string> seen;

@@ -74,26 +74,50 @@ void ViewerMailboxPoll::Connect(bool launcher_running)
         b.setByte(B::kViewerReady, 1);
 }
 
+bool ViewerMailboxPoll::ProjectRunInProgress(bool launcher_running) const
+{
+    const IpcBillboard& b = link_.Billboard();
+    return launcher_running && run_in_progress(b) && b.byte(B::kSimulatorStarted) != 0 &&
+           (b.byte(B::kSchematicPresent) != 0 || b.byte(B::kLauncherServing) != 0);
+}
+
 void ViewerMailboxPoll::ReloadAfterSimulation(bool launcher_running)
 {
     if (!link_.IsOpen())
         return;
     const IpcBillboard& b = link_.Billboard();
-    const bool running = run_in_progress(b);
-    if (launcher_running && running && b.byte(B::kSimulatorStarted) != 0 && b.byte(B::kSchematicSimRequest) == 0 &&
-        (b.byte(B::kSchematicPresent) != 0 || b.byte(B::kLauncherServing) != 0)) {
-        if (dialog_) {
+    if (ProjectRunInProgress(launcher_running)) {
+        // Files are stamped from the kernel's coarser clock: the run counts
+        // as started a little before the poll saw it.
+        if (!run_started_)
+            run_started_ = std::filesystem::file_time_type::clock::now() - kStampSlack;
+        if (b.byte(B::kSchematicSimRequest) != 0) {
+            drawing_run_seen_ = true;
+            idle_count_ = 0;
+        } else if (dialog_) {
             dialog_->OnSimulationRunning();
             idle_count_ = 0;
         }
         return;
     }
-    if (running || !dialog_)
+    if (run_in_progress(b) || !dialog_)
         return;
     if (++idle_count_ > kIdlePolls) {
-        IdleAndReload();
+        EndOfRun();
         idle_count_ = 0;
     }
+}
+
+void ViewerMailboxPoll::EndOfRun()
+{
+    if (drawing_run_seen_)
+        dialog_->OnSimulationRunning();
+    drawing_run_seen_ = false;
+    IdleAndReload();
+    const std::optional<std::filesystem::file_time_type> started = run_started_;
+    run_started_.reset();
+    if (started && results_)
+        results_->ShowRunResults(*started);
 }
 
 void ViewerMailboxPoll::ServeFrontRequest()

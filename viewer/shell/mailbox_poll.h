@@ -1,8 +1,9 @@
 // The viewer's 10 ms service of the suite's mailbox: it follows the
 // launcher (links when it appears, lets go when it goes, claims the viewer's
 // bytes again when they were cleared), arms and runs the Add Waveform
-// dialog's reload of the project output after a simulation, and brings the
-// main window to the front when the launcher asks for the viewer.
+// dialog's reload of the project output after a simulation of the project
+// (whoever asked for it) and has the open graphs show the new results, and
+// brings the main window to the front when the launcher asks for the viewer.
 //
 // The main frame's timer calls Poll(). The poll owns its idle counter and
 // its guard against re-entry (an open that shows a message box runs the
@@ -10,6 +11,10 @@
 #pragma once
 
 #include "viewer/document/suite_link.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
 
 namespace viewershell {
 
@@ -23,6 +28,15 @@ public:
     virtual void OnSimulationIdle() = 0;
     // Reloads the project's output when a reload is armed.
     virtual void ReloadProjectOutput() = 0;
+};
+
+// The open graphs taking the results of a run of the project.
+class ProjectResults {
+public:
+    virtual ~ProjectResults() = default;
+    // A run of the project that started at run_started has ended and the
+    // Add Waveform dialog has reloaded the project's output.
+    virtual void ShowRunResults(std::filesystem::file_time_type run_started) = 0;
 };
 
 // The main window coming to the front when the launcher asks for the viewer.
@@ -41,6 +55,8 @@ public:
     // while the simulator runs and is busy: an engine that stays after its
     // run to serve its session has finished the run.
     static constexpr int kIdlePolls = 100;
+    // How much earlier than the poll saw it a run counts as started.
+    static constexpr std::chrono::seconds kStampSlack{1};
 
     // dialog may be null (no main frame: its calls and counter resets are
     // skipped); front may be null.
@@ -54,6 +70,9 @@ public:
     void SetInitialized(bool initialized) { initialized_ = initialized; }
     void SetDialog(AddWaveformHooks* dialog) { dialog_ = dialog; }
     void SetFront(MainWindowFront* front) { front_ = front; }
+    // Told when a run of the project has ended and its output is reloaded;
+    // may be null.
+    void SetResults(ProjectResults* results) { results_ = results; }
 
     // One tick of the service.
     void Poll();
@@ -68,11 +87,23 @@ private:
     void OpenGuarded();
     void Idle();
     void IdleAndReload();
+    // A run of the project is in progress (the launcher runs, the engine has
+    // started and the schematic side or the launcher's project is there).
+    bool ProjectRunInProgress(bool launcher_running) const;
+    // The run that the poll followed has ended: its output is reloaded and
+    // shown.
+    void EndOfRun();
 
     graphdoc::SuiteLink& link_;
     AddWaveformHooks* dialog_;
     MainWindowFront* front_;
+    ProjectResults* results_ = nullptr;
     bool initialized_ = false;
+    // A run the drawing asked for (byte 33) was seen: the dialog is armed
+    // only once it has ended, as it follows no run of the schematic side.
+    bool drawing_run_seen_ = false;
+    // When the poll first saw the run it follows; empty between runs.
+    std::optional<std::filesystem::file_time_type> run_started_;
     bool open_in_progress_ = false;
     int idle_count_ = 0;
 };

@@ -51,6 +51,15 @@ std::shared_ptr<platform::Dispatch> SimulatorSession()
     }
 }
 
+// The drawing's notice "MARRIKS is processing your netlist" is on screen.
+bool StatusNoticeShown()
+{
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("MARRIKS Status"))
+            return true;
+    return false;
+}
+
 class EditorRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,6 +124,52 @@ TEST_F(EditorRoad, SimulateRunsTheEngineThroughTheLauncherAndTheListingIsWritten
     EXPECT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 60000)) << Said(messages);
     // The editor's tick served the mailbox throughout.
     EXPECT_TRUE(frame->TickRunning());
+}
+
+TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
+{
+    const std::string path = (folder / "rc.DWG").string();
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << Said(messages);
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
+    frame->OnCommand(32889);
+    std::shared_ptr<platform::Dispatch> session;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            session = SimulatorSession();
+            return session != nullptr;
+        },
+        30000))
+        << Said(messages);
+    session->call("Run");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
+        << Said(messages);
+    session.reset();
+    EXPECT_TRUE(WaitFor([] { return !StatusNoticeShown(); }, 5000)) << "the launcher's notice stays after the run";
+
+    fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "amp" / "amp.DWG", folder / "amp.DWG");
+    schematic::CDravDrawing* amp = app->OpenDocumentFile((folder / "amp.DWG").string());
+    ASSERT_NE(amp, nullptr) << Said(messages);
+    ASSERT_EQ(frame->ActiveDrawing(), amp);
+    frame->OnCommand(32889);
+    ASSERT_TRUE(messages.shown.empty()) << Said(messages);
+    // The first drawing's engine was told to quit; the new one takes Run.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            try {
+                if (std::shared_ptr<platform::Dispatch> next = SimulatorSession()) {
+                    next->call("Run");
+                    return true;
+                }
+            } catch (const platform::DispatchError&) {
+            }
+            return false;
+        },
+        30000))
+        << "no engine took the second drawing's run; " << Said(messages);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }, 60000))
+        << Said(messages);
+    EXPECT_TRUE(messages.shown.empty()) << Said(messages);
 }
 
 } // namespace

@@ -176,6 +176,7 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
     prompts_.SetParent(frame_.get());
     poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->AddTraceDialog()->Model());
     poll_ = std::make_unique<viewershell::ViewerMailboxPoll>(*link_, poll_hooks_.get(), this);
+    poll_->SetResults(this);
     if (!picture_run)
         RegisterServedObjects();
     if (!interactive_) {
@@ -616,6 +617,11 @@ std::string CTrovaApp::AddWaveformSource(bool whole) const
     return frame_ ? frame_->AddTraceDialog()->Model().AddWaveformSource(whole) : std::string();
 }
 
+bool CTrovaApp::OpenWaveformSource(const std::string& name)
+{
+    return frame_ && frame_->AddTraceDialog()->Model().OpenFileByName(name) != 0;
+}
+
 std::string CTrovaApp::AddTraceSourceText() const
 {
     return frame_ ? frame_->AddTraceDialog()->Model().AddTraceSourceText() : std::string();
@@ -819,6 +825,23 @@ bool CTrovaApp::SelectAnalysis(const std::string& name, bool exact)
         if (platform::equalsNoCase(name, kKinds[kind]))
             return model.SetAnalysisType(kind) == 1;
     return false;
+}
+
+void CTrovaApp::ShowRunResults(std::filesystem::file_time_type run_started)
+{
+    if (!frame_)
+        return;
+    const std::string results = frame_->AddTraceDialog()->Model().GetSourcePath(true);
+    if (results.empty())
+        return;
+    // An update in the "add updated document" mode opens documents of its
+    // own: only those open before it take the results.
+    std::vector<graphdoc::CTrovaDoc*> open;
+    for (const auto& document : documents_)
+        open.push_back(document.get());
+    for (graphdoc::CTrovaDoc* document : open)
+        if (IsDocumentOpen(document))
+            document->TakeNewResults(results, run_started);
 }
 
 void CTrovaApp::ReloadSource()

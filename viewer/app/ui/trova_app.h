@@ -45,7 +45,8 @@ inline constexpr const char* kAppVersion = "0.1";
 class CTrovaApp : public graphdoc::ViewerShell,
                   public ProbeHost,
                   public GraphServerHost,
-                  public viewershell::MainWindowFront {
+                  public viewershell::MainWindowFront,
+                  public viewershell::ProjectResults {
 public:
     // program_folder: the folder of the running program, ending with "/".
     explicit CTrovaApp(std::string program_folder);
@@ -122,6 +123,8 @@ public:
     void WinHelp(unsigned data, unsigned command);
     void PollBillboard();
     void BringMainWindowToFront() override;
+    // The open graphs of the reloaded project output take the run's results.
+    void ShowRunResults(std::filesystem::file_time_type run_started) override;
     // The program's link to the launcher's mailbox and its 10 ms service.
     graphdoc::SuiteLink& SuiteLinkRef() { return *link_; }
     viewershell::ViewerMailboxPoll& MailboxPoll() { return *poll_; }
@@ -148,6 +151,7 @@ public:
     void SetAccumulatorText(const std::string& text) override;
     void InvalidateViewRect(graphdoc::CTrovaDoc& document, const platform::Rect32& rect) override;
     std::string AddWaveformSource(bool whole) const override;
+    bool OpenWaveformSource(const std::string& name) override;
     std::string AddTraceSourceText() const override;
     std::vector<std::string> AddTraceAnalyses() const override;
     std::string AddTraceSelectedAnalysis() const override;

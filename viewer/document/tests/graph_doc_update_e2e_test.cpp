@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,14 +25,17 @@ std::string raw_path()
     return ::testing::TempDir() + kRaw;
 }
 
-// Writes the transient of the low pass with the resistor into kRaw.
-void simulate_rc(const std::string& resistor)
+// Writes the transient of the low pass with the resistor, up to the stop
+// time, into kRaw.
+void simulate_rc(const std::string& resistor, const std::string& stop = "1m")
 {
     std::string deck = "rc low pass\n"
                        "v1 in 0 pulse(0 1 50u 1u 1u 400u 1m)\n";
     deck += "r1 in out " + resistor + "\n";
     deck += "c1 out 0 100n\n"
-            ".tran 5u 1m\n"
+            ".tran 5u " +
+            stop +
+            "\n"
             ".control\n"
             "set filetype=ascii\n"
             "run\n";
@@ -189,6 +194,78 @@ TEST_F(RerunDocument, AddingAnUpdatedDocumentLeavesThisOne)
     EXPECT_EQ(made[0].plot, "Rc");
     EXPECT_NEAR(made[0].sample, 0.790, 0.005);
     EXPECT_FALSE(doc().IsModified());
+}
+
+// The x range a plot shows.
+double x_span(const graph::CGraphPlot& plot)
+{
+    const graph::CGraphTrace* t = plot.GetCurrentTrace();
+    return t ? t->AxisMaximum(0) - t->AxisMinimum(0) : 0;
+}
+
+// A run that rewrote the raw file a document loads, now for 2 ms instead of
+// 1 ms: the document updates in the selected mode ("update current
+// document", or the default "add updated document") and its autoscaled x
+// axis takes the new span.
+TEST(NewResults, ARunOfTheDocumentsFileShowsTheNewSpan)
+{
+    struct Case {
+        int mode;
+        std::size_t documents;
+        std::size_t shown_traces;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{2, 2, 1}}) {
+        SCOPED_TRACE(c.mode);
+        simulate_rc("1k");
+        Documents documents;
+        CTrovaDoc& doc = documents.add();
+        ASSERT_EQ(doc.Bridge()->Execute("load " + raw_path() + "\r\nplot v(out)"), 0);
+        {
+            script::ActiveScriptContext own(doc.Bridge()->Context());
+            doc.Plots().front()->Rename("rc");
+        }
+        ASSERT_NEAR(x_span(*doc.Plots().front()), 1e-3, 1e-9);
+        const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
+        simulate_rc("1k", "2m");
+        documents.program.Preferences().Edit().update_mode = c.mode;
+        EXPECT_TRUE(doc.TakeNewResults(raw_path(), started));
+        EXPECT_TRUE(documents.messages.empty());
+        ASSERT_EQ(documents.docs.size(), c.documents);
+        const CTrovaDoc& shown = documents.doc(c.documents - 1);
+        EXPECT_EQ(output_traces(shown).size(), c.shown_traces);
+        for (const graph::CGraphPlot* plot : shown.Plots()) {
+            EXPECT_NEAR(x_span(*plot), 2e-3, 1e-9) << plot->GetName();
+            for (const graph::CGraphTrace* t : plot->Traces())
+                EXPECT_NEAR(t->AxisMaximum(0), 2e-3, 1e-9) << t->GetVectorName(1);
+        }
+    }
+}
+
+// Results that are not the document's run leave it as it is: another file,
+// or its own file that the run did not write; so does a document whose x
+// range the user set.
+TEST(NewResults, OtherResultsAndAZoomedAxisAreLeftAlone)
+{
+    simulate_rc("1k");
+    Documents documents;
+    CTrovaDoc& doc = documents.add();
+    ASSERT_EQ(doc.Bridge()->Execute("load " + raw_path() + "\r\nplot v(out)"), 0);
+    doc.SetModifiedFlag(false);
+    documents.program.Preferences().Edit().update_mode = 0;
+    const auto written = std::filesystem::last_write_time(raw_path());
+    const std::string other = ::testing::TempDir() + "other_run.raw";
+    std::filesystem::copy_file(raw_path(), other, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(doc.TakeNewResults(other, written - std::chrono::seconds(1)));
+    EXPECT_FALSE(doc.TakeNewResults(raw_path(), written + std::chrono::seconds(1)));
+    EXPECT_FALSE(doc.IsModified());
+
+    ASSERT_EQ(doc.Bridge()->Execute("setxlimits 0 500u"), 0);
+    const int first_points = output_traces(doc).front().points;
+    simulate_rc("1k", "2m");
+    EXPECT_TRUE(doc.TakeNewResults(raw_path(), written - std::chrono::seconds(1)));
+    ASSERT_EQ(doc.Plots().size(), 1u);
+    EXPECT_NEAR(doc.Plots().front()->GetCurrentTrace()->AxisMaximum(0), 500e-6, 1e-12) << "the user's range stays";
+    EXPECT_GT(output_traces(doc).front().points, first_points * 3 / 2) << "the new run's points";
 }
 
 TEST(SavedScript, RebuildsTheDocument)

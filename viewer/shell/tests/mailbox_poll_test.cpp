@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +35,11 @@ struct RecordingDialog : viewershell::AddWaveformHooks {
     void OnSimulationRunning() override { calls.push_back("running"); }
     void OnSimulationIdle() override { calls.push_back("idle"); }
     void ReloadProjectOutput() override { calls.push_back("reload"); }
+};
+
+struct RecordingResults : viewershell::ProjectResults {
+    std::vector<std::filesystem::file_time_type> runs;
+    void ShowRunResults(std::filesystem::file_time_type run_started) override { runs.push_back(run_started); }
 };
 
 struct RecordingFront : viewershell::MainWindowFront {
@@ -159,6 +166,49 @@ TEST_F(MailboxPollTest, RunsThatDoNotBelongToTheViewerArmNoReload)
         launcher.setByte(c.offset, c.value);
         PollTimes(2);
         EXPECT_TRUE(dialog.calls.empty());
+    }
+}
+
+// Every run of the project, the drawing's too, ends with one reload of the
+// project's output and its results shown in the open graphs; the dialog
+// follows a run the drawing asked for only once it has ended.
+TEST_F(MailboxPollTest, EveryRunOfTheProjectEndsWithItsResultsShownOnce)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t drawing_asked;
+        std::vector<std::string> while_running;
+        std::vector<std::string> at_the_end;
+    };
+    const std::vector<std::string> reload = {"idle", "reload"};
+    const std::vector<std::string> arm_and_reload = {"running", "idle", "reload"};
+    for (const Case& c : {Case{"the viewer or the launcher asked", 0, {"running", "running"}, reload},
+                          Case{"the drawing asked", 1, {}, arm_and_reload}}) {
+        SCOPED_TRACE(c.what);
+        RecordingResults results;
+        poll.SetResults(&results);
+        dialog.calls.clear();
+        const auto before = std::filesystem::file_time_type::clock::now();
+        launcher.setByte(B::kSchematicSimRequest, c.drawing_asked);
+        launcher.setByte(B::kSimulatorRunning, 1);
+        launcher.setByte(B::kSimulatorBusy, 1);
+        launcher.setByte(B::kSimulatorStarted, 1);
+        PollTimes(2);
+        EXPECT_EQ(dialog.calls, c.while_running);
+        dialog.calls.clear();
+
+        launcher.setByte(B::kSimulatorBusy, 0);
+        PollTimes(ViewerMailboxPoll::kIdlePolls);
+        EXPECT_TRUE(results.runs.empty());
+        poll.Poll();
+        EXPECT_EQ(dialog.calls, c.at_the_end);
+        ASSERT_EQ(results.runs.size(), 1u);
+        EXPECT_LE(results.runs[0], before);
+        EXPECT_GE(results.runs[0], before - ViewerMailboxPoll::kStampSlack - std::chrono::seconds(1));
+        // Idle polls after it show nothing more.
+        PollTimes(3 * ViewerMailboxPoll::kIdlePolls);
+        EXPECT_EQ(results.runs.size(), 1u);
+        poll.SetResults(nullptr);
     }
 }
 
