@@ -2,13 +2,16 @@
 // program in a scratch folder, where the display's name, its authority file
 // and the program's process id are written, so that screen_grab can take
 // pictures of the screen and the program can be ended on its own (a signal
-// to xvfb-run itself would leave the server and the program behind).
+// to xvfb-run itself would leave the server and the program behind). More
+// programs can join it on the same display with the same environment, as a
+// user starts several programs of the suite.
 #pragma once
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QStringList>
 #include <QThread>
 
@@ -18,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -70,25 +75,49 @@ public:
     Display& operator=(const Display&) = delete;
 
     // Starts program with its arguments (each quoted for the shell) on a
-    // 1024 x 768 screen; false when xvfb-run does not start.
+    // 1024 x 768 screen; false when xvfb-run does not start. The display
+    // stays until Stop, also when the program ends before, so that the
+    // programs launched beside it keep their screen.
     bool Start(const std::string& program, const std::vector<std::string>& arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder_ / "runtime").string()));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder_ / "config").string()));
-        process_.setProcessEnvironment(env);
+        process_.setProcessEnvironment(ProgramEnvironment());
         process_.setWorkingDirectory(QString::fromStdString(folder_.string()));
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        std::string script = "echo \"$DISPLAY\" > display.txt; echo \"$XAUTHORITY\" > xauthority.txt; "
-                             "echo $$ > program.pid; exec '" +
-                             program + "'";
+        std::ofstream(folder_ / "display.hold").put('\n');
+        std::string script =
+            "echo \"$DISPLAY\" > display.txt; echo \"$XAUTHORITY\" > xauthority.txt; '" + program + "'";
         for (const std::string& argument : arguments)
             script += " '" + argument + "'";
+        script += " & echo $! > program.pid; wait $!; while [ -e display.hold ]; do sleep 0.2; done";
         process_.start(QString::fromStdString(xvfbRun_),
                        {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c", QString::fromStdString(script)});
         return process_.waitForStarted(10000);
+    }
+
+    // Starts one more program on the display that Start made, with the same
+    // environment (install root, runtime and profile folders) and working
+    // folder, as a user starts a second program of the suite; false when the
+    // display is not up within 20 s or the program does not start. It ends
+    // with the display.
+    bool Launch(const std::string& program, const std::vector<std::string>& arguments)
+    {
+        if (!WaitFor([&] { return !FirstLine(folder_ / "display.txt").empty(); }, 20000))
+            return false;
+        QProcessEnvironment env = ProgramEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(FirstLine(folder_ / "display.txt")));
+        env.insert(QStringLiteral("XAUTHORITY"), QString::fromStdString(FirstLine(folder_ / "xauthority.txt")));
+        auto launched = std::make_unique<QProcess>();
+        launched->setProcessEnvironment(env);
+        launched->setWorkingDirectory(QString::fromStdString(folder_.string()));
+        launched->setProcessChannelMode(QProcess::MergedChannels);
+        QStringList args;
+        for (const std::string& argument : arguments)
+            args << QString::fromStdString(argument);
+        launched->start(QString::fromStdString(program), args);
+        if (!launched->waitForStarted(10000))
+            return false;
+        launched_.push_back(std::move(launched));
+        return true;
     }
 
     // What xvfb-run and the program wrote so far.
@@ -194,6 +223,51 @@ public:
         return id;
     }
 
+    // The window's place and size on the screen, as xdotool reports it; an
+    // empty rectangle when the window is gone.
+    QRect WindowGeometry(const std::string& id) const
+    {
+        std::string shell;
+        if (!Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)}, &shell))
+            return {};
+        std::map<std::string, int> values;
+        std::stringstream lines(shell);
+        for (std::string line; std::getline(lines, line);)
+            if (const auto equals = line.find('='); equals != std::string::npos)
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+
+    // Brings the window to the front and gives it the keyboard, as a
+    // user's click on its title does (there is no window manager on the
+    // display to do it); false when xdotool fails.
+    bool FocusWindow(const std::string& id) const
+    {
+        return Xdotool({"windowraise", QString::fromStdString(id)}) &&
+               Xdotool({"windowfocus", "--sync", QString::fromStdString(id)});
+    }
+
+    // The window's title, or empty when it is gone.
+    std::string WindowTitle(const std::string& id) const
+    {
+        std::string title;
+        Xdotool({"getwindowname", QString::fromStdString(id)}, &title);
+        while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+            title.pop_back();
+        return title;
+    }
+
+    // The titles of the visible top-level windows, for telling what is on
+    // the screen.
+    std::vector<std::string> WindowTitles() const
+    {
+        std::vector<std::string> titles;
+        for (const std::string& id : WindowsNamed(""))
+            if (std::string title = WindowTitle(id); !title.empty())
+                titles.push_back(std::move(title));
+        return titles;
+    }
+
     // The title of the window that has the keyboard focus.
     std::string ActiveWindowTitle() const
     {
@@ -208,6 +282,15 @@ public:
     // command.
     void Stop()
     {
+        for (const std::unique_ptr<QProcess>& launched : launched_) {
+            launched->terminate();
+            if (!launched->waitForFinished(15000))
+                launched->kill();
+            launched->waitForFinished(2000);
+        }
+        launched_.clear();
+        std::error_code ignored;
+        std::filesystem::remove(folder_ / "display.hold", ignored);
         if (const pid_t program = std::atoi(FirstLine(folder_ / "program.pid").c_str()); program > 0) {
             ::kill(program, SIGTERM);
             if (!process_.waitForFinished(15000))
@@ -215,11 +298,23 @@ public:
         }
         if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(15000))
             process_.kill();
-        std::error_code ignored;
         std::filesystem::remove(folder_ / "program.pid", ignored);
     }
 
 private:
+    // What every program of the suite on this display sees: the X platform,
+    // the staged install root and the display's own runtime and profile
+    // folders.
+    QProcessEnvironment ProgramEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder_ / "runtime").string()));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder_ / "config").string()));
+        return env;
+    }
+
     bool Xdotool(const QStringList& arguments, std::string* output = nullptr) const
     {
         const std::string xdotool = OnPath("xdotool");
@@ -229,6 +324,7 @@ private:
     std::filesystem::path folder_;
     std::string xvfbRun_;
     QProcess process_;
+    std::vector<std::unique_ptr<QProcess>> launched_;
 };
 
 } // namespace xvfb
