@@ -1,5 +1,6 @@
 #include "common/recent_folders.h"
 
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 #include <strings.h>
@@ -27,16 +28,49 @@ std::int32_t stamp_of(std::int64_t seconds)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
+// A folder inside the install tree, which no program writes into.
+bool inside_install_root(const std::string& folder)
+{
+    const std::string& root = platform::installRoot();
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec).lexically_normal();
+    if (root.empty() || ec)
+        return false;
+    const fs::path relative = absolute.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// The folder made current; a missing one is made first, except inside the
+// install tree.
 bool make_current(const std::string& folder)
 {
     std::error_code ec;
     fs::current_path(folder, ec);
     if (!ec)
         return true;
+    if (inside_install_root(folder))
+        return false;
     fs::create_directories(folder, ec);
     ec.clear();
     fs::current_path(folder, ec);
     return !ec;
+}
+
+// Entries that name their folder in the stored form ("C:\\home\\ann") take
+// the name this machine gives it; where both names are listed, the later
+// stamp stays.
+void adopt_native_names(const platform::RegKey& key)
+{
+    for (const platform::RegValue& value : key.values()) {
+        const std::optional<std::uint32_t> stamp = value.dword();
+        if (!stamp || !platform::isStoredForm(value.name))
+            continue;
+        const std::string folder = RecentFolderName(value.name);
+        const std::optional<std::uint32_t> listed = key.getDword(folder);
+        key.deleteValue(value.name);
+        if (!listed || static_cast<std::int32_t>(*listed) < static_cast<std::int32_t>(*stamp))
+            key.setDword(folder, *stamp);
+    }
 }
 
 } // namespace
@@ -57,6 +91,7 @@ std::string MissingFolderMessage(const std::string& folder)
 
 std::string RecentFolderName(std::string folder)
 {
+    folder = platform::nativePathForEitherForm(folder);
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
@@ -89,6 +124,7 @@ std::vector<RecentFolder> RecentFolderList::Load()
     const platform::RegKey key = platform::profileSectionKey(profile_, section_, false);
     if (!key)
         return folders;
+    adopt_native_names(key);
     const std::int32_t present = stamp_of(now());
     for (const platform::RegValue& value : key.values()) {
         const std::optional<std::uint32_t> data = value.dword();
@@ -110,8 +146,9 @@ std::string RecentFolderList::FolderToSelect(const std::vector<RecentFolder>& fo
     if (folders.empty())
         return {};
     if (!folder_to_select.empty()) {
+        const std::string wanted = RecentFolderName(folder_to_select);
         for (const RecentFolder& f : folders)
-            if (same_folder(f.path, folder_to_select))
+            if (same_folder(f.path, wanted))
                 return f.path;
         return {};
     }
@@ -128,10 +165,11 @@ std::string RecentFolderList::FolderToSelect(const std::vector<RecentFolder>& fo
 
 void RecentFolderList::RememberFolder(const std::string& file_path)
 {
-    const std::size_t slash = file_path.rfind('/');
+    const std::string native = platform::nativePathForEitherForm(file_path);
+    const std::size_t slash = native.rfind('/');
     if (slash == std::string::npos)
         return;
-    std::string folder = slash == 0 ? "/" : file_path.substr(0, slash);
+    std::string folder = slash == 0 ? "/" : native.substr(0, slash);
     const std::vector<RecentFolder> before = Load();
     const auto listed =
         std::find_if(before.begin(), before.end(), [&](const RecentFolder& f) { return same_folder(f.path, folder); });

@@ -1,7 +1,7 @@
 // The recently used folders of one kind of file, as the suite's file dialog
 // offers them: each folder is a value of one section of the program's
-// per-user profile, its name the folder (without a trailing slash, except
-// the root "/"), its data the time of the folder's last use (seconds since
+// per-user profile, its name the folder as this machine names it (without a
+// trailing slash, except the root "/"), its data the time of the folder's last use (seconds since
 // 1970, a signed 32-bit number). The folder a dialog starts in is stamped
 // when the list is prepared and never dropped as the least recently used;
 // the folder of every file chosen is stamped again; when the list is full
@@ -33,13 +33,16 @@ public:
     // whether it is selected at start rather than the most recent one, and
     // how many folders the list may hold. Stamps the folder unless it holds
     // a stamp from 1 to 100 already, and makes it the process's current
-    // folder, creating it when it does not exist. False when the stamp
-    // cannot be written (nothing else done) or the folder cannot be made
-    // current.
+    // folder, creating it when it does not exist and lies outside the
+    // install tree. False when the stamp cannot be written (nothing else
+    // done) or the folder cannot be made current. Here and below, folders
+    // and paths may come in the stored form ("C:\\home\\ann\\"); they are
+    // used as this machine names them.
     bool SetRecentFolderSection(const std::string& initial_folder, bool select_initial, int maximum_count);
 
     // The folders of the section; stamps later than now (a clock that was
-    // wrong when they were written) are set to now, in the profile too.
+    // wrong when they were written) are set to now, in the profile too, and
+    // folders named in the stored form take their native names there.
     std::vector<RecentFolder> Load();
     // The folder to show first: folder_to_select when listed (case
     // ignored; when it is not listed, none), else the initial folder when it
@@ -76,7 +79,8 @@ MissingFolderAction MissingFolderActionOf(int answer) noexcept;
 // The question's text.
 std::string MissingFolderMessage(const std::string& folder);
 
-// A folder path as the list keeps it: without a trailing slash, except "/".
+// A folder path as the list keeps it: native, without a trailing slash,
+// except "/".
 std::string RecentFolderName(std::string folder);
 
 } // namespace common

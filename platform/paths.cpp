@@ -316,6 +316,21 @@ std::string nativePathFor(std::string_view stored)
     return resolveNativePath(toNativePath(stored));
 }
 
+bool isStoredForm(std::string_view path) noexcept
+{
+    return hasDrivePrefix(path) || path.find('\\') != std::string_view::npos;
+}
+
+std::string nativePathForEitherForm(std::string_view path)
+{
+    return isStoredForm(path) ? nativePathFor(path) : std::string(path);
+}
+
+std::string shownPath(std::string_view path)
+{
+    return isStoredForm(path) ? separatorsToNative(path) : std::string(path);
+}
+
 InstallRootResult findInstallRoot(const InstallRootSources& sources)
 {
     if (sources.environment && !sources.environment->empty()) {

@@ -38,6 +38,17 @@ std::string resolveNativePath(const std::string& native);
 // toNativePath then resolveNativePath: the path to hand to the file system.
 std::string nativePathFor(std::string_view stored);
 
+// True when a path is in the stored form: it holds a backslash or begins
+// with a drive ("C:").
+bool isStoredForm(std::string_view path) noexcept;
+// The path to hand to the file system for a path that may come in either
+// form: a stored one through nativePathFor, a native one as it is.
+std::string nativePathForEitherForm(std::string_view path);
+// A path as the user of this machine reads it: a stored path without its
+// drive and with slashes, the text still Windows-1252 as all text shown
+// through the user interface is; a native path unchanged.
+std::string shownPath(std::string_view path);
+
 // Compares two names as the file system of the stored paths did: without
 // regard to the case of ASCII and Windows-1252 letters (Windows-1252 bytes).
 bool equalNamesNoCase(std::string_view a, std::string_view b) noexcept;

@@ -2,6 +2,7 @@
 #include "common/korvalen_file_dialog.h"
 
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
@@ -110,6 +111,45 @@ TEST_F(FileDialogTest, ANameOverItsLimitIsRefusedAndCancelChoosesNothing)
     EXPECT_EQ(messages.shown[0].caption, "Error");
     EXPECT_EQ(messages.shown[0].style, platform::mb::IconError);
     EXPECT_EQ(messages.shown[0].text.rfind("A name for this type of file is limited to 3 characters.", 0), 0u);
+}
+
+// A folder that exists opens without a question, whichever form names it;
+// only a folder that is gone is asked about.
+TEST_F(FileDialogTest, OnlyAFolderThatIsGoneIsAskedAbout)
+{
+    const std::string runs = (base / "runs").string(), start = (base / "start").string();
+    struct Case {
+        std::string listed; // the folder to select, as a caller hands it over
+        std::string shown;  // the folder the dialog opens in (empty: where it was)
+        std::size_t asked;  // questions
+    } cases[] = {
+        {runs, runs, 0},
+        {platform::toStoredPath(runs), runs, 0},
+        {platform::toStoredPath(runs) + "\\", runs, 0},
+        {(base / "gone").string(), "", 1},
+    };
+    for (const Case& c : cases) {
+        platform::deleteProfileSection("Pellmark", "OutFilePaths");
+        platform::writeProfileInt("Pellmark", "OutFilePaths", c.listed, 100000);
+        platform::ScopedRecordingMessages messages;
+        messages.answer(2);
+        const fs::path was_current = fs::current_path();
+        CKorvalenFileDlg dialog(true, "", "", "", nullptr, "Pellmark");
+        ASSERT_TRUE(dialog.SetRecentFolderSection("OutFilePaths", platform::toStoredPath(start), false, 25));
+        dialog.folder_to_select = c.listed;
+        when_shown([&](QFileDialog& d) {
+            if (!c.shown.empty()) {
+                EXPECT_EQ(d.directory().absolutePath().toStdString(), c.shown) << c.listed;
+            }
+            d.reject();
+        });
+        EXPECT_EQ(dialog.DoModal(), CKorvalenFileDlg::IDCANCEL);
+        ASSERT_EQ(messages.custom_shown.size(), c.asked) << c.listed;
+        if (c.asked > 0) {
+            EXPECT_EQ(messages.custom_shown[0].text, "The path\r\n" + c.listed + "\r\nwas not found.");
+        }
+        EXPECT_FALSE(fs::exists(was_current / platform::toStoredPath(start))) << "made in " << was_current;
+    }
 }
 
 // Folders that are gone, and what the user answers to the question.

@@ -1,6 +1,7 @@
 // The recent-folder lists of the file dialog, in a profile of the test's own.
 #include "common/recent_folders.h"
 
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 
@@ -142,6 +143,62 @@ TEST_F(RecentFolders, AChosenFileStampsItsFolderAndOnlyANewFolderMakesRoom)
         EXPECT_EQ(names(l.Load()), sorted(expected)) << c.chosen << " in " << c.maximum;
     }
     EXPECT_EQ(stamp("/data/a"), 200);
+}
+
+// Folders handed over in the stored form ("C:\\home\\ann\\proj\\", as the
+// mailbox holds them) are entered, listed and remembered as this machine
+// names them; nothing named after the stored text is made where the process
+// happens to be.
+TEST_F(RecentFolders, StoredFormFoldersAreUsedAsThisMachineNamesThem)
+{
+    const std::string project = base + "/proj", elsewhere = base + "/elsewhere";
+    fs::create_directories(project);
+    fs::create_directories(elsewhere);
+    fs::current_path(elsewhere);
+    std::int64_t now = 1000;
+    RecentFolderList l = list(&now);
+    ASSERT_TRUE(l.SetRecentFolderSection(platform::toStoredPath(project) + "\\", false, 3));
+    EXPECT_EQ(l.initial_folder(), project);
+    EXPECT_EQ(fs::current_path().string(), project);
+    EXPECT_EQ(stamp(project), 1000);
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "a folder named after the stored path was made";
+    EXPECT_TRUE(fs::is_empty(project));
+
+    // An entry written in the stored form becomes the native one, its stamp kept;
+    // one that names a folder already listed natively goes.
+    put("C:\\data\\old", 200);
+    put("C:\\PROJ-TWIN", 300);
+    put("/PROJ-TWIN", 400);
+    const std::vector<RecentFolder> folders = l.Load();
+    EXPECT_EQ(names(folders), sorted({"/PROJ-TWIN", "/data/old", project}));
+    EXPECT_EQ(stamp("/data/old"), 200);
+    EXPECT_EQ(stamp("C:\\data\\old"), -1);
+    EXPECT_EQ(stamp("/PROJ-TWIN"), 400);
+    EXPECT_EQ(l.FolderToSelect(folders, "C:\\DATA\\OLD\\"), "/data/old");
+
+    now = 2000;
+    l.RememberFolder("C:\\data\\old\\run.out");
+    EXPECT_EQ(stamp("/data/old"), 2000);
+    EXPECT_EQ(names(l.Load()), sorted({"/PROJ-TWIN", "/data/old", project}));
+}
+
+// No program writes into the install tree: a missing folder there is not
+// made; one elsewhere is, as before.
+TEST_F(RecentFolders, NoFolderIsMadeInsideTheInstallTree)
+{
+    const std::string root = base + "/root";
+    fs::create_directories(root + "/pv");
+    platform::setInstallRoot(root);
+    std::int64_t now = 1000;
+    RecentFolderList l = list(&now);
+    EXPECT_FALSE(l.SetRecentFolderSection(root + "/pv/scripts", false, 25));
+    EXPECT_FALSE(l.SetRecentFolderSection(platform::toStoredPath(root) + "\\pv\\scripts", false, 25));
+    EXPECT_FALSE(fs::exists(root + "/pv/scripts"));
+    EXPECT_TRUE(l.SetRecentFolderSection(root + "/pv", false, 25));
+    EXPECT_EQ(fs::current_path().string(), root + "/pv");
+    EXPECT_TRUE(l.SetRecentFolderSection(base + "/outside/made", false, 25));
+    EXPECT_TRUE(fs::is_directory(base + "/outside/made"));
+    platform::setInstallRoot("");
 }
 
 TEST_F(RecentFolders, AMissingFolderIsRemovedOnlyWhenTheUserSaysSo)

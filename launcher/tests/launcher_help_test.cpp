@@ -97,4 +97,31 @@ TEST(ShippedHelp, TheLauncherPageAndThePagesItLinksExist)
     }
 }
 
+// Each program's F1 page is installed and says how to do the everyday work,
+// not only what each menu item is; the viewer's help folder lists a page so
+// that its Help menu offers more than an "Empty" item.
+TEST(ShippedHelp, EveryProgramsPageIsInstalledWithItsEverydayTasks)
+{
+    const fs::path root(KORVALEN_ROOT_DIR);
+    struct Case {
+        const char* page;
+        std::vector<const char*> tasks; // anchors of the task sections
+    } cases[] = {
+        {"Help/Drav5.html", {"task-draw", "task-wire", "task-setup", "task-probe", "task-rerun"}},
+        {"Help/Trova5.html",
+         {"task-open", "task-add", "task-zoom", "task-cursors", "task-measure", "task-save", "task-print", "task-rerun",
+          "3013"}},
+        {"Help/Marriks.html", {"contents"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = readFile(root / c.page);
+        ASSERT_FALSE(text.empty()) << c.page << " is not installed";
+        EXPECT_NE(text.find("id=\"tasks\""), std::string::npos) << c.page;
+        for (const char* anchor : c.tasks)
+            EXPECT_NE(text.find(std::string("id=\"") + anchor + "\""), std::string::npos) << c.page << " #" << anchor;
+    }
+    const std::string listed = readFile(root / "pv" / "help" / "Plotvane Help.html");
+    EXPECT_NE(listed.find("../../Help/Trova5.html"), std::string::npos) << "the viewer's help folder names its page";
+}
+
 } // namespace

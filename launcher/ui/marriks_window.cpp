@@ -103,7 +103,7 @@ public:
         addCommand(run, 4005, "Simulation Control...", {});
         addCommand(run, 4006, "Reset", {});
         QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-        addCommand(help, 10013, "&Contents", {});
+        addCommand(help, 10013, "&Contents", QKeySequence(Qt::Key_F1));
         addCommand(help, 10015, "&About...", {});
     }
 

@@ -80,6 +80,31 @@ TEST(Paths, NativeToStoredAndBack)
     EXPECT_EQ(toStoredPath("/\xE4\xB8\xAD"), "C:\\?"); // outside the code page
 }
 
+// Paths that reach the user or the file system in either form: stored ones
+// turn native, native ones stay as they are, byte for byte.
+TEST(Paths, EitherFormShownAndLookedUpNatively)
+{
+    struct Case {
+        const char* path;
+        bool stored;
+        const char* shown; // Windows-1252 text, as the user interface takes it
+        const char* native;
+    } cases[] = {
+        {"C:\\home\\ann\\rc.cir", true, "/home/ann/rc.cir", "/home/ann/rc.cir"},
+        {"..\\dv\\symlib.sym", true, "../dv/symlib.sym", "../dv/symlib.sym"},
+        {"C:\\caf\xE9", true, "/caf\xE9", "/caf\xC3\xA9"},
+        {"/home/ann/rc.cir", false, "/home/ann/rc.cir", "/home/ann/rc.cir"},
+        {"/home/caf\xC3\xA9", false, "/home/caf\xC3\xA9", "/home/caf\xC3\xA9"}, // UTF-8 kept
+        {"rc.cir", false, "rc.cir", "rc.cir"},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isStoredForm(c.path), c.stored) << c.path;
+        EXPECT_EQ(shownPath(c.path), c.shown) << c.path;
+        EXPECT_EQ(nativePathForEitherForm(c.path), c.native) << c.path;
+    }
+}
+
 TEST(Paths, NamesCompareWithoutCase)
 {
     EXPECT_TRUE(equalNamesNoCase("SymLib.SYM", "symlib.sym"));

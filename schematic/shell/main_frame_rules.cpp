@@ -44,6 +44,11 @@ platform::Rect32 PlaceOnScreen(const platform::Rect32& rect, const platform::Rec
 
 std::string MainFrameTitle(const std::string& projectName, const std::string& activeTitle)
 {
+    // The browser names the project "Project :: " and its path as stored.
+    constexpr std::string_view kProjectLead = "Project :: ";
+    if (projectName.rfind(kProjectLead, 0) == 0)
+        return std::string(kAppName) + " - " + std::string(kProjectLead) +
+               platform::shownPath(std::string_view(projectName).substr(kProjectLead.size()));
     if (!projectName.empty())
         return std::string(kAppName) + " - " + projectName;
     if (!activeTitle.empty())

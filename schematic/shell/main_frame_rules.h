@@ -25,7 +25,8 @@ inline constexpr const char* kAutosaveSuffix = "_AS_.DWG";
 // edge stays), up or down whenever it lies partly outside.
 platform::Rect32 PlaceOnScreen(const platform::Rect32& rect, const platform::Rect32& screen);
 
-// "Dravmont - <project>" when the current drawing belongs to a project,
+// "Dravmont - <project>" when the current drawing belongs to a project (its
+// path as this machine names it),
 // "Dravmont - <title>" for another active drawing, else "Dravmont".
 std::string MainFrameTitle(const std::string& projectName, const std::string& activeTitle);
 

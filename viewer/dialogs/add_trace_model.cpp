@@ -541,6 +541,11 @@ std::string CAddTraceModel::GetCurrentAnalysis() const
                : std::string();
 }
 
+std::string CAddTraceModel::SourceLine::Shown() const
+{
+    return platform::shownPath(text);
+}
+
 std::string CAddTraceModel::AddTraceSourceText() const
 {
     return selected_source_ >= 0 ? sources_[static_cast<std::size_t>(selected_source_)].text : std::string();

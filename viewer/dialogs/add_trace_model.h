@@ -162,8 +162,10 @@ public:
 
     // --- State the window shows
     struct SourceLine {
-        std::string text;
+        std::string text; // as the filter names it, often in the stored form
         int entry_index = 0;
+        // What the Source box shows: the path as this machine names it.
+        std::string Shown() const;
     };
     struct Modifier {
         std::string text;

@@ -4,7 +4,7 @@
 
 #include "viewer/graph/graph_smith.h"
 
-#include <filesystem>
+#include <string>
 
 namespace graphdoc {
 
@@ -67,7 +67,9 @@ std::string CTrovaDoc::Title() const
 {
     if (path_.empty())
         return "Graph" + std::to_string(document_number_);
-    return std::filesystem::path(path_).filename().string();
+    // Paths handed over by the suite's other programs come in the stored form.
+    const std::size_t separator = path_.find_last_of("\\/");
+    return separator == std::string::npos ? path_ : path_.substr(separator + 1);
 }
 
 bool CTrovaDoc::MakeBridge()

@@ -38,7 +38,10 @@ TEST(PlaceOnScreen, MovesAStoredRectangleOntoTheScreen)
 
 TEST(MainFrameTitle, ProjectThenDrawingThenProgram)
 {
-    EXPECT_EQ(MainFrameTitle("Project :: C:\\p\\rc.DWG", "rc.DWG"), "Dravmont - Project :: C:\\p\\rc.DWG");
+    // The project's path as this machine names it, whichever form the browser gives.
+    EXPECT_EQ(MainFrameTitle("Project :: C:\\p\\rc.DWG", "rc.DWG"), "Dravmont - Project :: /p/rc.DWG");
+    EXPECT_EQ(MainFrameTitle("Project :: /p/rc.DWG", "rc.DWG"), "Dravmont - Project :: /p/rc.DWG");
+    EXPECT_EQ(MainFrameTitle("Project :: No Project", "rc.DWG"), "Dravmont - Project :: No Project");
     EXPECT_EQ(MainFrameTitle("", "rc.DWG"), "Dravmont - rc.DWG");
     EXPECT_EQ(MainFrameTitle("", ""), "Dravmont");
 }

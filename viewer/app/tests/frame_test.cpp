@@ -12,6 +12,7 @@
 
 #include "platform/device_context.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -219,6 +221,64 @@ TEST_F(Viewer, TheGraphWindowShowsTheTrace)
         }
     EXPECT_GT(coloured, 50);
     frame().grab().save(QString::fromStdString(scratch("frame.png").string()));
+}
+
+// F1 and the Help menu open pages that are installed: the viewer's page in
+// the install tree's Help folder, and the pages of the viewer's help folder
+// as items of their own, so that no "Empty" item stands in their place.
+TEST_F(Viewer, HelpOpensTheInstalledPages)
+{
+    std::vector<std::string> opened;
+    app->open_help_file = [&opened](const std::string& file, const std::string& anchor) {
+        opened.push_back(anchor.empty() ? file : file + "#" + anchor);
+        return true;
+    };
+    const std::string page = platform::installFolderPath(platform::InstallFolder::Help) + "/Trova5.html";
+    for (int command : {cmd::Help, cmd::HelpIndex}) {
+        opened.clear();
+        frame().Command(command)->trigger();
+        EXPECT_EQ(opened, std::vector<std::string>{page}) << command;
+    }
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+
+    QMenu* help = frame().FindHelpMenu();
+    ASSERT_NE(help, nullptr);
+    QStringList items;
+    for (QAction* action : help->actions())
+        if (!action->isSeparator())
+            items << action->text();
+    EXPECT_FALSE(items.contains(QStringLiteral("Empty"))) << items.join(", ").toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Plotvane Help"))) << items.join(", ").toStdString();
+}
+
+// The launcher names the project folder in the stored form ("C:\\home\\ann\\rc\\");
+// the Open dialog starts there without asking whether it exists, and no
+// folder named after that text appears in the install tree.
+TEST_F(Viewer, TheOpenDialogStartsInTheLaunchersProjectFolder)
+{
+    const fs::path project = scratch("project-" + std::to_string(::getpid()));
+    fs::create_directories(project);
+    graphdoc::SuiteLink& link = app->SuiteLinkRef();
+    ASSERT_NE(link.OpenBillboard("open-" + std::to_string(::getpid())), graphdoc::BillboardOpen::Failed);
+    link.Billboard().setText(IpcBillboard::kProjectFolder, platform::toStoredPath(project.string()) + "\\");
+    link.Billboard().setText(IpcBillboard::kCircuitName, "rc");
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no file dialog, or a question before it";
+        shown = dialog->directory().absolutePath().toStdString();
+        dialog->reject();
+    });
+    const fs::path was_current = fs::current_path();
+    frame().Command(cmd::FileOpen)->trigger();
+    link.ReleaseBillboard();
+    EXPECT_EQ(shown, project.string());
+    EXPECT_TRUE(messages.custom_shown.empty()) << messages.custom_shown.front().text;
+    const fs::path root(KORVALEN_ROOT_DIR);
+    for (const fs::path& folder : {was_current, root, root / "pv", root / "dv"})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_FALSE(platform::isStoredForm(entry.path().filename().string())) << entry.path();
 }
 
 TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)

@@ -4,6 +4,7 @@
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "platform/qt_text.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -82,7 +82,7 @@ CTrovaApp::~CTrovaApp()
 
 std::string CTrovaApp::HelpFilePath() const
 {
-    return install_root_ + "Help/Trova5.html";
+    return platform::installFolderPath(platform::InstallFolder::Help) + "/Trova5.html";
 }
 
 // --- Start-up -------------------------------------------------------------------
@@ -528,23 +528,27 @@ bool CTrovaApp::ExecuteShellCommands(const std::vector<ShellCommand>& commands)
 void CTrovaApp::WinHelp(unsigned data, unsigned command)
 {
     const HelpRequest request = ClassifyHelp(data, command, {});
-    QString target;
+    std::string file = HelpFilePath();
+    std::string anchor;
     switch (request.kind) {
     case HelpRequest::Kind::Nothing: return;
-    case HelpRequest::Kind::Contents: target = QString::fromStdString(HelpFilePath()); break;
-    case HelpRequest::Kind::Topic:
-        target = QString::fromStdString(HelpFilePath()) + QStringLiteral("#%1").arg(request.topic);
+    case HelpRequest::Kind::Contents: break;
+    case HelpRequest::Kind::Topic: anchor = std::to_string(request.topic); break;
+    case HelpRequest::Kind::ScriptPage: {
+        const std::size_t hash = request.page.find('#');
+        file = request.page.substr(0, hash);
+        anchor = hash == std::string::npos ? std::string() : request.page.substr(hash + 1);
         break;
-    case HelpRequest::Kind::ScriptPage: target = QString::fromStdString(request.page); break;
     }
-    const QString file = target.section(QLatin1Char('#'), 0, 0);
-    if (!QFileInfo::exists(file)) {
-        MessageBox("The help file " + platform::fromQString(file) + " could not be found.", Icon::Warning);
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        MessageBox("The help file " + file + " could not be found.", Icon::Warning);
         return;
     }
-    QUrl url = QUrl::fromLocalFile(file);
-    url.setFragment(target.section(QLatin1Char('#'), 1));
-    if (!QDesktopServices::openUrl(url))
+    const bool opened = open_help_file ? open_help_file(file, anchor)
+                                       : QDesktopServices::openUrl(platform::nativeFileUrl(file, anchor));
+    if (!opened)
         MessageBox("No program is set up to show the help pages.", Icon::Warning);
 }
 

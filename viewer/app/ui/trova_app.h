@@ -17,6 +17,7 @@
 #include "viewer/shell/launcher_presence.h"
 #include "viewer/shell/mailbox_poll.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,7 +121,11 @@ public:
     void SaveWindowPlacements();
 
     // --- Help, the mailbox, the front window
+    // Opens the installed help page (the topic as its anchor) in the
+    // desktop's browser; a page that is not installed is reported.
     void WinHelp(unsigned data, unsigned command);
+    // What opens a help page at an anchor; empty: the desktop's browser.
+    std::function<bool(const std::string& file, const std::string& anchor)> open_help_file;
     void PollBillboard();
     void BringMainWindowToFront() override;
     // The open graphs of the reloaded project output take the run's results.

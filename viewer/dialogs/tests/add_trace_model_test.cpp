@@ -345,6 +345,7 @@ TEST_F(AddTraceTest, ASourceWithoutNameStaysAttachedWithoutALine)
     ASSERT_EQ(model.OpenSource(kLive, true), 1);
     ASSERT_EQ(model.Sources().size(), 1u);
     EXPECT_EQ(model.Sources()[0].text, "C:\\work\\amp.cir");
+    EXPECT_EQ(model.Sources()[0].Shown(), "/work/amp.cir") << "the Source box shows the path as this machine names it";
     // Choosing the open live run again does nothing.
     filter().calls.clear();
     EXPECT_EQ(model.OpenSource(kLive, true), 0);

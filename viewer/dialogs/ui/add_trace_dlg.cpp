@@ -241,7 +241,7 @@ void CAddTraceDlg::FillSources()
     const QSignalBlocker block(source_);
     source_->clear();
     for (const auto& line : model_->Sources())
-        source_->addItem(toQString(line.text), line.entry_index);
+        source_->addItem(toQString(line.Shown()), line.entry_index);
     source_->setCurrentIndex(model_->SelectedSource());
 }
 

@@ -68,6 +68,15 @@ TEST_F(ProgramTest, NumberingStartsAgainWhenTheLastDocumentCloses)
     EXPECT_EQ(new_document()->DocumentNumber(), 1);
 }
 
+TEST_F(ProgramTest, TheTitleNamesTheFileWhicheverFormItsPathHas)
+{
+    auto doc = new_document();
+    for (const char* path : {"/home/ann/rc.grf", "C:\\home\\ann\\rc.grf", "rc.grf"}) {
+        doc->SetPath(path);
+        EXPECT_EQ(doc->Title(), "rc.grf") << path;
+    }
+}
+
 TEST_F(ProgramTest, UniquePlotNames)
 {
     auto doc = new_document();
