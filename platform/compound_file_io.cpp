@@ -45,13 +45,52 @@ std::string replacedFile(const std::string& path)
     return path;
 }
 
-// The template of a hidden temporary name beside target in dir.
-std::string tempNameBeside(const std::string& target, const std::string& dir)
+// The random part that ends a temporary's name.
+constexpr const char* kTempRandom = "XXXXXX";
+constexpr std::size_t kTempRandomLength = 6;
+
+// What the names of the temporaries beside target begin with: hidden, the
+// target's name, and a mark that tells them from the user's own files.
+std::string tempNamePrefix(const std::string& target)
 {
     std::string base = std::filesystem::path(target).filename().string();
     if (base.size() > 200)
         base.resize(200);
-    return dir + "/." + base + ".XXXXXX";
+    return "." + base + ".saving-";
+}
+
+// Whether a temporary beside the target can be removed: a writer holds an
+// exclusive lock on its temporary from the moment it makes it until the
+// temporary is renamed into place or removed, so one that can be locked was
+// left by a writer that is gone (killed while it wrote).
+bool isAbandoned(int dirFd, const std::string& name)
+{
+    Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {}, now{};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // Still the file of that name (not one renamed into place meanwhile).
+    return ::fstatat(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+           now.st_ino == st.st_ino;
+}
+
+// Removes the temporaries of earlier saves of target that their writers
+// left behind; those of saves still running stay.
+void removeAbandonedTemporaries(const std::string& target, const std::string& dir)
+{
+    const std::string prefix = tempNamePrefix(target);
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd)
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + kTempRandomLength && name.compare(0, prefix.size(), prefix) == 0 &&
+            isAbandoned(dirFd.get(), name))
+            ::unlinkat(dirFd.get(), name.c_str(), 0);
+    }
 }
 
 // The new file takes the old one's owner (where we may) and permissions; a
@@ -199,12 +238,16 @@ StgResult ReplacementFile::begin(const std::string& path, const Fd& old, int& os
     discard();
     target_ = replacedFile(path);
     dir_ = parentDir(target_);
-    tmp_ = tempNameBeside(target_, dir_);
+    removeAbandonedTemporaries(target_, dir_);
+    tmp_ = dir_ + "/" + tempNamePrefix(target_) + kTempRandom;
     out_.reset(::mkostemp(tmp_.data(), O_CLOEXEC));
     if (!out_) {
         osError = errno;
         return stgFromErrno(osError, true);
     }
+    // Held while the file is written: the lock tells a live writer's file
+    // from one a killed writer left.
+    ::flock(out_.get(), LOCK_EX | LOCK_NB);
     takeOwnerAndMode(out_.get(), old);
     return stg::S_OK;
 }
@@ -215,7 +258,7 @@ StgResult ReplacementFile::install(int lock, bool noReplace, Fd& into, int& osEr
     if (::fsync(out_.get()) != 0) {
         osError = errno;
         r = stgFromErrno(osError, true);
-    } else if (lock && ::flock(out_.get(), lock | LOCK_NB) != 0) {
+    } else if (::flock(out_.get(), (lock ? lock : LOCK_UN) | LOCK_NB) != 0) {
         osError = errno;
         r = stg::STG_E_SHAREVIOLATION;
     } else if (renameIntoPlace(tmp_, target_, noReplace) != 0) {

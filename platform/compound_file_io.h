@@ -98,7 +98,9 @@ StgResult openLocked(const std::string& path, int lock, Fd& out, int& osError);
 // at install(): written, flushed to disk, locked and renamed over it (a
 // symbolic link stays a link; the file it points to is replaced). Until
 // then the old file is untouched; a replacement that is not installed
-// removes its file.
+// removes its file. The new file is named ".NAME.saving-XXXXXX" and locked
+// while it is written; begin() removes those of earlier writes of the same
+// file that nobody holds any more (their writer was killed).
 class ReplacementFile {
 public:
     ReplacementFile() = default;

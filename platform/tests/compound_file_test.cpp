@@ -1119,3 +1119,77 @@ TEST(CompoundFileWriter, FullDiskLeavesTheOldFile)
     ASSERT_EQ(CompoundFile::open(path, kWriteTx, f), stg::S_OK);
     EXPECT_EQ(getStream(*f, "Old"), pattern(1, 3000));
 }
+
+// A writer killed while it wrote leaves its new file behind; the next save
+// of the same file removes it, while the new file of a writer still at work
+// and the user's own files of a like name stay.
+TEST(CompoundFileWriter, TheNextSaveRemovesWhatAKilledWriterLeft)
+{
+    TempDir dir;
+    const std::string path = dir.file("lib.grf");
+    {
+        auto f = makeFile(path);
+        putStream(*f, "Old", pattern(1, 3000));
+    }
+    const Bytes before = fileBytes(path);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        std::unique_ptr<CompoundFileWriter> w;
+        std::unique_ptr<ByteStream> st;
+        if (CompoundFileWriter::create(path, w) != stg::S_OK || w->createStream("Contents", st) != stg::S_OK)
+            ::_exit(10);
+        const Bytes big = pattern(3, 4 << 20);
+        st->write(big.data(), big.size());
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(11);
+        ::pause();
+        ::_exit(12);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    const std::vector<std::string> left_while_writing = dir.others({"lib.grf"});
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(left_while_writing.size(), 1u);
+    const std::string left = left_while_writing.front();
+    EXPECT_EQ(left.rfind(".lib.grf.saving-", 0), 0u) << left;
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(dir.others({"lib.grf"}), std::vector<std::string>{left});
+
+    // The user's files whose names are like a temporary's.
+    const std::vector<std::string> users = {".lib.grf.saving-notes.txt", ".lib.grf.bak", ".lib2.grf.saving-abcdef"};
+    for (const std::string& name : users)
+        writeFileBytes(dir.file(name), "mine");
+    // A writer at work on a new file beside it.
+    std::unique_ptr<CompoundFileWriter> busy;
+    ASSERT_EQ(CompoundFileWriter::create(dir.file("other.grf"), busy), stg::S_OK);
+    std::vector<std::string> known = users;
+    known.push_back("lib.grf");
+    known.push_back(left);
+    const std::vector<std::string> busy_files = dir.others(known);
+    ASSERT_EQ(busy_files.size(), 1u);
+
+    std::unique_ptr<CompoundFileWriter> w;
+    std::unique_ptr<ByteStream> st;
+    ASSERT_EQ(CompoundFileWriter::create(path, w), stg::S_OK);
+    EXPECT_FALSE(fs::exists(dir.file(left))) << "the killed writer's file is gone once a save begins";
+    ASSERT_EQ(w->createStream("Contents", st), stg::S_OK);
+    st->write("new", 3);
+    ASSERT_EQ(w->commit(), stg::S_OK);
+    known.pop_back();
+    EXPECT_EQ(dir.others(known), busy_files) << "the busy writer's file stays";
+    for (const std::string& name : users)
+        EXPECT_EQ(fileBytes(dir.file(name)), (Bytes{'m', 'i', 'n', 'e'})) << name;
+    // The busy writer was left alone: it completes its own file.
+    ASSERT_EQ(busy->createStream("Contents", st), stg::S_OK);
+    ASSERT_EQ(busy->commit(), stg::S_OK);
+    EXPECT_TRUE(fs::exists(dir.file("other.grf")));
+}

@@ -152,6 +152,31 @@ TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
     EXPECT_TRUE(titles().empty());
 }
 
+// Each Save As renames the graph at once in the frame's title too, while its
+// window stays the active one.
+TEST_F(Viewer, TheFrameTitleFollowsEverySaveAs)
+{
+    graphdoc::CTrovaDoc* opened = app->OpenDocumentFile(saved_graph("first.grf"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(frame().windowTitle().toStdString(), "Trova5 - first.grf");
+    for (const char* name : {"a.GRF", "b.GRF"}) {
+        const fs::path chosen = scratch(name);
+        fs::remove(chosen);
+        QTimer::singleShot(50, &frame(), [chosen] {
+            auto* dialog = dynamic_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QString::fromStdString(chosen.parent_path().string()));
+            dialog->selectFile(QString::fromStdString(chosen.filename().string()));
+            static_cast<QDialog*>(dialog)->accept();
+            // A name the dialog refused ends the save instead of waiting.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        ASSERT_TRUE(app->SaveDocument(*opened, true)) << name;
+        EXPECT_EQ(frame().windowTitle().toStdString(), std::string("Trova5 - ") + name);
+    }
+}
+
 TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 {
     frame().Command(cmd::FileNew)->trigger();

@@ -645,6 +645,7 @@ CChildFrame* CMainFrame::AddChildFrame(graphdoc::CTrovaDoc& document)
 {
     auto* child = new CChildFrame(app_, document);
     ConnectGraphViewDrops(*child);
+    connect(child, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
     mdi_->addSubWindow(child);
     child->resize(640, 420);
     // The n-th open document takes the placement stored for window n.
@@ -712,11 +713,18 @@ void CMainFrame::OnSubwindowActivated(QMdiSubWindow* window)
         if (cursor_bar_)
             cursor_bar_->Refill();
     }
-    // The frame's title names the active graph.
-    const QString title = QString::fromLatin1(kAppTitle);
-    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->Document().Title()) : title);
+    UpdateTitle();
     if (tools_)
         tools_->OnActiveDocumentChanged();
+}
+
+// The frame's title names the active graph, by its document's title as it
+// is now (a Save As renames it while the window stays active).
+void CMainFrame::UpdateTitle()
+{
+    const auto* child = dynamic_cast<CChildFrame*>(mdi_->currentSubWindow());
+    const QString title = QString::fromLatin1(kAppTitle);
+    setWindowTitle(child ? title + QStringLiteral(" - ") + platform::toQString(child->Document().Title()) : title);
 }
 
 bool CMainFrame::OpenOutputFile(const std::string& path)

@@ -156,6 +156,7 @@ private:
     void ToggleDialog(QDialog* dialog, bool& visible_flag);
     void UpdateCheckMarks();
     void OnSubwindowActivated(QMdiSubWindow* window);
+    void UpdateTitle();
     void PrintPreview();
     void HelpContents();
     void BuildAddTrace();

@@ -845,6 +845,59 @@ TEST_F(GraphFileTest, FailedSaveLeavesTheOldFileAsItWas)
     EXPECT_EQ(files, std::vector<std::string>{"kept.grf"});
 }
 
+// A Save As killed while it writes (here a large graph, killed once its new
+// file has grown) keeps the previous file byte for byte; the new file it
+// left is removed by the next save of that file.
+TEST_F(GraphFileTest, ASaveKilledWhileItWritesKeepsTheOldFile)
+{
+    auto doc = new_document();
+    const std::string path = temp.file("kept.grf");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    const Bytes before = read_bytes(path);
+    const auto names_in_folder = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    {
+        script::ActiveScriptContext own(doc->Bridge()->Context());
+        auto* plot = new graph::CGraphPlot(doc.get());
+        doc->AppendPlot(plot);
+        add_trace(*plot, "v(out)", 1, std::vector<double>(std::size_t{2} << 20, 0.5));
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        doc->SetPath({});
+        doc->OnFileSave(path);
+        ::_exit(0);
+    }
+    bool killed = false;
+    for (int i = 0; i < 100000 && !killed; ++i) {
+        for (const std::string& name : names_in_folder()) {
+            std::error_code ec;
+            if (name != "kept.grf" && std::filesystem::file_size(temp.file(name), ec) > (1u << 20)) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+                break;
+            }
+        }
+        if (!killed)
+            ::usleep(200);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(killed) << "the save ended before it could be killed";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(read_bytes(path), before);
+    EXPECT_EQ(names_in_folder().size(), 2u) << "the killed save's new file is still there";
+
+    ASSERT_TRUE(doc->OnFileSave(path));
+    EXPECT_EQ(names_in_folder(), std::vector<std::string>{"kept.grf"});
+    EXPECT_NE(read_bytes(path), before);
+}
+
 TEST_F(GraphFileTest, SaveDialogStartsInTheSourceFilesFolder)
 {
     auto doc = new_document();
