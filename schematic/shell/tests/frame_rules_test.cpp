@@ -77,6 +77,40 @@ TEST(ViewArea, LeavesRoomForBarsAndShownRulers)
     EXPECT_EQ(ViewArea(client, 30, 25, false), (Rect32{0, 0, 480, 380}));
 }
 
+// A stored drawing window that would be a sliver or lie off the frame's
+// area comes back at a new window's size; a usable one fits the area.
+TEST(ChildPlacement, StoredWindowsAreUsableInsideTheArea)
+{
+    const platform::Size32 area{800, 500};
+    const Rect32 fresh{0, 0, 600, 375};
+    struct Case {
+        Rect32 stored;
+        Rect32 placed;
+    } cases[] = {
+        {{10, 20, 410, 320}, {10, 20, 410, 320}},
+        {{0, 0, 0, 0}, fresh},
+        {{0, 0, 4, 300}, fresh},       // a sliver at the frame's edge
+        {{790, 0, 1190, 300}, fresh},  // 10 pixels of it inside
+        {{0, 0, 500, 20}, fresh},      // too flat
+        {{2000, 10, 2400, 310}, fresh},
+        {{10, -900, 410, -600}, fresh},
+        {{400, 50, 900, 350}, {300, 50, 800, 350}},  // moved in from the right
+        {{100, -50, 500, 300}, {100, 0, 500, 350}},  // and down from the top
+        {{-10, -10, 2000, 1500}, {0, 0, 800, 500}},  // larger than the area
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 800, 500}},
+        {{INT_MAX - 10, 0, INT_MAX, 300}, fresh},
+    };
+    for (const Case& c : cases) {
+        const Rect32 r = UsableChildPlacement(c.stored, area);
+        EXPECT_EQ(r, c.placed) << c.stored.left << "," << c.stored.top << "," << c.stored.right << ","
+                               << c.stored.bottom;
+    }
+    // In an area smaller than a usable window, the window keeps the usable size.
+    EXPECT_EQ(UsableChildPlacement({0, 0, 400, 300}, {100, 80}), (Rect32{0, 0, 320, 200}));
+    EXPECT_EQ(UsableChildPlacement({0, 0, 10, 10}, {100, 80}), (Rect32{0, 0, 320, 200}));
+    EXPECT_EQ(NewChildSize({100, 80}), (platform::Size32{320, 200}));
+}
+
 TEST(PictureZoom, FitShowsTheExtentWithinRange)
 {
     // Two inches wide, one high, at 100 pixels per inch in 400 x 400: the
