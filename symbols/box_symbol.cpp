@@ -8,14 +8,14 @@ namespace symbols {
 
 namespace {
 
-constexpr std::int32_t kPitch = 508;          // 0.2 in between pins
-constexpr std::int32_t kLead = 762;           // 0.3 in from the pin's end to the outline
-constexpr std::int32_t kFirstPinInset = 254;  // the first pin below the outline's corner
-constexpr std::int32_t kMinSide = 508;        // an outline without pins
+constexpr std::int32_t kPitch = 508;         // 0.2 in between pins
+constexpr std::int32_t kLead = 762;          // 0.3 in from the pin's end to the outline
+constexpr std::int32_t kFirstPinInset = 254; // the first pin below the outline's corner
+constexpr std::int32_t kMinSide = 508;       // an outline without pins
 constexpr std::int32_t kMinSideWithPins = 1524;
-constexpr std::int32_t kNameInset = 864;      // the name's edge from the pin's end
-constexpr std::int32_t kPageMargin = 25400;   // the editor's page corner
-constexpr std::int32_t kBoxMargin = 3302;     // the box's corner inside the page
+constexpr std::int32_t kNameInset = 864;    // the name's edge from the pin's end
+constexpr std::int32_t kPageMargin = 25400; // the editor's page corner
+constexpr std::int32_t kBoxMargin = 3302;   // the box's corner inside the page
 
 enum class Side { Left, Right };
 

@@ -106,8 +106,8 @@ ZoomedWindow ZoomAbout(const ZoomedWindow& from, Size32 visible, double newZoom,
     ZoomedWindow to;
     to.zoom = newZoom;
     to.total = ScaledTotal(from.total, from.zoom, newZoom);
-    to.topLeft = ClampWindowOrigin(ZoomOrigin(focus, from.zoom, newZoom, centre, from.topLeft, visible), to.total,
-                                   visible);
+    to.topLeft =
+        ClampWindowOrigin(ZoomOrigin(focus, from.zoom, newZoom, centre, from.topLeft, visible), to.total, visible);
     return to;
 }
 

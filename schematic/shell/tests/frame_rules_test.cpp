@@ -89,14 +89,14 @@ TEST(ChildPlacement, StoredWindowsAreUsableInsideTheArea)
     } cases[] = {
         {{10, 20, 410, 320}, {10, 20, 410, 320}},
         {{0, 0, 0, 0}, fresh},
-        {{0, 0, 4, 300}, fresh},       // a sliver at the frame's edge
-        {{790, 0, 1190, 300}, fresh},  // 10 pixels of it inside
-        {{0, 0, 500, 20}, fresh},      // too flat
+        {{0, 0, 4, 300}, fresh},      // a sliver at the frame's edge
+        {{790, 0, 1190, 300}, fresh}, // 10 pixels of it inside
+        {{0, 0, 500, 20}, fresh},     // too flat
         {{2000, 10, 2400, 310}, fresh},
         {{10, -900, 410, -600}, fresh},
-        {{400, 50, 900, 350}, {300, 50, 800, 350}},  // moved in from the right
-        {{100, -50, 500, 300}, {100, 0, 500, 350}},  // and down from the top
-        {{-10, -10, 2000, 1500}, {0, 0, 800, 500}},  // larger than the area
+        {{400, 50, 900, 350}, {300, 50, 800, 350}}, // moved in from the right
+        {{100, -50, 500, 300}, {100, 0, 500, 350}}, // and down from the top
+        {{-10, -10, 2000, 1500}, {0, 0, 800, 500}}, // larger than the area
         {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {0, 0, 800, 500}},
         {{INT_MAX - 10, 0, INT_MAX, 300}, fresh},
     };

@@ -164,8 +164,8 @@ TEST(ViewGeometry, PointsAndWheelFollowTheZoom)
         double expected;
     };
     const Case cases[] = {
-        {120, 1, 1.1}, {-120, 1, 0.9}, {240, 1, 1.2},   {240, 15, 16},
-        {-120, 0.3, 0.27}, {-240, 0.3, 0.25}, {60, 2, 2}, {-60, 2, 2},
+        {120, 1, 1.1},     {-120, 1, 0.9},    {240, 1, 1.2}, {240, 15, 16},
+        {-120, 0.3, 0.27}, {-240, 0.3, 0.25}, {60, 2, 2},    {-60, 2, 2},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(WheelZoom(c.delta, c.zoom), c.expected, 1e-12) << c.delta << " at " << c.zoom;

@@ -200,8 +200,7 @@ int ZoomStepOfMenuCommand(int id)
 
 bool CDravPageView::IsZoomCommand(int id)
 {
-    return (id >= kZoomQuarter && id <= kZoomOut) || id == kFitToPage ||
-           IsZoomMenuCommand(id);
+    return (id >= kZoomQuarter && id <= kZoomOut) || id == kFitToPage || IsZoomMenuCommand(id);
 }
 
 bool CDravPageView::OnZoomCommand(int id)
