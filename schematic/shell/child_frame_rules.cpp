@@ -75,7 +75,7 @@ constexpr double kMaxPictureZoom = 16;
 
 platform::Size32 NewChildSize(platform::Size32 area)
 {
-    return {std::max(area.cx * 3 / 4, kMinChildWidth), std::max(area.cy * 3 / 4, kMinChildHeight)};
+    return {std::max(area.cx * 3 / 4, 320), std::max(area.cy * 3 / 4, 200)};
 }
 
 namespace {
@@ -95,7 +95,7 @@ std::int32_t StartInside(std::int32_t start, std::int32_t length, std::int32_t l
 
 } // namespace
 
-platform::Rect32 UsableChildPlacement(const platform::Rect32& stored, platform::Size32 area)
+std::optional<platform::Rect32> UsableChildPlacement(const platform::Rect32& stored, platform::Size32 area)
 {
     const std::int64_t width = static_cast<std::int64_t>(stored.right) - stored.left;
     const std::int64_t height = static_cast<std::int64_t>(stored.bottom) - stored.top;
@@ -104,15 +104,13 @@ platform::Rect32 UsableChildPlacement(const platform::Rect32& stored, platform::
     const std::int32_t shownHeight = std::clamp(area.cy, 0, kMinChildHeight);
     if (width < kMinChildWidth || height < kMinChildHeight ||
         InsideLength(stored.left, stored.right, area.cx) < shownWidth ||
-        InsideLength(stored.top, stored.bottom, area.cy) < shownHeight) {
-        const platform::Size32 size = NewChildSize(area);
-        return {0, 0, size.cx, size.cy};
-    }
+        InsideLength(stored.top, stored.bottom, area.cy) < shownHeight)
+        return std::nullopt;
     const auto w = static_cast<std::int32_t>(std::min<std::int64_t>(width, std::max(area.cx, kMinChildWidth)));
     const auto h = static_cast<std::int32_t>(std::min<std::int64_t>(height, std::max(area.cy, kMinChildHeight)));
     const std::int32_t left = StartInside(stored.left, w, area.cx);
     const std::int32_t top = StartInside(stored.top, h, area.cy);
-    return {left, top, left + w, top + h};
+    return platform::Rect32{left, top, left + w, top + h};
 }
 
 double FitZoom(const platform::Rect32& extent, int windowWidth, int windowHeight, double ppiX, double ppiY)

@@ -286,10 +286,13 @@ platform::Size32 ChildWindowArea(const QMdiArea& area)
     return {size.width(), size.height()};
 }
 
-void PlaceChildWindow(QMdiSubWindow& child, const QMdiArea& area, const platform::Rect32& stored)
+bool PlaceChildWindow(QMdiSubWindow& child, const QMdiArea& area, const platform::Rect32& stored)
 {
-    const platform::Rect32 r = UsableChildPlacement(stored, ChildWindowArea(area));
-    child.setGeometry(r.left, r.top, r.width(), r.height());
+    const std::optional<platform::Rect32> r = UsableChildPlacement(stored, ChildWindowArea(area));
+    if (!r)
+        return false;
+    child.setGeometry(r->left, r->top, r->width(), r->height());
+    return true;
 }
 
 ViewStateRecord CChildFrame::ViewState() const

@@ -622,7 +622,10 @@ void CMainFrame::PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawi
     const std::vector<schematic::CDravDrawing*> open = OpenDrawings();
     const auto at = std::find(open.begin(), open.end(), &drawing);
     const auto stored = schematic::LoadDrawingWindowPlacement(static_cast<int>(at - open.begin()));
-    schematic::PlaceChildWindow(child, *m_mdi, stored ? stored->normalPosition : platform::Rect32{});
+    if (!stored || !schematic::PlaceChildWindow(child, *m_mdi, stored->normalPosition)) {
+        const platform::Size32 size = schematic::NewChildSize(schematic::ChildWindowArea(*m_mdi));
+        child.resize(size.cx, size.cy);
+    }
 }
 
 QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)
