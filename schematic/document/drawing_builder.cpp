@@ -200,6 +200,10 @@ CDravPart* DrawingBuilder::PlaceSubdrawingAt(const std::string& path, const std:
     raw->m_x = at.x;
     raw->m_y = at.y;
     AddPlaced(std::move(item), *page, *layer);
+    // Named by the browser as a placed part is.
+    m_drawing.Browser().SetLabel(raw->m_partId, "");
+    int position = 1;
+    raw->RefreshLabels(nullptr, position);
     return raw;
 }
 

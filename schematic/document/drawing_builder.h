@@ -48,7 +48,8 @@ public:
     // quarter turn clockwise, 2 a half turn, 3 a quarter turn anticlockwise),
     // with its part label; null when the symbol cannot be loaded.
     CDravPart* PlaceAt(std::int32_t partId, Point32 at, int orientation = 0);
-    // Places an instance of another drawing's subdrawing at a point.
+    // Places an instance of another drawing's subdrawing at a point, with
+    // its part label.
     CDravPart* PlaceSubdrawingAt(const std::string& path, const std::string& name, Point32 at);
     // A pin's point on the page.
     static Point32 Pin(const CDravDrwgItem& item, int pin);

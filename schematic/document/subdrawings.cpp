@@ -11,8 +11,7 @@
 #include "schematic/document/editor_shell.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
-#include "symbols/shape_pin.h"
-#include "symbols/shape_rect.h"
+#include "symbols/box_symbol.h"
 #include "symbols/versioned_archive.h"
 
 #include <map>
@@ -372,18 +371,10 @@ bool CDravDrawing::OnMakeSubdrawing()
 
 bool CDravDrawing::MakeDefaultSubdrawingSymbol(const std::vector<std::string>& names)
 {
-    // A box with the ports on its left and right sides, one pin each.
-    auto symbol = std::make_unique<CDravSymbol>();
-    const std::int32_t pitch = 254;
-    const std::int32_t rows = static_cast<std::int32_t>((names.size() + 1) / 2);
-    const std::int32_t height = std::max<std::int32_t>(2, rows + 1) * pitch;
-    symbol->m_shapes.push_back(std::make_unique<symbols::CShapeRect>(0, 0, 6 * pitch, -height));
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::int32_t y = -static_cast<std::int32_t>(i / 2 + 1) * pitch;
-        symbol->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{i % 2 == 0 ? -pitch : 7 * pitch, y}));
-    }
-    symbol->m_bounds = {-pitch, 0, 7 * pitch, -height};
-    symbol->m_loaded = true;
+    // A box with the ports on its left and right sides, each pin named.
+    std::unique_ptr<CDravSymbol> symbol = symbols::MakeAutomaticBoxSymbol(names);
+    if (!symbol)
+        return false;
     return FinishSubdrawing(std::move(symbol));
 }
 

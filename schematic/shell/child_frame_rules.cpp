@@ -73,6 +73,46 @@ constexpr double kMaxPictureZoom = 16;
 
 } // namespace
 
+platform::Size32 NewChildSize(platform::Size32 area)
+{
+    return {std::max(area.cx * 3 / 4, 320), std::max(area.cy * 3 / 4, 200)};
+}
+
+namespace {
+
+// The length of [lo, hi) that lies inside [0, limit), in 64 bits: a stored
+// rectangle may span the whole 32-bit range.
+std::int64_t InsideLength(std::int32_t lo, std::int32_t hi, std::int32_t limit)
+{
+    return std::max<std::int64_t>(0, std::min<std::int64_t>(hi, limit) - std::max<std::int64_t>(lo, 0));
+}
+
+// The start of a length moved so that it lies in [0, limit) as far as it fits.
+std::int32_t StartInside(std::int32_t start, std::int32_t length, std::int32_t limit)
+{
+    return std::max(0, std::min(start, limit - length));
+}
+
+} // namespace
+
+std::optional<platform::Rect32> UsableChildPlacement(const platform::Rect32& stored, platform::Size32 area)
+{
+    const std::int64_t width = static_cast<std::int64_t>(stored.right) - stored.left;
+    const std::int64_t height = static_cast<std::int64_t>(stored.bottom) - stored.top;
+    // In an area smaller than a usable window, what shows of it is enough.
+    const std::int32_t shownWidth = std::clamp(area.cx, 0, kMinChildWidth);
+    const std::int32_t shownHeight = std::clamp(area.cy, 0, kMinChildHeight);
+    if (width < kMinChildWidth || height < kMinChildHeight ||
+        InsideLength(stored.left, stored.right, area.cx) < shownWidth ||
+        InsideLength(stored.top, stored.bottom, area.cy) < shownHeight)
+        return std::nullopt;
+    const auto w = static_cast<std::int32_t>(std::min<std::int64_t>(width, std::max(area.cx, kMinChildWidth)));
+    const auto h = static_cast<std::int32_t>(std::min<std::int64_t>(height, std::max(area.cy, kMinChildHeight)));
+    const std::int32_t left = StartInside(stored.left, w, area.cx);
+    const std::int32_t top = StartInside(stored.top, h, area.cy);
+    return platform::Rect32{left, top, left + w, top + h};
+}
+
 double FitZoom(const platform::Rect32& extent, int windowWidth, int windowHeight, double ppiX, double ppiY)
 {
     // 64-bit widths: an extent may span the whole coordinate range.

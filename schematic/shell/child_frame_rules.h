@@ -1,6 +1,7 @@
 // The rules of a drawing window that need no window: the editing tools and
 // their command states, whether the simulation link is up, the room left
-// for the view, and the zoom of the read-only drawing canvas.
+// for the view, where the window goes in the main frame, and the zoom of
+// the read-only drawing canvas.
 #pragma once
 
 #include "schematic/shell/analysis_choice.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class IpcBillboard;
 
@@ -69,6 +71,21 @@ CommandState ToolCommandState(int tool, int currentTool, bool linkUp);
 // 20 pixels at the right and bottom for the scroll bars, less the rulers
 // that are shown.
 platform::Rect32 ViewArea(const platform::Rect32& client, int leftRulerWidth, int topRulerHeight, bool rulersShown);
+
+// A drawing window's smallest usable size in pixels.
+inline constexpr std::int32_t kMinChildWidth = 200;
+inline constexpr std::int32_t kMinChildHeight = 120;
+
+// The size of a new drawing window in an area of the main frame (pixels):
+// three quarters of it each way, at least 320 by 200.
+platform::Size32 NewChildSize(platform::Size32 area);
+
+// Where a drawing window with a stored rectangle (pixels, in the area's
+// coordinates) goes in the area: nowhere for a rectangle smaller than the
+// usable size either way, or one that shows less than that much of itself
+// inside the area (the window is placed as a new one); any other is made to
+// fit the area and moved wholly into it.
+std::optional<platform::Rect32> UsableChildPlacement(const platform::Rect32& stored, platform::Size32 area);
 
 // The largest zoom (1 shows a drawing inch as an inch, at most 16, at least
 // 1/64) that shows an extent of the drawing (0.01 mm units) in a picture of

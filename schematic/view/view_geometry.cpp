@@ -101,6 +101,35 @@ Point32 ZoomOrigin(Point32 focus, double oldZoom, double newZoom, bool centre, P
             TruncToInt(d.y * newZoom) - TruncToInt(d.y * oldZoom - oldTopLeft.y)};
 }
 
+ZoomedWindow ZoomAbout(const ZoomedWindow& from, Size32 visible, double newZoom, Point32 focus, bool centre)
+{
+    ZoomedWindow to;
+    to.zoom = newZoom;
+    to.total = ScaledTotal(from.total, from.zoom, newZoom);
+    to.topLeft =
+        ClampWindowOrigin(ZoomOrigin(focus, from.zoom, newZoom, centre, from.topLeft, visible), to.total, visible);
+    return to;
+}
+
+Point32 RescaledViewPoint(Point32 p, double oldZoom, double newZoom)
+{
+    if (oldZoom == 0)
+        return p;
+    const double ratio = newZoom / oldZoom;
+    return {TruncToInt(p.x * ratio), TruncToInt(p.y * ratio)};
+}
+
+double WheelZoom(std::int32_t delta, double zoom)
+{
+    const std::int32_t notches = delta / 120;
+    const double z = (notches * 0.1 + 1) * zoom;
+    if (z >= kMaxZoom)
+        return kMaxZoom;
+    if (z <= kMinZoom)
+        return kMinZoom;
+    return z;
+}
+
 RectZoom ZoomToRectRule(const Rect32& drawingRect, Size32 visible, double scaleFactor, bool ctrl)
 {
     const Rect32 r = NormalizedRect(drawingRect);

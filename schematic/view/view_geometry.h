@@ -68,6 +68,28 @@ Point32 ClampWindowOrigin(Point32 topLeft, Size32 total, Size32 visible);
 // before the zoom. The result is not clamped.
 Point32 ZoomOrigin(Point32 focus, double oldZoom, double newZoom, bool centre, Point32 oldTopLeft, Size32 visible);
 
+// A view's zoom and where its window lies over its extent (0, 0, W, -H),
+// all in view units at that zoom.
+struct ZoomedWindow {
+    double zoom = 1;
+    Size32 total;
+    Point32 topLeft;
+};
+// The view after a zoom about a focus point (view units at the old zoom):
+// the extent rescaled, the window moved as ZoomOrigin says and kept inside
+// the new extent, so that the drawing point under the focus stays where it
+// was on the screen (or comes to the middle) unless the extent's edge stops
+// the window.
+ZoomedWindow ZoomAbout(const ZoomedWindow& from, Size32 visible, double newZoom, Point32 focus, bool centre);
+
+// A point of view units carried to another zoom: it stays on the same
+// drawing point (multiplied by new over old zoom).
+Point32 RescaledViewPoint(Point32 p, double oldZoom, double newZoom);
+
+// The zoom after a turn of the wheel with Ctrl: a tenth more or less per
+// notch of 120 (part notches count as none), within the stepping limits.
+double WheelZoom(std::int32_t delta, double zoom);
+
 // The zoom tool's release over a rectangle of drawing units.
 struct RectZoom {
     double zoom = 1;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <climits>
+#include <optional>
 
 namespace schematic {
 namespace {
@@ -75,6 +76,43 @@ TEST(ViewArea, LeavesRoomForBarsAndShownRulers)
     const Rect32 client{0, 0, 500, 400};
     EXPECT_EQ(ViewArea(client, 30, 25, true), (Rect32{30, 25, 480, 380}));
     EXPECT_EQ(ViewArea(client, 30, 25, false), (Rect32{0, 0, 480, 380}));
+}
+
+// A stored drawing window that would be a sliver or lie off the frame's
+// area is not used (it is placed as a new window); a usable one fits the
+// area.
+TEST(ChildPlacement, StoredWindowsAreUsableInsideTheArea)
+{
+    const platform::Size32 area{800, 500};
+    struct Case {
+        Rect32 stored;
+        std::optional<Rect32> placed;
+    } cases[] = {
+        {{10, 20, 410, 320}, Rect32{10, 20, 410, 320}},
+        {{0, 0, 0, 0}, std::nullopt},
+        {{0, 0, 4, 300}, std::nullopt},      // a sliver at the frame's edge
+        {{790, 0, 1190, 300}, std::nullopt}, // 10 pixels of it inside
+        {{0, 0, 500, 20}, std::nullopt},     // too flat
+        {{2000, 10, 2400, 310}, std::nullopt},
+        {{10, -900, 410, -600}, std::nullopt},
+        {{400, 50, 900, 350}, Rect32{300, 50, 800, 350}}, // moved in from the right
+        {{100, -50, 500, 300}, Rect32{100, 0, 500, 350}}, // and down from the top
+        {{-10, -10, 2000, 1500}, Rect32{0, 0, 800, 500}}, // larger than the area
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, Rect32{0, 0, 800, 500}},
+        {{INT_MAX - 10, 0, INT_MAX, 300}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Rect32> r = UsableChildPlacement(c.stored, area);
+        EXPECT_EQ(r, c.placed) << c.stored.left << "," << c.stored.top << "," << c.stored.right << ","
+                               << c.stored.bottom;
+    }
+    // In an area smaller than a usable window, the window keeps the usable size.
+    EXPECT_EQ(UsableChildPlacement({0, 0, 400, 300}, {100, 80}), (Rect32{0, 0, 200, 120}));
+    EXPECT_EQ(UsableChildPlacement({0, 0, 10, 10}, {100, 80}), std::nullopt);
+    // A small window that is still usable stays as it was.
+    EXPECT_EQ(UsableChildPlacement({10, 20, 310, 220}, area), (Rect32{10, 20, 310, 220}));
+    EXPECT_EQ(NewChildSize({800, 500}), (platform::Size32{600, 375}));
+    EXPECT_EQ(NewChildSize({100, 80}), (platform::Size32{320, 200}));
 }
 
 TEST(PictureZoom, FitShowsTheExtentWithinRange)

@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QTimer>
 
 namespace schematic {
@@ -277,6 +278,23 @@ platform::WindowPlacement PlacementOf(const QWidget& window)
     return placement;
 }
 
+platform::Size32 ChildWindowArea(const QMdiArea& area)
+{
+    QSize size = area.viewport()->size();
+    if (!area.isVisible() || size.width() < 200 || size.height() < 150)
+        size = area.window()->size() - QSize(0, 120);
+    return {size.width(), size.height()};
+}
+
+bool PlaceChildWindow(QMdiSubWindow& child, const QMdiArea& area, const platform::Rect32& stored)
+{
+    const std::optional<platform::Rect32> r = UsableChildPlacement(stored, ChildWindowArea(area));
+    if (!r)
+        return false;
+    child.setGeometry(r->left, r->top, r->width(), r->height());
+    return true;
+}
+
 ViewStateRecord CChildFrame::ViewState() const
 {
     const platform::WindowPlacement placement = PlacementOf(*this);
@@ -318,9 +336,8 @@ void CChildFrame::RestoreViewState(const ViewStateRecord& record, const platform
 {
     m_fitPending = false;
     ShowPage(record.page);
-    const platform::Rect32& normal = placement.normalPosition;
-    if (normal.width() > 0 && normal.height() > 0)
-        setGeometry(normal.left, normal.top, normal.width(), normal.height());
+    if (const QMdiArea* area = mdiArea())
+        PlaceChildWindow(*this, *area, placement.normalPosition);
     if (placement.showCmd == 3)
         showMaximized();
     else if (placement.showCmd == 2)

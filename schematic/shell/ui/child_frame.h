@@ -19,6 +19,7 @@
 #include <string>
 
 class QComboBox;
+class QMdiArea;
 
 namespace schematic {
 
@@ -31,6 +32,14 @@ class CSpecialSplitterWnd;
 
 // A window's placement as the profile and the ".view" file store it.
 platform::WindowPlacement PlacementOf(const QWidget& window);
+
+// The room drawing windows have in the main frame's MDI area (of the main
+// window while the area is not laid out yet), in pixels.
+platform::Size32 ChildWindowArea(const QMdiArea& area);
+// Gives a drawing window its stored rectangle made to fit the area; false,
+// with the window left as it is, when the stored one is off the area or
+// too small to use.
+bool PlaceChildWindow(QMdiSubWindow& child, const QMdiArea& area, const platform::Rect32& stored);
 
 class CChildFrame : public QMdiSubWindow {
 public:

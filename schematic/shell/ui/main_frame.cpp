@@ -623,29 +623,18 @@ QWidget* CMainFrame::MakeChildFrame(schematic::CDravDrawing& drawing)
     return frame;
 }
 
-// A new drawing window takes three quarters of the MDI area (of the main
-// window while the area is not laid out yet), as a cascaded window does.
-QSize CMainFrame::NewChildSize() const
-{
-    QSize area = m_mdi->viewport()->size();
-    if (!m_mdi->isVisible() || area.width() < 200 || area.height() < 150)
-        area = size() - QSize(0, 120);
-    return QSize(std::max(area.width() * 3 / 4, 320), std::max(area.height() * 3 / 4, 200));
-}
-
 // The saved placement of the drawing's position among the open drawings
-// ("Window%d"), else the size of a new window.
+// ("Window%d") when it is usable, else the size of a new window (three
+// quarters of the MDI area), as a cascaded window has.
 void CMainFrame::PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing)
 {
     const std::vector<schematic::CDravDrawing*> open = OpenDrawings();
     const auto at = std::find(open.begin(), open.end(), &drawing);
     const auto stored = schematic::LoadDrawingWindowPlacement(static_cast<int>(at - open.begin()));
-    if (stored && stored->normalPosition.width() > 0 && stored->normalPosition.height() > 0) {
-        const platform::Rect32& r = stored->normalPosition;
-        child.setGeometry(r.left, r.top, r.width(), r.height());
-        return;
+    if (!stored || !schematic::PlaceChildWindow(child, *m_mdi, stored->normalPosition)) {
+        const platform::Size32 size = schematic::NewChildSize(schematic::ChildWindowArea(*m_mdi));
+        child.resize(size.cx, size.cy);
     }
-    child.resize(NewChildSize());
 }
 
 QMdiSubWindow* CMainFrame::OpenChild(schematic::CDravDrawing& drawing)

@@ -118,7 +118,6 @@ private:
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, const schematic::MenuRow& row);
     QWidget* MakeChildFrame(schematic::CDravDrawing& drawing);
-    QSize NewChildSize() const;
     void PlaceNewChild(QMdiSubWindow& child, const schematic::CDravDrawing& drawing);
     bool ChildFrameCommand(int id);
     bool DrawingCommand(int id);

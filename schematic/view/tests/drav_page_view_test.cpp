@@ -5,6 +5,8 @@
 #include "testsupport/test_main.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -293,6 +295,94 @@ TEST(DravPageView, MenuZoomCommandsMapToTheirSteps)
     EXPECT_FALSE(f.view->OnZoomCommand(33019));
     EXPECT_FALSE(CDravPageView::IsZoomCommand(32960));
     EXPECT_TRUE(CDravPageView::IsZoomCommand(32959));
+}
+
+// The RC example fitted to a window, as a drawing opens.
+struct FittedExample : test::RecordedViewWindow {
+    FittedExample()
+    {
+        std::string problem;
+        opened = OpenExample("rc/rc.DWG", problem);
+        EXPECT_TRUE(opened) << problem;
+        if (!opened)
+            return;
+        Show(600, 400);
+        EXPECT_TRUE(view->FitToPage());
+    }
+    Point32 Middle() const
+    {
+        const Rect32 v = view->VisibleArea();
+        return ViewToDrawing({(v.left + v.right) / 2, (v.top + v.bottom) / 2}, view->Zoom());
+    }
+    // Two pixels of the screen in drawing units at the view's zoom.
+    double Slack() const { return 2 * 26.5 / view->Zoom() + 1; }
+    bool ItemsShow() const { return RectsMeet(ViewToDrawingRect(view->VisibleArea(), view->Zoom()), items); }
+    bool opened = false;
+    Rect32 items;
+};
+
+// Zoom In and Out of the menu and the tool bar keep the drawing point in the
+// window's middle there, and the current point on its drawing point, after
+// the window was fitted to the drawing.
+TEST(DravPageView, MenuZoomKeepsTheMiddleOfAFittedDrawing)
+{
+    FittedExample f;
+    ASSERT_TRUE(f.opened);
+    f.items = NormalizedRect(f.Page().GetItemsExtent(false));
+    const Point32 place = ViewToDrawing(f.view->PlacePoint(), f.view->Zoom());
+    const Point32 middle = f.Middle();
+    for (const int command : {kZoomMenuIn, kZoomMenuOut, kZoomMenuOut, kZoomMenuIn}) {
+        const double before = f.view->Zoom();
+        ASSERT_TRUE(f.view->OnZoomCommand(command));
+        ASSERT_NE(f.view->Zoom(), before) << command;
+        EXPECT_NEAR(f.Middle().x, middle.x, f.Slack()) << command << " at zoom " << f.view->Zoom();
+        EXPECT_NEAR(f.Middle().y, middle.y, f.Slack()) << command << " at zoom " << f.view->Zoom();
+        EXPECT_TRUE(f.ItemsShow()) << "the drawing left the window at zoom " << f.view->Zoom();
+        const Point32 placeNow = ViewToDrawing(f.view->PlacePoint(), f.view->Zoom());
+        EXPECT_NEAR(placeNow.x, place.x, 2 / f.view->Zoom() + 1) << command;
+        EXPECT_NEAR(placeNow.y, place.y, 2 / f.view->Zoom() + 1) << command;
+    }
+}
+
+// F7 and F8 with the cursor over the window, and Ctrl with the wheel, keep
+// the drawing point under the cursor where it is.
+TEST(DravPageView, KeyAndWheelZoomKeepThePointUnderTheCursor)
+{
+    FittedExample f;
+    ASSERT_TRUE(f.opened);
+    const QPoint pixel(170, 130);
+    QCursor::setPos(f.view->viewport()->mapToGlobal(pixel));
+    ASSERT_EQ(f.view->viewport()->mapFromGlobal(QCursor::pos()), pixel) << "the platform does not move the cursor";
+    const Point32 under = f.view->PixelToDrawing(pixel);
+    const auto expectUnderCursor = [&](const char* what) {
+        EXPECT_NEAR(f.view->PixelToDrawing(pixel).x, under.x, f.Slack()) << what << " at zoom " << f.view->Zoom();
+        EXPECT_NEAR(f.view->PixelToDrawing(pixel).y, under.y, f.Slack()) << what << " at zoom " << f.view->Zoom();
+    };
+    for (const int key : {Qt::Key_F7, Qt::Key_F8, Qt::Key_F8}) {
+        const double before = f.view->Zoom();
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        override.ignore();
+        QApplication::sendEvent(f.view.get(), &override);
+        EXPECT_TRUE(override.isAccepted()) << "the view takes the key before the menu's shortcut";
+        f.Press(key);
+        EXPECT_DOUBLE_EQ(f.view->Zoom(), key == Qt::Key_F7 ? before * 2 : before / 2);
+        expectUnderCursor(key == Qt::Key_F7 ? "F7" : "F8");
+    }
+    for (const int delta : {120, 120, -120, -240}) {
+        const double before = f.view->Zoom();
+        const QPointF at(pixel);
+        QWheelEvent wheel(at, f.view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.view->viewport(), &wheel);
+        EXPECT_NEAR(f.view->Zoom(), before * (1 + delta / 120 * 0.1), 1e-9) << delta;
+        expectUnderCursor("Ctrl and the wheel");
+    }
+    // Away from the window the keys are the menu's.
+    QCursor::setPos(f.view->viewport()->mapToGlobal(QPoint(-50, -50)));
+    QKeyEvent away(QEvent::ShortcutOverride, Qt::Key_F7, Qt::NoModifier);
+    away.ignore();
+    QApplication::sendEvent(f.view.get(), &away);
+    EXPECT_FALSE(away.isAccepted());
 }
 
 TEST(DravPageView, ZoomMenuStatesAtTheLimits)

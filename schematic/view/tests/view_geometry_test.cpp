@@ -108,6 +108,69 @@ TEST(ViewGeometry, ZoomKeepsTheFocusPoint)
     EXPECT_EQ(o.y, -1000);
 }
 
+// Zooming about a point of the window: the extent follows the zoom, the
+// drawing point under the focus keeps its place in the window unless the
+// extent's edge stops the window, and it never leaves the window.
+TEST(ViewGeometry, ZoomAboutAFocusKeepsItsDrawingPointInPlace)
+{
+    const Size32 visible{20000, 15000};
+    const ZoomedWindow start{1, {100000, 80000}, {30000, -30000}};
+    struct Case {
+        double zoom;
+        Point32 focus;
+        bool centre;
+        ZoomedWindow expected;
+    };
+    const Case cases[] = {
+        // 5000 right of and 3000 below the window's corner, before and after.
+        {2, {35000, -33000}, false, {2, {200000, 160000}, {65000, -63000}}},
+        {0.5, {35000, -33000}, false, {0.5, {50000, 40000}, {12500, -13500}}},
+        // To the middle of the window.
+        {2, {35000, -33000}, true, {2, {200000, 160000}, {60000, -58500}}},
+        {0.5, {31000, -31000}, false, {0.5, {50000, 40000}, {14500, -14500}}},
+        // An extent hardly larger than the window: the window stops at its
+        // far corner.
+        {0.25, {31000, -31000}, false, {0.25, {25000, 20000}, {5000, -5000}}},
+    };
+    for (const Case& c : cases) {
+        const ZoomedWindow z = ZoomAbout(start, visible, c.zoom, c.focus, c.centre);
+        EXPECT_DOUBLE_EQ(z.zoom, c.expected.zoom);
+        EXPECT_EQ(z.total, c.expected.total) << c.zoom;
+        EXPECT_EQ(z.topLeft, c.expected.topLeft) << c.zoom << (c.centre ? " centred" : " in place");
+    }
+
+    // Stepping in and out over the whole range about one drawing point: it
+    // stays inside the window at every step.
+    const Point32 drawingPoint{34321, -32123};
+    ZoomedWindow w = start;
+    for (const double zoom : {2.0, 4.0, 8.0, 16.0, 8.0, 1.0, 0.5, 0.25, 1.0}) {
+        const Point32 focus = DrawingToView(drawingPoint, w.zoom);
+        w = ZoomAbout(w, visible, zoom, focus, false);
+        const Point32 now = DrawingToView(drawingPoint, zoom);
+        EXPECT_TRUE(PointInRect(now, {w.topLeft.x, w.topLeft.y, w.topLeft.x + visible.cx, w.topLeft.y - visible.cy}))
+            << "lost the point at zoom " << zoom;
+    }
+}
+
+TEST(ViewGeometry, PointsAndWheelFollowTheZoom)
+{
+    EXPECT_EQ(RescaledViewPoint({27940, -27940}, 1, 2), (Point32{55880, -55880}));
+    EXPECT_EQ(RescaledViewPoint({1001, -1001}, 2, 1), (Point32{500, -500}));
+    EXPECT_EQ(RescaledViewPoint({1001, -1001}, 0, 1), (Point32{1001, -1001}));
+
+    struct Case {
+        std::int32_t delta;
+        double zoom;
+        double expected;
+    };
+    const Case cases[] = {
+        {120, 1, 1.1},     {-120, 1, 0.9},    {240, 1, 1.2}, {240, 15, 16},
+        {-120, 0.3, 0.27}, {-240, 0.3, 0.25}, {60, 2, 2},    {-60, 2, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(WheelZoom(c.delta, c.zoom), c.expected, 1e-12) << c.delta << " at " << c.zoom;
+}
+
 TEST(ViewGeometry, ZoomToolRectangle)
 {
     struct Case {

@@ -182,10 +182,25 @@ bool CDravPageView::FitToPage()
     return true;
 }
 
+namespace {
+
+bool IsZoomMenuCommand(int id)
+{
+    return id >= kZoomMenuIn && id <= kZoomMenuFourTimes;
+}
+
+// The menu's ids run In, Out, then the five sizes.
+int ZoomStepOfMenuCommand(int id)
+{
+    constexpr int kStep[] = {kZoomIn, kZoomOut, kZoomQuarter, kZoomHalf, kZoomDefault, kZoomDouble, kZoomFourTimes};
+    return kStep[id - kZoomMenuIn];
+}
+
+} // namespace
+
 bool CDravPageView::IsZoomCommand(int id)
 {
-    return (id >= kZoomQuarter && id <= kZoomOut) || id == kFitToPage ||
-           (id >= kZoomMenuIn && id <= kZoomMenuFourTimes);
+    return (id >= kZoomQuarter && id <= kZoomOut) || id == kFitToPage || IsZoomMenuCommand(id);
 }
 
 bool CDravPageView::OnZoomCommand(int id)
@@ -194,14 +209,29 @@ bool CDravPageView::OnZoomCommand(int id)
         FitToPage();
         return true;
     }
-    if (id >= kZoomMenuIn && id <= kZoomMenuFourTimes) {
-        // The menu zooms about the current point; its ids run In, Out, then
-        // the five sizes.
-        m_ptCurrent = m_ptPlace;
-        constexpr int kStep[] = {kZoomIn, kZoomOut, kZoomQuarter, kZoomHalf, kZoomDefault, kZoomDouble, kZoomFourTimes};
-        id = kStep[id - kZoomMenuIn];
+    if (IsZoomMenuCommand(id)) {
+        // The menu and the tool bar zoom about the window's middle.
+        const Rect32 v = VisibleArea();
+        m_ptCurrent = {static_cast<std::int32_t>((static_cast<std::int64_t>(v.left) + v.right) / 2),
+                       static_cast<std::int32_t>((static_cast<std::int64_t>(v.top) + v.bottom) / 2)};
+        id = ZoomStepOfMenuCommand(id);
     }
     return ZoomByCommand(id);
+}
+
+bool CDravPageView::OnZoomCommandAt(int id, QPoint pixel)
+{
+    if (IsZoomMenuCommand(id))
+        id = ZoomStepOfMenuCommand(id);
+    if (!ZoomForCommand(id, Zoom(), Prefs().scaleFactor))
+        return false;
+    m_ptCurrent = PixelToView(pixel);
+    return ZoomByCommand(id, false);
+}
+
+void CDravPageView::OnZoomChanged(double oldZoom, double newZoom)
+{
+    m_ptPlace = RescaledViewPoint(m_ptPlace, oldZoom, newZoom);
 }
 
 bool CDravPageView::ZoomCommandEnabled(int id) const

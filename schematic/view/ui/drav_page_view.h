@@ -92,10 +92,13 @@ public:
     // Zooms so that the items of the page's included layers fill the
     // window with 2.54 mm around them, centred; false when there are none.
     bool FitToPage();
-    // The zoom commands of the menu (33012-33018) and of the context menu
-    // (32952-32958), about the current point; Fit to Page (32959). False
-    // for another id.
+    // The zoom commands of the menu and tool bar (33012-33018), about the
+    // window's middle, and of the context menu (32952-32958), about the
+    // point clicked last; Fit to Page (32959). False for another id.
     bool OnZoomCommand(int id);
+    // A zoom command from a key with the cursor over the window at a pixel:
+    // the drawing point under the cursor stays where it is.
+    bool OnZoomCommandAt(int id, QPoint pixel);
     // Whether a zoom command can run now (Zoom In below the largest zoom,
     // Zoom Out above the smallest, Fit to Page when the page has items).
     bool ZoomCommandEnabled(int id) const;
@@ -156,6 +159,8 @@ private:
 
 protected:
     void OnDraw(QPainter& painter) override;
+    // The current point stays on its drawing point.
+    void OnZoomChanged(double oldZoom, double newZoom) override;
 
 private:
     void JoinOwnHandlers();
@@ -254,12 +259,18 @@ public:
     void OnAutoScroll() override;
 
 protected:
+    // F7 and F8 (the menu's Zoom In and Out) with the cursor over the window
+    // are the view's own: they zoom about the cursor.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The zoom command of F7 or F8 when the cursor is over the window, with
+    // the cursor's pixel; 0 otherwise.
+    int ZoomKeyCommand(const QKeyEvent& event, QPoint& pixel) const;
     void RunKeyAction(const KeyAction& action);
     void RotateOrFlipFromKey(bool flip);
     DragGesture GestureOfTool() const;

@@ -7,6 +7,7 @@
 #include "schematic/model/page.h"
 
 #include <QAbstractSlider>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -57,8 +58,36 @@ TranslatedKey Translate(const QKeyEvent& event)
 
 } // namespace
 
+int CDravPageView::ZoomKeyCommand(const QKeyEvent& event, QPoint& pixel) const
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    const int command = event.key() == Qt::Key_F7 ? kZoomMenuIn : event.key() == Qt::Key_F8 ? kZoomMenuOut : 0;
+    pixel = viewport()->mapFromGlobal(QCursor::pos());
+    return command != 0 && viewport()->rect().contains(pixel) ? command : 0;
+}
+
+bool CDravPageView::event(QEvent* event)
+{
+    // Taken before the main window's shortcuts see the key.
+    if (event->type() == QEvent::ShortcutOverride) {
+        QPoint pixel;
+        if (ZoomKeyCommand(static_cast<QKeyEvent&>(*event), pixel) != 0) {
+            event->accept();
+            return true;
+        }
+    }
+    return CDrawingView::event(event);
+}
+
 void CDravPageView::keyPressEvent(QKeyEvent* event)
 {
+    QPoint pixel;
+    if (const int zoom = ZoomKeyCommand(*event, pixel); zoom != 0) {
+        event->accept();
+        OnZoomCommandAt(zoom, pixel);
+        return;
+    }
     const TranslatedKey key = Translate(*event);
     KeyInput in;
     in.key = key.code;

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <iterator>
 
 namespace schematic {
@@ -195,10 +194,8 @@ void CDravPageView::OnDefaultScaleFactor()
         return;
     const double before = Zoom();
     prefs.scaleFactor = dialog.Factor();
+    // The current point follows the zoom (OnZoomChanged).
     ResetZoom(m_ptPlace);
-    const double ratio = Zoom() / before;
-    m_ptPlace = {static_cast<std::int32_t>(std::trunc(m_ptPlace.x * ratio)),
-                 static_cast<std::int32_t>(std::trunc(m_ptPlace.y * ratio))};
     if (Zoom() != before)
         m_drawing.SetModifiedFlag();
     InvalidateAll();

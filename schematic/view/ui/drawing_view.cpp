@@ -101,10 +101,14 @@ void CDrawingView::ScrollWindowTo(Point32 topLeft)
     NotifyScrolled(3);
 }
 
+void CDrawingView::OnZoomChanged(double, double) {}
+
 void CDrawingView::ApplyZoom(double zoom, Point32 topLeft)
 {
     const Size32 total = ScaledTotal(Total(), m_dZoom, zoom);
+    const double oldZoom = m_dZoom;
     m_dZoom = zoom;
+    OnZoomChanged(oldZoom, zoom);
     SetExtent(total);
     if (onZoomed)
         onZoomed(m_dZoom);
@@ -125,16 +129,17 @@ void CDrawingView::ZoomTo(double zoom, bool centre)
         return;
     // The focus stays on the same drawing point at the new zoom.
     const Point32 focus = DrawingToView(ViewToDrawing(m_ptCurrent, m_dZoom), zoom);
-    ApplyZoom(zoom, ZoomOrigin(m_ptCurrent, m_dZoom, zoom, centre, ScrollOrigin(), VisibleSize()));
+    const ZoomedWindow to = ZoomAbout({m_dZoom, Total(), ScrollOrigin()}, VisibleSize(), zoom, m_ptCurrent, centre);
+    ApplyZoom(to.zoom, to.topLeft);
     m_ptCurrent = focus;
 }
 
-bool CDrawingView::ZoomByCommand(int command)
+bool CDrawingView::ZoomByCommand(int command, bool centre)
 {
     const auto z = ZoomForCommand(command, m_dZoom, m_prefs.scaleFactor);
     if (!z)
         return false;
-    ZoomTo(*z, true);
+    ZoomTo(*z, centre);
     return true;
 }
 
@@ -303,6 +308,12 @@ void CDrawingView::DrawFeedback(platform::DeviceContext& dc)
 void CDrawingView::wheelEvent(QWheelEvent* event)
 {
     event->accept();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const QPoint angle = event->angleDelta();
+        m_ptCurrent = PixelToView(event->position().toPoint());
+        ZoomTo(WheelZoom(angle.y() != 0 ? angle.y() : angle.x(), m_dZoom), false);
+        return;
+    }
     const bool sideways = (event->modifiers() & Qt::ShiftModifier) != 0;
     const QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
     const Qt::ScrollBarPolicy policy = sideways ? horizontalScrollBarPolicy() : verticalScrollBarPolicy();

@@ -53,9 +53,10 @@ public:
     // number leaves the zoom as it is.
     void SetZoomAndScroll(double zoom, Point32 topLeft);
 
-    // The zoom operations. The focus of ZoomTo is m_ptCurrent.
+    // The zoom operations. The focus of ZoomTo is m_ptCurrent: it comes to
+    // the window's middle (centre) or stays where it is on the screen.
     void ZoomTo(double zoom, bool centre);
-    bool ZoomByCommand(int command);
+    bool ZoomByCommand(int command, bool centre = true);
     void ResetZoom(Point32 viewPoint);
     // The zoom tool's release over m_ptAnchor..m_ptCurrent; the result is the
     // snapped centre of the rectangle at the new zoom.
@@ -99,13 +100,17 @@ protected:
     void DrawPageFrame(platform::DeviceContext& dc, std::int32_t pageWidth, std::int32_t pageHeight);
     // The zoom's common tail: the extent rescaled, the window clamped.
     void ApplyZoom(double zoom, Point32 topLeft);
+    // Told by every zoom before the window moves; derived views carry their
+    // points of view units to the new zoom.
+    virtual void OnZoomChanged(double oldZoom, double newZoom);
     // The feedback shape, inverting what lies under it.
     void DrawFeedback(platform::DeviceContext& dc);
     // While a drag is tracked the page is painted once into an image and
     // each move repaints only the image and the feedback.
     void paintEvent(QPaintEvent* event) override;
     // The wheel scrolls up and down, with Shift left and right; a pane
-    // without the bar for that direction does not scroll.
+    // without the bar for that direction does not scroll. With Ctrl it
+    // zooms, keeping the point under the cursor in place.
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void NotifyScrolled(int code);
