@@ -218,6 +218,13 @@ public:
     std::uint32_t LabelBorderColour() const override { return Preferences().Values().border_color; }
     int PenWidth(int kind) const override;
     bool IsEmbeddedView() const override { return IsServed(); }
+    // Labels whose font follows the document keep their height relative to
+    // the plot width while the label auto-scale flag is set.
+    bool RelativeLabelFonts() const override { return auto_scale_labels_ != 0; }
+    // The font of a new plain label: the default label font, its height
+    // relative to the reference width while labels follow the document.
+    platform::LogFont NewLabelFont() const;
+    double PrintingScale(const platform::DeviceContext& dc) const override;
     std::optional<platform::Point32> LabelPrintPoint(const graph::CBaseLabel& label) const override;
     void RecordLabelAnchor(graph::CBaseLabel& label, const platform::Point32& point) override;
     bool ShowsPlotNames() const override { return !IsServed() || show_plot_names_ != 0; }

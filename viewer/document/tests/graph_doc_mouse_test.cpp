@@ -51,6 +51,8 @@ protected:
         v2 = add("Plot1", "v2", {3, 2, 1, 0});
         ASSERT_TRUE(v1 && v2);
         plot = doc().GetPlotByName("Plot1", false);
+        // The labels these tests make carry absolute font heights.
+        doc().auto_scale_labels_ = 0;
         draw();
     }
     void draw()
