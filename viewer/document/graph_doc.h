@@ -721,7 +721,7 @@ private:
     void ReleaseTraceDrag();
     void ReleaseCursor(const platform::Point32& point, const MouseInput& input);
     void ReleasePan();
-    void EndPress();
+    void EndPress(const MouseInput& input);
     void ForgetGoneLabel();
     void SetStatus(const std::string& text) { Shell().SetStatusText(text); }
     void Capture(MouseResponse& response);

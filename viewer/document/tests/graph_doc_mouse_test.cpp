@@ -207,6 +207,24 @@ TEST_F(MouseTest, ZoomCursorOnAPlotBodyDoesNotPan)
     release(empty_spot());
 }
 
+// A pan earlier made its hint the resting one; the zoom cursor's drag ends
+// on the zoom hint, and without the zoom cursor the pan hint returns.
+TEST_F(MouseTest, TheHintADragEndsOnFollowsTheZoomCursor)
+{
+    const Point32 from = empty_spot();
+    drag(from, {from.x + 40, from.y});
+    ASSERT_EQ(shell.status_texts.back(), graphdoc::kHintPan);
+    const std::string before = snapshot();
+    view.zoom = true;
+    drag(from, {from.x + 40, from.y + 40});
+    EXPECT_EQ(shell.status_texts.back(), graphdoc::kHintZoom);
+    EXPECT_EQ(snapshot(), before) << "the document's drag neither pans nor zooms: the view zooms";
+    view.zoom = false;
+    press(from);
+    release(from);
+    EXPECT_EQ(shell.status_texts.back(), graphdoc::kHintPan);
+}
+
 // ---------------------------------------------------------------------------
 // Trace tags: move, scale, tag outline
 
