@@ -242,7 +242,7 @@ std::optional<MenuItemState> ViewCommandState(const graphdoc::CTrovaDoc& doc, in
     case 57604:
     case 57609: return MenuItemState{!doc.IsEmpty(), false};
     case kMenuZoomCursor: return MenuItemState{true, zoom_cursor};
-    case 32916: return MenuItemState{true, !zoom_cursor};
+    case kMenuNormalCursor: return MenuItemState{true, !zoom_cursor};
     default: return std::nullopt;
     }
 }

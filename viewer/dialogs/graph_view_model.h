@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/records.h"
+#include "viewer/document/graph_doc_input.h"
 
 #include <map>
 #include <optional>
@@ -87,7 +88,7 @@ class GraphViewModel {
 public:
     static constexpr int kHoverTimerId = 1;
     static constexpr int kHoverDelayMs = 500;
-    static constexpr const char* kZoomHint = "Use the Ctrl key to scale only the selected traces";
+    static constexpr const char* kZoomHint = graphdoc::kHintZoom;
 
     bool ZoomCursor() const { return zoom_cursor_; }
     const platform::Point32& DragStart() const { return drag_start_; }
@@ -160,12 +161,19 @@ enum GraphMenuId : int {
     kMenuLinkMasterTrace = 32920,
     kMenuTraceComment = 35042,
     kMenuZoomCursor = 32859,
+    kMenuNormalCursor = 32916,
     kMenuTextLabel = 32875,
     kMenuShowAllTraces = 32878,
     kMenuFileProperties = 32835,
 };
 // The label items of the menu (mean to cursor dy).
 inline constexpr int kMenuLabelItems[] = {35030, 35031, 35032, 35033, 35034, 35035, 35040, 35041, 35038, 35039};
+
+// The view's own commands: the zoom toggle and the normal-cursor toggle.
+inline bool IsViewCommand(int id)
+{
+    return id == kMenuZoomCursor || id == kMenuNormalCursor;
+}
 
 // The view's own command states: Save (57603) while the document is
 // modified, Save As (57604) and Print Preview (57609) while it has plots or

@@ -219,6 +219,13 @@ public:
     std::uint32_t LabelBorderColour() const override { return Preferences().Values().border_color; }
     int PenWidth(int kind) const override;
     bool IsEmbeddedView() const override { return IsServed(); }
+    // Labels whose font follows the document keep their height relative to
+    // the plot width while the label auto-scale flag is set.
+    bool RelativeLabelFonts() const override { return auto_scale_labels_ != 0; }
+    // The font of a new plain label: the default label font, its height
+    // relative to the reference width while labels follow the document.
+    platform::LogFont NewLabelFont() const;
+    double PrintingScale(const platform::DeviceContext& dc) const override;
     std::optional<platform::Point32> LabelPrintPoint(const graph::CBaseLabel& label) const override;
     void RecordLabelAnchor(graph::CBaseLabel& label, const platform::Point32& point) override;
     bool ShowsPlotNames() const override { return !IsServed() || show_plot_names_ != 0; }
@@ -720,7 +727,7 @@ private:
     void ReleaseTraceDrag();
     void ReleaseCursor(const platform::Point32& point, const MouseInput& input);
     void ReleasePan();
-    void EndPress();
+    void EndPress(const MouseInput& input);
     void ForgetGoneLabel();
     void SetStatus(const std::string& text) { Shell().SetStatusText(text); }
     void Capture(MouseResponse& response);

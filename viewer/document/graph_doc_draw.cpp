@@ -137,6 +137,12 @@ int CTrovaDoc::PenWidth(int kind) const
 
 // --- Sizes of the page -------------------------------------------------------------
 
+double CTrovaDoc::PrintingScale(const platform::DeviceContext& dc) const
+{
+    const int screen_dpi = Shell().ScreenLogicalDpiY(*this);
+    return screen_dpi > 0 ? double(dc.getDeviceCaps(platform::LOGPIXELSY)) / screen_dpi : 1.0;
+}
+
 int CTrovaDoc::GetLegendMarginX() const
 {
     return static_cast<int>(RoundToInt(1.1 * legend_line_height_));
@@ -178,12 +184,8 @@ platform::LogFont page_font(const CTrovaDoc& doc, const platform::DeviceContext&
     if (doc.IsServed())
         return DefaultPreferencesFont();
     platform::LogFont font = doc.legend_font_;
-    if (printing) {
-        const int screen_dpi = doc.Shell().ScreenLogicalDpiY(doc);
-        const int printer_dpi = dc.getDeviceCaps(platform::LOGPIXELSY);
-        if (screen_dpi > 0)
-            font.height = static_cast<int>(font.height * 1.2 * printer_dpi / screen_dpi);
-    }
+    if (printing)
+        font.height = static_cast<int>(font.height * 1.2 * doc.PrintingScale(dc));
     return font;
 }
 

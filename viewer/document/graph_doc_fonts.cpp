@@ -43,6 +43,14 @@ int CTrovaDoc::LabelReferenceWidth() const
     return Shell().ViewClientSize(*this).x;
 }
 
+platform::LogFont CTrovaDoc::NewLabelFont() const
+{
+    platform::LogFont font = Preferences().Values().label_font;
+    if (auto_scale_labels_)
+        font.height = to_relative(font.height, LabelReferenceWidth());
+    return font;
+}
+
 void CTrovaDoc::OnLegendFont()
 {
     const bool has_trace = current_plot_ && current_plot_->GetCurrentTrace();

@@ -86,6 +86,8 @@ enum DocumentCommand : int {
 inline constexpr const char* kHintTraceDrag = "Use the Shift key to scale. Use the Alt key to move the ID tag.";
 inline constexpr const char* kHintCurvePress = "Use the Shift key to select multiple traces.";
 inline constexpr const char* kHintPan = "Use the Ctrl key to pan only the selected traces.";
+// The hint while the zoom cursor is on.
+inline constexpr const char* kHintZoom = "Use the Ctrl key to scale only the selected traces";
 
 // What the view hands its document with a mouse message.
 struct MouseInput {

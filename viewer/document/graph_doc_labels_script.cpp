@@ -126,7 +126,7 @@ bool CTrovaDoc::AddTextLabelFromScript(const std::string& text)
             const std::string rtf = GetRichTextConverter().PlainToRichText(text, size);
             label = new graph::CRichTextLabel(this, 0, 0, size.cx, size.cy, rtf);
         } else {
-            label = new graph::CTextLabel(this, 0, 0, text, DefaultLabelFont());
+            label = new graph::CTextLabel(this, 0, 0, text, NewLabelFont());
             static_cast<graph::CTextLabel*>(label)->text_colour = LabelFontColour();
         }
     } catch (const std::bad_alloc&) {
@@ -294,10 +294,10 @@ bool CTrovaDoc::PlaceMeasureLabel(int id, graph::CGraphTrace& trace, const std::
     graph::CBaseLabel* label = nullptr;
     try {
         if (second != DBL_MAX || id == graph::kLabelCursorDx || id == graph::kLabelCursorDy) {
-            label = new graph::CDiffLabel(this, 0, 0, label_text, DefaultLabelFont(), &trace, anchor,
+            label = new graph::CDiffLabel(this, 0, 0, label_text, NewLabelFont(), &trace, anchor,
                                           second_trace ? second_trace : &trace, second, id, range.low, range.high);
         } else {
-            label = new graph::CPointLabel(this, 0, 0, label_text, DefaultLabelFont(), &trace, anchor, id, range.low,
+            label = new graph::CPointLabel(this, 0, 0, label_text, NewLabelFont(), &trace, anchor, id, range.low,
                                            range.high);
         }
     } catch (const std::bad_alloc&) {

@@ -81,11 +81,7 @@ void CTrovaDoc::RunScriptText(const std::string& text)
     Shell().SetWaitCursor(false);
     program_.script_running = false;
     Shell().ScriptRunningChanged(false);
-    if (!bridge_->PendingOutput().empty()) {
-        // The Output window takes CR LF lines, as from every other script run.
-        Shell().AppendOutput(WithCrLf(bridge_->PendingOutput()));
-        bridge_->PendingOutput().clear();
-    }
+    bridge_->ShowPendingOutput();
     UpdateCursorBar();
     TakeAllTraceUndo();
     if (changed)

@@ -337,7 +337,7 @@ MouseResponse CTrovaDoc::OnLButtonUp(unsigned, const platform::Point32& point, c
     } else if (mouse_.pan) {
         ReleasePan();
     }
-    EndPress();
+    EndPress(input);
     return response;
 }
 
@@ -403,9 +403,10 @@ void CTrovaDoc::ReleasePan()
     Shell().UpdateViews(*this);
 }
 
-void CTrovaDoc::EndPress()
+// The resting hint returns; while the zoom cursor is on it is the zoom hint.
+void CTrovaDoc::EndPress(const MouseInput& input)
 {
-    SetStatus(program_.resting_status_text);
+    SetStatus(input.zoom_cursor_on ? kHintZoom : program_.resting_status_text);
     mouse_.trace_drag = false;
     mouse_.curve_press = false;
     mouse_.pan = false;

@@ -30,7 +30,7 @@ void apply_style(graph::CTextLabel& label, const ViewerShell::LabelTextAnswer& a
     label.background_colour = a.background_colour;
     label.justification = a.justification;
     label.transparent = a.transparent;
-    label.rotation = a.rotated ? 1 : 0;
+    label.SetRotation(a.rotated);
     label.text_colour = a.text_colour;
 }
 

@@ -357,6 +357,8 @@ void CTrovaDoc::ReplayGroup(bool undo)
     if (link_x_axes_ && !PlotsShareXAxis(true))
         link_x_axes_ = 0;
     RefreshViewsAndScaling();
+    // The cursor read-outs follow the traces the group took away or brought back.
+    UpdateCursorBar();
     SetModifiedFlag(!undo_chain_.IsEmpty());
 }
 

@@ -105,6 +105,10 @@ public:
     int ExecuteShown(std::string text);
     // What the last run wrote (the interpreter's output since its start).
     std::string& PendingOutput() { return output_.pending; }
+    // After a run: what it wrote goes to the Output window, unless the
+    // window took it as it came (with the user interface); then it is
+    // emptied.
+    void ShowPendingOutput();
     // Script text (of the runs command) to run after the running text, in
     // place of what was queued before.
     void QueueScript(const std::string& text) { queued_ = text; }

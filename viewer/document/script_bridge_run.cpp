@@ -272,15 +272,19 @@ int CScriptBridge::Execute(std::string text, bool* refresh)
     return result;
 }
 
+void CScriptBridge::ShowPendingOutput()
+{
+    if (!output_.pending.empty() && !document_.Shell().HasUserInterface())
+        document_.Shell().AppendOutput(WithCrLf(output_.pending));
+    output_.pending.clear();
+}
+
 int CScriptBridge::ExecuteShown(std::string text)
 {
     document_.ClearUndoCount();
     bool changed = false;
     const int result = Execute(std::move(text), &changed);
-    if (!output_.pending.empty()) {
-        document_.Shell().AppendOutput(WithCrLf(output_.pending));
-        output_.pending.clear();
-    }
+    ShowPendingOutput();
     if (changed)
         document_.RefreshViewsAndScaling();
     if (!document_.Plots().empty())

@@ -108,8 +108,9 @@ public:
     virtual CGraphTrace* MasterTrace() const { return nullptr; }
     virtual bool IsEmbeddedView() const { return false; }
     virtual bool IsInPlaceActive() const { return false; }
-    // The first view's scale of fixed fonts when printing.
-    virtual double PrintingScale() const { return 1.0; }
+    // The scale of fixed fonts when printing on the device: its resolution
+    // over the screen's.
+    virtual double PrintingScale(const platform::DeviceContext&) const { return 1.0; }
     // The page point of a label's print anchoring; no document: none.
     virtual std::optional<platform::Point32> LabelPrintPoint(const CBaseLabel&) const { return std::nullopt; }
     // Records the print anchoring of a label drawn on screen at the point.

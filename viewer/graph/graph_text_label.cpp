@@ -428,7 +428,7 @@ platform::LogFont CTextLabel::DrawingFont(const platform::DeviceContext& dc, con
         const std::int64_t h = std::int64_t{font.height} * width_reference(Document(), area) / kPositionScale;
         f.height = static_cast<std::int32_t>(std::min<std::int64_t>(h, -1));
     } else if (dc.isPrinting()) {
-        const double scale = Document() ? Document()->PrintingScale() : 1.0;
+        const double scale = Document() ? Document()->PrintingScale(dc) : 1.0;
         f.height = static_cast<std::int32_t>(1.2 * scale * font.height);
     }
     f.escapement = rotation;

@@ -7,6 +7,7 @@
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/trova_app.h"
 
+#include "common/dialogs/ui/custom_tool_bar.h"
 #include "platform/message_service.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/page_dialogs.h"
@@ -26,9 +27,11 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -220,6 +223,93 @@ TEST_F(Commands, DoCommandScriptRunsTheCommandWindowOnTheActiveGraph)
     EXPECT_NE(frame().OutputText().find("A trailing semicolon was removed."), std::string::npos);
     open_menus();
     EXPECT_FALSE(action(graphdoc::CTrovaDoc::kCmdAbortCommandScript).isEnabled()) << "the script has ended";
+}
+
+// What a script printed reaches the Output window once, run from the menu
+// or from a script file of the Calculator menu.
+TEST_F(Commands, AScriptsOutputShowsOnce)
+{
+    const auto count = [this](const std::string& text) {
+        const std::string shown = frame().OutputText();
+        int n = 0;
+        for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    frame().SetCommandText("echo menu-run-marker");
+    ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdDoCommandScript));
+    EXPECT_EQ(count("menu-run-marker"), 1) << frame().OutputText();
+    active().Bridge()->ExecuteShown("echo file-run-marker");
+    EXPECT_EQ(count("file-run-marker"), 1) << frame().OutputText();
+}
+
+// The tool bar's Zoom and Normal buttons switch the active graph's tool and
+// show which one is on; with the Zoom tool a dragged box zooms both axes.
+TEST_F(Commands, TheZoomAndNormalButtonsSwitchTheGraphsToolAndShowIt)
+{
+    graphdoc::CTrovaDoc& doc = graph_with_wave();
+    korvalen::CCustomToolBar* bar = frame().ToolBar();
+    viewerdlg::CGraphView* view = frame().ActiveGraphView();
+    ASSERT_TRUE(bar && view);
+    const auto button = [bar](std::uint32_t id) {
+        const int index = bar->model().CommandToIndex(id);
+        EXPECT_GE(index, 0) << id;
+        const korvalen::BarRect& r = bar->model().itemRects()[static_cast<std::size_t>(index)];
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const auto checked = [bar](std::uint32_t id) {
+        const int index = bar->model().CommandToIndex(id);
+        return (bar->model().records()[static_cast<std::size_t>(index)].style & korvalen::tbs::Checked) != 0;
+    };
+    const auto mouse = [](QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), b, held, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+    };
+    const auto click = [&](std::uint32_t id) {
+        mouse(*bar, QEvent::MouseButtonPress, button(id), Qt::LeftButton);
+        mouse(*bar, QEvent::MouseButtonRelease, button(id), Qt::NoButton);
+    };
+    bar->UpdateCommandStates();
+    EXPECT_TRUE(checked(viewerdlg::kMenuNormalCursor));
+    EXPECT_FALSE(checked(viewerdlg::kMenuZoomCursor));
+
+    click(viewerdlg::kMenuZoomCursor);
+    EXPECT_TRUE(view->ZoomCursorOn());
+    EXPECT_TRUE(checked(viewerdlg::kMenuZoomCursor));
+    EXPECT_FALSE(checked(viewerdlg::kMenuNormalCursor));
+    const graph::CGraphTrace* trace = doc.CurrentPlot()->GetCurrentTrace();
+    const double x_span = trace->AxisMaximum(0) - trace->AxisMinimum(0);
+    const double y_span = trace->AxisMaximum(1) - trace->AxisMinimum(1);
+    const graph::CGraphPlot& plot = *doc.CurrentPlot();
+    const QPoint from(plot.left + plot.width / 3, plot.bottom - plot.height * 2 / 3);
+    const QPoint to(plot.left + plot.width / 2, plot.bottom - plot.height / 2);
+    mouse(*view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(*view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    mouse(*view, QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(*view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    EXPECT_LT(trace->AxisMaximum(0) - trace->AxisMinimum(0), x_span / 2) << "the box zooms the x axis";
+    EXPECT_LT(trace->AxisMaximum(1) - trace->AxisMinimum(1), y_span / 2) << "and the y axis";
+    EXPECT_EQ(frame().StatusText(), graphdoc::kHintZoom);
+
+    click(viewerdlg::kMenuNormalCursor);
+    EXPECT_FALSE(view->ZoomCursorOn()) << "the arrow is the select tool again";
+    EXPECT_TRUE(checked(viewerdlg::kMenuNormalCursor));
+    EXPECT_FALSE(checked(viewerdlg::kMenuZoomCursor));
+
+    // Esc in the graph ends the zoom tool too; the buttons follow.
+    click(viewerdlg::kMenuZoomCursor);
+    ASSERT_TRUE(checked(viewerdlg::kMenuZoomCursor));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &esc);
+    EXPECT_FALSE(view->ZoomCursorOn());
+    EXPECT_TRUE(checked(viewerdlg::kMenuNormalCursor));
+
+    // Without a graph window the buttons have nothing to act on.
+    app->CloseAllDocuments(false);
+    bar->UpdateCommandStates();
+    const int zoom = bar->model().CommandToIndex(viewerdlg::kMenuZoomCursor);
+    EXPECT_NE(bar->model().records()[static_cast<std::size_t>(zoom)].style & korvalen::tbs::Greyed, 0u);
 }
 
 // Each command opens its dialog over the graph; the dialog is cancelled.

@@ -437,6 +437,8 @@ void CMainFrame::BuildToolBar()
     });
     tool_bar_->SetStateProvider([this](std::uint32_t id) {
         korvalen::CommandState state;
+        if (viewerdlg::IsViewCommand(static_cast<int>(id)))
+            return ViewCommandState(static_cast<int>(id));
         UpdateDocumentCommand(static_cast<int>(id));
         if (QAction* action = Command(static_cast<int>(id))) {
             state.enabled = action->isEnabled();
@@ -466,6 +468,11 @@ void CMainFrame::OnMenuCommand(unsigned id)
     }
     if (id >= 40400 && id < 40500) {
         viewershell::OpenHelpCommand(menus_, id);
+        return;
+    }
+    if (viewerdlg::IsViewCommand(static_cast<int>(id))) {
+        if (viewerdlg::CGraphView* view = ActiveGraphView())
+            view->RunViewCommand(static_cast<int>(id));
         return;
     }
     if (IsObsoleteButton(id)) {
@@ -532,6 +539,15 @@ void CMainFrame::BuildShortcuts()
     // The menu entries show these keys; the shortcuts above serve them.
     for (int id : {cmd::AddWaveform, cmd::Scaling, cmd::CursorControl, cmd::ShowScriptWindows})
         Command(id)->setShortcutContext(Qt::WidgetShortcut);
+    // The graph view runs its own keys; in the Command window, where the
+    // script is written, Ctrl+R is Do Command Script too.
+    auto* run_script = new QShortcut(QKeySequence(static_cast<int>(Qt::CTRL) | Qt::Key_R), command_bar_->Editor());
+    run_script->setContext(Qt::WidgetShortcut);
+    connect(run_script, &QShortcut::activated, this, [this] {
+        UpdateDocumentCommand(graphdoc::CTrovaDoc::kCmdDoCommandScript);
+        if (QAction* action = Command(graphdoc::CTrovaDoc::kCmdDoCommandScript); action && action->isEnabled())
+            action->trigger();
+    });
 }
 
 bool CMainFrame::OnShortcutKey(int key, Qt::KeyboardModifiers modifiers)
@@ -646,6 +662,10 @@ CChildFrame* CMainFrame::AddChildFrame(graphdoc::CTrovaDoc& document)
     auto* child = new CChildFrame(app_, document);
     ConnectGraphViewDrops(*child);
     connect(child, &QWidget::windowTitleChanged, this, [this] { UpdateTitle(); });
+    connect(child->View(), &viewerdlg::CGraphView::ZoomCursorChanged, this, [this] {
+        if (tool_bar_)
+            tool_bar_->UpdateCommandStates();
+    });
     mdi_->addSubWindow(child);
     child->resize(640, 420);
     // The n-th open document takes the placement stored for window n.
@@ -683,7 +703,7 @@ void CMainFrame::RemoveFramesOf(const graphdoc::CTrovaDoc& document)
         tools_->ForgetDocument(document);
 }
 
-graphdoc::CTrovaDoc* CMainFrame::GetActiveDocument() const
+CChildFrame* CMainFrame::ActiveChildFrame() const
 {
     auto* child = dynamic_cast<CChildFrame*>(mdi_->activeSubWindow());
     if (!child) {
@@ -691,7 +711,31 @@ graphdoc::CTrovaDoc* CMainFrame::GetActiveDocument() const
         // current sub-window still counts.
         child = dynamic_cast<CChildFrame*>(mdi_->currentSubWindow());
     }
-    return child && !child->isHidden() ? &child->Document() : nullptr;
+    return child && !child->isHidden() ? child : nullptr;
+}
+
+graphdoc::CTrovaDoc* CMainFrame::GetActiveDocument() const
+{
+    CChildFrame* child = ActiveChildFrame();
+    return child ? &child->Document() : nullptr;
+}
+
+viewerdlg::CGraphView* CMainFrame::ActiveGraphView() const
+{
+    CChildFrame* child = ActiveChildFrame();
+    return child ? child->View() : nullptr;
+}
+
+// The Zoom and Normal buttons show the active view's tool; greyed without
+// a graph window.
+korvalen::CommandState CMainFrame::ViewCommandState(int id) const
+{
+    korvalen::CommandState state;
+    const viewerdlg::CGraphView* view = ActiveGraphView();
+    const std::optional<viewerdlg::MenuItemState> shown = view ? view->ViewCommandState(id) : std::nullopt;
+    state.enabled = shown.has_value();
+    state.check = shown && shown->checked ? 1 : 0;
+    return state;
 }
 
 void CMainFrame::ActivateDocument(const graphdoc::CTrovaDoc& document)
@@ -716,6 +760,8 @@ void CMainFrame::OnSubwindowActivated(QMdiSubWindow* window)
     UpdateTitle();
     if (tools_)
         tools_->OnActiveDocumentChanged();
+    if (tool_bar_)
+        tool_bar_->UpdateCommandStates();
 }
 
 // The frame's title names the active graph, by its document's title as it

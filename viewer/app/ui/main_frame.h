@@ -32,6 +32,7 @@ class CTrovaDoc;
 namespace viewerdlg {
 class CAddTraceDlg;
 class CCursorBar;
+class CGraphView;
 } // namespace viewerdlg
 
 namespace korvalen {
@@ -74,6 +75,10 @@ public:
     // Takes the document's windows away without asking.
     void RemoveFramesOf(const graphdoc::CTrovaDoc& document);
     graphdoc::CTrovaDoc* GetActiveDocument() const;
+    // The view of the active graph window, or null.
+    viewerdlg::CGraphView* ActiveGraphView() const;
+    // The state of a view command (the Zoom and Normal tools) on the tool bar.
+    korvalen::CommandState ViewCommandState(int id) const;
     void ActivateDocument(const graphdoc::CTrovaDoc& document);
     QMdiArea* MdiArea() const { return mdi_; }
 
@@ -157,6 +162,7 @@ private:
     void UpdateCheckMarks();
     void OnSubwindowActivated(QMdiSubWindow* window);
     void UpdateTitle();
+    CChildFrame* ActiveChildFrame() const;
     void PrintPreview();
     void HelpContents();
     void BuildAddTrace();

@@ -676,6 +676,14 @@ platform::Point32 CTrovaApp::ViewClientSize(const graphdoc::CTrovaDoc& document)
     return {1000, 1000};
 }
 
+int CTrovaApp::ScreenLogicalDpiY(const graphdoc::CTrovaDoc& document) const
+{
+    if (const viewerdlg::CGraphView* view = FirstView(document))
+        return view->logicalDpiY();
+    const int dpi = ScreenCaps().logPixelsY;
+    return dpi > 0 ? dpi : 96;
+}
+
 int CTrovaApp::ViewClientHeight(const graphdoc::CTrovaDoc& document) const
 {
     return ViewClientSize(document).y;

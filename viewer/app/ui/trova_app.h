@@ -150,6 +150,7 @@ public:
     void ActivateDocument(graphdoc::CTrovaDoc& document) override;
     platform::DeviceCaps ScreenCaps() const override;
     platform::Point32 ViewClientSize(const graphdoc::CTrovaDoc& document) const override;
+    int ScreenLogicalDpiY(const graphdoc::CTrovaDoc& document) const override;
     int ViewClientHeight(const graphdoc::CTrovaDoc& document) const override;
     bool QuitRequested() const override { return closing_; }
     std::string AccumulatorText() const override;

@@ -167,6 +167,49 @@ TEST_F(CursorBarTest, OnlyTheMovedCursorsFieldsAreHighlighted)
     EXPECT_FALSE(bar_.FieldHighlighted(kBarDeltaX, 2));
 }
 
+// A bar on screen: it shows what it computed when the document last asked
+// for a refill.
+class ShownBarShell : public graphdoc::RecordingViewerShell {
+public:
+    void UpdateCursorBar(graphdoc::CTrovaDoc& document) override
+    {
+        RecordingViewerShell::UpdateCursorBar(document);
+        if (bar)
+            shown = bar->Fill(document);
+    }
+    const CursorBarLogic* bar = nullptr;
+    CursorBarFields shown;
+};
+
+// A script adds a second trace, which the read-outs then show; Undo takes it
+// away and the read-outs show the trace that is left, Redo brings it back.
+TEST(CursorBarUndoTest, TheReadOutsFollowTheTracesUndoAndRedoLeave)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    ShownBarShell shell;
+    graphdoc::ViewerProgram program{&shell};
+    CursorBarLogic bar{program};
+    shell.bar = &bar;
+    graphdoc::CTrovaDoc doc(program);
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.Bridge()->Activate(true);
+    doc.RunScriptText("let a = vector(5) * 10\r\nplot a");
+    const CursorBarFields first = shell.shown;
+    ASSERT_NE(first.y_high, "");
+    doc.RunScriptText("let b = vector(5) * 100 + 7\r\nplot b");
+    const CursorBarFields second = shell.shown;
+    ASSERT_NE(second, first) << "the script's trace is the current one";
+
+    doc.OnEditUndo();
+    EXPECT_EQ(shell.shown, first) << "the removed trace's values stay on the bar";
+    doc.OnEditRedo();
+    EXPECT_EQ(shell.shown, second);
+    doc.OnEditUndo();
+    doc.OnEditUndo();
+    EXPECT_EQ(shell.shown, CursorBarFields{}) << "no trace left: no read-outs";
+}
+
 TEST(CursorBarPromptTest, PromptsCarryTheirToolTips)
 {
     EXPECT_EQ(CursorBarPrompt(kBarSelect), "Select the two cursors to be controled.\nSelect Cursors");

@@ -377,10 +377,8 @@ void CGraphView::mouseDoubleClickEvent(QMouseEvent* event)
 void CGraphView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (model_.Escape()) {
-            setCursor(Qt::ArrowCursor);
-            ShowStatus({});
-        }
+        if (model_.Escape())
+            ZoomCursorEnded();
         return;
     }
     const unsigned flags = key_flags(event->modifiers(), {});
@@ -426,14 +424,38 @@ void CGraphView::ReleaseZoom(const QPoint& point)
 
 void CGraphView::ToggleZoomCursor()
 {
-    if (model_.ToggleZoomCursor()) {
-        hover_timer_.stop();
-        setCursor(Qt::CrossCursor);
-        ShowStatus(GraphViewModel::kZoomHint);
-    } else {
-        setCursor(Qt::ArrowCursor);
-        ShowStatus({});
+    if (!model_.ToggleZoomCursor()) {
+        ZoomCursorEnded();
+        return;
     }
+    hover_timer_.stop();
+    setCursor(Qt::CrossCursor);
+    ShowStatus(GraphViewModel::kZoomHint);
+    emit ZoomCursorChanged(true);
+}
+
+// The idle message returns and is the one a drag puts back.
+void CGraphView::ZoomCursorEnded()
+{
+    setCursor(Qt::ArrowCursor);
+    program_.resting_status_text.clear();
+    ShowStatus({});
+    emit ZoomCursorChanged(false);
+}
+
+bool CGraphView::RunViewCommand(int id)
+{
+    if (!IsViewCommand(id))
+        return false;
+    ToggleZoomCursor();
+    return true;
+}
+
+std::optional<MenuItemState> CGraphView::ViewCommandState(int id) const
+{
+    if (!IsViewCommand(id))
+        return std::nullopt;
+    return viewerdlg::ViewCommandState(document_, id, model_.ZoomCursor());
 }
 
 // ---------------------------------------------------------------------------
@@ -598,11 +620,11 @@ std::unique_ptr<QMenu> CGraphView::BuildContextMenu(const QPoint& release_point)
 
 void CGraphView::RunMenuCommand(int id)
 {
-    if (id == kMenuZoomCursor) {
-        ToggleZoomCursor();
-    } else if (id == kMenuTraceProperties || id == kMenuTextLabel || id == kMenuAutoLabelCursor0 ||
-               id == kMenuAutoLabelCursor1 || id == kMenuLinkMasterTrace || id == kMenuHideSelectedTraces ||
-               id == kMenuShowAllTraces || id == kMenuFileProperties) {
+    if (RunViewCommand(id))
+        return;
+    if (id == kMenuTraceProperties || id == kMenuTextLabel || id == kMenuAutoLabelCursor0 ||
+        id == kMenuAutoLabelCursor1 || id == kMenuLinkMasterTrace || id == kMenuHideSelectedTraces ||
+        id == kMenuShowAllTraces || id == kMenuFileProperties) {
         program_.Shell().RunDocumentCommand(document_, id);
     } else if (id >= 35030 && id <= 35042) {
         if (document_.MakeMeasurementLabel(id, nullptr))

@@ -52,6 +52,11 @@ public:
     void Activate(bool active);
     // The zoom cursor's toggle (menu "&Zoom Cursor").
     void ToggleZoomCursor();
+    // The view's own commands of the tool bar and menus: the Zoom and Normal
+    // tools (both toggle the zoom cursor); false for any other id.
+    bool RunViewCommand(int id);
+    // Their states now (enabled, checked); none for any other id.
+    std::optional<MenuItemState> ViewCommandState(int id) const;
 
     // What the labels ask of their view.
     platform::Rect32 ClientRect() const override;
@@ -78,6 +83,8 @@ signals:
     // message), and traces dropped on it for the document to take.
     void DragMessage(const QString& text);
     void TracesDropped(const QMimeData* data, Qt::DropAction action, const QPoint& point);
+    // The zoom cursor went on or off (the tool bar shows which tool is on).
+    void ZoomCursorChanged(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,6 +115,7 @@ private:
     void EraseTip();
     void DrawBand(const platform::Rect32& band);
     void ReleaseZoom(const QPoint& point);
+    void ZoomCursorEnded();
     void RunMenuCommand(int id);
 
     graphdoc::CTrovaDoc& document_;

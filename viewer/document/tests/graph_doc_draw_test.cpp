@@ -33,6 +33,8 @@ public:
     graph::CTextLabel* add_label(int x, int y, const std::string& text)
     {
         auto* label = new graph::CTextLabel(this, x, y, text, DefaultLabelFont());
+        // The default font's height is absolute: the label keeps it fixed.
+        label->font_size_mode = graph::kFontFixed;
         labels_.push_back(label);
         return label;
     }

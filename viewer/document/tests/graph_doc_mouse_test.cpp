@@ -51,6 +51,8 @@ protected:
         v2 = add("Plot1", "v2", {3, 2, 1, 0});
         ASSERT_TRUE(v1 && v2);
         plot = doc().GetPlotByName("Plot1", false);
+        // The labels these tests make carry absolute font heights.
+        doc().auto_scale_labels_ = 0;
         draw();
     }
     void draw()
@@ -203,6 +205,24 @@ TEST_F(MouseTest, ZoomCursorOnAPlotBodyDoesNotPan)
     press(empty_spot());
     EXPECT_FALSE(doc().GetMouseState().pan);
     release(empty_spot());
+}
+
+// A pan earlier made its hint the resting one; the zoom cursor's drag ends
+// on the zoom hint, and without the zoom cursor the pan hint returns.
+TEST_F(MouseTest, TheHintADragEndsOnFollowsTheZoomCursor)
+{
+    const Point32 from = empty_spot();
+    drag(from, {from.x + 40, from.y});
+    ASSERT_EQ(shell.status_texts.back(), graphdoc::kHintPan);
+    const std::string before = snapshot();
+    view.zoom = true;
+    drag(from, {from.x + 40, from.y + 40});
+    EXPECT_EQ(shell.status_texts.back(), graphdoc::kHintZoom);
+    EXPECT_EQ(snapshot(), before) << "the document's drag neither pans nor zooms: the view zooms";
+    view.zoom = false;
+    press(from);
+    release(from);
+    EXPECT_EQ(shell.status_texts.back(), graphdoc::kHintPan);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,9 @@
 // and makes a linked label, and a rich label is edited in the rich dialog.
 #include "doc_fixture.h"
 
+#include "platform/recording_dc.h"
 #include "viewer/graph/graph_measure_label.h"
+#include "viewer/graph/graph_text_label.h"
 #include "viewer/graph/rich_text.h"
 
 namespace graphdoc_test {
@@ -159,6 +161,50 @@ TEST_F(LabelDialogsTest, AutoLabelBoxMakesALinkedLabel)
     ASSERT_TRUE(doc().EditTextLabel(linked));
     EXPECT_FALSE(linked->link_on);
     EXPECT_EQ(top_kind(), graphdoc::kUndoLabelChanged);
+}
+
+// A new label of a 9 point font (12 pixels at 96 dots per inch) is drawn
+// 12 pixels high on the screen, whether the document keeps label heights
+// relative to the plot width or fixed; printed, a fixed height grows 1.2
+// times with the printer's resolution over the screen's. A label asked for
+// rotated is drawn turned by 90 degrees.
+TEST_F(LabelDialogsTest, ANewLabelIsDrawnAtItsFontsSize)
+{
+    struct Case {
+        const char* what;
+        int auto_scale_labels;
+        int printer_dpi; // 0: the screen
+        bool rotated;
+        int drawn_height;
+    };
+    const Case cases[] = {
+        {"relative, screen", 1, 0, false, -12},
+        {"fixed, screen", 0, 0, false, -12},
+        {"fixed, printed at 600 dpi", 0, 600, false, -90},
+        {"relative, rotated", 1, 0, true, -12},
+    };
+    for (const Case& c : cases) {
+        doc().auto_scale_labels_ = c.auto_scale_labels;
+        ViewerShell::LabelTextAnswer answer;
+        answer.text = "note";
+        answer.font = graph::BuiltinLabelFont();
+        answer.font.height = -12;
+        answer.rotated = c.rotated;
+        shell.label_answer = answer;
+        ASSERT_TRUE(doc().CreateTextLabelAt({500, 500})) << c.what;
+        const platform::DeviceCaps caps =
+            c.printer_dpi
+                ? platform::DeviceCaps::fromDpi(4960, 7016, c.printer_dpi, c.printer_dpi, platform::DT_RASPRINTER)
+                : platform::DeviceCaps::fromDpi(1000, 1000, 96, 96);
+        platform::RecordingDC dc(caps, c.printer_dpi != 0);
+        doc().Labels().back()->Draw(dc, {0, 0, 1000, 1000});
+        const std::vector<std::string> fonts = dc.lines("SelectFont");
+        ASSERT_FALSE(fonts.empty()) << c.what;
+        EXPECT_NE(fonts.front().find("height=" + std::to_string(c.drawn_height) + " "), std::string::npos)
+            << c.what << ": " << fonts.front();
+        EXPECT_NE(fonts.front().find(c.rotated ? "escapement=900 " : "escapement=0 "), std::string::npos)
+            << c.what << ": " << fonts.front();
+    }
 }
 
 TEST_F(LabelDialogsTest, RichLabelsAreEditedInTheRichDialog)

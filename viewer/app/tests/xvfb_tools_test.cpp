@@ -1,0 +1,175 @@
+// The real program under Xvfb, driven by real mouse and key events: the
+// tool bar's Zoom button and a dragged box zoom the graph to the box, the
+// Normal (arrow) button brings back the pan of a drag; Ctrl+R typed in the
+// Commands window runs its script. What the graph shows is read back through
+// scripts that write the axes' limits to a file.
+#include "viewer/app/tests/xvfb_viewer.h"
+
+#include "testsupport/test_main.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace trova {
+namespace {
+
+namespace fs = std::filesystem;
+using xvfb::WaitFor;
+
+// Where the default layout of a 1024 x 768 main window puts the tool bar's
+// Normal and Zoom buttons and the Commands window's editor.
+const QPoint kNormalButton(226, 36);
+const QPoint kZoomButton(248, 36);
+const QPoint kCommandEditor(770, 640);
+
+struct Limits {
+    double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
+    double XSpan() const { return x_max - x_min; }
+    double YSpan() const { return y_max - y_min; }
+};
+
+// The plot's frame on the screen: its top edge, left and right ends, and
+// the lowest row of its left edge that is not covered by other windows.
+struct Frame {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    QPoint At(double fx, double fy) const
+    {
+        return {left + static_cast<int>(fx * (right - left)), top + static_cast<int>(fy * (bottom - top))};
+    }
+};
+
+bool Dark(const QImage& image, int x, int y)
+{
+    return image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 60;
+}
+
+// The first row from the top with a dark run of more than 200 pixels (the
+// plot's top edge), followed down along its left end.
+std::optional<Frame> FindPlotFrame(const QImage& screen)
+{
+    for (int y = 70; y < screen.height() / 2; ++y) {
+        int run = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            run = Dark(screen, x, y) ? run + 1 : 0;
+            if (run <= 200 || Dark(screen, x + 1, y))
+                continue;
+            Frame f{x - run + 1, x, y, y};
+            while (Dark(screen, f.left, f.bottom + 1))
+                ++f.bottom;
+            if (f.bottom - f.top > 60)
+                return f;
+        }
+    }
+    return std::nullopt;
+}
+
+class XvfbTools : public XvfbViewer {
+protected:
+    // A rising curve over 10 seconds, as a raw file the viewer loads.
+    std::string WriteWave()
+    {
+        const fs::path raw = folder_ / "wave.raw";
+        std::ofstream out(raw);
+        out << "Title: tools\nDate: today\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\n"
+               "No. Points: 101\nVariables:\n\t0\ttime\ttime\n\t1\tv(out)\tvoltage\nValues:\n";
+        for (int i = 0; i <= 100; ++i)
+            out << ' ' << i << '\t' << i / 10.0 << "\n\t" << 1 - std::exp(-i / 30.0) << "\n\n";
+        return raw.string();
+    }
+    // The limits of the axes of the trace of v(out), written by a script.
+    std::optional<Limits> ReadLimits()
+    {
+        const fs::path file = folder_ / ("limits" + std::to_string(++reads_) + ".raw");
+        RunScript("let lx0 = minscale(time)\r\nlet lx1 = maxscale(time)\r\nlet ly0 = minscale(v(out))\r\n"
+                  "let ly1 = maxscale(v(out))\r\nwrite \"" +
+                  file.string() + "\" lx0 lx1 ly0 ly1\r\n");
+        if (!WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000))
+            return std::nullopt;
+        QThread::msleep(200);
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line) && line.rfind("Values:", 0) != 0) {
+        }
+        // The first point: its number, the plot's scale, then the four values.
+        Limits l;
+        int index = 0;
+        double scale = 0;
+        if (!(in >> index >> scale >> l.x_min >> l.x_max >> l.y_min >> l.y_max))
+            return std::nullopt;
+        return l;
+    }
+    std::optional<Frame> ShownFrame()
+    {
+        std::optional<Frame> frame;
+        WaitFor([&] { return (frame = FindPlotFrame(display_->Screenshot())).has_value(); }, 20000);
+        return frame;
+    }
+    void Keep(const std::string& name)
+    {
+        display_->Screenshot().save(QString::fromStdString((fs::temp_directory_path() / name).string()));
+    }
+    int reads_ = 0;
+};
+
+TEST_F(XvfbTools, TheZoomButtonAndADraggedBoxZoomTheGraphAndTheArrowPansAgain)
+{
+    StartProgram();
+    RunScript("load \"" + WriteWave() + "\"\r\nplot v(out)\r\n");
+    const std::optional<Frame> frame = ShownFrame();
+    ASSERT_TRUE(frame) << "no plot on the screen";
+    const std::optional<Limits> all = ReadLimits();
+    ASSERT_TRUE(all);
+
+    ASSERT_TRUE(display_->Click(kZoomButton.x(), kZoomButton.y()));
+    const QPoint from = frame->At(0.3, 0.25), to = frame->At(0.6, 0.8);
+    ASSERT_TRUE(display_->Drag(from.x(), from.y(), to.x(), to.y()));
+    QThread::msleep(500);
+    const std::optional<Limits> zoomed = ReadLimits();
+    ASSERT_TRUE(zoomed);
+    Keep("trova_xvfb_zoomed.png");
+    EXPECT_LT(zoomed->XSpan(), all->XSpan() * 0.6) << "the box's width becomes the x axis";
+    EXPECT_LT(zoomed->YSpan(), all->YSpan() * 0.8) << "and its height the y axis";
+    EXPECT_GE(zoomed->x_min, all->x_min);
+    EXPECT_LE(zoomed->x_max, all->x_max);
+
+    // The arrow ends the zoom tool: a sideways drag pans the x axis again.
+    ASSERT_TRUE(display_->Click(kNormalButton.x(), kNormalButton.y()));
+    const QPoint a = frame->At(0.3, 0.15), b = frame->At(0.7, 0.15);
+    ASSERT_TRUE(display_->Drag(a.x(), a.y(), b.x(), b.y()));
+    QThread::msleep(500);
+    const std::optional<Limits> panned = ReadLimits();
+    ASSERT_TRUE(panned);
+    EXPECT_NEAR(panned->XSpan(), zoomed->XSpan(), zoomed->XSpan() * 1e-6) << "a pan keeps the span";
+    EXPECT_LT(panned->x_min, zoomed->x_min) << "dragged right, the axis shows earlier times";
+    EXPECT_DOUBLE_EQ(panned->y_min, zoomed->y_min);
+}
+
+TEST_F(XvfbTools, CtrlRInTheCommandsWindowRunsItsScript)
+{
+    StartProgram();
+    const fs::path marker = folder_ / "ctrlr.raw";
+    ASSERT_TRUE(display_->Click(kCommandEditor.x(), kCommandEditor.y()));
+    ASSERT_TRUE(display_->Type("let ctrlr = 42"));
+    ASSERT_TRUE(display_->Key("Return"));
+    ASSERT_TRUE(display_->Type("write \"" + marker.string() + "\" ctrlr"));
+    ASSERT_TRUE(display_->Key("ctrl+r"));
+    const bool ran = WaitFor([&] { return fs::exists(marker); }, 20000);
+    if (!ran)
+        Keep("trova_xvfb_ctrlr.png");
+    EXPECT_TRUE(ran) << "Ctrl+R in the Commands window ran nothing (screen kept in "
+                     << fs::temp_directory_path() / "trova_xvfb_ctrlr.png"
+                     << ")";
+}
+
+} // namespace
+} // namespace trova
+
+KORVALEN_TEST_APPLICATION(QCoreApplication);
