@@ -217,8 +217,9 @@ bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_m
         return false;
     RunSourceLines(*plot, x_complex, y_complex, x_name, y_name, new_x_name, made_plot, x_modifier, y_modifier,
                    register_trace);
-    if (register_trace && y_complex)
-        LeaveModifiedTraceOnly(*plot, trace, MakeModifierName(y_name, y_modifier));
+    if (const std::string modified_name = MakeModifierName(y_name, y_modifier);
+        register_trace && y_complex && modified_name != y_name)
+        LeaveModifiedTraceOnly(*plot, trace, modified_name);
     RefreshViewsAndScaling();
     return true;
 }

@@ -689,6 +689,24 @@ TEST_F(AcAddTest, EachYAxisChoiceAddsOneTraceOfItsOwnKind)
     }
 }
 
+// Without a modifier the complex trace is what the user asked for: a second
+// one of the same name stays beside the first.
+TEST_F(AcAddTest, WithoutAModifierEachAddShowsTheComplexTrace)
+{
+    filter().modifiers.clear();
+    for (int i = 0; i < 2; ++i) {
+        open_listing();
+        model.SelectYItem(y_item("v(out)"));
+        ASSERT_FALSE(model.YModifierVisible());
+        model.Add();
+    }
+    std::vector<std::string> names;
+    for (const ShownTrace& t : shown())
+        names.push_back(t.y);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"v(out)", "v(out)#a"}));
+}
+
 TEST_F(AcAddTest, ALinearSweepKeepsALinearFrequencyAxis)
 {
     filter().ac_decade = false;
