@@ -183,6 +183,9 @@ public:
     void RunSourceLines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,
                         const std::string& y_name, const std::string& new_x_name, bool made_plot,
                         const std::string& x_modifier, const std::string& y_modifier, bool register_trace);
+    // A complex source trace whose modifier made a trace of its own leaves
+    // the plot, so that the modified trace is the one shown.
+    void LeaveModifiedTraceOnly(graph::CGraphPlot& plot, graph::CGraphTrace* source, const std::string& modified_name);
     void TakeUpdatedTrace(graph::CGraphPlot* plot, graph::CGraphTrace* trace) override { AddUpdatedTrace(plot, trace); }
 
     // --- Undo and redo (graph_doc_undo.cpp)

@@ -5,6 +5,7 @@
 
 #include "viewer/graph/graph_vector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -216,8 +217,28 @@ bool CTrovaDoc::AddSourceTrace(graph::CGraphTrace* trace, const std::string& x_m
         return false;
     RunSourceLines(*plot, x_complex, y_complex, x_name, y_name, new_x_name, made_plot, x_modifier, y_modifier,
                    register_trace);
+    if (const std::string modified_name = MakeModifierName(y_name, y_modifier);
+        register_trace && y_complex && modified_name != y_name)
+        LeaveModifiedTraceOnly(*plot, trace, modified_name);
     RefreshViewsAndScaling();
     return true;
+}
+
+void CTrovaDoc::LeaveModifiedTraceOnly(graph::CGraphPlot& plot, graph::CGraphTrace* source,
+                                       const std::string& modified_name)
+{
+    graph::CGraphTrace* modified = plot.FindTraceByName(modified_name);
+    const graph::TraceList& shown = plot.Traces();
+    if (!modified || modified == source || std::find(shown.begin(), shown.end(), source) == shown.end())
+        return;
+    // The complex data stay in the interpreter only as the modified vector's
+    // origin: shown, their real part would read as a voltage. Deleted with
+    // undo, so that undoing the addition takes both traces away.
+    DeleteTrace(&plot, source);
+    plot.SelectAllTraces(false);
+    modified->SetSelected(true);
+    plot.SetCurrentTrace(modified);
+    RescaleByMode(plot, false);
 }
 
 void CTrovaDoc::RunSourceLines(graph::CGraphPlot& plot, bool x_complex, bool y_complex, const std::string& x_name,

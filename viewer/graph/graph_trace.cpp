@@ -128,14 +128,14 @@ CGraphTrace::CGraphTrace(const ImportedPlot& data, int wave, const std::string& 
         axis_min_[i] = vectors_[static_cast<std::size_t>(i)]->Minimum();
         axis_max_[i] = vectors_[static_cast<std::size_t>(i)]->Maximum();
     }
-    axis_log_[0] = !vectors_.empty() && vectors_[0]->LogSpaced();
+    axis_log_[0] = !vectors_.empty() && vectors_[0]->IsLogSweep();
     PlaceTagAtLastPoint();
 }
 
 CGraphTrace::CGraphTrace(CGraphVector* x, CGraphVector* y, int wave, const TraceStyleTables& styles) : vectors_{x, y}
 {
     SetWaveNumber(wave, styles);
-    axis_log_[0] = x && x->LogSpaced();
+    axis_log_[0] = x && x->IsLogSweep();
     PlaceTagAtLastPoint();
     if (x)
         cursors_ = {x->Minimum(), x->Maximum()};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <cmath>
 #include <new>
 #include <string>
 #include <utility>
@@ -674,6 +675,27 @@ std::string CGraphVector::GetSourceLine(int n) const
 
 // ---------------------------------------------------------------------------
 // Values
+
+bool CGraphVector::IsLogSweep() const
+{
+    if (log_spaced_)
+        return true;
+    const std::int32_t n = PointCount();
+    if (complex_ || n < 3 || !UnitsAreHertz(GetUnits()))
+        return false;
+    const double* data = real_data_->data();
+    const double ratio = data[1] / data[0];
+    if (!(data[0] > 0) || !(ratio > 1) || !steps_grow(n, [data](std::int32_t i) { return data[i]; }))
+        return false;
+    // The steps of a sweep by decades or octaves grow by one ratio, however
+    // few digits the source printed; others that grow (a quadratic run) do
+    // not keep one.
+    constexpr double kRatioTolerance = 1e-4;
+    for (std::int32_t i = 2; i < n; ++i)
+        if (!(std::fabs(data[i] / data[i - 1] - ratio) <= kRatioTolerance * ratio))
+            return false;
+    return true;
+}
 
 double CGraphVector::GetValueAt(int i) const
 {

@@ -140,6 +140,10 @@ public:
     double ImaginaryMinimum() const { return imaginary_minimum_; }
     double ImaginaryMaximum() const { return imaginary_maximum_; }
     bool LogSpaced() const { return log_spaced_; }
+    // The scale of a logarithmic sweep: log spaced, or real frequencies above
+    // 0 that grow by one constant ratio (a DEC or OCT sweep as an output
+    // listing writes it, without imaginary parts).
+    bool IsLogSweep() const;
     bool NonPositive() const { return non_positive_; }
     bool Increasing() const { return increasing_; }
     bool NonMonotonic() const { return non_monotonic_; }

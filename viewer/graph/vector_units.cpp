@@ -26,6 +26,11 @@ bool UnitsAreDegrees(const script::ScriptUnits* units)
     return units && units->IsText("degree") && units->term().op.empty();
 }
 
+bool UnitsAreHertz(const script::ScriptUnits* units)
+{
+    return units && units->IsText("hertz") && units->term().op.empty();
+}
+
 void WriteUnitsObject(platform::Archive& ar, const script::ScriptUnits* units)
 {
     if (!units) {

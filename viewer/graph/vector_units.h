@@ -15,6 +15,8 @@ namespace graph {
 
 // Unit kind code of phase data in degrees.
 inline constexpr int kUnitKindDegrees = 24;
+// Unit kind code of frequencies.
+inline constexpr int kUnitKindFrequency = 4;
 
 // Writes the units as an object reference (null when there are none).
 void WriteUnitsObject(platform::Archive& ar, const script::ScriptUnits* units);
@@ -28,6 +30,8 @@ bool UnitsSame(const script::ScriptUnits* a, const script::ScriptUnits* b);
 
 // True for the units of phase data in degrees.
 bool UnitsAreDegrees(const script::ScriptUnits* units);
+// True for the units of frequencies in hertz.
+bool UnitsAreHertz(const script::ScriptUnits* units);
 
 // Gives a record the units of an import filter's unit kind code; an unknown
 // code gives "unknown" units.

@@ -12,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
 #include <functional>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 namespace addtrace_test {
 namespace {
@@ -600,6 +605,116 @@ TEST(AddTraceMonteCarlo, TheBatchResultsOfferTheMonteButton)
         EXPECT_EQ(model.MonteEnabled(), c.monte) << c.what;
         EXPECT_EQ(model.MonteText(), "Monte") << c.what;
     }
+}
+
+} // namespace
+} // namespace addtrace_test
+
+namespace addtrace_test {
+namespace {
+
+// One trace of the document as a user reads it.
+struct ShownTrace {
+    std::string y, units;
+    double value_at_1k;
+    bool log_x = false;
+};
+
+// An AC plot of a complex v(out) over real frequencies, as the output
+// listing gives it, with the five modifiers the dialog applies itself.
+class AcAddTest : public AddTraceTest {
+protected:
+    void SetUp() override
+    {
+        AddTraceTest::SetUp();
+        filter().plots = "ac1";
+        filter().vectors["ac1"] = "v(out)\x01\nfrequency\x04";
+        filter().lengths["ac1"] = 31; // 10 Hz to 10 kHz, 10 points a decade
+        filter().modifiers = "Mag*\nReal*\nImag*\nPhase*\ndB*";
+    }
+    // Adds v(out) with the Y Axis entry of that text.
+    void add_with(const std::string& y_axis)
+    {
+        open_listing();
+        ASSERT_EQ(model.GetCurrentAnalysis(), "ac1");
+        model.SelectYItem(y_item("v(out)"));
+        ASSERT_TRUE(model.YModifierVisible());
+        const auto& modifiers = model.Modifiers();
+        const auto entry = std::find_if(modifiers.begin(), modifiers.end(),
+                                        [&](const CAddTraceModel::Modifier& m) { return m.text == y_axis; });
+        ASSERT_NE(entry, modifiers.end()) << y_axis;
+        model.SelectYModifier(static_cast<int>(entry - modifiers.begin()));
+        model.Add();
+    }
+    std::vector<ShownTrace> shown() const
+    {
+        std::vector<ShownTrace> traces;
+        for (const graph::CGraphPlot* plot : doc_.Plots())
+            for (const graph::CGraphTrace* t : plot->Traces()) {
+                const graph::CGraphVector* x = t->GetVector(0);
+                int at_1k = 0;
+                while (at_1k < x->PointCount() && x->GetValueAt(at_1k) < 999.0)
+                    ++at_1k;
+                traces.push_back(
+                    {t->GetVectorName(1), t->GetVector(1)->GetUnitsText(), t->GetValue(1, at_1k, false), t->IsLog(0)});
+            }
+        return traces;
+    }
+};
+
+TEST_F(AcAddTest, EachYAxisChoiceAddsOneTraceOfItsOwnKind)
+{
+    const std::complex<double> v = RecordingFilter::kAcValue;
+    const struct {
+        const char* y_axis;
+        ShownTrace expected;
+    } cases[] = {
+        {"Mag", {"vmag(out)", "volts", std::abs(v)}},
+        {"dB", {"vdb(out)", "db(volts)", 20 * std::log10(std::abs(v))}},
+        {"Phase", {"vph(out)", "degrees", std::arg(v) * 180 / std::numbers::pi}},
+        {"Real", {"vre(out)", "volts", v.real()}},
+        {"Imag", {"vim(out)", "volts", v.imag()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y_axis);
+        add_with(c.y_axis);
+        const std::vector<ShownTrace> traces = shown();
+        ASSERT_EQ(traces.size(), 1u);
+        EXPECT_EQ(traces[0].y, c.expected.y);
+        EXPECT_EQ(traces[0].units, c.expected.units);
+        EXPECT_NEAR(traces[0].value_at_1k, c.expected.value_at_1k, 1e-9);
+        EXPECT_TRUE(traces[0].log_x) << "the sweep's frequencies grow by decades";
+        // One undo takes the whole addition back.
+        doc_.OnEditUndo();
+        EXPECT_TRUE(shown().empty());
+    }
+}
+
+// Without a modifier the complex trace is what the user asked for: a second
+// one of the same name stays beside the first.
+TEST_F(AcAddTest, WithoutAModifierEachAddShowsTheComplexTrace)
+{
+    filter().modifiers.clear();
+    for (int i = 0; i < 2; ++i) {
+        open_listing();
+        model.SelectYItem(y_item("v(out)"));
+        ASSERT_FALSE(model.YModifierVisible());
+        model.Add();
+    }
+    std::vector<std::string> names;
+    for (const ShownTrace& t : shown())
+        names.push_back(t.y);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"v(out)", "v(out)#a"}));
+}
+
+TEST_F(AcAddTest, ALinearSweepKeepsALinearFrequencyAxis)
+{
+    filter().ac_decade = false;
+    add_with("Mag");
+    const std::vector<ShownTrace> traces = shown();
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_FALSE(traces[0].log_x);
 }
 
 } // namespace

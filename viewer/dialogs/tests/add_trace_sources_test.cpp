@@ -1,6 +1,7 @@
 // Where the Add Waveform dialog's sources come from: the filter lists of
 // the two profiles, the launcher's mailbox, the clients' dispatch ids, and
 // the real listing filter created by its ProgID.
+#include "real_filter_viewer.h"
 #include "recording_filter.h"
 
 #include "common/ipc_billboard.h"
@@ -226,27 +227,12 @@ TEST(DispatchClients, EachMemberCallsItsIdWithItsArguments)
 
 // ---- The real listing filter
 
-std::string pellmark_root()
-{
-    return std::filesystem::path(KORVALEN_BIN_DIR).parent_path() / "test-roots" / "pellmark";
-}
-
 TEST(ListingFilterEndToEnd, AddsAListedVectorThroughTheRealFilter)
 {
-    ASSERT_TRUE(std::filesystem::exists(pellmark_root() + "/etc/classes.reg")) << "build pellmark_filter_testroot";
-    testsupport::InstallRootScope root(pellmark_root());
-    testsupport::TemporaryHive hive;
-    graphdoc::RecordingViewerShell shell;
-    graphdoc::ViewerProgram program(&shell);
-    graphdoc::CTrovaDoc doc(program);
-    ASSERT_TRUE(doc.OnNewDocument());
-    doc.Bridge()->Activate(true);
-    program.SetActiveDocument(&doc);
-    viewerdlg::AddTraceHost host;
-    viewerdlg::CAddTraceModel model(program, host);
-    FilterList list;
-    list.LoadFrom({}, {{"Trova.PellmarkFilter", "Spice Output Files (.OUT)"}});
-    model.LoadFilterListFrom(list);
+    ASSERT_TRUE(std::filesystem::exists(PellmarkTestRoot() + "/etc/classes.reg")) << "build pellmark_filter_testroot";
+    RealFilterViewer viewer(PellmarkTestRoot(), kListingFilterOnly);
+    viewerdlg::CAddTraceModel& model = viewer.model;
+    graphdoc::CTrovaDoc& doc = viewer.doc;
 
     ASSERT_EQ(model.OpenOutputFile(std::string(KORVALEN_TEST_DATA) + "/classic.out"), 1);
     EXPECT_EQ(model.GetCurrentAnalysis(), "TRAN");

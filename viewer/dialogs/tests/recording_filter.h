@@ -8,6 +8,8 @@
 #include "viewer/dialogs/add_trace_model.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +80,8 @@ public:
     filters::PlotImage block(const std::string& plot, const std::string& y, std::int32_t start,
                              std::int32_t count) const
     {
+        if (plot == "ac1")
+            return ac_block(y, start, count);
         filters::PlotImage image;
         image.source = source;
         image.plotName = plot;
@@ -95,6 +99,31 @@ public:
         }
         return image;
     }
+
+    // The AC plot as an output listing gives it: real frequencies of a sweep
+    // (from 10 Hz, with kAcStep between points: by decade or linear) and the
+    // complex kAcValue at every point.
+    filters::PlotImage ac_block(const std::string& y, std::int32_t start, std::int32_t count) const
+    {
+        filters::PlotImage image;
+        image.source = source;
+        image.plotName = "ac1";
+        image.plotType = "AC Analysis";
+        image.axes[0].name = "frequency";
+        image.axes[0].unitCode = filters::UnitCode::Frequency;
+        image.axes[1].name = y;
+        image.axes[1].unitCode = filters::UnitCode::Voltage;
+        image.axes[1].complex = true;
+        const std::int32_t end = std::min(lengths.at("ac1"), start + count);
+        for (std::int32_t i = start; i < end; ++i) {
+            image.axes[0].addReal(ac_decade ? 10 * std::pow(10.0, i / 10.0) : 10.0 + 100.0 * i);
+            image.axes[1].addComplex(kAcValue.real(), kAcValue.imag());
+        }
+        return image;
+    }
+    static constexpr std::complex<double> kAcValue{3, 4};
+    // The AC sweep's frequencies: 10 points a decade, else 100 Hz apart.
+    bool ac_decade = true;
 
     // The calls of one name, in order.
     std::vector<std::string> calls_of(const std::string& name) const

@@ -212,6 +212,18 @@ TEST(GraphVectorArchive, CountsBeyondTheDataFailBeforeAllocating)
 // ---------------------------------------------------------------------------
 // Limits and shape flags
 
+// A column of the values, real or complex with zero imaginary parts.
+ImportedColumn sweep_column(const std::string& name, int unit_kind, bool complex, const std::vector<double>& values)
+{
+    ImportedColumn col;
+    col.name = name;
+    col.unit_kind = unit_kind;
+    col.complex = complex;
+    for (double x : values)
+        complex ? col.complex_values.push_back({x, 0}) : col.real.push_back(x);
+    return col;
+}
+
 TEST(GraphVectorLimits, ShapeFlagsFollowTheData)
 {
     struct Case {
@@ -231,17 +243,56 @@ TEST(GraphVectorLimits, ShapeFlagsFollowTheData)
         {"linear sweep", true, {1, 2, 3}, false, false, true, false},
     };
     for (const Case& c : cases) {
-        ImportedColumn col;
-        col.name = c.what;
-        col.complex = c.complex;
-        for (double x : c.values)
-            c.complex ? col.complex_values.push_back({x, 0}) : col.real.push_back(x);
-        CGraphVector v(col, 1);
+        CGraphVector v(sweep_column(c.what, 0, c.complex, c.values), 1);
         v.ComputeLimits();
         EXPECT_EQ(v.LogSpaced(), c.log_spaced) << c.what;
         EXPECT_EQ(v.NonPositive(), c.non_positive) << c.what;
         EXPECT_EQ(v.Increasing(), c.increasing) << c.what;
         EXPECT_EQ(v.NonMonotonic(), c.non_monotonic) << c.what;
+    }
+}
+
+// A sweep's scale tells a logarithmic sweep by its spacing, real or complex:
+// the real frequencies of an output listing grow by one ratio per point.
+// Real values of other units never make one.
+TEST(GraphVectorLimits, LogSweepsAreKnownByTheirSpacing)
+{
+    const auto sweep = [](double first, double ratio, int points) {
+        std::vector<double> values;
+        for (int i = 0; i < points; ++i)
+            values.push_back(first * std::pow(ratio, i));
+        return values;
+    };
+    struct Case {
+        const char* what;
+        bool complex;
+        std::vector<double> values;
+        bool log_sweep;
+        int unit_kind = graph::kUnitKindFrequency;
+    };
+    const Case cases[] = {
+        {"decade, 10 a decade", false, sweep(10, std::pow(10.0, 0.1), 61), true},
+        {"octave, 4 an octave", false, sweep(1e3, std::pow(2.0, 0.25), 20), true},
+        {"as printed with 7 digits", false, {10, 12.58925, 15.84893, 19.95262, 25.11886}, true},
+        {"linear", false, {10, 110, 210, 310, 410}, false},
+        {"narrow linear", false, {1e6, 1e6 + 10, 1e6 + 20, 1e6 + 30}, false},
+        {"growing steps, no one ratio", false, {1, 2, 4, 7, 11}, false},
+        {"time from zero", false, {0, 1e-6, 3e-6, 7e-6}, false},
+        {"negative start", false, {-1, -10, -100}, false},
+        {"falling", false, {1000, 100, 10}, false},
+        {"ratio changes once", false, {1, 10, 100, 1000, 20000}, false},
+        {"two points", false, {10, 100}, false},
+        {"decade of seconds", false, {1, 10, 100, 1000}, false, 3},
+        {"complex decade", true, {1, 10, 100, 1000}, true},
+        {"complex linear", true, {1, 2, 3}, false},
+    };
+    for (const Case& c : cases) {
+        CGraphVector v(sweep_column("frequency", c.unit_kind, c.complex, c.values), 0);
+        v.ComputeLimits();
+        EXPECT_EQ(v.IsLogSweep(), c.log_sweep) << c.what;
+        if (!c.complex) {
+            EXPECT_FALSE(v.LogSpaced()) << c.what << ": the stored flag stays that of complex data";
+        }
     }
 }
 
