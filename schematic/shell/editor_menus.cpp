@@ -34,9 +34,9 @@ constexpr MenuRow Cmd(int id, const char* text, const char* shortcut = "", const
     return {K::Command, id, text, shortcut, prompt};
 }
 // A command the drawing runs itself.
-constexpr MenuRow Doc(int id, const char* text, const char* prompt = "")
+constexpr MenuRow Doc(int id, const char* text, const char* prompt = "", const char* shortcut = "")
 {
-    return {K::Command, id, text, "", prompt, R::None, MenuRoute::Drawing};
+    return {K::Command, id, text, shortcut, prompt, R::None, MenuRoute::Drawing};
 }
 
 constexpr MenuRow kRows[] = {
@@ -44,7 +44,7 @@ constexpr MenuRow kRows[] = {
     Cmd(57600, "&New\tCtrl+N", "Ctrl+N", "Create a new drawing.\nNew"),
     Cmd(57601, "&Open...\tCtrl+O", "Ctrl+O", "Open an existing drawing.\nOpen"),
     Cmd(57602, "&Close", "", "Close the active drawing window.\nClose"),
-    Doc(57603, "&Save\tCtrl+S", "Save the active drawing document.\nSave"),
+    Doc(57603, "&Save\tCtrl+S", "Save the active drawing document.\nSave", "Ctrl+S"),
     Doc(57604, "Save &As...", "Save the active drawing under a new name.\nSave As"),
     Doc(57611, "Save Cop&y As...", "Save a copy of the active drawing under a new name.\nSave Copy As"),
     Sep(),
@@ -299,6 +299,20 @@ constexpr LetterPlacement kLetters[] = {
     {32826, "H", -1}, {32827, "G", -1},
 };
 
+// Commands whose dialog or action is not built yet: greyed rather than
+// enabled and silent.
+constexpr int kUnbuiltCommands[] = {
+    33107,                                     // Import Spice Model
+    33141,                                     // Back-Annotate from BAE
+    33002,                                     // Mechanical Properties
+    33150,                                     // Footprint
+    33111, 33112, 33113, 33114, 33115, 33116, // the set-up pages of the simulation-control sheet
+    32888,                                     // Simulation Control
+    32892,                                     // the Alter tool
+    33084,                                     // Drawing Tree
+    33086,                                     // Export
+};
+
 constexpr std::size_t kMostRunTimeEntries = 100;
 
 // The rows of one top-level menu (after its Menu row); empty when none.
@@ -339,6 +353,11 @@ const MenuRow* FindMenuCommand(int id)
     const auto it = std::find_if(std::begin(kRows), std::end(kRows),
                                  [id](const MenuRow& row) { return row.kind == K::Command && row.id == id; });
     return it == std::end(kRows) ? nullptr : &*it;
+}
+
+bool IsUnbuiltCommand(int id)
+{
+    return std::find(std::begin(kUnbuiltCommands), std::end(kUnbuiltCommands), id) != std::end(kUnbuiltCommands);
 }
 
 std::string MenuItemText(const MenuRow& row)

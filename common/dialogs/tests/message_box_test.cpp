@@ -1,6 +1,7 @@
 // The message boxes: argument rules and layout headless, the windows
 // offscreen.
 #include "common/dialogs/message_box.h"
+#include "common/dialogs/ui/modeless_message_box.h"
 #include "platform/message_box_dialog.h"
 #include "platform/message_box_layout.h"
 #include "testsupport/test_main.h"
@@ -8,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -197,6 +202,50 @@ TEST_F(MessageBoxWindow, BigBoxResizesButNotBelowItsTemplate)
     EXPECT_NEAR((b1->geometry().left() + b2->geometry().right()) / 2, box.width() / 2, 1);
     EXPECT_EQ(box.findChild<QPlainTextEdit*>("text")->geometry().bottom() + 1 < b1->geometry().top(), true);
     EXPECT_EQ(box.minimumSize(), start);
+}
+
+// The modeless box stays open without holding up its caller, has one
+// button with the caller's caption, and whatever closes it (the button,
+// Escape, the close box) clears the caller's holder and deletes it.
+TEST_F(MessageBoxWindow, ModelessBoxClearsItsHolderAndGoesWhenClosed)
+{
+    enum class CloseBy { Button, Escape, CloseBox };
+    for (const CloseBy by : {CloseBy::Button, CloseBy::Escape, CloseBy::CloseBox}) {
+        korvalen::CModelessMsgBox* holder = nullptr;
+        korvalen::CModelessMsgBox* shown = korvalen::CustomModelessMessageBox(
+            &holder, "The import filter\nis not installed.", "Close", 0x30, "Trova", nullptr);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(holder, shown);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_FALSE(shown->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(shown->windowTitle(), "Trova");
+        QPushButton* button = shown->findChild<QPushButton*>("button1001");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), "Close");
+        EXPECT_FALSE(shown->findChild<QPushButton*>("button1002")->isVisibleTo(shown));
+        QPointer<korvalen::CModelessMsgBox> watched(shown);
+        switch (by) {
+        case CloseBy::Button: button->click(); break;
+        case CloseBy::Escape: {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(shown, &escape);
+            break;
+        }
+        case CloseBy::CloseBox: shown->close(); break;
+        }
+        EXPECT_EQ(holder, nullptr) << static_cast<int>(by);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(watched.isNull()) << static_cast<int>(by);
+    }
+}
+
+TEST_F(MessageBoxWindow, ModelessBoxNeedsItsTextAndButton)
+{
+    korvalen::CModelessMsgBox* holder = nullptr;
+    EXPECT_EQ(korvalen::CustomModelessMessageBox(&holder, nullptr, "OK", 0, "c", nullptr), nullptr);
+    EXPECT_EQ(korvalen::CustomModelessMessageBox(&holder, "text", nullptr, 0, "c", nullptr), nullptr);
+    EXPECT_EQ(holder, nullptr);
 }
 
 } // namespace

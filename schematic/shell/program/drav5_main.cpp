@@ -61,6 +61,12 @@ int main(int argc, char** argv)
         std::fputs(drav5::UsageText().c_str(), stdout);
         return drav5::kExitOk;
     }
+    // A run that only prints needs no display: without one it draws
+    // offscreen, and its messages go to standard error.
+    const bool onlyPrinting =
+        drav5::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)).OnlyPrinting();
+    if (onlyPrinting && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);
     // Qt has taken its own options out of the arguments.
     std::vector<std::string> arguments;
@@ -78,7 +84,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("KORVALEN_TRACE_FIRST_PAINT"))
         firstPaint = std::make_unique<FirstPaintTrace>(qtApp);
     platform::WidgetMessageService messages;
-    platform::setMessageService(&messages);
+    if (!onlyPrinting)
+        platform::setMessageService(&messages);
     std::string folder = QApplication::applicationDirPath().toStdString();
     if (folder.empty() || folder.back() != '/')
         folder += '/';

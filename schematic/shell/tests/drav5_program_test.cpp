@@ -160,6 +160,48 @@ TEST_F(EditorProgram, UsageAndExitCodes)
     }
 }
 
+// Printing from the command line needs no display and shows no box: the
+// drawing goes to the printer (here a PDF file: the system has no printer)
+// and the program ends; what goes wrong is said on standard error with a
+// non-zero exit code.
+TEST_F(EditorProgram, PrintsFromTheCommandLineWithoutADisplay)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyExample());
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const std::string named = (folder / "named.pdf").string();
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* says; // empty: nothing in particular
+        const char* writes; // the PDF file the print makes, or empty
+    };
+    const Case cases[] = {
+        {{QStringLiteral("/pt"), QStringLiteral("rc.DWG"), QStringLiteral("Office"), QStringLiteral("PDF"),
+          QString::fromStdString(named)},
+         0, "", "named.pdf"},
+        {{QStringLiteral("/p"), QStringLiteral("rc.DWG")}, 0, "", "rc.pdf"},
+        {{QStringLiteral("/p"), QStringLiteral("missing.DWG")}, 1, "missing.DWG cannot be found", ""},
+        {{QStringLiteral("/pt"), QStringLiteral("rc.DWG"), QStringLiteral("NoSuchPrinter"), QStringLiteral("drv"),
+          QStringLiteral("port")},
+         1, "NoSuchPrinter is not available", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string arguments = c.arguments.join(' ').toStdString();
+        const Finished r = RunToEnd(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << arguments << "\n" << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QString::fromLatin1(c.says))) << arguments << "\n" << r.output.toStdString();
+        EXPECT_FALSE(r.output.contains(QStringLiteral("not available: this editor"))) << arguments;
+        if (*c.writes != '\0') {
+            const std::string pdf = ReadText(folder / c.writes);
+            EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << arguments;
+            EXPECT_GT(pdf.size(), 1000u) << arguments;
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder / "missing.DWG")) << "a print made the drawing it could not find";
+}
+
 TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder)
 {
     const fs::path entry = folder / "data" / "applications" / kDesktopFileName;

@@ -139,6 +139,45 @@ TEST(EditorMenus, TextsShortcutsAndPromptsAsTheMenuShowsThem)
     EXPECT_EQ(properties->route, MenuRoute::Drawing);
 }
 
+// Whether the text after a menu entry's tab names a key (the part menus
+// show the part's name there instead).
+bool NamesAKey(std::string_view shown)
+{
+    for (std::string_view modifier : {"Ctrl+", "Shift+", "Alt+"})
+        if (shown.starts_with(modifier))
+            return true;
+    const bool functionKey = shown.size() > 1 && shown[0] == 'F' &&
+                             shown.find_first_not_of("0123456789", 1) == std::string_view::npos;
+    return functionKey || shown == "Del" || shown == "ESC";
+}
+
+// The key a menu entry shows is bound to that entry's command: the frame
+// gives the row's shortcuts to the entry's action.
+TEST(EditorMenus, EveryKeyAnEntryShowsIsBoundToItsCommand)
+{
+    // Keys the drawing pane reads itself: Escape leaves any tool for the
+    // normal cursor, as the probe menu's entry does.
+    const std::set<std::string> kPaneKeys = {"ESC"};
+    int keysShown = 0;
+    for (const MenuRow& row : EditorMenuRows()) {
+        const std::string_view text = row.text;
+        const std::size_t tab = text.find('\t');
+        if (row.kind != Kind::Command || tab == std::string_view::npos || !NamesAKey(text.substr(tab + 1)))
+            continue;
+        const std::string key(text.substr(tab + 1));
+        ++keysShown;
+        if (kPaneKeys.count(key))
+            continue;
+        std::set<std::string> bound;
+        std::istringstream shortcuts{std::string(row.shortcut)};
+        for (std::string one; std::getline(shortcuts >> std::ws, one, ';');)
+            bound.insert(one);
+        EXPECT_EQ(bound.count(key), 1u) << row.id << " shows " << key << " but is bound to \"" << row.shortcut << '"';
+        EXPECT_EQ(MenuItemText(row), std::string(text.substr(0, tab))) << row.id;
+    }
+    EXPECT_GE(keysShown, 20);
+}
+
 TEST(EditorMenus, PagesAreListedByTextWithIdsInPageOrder)
 {
     const std::vector<std::int32_t> pages = {1, 2, 10};

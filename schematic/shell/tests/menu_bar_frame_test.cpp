@@ -245,5 +245,32 @@ TEST_F(MenuBarFrame, ACommandNothingServesIsGreyed)
     EXPECT_TRUE(frame->Action(32965)->isEnabled());
 }
 
+// Commands whose dialog or action is not built yet are greyed everywhere
+// they show: in the menu, on the main tool bar and on the drawing window's
+// own bars, with a drawing open and its simulation link up or not.
+TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
+{
+    static constexpr int kGreyed[] = {
+        33107,                                     // Import Spice Model
+        33141,                                     // Back-Annotate from BAE
+        33002, 33150,                              // Mechanical Properties, Footprint
+        33111, 33112, 33113, 33114, 33115, 33116, // the set-up pages
+        32888,                                     // Simulation Control
+        32892,                                     // the Alter tool
+        33084, 33086,                              // Drawing Tree, Export
+    };
+    frame->UpdateCommandStates();
+    for (int id : kGreyed) {
+        QAction* action = frame->Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_FALSE(action->isEnabled()) << id;
+        EXPECT_FALSE(frame->CommandStateOf(id).enabled) << id;
+        EXPECT_FALSE(child->UpdateCommand(id).enabled) << id;
+    }
+    // Their neighbours in the same menus stay enabled.
+    for (int id : {32880, 32889, 32893, 33085})
+        EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+}
+
 } // namespace
 } // namespace drav5

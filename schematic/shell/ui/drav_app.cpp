@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/qt_text.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/page.h"
 #include "schematic/shell/about.h"
 #include "schematic/shell/autosave_recovery.h"
 #include "schematic/shell/doc_manager.h"
@@ -15,17 +16,21 @@
 #include "schematic/shell/preferences.h"
 #include "schematic/shell/recent_symbols.h"
 #include "schematic/shell/ui/about_sheet.h"
+#include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/doc_manager_qt.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/shell/ui/part_db_update_dialog.h"
 #include "schematic/shell/ui/splash_window.h"
+#include "schematic/view/ui/drav_page_view.h"
+#include "schematic/view/ui/print_job.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
@@ -176,13 +181,67 @@ bool CDrav5App::ExecuteRequests(const std::vector<ShellRequest>& requests)
     return all;
 }
 
-// Printing needs the drawing's view, which renders its pages.
+namespace {
+
+// The printer a print request names: the default printer for "/p" (a PDF
+// file beside the drawing when the system has no printer), the named one
+// for "/pt", a PDF file (the port) for the driver "PDF"; an empty result
+// when the printer is set, else why it cannot be.
+std::string ChooseRequestPrinter(QPrinter& printer, const ShellRequest& request, const std::string& drawingPath)
+{
+    const bool toPdf = platform::equalsNoCase(request.driver, "PDF");
+    const QPrinterInfo info = request.printer.empty() ? QPrinterInfo::defaultPrinter()
+                                                      : QPrinterInfo::printerInfo(platform::toQString(request.printer));
+    if (toPdf || (request.kind == ShellRequest::Kind::Print && info.isNull())) {
+        const std::string file =
+            toPdf ? request.port : std::filesystem::path(drawingPath).replace_extension(".pdf").string();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(platform::toQString(file));
+        return {};
+    }
+    if (info.isNull())
+        return "The printer " + request.printer + " is not available.";
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(info.printerName());
+    return {};
+}
+
+} // namespace
+
+// Opens the drawing (or takes its open window), prints all its pages with
+// the print settings in force, and closes what it opened.
 bool CDrav5App::PrintDrawing(const ShellRequest& request)
 {
-    platform::messages().show("Printing " + request.path +
-                                  " is not available: this editor has no drawing view to print from yet.",
-                              "Dravmont Error", platform::mb::IconError);
-    return false;
+    const std::string path = AbsolutePath(request.path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        platform::messages().show("The drawing " + request.path + " cannot be found.", "Dravmont Error",
+                                  platform::mb::IconError);
+        return false;
+    }
+    schematic::CDravDrawing* drawing = m_shell->FindDrawing(path);
+    const bool openedHere = drawing == nullptr;
+    if (openedHere)
+        drawing = m_shell->OpenDrawingWithRecovery(path, false);
+    if (!drawing)
+        return false;
+    const std::vector<schematic::CChildFrame*> frames = m_frame->ChildFramesOf(*drawing);
+    schematic::CDravPageView* view = frames.empty() ? nullptr : frames.front()->ActiveView();
+    std::string problem = view && view->GetPage() ? ChooseRequestPrinter(Printer(), request, path)
+                                                  : "The drawing " + request.path + " has no page to print.";
+    if (problem.empty()) {
+        std::vector<const schematic::CDravPage*> pages{view->GetPage()};
+        for (const std::unique_ptr<schematic::CDravPage>& page : drawing->Pages())
+            if (page.get() != view->GetPage())
+                pages.push_back(page.get());
+        problem = schematic::PrintPages(Printer(), *view, pages, PrintSettings(), true,
+                                        {drawing->m_pageWidth, drawing->m_pageHeight});
+    }
+    if (openedHere)
+        m_shell->CloseDrawing(*drawing);
+    if (!problem.empty())
+        platform::messages().show(problem, "Dravmont Error", platform::mb::IconError);
+    return problem.empty();
 }
 
 schematic::CDravDrawing* CDrav5App::OpenDocumentFile(const std::string& path)

@@ -323,6 +323,18 @@ TEST_F(Viewer, LauncherCommandsFollowTheMailboxAndWriteTheirRequest)
     link.ReleaseBillboard();
 }
 
+// A File command that would do nothing yet is greyed when the menu shows,
+// beside its neighbours that work.
+TEST_F(Viewer, PrintSetupIsGreyedWhileTheFileCommandsAroundItWork)
+{
+    QMenu* file = frame().FindTopMenu(QStringLiteral("&File"));
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    EXPECT_FALSE(frame().Command(cmd::PrintSetup)->isEnabled());
+    for (int id : {cmd::FileNew, cmd::FileOpen, cmd::Print, cmd::PrintPreview})
+        EXPECT_TRUE(frame().Command(id)->isEnabled()) << id;
+}
+
 TEST_F(Viewer, WithoutTheTouchstoneFilterTheGraphTypeMenuEndsWithLogLog)
 {
     QMenu* options = frame().FindTopMenu(QStringLiteral("&Options"));

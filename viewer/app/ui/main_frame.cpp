@@ -322,6 +322,9 @@ void CMainFrame::UpdateCheckMarks()
     for (int id : {cmd::FileClose, cmd::FileSave, cmd::FileSaveAs, cmd::Print, cmd::PrintPreview})
         Command(id)->setEnabled(has_doc);
     Command(cmd::SaveScript)->setEnabled(CanSaveScript());
+    // Each print and preview sets up a printer of its own: a set-up kept
+    // aside would change nothing, so the command waits greyed.
+    Command(cmd::PrintSetup)->setEnabled(false);
     graphdoc::CTrovaDoc* doc = GetActiveDocument();
     for (int id : kLauncherCommands)
         Command(id)->setEnabled(doc && doc->IsLauncherCommandEnabled(id));
