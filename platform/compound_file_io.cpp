@@ -66,7 +66,8 @@ std::string tempNamePrefix(const std::string& target)
 bool isAbandoned(int dirFd, const std::string& name)
 {
     Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {}, now{};
+    struct stat st {
+    }, now{};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)

@@ -302,15 +302,15 @@ constexpr LetterPlacement kLetters[] = {
 // Commands whose dialog or action is not built yet: greyed rather than
 // enabled and silent.
 constexpr int kUnbuiltCommands[] = {
-    33107,                                     // Import Spice Model
-    33141,                                     // Back-Annotate from BAE
-    33002,                                     // Mechanical Properties
-    33150,                                     // Footprint
+    33107,                                    // Import Spice Model
+    33141,                                    // Back-Annotate from BAE
+    33002,                                    // Mechanical Properties
+    33150,                                    // Footprint
     33111, 33112, 33113, 33114, 33115, 33116, // the set-up pages of the simulation-control sheet
-    32888,                                     // Simulation Control
-    32892,                                     // the Alter tool
-    33084,                                     // Drawing Tree
-    33086,                                     // Export
+    32888,                                    // Simulation Control
+    32892,                                    // the Alter tool
+    33084,                                    // Drawing Tree
+    33086,                                    // Export
 };
 
 constexpr std::size_t kMostRunTimeEntries = 100;

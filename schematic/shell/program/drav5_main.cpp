@@ -63,8 +63,7 @@ int main(int argc, char** argv)
     }
     // A run that only prints needs no display: without one it draws
     // offscreen, and its messages go to standard error.
-    const bool onlyPrinting =
-        drav5::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)).OnlyPrinting();
+    const bool onlyPrinting = drav5::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)).OnlyPrinting();
     if (onlyPrinting && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qtApp(argc, argv);

@@ -174,18 +174,22 @@ TEST_F(EditorProgram, PrintsFromTheCommandLineWithoutADisplay)
     struct Case {
         QStringList arguments;
         int exitCode;
-        const char* says; // empty: nothing in particular
+        const char* says;   // empty: nothing in particular
         const char* writes; // the PDF file the print makes, or empty
     };
     const Case cases[] = {
         {{QStringLiteral("/pt"), QStringLiteral("rc.DWG"), QStringLiteral("Office"), QStringLiteral("PDF"),
           QString::fromStdString(named)},
-         0, "", "named.pdf"},
+         0,
+         "",
+         "named.pdf"},
         {{QStringLiteral("/p"), QStringLiteral("rc.DWG")}, 0, "", "rc.pdf"},
         {{QStringLiteral("/p"), QStringLiteral("missing.DWG")}, 1, "missing.DWG cannot be found", ""},
         {{QStringLiteral("/pt"), QStringLiteral("rc.DWG"), QStringLiteral("NoSuchPrinter"), QStringLiteral("drv"),
           QStringLiteral("port")},
-         1, "NoSuchPrinter is not available", ""},
+         1,
+         "NoSuchPrinter is not available",
+         ""},
     };
     for (const Case& c : cases) {
         const std::string arguments = c.arguments.join(' ').toStdString();

@@ -146,8 +146,8 @@ bool NamesAKey(std::string_view shown)
     for (std::string_view modifier : {"Ctrl+", "Shift+", "Alt+"})
         if (shown.starts_with(modifier))
             return true;
-    const bool functionKey = shown.size() > 1 && shown[0] == 'F' &&
-                             shown.find_first_not_of("0123456789", 1) == std::string_view::npos;
+    const bool functionKey =
+        shown.size() > 1 && shown[0] == 'F' && shown.find_first_not_of("0123456789", 1) == std::string_view::npos;
     return functionKey || shown == "Del" || shown == "ESC";
 }
 

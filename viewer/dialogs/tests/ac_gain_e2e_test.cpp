@@ -61,8 +61,7 @@ TEST(AcGainEndToEnd, TheAmplifiersGainInDbMatchesNgspiceOnALogAxis)
 {
     const fs::path example = kBuild / "examples" / "amp" / "amp.CIR";
     ASSERT_TRUE(fs::exists(example)) << "build example_drawings";
-    ASSERT_TRUE(fs::exists(addtrace_test::PellmarkTestRoot() + "/etc/classes.reg"))
-        << "build pellmark_filter_testroot";
+    ASSERT_TRUE(fs::exists(addtrace_test::PellmarkTestRoot() + "/etc/classes.reg")) << "build pellmark_filter_testroot";
     const std::string netlist = read_file(example);
     ASSERT_NE(netlist.find(".AC DEC"), std::string::npos) << netlist;
 
