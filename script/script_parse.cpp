@@ -549,6 +549,16 @@ static ParseNode* mksnode(const std::string& name)
     return n;
 }
 
+// The leaf of a name that the vector lookup finds with data, or null.
+static ParseNode* leaf_with_data(const std::string& name)
+{
+    ParseNode* leaf = mksnode(name);
+    if (leaf && leaf->value && leaf->value->has_data())
+        return leaf;
+    delete leaf;
+    return nullptr;
+}
+
 static ParseNode* number_leaf(double value)
 {
     ScriptVector* v = vec_alloc();
@@ -669,6 +679,12 @@ static ParseNode* make_call_node(Token& fn, Token& arg)
             delete sub;
         }
     }
+    // A call text that names no function may still be a vector that only
+    // the full lookup finds: one that the graph document reads from its
+    // data source, as "tran.v(out)" in a document's update script.
+    if (have_text)
+        if (ParseNode* found = leaf_with_data(calltext))
+            return found;
     if (lexer().mode > 1) {
         auto* n = new ParseNode();
         n->name = have_text ? calltext : fn.text;

@@ -112,6 +112,30 @@ TEST_F(SourceRead, ANameTheSourceLacksStaysUnknown)
     EXPECT_TRUE(all_traces().empty());
 }
 
+// A value that ends the line in the form name(args) reads as a call; when
+// no function has that name, the data source's vector of that text is the
+// value (an update script's "plot1.v(out) = tran1.v(out)"), and a text the
+// source lacks still cannot be evaluated.
+TEST_F(SourceRead, ACallTextAtTheEndOfAValueIsReadFromTheSource)
+{
+    source["tran1.v(in)"] = {0, 1, 2, 3};
+    const struct {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        {"w1 = tran1.v(in)", "w1[2] = 2.00000"},
+        {"w2 = v(out)", "w2[2] = 750.000m"},
+        {"w3 = nothing(out)", "Error: Unable to evaluate 'nothing(out)'."},
+    };
+    for (const auto& c : cases) {
+        s.run(c.line);
+        std::string shown = output();
+        s.run("print " + std::string(c.line, 2) + "[2]");
+        shown += output();
+        EXPECT_NE(shown.find(c.printed), std::string::npos) << c.line << ": " << shown;
+    }
+}
+
 TEST_F(SourceRead, ALiveValueOfTheDspFilterRefreshesInPlace)
 {
     s.shell.filter_prog_id = "Trova.DspComFilter";
