@@ -27,6 +27,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPageSize>
@@ -165,8 +166,10 @@ TEST_F(Viewer, TheFrameTitleFollowsEverySaveAs)
         QTimer::singleShot(50, &frame(), [chosen] {
             auto* dialog = dynamic_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
-            dialog->setDirectory(QString::fromStdString(chosen.parent_path().string()));
-            dialog->selectFile(QString::fromStdString(chosen.filename().string()));
+            // The whole path typed in the name box, as a user may type it.
+            auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name_box, nullptr);
+            name_box->setText(QString::fromStdString(chosen.string()));
             static_cast<QDialog*>(dialog)->accept();
             // A name the dialog refused ends the save instead of waiting.
             if (dialog->isVisible())
