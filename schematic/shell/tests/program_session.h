@@ -5,11 +5,14 @@
 #pragma once
 
 #include "platform/automation_bus.h"
+#include "platform/records.h"
+#include "platform/registry.h"
 #include "platform/shared_memory.h"
 #include "schematic/shell/tests/wait_for.h"
 
 #include <QApplication>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,6 +49,20 @@ inline void QuitStartedLauncher()
     } catch (const platform::DispatchError&) {
     }
     WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
+}
+
+// The profile (under folder) that both the editor in this process and the
+// program on a 1024 x 768 display read: the main window at the display's
+// corner, filling it. False when it cannot be written.
+inline bool UseScreenSizedProfile(const std::filesystem::path& folder)
+{
+    platform::setHiveFile(platform::RegHive::CurrentUser, (folder / "config" / "Korvalen" / "user.reg").string());
+    platform::WindowPlacement placement;
+    placement.showCmd = 1;
+    placement.normalPosition = {0, 0, 1024, 768};
+    std::uint8_t bytes[platform::WindowPlacement::kSize];
+    placement.encode(bytes);
+    return platform::writeProfileBinary("Drav5", "Preferences", "MainWindow", bytes, sizeof bytes);
 }
 
 } // namespace drav5::test

@@ -125,18 +125,7 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    // Both editors' profile: the main window at the display's corner,
-    // 1024 x 768.
-    void UseProfile()
-    {
-        platform::setHiveFile(platform::RegHive::CurrentUser, (folder / "config" / "Korvalen" / "user.reg").string());
-        platform::WindowPlacement placement;
-        placement.showCmd = 1;
-        placement.normalPosition = {0, 0, 1024, 768};
-        std::uint8_t bytes[platform::WindowPlacement::kSize];
-        placement.encode(bytes);
-        ASSERT_TRUE(platform::writeProfileBinary("Drav5", "Preferences", "MainWindow", bytes, sizeof bytes));
-    }
+    void UseProfile() { ASSERT_TRUE(drav5::test::UseScreenSizedProfile(folder)); }
 
     // The editor in this process, offscreen: its pane, the middle of the
     // wire on node "out" and the palette's Probe button.

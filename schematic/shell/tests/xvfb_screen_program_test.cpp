@@ -15,6 +15,7 @@
 #include "platform/records.h"
 #include "platform/registry.h"
 #include "schematic/shell/editor_app.h"
+#include "schematic/shell/tests/program_session.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/drav_app.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
@@ -154,18 +155,7 @@ protected:
         fs::remove_all(folder);
     }
 
-    // The profile both editors read: the main window at the display's
-    // corner, 1024 x 768.
-    void UseProfile()
-    {
-        platform::setHiveFile(platform::RegHive::CurrentUser, (folder / "config" / "Korvalen" / "user.reg").string());
-        platform::WindowPlacement placement;
-        placement.showCmd = 1;
-        placement.normalPosition = {0, 0, 1024, 768};
-        std::uint8_t bytes[platform::WindowPlacement::kSize];
-        placement.encode(bytes);
-        ASSERT_TRUE(platform::writeProfileBinary("Drav5", "Preferences", "MainWindow", bytes, sizeof bytes));
-    }
+    void UseProfile() { ASSERT_TRUE(drav5::test::UseScreenSizedProfile(folder)); }
 
     // The drawing pane of the editor run in this process. Its close leaves
     // the window's ".view" file, whose zoom is true size: the display counts
