@@ -51,6 +51,19 @@ std::shared_ptr<platform::Dispatch> SimulatorSession()
     }
 }
 
+// The engine's session once the launcher hands one out within 30 s, or null.
+std::shared_ptr<platform::Dispatch> AwaitSimulatorSession()
+{
+    std::shared_ptr<platform::Dispatch> session;
+    WaitFor(
+        [&] {
+            session = SimulatorSession();
+            return session != nullptr;
+        },
+        30000);
+    return session;
+}
+
 // The drawing's notice "MARRIKS is processing your netlist" is on screen.
 bool StatusNoticeShown()
 {
@@ -112,14 +125,8 @@ TEST_F(EditorRoad, SimulateRunsTheEngineThroughTheLauncherAndTheListingIsWritten
     ASSERT_TRUE(messages.shown.empty()) << Said(messages);
     // The engine waits with its session for Run, as its Simulation Control
     // window's button gives it.
-    std::shared_ptr<platform::Dispatch> session;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            session = SimulatorSession();
-            return session != nullptr;
-        },
-        30000))
-        << "the engine handed no session to the launcher; " << Said(messages);
+    const std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
+    ASSERT_TRUE(session) << "the engine handed no session to the launcher; " << Said(messages);
     session->call("Run");
     EXPECT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 60000)) << Said(messages);
     // The editor's tick served the mailbox throughout.
@@ -133,14 +140,8 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
     CMainFrame* frame = app->MainFrame();
     ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
     frame->OnCommand(32889);
-    std::shared_ptr<platform::Dispatch> session;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            session = SimulatorSession();
-            return session != nullptr;
-        },
-        30000))
-        << Said(messages);
+    const std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
+    ASSERT_TRUE(session) << Said(messages);
     session->call("Run");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
         << Said(messages);
