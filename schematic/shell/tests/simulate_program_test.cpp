@@ -140,7 +140,7 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
     CMainFrame* frame = app->MainFrame();
     ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
     frame->OnCommand(32889);
-    const std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
+    std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
     ASSERT_TRUE(session) << Said(messages);
     session->call("Run");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
