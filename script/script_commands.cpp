@@ -250,6 +250,17 @@ ScriptPlot* let_receiver(std::string& name)
     return recv;
 }
 
+// Reading the value may have made the plot that the graph side had a name
+// pending for (a vector read from the document's data source goes into a
+// new plot of that name, with its scale): that plot receives the target,
+// so that it stands beside its scale.
+ScriptPlot* receiver_made_by_value(ScriptPlot* recv, const std::string& pending, const ScriptVector* r)
+{
+    if (pending.empty() || !graph().doc_title().empty() || !r->plot || !text_eq_nocase(r->plot->name, pending))
+        return recv;
+    return r->plot;
+}
+
 // The index of an indexed target (taken off the name), -1 for none; false
 // when the index gives no value or one that cannot be.
 bool let_index(std::string& name, int& index)
@@ -548,6 +559,9 @@ LetOutcome let_core(const Words& words, const std::string& typed)
     if (!split_let(words, name, rhs))
         return LetOutcome::Stored;
     ScriptPlot* const before = plot_cur();
+    // Parsing the value may read it already (a name(args) that names no
+    // function is looked up as a vector).
+    const std::string pending = graph().doc_title();
     ScriptPlot* recv = let_receiver(name);
     if (!recv)
         return LetOutcome::Stored;
@@ -566,6 +580,7 @@ LetOutcome let_core(const Words& words, const std::string& typed)
     ScriptVector* r = ft_evaluate(tree);
     if (!r)
         return LetOutcome::Stored;
+    recv = receiver_made_by_value(recv, pending, r);
     // A plain name gives the vector it names (the value may be a copy).
     const ScriptVector* named = r;
     if (!tree->function && !tree->op && !tree->own_value)
@@ -706,8 +721,12 @@ void select_target_plot(std::string& target)
                 graph().rename_plot();
             }
             target = target.substr(dot + 1);
-            break;
+            return;
         }
+    // The plot the graph side is about to make under that name receives it.
+    const std::string pending = graph().doc_title();
+    if (!pending.empty() && text_eq_nocase(head, pending))
+        target = target.substr(dot + 1);
 }
 
 // With only the constants plot there, the graph side gets a plot; results

@@ -477,7 +477,7 @@ void vec_append_source_line(ScriptVector& v, const std::string& line)
 {
     if (settings().useminmem)
         return;
-    v.source_text += (v.source_text.empty() ? "" : "\n") + line;
+    v.source_text += (v.source_text.empty() ? "" : "\r\n") + line;
 }
 
 bool vec_same_data(const ScriptVector& a, const ScriptVector& b)

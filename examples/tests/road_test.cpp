@@ -820,14 +820,34 @@ void Road::ZoomTheViewer()
 }
 
 // Simulation Setup gets a stop time of 10 ms; Simulate and Run again: the
-// run spans 10 ms.
+// run spans 10 ms, and the viewer shows it beside the open graph of the
+// first run (by default the new run's graph opens in a window of its own,
+// so the graph area changes).
 void Road::RerunWithALaterStopTime()
 {
+    QImage before;
+    QRect graphs;
+    if (!viewer.empty()) {
+        before = Screen();
+        const QRect window = display->WindowGeometry(viewer);
+        const QRect plot = PlotFrame(before, window);
+        graphs = QRect(window.left(), plot.top() - 30, window.width(), plot.height() + 30).intersected(before.rect());
+    }
     display->FocusWindow(editor);
     SetUserStatements(".TRAN 10u 10m");
     const fs::path raw = Simulate("lp");
     ASSERT_FALSE(raw.empty());
     CheckTheStepResponse(raw, 10e-3);
+    if (before.isNull() || graphs.height() <= 30)
+        return;
+    QImage after;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            display->FocusWindow(viewer);
+            return ChangedIn(before, after = Screen(), graphs) > 2000;
+        },
+        20000))
+        << "the viewer shows nothing of the second run (screen in " << Keep("viewer_rerun") << ")";
 }
 
 // The graph saved from the viewer (Ctrl+S names it), the drawing saved

@@ -391,7 +391,7 @@ TEST_F(PlotCommands, SetunitsSetsUnitsAndTimeOrFrequencyTypes)
         EXPECT_EQ(vec_get_units_text(v), c.units) << c.line;
         EXPECT_EQ(v->type, c.type) << c.line;
     }
-    EXPECT_EQ(in("tran2", "v(1)")->source_text, "setunits v(1) volts\nsetunits v(1) hz");
+    EXPECT_EQ(in("tran2", "v(1)")->source_text, "setunits v(1) volts\r\nsetunits v(1) hz");
     EXPECT_EQ(output("printunits v(1)"), "v(1) units = hz\n");
     EXPECT_EQ(output("setunits nosuch V"), "Error: Vector not found: nosuch\n");
     EXPECT_EQ(output("printunits nosuch"), "Error: Vector not found: nosuch\n");

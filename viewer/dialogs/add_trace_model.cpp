@@ -293,7 +293,7 @@ int CAddTraceModel::OpenFileByName(const std::string& quoted)
     bool use_name = true;
     const std::string entry_id = filters_.ProgIdForFileName(name, use_name);
     if (entry_id.empty())
-        return 0;
+        return OpenLiveSimulationOf(name);
     int index = 0;
     for (std::size_t i = 0; i < filters_.Entries().size(); ++i)
         if (equal_no_case(filters_.Entries()[i].prog_id, entry_id)) {
@@ -320,6 +320,16 @@ int CAddTraceModel::OpenFileByName(const std::string& quoted)
     }
     host_.Changed();
     return 1;
+}
+
+// A name that no filter reads may be the circuit of the live simulation: a
+// graph made from the running simulation names it as its source, and its
+// updates read the simulation's newest run from there.
+int CAddTraceModel::OpenLiveSimulationOf(const std::string& circuit)
+{
+    if (!OpenActiveSimulation(false) || selected_source_ < 0)
+        return 0;
+    return equal_no_case(circuit, sources_[static_cast<std::size_t>(selected_source_)].text) ? 1 : 0;
 }
 
 int CAddTraceModel::OpenOutputFile(const std::string& file_name)

@@ -233,6 +233,7 @@ private:
     bool ProjectOutputName(bool interactive, std::int32_t& code, std::optional<std::string>& name, bool& formed_name);
     int ShowSource(int index, bool interactive);
     int FindOrAddSource(const std::string& text, int entry_index);
+    int OpenLiveSimulationOf(const std::string& circuit);
     void Report(std::int32_t code);
     void ClearLists();
     void ReadPlotList(const std::string& list, int& first_tran, int& first_op);

@@ -111,9 +111,15 @@ std::vector<std::string> files_read_by(const std::string& script)
     return files;
 }
 
-bool same_file(const std::string& a, const std::string& b)
+// A file the document reads belongs to the run that wrote the results:
+// the results file itself, or the run's circuit beside it (a graph made
+// from the live simulation names its circuit as its source), the same
+// name but for the extension.
+bool of_the_run(const std::string& read, const std::string& results)
 {
-    return platform::equalNamesNoCase(platform::nativePathFor(a), platform::nativePathFor(b));
+    const std::filesystem::path a = platform::nativePathFor(read), b = platform::nativePathFor(results);
+    return platform::equalNamesNoCase(a.parent_path().string(), b.parent_path().string()) &&
+           platform::equalNamesNoCase(a.stem().string(), b.stem().string());
 }
 
 // The run wrote the file: its last change is not older than the run.
@@ -131,7 +137,7 @@ bool CTrovaDoc::TakeNewResults(const std::string& results_file, std::filesystem:
     if (plots_.empty() || !written_since(results_file, run_started))
         return false;
     const std::vector<std::string> files = files_read_by(ExportDocumentScript());
-    if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return same_file(f, results_file); }))
+    if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return of_the_run(f, results_file); }))
         return false;
     OnUpdateUsingSelectedMode();
     return true;

@@ -108,10 +108,10 @@ void LowerCaseScriptLine(std::string& line)
     const std::size_t command_end = word_end(line, start);
     std::string command = line.substr(start, command_end - start);
     LowerCaseOutsideQuotes(command);
-    // load and runs read files named by all their words, write writes one
-    // named by its first.
+    // load and runs read files named by all their words, setsource opens
+    // one, write writes one named by its first.
     std::size_t kept_end = command_end;
-    if (command == "load" || command == "runs")
+    if (command == "load" || command == "runs" || command == "setsource")
         kept_end = line.size();
     else if (command == "write")
         kept_end = word_end(line, skip_blanks(line, command_end));

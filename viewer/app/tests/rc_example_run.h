@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -16,14 +18,28 @@
 namespace trova {
 
 // The output listing's path, or empty (with the reason recorded as a
-// failure of the running test).
-inline std::string RunRcExample(const std::filesystem::path& folder)
+// failure of the running test). A stop time given replaces the deck's 5 ms.
+inline std::string RunRcExample(const std::filesystem::path& folder, const std::string& stop_time = {})
 {
     namespace fs = std::filesystem;
     fs::remove_all(folder);
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.CIR", folder / "rc.cir");
+    if (!stop_time.empty()) {
+        std::ifstream in(folder / "rc.cir", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string deck = text.str();
+        const std::string tran = ".TRAN 10u 5m";
+        const std::size_t at = deck.find(tran);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the example's deck has no \"" << tran << "\":\n" << deck;
+            return {};
+        }
+        deck.replace(at, tran.size(), ".TRAN 10u " + stop_time);
+        std::ofstream(folder / "rc.cir", std::ios::binary | std::ios::trunc) << deck;
+    }
     QProcess launcher;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));

@@ -4,7 +4,8 @@
 // starts it, the poll sees the run start and end and reloads the project's
 // output listing in Add Waveform, and the graph view shows v(out)'s step.
 // Then a script's sendscript block reaches the engine's session, and the
-// engine's answer shows in the Output window.
+// engine's answer shows in the Output window; and a second run of the deck
+// shows its results in the open graph.
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/trova_app.h"
 
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -189,6 +191,57 @@ protected:
             << "the poll did not reload the project's output; " << Situation();
     }
 
+    // The x range that the active document's first plot shows.
+    static double XSpan(const graphdoc::CTrovaDoc& doc)
+    {
+        if (doc.Plots().empty() || !doc.Plots().front()->GetCurrentTrace())
+            return 0;
+        const graph::CGraphTrace& t = *doc.Plots().front()->GetCurrentTrace();
+        return t.AxisMaximum(0) - t.AxisMinimum(0);
+    }
+
+    // The engine that stayed after its run to serve its session is told to
+    // quit, as the editor does before another drawing's run.
+    void EndTheEngine()
+    {
+        link().Billboard().setByte(B::kSimulatorCommand, B::kCommandQuit);
+        ASSERT_TRUE(WaitFor([&] { return link().Billboard().byte(B::kSimulatorRunning) == 0; }, 30000))
+            << "the engine did not quit; " << Situation();
+    }
+
+    // The deck's stop time changes, as the drawing's netlist does when the
+    // user edits its .TRAN.
+    void ChangeStopTime(const std::string& from, const std::string& to)
+    {
+        std::ifstream in(folder_ / "rc.cir");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string deck = text.str();
+        const std::string tran = ".TRAN 10u " + from;
+        const std::size_t at = deck.find(tran);
+        ASSERT_NE(at, std::string::npos) << deck;
+        deck.replace(at, tran.size(), ".TRAN 10u " + to);
+        std::ofstream(folder_ / "rc.cir", std::ios::binary | std::ios::trunc) << deck;
+    }
+
+    // What the editor's Simulate writes into the mailbox for its drawing,
+    // then the engine's Run.
+    void RunAsTheDrawingAsks()
+    {
+        IpcBillboard& b = link().Billboard();
+        b.setByte(B::kSchematicSimRequest, 1);
+        b.setByte(B::kRequestCode, B::kRequestSimulate);
+        std::shared_ptr<platform::Dispatch> session;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                session = SimulatorSession();
+                return session != nullptr;
+            },
+            30000))
+            << "the engine handed no session to the launcher; " << Situation();
+        session->call("Run");
+    }
+
     platform::ScopedRecordingMessages messages_;
     testsupport::TemporaryHive hive_;
     fs::path folder_;
@@ -240,6 +293,27 @@ TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheO
     EXPECT_NE(output.find("road-answer"), std::string::npos) << output;
     EXPECT_EQ(output.find("Connection to Tessaly4 Failed"), std::string::npos) << output;
     EXPECT_EQ(doc->Bridge()->GetSendState(), graphdoc::CScriptBridge::kSendIdle);
+}
+
+// The graph of v(out) stays open while the deck's stop time goes from 5 ms to
+// 10 ms and the drawing asks for a run: once it has ended, the graph's run
+// shows the new span (by default in an updated document, which is active).
+TEST_F(LiveRoad, ARunOfTheDrawingWithALongerStopTimeShowsItsSpanInTheOpenGraph)
+{
+    ASSERT_NO_FATAL_FAILURE(SimulateAndRun());
+    ASSERT_NO_FATAL_FAILURE(WaitForReload());
+    ASSERT_TRUE(app_->AddWaveformVector("V(OUT)")) << Situation();
+    graphdoc::CTrovaDoc* doc = app_->GetActiveDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Plots().size(), 1u);
+    EXPECT_NEAR(XSpan(*doc), 5e-3, 1e-6) << "the example runs for 5 ms";
+
+    ASSERT_NO_FATAL_FAILURE(EndTheEngine());
+    ASSERT_NO_FATAL_FAILURE(ChangeStopTime("5m", "10m"));
+    ASSERT_NO_FATAL_FAILURE(RunAsTheDrawingAsks());
+    ASSERT_TRUE(WaitFor([&] { return XSpan(*app_->GetActiveDocument()) > 9e-3; }, 60000))
+        << "the open graph still ends at " << XSpan(*app_->GetActiveDocument()) << " s; " << Situation()
+        << "; output: " << app_->MainFrame()->OutputText();
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -93,6 +94,67 @@ TEST_F(Road, TheLaunchersRunOfTheRcExampleIsPlottedAsTheChargingStep)
     // trace shows, while text set a pixel apart does not.
     EXPECT_LT(d.mean, 3.0);
     EXPECT_LT(d.far_share, 0.0015);
+}
+
+// The x range that a document's first plot shows.
+double XSpan(const graphdoc::CTrovaDoc& doc)
+{
+    if (doc.Plots().empty() || !doc.Plots().front()->GetCurrentTrace())
+        return 0;
+    const graph::CGraphTrace& t = *doc.Plots().front()->GetCurrentTrace();
+    return t.AxisMaximum(0) - t.AxisMinimum(0);
+}
+
+// A graph of v(out) made in Add Waveform from the 5 ms run; the deck then
+// runs for 10 ms and then for 15 ms, each time writing the same listing.
+// Once the Add Waveform window has reloaded it, the graph takes each run:
+// its own trace replaced (update mode 0) or a new document (mode 2, the
+// default). The second update reads the script the first one left, so the
+// traces' stored source lines must stay whole lines. The autoscaled x axis
+// takes the run's span and nothing is reported.
+TEST_F(Road, LongerRunsOfTheListingAreShownInTheUpdateModes)
+{
+    const fs::path folder = fs::temp_directory_path() / ("trova_rerun_" + std::to_string(::getpid()));
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        const std::string listing = RunRcExample(folder);
+        ASSERT_FALSE(listing.empty());
+        EXPECT_EQ(app->OpenDocumentFile(listing), nullptr);
+        ASSERT_TRUE(app->AddWaveformVector("V(OUT)"));
+        graphdoc::CTrovaDoc* doc = app->GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NEAR(XSpan(*doc), 5e-3, 1e-6);
+        app->Program().Preferences().Edit().update_mode = mode;
+
+        for (const auto& [stop, span] : {std::pair{"10m", 10e-3}, std::pair{"15m", 15e-3}}) {
+            SCOPED_TRACE(stop);
+            const auto started = fs::file_time_type::clock::now() - std::chrono::seconds(2);
+            ASSERT_EQ(RunRcExample(folder, stop), listing);
+            app->ReloadSource();
+            app->ShowRunResults(started);
+            EXPECT_EQ(app->MainFrame()->OutputText(), "");
+            graphdoc::CTrovaDoc* shown = app->GetActiveDocument();
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(mode == 0, shown == doc);
+            const std::string script = shown->ExportDocumentScript();
+            ASSERT_EQ(shown->Plots().size(), 1u) << script;
+            ASSERT_EQ(shown->Plots().front()->Traces().size(), 1u) << script;
+            const graph::CGraphTrace& trace = *shown->Plots().front()->Traces().front();
+            EXPECT_EQ(trace.GetVectorName(0), "time") << script;
+            const graph::CGraphPlot& plot = *shown->Plots().front();
+            EXPECT_NEAR(plot.GetDataMax(0, true), span, 1e-9) << script;
+            EXPECT_GE(trace.AxisMaximum(0), span) << "the x axis ends before the run";
+            EXPECT_LT(trace.AxisMaximum(0), 2 * span) << "the x axis is far wider than the run";
+            EXPECT_EQ(script.find("setsource " + listing + "\r\n") == std::string::npos, false) << script;
+            for (std::size_t at = script.find('\n'); at != std::string::npos; at = script.find('\n', at + 1))
+                EXPECT_EQ(script[at - 1], '\r') << "a line break inside a line at " << at << ":\n" << script;
+            doc = shown;
+        }
+        app->DiscardAllModifications();
+        app->CloseAllDocuments(false);
+        app->MainFrame()->SetOutputText("");
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -206,15 +206,17 @@ double x_span(const graph::CGraphPlot& plot)
 // A run that rewrote the raw file a document loads, now for 2 ms instead of
 // 1 ms: the document updates in the selected mode ("update current
 // document", or the default "add updated document") and its autoscaled x
-// axis takes the new span.
+// axis takes the new span. The run's results may also be named as the
+// listing beside that file (the same name, another extension).
 TEST(NewResults, ARunOfTheDocumentsFileShowsTheNewSpan)
 {
     struct Case {
         int mode;
         std::size_t documents;
         std::size_t shown_traces;
+        bool named_as_listing;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{2, 2, 1}}) {
+    for (const Case& c : {Case{0, 1, 1, false}, Case{2, 2, 1, false}, Case{2, 2, 1, true}}) {
         SCOPED_TRACE(c.mode);
         simulate_rc("1k");
         Documents documents;
@@ -227,8 +229,13 @@ TEST(NewResults, ARunOfTheDocumentsFileShowsTheNewSpan)
         ASSERT_NEAR(x_span(*doc.Plots().front()), 1e-3, 1e-9);
         const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(1);
         simulate_rc("1k", "2m");
+        std::string results = raw_path();
+        if (c.named_as_listing) {
+            results = std::filesystem::path(results).replace_extension(".OUT").string();
+            std::filesystem::copy_file(raw_path(), results, std::filesystem::copy_options::overwrite_existing);
+        }
         documents.program.Preferences().Edit().update_mode = c.mode;
-        EXPECT_TRUE(doc.TakeNewResults(raw_path(), started));
+        EXPECT_TRUE(doc.TakeNewResults(results, started));
         EXPECT_TRUE(documents.messages.empty());
         ASSERT_EQ(documents.docs.size(), c.documents);
         const CTrovaDoc& shown = documents.doc(c.documents - 1);

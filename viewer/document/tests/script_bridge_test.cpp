@@ -139,6 +139,7 @@ TEST(ScriptBridge, LinesAreLowerCasedButFileNamesKeepTheirCase)
     } cases[] = {
         {"LOAD /tmp/Sim/RC.raw Other.Raw", "load /tmp/Sim/RC.raw Other.Raw"},
         {"  Runs Scripts/Setup.scp", "  runs Scripts/Setup.scp"},
+        {"SetSource /tmp/Sim/Run_One/lp.CKT", "setsource /tmp/Sim/Run_One/lp.CKT"},
         {"Write /tmp/Out.txt V(Out) Time", "write /tmp/Out.txt v(out) time"},
         {"Write \"/tmp/My Out.txt\" V(Out)", "write \"/tmp/My Out.txt\" v(out)"},
         {"Let A = \"Keep\" + B", "let a = \"Keep\" + b"},
