@@ -322,11 +322,14 @@ int CAddTraceModel::OpenFileByName(const std::string& quoted)
     return 1;
 }
 
-// A name that no filter reads may be the circuit of the live simulation: a
+// A circuit that no filter reads may be the one the live simulation runs: a
 // graph made from the running simulation names it as its source, and its
 // updates read the simulation's newest run from there.
 int CAddTraceModel::OpenLiveSimulationOf(const std::string& circuit)
 {
+    const std::string extension = std::filesystem::path(circuit).extension().string();
+    if (!equal_no_case(extension, ".cir") && !equal_no_case(extension, ".ckt"))
+        return 0;
     if (!OpenActiveSimulation(false) || selected_source_ < 0)
         return 0;
     return equal_no_case(circuit, sources_[static_cast<std::size_t>(selected_source_)].text) ? 1 : 0;
