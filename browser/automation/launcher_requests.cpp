@@ -152,6 +152,9 @@ void PartBrowser::Simulate(bool force)
             "close extra schematics");
         return;
     }
+    // A launcher that went away since the drawing linked to it is replaced
+    // by a live one first.
+    launcherLink.RelinkLostLauncher();
     if (launcherLink.billboard->byte(B::kLauncherPresent) == 0) {
         Say("MARRIKS is not running.\nStart MARRIKS to run simulations.", platform::mb::IconError);
         return;
@@ -387,7 +390,10 @@ bool PartBrowser::JoinMarriks()
     MarriksLinkState& L = app_.link;
     if (!L.launcherDriver)
         L.launcherDriver = std::make_unique<CMarriksAppDriver>();
-    auto launcher = launcherLink.GetActiveLauncher(L.launcherDriver.get());
+    // The project's launcher may have gone since it linked: then the
+    // drawing joins a live one, started when none runs.
+    auto launcher = launcherLink.LauncherLost() ? launcherLink.FindOrStartLauncher(L.launcherDriver.get())
+                                                : launcherLink.GetActiveLauncher(L.launcherDriver.get());
     if (!launcher)
         return false;
     isProjectDoc = 1;

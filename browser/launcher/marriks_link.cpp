@@ -315,6 +315,48 @@ std::shared_ptr<platform::Dispatch> Marriks::GetActiveLauncher(CMarriksAppDriver
     return launcher;
 }
 
+bool Marriks::LauncherLost() const
+{
+    // The presence byte is the launcher's liveness signal: it clears it when
+    // it ends.
+    const MarriksLinkState& L = Link();
+    return L.linkState == 2 && L.connectedBillboard && L.connectedBillboard->byte(B::kLauncherPresent) == 0;
+}
+
+std::shared_ptr<platform::Dispatch> Marriks::FindOrStartLauncher(CMarriksAppDriver* driver)
+{
+    if (auto launcher = GetActiveLauncher(driver))
+        return launcher;
+    return StartLauncher(driver);
+}
+
+std::shared_ptr<platform::Dispatch> Marriks::StartLauncher(CMarriksAppDriver* driver)
+{
+    std::shared_ptr<platform::Dispatch> launcher;
+    try {
+        launcher = Objects().Create(kLauncherProgId);
+    } catch (const DispatchError&) {
+        return nullptr;
+    }
+    if (launcher && driver)
+        driver->AttachDispatch(launcher);
+    return launcher;
+}
+
+int Marriks::RelinkLostLauncher()
+{
+    MarriksLinkState& L = Link();
+    if (!IsProject() || !LauncherLost())
+        return 0;
+    if (!L.launcherDriver)
+        L.launcherDriver = std::make_unique<CMarriksAppDriver>();
+    const std::shared_ptr<platform::Dispatch> launcher = FindOrStartLauncher(L.launcherDriver.get());
+    if (!launcher)
+        return 0;
+    AdoptLauncher(launcher, L.projectPath);
+    return L.connectedBillboard->byte(B::kLauncherPresent) != 0 ? 1 : 0;
+}
+
 int Marriks::AnyPeerPresent()
 {
     if (!billboard)
@@ -429,17 +471,11 @@ void Marriks::BindProject(const std::string& projectName, const std::string& dra
         return;
     L.launcherDriver = std::make_unique<CMarriksAppDriver>();
     document->isProjectDoc = 1;
-    std::shared_ptr<platform::Dispatch> launcher;
-    try {
-        launcher = Objects().Create(kLauncherProgId);
-    } catch (const DispatchError&) {
-        launcher = nullptr;
-    }
+    const std::shared_ptr<platform::Dispatch> launcher = StartLauncher(L.launcherDriver.get());
     if (!launcher) {
         platform::messages().show("Unable to locate 'Marriks'.", "", platform::mb::Ok | platform::mb::IconError);
         return;
     }
-    L.launcherDriver->AttachDispatch(launcher);
     AdoptLauncher(launcher, drawingPath);
 }
 

@@ -131,6 +131,16 @@ public:
     int OpenBillboard(const std::string& name);
     // The launcher's object attached to the driver, or null.
     std::shared_ptr<platform::Dispatch> GetActiveLauncher(CMarriksAppDriver* driver);
+    // The launcher the link was attached to has gone: its mark is missing
+    // from the project's mailbox.
+    bool LauncherLost() const;
+    // The running launcher's object, or that of one started for the link
+    // when none runs, attached to the driver; null when none can be had.
+    std::shared_ptr<platform::Dispatch> FindOrStartLauncher(CMarriksAppDriver* driver);
+    // After a lost launcher, links the project to a live one again (started
+    // when none runs); the old object stays when none can be had. 1 when a
+    // launcher was linked and the mailbox shows it.
+    int RelinkLostLauncher();
     int AnyPeerPresent();
     int ClearAbsentPeers(int openResult, int reconnect);
     void BindProject(const std::string& projectName, const std::string& drawingPath);
@@ -158,6 +168,9 @@ public:
 
 private:
     bool IsProject() const;
+    // A launcher started for the link, its object attached to the driver;
+    // null when it cannot be started.
+    std::shared_ptr<platform::Dispatch> StartLauncher(CMarriksAppDriver* driver);
     void TellDrawingLauncher(const std::shared_ptr<platform::Dispatch>& launcher);
     // The driver holds the launcher's object: the link is attached, the
     // launcher gets the circuit and the drawing the launcher.

@@ -149,6 +149,7 @@ public:
     bool createFails = false;
     bool activeFails = false; // the launcher runs but cannot be reached
     int creates = 0;
+    IpcBillboard* markOnStart = nullptr; // set: a started launcher marks its presence there, as the real one does
 
     bool IsRunning(const std::string& progId) override { return running.count(progId) != 0; }
 
@@ -174,6 +175,8 @@ public:
         if (!launcher)
             launcher = std::make_shared<FakeLauncher>();
         running.insert(browser::kLauncherActiveProgId);
+        if (markOnStart)
+            markOnStart->setByte(IpcBillboard::kLauncherPresent, IpcBillboard::kLauncherMark);
         return launcher;
     }
 };

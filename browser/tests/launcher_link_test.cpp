@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <filesystem>
@@ -117,6 +118,7 @@ protected:
         t.launcher.reset();
         t.createFails = t.activeFails = false;
         t.creates = 0;
+        t.markOnStart = nullptr;
         app_.SetRunningObjectTable(&t);
         app_.SetUi(&ui);
         // Programs the link would start are only recorded (and fail to start).
@@ -578,6 +580,84 @@ TEST_F(LinkTest, SimulateRefusalsSayWhy)
                                                  std::string(kNoProject) + "\n\n and open MARRIKS"}));
     EXPECT_EQ(Mailbox().byte(B::kSchematicSimRequest), 0);
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), 0);
+}
+
+// The launcher a project linked to ends (it clears its mark) while the
+// editor goes on: Simulate links the project to a live launcher again,
+// started for it when none runs, and refuses only when none can be had.
+TEST_F(LinkTest, SimulateAfterTheLauncherEndedLinksALiveOne)
+{
+    struct Case {
+        const char* what;
+        bool canStart;
+        bool runRequested;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"a launcher can be started", true, true, {}},
+        {"none can be started", false, false, {"MARRIKS is not running.\nStart MARRIKS to run simulations."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseAll();
+        app_.ResetLink();
+        for (std::size_t at = 0; at < B::kSize; ++at)
+            Mailbox().clear(at);
+        messages.shown.clear();
+        table().launcher.reset();
+        table().running.clear();
+        table().createFails = false;
+        Drawing& d = AttachedProject();
+        d.fake->dirty = false;
+        const int startedBefore = table().creates;
+        // The launcher ends as the real one does: its mark and its object go.
+        Mailbox().clear(B::kLauncherPresent);
+        table().running.clear();
+        table().launcher.reset();
+        table().createFails = !c.canStart;
+        table().markOnStart = &Mailbox();
+        d.doc->Simulate(false);
+        EXPECT_EQ(table().creates, startedBefore + 1);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(Mailbox().byte(B::kRequestCode), c.runRequested ? B::kRequestSimulate : 0);
+        EXPECT_EQ(Mailbox().byte(B::kSchematicSimRequest), c.runRequested ? 1 : 0);
+        if (c.canStart) {
+            // The new launcher was given the project's circuit and is the
+            // one the link drives now.
+            ASSERT_TRUE(table().launcher);
+            EXPECT_EQ(app_.link.launcherDriver->object(), table().launcher);
+            const auto& calls = table().launcher->calls;
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "put 14 " + d.fake->path), calls.end());
+        }
+        table().markOnStart = nullptr;
+    }
+}
+
+// Simulate on a second drawing moves the project to it: when the first
+// drawing's launcher has ended meanwhile, the second joins a launcher
+// started for it and its run is requested.
+TEST_F(LinkTest, ASecondDrawingJoinsALiveLauncherAfterTheFirstOnesEnded)
+{
+    Drawing& first = AttachedProject();
+    Drawing& second = NewDrawing("filter");
+    Connect(second);
+    second.fake->dirty = false;
+    EXPECT_EQ(second.doc->isProjectDoc, 0);
+    Mailbox().clear(B::kLauncherPresent);
+    table().running.clear();
+    table().launcher.reset();
+    table().markOnStart = &Mailbox();
+    ASSERT_TRUE(first.doc->call("SeparateFromMarriks").toBool());
+    EXPECT_TRUE(second.doc->call("JoinMarriks").toBool());
+    EXPECT_EQ(table().creates, 2);
+    EXPECT_EQ(second.doc->isProjectDoc, 1);
+    EXPECT_EQ(app_.projectDocument, second.doc.get());
+    ASSERT_TRUE(table().launcher);
+    EXPECT_EQ(table().launcher->calls.back(), "put 14 " + second.fake->path);
+    second.doc->Simulate(false);
+    EXPECT_TRUE(messages.shown.empty()) << (messages.shown.empty() ? "" : messages.shown.front().text);
+    EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestSimulate);
+    EXPECT_TRUE(fs::exists(dir_ / "filter.cir"));
 }
 
 TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)

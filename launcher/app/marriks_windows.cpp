@@ -122,6 +122,10 @@ public:
         : context_(context), app_(*argc, argv), loop_(context_)
     {
         platform::setMessageService(&messages_);
+        // The launcher ends through its own exit paths only: one started for
+        // automation has no window of its own, and closing a message box it
+        // showed must not end it under the drawings linked to it.
+        QApplication::setQuitOnLastWindowClosed(false);
     }
 
     ~WindowFront() override { platform::setMessageService(nullptr); }

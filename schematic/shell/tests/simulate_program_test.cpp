@@ -21,10 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace drav5 {
@@ -71,6 +74,37 @@ bool StatusNoticeShown()
         if (w->isVisible() && w->windowTitle() == QStringLiteral("MARRIKS Status"))
             return true;
     return false;
+}
+
+// The launcher that this process started, found among its children; 0
+// when none runs.
+pid_t StartedLauncher()
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state;
+        pid_t parent = 0;
+        if (stat >> pid >> name >> state >> parent && name == "(Marriks)" && parent == ::getpid())
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return 0;
+}
+
+// The engine's session takes Run once one is handed out within 30 s.
+bool RunNextSession()
+{
+    return WaitFor(
+        [&] {
+            try {
+                if (std::shared_ptr<platform::Dispatch> next = SimulatorSession()) {
+                    next->call("Run");
+                    return true;
+                }
+            } catch (const platform::DispatchError&) {
+            }
+            return false;
+        },
+        30000);
 }
 
 class EditorRoad : public ::testing::Test {
@@ -155,19 +189,41 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
     frame->OnCommand(32889);
     ASSERT_TRUE(messages.shown.empty()) << Said(messages);
     // The first drawing's engine was told to quit; the new one takes Run.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            try {
-                if (std::shared_ptr<platform::Dispatch> next = SimulatorSession()) {
-                    next->call("Run");
-                    return true;
-                }
-            } catch (const platform::DispatchError&) {
-            }
-            return false;
-        },
-        30000))
-        << "no engine took the second drawing's run; " << Said(messages);
+    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << Said(messages);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }, 60000))
+        << Said(messages);
+    EXPECT_TRUE(messages.shown.empty()) << Said(messages);
+}
+
+// The launcher ends under the editor (as one whose last window closed did)
+// after the first drawing's run: Simulate on a second drawing links it to
+// a launcher started anew, and the run reaches the engine.
+TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
+{
+    const std::string path = (folder / "rc.DWG").string();
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << Said(messages);
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
+    frame->OnCommand(32889);
+    ASSERT_TRUE(RunNextSession()) << Said(messages);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
+        << Said(messages);
+
+    const pid_t first = StartedLauncher();
+    ASSERT_NE(first, 0) << "no launcher among this process's children";
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    ASSERT_TRUE(WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000))
+        << "the launcher did not end on SIGTERM";
+    ::waitpid(first, nullptr, 0);
+
+    fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "amp" / "amp.DWG", folder / "amp.DWG");
+    schematic::CDravDrawing* amp = app->OpenDocumentFile((folder / "amp.DWG").string());
+    ASSERT_NE(amp, nullptr) << Said(messages);
+    ASSERT_EQ(frame->ActiveDrawing(), amp);
+    frame->OnCommand(32889);
+    ASSERT_TRUE(messages.shown.empty()) << Said(messages);
+    EXPECT_TRUE(platform::isObjectRunning("Marriks.Application")) << "no launcher was started for the second drawing";
+    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << Said(messages);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }, 60000))
         << Said(messages);
     EXPECT_TRUE(messages.shown.empty()) << Said(messages);
