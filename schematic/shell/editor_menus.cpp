@@ -299,20 +299,6 @@ constexpr LetterPlacement kLetters[] = {
     {32826, "H", -1}, {32827, "G", -1},
 };
 
-// Commands whose dialog or action is not built yet: greyed rather than
-// enabled and silent.
-constexpr int kUnbuiltCommands[] = {
-    33107,                                    // Import Spice Model
-    33141,                                    // Back-Annotate from BAE
-    33002,                                    // Mechanical Properties
-    33150,                                    // Footprint
-    33111, 33112, 33113, 33114, 33115, 33116, // the set-up pages of the simulation-control sheet
-    32888,                                    // Simulation Control
-    32892,                                    // the Alter tool
-    33084,                                    // Drawing Tree
-    33086,                                    // Export
-};
-
 constexpr std::size_t kMostRunTimeEntries = 100;
 
 // The rows of one top-level menu (after its Menu row); empty when none.
@@ -353,11 +339,6 @@ const MenuRow* FindMenuCommand(int id)
     const auto it = std::find_if(std::begin(kRows), std::end(kRows),
                                  [id](const MenuRow& row) { return row.kind == K::Command && row.id == id; });
     return it == std::end(kRows) ? nullptr : &*it;
-}
-
-bool IsUnbuiltCommand(int id)
-{
-    return std::find(std::begin(kUnbuiltCommands), std::end(kUnbuiltCommands), id) != std::end(kUnbuiltCommands);
 }
 
 std::string MenuItemText(const MenuRow& row)

@@ -5,6 +5,8 @@
 // popups. The window only walks the table.
 #pragma once
 
+#include "schematic/view/unbuilt_commands.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -51,9 +53,6 @@ struct MenuRow {
 std::span<const MenuRow> EditorMenuRows();
 // The row of a command, null when the menu bar has none.
 const MenuRow* FindMenuCommand(int id);
-// Whether a command's dialog or action is not built yet: its update
-// handlers answer disabled, in the menu and on the tool bars.
-bool IsUnbuiltCommand(int id);
 // The text a menu item shows: with a shortcut, the part before "\t" (the
 // shortcut column shows the keys); without one, the whole text.
 std::string MenuItemText(const MenuRow& row);

@@ -29,6 +29,21 @@ std::string smith_source_text(const graph::CGraphVector& vector)
     return start == std::string::npos ? std::string() : text.substr(start);
 }
 
+// Whether a trace of the plot has a value at or below zero on the axis. A
+// vector read from a filter keeps the non-positive mark of an empty one
+// until its limits are computed again, while its minimum is known from the
+// start: both are asked, so that the menu never offers a log axis that the
+// command then refuses without a word.
+bool holds_non_positive(const graph::CGraphPlot& plot, int axis)
+{
+    if (plot.AnyTraceMatches(axis))
+        return true;
+    for (const graph::CGraphTrace* trace : plot.Traces())
+        if (const graph::CGraphVector* v = trace->GetVector(axis); v && v->Length() > 0 && v->Minimum() <= 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void CTrovaDoc::OnScaleType(int id)
@@ -54,7 +69,7 @@ CTrovaDoc::CommandState CTrovaDoc::OnUpdateScaleType(int id) const
     if (!plot)
         return {};
     const bool x_log = plot->IsAxisLog(0), y_log = plot->IsAxisLog(1);
-    const bool nx = plot->AnyTraceMatches(0), ny = plot->AnyTraceMatches(1);
+    const bool nx = holds_non_positive(*plot, 0), ny = holds_non_positive(*plot, 1);
     switch (id) {
     case kScaleLinear: return {true, !x_log && !y_log};
     case kScaleLinearLog: return {!ny, !x_log && y_log};

@@ -132,6 +132,13 @@ GraphPreferences::GraphPreferences(std::string profile, std::uint32_t window_tex
     : profile_(std::move(profile)), window_text_color_(window_text_color)
 {
     values_.text_color = window_text_color;
+    unchanged_values_ = values_;
+}
+
+void GraphPreferences::MarkUnchanged()
+{
+    unchanged_values_ = values_;
+    command_changed_ = false;
 }
 
 PreferencesLoad GraphPreferences::Load(int cell_height)
@@ -153,6 +160,8 @@ PreferencesLoad GraphPreferences::Load(int cell_height)
     result.legend_font_loaded = load_font("LegendFont", values_.legend_font);
     result.label_font_loaded = load_font("LabelFont", values_.label_font);
     LoadIntegers();
+    // What the profile holds is no change of the user's.
+    unchanged_values_ = values_;
     return result;
 }
 
@@ -236,7 +245,7 @@ void GraphPreferences::SetDefaults(bool force)
     make(values_.size_array, repeated(std::array<std::int32_t, 1>{kDefaultSize}, count));
     make(values_.add_line_array, filled<std::int32_t>(0, count));
     make(values_.alternate_array, filled<std::int32_t>(0, count));
-    changed_ = false;
+    MarkUnchanged();
 }
 
 bool GraphPreferences::Save()
@@ -266,7 +275,7 @@ bool GraphPreferences::Save()
     for (const IntKey& key : kIntKeys)
         ok = platform::writeProfileInt(profile_, section, key.name, v.*key.member) && ok;
     ok = SaveTextColor() && ok;
-    changed_ = false;
+    MarkUnchanged();
     return ok;
 }
 
@@ -305,7 +314,7 @@ void GraphPreferences::FreeStyleTables()
 void GraphPreferences::ToggleRescaleOnDelete()
 {
     values_.rescale_on_del = values_.rescale_on_del ? 0 : 1;
-    changed_ = true;
+    command_changed_ = true;
 }
 
 void GraphPreferences::ApplyGridChoice(const GridTargets& targets, const GridChoice& choice)
@@ -323,7 +332,7 @@ void GraphPreferences::ApplyGridChoice(const GridTargets& targets, const GridCho
         future_background_color = choice.background;
     }
     grid_targets = targets;
-    changed_ = true;
+    command_changed_ = true;
 }
 
 DigitsChange GraphPreferences::SetSignificantDigits(int calc_digits, int legend_digits)
@@ -337,7 +346,7 @@ DigitsChange GraphPreferences::SetSignificantDigits(int calc_digits, int legend_
     };
     change.legend = take(legend_digits, values_.legend_digits);
     change.calc = take(calc_digits, values_.calc_digits);
-    changed_ = true;
+    command_changed_ = true;
     return change;
 }
 

@@ -107,14 +107,15 @@ public:
     explicit GraphPreferences(std::string profile = std::string(kViewerProfile), std::uint32_t window_text_color = 0);
 
     const PreferenceValues& Values() const noexcept { return values_; }
-    // Changing values through here marks the preferences changed.
-    PreferenceValues& Edit()
-    {
-        changed_ = true;
-        return values_;
-    }
+    // Values written through here count as a change only when they end
+    // different from those last loaded, defaulted or saved: a script run
+    // that sets the rescale mode and puts it back changes nothing.
+    PreferenceValues& Edit() { return values_; }
 
-    bool Changed() const noexcept { return changed_; }
+    // Whether the preferences differ from those last loaded, defaulted or
+    // saved, or a preference command (grid, digits, rescale on delete) was
+    // confirmed since.
+    bool Changed() const { return command_changed_ || values_ != unchanged_values_; }
     bool Loaded() const noexcept { return values_.num_styles > 0; }
     std::uint32_t WindowTextColor() const noexcept { return window_text_color_; }
 
@@ -165,10 +166,14 @@ private:
     void LoadIntegers();
     bool SaveTextColor() const;
 
+    // Records the values in hand as the unchanged ones.
+    void MarkUnchanged();
+
     std::string profile_;
     std::uint32_t window_text_color_;
     PreferenceValues values_;
-    bool changed_ = false;
+    PreferenceValues unchanged_values_;
+    bool command_changed_ = false;
 };
 
 } // namespace graphdoc

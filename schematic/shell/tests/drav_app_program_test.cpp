@@ -10,6 +10,7 @@
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/page.h"
 #include "schematic/shell/active_browser.h"
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/preferences.h"
@@ -478,6 +479,27 @@ TEST_F(EditorApp, CopyPutsThePagePictureOnTheClipboard)
         for (int x = 0; x < grey.width(); ++x)
             dark += grey.constScanLine(y)[x] < 128 ? 1 : 0;
     EXPECT_GT(dark, 50) << image.width() << "x" << image.height();
+}
+
+// Looking at a drawing changes nothing in it: after it is opened, scrolled
+// and its items selected, Exit asks no question.
+TEST_F(EditorApp, ExitAsksNothingAfterADrawingIsOpenedScrolledAndSelected)
+{
+    const std::string path = CopyRcExample("looked.DWG");
+    ASSERT_FALSE(path.empty());
+    ASSERT_NE(app->OpenDocumentFile(path), nullptr);
+    auto* child = frame->ActiveChildFrame();
+    ASSERT_NE(child, nullptr);
+    schematic::CDravPageView* view = child->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const schematic::Point32 origin = view->ScrollOrigin();
+    view->SetZoomAndScroll(view->Zoom(), {origin.x + 300, origin.y - 300});
+    EXPECT_TRUE(frame->OnCommand(32783)); // Select All in Page
+    ASSERT_GT(view->GetPage()->CountSelected(), 0);
+    messages.clear();
+    EXPECT_TRUE(frame->close());
+    for (const auto& asked : messages.shown)
+        ADD_FAILURE() << "asked: " << asked.text;
 }
 
 TEST_F(EditorApp, OpeningADrawingWithANewerBackupOpensTheBackup)

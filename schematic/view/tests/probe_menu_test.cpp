@@ -16,10 +16,14 @@
 #include "testsupport/test_main.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <optional>
 #include <set>
 
 namespace schematic {
@@ -141,6 +145,74 @@ TEST(ItemMenu, RelativeLabelStandsForItsOwner)
     const CDravPageView::ItemMenuFacts facts = f.view->FactsOfItem(&label);
     EXPECT_TRUE(facts.part);
     EXPECT_FALSE(facts.scriptLabel);
+}
+
+// The context menu a right click opens at the pixel, read while it is open
+// and closed without a choice: each command's id and whether it is enabled.
+std::map<int, bool> ShownContextMenu(test::ViewWindow& w, QPoint pixel)
+{
+    std::map<int, bool> shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->data().isValid())
+                shown[action->data().toInt()] = action->isEnabled();
+        menu->close();
+    });
+    w.Send(QEvent::MouseButtonPress, pixel, Qt::RightButton);
+    w.Send(QEvent::MouseButtonRelease, pixel, Qt::RightButton);
+    return shown;
+}
+
+// A pixel of the window where the page's hit test finds the item.
+std::optional<QPoint> PixelOnItem(const test::ViewWindow& w, const CDravDrwgItem& item)
+{
+    for (int x = 0; x < w.view->width(); ++x)
+        for (int y = 0; y < w.view->height(); ++y) {
+            const Point32 at = ViewToDrawing(w.view->PixelToView(QPoint(x, y)), w.view->Zoom());
+            if (w.Page().HitTestItem(at.x, at.y) == &item)
+                return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+// On the RC example: the context menu shows the commands whose dialog is
+// not built yet greyed, as the menu bar does, whatever lies under the
+// click; the others follow the item.
+TEST(ItemMenu, TheShownMenuGreysTheCommandsNotBuiltYet)
+{
+    test::RecordedViewWindow w;
+    std::string problem;
+    ASSERT_TRUE(w.OpenExample("rc/rc.DWG", problem)) << problem;
+    w.Show(600, 400);
+    ASSERT_TRUE(w.view->FitToPage());
+    const std::vector<CDravPart*> parts = test::ItemsOf<CDravPart>(w.Page());
+    ASSERT_FALSE(parts.empty());
+    const std::optional<QPoint> onPart = PixelOnItem(w, *parts.front());
+    ASSERT_TRUE(onPart.has_value());
+    const std::optional<QPoint> onWire = PixelOnItem(w, *w.Wires().front());
+    ASSERT_TRUE(onWire.has_value());
+    struct Case {
+        const char* what;
+        QPoint pixel;
+        std::set<int> enabled, greyed;
+    };
+    const Case cases[] = {
+        {"a part", *onPart, {32991, 32992, 33000, 33118}, {32999, 33149}},
+        {"a wire", *onWire, {32992, 33000, 33118}, {32991, 32999, 33149}},
+        {"the empty sheet", QPoint(1, 1), {33118, 33026, 32957}, {32991, 32992, 32999, 33149, 33000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::map<int, bool> shown = ShownContextMenu(w, c.pixel);
+        ASSERT_FALSE(shown.empty()) << "no context menu opened";
+        for (int id : c.enabled)
+            EXPECT_TRUE(shown.at(id)) << id;
+        for (int id : c.greyed)
+            EXPECT_FALSE(shown.at(id)) << id;
+    }
 }
 
 // The menu bar's item commands act on the single selected item: enabled by

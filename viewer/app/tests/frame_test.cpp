@@ -3,6 +3,7 @@
 // opening and closing with their questions, the Command and Output windows,
 // the shortcuts, printing to PDF compared with the screen, and a second
 // start handing its files to the first.
+#include "viewer/app/document_commands.h"
 #include "viewer/app/ui/child_frame.h"
 #include "viewer/app/ui/graph_printing.h"
 #include "viewer/app/ui/main_frame.h"
@@ -18,6 +19,7 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/suite_link.h"
+#include "viewer/graph/graph_plot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,9 +29,11 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -151,6 +155,60 @@ TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
     messages.answer(platform::id::No);
     EXPECT_TRUE(frame().close());
     EXPECT_TRUE(titles().empty());
+}
+
+// Opening a graph and looking at it (selecting its trace, moving its
+// cursors) leaves nothing to save, though scripts have run since the
+// preferences were read: Exit asks no question.
+TEST_F(Viewer, ExitAsksNothingAfterAGraphIsOpenedAndLookedAt)
+{
+    ASSERT_NE(app->OpenDocumentFile(saved_graph("looked.grf")), nullptr);
+    viewerdlg::CGraphView* view = frame().ActiveGraphView();
+    ASSERT_NE(view, nullptr);
+    const graph::CGraphPlot& plot = *active().CurrentPlot();
+    const QPoint middle(plot.left + plot.width / 2, plot.bottom - plot.height / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, QPointF(middle), view->mapToGlobal(QPointF(middle)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &click);
+    }
+    for (int key : {Qt::Key_Home, Qt::Key_Left, Qt::Key_Right}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+    }
+    messages.clear();
+    EXPECT_TRUE(frame().close());
+    for (const auto& asked : messages.shown)
+        ADD_FAILURE() << "asked: " << asked.text;
+}
+
+// A preference or the graph really changed: Exit asks about it; a
+// preference chosen and then chosen back is no change.
+TEST_F(Viewer, ExitAsksAboutARealChangeOfAPreferenceOrTheGraph)
+{
+    ASSERT_NE(app->OpenDocumentFile(saved_graph("changed.grf")), nullptr);
+    const auto questions_on_exit = [this] {
+        messages.clear();
+        messages.answer(platform::id::Cancel);
+        EXPECT_FALSE(frame().close()) << "Cancel keeps the viewer open";
+        std::vector<std::string> texts;
+        for (const auto& asked : messages.shown)
+            texts.push_back(asked.text);
+        return texts;
+    };
+    const auto choose = [this](int id) {
+        emit frame().FindTopMenu(QStringLiteral("&Graph"))->aboutToShow();
+        emit frame().FindTopMenu(QStringLiteral("&Edit"))->aboutToShow();
+        ASSERT_TRUE(frame().Command(id)->isEnabled()) << id;
+        frame().Command(id)->trigger();
+    };
+    choose(doccmd::RescaleLinked);
+    EXPECT_EQ(questions_on_exit(), std::vector<std::string>{"Do you want to save your changes to Trace, Grid, Font,"
+                                                            "\nand/or Scaling preferences?"});
+    choose(doccmd::RescaleTiled);
+    choose(doccmd::Clear);
+    EXPECT_EQ(questions_on_exit(), std::vector<std::string>{"Save changes to changed.grf?"})
+        << "the rescale mode is as it was: only the graph is asked about";
 }
 
 // Each Save As renames the graph at once in the frame's title too, while its

@@ -75,6 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"SmithNeedsComplexY", kPositive, kPositive, 32781, {false, false}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Traces just read from a filter, before any data update scans their
+// vectors: the log items already know the data that hold zero.
+TEST_F(CommandTest, LogItemsOfFreshlyImportedDataWithZeroAreGreyed)
+{
+    ASSERT_TRUE(add_xy("Plot1", "t", kWithZero, "v", kWithZero));
+    for (int id : {32776, 32777, 32778})
+        EXPECT_FALSE(doc().OnUpdateScaleType(id).enabled) << id;
+    ASSERT_TRUE(add_xy("Plot2", "t", kPositive, "v", kPositive));
+    EXPECT_TRUE(doc().OnUpdateScaleType(32778).enabled) << "positive data stay free to go log";
+}
+
 TEST_F(CommandTest, NoItemIsEnabledWithoutAPlot)
 {
     for (int id = 32775; id <= 32782; ++id)

@@ -124,6 +124,30 @@ TEST(DocumentHooks, RescaleModes)
               true);
 }
 
+// A bridge run puts the rescale mode back when it ends, so only a script
+// that leaves a preference different has changed the preferences.
+TEST(DocumentHooks, AScriptRunChangesThePreferencesOnlyWhenAValueStaysChanged)
+{
+    const struct {
+        const char* script;
+        bool changed;
+    } cases[] = {
+        {"echo looking", false},
+        {"setautoscale all", false},
+        {"setxlimits 1 3", false},
+        {"autoscale tile", false},
+        {"setlabeltype rich", true},
+        {"setlabeltype rich\r\nsetlabeltype plain", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        ShownTraces f;
+        ASSERT_TRUE(f.s.program.Preferences().Save());
+        f.s.run(c.script);
+        EXPECT_EQ(f.s.program.Preferences().Changed(), c.changed);
+    }
+}
+
 TEST(DocumentHooks, MarginsAndLabelType)
 {
     run_cases({

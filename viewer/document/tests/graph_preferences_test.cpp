@@ -162,6 +162,28 @@ TEST_F(GraphPreferencesTest, SavedValuesComeBackInANewProcess)
     EXPECT_FALSE(tables.ForWave(2).alternate);
 }
 
+// What the profile holds is where the preferences start from: only a value
+// that then ends different from it is a change to save.
+TEST_F(GraphPreferencesTest, AChangeIsAValueThatEndsDifferentFromTheLoadedOne)
+{
+    GraphPreferences stored = fresh();
+    stored.SetDefaults(true);
+    stored.Edit().rescale_mode = 1;
+    stored.Edit().legend_digits = 5;
+    ASSERT_TRUE(stored.Save());
+
+    platform::reloadRegistry();
+    GraphPreferences prefs = fresh();
+    ASSERT_EQ(prefs.Load(20).stat_var_saved, 1);
+    EXPECT_FALSE(prefs.Changed()) << "loading is no change";
+    prefs.Edit().rescale_mode = 0;
+    EXPECT_TRUE(prefs.Changed());
+    prefs.Edit().rescale_mode = 1;
+    EXPECT_FALSE(prefs.Changed()) << "written back as it was";
+    prefs.Edit().color_array.back() = 0x010101;
+    EXPECT_TRUE(prefs.Changed()) << "a style table counts too";
+}
+
 TEST_F(GraphPreferencesTest, TextColourIsWrittenOnlyWhenItDiffersFromTheSystem)
 {
     struct Case {
