@@ -874,8 +874,8 @@ void Road::SaveCloseAndReopen()
             EXPECT_TRUE(WaitFor([&] { return fs::exists(graph); }, 10000))
                 << "Save As lp_graph.GRF wrote no file (screen in " << Keep("graph_saved") << ")";
         }
-        // Exit; the question about the viewer's preferences, when it
-        // comes, is answered No.
+        // Exit; the first run's graph stays unsaved, so the question
+        // about it is answered No.
         display->FocusWindow(viewer);
         display->Key("alt+f");
         display->Key("x");
