@@ -338,14 +338,14 @@ std::vector<std::string> streamNamesOf(const std::string& path)
     return names;
 }
 
-class TempDir {
+class SymbolTempDir {
 public:
-    TempDir()
+    SymbolTempDir()
     {
         path_ = fs::temp_directory_path() / ("symbol_test_" + std::to_string(::getpid()));
         fs::create_directories(path_);
     }
-    ~TempDir() { fs::remove_all(path_); }
+    ~SymbolTempDir() { fs::remove_all(path_); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
@@ -354,7 +354,7 @@ private:
 
 TEST_F(SymbolTest, LibraryRoundTripThroughTheCompoundFile)
 {
-    TempDir dir;
+    SymbolTempDir dir;
     const std::string path = dir.file("many.sym");
     std::map<std::string, std::vector<std::uint8_t>> written;
     {
