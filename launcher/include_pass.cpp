@@ -180,14 +180,14 @@ std::string statementAt(const std::string& t, std::size_t start, std::size_t lim
 
 // Tokens of a statement, from the instance name on; separators as the token
 // scanner of the segment store, '+' continuation marks skipped.
-struct Token {
+struct StatementToken {
     std::string text;
     std::size_t end;
 };
 
-std::vector<Token> statementTokens(const std::string& s, std::size_t maxTokens)
+std::vector<StatementToken> statementTokens(const std::string& s, std::size_t maxTokens)
 {
-    std::vector<Token> tokens;
+    std::vector<StatementToken> tokens;
     std::size_t i = 0;
     while (tokens.size() < maxTokens) {
         // next token start
@@ -232,9 +232,9 @@ bool beginsWithAny(const std::string& tok, std::initializer_list<const char*> pr
 // OFF, THERMAL, or a number after the 6th word). That is the 6th word of a
 // four-terminal device, the 5th of a three-terminal VDMOS and the 7th of one
 // with its two thermal nodes, or a later one for devices with more terminals.
-const Token* mosfetModelToken(const std::vector<Token>& tokens)
+const StatementToken* mosfetModelToken(const std::vector<StatementToken>& tokens)
 {
-    const Token* model = nullptr;
+    const StatementToken* model = nullptr;
     for (std::size_t k = 4; k < tokens.size(); ++k) {
         const std::string& word = tokens[k].text;
         const char first = word[0];
@@ -252,7 +252,7 @@ const Token* mosfetModelToken(const std::vector<Token>& tokens)
 bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
 {
     auto tokens = statementTokens(stmt, letter == 'M' ? 16 : 7);
-    auto at = [&](std::size_t k) -> const Token* { return tokens.size() >= k ? &tokens[k - 1] : nullptr; };
+    auto at = [&](std::size_t k) -> const StatementToken* { return tokens.size() >= k ? &tokens[k - 1] : nullptr; };
     std::size_t k = 0;
     switch (letter) {
     case 'C':
@@ -265,15 +265,15 @@ bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
     case 'Z': k = 5; break;
     default: k = 6; break;
     }
-    const Token* chosen = letter == 'M' ? mosfetModelToken(tokens) : at(k);
+    const StatementToken* chosen = letter == 'M' ? mosfetModelToken(tokens) : at(k);
     if (letter == 'Q') {
-        const Token* sixth = at(6);
+        const StatementToken* sixth = at(6);
         if (sixth && !beginsWithAny(sixth->text, {"AREA", "OFF", "IC", "TEMP", "M=", ".", "{"}) && sixth->text != "M" &&
             !std::isdigit(static_cast<unsigned char>(sixth->text[0])))
             chosen = sixth;
     } else if (letter == 'R') {
-        const Token* fourth = at(4);
-        const Token* fifth = at(5);
+        const StatementToken* fourth = at(4);
+        const StatementToken* fifth = at(5);
         if (!(fourth && (beginsWith(fourth->text, "{") || beginsWith(fourth->text, "R="))) && fifth &&
             !beginsWithAny(fifth->text, {"TEMP", "L=", "W=", "TOL=", "M=", "[", "{"}) && fifth->text != "M")
             chosen = fifth;

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kRecordSize = 48;
 constexpr std::size_t kTableSize = 2 * kRecordSize + 1;
 
-bool isSeparator(char c)
+bool isOptimizerSeparator(char c)
 {
     return c == '\n' || c == '\r' || c == ' ' || c == '(' || c == ')' || c == ',' || c == '=';
 }
@@ -182,12 +182,12 @@ void advanceFirst(OptimizerState& batch)
 // Reads one word of an *OPT line; false past the end of the text.
 bool nextWord(const std::string& t, std::size_t& p, std::string& word)
 {
-    while (p < t.size() && isSeparator(t[p]))
+    while (p < t.size() && isOptimizerSeparator(t[p]))
         ++p;
     if (p >= t.size())
         return false;
     std::size_t b = p;
-    while (p < t.size() && !isSeparator(t[p]))
+    while (p < t.size() && !isOptimizerSeparator(t[p]))
         ++p;
     word = t.substr(b, p - b);
     return true;

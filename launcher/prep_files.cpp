@@ -28,7 +28,7 @@ std::string inFolder(const PrepRun& run, std::string p, const std::string& base)
     return platform::resolveNativePath(p);
 }
 
-bool nativeExists(const std::string& native)
+bool prepNativeExists(const std::string& native)
 {
     struct stat st {};
     return ::stat(native.c_str(), &st) == 0;
@@ -39,7 +39,7 @@ bool nativeExists(const std::string& native)
 std::string PrepNativePath(const PrepRun& run, const std::string& stored, const std::string& base)
 {
     std::string found = inFolder(run, platform::toNativePath(stored), base);
-    if (nativeExists(found))
+    if (prepNativeExists(found))
         return found;
     // A netlist written as UTF-8 names its files in UTF-8 already: its bytes,
     // taken as Windows-1252, would name other files.
@@ -47,7 +47,7 @@ std::string PrepNativePath(const PrepRun& run, const std::string& stored, const 
     if (asWritten == stored)
         return found;
     std::string written = inFolder(run, platform::toNativePath(asWritten), base);
-    return nativeExists(written) ? written : found;
+    return prepNativeExists(written) ? written : found;
 }
 
 std::string FileFailureText(const std::string& action, const std::string& nativePath, int error)

@@ -52,7 +52,7 @@ bool toolPresent(const IpcBillboard& b, const ToolEntry& t)
     return t.id == kToolSimulator ? (v & 0x01) != 0 : v != 0;
 }
 
-bool fileExists(const std::string& native)
+bool toolFileExists(const std::string& native)
 {
     struct stat st {};
     return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -65,7 +65,7 @@ std::string nativeProgram(std::string launcherFolder, std::string program)
     if (launcherFolder.empty() || launcherFolder.back() != '\\')
         launcherFolder += '\\';
     std::string withExe = platform::nativePathFor(launcherFolder + program);
-    if (fileExists(withExe))
+    if (toolFileExists(withExe))
         return withExe;
     if (program.size() > 4 && platform::equalNamesNoCase(program.substr(program.size() - 4), ".exe"))
         program.resize(program.size() - 4);
@@ -101,7 +101,7 @@ const char* programNameOf(ToolKind k)
 std::string LaunchFailureText(const ToolEntry& tool, const std::string& nativeProgram, const std::string& error)
 {
     const std::string what = std::string("The ") + tool.role + " " + tool.name;
-    if (!fileExists(nativeProgram))
+    if (!toolFileExists(nativeProgram))
         return what + " is not installed: there is no program " + nativeProgram + ".";
     return what + " could not be started: " + error;
 }
@@ -301,7 +301,7 @@ void OpenTextEditorOnStatus(CRunController& c)
     if (!editor)
         return;
     const std::string program = nativeProgram(c.launcher().launcherFolder, editor->program);
-    if (!toolPresent(c.billboard(), *editor) && !fileExists(program)) {
+    if (!toolPresent(c.billboard(), *editor) && !toolFileExists(program)) {
         ReportPrepProgress(c.prep(), LaunchFailureText(*editor, program, {}));
         return;
     }

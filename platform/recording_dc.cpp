@@ -25,7 +25,7 @@ std::string hex(std::uint32_t v)
     return buf;
 }
 
-std::string quoted(std::string_view text)
+std::string quotedEscaped(std::string_view text)
 {
     std::string out = "\"";
     for (char c : text) {
@@ -218,7 +218,7 @@ LogFont RecordingDC::selectFont(const LogFont& f)
     add("SelectFont height=" + std::to_string(f.height) + " width=" + std::to_string(f.width) +
         " escapement=" + std::to_string(f.escapement) + " weight=" + std::to_string(f.weight) +
         " italic=" + std::to_string(f.italic) + " underline=" + std::to_string(f.underline) +
-        " strikeout=" + std::to_string(f.strikeOut) + " face=" + quoted(f.face()));
+        " strikeout=" + std::to_string(f.strikeOut) + " face=" + quotedEscaped(f.face()));
     return DeviceContext::selectFont(f);
 }
 
@@ -401,7 +401,7 @@ void RecordingDC::fillSolidRect(const Rect32& r, ColorRef c)
 
 bool RecordingDC::textOut(std::int32_t x, std::int32_t y, std::string_view text)
 {
-    add("TextOut" + nums(x, y) + " " + quoted(text));
+    add("TextOut" + nums(x, y) + " " + quotedEscaped(text));
     Nested n(nested_);
     return DeviceContext::textOut(x, y, text);
 }
@@ -409,7 +409,8 @@ bool RecordingDC::textOut(std::int32_t x, std::int32_t y, std::string_view text)
 bool RecordingDC::extTextOut(std::int32_t x, std::int32_t y, std::uint32_t options, const Rect32* r,
                              std::string_view text)
 {
-    add("ExtTextOut" + nums(x, y) + " " + hex(options) + (r ? rect(*r) : std::string(" null")) + " " + quoted(text));
+    add("ExtTextOut" + nums(x, y) + " " + hex(options) + (r ? rect(*r) : std::string(" null")) + " " +
+        quotedEscaped(text));
     Nested n(nested_);
     return DeviceContext::extTextOut(x, y, options, r, text);
 }
@@ -417,7 +418,7 @@ bool RecordingDC::extTextOut(std::int32_t x, std::int32_t y, std::uint32_t optio
 Size32 RecordingDC::tabbedTextOut(std::int32_t x, std::int32_t y, std::string_view text,
                                   std::span<const std::int32_t> tabStops, std::int32_t tabOrigin)
 {
-    add("TabbedTextOut" + nums(x, y) + " " + quoted(text) + " " + tabs(tabStops) +
+    add("TabbedTextOut" + nums(x, y) + " " + quotedEscaped(text) + " " + tabs(tabStops) +
         " origin=" + std::to_string(tabOrigin));
     Nested n(nested_);
     return DeviceContext::tabbedTextOut(x, y, text, tabStops, tabOrigin);
@@ -425,7 +426,7 @@ Size32 RecordingDC::tabbedTextOut(std::int32_t x, std::int32_t y, std::string_vi
 
 std::int32_t RecordingDC::drawText(std::string_view text, Rect32& r, std::uint32_t format)
 {
-    add("DrawText" + rect(r) + " " + hex(format) + " " + quoted(text));
+    add("DrawText" + rect(r) + " " + hex(format) + " " + quotedEscaped(text));
     Nested n(nested_);
     return DeviceContext::drawText(text, r, format);
 }
@@ -433,14 +434,14 @@ std::int32_t RecordingDC::drawText(std::string_view text, Rect32& r, std::uint32
 Size32 RecordingDC::getTextExtent(std::string_view text)
 {
     const Size32 s = DeviceContext::getTextExtent(text);
-    query("GetTextExtent " + quoted(text) + " ->" + nums(s.cx, s.cy));
+    query("GetTextExtent " + quotedEscaped(text) + " ->" + nums(s.cx, s.cy));
     return s;
 }
 
 Size32 RecordingDC::getTabbedTextExtent(std::string_view text, std::span<const std::int32_t> tabStops)
 {
     const Size32 s = DeviceContext::getTabbedTextExtent(text, tabStops);
-    query("GetTabbedTextExtent " + quoted(text) + " " + tabs(tabStops) + " ->" + nums(s.cx, s.cy));
+    query("GetTabbedTextExtent " + quotedEscaped(text) + " " + tabs(tabStops) + " ->" + nums(s.cx, s.cy));
     return s;
 }
 
@@ -487,7 +488,7 @@ DeviceContext::DeviceFontMetrics RecordingDC::fontMetricsDevice()
 void RecordingDC::drawTextRun(const TextPlace& place, std::string_view text, const Rect32*, bool)
 {
     const DevPoint l = toLogical(place.topLeft.x, place.topLeft.y);
-    std::string line = "TextRun" + nums(std::lround(l.x), std::lround(l.y)) + " " + quoted(text);
+    std::string line = "TextRun" + nums(std::lround(l.x), std::lround(l.y)) + " " + quotedEscaped(text);
     if (currentFont().escapement != 0)
         line += " esc=" + std::to_string(currentFont().escapement);
     log_.push_back(std::move(line));

@@ -11,7 +11,7 @@ namespace setup {
 
 namespace {
 
-bool isDigit(char c) noexcept
+bool isDigitChar(char c) noexcept
 {
     return c >= '0' && c <= '9';
 }
@@ -25,7 +25,7 @@ char upper(char c) noexcept
 }
 bool isNumberChar(char c) noexcept
 {
-    return isDigit(c) || c == '+' || c == '-' || c == '.';
+    return isDigitChar(c) || c == '+' || c == '-' || c == '.';
 }
 bool hasBlankOrTab(std::string_view t) noexcept
 {
@@ -83,13 +83,13 @@ bool TestSpiceNumber(std::string_view text) noexcept
                 if (exponentLength == 0)
                     exponentFirst = c;
                 ++exponentLength;
-                if ((exponentLength == 1 && isDigit(exponentFirst)) || exponentLength >= 2)
+                if ((exponentLength == 1 && isDigitChar(exponentFirst)) || exponentLength >= 2)
                     valid = true;
                 continue;
             }
             if ((c == '+' || c == '-') && mantissaLength > 0)
                 return false;
-            if (isDigit(c))
+            if (isDigitChar(c))
                 digitSeen = true;
             if (c == '.') {
                 if (pointSeen)
@@ -182,7 +182,7 @@ bool ValueLess(std::string_view first, std::string_view second)
 
 bool AllDigits(std::string_view text) noexcept
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+    return !text.empty() && std::all_of(text.begin(), text.end(), isDigitChar);
 }
 
 bool CheckStatementValue(std::string_view text) noexcept

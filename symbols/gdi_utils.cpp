@@ -438,41 +438,41 @@ void SafeArcAsPolyline(DeviceContext& dc, std::int32_t left, std::int32_t top, s
 
 namespace {
 
-enum class Side { None, Left, Right, Bottom, Top };
+enum class ClampSide { None, Left, Right, Bottom, Top };
 
-Side sideOf(const Point32& p)
+ClampSide sideOf(const Point32& p)
 {
     if (p.x == kClampMin)
-        return Side::Left;
+        return ClampSide::Left;
     if (p.x == kClampMax)
-        return Side::Right;
+        return ClampSide::Right;
     if (p.y == kClampMin)
-        return Side::Bottom;
+        return ClampSide::Bottom;
     if (p.y == kClampMax)
-        return Side::Top;
-    return Side::None;
+        return ClampSide::Top;
+    return ClampSide::None;
 }
 
-void addCorners(std::vector<Point32>& out, Side from, Side to)
+void addCorners(std::vector<Point32>& out, ClampSide from, ClampSide to)
 {
-    if (from == Side::None || to == Side::None || from == to)
+    if (from == ClampSide::None || to == ClampSide::None || from == to)
         return;
-    auto has = [&](Side a, Side b) { return (from == a && to == b) || (from == b && to == a); };
-    if (has(Side::Left, Side::Bottom))
+    auto has = [&](ClampSide a, ClampSide b) { return (from == a && to == b) || (from == b && to == a); };
+    if (has(ClampSide::Left, ClampSide::Bottom))
         out.push_back({kClampMin, kClampMin});
-    else if (has(Side::Left, Side::Top))
+    else if (has(ClampSide::Left, ClampSide::Top))
         out.push_back({kClampMin, kClampMax});
-    else if (has(Side::Right, Side::Bottom))
+    else if (has(ClampSide::Right, ClampSide::Bottom))
         out.push_back({kClampMax, kClampMin});
-    else if (has(Side::Right, Side::Top))
+    else if (has(ClampSide::Right, ClampSide::Top))
         out.push_back({kClampMax, kClampMax});
-    else if (from == Side::Bottom) { // to top
+    else if (from == ClampSide::Bottom) { // to top
         out.push_back({kClampMax, kClampMin});
         out.push_back({kClampMax, kClampMax});
-    } else if (from == Side::Top) {
+    } else if (from == ClampSide::Top) {
         out.push_back({kClampMax, kClampMax});
         out.push_back({kClampMax, kClampMin});
-    } else if (from == Side::Left) { // to right
+    } else if (from == ClampSide::Left) { // to right
         out.push_back({kClampMin, kClampMax});
         out.push_back({kClampMax, kClampMax});
     } else {
@@ -524,7 +524,7 @@ bool ScalePolylineClipped(std::vector<Point32>& points, bool closed)
         }
         std::vector<Point32> out;
         out.reserve(work.size() * 2 + 8);
-        Side lastExit = Side::None;
+        ClampSide lastExit = ClampSide::None;
         if (!work.empty() && inBox(work.front()))
             out.push_back(work.front());
         for (std::size_t i = 1; i < work.size(); ++i) {

@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-std::string quoted(const std::string& s)
+std::string quotedName(const std::string& s)
 {
     return "\"" + s + "\"";
 }
@@ -61,7 +61,7 @@ bool CQeOleStorage::CheckName(const std::string& name) const
 {
     if (name.size() <= kMaxName)
         return true;
-    messages().show("The name " + quoted(name) + " is longer than 32 characters.", "Error", mb::Ok | mb::IconError);
+    messages().show("The name " + quotedName(name) + " is longer than 32 characters.", "Error", mb::Ok | mb::IconError);
     return false;
 }
 
@@ -96,7 +96,7 @@ bool CQeOleStorage::Open(const std::string& path, std::uint32_t mode, FileError*
         r = CompoundFile::open(path, mode, file, &osError);
     } else if (r == stg::S_FALSE) {
         // A readable file that is no compound file.
-        int answer = messages().show(quoted(path) + " is not a compound file.\r\nDo you want to convert it?",
+        int answer = messages().show(quotedName(path) + " is not a compound file.\r\nDo you want to convert it?",
                                      "Are you sure?", mb::YesNo | mb::IconQuestion);
         if (answer != id::Yes)
             return false;
@@ -131,7 +131,7 @@ bool CQeOleStorage::Create(const std::string& path, std::uint32_t mode, FileErro
             return false;
         if (fileExists(path)) {
             int answer =
-                messages().show("The file " + quoted(path) + " already exists.\r\nDo you want to overwrite it?",
+                messages().show("The file " + quotedName(path) + " already exists.\r\nDo you want to overwrite it?",
                                 "Are you sure?", mb::YesNo | mb::IconQuestion);
             if (answer != id::Yes)
                 return false;
@@ -200,7 +200,7 @@ std::unique_ptr<ByteStream> CQeOleStorage::OpenStream(const std::string& caption
     };
     if (!CheckName(streamName))
         return fail(stg::STG_E_INVALIDNAME, ENAMETOOLONG,
-                    "The name " + quoted(streamName) + " is longer than 32 characters.");
+                    "The name " + quotedName(streamName) + " is longer than 32 characters.");
     if (!m_pStorage)
         return fail(stg::STG_E_INVALIDHANDLE, 0, "No library is open.");
     std::unique_ptr<ByteStream> stream;
@@ -276,7 +276,7 @@ bool CQeOleStorage::Defragment()
         showError("Unable to open temporary file.");
         return false;
     }
-    const std::string keptText = "\r\nThe defragmented file is " + quoted(tempName);
+    const std::string keptText = "\r\nThe defragmented file is " + quotedName(tempName);
 
     // 2. Copy the library into it, and put the copy on disk: from step 3 on
     // it may be the one whole copy there is.

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config make clang-format
+  cmake ninja-build g++ lld pkg-config make clang-format
   qt6-base-dev qt6-svg-dev
   libgsf-1-dev libgsf-bin
   libexpat1-dev

@@ -147,7 +147,7 @@ std::shared_ptr<platform::Dispatch> RunningObjectTable::Create(const std::string
 namespace {
 
 // Messages of the link: plain boxes of the editor.
-void Say(const std::string& text, std::uint32_t icon = platform::mb::IconWarning)
+void ShowLinkMessage(const std::string& text, std::uint32_t icon = platform::mb::IconWarning)
 {
     platform::messages().show(text, "Dravmont", platform::mb::Ok | icon);
 }
@@ -155,7 +155,7 @@ void Say(const std::string& text, std::uint32_t icon = platform::mb::IconWarning
 // Calls into the drawing object; a drawing that is gone or refuses is
 // passed over (the link never fails because of its drawing).
 template <class F>
-void WithDrawing(SpiceDoc* doc, F&& call)
+void WithSpiceDrawing(SpiceDoc* doc, F&& call)
 {
     if (!doc || !doc->drawing.IsAttached())
         return;
@@ -250,7 +250,7 @@ IpcMailbox* Marriks::MailboxRef() const
 
 void Marriks::TellDrawingLauncher(const std::shared_ptr<platform::Dispatch>& launcher)
 {
-    WithDrawing(document, [&](CDravDrawingDriver& d) { d.SetMarriksDispatch(launcher); });
+    WithSpiceDrawing(document, [&](CDravDrawingDriver& d) { d.SetMarriksDispatch(launcher); });
 }
 
 void Marriks::AdoptLauncher(const std::shared_ptr<platform::Dispatch>& launcher, const std::string& circuitPath)
@@ -269,7 +269,7 @@ void Marriks::AdoptLauncher(const std::shared_ptr<platform::Dispatch>& launcher,
 void Marriks::TellDrawingMailbox()
 {
     IpcMailbox* handle = MailboxRef();
-    WithDrawing(document, [&](CDravDrawingDriver& d) { d.SetIpcPtr(handle); });
+    WithSpiceDrawing(document, [&](CDravDrawingDriver& d) { d.SetIpcPtr(handle); });
 }
 
 void Marriks::DropDriver()
@@ -286,7 +286,7 @@ int Marriks::OpenBillboard(const std::string& name)
     MarriksLinkState& L = Link();
     const platform::SharedMemoryResult r = L.mapping.open(name);
     if (!r.ok()) {
-        Say("Faild to create the ipc billboard", platform::mb::IconError);
+        ShowLinkMessage("Faild to create the ipc billboard", platform::mb::IconError);
         return -1;
     }
     billboard = &L.mapping;
@@ -464,7 +464,7 @@ void Marriks::BindProject(const std::string& projectName, const std::string& dra
         if (StrEqualNoCase(BaseName(projectName), b->text(B::kCircuitName)))
             document->isProjectDoc = 1;
         else
-            Say("project name doesn't match the drawing name");
+            ShowLinkMessage("project name doesn't match the drawing name");
         return;
     }
     if (L.launcherDriver)
@@ -528,17 +528,18 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
     if (!doc)
         return 0;
     if (!L.launcherDriver) {
-        Say("No project has been selected.\nYou must either open an old drawing,\nor make a new one by saving your "
+        ShowLinkMessage(
+            "No project has been selected.\nYou must either open an old drawing,\nor make a new one by saving your "
             "work.\n\n and open MARRIKS");
         return 0;
     }
     if (!billboard || billboard->byte(B::kLauncherPresent) == 0) {
-        Say("You must open MARRIKS to run simulations");
+        ShowLinkMessage("You must open MARRIKS to run simulations");
         return 0;
     }
     IpcBillboard& b = *billboard;
     if (doc->isProjectDoc != 1) {
-        Say("Only the project, <" + b.text(B::kCircuitName) + "> can be simulated");
+        ShowLinkMessage("Only the project, <" + b.text(B::kCircuitName) + "> can be simulated");
         return 0;
     }
     // The launcher decides from this byte whether to ask for a save before
@@ -585,7 +586,7 @@ void Marriks::PostDocumentState()
     if (!billboard || billboard->byte(B::kSchematicDocState) == B::kSchematicAsksRun)
         return;
     bool dirty = false;
-    WithDrawing(document, [&](CDravDrawingDriver& d) { dirty = d.GetDirty(); });
+    WithSpiceDrawing(document, [&](CDravDrawingDriver& d) { dirty = d.GetDirty(); });
     billboard->setByte(B::kSchematicDocState, dirty ? B::kSchematicModified : B::kSchematicSaved);
 }
 
@@ -601,7 +602,7 @@ int Marriks::PollBillboard()
         return 0;
     if (titlePending == 1) {
         titlePending = 0;
-        WithDrawing(document, [](CDravDrawingDriver& d) { d.UpdateTitle(); });
+        WithSpiceDrawing(document, [](CDravDrawingDriver& d) { d.UpdateTitle(); });
     }
     PostDocumentState();
     if (document->ui().NetListErrorsDone(*document))
@@ -620,14 +621,14 @@ int Marriks::PollBillboard()
     if (b.byte(B::kRequestCode) == B::kRequestSchematic) {
         b.clear(B::kRequestCode);
         document->ui().BringEditorForward();
-        WithDrawing(document, [](CDravDrawingDriver& d) { d.ActivateDoument(); });
+        WithSpiceDrawing(document, [](CDravDrawingDriver& d) { d.ActivateDoument(); });
         if (L.simControlOpen && browser)
             browser->marriks();
         return 1;
     }
     if (b.byte(B::kRequestCode) == B::kRequestRaiseLauncher && L.linkState == 2) {
         b.clear(B::kRequestCode);
-        WithDrawing(document, [](CDravDrawingDriver& d) { d.ActivateDoument(); });
+        WithSpiceDrawing(document, [](CDravDrawingDriver& d) { d.ActivateDoument(); });
         sheetByLauncher = 1;
         if (browser)
             browser->marriks();
@@ -655,12 +656,12 @@ void Marriks::ServeCommands()
         b.setBusyWord(1);
         b.setBits(B::kHandshake, B::kHandshakeSchematicSave);
         quitPending = 1;
-        WithDrawing(document, [](CDravDrawingDriver& d) { d.DoQuit(); });
+        WithSpiceDrawing(document, [](CDravDrawingDriver& d) { d.DoQuit(); });
         return;
     case 'r':
         b.setBusyWord(1);
         b.clear(B::kSchematicCommand);
-        WithDrawing(document, [](CDravDrawingDriver& d) { d.ActivateDoument(); });
+        WithSpiceDrawing(document, [](CDravDrawingDriver& d) { d.ActivateDoument(); });
         return;
     case 'x':
         b.clear(B::kSchematicCommand);
@@ -671,7 +672,7 @@ void Marriks::ServeCommands()
         if (L.linkState == 1) {
             b.clear(B::kSchematicCommand);
             quitPending = 1;
-            WithDrawing(document, [](CDravDrawingDriver& d) { d.DoQuit(); });
+            WithSpiceDrawing(document, [](CDravDrawingDriver& d) { d.DoQuit(); });
             return;
         }
         break;
@@ -713,7 +714,7 @@ void Marriks::RequestLauncherForward()
     if (billboard)
         billboard->setByte(B::kRequestCode, B::kRequestRaiseLauncher);
     else
-        Say("Please bring the project window forward", platform::mb::IconInformation);
+        ShowLinkMessage("Please bring the project window forward", platform::mb::IconInformation);
 }
 
 void Marriks::CancelPendingQuit()

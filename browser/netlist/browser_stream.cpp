@@ -378,16 +378,16 @@ void SpiceDoc::RevalidateLoadedParts()
         if (!pa)
             continue;
         for (std::size_t i = 0; i < pa->instances.size();) {
-            auto& slots = pa->instances[i]->gateParts;
+            auto& gateSlots = pa->instances[i]->gateParts;
             bool live = false;
-            for (auto& s : slots) {
+            for (auto& s : gateSlots) {
                 const Part* p = partAt(static_cast<std::int32_t>(s));
                 if (static_cast<std::int32_t>(s) >= 0 && (!p || p->deletedState != 0))
                     s = 0xFFFFFFFFu;
                 else if (static_cast<std::int32_t>(s) >= 0)
                     live = true;
             }
-            if (slots.empty() || !live)
+            if (gateSlots.empty() || !live)
                 pa->instances.erase(pa->instances.begin() + static_cast<std::ptrdiff_t>(i));
             else
                 ++i;

@@ -5,19 +5,19 @@ namespace browser {
 using platform::Variant;
 
 namespace {
-Variant Int(std::int32_t v)
+Variant IntVariant(std::int32_t v)
 {
     return Variant::fromInt(v);
 }
-Variant Str(const std::string& s)
+Variant StringVariant(const std::string& s)
 {
     return Variant::fromString(s);
 }
-std::string Text(const Variant& v)
+std::string TextOf(const Variant& v)
 {
     return v.isEmpty() ? std::string() : v.toString();
 }
-std::int32_t Long(const Variant& v)
+std::int32_t LongOf(const Variant& v)
 {
     return v.isEmpty() ? 0 : v.toInt();
 }
@@ -32,47 +32,47 @@ Variant CDravDrawingDriver::Call(platform::DispId id, platform::DispatchArgs arg
 
 std::string CDravDrawingDriver::GetProjName()
 {
-    return Text(Call(drawid::GetProjName));
+    return TextOf(Call(drawid::GetProjName));
 }
 std::string CDravDrawingDriver::GetProjPathName()
 {
-    return Text(Call(drawid::GetProjPathName));
+    return TextOf(Call(drawid::GetProjPathName));
 }
 std::string CDravDrawingDriver::GetCheckedSpiceSetupName()
 {
-    return Text(Call(drawid::GetCheckedSpiceSetupName));
+    return TextOf(Call(drawid::GetCheckedSpiceSetupName));
 }
 void CDravDrawingDriver::SelectPart(std::int32_t part, bool select)
 {
-    Call(drawid::SelectPart, {Int(part), Variant::fromBool(select)});
+    Call(drawid::SelectPart, {IntVariant(part), Variant::fromBool(select)});
 }
 std::int32_t CDravDrawingDriver::GetNextSelecedPart(std::int32_t part)
 {
-    return Long(Call(drawid::GetNextSelecedPart, {Int(part)}));
+    return LongOf(Call(drawid::GetNextSelecedPart, {IntVariant(part)}));
 }
 std::int32_t CDravDrawingDriver::GetConfig()
 {
-    return Long(Call(drawid::GetConfig));
+    return LongOf(Call(drawid::GetConfig));
 }
 void CDravDrawingDriver::SetConfig(std::int32_t config)
 {
-    Call(drawid::SetConfig, {Int(config)});
+    Call(drawid::SetConfig, {IntVariant(config)});
 }
 void CDravDrawingDriver::UdateNet(std::int32_t config)
 {
-    Call(drawid::UdateNet, {Int(config)});
+    Call(drawid::UdateNet, {IntVariant(config)});
 }
 std::string CDravDrawingDriver::GetECnetList()
 {
-    return Text(Call(drawid::GetECnetList));
+    return TextOf(Call(drawid::GetECnetList));
 }
 std::string CDravDrawingDriver::GetECNames()
 {
-    return Text(Call(drawid::GetECNames));
+    return TextOf(Call(drawid::GetECNames));
 }
 void CDravDrawingDriver::SetECConfiguration(const std::string& name)
 {
-    Call(drawid::SetECConfiguration, {Str(name)});
+    Call(drawid::SetECConfiguration, {StringVariant(name)});
 }
 void CDravDrawingDriver::ActivateDoument()
 {
@@ -80,19 +80,19 @@ void CDravDrawingDriver::ActivateDoument()
 }
 void CDravDrawingDriver::FindSelect(std::int32_t part, std::int32_t config)
 {
-    Call(drawid::FindSelect, {Int(part), Int(config)});
+    Call(drawid::FindSelect, {IntVariant(part), IntVariant(config)});
 }
 void CDravDrawingDriver::SetECuserList(const std::string& text)
 {
-    Call(drawid::SetECuserList, {Str(text)});
+    Call(drawid::SetECuserList, {StringVariant(text)});
 }
 std::string CDravDrawingDriver::GetECuserList()
 {
-    return Text(Call(drawid::GetECuserList));
+    return TextOf(Call(drawid::GetECuserList));
 }
 void CDravDrawingDriver::InvalidatePart(std::int32_t part)
 {
-    Call(drawid::InvalidatePart, {Int(part)});
+    Call(drawid::InvalidatePart, {IntVariant(part)});
 }
 void CDravDrawingDriver::DoQuit()
 {
@@ -100,31 +100,31 @@ void CDravDrawingDriver::DoQuit()
 }
 std::int32_t CDravDrawingDriver::SetConfigByName(const std::string& name)
 {
-    return Long(Call(drawid::SetConfigByName, {Str(name)}));
+    return LongOf(Call(drawid::SetConfigByName, {StringVariant(name)}));
 }
 std::int32_t CDravDrawingDriver::GetNextConfig(std::int32_t config)
 {
-    return Long(Call(drawid::GetNextConfig, {Int(config)}));
+    return LongOf(Call(drawid::GetNextConfig, {IntVariant(config)}));
 }
 std::string CDravDrawingDriver::GetconfigName(std::int32_t config)
 {
-    return Text(Call(drawid::GetconfigName, {Int(config)}));
+    return TextOf(Call(drawid::GetconfigName, {IntVariant(config)}));
 }
 std::string CDravDrawingDriver::GetECAnalList(const std::string& analysis)
 {
-    return Text(Call(drawid::GetECAnalList, {Str(analysis)}));
+    return TextOf(Call(drawid::GetECAnalList, {StringVariant(analysis)}));
 }
 std::int32_t CDravDrawingDriver::GetECConfigNum(const std::string& name)
 {
-    return Long(Call(drawid::GetECConfigNum, {Str(name)}));
+    return LongOf(Call(drawid::GetECConfigNum, {StringVariant(name)}));
 }
 std::string CDravDrawingDriver::GetECConfigName(std::int32_t number)
 {
-    return Text(Call(drawid::GetECConfigName, {Int(number)}));
+    return TextOf(Call(drawid::GetECConfigName, {IntVariant(number)}));
 }
 void CDravDrawingDriver::DoECdialog(const std::string& name)
 {
-    Call(drawid::DoECdialog, {Str(name)});
+    Call(drawid::DoECdialog, {StringVariant(name)});
 }
 void CDravDrawingDriver::SetDirty()
 {
@@ -153,38 +153,38 @@ void CDravDrawingDriver::Activate()
 }
 void CDravDrawingDriver::OpenHierarcicalDrawing(const std::string& path, const std::string& instance, std::int32_t part)
 {
-    Call(drawid::OpenHierarcicalDrawing, {Str(path), Str(instance), Int(part)});
+    Call(drawid::OpenHierarcicalDrawing, {StringVariant(path), StringVariant(instance), IntVariant(part)});
 }
 void CDravDrawingDriver::SetInstanceNameMenu(const std::string& text, bool flag)
 {
-    Call(drawid::SetInstanceNameMenu, {Str(text), Variant::fromBool(flag)});
+    Call(drawid::SetInstanceNameMenu, {StringVariant(text), Variant::fromBool(flag)});
 }
 std::int32_t CDravDrawingDriver::CompareSymbols(std::int32_t part, const std::string& symbolPath)
 {
-    return Long(Call(drawid::CompareSymbols, {Int(part), Str(symbolPath)}));
+    return LongOf(Call(drawid::CompareSymbols, {IntVariant(part), StringVariant(symbolPath)}));
 }
 std::int32_t CDravDrawingDriver::ReplaceSymbol(std::int32_t part, const std::string& symbolName)
 {
-    return Long(Call(drawid::ReplaceSymbol, {Int(part), Str(symbolName)}));
+    return LongOf(Call(drawid::ReplaceSymbol, {IntVariant(part), StringVariant(symbolName)}));
 }
 std::int32_t CDravDrawingDriver::OpenSymbolEditor(const std::string& symbolPath)
 {
-    return Long(Call(drawid::OpenSymbolEditor, {Str(symbolPath)}));
+    return LongOf(Call(drawid::OpenSymbolEditor, {StringVariant(symbolPath)}));
 }
 void CDravDrawingDriver::LoadPPLmenu(const std::string& names)
 {
-    Call(drawid::LoadPPLmenu, {Str(names)});
+    Call(drawid::LoadPPLmenu, {StringVariant(names)});
 }
 std::int32_t CDravDrawingDriver::ForwardMessage(const std::int32_t (&fields)[7])
 {
     platform::DispatchArgs args;
     for (std::int32_t f : fields)
-        args.push_back(Int(f));
-    return Long(Call(drawid::ForwardMessage, std::move(args)));
+        args.push_back(IntVariant(f));
+    return LongOf(Call(drawid::ForwardMessage, std::move(args)));
 }
 bool CDravDrawingDriver::OnIdle(std::int32_t count)
 {
-    Variant v = Call(drawid::OnIdle, {Int(count)});
+    Variant v = Call(drawid::OnIdle, {IntVariant(count)});
     return !v.isEmpty() && v.toBool();
 }
 void CDravDrawingDriver::ExportEdifSchematic()
@@ -193,7 +193,7 @@ void CDravDrawingDriver::ExportEdifSchematic()
 }
 void CDravDrawingDriver::ReorderPins(std::int32_t part, const std::string& text)
 {
-    Call(drawid::ReorderPins, {Int(part), Str(text)});
+    Call(drawid::ReorderPins, {IntVariant(part), StringVariant(text)});
 }
 void CDravDrawingDriver::ResetCurrentProject()
 {
@@ -201,12 +201,12 @@ void CDravDrawingDriver::ResetCurrentProject()
 }
 bool CDravDrawingDriver::HasPart(std::int32_t part, std::int32_t config)
 {
-    Variant v = Call(drawid::HasPart, {Int(part), Int(config)});
+    Variant v = Call(drawid::HasPart, {IntVariant(part), IntVariant(config)});
     return !v.isEmpty() && v.toBool();
 }
 std::string CDravDrawingDriver::GetDrawingZone(std::int32_t part)
 {
-    return Text(Call(drawid::GetDrawingZone, {Int(part)}));
+    return TextOf(Call(drawid::GetDrawingZone, {IntVariant(part)}));
 }
 void CDravDrawingDriver::ExportWireWrapTable()
 {
@@ -216,8 +216,8 @@ void CDravDrawingDriver::EditPartsBin(const std::string& type, const std::string
                                       const std::string& symbol, std::int32_t left, std::int32_t top,
                                       std::int32_t right, std::int32_t bottom)
 {
-    Call(drawid::EditPartsBin,
-         {Str(type), Str(subType), Str(part), Str(symbol), Int(left), Int(top), Int(right), Int(bottom)});
+    Call(drawid::EditPartsBin, {StringVariant(type), StringVariant(subType), StringVariant(part), StringVariant(symbol),
+                                IntVariant(left), IntVariant(top), IntVariant(right), IntVariant(bottom)});
 }
 void CDravDrawingDriver::KillPartsBinEdit()
 {
@@ -225,15 +225,15 @@ void CDravDrawingDriver::KillPartsBinEdit()
 }
 void CDravDrawingDriver::UpdateModifiedPart(std::int32_t part)
 {
-    Call(drawid::UpdateModifiedPart, {Int(part)});
+    Call(drawid::UpdateModifiedPart, {IntVariant(part)});
 }
 std::int32_t CDravDrawingDriver::InvokeSaveDataDialog(std::int32_t value)
 {
-    return Long(Call(drawid::InvokeSaveDataDialog, {Int(value)}));
+    return LongOf(Call(drawid::InvokeSaveDataDialog, {IntVariant(value)}));
 }
 std::int32_t CDravDrawingDriver::GetNumPins(std::int32_t part)
 {
-    return Long(Call(drawid::GetNumPins, {Int(part)}));
+    return LongOf(Call(drawid::GetNumPins, {IntVariant(part)}));
 }
 
 } // namespace browser

@@ -23,7 +23,7 @@ bool ReadStored(const std::string& stored, std::string& text)
     return ReadStoredFile(stored, text);
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& tail)
+bool HelpEndsWithNoCase(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && StrEqualNoCase(s.substr(s.size() - tail.size()), tail);
 }
@@ -42,7 +42,7 @@ void SpiceDoc::ShowPartHelp(Part& part)
         std::string file, entryTopic;
         if (GetLibraryEntryHelp(file, entryTopic, library, "*SRC=" + entry.name)) {
             helpFile = dir + std::string(help::kHelpFolder) + file;
-            if (EndsWithNoCase(helpFile, ".rtf")) {
+            if (HelpEndsWithNoCase(helpFile, ".rtf")) {
                 ui().ShowUserPropertyHelp(helpFile, entry.name);
                 return;
             }
@@ -81,7 +81,7 @@ bool SpiceDoc::DisplayPartHelp(const std::string& name)
     std::string helpFile, topic;
     if (GetLibraryEntryHelp(helpFile, topic, entry.modelLibrary, "*SRC=" + entry.name)) {
         const std::string path = dir + std::string(help::kHelpFolder) + helpFile;
-        if (EndsWithNoCase(path, ".rtf"))
+        if (HelpEndsWithNoCase(path, ".rtf"))
             ui().ShowUserPropertyHelp(path, name);
         else
             ui().ShowHtmlHelp(path + "::/htm/" + topic + ".htm");

@@ -16,7 +16,7 @@ bool IsBlankOrTab(char c) noexcept
 {
     return c == ' ' || c == '\t';
 }
-bool IsLineBreak(char c) noexcept
+bool IsSpiceLineBreak(char c) noexcept
 {
     return c == '\r' || c == '\n';
 }
@@ -39,7 +39,7 @@ bool SkippedAfterToken(char c, char before, bool quoteOpen, int swallowSeparator
         return true;
     if (swallowSeparators && (c == '=' || c == ')' || c == ','))
         return true;
-    return c == '+' && IsLineBreak(before);
+    return c == '+' && IsSpiceLineBreak(before);
 }
 
 } // namespace
@@ -56,7 +56,7 @@ int ScanToken(const char*& cursor, std::string& token, int swallowSeparators)
     if (quoted)
         ++p;
     const char* start = p;
-    while (*p != '\0' && !(quoted ? (*p == '"' || IsLineBreak(*p)) : IsScanSeparator(*p)))
+    while (*p != '\0' && !(quoted ? (*p == '"' || IsSpiceLineBreak(*p)) : IsScanSeparator(*p)))
         ++p;
     token.assign(start, p);
     bool quoteOpen = quoted;
@@ -113,7 +113,7 @@ std::size_t GetSpiceStatement(std::string_view text, std::string& statement, boo
         const char c = text[i];
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue;
-        if (IsLineBreak(c)) {
+        if (IsSpiceLineBreak(c)) {
             lineEnd = static_cast<std::ptrdiff_t>(i);
             comment = false;
             continue;
@@ -327,7 +327,7 @@ std::string FlattenLineBreaks(std::string_view text)
 void FlattenLineBreaksInPlace(std::string& text) noexcept
 {
     for (char& c : text)
-        if (IsLineBreak(c))
+        if (IsSpiceLineBreak(c))
             c = ' ';
 }
 

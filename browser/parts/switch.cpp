@@ -108,7 +108,7 @@ Part::SharedKeyList wIswitch::ClassKeyList() const
 namespace {
 
 // A text built with a leading blank that holds no value.
-bool MissingAfterBlank(const std::string& text)
+bool SwitchMissingAfterBlank(const std::string& text)
 {
     if (text.empty())
         return true;
@@ -126,12 +126,12 @@ void wIswitch::GetNetlistText(std::string& out, int run)
     text += GetNodesText(run);
     for (int row : {controllingRow, modelNameRow}) {
         std::string t = GetParamText(row, 1, 0);
-        text += MissingAfterBlank(t) ? std::string(" ???") : t;
+        text += SwitchMissingAfterBlank(t) ? std::string(" ???") : t;
     }
     for (int i = 6; i < instanceRowCount; ++i) {
         const PartPropertyEntry& row = InstanceRow(i);
         std::string t = GetParamText(i, 0, 0);
-        if (row.defaultText && std::string_view(row.defaultText) == kRequired && MissingAfterBlank(t))
+        if (row.defaultText && std::string_view(row.defaultText) == kRequired && SwitchMissingAfterBlank(t))
             text += " ???";
         else
             text += t;

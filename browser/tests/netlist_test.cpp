@@ -21,7 +21,7 @@ using namespace browsertest;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
+std::string ReadNetlistFile(const std::string& path)
 {
     auto bytes = platform::readWholeFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -29,7 +29,7 @@ std::string ReadFile(const std::string& path)
 
 [[maybe_unused]] std::string Expected(const std::string& name)
 {
-    return ReadFile(std::string(KORVALEN_TEST_DATA) + "/" + name);
+    return ReadNetlistFile(std::string(KORVALEN_TEST_DATA) + "/" + name);
 }
 
 int AddPart(Drawing& d, const std::string& kind, const std::string& value, std::vector<std::string> nodes,
@@ -179,7 +179,7 @@ TEST_P(NetlistCase, MatchesExpectedFileAndIsWrittenOnlyWhenChanged)
     const Case& c = GetParam();
     const std::string cir = folder + c.name + ".cir";
     EXPECT_EQ(top.doc->WriteNetlistFile(nullptr, -1, 0), 1);
-    const std::string written = ReadFile(cir);
+    const std::string written = ReadNetlistFile(cir);
     const std::string config = c.config == 0 ? "Default" : "Digital";
     EXPECT_EQ(written.substr(0, written.find("\r\n") + 2), folder + c.name + ".cir/" + config + "/Setup1\r\n");
     EXPECT_EQ(Body(written), Expected(std::string(c.name) + ".cir"));

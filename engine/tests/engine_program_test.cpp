@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 using listing_test::Column;
 using listing_test::ListingReader;
 
-const std::string kEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
-constexpr int kExitWaitMs = 30000;
+const std::string kProgramEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+constexpr int kProgramExitWaitMs = 30000;
 
 class EngineProgramTest : public ::testing::Test {
 protected:
@@ -88,7 +88,7 @@ protected:
     platform::Process startEngine(const std::vector<std::string>& arguments)
     {
         std::string error;
-        platform::Process process = platform::Process::start(kEngine, arguments, {}, &error);
+        platform::Process process = platform::Process::start(kProgramEngine, arguments, {}, &error);
         EXPECT_TRUE(process.started()) << error;
         return process;
     }
@@ -120,7 +120,7 @@ protected:
         arguments.push_back(deck);
         std::string error;
         platform::Process ngspice = platform::Process::start("ngspice", arguments, options, &error);
-        return ngspice.started() && ngspice.waitForExit(kExitWaitMs);
+        return ngspice.started() && ngspice.waitForExit(kProgramExitWaitMs);
     }
 
     // ngspice's own raw file for the deck (ASCII), as the reference.
@@ -170,12 +170,12 @@ void expectNear(double expected, double actual, const std::string& what)
     EXPECT_NEAR(expected, actual, 1e-9 * std::max(std::fabs(expected), 1e-12)) << what;
 }
 
-struct DeckCase {
+struct ProgramDeckCase {
     const char* name;
     const char* deck;
 };
 
-const DeckCase kDecks[] = {
+const ProgramDeckCase kDecks[] = {
     {"transient", "rc transient\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k\nC1 out 0 1u\n.tran 20u 5m\n.end\n"},
     {"ac", "rc ac\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\nR2 out 0 10k\n.ac dec 5 1 100k\n.end\n"},
     {"dc", "divider dc\nV1 in 0 1\nR1 in mid 1k\nR2 mid 0 3k\nD1 mid 0 dmod\n.model dmod d\n.dc V1 -1 2 0.25\n.end\n"},
@@ -188,7 +188,7 @@ const DeckCase kDecks[] = {
 TEST_F(EngineProgramTest, HelpPrintsTheUsage)
 {
     for (const char* word : {"--help", "-h"}) {
-        std::FILE* pipe = ::popen((kEngine + " " + word + " 2>&1").c_str(), "r");
+        std::FILE* pipe = ::popen((kProgramEngine + " " + word + " 2>&1").c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string printed;
         char buffer[256];
@@ -204,11 +204,11 @@ TEST_F(EngineProgramTest, HelpPrintsTheUsage)
 
 TEST_F(EngineProgramTest, ListingMatchesNgspiceRawFileForEveryAnalysis)
 {
-    for (const DeckCase& c : kDecks) {
+    for (const ProgramDeckCase& c : kDecks) {
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
 
         const auto listing = ListingReader::load((folder_ / (std::string(c.name) + ".out")).string());
@@ -253,7 +253,7 @@ TEST_F(EngineProgramTest, PrintStatementsGetTheirDerivedColumns)
     const std::string deck = writeDeck("print.cir", "rc print\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n"
                                                     ".ac dec 3 10 10k\n.PRINT AC VDB(OUT) VP(OUT)\n.end\n");
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     const auto listing = ListingReader::load((folder_ / "print.out").string());
     ASSERT_TRUE(listing.has_value());
     const std::vector<std::string> names = listing->vectors("AC");
@@ -282,9 +282,9 @@ TEST_F(EngineProgramTest, IncludesAreFoundBesideTheNetlist)
     options.workingFolder = fs::temp_directory_path().string();
     std::string error;
     platform::Process engine =
-        platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+        platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
     ASSERT_TRUE(engine.started()) << error;
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
     const auto listing = ListingReader::load((folder_ / "inc.out").string());
     ASSERT_TRUE(listing.has_value());
@@ -325,7 +325,7 @@ TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         openMailbox(deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
         const std::string text =
             listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
@@ -349,7 +349,7 @@ TEST_F(EngineProgramTest, MailboxBytesOfAnAutomaticRun)
     openMailbox(deck);
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit); // stale from an earlier run
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorStarted), 1);
@@ -372,7 +372,7 @@ TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
                              "echo Test 1 Fin\nlet fin = v(out)[length(v(out))-1]\nprint fin\n.endc\n.end\n");
     openMailbox(deck);
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
     const std::string text = listing_test::readWhole((folder_ / "ctl.out").string()).value_or(std::string());
     const std::size_t heading = text.find("\r\nTRAN Analysis Measurements\r\n");
@@ -406,7 +406,7 @@ TEST_F(EngineProgramTest, NetlistWithErrorsEndsWithStatusEAndMessages)
                                                    : (folder_ / (std::string(c.name) + ".cir")).string();
         openMailbox(deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 1);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
@@ -435,7 +435,7 @@ TEST_F(EngineProgramTest, PausedStartRunsOnByte49AndQuitsOnQ)
     // Without -automode the engine stays until it is told to quit.
     EXPECT_TRUE(engine.running());
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
 }
 
@@ -446,7 +446,7 @@ TEST_F(EngineProgramTest, QuitWhilePausedWritesNothing)
     platform::Process engine = startEngine({"-uniquebill", deck});
     ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
     EXPECT_FALSE(fs::exists(folder_ / "quit.out"));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
@@ -465,7 +465,7 @@ TEST_F(EngineProgramTest, PauseDuringARunHoldsItUntilRunOn)
     EXPECT_TRUE(engine.running());
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
     const auto listing = ListingReader::load((folder_ / "long.out").string());
     ASSERT_TRUE(listing.has_value());
@@ -549,7 +549,7 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
         if (!c.window)
             arguments.insert(arguments.begin(), "-nographics");
         std::string error;
-        platform::Process engine = platform::Process::start(kEngine, arguments, options, &error);
+        platform::Process engine = platform::Process::start(kProgramEngine, arguments, options, &error);
         ASSERT_TRUE(engine.started()) << error;
         ASSERT_TRUE(waitFor([&] {
             return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1 &&
@@ -574,7 +574,7 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
         ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) != 0; }));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
         mailbox_.setByte(IpcBillboard::kLauncherPresent, 0);
         mailbox_.release();
@@ -612,10 +612,10 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         platform::StartOptions options;
         options.environment = {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", trace.string()}};
         std::string error;
-        platform::Process engine =
-            platform::Process::start(kEngine, {"-nographics", "-automode", "-uniquebill", deck}, options, &error);
+        platform::Process engine = platform::Process::start(
+            kProgramEngine, {"-nographics", "-automode", "-uniquebill", deck}, options, &error);
         ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
         const std::string loaded =
@@ -646,7 +646,7 @@ TEST_F(EngineProgramTest, XSpiceDevicesAndPolySourcesRunInAPlainNetlist)
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
         const std::string text =
             listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
@@ -659,7 +659,7 @@ TEST_F(EngineProgramTest, WithoutTheSessionLibraryOnlyCommandsAreRefused)
     // The program alone in an install tree of its own, without lib/.
     fs::create_directories(folder_ / "root" / "sm");
     const fs::path engine = folder_ / "root" / "sm" / "Tessaly4";
-    fs::copy_file(kEngine, engine);
+    fs::copy_file(kProgramEngine, engine);
     const struct {
         const char* name;
         const char* deck;
@@ -679,7 +679,7 @@ TEST_F(EngineProgramTest, WithoutTheSessionLibraryOnlyCommandsAreRefused)
         platform::Process process =
             platform::Process::start(engine.string(), {"-automode", "-uniquebill", "/xa", deck}, {}, &error);
         ASSERT_TRUE(process.started()) << error;
-        ASSERT_TRUE(process.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(process.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
         const std::string text =
             listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
@@ -723,9 +723,9 @@ TEST_F(EngineProgramTest, NetlistsThatTryToRunAProgramLeaveNoTrace)
         openMailbox(deck);
         std::string error;
         platform::Process engine =
-            platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+            platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
         ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
         const std::string out = (folder_ / (std::string(c.name) + ".out")).string();
@@ -827,7 +827,7 @@ TEST_F(EngineProgramTest, NetlistPathsOfEveryKindRun)
                   0);
         ranWithItsResults("through the launcher");
         platform::Process engine = startEngine({"-automode", "-uniquebill", netlist});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
         ranWithItsResults("by the engine alone");
     }
@@ -858,9 +858,9 @@ TEST_F(EngineProgramTest, AnInitFileIsReadOnlyWhenTheUserNamesItAndStartsNoProgr
         options.environment.emplace_back("TESSALY4_SPICEINIT", c.initFile);
         std::string error;
         platform::Process engine =
-            platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+            platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
         ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), c.exitCode);
         EXPECT_EQ(fs::exists(read), c.read);
         EXPECT_FALSE(fs::exists(marker));
@@ -878,7 +878,7 @@ TEST_F(EngineProgramTest, AnEmptyNetlistIsAnError)
         const std::string deck = writeDeck("empty.cir", text);
         openMailbox(deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 1);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
         const std::string listing = listing_test::readWhole((folder_ / "empty.out").string()).value_or(std::string());
@@ -892,7 +892,7 @@ TEST_F(EngineProgramTest, AnEmptyNetlistIsAnError)
 // error stream into errorsPath. The exit status; -1 when it ended otherwise.
 int runWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t sizeLimit, const std::string& errorsPath)
 {
-    std::vector<std::string> words{kEngine};
+    std::vector<std::string> words{kProgramEngine};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -908,7 +908,7 @@ int runWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t sizeL
         ::_exit(127);
     }
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramExitWaitMs);
     while (::waitpid(child, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > end) {
             ::kill(child, SIGKILL);
@@ -954,7 +954,7 @@ TEST_F(EngineProgramTest, OutputsThatCannotBeWrittenEndTheRunWithAnError)
     fs::remove(raw);
     fs::create_directory(raw);
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 1);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
     const std::string text = listing_test::readWhole(out.string()).value_or(std::string());
@@ -1034,13 +1034,13 @@ constexpr const char* kDeviceVectorsDeck =
 
 TEST_F(EngineProgramTest, RawFileNamesEveryVectorAsNgspiceDoes)
 {
-    std::vector<DeckCase> decks(std::begin(kDecks), std::end(kDecks));
+    std::vector<ProgramDeckCase> decks(std::begin(kDecks), std::end(kDecks));
     decks.push_back({"devices", kDeviceVectorsDeck});
-    for (const DeckCase& c : decks) {
+    for (const ProgramDeckCase& c : decks) {
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
         ASSERT_TRUE(runNgspice(deck, RawFile::Binary));
         const std::vector<RawTable> expected =
@@ -1110,7 +1110,7 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
                                                    "d1 2 0 dmod\n.model dmod d\n.tran 1u 10m\n.four 1k v(2)\n"
                                                    "+ v(1)\n.op\n.end\n");
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
     ASSERT_TRUE(runNgspice(deck, RawFile::None));
     const std::vector<std::string> expected =
@@ -1124,7 +1124,7 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
         writeDeck("fourctl.cir", "fourier\nv1 1 0 sin(0 1 1k)\nr1 1 2 1k\nc1 2 0 1u\nd1 2 0 dmod\n.model dmod d\n"
                                  ".tran 1u 10m\n.four 1k v(2)\n+ v(1)\n.control\nrun\n.endc\n.end\n");
     engine = startEngine({"-automode", "-uniquebill", "/xa", controlled});
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
     const std::string afterBlock = listing_test::readWhole((folder_ / "fourctl.out").string()).value_or(std::string());
     EXPECT_EQ(fourierLines(afterBlock), expected) << afterBlock;
@@ -1133,7 +1133,7 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
     // says so.
     const std::string withoutTran = writeDeck("notran.cir", "no tran\nv1 1 0 1\nr1 1 0 1k\n.op\n.four 1k v(1)\n.end\n");
     engine = startEngine({"-automode", "-uniquebill", "/xa", withoutTran});
-    ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
     EXPECT_EQ(engine.exitCode(), 0);
     const std::string said = listing_test::readWhole((folder_ / "notran.out").string()).value_or(std::string());
     EXPECT_NE(said.find("no transient analysis ran"), std::string::npos) << said;
@@ -1146,7 +1146,7 @@ TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote
         const std::string deck = writeDeck(
             "ends.cir", std::string("rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 0.1m 1m\n") + end + "\n");
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         const std::vector<std::string> lines =
             listing_test::lines(listing_test::readWhole((folder_ / "ends.out").string()).value_or(std::string()));
         // The output reader stops at the first line that is ".END" once
@@ -1176,7 +1176,7 @@ TEST_F(EngineProgramTest, TwoRunsOfADeckGiveTheSameListing)
     std::string listings[2];
     for (std::string& listing : listings) {
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 0);
         listing = listing_test::readWhole((folder_ / "again.out").string()).value_or(std::string());
     }
@@ -1196,7 +1196,7 @@ TEST_F(EngineProgramTest, AStandbyEngineRunsWhatItIsHandedOrEndsQuietly)
     const fs::path listing = folder_ / "standby.out";
     const fs::path said = folder_ / "said.txt";
     platform::Process direct = startEngine({"-automode", "-uniquebill", deck});
-    ASSERT_TRUE(direct.waitForExit(kExitWaitMs));
+    ASSERT_TRUE(direct.waitForExit(kProgramExitWaitMs));
     ASSERT_EQ(direct.exitCode(), 0);
     const std::string directListing = listing_test::readWhole(listing.string()).value_or(std::string());
     ASSERT_FALSE(directListing.empty());
@@ -1205,11 +1205,12 @@ TEST_F(EngineProgramTest, AStandbyEngineRunsWhatItIsHandedOrEndsQuietly)
     // the netlist named relative to the working folder handed with them.
     const auto standby = [&](const std::string& input, const std::vector<std::string>& words) {
         std::string error;
-        std::vector<std::string> arguments{"-c", input + " | \"$0\" -standby >\"$1\" 2>&1", kEngine, said.string()};
+        std::vector<std::string> arguments{"-c", input + " | \"$0\" -standby >\"$1\" 2>&1", kProgramEngine,
+                                           said.string()};
         arguments.insert(arguments.end(), words.begin(), words.end());
         platform::Process engine = platform::Process::start("/bin/sh", arguments, {}, &error);
         EXPECT_TRUE(engine.started()) << error;
-        EXPECT_TRUE(engine.waitForExit(kExitWaitMs));
+        EXPECT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         return engine.exitCode();
     };
     const std::string handed = "printf '%s\\000' \"$2\" -automode -uniquebill \"$3\" ''";
@@ -1350,8 +1351,9 @@ TEST_F(EngineProgramTest, AnEngineEndsWithTheLauncherThatStartedItKilledOrNot)
         // and waits for it.
         std::string error;
         platform::Process launcher = platform::Process::start(
-            "/bin/sh", {"-c", "\"$0\" -uniquebill \"$1\" & echo $! > \"$2\"; wait", kEngine, deck, pidFile.string()},
-            {}, &error);
+            "/bin/sh",
+            {"-c", "\"$0\" -uniquebill \"$1\" & echo $! > \"$2\"; wait", kProgramEngine, deck, pidFile.string()}, {},
+            &error);
         ASSERT_TRUE(launcher.started()) << error;
         pid_t engine = 0;
         ASSERT_TRUE(waitFor([&] {
@@ -1379,7 +1381,7 @@ TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"-bogus", "x.cir"}, {"/xa"}, {"-uniquebill=", "x.cir"}, {"x", "y.cir"}}) {
         platform::Process engine = startEngine(args);
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
         EXPECT_EQ(engine.exitCode(), 2);
     }
 }

@@ -35,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Variant;
 
-const std::string kEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+const std::string kSessionEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
 
 // One axis of a plot-image block.
 struct BlockAxis {
@@ -133,7 +133,7 @@ protected:
         options.push_back("-uniquebill");
         options.push_back(netlist_);
         std::string error;
-        engine_ = platform::Process::start(kEngine, options, {}, &error);
+        engine_ = platform::Process::start(kSessionEngine, options, {}, &error);
         EXPECT_TRUE(engine_.started()) << error;
         EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr; }))
             << "the engine did not hand over its session";

@@ -6,7 +6,7 @@
 namespace filters {
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix)
+bool namesStartWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -20,7 +20,7 @@ bool contains(std::string_view text, std::string_view part)
 
 std::string clientNameForm(std::string_view printed)
 {
-    if (!startsWith(printed, "@") || printed.size() < 4 || printed.back() != ']')
+    if (!namesStartWith(printed, "@") || printed.size() < 4 || printed.back() != ']')
         return std::string(printed);
     const std::size_t open = printed.find('[');
     if (open == std::string_view::npos || open + 2 >= printed.size())

@@ -24,10 +24,6 @@ using platform::VarType;
 // Arrays of doubles are copied into the block as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "the block is little-endian");
 
-constexpr std::size_t kHeaderSize = 72;
-constexpr std::size_t kDescriptorSize = 48;
-constexpr std::size_t kSlot = kPlotImageNameMax + 1;
-
 // Writes the block into memory of exactly plotImageBlockSize() bytes,
 // zeroed beforehand.
 class BlockWriter {
@@ -54,7 +50,7 @@ public:
     {
         const std::size_t at = end_;
         std::memcpy(block_ + at, text.data(), std::min(text.size(), kPlotImageNameMax));
-        end_ += kSlot;
+        end_ += kPlotImageSlot;
         return at;
     }
     std::size_t doubles(const std::vector<double>& values)
@@ -74,7 +70,7 @@ public:
 
 private:
     unsigned char* block_;
-    std::size_t end_ = kHeaderSize;
+    std::size_t end_ = kPlotImageHeaderSize;
 };
 
 std::uint32_t offset32(std::size_t at)
@@ -112,10 +108,10 @@ void writeBlock(const PlotImage& image, unsigned char* block)
     out.put32(8, offset32(out.slot(image.plotName)));
     out.put32(12, offset32(out.string(image.plotType)));
     out.put32(20, axesInUse(image));
-    const std::size_t table = out.skip(3 * kDescriptorSize);
+    const std::size_t table = out.skip(3 * kPlotImageDescriptorSize);
     out.put32(16, offset32(table));
     for (std::size_t a = 0; a < image.axes.size(); ++a)
-        writeDescriptor(out, table + a * kDescriptorSize, image.axes[a]);
+        writeDescriptor(out, table + a * kPlotImageDescriptorSize, image.axes[a]);
     if (!image.optionalValues.empty())
         out.put32(48, offset32(out.doubles(image.optionalValues)));
     out.put32(52, static_cast<std::uint32_t>(image.optionalValues.size()));
@@ -168,11 +164,11 @@ void PlotImageAxis::addComplex(double re, double im)
 std::size_t plotImageBlockSize(const PlotImage& image)
 {
     // 72 header, 144 axis table, the plot-name slot and three terminators.
-    std::uint64_t size = kHeaderSize + 3 * kDescriptorSize + kSlot + 3;
+    std::uint64_t size = kPlotImageHeaderSize + 3 * kPlotImageDescriptorSize + kPlotImageSlot + 3;
     size += image.source.size() + image.date.size() + image.plotType.size();
     for (const PlotImageAxis& axis : image.axes)
         if (!axis.name.empty())
-            size += kSlot + axis.values.size() * sizeof(double);
+            size += kPlotImageSlot + axis.values.size() * sizeof(double);
     size += image.optionalValues.size() * sizeof(double);
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("the plot image is larger than its 32-bit offsets reach");

@@ -74,6 +74,10 @@ struct PlotImage {
 // Longest name a 513-byte slot holds. Longer axis and plot names are cut to
 // this many bytes when the block is written, so a slot always ends in NUL.
 inline constexpr std::size_t kPlotImageNameMax = 512;
+// The block's fixed parts: its header, an axis descriptor, a name slot.
+inline constexpr std::size_t kPlotImageHeaderSize = 72;
+inline constexpr std::size_t kPlotImageDescriptorSize = 48;
+inline constexpr std::size_t kPlotImageSlot = kPlotImageNameMax + 1;
 
 // Size of the block of an image. Throws std::length_error when the block
 // would not fit the 32-bit offsets.

@@ -9,10 +9,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the block is little-endian");
 
-constexpr std::size_t kHeaderSize = 72;
-constexpr std::size_t kDescriptorSize = 48;
-constexpr std::size_t kSlot = kPlotImageNameMax + 1;
-
 double readDouble(const std::uint8_t* at) noexcept
 {
     double v = 0;
@@ -69,7 +65,7 @@ bool PlotImageReader::fail(std::string message)
 
 bool PlotImageReader::addRegion(std::uint64_t begin, std::uint64_t size, const char* what)
 {
-    if (begin < kHeaderSize || begin > block_.size() || size > block_.size() - begin)
+    if (begin < kPlotImageHeaderSize || begin > block_.size() || size > block_.size() - begin)
         return fail(std::string("the ") + what + " lies outside the block");
     if (size != 0)
         regions_.push_back({begin, size, what});
@@ -81,7 +77,7 @@ bool PlotImageReader::readString(std::size_t field, const char* what, std::strin
     const std::uint32_t at = word(field);
     if (at == 0)
         return true;
-    if (at < kHeaderSize || at >= block_.size())
+    if (at < kPlotImageHeaderSize || at >= block_.size())
         return fail(std::string("the ") + what + " lies outside the block");
     const auto* begin = reinterpret_cast<const char*>(block_.data()) + at;
     const auto* nul = static_cast<const char*>(std::memchr(begin, 0, block_.size() - at));
@@ -93,10 +89,10 @@ bool PlotImageReader::readString(std::size_t field, const char* what, std::strin
 
 bool PlotImageReader::readSlot(std::uint32_t at, const char* what, std::string_view& out)
 {
-    if (!addRegion(at, kSlot, what))
+    if (!addRegion(at, kPlotImageSlot, what))
         return false;
     const auto* begin = reinterpret_cast<const char*>(block_.data()) + at;
-    const auto* nul = static_cast<const char*>(std::memchr(begin, 0, kSlot));
+    const auto* nul = static_cast<const char*>(std::memchr(begin, 0, kPlotImageSlot));
     if (!nul)
         return fail(std::string("the ") + what + " fills its slot without an end");
     out = std::string_view(begin, static_cast<std::size_t>(nul - begin));
@@ -105,7 +101,7 @@ bool PlotImageReader::readSlot(std::uint32_t at, const char* what, std::string_v
 
 bool PlotImageReader::readAxis(std::size_t index, std::uint32_t table)
 {
-    const std::size_t d = table + index * kDescriptorSize;
+    const std::size_t d = table + index * kPlotImageDescriptorSize;
     Axis& axis = axes_[index];
     axis.unitCode = static_cast<std::int32_t>(word(d + 4));
     const std::uint32_t flag = word(d + 8);
@@ -164,14 +160,14 @@ bool PlotImageReader::open(std::span<const std::uint8_t> block)
 {
     *this = PlotImageReader{};
     block_ = block;
-    if (block.size() < kHeaderSize)
+    if (block.size() < kPlotImageHeaderSize)
         return fail("the block is shorter than its header");
     if (!readString(0, "source", source_) || !readString(4, "date", date_) || !readString(12, "plot type", plotType_))
         return false;
     if (word(8) != 0 && !readSlot(word(8), "plot name", plotName_))
         return false;
     const std::uint32_t table = word(16);
-    if (!addRegion(table, 3 * kDescriptorSize, "axis table"))
+    if (!addRegion(table, 3 * kPlotImageDescriptorSize, "axis table"))
         return false;
     for (std::size_t a = 0; a < axes_.size(); ++a)
         if (!readAxis(a, table))

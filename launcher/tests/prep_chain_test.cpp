@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path data(const std::string& f)
+fs::path prepDataPath(const std::string& f)
 {
     return fs::path(KORVALEN_TEST_DATA) / "chain" / f;
 }
@@ -31,8 +31,9 @@ TEST(PrepChain, FixtureProjectThroughEveryPass)
 {
     ScratchProject proj;
     platform::ScopedRecordingMessages boxes;
-    fs::copy(data("proj"), proj.project(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy(data("root"), proj.launcherDir(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(prepDataPath("proj"), proj.project(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(prepDataPath("root"), proj.launcherDir(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     preptest::writeFile(proj.launcherDir() / "index.@@@",
                         "..\\PR\r\n..\\DV\r\nX0 LPF \\FILTERS.LIB \\SYMBOL.LIB\\LPF\r\n");
     proj.run().folders = {proj.project().string(), proj.launcherDir().string(), proj.launcherDir().string(), {}};
@@ -45,7 +46,7 @@ TEST(PrepChain, FixtureProjectThroughEveryPass)
     ASSERT_EQ(RunParamPass(proj.run(), "chain.tmp", "chain.ckt", params), 0) << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     for (const char* f : {"chain.tmp", "chain.prm", "chain.par", "chain.ckt"})
-        EXPECT_EQ(proj.read(f), preptest::readFile(data(std::string(f) + ".golden"))) << f;
+        EXPECT_EQ(proj.read(f), preptest::readFile(prepDataPath(std::string(f) + ".golden"))) << f;
 
     ASSERT_EQ(RunMonteCarloPass(proj.run(), true, 1, 1, "chain.ckt"), 0);
     std::string nominal = proj.read("chain/chain.ckt");

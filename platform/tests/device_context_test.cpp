@@ -32,7 +32,7 @@ DeviceCaps screenLike()
 }
 
 // 4 pixels per millimetre: 25 HIMETRIC units per pixel.
-DeviceCaps quarterMm()
+DeviceCaps quarterMmCaps()
 {
     DeviceCaps c;
     c.horzRes = 400;
@@ -163,7 +163,7 @@ TEST(DeviceContextPens, HairlineStaysOnePixelWhileGeometricPensScale)
     for (const Case& c : cases) {
         QImage img = whiteImage(100, 60);
         {
-            PainterDC dc(img, quarterMm(), {});
+            PainterDC dc(img, quarterMmCaps(), {});
             dc.setMapMode(MM_HIMETRIC);
             dc.selectPen(c.pen);
             dc.moveTo(500, -750);  // device (20, 30)
@@ -178,7 +178,7 @@ TEST(DeviceContextPens, HairlineStaysOnePixelWhileGeometricPensScale)
     // Geometric widths follow the mapping; the hairline does not.
     QImage img = whiteImage(100, 60);
     {
-        PainterDC dc(img, quarterMm(), {});
+        PainterDC dc(img, quarterMmCaps(), {});
         dc.setMapMode(MM_LOMETRIC); // 2.5 units per pixel
         dc.selectPen(Pen::createExtended(PS_GEOMETRIC | PS_ENDCAP_FLAT, 50, rgb(0, 0, 0)));
         dc.moveTo(50, -75);
@@ -326,7 +326,7 @@ TEST(DeviceContextFonts, LogFontBecomesQFont)
 
     // Through the context the height is in logical units of the mapping.
     QImage img = whiteImage(8, 8);
-    PainterDC dc(img, quarterMm(), {});
+    PainterDC dc(img, quarterMmCaps(), {});
     dc.setMapMode(MM_HIMETRIC);
     lf.height = -500; // 5 mm at 4 pixels per mm
     dc.selectFont(lf);
@@ -363,7 +363,7 @@ TEST(DeviceContextText, TextLandsWhereTheAlignmentAndEscapementSay)
     for (const Case& c : cases) {
         QImage img = whiteImage(160, 160);
         {
-            PainterDC dc(img, quarterMm(), {});
+            PainterDC dc(img, quarterMmCaps(), {});
             dc.setMapMode(MM_HIMETRIC);
             lf.escapement = c.escapement;
             dc.selectFont(lf);
@@ -561,7 +561,7 @@ TEST(DeviceContextFigures, ArcsRunCounterClockwiseInYUpMapping)
     // counter-clockwise from the bottom point to the right point.
     QImage img = whiteImage(120, 120);
     {
-        PainterDC dc(img, quarterMm(), {});
+        PainterDC dc(img, quarterMmCaps(), {});
         dc.setMapMode(MM_HIMETRIC);
         dc.setViewportOrg(60, 100); // centre at device (60, 60), radius 40
         dc.arc(-1000, 2000, 1000, 0, 0, 0, 1000, 1000);
@@ -576,7 +576,7 @@ TEST(DeviceContextFigures, ArcsRunCounterClockwiseInYUpMapping)
     // With the clockwise direction the other three quarters are drawn.
     QImage other = whiteImage(120, 120);
     {
-        PainterDC dc(other, quarterMm(), {});
+        PainterDC dc(other, quarterMmCaps(), {});
         dc.setMapMode(MM_HIMETRIC);
         dc.setViewportOrg(60, 100);
         dc.setArcDirection(AD_CLOCKWISE);
@@ -689,7 +689,7 @@ TEST(DeviceContextImages, DibsDecodeAndStretch)
     // symbols are): upright; a negative width mirrors.
     QImage img = whiteImage(40, 40);
     {
-        PainterDC dc(img, quarterMm(), {});
+        PainterDC dc(img, quarterMmCaps(), {});
         dc.setMapMode(MM_HIMETRIC);
         EXPECT_EQ(dc.stretchDIBits(0, 0, 500, -500, 0, 0, 2, 2, bits, info, DIB_RGB_COLORS, SRCCOPY), 2);
         EXPECT_EQ(

@@ -14,7 +14,7 @@ namespace {
 constexpr char kTab = '\t';
 constexpr std::size_t kColorGroup = 5; // r , g , b
 
-std::string Trim(const std::string& s)
+std::string TrimStreamText(const std::string& s)
 {
     const std::size_t a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos)
@@ -22,7 +22,7 @@ std::string Trim(const std::string& s)
     return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
-std::string Lower(std::string s)
+std::string LowerStreamName(std::string s)
 {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -153,7 +153,7 @@ std::string DspPositionPrefix(const std::string& drawingPath)
 {
     const std::size_t slash = drawingPath.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? drawingPath : drawingPath.substr(slash + 1);
-    const std::string lower = Lower(name);
+    const std::string lower = LowerStreamName(name);
     const std::size_t backup = lower.rfind("_as_.dwg");
     if (backup != std::string::npos && backup > 0 && backup + 8 == lower.size())
         return name.substr(0, backup) + ".";
@@ -187,13 +187,13 @@ std::optional<Point32> DecodeDspPosition(const std::vector<std::uint8_t>& bytes)
 
 std::optional<DspScript> ParseDspScript(const std::string& text)
 {
-    if (text.size() < 5 || Lower(text.substr(0, 5)) != "dsp\r\n")
+    if (text.size() < 5 || LowerStreamName(text.substr(0, 5)) != "dsp\r\n")
         return std::nullopt;
     const std::string rest = text.substr(5);
     const std::size_t at = rest.find("streamto ");
     if (at == std::string::npos)
         return std::nullopt;
-    DspScript s{Trim(rest.substr(0, at)), Trim(rest.substr(at + 9))};
+    DspScript s{TrimStreamText(rest.substr(0, at)), TrimStreamText(rest.substr(at + 9))};
     if (s.expression.empty() || s.target.empty())
         return std::nullopt;
     return s;

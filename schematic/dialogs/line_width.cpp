@@ -15,9 +15,10 @@ constexpr int kPresetPoints[kLineWidthPresets] = {1, 2, 4, 6, 8};
 constexpr std::int32_t kPresetInchWidths[kLineWidthPresets] = {25, 63, 127, 190, 254};
 constexpr std::int32_t kPresetMillimetreWidths[kLineWidthPresets] = {25, 50, 100, 150, 200};
 constexpr const char* kPointLabels[kLineWidthPresets] = {"1 Point", "2 Points", "4 Points", "6 Points", "8 Points"};
-constexpr const char* kInchLabels[kLineWidthPresets] = {"0.010 Inches", "0.025 Inches", "0.050 Inches", "0.075 Inches",
-                                                        "0.100 Inches"};
-constexpr const char* kMillimetreLabels[kLineWidthPresets] = {"0.25 mm", "0.50 mm", "1.00 mm", "1.50 mm", "2.00 mm"};
+constexpr const char* kInchWidthLabels[kLineWidthPresets] = {"0.010 Inches", "0.025 Inches", "0.050 Inches",
+                                                             "0.075 Inches", "0.100 Inches"};
+constexpr const char* kMillimetreWidthLabels[kLineWidthPresets] = {"0.25 mm", "0.50 mm", "1.00 mm", "1.50 mm",
+                                                                   "2.00 mm"};
 // Widths written by earlier versions for the point presets (35 units a
 // point, rounded down) open with the same buttons.
 constexpr std::int32_t kOldPointWidths[kLineWidthPresets] = {35, 70, 140, 210, 280};
@@ -72,8 +73,8 @@ std::string PresetLineWidthLabel(int choice, LineWidthUnits units)
         return {};
     const auto i = static_cast<std::size_t>(choice - 1);
     switch (units) {
-    case kLineUnitsInches: return kInchLabels[i];
-    case kLineUnitsMillimetres: return kMillimetreLabels[i];
+    case kLineUnitsInches: return kInchWidthLabels[i];
+    case kLineUnitsMillimetres: return kMillimetreWidthLabels[i];
     default: return kPointLabels[i];
     }
 }

@@ -10,7 +10,7 @@ namespace schematic {
 
 namespace {
 
-constexpr const char* kEditorCaption = "Parts Bin Editor";
+constexpr const char* kPartsBinCaption = "Parts Bin Editor";
 constexpr std::string_view kWhiteSpace = " \t\r\n";
 
 std::string Trim(const std::string& text)
@@ -21,7 +21,7 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
-std::string Lower(std::string text)
+std::string LowerBinName(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -34,10 +34,10 @@ bool Ask(const std::string& question, const char* caption)
            platform::id::Yes;
 }
 
-void Refuse(const std::string& text)
+void RefuseBinEdit(const std::string& text)
 {
     platform::messages().beep(platform::mb::IconError);
-    platform::messages().show(text, kEditorCaption, platform::mb::IconError);
+    platform::messages().show(text, kPartsBinCaption, platform::mb::IconError);
 }
 
 } // namespace
@@ -52,7 +52,7 @@ BrowserPart MakeBrowserPart(const std::string& type, const std::string& subType,
         const std::size_t rest = partText.find_first_not_of(kWhiteSpace, split);
         part.description = rest == std::string::npos ? std::string() : partText.substr(rest);
     }
-    const std::size_t dv = Lower(symbolPath).find("\\dv\\");
+    const std::size_t dv = LowerBinName(symbolPath).find("\\dv\\");
     if (dv != std::string::npos)
         part.path = symbolPath.substr(dv + 3);
     return part;
@@ -81,8 +81,8 @@ std::vector<int> PartsBinEditorModel::TabList() const
         if (!m_tabs[static_cast<std::size_t>(i)].currentName.empty())
             list.push_back(i);
     std::stable_sort(list.begin(), list.end(), [this](int a, int b) {
-        return Lower(m_tabs[static_cast<std::size_t>(a)].currentName) <
-               Lower(m_tabs[static_cast<std::size_t>(b)].currentName);
+        return LowerBinName(m_tabs[static_cast<std::size_t>(a)].currentName) <
+               LowerBinName(m_tabs[static_cast<std::size_t>(b)].currentName);
     });
     return list;
 }
@@ -127,8 +127,8 @@ std::vector<int> PartsBinEditorModel::PartList() const
         if (!tab->entries[static_cast<std::size_t>(i)].name.empty())
             list.push_back(i);
     std::stable_sort(list.begin(), list.end(), [tab](int a, int b) {
-        return Lower(tab->entries[static_cast<std::size_t>(a)].name) <
-               Lower(tab->entries[static_cast<std::size_t>(b)].name);
+        return LowerBinName(tab->entries[static_cast<std::size_t>(a)].name) <
+               LowerBinName(tab->entries[static_cast<std::size_t>(b)].name);
     });
     return list;
 }
@@ -155,7 +155,7 @@ bool PartsBinEditorModel::NameAllowed(const std::string& name, int except) const
             problem = "There is already a tab named \"" + name + "\".";
     if (problem.empty())
         return true;
-    Refuse(problem);
+    RefuseBinEdit(problem);
     return false;
 }
 
@@ -211,7 +211,7 @@ bool PartsBinEditorModel::DeletePart()
         return false;
     }
     const std::string& name = tab->entries[static_cast<std::size_t>(m_currentPart)].name;
-    if (!Ask("Are you sure you want to delete the part \"" + name + "\"", kEditorCaption))
+    if (!Ask("Are you sure you want to delete the part \"" + name + "\"", kPartsBinCaption))
         return false;
     const std::vector<int> before = PartList();
     const auto at = std::find(before.begin(), before.end(), m_currentPart) - before.begin();

@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kTopLevel = "mainckt";
 const std::string kSeparator(26, '*');
 
-std::string Trimmed(const std::string& text, const char* blanks = " \t")
+std::string TrimmedParameter(const std::string& text, const char* blanks = " \t")
 {
     const auto first = text.find_first_not_of(blanks);
     if (first == std::string::npos)
@@ -18,7 +18,7 @@ std::string Trimmed(const std::string& text, const char* blanks = " \t")
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::string Lower(std::string text)
+std::string LowerParameterName(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -27,9 +27,9 @@ std::string Lower(std::string text)
 // The value of a keyword line: after its last blank, trimmed.
 std::string ValueAfterLastBlank(const std::string& line)
 {
-    const std::string t = Trimmed(line);
+    const std::string t = TrimmedParameter(line);
     const auto blank = t.find_last_of(" \t");
-    return Trimmed(blank == std::string::npos ? t : t.substr(blank + 1));
+    return TrimmedParameter(blank == std::string::npos ? t : t.substr(blank + 1));
 }
 
 std::vector<std::string> Split(const std::string& text, const char* separators)
@@ -39,7 +39,7 @@ std::vector<std::string> Split(const std::string& text, const char* separators)
     while (start <= text.size()) {
         const auto end = text.find_first_of(separators, start);
         const std::string part =
-            Trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            TrimmedParameter(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (!part.empty())
             parts.push_back(part);
         if (end == std::string::npos)
@@ -56,7 +56,7 @@ public:
 
     void Line(const std::string& raw)
     {
-        const std::string line = Trimmed(raw, " \t\r\n");
+        const std::string line = TrimmedParameter(raw, " \t\r\n");
         if (line.empty() || line == kSeparator)
             return;
         if (!m_inSection) {
@@ -122,7 +122,8 @@ PassedParamsFile ReadPassedParams(std::istream& in, const std::string& firstLine
 {
     PassedParamsFile file;
     std::string line;
-    if (!std::getline(in, line) || Lower(Trimmed(line, " \t\r\n")) != Lower(firstLine))
+    if (!std::getline(in, line) ||
+        LowerParameterName(TrimmedParameter(line, " \t\r\n")) != LowerParameterName(firstLine))
         return file;
     file.accepted = true;
     BlockReader reader(file);

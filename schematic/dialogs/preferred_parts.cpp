@@ -15,21 +15,21 @@ namespace {
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 
-std::string TrimLeft(std::string_view text, std::string_view blanks = kWhiteSpace)
+std::string TrimPartLeft(std::string_view text, std::string_view blanks = kWhiteSpace)
 {
     const std::size_t first = text.find_first_not_of(blanks);
     return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
 }
 
-std::string TrimRight(std::string_view text)
+std::string TrimPartRight(std::string_view text)
 {
     const std::size_t last = text.find_last_not_of(kWhiteSpace);
     return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
-std::string Trim(std::string_view text)
+std::string TrimPartText(std::string_view text)
 {
-    return TrimLeft(TrimRight(text));
+    return TrimPartLeft(TrimPartRight(text));
 }
 
 // The name and description of a quoted line, and what follows the closing
@@ -39,10 +39,10 @@ bool ReadQuoted(const std::string& text, std::string& name, std::string& descrip
     const std::size_t close = text.find('"', 1);
     if (close == std::string::npos)
         return false;
-    const std::string inside = Trim(std::string_view(text).substr(1, close - 1));
+    const std::string inside = TrimPartText(std::string_view(text).substr(1, close - 1));
     const std::size_t wordEnd = inside.find_first_of(kBlanks);
     name = inside.substr(0, wordEnd);
-    description = wordEnd == std::string::npos ? std::string() : TrimLeft(std::string_view(inside).substr(wordEnd));
+    description = wordEnd == std::string::npos ? std::string() : TrimPartLeft(std::string_view(inside).substr(wordEnd));
     const std::size_t delimiter = text.find_first_of(s_strBinDelimiters, close + 1);
     rest = delimiter == std::string::npos ? std::string() : text.substr(delimiter + 1);
     return true;
@@ -66,7 +66,7 @@ bool ParsePartsBinLine(const std::string& line, std::string& name, std::string& 
 {
     name.clear();
     description.clear();
-    const std::string text = TrimLeft(line);
+    const std::string text = TrimPartLeft(line);
     std::string field;
     if (!text.empty() && text.front() == '"') {
         if (!ReadQuoted(text, name, description, field))
@@ -80,7 +80,7 @@ bool ParsePartsBinLine(const std::string& line, std::string& name, std::string& 
     }
     // A drive letter makes the path absolute; a colon elsewhere in the line
     // (in a description) does not.
-    field = TrimLeft(field);
+    field = TrimPartLeft(field);
     if (!field.empty() && field.find_first_of(s_strBinDelimiters, 1) == std::string::npos)
         path = field.find(':') != std::string::npos ? field : path + field;
     return !name.empty() && !path.empty();
@@ -110,7 +110,7 @@ std::vector<std::string> TabLinesOfText(std::string_view text)
         const std::size_t take = std::min(end - at, kTabLineLimit);
         // A line that reached the limit goes on as the next line.
         const std::size_t next = take < end - at ? at + take : end + 1;
-        std::string line = TrimRight(text.substr(at, take));
+        std::string line = TrimPartRight(text.substr(at, take));
         if (!line.empty())
             lines.insert(std::upper_bound(lines.begin(), lines.end(), line), std::move(line));
         at = next;

@@ -7,7 +7,7 @@ namespace schematic {
 
 namespace {
 
-bool IsDigit(char c)
+bool IsNameDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -34,7 +34,7 @@ bool DevicePartIsSafe(std::string_view part)
 {
     if (part.empty() || !IsAsciiLetter(part.front()))
         return false;
-    return std::all_of(part.begin(), part.end(), [](char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_'; });
+    return std::all_of(part.begin(), part.end(), [](char c) { return IsAsciiLetter(c) || IsNameDigit(c) || c == '_'; });
 }
 
 } // namespace
@@ -46,7 +46,7 @@ NameCheck CheckNodeName(std::string_view name)
     const std::size_t reserved = name.find_first_of(kReservedNameChars);
     if (reserved != std::string_view::npos)
         return {NameFault::ReservedCharacter, name[reserved]};
-    if (IsDigit(name.front()) && !std::all_of(name.begin(), name.end(), IsDigit))
+    if (IsNameDigit(name.front()) && !std::all_of(name.begin(), name.end(), IsNameDigit))
         return {NameFault::LeadingDigit, 0};
     if (name.size() > kMaxNodeNameLength)
         return {NameFault::TooLong, 0};
@@ -75,7 +75,7 @@ bool CanShowNodeName(std::string_view name)
         return false;
     if (name.size() >= 4)
         return true;
-    return !std::all_of(name.begin(), name.end(), IsDigit);
+    return !std::all_of(name.begin(), name.end(), IsNameDigit);
 }
 
 std::string EmptyNameMessage(std::string_view name)
@@ -96,7 +96,7 @@ std::string ForbiddenCharMessage(std::string_view name, std::string_view forbidd
 
 std::string LeadingDigitMessage(std::string_view name)
 {
-    if (name.empty() || !IsDigit(name.front()) || std::all_of(name.begin(), name.end(), IsDigit))
+    if (name.empty() || !IsNameDigit(name.front()) || std::all_of(name.begin(), name.end(), IsNameDigit))
         return {};
     return "A name beginning with a digit must contain only digits.";
 }

@@ -14,7 +14,7 @@ std::string EntryName(std::size_t index)
     return "File" + std::to_string(index + 1);
 }
 
-std::string FileNameOf(const std::string& path)
+std::string RecentFileNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -79,7 +79,7 @@ std::string ShortenedRecentName(const std::string& path, const std::string& curr
     if (name.size() <= maxLength)
         return name;
     const std::string elided = ElidedPath(name, maxLength);
-    return elided.empty() ? FileNameOf(name) : elided;
+    return elided.empty() ? RecentFileNameOf(name) : elided;
 }
 
 RecentMenu BuildRecentSymbolMenu(const std::vector<std::string>& list, const std::string& currentFolder)

@@ -102,7 +102,7 @@ public:
 
 // The browser object: calls recorded by dispatch id with their first
 // argument; answers by id.
-class FakeBrowser : public platform::Dispatch {
+class SessionBrowser : public platform::Dispatch {
 public:
     struct Call {
         platform::DispId id;

@@ -168,7 +168,7 @@ std::int32_t LineWidthPoints(std::int32_t lineWidth)
     return TruncToInt(lineWidth * (1 / kUnitsPerPoint) + 0.5);
 }
 
-std::int32_t LineWidthUnits(std::int32_t points)
+std::int32_t LineWidthOfPoints(std::int32_t points)
 {
     return TruncToInt(points * kUnitsPerPoint + 0.5);
 }

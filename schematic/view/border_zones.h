@@ -88,7 +88,7 @@ std::string FrameTitle(const std::string& title, const std::string& configName, 
 inline constexpr double kUnitsPerPoint = 34.78;
 enum class BorderUnits { Inches = 0, Centimetres = 1 };
 std::int32_t LineWidthPoints(std::int32_t lineWidth);
-std::int32_t LineWidthUnits(std::int32_t points);
+std::int32_t LineWidthOfPoints(std::int32_t points);
 // The distance shown in the unit (inches truncated to ten-thousandths).
 double DistanceInUnits(std::int32_t distance, BorderUnits units);
 std::int32_t DistanceFromUnits(double distance, BorderUnits units);

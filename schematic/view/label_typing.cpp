@@ -34,7 +34,7 @@ std::int32_t ScaleHeight(std::int32_t height, double factor)
 }
 
 // 2540 drawing units (0.01 mm) to the inch.
-constexpr double kUnitsPerInch = 2540.0;
+constexpr double kLabelUnitsPerInch = 2540.0;
 
 } // namespace
 
@@ -128,7 +128,7 @@ void ApplyLabelJustification(CDravPage& page, CDravDrawing& drawing, CDravView& 
 platform::LogFont LabelFontToScreen(const platform::LogFont& font, double dotsPerInch)
 {
     platform::LogFont screen = font;
-    screen.height = ScaleHeight(font.height, dotsPerInch / kUnitsPerInch);
+    screen.height = ScaleHeight(font.height, dotsPerInch / kLabelUnitsPerInch);
     return screen;
 }
 
@@ -136,7 +136,7 @@ platform::LogFont LabelFontFromScreen(const platform::LogFont& font, double dots
 {
     platform::LogFont label = font;
     if (dotsPerInch > 0)
-        label.height = ScaleHeight(font.height, kUnitsPerInch / dotsPerInch);
+        label.height = ScaleHeight(font.height, kLabelUnitsPerInch / dotsPerInch);
     return label;
 }
 

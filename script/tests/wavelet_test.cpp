@@ -14,7 +14,7 @@ using namespace script;
 
 namespace {
 
-ScriptPlot* plotNamed(const std::string& name)
+ScriptPlot* waveletPlotNamed(const std::string& name)
 {
     for (ScriptPlot* p = plot_list(); p; p = p->next)
         if (p->name == name)
@@ -24,7 +24,7 @@ ScriptPlot* plotNamed(const std::string& name)
 
 std::vector<double> valuesIn(const std::string& plot, const std::string& name)
 {
-    const ScriptVector* v = vec_find_in_plot(plotNamed(plot), name);
+    const ScriptVector* v = vec_find_in_plot(waveletPlotNamed(plot), name);
     return v && v->real_data ? std::vector<double>(v->re(), v->re() + v->length) : std::vector<double>{};
 }
 
@@ -118,7 +118,7 @@ TEST_F(Wavelets, OnTheTransientPlotTheCompanionCopyChangesAndComesBack)
 
     run("wavetotime v");
     const std::vector<double> back = valuesIn("tran1_t", "v");
-    const ScriptVector* time = plotNamed("tran1_t")->default_scale;
+    const ScriptVector* time = waveletPlotNamed("tran1_t")->default_scale;
     ASSERT_EQ(back.size(), 1024u);
     for (int i = 0; i < 1024; ++i)
         ASSERT_NEAR(back[static_cast<std::size_t>(i)], 3000 * time->realpart(i) + 1, 1e-9) << "point " << i;

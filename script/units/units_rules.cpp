@@ -83,7 +83,7 @@ std::vector<std::string> Words(std::string_view text, std::string_view separator
     return words;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view start)
+bool RuleStartsWithNoCase(std::string_view text, std::string_view start)
 {
     return text.size() >= start.size() && platform::equalsNoCase(text.substr(0, start.size()), start);
 }
@@ -118,7 +118,7 @@ struct RuleFileError {
 int VariableCount(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines) {
-        if (!StartsWithNoCase(line, "No. Variables:"))
+        if (!RuleStartsWithNoCase(line, "No. Variables:"))
             continue;
         std::string number = platform::trimmed(std::string_view(line).substr(14));
         int count = -1;
@@ -141,7 +141,7 @@ std::size_t VariablesStart(const std::vector<std::string>& lines)
 bool EndsVariables(const std::string& line)
 {
     std::string word = platform::trimmed(line);
-    return StartsWithNoCase(word, "Values:") || StartsWithNoCase(word, "Binary:");
+    return RuleStartsWithNoCase(word, "Values:") || RuleStartsWithNoCase(word, "Binary:");
 }
 
 // Reads the variable lines of a raw data file ("\t0\tohm\tnotype Units: num=

@@ -35,7 +35,7 @@ std::shared_ptr<platform::Dispatch> newServer()
     return platform::createObject("QeVantro");
 }
 
-std::string text(platform::Dispatch& d, const char* member, platform::DispatchArgs args = {})
+std::string dispatch_text(platform::Dispatch& d, const char* member, platform::DispatchArgs args = {})
 {
     return d.call(member, std::move(args)).toString();
 }
@@ -68,10 +68,10 @@ TEST(EditControls, FreshObjectAnswersEmpty)
 {
     auto server = newServer();
     auto& s = *server;
-    EXPECT_EQ(text(s, "GetNames"), "");
-    EXPECT_EQ(text(s, "GetEditControlsText", {str("All")}), "");
+    EXPECT_EQ(dispatch_text(s, "GetNames"), "");
+    EXPECT_EQ(dispatch_text(s, "GetEditControlsText", {str("All")}), "");
     EXPECT_EQ(s.call("GetConfigID", {str("Setup1")}).toInt(), -1);
-    EXPECT_EQ(text(s, "GetConfigName", {Variant::fromInt(0)}), "");
+    EXPECT_EQ(dispatch_text(s, "GetConfigName", {Variant::fromInt(0)}), "");
     EXPECT_EQ(s.get("Configuration").toString(), "");
     EXPECT_EQ(s.get("ConfigurationDescription").toString(), "");
     s.put("ConfigurationDescription", str("ignored"));
@@ -93,38 +93,38 @@ TEST(EditControls, ConfigurationPut)
     auto server = newServer();
     auto& s = *server;
     s.put("Configuration", str(""));
-    EXPECT_EQ(text(s, "GetNames"), "Setup1\n");
+    EXPECT_EQ(dispatch_text(s, "GetNames"), "Setup1\n");
     EXPECT_EQ(s.call("GetConfigID", {str("Setup1")}).toInt(), 0);
 
     auto other = newServer();
     other->put("Configuration", str("Fast"));
-    EXPECT_EQ(text(*other, "GetNames"), "Setup1\n");
+    EXPECT_EQ(dispatch_text(*other, "GetNames"), "Setup1\n");
     other->put("Configuration", str("Fast"));
-    EXPECT_EQ(text(*other, "GetNames"), "Setup1\nSetup2\n");
+    EXPECT_EQ(dispatch_text(*other, "GetNames"), "Setup1\nSetup2\n");
     EXPECT_EQ(other->get("Configuration").toString(), "Setup2");
     EXPECT_EQ(other->call("GetConfigID", {str("Setup2")}).toInt(), 1);
     EXPECT_EQ(other->call("GetConfigID", {str("setup2")}).toInt(), -1);
-    EXPECT_EQ(text(*other, "GetConfigName", {Variant::fromInt(1)}), "Setup2");
+    EXPECT_EQ(dispatch_text(*other, "GetConfigName", {Variant::fromInt(1)}), "Setup2");
 
     // An empty name starts afresh.
     other->put("Configuration", str(""));
-    EXPECT_EQ(text(*other, "GetNames"), "Setup1\n");
+    EXPECT_EQ(dispatch_text(*other, "GetNames"), "Setup1\n");
 
     // Texts and descriptions of the active configuration.
     s.put("ConfigurationDescription", str("nominal"));
     EXPECT_EQ(s.get("ConfigurationDescription").toString(), "nominal");
     s.call("SetEditControlsText", {str("Dialog"), str("ignored")});
-    EXPECT_EQ(text(s, "GetEditControlsText", {str("User")}), "");
+    EXPECT_EQ(dispatch_text(s, "GetEditControlsText", {str("User")}), "");
     s.call("SetEditControlsText", {str("user"), str("R1 1 0 1")});
-    EXPECT_EQ(text(s, "GetEditControlsText", {str("user")}), "R1 1 0 1\r\n");
-    EXPECT_EQ(text(s, "GetEditControlsText", {str("")}), "R1 1 0 1\r\n");
+    EXPECT_EQ(dispatch_text(s, "GetEditControlsText", {str("user")}), "R1 1 0 1\r\n");
+    EXPECT_EQ(dispatch_text(s, "GetEditControlsText", {str("")}), "R1 1 0 1\r\n");
 
     // The last configuration of an id or name wins.
     auto& list = static_cast<CEditControls&>(*other).SetupObject()->Configurations();
     other->put("Configuration", str("x"));
     list[1]->id = 0;
     list[1]->name = "Setup1";
-    EXPECT_EQ(text(*other, "GetConfigName", {Variant::fromInt(0)}), "Setup1");
+    EXPECT_EQ(dispatch_text(*other, "GetConfigName", {Variant::fromInt(0)}), "Setup1");
     EXPECT_EQ(other->call("GetConfigID", {str("Setup1")}).toInt(), 0);
     list[0]->id = 7;
     EXPECT_EQ(other->call("GetConfigID", {str("Setup1")}).toInt(), 0);
@@ -157,7 +157,7 @@ TEST(EditControls, StreamThroughTheDrawingArchive)
             back->call("SerializeEditControls", {Variant::fromRef(static_cast<symbols::CVersionedArchive*>(&ar))});
         },
         9);
-    EXPECT_EQ(text(*back, "GetEditControlsText", {str("")}), ".TRAN 1n 1u\r\nR1 1 0 1\r\n");
+    EXPECT_EQ(dispatch_text(*back, "GetEditControlsText", {str("")}), ".TRAN 1n 1u\r\nR1 1 0 1\r\n");
 
     // A damaged stream reaches the caller as an automation error.
     Bytes cut(bytes.begin(), bytes.begin() + 20);
@@ -206,13 +206,13 @@ TEST(EditControls, SerializeToFile)
     EXPECT_TRUE(server->call("SerializeToFile", {str(file.c_str()), Variant::fromBool(false)}).toBool());
     auto back = newServer();
     EXPECT_TRUE(back->call("SerializeToFile", {str(file.c_str()), Variant::fromBool(true)}).toBool());
-    EXPECT_EQ(text(*back, "GetEditControlsText", {str("User")}), ".include models.lib\r\n");
+    EXPECT_EQ(dispatch_text(*back, "GetEditControlsText", {str("User")}), ".include models.lib\r\n");
 
     // A missing file reads as nothing, without a message.
     auto none = newServer();
     EXPECT_TRUE(
         none->call("SerializeToFile", {str((dir.path + "/nothing").c_str()), Variant::fromBool(true)}).toBool());
-    EXPECT_EQ(text(*none, "GetNames"), "");
+    EXPECT_EQ(dispatch_text(*none, "GetNames"), "");
     EXPECT_TRUE(messages.shown.empty());
 
     // Writing into a folder that does not exist.
@@ -303,7 +303,7 @@ TEST(EditControls, DialogsAndTheDrawingLink)
 
     // Without a user interface the dialogs answer Cancel.
     EXPECT_FALSE(server->call("InvokeEditControlsDialog", {str("Fast")}).toBool());
-    EXPECT_EQ(text(*server, "GetNames"), "Setup1\n");
+    EXPECT_EQ(dispatch_text(*server, "GetNames"), "Setup1\n");
 
     ScriptedDialogs dialogs;
     RegisteredContext().dialogs = &dialogs;

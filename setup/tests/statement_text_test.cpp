@@ -119,15 +119,15 @@ TEST(StatementAssembly, EnabledFlagAndEmptinessBothCount)
 
 // ---- The simulator takes the text ----
 
-struct TempDir {
+struct StatementTempDir {
     std::string path;
-    TempDir()
+    StatementTempDir()
     {
         char tmpl[] = "/tmp/setup-ngspiceXXXXXX";
         const char* made = ::mkdtemp(tmpl);
         path = made ? made : "";
     }
-    ~TempDir()
+    ~StatementTempDir()
     {
         if (!path.empty())
             fs::remove_all(path);
@@ -154,7 +154,7 @@ std::string withoutOwnDirectives(const std::string& text)
 TEST(StatementAssembly, SimulatorRunsEveryAnalysis)
 {
     ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
-    TempDir dir;
+    StatementTempDir dir;
     ASSERT_FALSE(dir.path.empty());
 
     struct Case {

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kTipStart = "The frequency to start collecting data.";
 constexpr const char* kTipStop = "The frequency to stop collecting data.";
 
-QLabel* label(QWidget* parent, const char* text)
+QLabel* statement_label(QWidget* parent, const char* text)
 {
     return new QLabel(platform::toQString(text), parent);
 }
@@ -71,14 +71,14 @@ DCStatementDialog::DCStatementDialog(CDCStatementDlg& statement, QWidget* parent
     auto* main = new QVBoxLayout(this);
     auto* sweep = new QGroupBox(QStringLiteral("Sweep"), this);
     auto* grid = new QGridLayout(sweep);
-    QLabel* outerHead = label(this, "Outer");
-    QLabel* innerHead = label(this, "Inner");
+    QLabel* outerHead = statement_label(this, "Outer");
+    QLabel* innerHead = statement_label(this, "Inner");
     Register(1044, outerHead);
     Register(1049, innerHead);
     grid->addWidget(outerHead, 0, 1);
     grid->addWidget(innerHead, 0, 2);
     for (int r = 0; r < 4; ++r) {
-        QLabel* rowLabel = label(this, rows[r]);
+        QLabel* rowLabel = statement_label(this, rows[r]);
         Register(1040 + r, rowLabel);
         grid->addWidget(rowLabel, r + 1, 0);
         for (int column = 0; column < 2; ++column) {
@@ -117,7 +117,7 @@ TranStatementDialog::TranStatementDialog(CTranStatementDlg& statement, QWidget* 
     auto* main = new QVBoxLayout(this);
     auto* times = new QGroupBox(QStringLiteral("Times"), this);
     auto* grid = new QGridLayout(times);
-    grid->addWidget(label(this, "Time in Seconds"), 0, 1);
+    grid->addWidget(statement_label(this, "Time in Seconds"), 0, 1);
     AddEdit(grid, S::kDataStep, "Data Step Time", nullptr, "Enter the data collection step.");
     AddEdit(grid, S::kTotalTime, "Total Analysis Time", nullptr, "Enter the total time for the analysis.");
     AddEdit(grid, S::kStartTime, "Time to Start Recording Data", "(Optional)",
@@ -174,7 +174,7 @@ TempStatementDialog::TempStatementDialog(CTempStatementDlg& statement, QWidget* 
     : StatementDialog(statement, "Circuit Temperature", parent), st_(statement)
 {
     auto* main = new QVBoxLayout(this);
-    main->addWidget(label(this, "Simulate the circuit at the following temperature:"));
+    main->addWidget(statement_label(this, "Simulate the circuit at the following temperature:"));
     auto* grid = new QGridLayout;
     AddEdit(grid, CTempStatementDlg::kValue, nullptr, "deg. C",
             "Enter the circuit operating temperature in degrees C.");
@@ -272,12 +272,12 @@ TFStatementDialog::TFStatementDialog(CTFStatementDlg& statement, QWidget* parent
 {
     using S = CTFStatementDlg;
     auto* main = new QVBoxLayout(this);
-    main->addWidget(label(this, "Output node:"));
+    main->addWidget(statement_label(this, "Output node:"));
     auto* output = new QLineEdit(this);
     Register(S::kOutput, output);
     SetTip(output, "Enter the output node. (i.e. V(8))");
     main->addWidget(output);
-    main->addWidget(label(this, "Input voltage or current source reference designator:"));
+    main->addWidget(statement_label(this, "Input voltage or current source reference designator:"));
     auto* input = new QLineEdit(this);
     Register(S::kInput, input);
     SetTip(input, "Enter the input voltage or current source. (i.e. V1)");
@@ -348,19 +348,19 @@ SaveDataDialog::SaveDataDialog(CSaveDataDlg& statement, QWidget* parent)
 {
     using S = CSaveDataDlg;
     auto* main = new QVBoxLayout(this);
-    auto* warning = label(this, "Warning: Previously Defined Measurements Could Become Invalid\r\n"
-                                "if You No Longer Save the Data They Use.");
+    auto* warning = statement_label(this, "Warning: Previously Defined Measurements Could Become Invalid\r\n"
+                                          "if You No Longer Save the Data They Use.");
     warning->setAlignment(Qt::AlignHCenter);
     main->addWidget(warning);
-    main->addWidget(label(this, "Select Waveform Data to Save on the Schematic Level:"));
+    main->addWidget(statement_label(this, "Select Waveform Data to Save on the Schematic Level:"));
     main->addWidget(AddRadioGroup("", {S::kRadioAll, S::kRadioTestPoints, S::kRadioNodesAndTestPoints},
                                   {"All Device Current, Power, Node Voltages, and Test Points.", "Test Points Only",
                                    "Node Voltages and Test Points"}));
-    main->addWidget(label(this, "Check to Make Subcircuit Data Available:"));
+    main->addWidget(statement_label(this, "Check to Make Subcircuit Data Available:"));
     AddCheck(main, S::kNodeVoltages, "All Node Voltages");
     AddCheck(main, S::kCurrents, "All Device Currents");
     AddCheck(main, S::kPower, "All Device Power Dissipations");
-    main->addWidget(label(this, "Only Saved Waveform Data Will Be Included in the Output File:"));
+    main->addWidget(statement_label(this, "Only Saved Waveform Data Will Be Included in the Output File:"));
     AddCheck(main, S::kCsdf, "Generate CSDF Output File");
     AddButtonRow(main);
 }
@@ -472,7 +472,7 @@ OptionsStatementDialog::OptionsStatementDialog(COptionsStatementDlg& statement, 
         if (!grid) {
             auto* row = new QHBoxLayout;
             row->addWidget(check);
-            row->addWidget(label(this, kOptionLabels[i]));
+            row->addWidget(statement_label(this, kOptionLabels[i]));
             row->addStretch();
             main->addWidget(calculation);
             main->addWidget(realTime);
@@ -481,7 +481,7 @@ OptionsStatementDialog::OptionsStatementDialog(COptionsStatementDlg& statement, 
         }
         int r = grid->rowCount();
         grid->addWidget(check, r, 0);
-        grid->addWidget(label(this, kOptionLabels[i]), r, 1);
+        grid->addWidget(statement_label(this, kOptionLabels[i]), r, 1);
         if (info.valueId) {
             auto* edit = new QLineEdit(this);
             Register(info.valueId, edit);

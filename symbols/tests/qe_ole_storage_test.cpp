@@ -22,16 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using StorageBytes = std::vector<std::uint8_t>;
 
-struct TempDir {
+struct StorageTempDir {
     std::string path;
-    TempDir()
+    StorageTempDir()
     {
         char tmpl[] = "/tmp/qeole-testXXXXXX";
         path = ::mkdtemp(tmpl);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~StorageTempDir() { fs::remove_all(path); }
     std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
@@ -45,9 +45,9 @@ std::string fileText(const std::string& path)
     return text;
 }
 
-Bytes pattern(int seed, std::size_t n)
+StorageBytes pattern(int seed, std::size_t n)
 {
-    Bytes b(n);
+    StorageBytes b(n);
     for (std::size_t i = 0; i < n; ++i)
         b[i] = static_cast<std::uint8_t>((i * 13 + static_cast<std::size_t>(seed)) & 0xFF);
     return b;
@@ -57,7 +57,7 @@ const std::uint32_t kEdit = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSAC
 const std::uint32_t kRead = STGM_READ | STGM_SHARE_DENY_WRITE;
 
 // A library with the given streams (name -> bytes), written by the wrapper.
-void makeLibrary(const std::string& path, const std::map<std::string, Bytes>& streams)
+void makeLibrary(const std::string& path, const std::map<std::string, StorageBytes>& streams)
 {
     CQeOleStorage lib;
     ASSERT_TRUE(lib.Open(path, kEdit));
@@ -70,9 +70,9 @@ void makeLibrary(const std::string& path, const std::map<std::string, Bytes>& st
     ASSERT_TRUE(lib.Commit());
 }
 
-std::map<std::string, Bytes> readLibrary(const std::string& path)
+std::map<std::string, StorageBytes> readLibrary(const std::string& path)
 {
-    std::map<std::string, Bytes> out;
+    std::map<std::string, StorageBytes> out;
     std::unique_ptr<CompoundFile> f;
     EXPECT_EQ(CompoundFile::open(path, STGM_READ | STGM_SHARE_DENY_NONE, f), stg::S_OK);
     if (!f)
@@ -85,7 +85,7 @@ std::map<std::string, Bytes> readLibrary(const std::string& path)
             out[e.name] = {};
             continue;
         }
-        Bytes b(static_cast<std::size_t>(st->length()));
+        StorageBytes b(static_cast<std::size_t>(st->length()));
         if (!b.empty())
             st->read(b.data(), b.size());
         out[e.name] = b;
@@ -134,7 +134,7 @@ struct ScopedTmpDir {
 
 TEST(QeOleStorage, OpenAsksBeforeConvertingAPlainFile)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("notes.sym");
     std::ofstream(path) << "just text";
     ScopedRecordingMessages msgs;
@@ -167,12 +167,12 @@ TEST(QeOleStorage, OpenAsksBeforeConvertingAPlainFile)
     EXPECT_TRUE(CQeOleStorage::TestCompoundFile(path));
     auto content = readLibrary(path);
     ASSERT_EQ(content.size(), 1u);
-    EXPECT_EQ(content["CONTENTS"], (Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'}));
+    EXPECT_EQ(content["CONTENTS"], (StorageBytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'}));
 }
 
 TEST(QeOleStorage, OpenMissingFile)
 {
-    TempDir dir;
+    StorageTempDir dir;
     ScopedRecordingMessages msgs;
     CQeOleStorage lib;
     // Readers do not create libraries.
@@ -192,7 +192,7 @@ TEST(QeOleStorage, OpenMissingFile)
 
 TEST(QeOleStorage, OpenExistingNeitherAsksNorCreates)
 {
-    TempDir dir;
+    StorageTempDir dir;
     ScopedRecordingMessages msgs;
     std::ofstream(dir.file("text.sym")) << "text";
     CQeOleStorage lib;
@@ -212,7 +212,7 @@ TEST(QeOleStorage, OpenExistingNeitherAsksNorCreates)
 
 TEST(QeOleStorage, CreateAsksBeforeOverwriting)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
     makeLibrary(path, {{"Old", {1, 2}}});
     ScopedRecordingMessages msgs;
@@ -250,7 +250,7 @@ TEST(QeOleStorage, CreateAsksBeforeOverwriting)
 
 TEST(QeOleStorage, OpenStreamFindsNamesWithoutCaseOrCreatesThem)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
     makeLibrary(path, {{"Resistor", pattern(1, 40)}});
     CQeOleStorage lib;
@@ -272,7 +272,7 @@ TEST(QeOleStorage, OpenStreamFindsNamesWithoutCaseOrCreatesThem)
     auto content = readLibrary(path);
     EXPECT_EQ(content.size(), 2u);
     EXPECT_EQ(content["Resistor"], pattern(1, 40));
-    EXPECT_EQ(content["Capacitor"], Bytes{'C'});
+    EXPECT_EQ(content["Capacitor"], StorageBytes{'C'});
 
     // A sub-storage counts as an element too.
     {
@@ -288,7 +288,7 @@ TEST(QeOleStorage, OpenStreamFindsNamesWithoutCaseOrCreatesThem)
 
 TEST(QeOleStorage, OpenStreamFailures)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
     makeLibrary(path, {{"Resistor", {1}}});
     ScopedRecordingMessages msgs;
@@ -311,7 +311,7 @@ TEST(QeOleStorage, OpenStreamFailures)
 
 TEST(QeOleStorage, OpenStreamWithoutNameAsks)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
     makeLibrary(path, {{"Diode", {4}}});
     ScriptedPrompt prompt;
@@ -356,7 +356,7 @@ TEST(QeOleStorage, OpenStreamWithoutNameAsks)
 
 TEST(QeOleStorage, CommitDeleteRenameAndLimits)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
     makeLibrary(path, {{"A", {1}}, {"B", {2}}});
     ScopedRecordingMessages msgs;
@@ -372,7 +372,7 @@ TEST(QeOleStorage, CommitDeleteRenameAndLimits)
     EXPECT_EQ(readLibrary(path).size(), 2u); // transacted: not yet
     ASSERT_TRUE(lib.Commit());
     lib.Close();
-    EXPECT_EQ(readLibrary(path), (std::map<std::string, Bytes>{{"C", {2}}}));
+    EXPECT_EQ(readLibrary(path), (std::map<std::string, StorageBytes>{{"C", {2}}}));
 
     // Paths over 260 characters are refused with a message and a cause.
     msgs.clear();
@@ -387,7 +387,7 @@ TEST(QeOleStorage, CommitDeleteRenameAndLimits)
 
 TEST(QeOleStorage, AttachedStorageIsNeverClosedByTheWrapper)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("drawing.dwg");
     std::unique_ptr<CompoundFile> doc;
     ASSERT_EQ(CompoundFile::create(path, kEdit, doc), stg::S_OK);
@@ -404,9 +404,9 @@ TEST(QeOleStorage, AttachedStorageIsNeverClosedByTheWrapper)
 
 TEST(QeOleStorage, DefragmentKeepsTheSymbols)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
-    std::map<std::string, Bytes> symbols;
+    std::map<std::string, StorageBytes> symbols;
     for (int i = 0; i < 30; ++i)
         symbols["Sym" + std::to_string(i)] = pattern(i, static_cast<std::size_t>(500 + i * 400));
     makeLibrary(path, symbols);
@@ -439,9 +439,9 @@ TEST(QeOleStorage, DefragmentKeepsTheSymbols)
 
 TEST(QeOleStorage, DefragmentFailures)
 {
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
-    std::map<std::string, Bytes> symbols = {{"Opamp", pattern(1, 3000)}, {"Nand", pattern(2, 9000)}};
+    std::map<std::string, StorageBytes> symbols = {{"Opamp", pattern(1, 3000)}, {"Nand", pattern(2, 9000)}};
     makeLibrary(path, symbols);
     ScopedRecordingMessages msgs;
 
@@ -528,7 +528,7 @@ TEST(StreamNameDlg, ListsTheLibraryAndChecksOnOk)
     if (!QApplication::instance())
         new QApplication(argc, argv);
 
-    TempDir dir;
+    StorageTempDir dir;
     std::string path = dir.file("lib.sym");
     makeLibrary(path, {{"zener", {1}}, {"Amp", {2}}, {"bjt", {3}}});
     CQeOleStorage lib;

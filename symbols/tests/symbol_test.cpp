@@ -40,7 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> smallDib()
+std::vector<std::uint8_t> symbolSmallDib()
 {
     Bytes d;
     d.i32(40).i32(2).i32(2).u16(1).u16(24).i32(0).i32(16).i32(0).i32(0).i32(0).i32(0);
@@ -121,7 +121,7 @@ std::unique_ptr<CDravSymbol> everyClassSymbol()
     text->m_lineEnds = {1};
     s->m_shapes.push_back(std::move(text));
     auto bmp = std::make_unique<CShapeBitmap>(Point32{0, 0}, 53, -53);
-    bmp->SetImage(smallDib(), 0);
+    bmp->SetImage(symbolSmallDib(), 0);
     s->m_shapes.push_back(std::move(bmp));
     s->m_pins.push_back(std::make_unique<CShapePin>(Point32{0, 0}));
     auto pin2 = std::make_unique<CShapePin>(Point32{1000, 0});
@@ -163,7 +163,7 @@ Bytes everyClassBytes(bool transfer)
     std::vector<std::uint8_t> font(60);
     arial200().encode(font.data());
     b.newClass("CShapeText").i32(100).i32(200).i32(0).i32(100).i32(-200).u8(1).str("R").raw(font).i32(0).i32(1140);
-    const auto up = smallDib();
+    const auto up = symbolSmallDib();
     Bytes tr;
     tr.raw(std::vector<std::uint8_t>(up.begin(), up.begin() + 40));
     tr.u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(0).u8(0);
@@ -338,14 +338,14 @@ std::vector<std::string> streamNamesOf(const std::string& path)
     return names;
 }
 
-class TempDir {
+class SymbolTempDir {
 public:
-    TempDir()
+    SymbolTempDir()
     {
         path_ = fs::temp_directory_path() / ("symbol_test_" + std::to_string(::getpid()));
         fs::create_directories(path_);
     }
-    ~TempDir() { fs::remove_all(path_); }
+    ~SymbolTempDir() { fs::remove_all(path_); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
@@ -354,7 +354,7 @@ private:
 
 TEST_F(SymbolTest, LibraryRoundTripThroughTheCompoundFile)
 {
-    TempDir dir;
+    SymbolTempDir dir;
     const std::string path = dir.file("many.sym");
     std::map<std::string, std::vector<std::uint8_t>> written;
     {

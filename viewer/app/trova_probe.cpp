@@ -13,7 +13,7 @@ using platform::VarType;
 
 namespace {
 
-CTrova5Probe& self_of(Dispatch& d)
+CTrova5Probe& probe_of(Dispatch& d)
 {
     return static_cast<CTrova5Probe&>(d);
 }
@@ -24,7 +24,7 @@ const platform::DispatchTable kProbeTable = {
      {VarType::Int32},
      VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
-         self_of(d).SetAnalysisType(a[0].toInt());
+         probe_of(d).SetAnalysisType(a[0].toInt());
          return Variant();
      }},
     {"Plot",
@@ -32,7 +32,7 @@ const platform::DispatchTable kProbeTable = {
      {VarType::StringRef, VarType::Int32, VarType::Int32},
      VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
-         self_of(d).Plot(a[0].toString());
+         probe_of(d).Plot(a[0].toString());
          return Variant();
      }},
     {"PlotVB",
@@ -40,7 +40,7 @@ const platform::DispatchTable kProbeTable = {
      {VarType::String},
      VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
-         self_of(d).Plot(a[0].toString());
+         probe_of(d).Plot(a[0].toString());
          return Variant();
      }},
     {"ReloadSpiceData",
@@ -48,7 +48,7 @@ const platform::DispatchTable kProbeTable = {
      {},
      VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
-         self_of(d).ReloadSpiceData();
+         probe_of(d).ReloadSpiceData();
          return Variant();
      }},
     {"SetAnalByName",
@@ -56,31 +56,31 @@ const platform::DispatchTable kProbeTable = {
      {VarType::StringRef},
      VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
-         self_of(d).SetAnalByName(a[0].toString());
+         probe_of(d).SetAnalByName(a[0].toString());
          return Variant();
      }},
     {"UsingDspComPlugin",
      MemberKind::Method,
      {},
      VarType::Bool,
-     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(self_of(d).UsingDspComPlugin()); }},
+     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(probe_of(d).UsingDspComPlugin()); }},
     {"IsDspNode",
      MemberKind::Method,
      {VarType::String},
      VarType::Bool,
-     [](Dispatch& d, CallKind, DispatchArgs& a) { return Variant::fromBool(self_of(d).IsDspNode(a[0].toString())); }},
+     [](Dispatch& d, CallKind, DispatchArgs& a) { return Variant::fromBool(probe_of(d).IsDspNode(a[0].toString())); }},
     {"GetDspScriptValue",
      MemberKind::Method,
      {VarType::String},
      VarType::Double,
      [](Dispatch& d, CallKind, DispatchArgs& a) {
-         return Variant::fromDouble(self_of(d).GetDspScriptValue(a[0].toString()));
+         return Variant::fromDouble(probe_of(d).GetDspScriptValue(a[0].toString()));
      }},
     {"ResetDspComm",
      MemberKind::Method,
      {},
      VarType::Bool,
-     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(self_of(d).ResetDspComm()); }},
+     [](Dispatch& d, CallKind, DispatchArgs&) { return Variant::fromBool(probe_of(d).ResetDspComm()); }},
 };
 
 } // namespace

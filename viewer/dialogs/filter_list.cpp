@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::size_t kMaxNameLength = 260;
 
-bool equal_no_case(std::string_view a, std::string_view b)
+bool equal_filter_no_case(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 bool ends_with_no_case(std::string_view text, std::string_view end)
 {
-    return text.size() >= end.size() && equal_no_case(text.substr(text.size() - end.size()), end);
+    return text.size() >= end.size() && equal_filter_no_case(text.substr(text.size() - end.size()), end);
 }
 
 // The file-type patterns of an entry's text: the words between its first
@@ -86,7 +86,7 @@ void FilterList::LoadFrom(const std::vector<FilterEntry>& machine, const std::ve
     for (const FilterEntry& e : user) {
         bool listed = false;
         for (const FilterEntry& m : machine)
-            listed = listed || equal_no_case(m.prog_id, e.prog_id);
+            listed = listed || equal_filter_no_case(m.prog_id, e.prog_id);
         if (!listed)
             Add(e);
     }
@@ -108,7 +108,7 @@ const FilterEntry* FilterList::EntryForCommand(int command) const
 bool FilterList::HasProgId(std::string_view prog_id) const
 {
     for (const FilterEntry& e : entries_)
-        if (equal_no_case(e.prog_id, prog_id))
+        if (equal_filter_no_case(e.prog_id, prog_id))
             return true;
     return false;
 }

@@ -13,7 +13,7 @@ namespace viewerdlg {
 
 namespace {
 
-std::string eng(double v, int digits)
+std::string ops_eng(double v, int digits)
 {
     char buffer[kEngNumberBufferSize];
     FormatEngNumber(static_cast<std::int8_t>(digits), buffer, v);
@@ -50,14 +50,14 @@ void ScalingModel::FirstSpinMinMax(int a, int delta)
         n = div - delta;
         if (n > 0)
             v = ax.max / std::pow(10.0, n);
-        text = eng(v, -2);
+        text = ops_eng(v, -2);
     } else {
         const double s = graph::RoundToNiceStep((ax.max - ax.min) / div, delta < 0);
         if (s > 0) {
             v = ax.max - div * s;
             SnapToZero(v, s);
         }
-        text = eng(v, Digits(v));
+        text = ops_eng(v, Digits(v));
     }
     if (text == ax.second || text == ax.first) {
         beep();
@@ -77,18 +77,18 @@ void ScalingModel::FirstSpinScale(int a, int delta)
             beep();
             return;
         }
-        ax.first = eng(nc, -2);
+        ax.first = ops_eng(nc, -2);
         ax.cycles = nc;
         ax.max = std::pow(10.0, nc) * ax.min;
         return;
     }
     const int div = Divisions(a);
     const double s = graph::RoundToNiceStep((ax.max - ax.min) / div, delta > 0);
-    if (!(s > 0) || eng(s, Digits(s)) == ax.first) {
+    if (!(s > 0) || ops_eng(s, Digits(s)) == ax.first) {
         beep();
         return;
     }
-    ax.first = eng(s, Digits(s));
+    ax.first = ops_eng(s, Digits(s));
     const double c = (ax.max + ax.min) / 2, half = div * s / 2;
     ax.min = c - half;
     ax.max = c + half;
@@ -113,7 +113,7 @@ void ScalingModel::SecondSpinMinMax(int a, int delta)
             SnapToZero(v, s);
         }
     }
-    const std::string text = eng(v, Digits(v));
+    const std::string text = ops_eng(v, Digits(v));
     if (text == ax.first || text == ax.second) {
         beep();
         return;
@@ -130,7 +130,7 @@ void ScalingModel::SecondSpinOffset(int a, int delta)
     ScalingAxis& ax = axes_[a];
     if (IsLog(a)) {
         const double v = std::pow(10.0, delta) * ax.min;
-        const std::string text = eng(v, -2);
+        const std::string text = ops_eng(v, -2);
         if (text == ax.second) {
             beep();
             return;
@@ -148,7 +148,7 @@ void ScalingModel::SecondSpinOffset(int a, int delta)
     SnapToZero(ax.min, d);
     double c = (ax.max + ax.min) / 2;
     SnapToZero(c, d);
-    ax.second = eng(c, Digits(c));
+    ax.second = ops_eng(c, Digits(c));
 }
 
 namespace {

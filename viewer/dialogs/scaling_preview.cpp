@@ -15,7 +15,7 @@ int trunc_int(double v)
     return static_cast<int>(std::trunc(v));
 }
 
-int round_int(double v)
+int preview_round_int(double v)
 {
     return static_cast<int>(RoundToInt(v));
 }
@@ -69,9 +69,9 @@ bool ScalingPreview::LimitsToViewBox(int axis, double lo, double hi, double new_
     if (!(hi > lo))
         return true;
     const double ppu = (axis == 0 ? axis_box_.width : axis_box_.height) / (hi - lo);
-    const int grow = round_int(((new_hi - new_lo) - (hi - lo)) * ppu);
+    const int grow = preview_round_int(((new_hi - new_lo) - (hi - lo)) * ppu);
     if (axis == 0) {
-        const int left = axis_box_.left - round_int((lo - new_lo) * ppu);
+        const int left = axis_box_.left - preview_round_int((lo - new_lo) * ppu);
         const int width = axis_box_.width + grow;
         if (!IsBoxVisible(left, view_box_.bottom, width, view_box_.height()))
             return false;
@@ -79,7 +79,7 @@ bool ScalingPreview::LimitsToViewBox(int axis, double lo, double hi, double new_
         view_box_.right = left + width;
         return true;
     }
-    const int bottom = axis_box_.bottom + round_int((lo - new_lo) * ppu);
+    const int bottom = axis_box_.bottom + preview_round_int((lo - new_lo) * ppu);
     const int height = axis_box_.height + grow;
     if (!IsBoxVisible(view_box_.left, bottom, view_box_.width(), height))
         return false;

@@ -19,7 +19,7 @@ namespace viewerdlg {
 
 namespace {
 
-bool same_nocase(const std::string& a, const std::string& b)
+bool same_trace_name(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -150,9 +150,9 @@ bool CTracePropertiesModel::NameInUse(const std::string& name, int axis) const
             if (other.trace != m.trace)
                 continue;
             if (axis == 1 &&
-                (same_nocase(name, other.names[0]) || (m.trace != shown && same_nocase(name, other.names[1]))))
+                (same_trace_name(name, other.names[0]) || (m.trace != shown && same_trace_name(name, other.names[1]))))
                 return true;
-            if (axis == 0 && same_nocase(name, other.names[1]))
+            if (axis == 0 && same_trace_name(name, other.names[1]))
                 return true;
         }
     }

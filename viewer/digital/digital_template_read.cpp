@@ -55,7 +55,7 @@ Key key_after_mismatch(Key key)
 }
 
 template <class... Args>
-std::string format(const char* pattern, Args... args)
+std::string printf_text(const char* pattern, Args... args)
 {
     const int n = std::snprintf(nullptr, 0, pattern, args...);
     std::string text(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
@@ -151,7 +151,7 @@ void TemplateReader::Read(const std::vector<std::string>& lines)
             return;
         }
     }
-    Report(format("Unexpected end of file.\r\n%s expected in Line Number %d", key_text(expected_), line_number_),
+    Report(printf_text("Unexpected end of file.\r\n%s expected in Line Number %d", key_text(expected_), line_number_),
            kInvalidCaption);
 }
 
@@ -185,7 +185,7 @@ TemplateReader::Step TemplateReader::ReadLine(const std::string& line)
     }
     if (starts_with(line, key_text(expected_)))
         return Apply(expected_, value_of(line));
-    Report(format("%s expected in Line Number %d", key_text(expected_), line_number_), kFormatCaption);
+    Report(printf_text("%s expected in Line Number %d", key_text(expected_), line_number_), kFormatCaption);
     expected_ = key_after_mismatch(expected_);
     return ++reports_ >= kMaxReports ? Step::Stop : Step::Continue;
 }
@@ -204,7 +204,8 @@ TemplateReader::Step TemplateReader::Apply(Key key, const std::string& value)
     case Key::BusCount: {
         const long long count = read_integer(value);
         if (count < 1 || count > kMaxBuses) {
-            Report(format("BUSCOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxBuses), kFormatCaption);
+            Report(printf_text("BUSCOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxBuses),
+                   kFormatCaption);
             return Step::Stop;
         }
         setup_.buses.resize(static_cast<std::size_t>(count));
@@ -258,7 +259,7 @@ TemplateReader::Step TemplateReader::ApplyBusField(Key key, const std::string& v
     case Key::NodeCount: {
         const long long count = read_integer(value);
         if (count < 1 || count > kMaxNodes) {
-            Report(format("NODECOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxNodes),
+            Report(printf_text("NODECOUNT in Line Number %d must be from 1 to %d.", line_number_, kMaxNodes),
                    kFormatCaption);
             return Step::Stop;
         }
@@ -296,7 +297,7 @@ void TemplateReader::ReadTables(const std::vector<std::string>& lines, std::size
             return;
     }
     if (table_expected_ == "MAPSIZE")
-        Report(format("Unexpected end of file.\r\n%s expected in Line Number %d", "MAPSIZE", line_number_),
+        Report(printf_text("Unexpected end of file.\r\n%s expected in Line Number %d", "MAPSIZE", line_number_),
                kInvalidCaption);
 }
 
@@ -315,7 +316,7 @@ bool TemplateReader::ReadTableLine(const std::string& line)
     if (table_expected_ == "MAPSIZE") {
         const long long size = read_integer(value);
         if (size > kMaxMapSize) {
-            Report(format("MAPSIZE in Line Number %d must not be above %d.", line_number_, kMaxMapSize),
+            Report(printf_text("MAPSIZE in Line Number %d must not be above %d.", line_number_, kMaxMapSize),
                    kFormatCaption);
             return true;
         }
@@ -335,8 +336,8 @@ bool TemplateReader::ReadTableLine(const std::string& line)
     if (end == digits)
         return true;
     if (v < 0 || v >= static_cast<long long>(table_->size())) {
-        Report(format("VALUE in Line Number %d is outside the table of %d values.", line_number_,
-                      static_cast<int>(table_->size())),
+        Report(printf_text("VALUE in Line Number %d is outside the table of %d values.", line_number_,
+                           static_cast<int>(table_->size())),
                kFormatCaption);
         return true;
     }

@@ -58,7 +58,7 @@ const MeasureRow* measure_row(int id)
     return nullptr;
 }
 
-std::string trim(const std::string& text)
+std::string trim_label_text(const std::string& text)
 {
     const std::size_t begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos)
@@ -162,7 +162,7 @@ std::string CTrovaDoc::ComputeMeasurement(int code, double& value)
     const std::size_t equals = printed.find('=');
     if (failed || equals == std::string::npos)
         return {};
-    const std::string result = trim(printed.substr(equals + 1));
+    const std::string result = trim_label_text(printed.substr(equals + 1));
     const std::size_t blank = result.find(' ', 1);
     const std::string number = result.substr(0, blank);
     const std::string units = blank == std::string::npos ? std::string() : result.substr(blank + 1);

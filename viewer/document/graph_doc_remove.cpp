@@ -14,7 +14,7 @@ namespace graphdoc {
 
 namespace {
 
-graph::CGraphPlot* plot_of(const graph::CGraphTrace* trace)
+graph::CGraphPlot* owning_plot_of(const graph::CGraphTrace* trace)
 {
     return trace ? dynamic_cast<graph::CGraphPlot*>(trace->Plot()) : nullptr;
 }
@@ -30,7 +30,7 @@ bool holds(const List& list, const Item* item)
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-script::GraphLink link_of(const graph::CGraphTrace* trace)
+script::GraphLink removed_link_of(const graph::CGraphTrace* trace)
 {
     return reinterpret_cast<script::GraphLink>(trace);
 }
@@ -57,8 +57,8 @@ void release_trace_vector(graph::CGraphPlot& plot, graph::CGraphTrace& trace, in
         return;
     script::ScriptVector* record = vector->Record();
     if (plot.IsVectorShared(&trace, axis, true)) {
-        if (record->graph_link == link_of(&trace))
-            record->graph_link = link_of(plot.FindTraceUsingVector(vector, true, true));
+        if (record->graph_link == removed_link_of(&trace))
+            record->graph_link = removed_link_of(plot.FindTraceUsingVector(vector, true, true));
         return;
     }
     if (record->plot)
@@ -76,7 +76,7 @@ void relink_trace_vectors(script::ScriptPlot* script_plot, graph::CGraphTrace& t
             CScriptBridge::RelinkVector(script_plot, vector->Record());
     }
     if (graph::CGraphVector* y = trace.GetVector(1); y && y->Record())
-        y->Record()->graph_link = link_of(&trace);
+        y->Record()->graph_link = removed_link_of(&trace);
 }
 
 // The x vector of a trace leaving a plot that keeps other traces: another
@@ -142,7 +142,7 @@ void CTrovaDoc::TakeTraceLabels(graph::CGraphTrace* trace)
 
 void CTrovaDoc::RemoveTrace(graph::CGraphTrace* trace)
 {
-    graph::CGraphPlot* plot = plot_of(trace);
+    graph::CGraphPlot* plot = owning_plot_of(trace);
     if (!plot)
         return;
     const bool smith = is_smith(plot);
@@ -162,7 +162,7 @@ void CTrovaDoc::RemoveTrace(graph::CGraphTrace* trace)
 
 void CTrovaDoc::RestoreTrace(graph::CGraphTrace* trace)
 {
-    graph::CGraphPlot* plot = plot_of(trace);
+    graph::CGraphPlot* plot = owning_plot_of(trace);
     if (!plot)
         return;
     const DocumentScope own(*this);
@@ -192,7 +192,7 @@ void CTrovaDoc::RestoreTrace(graph::CGraphTrace* trace)
 
 void CTrovaDoc::DetachUpdatedTrace(graph::CGraphTrace* trace)
 {
-    graph::CGraphPlot* plot = plot_of(trace);
+    graph::CGraphPlot* plot = owning_plot_of(trace);
     if (!plot)
         return;
     const DocumentScope own(*this);
@@ -211,7 +211,7 @@ void CTrovaDoc::DetachUpdatedTrace(graph::CGraphTrace* trace)
 
 void CTrovaDoc::ReattachUpdatedTrace(graph::CGraphTrace* trace)
 {
-    graph::CGraphPlot* plot = plot_of(trace);
+    graph::CGraphPlot* plot = owning_plot_of(trace);
     if (!plot)
         return;
     const DocumentScope own(*this);
@@ -224,7 +224,7 @@ void CTrovaDoc::ReattachUpdatedTrace(graph::CGraphTrace* trace)
 
 void CTrovaDoc::UndoAddedTrace(graph::CGraphTrace* trace)
 {
-    graph::CGraphPlot* plot = plot_of(trace);
+    graph::CGraphPlot* plot = owning_plot_of(trace);
     if (!plot)
         return;
     const DocumentScope own(*this);
@@ -234,7 +234,7 @@ void CTrovaDoc::UndoAddedTrace(graph::CGraphTrace* trace)
 
 void CTrovaDoc::RedoAddedTrace(graph::CGraphTrace* trace)
 {
-    graph::CGraphPlot* plot = plot_of(trace);
+    graph::CGraphPlot* plot = owning_plot_of(trace);
     if (!plot)
         return;
     const DocumentScope own(*this);

@@ -11,7 +11,7 @@ namespace graphdoc {
 
 namespace {
 
-constexpr std::uint16_t kVecPermanent = 0x80, kVecOrphan = 0x1000;
+constexpr std::uint16_t kUndoVecPermanent = 0x80, kUndoVecOrphan = 0x1000;
 
 // Recorders of these kinds keep the redo chain unless they open a group:
 // they run many times within one edit.
@@ -27,11 +27,11 @@ void free_owned_vector(script::ScriptVector* vector)
 {
     if (!vector || vector->graph_link)
         return;
-    if (vector->flags & kVecOrphan) {
+    if (vector->flags & kUndoVecOrphan) {
         delete vector;
         return;
     }
-    vector->flags = static_cast<std::uint16_t>(vector->flags & ~kVecPermanent);
+    vector->flags = static_cast<std::uint16_t>(vector->flags & ~kUndoVecPermanent);
 }
 
 graph::CGraphTrace* as_trace(platform::Object* object)
@@ -239,7 +239,7 @@ void CTrovaDoc::AddVectorUndo(script::ScriptVector* vector, std::unique_ptr<scri
     if (!copy)
         return;
     // The copy keeps only the former data: it belongs to no plot.
-    copy->flags = static_cast<std::uint16_t>(copy->flags | kVecOrphan);
+    copy->flags = static_cast<std::uint16_t>(copy->flags | kUndoVecOrphan);
     copy->plot = nullptr;
     copy->next = nullptr;
     if (RecordVectorScale(copy.get(), vector))

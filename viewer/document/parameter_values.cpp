@@ -27,7 +27,7 @@ std::string lower(std::string_view text)
     return out;
 }
 
-std::string_view trim(std::string_view text)
+std::string_view trim_value_view(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
@@ -126,7 +126,7 @@ std::optional<std::string> ReadParameterFile(const std::string& stored_path,
 
 std::optional<double> ParseRealAnswer(std::string_view text)
 {
-    const std::string trimmed(trim(text));
+    const std::string trimmed(trim_value_view(text));
     double value = 0;
     if (trimmed.empty() || !ParseEngNumber(trimmed.c_str(), value))
         return std::nullopt;

@@ -27,7 +27,7 @@ const double kPi = std::acos(-1.0);
 constexpr int kArrowLength = 16;
 constexpr int kArrowHalfWidth = 4;
 
-CGraphPlot* plot_of(const CGraphTrace* trace)
+CGraphPlot* measured_plot_of(const CGraphTrace* trace)
 {
     return trace ? dynamic_cast<CGraphPlot*>(trace->Plot()) : nullptr;
 }
@@ -127,7 +127,7 @@ struct LinkPoint {
 std::string trace_lines(const LinkPoint& at, const CGraphTrace& trace, bool want_x, bool want_y)
 {
     const bool smith = dynamic_cast<const CSmithTrace*>(&trace) != nullptr;
-    const bool same_plot = plot_of(&trace) == &at.plot;
+    const bool same_plot = measured_plot_of(&trace) == &at.plot;
     std::string out;
     bool open_line = false;
     if (want_x) {
@@ -161,7 +161,7 @@ std::string trace_lines(const LinkPoint& at, const CGraphTrace& trace, bool want
 std::string BuildLinkText(const CGraphTrace* trace, const CGraphTrace* master, int link_cursor, bool master_x,
                           bool master_y, bool trace_x, bool trace_y, int legend_digits)
 {
-    const CGraphPlot* mplot = plot_of(master);
+    const CGraphPlot* mplot = measured_plot_of(master);
     if (!trace || !master || !mplot)
         return "Trace is not linked\r\nto a master trace.";
     double x = mplot->GetCursorX(link_cursor, true);
@@ -213,7 +213,7 @@ AnchorSetting DiffAnchorSetting(int kind)
 
 std::optional<platform::Point32> CPointAnchor::PointOf(double a, const CGraphTrace* t, bool log_x, bool via_master)
 {
-    const CGraphPlot* plot = plot_of(t);
+    const CGraphPlot* plot = measured_plot_of(t);
     if (!plot || a == DBL_MAX || (log_x && a <= 0))
         return std::nullopt;
     const double xv = log_x ? std::log10(a) : a;
@@ -233,7 +233,7 @@ int CPointAnchor::BorderWidth() const
 
 int CPointAnchor::MarkWidth() const
 {
-    const CGraphPlot* plot = plot_of(owner->trace);
+    const CGraphPlot* plot = measured_plot_of(owner->trace);
     const CGraphTrace* current = plot ? plot->GetCurrentTrace() : nullptr;
     const GraphDocument* doc = owner->Document();
     const int kind = current ? current->Style().width : 0;
@@ -285,7 +285,7 @@ void CPointAnchor::InvalidateAnchor(LabelView* view)
 void CPointAnchor::DrawAnchor(platform::DeviceContext& dc, const platform::Rect32&)
 {
     const CGraphTrace* t = owner->trace;
-    const CGraphPlot* plot = plot_of(t);
+    const CGraphPlot* plot = measured_plot_of(t);
     const std::optional<platform::Point32> q = PointOf(owner->anchor_x, t, t && t->IsLog(0), owner->link_on);
     if (!q || !plot)
         return;
@@ -355,7 +355,7 @@ void CPointAnchor::DrawArrowHead(platform::DeviceContext& dc, int w, const platf
 bool CPointAnchor::DragAnchor(platform::DeviceContext& dc, int, const platform::Point32& offset, bool finish)
 {
     const CGraphTrace* t = owner->trace;
-    const CGraphPlot* plot = plot_of(t);
+    const CGraphPlot* plot = measured_plot_of(t);
     if (!plot)
         return false;
     const platform::Rect32 pr = plot_rect(*plot);
@@ -411,7 +411,7 @@ void CDiffAnchor::DrawAnchor(platform::DeviceContext& dc, const platform::Rect32
     const bool log_x = t && t->IsLog(0);
     const std::optional<platform::Point32> q1 = PointOf(owner->anchor_x, t, log_x, false);
     const std::optional<platform::Point32> q2 = PointOf(owner->second_anchor_x, owner->second_trace, log_x, false);
-    const CGraphPlot* plot = plot_of(t);
+    const CGraphPlot* plot = measured_plot_of(t);
     if (!q1 || !q2 || !plot)
         return;
     const int saved = BeginAnchorDrawing(dc, *plot, {*q1, *q2});

@@ -175,7 +175,7 @@ struct AxisRun {
     bool TwoOrFive(int j) const { return log && !many && (j == 1 || j == 4); }
 };
 
-void line(platform::DeviceContext& dc, int x0, int y0, int x1, int y1)
+void frame_line(platform::DeviceContext& dc, int x0, int y0, int x1, int y1)
 {
     dc.moveTo(x0, y0);
     dc.lineTo(x1, y1);
@@ -185,9 +185,9 @@ void line(platform::DeviceContext& dc, int x0, int y0, int x1, int y1)
 void cross_line(platform::DeviceContext& dc, const AxisRun& run, const platform::Rect32& r, int p, int inset)
 {
     if (run.x_axis)
-        line(dc, p, r.bottom, p, r.top + inset);
+        frame_line(dc, p, r.bottom, p, r.top + inset);
     else
-        line(dc, r.left + inset, p, r.right, p);
+        frame_line(dc, r.left + inset, p, r.right, p);
 }
 
 void draw_minor_lines(platform::DeviceContext& dc, const AxisRun& run, const platform::Rect32& r)
@@ -227,9 +227,9 @@ void draw_ticks(platform::DeviceContext& dc, const AxisRun& run, const platform:
             const int length = long_tick ? 2 * tick_length : tick_length;
             const int p = run.at(run.MinorOffset(i, j));
             if (run.x_axis)
-                line(dc, p, r.bottom - 2, p, r.bottom - 2 - length);
+                frame_line(dc, p, r.bottom - 2, p, r.bottom - 2 - length);
             else
-                line(dc, r.left + border, p, r.left + border + length, p);
+                frame_line(dc, r.left + border, p, r.left + border + length, p);
         }
 }
 
@@ -533,7 +533,7 @@ void CGraphPlot::HighlightZero(bool show)
         return;
     const platform::Pen old =
         dc->selectPen(platform::Pen::createExtended(platform::PS_SOLID | platform::PS_GEOMETRIC, w, 0x0000FF));
-    line(*dc, left, y, left + width, y);
+    frame_line(*dc, left, y, left + width, y);
     dc->selectPen(old);
 }
 

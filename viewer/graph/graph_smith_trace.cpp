@@ -20,13 +20,13 @@ KORVALEN_IMPLEMENT_SERIAL(CSmithTrace, CGraphTrace, 0)
 namespace {
 
 // Device coordinates stay far inside the int range whatever the data.
-constexpr double kCoordinateLimit = 1 << 27;
+constexpr double kSmithTraceLimit = 1 << 27;
 
 int clamped_round(double v)
 {
     if (std::isnan(v))
         return 0;
-    return static_cast<int>(RoundToInt(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)));
+    return static_cast<int>(RoundToInt(std::clamp(v, -kSmithTraceLimit, kSmithTraceLimit)));
 }
 
 } // namespace
@@ -155,7 +155,7 @@ namespace {
 
 int map_axis(const SmithChart& c, int axis, double value)
 {
-    const double offset = RoundToInt(std::clamp(c.Radius() * value, -kCoordinateLimit, kCoordinateLimit));
+    const double offset = RoundToInt(std::clamp(c.Radius() * value, -kSmithTraceLimit, kSmithTraceLimit));
     return axis == 1 ? clamped_round(c.Cy() - offset) : clamped_round(c.Cx() + offset);
 }
 
@@ -371,7 +371,7 @@ void CSmithTrace::Draw(platform::DeviceContext& dc, const TraceDrawContext& cont
     if (samples) {
         const auto ratio = [](int pixels, double span) { return span > 0 ? pixels / span : 0.0; };
         double s = std::min(ratio(width, x_max - x_min), ratio(height, y_max - y_min));
-        s = std::min(s, kCoordinateLimit);
+        s = std::min(s, kSmithTraceLimit);
         sample_chart_ = SmithChart::Around(clamped_round(std::trunc(left - x_min * s)),
                                            clamped_round(std::trunc(bottom + y_min * s)), static_cast<int>(s));
     }

@@ -33,7 +33,7 @@ bool same_text_nocase(const std::string& a, const std::string& b)
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-std::string lower(std::string text)
+std::string lower_trace_text(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -56,7 +56,7 @@ const std::string kNoUnits = "none";
 // Units text, log flag and limits as one key of the plot's scale maps.
 std::string make_scale_key(const std::string& units, bool log, double minimum, double maximum)
 {
-    std::string key = lower(units);
+    std::string key = lower_trace_text(units);
     key += log ? " 1 " : " 0 ";
     append_g(key, minimum);
     key += ' ';
@@ -114,7 +114,7 @@ CGraphTrace::CGraphTrace() = default;
 
 CGraphTrace::CGraphTrace(const ImportedPlot& data, int wave, const std::string& y_suffix,
                          const TraceStyleTables& styles)
-    : data_source(lower(data.title)), date_time(data.date_time), analysis_type(data.analysis_type),
+    : data_source(lower_trace_text(data.title)), date_time(data.date_time), analysis_type(data.analysis_type),
       plot_name(data.plot_name), cursors_(data.cursors)
 {
     SetWaveNumber(wave, styles);

@@ -39,7 +39,7 @@ std::string StoredPoints(const QString& shown)
     return platform::fromQString(text);
 }
 
-QSpinBox* DivisionsSpin(QWidget* parent, int id)
+QSpinBox* PwlDivisionsSpin(QWidget* parent, int id)
 {
     auto* spin = korvalen::NamedControl(new QSpinBox(parent), id);
     spin->setRange(kMinDivisions, kMaxDivisions);
@@ -53,8 +53,8 @@ PwlPageWidget::PwlPageWidget(PwlPage& model, HelpFunction help)
       view_(korvalen::NamedControl(new PointEditorView(model, this), 1606)),
       yMax_(korvalen::NamedControl(new QLineEdit(this), 1602)),
       yMin_(korvalen::NamedControl(new QLineEdit(this), 1603)),
-      tMax_(korvalen::NamedControl(new QLineEdit(this), 1604)), yDivisions_(DivisionsSpin(this, 1037)),
-      tDivisions_(DivisionsSpin(this, 1605)), points_(korvalen::NamedControl(new QPlainTextEdit(this), 1028)),
+      tMax_(korvalen::NamedControl(new QLineEdit(this), 1604)), yDivisions_(PwlDivisionsSpin(this, 1037)),
+      tDivisions_(PwlDivisionsSpin(this, 1605)), points_(korvalen::NamedControl(new QPlainTextEdit(this), 1028)),
       repeat_(korvalen::NamedControl(new QCheckBox("Repeat", this), 1459))
 {
     auto* axes = new QFormLayout;

@@ -18,8 +18,8 @@ using test::NewResistor;
 const std::string kSave = "*#save  @R1[i] @R1[p]\r\n";
 
 // The page as it is while the sheet shows it: loaded and current.
-struct OpenPage : test::OpenRules<MonteRules> {
-    explicit OpenPage(Part& p) : OpenRules(p, &Part::tolerancePage) {}
+struct OpenMontePage : test::OpenRules<MonteRules> {
+    explicit OpenMontePage(Part& p) : OpenRules(p, &Part::tolerancePage) {}
 };
 
 } // namespace
@@ -31,7 +31,7 @@ TEST(MonteRules, LoadsThePartsValuesIntoTheGrid)
     r.SetSweepValue(kValueRow, "-", "2k");
     r.SetOptimizeValue(kValueRow, "10%", false);
     r.runExemptKeys = {static_cast<std::uint32_t>(r.instanceRowCount + 2)};
-    OpenPage page(r);
+    OpenMontePage page(r);
     const MonteRow& value = page.rules.Rows()[static_cast<std::size_t>(page.RowOf(kValueRow))];
     EXPECT_EQ(value.cells[montecol::Lot], "-");
     EXPECT_EQ(value.cells[montecol::Case], "2%") << "the resistor's own case tolerance";
@@ -51,7 +51,7 @@ TEST(MonteRules, LoadsThePartsValuesIntoTheGrid)
 TEST(MonteRules, PreviewModeFollowsTheCurrentColumn)
 {
     BasicPartDocument doc;
-    OpenPage page(NewResistor(doc, 1));
+    OpenMontePage page(NewResistor(doc, 1));
     const std::pair<int, int> cases[] = {{montecol::I, 0},
                                          {montecol::Lot, runkind::Tolerance},
                                          {montecol::Case, runkind::Tolerance},
@@ -82,7 +82,7 @@ TEST(MonteRules, TolerancePreviewTable)
     };
     for (const Case& c : cases) {
         BasicPartDocument doc;
-        OpenPage page(NewResistor(doc, 1));
+        OpenMontePage page(NewResistor(doc, 1));
         page.Set(kValueRow, montecol::Lot, c.lot);
         page.Set(kValueRow, montecol::Case, c.dev);
         if (c.off)
@@ -95,7 +95,7 @@ TEST(MonteRules, TolerancePreviewTable)
 TEST(MonteRules, SweepAndOptimizePreviewsAndPrivateModel)
 {
     BasicPartDocument doc;
-    OpenPage page(NewResistor(doc, 3));
+    OpenMontePage page(NewResistor(doc, 3));
     const int tc1 = page.part.instanceRowCount + 2;
     page.Set(kValueRow, montecol::Sweep, "2k");
     page.Set(kValueRow, montecol::Optimize, "10%");
@@ -124,7 +124,7 @@ TEST(MonteRules, MissingValueIsAskedAndACancelAddsNoClause)
     BasicPartDocument doc;
     Part& r = NewResistor(doc, 1);
     r.SetProperty(kValueRow, "-");
-    OpenPage page(r);
+    OpenMontePage page(r);
     page.Set(kValueRow, montecol::Lot, "5%");
     page.Set(kValueRow, montecol::Case, "-");
     std::vector<std::string> asked;
@@ -157,7 +157,7 @@ TEST(MonteRules, MissingValueIsAskedAndACancelAddsNoClause)
 TEST(MonteRules, CommitRefusesInvalidNumbers)
 {
     BasicPartDocument doc;
-    OpenPage page(NewResistor(doc, 1));
+    OpenMontePage page(NewResistor(doc, 1));
     const int row = page.RowOf(kValueRow);
     const std::pair<const char*, const char*> cases[] = {{"5%", "5%"},   {"  1k", "1k"},     {"", "-"},     {"-", "-"},
                                                          {"???", "???"}, {"{tol}", "{tol}"}, {"+2%", "+2%"}};
@@ -178,7 +178,7 @@ TEST(MonteRules, OkStoresTheGridIntoThePart)
 {
     BasicPartDocument doc;
     Part& r = NewResistor(doc, 1);
-    OpenPage page(r);
+    OpenMontePage page(r);
     const int tnom = r.instanceRowCount + 7;
     page.Set(kValueRow, montecol::Lot, "5%");
     page.Set(kValueRow, montecol::Case, "1%");
@@ -211,7 +211,7 @@ TEST(MonteRules, ApplyToSimilarPartsReachesOnlyLikeParts)
     Part& r3 = NewResistor(doc, 3);
     r3.SetProperty(6, "RMOD"); // another ".Model"
     Part& c1 = doc.Add(std::make_unique<Capacitor>());
-    OpenPage page(r1);
+    OpenMontePage page(r1);
     page.Set(kValueRow, montecol::Lot, "7%");
     page.Set(kValueRow, montecol::Sweep, "3k");
     page.rules.SetCurrent(-1, montecol::I);

@@ -16,9 +16,9 @@ namespace browser::pages {
 
 namespace {
 
-constexpr int kApplyAll = 1375;
+constexpr int kToleranceApplyAll = 1375;
 // The names list's heading stands where the heading static 1594 stood.
-constexpr const char* kNamesHeading = "Parameters  ";
+constexpr const char* kToleranceNamesHeading = "Parameters  ";
 constexpr int kToleranceButton = 1345;
 constexpr int kCheckIds[3] = {1544, 1407, 1406};
 constexpr const char* kCheckTitles[3] = {"Tolerance", "Sweep", "Optimize"};
@@ -36,7 +36,7 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
 {
     auto* layout = new QVBoxLayout(this);
     grid_ = korvalen::NamedControl(new CEditListCtrl(list_, this), pageid::ValuesGrid);
-    namesList_ = NamesListFor(*this, names_, *grid_, kNamesHeading);
+    namesList_ = NamesListFor(*this, names_, *grid_, kToleranceNamesHeading);
     // The value columns share the width, so neither list scrolls sideways
     // and their rows stay level.
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,7 +54,7 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
         checks->addWidget(checks_[i]);
     }
     checks->addStretch();
-    checks->addWidget(PageButton(*this, kApplyAll, "Apply to All Similar Parts", [this] { OnApplyToAll(); }));
+    checks->addWidget(PageButton(*this, kToleranceApplyAll, "Apply to All Similar Parts", [this] { OnApplyToAll(); }));
     layout->addLayout(checks);
     layout->addWidget(new QLabel("Net List Preview:", this));
     preview_ = PreviewBox(*this);
@@ -135,7 +135,7 @@ void d_monte::FillGrid()
     grid_->Refresh();
     grid_->horizontalHeader()->setSectionResizeMode(montecol::I, QHeaderView::Fixed);
     grid_->setColumnWidth(montecol::I, 24);
-    FillNames(names_, list_, kNamesHeading, *namesList_);
+    FillNames(names_, list_, kToleranceNamesHeading, *namesList_);
 }
 
 std::string d_monte::previewText() const

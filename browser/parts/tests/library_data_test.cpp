@@ -58,7 +58,7 @@ std::vector<Entry> LibraryEntries()
 
 // ngspice's results of a netlist over the libraries; a listing that reports
 // an error fails the test.
-std::map<std::string, double> RunNgspice(const std::string& name, const std::string& netlist)
+std::map<std::string, double> RunLibraryNetlist(const std::string& name, const std::string& netlist)
 {
     std::string listing;
     auto results = partstest::RunNgspice(name, netlist, &listing);
@@ -110,9 +110,9 @@ protected:
 TEST_F(LibrariesInNgspice, DiodeForwardVoltage)
 {
     // 1 mA into a 1N4148: V = N Vt ln(I/IS + 1) + I RS at 27 degrees.
-    auto r =
-        RunNgspice("d1n4148", "diode\n" + Include("diodes.lib") +
-                                  "I1 0 a DC=1m\nD1 a 0 1N4148\n.control\nop\nlet vd = v(a)\nprint vd\n.endc\n.end\n");
+    auto r = RunLibraryNetlist("d1n4148",
+                               "diode\n" + Include("diodes.lib") +
+                                   "I1 0 a DC=1m\nD1 a 0 1N4148\n.control\nop\nlet vd = v(a)\nprint vd\n.endc\n.end\n");
     const double vt = 1.380649e-23 * 300.15 / 1.602176634e-19;
     const double expected = 1.752 * vt * std::log(1e-3 / 2.52e-9 + 1) + 1e-3 * 0.568;
     ASSERT_TRUE(r.count("vd"));
@@ -121,15 +121,16 @@ TEST_F(LibrariesInNgspice, DiodeForwardVoltage)
 
 TEST_F(LibrariesInNgspice, TransistorsConduct)
 {
-    auto r = RunNgspice("actives", "actives\n" + Include("bipolar.lib") + Include("jfet.lib") + Include("mosfet.lib") +
-                                       "VCC vcc 0 DC=5\nVB b 0 DC=0.65\nVBN bn 0 DC=4.35\n"
-                                       "RQ1 vcc c1 1k\nQ1 c1 b 0 2N3904\n"
-                                       "RQ2 c2 0 1k\nQ2 c2 bn vcc 2N3906\n"
-                                       "RJ vcc d1 100\nJ1 d1 0 0 2N5457\n"
-                                       "RM vcc d2 1k\nVG g 0 DC=5\nM1 d2 g 0 0 2N7000\n"
-                                       ".control\nop\nlet ic1 = (v(vcc)-v(c1))/1k\nlet ic2 = v(c2)/1k\n"
-                                       "let id1 = (v(vcc)-v(d1))/100\nlet id2 = (v(vcc)-v(d2))/1k\n"
-                                       "print ic1 ic2 id1 id2\n.endc\n.end\n");
+    auto r = RunLibraryNetlist("actives", "actives\n" + Include("bipolar.lib") + Include("jfet.lib") +
+                                              Include("mosfet.lib") +
+                                              "VCC vcc 0 DC=5\nVB b 0 DC=0.65\nVBN bn 0 DC=4.35\n"
+                                              "RQ1 vcc c1 1k\nQ1 c1 b 0 2N3904\n"
+                                              "RQ2 c2 0 1k\nQ2 c2 bn vcc 2N3906\n"
+                                              "RJ vcc d1 100\nJ1 d1 0 0 2N5457\n"
+                                              "RM vcc d2 1k\nVG g 0 DC=5\nM1 d2 g 0 0 2N7000\n"
+                                              ".control\nop\nlet ic1 = (v(vcc)-v(c1))/1k\nlet ic2 = v(c2)/1k\n"
+                                              "let id1 = (v(vcc)-v(d1))/100\nlet id2 = (v(vcc)-v(d2))/1k\n"
+                                              "print ic1 ic2 id1 id2\n.endc\n.end\n");
     for (const char* name : {"ic1", "ic2", "id1", "id2"}) {
         ASSERT_TRUE(r.count(name)) << name;
         EXPECT_GT(r[name], 1e-6) << name;
@@ -142,10 +143,10 @@ TEST_F(LibrariesInNgspice, TransistorsConduct)
 
 TEST_F(LibrariesInNgspice, OpAmpInvertingAmplifier)
 {
-    auto r = RunNgspice("opamp", "opamp\n" + Include("opamp.lib") +
-                                     "VP vcc 0 DC=15\nVN vee 0 DC=-15\nVI in 0 DC=0.5\n"
-                                     "R1 in n 1k\nR2 n out 10k\nX1 0 n vcc vee out OPAMP1\n"
-                                     ".control\nop\nlet vo = v(out)\nprint vo\n.endc\n.end\n");
+    auto r = RunLibraryNetlist("opamp", "opamp\n" + Include("opamp.lib") +
+                                            "VP vcc 0 DC=15\nVN vee 0 DC=-15\nVI in 0 DC=0.5\n"
+                                            "R1 in n 1k\nR2 n out 10k\nX1 0 n vcc vee out OPAMP1\n"
+                                            ".control\nop\nlet vo = v(out)\nprint vo\n.endc\n.end\n");
     ASSERT_TRUE(r.count("vo"));
     EXPECT_NEAR(r["vo"], -5.0, 5.0 * 1e-3);
 }

@@ -35,7 +35,7 @@ T& NewPart(BasicPartDocument& doc, const std::string& name, int number = 1)
     return p;
 }
 
-std::string ReadText(const std::string& path)
+std::string ReadLibraryText(const std::string& path)
 {
     auto bytes = platform::readWholeFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -288,7 +288,7 @@ TEST(PrivateModels, ChangeModelCopiesSharedModels)
 
 TEST(LibraryLookup, DamagedLibrariesNeverCrash)
 {
-    const std::string good = ReadText(kFixture);
+    const std::string good = ReadLibraryText(kFixture);
     const std::string path = ::testing::TempDir() + "damaged.lib";
     std::vector<std::string> texts;
     for (std::size_t n = 0; n <= good.size(); n += 7)

@@ -39,7 +39,7 @@ void UseModel(Part& p, int m)
     p.SetModelName(p.GetModel()->name);
 }
 
-std::string Netlist(BasicPartDocument& doc, const std::string& control)
+std::string NgspiceNetlist(BasicPartDocument& doc, const std::string& control)
 {
     return partstest::Netlist(doc, control, true);
 }
@@ -70,9 +70,9 @@ TEST_F(NgspiceRuns, ResistiveDivider)
     UseModel(r2, AddModel(doc, "RMOD", 'R', {2}, {"0.001"}));
     // The parts' "*#save" requests are save commands for ngspice: they make
     // the device currents and powers available.
-    auto results = RunNgspice("divider", Netlist(doc, "save all @R1[i] @R1[p] @R2[i] @R2[p]\r\nop\r\n"
-                                                      "let vout = v(2)\r\nlet i1 = @R1[i]\r\n"
-                                                      "let p2 = @R2[p]\r\nprint vout i1 p2\r\n"));
+    auto results = RunNgspice("divider", NgspiceNetlist(doc, "save all @R1[i] @R1[p] @R2[i] @R2[p]\r\nop\r\n"
+                                                             "let vout = v(2)\r\nlet i1 = @R1[i]\r\n"
+                                                             "let p2 = @R2[p]\r\nprint vout i1 p2\r\n"));
     ExpectWithin(results, "vout", 7.5);
     ExpectWithin(results, "i1", 2.5e-3);
     ExpectWithin(results, "p2", 7.5 * 2.5e-3);
@@ -87,9 +87,9 @@ TEST_F(NgspiceRuns, RcDividerAc)
     Add(doc, 'R', "1", {"in", "out"}, "1k");
     Add(doc, 'C', "1", {"out", "0"}, "100n");
     const double fc = 1.0 / (2 * M_PI * 1e3 * 100e-9);
-    auto results = RunNgspice("rcdivider", Netlist(doc, "save all\r\nac dec 10 10 100k\r\n"
-                                                        "meas ac g1 find vm(out) at=1k\r\n"
-                                                        "meas ac g2 find vm(out) at=10k\r\n"));
+    auto results = RunNgspice("rcdivider", NgspiceNetlist(doc, "save all\r\nac dec 10 10 100k\r\n"
+                                                               "meas ac g1 find vm(out) at=1k\r\n"
+                                                               "meas ac g2 find vm(out) at=10k\r\n"));
     ExpectWithin(results, "g1", 1.0 / std::sqrt(1 + std::pow(1e3 / fc, 2)));
     ExpectWithin(results, "g2", 1.0 / std::sqrt(1 + std::pow(1e4 / fc, 2)));
 }
@@ -102,9 +102,9 @@ TEST_F(NgspiceRuns, RcStep)
     Add(doc, 'R', "1", {"in", "out"}, "1k");
     Part& c = Add(doc, 'C', "1", {"out", "0"}, "1u");
     UseModel(c, AddModel(doc, "CMOD", 'C', {}, {}));
-    auto results = RunNgspice("rcstep", Netlist(doc, "save all\r\ntran 1u 3m 0 1u\r\n"
-                                                     "meas tran v1 find v(out) at=1m\r\n"
-                                                     "meas tran v2 find v(out) at=2m\r\n"));
+    auto results = RunNgspice("rcstep", NgspiceNetlist(doc, "save all\r\ntran 1u 3m 0 1u\r\n"
+                                                            "meas tran v1 find v(out) at=1m\r\n"
+                                                            "meas tran v2 find v(out) at=2m\r\n"));
     ExpectWithin(results, "v1", 1.0 - std::exp(-1.0));
     ExpectWithin(results, "v2", 1.0 - std::exp(-2.0));
 }
@@ -123,11 +123,11 @@ TEST_F(NgspiceRuns, RlcBandPass)
         double w = 2 * M_PI * f;
         return std::abs(std::complex<double>(R, 0) / std::complex<double>(R, w * L - 1.0 / (w * C)));
     };
-    auto results = RunNgspice("bandpass", Netlist(doc, "save all\r\nac lin 3 1k 2k\r\n"
-                                                       "meas ac g1 find vm(out) at=1k\r\n"
-                                                       "meas ac g2 find vm(out) at=2k\r\n"
-                                                       "ac lin 1 1591.549430918953 1591.549430918953\r\n"
-                                                       "let g0 = mag(v(out))\r\nprint g0\r\n"));
+    auto results = RunNgspice("bandpass", NgspiceNetlist(doc, "save all\r\nac lin 3 1k 2k\r\n"
+                                                              "meas ac g1 find vm(out) at=1k\r\n"
+                                                              "meas ac g2 find vm(out) at=2k\r\n"
+                                                              "ac lin 1 1591.549430918953 1591.549430918953\r\n"
+                                                              "let g0 = mag(v(out))\r\nprint g0\r\n"));
     ExpectWithin(results, "g1", gain(1e3));
     ExpectWithin(results, "g2", gain(2e3));
     ExpectWithin(results, "g0", gain(f0));

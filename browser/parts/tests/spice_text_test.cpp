@@ -11,7 +11,7 @@ using namespace browser;
 
 namespace {
 
-std::vector<std::string> Tokens(const char* text, bool scan = false)
+std::vector<std::string> ScannedTokens(const char* text, bool scan = false)
 {
     std::vector<std::string> out;
     const char* cursor = text;
@@ -53,9 +53,9 @@ TEST(NetlistTokens, Separators)
         {"{unclosed a", {"{unclosed", "a"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
+        EXPECT_EQ(ScannedTokens(c.text), c.tokens) << c.text;
     // ScanToken knows no braces; the end of the text gives an empty token.
-    EXPECT_EQ(Tokens("{a b} c", true), (std::vector<std::string>{"{a", "b}", "c"}));
+    EXPECT_EQ(ScannedTokens("{a b} c", true), (std::vector<std::string>{"{a", "b}", "c"}));
     const char* cursor = "\"a b\" c";
     std::string token;
     ReadNetlistToken(cursor, token, 1);

@@ -33,7 +33,7 @@ xSubckt& NewX(BasicPartDocument& doc, CSubCkt& list, const std::string& entry, c
     return x;
 }
 
-std::string Written(Part& p)
+std::string WrittenSubckt(Part& p)
 {
     std::string out;
     p.GetNetlistText(out, 0);
@@ -90,10 +90,10 @@ TEST(Subcircuits, DefinitionFromLibrary)
     EXPECT_EQ(x.privateName, "OPAMP_X1");
 
     x.SetNodes({"vcc", "a", "b"}, 0);
-    EXPECT_EQ(Written(x), "X1 vcc a b OPAMP { GAIN=1e5 ROUT=??? }\r\n");
+    EXPECT_EQ(WrittenSubckt(x), "X1 vcc a b OPAMP { GAIN=1e5 ROUT=??? }\r\n");
     x.SetProperty(8, "50");
     x.SetProperty(9, "K=2");
-    EXPECT_EQ(Written(x), "X1 vcc a b OPAMP { GAIN=1e5 ROUT=50 K=2 }\r\n");
+    EXPECT_EQ(WrittenSubckt(x), "X1 vcc a b OPAMP { GAIN=1e5 ROUT=50 K=2 }\r\n");
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -113,9 +113,9 @@ TEST(Subcircuits, EntryRules)
     EXPECT_EQ(family, "ANALOG");
     doc.parameterEvaluation = true;
     d.SetNodes({"1", "2"}, 0);
-    EXPECT_EQ(Written(d), "X2 1 2 DIV {  }\r\n");
+    EXPECT_EQ(WrittenSubckt(d), "X2 1 2 DIV {  }\r\n");
     doc.parameterEvaluation = false;
-    EXPECT_EQ(Written(d), "X2 1 2 DIV\r\n");
+    EXPECT_EQ(WrittenSubckt(d), "X2 1 2 DIV\r\n");
     doc.parameterEvaluation = true;
 
     // Too many blanks between ".SUBCKT" and the name: never found.
@@ -153,7 +153,7 @@ TEST(Subcircuits, XLinesReadAndShared)
     EXPECT_EQ(list.at(0)->useCount, 2);
     x.SetNodes({"a", "b", "c"}, 0);
     x.SetProperty(8, "10");
-    EXPECT_EQ(Written(x), "X7 a b c OPAMP { GAIN=2e5 ROUT=10 EXTRA=1 MORE=2 }\r\n");
+    EXPECT_EQ(WrittenSubckt(x), "X7 a b c OPAMP { GAIN=2e5 ROUT=10 EXTRA=1 MORE=2 }\r\n");
 
     // The params: form; a pair without a value is reported.
     auto& y = static_cast<xSubckt&>(doc.Add(CreatePartForLetter('X', 0)));
@@ -181,7 +181,7 @@ TEST(Subcircuits, ProbesFaultsAndSubAssemblies)
     probe.GetProbeText(text, probekind::Viewer, 0, nullptr);
     EXPECT_EQ(text.substr(0, 22), "*#save @VX1_a[i]\r\n*#al");
     EXPECT_EQ(doc.probeRunState().probeSources, "VX1_a a X1_a\r\n");
-    EXPECT_EQ(Written(x), "X1 vcc X1_a b OPAMP { GAIN=1e5 ROUT=50 }\r\n");
+    EXPECT_EQ(WrittenSubckt(x), "X1 vcc X1_a b OPAMP { GAIN=1e5 ROUT=50 }\r\n");
 
     // Amplifier symbols get three failure modes.
     x.symbolPath = "..\\dv\\symlib.sym\\UA741";
@@ -214,7 +214,7 @@ TEST(Subcircuits, ProbesFaultsAndSubAssemblies)
     sub.BuildFromConfiguration({{"in", "ANALOG"}, {"gnd", "#ANALOG"}}, {{"FC", "1k"}});
     sub.SetNodes({"n1", "0"}, 0);
     sub.SetNodeNames({"X1"});
-    EXPECT_EQ(Written(sub), "X3 n1 0 X1_X3_FILT {  }\r\n");
+    EXPECT_EQ(WrittenSubckt(sub), "X3 n1 0 X1_X3_FILT {  }\r\n");
     EXPECT_EQ(sub.GetInstanceTable()[5].mode, pmode::OptionalNode);
 }
 

@@ -17,7 +17,7 @@
 namespace korvalen {
 namespace {
 
-QRect ToQRect(const BarRect& r)
+QRect ToBarQRect(const BarRect& r)
 {
     return QRect(r.left, r.top, r.width(), r.height());
 }
@@ -68,7 +68,7 @@ void CustomizePalette::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (places[i].empty())
             continue;
-        QRect rect = ToQRect(places[i]);
+        QRect rect = ToBarQRect(places[i]);
         const ButtonRecord& r = records_[i];
         painter.fillRect(rect, QWidget::palette().button());
         qDrawShadePanel(&painter, rect, QWidget::palette(), false, 1);

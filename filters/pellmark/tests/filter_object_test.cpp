@@ -26,7 +26,7 @@ platform::Dispatch* makeNothing(filters::FilterLibrary&)
     return nullptr;
 }
 
-struct AxisExpect {
+struct FilterAxisExpect {
     const char* name; // nullptr: not in use
     std::int32_t unit;
     bool complex;
@@ -40,7 +40,7 @@ std::string blockOf(const DataObjectSlot& slot)
     return slot->call("GetData", {Variant::fromString(std::string(filters::kPlotImageMimeType))}).toString();
 }
 
-void expectAxis(const PlotImageReader::Axis& axis, const AxisExpect& e, const std::string& what)
+void expectAxis(const PlotImageReader::Axis& axis, const FilterAxisExpect& e, const std::string& what)
 {
     if (e.name == nullptr) {
         EXPECT_FALSE(axis.inUse) << what;
@@ -73,7 +73,7 @@ TEST_F(PellmarkObject, PointsReachTheBlock)
         const char* z;
         std::int32_t start, count;
         std::uint32_t axes;
-        AxisExpect ex, ey, ez;
+        FilterAxisExpect ex, ey, ez;
     };
     const double root2 = std::sqrt(2.0);
     const Case cases[] = {

@@ -24,15 +24,15 @@ namespace {
 
 using W = ItemChars::Word;
 
-QAbstractButton* Button(QWidget& dialog, int id)
+QAbstractButton* CharsButton(QWidget& dialog, int id)
 {
     return dialog.findChild<QAbstractButton*>(QString::number(id));
 }
 
 // Clicks a control the way a user can: a greyed one does nothing.
-void Click(QWidget& dialog, int id)
+void ClickChars(QWidget& dialog, int id)
 {
-    QAbstractButton* b = Button(dialog, id);
+    QAbstractButton* b = CharsButton(dialog, id);
     ASSERT_NE(b, nullptr) << id;
     b->click();
 }
@@ -57,13 +57,13 @@ TEST(ItemCharsWindow, NothingSelectedGreysSelectedItemsAndTheBox)
     DrawingWithRect d;
     CItemCharsDlg dialog("Drawing Item Colors", d.drawing, d.page());
     EXPECT_EQ(dialog.windowTitle(), "Drawing Item Colors");
-    EXPECT_FALSE(Button(dialog, kCharsTargetSelected)->isEnabled());
-    EXPECT_TRUE(Button(dialog, kCharsTargetDrawing)->isChecked());
+    EXPECT_FALSE(CharsButton(dialog, kCharsTargetSelected)->isEnabled());
+    EXPECT_TRUE(CharsButton(dialog, kCharsTargetDrawing)->isChecked());
     auto* box = dialog.findChild<QCheckBox*>("1020");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Use Parent Characteristics");
     EXPECT_FALSE(box->isEnabled());
-    Click(dialog, kCharsTargetSelected);
+    ClickChars(dialog, kCharsTargetSelected);
     EXPECT_EQ(dialog.Sheet().Target(), kCharsTargetDrawing) << "a greyed target refuses";
     EXPECT_TRUE(d.messages.shown.empty());
 }
@@ -82,7 +82,7 @@ TEST(ItemCharsWindow, OkKeepsThePickedColourCancelDropsIt)
         auto* box = dialog.findChild<QCheckBox*>("1020");
         EXPECT_EQ(box->text(), "Use Layer Characteristics");
         EXPECT_TRUE(box->isChecked());
-        Click(dialog, 1054); // Art page, fill colour
+        ClickChars(dialog, 1054); // Art page, fill colour
         EXPECT_FALSE(box->isChecked()) << "a picked colour unticks the box";
         if (ok)
             dialog.accept();
@@ -100,14 +100,14 @@ TEST(ItemCharsWindow, DisplayBoxesGreyOutsideTheDrawingTarget)
 {
     DrawingWithRect d;
     CItemCharsDlg dialog("Drawing Item Colors", d.drawing, d.page());
-    EXPECT_FALSE(Button(dialog, 1357)->isEnabled()) << "pin numbers are hidden";
-    Click(dialog, 1646);
-    EXPECT_TRUE(Button(dialog, 1357)->isEnabled());
-    Click(dialog, kCharsTargetLayer);
-    EXPECT_FALSE(Button(dialog, 1647)->isEnabled());
-    EXPECT_FALSE(Button(dialog, 1651)->isEnabled());
-    EXPECT_TRUE(Button(dialog, 1646)->isEnabled());
-    Click(dialog, CItemCharsDlg::kDefaultButton);
+    EXPECT_FALSE(CharsButton(dialog, 1357)->isEnabled()) << "pin numbers are hidden";
+    ClickChars(dialog, 1646);
+    EXPECT_TRUE(CharsButton(dialog, 1357)->isEnabled());
+    ClickChars(dialog, kCharsTargetLayer);
+    EXPECT_FALSE(CharsButton(dialog, 1647)->isEnabled());
+    EXPECT_FALSE(CharsButton(dialog, 1651)->isEnabled());
+    EXPECT_TRUE(CharsButton(dialog, 1646)->isEnabled());
+    ClickChars(dialog, CItemCharsDlg::kDefaultButton);
     EXPECT_EQ(dialog.Sheet().Shown(), ItemChars::Defaults());
 }
 
@@ -121,10 +121,10 @@ TEST(ItemCharsOneWindow, PartCharacteristics)
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Part Characteristics");
-            EXPECT_FALSE(Button(*dialog, 1383)->isEnabled()) << "pin numbers hidden: no colour";
-            Click(*dialog, 1387); // Visible
-            EXPECT_TRUE(Button(*dialog, 1383)->isEnabled());
-            EXPECT_FALSE(Button(*dialog, 1389)->isChecked());
+            EXPECT_FALSE(CharsButton(*dialog, 1383)->isEnabled()) << "pin numbers hidden: no colour";
+            ClickChars(*dialog, 1387); // Visible
+            EXPECT_TRUE(CharsButton(*dialog, 1383)->isEnabled());
+            EXPECT_FALSE(CharsButton(*dialog, 1389)->isChecked());
             if (ok)
                 dialog->accept();
             else
@@ -142,29 +142,29 @@ TEST(ItemCharsOneWindow, UseParentTakesTheLayersColours)
     own[W::wireColor] = 0x0000FF;
     CItemCharsOneDlg dialog(SingleItemChars(CharsDialogKind::Wire, ItemChars::Defaults(), &own));
     EXPECT_EQ(dialog.windowTitle(), "Wire Characteristics");
-    EXPECT_FALSE(Button(dialog, 1415)->isChecked());
-    Click(dialog, 1415);
+    EXPECT_FALSE(CharsButton(dialog, 1415)->isChecked());
+    ClickChars(dialog, 1415);
     EXPECT_EQ(dialog.Model().Working(), ItemChars::Defaults());
 }
 
 TEST(ArrowHeadsWindow, OkCancelAndGreyedStyles)
 {
     CArrowHeadsDlg dialog(0, 7);
-    EXPECT_TRUE(Button(dialog, 1217)->isChecked());
-    EXPECT_FALSE(Button(dialog, 1218)->isEnabled());
-    EXPECT_FALSE(Button(dialog, 1218)->isChecked());
-    Click(dialog, 1220); // greyed: refused
+    EXPECT_TRUE(CharsButton(dialog, 1217)->isChecked());
+    EXPECT_FALSE(CharsButton(dialog, 1218)->isEnabled());
+    EXPECT_FALSE(CharsButton(dialog, 1218)->isChecked());
+    ClickChars(dialog, 1220); // greyed: refused
     EXPECT_EQ(dialog.Style(), 1);
-    Click(dialog, 1215);
-    EXPECT_TRUE(Button(dialog, 1218)->isChecked()) << "the stored style, 7 taken as 1";
-    Click(dialog, 1220);
+    ClickChars(dialog, 1215);
+    EXPECT_TRUE(CharsButton(dialog, 1218)->isChecked()) << "the stored style, 7 taken as 1";
+    ClickChars(dialog, 1220);
     dialog.accept();
     EXPECT_EQ(dialog.Type(), 2);
     EXPECT_EQ(dialog.Style(), 2);
 
     CArrowHeadsDlg cancelled(3, 2);
-    EXPECT_TRUE(Button(cancelled, 1216)->isChecked());
-    EXPECT_TRUE(Button(cancelled, 1220)->isChecked());
+    EXPECT_TRUE(CharsButton(cancelled, 1216)->isChecked());
+    EXPECT_TRUE(CharsButton(cancelled, 1220)->isChecked());
     cancelled.reject();
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
 }

@@ -27,7 +27,7 @@ QTreeWidget* List(const QDialog& dialog)
     return FindControl<QTreeWidget>(dialog, CSubdrawingBrowserDlg::kList);
 }
 
-QPushButton* Button(const QDialog& dialog, int id)
+QPushButton* BrowserButton(const QDialog& dialog, int id)
 {
     return FindControl<QPushButton>(dialog, id);
 }
@@ -70,9 +70,9 @@ TEST(SubdrawingBrowserWindow, DoubleClicksOpenAFolderAndPlaceASubdrawing)
     EXPECT_EQ(FindControl<QLineEdit>(dialog, CSubdrawingBrowserDlg::kFolder)->text(),
               QString::fromStdString(folder.root));
     EXPECT_TRUE(FindControl<QLineEdit>(dialog, CSubdrawingBrowserDlg::kFolder)->isReadOnly());
-    QPushButton* open = Button(dialog, CSubdrawingBrowserDlg::kOpen);
+    QPushButton* open = BrowserButton(dialog, CSubdrawingBrowserDlg::kOpen);
     EXPECT_FALSE(open->isEnabled()) << "nothing selected yet";
-    EXPECT_FALSE(Button(dialog, CSubdrawingBrowserDlg::kHelp)->isEnabled()) << "no help handler";
+    EXPECT_FALSE(BrowserButton(dialog, CSubdrawingBrowserDlg::kHelp)->isEnabled()) << "no help handler";
     ASSERT_EQ(List(dialog)->topLevelItemCount(), 6);
 
     List(dialog)->setCurrentItem(Row(dialog, "a.DWG", "TWO"));
@@ -101,15 +101,15 @@ TEST(SubdrawingBrowserWindow, DirectoryUpThenCancelChoosesNothing)
     CSubdrawingBrowserDlg dialog(folder.root + "sub/", {"/"});
     bool helped = false;
     dialog.SetHelpHandler([&helped] { helped = true; });
-    Button(dialog, CSubdrawingBrowserDlg::kHelp)->click();
+    BrowserButton(dialog, CSubdrawingBrowserDlg::kHelp)->click();
     EXPECT_TRUE(helped);
-    Button(dialog, CSubdrawingBrowserDlg::kUp)->click();
+    BrowserButton(dialog, CSubdrawingBrowserDlg::kUp)->click();
     EXPECT_EQ(FindControl<QLineEdit>(dialog, CSubdrawingBrowserDlg::kFolder)->text(),
               QString::fromStdString(folder.root));
     dialog.OnOpen();
     EXPECT_EQ(messages.beeps.size(), 1u) << "the button without a selection beeps";
 
-    QTimer::singleShot(0, &dialog, [&dialog] { Button(dialog, CSubdrawingBrowserDlg::kCancel)->click(); });
+    QTimer::singleShot(0, &dialog, [&dialog] { BrowserButton(dialog, CSubdrawingBrowserDlg::kCancel)->click(); });
     EXPECT_NE(dialog.exec(), CSubdrawingBrowserDlg::kPlace);
     EXPECT_TRUE(dialog.DrawingPath().empty());
     EXPECT_TRUE(dialog.SubdrawingName().empty());

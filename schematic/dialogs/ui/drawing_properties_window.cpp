@@ -13,14 +13,14 @@ namespace schematic {
 
 namespace {
 
-QString Text(const std::string& s)
+QString ToQText(const std::string& s)
 {
     return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size()));
 }
 
 QLineEdit* Field(QWidget* parent, int id, const std::string& text)
 {
-    auto* f = new QLineEdit(Text(text), parent);
+    auto* f = new QLineEdit(ToQText(text), parent);
     f->setObjectName(QString::number(id));
     f->setReadOnly(true);
     // Wide enough to show the whole text (a long path up to a screen's half).

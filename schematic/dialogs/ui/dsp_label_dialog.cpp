@@ -23,7 +23,7 @@ namespace schematic {
 
 namespace {
 
-std::optional<platform::ColorRef> Choose(const ColorChooser& chooser, platform::ColorRef start, QWidget* parent)
+std::optional<platform::ColorRef> Choose(const UnitColorChooser& chooser, platform::ColorRef start, QWidget* parent)
 {
     if (chooser)
         return chooser(start);
@@ -49,7 +49,8 @@ QSpinBox* NumberField(int id, int value)
 
 } // namespace
 
-CUnitColorDlg::CUnitColorDlg(const std::string& name, platform::ColorRef color, ColorChooser chooser, QWidget* parent)
+CUnitColorDlg::CUnitColorDlg(const std::string& name, platform::ColorRef color, UnitColorChooser chooser,
+                             QWidget* parent)
     : QDialog(parent), m_name(NamedControl(new QLineEdit(platform::toQString(name)), kUnitField)), m_color(color)
 {
     setWindowTitle(QStringLiteral("Add / Edit Unit Color"));

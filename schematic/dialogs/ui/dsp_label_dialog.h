@@ -21,12 +21,13 @@ namespace schematic {
 
 // Asks for a colour starting from the given one; none on Cancel. Unset,
 // the system's colour dialog.
-using ColorChooser = std::function<std::optional<platform::ColorRef>(platform::ColorRef start)>;
+using UnitColorChooser = std::function<std::optional<platform::ColorRef>(platform::ColorRef start)>;
 
 class CUnitColorDlg : public QDialog {
 public:
     static constexpr int kUnitField = 1714, kColor = 1715;
-    CUnitColorDlg(const std::string& name, platform::ColorRef color, ColorChooser chooser, QWidget* parent = nullptr);
+    CUnitColorDlg(const std::string& name, platform::ColorRef color, UnitColorChooser chooser,
+                  QWidget* parent = nullptr);
     std::string Name() const;
     platform::ColorRef Color() const { return m_color; }
 
@@ -46,7 +47,7 @@ public:
     const DspLabelPrefs& Prefs() const { return m_prefs; }
 
     // The colour dialog used by the pickers and by the unit dialog.
-    ColorChooser chooseColor;
+    UnitColorChooser chooseColor;
     // Runs the unit dialog on a name and colour; none on Cancel. Unset, a
     // CUnitColorDlg.
     std::function<std::optional<UnitColor>(const UnitColor& start)> editUnit;

@@ -353,7 +353,7 @@ TEST(SpecialSplitter, BarsFitBesideTheFirstRowAndColumn)
 }
 
 // A session that answers from members.
-struct FakeLink : SimulatorSessionLink {
+struct ChildFrameLink : SimulatorSessionLink {
     bool Open() override { return true; }
     std::string CurrentPlot() override { return current; }
     std::string PlotNames() override { return names; }
@@ -391,7 +391,7 @@ TEST(ChildFrame, CrossProbingCommandsFollowTheSimulation)
     w.app.Mailbox() = &mailbox;
     auto launcher = std::make_shared<NullDispatch>();
     w.drawing->SetMarriksDispatch(launcher);
-    FakeLink link;
+    ChildFrameLink link;
     f.SetSessionLink(&link);
     ASSERT_TRUE(f.SimulationLinkUp());
 

@@ -69,7 +69,7 @@ std::string Said(const platform::RecordingMessageService& messages)
     return all;
 }
 
-std::string ReadText(const fs::path& path)
+std::string ReadDrawnText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -319,7 +319,7 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     ASSERT_TRUE(drawing->DoSave(path.string(), true)) << Said(messages);
     const fs::path netlistPath = folder / "rc.CIR";
     ASSERT_TRUE(fs::exists(netlistPath));
-    const std::string netlist = ReadText(netlistPath);
+    const std::string netlist = ReadDrawnText(netlistPath);
     // The nodes as drawn (numbered by the save): the source's top and the
     // resistor share one, the resistor's other end and the capacitor
     // another, the rest is ground.

@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 using test::WaitFor;
 
-std::string Said(const platform::RecordingMessageService& messages)
+std::string SaidInSimulation(const platform::RecordingMessageService& messages)
 {
     std::string all;
     for (const auto& m : messages.shown)
@@ -45,7 +45,7 @@ std::string Said(const platform::RecordingMessageService& messages)
     return all;
 }
 
-std::shared_ptr<platform::Dispatch> SimulatorSession()
+std::shared_ptr<platform::Dispatch> SimulateSession()
 {
     try {
         return platform::getActiveObject("Marriks.Application")->get("SpiceAdvise").toObject();
@@ -60,7 +60,7 @@ std::shared_ptr<platform::Dispatch> AwaitSimulatorSession()
     std::shared_ptr<platform::Dispatch> session;
     WaitFor(
         [&] {
-            session = SimulatorSession();
+            session = SimulateSession();
             return session != nullptr;
         },
         30000);
@@ -146,23 +146,25 @@ protected:
 TEST_F(EditorRoad, SimulateRunsTheEngineThroughTheLauncherAndTheListingIsWritten)
 {
     const std::string path = (folder / "rc.DWG").string();
-    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << Said(messages);
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << SaidInSimulation(messages);
     CMainFrame* frame = app->MainFrame();
-    ASSERT_NE(frame->ActiveDrawing(), nullptr) << Said(messages);
+    ASSERT_NE(frame->ActiveDrawing(), nullptr) << SaidInSimulation(messages);
     EXPECT_EQ(frame->ActiveDrawing()->GetTitle(), "rc.DWG");
     // Opening the drawing linked it to a launcher started for it.
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000))
+        << SaidInSimulation(messages);
 
     const fs::path listing = folder / "rc.out";
     frame->OnCommand(32889);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.cir") || !messages.shown.empty(); }, 20000));
-    ASSERT_TRUE(messages.shown.empty()) << Said(messages);
+    ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
     // The engine waits with its session for Run, as its Simulation Control
     // window's button gives it.
     const std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
-    ASSERT_TRUE(session) << "the engine handed no session to the launcher; " << Said(messages);
+    ASSERT_TRUE(session) << "the engine handed no session to the launcher; " << SaidInSimulation(messages);
     session->call("Run");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 60000)) << Said(messages);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 60000))
+        << SaidInSimulation(messages);
     // The editor's tick served the mailbox throughout.
     EXPECT_TRUE(frame->TickRunning());
 }
@@ -170,29 +172,30 @@ TEST_F(EditorRoad, SimulateRunsTheEngineThroughTheLauncherAndTheListingIsWritten
 TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
 {
     const std::string path = (folder / "rc.DWG").string();
-    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << Said(messages);
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << SaidInSimulation(messages);
     CMainFrame* frame = app->MainFrame();
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000))
+        << SaidInSimulation(messages);
     frame->OnCommand(32889);
     std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
-    ASSERT_TRUE(session) << Said(messages);
+    ASSERT_TRUE(session) << SaidInSimulation(messages);
     session->call("Run");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
-        << Said(messages);
+        << SaidInSimulation(messages);
     session.reset();
     EXPECT_TRUE(WaitFor([] { return !StatusNoticeShown(); }, 5000)) << "the launcher's notice stays after the run";
 
     fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "amp" / "amp.DWG", folder / "amp.DWG");
     schematic::CDravDrawing* amp = app->OpenDocumentFile((folder / "amp.DWG").string());
-    ASSERT_NE(amp, nullptr) << Said(messages);
+    ASSERT_NE(amp, nullptr) << SaidInSimulation(messages);
     ASSERT_EQ(frame->ActiveDrawing(), amp);
     frame->OnCommand(32889);
-    ASSERT_TRUE(messages.shown.empty()) << Said(messages);
+    ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
     // The first drawing's engine was told to quit; the new one takes Run.
-    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << Said(messages);
+    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << SaidInSimulation(messages);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }, 60000))
-        << Said(messages);
-    EXPECT_TRUE(messages.shown.empty()) << Said(messages);
+        << SaidInSimulation(messages);
+    EXPECT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
 }
 
 // The launcher ends under the editor (as one whose last window closed did)
@@ -201,13 +204,13 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
 TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
 {
     const std::string path = (folder / "rc.DWG").string();
-    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << Said(messages);
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << SaidInSimulation(messages);
     CMainFrame* frame = app->MainFrame();
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << Said(messages);
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << SaidInSimulation(messages);
     frame->OnCommand(32889);
-    ASSERT_TRUE(RunNextSession()) << Said(messages);
+    ASSERT_TRUE(RunNextSession()) << SaidInSimulation(messages);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
-        << Said(messages);
+        << SaidInSimulation(messages);
 
     const pid_t first = StartedLauncher();
     ASSERT_NE(first, 0) << "no launcher among this process's children";
@@ -218,15 +221,15 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
 
     fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "amp" / "amp.DWG", folder / "amp.DWG");
     schematic::CDravDrawing* amp = app->OpenDocumentFile((folder / "amp.DWG").string());
-    ASSERT_NE(amp, nullptr) << Said(messages);
+    ASSERT_NE(amp, nullptr) << SaidInSimulation(messages);
     ASSERT_EQ(frame->ActiveDrawing(), amp);
     frame->OnCommand(32889);
-    ASSERT_TRUE(messages.shown.empty()) << Said(messages);
+    ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
     EXPECT_TRUE(platform::isObjectRunning("Marriks.Application")) << "no launcher was started for the second drawing";
-    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << Said(messages);
+    ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << SaidInSimulation(messages);
     EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }, 60000))
-        << Said(messages);
-    EXPECT_TRUE(messages.shown.empty()) << Said(messages);
+        << SaidInSimulation(messages);
+    EXPECT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
 }
 
 } // namespace

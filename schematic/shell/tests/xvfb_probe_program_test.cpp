@@ -55,7 +55,7 @@ struct PaneLayout {
     QRect probeButton;
 };
 
-std::string Lower(std::string text)
+std::string LowerProbeText(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -63,10 +63,10 @@ std::string Lower(std::string text)
 
 // The trace names the running viewer's graph shows, one a line, lower case;
 // empty when it serves no graph.
-std::string ViewerTraceNames()
+std::string ProbeViewerTraceNames()
 {
     try {
-        return Lower(platform::getActiveObject("Trova.Graph")->call("TraceNames").toString());
+        return LowerProbeText(platform::getActiveObject("Trova.Graph")->call("TraceNames").toString());
     } catch (const platform::DispatchError&) {
         return {};
     }
@@ -81,7 +81,7 @@ bool HasLine(const std::string& lines, const std::string& wanted)
     return false;
 }
 
-std::shared_ptr<platform::Dispatch> SimulatorSession()
+std::shared_ptr<platform::Dispatch> ProbeSimulatorSession()
 {
     try {
         return platform::getActiveObject("Marriks.Application")->get("SpiceAdvise").toObject();
@@ -146,7 +146,7 @@ protected:
         schematic::CDravDrawing& drawing = child->Drawing();
         for (schematic::CDravDrwgItem* item : drawing.Pages().front()->IncludedItems())
             if (auto* wire = dynamic_cast<schematic::CDravWire*>(item);
-                wire && Lower(drawing.GetNodeName(wire->GetPinNode(0, false))) == "out") {
+                wire && LowerProbeText(drawing.GetNodeName(wire->GetPinNode(0, false))) == "out") {
                 const platform::Point32 a = wire->GetPinPoint(0, false), b = wire->GetPinPoint(1, false);
                 layout.outWire = view->DrawingToPixel({(a.x + b.x) / 2, (a.y + b.y) / 2});
                 break;
@@ -219,7 +219,7 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
     ASSERT_TRUE(display->Click(emptyPaper.x(), emptyPaper.y()));
     ASSERT_TRUE(display->Key("ctrl+g"));
     std::shared_ptr<platform::Dispatch> session;
-    ASSERT_TRUE(xvfb::WaitFor([&] { return (session = SimulatorSession()) != nullptr; }, 30000))
+    ASSERT_TRUE(xvfb::WaitFor([&] { return (session = ProbeSimulatorSession()) != nullptr; }, 30000))
         << "the engine handed no session to the launcher: " << display->Output();
     session->call("Run");
     ASSERT_TRUE(
@@ -243,7 +243,7 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
     std::string traces;
     EXPECT_TRUE(xvfb::WaitFor(
         [&] {
-            traces = ViewerTraceNames();
+            traces = ProbeViewerTraceNames();
             return HasLine(traces, "v(out)");
         },
         30000))

@@ -43,7 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kWindowTimeoutMs = 60000;
+const int kScreenWindowTimeoutMs = 60000;
 // Below the menu bar and the tool bar: the main window's client area.
 const QRect kClientArea(0, 60, 1024, 630);
 
@@ -183,7 +183,7 @@ protected:
     {
         ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", drawing}))
             << "xvfb-run did not start";
-        ASSERT_TRUE(WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kWindowTimeoutMs))
+        ASSERT_TRUE(WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kScreenWindowTimeoutMs))
             << "Drav5 did not come up on the display: " << display->Output();
     }
 
@@ -217,7 +217,7 @@ void XvfbScreen::ExpectShownAsOffscreen(const std::string& drawing)
                 best = d;
             return d.mean < 3.0 && d.far_share < 0.005;
         },
-        kWindowTimeoutMs);
+        kScreenWindowTimeoutMs);
     const std::string stem = fs::path(drawing).stem().string();
     const fs::path kept = fs::temp_directory_path() / ("drav5_xvfb_" + stem + "_shown.png");
     screen.save(QString::fromStdString(kept.string()));
@@ -248,7 +248,7 @@ TEST_F(XvfbScreen, ZoomKeepsTheDrawingUnderTheCursorAndTheWheelScrolls)
             screen = display->Screenshot();
             return RedPixels(screen, kClientArea) > 50;
         },
-        kWindowTimeoutMs))
+        kScreenWindowTimeoutMs))
         << "the RC example did not show";
     screen = SettledScreen(*display);
     Keep(screen, "opened");

@@ -82,8 +82,8 @@ constexpr const char* kEdit[] = {
 constexpr const char* kOptions[] = {
     "Rrf 1 1 5 5;Rgf 9 1 5 5;Raf 1 9 5 5;Ryf 9 9 5 5", // Drawing Item Colors
     "L 0 4 0 0 4 0;L 11 0 15 0 15 4;L 0 11 0 15 4 15;L 11 15 15 15 15 11;Pp 4 3 9 3 11 5 11 12 4 12", // Fit to Page
-    kZoomIn,
-    kZoomOut,
+    korvalen::glyphs::kZoomIn,
+    korvalen::glyphs::kZoomOut,
     "Rp 0 0 10 10;Rp 2 2 10 10;RaF 4 4 10 10;Ta 5 5 9 9 C",                                       // Configurations
     KG_SMALL_PAGE "Pp 6 4 11 4 14 7 14 15 6 15;L 11 4 11 7 14 7;Ta 7 8 7 7 2",                    // Pages
     KE_LAYER_LOW KE_LAYER_MID "PaF 0 5 4 2 15 2 11 5",                                            // Layers

@@ -10,7 +10,7 @@ namespace schematic {
 
 namespace {
 
-platform::Rect32 ToRect32(const QRect& r)
+platform::Rect32 SplitterRect32(const QRect& r)
 {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -178,9 +178,9 @@ void CSpecialSplitterWnd::RecalcLayout()
         if (at.shown)
             bar->setGeometry(ToQRect(at.bar));
     };
-    m_palettePlace = PlaceSpecialBar(ToRect32(QRect(panes.right() + 1, 0, right, firstRow)), true,
+    m_palettePlace = PlaceSpecialBar(SplitterRect32(QRect(panes.right() + 1, 0, right, firstRow)), true,
                                      m_palette ? m_palette->sizeHint().height() : 0, kMinimumPane, 0, true);
-    m_layerPlace = PlaceSpecialBar(ToRect32(QRect(0, panes.bottom() + 1, firstColumn, bottom)), false,
+    m_layerPlace = PlaceSpecialBar(SplitterRect32(QRect(0, panes.bottom() + 1, firstColumn, bottom)), false,
                                    m_layerBar ? m_layerBar->sizeHint().width() : 0, kMinimumPane, 0, true);
     place(m_palette, m_palettePlace);
     place(m_layerBar, m_layerPlace);

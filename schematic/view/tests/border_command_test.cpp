@@ -50,7 +50,7 @@ TEST_F(BorderCommandTest, OkStoresTheBorderAndTheUnit)
             static_cast<QLineEdit*>(d.Control(CBorderDlg::kLineWidth))->setText("2");
         },
         true);
-    EXPECT_EQ(Stored(), (BorderRecord{LineWidthUnits(2), 2000, true, true}));
+    EXPECT_EQ(Stored(), (BorderRecord{LineWidthOfPoints(2), 2000, true, true}));
     EXPECT_TRUE(drawing->IsModified());
     EXPECT_EQ(app.Preferences().units, 1);
     EXPECT_EQ(shell.unitsChanges, 1);

@@ -160,7 +160,7 @@ TEST(BorderZones, DialogNumbers)
     EXPECT_NEAR(ConvertDistance(0.3, BorderUnits::Inches, BorderUnits::Centimetres), 0.762, 1e-12);
     EXPECT_NEAR(ConvertDistance(0.762, BorderUnits::Centimetres, BorderUnits::Inches), 0.3, 1e-12);
     EXPECT_EQ(LineWidthPoints(348), 10);
-    EXPECT_EQ(LineWidthUnits(10), 348);
+    EXPECT_EQ(LineWidthOfPoints(10), 348);
     EXPECT_EQ(DistanceFromUnits(0.5, BorderUnits::Inches), 1270);
     EXPECT_EQ(DistanceFromUnits(1.27, BorderUnits::Centimetres), 1270);
 

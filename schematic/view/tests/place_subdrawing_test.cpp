@@ -66,8 +66,8 @@ std::unique_ptr<CDravSymbol> TwoPinSymbol()
 // A folder with the drawing "def.DWG" whose configuration is the
 // subdrawing "DIV" (its stream as the drawing writes it), and a page view
 // over a drawing "use.DWG" of that folder that is not saved yet.
-struct Fixture : test::RecordedViewWindow {
-    Fixture()
+struct SubdrawingFixture : test::RecordedViewWindow {
+    SubdrawingFixture()
     {
         namespace fs = std::filesystem;
         folder = (fs::temp_directory_path() / ("place-subdwg-" + std::to_string(::getpid()))).string() + "/";
@@ -78,7 +78,7 @@ struct Fixture : test::RecordedViewWindow {
         Show();
         view->SetPlacePoint(DrawingToView({30000, -30000}, view->GetZoom()));
     }
-    ~Fixture() { std::filesystem::remove_all(folder); }
+    ~SubdrawingFixture() { std::filesystem::remove_all(folder); }
 
     void WriteDefiningDrawing()
     {
@@ -113,7 +113,7 @@ struct Fixture : test::RecordedViewWindow {
 
 TEST(PlaceSubdrawing, TheChosenSubdrawingIsPlacedAtTheCurrentPointAndOneUndoTakesItAway)
 {
-    Fixture f;
+    SubdrawingFixture f;
     f.drawing->SetPathName(f.folder + "use.DWG", false);
     f.view->runSubdrawingBrowser = [&f](CSubdrawingBrowserDlg& dialog) { return f.ChooseDiv(dialog); };
     EXPECT_TRUE(f.view->UpdateViewCommand(kPlaceSubdrawing).enabled);
@@ -146,7 +146,7 @@ TEST(PlaceSubdrawing, TheChosenSubdrawingIsPlacedAtTheCurrentPointAndOneUndoTake
 
 TEST(PlaceSubdrawing, AnUntitledDrawingIsAskedToBeSavedUntilTheUserCancels)
 {
-    Fixture f;
+    SubdrawingFixture f;
     f.view->runSubdrawingBrowser = [&f](CSubdrawingBrowserDlg& dialog) { return f.ChooseDiv(dialog); };
     // OK: the save finds no file name (no file dialog here) and fails, so
     // the question comes again; Cancel ends the command.
@@ -167,7 +167,7 @@ TEST(PlaceSubdrawing, AnUntitledDrawingIsAskedToBeSavedUntilTheUserCancels)
 
 TEST(PlaceSubdrawing, ABrowserClosedWithoutAChoicePlacesNothing)
 {
-    Fixture f;
+    SubdrawingFixture f;
     f.drawing->SetPathName(f.folder + "use.DWG", false);
     std::string startFolder;
     f.view->runSubdrawingBrowser = [&startFolder](CSubdrawingBrowserDlg& dialog) {

@@ -25,7 +25,7 @@ namespace schematic {
 namespace {
 
 // Answers new part ids with a symbol per letter and records what it is told.
-class FakeBrowser : public platform::Dispatch {
+class PlacingBrowser : public platform::Dispatch {
 public:
     const platform::DispatchTable& dispatchTable() const override { return m_table; }
     platform::Variant invoke(platform::DispId id, platform::CallKind, platform::DispatchArgs args) override
@@ -94,8 +94,8 @@ std::unique_ptr<CDravSymbol> PinRow(std::vector<Point32> pins)
     return s;
 }
 
-struct Fixture {
-    Fixture()
+struct PlacingFixture {
+    PlacingFixture()
     {
         platform::setInstallRoot(root);
         drawing->OnNewDocument();
@@ -107,14 +107,14 @@ struct Fixture {
         ground3 = drawing->AddLibrarySymbol(BuiltinVariantPath(kGroundSymbolName, 3), PinRow({{0, 0}}));
         continuation = drawing->AddLibrarySymbol(BuiltinSymbolPath(kContinuationSymbolName), PinRow({{0, 0}}));
     }
-    ~Fixture() { platform::setInstallRoot(""); }
+    ~PlacingFixture() { platform::setInstallRoot(""); }
     CDravPage& Page() const { return *view.page; }
     PlacementSite Site(Point32 place) { return PlacementSite{*drawing, view, extent, place}; }
 
     std::string root = "/tmp/korvalen-placing-test-root";
     platform::ScopedRecordingMessages messages;
     CDravApp app;
-    std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
+    std::shared_ptr<PlacingBrowser> browser = std::make_shared<PlacingBrowser>();
     std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, browser);
     TestView view;
     Rect32 extent{0, 0, 100000, -80000};
@@ -174,7 +174,7 @@ TEST(Placing, ReservedLayerPurposes)
 
 TEST(Placing, GroundAtThePointAndUndoRestoresThePage)
 {
-    Fixture f;
+    PlacingFixture f;
     PlacementSite site = f.Site({30000, -20000});
     CDravDrwgItem* g = PlaceGround(site, 0);
     ASSERT_NE(g, nullptr);
@@ -198,7 +198,7 @@ TEST(Placing, GroundAtThePointAndUndoRestoresThePage)
 
 TEST(Placing, GroundVariants)
 {
-    Fixture f;
+    PlacingFixture f;
     PlacementSite site = f.Site({30000, -20000});
     EXPECT_EQ(BuiltinVariantPath("ground", 3), BuiltinSymbolPath("ground.3"));
     EXPECT_EQ(BuiltinVariantPath("ground", 0), BuiltinSymbolPath("ground"));
@@ -214,7 +214,7 @@ TEST(Placing, GroundVariants)
 
 TEST(Placing, PartsLineUpAndTellTheBrowserTheirLabels)
 {
-    Fixture f;
+    PlacingFixture f;
     PlacementSite site = f.Site({30000, -20000});
     CDravDrwgItem* r1 = PlacePart(site, "R", 0);
     ASSERT_NE(r1, nullptr);
@@ -236,7 +236,7 @@ TEST(Placing, PartsLineUpAndTellTheBrowserTheirLabels)
 
 TEST(Placing, PartByIdTakesAnEmptyLabel)
 {
-    Fixture f;
+    PlacingFixture f;
     f.browser->kinds = {"R"};
     PlacementSite site = f.Site({30000, -20000});
     ASSERT_NE(PlacePartById(site, 0), nullptr);
@@ -245,7 +245,7 @@ TEST(Placing, PartByIdTakesAnEmptyLabel)
 
 TEST(Placing, VoltageTestPointOnAPartsNode)
 {
-    Fixture f;
+    PlacingFixture f;
     PlacementSite site = f.Site({30000, -20000});
     CDravDrwgItem* r = PlacePart(site, "R", 0);
     ASSERT_NE(r, nullptr);
@@ -268,7 +268,7 @@ TEST(Placing, VoltageTestPointOnAPartsNode)
 
 TEST(Placing, CurrentTestPointOnAPart)
 {
-    Fixture f;
+    PlacingFixture f;
     PlacementSite site = f.Site({30000, -20000});
     CDravDrwgItem* r = PlacePart(site, "R", 0);
     ASSERT_NE(r, nullptr);
@@ -288,7 +288,7 @@ TEST(Placing, CurrentTestPointOnAPart)
 
 TEST(Placing, RefusalsAndTheirReports)
 {
-    Fixture f;
+    PlacingFixture f;
     // Outside the extent: a warning beep.
     PlacementSite outside = f.Site({100000, -20000});
     EXPECT_EQ(PlaceGround(outside, 0), nullptr);
@@ -320,7 +320,7 @@ TEST(Placing, RefusalsAndTheirReports)
 
 TEST(Placing, ContinuationInEmptySpace)
 {
-    Fixture f;
+    PlacingFixture f;
     PlacementSite site = f.Site({40000, -30000});
     CDravDrwgItem* c = PlaceContinuation(site, 0);
     ASSERT_NE(c, nullptr);
@@ -346,7 +346,7 @@ public:
 
 TEST(Placing, SubcircuitPinTestPointAsksWhichSubcircuit)
 {
-    Fixture f;
+    PlacingFixture f;
     PickingDialogs dialogs;
     f.app.SetDialogServices(&dialogs);
     PlacementSite site = f.Site({30000, -20000});
@@ -374,7 +374,7 @@ TEST(Placing, SubcircuitPinTestPointAsksWhichSubcircuit)
 
 TEST(Placing, ContinuationNameCancelledLeavesNothing)
 {
-    Fixture f;
+    PlacingFixture f;
     PlacementSite site = f.Site({30000, -20000});
     ASSERT_NE(PlacePart(site, "R", 0), nullptr);
     ASSERT_NE(PlacePart(site, "R", 0), nullptr);

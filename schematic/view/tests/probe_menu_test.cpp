@@ -30,7 +30,6 @@ namespace schematic {
 namespace {
 
 using Entry = CDravPageView::MenuEntry;
-using test::FakeBrowser;
 using test::FakePartners;
 using test::FakeSession;
 
@@ -131,7 +130,7 @@ struct ViewFixture : test::RecordedViewWindow {
         };
     }
 
-    std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
+    std::shared_ptr<test::SessionBrowser> browser = std::make_shared<test::SessionBrowser>();
     FakePartners partners;
 };
 
@@ -255,11 +254,11 @@ TEST(ItemCommands, MenuBarFormsActOnTheSingleSelectedItem)
 
     f.browser->calls.clear();
     EXPECT_TRUE(f.view->OnViewCommand(32775));
-    const FakeBrowser::Call* label = f.browser->Find(kDoLabel);
+    const test::SessionBrowser::Call* label = f.browser->Find(kDoLabel);
     ASSERT_NE(label, nullptr) << "Part Properties did not open the part's sheet";
     EXPECT_EQ(label->first.toInt(), 7);
     EXPECT_TRUE(f.view->OnViewCommand(33150));
-    const FakeBrowser::Call* footprint = f.browser->Find(kBrowseFootprint);
+    const test::SessionBrowser::Call* footprint = f.browser->Find(kBrowseFootprint);
     ASSERT_NE(footprint, nullptr);
     EXPECT_EQ(footprint->first.toInt(), 7);
 

@@ -18,13 +18,11 @@
 namespace schematic {
 namespace {
 
-using test::FakeBrowser;
-
 constexpr platform::DispId kSimulate = 44, kGetProjectName = 58, kSetParameters = 90, kIsDrwgInProject = 108,
                            kSimulateProject = 109;
 
-struct Fixture {
-    explicit Fixture(const std::string& path = "/tmp/sim/amp.dwg")
+struct SimulationFixture {
+    explicit SimulationFixture(const std::string& path = "/tmp/sim/amp.dwg")
     {
         drawing->OnNewDocument();
         if (!path.empty())
@@ -34,7 +32,7 @@ struct Fixture {
     void Project(const std::string& name) { browser->answers[kGetProjectName] = platform::Variant::fromString(name); }
     platform::ScopedRecordingMessages messages;
     CDravApp app;
-    std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
+    std::shared_ptr<test::SessionBrowser> browser = std::make_shared<test::SessionBrowser>();
     std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, browser);
     SimulationState state;
     SimulationCommands commands{*drawing, state};
@@ -42,7 +40,7 @@ struct Fixture {
 
 TEST(SimulationCommands, NeverSavedDrawingIsRefused)
 {
-    Fixture f("");
+    SimulationFixture f("");
     f.Project("Project :: No Project");
     f.commands.Simulate("");
     ASSERT_EQ(f.messages.shown.size(), 1u);
@@ -53,7 +51,7 @@ TEST(SimulationCommands, NeverSavedDrawingIsRefused)
 
 TEST(SimulationCommands, DrawingThatIsTheProjectSimulatesWithoutQuestion)
 {
-    Fixture f;
+    SimulationFixture f;
     f.Project("Project :: /tmp/SIM/AMP.DWG");
     f.commands.Simulate("");
     EXPECT_EQ(f.browser->Ids(), (std::vector<platform::DispId>{kGetProjectName, kSimulate}));
@@ -64,7 +62,7 @@ TEST(SimulationCommands, DrawingThatIsTheProjectSimulatesWithoutQuestion)
 
 TEST(SimulationCommands, NoProjectAsksMembershipThenSimulates)
 {
-    Fixture f;
+    SimulationFixture f;
     f.Project("Project :: No Project");
     f.commands.Simulate("");
     const std::vector<platform::DispId> ids = f.browser->Ids();
@@ -83,7 +81,7 @@ TEST(SimulationCommands, SubdrawingQuestionByAnswer)
     const Case cases[] = {
         {platform::id::Button1, kSimulateProject}, {platform::id::Button2, kSimulate}, {platform::id::Button3, 0}};
     for (const Case& c : cases) {
-        Fixture f;
+        SimulationFixture f;
         f.Project("Project :: /tmp/sim/top.dwg");
         f.browser->answers[kIsDrwgInProject] = platform::Variant::fromBool(true);
         f.messages.answer(c.answer);
@@ -103,7 +101,7 @@ TEST(SimulationCommands, SubdrawingQuestionByAnswer)
 
 TEST(SimulationCommands, ReNetIsHandedOnOnceAndParametersBeforeEveryRun)
 {
-    Fixture f;
+    SimulationFixture f;
     f.Project("Project :: /tmp/sim/amp.dwg");
     f.state.reNet = true;
     f.app.Preferences().paramWarn = 1;

@@ -32,8 +32,8 @@ constexpr int kSnapArt = 33147;
 constexpr int kWarnParamChange = 33110;
 constexpr int kShowPartLabels = 33090;
 
-struct Fixture : test::RecordedViewWindow {
-    Fixture()
+struct CommandsViewFixture : test::RecordedViewWindow {
+    CommandsViewFixture()
     {
         NewDrawing();
         Show();
@@ -57,16 +57,16 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
 {
     struct Scenario {
         const char* name;
-        std::function<void(Fixture&)> arrange;
+        std::function<void(CommandsViewFixture&)> arrange;
     };
-    const Scenario none{"nothing selected, no undo", [](Fixture& f) { f.Page().DeleteUndoChains(); }};
-    const Scenario oneWire{"one wire selected, undo", [](Fixture& f) { f.Select({f.wires[0]}); }};
-    const Scenario twoWires{"two wires selected", [](Fixture& f) { f.Select({f.wires[0], f.wires[1]}); }};
-    const Scenario textLabel{"a text label selected", [](Fixture& f) { f.Select({f.label}); }};
-    const Scenario everything{"everything selected", [](Fixture& f) {
+    const Scenario none{"nothing selected, no undo", [](CommandsViewFixture& f) { f.Page().DeleteUndoChains(); }};
+    const Scenario oneWire{"one wire selected, undo", [](CommandsViewFixture& f) { f.Select({f.wires[0]}); }};
+    const Scenario twoWires{"two wires selected", [](CommandsViewFixture& f) { f.Select({f.wires[0], f.wires[1]}); }};
+    const Scenario textLabel{"a text label selected", [](CommandsViewFixture& f) { f.Select({f.label}); }};
+    const Scenario everything{"everything selected", [](CommandsViewFixture& f) {
                                   f.Select({f.wires[0], f.wires[1], f.wires[2], f.label});
                               }};
-    const Scenario undone{"one edit undone", [](Fixture& f) {
+    const Scenario undone{"one edit undone", [](CommandsViewFixture& f) {
                               f.Page().DeleteUndoChains();
                               f.Page().MoveItemWithUndo(f.wires[0], 11000, -10000);
                               f.view->OnViewCommand(kUndo);
@@ -90,7 +90,7 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
         {oneWire, kFind, true},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        CommandsViewFixture f;
         c.scenario.arrange(f);
         EXPECT_EQ(f.view->UpdateViewCommand(c.command).enabled, c.enabled)
             << c.scenario.name << ", command " << c.command;
@@ -99,7 +99,7 @@ TEST(ViewCommands, EnabledStatesFollowTheSelectionAndTheUndoHistory)
 
 TEST(ViewCommands, PasteIsEnabledOnlyWithDrawingItemsOnTheClipboard)
 {
-    Fixture f;
+    CommandsViewFixture f;
     QGuiApplication::clipboard()->setText(QStringLiteral("plain text"));
     EXPECT_FALSE(f.view->UpdateViewCommand(kPaste).enabled);
     f.Select({f.wires[0]});
@@ -120,7 +120,7 @@ TEST(ViewCommands, TheTableClaimsItsCommandsAndNoOthers)
 
 TEST(ViewCommands, SwitchesToggleAndShowTheirCheckMark)
 {
-    Fixture f;
+    CommandsViewFixture f;
     for (const int id : {kShowGrid, kSnapParts, kSnapArt, kWarnParamChange, kShowPartLabels}) {
         const bool before = f.view->UpdateViewCommand(id).checked;
         EXPECT_TRUE(f.view->UpdateViewCommand(id).enabled) << id;
@@ -133,7 +133,7 @@ TEST(ViewCommands, SwitchesToggleAndShowTheirCheckMark)
 
 TEST(ViewCommands, EditingCommandsChangeThePageAndUndoAsOneStep)
 {
-    Fixture f;
+    CommandsViewFixture f;
     f.Select({f.wires[1]});
     f.view->OnViewCommand(kClear);
     EXPECT_EQ(f.Page().AllItems(&CDravWire::kClass).size(), 2u);

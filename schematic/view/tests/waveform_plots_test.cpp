@@ -88,8 +88,8 @@ std::vector<CDravOLEItem*> PlotsOn(const CDravLayer* layer)
     return plots;
 }
 
-struct Fixture {
-    Fixture() { drawing->OnNewDocument(); }
+struct WaveformFixture {
+    WaveformFixture() { drawing->OnNewDocument(); }
     CDravPage& Page() const { return *drawing->Pages().front(); }
     CDravLayer* PlotLayer() const { return ReservedLayer(*drawing, Page(), "WF:", false); }
     CDravOLEItem* Place(Point32 at = {30000, -40000})
@@ -114,7 +114,7 @@ struct Fixture {
 
 TEST(WaveformPlots, APlacedPlotIsOneSelectedItemOnTheWaveformLayerUndoneInOneStep)
 {
-    Fixture f;
+    WaveformFixture f;
     CDravWire* wire = f.AddSelectedWire();
     f.drawing->Characteristics()[ItemChars::showObjects] = 0;
     const std::size_t before = f.Page().ItemCount();
@@ -174,7 +174,7 @@ TEST(WaveformPlots, EachFailureLeavesThePageAsItWasAndSaysWhy)
         {"an empty script", true, true, "", nullptr, false},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        WaveformFixture f;
         if (!c.graph)
             f.source.answer.reset();
         else if (!c.picture)
@@ -196,7 +196,7 @@ TEST(WaveformPlots, EachFailureLeavesThePageAsItWasAndSaysWhy)
 
 TEST(WaveformPlots, WithoutALayerForPlotsNothingIsAskedOrPlaced)
 {
-    Fixture f;
+    WaveformFixture f;
     // Layer number 0 free: the new layer would take it, and a reserved
     // layer is never number 0.
     std::vector<std::string> names = f.drawing->LayerNames();
@@ -213,7 +213,7 @@ TEST(WaveformPlots, WithoutALayerForPlotsNothingIsAskedOrPlaced)
 
 TEST(WaveformPlots, ReservedLayersAreFoundByTheirFirstThreeCharactersInAnyCase)
 {
-    Fixture f;
+    WaveformFixture f;
     EXPECT_EQ(ReservedLayer(*f.drawing, f.Page(), "OP:", false), nullptr);
     const std::int32_t n = f.drawing->AddLayer("op:values");
     ASSERT_GE(n, 1);
@@ -242,7 +242,7 @@ std::unique_ptr<CDravDrawing> ReadBack(CDravDrawing& drawing, CDravApp& app)
 
 TEST(WaveformPlots, APlacedPlotSavesAndReadsBackWithItsPictureAndBytes)
 {
-    Fixture f;
+    WaveformFixture f;
     CDravOLEItem* plot = f.Place();
     ASSERT_NE(plot, nullptr);
     CDravApp otherApp;
@@ -267,7 +267,7 @@ TEST(WaveformPlots, APlacedPlotSavesAndReadsBackWithItsPictureAndBytes)
 
 TEST(WaveformPlots, ADrawingSavedToItsFileKeepsItsPlots)
 {
-    Fixture f;
+    WaveformFixture f;
     ASSERT_NE(f.Place(), nullptr);
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("plots-" + std::to_string(::getpid()) + ".DWG");

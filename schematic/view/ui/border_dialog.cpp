@@ -116,7 +116,7 @@ void CBorderDlg::LoadBorderRecord(const BorderRecord& record)
 
 std::int32_t CBorderDlg::GetLineWidth() const
 {
-    return LineWidthUnits(m_linePoints);
+    return LineWidthOfPoints(m_linePoints);
 }
 
 std::int32_t CBorderDlg::GetDistance() const

@@ -56,7 +56,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWave = "let t = vector(100)\r\nlet v = sin(t / 8)\r\nplot v";
+constexpr const char* kFrameWave = "let t = vector(100)\r\nlet v = sin(t / 8)\r\nplot v";
 constexpr const char* kSecondPlot = "newplot second\r\nlet u = vector(100)\r\nlet w = cos(u / 5) * 2\r\nplot w";
 
 fs::path scratch(const std::string& name)
@@ -72,7 +72,7 @@ struct Viewer : RunningViewer {
     {
         graphdoc::CTrovaDoc doc(app->Program());
         doc.OnNewDocument();
-        doc.Bridge()->ExecuteShown(kWave);
+        doc.Bridge()->ExecuteShown(kFrameWave);
         const std::string path = scratch(name).string();
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
@@ -143,7 +143,7 @@ TEST_F(Viewer, OutputFileWithNoGraphOpenMakesAGraphFirst)
 
 TEST_F(Viewer, ClosingAModifiedGraphAsksFirst)
 {
-    active().Bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kFrameWave);
     ASSERT_TRUE(active().IsModified());
     // Only the document is unsaved here, not the preferences a run may touch.
     app->Program().Preferences().Save();
@@ -242,7 +242,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 {
     frame().Command(cmd::FileNew)->trigger();
     graphdoc::CTrovaDoc& second = active();
-    second.Bridge()->ExecuteShown(kWave);
+    second.Bridge()->ExecuteShown(kFrameWave);
     messages.answer(platform::id::No);
     frame().ChildFramesOf(second).front()->close();
     QApplication::processEvents();
@@ -252,7 +252,7 @@ TEST_F(Viewer, ClosingTheGraphWindowClosesItsDocument)
 
 TEST_F(Viewer, TwoKindsOfChangesAskOnceAndNoDiscardsAll)
 {
-    active().Bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kFrameWave);
     frame().SetCommandText("plot v");
     messages.answer(platform::id::No);
     EXPECT_TRUE(frame().close());
@@ -295,7 +295,7 @@ TEST_F(Viewer, ShortcutKeysFromAnyWindow)
 
 TEST_F(Viewer, TheGraphWindowShowsTheTrace)
 {
-    active().Bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kFrameWave);
     QWidget* view = frame().ChildFramesOf(active()).front()->View();
     const QImage shot = view->grab().toImage();
     ASSERT_FALSE(shot.isNull());
@@ -439,7 +439,7 @@ TEST_F(Viewer, PlacementsComeBackAtTheNextStart)
 
 TEST_F(Viewer, PreviewKeepsTheFitModeAndCopiesPictures)
 {
-    active().Bridge()->ExecuteShown(kWave);
+    active().Bridge()->ExecuteShown(kFrameWave);
     {
         CTrovaPrintPreview preview(*app, active(), QSize(400, 300), &frame());
         EXPECT_EQ(preview.GetPrintLayout().FitMode, FitToPageKeepAspect);
@@ -538,7 +538,7 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
 {
     constexpr int kWidth = 768, kHeight = 576; // 8 by 6 inches at 96 dpi
     graphdoc::CTrovaDoc& doc = active();
-    doc.Bridge()->ExecuteShown(kWave);
+    doc.Bridge()->ExecuteShown(kFrameWave);
     doc.Bridge()->ExecuteShown(kSecondPlot);
     ASSERT_EQ(doc.PlotCount(), 2);
 
@@ -566,7 +566,7 @@ TEST_F(Viewer, PrintToPdfMatchesTheScreen)
     // A graph of one plot differs plainly from the one of two.
     graphdoc::CTrovaDoc other(app->Program());
     other.OnNewDocument();
-    other.Bridge()->ExecuteShown(kWave);
+    other.Bridge()->ExecuteShown(kFrameWave);
     const double different = mean_difference(printed, screen_picture(other, kWidth, kHeight));
     EXPECT_LT(same, 3.0);
     EXPECT_GT(different, 3 * same);

@@ -32,7 +32,7 @@ using platform::Variant;
 
 const QString kProgram = QStringLiteral(KORVALEN_ROOT_DIR "/pv/Trova5");
 
-fs::path scratch(const std::string& name)
+fs::path program_scratch(const std::string& name)
 {
     const fs::path folder = fs::temp_directory_path() / "trova_program_test";
     fs::create_directories(folder);
@@ -54,14 +54,14 @@ bool wait_for(const std::function<bool()>& condition)
 }
 
 // A running viewer, ended when the test ends.
-struct RunningViewer {
+struct RunningProgram {
     QProcess process;
-    explicit RunningViewer(const QStringList& arguments = {})
+    explicit RunningProgram(const QStringList& arguments = {})
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(kProgram, arguments);
     }
-    ~RunningViewer()
+    ~RunningProgram()
     {
         process.kill();
         process.waitForFinished(5000);
@@ -103,7 +103,7 @@ TEST(ViewerProgram, UsageAndExitCodes)
 
 TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
 {
-    RunningViewer viewer;
+    RunningProgram viewer;
     ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
     auto probe = platform::getActiveObject("Trova5.Probe");
     std::string script = "let t = vector(40)\r\nlet v = t * t\r\nplot v";
@@ -111,7 +111,7 @@ TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
 
     auto graph = platform::getActiveObject("Trova.Graph");
     const std::string bytes = graph->call("StoredBytes").toString();
-    const fs::path path = scratch("probed.grf");
+    const fs::path path = program_scratch("probed.grf");
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     script::ScriptSession session;
     graphdoc::ViewerProgram program;
@@ -128,7 +128,7 @@ TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
 TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
 {
     // A graph file to hand over.
-    const fs::path path = scratch("second.grf");
+    const fs::path path = program_scratch("second.grf");
     {
         script::ScriptSession session;
         graphdoc::ViewerProgram program;
@@ -137,7 +137,7 @@ TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
         doc.Bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
         ASSERT_TRUE(doc.OnSaveDocument(path.string()));
     }
-    RunningViewer first;
+    RunningProgram first;
     ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Application"); }));
     const Finished second = run_to_end({QString::fromStdString(path.string())});
     EXPECT_EQ(second.exit_code, 0) << second.output.toStdString();
@@ -151,7 +151,7 @@ TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
 
 TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)
 {
-    RunningViewer viewer({QStringLiteral("/Automation")});
+    RunningProgram viewer({QStringLiteral("/Automation")});
     ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
     auto probe = platform::getActiveObject("Trova5.Probe");
     EXPECT_FALSE(probe->call("UsingDspComPlugin").toBool());
@@ -177,7 +177,7 @@ long cpu_ticks(qint64 pid)
 
 TEST(ViewerProgram, IdleLoadOfThePollStaysSmall)
 {
-    RunningViewer viewer;
+    RunningProgram viewer;
     ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
     QThread::sleep(1);
     const qint64 pid = viewer.process.processId();

@@ -49,8 +49,8 @@ namespace {
 namespace fs = std::filesystem;
 using B = IpcBillboard;
 
-const QSize kPicture(640, 400);
-const char* const kReference = KORVALEN_TEST_DATA "/rc_step.png";
+const QSize kLivePicture(640, 400);
+const char* const kLiveReference = KORVALEN_TEST_DATA "/rc_step.png";
 
 // Serves the viewer's events (its poll timer among them) until the
 // condition holds or the time is up.
@@ -270,10 +270,10 @@ TEST_F(LiveRoad, AfterTheLaunchersRunTheViewerReloadsTheOutputAndShowsTheStep)
 
     viewerdlg::CGraphView* view = app_->FirstView(*doc);
     ASSERT_NE(view, nullptr);
-    const QImage shown = view->RenderToImage(kPicture, false);
+    const QImage shown = view->RenderToImage(kLivePicture, false);
     shown.save(QString::fromStdString((fs::temp_directory_path() / "trova_live_shown.png").string()));
-    const QImage reference(QString::fromLatin1(kReference));
-    ASSERT_FALSE(reference.isNull()) << kReference;
+    const QImage reference(QString::fromLatin1(kLiveReference));
+    ASSERT_FALSE(reference.isNull()) << kLiveReference;
     const imagecmp::Difference d = imagecmp::CompareGrey(shown, reference);
     EXPECT_LT(d.mean, 3.0);
     EXPECT_LT(d.far_share, 0.0015);

@@ -45,8 +45,8 @@
 namespace trova {
 namespace {
 
-constexpr const char* kTwoPlots = "let t = vector(50)\r\nlet v = sin(t / 8)\r\nplot v\r\n"
-                                  "newplot second\r\nlet u = vector(50)\r\nlet w = cos(u / 5) * 2\r\nplot w";
+constexpr const char* kTwoPlotWindows = "let t = vector(50)\r\nlet v = sin(t / 8)\r\nplot v\r\n"
+                                        "newplot second\r\nlet u = vector(50)\r\nlet w = cos(u / 5) * 2\r\nplot w";
 constexpr const char* kOnePlot = "let t = vector(20)\r\nlet y = t * 3\r\nplot y";
 
 std::vector<std::string> plot_names(const graphdoc::CTrovaDoc& doc)
@@ -69,7 +69,7 @@ struct Rules : ::testing::Test {
     {
         ASSERT_TRUE(first.OnNewDocument());
         ASSERT_TRUE(second.OnNewDocument());
-        first.Bridge()->ExecuteShown(kTwoPlots);
+        first.Bridge()->ExecuteShown(kTwoPlotWindows);
         second.Bridge()->ExecuteShown(kOnePlot);
     }
     std::vector<std::string> texts(const PlotChoices& choices) const
@@ -176,7 +176,7 @@ struct Windows : RunningViewer {
 TEST_F(Windows, ScalingDialogFollowsTheCurrentPlotAcrossTwoDocuments)
 {
     graphdoc::CTrovaDoc& first = active();
-    first.Bridge()->ExecuteShown(kTwoPlots);
+    first.Bridge()->ExecuteShown(kTwoPlotWindows);
     EXPECT_EQ(scaling().Model().Document(), &first);
     EXPECT_EQ(scaling().Model().Plot(), first.CurrentPlot());
 
@@ -242,7 +242,7 @@ TEST_F(Windows, PlotListListsAndSwitchesPlots)
     QComboBox* combo = tools().PlotCombo();
     ASSERT_NE(combo, nullptr) << "the default tool bar holds the plot list";
     graphdoc::CTrovaDoc& first = active();
-    first.Bridge()->ExecuteShown(kTwoPlots);
+    first.Bridge()->ExecuteShown(kTwoPlotWindows);
     QApplication::processEvents();
     const auto names = plot_names(first);
     EXPECT_EQ(combo_texts(combo), names);

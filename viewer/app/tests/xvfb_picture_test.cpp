@@ -28,9 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kReference = KORVALEN_TEST_DATA "/rc_step_screen.png";
-
-using xvfb::WaitFor;
+const char* const kScreenReference = KORVALEN_TEST_DATA "/rc_step_screen.png";
 
 class XvfbPicture : public XvfbViewer {};
 
@@ -42,23 +40,23 @@ TEST_F(XvfbPicture, TheProgramsWindowShowsTheProbedStepOnTheScreen)
 
     RunScript("load " + (folder_ / "rc.raw").string() + "\r\nplot v(out)\r\n");
 
-    const QImage reference(QString::fromLatin1(kReference));
+    const QImage reference(QString::fromLatin1(kScreenReference));
     QImage screen;
     if (reference.isNull()) {
         // The first run on a machine: the screen is kept to cut the
         // reference from.
-        ASSERT_TRUE(WaitFor([&] { return !(screen = display_->Screenshot()).isNull(); }, kWindowTimeoutMs));
+        ASSERT_TRUE(xvfb::WaitFor([&] { return !(screen = display_->Screenshot()).isNull(); }, kWindowTimeoutMs));
         QThread::msleep(2000);
         screen = display_->Screenshot();
         screen.save(QString::fromStdString((fs::temp_directory_path() / "trova_xvfb_screen.png").string()));
-        FAIL() << "no reference picture " << kReference << ": the screen is in "
+        FAIL() << "no reference picture " << kScreenReference << ": the screen is in "
                << (fs::temp_directory_path() / "trova_xvfb_screen.png");
     }
     // The window is drawn some time after the call: the screen is taken
     // until the graph shows, or the time is up.
     imagecmp::Difference best;
     QPoint best_at;
-    const bool shown = WaitFor(
+    const bool shown = xvfb::WaitFor(
         [&] {
             screen = display_->Screenshot();
             const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);

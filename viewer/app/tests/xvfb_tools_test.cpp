@@ -22,7 +22,6 @@ namespace trova {
 namespace {
 
 namespace fs = std::filesystem;
-using xvfb::WaitFor;
 
 // Where the default layout of a 1024 x 768 main window puts the tool bar's
 // Normal and Zoom buttons and the Commands window's editor.
@@ -30,7 +29,7 @@ const QPoint kNormalButton(226, 36);
 const QPoint kZoomButton(248, 36);
 const QPoint kCommandEditor(770, 640);
 
-struct Limits {
+struct ScreenLimits {
     double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
     double XSpan() const { return x_max - x_min; }
     double YSpan() const { return y_max - y_min; }
@@ -85,13 +84,13 @@ protected:
         return raw.string();
     }
     // The limits of the axes of the trace of v(out), written by a script.
-    std::optional<Limits> ReadLimits()
+    std::optional<ScreenLimits> ReadLimits()
     {
         const fs::path file = folder_ / ("limits" + std::to_string(++reads_) + ".raw");
         RunScript("let lx0 = minscale(time)\r\nlet lx1 = maxscale(time)\r\nlet ly0 = minscale(v(out))\r\n"
                   "let ly1 = maxscale(v(out))\r\nwrite \"" +
                   file.string() + "\" lx0 lx1 ly0 ly1\r\n");
-        if (!WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000))
+        if (!xvfb::WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000))
             return std::nullopt;
         QThread::msleep(200);
         std::ifstream in(file);
@@ -99,7 +98,7 @@ protected:
         while (std::getline(in, line) && line.rfind("Values:", 0) != 0) {
         }
         // The first point: its number, the plot's scale, then the four values.
-        Limits l;
+        ScreenLimits l;
         int index = 0;
         double scale = 0;
         if (!(in >> index >> scale >> l.x_min >> l.x_max >> l.y_min >> l.y_max))
@@ -109,7 +108,7 @@ protected:
     std::optional<Frame> ShownFrame()
     {
         std::optional<Frame> frame;
-        WaitFor([&] { return (frame = FindPlotFrame(display_->Screenshot())).has_value(); }, 20000);
+        xvfb::WaitFor([&] { return (frame = FindPlotFrame(display_->Screenshot())).has_value(); }, 20000);
         return frame;
     }
     void Keep(const std::string& name)
@@ -125,14 +124,14 @@ TEST_F(XvfbTools, TheZoomButtonAndADraggedBoxZoomTheGraphAndTheArrowPansAgain)
     RunScript("load \"" + WriteWave() + "\"\r\nplot v(out)\r\n");
     const std::optional<Frame> frame = ShownFrame();
     ASSERT_TRUE(frame) << "no plot on the screen";
-    const std::optional<Limits> all = ReadLimits();
+    const std::optional<ScreenLimits> all = ReadLimits();
     ASSERT_TRUE(all);
 
     ASSERT_TRUE(display_->Click(kZoomButton.x(), kZoomButton.y()));
     const QPoint from = frame->At(0.3, 0.25), to = frame->At(0.6, 0.8);
     ASSERT_TRUE(display_->Drag(from.x(), from.y(), to.x(), to.y()));
     QThread::msleep(500);
-    const std::optional<Limits> zoomed = ReadLimits();
+    const std::optional<ScreenLimits> zoomed = ReadLimits();
     ASSERT_TRUE(zoomed);
     Keep("trova_xvfb_zoomed.png");
     EXPECT_LT(zoomed->XSpan(), all->XSpan() * 0.6) << "the box's width becomes the x axis";
@@ -145,7 +144,7 @@ TEST_F(XvfbTools, TheZoomButtonAndADraggedBoxZoomTheGraphAndTheArrowPansAgain)
     const QPoint a = frame->At(0.3, 0.15), b = frame->At(0.7, 0.15);
     ASSERT_TRUE(display_->Drag(a.x(), a.y(), b.x(), b.y()));
     QThread::msleep(500);
-    const std::optional<Limits> panned = ReadLimits();
+    const std::optional<ScreenLimits> panned = ReadLimits();
     ASSERT_TRUE(panned);
     EXPECT_NEAR(panned->XSpan(), zoomed->XSpan(), zoomed->XSpan() * 1e-6) << "a pan keeps the span";
     EXPECT_LT(panned->x_min, zoomed->x_min) << "dragged right, the axis shows earlier times";
@@ -161,7 +160,7 @@ TEST_F(XvfbTools, CtrlRInTheCommandsWindowRunsItsScript)
     ASSERT_TRUE(display_->Key("Return"));
     ASSERT_TRUE(display_->Type("write \"" + marker.string() + "\" ctrlr"));
     ASSERT_TRUE(display_->Key("ctrl+r"));
-    const bool ran = WaitFor([&] { return fs::exists(marker); }, 20000);
+    const bool ran = xvfb::WaitFor([&] { return fs::exists(marker); }, 20000);
     if (!ran)
         Keep("trova_xvfb_ctrlr.png");
     EXPECT_TRUE(ran) << "Ctrl+R in the Commands window ran nothing (screen kept in "

@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Variant;
 
-const std::string kEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+const std::string kBatchEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
 
 // The case netlists differ in their drawn resistor only, as the launcher's
 // Monte Carlo pass writes them.
@@ -104,7 +104,8 @@ protected:
             std::ofstream(netlist, std::ios::binary) << caseNetlist(resistor);
             std::string error;
             platform::Process run = platform::Process::start(
-                kEngine, {"-nographics", "-automode", "-uniquebill=" + mailboxName_, netlist.string()}, {}, &error);
+                kBatchEngine, {"-nographics", "-automode", "-uniquebill=" + mailboxName_, netlist.string()}, {},
+                &error);
             ASSERT_TRUE(run.started()) << error;
             ASSERT_TRUE(run.waitForExit(30000));
             ASSERT_EQ(run.exitCode(), 0) << netlist;
@@ -121,7 +122,7 @@ protected:
         // The batch's end leaves "run on" in byte 49; the results are not run.
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
         std::string error;
-        server_ = platform::Process::start(kEngine,
+        server_ = platform::Process::start(kBatchEngine,
                                            {"-nographics", "-uniquebill=" + mailboxName_, "-montecarlo=" + size,
                                             (folder_ / "rc" / "L1C3.cir").string()},
                                            {}, &error);

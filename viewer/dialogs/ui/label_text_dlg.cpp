@@ -1,5 +1,7 @@
 #include "viewer/dialogs/ui/label_text_dlg.h"
 
+#include "common/dialogs/ui/color_dialogs_ui.h"
+
 #include "platform/device_context.h"
 #include "platform/qt_text.h"
 
@@ -24,17 +26,6 @@
 namespace viewerdlg {
 
 namespace {
-
-QColor to_qcolor(std::uint32_t c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
-std::uint32_t from_qcolor(const QColor& c)
-{
-    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
-           static_cast<std::uint32_t>(c.blue()) << 16;
-}
 
 // The keys both text boxes take from the dialog; true when the key was one of them.
 bool dialog_key(QDialog& dialog, QWidget& box, const QKeyEvent& key)
@@ -150,9 +141,9 @@ CLabelTextDlg::CLabelTextDlg(CLabelTextModel& model, QWidget* parent) : QDialog(
     });
     connect(cursor_, &QComboBox::activated, this, [this](int index) { model_.SetCursor(index); });
     connect(background_, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(to_qcolor(model_.Fields().background), this);
+        const QColor c = QColorDialog::getColor(korvalen::ColorOfValue(model_.Fields().background), this);
         if (c.isValid())
-            model_.SetBackground(from_qcolor(c));
+            model_.SetBackground(korvalen::ValueOfColor(c));
     });
     connect(font, &QPushButton::clicked, this, [this] {
         platform::LogFont f = model_.Fields().font;
@@ -323,7 +314,8 @@ CLabelRichTextDlg::CLabelRichTextDlg(const std::string& rtf, bool border, std::u
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     answers_.background = background;
     if (background != 0xFFFFFF)
-        text_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; }").arg(to_qcolor(background).name()));
+        text_->setStyleSheet(
+            QStringLiteral("QTextEdit { background: %1; }").arg(korvalen::ColorOfValue(background).name()));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ruler_);
@@ -364,9 +356,9 @@ CLabelRichTextDlg::CLabelRichTextDlg(const std::string& rtf, bool border, std::u
         text_->setFocus();
     });
     connect(colour, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(to_qcolor(answers_.background), this);
+        const QColor c = QColorDialog::getColor(korvalen::ColorOfValue(answers_.background), this);
         if (c.isValid()) {
-            answers_.background = from_qcolor(c);
+            answers_.background = korvalen::ValueOfColor(c);
             text_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; }").arg(c.name()));
         }
         text_->setFocus();

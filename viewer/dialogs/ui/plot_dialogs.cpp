@@ -1,5 +1,7 @@
 #include "viewer/dialogs/ui/plot_dialogs.h"
 
+#include "common/dialogs/ui/color_dialogs_ui.h"
+
 #include "viewer/document/graph_doc.h"
 
 #include <QCheckBox>
@@ -22,18 +24,6 @@ namespace viewerdlg {
 
 namespace {
 
-// Colours are kept as 0x00BBGGRR.
-QColor to_qcolor(std::uint32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-std::uint32_t from_qcolor(const QColor& c)
-{
-    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-           (static_cast<std::uint32_t>(c.blue()) << 16);
-}
-
 QDialogButtonBox* ok_cancel(QDialog* dialog)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
@@ -44,7 +34,7 @@ QDialogButtonBox* ok_cancel(QDialog* dialog)
 
 std::uint32_t window_colour()
 {
-    return from_qcolor(QPalette().color(QPalette::Base));
+    return korvalen::ValueOfColor(QPalette().color(QPalette::Base));
 }
 
 } // namespace
@@ -55,10 +45,10 @@ CGridDlg::CGridDlg(QWidget* parent, GridModel model) : QDialog(parent), model_(s
 {
     setWindowTitle("Grid Characteristics");
     choose_colour = [this](std::uint32_t& colour) {
-        const QColor c = QColorDialog::getColor(to_qcolor(colour), this);
+        const QColor c = QColorDialog::getColor(korvalen::ColorOfValue(colour), this);
         if (!c.isValid())
             return false;
-        colour = from_qcolor(c);
+        colour = korvalen::ValueOfColor(c);
         return true;
     };
     auto* top = new QGridLayout(this);
@@ -151,12 +141,12 @@ void CGridDlg::paintEvent(QPaintEvent* event)
     QDialog::paintEvent(event);
     QPainter p(this);
     const QRect r = SampleRect();
-    p.setBrush(to_qcolor(model_.Colour(0)));
-    p.setPen(QPen(to_qcolor(model_.Colour(1)), 2));
+    p.setBrush(korvalen::ColorOfValue(model_.Colour(0)));
+    p.setPen(QPen(korvalen::ColorOfValue(model_.Colour(1)), 2));
     p.drawRect(r);
     p.setClipRect(r.adjusted(1, 1, -2, -2));
     for (const SampleLine& l : model_.SampleLines({r.left(), r.top(), r.right() + 1, r.bottom() + 1})) {
-        p.setPen(QPen(to_qcolor(l.colour), l.pen_width));
+        p.setPen(QPen(korvalen::ColorOfValue(l.colour), l.pen_width));
         p.drawLine(l.x1, l.y1, l.x2, l.y2);
     }
 }

@@ -1,5 +1,7 @@
 #include "viewer/dialogs/ui/trace_colors_dlg.h"
 
+#include "common/dialogs/ui/color_dialogs_ui.h"
+
 #include "viewer/document/graph_doc.h"
 #include "viewer/graph/graph_plot.h"
 
@@ -19,11 +21,6 @@
 namespace viewerdlg {
 
 namespace {
-
-QColor to_qcolor(std::uint32_t c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
 
 int pen_width(int code)
 {
@@ -59,7 +56,7 @@ void paint_marker(QPainter& p, int code, int x, int y, int s)
 
 void PaintTraceStyleSample(QPainter& p, const QRect& area, const graph::TraceStyle& style)
 {
-    const QColor colour = to_qcolor(style.colour);
+    const QColor colour = korvalen::ColorOfValue(style.colour);
     const int step = std::max(1, area.width() / 10);
     const int y = area.center().y();
     const int width = pen_width(style.width);
@@ -188,7 +185,7 @@ CTraceColorsDlg::CTraceColorsDlg(CTraceColorsModel& model, graphdoc::CTrovaDoc* 
     });
     connect(colour, &QPushButton::clicked, this, [this] {
         const std::uint32_t c = model_.Entries()[static_cast<std::size_t>(model_.Selected())].colour;
-        const QColor chosen = QColorDialog::getColor(to_qcolor(c), this);
+        const QColor chosen = QColorDialog::getColor(korvalen::ColorOfValue(c), this);
         if (chosen.isValid()) {
             model_.SetColor(static_cast<std::uint32_t>(chosen.red()) | static_cast<std::uint32_t>(chosen.green()) << 8 |
                             static_cast<std::uint32_t>(chosen.blue()) << 16);

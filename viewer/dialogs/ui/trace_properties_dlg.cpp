@@ -1,5 +1,7 @@
 #include "viewer/dialogs/ui/trace_properties_dlg.h"
 
+#include "common/dialogs/ui/color_dialogs_ui.h"
+
 #include "platform/qt_text.h"
 #include "script/script.h"
 #include "viewer/dialogs/natural_order.h"
@@ -22,22 +24,13 @@
 
 namespace viewerdlg {
 
-namespace {
-
-QColor to_qcolor(std::uint32_t c)
-{
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
-} // namespace
-
 CTracePropertiesDlg::CTracePropertiesDlg(CTracePropertiesModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
     setWindowTitle(QStringLiteral("Trace Properties"));
     tabs_ = new QTabBar(this);
     for (const TracePropertiesTab& tab : model.Tabs()) {
         const int i = tabs_->addTab(QString::number(tab.trace->GetWaveNumber()));
-        tabs_->setTabTextColor(i, to_qcolor(tab.trace->GetColor()));
+        tabs_->setTabTextColor(i, korvalen::ColorOfValue(tab.trace->GetColor()));
     }
     tabs_->setCurrentIndex(model.CurrentTab());
     auto* info = new QFormLayout;

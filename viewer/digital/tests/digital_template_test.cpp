@@ -8,7 +8,7 @@
 namespace digital {
 namespace {
 
-std::string ReadData(const std::string& name)
+std::string ReadTemplateData(const std::string& name)
 {
     std::ifstream in(std::string(KORVALEN_TEST_DATA) + "/" + name, std::ios::binary);
     std::stringstream s;
@@ -46,7 +46,7 @@ const char* kHeader = "* Plotvane Digital-Data Viewer Template.\n";
 TEST(DigitalTemplate, WritesTheGoldenFileAndEndsCommentsWithALineBreak)
 {
     DigitalSetup s = SampleSetup();
-    EXPECT_EQ(WriteTemplate(s), ReadData("sample.ddt"));
+    EXPECT_EQ(WriteTemplate(s), ReadTemplateData("sample.ddt"));
     EXPECT_EQ(s.comments, "abc\r\n");
 }
 

@@ -41,16 +41,16 @@ void wait_ms(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-int argc = 1;
-char arg0[] = "digital_view_test";
-char* argv[] = {arg0, nullptr};
+int view_argc = 1;
+char view_arg0[] = "digital_view_test";
+char* view_argv[] = {view_arg0, nullptr};
 
 class DigitalViewWidgetTest : public graphdoc_test::DocumentTest {
 protected:
     void SetUp() override
     {
         if (!QApplication::instance())
-            app = std::make_unique<QApplication>(argc, argv);
+            app = std::make_unique<QApplication>(view_argc, view_argv);
         DocumentTest::SetUp();
         // A clock of 200 rising edges over 0..400 s; the plot's trace spans it.
         std::vector<double> time, clock, ys;

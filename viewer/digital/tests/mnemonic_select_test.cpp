@@ -15,9 +15,9 @@
 namespace digital {
 namespace {
 
-int argc = 1;
-char arg0[] = "mnemonic_select_test";
-char* argv[] = {arg0, nullptr};
+int mnemonic_argc = 1;
+char mnemonic_arg0[] = "mnemonic_select_test";
+char* mnemonic_argv[] = {mnemonic_arg0, nullptr};
 
 TEST(MnemonicSelect, AskOnlyWhenSeveralTablesFit)
 {
@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         if (!QApplication::instance())
-            app = std::make_unique<QApplication>(argc, argv);
+            app = std::make_unique<QApplication>(mnemonic_argc, mnemonic_argv);
     }
     std::unique_ptr<QApplication> app;
 };

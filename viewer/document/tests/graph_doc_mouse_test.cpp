@@ -155,17 +155,17 @@ TEST_F(MouseTest, MovingAPressedCurveStartsATraceDragOnce)
 // ---------------------------------------------------------------------------
 // Pans
 
-struct PanCase {
+struct MousePanCase {
     const char* name;
     int dx, dy;
     bool horizontal;
 };
 
-class PanTest : public MouseTest, public ::testing::WithParamInterface<PanCase> {};
+class PanTest : public MouseTest, public ::testing::WithParamInterface<MousePanCase> {};
 
 TEST_P(PanTest, FirstMoveFixesTheDirection)
 {
-    const PanCase& c = GetParam();
+    const MousePanCase& c = GetParam();
     const Point32 from = empty_spot();
     const double x0 = v1->AxisMinimum(0), y0 = v1->AxisMinimum(1);
     press(from);
@@ -185,8 +185,9 @@ TEST_P(PanTest, FirstMoveFixesTheDirection)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PanTest,
-                         ::testing::Values(PanCase{"sideways", 30, 5, true}, PanCase{"downwards", 5, 30, false},
-                                           PanCase{"diagonal_is_vertical", 20, 20, false}),
+                         ::testing::Values(MousePanCase{"sideways", 30, 5, true},
+                                           MousePanCase{"downwards", 5, 30, false},
+                                           MousePanCase{"diagonal_is_vertical", 20, 20, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MouseTest, PanIsOneUndoGroup)

@@ -27,7 +27,7 @@ using graph_test::column;
 namespace {
 
 // A document that answers as the test sets it and records what it is asked.
-class FakeDocument : public graph::GraphDocument {
+class PlotDrawFakeDocument : public graph::GraphDocument {
 public:
     bool IsCurrentPlot(const CGraphPlot*) const override { return current; }
     int MaxScales() const override { return scales; }
@@ -136,7 +136,7 @@ TEST(PlotGridFit, SizesStepsAndGridFlags)
 
 TEST(PlotGridFit, DrawStoresTheFittedRectangle)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     CGraphPlot plot(&doc);
     add_trace(plot, ramp("v(out)", 0, 1), 1);
     platform::RecordingDC dc;
@@ -225,7 +225,7 @@ TEST(PlotTickLabels, DrawnLabelsFollowTheRoom)
         {"very little", 60, {"0", "10.0"}, {"5.00", "1.00"}},
     };
     for (const Case& c : cases) {
-        FakeDocument doc;
+        PlotDrawFakeDocument doc;
         CGraphPlot plot(&doc);
         add_trace(plot, ramp("v(out)", 0, 10), 1);
         plot.GetCurrentTrace()->SetLimits(0, 0, 10);
@@ -243,7 +243,7 @@ TEST(PlotTickLabels, DrawnLabelsFollowTheRoom)
 
 TEST(PlotTickLabels, LogAxisWithRoomLabelsTwoAndFive)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     CGraphPlot plot(&doc);
     TraceSpec s{"v(out)", {1, 100}, {1, 100}, 0, 2};
     CGraphTrace* t = add_trace(plot, s, 1);
@@ -263,7 +263,7 @@ TEST(PlotTickLabels, LogAxisWithRoomLabelsTwoAndFive)
 
 TEST(PlotAxisTitle, NamesColoursAndUnits)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     CGraphPlot plot(&doc);
     CGraphTrace* in = add_trace(plot, ramp("v(in)", 0, 1), 1);
     CGraphTrace* out = add_trace(plot, ramp("v(out)", 0, 1), 2);
@@ -307,7 +307,7 @@ TEST(PlotAxisTitle, NamesColoursAndUnits)
 
 TEST(PlotAxisTitle, LegendTableAndUserTexts)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     CGraphPlot plot(&doc);
     add_trace(plot, ramp("v(a)", 0, 1), 1);
     add_trace(plot, ramp("v(b)", 0, 5), 2);
@@ -359,7 +359,7 @@ TEST(PlotAxisTitle, LegendTableAndUserTexts)
 
 TEST(PlotAxisTitle, CachedTitleFollowsEveryChange)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     CGraphPlot plot(&doc);
     CGraphTrace* a = add_trace(plot, ramp("v(a)", 0, 1), 1);
     CGraphTrace* b = add_trace(plot, ramp("v(b)", 0, 1), 2);
@@ -414,7 +414,7 @@ TEST(PlotDraw, ScalesUpToTheMaximum)
         int traces, max_scales, want_y_titles;
     } cases[] = {{2, 10, 2}, {11, 10, 10}, {3, 1, 1}};
     for (const Case& c : cases) {
-        FakeDocument doc;
+        PlotDrawFakeDocument doc;
         doc.scales = c.max_scales;
         CGraphPlot plot(&doc);
         for (int i = 0; i < c.traces; ++i)
@@ -431,7 +431,7 @@ TEST(PlotDraw, ScalesUpToTheMaximum)
 
 TEST(PlotDraw, CursorsHiddenOnceForAMultivaluedX)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     doc.current = true;
     CGraphPlot plot(&doc);
     add_trace(plot, {"v(out)", {0, 2, 1, 3}, {0, 1, 0, 1}, 0, 1}, 1);
@@ -443,7 +443,7 @@ TEST(PlotDraw, CursorsHiddenOnceForAMultivaluedX)
     EXPECT_EQ(doc.releases, 1);
     EXPECT_TRUE(plot.cursors_hidden_shown);
 
-    FakeDocument other;
+    PlotDrawFakeDocument other;
     other.current = true;
     CGraphPlot sorted(&other);
     add_trace(sorted, ramp("v(out)", 0, 1), 1);
@@ -460,7 +460,7 @@ TEST(PlotDraw, PlotNameBoxedOnlyForTheCurrentPlotOnScreen)
         std::size_t rectangles; // the border, and the name box
     } cases[] = {{true, false, 2}, {false, false, 1}, {true, true, 1}};
     for (const Case& c : cases) {
-        FakeDocument doc;
+        PlotDrawFakeDocument doc;
         doc.current = c.current;
         CGraphPlot plot(&doc);
         plot.Rename("Plot3");
@@ -480,7 +480,7 @@ TEST(PlotDraw, PlotNameBoxedOnlyForTheCurrentPlotOnScreen)
 
 TEST(PlotZeroLine, DrawnRedAtZeroAndErasedByInvalidation)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     CGraphPlot plot(&doc);
     add_trace(plot, ramp("v(out)", -1, 3), 1);
     plot.left = 10;
@@ -521,7 +521,7 @@ TEST(PlotLabelChars, SumOverDistinctScales)
         {"limited by the maximum", {{0, 1}, {-1000, 1000}, {0, 5}}, 2, 2},
     };
     for (const Case& c : cases) {
-        FakeDocument doc;
+        PlotDrawFakeDocument doc;
         doc.scales = c.max_scales;
         CGraphPlot plot(&doc);
         std::vector<CGraphTrace*> traces;
@@ -565,7 +565,7 @@ struct Golden {
 
 QImage render(const Golden& g)
 {
-    FakeDocument doc;
+    PlotDrawFakeDocument doc;
     doc.current = true;
     CGraphPlot plot(&doc);
     plot.Rename("Plot1");

@@ -15,7 +15,7 @@ using graph::CGraphTrace;
 
 namespace {
 
-class FakeDocument : public graph::GraphDocument {
+class ScaleFakeDocument : public graph::GraphDocument {
 public:
     void TakeTraceUndo(CGraphTrace*, std::unique_ptr<CGraphTrace> copy) override { undo.push_back(std::move(copy)); }
     void ClearUndoCount() override { ++undo_clears; }
@@ -152,7 +152,7 @@ protected:
         plot.width = 100;
         plot.height = 50;
     }
-    FakeDocument doc;
+    ScaleFakeDocument doc;
     CGraphPlot plot{&doc};
 };
 
@@ -309,7 +309,7 @@ TEST(PlotDrag, OffsetsMoveByOneDivisionPastHalfADivision)
         {"a vertical line is widened", 6, 0, {100, 70, 100, 100}, true, -1, -1},
     };
     for (const Case& c : cases) {
-        FakeDocument doc;
+        ScaleFakeDocument doc;
         CGraphPlot plot{&doc};
         plot.left = 10;
         plot.bottom = 110;

@@ -79,7 +79,7 @@ Bytes plot_fixture(const PlotLayout& l)
 }
 
 // A document that answers as the test sets it.
-class FakeDocument : public graph::GraphDocument {
+class PlotFakeDocument : public graph::GraphDocument {
 public:
     std::string NextPlotName() override { return "Plot7"; }
     graph::GridPreferences GetGridPreferences() const override { return {0x10, 0x20, 0x30, 3}; }
@@ -101,7 +101,7 @@ public:
     int cursor_bar_updates = 0;
 };
 
-std::unique_ptr<CGraphPlot> load_plot(const Bytes& bytes, FakeDocument& doc, int version = 4)
+std::unique_ptr<CGraphPlot> load_plot(const Bytes& bytes, PlotFakeDocument& doc, int version = 4)
 {
     platform::MemoryStream stream(bytes);
     platform::Archive ar(stream, platform::Archive::Load);
@@ -114,7 +114,7 @@ std::unique_ptr<CGraphPlot> load_plot(const Bytes& bytes, FakeDocument& doc, int
     return plot;
 }
 
-Bytes store_plot(CGraphPlot& plot, FakeDocument& doc)
+Bytes store_plot(CGraphPlot& plot, PlotFakeDocument& doc)
 {
     platform::MemoryStream stream;
     {
@@ -160,7 +160,7 @@ std::string alias(const std::string& name)
 
 TEST(GraphPlotArchive, DocumentFormReadsAndWritesTheSameBytes)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     const Bytes bytes = plot_fixture({});
     std::unique_ptr<CGraphPlot> plot = load_plot(bytes, doc);
     ASSERT_TRUE(plot);
@@ -183,7 +183,7 @@ TEST(GraphPlotArchive, DocumentFormReadsAndWritesTheSameBytes)
 // vectors are marked deleted (private records are) is not written again.
 TEST(GraphPlotArchive, RemovedTracesLoadAndDeletedOnesAreNotWritten)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     std::unique_ptr<CGraphPlot> plot = load_plot(plot_fixture({4, true}), doc);
     ASSERT_EQ(plot->Removed().size(), 1u);
     EXPECT_EQ(plot->Removed().front()->GetVectorName(1), "v(old)");
@@ -194,7 +194,7 @@ TEST(GraphPlotArchive, RemovedTracesLoadAndDeletedOnesAreNotWritten)
 
 TEST(GraphPlotArchive, OlderDocumentsCarryTheVectorList)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     std::unique_ptr<CGraphPlot> plot = load_plot(plot_fixture({3, false}), doc, 3);
     EXPECT_TRUE(plot->Removed().empty());
     EXPECT_EQ(plot->VectorList().size(), 3u);
@@ -203,7 +203,7 @@ TEST(GraphPlotArchive, OlderDocumentsCarryTheVectorList)
 
 TEST(GraphPlotArchive, ReferencesOutsideThePlotAreArchiveErrors)
 {
-    FakeDocument doc, other;
+    PlotFakeDocument doc, other;
     // The current trace must be one of the trace list.
     EXPECT_THROW(load_plot(plot_fixture({4, false, 1}), doc), platform::ArchiveError);
     // A plot names only the document being read.
@@ -218,7 +218,7 @@ TEST(GraphPlotArchive, ReferencesOutsideThePlotAreArchiveErrors)
 
 TEST(GraphPlotArchive, EveryTruncationRaisesAnArchiveError)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     const Bytes full = plot_fixture({4, true});
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
         Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
@@ -230,7 +230,7 @@ TEST(GraphPlotArchive, EveryTruncationRaisesAnArchiveError)
 // and storing it again touches only live objects (run under a sanitizer).
 TEST(GraphPlotArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     const Bytes full = plot_fixture({4, true});
     int loaded = 0;
     graph_test::for_each_corruption(full, [&](platform::Archive& ar, std::size_t) {
@@ -251,7 +251,7 @@ TEST(GraphPlotArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
 
 TEST(GraphPlotArchive, CountsBeyondTheDataFailBeforeAllocating)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     const Bytes cases[] = {
         B().new_class("CGraphPlot").u16(0xFFFF).i32(0x7FFFFFFF).b,                                // cursors
         B().new_class("CGraphPlot").u16(0).u16(1).u16(0).text("P").u16(0xFFFF).i32(0x10000000).b, // x map
@@ -298,7 +298,7 @@ Bytes clipboard_fixture()
 
 TEST(GraphPlotClipboard, SelectedTracesTravelAndArePasted)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot target(&doc);
     EXPECT_TRUE(paste_clipboard(target, clipboard_fixture()));
     EXPECT_EQ(doc.cursor_bar_updates, 1);
@@ -310,7 +310,7 @@ TEST(GraphPlotClipboard, SelectedTracesTravelAndArePasted)
 
 TEST(GraphPlotClipboard, EmptyOrBrokenStreamsPasteNothing)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot target(&doc);
     const Bytes full = clipboard_fixture();
     EXPECT_FALSE(paste_clipboard(target, B().i32(0).b));
@@ -332,7 +332,7 @@ TEST(GraphPlotClipboard, CompanionsCarryTheDefaultScale)
     script::ScriptPlot script_plot;
     script_plot.default_scale = &scale_record;
     {
-        FakeDocument doc;
+        PlotFakeDocument doc;
         CGraphPlot plot(&doc);
         plot.SetScriptPlot(&script_plot);
         auto* g = new CGraphVector("time", &scale_record, 0);
@@ -366,7 +366,7 @@ TEST(GraphPlotClipboard, CompanionsCarryTheDefaultScale)
 
 TEST(GraphPlotTraces, ConstructionTakesTheDocumentsNameAndPreferences)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot(&doc);
     EXPECT_EQ(plot.GetName(), "Plot7");
     EXPECT_EQ(plot.minor_colour, 0x30u);
@@ -382,7 +382,7 @@ TEST(GraphPlotTraces, ConstructionTakesTheDocumentsNameAndPreferences)
 
 TEST(GraphPlotTraces, AppendingMakesCurrentSelectsAndNamesTheTrace)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot(&doc);
     plot.Rename("Plot1");
     CGraphTrace* a = add_trace(plot, "V(Out)", 1);
@@ -417,7 +417,7 @@ TEST(GraphPlotTraces, AppendingMakesCurrentSelectsAndNamesTheTrace)
 
 TEST(GraphPlotTraces, DeleteWithUndoAndRestore)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot(&doc);
     CGraphTrace* a = add_trace(plot, "v(a)", 1);
     CGraphTrace* b = add_trace(plot, "v(b)", 2);
@@ -447,7 +447,7 @@ TEST(GraphPlotTraces, DeleteWithUndoAndRestore)
 
 TEST(GraphPlotTraces, PurgeOnlyARemovedTraceWhoseYVectorIsItsAlone)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot(&doc);
     CGraphTrace* a = add_trace(plot, "v(a)", 1);
     CGraphTrace* b = add_trace(plot, "v(b)", 2);
@@ -463,7 +463,7 @@ TEST(GraphPlotTraces, PurgeOnlyARemovedTraceWhoseYVectorIsItsAlone)
 
 TEST(GraphPlotTraces, SettingATraceOutsideTheListKeepsTheOrder)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     doc.current = false;
     CGraphPlot plot(&doc);
     CGraphTrace* a = add_trace(plot, "v(a)", 1);
@@ -481,7 +481,7 @@ TEST(GraphPlotTraces, SettingATraceOutsideTheListKeepsTheOrder)
 
 TEST(GraphPlotTraces, WalkingForwardsAndBackwards)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot(&doc);
     add_trace(plot, "v(a)", 1);
     add_trace(plot, "v(b)", 2);
@@ -524,7 +524,7 @@ TEST(GraphPlotTraces, APendingInterpreterPlotGoesWithThePlotArea)
 
 struct RenameFixture {
     script::ScriptPlot script_plot;
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot{&doc};
     CGraphTrace* trace = nullptr;
 
@@ -591,7 +591,7 @@ TEST(GraphPlotRename, WholeNameReplacement)
 
 TEST(GraphPlotSelection, HidingTheCurrentTraceMovesCurrentToAShownOne)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot(&doc);
     CGraphTrace* a = add_trace(plot, "v(a)", 1);
     CGraphTrace* b = add_trace(plot, "v(b)", 2);
@@ -611,7 +611,7 @@ TEST(GraphPlotSelection, HidingTheCurrentTraceMovesCurrentToAShownOne)
 
 TEST(GraphPlotSelection, StyleSchemeCyclesByWaveNumber)
 {
-    FakeDocument doc;
+    PlotFakeDocument doc;
     CGraphPlot plot(&doc);
     std::vector<CGraphTrace*> traces;
     for (int wave = 1; wave <= 7; ++wave)

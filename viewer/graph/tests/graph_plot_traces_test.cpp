@@ -19,7 +19,7 @@ using graph_test::column;
 namespace {
 
 // A document that answers as the test sets it.
-class FakeDocument : public graph::GraphDocument {
+class TracesFakeDocument : public graph::GraphDocument {
 public:
     int UpdateMode() const override { return mode; }
     bool IsUpdating() const override { return updating; }
@@ -232,7 +232,7 @@ TEST(PlotVectors, EqualDataAreHeldOnce)
 
 TEST(PlotUpdate, UpdatedTracesWaitInTheRemovedList)
 {
-    FakeDocument doc;
+    TracesFakeDocument doc;
     CGraphPlot plot(&doc);
     plot.InsertTrace(new_trace("v(out)", 1), 0, false);
     CGraphVector* y = plot.GetCurrentTrace()->GetVector(1);
@@ -798,7 +798,7 @@ TEST(MergeEqualXVectors, OnlyImplicitEqualXOfTheSameNameIsMerged)
 
 // A document that makes the interpreter plot a paste needs and keeps the
 // messages it was asked to show.
-class PasteDocument : public FakeDocument {
+class PasteDocument : public TracesFakeDocument {
 public:
     script::ScriptPlot* MirrorGraphPlot(CGraphPlot*, const CGraphTrace*) override
     {
@@ -1018,7 +1018,7 @@ TEST(PlotInsert, LaterTracesCopyTheCursorsToTheInterpreterPlot)
 }
 
 // A document that switches an axis of every trace to linear.
-class LinearizingDocument : public FakeDocument {
+class LinearizingDocument : public TracesFakeDocument {
 public:
     void MakeAxisLinear(CGraphPlot* plot, int axis) override
     {

@@ -58,7 +58,7 @@ struct Trace {
 };
 
 // The polylines drawn, as lists of points.
-std::vector<std::vector<platform::Point32>> polylines(const platform::RecordingDC& dc)
+std::vector<std::vector<platform::Point32>> trace_polylines(const platform::RecordingDC& dc)
 {
     std::vector<std::vector<platform::Point32>> out;
     for (const std::string& line : dc.lines("Polyline")) {
@@ -72,7 +72,7 @@ std::vector<std::vector<platform::Point32>> polylines(const platform::RecordingD
     return out;
 }
 
-TraceDrawContext no_tags()
+TraceDrawContext trace_no_tags()
 {
     TraceDrawContext c;
     c.show_tags = false;
@@ -116,8 +116,8 @@ TEST(TraceMapping, ZeroSizeOrEqualLimitsStayFinite)
     EXPECT_EQ(empty.trace.NextPixelX(0.5, true), DBL_MAX);
 
     platform::RecordingDC dc;
-    equal.trace.Draw(dc, no_tags(), 0, 0, 0, 0);
-    for (const auto& line : polylines(dc))
+    equal.trace.Draw(dc, trace_no_tags(), 0, 0, 0, 0);
+    for (const auto& line : trace_polylines(dc))
         for (const auto& p : line)
             EXPECT_TRUE(std::abs(p.x) < 32768 && std::abs(p.y) < 32768);
 }
@@ -246,13 +246,13 @@ TEST(TraceDraw, DataOutsideDrawNothingButACrossingSegmentIsDrawn)
 {
     Trace above({0, 0.5, 1}, {2, 3, 2}, 0, 1, 0, 1);
     platform::RecordingDC dc;
-    above.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
+    above.trace.Draw(dc, trace_no_tags(), 10, 110, 100, 100);
     EXPECT_EQ(dc.count("Polyline"), 0u);
 
     Trace crossing({0, 0.4, 0.6, 1}, {-5, -5, 5, 5}, 0, 1, 0, 1);
     platform::RecordingDC dc2;
-    crossing.trace.Draw(dc2, no_tags(), 10, 110, 100, 100);
-    const auto lines = polylines(dc2);
+    crossing.trace.Draw(dc2, trace_no_tags(), 10, 110, 100, 100);
+    const auto lines = trace_polylines(dc2);
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].size(), 2u);
     // Cut to the guard box ten heights around the rectangle.
@@ -265,8 +265,8 @@ TEST(TraceDraw, RepeatedSweepDrawsNoLineBackToItsStart)
 {
     Trace ac({1, 2, 3, 4, 1, 2, 3, 4}, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}, 1, 4, 0, 1);
     platform::RecordingDC dc;
-    ac.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
-    const auto lines = polylines(dc);
+    ac.trace.Draw(dc, trace_no_tags(), 10, 110, 100, 100);
+    const auto lines = trace_polylines(dc);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].front().x, 10);
     EXPECT_EQ(lines[1].front().x, 10);
@@ -283,8 +283,8 @@ TEST(TraceDraw, DenseDataCostAtMostFourPointsPerColumn)
     Trace t(xs, ys, 0, 199999, -1, 1);
     t.trace.SetStyle({0, 0, 0, false, false}); // one pixel: a single path
     platform::RecordingDC dc;
-    t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
-    const auto lines = polylines(dc);
+    t.trace.Draw(dc, trace_no_tags(), 10, 110, 100, 100);
+    const auto lines = trace_polylines(dc);
     std::size_t total = 0;
     for (const auto& line : lines) {
         EXPECT_LE(line.size(), 500u);
@@ -318,13 +318,13 @@ TEST(TraceDraw, PerColumnReductionDrawsTheSamePixels)
         full.fill(Qt::white);
         {
             platform::PainterDC dc(reduced);
-            t.trace.Draw(dc, no_tags(), 10, 110, 180, 100);
+            t.trace.Draw(dc, trace_no_tags(), 10, 110, 180, 100);
         }
         {
             // Every point, with the same pen.
             platform::PainterDC dc(full);
             platform::RecordingDC probe(dc.deviceCaps());
-            t.trace.Draw(probe, no_tags(), 10, 110, 180, 100);
+            t.trace.Draw(probe, trace_no_tags(), 10, 110, 180, 100);
             const auto pens = probe.lines("SelectExtPen");
             ASSERT_FALSE(pens.empty());
             const int pen_width = std::atoi(pens.front().substr(pens.front().find("width=") + 6).c_str());
@@ -367,7 +367,7 @@ TEST(TraceDraw, LongDataScannedInPartsDrawEveryColumn)
         full.fill(Qt::white);
         {
             platform::PainterDC dc(reduced);
-            t.trace.Draw(dc, no_tags(), 10, 110, 680, 100);
+            t.trace.Draw(dc, trace_no_tags(), 10, 110, 680, 100);
         }
         {
             platform::PainterDC dc(full);
@@ -434,7 +434,7 @@ TEST(TraceDraw, BarsStandOnZeroOrOnTheBottomOfALogAxis)
         t.trace.SetLog(1, c.log_y);
         t.trace.SetStyle({0x0000FF, 10, 0, false, false});
         platform::RecordingDC dc;
-        t.trace.Draw(dc, no_tags(), 10, 110, 100, 100);
+        t.trace.Draw(dc, trace_no_tags(), 10, 110, 100, 100);
         const auto rects = dc.lines("Rectangle");
         ASSERT_FALSE(rects.empty());
         EXPECT_EQ(rects.front(), c.rectangle) << c.log_y;
@@ -460,7 +460,7 @@ TEST(TraceDraw, MaskedDrawingAndsOntoTheDevice)
     image.fill(QColor(0, 255, 255)); // cyan
     {
         platform::PainterDC dc(image);
-        t.trace.DrawMasked(dc, no_tags(), 10, 110, 100, 100);
+        t.trace.DrawMasked(dc, trace_no_tags(), 10, 110, 100, 100);
     }
     EXPECT_EQ(image.pixelColor(50, 60), QColor(0, 0, 255)); // cyan AND magenta
     EXPECT_EQ(image.pixelColor(50, 30), QColor(0, 255, 255));
@@ -493,7 +493,7 @@ TEST(TraceDraw, TickLabelWidth)
 // ---------------------------------------------------------------------------
 // Offscreen images against stored ones
 
-struct Golden {
+struct TraceGolden {
     const char* name;
     std::vector<double> xs, ys;
     bool log_x, log_y;
@@ -501,7 +501,7 @@ struct Golden {
     graph::TraceStyle style;
 };
 
-QImage render(const Golden& g)
+QImage render_trace_golden(const TraceGolden& g)
 {
     CGraphVector x(column("x", g.xs), 0), y(column("y", g.ys), 1);
     x.ComputeLimits();
@@ -515,11 +515,11 @@ QImage render(const Golden& g)
     QImage image(160, 100, QImage::Format_RGB32);
     image.fill(Qt::white);
     platform::PainterDC dc(image);
-    t.Draw(dc, no_tags(), 5, 95, 150, 90);
+    t.Draw(dc, trace_no_tags(), 5, 95, 150, 90);
     return image;
 }
 
-std::vector<Golden> goldens()
+std::vector<TraceGolden> trace_goldens()
 {
     std::vector<double> t, wave, freq, gain, bars_x, bars_y;
     for (int i = 0; i <= 400; ++i) {
@@ -545,8 +545,8 @@ std::vector<Golden> goldens()
 
 TEST(TraceGolden, ImagesMatchTheStoredOnes)
 {
-    for (const Golden& g : goldens())
-        graph_test::expect_golden(render(g), g.name, 8);
+    for (const TraceGolden& g : trace_goldens())
+        graph_test::expect_golden(render_trace_golden(g), g.name, 8);
 }
 
 } // namespace

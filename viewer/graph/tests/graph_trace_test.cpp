@@ -30,7 +30,7 @@ struct Layout {
 };
 
 // A trace of wave 2 showing y = 3, 4 over x = 1, 2, laid out as stored.
-Bytes trace_fixture(const Layout& l)
+Bytes trace_bytes_fixture(const Layout& l)
 {
     B b;
     b.u16(2).u16(0xFFFF).u16(0).u16(12).raw("CGraphVector").vector("time", 1, 2, 0, l.version);
@@ -115,7 +115,7 @@ TEST(GraphTraceArchive, LayoutsReadAndWriteTheSameBytes)
         {3, graph::kArchiveClipboard, false},
     };
     for (const Layout& l : layouts) {
-        const Bytes bytes = trace_fixture(l);
+        const Bytes bytes = trace_bytes_fixture(l);
         Loaded t = load(bytes, l);
         CGraphTrace& tr = *t.trace;
         ASSERT_EQ(tr.Vectors().size(), 2u);
@@ -140,7 +140,7 @@ TEST(GraphTraceArchive, OlderDocumentsReadTheirOwnLayout)
 {
     for (int version : {1, 3}) {
         const Layout l{version, graph::kArchiveDocument, false};
-        Loaded t = load(trace_fixture(l), l);
+        Loaded t = load(trace_bytes_fixture(l), l);
         EXPECT_FALSE(t.trace->GetVector(0)->ImplicitX());
         EXPECT_EQ(t.trace->AxisMaximum(1), 1.0);
         EXPECT_EQ(t.trace->plot_name, "tran1");
@@ -150,7 +150,7 @@ TEST(GraphTraceArchive, OlderDocumentsReadTheirOwnLayout)
 TEST(GraphTraceArchive, EveryTruncationRaisesAnArchiveError)
 {
     const Layout l{4, graph::kArchiveDocument, false};
-    const Bytes full = trace_fixture(l);
+    const Bytes full = trace_bytes_fixture(l);
     for (std::size_t cut = 0; cut < full.size(); ++cut) {
         Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_THROW(load(part, l), platform::ArchiveError) << "cut at " << cut;
@@ -160,7 +160,7 @@ TEST(GraphTraceArchive, EveryTruncationRaisesAnArchiveError)
 TEST(GraphTraceArchive, EverySingleByteCorruptionLoadsOrRaisesAnArchiveError)
 {
     const Layout l{4, graph::kArchiveDocument, false};
-    const Bytes full = trace_fixture(l);
+    const Bytes full = trace_bytes_fixture(l);
     graph_test::for_each_corruption(full, [](platform::Archive& ar, std::size_t) {
         CGraphTrace t;
         t.serialize(ar);
