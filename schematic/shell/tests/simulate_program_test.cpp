@@ -96,7 +96,7 @@ bool RunNextSession()
     return WaitFor(
         [&] {
             try {
-                if (std::shared_ptr<platform::Dispatch> next = SimulatorSession()) {
+                if (std::shared_ptr<platform::Dispatch> next = SimulateSession()) {
                     next->call("Run");
                     return true;
                 }
