@@ -206,7 +206,8 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
     const std::string path = (folder / "rc.DWG").string();
     ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << SaidInSimulation(messages);
     CMainFrame* frame = app->MainFrame();
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000)) << SaidInSimulation(messages);
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000))
+        << SaidInSimulation(messages);
     frame->OnCommand(32889);
     ASSERT_TRUE(RunNextSession()) << SaidInSimulation(messages);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))

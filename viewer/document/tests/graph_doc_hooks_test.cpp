@@ -132,12 +132,8 @@ TEST(DocumentHooks, AScriptRunChangesThePreferencesOnlyWhenAValueStaysChanged)
         const char* script;
         bool changed;
     } cases[] = {
-        {"echo looking", false},
-        {"setautoscale all", false},
-        {"setxlimits 1 3", false},
-        {"autoscale tile", false},
-        {"setlabeltype rich", true},
-        {"setlabeltype rich\r\nsetlabeltype plain", false},
+        {"echo looking", false},   {"setautoscale all", false}, {"setxlimits 1 3", false},
+        {"autoscale tile", false}, {"setlabeltype rich", true}, {"setlabeltype rich\r\nsetlabeltype plain", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
