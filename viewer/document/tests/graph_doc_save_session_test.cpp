@@ -42,7 +42,8 @@ std::vector<std::string> source_texts(const CTrovaDoc& document)
         for (const graph::CGraphTrace* t : plot->Traces())
             for (int axis = 0; axis < 2; ++axis)
                 if (const graph::CGraphVector* v = t->GetVector(axis))
-                    texts.push_back(plot->GetName() + ":" + v->Name() + " <" + v->GetSourceText() + ">");
+                    texts.push_back(plot->GetName() + ":" + v->Name() + " <" +
+                                    (v->Record() ? v->Record()->source_text : std::string()) + ">");
     return texts;
 }
 
@@ -133,8 +134,10 @@ TEST_F(SaveSession, EverySaveWritesTheSourceTextsAndReopens)
     ASSERT_TRUE(reopened.OnOpenDocument(path));
     const std::vector<std::string> texts = source_texts(reopened);
     EXPECT_EQ(texts, source_texts(doc()));
+    // Both probed traces keep where they were read, in both plots (a
+    // spectrum made from one names it too).
     for (const char* probed : {"tran1.v(in) // rc.cir", "tran1.v(out) // rc.cir"})
-        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+        EXPECT_GE(std::count_if(texts.begin(), texts.end(),
                                 [&](const std::string& t) { return t.find(probed) != std::string::npos; }),
                   2)
             << probed << " in " << ::testing::PrintToString(texts);
