@@ -17,6 +17,10 @@ SANITIZE_BUILD ?= build-sanitize
 # address sanitizer keeps freed blocks in quarantine).
 SANITIZE_LEAVE_OUT = -Robust.EmptyLoopKeepsNoMemory
 JOBS ?= $(shell nproc)
+# Many tests spend their time waiting on an X display, a bus or an engine:
+# two tests per core keep the cores busy (on 2 cores the tests took 160 s
+# instead of 292 s).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build programs demo test test-sanitize bench fuzz format format-check clean
@@ -38,7 +42,7 @@ programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target programs
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 test-sanitize: deps
 	@if [ ! -f $(SANITIZE_BUILD)/build.ninja ]; then \
@@ -49,7 +53,7 @@ test-sanitize: deps
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=offscreen \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-	  GTEST_FILTER=$(SANITIZE_LEAVE_OUT) ctest -L robustness --output-on-failure -j $(JOBS)
+	  GTEST_FILTER=$(SANITIZE_LEAVE_OUT) ctest -L robustness --output-on-failure -j $(TEST_JOBS)
 
 demo: programs
 	@bash tools/demo.sh $(BUILD)
