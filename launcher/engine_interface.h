@@ -9,10 +9,6 @@
 
 namespace launcher {
 
-// The engine below the launcher folder, in stored form. On this system the
-// program file has no ".exe"; the launcher finds either.
-inline constexpr const char* kEngineProgram = "sm\\Tessaly4.exe";
-
 // Option names passed on to the engine in automatic runs, in this order.
 inline constexpr const char* kEngineOptionNames[] = {"nographics", "automode", "uniquebill"};
 // The private mailbox's name follows this word ("-uniquebill=NAME"): an

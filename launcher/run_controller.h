@@ -101,7 +101,6 @@ public:
 
     // ---- recorded by StartTool for DispatchTool ----
     ToolKind tool = ToolKind::Simulator;
-    std::string programName; // short text (length byte first)
     ToolArguments arguments;
     std::string netlistName; // circuit file with ".cir"
     std::string monteOutputName;

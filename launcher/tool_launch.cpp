@@ -83,19 +83,6 @@ std::uint32_t toolIdOf(ToolKind k)
     }
 }
 
-const char* programNameOf(ToolKind k)
-{
-    switch (k) {
-    case ToolKind::Simulator: return "Tessaly4.exe";
-    case ToolKind::TextEditor: return "Lexmo5.exe";
-    case ToolKind::Viewer: return "Trova5.exe";
-    case ToolKind::Schematic: return "Drav5.exe";
-    case ToolKind::Include: return "include";
-    case ToolKind::Param: return "param";
-    }
-    return "";
-}
-
 // Why a tool did not start, with its native path: a program that is not
 // there is named as not installed.
 std::string LaunchFailureText(const ToolEntry& tool, const std::string& nativeProgram, const std::string& error)
@@ -134,8 +121,6 @@ std::vector<std::string> argumentVector(const LauncherState& L, const ToolEntry&
 void recordTool(CRunController& c, ToolKind tool, ToolArguments arguments)
 {
     c.tool = tool;
-    c.programName = programNameOf(tool);
-    ToShortText(c.programName);
     c.arguments = std::move(arguments);
 }
 
