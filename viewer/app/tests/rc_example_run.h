@@ -17,6 +17,26 @@
 
 namespace trova {
 
+// The example deck's ".TRAN 10u <from>" becomes ".TRAN 10u <to>", as the
+// drawing's netlist does when the user edits its stop time; false (with a
+// failure recorded) when the deck has no such line.
+inline bool ChangeStopTime(const std::filesystem::path& deck_file, const std::string& from, const std::string& to)
+{
+    std::ifstream in(deck_file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string deck = text.str();
+    const std::string tran = ".TRAN 10u " + from;
+    const std::size_t at = deck.find(tran);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the deck has no \"" << tran << "\":\n" << deck;
+        return false;
+    }
+    deck.replace(at, tran.size(), ".TRAN 10u " + to);
+    std::ofstream(deck_file, std::ios::binary | std::ios::trunc) << deck;
+    return true;
+}
+
 // The output listing's path, or empty (with the reason recorded as a
 // failure of the running test). A stop time given replaces the deck's 5 ms.
 inline std::string RunRcExample(const std::filesystem::path& folder, const std::string& stop_time = {})
@@ -26,20 +46,8 @@ inline std::string RunRcExample(const std::filesystem::path& folder, const std::
     fs::create_directories(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "rc" / "rc.CIR", folder / "rc.cir");
-    if (!stop_time.empty()) {
-        std::ifstream in(folder / "rc.cir", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string deck = text.str();
-        const std::string tran = ".TRAN 10u 5m";
-        const std::size_t at = deck.find(tran);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "the example's deck has no \"" << tran << "\":\n" << deck;
-            return {};
-        }
-        deck.replace(at, tran.size(), ".TRAN 10u " + stop_time);
-        std::ofstream(folder / "rc.cir", std::ios::binary | std::ios::trunc) << deck;
-    }
+    if (!stop_time.empty() && !ChangeStopTime(folder / "rc.cir", "5m", stop_time))
+        return {};
     QProcess launcher;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("Marriksdir"), QStringLiteral(KORVALEN_ROOT_DIR));

@@ -6,6 +6,7 @@
 // Then a script's sendscript block reaches the engine's session, and the
 // engine's answer shows in the Output window; and a second run of the deck
 // shows its results in the open graph.
+#include "viewer/app/tests/rc_example_run.h"
 #include "viewer/app/ui/main_frame.h"
 #include "viewer/app/ui/trova_app.h"
 
@@ -136,6 +137,12 @@ protected:
         graphdoc::CTrovaDoc& doc = *app_->GetActiveDocument();
         ASSERT_TRUE(doc.IsLauncherCommandEnabled(graphdoc::kCmdSimulate));
         doc.OnLauncherCommand(graphdoc::kCmdSimulate);
+        RunTheEngine();
+    }
+
+    // The engine's Run once its session is there.
+    void RunTheEngine()
+    {
         std::shared_ptr<platform::Dispatch> session;
         ASSERT_TRUE(WaitFor(
             [&] {
@@ -209,21 +216,6 @@ protected:
             << "the engine did not quit; " << Situation();
     }
 
-    // The deck's stop time changes, as the drawing's netlist does when the
-    // user edits its .TRAN.
-    void ChangeStopTime(const std::string& from, const std::string& to)
-    {
-        std::ifstream in(folder_ / "rc.cir");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string deck = text.str();
-        const std::string tran = ".TRAN 10u " + from;
-        const std::size_t at = deck.find(tran);
-        ASSERT_NE(at, std::string::npos) << deck;
-        deck.replace(at, tran.size(), ".TRAN 10u " + to);
-        std::ofstream(folder_ / "rc.cir", std::ios::binary | std::ios::trunc) << deck;
-    }
-
     // What the editor's Simulate writes into the mailbox for its drawing,
     // then the engine's Run.
     void RunAsTheDrawingAsks()
@@ -231,15 +223,7 @@ protected:
         IpcBillboard& b = link().Billboard();
         b.setByte(B::kSchematicSimRequest, 1);
         b.setByte(B::kRequestCode, B::kRequestSimulate);
-        std::shared_ptr<platform::Dispatch> session;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                session = SimulatorSession();
-                return session != nullptr;
-            },
-            30000))
-            << "the engine handed no session to the launcher; " << Situation();
-        session->call("Run");
+        RunTheEngine();
     }
 
     platform::ScopedRecordingMessages messages_;
@@ -309,7 +293,7 @@ TEST_F(LiveRoad, ARunOfTheDrawingWithALongerStopTimeShowsItsSpanInTheOpenGraph)
     EXPECT_NEAR(XSpan(*doc), 5e-3, 1e-6) << "the example runs for 5 ms";
 
     ASSERT_NO_FATAL_FAILURE(EndTheEngine());
-    ASSERT_NO_FATAL_FAILURE(ChangeStopTime("5m", "10m"));
+    ASSERT_TRUE(ChangeStopTime(folder_ / "rc.cir", "5m", "10m"));
     ASSERT_NO_FATAL_FAILURE(RunAsTheDrawingAsks());
     ASSERT_TRUE(WaitFor([&] { return XSpan(*app_->GetActiveDocument()) > 9e-3; }, 60000))
         << "the open graph still ends at " << XSpan(*app_->GetActiveDocument()) << " s; " << Situation()
