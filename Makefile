@@ -18,9 +18,9 @@ SANITIZE_BUILD ?= build-sanitize
 SANITIZE_LEAVE_OUT = -Robust.EmptyLoopKeepsNoMemory
 JOBS ?= $(shell nproc)
 # Many tests spend their time waiting on an X display, a bus or an engine:
-# two tests per core keep the cores busy (on 2 cores the tests took 160 s
-# instead of 292 s).
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# two tests more than the cores keep a small machine busy (on 2 cores the
+# tests took 160 s instead of 292 s); a larger one gains little from more.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 2 )))
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build programs demo test test-sanitize bench fuzz format format-check clean
