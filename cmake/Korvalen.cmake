@@ -29,8 +29,8 @@ function(korvalen_unity target batch)
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
-set(KORVALEN_LIBRARY_BATCH 12)
-set(KORVALEN_TEST_BATCH 12)
+set(KORVALEN_LIBRARY_BATCH 24)
+set(KORVALEN_TEST_BATCH 24)
 
 # The test headers that register an application object or environment for
 # the file being compiled (testsupport/test_main.h), directly or through

@@ -22,7 +22,7 @@ inline std::size_t z(int i)
     return static_cast<std::size_t>(i);
 }
 
-DataArray refuse(const char* what)
+DataArray refuse_argument(const char* what)
 {
     script_fprintf(Stream::Err, "Error: argument out of range for %s\n", what);
     return DataArray{};
@@ -98,7 +98,7 @@ DataArray f_db(const CallArgs& a)
         double m;
         if (a.type == DataKind::Real) {
             if (a.re[i] < 0)
-                return refuse("db");
+                return refuse_argument("db");
             m = a.re[i];
         } else {
             m = modulus(a.cx[i]);
@@ -114,7 +114,7 @@ DataArray f_log(const CallArgs& a)
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i) {
             if (a.re[i] < 0)
-                return refuse("log");
+                return refuse_argument("log");
             if (a.re[i] == 0) {
                 script_fprintf(Stream::Err, "Error: Cannot take log. Argument <= 0.\n");
                 return DataArray{};
@@ -141,7 +141,7 @@ DataArray f_ln(const CallArgs& a)
         DataArray d = make_real(a.length);
         for (int i = 0; i < a.length; ++i) {
             if (a.re[i] < 0)
-                return refuse("ln");
+                return refuse_argument("ln");
             (*d.re)[z(i)] = a.re[i] == 0 ? -HUGE_VAL : std::log(a.re[i]);
         }
         return d;
@@ -279,7 +279,7 @@ DataArray f_tan(const CallArgs& a)
             double x = to_rad(a.re[i]);
             double c = std::cos(x);
             if (c == 0)
-                return refuse("tan");
+                return refuse_argument("tan");
             (*d.re)[z(i)] = std::sin(x) / c;
         }
         return d;
@@ -290,7 +290,7 @@ DataArray f_tan(const CallArgs& a)
         double cr = std::cos(re) * std::cosh(im);
         double ci = -std::sin(re) * std::sinh(im);
         if (cr == 0 || ci == 0)
-            return refuse("tan");
+            return refuse_argument("tan");
         cplx s(std::sin(re) * std::cosh(im), std::cos(re) * std::sinh(im));
         cplx q;
         if (complex_div(s, cplx(cr, ci), q))

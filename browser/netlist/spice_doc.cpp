@@ -368,31 +368,31 @@ int SpiceDoc::PartArraySlotOf(Part& part)
     int result = -1;
     for (std::size_t i = 0; i < pa.instances.size();) {
         ComponentInstance& inst = *pa.instances[i];
-        auto& slots = inst.gateParts;
-        for (std::size_t s = 0; s < slots.size();) {
-            const std::int32_t id = static_cast<std::int32_t>(slots[s]);
+        auto& gate_slots = inst.gateParts;
+        for (std::size_t s = 0; s < gate_slots.size();) {
+            const std::int32_t id = static_cast<std::int32_t>(gate_slots[s]);
             if (id == part.partId) {
                 if (result < 0)
                     result = static_cast<int>(s);
                 ++s;
                 continue;
             }
-            if (pa.instances.size() == 1 && slots.size() == 1) {
-                slots[s] = static_cast<std::uint32_t>(part.partId);
+            if (pa.instances.size() == 1 && gate_slots.size() == 1) {
+                gate_slots[s] = static_cast<std::uint32_t>(part.partId);
                 result = 0;
                 ++s;
                 continue;
             }
             const Part* other = partAt(id);
             if (id < 0 || !other || other->deletedState != 0) {
-                slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(s));
+                gate_slots.erase(gate_slots.begin() + static_cast<std::ptrdiff_t>(s));
                 continue;
             }
             ++s;
         }
         if (InstancePartCount(inst) == 1)
             inst.full = 1;
-        if (slots.empty()) {
+        if (gate_slots.empty()) {
             pa.instances.erase(pa.instances.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }

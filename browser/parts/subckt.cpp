@@ -41,7 +41,7 @@ const FaultPins kFaultPinTable[] = {
 
 namespace {
 
-constexpr std::size_t kMaxLibraryBytes = 64u << 20;
+constexpr std::size_t kMaxSubcktLibraryBytes = 64u << 20;
 constexpr std::int32_t kMaxStoredRows = 100000;
 
 const char* const kEntryMissing = "The model couldn't be extracted from the library\r\nCheck the library for syntax\r\n"
@@ -252,7 +252,7 @@ void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
 {
     const std::string path = ExpandInstallPath(libraryPath);
     std::string lib;
-    if (!ReadStoredFile(path, lib, kMaxLibraryBytes)) {
+    if (!ReadStoredFile(path, lib, kMaxSubcktLibraryBytes)) {
         if (document)
             document->conversionMessages() +=
                 "Failed to open " + path +

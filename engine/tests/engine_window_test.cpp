@@ -98,6 +98,13 @@ std::function<bool(User&)> afterMs(int ms)
     return [=](User& u) { return std::chrono::steady_clock::now() - u.mark > std::chrono::milliseconds(ms); };
 }
 
+// Once the bar has left the percent a step kept under `label`, or after ms
+// milliseconds (a loaded machine may take a while to move it by one).
+std::function<bool(User&)> percentMovedFrom(const std::string& label, int ms)
+{
+    return [=](User& u) { return u.model->percent() != u.numbers[label] || afterMs(ms)(u); };
+}
+
 struct Scenario {
     const char* name;
     const char* deck;
@@ -306,8 +313,9 @@ TEST_F(EngineWindowTest, CloseDuringARunAsksFirst)
                                   u.boxes->answer(platform::id::No);
                                   u.click("closeButton");
                                   u.record("kept");
+                                  u.numbers["kept"] = u.model->percent();
                               }},
-                             {afterMs(200), [](User& u) {
+                             {percentMovedFrom("kept", 5000), [](User& u) {
                                   u.record("still running");
                                   u.boxes->answer(platform::id::Yes);
                                   u.click("closeButton");

@@ -36,8 +36,8 @@ void Member(CConfig& config, const Part& p)
     config.partLists.Add(p.partId);
 }
 
-Part& Add(BasicPartDocument& doc, CConfig& config, char letter, const std::string& number,
-          std::vector<std::string> nodes, const char* value)
+Part& AddMemberPart(BasicPartDocument& doc, CConfig& config, char letter, const std::string& number,
+                    std::vector<std::string> nodes, const char* value)
 {
     Part& p = doc.Add(CreatePartForLetter(letter, 0));
     p.SetRefDesText(number, 1);
@@ -152,10 +152,10 @@ TEST(Configurations, ConnectivityMarksMixedNodes)
     config.bridgeModels = &levels;
     doc.config = &config;
     CSubCkt list;
-    Add(doc, config, 'R', "1", {"in", "0"}, "1k");
+    AddMemberPart(doc, config, 'R', "1", {"in", "0"}, "1k");
     xSubckt& b1 = AddBuffer(doc, config, list, "1", {"in", "mid"});
     xSubckt& b2 = AddBuffer(doc, config, list, "2", {"mid", "out"});
-    Add(doc, config, 'R', "2", {"out", "0"}, "1k");
+    AddMemberPart(doc, config, 'R', "2", {"out", "0"}, "1k");
     config.BuildNodeList(doc);
     EXPECT_EQ(config.NeedsBridge("in"), 1) << "an analog and a TTLin pin";
     EXPECT_EQ(config.NeedsBridge(" out"), 1);
@@ -241,7 +241,7 @@ TEST(Configurations, ConnectivityListMatchesPlainSearchThroughRebuilds)
             if (random() % 3 == 0)
                 AddBuffer(doc, config, list, std::to_string(i), {net(), net()});
             else
-                Add(doc, config, random() % 2 ? 'R' : 'C', std::to_string(i), {net(), net()}, "1");
+                AddMemberPart(doc, config, random() % 2 ? 'R' : 'C', std::to_string(i), {net(), net()}, "1");
         }
         for (int build = 0; build < 6; ++build) {
             for (int change = 0; change < 10; ++change) {
@@ -391,10 +391,10 @@ TEST(Configurations, MixedSignalBridgeRunsInNgspice)
     config.bridgeModels = &levels;
     doc.config = &config;
     CSubCkt list;
-    Add(doc, config, 'V', "1", {"in", "0"}, "3");
-    Add(doc, config, 'R', "1", {"in", "0"}, "1k");
+    AddMemberPart(doc, config, 'V', "1", {"in", "0"}, "3");
+    AddMemberPart(doc, config, 'R', "1", {"in", "0"}, "1k");
     AddBuffer(doc, config, list, "1", {"in", "out"});
-    Add(doc, config, 'R', "2", {"out", "0"}, "1k");
+    AddMemberPart(doc, config, 'R', "2", {"out", "0"}, "1k");
     config.BuildNodeList(doc);
     // ngspice reads " {  }" behind a subcircuit name as one more node: the
     // run is written with the parameter-evaluation option off.

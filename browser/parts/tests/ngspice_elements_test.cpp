@@ -21,7 +21,7 @@ using namespace partstest;
 
 namespace {
 
-std::string Netlist(BasicPartDocument& doc, const std::string& control)
+std::string NetlistOf(BasicPartDocument& doc, const std::string& control)
 {
     return partstest::Netlist(doc, control, false);
 }
@@ -68,7 +68,7 @@ TEST_F(NgspiceElements, DiodeRectifier)
     Add(doc, 'R', "2", {"b", "0"}, "1k");
     const std::string control = "tran 10u 1m\r\nmeas tran vpk max v(a)\r\nmeas tran vneg min v(a)\r\n"
                                 "meas tran vpk2 max v(b)\r\n";
-    ExpectSameOperatingPoint("rectifier", Netlist(doc, control),
+    ExpectSameOperatingPoint("rectifier", NetlistOf(doc, control),
                              Hand("V1 in 0 SIN(0 5 1k)\r\nR1 a 0 1k\r\nD1 in a DMOD\r\nD2 in b DMOD 2\r\n"
                                   "R2 b 0 1k\r\n.model DMOD D(IS=1e-14 N=1.05 RS=0.5)\r\n",
                                   control),
@@ -93,7 +93,7 @@ TEST_F(NgspiceElements, BjtAndJfetBias)
     UseModel(doc.models, j, "JN NJF BETA=1e-3 VTO=-2 LAMBDA=0.01", 0);
     const std::string control = "op\r\nlet vc = v(c)\r\nlet vb = v(b)\r\nlet vpc = v(pc)\r\nlet vd = v(d)\r\n"
                                 "print vc vb vpc vd\r\n";
-    ExpectSameOperatingPoint("bjt", Netlist(doc, control),
+    ExpectSameOperatingPoint("bjt", NetlistOf(doc, control),
                              Hand("V1 vcc 0 12\r\nR1 vcc b 470k\r\nR2 vcc c 2k\r\nQ1 c b 0 QN\r\n"
                                   "R3 vcc pc 2k\r\nR4 pb 0 470k\r\nQ2 pc pb vcc QP\r\nR5 vcc d 1k\r\n"
                                   "J1 d 0 0 JN\r\n.model QN NPN(BF=150 IS=1e-15 VAF=80)\r\n"
@@ -118,7 +118,7 @@ TEST_F(NgspiceElements, MosfetBias)
     m3.SetProperty(10, "20u");
     UseModel(doc.models, m3, "N3 NMOS LEVEL=3 VTO=0.6 KP=8e-5 THETA=0.05", 0);
     const std::string control = "op\r\nlet vd = v(d)\r\nlet vd3 = v(d3)\r\nprint vd vd3\r\n";
-    ExpectSameOperatingPoint("mosfet", Netlist(doc, control),
+    ExpectSameOperatingPoint("mosfet", NetlistOf(doc, control),
                              Hand("V1 vdd 0 5\r\nV2 g 0 2\r\nR1 vdd d 10k\r\nM1 d g 0 0 NCH L=2u W=20u\r\n"
                                   "R2 vdd d3 10k\r\nM3 d3 g 0 0 N3 L=2u W=20u\r\n"
                                   ".model NCH NMOS(LEVEL=1 VTO=0.7 KP=1e-4 LAMBDA=0.02)\r\n"
@@ -153,7 +153,7 @@ TEST_F(NgspiceElements, ControlledSources)
     Add(doc, 'R', "8", {"bo", "0"}, "1k");
     const std::string control = "op\r\nlet ve = v(e)\r\nlet vg = v(g)\r\nlet vf = v(f)\r\nlet vh = v(h)\r\n"
                                 "let vm = v(m)\r\nlet vgm = v(gm)\r\nlet vb = v(bo)\r\nprint ve vg vf vh vm vgm vb\r\n";
-    const std::string fromParts = Netlist(doc, control);
+    const std::string fromParts = NetlistOf(doc, control);
     ExpectSameOperatingPoint("controlled", fromParts,
                              Hand("V1 in 0 1\r\nVs in x 0\r\nR1 x 0 1k\r\nE1 e 0 in 0 10\r\nR2 e 0 1k\r\n"
                                   "G1 0 g in 0 2m\r\nR3 g 0 1k\r\nF1 0 f Vs 3\r\nR4 f 0 1k\r\nH1 h 0 Vs 2k\r\n"
@@ -192,7 +192,7 @@ TEST_F(NgspiceElements, SwitchesAndLines)
     // keeps the node voltages as well.
     const std::string control =
         "save all\r\nop\r\nlet vo = v(o)\r\nlet vw = v(w)\r\nlet vb = v(b)\r\nprint vo vw vb\r\n";
-    ExpectSameOperatingPoint("switches", Netlist(doc, control),
+    ExpectSameOperatingPoint("switches", NetlistOf(doc, control),
                              Hand("V1 in 0 5\r\nVc c 0 2\r\nR1 in o 1k\r\nS1 o 0 c 0 SMOD\r\nVs in x 0\r\n"
                                   "R2 x 0 1k\r\nR3 in w 1k\r\nW1 w 0 Vs WMOD\r\nR4 in a 50\r\n"
                                   "T1 a 0 b 0 Z0=50 TD=1n\r\nR5 b 0 100\r\n"

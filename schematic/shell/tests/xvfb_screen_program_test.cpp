@@ -47,8 +47,6 @@ const int kScreenWindowTimeoutMs = 60000;
 // Below the menu bar and the tool bar: the main window's client area.
 const QRect kClientArea(0, 60, 1024, 630);
 
-using xvfb::WaitFor;
-
 bool IsRed(QRgb p)
 {
     return qRed(p) > 180 && qGreen(p) < 90 && qBlue(p) < 90;
@@ -105,7 +103,7 @@ std::optional<QPoint> EmptySpot(const QImage& screen, const QRect& area)
 QImage SettledScreen(const xvfb::Display& display)
 {
     QImage last = display.Screenshot();
-    WaitFor(
+    xvfb::WaitFor(
         [&] {
             const QImage next = display.Screenshot();
             const bool same = next == last;
@@ -167,11 +165,11 @@ protected:
         if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / drawing).string()})).has_value())
             return {};
         CMainFrame* frame = app.MainFrame();
-        WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
+        xvfb::WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
         schematic::CChildFrame* child = frame->ActiveChildFrame();
         if (!child || !child->ActiveView())
             return {};
-        WaitFor([] { return false; }, 300);
+        xvfb::WaitFor([] { return false; }, 300);
         QWidget* pane = child->ActiveView()->viewport();
         const QImage image = pane->grab().toImage();
         app.Shell().CloseAllDrawings();
@@ -183,7 +181,7 @@ protected:
     {
         ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", drawing}))
             << "xvfb-run did not start";
-        ASSERT_TRUE(WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kScreenWindowTimeoutMs))
+        ASSERT_TRUE(xvfb::WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kScreenWindowTimeoutMs))
             << "Drav5 did not come up on the display: " << display->Output();
     }
 
@@ -206,7 +204,7 @@ void XvfbScreen::ExpectShownAsOffscreen(const std::string& drawing)
 
     imagecmp::Difference best;
     QImage screen;
-    const bool shown = WaitFor(
+    const bool shown = xvfb::WaitFor(
         [&] {
             screen = display->Screenshot();
             const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
@@ -243,7 +241,7 @@ TEST_F(XvfbScreen, ZoomKeepsTheDrawingUnderTheCursorAndTheWheelScrolls)
     ASSERT_NO_FATAL_FAILURE(UseProfile());
     ASSERT_NO_FATAL_FAILURE(StartProgram("rc.DWG"));
     QImage screen;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(xvfb::WaitFor(
         [&] {
             screen = display->Screenshot();
             return RedPixels(screen, kClientArea) > 50;
@@ -322,7 +320,7 @@ TEST_F(XvfbScreen, AWindowStoredAsASliverComesBackUsable)
     ASSERT_NO_FATAL_FAILURE(UseProfile());
     ASSERT_NO_FATAL_FAILURE(StartProgram("rc.DWG"));
     QImage screen;
-    const bool shown = WaitFor(
+    const bool shown = xvfb::WaitFor(
         [&] {
             screen = display->Screenshot();
             return RedPixels(screen, QRect(0, kClientArea.top(), 900, kClientArea.height())) > 50;

@@ -28,9 +28,9 @@ using test::DspPageItems;
 using test::FakeDspSource;
 
 // A pane over the drawing's first page, scrolled to a point.
-class TestView : public CDravView {
+class StreamTestView : public CDravView {
 public:
-    explicit TestView(CDravDrawing& d) : drawing(d) {}
+    explicit StreamTestView(CDravDrawing& d) : drawing(d) {}
     CDravPage* GetPage() const override { return drawing.Pages().front().get(); }
     Point32 GetScrollPosition() const override { return scroll; }
     void InvalidateItemInAllPanes(CDravDrwgItem&) override { ++repaints; }
@@ -77,7 +77,7 @@ protected:
     CDravApp app;
     std::shared_ptr<DspBrowser> browser = std::make_shared<DspBrowser>();
     std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, browser);
-    TestView view{*drawing};
+    StreamTestView view{*drawing};
     FakeDspSource source;
     DspStream stream{*drawing, view};
 };

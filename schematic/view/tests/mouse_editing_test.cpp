@@ -551,8 +551,8 @@ TEST(MouseEditing, TextToolStartsTypingWhereTheReleaseSays)
 
 // ---- the same gestures as mouse events on a page view ----
 
-struct ViewFixture : test::RecordedViewWindow {
-    explicit ViewFixture(bool snap)
+struct EditingViewFixture : test::RecordedViewWindow {
+    explicit EditingViewFixture(bool snap)
     {
         UseGrid(snap);
         app.Preferences().artSnapToGrid = snap ? 1 : 0;
@@ -563,7 +563,7 @@ struct ViewFixture : test::RecordedViewWindow {
 
 TEST(PageViewMouse, WireDrawnAcrossThenUpGivesOneVerticalSegment)
 {
-    ViewFixture f(false);
+    EditingViewFixture f(false);
     f.view->ChooseEditTool(kEditWire);
     const Point32 a{27940, -27940};
     const QPoint p = f.Pixel(a);
@@ -582,7 +582,7 @@ TEST(PageViewMouse, WireDrawnAcrossThenUpGivesOneVerticalSegment)
 
 TEST(PageViewMouse, WireClickSwitchesToNormal)
 {
-    ViewFixture f(true);
+    EditingViewFixture f(true);
     f.view->ChooseEditTool(kEditBus);
     const QPoint p = f.Pixel({27940, -27940});
     f.Drag({p});
@@ -593,7 +593,7 @@ TEST(PageViewMouse, WireClickSwitchesToNormal)
 
 TEST(PageViewMouse, BoxSelectsExactlyTheItemsInside)
 {
-    ViewFixture f(false);
+    EditingViewFixture f(false);
     CDravPage& page = f.Page();
     auto add = [&](Point32 a, Point32 b) {
         auto r = std::make_unique<CDravRect>(page.CurrentLayer(), a.x, a.y, b.x, b.y);
@@ -614,7 +614,7 @@ TEST(PageViewMouse, BoxSelectsExactlyTheItemsInside)
 
 TEST(PageViewMouse, MoveDragThenUndoRedoMatchesTheBytes)
 {
-    ViewFixture f(true);
+    EditingViewFixture f(true);
     CDravPage& page = f.Page();
     auto box = std::make_unique<CDravRect>(page.CurrentLayer(), 27940, -27940, 30480, -30480);
     CDravRect* raw = box.get();
@@ -638,7 +638,7 @@ TEST(PageViewMouse, MoveDragThenUndoRedoMatchesTheBytes)
 
 TEST(PageViewMouse, ZoomToolClickAndRightClickHooks)
 {
-    ViewFixture f(false);
+    EditingViewFixture f(false);
     f.view->ChooseEditTool(kEditZoom);
     const double before = f.view->Zoom();
     const QPoint p = f.Pixel({40000, -40000});

@@ -72,7 +72,7 @@ private:
 };
 
 // A pane over the drawing's first page at a zoom.
-class TestView : public CDravView {
+class PlacingTestView : public CDravView {
 public:
     CDravPage* GetPage() const override { return page; }
     double GetZoom() const override { return zoom; }
@@ -116,7 +116,7 @@ struct PlacingFixture {
     CDravApp app;
     std::shared_ptr<PlacingBrowser> browser = std::make_shared<PlacingBrowser>();
     std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, browser);
-    TestView view;
+    PlacingTestView view;
     Rect32 extent{0, 0, 100000, -80000};
     CDravSymbol* ground = nullptr;
     CDravSymbol* ground3 = nullptr;

@@ -119,8 +119,8 @@ TEST(ItemMenu, CommandsEnabledByTheItem)
         EXPECT_EQ(EnabledIds(CDravPageView::ItemMenuTable(c.facts)), c.enabled) << c.what;
 }
 
-struct ViewFixture : test::RecordedViewWindow {
-    ViewFixture()
+struct ProbeViewFixture : test::RecordedViewWindow {
+    ProbeViewFixture()
     {
         NewDrawing(browser);
         Show();
@@ -136,7 +136,7 @@ struct ViewFixture : test::RecordedViewWindow {
 
 TEST(ItemMenu, RelativeLabelStandsForItsOwner)
 {
-    ViewFixture f;
+    ProbeViewFixture f;
     DrawingBuilder builder(*f.drawing);
     CDravPart* part = builder.Place(1, {"in", "out"});
     ASSERT_NE(part, nullptr);
@@ -220,7 +220,7 @@ TEST(ItemCommands, MenuBarFormsActOnTheSingleSelectedItem)
 {
     constexpr platform::DispId kDoLabel = 11;
     constexpr platform::DispId kBrowseFootprint = 107;
-    ViewFixture f;
+    ProbeViewFixture f;
     DrawingBuilder builder(*f.drawing);
     CDravPart* part = builder.Place(7, {"in", "out"});
     ASSERT_NE(part, nullptr);
@@ -272,7 +272,7 @@ TEST(ItemCommands, MenuBarFormsActOnTheSingleSelectedItem)
 
 TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
 {
-    ViewFixture f;
+    ProbeViewFixture f;
     DrawingBuilder builder(*f.drawing);
     CDravPart* part = builder.Place(1, {"in", "out"});
     ASSERT_NE(part, nullptr);
@@ -291,7 +291,7 @@ TEST(ProbeClick, PinProbesItsNodeAndEmptySpaceIsAnOrdinaryClick)
 // A resistor R1 from "in" to "out", a wire on "out" beside it, and the
 // drawing linked to a running, idle simulator whose session holds every
 // vector asked for.
-struct LinkedProbeFixture : ViewFixture {
+struct LinkedProbeFixture : ProbeViewFixture {
     LinkedProbeFixture()
     {
         DrawingBuilder builder(*drawing);
@@ -387,7 +387,7 @@ TEST(ProbeTool, MenuBarCommandArmsTheToolForTheNextClick)
 
 TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)
 {
-    ViewFixture f;
+    ProbeViewFixture f;
     DrawingBuilder builder(*f.drawing);
     CDravPart* r1 = builder.Place(1, {"in", "out"});
     ASSERT_NE(r1, nullptr);
@@ -434,7 +434,7 @@ TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)
 
 TEST(OpRefresh, NoOperatingPointChangesNothing)
 {
-    ViewFixture f;
+    ProbeViewFixture f;
     DrawingBuilder builder(*f.drawing);
     ASSERT_NE(builder.Place(1, {"in", "out"}), nullptr);
     f.partners.session_->replies["op"] = {"", "Error: no convergence"};

@@ -65,9 +65,9 @@ public:
 };
 
 // A pane over the drawing's first page.
-class TestView : public CDravView {
+class PlotsTestView : public CDravView {
 public:
-    explicit TestView(CDravDrawing& d) : drawing(d) {}
+    explicit PlotsTestView(CDravDrawing& d) : drawing(d) {}
     CDravPage* GetPage() const override { return drawing.Pages().front().get(); }
     void InvalidateItemInAllPanes(CDravDrwgItem&) override { ++invalidated; }
     CDravLayer* GetReservedLayer(const std::string& prefix, bool create) override
@@ -108,7 +108,7 @@ struct WaveformFixture {
     platform::ScopedRecordingMessages messages;
     CDravApp app;
     std::unique_ptr<CDravDrawing> drawing = std::make_unique<CDravDrawing>(app, nullptr);
-    TestView view{*drawing};
+    PlotsTestView view{*drawing};
     FakeWaveformSource source;
 };
 
@@ -363,8 +363,8 @@ TEST(WaveformPlots, TheProbeToolTurnsNormalOverAPlotAndBack)
 }
 
 // The page view (offscreen) with the fake viewer.
-struct ViewFixture {
-    ViewFixture()
+struct PlotsViewFixture {
+    PlotsViewFixture()
     {
         drawing->OnNewDocument();
         view = std::make_unique<CDravPageView>(*drawing);
@@ -385,7 +385,7 @@ struct ViewFixture {
 
 TEST(WaveformPlots, TheViewPlacesAtTheClickAndItsProbeHoverFollowsThePlot)
 {
-    ViewFixture f;
+    PlotsViewFixture f;
     const Point32 click = f.view->PlacePoint();
     EXPECT_EQ(f.view->PlaceWaveformAt(kScript, {-10, 10}), nullptr) << "outside the page area";
     CDravOLEItem* plot = f.view->PlaceWaveformAt(kScript, click);

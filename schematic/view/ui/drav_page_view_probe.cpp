@@ -51,7 +51,7 @@ enum ProbeKindCommand : int {
 };
 
 // The item commands handled here.
-enum ItemCommand : int {
+enum ScriptItemCommand : int {
     kCmdSendScript = 33108,
     kCmdSendSelectedScript = 33109,
 };

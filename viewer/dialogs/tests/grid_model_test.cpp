@@ -37,18 +37,18 @@ protected:
     }
 };
 
-struct OpenCase {
+struct GridOpenCase {
     const char* name;
     int style;
     bool major, minor, ticks;
     bool minor_enabled, ticks_enabled;
 };
 
-class GridOpenTest : public GridModelTest, public ::testing::WithParamInterface<OpenCase> {};
+class GridOpenTest : public GridModelTest, public ::testing::WithParamInterface<GridOpenCase> {};
 
 TEST_P(GridOpenTest, ShowsTheStyleAndOffersOnlyCompatibleChoices)
 {
-    const OpenCase& c = GetParam();
+    const GridOpenCase& c = GetParam();
     const GridModel m = open(c.style);
     EXPECT_EQ(m.Major(), c.major);
     EXPECT_EQ(m.Minor(), c.minor);
@@ -59,10 +59,10 @@ TEST_P(GridOpenTest, ShowsTheStyleAndOffersOnlyCompatibleChoices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridOpenTest,
-                         ::testing::Values(OpenCase{"major_ticks", 1, true, false, true, false, true},
-                                           OpenCase{"major_minor", 2, true, true, false, true, false},
-                                           OpenCase{"ticks_only", 3, false, false, true, false, true},
-                                           OpenCase{"none", 0, false, false, false, false, true}),
+                         ::testing::Values(GridOpenCase{"major_ticks", 1, true, false, true, false, true},
+                                           GridOpenCase{"major_minor", 2, true, true, false, true, false},
+                                           GridOpenCase{"ticks_only", 3, false, false, true, false, true},
+                                           GridOpenCase{"none", 0, false, false, false, false, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(GridModelTest, ClearingMajorLinesDropsMinorLines)
