@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -217,7 +218,37 @@ std::int64_t read_block(FilterSession& session, const Command& c, std::int32_t s
     return image.axis(1).count;
 }
 
-int print_data(FilterSession& session, const Command& c, std::ostream& out, std::ostream& err)
+// What a plot offers, asked for in the order in which the viewer fills its
+// menus when a plot is chosen: Vectors, GetVectorLength, UsableModifiers,
+// UsableFilters and RecommendedFilters; then the chosen categories go to
+// SetFilters and the vectors are listed again under them. A filter may
+// rely on that order (an oscilloscope reads only a channel that its last
+// list reported as on).
+struct PlotMenus {
+    std::string vectors; // under the chosen categories
+    std::int32_t length = 0;
+};
+
+// False (after the filter's message) when the filter refuses the plot.
+bool open_plot(FilterSession& session, const Command& c, PlotMenus& menus)
+{
+    platform::CImportFilterDriver& filter = session.filter();
+    if (!session.check(filter.Vectors(c.plot, menus.vectors)))
+        return false;
+    menus.length = filter.GetVectorLength(c.plot);
+    filter.UsableModifiers(c.plot);
+    filter.UsableFilters();
+    filter.RecommendedFilters();
+    if (!c.categories)
+        return true;
+    filter.SetFilters(categories_list(*c.categories));
+    return session.check(filter.Vectors(c.plot, menus.vectors));
+}
+
+// The plot's points in blocks from 0 until the length the filter gave (or
+// a block that holds fewer points than asked for), or the one range asked
+// for.
+int print_data(FilterSession& session, const Command& c, std::int32_t length, std::ostream& out, std::ostream& err)
 {
     int exit_code = kCtlOk;
     if (c.start || c.count)
@@ -225,43 +256,49 @@ int print_data(FilterSession& session, const Command& c, std::ostream& out, std:
                        0
                    ? exit_code
                    : kCtlOk;
+    if (length <= 0) {
+        err << "filterctl: the filter gives the plot \"" << c.plot << "\" no points (its length is " << length << ")\n";
+        return kCtlFilterError;
+    }
     for (std::int32_t start = 0;; start += kBlockPoints) {
         const std::int64_t got = read_block(session, c, start, kBlockPoints, start == 0, out, err, exit_code);
         if (got < 0)
             return exit_code;
-        if (got < kBlockPoints || start > kWholeVector - kBlockPoints)
+        if (got < kBlockPoints || length - start <= kBlockPoints)
             return kCtlOk;
     }
 }
 
+// The calls of the viewer's order: SetBasePath, Load, GetSource, Plots, the
+// plot's menus, then the command's own.
 int run_command(const Command& c, const std::shared_ptr<platform::Dispatch>& filter, std::ostream& out,
                 std::ostream& err)
 {
     FilterSession session(filter, err);
     platform::CImportFilterDriver& filter_driver = session.filter();
+    std::error_code no_folder;
+    filter_driver.SetBasePath(std::filesystem::current_path(no_folder).string());
     if (!session.check(filter_driver.Load(c.source)))
         return kCtlFilterError;
     if (filter_driver.GetSource().empty()) {
         err << "filterctl: the filter has no source after loading\n";
         return kCtlFilterError;
     }
+    std::string plots;
+    if (!session.check(filter_driver.Plots(plots)))
+        return kCtlFilterError;
     if (c.action == "plots") {
-        std::string plots;
-        if (!session.check(filter_driver.Plots(plots)))
-            return kCtlFilterError;
         out << plots << (plots.empty() || plots.back() == '\n' ? "" : "\n");
         return kCtlOk;
     }
-    if (c.categories)
-        filter_driver.SetFilters(categories_list(*c.categories));
+    PlotMenus menus;
+    if (!open_plot(session, c, menus))
+        return kCtlFilterError;
     if (c.action == "vectors") {
-        std::string vectors;
-        if (!session.check(filter_driver.Vectors(c.plot, vectors)))
-            return kCtlFilterError;
-        print_vectors(vectors, out);
+        print_vectors(menus.vectors, out);
         return kCtlOk;
     }
-    return print_data(session, c, out, err);
+    return print_data(session, c, menus.length, out, err);
 }
 
 } // namespace
