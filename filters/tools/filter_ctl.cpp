@@ -137,6 +137,18 @@ std::string categories_list(std::string names)
     return names;
 }
 
+// The categories the filter recommends, as SetFilters takes them: every
+// usable one whose recommendation is not "F", as the viewer preselects them.
+std::string recommended_categories(const std::string& usable, const std::string& recommended)
+{
+    std::string chosen;
+    const std::vector<std::string_view> names = SplitFilterList(usable);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (i >= recommended.size() || recommended[i] != 'F')
+            chosen.append(chosen.empty() ? "" : "\n").append(names[i]);
+    return chosen;
+}
+
 void print_vectors(const std::string& list, std::ostream& out)
 {
     for (const std::string_view item : SplitFilterList(list)) {
@@ -237,11 +249,9 @@ bool open_plot(FilterSession& session, const Command& c, PlotMenus& menus)
         return false;
     menus.length = filter.GetVectorLength(c.plot);
     filter.UsableModifiers(c.plot);
-    filter.UsableFilters();
-    filter.RecommendedFilters();
-    if (!c.categories)
-        return true;
-    filter.SetFilters(categories_list(*c.categories));
+    const std::string usable = filter.UsableFilters();
+    const std::string recommended = filter.RecommendedFilters();
+    filter.SetFilters(c.categories ? categories_list(*c.categories) : recommended_categories(usable, recommended));
     return session.check(filter.Vectors(c.plot, menus.vectors));
 }
 

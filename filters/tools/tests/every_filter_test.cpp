@@ -59,11 +59,16 @@ struct SessionStandIn : Dispatch {
     {
         static const DispatchTable table = [] {
             DispatchTable t(25, {"reserved", MemberKind::Method, {}, VarType::Empty, nullptr});
-            t[14] = {"Source", MemberKind::Property, {}, VarType::String,
-                     [](Dispatch&, CallKind, DispatchArgs&) { return Variant::fromString("rc.cir"); }};
-            t[19] = {"Plots", MemberKind::Property, {}, VarType::String,
-                     [](Dispatch&, CallKind, DispatchArgs&) { return Variant::fromString("tran1"); }};
-            t[20] = {"SelectedPlot", MemberKind::Property, {}, VarType::String,
+            t[14] = {"Source", MemberKind::Property, {}, VarType::String, [](Dispatch&, CallKind, DispatchArgs&) {
+                         return Variant::fromString("rc.cir");
+                     }};
+            t[19] = {"Plots", MemberKind::Property, {}, VarType::String, [](Dispatch&, CallKind, DispatchArgs&) {
+                         return Variant::fromString("tran1");
+                     }};
+            t[20] = {"SelectedPlot",
+                     MemberKind::Property,
+                     {},
+                     VarType::String,
                      [](Dispatch& d, CallKind kind, DispatchArgs& a) {
                          if (kind == CallKind::PropertyPut)
                              static_cast<SessionStandIn&>(d).selected = a[0].toString();
@@ -72,7 +77,10 @@ struct SessionStandIn : Dispatch {
             t[21] = {"Vectors", MemberKind::Property, {}, VarType::String, [](Dispatch&, CallKind, DispatchArgs&) {
                          return Variant::fromString("time\x04\nv(1)\np(r1)");
                      }};
-            t[23] = {"GetVectorLength", MemberKind::Method, {VarType::String}, VarType::Int32,
+            t[23] = {"GetVectorLength",
+                     MemberKind::Method,
+                     {VarType::String},
+                     VarType::Int32,
                      [](Dispatch&, CallKind, DispatchArgs&) { return Variant::fromInt(3); }};
             t[24] = {"GetVectorData",
                      MemberKind::Method,
@@ -107,10 +115,10 @@ struct LauncherStandIn : Dispatch {
     {
         static const DispatchTable table = [] {
             DispatchTable t(31, {"reserved", MemberKind::Method, {}, VarType::Empty, nullptr});
-            t[30] = {"SpiceAdvise", MemberKind::Property, {}, VarType::Object,
-                     [](Dispatch& d, CallKind, DispatchArgs&) {
-                         return Variant::fromObject(static_cast<LauncherStandIn&>(d).session);
-                     }};
+            t[30] = {
+                "SpiceAdvise", MemberKind::Property, {}, VarType::Object, [](Dispatch& d, CallKind, DispatchArgs&) {
+                    return Variant::fromObject(static_cast<LauncherStandIn&>(d).session);
+                }};
             return t;
         }();
         return table;
@@ -143,7 +151,7 @@ protected:
     {
         return progId == "Trova.PellmarkFilter" ? listing_.string()
                : progId == "Trova.DorrikFilter" ? csdf_.string()
-                                                 : "-";
+                                                : "-";
     }
 
     struct Run {
@@ -203,6 +211,37 @@ TEST_F(EveryFilterTest, DataNeedsNoCommandBeforeIt)
         for (std::string line; std::getline(lines, line);)
             points += !line.empty() && line[0] != '#';
         EXPECT_EQ(points, c.points) << shown(args);
+    }
+}
+
+// Without --filters the vectors of the filter's recommended categories are
+// listed (a CSDF file's unit categories, a listing's voltages, currents and
+// others); --filters names the categories to take instead.
+TEST_F(EveryFilterTest, VectorsTakeTheRecommendedCategoriesUnlessChosen)
+{
+    struct Case {
+        std::vector<std::string> words; // after PROGID SOURCE
+        const char* progId;
+        const char* out;
+    };
+    const Case cases[] = {
+        {{"vectors", "TRAN"}, "Trova.PellmarkFilter", "V(1)\nI(V1)\ntime\tscale\n"},
+        {{"vectors", "TRAN", "--filters", "Currents"}, "Trova.PellmarkFilter", "I(V1)\ntime\tscale\n"},
+        {{"vectors", "Transient_Analysis"}, "Trova.DorrikFilter", "time\tscale\nv(1)\nv(2)\ni(v1)\ntp1\ttest point\n"},
+        {{"vectors", "Transient_Analysis", "--filters", "Amperes"}, "Trova.DorrikFilter", "time\tscale\ni(v1)\n"},
+        {{"vectors", "Transient_Analysis", "--filters", "Volts,Test Pts Only"},
+         "Trova.DorrikFilter",
+         "time\tscale\ntp1\ttest point\n"},
+        {{"vectors", "default"}, "Trova.VistrelFilter", "CH1\ttest point\nMATH\ttest point\n"},
+        {{"vectors", "tran1"}, "Trova.MirrelFilter", "time\tscale\nv(1)\n"},
+        {{"vectors", "tran1", "--filters", "Power,Other"}, "Trova.MirrelFilter", "time\tscale\np(r1)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{c.progId, source(c.progId)};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const Run r = run(args);
+        EXPECT_EQ(r.exit, kCtlOk) << shown(args) << r.err;
+        EXPECT_EQ(r.out, c.out) << shown(args);
     }
 }
 
