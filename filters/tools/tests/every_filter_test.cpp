@@ -192,7 +192,7 @@ TEST_F(EveryFilterTest, DataNeedsNoCommandBeforeIt)
         const char* plot;
         const char* x;
         const char* y;
-        const char* first_point;
+        const char* firstPoint;
         std::size_t points;
     };
     const Case cases[] = {
@@ -205,7 +205,7 @@ TEST_F(EveryFilterTest, DataNeedsNoCommandBeforeIt)
         const std::vector<std::string> args{c.progId, source(c.progId), "data", c.plot, c.x, c.y};
         const Run r = run(args);
         EXPECT_EQ(r.exit, kCtlOk) << shown(args) << r.err;
-        EXPECT_NE(r.out.find(c.first_point), std::string::npos) << shown(args) << r.out.substr(0, 300);
+        EXPECT_NE(r.out.find(c.firstPoint), std::string::npos) << shown(args) << r.out.substr(0, 300);
         std::size_t points = 0;
         std::istringstream lines(r.out);
         for (std::string line; std::getline(lines, line);)
@@ -242,6 +242,49 @@ TEST_F(EveryFilterTest, VectorsTakeTheRecommendedCategoriesUnlessChosen)
         const Run r = run(args);
         EXPECT_EQ(r.exit, kCtlOk) << shown(args) << r.err;
         EXPECT_EQ(r.out, c.out) << shown(args);
+    }
+}
+
+// What a user mistypes is refused with what to give instead; an unlisted
+// plot is refused rather than read as the CSDF filter's first plot.
+TEST_F(EveryFilterTest, RefusalsSayWhatToGiveInstead)
+{
+    struct Case {
+        const char* progId;
+        std::vector<std::string> words; // after PROGID; "SOURCE" stands for the filter's source
+        int exit;
+        const char* errHolds;
+    };
+    const Case cases[] = {
+        {"Trova.DorrikFilter", {"-", "plots"}, kCtlFilterError, "No source was chosen"},
+        {"Trova.DorrikFilter",
+         {"SOURCE", "vectors", "Transient"},
+         kCtlFilterError,
+         "the source has no plot \"Transient\"; its plots: Transient_Analysis\n"},
+        {"Trova.DorrikFilter",
+         {"SOURCE", "vectors", "Transient_Analysis", "--filters", "Voltages"},
+         kCtlUsage,
+         "no category \"Voltages\"; its categories: Test Pts Only, Volts, Amperes\n"},
+        {"Trova.DorrikFilter",
+         {"SOURCE", "vectors", "Transient_Analysis", "--filters", ""},
+         kCtlOk,
+         "lists no vectors of the categories chosen (none); the filter's categories: Test Pts Only, Volts, Amperes\n"},
+        {"Trova.VistrelFilter",
+         {"SOURCE", "vectors", "default", "--filters", "Volts"},
+         kCtlUsage,
+         "no category \"Volts\"; it has none\n"},
+        {"Trova.VistrelFilter",
+         {"SOURCE", "data", "default", "*", "CH2"},
+         kCtlFilterError,
+         "\"CH2\" is not among the vectors that \"filterctl Trova.VistrelFilter - vectors default\" lists\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{c.progId};
+        for (const std::string& word : c.words)
+            args.push_back(word == "SOURCE" ? source(c.progId) : word);
+        const Run r = run(args);
+        EXPECT_EQ(r.exit, c.exit) << shown(args) << r.err;
+        EXPECT_NE(r.err.find(c.errHolds), std::string::npos) << shown(args) << r.err;
     }
 }
 
