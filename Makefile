@@ -1,8 +1,8 @@
 # The suite's everyday commands:
 #   make demo   install what is missing, build the programs, stage build/root,
 #               run the main job (no test or benchmark program is built)
-#   make test   install what is missing, build everything, stage build/root,
-#               run every test
+#   make test   install what is missing, build everything but the benchmarks,
+#               stage build/root, run every test
 #   make bench  build the programs and the benchmarks, run the benchmarks
 #   make test-sanitize
 #               build the tests of the readers of outside input and the fuzz

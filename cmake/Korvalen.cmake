@@ -323,7 +323,9 @@ function(korvalen_bench name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  # Built by the target `benchmarks` (make bench), not by a plain build: they
+  # are an eighth of a clean build's compile time, and no test runs them.
+  add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${name})
   set_property(GLOBAL APPEND PROPERTY KORVALEN_BENCH_PROGRAMS ${name})
   korvalen_warnings(${name})
