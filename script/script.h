@@ -336,6 +336,9 @@ ScriptPlot* plot_alloc(const std::string& type_name);
 void plot_link(ScriptPlot* plot);
 void plot_install(ScriptPlot* plot);
 bool setplot(const std::string& name);
+// Two cursors at the ends of the scale (the real parts of a complex one),
+// and that range as the plot's cursor range; the scale has points.
+void plot_cursors_at_ends(ScriptPlot& plot, const ScriptVector& scale);
 void plot_destroy(ScriptPlot* plot, bool force);
 void plot_destroy_named(const Words* words);
 ScriptVector* plot_default_scale(ScriptPlot* plot);
@@ -351,6 +354,7 @@ void vec_set_complex(ScriptVector* v, ComplexData data);
 ScriptPlot* plot_list();
 ScriptPlot*& plot_list_ref();
 ScriptPlot* plot_cur();
+// Makes the plot current and tells the graph hooks (plot_made_current).
 void plot_cur_set(ScriptPlot* plot);
 ScriptPlot* plot_constants();
 void plot_constants_set(ScriptPlot* plot);

@@ -2,8 +2,10 @@
 // and exit status 130, deep nesting ends in its message, a hostile raw file
 // loads without a crash, the exit status says whether a statement failed, a
 // write of a missing vector writes nothing, print of vectors of different
-// lengths, and the cursor commands without a graph.
+// lengths, the cursor commands without a graph and the measurements of
+// every loaded plot.
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +255,48 @@ TEST_F(Runner, CursorCommandsWorkWithoutAGraph)
     // Without a plot scale there is no graph plot and so no cursors.
     EXPECT_EQ(run_to_end("setcursor 0 1\n"), 1);
     EXPECT_EQ(out(), "Error: No active cursors.\n");
+}
+
+// A plot can reach the runner's stand-in graph without cursors: an AC
+// sweep (its scale is complex) and a plot loaded while another one had
+// cursors. The graph puts them at the ends of the scale, so that the
+// measurements between the cursors cover the whole data instead of giving 0
+// with a warning. The extremes and the continuous phase are ngspice's
+// (vecmax, vecmin and cph of ladder_ac.cir), mean and rms the trapezoid
+// integrals over the linear frequency (the mean is weighted by the scale).
+TEST_F(Runner, MeasurementsCoverTheWholeScaleOfEveryLoadedPlot)
+{
+    struct Case {
+        const char* loaded; // the raw file loaded before the measurement, if any
+        const char* expression;
+        double expected;
+    };
+    // The second transient plot loads while the first one has cursors.
+    const Case cases[] = {
+        {"tran_ascii.raw", "max(v(out))", 8.646322e-01},
+        {"tran_bin.raw", "max(v(out))", 8.646322e-01},
+        {"ladder_ac.raw", "max(db(v(out)))", -4.45556897354e-03},
+        {nullptr, "min(db(v(out)))", -1.67890935110e+02},
+        {nullptr, "mean(db(v(out)))", -141.233423256},
+        {nullptr, "rms(v(out))", 0.0211008382779},
+        {nullptr, "phaseextend(ph(v(out)))[11]", -2.00455932860e+02},
+        {nullptr, "phaseextend(ph(v(out)))[20]", -2.69544057599e+02},
+    };
+    std::string script;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        if (cases[k].loaded)
+            script += "load " + std::string(KORVALEN_TEST_DATA) + "/" + cases[k].loaded + "\n";
+        script += "let r = " + std::string(cases[k].expression) + "\necho case" + std::to_string(k) + " $&r\n";
+    }
+    EXPECT_EQ(run_to_end(script), 0) << out();
+    EXPECT_EQ(out().find("Warning"), std::string::npos) << out();
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string mark = "\ncase" + std::to_string(k) + " ";
+        const std::size_t at = out().find(mark);
+        ASSERT_NE(at, std::string::npos) << cases[k].expression << ": " << out();
+        const double got = std::stod(out().substr(at + mark.size()));
+        EXPECT_NEAR(got, cases[k].expected, 1e-5 * std::fabs(cases[k].expected)) << k << " " << cases[k].expression;
+    }
 }
 
 } // namespace
