@@ -121,6 +121,13 @@ int script_fputs(std::string_view text, Stream stream);
 void script_fputc(char c, Stream stream);
 int script_error_flag();
 void script_error_flag_set(int value);
+// The warning of a function that could not compute and gave a stand-in
+// result (zeros) in place of a value: written to the error stream like any
+// warning and counted in the active context, so that a runner can say that
+// values are missing.
+void warn_no_value(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// How many such warnings the active context has written.
+int no_value_warnings();
 // Whether a text of the error stream reports a failure (an error, a refused
 // command or request) rather than a warning, a progress note or a user's own
 // message.

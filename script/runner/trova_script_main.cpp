@@ -31,9 +31,10 @@ constexpr int kExitInterrupted = 130;
 constexpr char kUsage[] = "usage: trova_script <script file>\n"
                           "Runs a script of the waveform viewer's command language and prints its output.\n"
                           "Exit status:\n"
-                          "  0    the script ran and no statement reported an error\n"
+                          "  0    the script ran, no statement reported an error and every function gave a value\n"
                           "  1    a statement reported an error (a refused command, a file that did not\n"
-                          "       load, a request too large) or an error stopped the script\n"
+                          "       load, a request too large), a function gave no value (its warning says\n"
+                          "       why: no cursors, too few points) or an error stopped the script\n"
                           "  2    the command line was wrong or the script file could not be read\n"
                           "  130  the script was interrupted (Ctrl-C)\n";
 
@@ -176,10 +177,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "trova_script: interrupted (Ctrl-C); the script %s was stopped.\n", argv[1]);
         return kExitInterrupted;
     }
-    if (sink.failures() > 0) {
+    const int missing = script::no_value_warnings();
+    if (missing > 0)
+        std::fprintf(stderr, "trova_script: %d function call%s of the script %s gave no value.\n", missing,
+                     missing == 1 ? "" : "s", argv[1]);
+    if (sink.failures() > 0)
         std::fprintf(stderr, "trova_script: the script %s reported %d error%s.\n", argv[1], sink.failures(),
                      sink.failures() == 1 ? "" : "s");
-        return kExitFailed;
-    }
-    return ok ? 0 : kExitFailed;
+    return ok && missing == 0 && sink.failures() == 0 ? 0 : kExitFailed;
 }

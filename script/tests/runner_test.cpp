@@ -168,36 +168,47 @@ TEST_F(Runner, HelpIsPrintedAndAnswered)
 }
 
 // A failed statement does not stop the script, but the exit status and a
-// line on stderr say that one failed; warnings and a script's own messages
-// on the error output are no failure.
+// line on stderr say that one failed; so do they for a function that gave
+// a stand-in 0 in place of its value. Other warnings and a script's own
+// messages on the error output are no failure.
 TEST_F(Runner, ExitStatusSaysWhetherAStatementFailed)
 {
+    constexpr char kReported[] = " reported ";
+    constexpr char kNoValue[] = "1 function call of the script ";
     struct Case {
         const char* name;
         std::string statement;
         int status;
         const char* message;
+        const char* stderr_says;
     };
     const Case cases[] = {
-        {"vectors made", "let s = vector(3)", 0, ""},
+        {"vectors made", "let s = vector(3)", 0, "", ""},
         {"a warning", "set filetype = weird\nlet s = vector(2)\nwrite " + (dir / "w.raw").string() + " s", 0,
-         "Warning: strange file type weird"},
-        {"the script's own message", "print \"note\"", 0, "\"note\""},
-        {"a request too large", "let big = vector(1e12)", 1, "Not Enough Memory Available"},
-        {"a file that does not load", "load " + (dir / "missing.raw").string(), 1, "Error: unable to load"},
-        {"a name that is no vector", "print nosuchvector", 1, "Error: nosuchvector: no such vector."},
-        {"a command with too few words", "compose", 1, "compose: too few args."},
-        {"a syntax error", "let = 3", 1, "Error: Invalid 'let' statement."},
+         "Warning: strange file type weird", ""},
+        {"the script's own message", "print \"note\"", 0, "\"note\"", ""},
+        {"a request too large", "let big = vector(1e12)", 1, "Not Enough Memory Available", kReported},
+        {"a file that does not load", "load " + (dir / "missing.raw").string(), 1, "Error: unable to load", kReported},
+        {"a name that is no vector", "print nosuchvector", 1, "Error: nosuchvector: no such vector.", kReported},
+        {"a command with too few words", "compose", 1, "compose: too few args.", kReported},
+        {"a syntax error", "let = 3", 1, "Error: Invalid 'let' statement.", kReported},
+        {"a measurement without cursors", "print max(vector(5))", 1, "Warning: no cursors are active, max() ignored",
+         kNoValue},
+        {"a derivative of three points",
+         "setplot new\ncompose t values 0 1 2\ncompose y values 0 1 4\nlet d = deriv(y)", 1,
+         "Warning: Not enough data points, differentiate ignored", kNoValue},
     };
     for (const Case& c : cases) {
         const int status = run_to_end(c.statement + "\necho after\n");
         EXPECT_EQ(status, c.status) << c.name << ": " << out();
         EXPECT_NE(out().find(c.message), std::string::npos) << c.name << ": " << out();
         EXPECT_NE(out().find("after\n"), std::string::npos) << c.name << ": the script stopped";
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(err(), "") << c.name;
-        else
-            EXPECT_NE(err().find("trova_script: the script "), std::string::npos) << c.name << ": " << err();
+        } else {
+            EXPECT_EQ(err().rfind("trova_script: ", 0), 0u) << c.name << ": " << err();
+            EXPECT_NE(err().find(c.stderr_says), std::string::npos) << c.name << ": " << err();
+        }
     }
 }
 
