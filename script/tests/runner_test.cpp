@@ -2,8 +2,9 @@
 // and exit status 130, deep nesting ends in its message, a hostile raw file
 // loads without a crash, the exit status says whether a statement failed, a
 // write of a missing vector writes nothing, print of vectors of different
-// lengths, the cursor commands without a graph and the measurements of
-// every loaded plot.
+// lengths, the cursor commands without a graph, the measurements of every
+// loaded plot and the help page's differences from ngspice.
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -308,6 +309,61 @@ TEST_F(Runner, MeasurementsCoverTheWholeScaleOfEveryLoadedPlot)
         const double got = std::stod(out().substr(at + mark.size()));
         EXPECT_NEAR(got, cases[k].expected, 1e-5 * std::fabs(cases[k].expected)) << k << " " << cases[k].expression;
     }
+}
+
+// The help page's section on the differences from ngspice's language
+// states values that this interpreter gives: each example is run here and
+// both the page's words and the printed value are checked (ngspice's side
+// of each line was read from ngspice -b once).
+TEST_F(Runner, TheHelpPagesDifferencesFromNgspiceHoldHere)
+{
+    std::string page = read_file(fs::path(KORVALEN_ROOT_DIR) / "Help" / "trova_script.html");
+    ASSERT_FALSE(page.empty());
+    // One blank for each run of white space, so that line breaks do not matter.
+    std::string flat;
+    for (char c : page)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            flat.push_back(c);
+        else if (!flat.empty() && flat.back() != ' ')
+            flat.push_back(' ');
+    const std::size_t section = flat.find("<h2 id=\"ngspice\">Differences from ngspice's command language</h2>");
+    ASSERT_NE(section, std::string::npos);
+    flat.erase(0, section);
+
+    EXPECT_EQ(run_to_end("print sin(90)\nprint log(100)\n"
+                         "load " +
+                         std::string(KORVALEN_TEST_DATA) +
+                         "/tran_ascii.raw\n"
+                         "print mean(v(out)) stddev(v(out)) meanpts(v(out))\n"
+                         "setplot new\ncompose t values 0 1 2 3\ncompose y values 0 1 4 9\n"
+                         "let d = deriv(y)\necho deriv $&d\n"
+                         "setplot new\nlet t = vector(64) * 1u\nset units=radians\n"
+                         "let x = cos(2*pi*62500*t + pi/6)\nfftinit 6\ntimetofreq x\n"
+                         "print frequency[4] ph(x[4])\n"),
+              0)
+        << out();
+    struct Case {
+        const char* page_says;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"<code>sin(90)</code> is 1 here", "sin(90) = 1.00000"},
+        {"<code>log(100)</code> is 2 here", "log(100) = 2.00000"},
+        {"<code>mean(v(out))</code> of the RC example is 0.5674 here", "mean(v(out)) = 567.434m"},
+        {"0.4327 in ngspice, the plain average of the points (<code>meanpts</code> here)",
+         "meanpts(v(out)) = 432.702m"},
+        {"<code>stddev(v(out))</code> of the RC example is 0.2422 here", "stddev(v(out)) = 242.169m"},
+        {"0, 1, 2, 3 is 1, 3, 5, 0 here", "deriv 1 3 5 0\n"},
+        {"bin 4 is at 65,540 Hz with phase &minus;0.5236 here", "frequency[4] = 6.554000e+04"},
+        {"bin 4 is at 65,540 Hz with phase &minus;0.5236 here", "ph(x[4]) = -523.599m"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(flat.find(c.page_says), std::string::npos) << c.page_says;
+        EXPECT_NE(out().find(c.printed), std::string::npos) << c.printed << "\n" << out();
+    }
+    for (const char* difference : {"degrees", "<code>log</code>", "<code>mean</code>", "<code>deriv</code>",
+                                   "<code>v(out)[(100,104)]</code>", "<code>timetofreq v</code>", "Y[0] packs"})
+        EXPECT_NE(flat.find(difference), std::string::npos) << difference;
 }
 
 } // namespace
