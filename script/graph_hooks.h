@@ -34,6 +34,9 @@ public:
     virtual void new_plot(const std::string& /*name*/) {}
     // The current interpreter plot changed; non-zero when a document holds its graph plot.
     virtual int rename_plot() { return 0; }
+    // The interpreter made the plot current, for good or while it evaluates
+    // a function of the plot's vectors.
+    virtual void plot_made_current(ScriptPlot& /*plot*/) {}
     virtual void make_plot(const std::string& /*name*/, ScriptPlot* /*plot*/) {}
     // --- Transforms and newplot: deleting a shown vector, naming a graph plot.
     // Deletes the vector a trace shows through the document; false when the

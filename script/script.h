@@ -121,6 +121,13 @@ int script_fputs(std::string_view text, Stream stream);
 void script_fputc(char c, Stream stream);
 int script_error_flag();
 void script_error_flag_set(int value);
+// The warning of a function that could not compute and gave a stand-in
+// result (zeros) in place of a value: written to the error stream like any
+// warning and counted in the active context, so that a runner can say that
+// values are missing.
+void warn_no_value(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// How many such warnings the active context has written.
+int no_value_warnings();
 // Whether a text of the error stream reports a failure (an error, a refused
 // command or request) rather than a warning, a progress note or a user's own
 // message.
@@ -336,6 +343,9 @@ ScriptPlot* plot_alloc(const std::string& type_name);
 void plot_link(ScriptPlot* plot);
 void plot_install(ScriptPlot* plot);
 bool setplot(const std::string& name);
+// Two cursors at the ends of the scale (the real parts of a complex one),
+// and that range as the plot's cursor range; the scale has points.
+void plot_cursors_at_ends(ScriptPlot& plot, const ScriptVector& scale);
 void plot_destroy(ScriptPlot* plot, bool force);
 void plot_destroy_named(const Words* words);
 ScriptVector* plot_default_scale(ScriptPlot* plot);
@@ -351,6 +361,7 @@ void vec_set_complex(ScriptVector* v, ComplexData data);
 ScriptPlot* plot_list();
 ScriptPlot*& plot_list_ref();
 ScriptPlot* plot_cur();
+// Makes the plot current and tells the graph hooks (plot_made_current).
 void plot_cur_set(ScriptPlot* plot);
 ScriptPlot* plot_constants();
 void plot_constants_set(ScriptPlot* plot);

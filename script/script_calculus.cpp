@@ -33,7 +33,7 @@ DataArray running_integral(const CallArgs& args, const ScriptVector* x)
 {
     const int n = args.length;
     if (!fits(args, x)) {
-        script_fprintf(Stream::Err, "Warning: Different vector lengths, integrate ignored.\n");
+        warn_no_value("Warning: Different vector lengths, integrate ignored.\n");
         return zeros(n);
     }
     DataArray d = make_real(n);
@@ -51,11 +51,11 @@ DataArray difference_quotients(const CallArgs& args, const ScriptVector* x)
 {
     const int n = args.length;
     if (!fits(args, x)) {
-        script_fprintf(Stream::Err, "Warning: Different vector lengths, differentiate ignored.\n");
+        warn_no_value("Warning: Different vector lengths, differentiate ignored.\n");
         return zeros(n);
     }
     if (n < 4) {
-        script_fprintf(Stream::Err, "Warning: Not enough data points, differentiate ignored\n");
+        warn_no_value("Warning: Not enough data points, differentiate ignored\n");
         return zeros(n);
     }
     // A step counts as zero below a millionth of the mean step.
@@ -80,11 +80,11 @@ DataArray unwrapped_phase(const CallArgs& args)
     const int n = args.length;
     const ScriptPlot* plot = plot_cur();
     if (!plot || plot->cursors.empty()) {
-        script_fprintf(Stream::Err, "Warning: no cursors are active, phaseExtend() ignored\n");
+        warn_no_value("Warning: no cursors are active, phaseExtend() ignored\n");
         return zeros(n);
     }
     if (args.type != DataKind::Real) {
-        script_fprintf(Stream::Err, "Warning: phaseExtend() valid only for phase data, ignored\n");
+        warn_no_value("Warning: phaseExtend() valid only for phase data, ignored\n");
         return zeros(n);
     }
     const double half = degree_mode() ? 180 : std::numbers::pi;

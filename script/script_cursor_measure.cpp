@@ -354,7 +354,7 @@ DataArray window_measure(const CallArgs& a, F measure)
 {
     const ScriptPlot* p = plot_cur();
     if (!p || p->cursors.empty()) {
-        script_fprintf(Stream::Err, "Warning: no cursors are active, %s() ignored\n", a.fname);
+        warn_no_value("Warning: no cursors are active, %s() ignored\n", a.fname);
         return single(0);
     }
     if (!plot_has_scale(p) || a.length < 1)
@@ -544,7 +544,7 @@ DataArray value_at_cursor(const CallArgs& a, int k)
 {
     const ScriptPlot* p = plot_cur();
     if (!p || p->cursors.empty()) {
-        script_fprintf(Stream::Err, "Warning: no cursors are active, getcursory ignored\n");
+        warn_no_value("Warning: no cursors are active, getcursory ignored\n");
         return single(0);
     }
     if (!plot_has_scale(p))
@@ -587,7 +587,7 @@ std::optional<Transition> transition(const CallArgs& a)
 {
     ScriptPlot* p = plot_cur();
     if (!p || p->cursors.empty()) {
-        script_fprintf(Stream::Err, "Warning: no cursors are active, %s() ignored\n", a.fname);
+        warn_no_value("Warning: no cursors are active, %s() ignored\n", a.fname);
         return std::nullopt;
     }
     if (!plot_has_scale(p) || !a.v || a.length < 1)
@@ -660,7 +660,7 @@ DataArray measure_getcursorx(const CallArgs& a)
 {
     const ScriptPlot* p = plot_cur();
     if (!p || p->cursors.empty()) {
-        script_fprintf(Stream::Err, "Warning: no cursors are active, getcrusor ignored\n");
+        warn_no_value("Warning: no cursors are active, getcrusor ignored\n");
         return single(0);
     }
     const double number = a.length > 0 ? (a.type == DataKind::Real ? a.re[0] : a.cx[0].real()) + 0.1 : 0.0;
@@ -698,7 +698,7 @@ double cursor_value_on_x_vectors(const ScriptVector* v, int cursor)
 {
     const ScriptPlot* p = plot_cur();
     if (!p || p->cursors.empty()) {
-        script_fprintf(Stream::Err, "Warning: no cursors are active, getcursory ignored\n");
+        warn_no_value("Warning: no cursors are active, getcursory ignored\n");
         return 0;
     }
     const double x = cursor_position(*p, cursor, "getcursory");

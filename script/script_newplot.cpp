@@ -36,15 +36,6 @@ bool has_points(const ScriptVector* v)
     return v && v->has_data() && v->length > 0;
 }
 
-// Two cursors at the ends of the scale, and that range as the cursor range.
-void cursors_at_ends(ScriptPlot& plot, const ScriptVector& scale)
-{
-    const double first = scale.realpart(0), last = scale.realpart(scale.length - 1);
-    plot.cursors = {first, last};
-    plot.x_low = first;
-    plot.x_high = last;
-}
-
 // A new linked plot of the type name with the source plot's title and date;
 // its cursors at the ends of the scale (the source plot's when the scale has
 // no data).
@@ -58,7 +49,7 @@ ScriptPlot* new_plot_from(const std::string& type_name, const ScriptPlot& source
     plot->x_stop = 1;
     plot->x_step = 0.1;
     if (has_points(scale)) {
-        cursors_at_ends(*plot, *scale);
+        plot_cursors_at_ends(*plot, *scale);
     } else {
         plot->cursors = source.cursors;
         plot->x_low = source.x_low;
@@ -134,7 +125,7 @@ void settle_cursors(ScriptPlot& plot)
     const ScriptPlot* current = plot_cur();
     const bool current_unset = !current || current->cursors.empty() || current->x_low == current->x_high;
     if (unset && has_points(scale) && scale->real_data && current_unset)
-        cursors_at_ends(plot, *scale);
+        plot_cursors_at_ends(plot, *scale);
 }
 
 // The lines that made the reference, then the newplot line, on the scale.

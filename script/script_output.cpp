@@ -68,18 +68,25 @@ GraphHooks& graph()
     return *state().graph_hooks;
 }
 
-int script_fprintf(Stream stream, const char* format, ...)
+// Formats into a buffer of the call's own and sends the text to the stream.
+static int send_formatted(Stream stream, const char* format, va_list ap)
 {
     state().error_flag = 0;
     char buffer[4096];
-    va_list ap;
-    va_start(ap, format);
     std::optional<std::string_view> text = vformat(buffer, format, ap);
-    va_end(ap);
     if (!text)
         return 0;
     send(stream, *text);
     return static_cast<int>(text->size());
+}
+
+int script_fprintf(Stream stream, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const int written = send_formatted(stream, format, ap);
+    va_end(ap);
+    return written;
 }
 
 int script_fputs(std::string_view text, Stream stream)
@@ -101,6 +108,20 @@ int script_error_flag()
 void script_error_flag_set(int value)
 {
     state().error_flag = value;
+}
+
+void warn_no_value(const char* format, ...)
+{
+    ++state().no_value_warnings;
+    va_list ap;
+    va_start(ap, format);
+    send_formatted(Stream::Err, format, ap);
+    va_end(ap);
+}
+
+int no_value_warnings()
+{
+    return state().no_value_warnings;
 }
 
 bool is_failure_report(std::string_view text)

@@ -701,6 +701,23 @@ static void free_token(Token& t)
     t.tree = nullptr;
 }
 
+// The line that names the range forms, after a syntax error that a range
+// written as in "v(out)[100,104]" gives: the comma outside parentheses ended
+// the word, so that a value follows the low bound inside the brackets.
+// Empty for any other syntax error.
+static const char* range_form_hint(const std::vector<Token>& st, std::size_t top, const Token& incoming)
+{
+    const bool value_follows_value = incoming.code == T_END && lexer().pos < lexer().text.size();
+    if (!value_follows_value || st[top].code != T_LPAREN || top + 1 >= st.size() || top < 1)
+        return "";
+    if (st[top - 1].code == T_INDX)
+        return "A range of points takes parentheses inside the brackets: v(out)[(100,104)] is points 100 to 104.\n";
+    if (st[top - 1].code == T_RANGE)
+        return "A range of scale values takes parentheses inside the brackets: v(out)[[(1u,2u)]] is the points "
+               "from 1u to 2u.\n";
+    return "";
+}
+
 static ParseNode* parse_expression()
 {
     std::vector<Token> st;
@@ -731,7 +748,7 @@ static ParseNode* parse_expression()
             --ti;
         int act = action(st[ti].code, tok.code);
         if (act == A_ERROR) {
-            script_fprintf(Stream::Err, "Syntax error.\n");
+            script_fprintf(Stream::Err, "Syntax error.\n%s", range_form_hint(st, ti, tok));
             free_token(tok);
             return fail_all();
         }

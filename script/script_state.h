@@ -103,6 +103,8 @@ struct ScriptContext::State {
     std::FILE* redirected_in = nullptr;
     bool err_is_out_file = false;
     int error_flag = 0;
+    // Functions that gave a stand-in result (warn_no_value).
+    int no_value_warnings = 0;
     bool abort_requested = false;
     // Set by a host from any thread (or a signal handler) and taken back by
     // the run it ends.

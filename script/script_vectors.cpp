@@ -237,6 +237,8 @@ ScriptPlot* plot_cur()
 void plot_cur_set(ScriptPlot* plot)
 {
     state().current_plot = plot;
+    if (plot)
+        graph().plot_made_current(*plot);
 }
 ScriptPlot* plot_constants()
 {
@@ -760,16 +762,21 @@ bool setplot(const std::string& name)
         script_fprintf(Stream::Err, "Error: no such plot named %s\n", name.c_str());
         return false;
     }
-    ScriptVector* ds = p->default_scale;
+    const ScriptVector* ds = p->default_scale;
     const ScriptPlot* cur = session.current_plot;
     if (p != cur && (p->cursors.size() < 2 || p->x_low == p->x_high) && ds && ds->real_data && ds->length > 0 &&
-        (!cur || cur->cursors.empty() || cur->x_low == cur->x_high)) {
-        p->cursors = {ds->realpart(0), ds->realpart(ds->length - 1)};
-        p->x_low = ds->realpart(0);
-        p->x_high = ds->realpart(ds->length - 1);
-    }
-    session.current_plot = p;
+        (!cur || cur->cursors.empty() || cur->x_low == cur->x_high))
+        plot_cursors_at_ends(*p, *ds);
+    plot_cur_set(p);
     return true;
+}
+
+void plot_cursors_at_ends(ScriptPlot& plot, const ScriptVector& scale)
+{
+    const double first = scale.realpart(0), last = scale.realpart(scale.length - 1);
+    plot.cursors = {first, last};
+    plot.x_low = first;
+    plot.x_high = last;
 }
 
 void plot_destroy(ScriptPlot* plot, bool force)

@@ -31,9 +31,10 @@ constexpr int kExitInterrupted = 130;
 constexpr char kUsage[] = "usage: trova_script <script file>\n"
                           "Runs a script of the waveform viewer's command language and prints its output.\n"
                           "Exit status:\n"
-                          "  0    the script ran and no statement reported an error\n"
+                          "  0    the script ran, no statement reported an error and every function gave a value\n"
                           "  1    a statement reported an error (a refused command, a file that did not\n"
-                          "       load, a request too large) or an error stopped the script\n"
+                          "       load, a request too large), a function gave no value (its warning says\n"
+                          "       why: no cursors, too few points) or an error stopped the script\n"
                           "  2    the command line was wrong or the script file could not be read\n"
                           "  130  the script was interrupted (Ctrl-C)\n";
 
@@ -110,13 +111,23 @@ private:
 
 // The runner has no graph document; it stands in for one whose graph plot
 // shows the two usual cursors whenever the current plot has a scale, so
-// that the cursor commands work on the interpreter's own cursor slots.
+// that the cursor commands work on the interpreter's own cursor slots. As a
+// graph does when it first shows a plot, it puts the two cursors at the ends
+// of the scale of a plot that comes to it without them (a frequency scale,
+// or a plot loaded while another one had cursors), so that the measurements
+// between the cursors have a window.
 class RunnerGraph : public script::GraphHooks {
 public:
     int cursor_count() override
     {
         const script::ScriptPlot* plot = script::plot_cur();
         return plot && plot->default_scale ? 2 : 0;
+    }
+    void plot_made_current(script::ScriptPlot& plot) override
+    {
+        const script::ScriptVector* scale = plot.default_scale;
+        if (plot.cursors.size() < 2 && scale && scale->has_data() && scale->length > 0)
+            script::plot_cursors_at_ends(plot, *scale);
     }
 };
 
@@ -166,10 +177,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "trova_script: interrupted (Ctrl-C); the script %s was stopped.\n", argv[1]);
         return kExitInterrupted;
     }
-    if (sink.failures() > 0) {
+    const int missing = script::no_value_warnings();
+    if (missing > 0)
+        std::fprintf(stderr, "trova_script: %d function call%s of the script %s gave no value.\n", missing,
+                     missing == 1 ? "" : "s", argv[1]);
+    if (sink.failures() > 0)
         std::fprintf(stderr, "trova_script: the script %s reported %d error%s.\n", argv[1], sink.failures(),
                      sink.failures() == 1 ? "" : "s");
-        return kExitFailed;
-    }
-    return ok ? 0 : kExitFailed;
+    return ok && missing == 0 && sink.failures() == 0 ? 0 : kExitFailed;
 }

@@ -242,6 +242,41 @@ TEST_F(Interp, RefusalsGiveTheirMessageAndNoResult)
     }
 }
 
+// A range of points or of scale values is a complex pair inside the
+// brackets. Written as in "x[1,3]", the comma outside parentheses ends the
+// word, so the form is a syntax error whose message shows the form to use;
+// other syntax errors do not.
+TEST_F(Interp, RangesTakeAPairAndTheCommaFormIsShownTheirForm)
+{
+    const RealCase ranges[] = {
+        {"time[(1,3)]", {1, 2, 3}},
+        {"time[(3,1)]", {3, 2, 1}},
+        {"time[[(1,3)]]", {1, 2, 3}},
+        {"length(time[1,3])", {3}}, // inside parentheses the comma stays in the word
+    };
+    for (const RealCase& c : ranges)
+        EXPECT_EQ(reals(c.expr), c.want) << c.expr << ": " << sink.transcript;
+
+    const std::string points = "Syntax error.\nA range of points takes parentheses inside the brackets: "
+                               "v(out)[(100,104)] is points 100 to 104.\n";
+    const std::string scale = "Syntax error.\nA range of scale values takes parentheses inside the brackets: "
+                              "v(out)[[(1u,2u)]] is the points from 1u to 2u.\n";
+    struct Refused {
+        const char* line;
+        std::string message;
+    };
+    const Refused refused[] = {
+        {"print time[1,3]", points},      {"let r = time[1,3]", points},       {"print time[[1,3]]", scale},
+        {"let r = )", "Syntax error.\n"}, {"print time[1", "Syntax error.\n"}, {"let r = (time + 2", "Syntax error.\n"},
+    };
+    for (const Refused& c : refused) {
+        sink.transcript.clear();
+        run(c.line);
+        EXPECT_EQ(sink.transcript.substr(0, c.message.size()), c.message) << c.line;
+        EXPECT_EQ(sink.transcript.find("A range", c.message.size()), std::string::npos) << c.line;
+    }
+}
+
 TEST_F(Interp, NotAfterAnOperatorIsRefused)
 {
     EXPECT_EQ(eval("time+~time"), nullptr);

@@ -2,8 +2,11 @@
 // and exit status 130, deep nesting ends in its message, a hostile raw file
 // loads without a crash, the exit status says whether a statement failed, a
 // write of a missing vector writes nothing, print of vectors of different
-// lengths, and the cursor commands without a graph.
+// lengths, the cursor commands without a graph, the measurements of every
+// loaded plot and the help page's differences from ngspice.
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -166,36 +169,47 @@ TEST_F(Runner, HelpIsPrintedAndAnswered)
 }
 
 // A failed statement does not stop the script, but the exit status and a
-// line on stderr say that one failed; warnings and a script's own messages
-// on the error output are no failure.
+// line on stderr say that one failed; so do they for a function that gave
+// a stand-in 0 in place of its value. Other warnings and a script's own
+// messages on the error output are no failure.
 TEST_F(Runner, ExitStatusSaysWhetherAStatementFailed)
 {
+    constexpr char kReported[] = " reported ";
+    constexpr char kNoValue[] = "1 function call of the script ";
     struct Case {
         const char* name;
         std::string statement;
         int status;
         const char* message;
+        const char* stderr_says;
     };
     const Case cases[] = {
-        {"vectors made", "let s = vector(3)", 0, ""},
+        {"vectors made", "let s = vector(3)", 0, "", ""},
         {"a warning", "set filetype = weird\nlet s = vector(2)\nwrite " + (dir / "w.raw").string() + " s", 0,
-         "Warning: strange file type weird"},
-        {"the script's own message", "print \"note\"", 0, "\"note\""},
-        {"a request too large", "let big = vector(1e12)", 1, "Not Enough Memory Available"},
-        {"a file that does not load", "load " + (dir / "missing.raw").string(), 1, "Error: unable to load"},
-        {"a name that is no vector", "print nosuchvector", 1, "Error: nosuchvector: no such vector."},
-        {"a command with too few words", "compose", 1, "compose: too few args."},
-        {"a syntax error", "let = 3", 1, "Error: Invalid 'let' statement."},
+         "Warning: strange file type weird", ""},
+        {"the script's own message", "print \"note\"", 0, "\"note\"", ""},
+        {"a request too large", "let big = vector(1e12)", 1, "Not Enough Memory Available", kReported},
+        {"a file that does not load", "load " + (dir / "missing.raw").string(), 1, "Error: unable to load", kReported},
+        {"a name that is no vector", "print nosuchvector", 1, "Error: nosuchvector: no such vector.", kReported},
+        {"a command with too few words", "compose", 1, "compose: too few args.", kReported},
+        {"a syntax error", "let = 3", 1, "Error: Invalid 'let' statement.", kReported},
+        {"a measurement without cursors", "print max(vector(5))", 1, "Warning: no cursors are active, max() ignored",
+         kNoValue},
+        {"a derivative of three points",
+         "setplot new\ncompose t values 0 1 2\ncompose y values 0 1 4\nlet d = deriv(y)", 1,
+         "Warning: Not enough data points, differentiate ignored", kNoValue},
     };
     for (const Case& c : cases) {
         const int status = run_to_end(c.statement + "\necho after\n");
         EXPECT_EQ(status, c.status) << c.name << ": " << out();
         EXPECT_NE(out().find(c.message), std::string::npos) << c.name << ": " << out();
         EXPECT_NE(out().find("after\n"), std::string::npos) << c.name << ": the script stopped";
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(err(), "") << c.name;
-        else
-            EXPECT_NE(err().find("trova_script: the script "), std::string::npos) << c.name << ": " << err();
+        } else {
+            EXPECT_EQ(err().rfind("trova_script: ", 0), 0u) << c.name << ": " << err();
+            EXPECT_NE(err().find(c.stderr_says), std::string::npos) << c.name << ": " << err();
+        }
     }
 }
 
@@ -253,6 +267,103 @@ TEST_F(Runner, CursorCommandsWorkWithoutAGraph)
     // Without a plot scale there is no graph plot and so no cursors.
     EXPECT_EQ(run_to_end("setcursor 0 1\n"), 1);
     EXPECT_EQ(out(), "Error: No active cursors.\n");
+}
+
+// A plot can reach the runner's stand-in graph without cursors: an AC
+// sweep (its scale is complex) and a plot loaded while another one had
+// cursors. The graph puts them at the ends of the scale, so that the
+// measurements between the cursors cover the whole data instead of giving 0
+// with a warning. The extremes and the continuous phase are ngspice's
+// (vecmax, vecmin and cph of ladder_ac.cir), mean and rms the trapezoid
+// integrals over the linear frequency (the mean is weighted by the scale).
+TEST_F(Runner, MeasurementsCoverTheWholeScaleOfEveryLoadedPlot)
+{
+    struct Case {
+        const char* loaded; // the raw file loaded before the measurement, if any
+        const char* expression;
+        double expected;
+    };
+    // The second transient plot loads while the first one has cursors.
+    const Case cases[] = {
+        {"tran_ascii.raw", "max(v(out))", 8.646322e-01},
+        {"tran_bin.raw", "max(v(out))", 8.646322e-01},
+        {"ladder_ac.raw", "max(db(v(out)))", -4.45556897354e-03},
+        {nullptr, "min(db(v(out)))", -1.67890935110e+02},
+        {nullptr, "mean(db(v(out)))", -141.233423256},
+        {nullptr, "rms(v(out))", 0.0211008382779},
+        {nullptr, "phaseextend(ph(v(out)))[11]", -2.00455932860e+02},
+        {nullptr, "phaseextend(ph(v(out)))[20]", -2.69544057599e+02},
+    };
+    std::string script;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        if (cases[k].loaded)
+            script += "load " + std::string(KORVALEN_TEST_DATA) + "/" + cases[k].loaded + "\n";
+        script += "let r = " + std::string(cases[k].expression) + "\necho case" + std::to_string(k) + " $&r\n";
+    }
+    EXPECT_EQ(run_to_end(script), 0) << out();
+    EXPECT_EQ(out().find("Warning"), std::string::npos) << out();
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string mark = "\ncase" + std::to_string(k) + " ";
+        const std::size_t at = out().find(mark);
+        ASSERT_NE(at, std::string::npos) << cases[k].expression << ": " << out();
+        const double got = std::stod(out().substr(at + mark.size()));
+        EXPECT_NEAR(got, cases[k].expected, 1e-5 * std::fabs(cases[k].expected)) << k << " " << cases[k].expression;
+    }
+}
+
+// The help page's section on the differences from ngspice's language
+// states values that this interpreter gives: each example is run here and
+// both the page's words and the printed value are checked (ngspice's side
+// of each line was read from ngspice -b once).
+TEST_F(Runner, TheHelpPagesDifferencesFromNgspiceHoldHere)
+{
+    std::string page = read_file(fs::path(KORVALEN_ROOT_DIR) / "Help" / "trova_script.html");
+    ASSERT_FALSE(page.empty());
+    // One blank for each run of white space, so that line breaks do not matter.
+    std::string flat;
+    for (char c : page)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            flat.push_back(c);
+        else if (!flat.empty() && flat.back() != ' ')
+            flat.push_back(' ');
+    const std::size_t section = flat.find("<h2 id=\"ngspice\">Differences from ngspice's command language</h2>");
+    ASSERT_NE(section, std::string::npos);
+    flat.erase(0, section);
+
+    EXPECT_EQ(run_to_end("print sin(90)\nprint log(100)\n"
+                         "load " +
+                         std::string(KORVALEN_TEST_DATA) +
+                         "/tran_ascii.raw\n"
+                         "print mean(v(out)) stddev(v(out)) meanpts(v(out))\n"
+                         "setplot new\ncompose t values 0 1 2 3\ncompose y values 0 1 4 9\n"
+                         "let d = deriv(y)\necho deriv $&d\n"
+                         "setplot new\nlet t = vector(64) * 1u\nset units=radians\n"
+                         "let x = cos(2*pi*62500*t + pi/6)\nfftinit 6\ntimetofreq x\n"
+                         "print frequency[4] ph(x[4])\n"),
+              0)
+        << out();
+    struct Case {
+        const char* page_says;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"<code>sin(90)</code> is 1 here", "sin(90) = 1.00000"},
+        {"<code>log(100)</code> is 2 here", "log(100) = 2.00000"},
+        {"<code>mean(v(out))</code> of the RC example is 0.5674 here", "mean(v(out)) = 567.434m"},
+        {"0.4327 in ngspice, the plain average of the points (<code>meanpts</code> here)",
+         "meanpts(v(out)) = 432.702m"},
+        {"<code>stddev(v(out))</code> of the RC example is 0.2422 here", "stddev(v(out)) = 242.169m"},
+        {"0, 1, 2, 3 is 1, 3, 5, 0 here", "deriv 1 3 5 0\n"},
+        {"bin 4 is at 65,540 Hz with phase &minus;0.5236 here", "frequency[4] = 6.554000e+04"},
+        {"bin 4 is at 65,540 Hz with phase &minus;0.5236 here", "ph(x[4]) = -523.599m"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(flat.find(c.page_says), std::string::npos) << c.page_says;
+        EXPECT_NE(out().find(c.printed), std::string::npos) << c.printed << "\n" << out();
+    }
+    for (const char* difference : {"degrees", "<code>log</code>", "<code>mean</code>", "<code>deriv</code>",
+                                   "<code>v(out)[(100,104)]</code>", "<code>timetofreq v</code>", "Y[0] packs"})
+        EXPECT_NE(flat.find(difference), std::string::npos) << difference;
 }
 
 } // namespace
