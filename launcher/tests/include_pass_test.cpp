@@ -228,6 +228,9 @@ TEST(IncludePass, ResolutionRules)
         {"numbers after the model", "T\n*INCLUDE DIODES.LIB\nM1 D G S B VD1 10U 2U\n.END\n", ".MODEL VD1", true},
         {"bare subcircuit parameters", "T\n.SUBCKT F 1 2 R=1\n.ENDS\nX1 1 2 F R = 2 C=3\n.END\n", "X1 1 2 F R = 2",
          true},
+        {"a comment that names the control block",
+         "t\n* send parameters to the .control section\nrmem 1 0 r={v(x)}\n.control\nop\n.endc\n.end\n",
+         "RMEM 1 0 R={V(X)}", true},
     };
     for (const auto& c : cases) {
         ScratchProject proj;
