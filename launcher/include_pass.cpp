@@ -254,8 +254,11 @@ const StatementToken* mosfetModelToken(const std::vector<StatementToken>& tokens
 }
 
 // The model token of a device statement; false when it is missing.
-bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
+bool modelTokenOf(char letter, std::string stmt, std::string& token)
 {
+    // A parameter written with blanks around its "=" is one word, as it is
+    // with none: its name is never taken for the model.
+    JoinAssignments(stmt);
     auto tokens = statementTokens(stmt, letter == 'M' ? 16 : 7);
     auto at = [&](std::size_t k) -> const StatementToken* { return tokens.size() >= k ? &tokens[k - 1] : nullptr; };
     std::size_t k = 0;

@@ -589,6 +589,26 @@ std::size_t FirstAssignmentAt(const std::string& statement)
     return std::string::npos;
 }
 
+void JoinAssignments(std::string& statement)
+{
+    std::string joined;
+    joined.reserve(statement.size());
+    Grouping grouping;
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+        const char c = statement[i];
+        if (grouping.outside(c) && c == '=') {
+            while (!joined.empty() && (joined.back() == ' ' || joined.back() == '\t'))
+                joined.pop_back();
+            joined += '=';
+            while (i + 1 < statement.size() && (statement[i + 1] == ' ' || statement[i + 1] == '\t'))
+                ++i;
+            continue;
+        }
+        joined += c;
+    }
+    statement = std::move(joined);
+}
+
 bool MarkBareParameters(std::string& statement)
 {
     if (platform::asciiUpper(statement).find("PARAMS:") != std::string::npos)
@@ -596,20 +616,8 @@ bool MarkBareParameters(std::string& statement)
     const std::size_t at = FirstAssignmentAt(statement);
     if (at == std::string::npos)
         return false;
-    std::string pairs;
-    Grouping grouping;
-    for (std::size_t i = at; i < statement.size(); ++i) {
-        const char c = statement[i];
-        if (grouping.outside(c) && c == '=') {
-            while (!pairs.empty() && (pairs.back() == ' ' || pairs.back() == '\t'))
-                pairs.pop_back();
-            pairs += '=';
-            while (i + 1 < statement.size() && (statement[i + 1] == ' ' || statement[i + 1] == '\t'))
-                ++i;
-            continue;
-        }
-        pairs += c;
-    }
+    std::string pairs = statement.substr(at);
+    JoinAssignments(pairs);
     statement = statement.substr(0, at) + "PARAMS: " + pairs;
     return true;
 }
