@@ -215,12 +215,19 @@ std::vector<StatementToken> statementTokens(const std::string& s, std::size_t ma
     return tokens;
 }
 
+// Whether a word begins an expression: in braces, or in single quotes as
+// ngspice also writes one.
+bool opensExpression(const std::string& word)
+{
+    return !word.empty() && (word[0] == '{' || word[0] == '\'');
+}
+
 bool looksNumeric(const std::string& tok)
 {
     if (tok.empty())
         return false;
     char c = tok[0];
-    return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == '{' ||
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || opensExpression(tok) ||
            tok.find('=') != std::string::npos || tok == "C" || tok == "R";
 }
 
@@ -244,7 +251,7 @@ const StatementToken* mosfetModelToken(const std::vector<StatementToken>& tokens
         const std::string& word = tokens[k].text;
         const char first = word[0];
         const bool number = std::isdigit(static_cast<unsigned char>(first)) || first == '.' || first == '+' ||
-                            first == '-' || first == '{';
+                            first == '-' || opensExpression(word);
         if (word.find('=') != std::string::npos || word == "OFF" || word == "THERMAL" || (number && k >= 6))
             break;
         if (!number)
@@ -276,14 +283,16 @@ bool modelTokenOf(char letter, std::string stmt, std::string& token)
     const StatementToken* chosen = letter == 'M' ? mosfetModelToken(tokens) : at(k);
     if (letter == 'Q') {
         const StatementToken* sixth = at(6);
-        if (sixth && !beginsWithAny(sixth->text, {"AREA", "OFF", "IC", "TEMP", "M=", ".", "{"}) && sixth->text != "M" &&
+        if (sixth && !beginsWithAny(sixth->text, {"AREA", "OFF", "IC", "TEMP", "M=", "."}) &&
+            !opensExpression(sixth->text) && sixth->text != "M" &&
             !std::isdigit(static_cast<unsigned char>(sixth->text[0])))
             chosen = sixth;
     } else if (letter == 'R') {
         const StatementToken* fourth = at(4);
         const StatementToken* fifth = at(5);
-        if (!(fourth && (beginsWith(fourth->text, "{") || beginsWith(fourth->text, "R="))) && fifth &&
-            !beginsWithAny(fifth->text, {"TEMP", "L=", "W=", "TOL=", "M=", "[", "{"}) && fifth->text != "M")
+        if (!(fourth && (opensExpression(fourth->text) || beginsWith(fourth->text, "R="))) && fifth &&
+            !beginsWithAny(fifth->text, {"TEMP", "L=", "W=", "TOL=", "M=", "["}) && !opensExpression(fifth->text) &&
+            fifth->text != "M")
             chosen = fifth;
     }
     if (!chosen) {

@@ -172,6 +172,8 @@ private:
     void createCopy(InstanceGroup& group, InstanceRecord record, std::size_t nameStart, std::size_t nameEnd,
                     std::size_t place);
     std::size_t expandCurly(std::size_t start, std::size_t end, InstanceRecord* record, const std::string& subckt);
+    std::size_t writeQuotedWithValues(std::size_t line, std::size_t end, InstanceRecord& record,
+                                      const std::string& subckt);
     void expandMainCircuit();
     std::size_t applyDefaults(std::size_t start, std::size_t end, InstanceRecord& record, const std::string& subckt);
     BraceName resolve(const std::string& name, InstanceRecord* record, const std::string& subckt);
@@ -382,6 +384,7 @@ void ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const s
     std::string list2 = list;
     for (std::size_t p = list2.find("\n+"); p != std::string::npos; p = list2.find("\n+", p))
         list2.replace(p, 2, "  ");
+    ParenthesizeQuotes(list2);
     BlankBracesAndCommas(list2);
     InstanceRecord record;
     record.parent = circuit;
@@ -691,7 +694,34 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             end = end + replacement.size() - old;
             b = text_.find('{', b + replacement.size());
         }
+        if (record)
+            end = writeQuotedWithValues(p, end, *record, subckt);
         p = nextLine(p);
+    }
+    return end;
+}
+
+// In a copy the subcircuit's parameters are gone, so each single-quoted
+// expression of the line (ngspice's spelling, which ngspice evaluates) gets
+// every name the pass knows replaced by its value; the quotes stay. Returns
+// `end` moved by what the line grew.
+std::size_t ParamPass::writeQuotedWithValues(std::size_t line, std::size_t end, InstanceRecord& record,
+                                             const std::string& subckt)
+{
+    // Offsets into the line, which grows as values take the places of names.
+    for (std::size_t open = lineAt(line).find('\''); open != std::string::npos;) {
+        const std::size_t close = lineAt(line).find('\'', open + 1);
+        if (close == std::string::npos)
+            break; // an apostrophe without its pair is no expression
+        const std::string expr = text_.substr(line + open + 1, close - open - 1);
+        const BraceResult r =
+            EvaluateBraceExpression(expr, [&](const std::string& n) { return resolve(n, &record, subckt); });
+        if (r.status == 1)
+            report(line + open, r.message);
+        const std::string& written = r.status == 0 || r.keepAsWritten ? r.withKnownValues : expr;
+        text_.replace(line + open + 1, expr.size(), written);
+        end = end + written.size() - expr.size();
+        open = lineAt(line).find('\'', open + written.size() + 2);
     }
     return end;
 }

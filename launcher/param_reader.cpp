@@ -171,6 +171,7 @@ void firstReading(std::FILE* f, ParamReadResult& r)
             std::string statement = l;
             joinContinuations(src, statement);
             std::string text = statement.substr(6);
+            ParenthesizeQuotes(text);
             BlankBracesAndCommas(text);
             std::size_t pos = 0;
             while (!onlyBlanks(text, pos)) {
@@ -241,6 +242,7 @@ void secondReading(std::FILE* f, ParamReadResult& r)
             text = statement.substr(brace);
         else
             continue;
+        ParenthesizeQuotes(text);
         BlankBracesAndCommas(text);
         for (char& c : text)
             if (c == ',')
@@ -632,17 +634,13 @@ bool BraceParameterList(std::string& statement)
     }
     // Values in braces or quotes inside the list become parenthesized
     // expressions, so that the list's own braces stay the only ones.
-    bool inQuotes = false;
+    ParenthesizeQuotes(statement, p + 7);
     for (std::size_t i = p + 7; i < statement.size(); ++i) {
         char& c = statement[i];
-        if (c == '\'') {
-            c = inQuotes ? ')' : '(';
-            inQuotes = !inQuotes;
-        } else if (c == '{') {
+        if (c == '{')
             c = '(';
-        } else if (c == '}') {
+        else if (c == '}')
             c = ')';
-        }
     }
     statement.replace(p, 7, "{      ");
     const bool lineEnd = !statement.empty() && statement.back() == '\n';
@@ -650,6 +648,17 @@ bool BraceParameterList(std::string& statement)
         statement.pop_back();
     statement += lineEnd ? " }\n" : " }";
     return true;
+}
+
+void ParenthesizeQuotes(std::string& text, std::size_t from)
+{
+    bool inQuotes = false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\'') {
+            text[i] = inQuotes ? ')' : '(';
+            inQuotes = !inQuotes;
+        }
+    }
 }
 
 bool ExprMentionsName(const ExprNode* tree, const std::string& name)

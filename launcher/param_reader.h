@@ -62,6 +62,10 @@ bool MarkBareParameters(std::string& statement);
 // statement (before its final line end, which is kept). Returns whether the
 // statement had such a list.
 bool BraceParameterList(std::string& statement);
+// A value written in single quotes, ngspice's and HSPICE's spelling of an
+// expression, is read as one in parentheses: from `from` on, each pair of
+// single quotes becomes "(" and ")".
+void ParenthesizeQuotes(std::string& text, std::size_t from = 0);
 bool ExprMentionsName(const ExprNode* tree, const std::string& name);
 
 // Reads the netlist (a stored path, taken in `folder`), fills `result` (its

@@ -232,6 +232,8 @@ TEST(IncludePass, ResolutionRules)
          true},
         {"blanks around = after a VDMOS and a resistor",
          "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 VD1 M = 2\nR1 1 0 1K TC1 = 0.01\n.END\n", ".MODEL VD1 VDMOS", true},
+        {"values in single quotes", "T\nR1 1 0 'RR*2'\nR2 1 0 'RR * 3'\nC1 1 0 'CV/2'\n.END\n", "R2 1 0 'RR * 3'",
+         true},
         {"a comment that names the control block",
          "t\n* send parameters to the .control section\nrmem 1 0 r={v(x)}\n.control\nop\n.endc\n.end\n",
          "RMEM 1 0 R={V(X)}", true},
