@@ -91,12 +91,14 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
     } else if (evaluated.failure != tokenexpr::Failure::None) {
         result.status = 1;
         result.message = failureMessage(evaluated.failure);
-    } else if (evaluated.keptAsWritten) {
-        result.status = -1;
-        result.keepAsWritten = true;
-        result.withKnownValues = withKnownValues + text.substr(std::min(copied, text.size()));
     } else {
-        result.value = evaluated.value;
+        result.withKnownValues = withKnownValues + text.substr(std::min(copied, text.size()));
+        if (evaluated.keptAsWritten) {
+            result.status = -1;
+            result.keepAsWritten = true;
+        } else {
+            result.value = evaluated.value;
+        }
     }
     return result;
 }

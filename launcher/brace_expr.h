@@ -31,8 +31,9 @@ struct BraceResult {
                                  // branch current i(..), a function only ngspice
                                  // knows) was met, and every other name is known;
                                  // the expression stays as written, braces included
-    std::string withKnownValues; // on keepAsWritten: the expression with each name
-                                 // the resolver knows replaced by its value
+    std::string withKnownValues; // on a value and on keepAsWritten: the expression
+                                 // with each name the resolver knows replaced by
+                                 // its value
 };
 
 // Evaluates the text between the braces (continuation marks "\n+" allowed).

@@ -126,36 +126,41 @@ void writeOutputFile(PrepRun& run, const std::string& path, const std::string& t
 
 struct LineInfo {
     std::size_t start;
-    Path path; // for a .SUBCKT line: including its own block
+    Path path;            // for a .SUBCKT line: including its own block
+    bool command = false; // in the first command block, its .control and .endc lines included
 };
 
-// Every line start (the first line only when `withFirst`) with its nesting path.
-std::vector<LineInfo> scanLines(const std::string& t, bool withFirst)
+// Every line start after the title line with its nesting path. The lines of
+// the first command block are marked: resolution passes over them.
+// `firstBlockOpen` tells whether that block is never closed.
+std::vector<LineInfo> scanLines(const std::string& t, bool& firstBlockOpen)
 {
     std::vector<LineInfo> lines;
     Path path{1};
     int counter = 1;
-    std::size_t start = 0;
-    bool first = true;
-    while (start < t.size()) {
+    CommandBlocks blocks;
+    int blocksOpened = 0;
+    std::size_t start = t.find('\n');
+    while (start != std::string::npos && ++start < t.size()) {
         std::size_t nl = t.find('\n', start);
-        if (!first || withFirst) {
-            if (startsAt(t, start, ".SUBCKT")) {
-                path.push_back(++counter);
-                lines.push_back({start, path});
-            } else if (startsAt(t, start, ".ENDS")) {
-                lines.push_back({start, path});
-                if (path.size() > 1)
-                    path.pop_back();
-            } else {
-                lines.push_back({start, path});
-            }
+        const BlockLine place = blocks.Next(std::string_view(t).substr(start, std::min(nl, t.size()) - start));
+        blocksOpened += place == BlockLine::Opens ? 1 : 0;
+        const bool command = place != BlockLine::Statement && blocksOpened == 1;
+        if (command) {
+            lines.push_back({start, path, true});
+        } else if (startsAt(t, start, ".SUBCKT")) {
+            path.push_back(++counter);
+            lines.push_back({start, path});
+        } else if (startsAt(t, start, ".ENDS")) {
+            lines.push_back({start, path});
+            if (path.size() > 1)
+                path.pop_back();
+        } else {
+            lines.push_back({start, path});
         }
-        first = false;
-        if (nl == std::string::npos)
-            break;
-        start = nl + 1;
+        start = nl;
     }
+    firstBlockOpen = blocksOpened == 1 && blocks.Open();
     return lines;
 }
 
@@ -210,12 +215,19 @@ std::vector<StatementToken> statementTokens(const std::string& s, std::size_t ma
     return tokens;
 }
 
+// Whether a word begins an expression: in braces, or in single quotes as
+// ngspice also writes one.
+bool opensExpression(const std::string& word)
+{
+    return !word.empty() && (word[0] == '{' || word[0] == '\'');
+}
+
 bool looksNumeric(const std::string& tok)
 {
     if (tok.empty())
         return false;
     char c = tok[0];
-    return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || c == '{' ||
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.' || opensExpression(tok) ||
            tok.find('=') != std::string::npos || tok == "C" || tok == "R";
 }
 
@@ -239,7 +251,7 @@ const StatementToken* mosfetModelToken(const std::vector<StatementToken>& tokens
         const std::string& word = tokens[k].text;
         const char first = word[0];
         const bool number = std::isdigit(static_cast<unsigned char>(first)) || first == '.' || first == '+' ||
-                            first == '-' || first == '{';
+                            first == '-' || opensExpression(word);
         if (word.find('=') != std::string::npos || word == "OFF" || word == "THERMAL" || (number && k >= 6))
             break;
         if (!number)
@@ -249,8 +261,11 @@ const StatementToken* mosfetModelToken(const std::vector<StatementToken>& tokens
 }
 
 // The model token of a device statement; false when it is missing.
-bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
+bool modelTokenOf(char letter, std::string stmt, std::string& token)
 {
+    // A parameter written with blanks around its "=" is one word, as it is
+    // with none: its name is never taken for the model.
+    JoinAssignments(stmt);
     auto tokens = statementTokens(stmt, letter == 'M' ? 16 : 7);
     auto at = [&](std::size_t k) -> const StatementToken* { return tokens.size() >= k ? &tokens[k - 1] : nullptr; };
     std::size_t k = 0;
@@ -268,14 +283,16 @@ bool modelTokenOf(char letter, const std::string& stmt, std::string& token)
     const StatementToken* chosen = letter == 'M' ? mosfetModelToken(tokens) : at(k);
     if (letter == 'Q') {
         const StatementToken* sixth = at(6);
-        if (sixth && !beginsWithAny(sixth->text, {"AREA", "OFF", "IC", "TEMP", "M=", ".", "{"}) && sixth->text != "M" &&
+        if (sixth && !beginsWithAny(sixth->text, {"AREA", "OFF", "IC", "TEMP", "M=", "."}) &&
+            !opensExpression(sixth->text) && sixth->text != "M" &&
             !std::isdigit(static_cast<unsigned char>(sixth->text[0])))
             chosen = sixth;
     } else if (letter == 'R') {
         const StatementToken* fourth = at(4);
         const StatementToken* fifth = at(5);
-        if (!(fourth && (beginsWith(fourth->text, "{") || beginsWith(fourth->text, "R="))) && fifth &&
-            !beginsWithAny(fifth->text, {"TEMP", "L=", "W=", "TOL=", "M=", "[", "{"}) && fifth->text != "M")
+        if (!(fourth && (opensExpression(fourth->text) || beginsWith(fourth->text, "R="))) && fifth &&
+            !beginsWithAny(fifth->text, {"TEMP", "L=", "W=", "TOL=", "M=", "["}) && !opensExpression(fifth->text) &&
+            fifth->text != "M")
             chosen = fifth;
     }
     if (!chosen) {
@@ -389,7 +406,7 @@ private:
     bool searchLibraries(const std::string& name, Path path, bool subckt);
     std::string resolvedNetlist() const;
     void findSweepNames();
-    void findControlRegion();
+    void scanMainLines();
 
     bool known(const std::string& name, char kind, const Path& path) const
     {
@@ -416,8 +433,6 @@ private:
         return false;
     }
 
-    bool inControl(std::size_t offset) const { return hasControl_ && offset > controlStart_ && offset < controlEnd_; }
-
     PrepRun& run_;
     const std::string& input_;
     const std::string& output_;
@@ -431,24 +446,18 @@ private:
     std::vector<LibraryReference> references_;
     std::unordered_multimap<std::string, NameEntry> names_;
     std::vector<FoundDefinition> found_;
-    bool hasControl_ = false;
-    std::size_t controlStart_ = 0, controlEnd_ = 0;
 };
 
-void IncludePass::findControlRegion()
+// The lines of the netlist with their nesting paths and its first command
+// block; that block never closed stops the pass.
+void IncludePass::scanMainLines()
 {
-    hasControl_ = false;
-    std::size_t c = FindLineStart(main_, 0, main_.size(), ".CONTROL");
-    if (c == std::string::npos)
-        return;
-    std::size_t e = FindLineStart(main_, c + 1, main_.size(), ".ENDC");
-    if (e == std::string::npos) {
+    bool firstBlockOpen = false;
+    lines_ = scanLines(main_, firstBlockOpen);
+    if (firstBlockOpen) {
         AppendErrorText(run_, ".ENDC must follow .CONTROL");
         RaisePassError(run_, 3);
     }
-    hasControl_ = true;
-    controlStart_ = c + 8;
-    controlEnd_ = e + 5;
 }
 
 void IncludePass::findSweepNames()
@@ -625,7 +634,7 @@ bool IncludePass::resolveModels(char letter)
     bool allKnown = true;
     bool lastSearchFailed = false;
     for (const auto& line : lines_) {
-        if (main_[line.start] != letter || inControl(line.start))
+        if (main_[line.start] != letter || line.command)
             continue;
         std::string stmt = statementAt(main_, line.start);
         std::string token;
@@ -664,7 +673,7 @@ bool IncludePass::resolveSubcircuits()
     bool allKnown = true;
     bool lastSearchFailed = false;
     for (const auto& line : lines_) {
-        if (main_[line.start] != 'X' || inControl(line.start))
+        if (main_[line.start] != 'X' || line.command)
             continue;
         std::string stmt = statementAt(main_, line.start);
         std::string name;
@@ -771,10 +780,9 @@ int IncludePass::run()
             AppendErrorText(run_, "\rAborted for unresolved subcircuits\r");
             RaisePassError(run_, 1);
         }
-        findControlRegion();
         names_.clear();
         found_.clear();
-        lines_ = scanLines(main_, false);
+        scanMainLines();
         ReportPrepProgress(run_, "loading include files");
         loadLibraries();
         registerLocalDefinitions();

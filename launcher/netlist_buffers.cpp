@@ -47,14 +47,11 @@ std::size_t findNoCase(std::string_view text, std::size_t from, std::size_t to, 
 // (the netlist's own form), and in statements at ngspice's forms too, "$"
 // after a blank and "//". Comment lines and the lines of command blocks
 // keep those (a command's "$name" is a variable). `to` when none.
-std::size_t commentStart(const std::string& text, std::size_t from, std::size_t to, bool& inCommands)
+std::size_t commentStart(const std::string& text, std::size_t from, std::size_t to, CommandBlocks& blocks)
 {
     const std::size_t first = std::min(text.find_first_not_of(" \t", from), to);
-    const std::string_view line(text.data(), to);
-    if (equalNoCase(line, first, ".CONTROL"))
-        inCommands = true;
-    else if (equalNoCase(line, first, ".ENDC"))
-        inCommands = false;
+    const BlockLine place = blocks.Next(std::string_view(text).substr(from, to - from));
+    const bool inCommands = place == BlockLine::Opens || place == BlockLine::Command;
     const bool onlySemicolon = inCommands || (first < to && text[first] == '*');
     for (std::size_t i = from; i < to; ++i) {
         const char c = text[i];
@@ -79,13 +76,13 @@ void removeComments(std::string& text)
         return;
     std::size_t w = nl;
     std::size_t i = nl;
-    bool inCommands = false;
+    CommandBlocks blocks;
     while (i < text.size()) {
         std::size_t end = text.find('\n', i + 1);
         if (end == std::string::npos)
             end = text.size();
         // text[i] is the previous line's end; the line runs to `end`.
-        const std::size_t cut = commentStart(text, i + 1, end, inCommands);
+        const std::size_t cut = commentStart(text, i + 1, end, blocks);
         for (std::size_t k = i; k < cut; ++k)
             text[w++] = text[k];
         i = end;
@@ -147,8 +144,7 @@ void SegmentStore::read(std::string text, std::size_t fileNumber, const std::str
     }
     if (!text.empty() && text.back() != '\n')
         text += '\n';
-    FoldState fold;
-    FoldNetlistCase(text.data(), text.size(), fold);
+    FoldNetlistCase(text);
     removeComments(text);
     // Lay the text out in segments cut after their last line end.
     std::size_t pos = 0;

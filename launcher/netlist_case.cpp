@@ -49,11 +49,27 @@ bool statementHasNonAscii(std::string_view line)
     return false;
 }
 
+// Folds the line text[start, end) (see FoldNetlistCase).
+void foldLine(std::string& text, std::size_t start, std::size_t end)
+{
+    bool inQuotes = false; // inside a double-quoted text
+    for (std::size_t i = start; i < end; ++i) {
+        char& c = text[i];
+        if (c == '"')
+            inQuotes = !inQuotes;
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 32 || u > 126) && !(inQuotes && u > 127))
+            c = ' ';
+        else if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
 } // namespace
 
 std::size_t FirstNonAsciiStatementLine(std::string_view text, bool titleLine)
 {
-    bool inControl = false;
+    CommandBlocks blocks;
     std::size_t number = 0;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -63,15 +79,7 @@ std::size_t FirstNonAsciiStatementLine(std::string_view text, bool titleLine)
         start = end + 1;
         if (++number == 1 && titleLine)
             continue;
-        if (inControl) {
-            inControl = !lineBeginsWith(line, ".ENDC");
-            continue;
-        }
-        if (lineBeginsWith(line, ".CONTROL")) {
-            inControl = true;
-            continue;
-        }
-        if (statementHasNonAscii(line))
+        if (blocks.Next(line) == BlockLine::Statement && statementHasNonAscii(line))
             return number;
     }
     return 0;
@@ -98,39 +106,27 @@ void RefuseNonAsciiStatements(PrepRun& run, std::string_view text, const std::st
                            line);
 }
 
-void FoldNetlistCase(char* text, std::size_t length, FoldState& state)
+BlockLine CommandBlocks::Next(std::string_view line)
 {
-    for (std::size_t i = 0; i < length; ++i) {
-        char& c = text[i];
-        if (state.inControl) {
-            if (c == '.' && wordAt(text, i + 1, length, "ENDC"))
-                state.inControl = false;
-            continue;
-        }
-        if (c == '.' && wordAt(text, i + 1, length, "CONTROL"))
-            state.inControl = true;
-        if (c == '\n')
-            state.inQuotes = false;
-        else if (c == '"')
-            state.inQuotes = !state.inQuotes;
-        unsigned char u = static_cast<unsigned char>(c);
-        if (c != '\n' && (u < 32 || u > 126) && !(state.inQuotes && u > 127))
-            c = ' ';
-        else if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (state.inControl) {
-            // The keyword itself is folded.
-            for (std::size_t k = 1; k <= 7; ++k)
-                text[i + k] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + k])));
-            i += 7;
-        }
+    if (!open_) {
+        open_ = lineBeginsWith(line, ".CONTROL");
+        return open_ ? BlockLine::Opens : BlockLine::Statement;
     }
+    open_ = !lineBeginsWith(line, ".ENDC");
+    return open_ ? BlockLine::Command : BlockLine::Closes;
 }
 
 void FoldNetlistCase(std::string& text)
 {
-    FoldState state;
-    FoldNetlistCase(text.data(), text.size(), state);
+    CommandBlocks blocks;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (blocks.Next(std::string_view(text).substr(start, end - start)) != BlockLine::Command)
+            foldLine(text, start, end);
+        start = end + 1;
+    }
 }
 
 } // namespace launcher

@@ -10,19 +10,36 @@ namespace launcher {
 
 struct PrepRun;
 
-// Whether a control block is open; carried from one buffer of a file to the
-// next.
-struct FoldState {
-    bool inControl = false;
-    bool inQuotes = false; // inside a double-quoted text of the current line
+// Where a line of a netlist stands with respect to its command blocks. A
+// block opens at a line whose first word (after blanks) begins with
+// ".control" and closes at one whose first word begins with ".endc", both in
+// any case; only such a statement opens or closes one, never the word in a
+// comment or further along a line. The lines between are ngspice's command
+// language, which the passes leave as written.
+enum class BlockLine {
+    Statement, // outside every block
+    Opens,     // the ".control" line
+    Command,   // a line inside a block
+    Closes,    // the ".endc" line
 };
 
-// Folds `length` bytes from `text` in place: outside control blocks every byte
-// that is not a line end and not in 32..126 becomes a blank (except bytes
-// above 127 inside double quotes: a quoted file name keeps its characters)
-// and letters become upper case. ".control" (any case) opens a block, ".endc"
-// (any case) closes it.
-void FoldNetlistCase(char* text, std::size_t length, FoldState& state);
+// Follows the command blocks of a text line by line.
+class CommandBlocks {
+public:
+    // Takes the next line of the text and says where it stands.
+    BlockLine Next(std::string_view line);
+    // Whether a block is open after the lines taken so far.
+    bool Open() const { return open_; }
+
+private:
+    bool open_ = false;
+};
+
+// Folds netlist text in place: outside command blocks every byte that is not
+// a line end and not in 32..126 becomes a blank (except bytes above 127
+// inside double quotes: a quoted file name keeps its characters) and letters
+// become upper case. The ".control" and ".endc" lines are folded; the lines
+// between keep their case and bytes.
 void FoldNetlistCase(std::string& text);
 
 // The 1-based number of the first line that holds a byte outside ASCII in a

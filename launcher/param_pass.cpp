@@ -93,17 +93,14 @@ bool isEndLine(const std::string& t, std::size_t ls)
 std::set<std::string> parametersAlteredByCommands(const std::string& t)
 {
     std::set<std::string> names;
-    bool inCommands = false;
+    CommandBlocks blocks;
     for (std::size_t p = 0; p < t.size();) {
         std::size_t end = t.find('\n', p);
         if (end == std::string::npos)
             end = t.size();
         const std::size_t first = std::min(t.find_first_not_of(" \t", p), end);
-        if (lineBeginsWith(t, first, ".CONTROL"))
-            inCommands = true;
-        else if (lineBeginsWith(t, first, ".ENDC"))
-            inCommands = false;
-        else if (inCommands && lineBeginsWith(t, first, "ALTERPARAM")) {
+        if (blocks.Next(std::string_view(t).substr(p, end - p)) == BlockLine::Command &&
+            lineBeginsWith(t, first, "ALTERPARAM")) {
             const std::string line = t.substr(first, end - first);
             const std::size_t eq = line.find('=');
             if (eq != std::string::npos) {
@@ -153,6 +150,8 @@ private:
             ls = lineStart(ls - 1);
         return ls;
     }
+    std::string_view lineAt(std::size_t p) const { return std::string_view(text_).substr(p, lineEnd(p) - p); }
+    bool inCommandBlock(std::size_t place) const;
     // The line end that ends the statement holding `p`.
     std::size_t statementEnd(std::size_t p) const
     {
@@ -173,6 +172,9 @@ private:
     void createCopy(InstanceGroup& group, InstanceRecord record, std::size_t nameStart, std::size_t nameEnd,
                     std::size_t place);
     std::size_t expandCurly(std::size_t start, std::size_t end, InstanceRecord* record, const std::string& subckt);
+    std::size_t writeQuotedWithValues(std::size_t line, std::size_t end, InstanceRecord& record,
+                                      const std::string& subckt);
+    void expandMainCircuit();
     std::size_t applyDefaults(std::size_t start, std::size_t end, InstanceRecord& record, const std::string& subckt);
     BraceName resolve(const std::string& name, InstanceRecord* record, const std::string& subckt);
     bool removeUnused();
@@ -265,6 +267,19 @@ std::string ParamPass::enclosingCircuitOf(std::size_t place) const
     return stack.empty() ? "mainckt" : stack.back();
 }
 
+// Whether `place` lies in a command block, its .control and .endc lines
+// included.
+bool ParamPass::inCommandBlock(std::size_t place) const
+{
+    CommandBlocks blocks;
+    for (std::size_t p = 0; p < text_.size(); p = nextLine(p)) {
+        const BlockLine kind = blocks.Next(lineAt(p));
+        if (lineEnd(p) >= place)
+            return kind != BlockLine::Statement;
+    }
+    return false;
+}
+
 void ParamPass::instantiateAll()
 {
     instantiateInCircuit("mainckt");
@@ -280,7 +295,7 @@ void ParamPass::instantiateInCircuit(const std::string& circuit)
         if (b == std::string::npos)
             return;
         std::size_t stmt = statementStart(b);
-        if (text_[stmt] != 'X' || enclosingCircuitOf(b) != circuit) {
+        if (text_[stmt] != 'X' || enclosingCircuitOf(b) != circuit || inCommandBlock(b)) {
             p = b + 1;
             continue;
         }
@@ -369,6 +384,7 @@ void ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const s
     std::string list2 = list;
     for (std::size_t p = list2.find("\n+"); p != std::string::npos; p = list2.find("\n+", p))
         list2.replace(p, 2, "  ");
+    ParenthesizeQuotes(list2);
     BlankBracesAndCommas(list2);
     InstanceRecord record;
     record.parent = circuit;
@@ -678,7 +694,34 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             end = end + replacement.size() - old;
             b = text_.find('{', b + replacement.size());
         }
+        if (record)
+            end = writeQuotedWithValues(p, end, *record, subckt);
         p = nextLine(p);
+    }
+    return end;
+}
+
+// In a copy the subcircuit's parameters are gone, so each single-quoted
+// expression of the line (ngspice's spelling, which ngspice evaluates) gets
+// every name the pass knows replaced by its value; the quotes stay. Returns
+// `end` moved by what the line grew.
+std::size_t ParamPass::writeQuotedWithValues(std::size_t line, std::size_t end, InstanceRecord& record,
+                                             const std::string& subckt)
+{
+    // Offsets into the line, which grows as values take the places of names.
+    for (std::size_t open = lineAt(line).find('\''); open != std::string::npos;) {
+        const std::size_t close = lineAt(line).find('\'', open + 1);
+        if (close == std::string::npos)
+            break; // an apostrophe without its pair is no expression
+        const std::string expr = text_.substr(line + open + 1, close - open - 1);
+        const BraceResult r =
+            EvaluateBraceExpression(expr, [&](const std::string& n) { return resolve(n, &record, subckt); });
+        if (r.status == 1)
+            report(line + open, r.message);
+        const std::string& written = r.status == 0 || r.keepAsWritten ? r.withKnownValues : expr;
+        text_.replace(line + open + 1, expr.size(), written);
+        end = end + written.size() - expr.size();
+        open = lineAt(line).find('\'', open + written.size() + 2);
     }
     return end;
 }
@@ -688,8 +731,9 @@ bool ParamPass::removeUnused()
     bool removedAny = false;
     for (;;) {
         std::set<std::string> called;
+        CommandBlocks blocks;
         for (std::size_t p = 0; p < text_.size(); p = nextLine(p)) {
-            if (text_[p] != 'X')
+            if (blocks.Next(lineAt(p)) != BlockLine::Statement || text_[p] != 'X')
                 continue;
             std::size_t e = p;
             while (e < text_.size()) {
@@ -744,11 +788,12 @@ bool ParamPass::removeUnused()
 void ParamPass::wrapLines()
 {
     std::size_t lastInputFile = platform::asciiUpper(text_).rfind("INPUT_FILE");
+    CommandBlocks blocks;        // their lines stay as written
     std::size_t p = nextLine(0); // the title line stays
     while (p < text_.size()) {
         std::size_t le = lineEnd(p);
-        if (le - p > kLineWidth && text_[p] != '*' && text_[p] != 'V' &&
-            (lastInputFile == std::string::npos || p > lastInputFile)) {
+        if (blocks.Next(lineAt(p)) == BlockLine::Statement && le - p > kLineWidth && text_[p] != '*' &&
+            text_[p] != 'V' && (lastInputFile == std::string::npos || p > lastInputFile)) {
             std::size_t brk = std::string::npos;
             for (std::size_t i = std::min(p + kBreakColumn - 1, le - 1); i > p; --i) {
                 char c = text_[i], before = text_[i - 1];
@@ -947,16 +992,13 @@ bool ParamPass::hasDefaults(const std::string& subckt) const
 // empty one, so that it is given a copy with those defaults.
 void ParamPass::braceParameterLists()
 {
-    bool control = false;
+    CommandBlocks blocks;
     for (std::size_t p = nextLine(0); p < text_.size(); p = nextLine(p)) {
-        if (lineBeginsWith(text_, p, ".CONTROL"))
-            control = true;
-        else if (lineBeginsWith(text_, p, ".ENDC"))
-            control = false;
+        const bool command = blocks.Next(lineAt(p)) != BlockLine::Statement;
         if (isEndLine(text_, p))
             break;
         const bool call = platform::asciiUpper(text_[p]) == 'X';
-        if (control || !(call || lineBeginsWith(text_, p, ".SUBCKT")))
+        if (command || !(call || lineBeginsWith(text_, p, ".SUBCKT")))
             continue;
         const std::size_t e = statementEnd(p);
         std::string statement = text_.substr(p, e - p);
@@ -966,6 +1008,20 @@ void ParamPass::braceParameterLists()
             statement += " {}";
         }
         text_.replace(p, e - p, statement);
+    }
+}
+
+// The remaining brace expressions, line by line up to the .END line. Comment
+// lines keep theirs, and so do the lines of command blocks, where braces are
+// ngspice's variable syntax ("print {$plot}.v(1)").
+void ParamPass::expandMainCircuit()
+{
+    CommandBlocks blocks;
+    for (std::size_t p = nextLine(0); p < text_.size() && !isEndLine(text_, p); p = nextLine(p)) {
+        if (blocks.Next(lineAt(p)) != BlockLine::Statement || text_[p] == '*')
+            continue;
+        if (lineAt(p).find('{') != std::string::npos)
+            expandCurly(p, lineEnd(p), nullptr, {});
     }
 }
 
@@ -1002,27 +1058,7 @@ int ParamPass::run()
     removeUnused();
     wrapLines();
 
-    // The remaining brace expressions, up to the .END line.
-    std::size_t endLine = text_.size();
-    for (std::size_t p = 0; p < text_.size(); p = nextLine(p))
-        if (p > 0 && isEndLine(text_, p)) {
-            endLine = p;
-            break;
-        }
-    std::size_t p = nextLine(0);
-    while (p < endLine && p < text_.size()) {
-        std::size_t b = text_.find('{', p);
-        if (b == std::string::npos || b >= endLine)
-            break;
-        p = lineStart(b);
-        std::size_t le = lineEnd(p);
-        if (text_[p] != '*') {
-            std::size_t before = text_.size();
-            expandCurly(p, le, nullptr, {});
-            endLine = endLine + text_.size() - before;
-        }
-        p = nextLine(p);
-    }
+    expandMainCircuit();
     if (!writeText())
         failWriting(output_);
     writeParFile(false);

@@ -171,6 +171,7 @@ void firstReading(std::FILE* f, ParamReadResult& r)
             std::string statement = l;
             joinContinuations(src, statement);
             std::string text = statement.substr(6);
+            ParenthesizeQuotes(text);
             BlankBracesAndCommas(text);
             std::size_t pos = 0;
             while (!onlyBlanks(text, pos)) {
@@ -241,6 +242,7 @@ void secondReading(std::FILE* f, ParamReadResult& r)
             text = statement.substr(brace);
         else
             continue;
+        ParenthesizeQuotes(text);
         BlankBracesAndCommas(text);
         for (char& c : text)
             if (c == ',')
@@ -589,6 +591,26 @@ std::size_t FirstAssignmentAt(const std::string& statement)
     return std::string::npos;
 }
 
+void JoinAssignments(std::string& statement)
+{
+    std::string joined;
+    joined.reserve(statement.size());
+    Grouping grouping;
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+        const char c = statement[i];
+        if (grouping.outside(c) && c == '=') {
+            while (!joined.empty() && (joined.back() == ' ' || joined.back() == '\t'))
+                joined.pop_back();
+            joined += '=';
+            while (i + 1 < statement.size() && (statement[i + 1] == ' ' || statement[i + 1] == '\t'))
+                ++i;
+            continue;
+        }
+        joined += c;
+    }
+    statement = std::move(joined);
+}
+
 bool MarkBareParameters(std::string& statement)
 {
     if (platform::asciiUpper(statement).find("PARAMS:") != std::string::npos)
@@ -596,20 +618,8 @@ bool MarkBareParameters(std::string& statement)
     const std::size_t at = FirstAssignmentAt(statement);
     if (at == std::string::npos)
         return false;
-    std::string pairs;
-    Grouping grouping;
-    for (std::size_t i = at; i < statement.size(); ++i) {
-        const char c = statement[i];
-        if (grouping.outside(c) && c == '=') {
-            while (!pairs.empty() && (pairs.back() == ' ' || pairs.back() == '\t'))
-                pairs.pop_back();
-            pairs += '=';
-            while (i + 1 < statement.size() && (statement[i + 1] == ' ' || statement[i + 1] == '\t'))
-                ++i;
-            continue;
-        }
-        pairs += c;
-    }
+    std::string pairs = statement.substr(at);
+    JoinAssignments(pairs);
     statement = statement.substr(0, at) + "PARAMS: " + pairs;
     return true;
 }
@@ -624,17 +634,13 @@ bool BraceParameterList(std::string& statement)
     }
     // Values in braces or quotes inside the list become parenthesized
     // expressions, so that the list's own braces stay the only ones.
-    bool inQuotes = false;
+    ParenthesizeQuotes(statement, p + 7);
     for (std::size_t i = p + 7; i < statement.size(); ++i) {
         char& c = statement[i];
-        if (c == '\'') {
-            c = inQuotes ? ')' : '(';
-            inQuotes = !inQuotes;
-        } else if (c == '{') {
+        if (c == '{')
             c = '(';
-        } else if (c == '}') {
+        else if (c == '}')
             c = ')';
-        }
     }
     statement.replace(p, 7, "{      ");
     const bool lineEnd = !statement.empty() && statement.back() == '\n';
@@ -642,6 +648,17 @@ bool BraceParameterList(std::string& statement)
         statement.pop_back();
     statement += lineEnd ? " }\n" : " }";
     return true;
+}
+
+void ParenthesizeQuotes(std::string& text, std::size_t from)
+{
+    bool inQuotes = false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\'') {
+            text[i] = inQuotes ? ')' : '(';
+            inQuotes = !inQuotes;
+        }
+    }
 }
 
 bool ExprMentionsName(const ExprNode* tree, const std::string& name)

@@ -49,6 +49,9 @@ void AppendParamEntry(ParamContext& context, const std::string& name);
 // is none. A brace list ("{P=1}") is not such a pair. Continuation marks
 // ("\n+") separate words like blanks.
 std::size_t FirstAssignmentAt(const std::string& statement);
+// Removes the blanks around each "=" that stands outside braces, parentheses
+// and quotes: ngspice reads "w = 10u" on any statement as "w=10u".
+void JoinAssignments(std::string& statement);
 // Writes bare parameters in the PARAMS: form the passes read: "PARAMS: " is
 // put before the first pair and the blanks around each "=" outside braces,
 // parentheses and quotes are removed. A statement that holds PARAMS: (in any
@@ -59,6 +62,10 @@ bool MarkBareParameters(std::string& statement);
 // statement (before its final line end, which is kept). Returns whether the
 // statement had such a list.
 bool BraceParameterList(std::string& statement);
+// A value written in single quotes, ngspice's and HSPICE's spelling of an
+// expression, is read as one in parentheses: from `from` on, each pair of
+// single quotes becomes "(" and ")".
+void ParenthesizeQuotes(std::string& text, std::size_t from = 0);
 bool ExprMentionsName(const ExprNode* tree, const std::string& name);
 
 // Reads the netlist (a stored path, taken in `folder`), fills `result` (its

@@ -228,6 +228,15 @@ TEST(IncludePass, ResolutionRules)
         {"numbers after the model", "T\n*INCLUDE DIODES.LIB\nM1 D G S B VD1 10U 2U\n.END\n", ".MODEL VD1", true},
         {"bare subcircuit parameters", "T\n.SUBCKT F 1 2 R=1\n.ENDS\nX1 1 2 F R = 2 C=3\n.END\n", "X1 1 2 F R = 2",
          true},
+        {"blanks around a MOSFET's =", "T\n*INCLUDE DIODES.LIB\nM1 2 1 0 0 NB W = 10U L=1U\n.END\n", ".MODEL NB.1 NMOS",
+         true},
+        {"blanks around = after a VDMOS and a resistor",
+         "T\n*INCLUDE DIODES.LIB\nM1 1 2 0 VD1 M = 2\nR1 1 0 1K TC1 = 0.01\n.END\n", ".MODEL VD1 VDMOS", true},
+        {"values in single quotes", "T\nR1 1 0 'RR*2'\nR2 1 0 'RR * 3'\nC1 1 0 'CV/2'\n.END\n", "R2 1 0 'RR * 3'",
+         true},
+        {"a comment that names the control block",
+         "t\n* send parameters to the .control section\nrmem 1 0 r={v(x)}\n.control\nop\n.endc\n.end\n",
+         "RMEM 1 0 R={V(X)}", true},
     };
     for (const auto& c : cases) {
         ScratchProject proj;
@@ -250,6 +259,7 @@ TEST(IncludePass, Failures)
         {"T\nD1 1 0 NOMODEL\n.END\n", 1, "Error, can't find model ***NOMODEL***\r\rAborted for unresolved models\r"},
         {"T\nX1 1 0 NOSUB\n.END\n", 1, "Error, can't find subckt ***NOSUB***\r\rAborted for unresolved subcircuits\r"},
         {"T\n.CONTROL\nOP\n.END\n", 3, ".ENDC must follow .CONTROL"},
+        {"T\nM1 2 1 0 0 NX W = 10U\n.END\n", 1, "Error, can't find model ***NX***\r\rAborted for unresolved models\r"},
         {"T\nM1 1 2 3\n.END\n", 20, "Fatal error, missing parameter(s) in:\rM1 1 2 3\r"},
         {"T\nM1 1 2 3 L=1U\n.END\n", 20, "Fatal error, missing parameter(s) in:\rM1 1 2 3 L=1U\r"},
         {"T\n.MODEL NCH.X NMOS\nM1 1 2 0 0 NCH\n.END\n", 1,

@@ -5,6 +5,7 @@
 // schematic side, and a Monte Carlo batch stopped within one case.
 #include "launcher_test_support.h"
 
+#include "launcher/expr_evaluator.h"
 #include "launcher/ui/marriks_automation.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
@@ -15,12 +16,14 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 using namespace launchertest;
 using B = IpcBillboard;
@@ -627,6 +630,74 @@ TEST_F(AutomaticRuns, BrokenNetlistsEndTheRunWithTheirMessage)
     EXPECT_EQ(good.exitCode, 0) << good.errors;
     EXPECT_EQ(good.printed,
               "Marriks: " + project("good.cir") + " finished, 0 errors; the listing is " + project("good.out") + "\n");
+}
+
+// The last value a listing prints for `name` on a line "name = value" (the
+// name in any case), or nothing.
+std::optional<double> lastPrinted(const std::string& listing, const std::string& name)
+{
+    const std::string start = platform::asciiLower(name) + " = ";
+    std::optional<double> value;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (platform::asciiLower(line).rfind(start, 0) != 0)
+            continue;
+        std::size_t pos = start.size();
+        bool failed = true;
+        const double read = launcher::ParseExprNumber(line, pos, failed);
+        if (!failed)
+            value = read;
+    }
+    return value;
+}
+
+// Decks in ngspice's dialect that the preprocessor once stopped or misread,
+// run through the real engine: each one runs, and its listing prints the
+// values that ngspice -b prints for it (taken once from ngspice with
+// "set numdgt=15" after "run"; the listing may print fewer digits).
+TEST_F(AutomaticRuns, NgspiceDecksPrintWhatNgspicePrints)
+{
+    useTheRealEngine();
+    struct Case {
+        const char* deck;
+        const char* netlist;
+        std::vector<std::pair<std::string, double>> printed; // name, ngspice's value
+    } cases[] = {
+        {"quoted", // values in single quotes: a .param, an instance line, a subcircuit default and body
+         "quoted parameter values\n.param a = 0.10\n.param b = 'a*2'\n.param rr = 2k\n"
+         ".subckt half p q r='rr/2'\nr1 p q 'r*3'\n.ends\n"
+         "V1 1 0 {b}\nR1 1 2 'rr'\nX1 2 0 half\n.op\n.control\nrun\nprint v(1) v(2)\n.endc\n.end\n",
+         {{"v(1)", 2.000000000000000e-01}, {"v(2)", 1.200000000000000e-01}}},
+        {"blanks", // blanks around "=" on an instance line
+         "blanks around the equals sign\n.model nm nmos level=1 vto=0.7 kp=110u\nV1 1 0 1.5\nV2 2 0 1\n"
+         "m1 2 1 0 0 nm w = 10u l=1u\n.op\n.control\nrun\nprint i(V2)\n.endc\n.end\n",
+         {{"i(v2)", -3.52000001010000e-04}}},
+        {"comment", // a comment that names the command block
+         "a comment that names the command block\nV1 x 0 2\nV2 3 0 1\nR3 3 1 1k\n"
+         "* send parameters to the .control section\nRmem 1 0 r={V(x)}\n.op\n.control\nrun\nprint v(1)\n.endc\n"
+         ".end\n",
+         {{"v(1)", 1.996007984031936e-03}}},
+        {"plotvar", // braces in the command block: ngspice's variables
+         "braces in the command block\nV1 1 0 3\nR1 1 2 1k\nR2 2 0 2k\n.op\n.control\nrun\nset pl = $curplot\n"
+         "print {$pl}.v(2)\n.endc\n.end\n",
+         {{"op1.v(2)", 2.000000000000000e+00}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        const std::string circuit = project((std::string(c.deck) + ".cir").c_str());
+        writeFile(circuit, c.netlist);
+        const AutomaticRun r = run(circuit);
+        ASSERT_TRUE(r.ended) << "the run did not end";
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        const std::string listing = readFile(root_ / "proj" / (std::string(c.deck) + ".out"));
+        for (const auto& [name, value] : c.printed) {
+            const std::optional<double> read = lastPrinted(listing, name);
+            if (!read)
+                ADD_FAILURE() << name << " is not printed:\n" << listing;
+            else
+                EXPECT_NEAR(*read, value, 1e-6 * std::fabs(value)) << name;
+        }
+    }
 }
 
 // Netlists whose paths differ only in case: a mixed-case folder beside a

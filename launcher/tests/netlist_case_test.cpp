@@ -42,6 +42,29 @@ TEST(NetlistCase, FirstNonAsciiStatementLine)
         EXPECT_EQ(FirstNonAsciiStatementLine(c.text, c.title), c.line) << c.text;
 }
 
+// Only a statement opens or closes a command block: ".control" or ".endc" in a
+// comment or further along a line is text like any other, folded outside a
+// block and kept inside one.
+TEST(NetlistCase, CommandBlocksOpenAndCloseOnlyAtTheirStatements)
+{
+    struct Case {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"t\n* send parameters to the .control section\nrmem 1 0 r={v(x)}\n.control\nprint v(1)\n.endc\n",
+         "T\n* SEND PARAMETERS TO THE .CONTROL SECTION\nRMEM 1 0 R={V(X)}\n.CONTROL\nprint v(1)\n.ENDC\n"},
+        {"t\nr1 1 0 1k ; see .control\nc1 1 0 1u\n", "T\nR1 1 0 1K ; SEE .CONTROL\nC1 1 0 1U\n"},
+        {"t\n  .Control\n* the .endc follows\nlet a = b\n  .EndC\nr1 1 0 1k\n",
+         "T\n  .CONTROL\n* the .endc follows\nlet a = b\n  .ENDC\nR1 1 0 1K\n"},
+        {"t\n.control\necho .endc\nset x = 1\n.endc\n", "T\n.CONTROL\necho .endc\nset x = 1\n.ENDC\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        FoldNetlistCase(text);
+        EXPECT_EQ(text, c.folded);
+    }
+}
+
 // The include pass on a project whose netlist, included file or model library
 // holds "ä" in a node name: the run stops and the box names the file and line.
 TEST(NetlistCase, NonAsciiStatementsStopTheIncludePass)

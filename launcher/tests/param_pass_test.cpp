@@ -135,6 +135,24 @@ TEST(ParamPass, LongLinesAreWrapped)
                    "+*V(7)+7E-3\n.END\n");
 }
 
+// The lines of command blocks are ngspice's command language, where braces
+// are its variables: they are neither evaluated nor wrapped nor taken for
+// subcircuit calls. The statements around the blocks are evaluated.
+TEST(ParamPass, CommandBlocksStayAsWritten)
+{
+    const std::string first = ".CONTROL\nrun\nset pl = $curplot\nprint {$pl}.v(1)\n"
+                              "let sum = v(1)*1+v(1)*2+v(1)*3+v(1)*4+v(1)*5+v(1)*6+v(1)*7+v(1)*8+v(1)*9\n.ENDC\n";
+    const std::string second = ".CONTROL\nXGRAPH OUT.DAT {$pl}.v(1)\necho {A}\n.ENDC\n";
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(prepare(proj, "c.cir", "T\n.PARAM A=2\nR1 1 0 {A*1K}\n" + first + "R2 1 0 {A*2K}\n" + second + ".END\n"),
+              0)
+        << proj.run().errors.text;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    EXPECT_NE(proj.read("c.ckt").find("R1 1 0 2.0K\n" + first + "R2 1 0 4.0K\n" + second), std::string::npos)
+        << proj.read("c.ckt");
+}
+
 TEST(ParamPass, TolerancesFollowTheirParameter)
 {
     struct Case {

@@ -136,6 +136,7 @@ TEST(ParamReader, ErrorsAndWarnings)
     } cases[] = {
         {"t\n.param A=1 B\n.end\n", 0, 1, "\r*** ERROR *** Bad syntax for \r .param A=1 B", "Marriks Error Message"},
         {"t\n.param A=(1\n.end\n", 0, 1, "\r*** ERROR *** Bad syntax for \r A", "Marriks Error Message"},
+        {"t\n.param A='1+2\n.end\n", 0, 1, "\r*** ERROR *** Bad syntax for \r A", "Marriks Error Message"},
         {"t\n.param A=NOPE*2\n.end\n", 4, 1,
          "\r*** ERROR *** Line 2 of e.cir:\r the parameter A uses a name that no .PARAM defines, so it has no value.",
          "Marriks Error Message"},
@@ -160,6 +161,31 @@ TEST(ParamReader, ErrorsAndWarnings)
     EXPECT_EQ(ReadParams(proj.run(), "missing.cir", PrepFolder::Project, r), 0);
     EXPECT_EQ(PassErrorCode(proj.run()), 1);
     EXPECT_EQ(proj.run().errors.text, "can't open missing.cir for input");
+}
+
+// Values in single quotes, as ngspice and HSPICE write expressions, are read
+// as expressions: in .PARAM statements and in subcircuit defaults alike.
+TEST(ParamReader, QuotedValuesAreExpressions)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("q.cir", "T\n.PARAM A = 0.10\n.PARAM B = 'A*2' C='MAX(A, 1)' , D = 'B + 1'\n.PARAM E='A'\n+ F=2\n"
+                        ".SUBCKT S P Q R='B/2'\n.ENDS\n.END\n");
+    ParamReadResult r;
+    ASSERT_EQ(ReadParams(proj.run(), "q.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(proj.run()), 0);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    const struct {
+        const char* context;
+        const char* name;
+        double value;
+    } expected[] = {{"mainckt", "B", 0.2}, {"mainckt", "C", 1},   {"mainckt", "D", 1.2},
+                    {"mainckt", "E", 0.1}, {"mainckt", "F", 2.0}, {"S", "R", 0.1}};
+    for (const auto& e : expected) {
+        const ParamEntry* found = entry(r, e.context, e.name);
+        ASSERT_TRUE(found && found->value) << e.name;
+        EXPECT_DOUBLE_EQ(*found->value, e.value) << e.name;
+    }
 }
 
 TEST(ParamReader, ParamsAfterADefinitionBelongToTheMainCircuit)

@@ -136,6 +136,14 @@ const DialectCase kDialectCases[] = {
      "v1 1 0 1\nr1 1 0 {min(a,3k)}\nr2 1 0 {b*c}\nx1 1 0 s r={a*2}\nx2 1 0 s r='a*3'\n"
      ".op\n.end\n",
      {".PARAM A = 2K\n", "R1 1 0 {MIN(A,3K)}\nR2 1 0 16.0K\nX1 1 0 S#0\n* {       R=(A*2) }\nX2 1 0 S#1\n"}},
+    {"values in single quotes",
+     "quotes\n"
+     ".param a = 0.10\n.param b = 'a*2'\n.param rr = 2k\n"
+     ".subckt half p q r='rr/2'\nr1 p q 'r*3'\n.ends\n"
+     "v1 1 0 {b}\nr1 1 2 'rr'\nx1 2 0 half\nx2 1 0 half r='rr*2'\nc1 2 0 'rr*1p'\n"
+     ".op\n.end\n",
+     {"V1 1 0 200.0M\nR1 1 2 'RR'\n", ".SUBCKT HALF#0 P Q\nR1 P Q '(1000)*3'\n",
+      ".SUBCKT HALF#1 P Q\nR1 P Q '(4000)*3'\n"}},
     {"three-terminal VDMOS",
      "vdmos\n"
      ".model IRFZ48Z VDMOS (Rg=1.5 Vto=4 Rd=1.5m Rs=1m Rb=3m Kp=50 Lambda=0.01 Cgdmax=2n Cgdmin=0.1n Cgs=2n Cjo=1n\n"
