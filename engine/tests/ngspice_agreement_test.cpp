@@ -13,10 +13,10 @@
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
 #include "script/script.h"
+#include "testsupport/deck_agreement.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,51 +75,10 @@ std::string problemsIn(const std::string& text)
     return found.empty() ? " (none)" : found;
 }
 
-// How a program run ended, and what it wrote on its standard streams.
-struct RunResult {
-    bool ended = false; // within its bound; otherwise it was killed
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-};
-
-// Runs a program in a folder for at most boundMs, its standard output and
-// error in files there (named after `tag`). A shell sets up the two files
-// and executes the program, through setsid, in its own place: the program
-// leads a process group of its own, which holds whatever it starts (the
-// launcher's engine). That group is ended when the run is over, so that an
-// engine left running (a run that hangs) does not outlive the case.
-RunResult runBounded(const std::string& program, const std::vector<std::string>& arguments, const fs::path& folder,
-                     const std::string& tag, int boundMs, const platform::StartOptions& baseOptions = {})
-{
-    const fs::path outputFile = folder / (tag + ".stdout");
-    const fs::path errorFile = folder / (tag + ".stderr");
-    std::vector<std::string> words{"-c",
-                                   "out=$1; err=$2; shift 2; exec setsid \"$@\" >\"$out\" 2>\"$err\"",
-                                   "sh",
-                                   outputFile.string(),
-                                   errorFile.string(),
-                                   program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    platform::StartOptions options = baseOptions;
-    options.workingFolder = folder.string();
-    options.nullInput = true;
-    RunResult result;
-    std::string error;
-    platform::Process process = platform::Process::start("/bin/sh", words, options, &error);
-    if (!process.started()) {
-        result.errors = "could not start a shell: " + error;
-        return result;
-    }
-    result.ended = process.waitForExit(boundMs);
-    ::kill(-process.pid(), SIGKILL);
-    if (!result.ended)
-        process.waitForExit(5000);
-    result.exitCode = result.ended && process.exitedNormally() ? process.exitCode() : -1;
-    result.output = readText(outputFile);
-    result.errors = readText(errorFile);
-    return result;
-}
+// How a program run ended, and what it wrote on its standard streams; a
+// run is bounded and ends with whatever it started.
+using RunResult = deckcheck::ProgramRun;
+using deckcheck::runBounded;
 
 // The launcher in automatic mode on a netlist, with a mailbox scope of its
 // own, so that no other launcher (nor a hung one of an earlier case) meets it.
