@@ -121,21 +121,6 @@ std::optional<double> realNumber(const std::string& word, std::string* numeral =
     return value * scale;
 }
 
-// Half a unit of the last significant digit of a printed number, taking at
-// least six significant digits ("%g" prints six and drops trailing zeros).
-double roundingOf(const std::string& numeral, double value)
-{
-    if (value == 0 || !std::isfinite(value))
-        return 0;
-    int digits = 0;
-    for (char c : numeral.substr(0, numeral.find_first_of("eE"))) {
-        if (std::isdigit(static_cast<unsigned char>(c)) && (digits > 0 || c != '0'))
-            ++digits;
-    }
-    digits = std::max(digits, 6);
-    return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(value))) - digits + 1);
-}
-
 // A printed value: a real number, or "re,im".
 std::optional<PrintedValue> printedValue(const std::string& word)
 {
@@ -272,6 +257,19 @@ ValueTable printedValues(const std::string& text)
         readNamedValues(line, values);
     }
     return values;
+}
+
+double roundingOf(const std::string& numeral, double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return 0;
+    int digits = 0;
+    for (char c : numeral.substr(0, numeral.find_first_of("eE"))) {
+        if (std::isdigit(static_cast<unsigned char>(c)) && (digits > 0 || c != '0'))
+            ++digits;
+    }
+    digits = std::max(digits, 6);
+    return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(value))) - digits + 1);
 }
 
 bool printedAgree(const PrintedValue& ngspice, const PrintedValue& suite)

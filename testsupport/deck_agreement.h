@@ -90,6 +90,11 @@ struct PrintedValue {
 // resource report, statements with blanks before their "=") give none.
 std::map<std::string, std::vector<PrintedValue>> printedValues(const std::string& text);
 
+// Half a unit of the last significant digit of a printed numeral (its
+// value given), taking at least six significant digits: "%g" prints six and
+// drops trailing zeros, so that "1" may stand for 1.00000.
+double roundingOf(const std::string& numeral, double value);
+
 // Whether two printings of a value agree (see the top of this file).
 bool printedAgree(const PrintedValue& ngspice, const PrintedValue& suite);
 

@@ -274,22 +274,6 @@ struct PrintedValue {
     double rounding = 0; // at most how far the printed value is from the exact one
 };
 
-// Half a unit of the last significant digit of a printed number, taking at
-// least six significant digits: C's "%g" prints six and drops trailing
-// zeros, so that "1" may stand for 1.00000.
-double roundingOf(const std::string& numeral, double value)
-{
-    if (value == 0)
-        return 0;
-    int digits = 0;
-    for (char c : numeral.substr(0, numeral.find_first_of("eE"))) {
-        if (std::isdigit(static_cast<unsigned char>(c)) && (digits > 0 || c != '0'))
-            ++digits;
-    }
-    digits = std::max(digits, 6);
-    return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(value))) - digits + 1);
-}
-
 // The number at the start of a text, with a scale suffix or not ("6.9e-04",
 // "639.587218905531u").
 std::optional<PrintedValue> numberAt(const std::string& text)
@@ -304,7 +288,7 @@ std::optional<PrintedValue> numberAt(const std::string& text)
     char* end = nullptr;
     std::strtod(word.c_str(), &end);
     const std::string numeral = word.substr(0, static_cast<std::size_t>(end - word.c_str()));
-    return PrintedValue{*value, word, roundingOf(numeral, *value)};
+    return PrintedValue{*value, word, deckcheck::roundingOf(numeral, *value)};
 }
 
 // Every line "name = number" (the name in any case, any blanks around the
