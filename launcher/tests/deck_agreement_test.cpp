@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using deckcheck::PrintedValue;
 
-std::string allOf(const std::vector<std::string>& differences)
+std::string differencesText(const std::vector<std::string>& differences)
 {
     std::string text;
     for (const std::string& d : differences)
@@ -112,9 +112,9 @@ TEST(DeckAgreementPrinted, EveryValueNgspicePrintsIsChecked)
         std::vector<std::string> differences;
         deckcheck::comparePrinted(ngspice, deckcheck::printedValues(c.suite), differences);
         if (c.difference == nullptr) {
-            EXPECT_TRUE(differences.empty()) << c.suite << "\n" << allOf(differences);
+            EXPECT_TRUE(differences.empty()) << c.suite << "\n" << differencesText(differences);
         } else {
-            ASSERT_EQ(differences.size(), 1u) << c.suite << "\n" << allOf(differences);
+            ASSERT_EQ(differences.size(), 1u) << c.suite << "\n" << differencesText(differences);
             EXPECT_NE(differences[0].find(c.difference), std::string::npos) << differences[0];
         }
     }
@@ -139,14 +139,15 @@ TEST(DeckAgreementProblems, ErrorsAndWarningsButNotTheBatchDisplayNotice)
 // ---------------------------------------------------------------------------
 // Raw files.
 
-struct TestVector {
+struct StandInVector {
     std::string name;
     std::string type;
     std::vector<double> values;
 };
 
 // A real plot as ngspice writes it in binary.
-std::string binaryPlot(const std::string& plotName, const std::vector<TestVector>& vectors, const char* scaleExtra = "")
+std::string binaryRawPlot(const std::string& plotName, const std::vector<StandInVector>& vectors,
+                          const char* scaleExtra = "")
 {
     std::ostringstream out;
     out << "Title: test deck\nDate: today\nPlotname: " << plotName << "\nFlags: real\nNo. Variables: " << vectors.size()
@@ -155,22 +156,22 @@ std::string binaryPlot(const std::string& plotName, const std::vector<TestVector
         out << "\t" << v << "\t" << vectors[v].name << "\t" << vectors[v].type << (v == 0 ? scaleExtra : "") << "\n";
     out << "Binary:\n";
     for (std::size_t p = 0; p < vectors[0].values.size(); ++p)
-        for (const TestVector& v : vectors)
+        for (const StandInVector& v : vectors)
             out.write(reinterpret_cast<const char*>(&v.values[p]), sizeof(double));
     return out.str();
 }
 
-fs::path writtenFile(const std::string& leaf, const std::string& content)
+fs::path scratchFileWith(const std::string& leaf, const std::string& content)
 {
     const fs::path path = fs::temp_directory_path() / (std::to_string(::getpid()) + "-" + leaf);
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
 
-std::vector<deckcheck::RawPlot> readBack(const std::string& leaf, const std::string& content)
+std::vector<deckcheck::RawPlot> readBackRaw(const std::string& leaf, const std::string& content)
 {
     std::string why;
-    const fs::path path = writtenFile(leaf, content);
+    const fs::path path = scratchFileWith(leaf, content);
     auto plots = deckcheck::readRawFile(path, why);
     fs::remove(path);
     EXPECT_TRUE(plots.has_value()) << why;
@@ -183,7 +184,7 @@ TEST(DeckAgreementRaw, ReadsBinaryAndAsciiPlots)
                               "No. Points: 2\nVariables:\n\t0\tfrequency\tfrequency\tgrid=3\n"
                               "\t1\tv(m1#body diode)\tvoltage\nValues:\n 0\t1.0e+01,0.0e+00\n\t5.0e-01,-2.5e-01\n\n"
                               " 1\t1.0e+02,0.0e+00\n\t2.0e-01,-1.0e-01\n\n";
-    const auto plots = readBack("two.raw", binaryPlot("Operating Point", {{"v(1)", "voltage", {2.5}}}) + ascii);
+    const auto plots = readBackRaw("two.raw", binaryRawPlot("Operating Point", {{"v(1)", "voltage", {2.5}}}) + ascii);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(plots[0].plotName, "Operating Point");
     ASSERT_EQ(plots[0].vectors.size(), 1u);
@@ -195,8 +196,8 @@ TEST(DeckAgreementRaw, ReadsBinaryAndAsciiPlots)
     EXPECT_EQ(plots[1].vectors[1].values[1], std::complex<double>(0.2, -0.1));
 
     std::string why;
-    const std::string cut = binaryPlot("Transient Analysis", {{"time", "time", {0, 1, 2}}});
-    const fs::path path = writtenFile("cut.raw", cut.substr(0, cut.size() - 4));
+    const std::string cut = binaryRawPlot("Transient Analysis", {{"time", "time", {0, 1, 2}}});
+    const fs::path path = scratchFileWith("cut.raw", cut.substr(0, cut.size() - 4));
     EXPECT_FALSE(deckcheck::readRawFile(path, why).has_value());
     EXPECT_NE(why.find("cut short"), std::string::npos) << why;
     fs::remove(path);
@@ -204,15 +205,15 @@ TEST(DeckAgreementRaw, ReadsBinaryAndAsciiPlots)
 
 TEST(DeckAgreementRaw, FindsEachKindOfDifference)
 {
-    const std::vector<TestVector> reference = {
+    const std::vector<StandInVector> reference = {
         {"time", "time", {0, 1e-6, 2e-6}}, {"v(out)", "voltage", {0, 0.5, 0.75}}, {"i(v1)", "current", {0, -1e-3, 0}}};
-    const auto ngspice = readBack("ref.raw", binaryPlot("Transient Analysis", reference));
+    const auto ngspice = readBackRaw("ref.raw", binaryRawPlot("Transient Analysis", reference));
     const auto changed = [&](auto change, const char* plotName = "Transient Analysis", const char* extra = "") {
-        std::vector<TestVector> vectors = reference;
+        std::vector<StandInVector> vectors = reference;
         change(vectors);
-        return readBack("suite.raw", binaryPlot(plotName, vectors, extra));
+        return readBackRaw("suite.raw", binaryRawPlot(plotName, vectors, extra));
     };
-    const auto same = [](std::vector<TestVector>&) {};
+    const auto same = [](std::vector<StandInVector>&) {};
     const struct {
         const char* what;
         std::vector<deckcheck::RawPlot> suite;
@@ -242,10 +243,11 @@ TEST(DeckAgreementRaw, FindsEachKindOfDifference)
         std::vector<std::string> differences;
         deckcheck::compareRawFiles(ngspice, c.suite, "t.raw", differences);
         if (c.difference == nullptr) {
-            EXPECT_TRUE(differences.empty()) << c.what << "\n" << allOf(differences);
+            EXPECT_TRUE(differences.empty()) << c.what << "\n" << differencesText(differences);
         } else {
             ASSERT_FALSE(differences.empty()) << c.what;
-            EXPECT_NE(differences[0].find(c.difference), std::string::npos) << c.what << "\n" << allOf(differences);
+            EXPECT_NE(differences[0].find(c.difference), std::string::npos) << c.what << "\n"
+                                                                            << differencesText(differences);
         }
     }
 }
@@ -263,7 +265,7 @@ const char* const kCommandDeck = "divider with commands\nV1 1 0 DC 1\nR1 1 2 1k\
 // A stand-in for Marriks: the last argument is the deck; it writes the
 // listing and the raw file beside it from ngspice's own runs of the deck
 // (after `edit`, a sed program), and ends with `status`.
-std::string standInLauncher(const std::string& edit, int status, const std::string& extraListing = "")
+std::string standInLauncherScript(const std::string& edit, int status, const std::string& extraListing = "")
 {
     return "#!/bin/sh\nfor a; do deck=$a; done\nstem=${deck%.cir}\n"
            "sed '" +
@@ -320,38 +322,39 @@ TEST_F(DeckAgreementWhole, NgspiceItselfAgreesAndEveryFaultIsCaught)
         const char* deck;
         const char* difference; // a part of some difference, or nothing
     } cases[] = {
-        {"ngspice itself, plain deck", standInLauncher("", 0), "plain.cir", nullptr},
-        {"ngspice itself, commands", standInLauncher("", 0), "commands.cir", nullptr},
-        {"a changed resistor: the measurement", standInLauncher("s/^R2 2 0 1k/R2 2 0 1.1k/", 0), "plain.cir",
+        {"ngspice itself, plain deck", standInLauncherScript("", 0), "plain.cir", nullptr},
+        {"ngspice itself, commands", standInLauncherScript("", 0), "commands.cir", nullptr},
+        {"a changed resistor: the measurement", standInLauncherScript("s/^R2 2 0 1k/R2 2 0 1.1k/", 0), "plain.cir",
          "printed \"vhalf\" (value 1 of 1)"},
-        {"a changed resistor: the raw file", standInLauncher("s/^R2 2 0 1k/R2 2 0 1.1k/", 0), "plain.cir",
+        {"a changed resistor: the raw file", standInLauncherScript("s/^R2 2 0 1k/R2 2 0 1.1k/", 0), "plain.cir",
          "v(2): 2 of 3 points differ"},
-        {"a changed resistor: the written file", standInLauncher("s/^R2 2 0 1k/R2 2 0 1.1k/", 0), "commands.cir",
+        {"a changed resistor: the written file", standInLauncherScript("s/^R2 2 0 1k/R2 2 0 1.1k/", 0), "commands.cir",
          "divider_w.raw, plot \"Operating Point\" #1, v(2)"},
-        {"a failure status", standInLauncher("", 1), "plain.cir", "the launcher's run ended with status 1"},
-        {"an error of its own", standInLauncher("", 0, "Error: no such vector x\n"), "commands.cir",
+        {"a failure status", standInLauncherScript("", 1), "plain.cir", "the launcher's run ended with status 1"},
+        {"an error of its own", standInLauncherScript("", 0, "Error: no such vector x\n"), "commands.cir",
          "the suite reports what ngspice does not: error: no such vector x"},
-        {"a command left out", standInLauncher("/^write/d", 0), "commands.cir",
+        {"a command left out", standInLauncherScript("/^write/d", 0), "commands.cir",
          "the commands' file divider_w.raw is not written"},
-        {"a print left out", standInLauncher("/^print/d", 0), "commands.cir", "printed \"v(2)\""},
+        {"a print left out", standInLauncherScript("/^print/d", 0), "commands.cir", "printed \"v(2)\""},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> differences = compareWith(c.launcher, c.deck);
         if (c.difference == nullptr) {
-            EXPECT_TRUE(differences.empty()) << c.what << "\n" << allOf(differences);
+            EXPECT_TRUE(differences.empty()) << c.what << "\n" << differencesText(differences);
             continue;
         }
         const bool found = std::any_of(differences.begin(), differences.end(),
                                        [&](const std::string& d) { return d.find(c.difference) != std::string::npos; });
-        EXPECT_TRUE(found) << c.what << ": no difference says \"" << c.difference << "\"\n" << allOf(differences);
+        EXPECT_TRUE(found) << c.what << ": no difference says \"" << c.difference << "\"\n"
+                           << differencesText(differences);
     }
 }
 
 TEST_F(DeckAgreementWhole, ADeckThatNgspiceRefusesIsNotCompared)
 {
     std::ofstream(base_ / "corpus" / "wrong.cir") << "wrong\nV1 1 0 1\nR1 1 0 1k\n.tran 1u\n.end\n";
-    const std::vector<std::string> differences = compareWith(standInLauncher("", 0), "wrong.cir");
-    ASSERT_EQ(differences.size(), 1u) << allOf(differences);
+    const std::vector<std::string> differences = compareWith(standInLauncherScript("", 0), "wrong.cir");
+    ASSERT_EQ(differences.size(), 1u) << differencesText(differences);
     EXPECT_NE(differences[0].find("ngspice fails on the deck (the deck is wrong)"), std::string::npos)
         << differences[0];
 }
