@@ -797,10 +797,19 @@ std::vector<std::string> compareDeck(const DeckSetup& setup, const std::string& 
         std::string why;
         if (withRaw.ended && withRaw.exitCode == 0)
             ngspiceRaw = readRawFile(folder / kNgspiceRawName, why);
-        if (!ngspiceRaw)
+        if (!ngspiceRaw || ngspiceRaw->empty())
             return {"ngspice wrote no raw file that can be read (the deck is wrong): " + why};
         ngspiceSays += "\n" + withRaw.output + withRaw.errors;
     }
+
+    // What the commands wrote: every file ngspice's run made beside the deck.
+    std::vector<std::string> written;
+    for (const std::string& name : fileNames(ngspiceFolder))
+        if (!inputs.count(name) && name.rfind("ngspice.", 0) != 0 && fs::path(name).extension() != ".log")
+            written.push_back(name);
+    const ValueTable ngspicePrinted = printedValues(ngspice.output);
+    if (ngspicePrinted.empty() && !ngspiceRaw && written.empty())
+        return {"ngspice prints no value and writes no file (the deck is wrong): nothing to compare"};
 
     // The suite.
     const fs::path suiteFolder = preparedFolder(setup, deck, "suite");
@@ -824,7 +833,7 @@ std::vector<std::string> compareDeck(const DeckSetup& setup, const std::string& 
             addDifference(differences, "the suite reports what ngspice does not: " + line);
     }
 
-    comparePrinted(printedValues(ngspice.output), printedValues(listing), differences);
+    comparePrinted(ngspicePrinted, printedValues(listing), differences);
 
     if (ngspiceRaw) {
         std::string why;
@@ -835,12 +844,9 @@ std::vector<std::string> compareDeck(const DeckSetup& setup, const std::string& 
             compareRawFiles(*ngspiceRaw, *suiteRaw, stem + ".raw", differences);
     }
 
-    // What the commands wrote: every file ngspice's run made, beside the
-    // deck, under the same name.
-    for (const std::string& name : fileNames(ngspiceFolder)) {
+    // Each file the commands wrote stands beside the suite's deck too.
+    for (const std::string& name : written) {
         const fs::path made = ngspiceFolder / name;
-        if (inputs.count(name) || name.rfind("ngspice.", 0) == 0 || made.extension() == ".log")
-            continue;
         const fs::path counterpart = suiteFolder / name;
         if (!fs::exists(counterpart))
             addDifference(differences, "the commands' file " + name + " is not written beside the suite's deck");

@@ -350,13 +350,24 @@ TEST_F(DeckAgreementWhole, NgspiceItselfAgreesAndEveryFaultIsCaught)
     }
 }
 
-TEST_F(DeckAgreementWhole, ADeckThatNgspiceRefusesIsNotCompared)
+// A deck that ngspice refuses, or on which it gives nothing to compare, is
+// the deck's fault: it is said so, and nothing else.
+TEST_F(DeckAgreementWhole, DecksThatCannotBeComparedSaySo)
 {
-    std::ofstream(base_ / "corpus" / "wrong.cir") << "wrong\nV1 1 0 1\nR1 1 0 1k\n.tran 1u\n.end\n";
-    const std::vector<std::string> differences = compareWith(standInLauncherScript("", 0), "wrong.cir");
-    ASSERT_EQ(differences.size(), 1u) << differencesText(differences);
-    EXPECT_NE(differences[0].find("ngspice fails on the deck (the deck is wrong)"), std::string::npos)
-        << differences[0];
+    const struct {
+        const char* deck;
+        const char* netlist;
+        const char* said;
+    } cases[] = {
+        {"wrong.cir", "wrong\nV1 1 0 1\nR1 1 0 1k\n.tran 1u\n.end\n", "ngspice fails on the deck (the deck is wrong)"},
+        {"quiet.cir", "quiet\nV1 1 0 1\nR1 1 0 1k\n.control\nop\n.endc\n.end\n", "nothing to compare"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(base_ / "corpus" / c.deck) << c.netlist;
+        const std::vector<std::string> differences = compareWith(standInLauncherScript("", 0), c.deck);
+        ASSERT_EQ(differences.size(), 1u) << c.deck << "\n" << differencesText(differences);
+        EXPECT_NE(differences[0].find(c.said), std::string::npos) << differences[0];
+    }
 }
 
 } // namespace
