@@ -128,8 +128,9 @@ struct DeckSetup {
 };
 
 // Runs the deck (a file of the corpus) through the launcher and through
-// ngspice, and lists every difference; the first ones say why the deck
-// cannot be compared at all (ngspice itself fails on it, a run hangs).
+// ngspice, and lists every difference. A deck that cannot be compared gives
+// one difference that says why: ngspice fails on it or gives nothing to
+// compare ("(the deck is wrong)"), or a run does not end.
 std::vector<std::string> compareDeck(const DeckSetup& setup, const std::string& deck);
 
 } // namespace deckcheck
