@@ -1004,15 +1004,22 @@ std::string device_param_rewrite(const std::string& word)
     return w;
 }
 
+// A word that indexes a node's voltage or a current, as "v(out)[3]" or
+// "v(out)[(2,4)]": its values are printed as they are.
+static bool indexes_voltage_or_current(const std::string& word)
+{
+    const std::size_t close = word.find(')');
+    return (text_prefix_nocase("v(", word) || text_prefix_nocase("i(", word)) && close != std::string::npos &&
+           close + 1 < word.size() && word[close + 1] == '[';
+}
+
 static std::string rewrite_piece(const std::string& word, bool ac)
 {
     auto inside = [&](std::size_t open) {
         std::size_t close = word.find(')', open);
         return word.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     };
-    std::size_t close = word.find(')');
-    if ((text_prefix_nocase("v(", word) || text_prefix_nocase("i(", word)) && close != std::string::npos &&
-        close + 1 < word.size() && word[close + 1] == '[')
+    if (indexes_voltage_or_current(word))
         return word;
     auto rest = [&](std::size_t open) {
         std::size_t c = word.find(')', open);
@@ -1051,7 +1058,8 @@ std::string spice_name_rewrite(const std::string& word)
             return word;
         return device_param_rewrite(device_current_rewrite(word));
     }
-    if (ac && word.find(',') != std::string::npos) {
+    // The comma of a range of points (v(out)[(2,4)]) is no node pair.
+    if (ac && word.find(',') != std::string::npos && !indexes_voltage_or_current(word)) {
         std::string out, piece;
         for (char c : word) {
             if (std::strchr(")/+-*^", c) && !piece.empty()) {
