@@ -193,6 +193,8 @@ TEST_F(Runner, ExitStatusSaysWhetherAStatementFailed)
         {"a name that is no vector", "print nosuchvector", 1, "Error: nosuchvector: no such vector.", kReported},
         {"a command with too few words", "compose", 1, "compose: too few args.", kReported},
         {"a syntax error", "let = 3", 1, "Error: Invalid 'let' statement.", kReported},
+        {"an operator out of place", "print 1 + * 2", 1,
+         "Syntax error.\nAt character 5 of \"1 + * 2\": \"*\" cannot follow \"+\".\n", kReported},
         {"a measurement without cursors", "print max(vector(5))", 1, "Warning: no cursors are active, max() ignored",
          kNoValue},
         {"a measurement on a plot without a scale",
