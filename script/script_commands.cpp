@@ -474,7 +474,9 @@ void add_permanent(ScriptPlot* recv, const std::string& name, ScriptVector* r)
     v->name = name;
     v->type = r->type;
     v->length = r->length;
-    v->scale = r->scale;
+    // Only a kept scale: a temporary one (the x of picked points) goes with
+    // the statement.
+    v->scale = r->scale && (r->scale->flags & VEC_PERMANENT) ? r->scale : nullptr;
     v->real_data = r->real_data;
     v->complex_data = r->complex_data;
     v->flags = static_cast<std::uint16_t>(r->flags | VEC_PERMANENT);

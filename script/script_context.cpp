@@ -29,28 +29,35 @@ void add_constants_plot()
     plot_link(c);
     plot_constants_set(c);
     plot_cur_set(c);
-    // The physical constants every constants plot holds.
+    // The constants every constants plot holds, with the values and names
+    // of ngspice-39's constants plot, so that a script computes with the
+    // same numbers as the simulator: boltz, echarge and planck are its
+    // CODATA 2014 values, and i is the imaginary unit.
     static const struct {
         const char* name;
-        double value;
+        cplx value;
     } kConstants[] = {
-        {"boltz", 1.38062e-23},
-        {"c", 2.997925e8},
+        {"boltz", 1.38064852e-23},
+        {"c", 299792458.0},
         {"e", 2.718281828459045},
-        {"echarge", 1.60219e-19},
-        {"false", 0},
+        {"echarge", 1.6021766207999999e-19}, // one unit in the last place below 1.6021766208e-19, as ngspice has it
+        {"FALSE", 0},
+        {"i", cplx(0, 1)},
         {"kelvin", -273.15},
         {"no", 0},
         {"pi", 3.141592653589793},
-        {"planck", 6.62620e-34},
-        {"true", 1},
+        {"planck", 6.626070040e-34},
+        {"TRUE", 1},
         {"yes", 1},
     };
     for (const auto& k : kConstants) {
         ScriptVector* v = vec_alloc();
         v->name = k.name;
-        v->flags = VEC_REAL | VEC_PERMANENT;
-        vec_set_real(v, RealData{k.value});
+        v->flags = VEC_PERMANENT;
+        if (k.value.imag() != 0)
+            vec_set_complex(v, ComplexData{k.value});
+        else
+            vec_set_real(v, RealData{k.value.real()});
         v->plot = c;
         vec_new(v, nullptr);
     }

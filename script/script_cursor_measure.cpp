@@ -346,6 +346,17 @@ DataArray single(double value)
     return d;
 }
 
+// Cursors stand on a scale: on a plot without one (or with an empty one) a
+// measurement has nothing to measure over, which is an error rather than a
+// value. True after the message.
+bool refused_without_scale(const ScriptPlot& p, const char* fname)
+{
+    if (plot_has_scale(&p))
+        return false;
+    script_fprintf(Stream::Err, "Error: %s() cannot measure: the plot %s has no scale\n", fname, p.name.c_str());
+    return true;
+}
+
 // A window measurement: the warning without cursors and the refusal of
 // complex data over a real scale; otherwise measure(data, window), 0 when
 // there is nothing to measure.
@@ -357,7 +368,9 @@ DataArray window_measure(const CallArgs& a, F measure)
         warn_no_value("Warning: no cursors are active, %s() ignored\n", a.fname);
         return single(0);
     }
-    if (!plot_has_scale(p) || a.length < 1)
+    if (refused_without_scale(*p, a.fname))
+        return DataArray{};
+    if (a.length < 1)
         return single(0);
     if (a.type == DataKind::Complex && !p->default_scale->complex_data) {
         script_fprintf(Stream::Err, "cx_getMean: Internal Error: invalid vector\n");
@@ -547,8 +560,8 @@ DataArray value_at_cursor(const CallArgs& a, int k)
         warn_no_value("Warning: no cursors are active, getcursory ignored\n");
         return single(0);
     }
-    if (!plot_has_scale(p))
-        return single(0);
+    if (refused_without_scale(*p, a.fname))
+        return DataArray{};
     const double x = cursor_position(*p, k, "getcursory");
     return single(value_at(*p->default_scale, Samples{a.type == DataKind::Real ? a.re : nullptr, a.cx, a.length}, x));
 }
@@ -583,30 +596,40 @@ struct Transition {
     double dy = 0;
 };
 
-std::optional<Transition> transition(const CallArgs& a)
+// What a transition measurement came to: the transition; none (a stand-in
+// 0) without cursors, after the warning, or for a value without name or
+// points; or refused, after its error, on a plot without a scale.
+struct TransitionMeasured {
+    std::optional<Transition> transition;
+    bool refused = false;
+};
+
+TransitionMeasured transition(const CallArgs& a)
 {
     ScriptPlot* p = plot_cur();
     if (!p || p->cursors.empty()) {
         warn_no_value("Warning: no cursors are active, %s() ignored\n", a.fname);
-        return std::nullopt;
+        return {};
     }
-    if (!plot_has_scale(p) || !a.v || a.length < 1)
-        return std::nullopt;
+    if (refused_without_scale(*p, a.fname))
+        return {std::nullopt, true};
+    if (!a.v || a.length < 1)
+        return {};
     const CursorCountKept kept(*p);
     const int n = static_cast<int>(p->cursors.size());
     const double c0 = p->cursors[0], c1 = p->cursors.size() > 1 ? p->cursors[1] : c0;
     cursor_set_at(p, n, c0);
     cursor_set_at(p, n + 1, c1);
     if (static_cast<int>(p->cursors.size()) != n + 2)
-        return std::nullopt;
+        return {};
     const Samples y{a.type == DataKind::Real ? a.re : nullptr, a.cx, a.length};
     const double y0 = value_at(*p->default_scale, y, p->cursors[static_cast<std::size_t>(n)]);
     const double y1 = value_at(*p->default_scale, y, p->cursors[static_cast<std::size_t>(n) + 1]);
     const double h = 0.1 * (y1 - y0);
     cursor_move_right(Words{std::to_string(n), a.v->name, formatted("%e", y0 + h)});
     cursor_move_left(Words{std::to_string(n + 1), a.v->name, formatted("%e", y1 - h)});
-    return Transition{p->cursors[static_cast<std::size_t>(n) + 1] - p->cursors[static_cast<std::size_t>(n)],
-                      (y1 - h) - (y0 + h)};
+    return {Transition{p->cursors[static_cast<std::size_t>(n) + 1] - p->cursors[static_cast<std::size_t>(n)],
+                       (y1 - h) - (y0 + h)}};
 }
 
 } // namespace
@@ -684,13 +707,18 @@ DataArray measure_getcursory(const CallArgs& a)
 
 DataArray measure_trise(const CallArgs& a)
 {
-    const auto t = transition(a);
-    return single(t ? t->dt : 0.0);
+    const TransitionMeasured m = transition(a);
+    if (m.refused)
+        return DataArray{};
+    return single(m.transition ? m.transition->dt : 0.0);
 }
 
 DataArray measure_slope(const CallArgs& a)
 {
-    const auto t = transition(a);
+    const TransitionMeasured m = transition(a);
+    if (m.refused)
+        return DataArray{};
+    const std::optional<Transition>& t = m.transition;
     return single(t && t->dt != 0 ? t->dy / t->dt : 0.0);
 }
 

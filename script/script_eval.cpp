@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "script/script.h"
 #include "script/script_cursor_measure.h"
@@ -224,6 +225,43 @@ std::shared_ptr<Data> selected_blocks(const typename Data::value_type* src, int 
     return out;
 }
 
+// The scale a vector's points lie on: its own, else its plot's default.
+const ScriptVector* scale_under(const ScriptVector* v)
+{
+    if (v->scale)
+        return v->scale;
+    return v->plot ? v->plot->default_scale : nullptr;
+}
+
+// Gives r, whose points were picked out of a vector, the scale points they
+// lie on as its own scale: a temporary vector of r's plot (gone with the
+// statement, as r is) holding pick(the scale's data), so that r is printed
+// and ranged against the x values of its own points instead of the first
+// points of the plot's scale. Nothing for a single point, which prints
+// without x.
+template <class Pick>
+void keep_picked_scale(ScriptVector* r, const ScriptVector& scale, std::string name, Pick pick)
+{
+    if (r->length < 2 || !scale.has_data())
+        return;
+    ScriptVector* x = vec_alloc();
+    x->name = std::move(name);
+    x->type = scale.type;
+    x->flags = static_cast<std::uint16_t>(scale.flags & ~VEC_PERMANENT);
+    x->grid_type = scale.grid_type;
+    x->plot_type = scale.plot_type;
+    x->length = r->length;
+    x->num_dims = r->num_dims;
+    std::copy(r->dims, r->dims + MAXDIMS, x->dims);
+    if (scale.real_data)
+        x->real_data = pick(*scale.real_data);
+    else
+        x->complex_data = pick(*scale.complex_data);
+    x->plot = r->plot;
+    vec_new(x, &scale);
+    r->scale = x;
+}
+
 ScriptVector* op_ind(ParseNode* vn, ParseNode* in)
 {
     ScriptVector* v = ft_evaluate(vn);
@@ -268,6 +306,12 @@ ScriptVector* op_ind(ParseNode* vn, ParseNode* in)
     r->plot = v->plot;
     owner.release();
     vec_new(r, v);
+    // Point k of the vector lies on point k of its scale.
+    if (const ScriptVector* scale = scale_under(v); scale && scale->length >= v->length)
+        keep_picked_scale(r, *scale, scale->name + "[" + ind->name + "]", [&](const auto& data) {
+            using Data = std::decay_t<decltype(data)>;
+            return selected_blocks<Data>(data.data(), r->length, block, range);
+        });
     return r;
 }
 
@@ -279,7 +323,7 @@ ScriptVector* op_range(ParseNode* vn, ParseNode* rn)
     ScriptVector* rng = ft_evaluate(rn);
     if (!rng)
         return nullptr;
-    ScriptVector* scale = v->scale ? v->scale : (v->plot ? v->plot->default_scale : nullptr);
+    const ScriptVector* scale = scale_under(v);
     if (!scale) {
         script_fprintf(Stream::Err, "Error: no scale for vector %s\n", v->name.c_str());
         return nullptr;
@@ -342,6 +386,14 @@ ScriptVector* op_range(ParseNode* vn, ParseNode* rn)
     r->plot = v->plot;
     owner.release();
     vec_new(r, v);
+    keep_picked_scale(r, *scale, scale->name + "[[" + rng->name + "]]", [&](const auto& data) {
+        using Data = std::decay_t<decltype(data)>;
+        auto out = std::make_shared<Data>();
+        out->reserve(picks.size());
+        for (int i : picks)
+            out->push_back(data[static_cast<std::size_t>(i)]);
+        return out;
+    });
     return r;
 }
 

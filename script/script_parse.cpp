@@ -130,6 +130,13 @@ struct Token {
     double number = 0;
     std::string text;
     ParseNode* tree = nullptr;
+    // Where the token lies in the lexer's text (for an end token that a
+    // value after a value gives, the place of that value), for the
+    // messages of a syntax error.
+    std::size_t at = 0;
+    std::size_t end = 0;
+    // The parenthesis that a "[" or "[[" brings with it.
+    bool of_bracket = false;
 };
 
 // The reader's place in the text being parsed (kept in the active context).
@@ -416,7 +423,13 @@ Token lexer_scan_impl()
 
 Token lexer_scan()
 {
+    ExpressionLexer& lx = lexer();
+    const bool of_bracket = lx.pending_paren;
+    const std::size_t at = of_bracket ? lx.pos : std::min(lx.text.find_first_not_of(" \t", lx.pos), lx.text.size());
     Token t = lexer_scan_impl();
+    t.at = at;
+    t.end = std::max(at, lx.pos);
+    t.of_bracket = of_bracket;
     record(t);
     return t;
 }
@@ -718,6 +731,85 @@ static const char* range_form_hint(const std::vector<Token>& st, std::size_t top
     return "";
 }
 
+// The token's text as the expression has it.
+static std::string token_text(const Token& t)
+{
+    const std::string& text = lexer().text;
+    if (t.code == T_END) {
+        // A value after a value: its text up to the next blank.
+        const std::size_t stop = text.find_first_of(" \t", t.at);
+        return text.substr(t.at, stop == std::string::npos ? std::string::npos : stop - t.at);
+    }
+    return text.substr(t.at, t.end - t.at);
+}
+
+static std::string quoted(const Token& t)
+{
+    return "\"" + token_text(t) + "\"";
+}
+
+// The line after "Syntax error." that says where the expression went wrong.
+static std::string syntax_detail(std::size_t at, const std::string& what)
+{
+    return "At character " + std::to_string(at + 1) + " of \"" + lexer().text + "\": " + what + ".\n";
+}
+
+static bool is_operator(int code)
+{
+    return code != T_END && code != T_LPAREN && code != T_RPAREN && code != T_VALUE;
+}
+
+// An opening parenthesis left open: the bracket's own text when it came
+// with a "[" or "[[".
+static std::string unclosed(const std::vector<Token>& st, std::size_t k)
+{
+    if (st[k].of_bracket && k > 0)
+        return syntax_detail(st[k - 1].at, quoted(st[k - 1]) + " is not closed");
+    return syntax_detail(st[k].at, "\"(\" is not closed");
+}
+
+// Why the action table refuses the incoming token with the stack's topmost
+// non-value at top.
+static std::string refusal_detail(const std::vector<Token>& st, std::size_t top, const Token& incoming)
+{
+    const bool value_follows_value = incoming.code == T_END && incoming.at < lexer().text.size();
+    if (value_follows_value)
+        return syntax_detail(incoming.at, quoted(incoming) + " follows a value with no operator between them");
+    if (st[top].code == T_LPAREN && incoming.code == T_END)
+        return unclosed(st, top);
+    if (incoming.code == T_RPAREN)
+        return syntax_detail(incoming.at, quoted(incoming) + " has no \"(\" before it");
+    return syntax_detail(incoming.at, quoted(incoming) + " is out of place");
+}
+
+// Why a handle (st[h] to the top) is none of the forms that reduce to a
+// value, the incoming token being next.
+static std::string handle_detail(const std::vector<Token>& st, std::size_t h, const Token& incoming)
+{
+    for (std::size_t k = h; k < st.size(); ++k) {
+        const Token& t = st[k];
+        if (t.code == T_LPAREN && k + 1 < st.size() && st[k + 1].code == T_RPAREN) {
+            if (t.of_bracket && k > 0)
+                return syntax_detail(st[k - 1].at, "the brackets hold no value");
+            return syntax_detail(t.at, "the parentheses hold no value");
+        }
+        if (!is_operator(t.code))
+            continue;
+        const Token& before = st[k - 1];
+        const bool binary = t.code != T_UMINUS && t.code != T_NOT;
+        if (is_operator(before.code) && (binary || k > h))
+            return syntax_detail(t.at, quoted(t) + " cannot follow " + quoted(before));
+        if (binary && before.code != T_VALUE)
+            return syntax_detail(t.at, quoted(t) + " has no value before it");
+        if (k + 1 == st.size()) {
+            if (is_operator(incoming.code))
+                return syntax_detail(incoming.at, quoted(incoming) + " cannot follow " + quoted(t));
+            return syntax_detail(t.at, quoted(t) + " has no value after it");
+        }
+    }
+    return syntax_detail(st[h].at, "the expression cannot be read from here");
+}
+
 static ParseNode* parse_expression()
 {
     std::vector<Token> st;
@@ -733,12 +825,14 @@ static ParseNode* parse_expression()
         if (tok.code == T_END && st.size() <= 2) {
             if (st.size() == 1) {
                 if (lexer().mode != -1)
-                    script_fprintf(Stream::Err, "Syntax error.\n");
+                    script_fprintf(Stream::Err, "Syntax error.\n%s",
+                                   syntax_detail(tok.at, "there is no value").c_str());
                 return nullptr;
             }
             if (st[1].code != T_VALUE) {
                 if (lexer().mode != -1)
-                    script_fprintf(Stream::Err, "Syntax error.\n");
+                    script_fprintf(Stream::Err, "Syntax error.\n%s",
+                                   (st[1].code == T_LPAREN ? unclosed(st, 1) : handle_detail(st, 1, tok)).c_str());
                 return fail_all();
             }
             return leaf_of(st[1]);
@@ -748,7 +842,8 @@ static ParseNode* parse_expression()
             --ti;
         int act = action(st[ti].code, tok.code);
         if (act == A_ERROR) {
-            script_fprintf(Stream::Err, "Syntax error.\n%s", range_form_hint(st, ti, tok));
+            script_fprintf(Stream::Err, "Syntax error.\n%s%s", range_form_hint(st, ti, tok),
+                           refusal_detail(st, ti, tok).c_str());
             free_token(tok);
             return fail_all();
         }
@@ -778,6 +873,7 @@ static ParseNode* parse_expression()
         std::size_t n = st.size() - h;
         ParseNode* node = nullptr;
         bool built = false;
+        bool known_form = true;
         auto is_val = [&](std::size_t k) { return st[k].code == T_VALUE; };
         if (n == 1 && is_val(h)) {
             node = leaf_of(st[h]);
@@ -802,8 +898,14 @@ static ParseNode* parse_expression()
             else
                 delete a;
             built = node != nullptr;
+        } else {
+            known_form = false;
         }
         if (!built) {
+            // A form that failed to build has said why; an operator or a
+            // parenthesis where none belongs is told here.
+            if (!known_form && lexer().mode != -1)
+                script_fprintf(Stream::Err, "Syntax error.\n%s", handle_detail(st, h, tok).c_str());
             free_token(tok);
             return fail_all();
         }
@@ -1004,15 +1106,22 @@ std::string device_param_rewrite(const std::string& word)
     return w;
 }
 
+// A word that indexes a node's voltage or a current, as "v(out)[3]" or
+// "v(out)[(2,4)]": its values are printed as they are.
+static bool indexes_voltage_or_current(const std::string& word)
+{
+    const std::size_t close = word.find(')');
+    return (text_prefix_nocase("v(", word) || text_prefix_nocase("i(", word)) && close != std::string::npos &&
+           close + 1 < word.size() && word[close + 1] == '[';
+}
+
 static std::string rewrite_piece(const std::string& word, bool ac)
 {
     auto inside = [&](std::size_t open) {
         std::size_t close = word.find(')', open);
         return word.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     };
-    std::size_t close = word.find(')');
-    if ((text_prefix_nocase("v(", word) || text_prefix_nocase("i(", word)) && close != std::string::npos &&
-        close + 1 < word.size() && word[close + 1] == '[')
+    if (indexes_voltage_or_current(word))
         return word;
     auto rest = [&](std::size_t open) {
         std::size_t c = word.find(')', open);
@@ -1051,7 +1160,8 @@ std::string spice_name_rewrite(const std::string& word)
             return word;
         return device_param_rewrite(device_current_rewrite(word));
     }
-    if (ac && word.find(',') != std::string::npos) {
+    // The comma of a range of points (v(out)[(2,4)]) is no node pair.
+    if (ac && word.find(',') != std::string::npos && !indexes_voltage_or_current(word)) {
         std::string out, piece;
         for (char c : word) {
             if (std::strchr(")/+-*^", c) && !piece.empty()) {

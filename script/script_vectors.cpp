@@ -305,7 +305,9 @@ ScriptVector* vec_copy(const ScriptVector* v)
     n->num_dims = v->num_dims;
     std::memcpy(n->dims, v->dims, sizeof n->dims);
     n->plot = v->plot;
-    n->scale = v->scale;
+    // A temporary scale (the x of picked points) goes with its statement; a
+    // copy, which may be kept in another plot, never refers to one.
+    n->scale = v->scale && (v->scale->flags & VEC_PERMANENT) ? v->scale : nullptr;
     n->graph_link = v->graph_link;
     if (v->units)
         n->units = std::make_unique<ScriptUnits>(*v->units);

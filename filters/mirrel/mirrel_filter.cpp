@@ -210,18 +210,19 @@ std::int32_t CSpiceFilter::GetVectorData(const std::string& plot, const std::str
                        data);
 }
 
-// Without a session the answer is no length at all: a count of 17 points
-// would read as data.
+// Without a session the length is the code of every other request that
+// finds none, 17 (kFilterNoActiveSource): a client asks for the plots
+// before the length, and that request has already failed with it.
 std::int32_t CSpiceFilter::GetVectorLength(const std::string& vector)
 {
     const std::shared_ptr<platform::Dispatch> s = session();
     if (!s)
-        return -1;
+        return kNoActiveSource;
     try {
         return s->invoke(kSessionVectorLength, platform::CallKind::Method, {platform::Variant::fromString(vector)})
             .toInt();
     } catch (const platform::DispatchError&) {
-        return -1;
+        return kNoActiveSource;
     }
 }
 

@@ -54,7 +54,8 @@ public:
     std::int32_t GetVectorData(const std::string& plot, const std::string& x, const std::string& y,
                                const std::string& z, std::int32_t start, std::int32_t count,
                                DataObjectSlot& data) override;
-    // The point count; -1 when there is no launcher or session to ask.
+    // The point count; 17 (kFilterNoActiveSource) when there is no launcher
+    // or session to ask.
     std::int32_t GetVectorLength(const std::string& vector) override;
     // The session's netlist path as it stands (a path's case matters);
     // empty without a session.

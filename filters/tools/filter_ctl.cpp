@@ -42,8 +42,8 @@ constexpr const char* kUsage = "usage: filterctl PROGID SOURCE plots\n"
                                "before it.\n"
                                "\n"
                                "Exit codes: 0 done, 2 bad command line, 3 no such filter, 4 the filter\n"
-                               "refused, or the source has no such plot or no points in it (the message\n"
-                               "says which), 5 unreadable data from the filter.\n";
+                               "refused or gave no data, or the source has no such plot or no points in\n"
+                               "it (the message says which), 5 unreadable data from the filter.\n";
 
 // The viewer reads vectors in blocks of this many points.
 constexpr std::int32_t kBlockPoints = 100000;
@@ -269,9 +269,12 @@ std::int64_t read_block(FilterSession& session, const Command& c, const PlotMenu
         exit_code = kCtlFilterError;
         return -1;
     }
+    // No object with success is how a filter declines a name it has no
+    // data for (an oscilloscope's channel that is off).
     if (!slot) {
         err << "filterctl: the filter gave no data\n";
-        exit_code = kCtlBadData;
+        explain_refusal(c, menus, err);
+        exit_code = kCtlFilterError;
         return -1;
     }
     const std::string block =

@@ -178,9 +178,12 @@ std::int32_t CVistrelFilter::GetVectorData(const std::string&, const std::string
                                            DataObjectSlot& object)
 {
     object.reset();
-    // A channel that the instrument did not report as on has no waveform.
-    if (resource_.empty() || !channelIsOn(yName))
-        return kFilterYAxisHeader;
+    if (resource_.empty())
+        return kFilterNoActiveSource;
+    // A channel that the instrument did not report as on has no waveform:
+    // the call succeeds and hands out no object.
+    if (!channelIsOn(yName))
+        return kFilterOk;
     try {
         ScopeSession session(options_);
         std::int32_t code = openForWaveform(session);

@@ -313,4 +313,27 @@ TEST_F(CursorMeasure, WithoutCursorsEachWarnsAndGivesZero)
     }
 }
 
+// Cursors stand on a scale: on a plot that has cursors but no scale (one
+// whose vectors were all unlet) every measurement is refused with an error
+// and gives no value, where it gave a silent 0.
+TEST_F(CursorMeasure, WithCursorsButNoScaleEachIsRefused)
+{
+    run("setplot new");
+    run("nameplot bare");
+    plot_cur()->cursors = {0.5, 2.5};
+    ASSERT_EQ(plot_cur()->default_scale, nullptr);
+    for (const char* function : {"mean", "average", "meanpts", "stddev", "stddevpts", "rms", "rmspts", "max", "min",
+                                 "pk_pk", "trise", "tfall", "slope", "getcursory0", "getcursory1"}) {
+        const std::string call = std::string(function) + "(vector(4))";
+        sink.transcript.clear();
+        EXPECT_TRUE(script_test::let_values(call).empty()) << call;
+        EXPECT_EQ(sink.transcript.rfind(
+                      "Error: " + std::string(function) + "() cannot measure: the plot bare has no scale\n", 0),
+                  0u)
+            << call << ": " << sink.transcript;
+    }
+    // The position of a cursor needs no scale.
+    EXPECT_EQ(value("getcursorx(1)"), 2.5);
+}
+
 } // namespace

@@ -277,6 +277,38 @@ TEST_F(Interp, RangesTakeAPairAndTheCommaFormIsShownTheirForm)
     }
 }
 
+// A syntax error says where the expression went wrong and what stands
+// there; print and let alike (let then also reports the statement).
+TEST_F(Interp, SyntaxErrorsNameThePlaceAndTheToken)
+{
+    struct Case {
+        const char* line;
+        const char* detail; // the line after "Syntax error."
+    };
+    const Case cases[] = {
+        {"print 1 + * 2", "At character 5 of \"1 + * 2\": \"*\" cannot follow \"+\".\n"},
+        {"let r = 1 + * 2", "At character 5 of \"1 + * 2\": \"*\" cannot follow \"+\".\n"},
+        {"print 2 ^ ^ 3", "At character 5 of \"2 ^ ^ 3\": \"^\" cannot follow \"^\".\n"},
+        {"print time+~time", "At character 6 of \"time+~time\": \"~\" cannot follow \"+\".\n"},
+        {"print + time", "At character 1 of \"+ time\": \"+\" has no value before it.\n"},
+        {"print 1 +", "At character 3 of \"1 +\": \"+\" has no value after it.\n"},
+        {"print -", "At character 1 of \"-\": \"-\" has no value after it.\n"},
+        {"print 1)", "At character 2 of \"1)\": \")\" has no \"(\" before it.\n"},
+        {"let r = (time", "At character 1 of \"(time\": \"(\" is not closed.\n"},
+        {"print time[1", "At character 5 of \"time[1\": \"[\" is not closed.\n"},
+        {"print sin()", "At character 4 of \"sin()\": the parentheses hold no value.\n"},
+        {"print time[]", "At character 5 of \"time[]\": the brackets hold no value.\n"},
+    };
+    for (const Case& c : cases) {
+        sink.transcript.clear();
+        run(c.line);
+        EXPECT_EQ(sink.transcript.substr(0, sink.transcript.find('\n', 14) + 1),
+                  "Syntax error.\n" + std::string(c.detail))
+            << c.line;
+    }
+    EXPECT_EQ(vec_get("r"), nullptr);
+}
+
 TEST_F(Interp, NotAfterAnOperatorIsRefused)
 {
     EXPECT_EQ(eval("time+~time"), nullptr);

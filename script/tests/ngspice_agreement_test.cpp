@@ -162,6 +162,38 @@ TEST_F(NgspiceAgreement, IntegralAndWholeWindowMeasurements)
     }
 }
 
+// The constants are ngspice's own, to the last bit: ngspice writes its
+// values into a binary raw file, which keeps every bit of a double.
+TEST_F(NgspiceAgreement, ConstantsHoldNgspicesValues)
+{
+    const struct {
+        const char* written;
+        const char* constant;
+    } constants[] = {
+        {"kb", "boltz"}, {"q", "echarge"}, {"h", "planck"}, {"cl", "c"}, {"k0", "kelvin"}, {"p", "pi"},
+        {"ee", "e"},     {"im", "i"},      {"y", "yes"},    {"n", "no"}, {"t", "TRUE"},    {"f", "FALSE"},
+    };
+    std::string deck = "constants\n.control\nsetplot new\n";
+    std::string written;
+    for (const auto& c : constants) {
+        deck += "let " + std::string(c.written) + " = " + c.constant + "\n";
+        written += std::string(" ") + c.written;
+    }
+    deck += "set filetype=binary\nwrite consts.raw" + written + "\n.endc\n.end\n";
+    std::ofstream(dir / "consts.cir") << deck;
+    ASSERT_TRUE(ngspice("consts.cir")) << printed;
+    cp_evloop("load " + (dir / "consts.raw").string());
+    for (const auto& c : constants) {
+        const ScriptVector* theirs = vec_get(c.written);
+        const ScriptVector* ours = vec_get(c.constant);
+        ASSERT_TRUE(theirs && theirs->length == 1) << c.written << "\n" << printed << sink.transcript;
+        ASSERT_TRUE(ours && ours->length == 1) << c.constant;
+        EXPECT_EQ(ours->cxpart(0), theirs->cxpart(0)) << c.constant;
+    }
+    // i is the imaginary unit in expressions too.
+    EXPECT_EQ(script_test::let_values("(2 + 3*i) * i"), std::vector<cplx>{cplx(-3, 2)});
+}
+
 TEST_F(NgspiceAgreement, LinearizeOntoTheSameEvenPoints)
 {
     std::ofstream(dir / "linearize.cir") << "linearize\n.control\nset filetype=ascii\nload rc.raw\n"

@@ -1,10 +1,15 @@
 // printname, printtext, printval and printplot: exact output in their
-// column widths, and their warnings.
+// column widths, and their warnings; the x values that print lists beside
+// picked points.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "script/graph_hooks.h"
 #include "script/script.h"
 
 using namespace script;
@@ -113,6 +118,88 @@ TEST_F(PrintCommands, PolynomialCoefficientsPrintAgainstTheirCounter)
     const std::string printed = output("print polycoef");
     EXPECT_NE(printed.find("********* un-interpolated values for polycoef"), std::string::npos) << printed;
     EXPECT_NE(printed.find("2 \t 2.000000e+00 \t 3.000000e+00"), std::string::npos) << printed;
+}
+
+// The index, x and y columns of print's lines for a vector of more than
+// one point (y the real part of a complex value).
+struct PrintedColumns {
+    std::vector<double> x, y;
+};
+
+PrintedColumns printed_columns(const std::string& text)
+{
+    PrintedColumns columns;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        int index = 0;
+        double x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "%d \t %lf \t %lf", &index, &x, &y) == 3) {
+            columns.x.push_back(x);
+            columns.y.push_back(y);
+        }
+    }
+    return columns;
+}
+
+// Points picked by index or by scale value print beside the scale values
+// of those points, also when picked in reverse, between the cursors, from
+// picked points again, through a function, or over a complex frequency
+// scale; ngspice's indexed v(out)[(1,2)] on an AC plot prints as it stands.
+TEST_F(PrintCommands, PickedPointsPrintBesideTheirOwnScaleValues)
+{
+    RecordingGraphHooks hooks;
+    hooks.cursorCount = 2;
+    set_graph_hooks(&hooks);
+    run("compose time start=0 stop=1 step=0.1");
+    run("let y = time*10");
+    run("setcursor 0 0.55");
+    run("setcursor 1 0.75");
+    struct Case {
+        const char* expression;
+        std::vector<double> x, y;
+    };
+    const Case transient[] = {
+        {"y[(2,4)]", {0.2, 0.3, 0.4}, {2, 3, 4}},          {"y[(4,2)]", {0.4, 0.3, 0.2}, {4, 3, 2}},
+        {"y[[(0.25,0.45)]]", {0.3, 0.4}, {3, 4}},          {"y[[(getcursorx(0),getcursorx(1))]]", {0.6, 0.7}, {6, 7}},
+        {"(y[(2,6)])[[(0.25,0.45)]]", {0.3, 0.4}, {3, 4}}, {"-y[(2,4)]", {0.2, 0.3, 0.4}, {-2, -3, -4}},
+        {"time[(9,10)]", {0.9, 1.0}, {0.9, 1.0}},
+    };
+    // print writes seven significant digits.
+    const auto check = [&](const Case& c) {
+        const std::string printed = output("print " + std::string(c.expression));
+        const PrintedColumns columns = printed_columns(printed);
+        ASSERT_EQ(columns.x.size(), c.x.size()) << c.expression << "\n" << printed;
+        for (std::size_t k = 0; k < c.x.size(); ++k) {
+            EXPECT_NEAR(columns.x[k], c.x[k], 1e-6 * c.x[k]) << c.expression << " point " << k;
+            EXPECT_NEAR(columns.y[k], c.y[k], 1e-6 * std::abs(c.y[k])) << c.expression << " point " << k;
+        }
+    };
+    for (const Case& c : transient)
+        check(c);
+    set_graph_hooks(nullptr);
+
+    // The x of picked points goes with its statement: a vector kept from
+    // them, in this plot or another, never refers to it.
+    run("nameplot picked");
+    run("let z = y[(2,4)]");
+    run("setplot new");
+    run("nameplot kept");
+    run("let w = picked.y[(2,4)]");
+    run("echo next statement");
+    for (const char* name : {"picked.z", "kept.w"}) {
+        const ScriptVector* kept = vec_get(name);
+        ASSERT_NE(kept, nullptr) << name << "\n" << sink.transcript;
+        EXPECT_EQ(kept->length, 3) << name;
+        EXPECT_EQ(kept->scale, nullptr) << name;
+    }
+
+    run("load " + std::string(KORVALEN_TEST_DATA) + "/ac_ascii.raw");
+    const Case ac[] = {
+        {"frequency[(1,2)]", {3162.2776601683795, 1e4}, {3162.2776601683795, 1e4}},
+        {"v(out)[(5,6)]", {316227.76601683795, 1e6}, {0.2021083, 0.02470452}},
+    };
+    for (const Case& c : ac)
+        check(c);
 }
 
 } // namespace

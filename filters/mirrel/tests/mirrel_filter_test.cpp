@@ -191,7 +191,7 @@ TEST(MirrelFilter, WithoutLauncherOrSessionEveryRequestFails)
         EXPECT_EQ(filter->GetVectorData("tran1", "time", "v(1)", "", 0, 10, data), 17);
         EXPECT_EQ(filter->GetVector("tran1", "time", "v(1)", "", data), 17);
         EXPECT_EQ(data, nullptr);
-        EXPECT_EQ(filter->GetVectorLength("v(1)"), -1);
+        EXPECT_EQ(filter->GetVectorLength("v(1)"), 17);
         EXPECT_EQ(filter->GetSource(), "");
     }
 }
@@ -233,7 +233,7 @@ TEST(MirrelFilter, ASessionThatGoesIsSeenAtTheNextRequest)
     EXPECT_EQ(a.filter.Plots(text), 0);
     a.launcher->gone = true;
     EXPECT_EQ(a.filter.Plots(text), 17);
-    EXPECT_EQ(a.filter.GetVectorLength("v(1)"), -1);
+    EXPECT_EQ(a.filter.GetVectorLength("v(1)"), 17);
 }
 
 } // namespace
@@ -258,7 +258,7 @@ TEST(MirrelLibrary, MadeByProgIdAndCalledById)
     EXPECT_EQ(filter->invoke(6, CallKind::Method).toString(), "FTTFFT");
     std::string plots = "kept";
     EXPECT_EQ(filter->invoke(2, CallKind::Method, {Variant::fromStringRef(&plots)}).toInt(), 17);
-    EXPECT_EQ(filter->invoke(12, CallKind::Method, {Variant::fromString("v(1)")}).toInt(), -1);
+    EXPECT_EQ(filter->invoke(12, CallKind::Method, {Variant::fromString("v(1)")}).toInt(), 17);
 }
 
 } // namespace

@@ -238,7 +238,7 @@ TEST_F(VistrelFilterTest, ChannelThatIsOffOrUnknownGivesNoObject)
     auto filter = loaded(scope);
     for (const char* channel : {"CH2", "CH9", ""}) {
         DataObjectSlot slot;
-        EXPECT_EQ(filter->GetVector("default", "*", channel, "", slot), filters::kFilterYAxisHeader) << channel;
+        EXPECT_EQ(filter->GetVector("default", "*", channel, "", slot), filters::kFilterOk) << channel;
         EXPECT_FALSE(slot) << channel;
     }
     const std::vector<std::string> lines = scope.lines();
