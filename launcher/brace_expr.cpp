@@ -22,14 +22,6 @@ bool isSimulatorQuantity(const std::string& word)
     return word == "V" || word == "v" || word == "I" || word == "i";
 }
 
-// A value in the fewest digits that read back as the same number.
-std::string shortestText(double value)
-{
-    char buf[64];
-    auto written = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, written.ptr);
-}
-
 const char* failureMessage(tokenexpr::Failure failure)
 {
     using tokenexpr::Failure;
@@ -48,6 +40,13 @@ const char* failureMessage(tokenexpr::Failure failure)
 }
 
 } // namespace
+
+std::string ShortestNumberText(double value)
+{
+    char buf[64];
+    auto written = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, written.ptr);
+}
 
 BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve)
 {
@@ -81,7 +80,7 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
             return tokenexpr::NameValue{NameKind::Unknown};
         if (!n.tolerance.empty())
             result.tolerance = n.tolerance;
-        withKnownValues += text.substr(copied, start - copied) + "(" + shortestText(n.value) + ")";
+        withKnownValues += text.substr(copied, start - copied) + "(" + ShortestNumberText(n.value) + ")";
         copied = end;
         return tokenexpr::NameValue{NameKind::Value, n.value};
     };

@@ -39,6 +39,10 @@ struct BraceResult {
 // Evaluates the text between the braces (continuation marks "\n+" allowed).
 BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve);
 
+// A value in the fewest digits that read back as the same number ("4700",
+// "0.3333333333333333", "2.2e-12"): how the pass hands ngspice a value.
+std::string ShortestNumberText(double value);
+
 // A value as a netlist number with the digits setting `digits`: "0", the
 // exponent form "%1.4e" (three exponent digits) for magnitudes of at least
 // 9.99e11 or below 1e-15, else a fixed-point mantissa with a scale suffix

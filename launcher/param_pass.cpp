@@ -162,6 +162,13 @@ private:
     }
 
     std::string enclosingCircuitOf(std::size_t place) const;
+    bool definesSubcircuit(const std::string& name) const;
+    std::string copyNameFor(const std::string& subckt, int number) const;
+    bool isCopy(const std::string& circuit) const
+    {
+        return std::find(generated_.begin(), generated_.end(), circuit) != generated_.end();
+    }
+    std::string ownerOf(const std::string& circuit) const;
     void braceParameterLists();
     bool hasDefaults(const std::string& subckt) const;
     void instantiateAll();
@@ -176,6 +183,7 @@ private:
                                       const std::string& subckt);
     void expandMainCircuit();
     std::size_t applyDefaults(std::size_t start, std::size_t end, InstanceRecord& record, const std::string& subckt);
+    std::size_t declareParameters(std::size_t start, std::size_t end, const InstanceRecord& record);
     BraceName resolve(const std::string& name, InstanceRecord* record, const std::string& subckt);
     bool removeUnused();
     void wrapLines();
@@ -267,6 +275,41 @@ std::string ParamPass::enclosingCircuitOf(std::size_t place) const
     return stack.empty() ? "mainckt" : stack.back();
 }
 
+// Whether a .SUBCKT line of the text defines `name` (any case).
+bool ParamPass::definesSubcircuit(const std::string& name) const
+{
+    for (std::size_t p = 0; p < text_.size(); p = nextLine(p))
+        if (lineBeginsWith(text_, p, ".SUBCKT") && platform::equalsNoCase(firstWord(text_, p + 7), name))
+            return true;
+    return false;
+}
+
+// The name of a subcircuit's copy: the subcircuit's name, "__" and the
+// copy's number. ngspice takes only letters, digits and "_" in the name of a
+// subcircuit that holds parameters; while a definition of the netlist has
+// the name already, the separator grows by one "_".
+std::string ParamPass::copyNameFor(const std::string& subckt, int number) const
+{
+    std::string separator = "__";
+    for (;;) {
+        std::string name = subckt + separator + std::to_string(number);
+        if (!definesSubcircuit(name))
+            return name;
+        separator += '_';
+    }
+}
+
+// The parameter context a circuit's own parameters are in: the subcircuit a
+// copy was made of, or the circuit itself.
+std::string ParamPass::ownerOf(const std::string& circuit) const
+{
+    for (const auto& g : groups_)
+        for (const auto& r : g.records)
+            if (r.copyName == circuit)
+                return g.subckt;
+    return circuit;
+}
+
 // Whether `place` lies in a command block, its .control and .endc lines
 // included.
 bool ParamPass::inCommandBlock(std::size_t place) const
@@ -323,8 +366,7 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
     bool isTol = platform::asciiUpper(param.name.substr(0, 3)) == "TOL";
     if (isTol && valueText.find('%') != std::string::npos)
         param.name += 'P';
-    std::string owner = circuit.substr(0, circuit.find('#'));
-    ParamContext* current = context(owner);
+    ParamContext* current = context(ownerOf(circuit));
     if (!current && !params_.chain.empty())
         current = &params_.chain.front();
     InstanceRecord* parent = circuit == "mainckt" ? nullptr : recordFor(circuit);
@@ -427,7 +469,7 @@ void ParamPass::createCopy(InstanceGroup& group, InstanceRecord record, std::siz
                            std::size_t place)
 {
     std::string subckt = group.subckt;
-    record.copyName = subckt + "#" + std::to_string(group.calls - 1);
+    record.copyName = copyNameFor(subckt, group.calls - 1);
     generated_.push_back(record.copyName);
     text_.replace(nameStart, nameEnd - nameStart, record.copyName);
     (void)place;
@@ -613,11 +655,33 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
     return end - (close + 1 - from);
 }
 
+// A copy's .PARAM statements stay for ngspice, which evaluates them with
+// the subcircuit's parameters: a copy that holds one declares the values of
+// its call (defaults included) as its parameters on its .SUBCKT line, where
+// ngspice reads them. Tolerances and swept values are the preprocessor's own
+// and are not declared. Returns `end` moved by what the line grew.
+std::size_t ParamPass::declareParameters(std::size_t start, std::size_t end, const InstanceRecord& record)
+{
+    bool holdsParam = false;
+    for (std::size_t p = nextLine(start); p < end && p < text_.size() && !holdsParam; p = nextLine(p))
+        holdsParam = lineBeginsWith(text_, p, ".PARAM");
+    if (!holdsParam)
+        return end;
+    std::string declared;
+    for (const PassedParam& p : record.passed)
+        if (!p.swept && p.name != "TOL" && p.name != "TOLP")
+            declared += " " + p.name + "=" + ShortestNumberText(p.value);
+    text_.insert(statementEnd(start), declared);
+    return end + declared.size();
+}
+
 std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceRecord* record,
                                    const std::string& subckt)
 {
-    if (record)
+    if (record) {
         end = applyDefaults(start, end, *record, subckt);
+        end = declareParameters(start, end, *record);
+    }
     bool parSeen = false;
     std::size_t p = start;
     while (p < end && p < text_.size()) {
@@ -758,7 +822,7 @@ bool ParamPass::removeUnused()
             if (!lineBeginsWith(text_, p, ".SUBCKT"))
                 continue;
             std::string name = firstWord(text_, p + 7);
-            if (called.count(name) || name.find('#') != std::string::npos)
+            if (called.count(name) || isCopy(name))
                 continue;
             int depth = 0;
             std::size_t end = std::string::npos;

@@ -191,10 +191,10 @@ TEST(ParamPass, SweptParametersFollowTheirCalls)
         << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     std::string out = proj.read("s.ckt");
-    for (const char* line : {"X1 1 0 RT#0", "X2 2 0 RT#1", "X3 3 0 RT#0", "X4 4 0 OUTER#0", "XI A B RT#0",
-                             ".SUBCKT RT#0 A B\nR1 A B RVAL\n", ".SUBCKT RT#1 A B\nR1 A B 0\n", "R9 3 0 {RVAL*2}\n"})
+    for (const char* line : {"X1 1 0 RT__0", "X2 2 0 RT__1", "X3 3 0 RT__0", "X4 4 0 OUTER__0", "XI A B RT__0",
+                             ".SUBCKT RT__0 A B\nR1 A B RVAL\n", ".SUBCKT RT__1 A B\nR1 A B 0\n", "R9 3 0 {RVAL*2}\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    EXPECT_EQ(out.find("RT#2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("RT__2"), std::string::npos) << out;
 }
 
 // Names whose value ngspice gives while it simulates (time, temper, hertz)
