@@ -155,6 +155,17 @@ bool FormatParamNumber(std::string& text, double value, int digits)
     return true;
 }
 
+std::string BraceReplacementText(double value, const std::string& tolerance)
+{
+    std::string text = ShortestNumberText(value);
+    if (!tolerance.empty()) {
+        std::string trimmed = tolerance;
+        TrimNumberText(trimmed);
+        text += " " + trimmed;
+    }
+    return text;
+}
+
 void TrimNumberText(std::string& text)
 {
     std::size_t end = text.size();

@@ -748,10 +748,7 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             if (r.status == -1) {
                 replacement = r.sweptText;
             } else {
-                FormatParamNumber(replacement, r.value, params_.digits);
-                if (!r.tolerance.empty())
-                    replacement += " " + r.tolerance;
-                TrimNumberText(replacement);
+                replacement = BraceReplacementText(r.value, r.tolerance);
             }
             std::size_t old = q + 1 - b;
             text_.replace(b, old, replacement);

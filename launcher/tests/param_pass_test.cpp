@@ -149,7 +149,7 @@ TEST(ParamPass, CommandBlocksStayAsWritten)
               0)
         << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
-    EXPECT_NE(proj.read("c.ckt").find("R1 1 0 2.0K\n" + first + "R2 1 0 4.0K\n" + second), std::string::npos)
+    EXPECT_NE(proj.read("c.ckt").find("R1 1 0 2000\n" + first + "R2 1 0 4000\n" + second), std::string::npos)
         << proj.read("c.ckt");
 }
 
@@ -159,9 +159,9 @@ TEST(ParamPass, TolerancesFollowTheirParameter)
         const char* call;
         const char* line;
     } cases[] = {
-        {"X1 1 0 RT {R=1K TOL=5%}", "R1 A B 1.000000K TOL=5.000000%"},
-        {"X1 1 0 RT {R=1K TOL=5}", "R1 A B 1.000000K TOL=5.0"},
-        {"X1 1 0 RT {R=1K TOL=RMOD}", "R1 A B 1.000000K TOL=RMOD"},
+        {"X1 1 0 RT {R=1K TOL=5%}", "R1 A B 1000 TOL=5.000000%"},
+        {"X1 1 0 RT {R=1K TOL=5}", "R1 A B 1000 TOL=5.0"},
+        {"X1 1 0 RT {R=1K TOL=RMOD}", "R1 A B 1000 TOL=RMOD"},
     };
     for (const auto& c : cases) {
         ScratchProject proj;

@@ -117,7 +117,7 @@ const DialectCase kDialectCases[] = {
      ".subckt t a b gam={2*stime}\nr1 a b {gam*1e9}\n.ends\n"
      "v1 1 0 1\nx1 1 0 s\nx2 1 0 t\n"
      ".op\n.end\n",
-     {".SUBCKT S__0 A B\nR1 A B 20.0K\n", ".SUBCKT T__0 A B\nR1 A B 2.0K\n"}},
+     {".SUBCKT S__0 A B\nR1 A B 20000\n", ".SUBCKT T__0 A B\nR1 A B 2000\n"}},
     {"ngspice's own names in braces",
      "builtins\n"
      "v1 1 0 1\nr1 1 0 {5k + 50*TEMPER}\n"
@@ -135,14 +135,14 @@ const DialectCase kDialectCases[] = {
      ".subckt s p q r=1k\nr1 p q {r}\n.ends\n"
      "v1 1 0 1\nr1 1 0 {min(a,3k)}\nr2 1 0 {b*c}\nx1 1 0 s r={a*2}\nx2 1 0 s r='a*3'\n"
      ".op\n.end\n",
-     {".PARAM A = 2K\n", "R1 1 0 {MIN(A,3K)}\nR2 1 0 16.0K\nX1 1 0 S__0\n* {       R=(A*2) }\nX2 1 0 S__1\n"}},
+     {".PARAM A = 2K\n", "R1 1 0 {MIN(A,3K)}\nR2 1 0 16000\nX1 1 0 S__0\n* {       R=(A*2) }\nX2 1 0 S__1\n"}},
     {"values in single quotes",
      "quotes\n"
      ".param a = 0.10\n.param b = 'a*2'\n.param rr = 2k\n"
      ".subckt half p q r='rr/2'\nr1 p q 'r*3'\n.ends\n"
      "v1 1 0 {b}\nr1 1 2 'rr'\nx1 2 0 half\nx2 1 0 half r='rr*2'\nc1 2 0 'rr*1p'\n"
      ".op\n.end\n",
-     {"V1 1 0 200.0M\nR1 1 2 'RR'\n", ".SUBCKT HALF__0 P Q\nR1 P Q '(1000)*3'\n",
+     {"V1 1 0 0.2\nR1 1 2 'RR'\n", ".SUBCKT HALF__0 P Q\nR1 P Q '(1000)*3'\n",
       ".SUBCKT HALF__1 P Q\nR1 P Q '(4000)*3'\n"}},
     {"a .param inside a subcircuit that two calls pass different values",
      "local params\n"
@@ -156,7 +156,7 @@ const DialectCase kDialectCases[] = {
      "v1 1 0 1\nx1 1 0 rt r=2k\nx2 1 0 rt r=3k\nx3 1 0 rt__0\n"
      ".op\n.end\n",
      {"X1 1 0 RT___0\n", "X2 1 0 RT__1\n", "X3 1 0 RT__0\n", ".SUBCKT RT__0 A B\nR1 A B 5K\n",
-      ".SUBCKT RT___0 A B\nR1 A B 2.0K\n"}},
+      ".SUBCKT RT___0 A B\nR1 A B 2000\n"}},
     {"three-terminal VDMOS",
      "vdmos\n"
      ".model IRFZ48Z VDMOS (Rg=1.5 Vto=4 Rd=1.5m Rs=1m Rb=3m Kp=50 Lambda=0.01 Cgdmax=2n Cgdmin=0.1n Cgs=2n Cjo=1n\n"
@@ -215,7 +215,7 @@ TEST(PrepDialect, ParametersTheCommandsAlterStayForNgspice)
     ASSERT_EQ(prepareNetlist(proj.run(), "a"), "");
     const std::string prepared = proj.read("a.ckt");
     EXPECT_NE(prepared.find("R2 OUT 0 {RL*2}\n"), std::string::npos) << prepared;
-    EXPECT_NE(prepared.find("R1 IN OUT 2.0K\n"), std::string::npos) << prepared;
+    EXPECT_NE(prepared.find("R1 IN OUT 2000\n"), std::string::npos) << prepared;
     EXPECT_NE(prepared.find(".PARAM RL=1K"), std::string::npos) << prepared;
 }
 
