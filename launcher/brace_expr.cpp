@@ -48,7 +48,8 @@ std::string ShortestNumberText(double value)
     return std::string(buf, written.ptr);
 }
 
-BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve)
+BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve,
+                                    const NgspiceFunctionTest& isNgspiceFunction)
 {
     BraceResult result;
     std::string withKnownValues;
@@ -65,7 +66,7 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
         const bool called = end < text.size() && text[end] == '(';
         if (called && isSimulatorQuantity(word))
             return tokenexpr::NameValue{NameKind::SimulatorQuantity};
-        if (called && IsSimulatorFunction(word))
+        if (called && (IsSimulatorFunction(word) || (isNgspiceFunction && isNgspiceFunction(word))))
             return tokenexpr::NameValue{NameKind::SimulatorCall};
         const BraceName n = resolve(word);
         if (n.status == -1 && !n.sweptName.empty()) {

@@ -20,6 +20,9 @@ struct BraceName {
 };
 
 using BraceResolver = std::function<BraceName(const std::string& name)>;
+// Whether ngspice evaluates a call of the named function (its own functions
+// and those the netlist defines with ".func").
+using NgspiceFunctionTest = std::function<bool(const std::string& name)>;
 
 struct BraceResult {
     int status = 0; // 0 value, -1 swept, 1 error
@@ -38,7 +41,10 @@ struct BraceResult {
 };
 
 // Evaluates the text between the braces (continuation marks "\n+" allowed).
-BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve);
+// A call of a function that only ngspice evaluates (IsSimulatorFunction, or
+// one `isNgspiceFunction` names) keeps the expression as written.
+BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve,
+                                    const NgspiceFunctionTest& isNgspiceFunction = {});
 
 // A value in the fewest digits that read back as the same number ("4700",
 // "0.3333333333333333", "2.2e-12"): how the pass hands ngspice a value.

@@ -100,6 +100,15 @@ TEST(BraceExpr, ExpressionsLeftToNgspice)
         EXPECT_EQ(r.status, 1) << text;
         EXPECT_EQ(r.message, "Parameter not known ->\r") << text;
     }
+    // A function the netlist defines for ngspice (.func) is ngspice's once
+    // the pass says so; otherwise it is an unknown name.
+    const NgspiceFunctionTest defined = [](const std::string& name) { return name == "TRIPLE"; };
+    const BraceResult called = EvaluateBraceExpression("TRIPLE(RV, 2)+RV", names, defined);
+    EXPECT_EQ(called.status, -1) << called.message;
+    EXPECT_TRUE(called.keepAsWritten);
+    EXPECT_EQ(called.withKnownValues, "TRIPLE((5000), 2)+(5000)");
+    EXPECT_EQ(EvaluateBraceExpression("TRIPLE(NOPE)", names, defined).status, 1);
+    EXPECT_EQ(EvaluateBraceExpression("TRIPLE(RV)", names).status, 1);
 }
 
 // A brace expression's value goes to ngspice at full precision: the text

@@ -157,6 +157,19 @@ const DialectCase kDialectCases[] = {
      ".op\n.end\n",
      {"X1 1 0 RT___0\n", "X2 1 0 RT__1\n", "X3 1 0 RT__0\n", ".SUBCKT RT__0 A B\nR1 A B 5K\n",
       ".SUBCKT RT___0 A B\nR1 A B 2000\n"}},
+    {"ngspice's random functions and .func functions, in parameters, braces and calls",
+     "functions only ngspice evaluates\n"
+     ".func triple(x) = {3*x}\n.param rb = 1k r0 = agauss(2k, 0, 3)\n"
+     ".subckt leg a b r=1k g=2k\n.param rl = {gauss(r, 0, 1)*triple(1)}\n"
+     "r1 a b {r*2}\nr2 a b {g}\nr3 a b {rl}\nr4 a b 'triple(r)'\n.ends\n"
+     "v1 1 0 1\nv2 2 0 1\nv3 3 0 1\nr9 1 0 {r0}\nr8 2 0 {triple(rb)}\n"
+     "x1 1 0 leg r=1k\nx2 2 0 leg r={agauss(rb*3, 0, 3)}\nx3 3 0 leg r=1k g={unif(4k, 0)}\n"
+     ".op\n.end\n",
+     {".FUNC TRIPLE(X) = {3*X}\n", "R9 1 0 {R0}\nR8 2 0 {TRIPLE(RB)}\n",
+      ".SUBCKT LEG__1 A B R={(AGAUSS((1000)*3, 0, 3))} G=2000\n.PARAM RL = {GAUSS(R, 0, 1)*TRIPLE(1)}\n"
+      "R1 A B {R*2}\nR2 A B 2000\nR3 A B {RL}\nR4 A B 'TRIPLE(R)'\n",
+      ".SUBCKT LEG__2 A B R=1000 G={(UNIF(4K, 0))}\n.PARAM RL = {GAUSS(R, 0, 1)*TRIPLE(1)}\n"
+      "R1 A B 2000\nR2 A B {G}\nR3 A B {RL}\nR4 A B 'TRIPLE((1000))'\n"}},
     {"three-terminal VDMOS",
      "vdmos\n"
      ".model IRFZ48Z VDMOS (Rg=1.5 Vto=4 Rd=1.5m Rs=1m Rb=3m Kp=50 Lambda=0.01 Cgdmax=2n Cgdmin=0.1n Cgs=2n Cjo=1n\n"
