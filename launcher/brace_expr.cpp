@@ -22,14 +22,6 @@ bool isSimulatorQuantity(const std::string& word)
     return word == "V" || word == "v" || word == "I" || word == "i";
 }
 
-// A value in the fewest digits that read back as the same number.
-std::string shortestText(double value)
-{
-    char buf[64];
-    auto written = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, written.ptr);
-}
-
 const char* failureMessage(tokenexpr::Failure failure)
 {
     using tokenexpr::Failure;
@@ -49,7 +41,15 @@ const char* failureMessage(tokenexpr::Failure failure)
 
 } // namespace
 
-BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve)
+std::string ShortestNumberText(double value)
+{
+    char buf[64];
+    auto written = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, written.ptr);
+}
+
+BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve,
+                                    const NgspiceFunctionTest& isNgspiceFunction)
 {
     BraceResult result;
     std::string withKnownValues;
@@ -66,7 +66,7 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
         const bool called = end < text.size() && text[end] == '(';
         if (called && isSimulatorQuantity(word))
             return tokenexpr::NameValue{NameKind::SimulatorQuantity};
-        if (called && IsSimulatorFunction(word))
+        if (called && (IsSimulatorFunction(word) || (isNgspiceFunction && isNgspiceFunction(word))))
             return tokenexpr::NameValue{NameKind::SimulatorCall};
         const BraceName n = resolve(word);
         if (n.status == -1 && !n.sweptName.empty()) {
@@ -81,7 +81,7 @@ BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver
             return tokenexpr::NameValue{NameKind::Unknown};
         if (!n.tolerance.empty())
             result.tolerance = n.tolerance;
-        withKnownValues += text.substr(copied, start - copied) + "(" + shortestText(n.value) + ")";
+        withKnownValues += text.substr(copied, start - copied) + "(" + ShortestNumberText(n.value) + ")";
         copied = end;
         return tokenexpr::NameValue{NameKind::Value, n.value};
     };
@@ -154,6 +154,17 @@ bool FormatParamNumber(std::string& text, double value, int digits)
     text = buf;
     text += kSuffix[s];
     return true;
+}
+
+std::string BraceReplacementText(double value, const std::string& tolerance)
+{
+    std::string text = ShortestNumberText(value);
+    if (!tolerance.empty()) {
+        std::string trimmed = tolerance;
+        TrimNumberText(trimmed);
+        text += " " + trimmed;
+    }
+    return text;
 }
 
 void TrimNumberText(std::string& text)

@@ -1,6 +1,7 @@
 // Brace expressions of the parameter pass: a small evaluator of its own
-// (arithmetic, eighteen functions, parentheses) and the netlist number format
-// with scale suffixes that replaces an evaluated expression.
+// (arithmetic, eighteen functions, parentheses), the full-precision text that
+// replaces an evaluated expression, and the netlist number format with scale
+// suffixes that tolerance texts use.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,9 @@ struct BraceName {
 };
 
 using BraceResolver = std::function<BraceName(const std::string& name)>;
+// Whether ngspice evaluates a call of the named function (its own functions
+// and those the netlist defines with ".func").
+using NgspiceFunctionTest = std::function<bool(const std::string& name)>;
 
 struct BraceResult {
     int status = 0; // 0 value, -1 swept, 1 error
@@ -37,7 +41,20 @@ struct BraceResult {
 };
 
 // Evaluates the text between the braces (continuation marks "\n+" allowed).
-BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve);
+// A call of a function that only ngspice evaluates (IsSimulatorFunction, or
+// one `isNgspiceFunction` names) keeps the expression as written.
+BraceResult EvaluateBraceExpression(const std::string& text, const BraceResolver& resolve,
+                                    const NgspiceFunctionTest& isNgspiceFunction = {});
+
+// A value in the fewest digits that read back as the same number ("4700",
+// "0.3333333333333333", "2.2e-12"): how the pass hands ngspice a value.
+std::string ShortestNumberText(double value);
+
+// The text that takes the place of an evaluated brace expression: the value
+// at full precision (ShortestNumberText), ngspice reading back the number
+// the expression has; a tolerance text ("TOL=..."), when the parameter used
+// supplied one, follows after a blank, trimmed by TrimNumberText.
+std::string BraceReplacementText(double value, const std::string& tolerance);
 
 // A value as a netlist number with the digits setting `digits`: "0", the
 // exponent form "%1.4e" (three exponent digits) for magnitudes of at least
@@ -49,7 +66,7 @@ bool FormatParamNumber(std::string& text, double value, int digits);
 // least three exponent digits ("%.*e").
 std::string FormatExponent(double value, int precision);
 
-// Trims a replacement text: a scale suffix at the very end is kept, a blank
+// Trims a number text: a scale suffix at the very end is kept, a blank
 // before it removed, then trailing zeros that follow a zero are removed.
 void TrimNumberText(std::string& text);
 

@@ -586,6 +586,13 @@ private:
             if (h[0].tree->type != kNodeName || !isTree(h[2]))
                 badToken();
             const FunctionRow* f = findFunction(h[0].tree->name);
+            if (!f && messages_.IsNgspiceFunction(h[0].tree->name)) {
+                auto call = std::make_unique<ExprNode>();
+                call->type = kNodeNgspiceCall;
+                call->opName = h[0].tree->name;
+                call->left = std::move(h[2].tree);
+                return call;
+            }
             if (!f) {
                 char buf[600];
                 std::snprintf(buf, sizeof buf, " undefined function:   \"%s\" ",
@@ -695,6 +702,14 @@ struct Evaluator {
         switch (n.type) {
         case kNodeConstant: out = n.value; return 0;
         case kNodeName: return resolve(n.name, current, args, out);
+        case kNodeNgspiceCall: {
+            // ngspice gives the call's value; a name in its arguments that
+            // nothing defines is still an error.
+            if (argumentsDefined(n.left.get(), current, args) == 1)
+                return 1;
+            lastSwept.clear();
+            return -1;
+        }
         case kNodeFunction: {
             double a = 0.0, b = 0.0;
             int s;
@@ -748,6 +763,18 @@ struct Evaluator {
             return 1;
         }
         }
+    }
+
+    // 1 when an argument of a call (the arguments joined by "," nodes) uses
+    // a name nothing defines.
+    int argumentsDefined(const ExprNode* arguments, ParamContext* current, const ArgumentList* args)
+    {
+        if (arguments && arguments->type == TComma)
+            return argumentsDefined(arguments->left.get(), current, args) == 1
+                       ? 1
+                       : argumentsDefined(arguments->right.get(), current, args);
+        double unused = 0.0;
+        return eval(arguments, current, args, unused) == 1 ? 1 : 0;
     }
 
     // An operator's routine; the conditional's two operators work on this
@@ -849,11 +876,16 @@ bool IsSimulatorName(const std::string& name)
 bool IsSimulatorFunction(const std::string& name)
 {
     for (const char* known :
-         {"min",   "max",   "pow",   "pwr", "ln", "int",   "nint",   "sgn",   "sqr",   "arctan", "ternary_fcn",
-          "asinh", "acosh", "atanh", "u",   "u2", "uramp", "agauss", "gauss", "aunif", "unif",   "limit"})
+         {"min",   "max",   "pow",   "pwr", "ln", "log10", "int",    "nint",  "sgn",   "sqr",  "arctan", "ternary_fcn",
+          "asinh", "acosh", "atanh", "u",   "u2", "uramp", "agauss", "gauss", "aunif", "unif", "limit"})
         if (platform::equalsNoCase(name, known))
             return true;
     return false;
+}
+
+bool ExprEvaluation::IsNgspiceFunction(const std::string& name) const
+{
+    return IsSimulatorFunction(name) || netlistFunctions.count(platform::asciiUpper(name)) != 0;
 }
 
 void ExprEvaluation::Say(const std::string& message) const

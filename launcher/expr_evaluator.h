@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ namespace launcher {
 // One node of an expression tree.
 struct ExprNode {
     // 1..5, 10..14, 16, 17: two-operand operator of that token kind;
-    // 6: function call; 7: constant; 8: parameter name.
+    // 6: function call; 7: constant; 8: parameter name; 9: a call of a function
+    // only ngspice evaluates (its arguments in `left`, joined by "," nodes).
     int type = 0;
     std::unique_ptr<ExprNode> left;  // first operand, or a function's argument
     std::unique_ptr<ExprNode> right; // second operand
@@ -39,6 +41,7 @@ struct ExprNode {
 constexpr int kNodeFunction = 6;
 constexpr int kNodeConstant = 7;
 constexpr int kNodeName = 8;
+constexpr int kNodeNgspiceCall = 9;
 
 struct CompiledExpr {
     std::unique_ptr<ExprNode> root;
@@ -69,6 +72,10 @@ struct PassedParam {
     double value = 0.0;
     std::optional<std::string> text;
     bool swept = false;
+    // A value only ngspice gives (a random function, a ".func" function, the
+    // temperature): the expression it is given, else empty. Such a value
+    // has the swept mark and an empty `text`.
+    std::string ngspiceExpression;
 };
 
 using ArgumentList = std::vector<PassedParam>;
@@ -85,9 +92,10 @@ bool IsSweepName(const SweptNames& sweepNames, const std::string& name);
 // LastSweptName().
 bool IsSimulatorName(const std::string& name);
 // The functions ngspice evaluates in an expression that the preprocessor's
-// own evaluators do not know (any case): min, max, pow, ln, the random
-// functions of its Monte Carlo, the step functions of behavioural sources
-// and their like. An expression that calls one goes to ngspice as written.
+// own evaluators do not know (any case): min, max, pow, ln, log10, the random
+// functions of its Monte Carlo (agauss, gauss, aunif, unif, limit), the step
+// functions of behavioural sources and their like. An expression that calls
+// one goes to ngspice as written.
 bool IsSimulatorFunction(const std::string& name);
 
 // Where the parser's and evaluator's messages go; an empty one writes to
@@ -101,8 +109,15 @@ class ExprEvaluation {
 public:
     SweptNames sweepNames;
     ExprMessageSink messageSink;
+    // The functions the netlist defines for ngspice with ".func", in upper case.
+    std::set<std::string> netlistFunctions;
 
     bool IsSweepName(const std::string& name) const { return launcher::IsSweepName(sweepNames, name); }
+    // Whether ngspice evaluates a call of `name` (any case) that this
+    // language does not know: one of its own functions or one the netlist
+    // defines. Such a call parses; its value is ngspice's, so Evaluate gives
+    // -1 with an empty LastSweptName() for an expression that makes one.
+    bool IsNgspiceFunction(const std::string& name) const;
 
     // The swept-parameter name that made the last Evaluate give status -1:
     // a name of the ".SWEEP" line, or the one an actual parameter of the

@@ -162,6 +162,13 @@ private:
     }
 
     std::string enclosingCircuitOf(std::size_t place) const;
+    bool definesSubcircuit(const std::string& name) const;
+    std::string copyNameFor(const std::string& subckt, int number) const;
+    bool isCopy(const std::string& circuit) const
+    {
+        return std::find(generated_.begin(), generated_.end(), circuit) != generated_.end();
+    }
+    std::string ownerOf(const std::string& circuit) const;
     void braceParameterLists();
     bool hasDefaults(const std::string& subckt) const;
     void instantiateAll();
@@ -176,7 +183,10 @@ private:
                                       const std::string& subckt);
     void expandMainCircuit();
     std::size_t applyDefaults(std::size_t start, std::size_t end, InstanceRecord& record, const std::string& subckt);
+    std::size_t declareParameters(std::size_t start, std::size_t end, const InstanceRecord& record);
     BraceName resolve(const std::string& name, InstanceRecord* record, const std::string& subckt);
+    BraceResult evaluateBraces(const std::string& expr, InstanceRecord* record, const std::string& subckt);
+    std::string forNgspice(const std::string& expr, const std::string& circuit);
     bool removeUnused();
     void wrapLines();
     void unnest(const std::string& prm);
@@ -267,6 +277,41 @@ std::string ParamPass::enclosingCircuitOf(std::size_t place) const
     return stack.empty() ? "mainckt" : stack.back();
 }
 
+// Whether a .SUBCKT line of the text defines `name` (any case).
+bool ParamPass::definesSubcircuit(const std::string& name) const
+{
+    for (std::size_t p = 0; p < text_.size(); p = nextLine(p))
+        if (lineBeginsWith(text_, p, ".SUBCKT") && platform::equalsNoCase(firstWord(text_, p + 7), name))
+            return true;
+    return false;
+}
+
+// The name of a subcircuit's copy: the subcircuit's name, "__" and the
+// copy's number. ngspice takes only letters, digits and "_" in the name of a
+// subcircuit that holds parameters; while a definition of the netlist has
+// the name already, the separator grows by one "_".
+std::string ParamPass::copyNameFor(const std::string& subckt, int number) const
+{
+    std::string separator = "__";
+    for (;;) {
+        std::string name = subckt + separator + std::to_string(number);
+        if (!definesSubcircuit(name))
+            return name;
+        separator += '_';
+    }
+}
+
+// The parameter context a circuit's own parameters are in: the subcircuit a
+// copy was made of, or the circuit itself.
+std::string ParamPass::ownerOf(const std::string& circuit) const
+{
+    for (const auto& g : groups_)
+        for (const auto& r : g.records)
+            if (r.copyName == circuit)
+                return g.subckt;
+    return circuit;
+}
+
 // Whether `place` lies in a command block, its .control and .endc lines
 // included.
 bool ParamPass::inCommandBlock(std::size_t place) const
@@ -320,11 +365,11 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
     std::unique_ptr<CompiledExpr> expr;
     if (params_.expressions.Parse(list, pos, expr) != 0 || !expr)
         failBox(format("bad passed parameter  '%s'  in calling subckt  '%s' ", param.name, subckt));
+    const std::string written = list.substr(valueStart, std::max(pos, valueStart) - valueStart);
     bool isTol = platform::asciiUpper(param.name.substr(0, 3)) == "TOL";
     if (isTol && valueText.find('%') != std::string::npos)
         param.name += 'P';
-    std::string owner = circuit.substr(0, circuit.find('#'));
-    ParamContext* current = context(owner);
+    ParamContext* current = context(ownerOf(circuit));
     if (!current && !params_.chain.empty())
         current = &params_.chain.front();
     InstanceRecord* parent = circuit == "mainckt" ? nullptr : recordFor(circuit);
@@ -333,9 +378,12 @@ PassedParam ParamPass::evaluatePassed(const std::string& list, std::size_t& pos,
     if (status == 0) {
         param.value = v;
     } else if (status == -1) {
-        // The value follows a swept parameter: it keeps that parameter's name.
+        // The value follows a swept parameter: it keeps that parameter's
+        // name. A value that only ngspice gives keeps its expression.
         param.swept = true;
         param.text = params_.expressions.LastSweptName();
+        if (param.text->empty())
+            param.ngspiceExpression = forNgspice(written, circuit);
     } else if (platform::asciiUpper(param.name) == "TOL" || platform::asciiUpper(param.name) == "TOLP") {
         param.swept = true;
         param.text = valueText;
@@ -407,8 +455,10 @@ void ParamPass::instantiateInstance(std::size_t brace, std::size_t stmt, const s
                                    [&](const PassedParam& q) { return q.name == p.name; });
             // A value that follows a swept parameter equals only one that
             // follows the same swept parameter.
-            if (it == earlier.passed.end() || it->swept != p.swept || (p.swept && it->text != p.text) ||
-                std::fabs(it->value - p.value) >= 1e-20) {
+            // A value that only ngspice gives equals none: each call draws
+            // its own.
+            if (it == earlier.passed.end() || !p.ngspiceExpression.empty() || it->swept != p.swept ||
+                (p.swept && it->text != p.text) || std::fabs(it->value - p.value) >= 1e-20) {
                 equal = false;
                 break;
             }
@@ -427,7 +477,7 @@ void ParamPass::createCopy(InstanceGroup& group, InstanceRecord record, std::siz
                            std::size_t place)
 {
     std::string subckt = group.subckt;
-    record.copyName = subckt + "#" + std::to_string(group.calls - 1);
+    record.copyName = copyNameFor(subckt, group.calls - 1);
     generated_.push_back(record.copyName);
     text_.replace(nameStart, nameEnd - nameStart, record.copyName);
     (void)place;
@@ -524,7 +574,7 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
                 if (status != 0)
                     failBox("\r*** ERROR *** Can not evaluate .PARAM for  \r " + name);
                 e.value = v;
-                record->passed.insert(record->passed.begin(), PassedParam{name, v, std::nullopt, false});
+                record->passed.insert(record->passed.begin(), PassedParam{name, v, std::nullopt, false, {}});
                 result.status = 0;
                 result.value = v;
                 return result;
@@ -559,6 +609,30 @@ BraceName ParamPass::resolve(const std::string& name, InstanceRecord* record, co
     return result;
 }
 
+// A brace expression's value, its names resolved in a copy (`record`) or in
+// the main circuit (none).
+BraceResult ParamPass::evaluateBraces(const std::string& expr, InstanceRecord* record, const std::string& subckt)
+{
+    return EvaluateBraceExpression(
+        expr, [&](const std::string& n) { return resolve(n, record, subckt); },
+        [&](const std::string& n) { return params_.expressions.IsNgspiceFunction(n); });
+}
+
+// The expression of a value only ngspice gives, written in `circuit`, as
+// ngspice is to read it in a copy: without blanks and "=" around it, and
+// with the values of the names the pass knows in place of the names (the
+// calling copy's parameters are not ngspice's).
+std::string ParamPass::forNgspice(const std::string& expr, const std::string& circuit)
+{
+    const std::size_t first = expr.find_first_not_of(" \t=");
+    if (first == std::string::npos)
+        return {};
+    const std::string text = expr.substr(first, expr.find_last_not_of(" \t") + 1 - first);
+    InstanceRecord* caller = circuit == "mainckt" ? nullptr : recordFor(circuit);
+    const BraceResult r = evaluateBraces(text, caller, ownerOf(circuit));
+    return r.status == -1 && r.keepAsWritten ? r.withKnownValues : text;
+}
+
 std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, InstanceRecord& record,
                                      const std::string& subckt)
 {
@@ -579,7 +653,7 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
         defaults.erase(p, 1);
     for (std::size_t p; (p = defaults.find("\n+")) != std::string::npos;)
         defaults.replace(p, 2, "  ");
-    std::replace(defaults.begin(), defaults.end(), ',', ' ');
+    BlankBracesAndCommas(defaults); // commas between a function's arguments stay
     std::size_t count = static_cast<std::size_t>(std::count(defaults.begin(), defaults.end(), '='));
     std::size_t pos = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -591,13 +665,19 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
         bool required = eq != std::string::npos && q != std::string::npos && q < eq + 3;
         double v = 0.0;
         bool haveValue = false;
+        std::string ngspiceExpression; // a default only ngspice gives
         if (required) {
             pos = q + 3;
         } else {
             std::unique_ptr<CompiledExpr> expr;
             ParamContext* mainContext = params_.chain.empty() ? nullptr : &params_.chain.front();
-            if (params_.expressions.Parse(defaults, pos, expr) == 0 && expr)
-                haveValue = params_.expressions.Evaluate(params_.chain, mainContext, nullptr, *expr, v) == 0;
+            const std::size_t valueStart = pos;
+            if (params_.expressions.Parse(defaults, pos, expr) == 0 && expr) {
+                const int status = params_.expressions.Evaluate(params_.chain, mainContext, nullptr, *expr, v);
+                haveValue = status == 0;
+                if (status == -1 && params_.expressions.LastSweptName().empty())
+                    ngspiceExpression = forNgspice(defaults.substr(valueStart, pos - valueStart), "mainckt");
+            }
         }
         bool passed = std::any_of(record.passed.begin(), record.passed.end(),
                                   [&](const PassedParam& p) { return p.name == name; });
@@ -606,18 +686,48 @@ std::size_t ParamPass::applyDefaults(std::size_t start, std::size_t end, Instanc
         if (required)
             failBox("\r*** ERROR *** Undefined parameter  " + name + "  for \r subckt  " + subckt);
         if (haveValue)
-            record.passed.push_back(PassedParam{name, v, std::nullopt, false});
+            record.passed.push_back(PassedParam{name, v, std::nullopt, false, {}});
+        else if (!ngspiceExpression.empty())
+            record.passed.push_back(PassedParam{name, 0.0, std::string(), true, ngspiceExpression});
     }
     std::size_t from = open > 0 && isBlank(text_[open - 1]) ? open - 1 : open;
     text_.erase(from, close + 1 - from);
     return end - (close + 1 - from);
 }
 
+// What ngspice evaluates in a copy needs the subcircuit's parameters: its
+// .PARAM statements, and the expressions that use a value only ngspice
+// gives (a random function, a ".func" function). A copy with either
+// declares the values of its call (defaults included) as its parameters on
+// its .SUBCKT line, where ngspice reads them: numbers at full precision, a
+// value only ngspice gives as its expression in braces. Tolerances and
+// swept values are the preprocessor's own and are not declared. Returns
+// `end` moved by what the line grew.
+std::size_t ParamPass::declareParameters(std::size_t start, std::size_t end, const InstanceRecord& record)
+{
+    bool needed = std::any_of(record.passed.begin(), record.passed.end(),
+                              [](const PassedParam& p) { return !p.ngspiceExpression.empty(); });
+    for (std::size_t p = nextLine(start); p < end && p < text_.size() && !needed; p = nextLine(p))
+        needed = lineBeginsWith(text_, p, ".PARAM");
+    if (!needed)
+        return end;
+    std::string declared;
+    for (const PassedParam& p : record.passed)
+        if (!p.ngspiceExpression.empty())
+            declared += " " + p.name + "={" + p.ngspiceExpression + "}";
+        else if (!p.swept && p.name != "TOL" && p.name != "TOLP")
+            declared += " " + p.name + "=" + ShortestNumberText(p.value);
+    text_.insert(statementEnd(start), declared);
+    return end + declared.size();
+}
+
 std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceRecord* record,
                                    const std::string& subckt)
 {
-    if (record)
+    if (record) {
         end = applyDefaults(start, end, *record, subckt);
+        end = declareParameters(start, end, *record);
+    }
     bool parSeen = false;
     std::size_t p = start;
     while (p < end && p < text_.size()) {
@@ -631,7 +741,8 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             continue;
         }
         std::size_t le = lineEnd(p);
-        if (text_.substr(p, le - p).find(".PAR") != std::string::npos) {
+        // .PARAM and .FUNC statements go to ngspice as written.
+        if (text_.substr(p, le - p).find(".PAR") != std::string::npos || lineBeginsWith(text_, p, ".FUNC")) {
             parSeen = true;
             p = nextLine(p);
             continue;
@@ -664,8 +775,7 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
                     report(b, "Expression too long\n");
                 ++q;
             }
-            BraceResult r =
-                EvaluateBraceExpression(expr, [&](const std::string& n) { return resolve(n, record, subckt); });
+            BraceResult r = evaluateBraces(expr, record, subckt);
             if (r.status == 1)
                 report(b, r.message);
             if (r.status == -1 && r.keepAsWritten) {
@@ -684,10 +794,7 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             if (r.status == -1) {
                 replacement = r.sweptText;
             } else {
-                FormatParamNumber(replacement, r.value, params_.digits);
-                if (!r.tolerance.empty())
-                    replacement += " " + r.tolerance;
-                TrimNumberText(replacement);
+                replacement = BraceReplacementText(r.value, r.tolerance);
             }
             std::size_t old = q + 1 - b;
             text_.replace(b, old, replacement);
@@ -714,8 +821,7 @@ std::size_t ParamPass::writeQuotedWithValues(std::size_t line, std::size_t end, 
         if (close == std::string::npos)
             break; // an apostrophe without its pair is no expression
         const std::string expr = text_.substr(line + open + 1, close - open - 1);
-        const BraceResult r =
-            EvaluateBraceExpression(expr, [&](const std::string& n) { return resolve(n, &record, subckt); });
+        const BraceResult r = evaluateBraces(expr, &record, subckt);
         if (r.status == 1)
             report(line + open, r.message);
         const std::string& written = r.status == 0 || r.keepAsWritten ? r.withKnownValues : expr;
@@ -758,7 +864,7 @@ bool ParamPass::removeUnused()
             if (!lineBeginsWith(text_, p, ".SUBCKT"))
                 continue;
             std::string name = firstWord(text_, p + 7);
-            if (called.count(name) || name.find('#') != std::string::npos)
+            if (called.count(name) || isCopy(name))
                 continue;
             int depth = 0;
             std::size_t end = std::string::npos;
@@ -909,7 +1015,8 @@ void ParamPass::writeParFile(bool header)
     auto put = [f](const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); };
     auto putParams = [&](const ArgumentList& list) {
         for (const auto& p : list)
-            put(p.name + " = " + FormatExponent(p.value, params_.digits) + "\n");
+            put(p.name + " = " +
+                (p.ngspiceExpression.empty() ? FormatExponent(p.value, params_.digits) : p.ngspiceExpression) + "\n");
     };
     if (header) {
         put(params_.title + "\n\n");
@@ -1013,12 +1120,21 @@ void ParamPass::braceParameterLists()
 
 // The remaining brace expressions, line by line up to the .END line. Comment
 // lines keep theirs, and so do the lines of command blocks, where braces are
-// ngspice's variable syntax ("print {$plot}.v(1)").
+// ngspice's variable syntax ("print {$plot}.v(1)"), and the copies, whose
+// expressions were evaluated with their call's values: what is left there
+// is ngspice's.
 void ParamPass::expandMainCircuit()
 {
     CommandBlocks blocks;
+    bool inCopy = false;
     for (std::size_t p = nextLine(0); p < text_.size() && !isEndLine(text_, p); p = nextLine(p)) {
         if (blocks.Next(lineAt(p)) != BlockLine::Statement || text_[p] == '*')
+            continue;
+        if (lineBeginsWith(text_, p, ".SUBCKT"))
+            inCopy = isCopy(firstWord(text_, p + 7));
+        else if (lineBeginsWith(text_, p, ".ENDS"))
+            inCopy = false;
+        if (inCopy)
             continue;
         if (lineAt(p).find('{') != std::string::npos)
             expandCurly(p, lineEnd(p), nullptr, {});

@@ -1,6 +1,6 @@
 // The parameter pass: turns a netlist whose subcircuit calls pass parameters
 // ("X1 nodes SUB {P=value}") into the simulator netlist. Each distinct set of
-// passed values gets its own copy SUB#n of the subcircuit with its brace
+// passed values gets its own copy SUB__n of the subcircuit with its brace
 // expressions evaluated; remaining brace expressions are replaced by numbers;
 // a listing of the parameters goes to the ".par" file.
 #pragma once
@@ -15,7 +15,7 @@ namespace launcher {
 
 // One copy of a subcircuit and the calls that use it.
 struct InstanceRecord {
-    std::string copyName;             // SUB#n
+    std::string copyName;             // SUB__n
     std::vector<std::string> callers; // instance names, in order of use
     std::string parent;               // "mainckt" or the copy the calls lie in
     ArgumentList passed;              // the passed parameters, defaults added

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace launcher {
 
@@ -122,6 +123,23 @@ ParamContext* findContext(ParamChain& chain, const std::string& name)
         if (c.name == name)
             return &c;
     return nullptr;
+}
+
+// The names of the functions that ".func" statements define for ngspice
+// (".func name(args) = body" or "{body}"), in upper case.
+void collectNetlistFunctions(std::FILE* f, ExprEvaluation& expressions)
+{
+    LineSource src(f, false);
+    bool firstLine = true;
+    while (auto line = src.next()) {
+        if (std::exchange(firstLine, false) || !StartsWithNoCase(".func", *line))
+            continue;
+        std::size_t start = line->find_first_not_of(" \t", 5);
+        if (start == 5 || start == std::string::npos)
+            continue; // ".function..." or nothing defined
+        const std::size_t end = line->find_first_of(" \t(=", start);
+        expressions.netlistFunctions.insert(platform::asciiUpper(line->substr(start, end - start)));
+    }
 }
 
 void firstReading(std::FILE* f, ParamReadResult& r)
@@ -242,11 +260,9 @@ void secondReading(std::FILE* f, ParamReadResult& r)
             text = statement.substr(brace);
         else
             continue;
+        // Commas inside parentheses separate a function's arguments and stay.
         ParenthesizeQuotes(text);
         BlankBracesAndCommas(text);
-        for (char& c : text)
-            if (c == ',')
-                c = ' ';
         while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
             text.pop_back();
         std::size_t pos = 0;
@@ -687,6 +703,9 @@ int ReadParams(PrepRun& run, const std::string& netlistPath, PrepFolder folder, 
             if (!in)
                 return cantOpen();
             ReportPrepProgress(run, "reading in " + netlistPath.substr(0, 260));
+            result.expressions.netlistFunctions.clear();
+            collectNetlistFunctions(in.get(), result.expressions);
+            std::rewind(in.get());
             firstReading(in.get(), result);
             std::rewind(in.get());
             secondReading(in.get(), result);

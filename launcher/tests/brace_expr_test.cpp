@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 using namespace launcher;
@@ -17,17 +18,6 @@ BraceResolver table(std::map<std::string, BraceName> names)
         auto it = names.find(n);
         return it == names.end() ? BraceName{} : it->second;
     };
-}
-
-// The replacement text of a brace expression, as the pass writes it.
-std::string replacement(double v, const std::string& tol = {})
-{
-    std::string s;
-    FormatParamNumber(s, v, 2);
-    if (!tol.empty())
-        s += " " + tol;
-    TrimNumberText(s);
-    return s;
 }
 
 } // namespace
@@ -110,40 +100,61 @@ TEST(BraceExpr, ExpressionsLeftToNgspice)
         EXPECT_EQ(r.status, 1) << text;
         EXPECT_EQ(r.message, "Parameter not known ->\r") << text;
     }
+    // A function the netlist defines for ngspice (.func) is ngspice's once
+    // the pass says so; otherwise it is an unknown name.
+    const NgspiceFunctionTest defined = [](const std::string& name) { return name == "TRIPLE"; };
+    const BraceResult called = EvaluateBraceExpression("TRIPLE(RV, 2)+RV", names, defined);
+    EXPECT_EQ(called.status, -1) << called.message;
+    EXPECT_TRUE(called.keepAsWritten);
+    EXPECT_EQ(called.withKnownValues, "TRIPLE((5000), 2)+(5000)");
+    EXPECT_EQ(EvaluateBraceExpression("TRIPLE(NOPE)", names, defined).status, 1);
+    EXPECT_EQ(EvaluateBraceExpression("TRIPLE(RV)", names).status, 1);
 }
 
+// A brace expression's value goes to ngspice at full precision: the text
+// reads back as the very number. Tolerance values keep the netlist number
+// format of the digits setting, trimmed.
 TEST(BraceExpr, NumberFormat)
 {
     struct Case {
         double value;
-        const char* formatted;
-        const char* trimmed;
+        const char* formatted; // the netlist number format (tolerances)
+        const char* written;   // what takes the place of the braces
     } cases[] = {
-        {4700, "4.700000K", "4.70K"},
-        {0.001, "1.000000M", "1.0M"},
-        {2.2e-12, "2.200000P", "2.20P"},
-        {1e12, "1.0000e+012", "1.0000e+012"},
-        {1e100, "1.0000e+100", "1.0000e+100"},
+        {4700, "4.700000K", "4700"},
+        {0.001, "1.000000M", "0.001"},
+        {2.2e-12, "2.200000P", "2.2e-12"},
+        {1e12, "1.0000e+012", "1e+12"},
+        {1e100, "1.0000e+100", "1e+100"},
         {0, "0", "0"},
-        {14, "14.00000 ", "14.0"},
-        {-150e3, "-150.0000K", "-150.0K"},
-        {1e-15, "1.000000F", "1.0F"},
-        {999.6, "0.999600K", "0.99960K"},
-        {999.95, "0.9999500000K", "0.999950K"},
-        {2.5e6, "2.500000MEG", "2.50MEG"},
+        {14, "14.00000 ", "14"},
+        {-150e3, "-150.0000K", "-150000"},
+        {1e-15, "1.000000F", "1e-15"},
+        {999.6, "0.999600K", "999.6"},
+        {999.95, "0.9999500000K", "999.95"},
+        {2.5e6, "2.500000MEG", "2500000"},
+        {1.0 / 3.0, "333.3333M", "0.3333333333333333"},
+        {-2e-9 / 3.0, "-666.6667P", "-6.666666666666667e-10"},
+        {0.1 + 0.2, "300.0000M", "0.30000000000000004"},
     };
     for (const auto& c : cases) {
         std::string s;
         FormatParamNumber(s, c.value, 2);
         EXPECT_EQ(s, c.formatted) << c.value;
-        EXPECT_EQ(replacement(c.value), c.trimmed) << c.value;
+        const std::string written = BraceReplacementText(c.value, {});
+        EXPECT_EQ(written, c.written) << c.value;
+        char* end = nullptr;
+        EXPECT_EQ(std::strtod(written.c_str(), &end), c.value) << written;
+        EXPECT_EQ(*end, '\0') << written;
     }
     std::string four;
     FormatParamNumber(four, 4700, 4);
     EXPECT_EQ(four, "4.70000000K");
-    // Tolerance texts: a trailing '%' stops the trimming.
-    EXPECT_EQ(replacement(1000, "TOL=5.000000%"), "1.000000K TOL=5.000000%");
-    EXPECT_EQ(replacement(1000, "TOL=5.000000"), "1.000000K TOL=5.0");
+    // Tolerance texts follow the value, trimmed: a trailing '%' stops the
+    // trimming.
+    EXPECT_EQ(BraceReplacementText(1000, "TOL=5.000000%"), "1000 TOL=5.000000%");
+    EXPECT_EQ(BraceReplacementText(1000, "TOL=5.000000"), "1000 TOL=5.0");
+    EXPECT_EQ(BraceReplacementText(0.25, "TOL=RMOD"), "0.25 TOL=RMOD");
     EXPECT_EQ(FormatExponent(1.5e-3, 2), "1.50e-003");
 }
 

@@ -218,7 +218,7 @@ TEST(ExprEvaluator, NamesResolveThroughArgumentsContextsAndSweeps)
     EXPECT_DOUBLE_EQ(*chain[0].entries[1].value, 6);
 
     // The argument list wins over the contexts.
-    ArgumentList args{{"GAIN", 10.0, std::nullopt, false}};
+    ArgumentList args{{"GAIN", 10.0, std::nullopt, false, {}}};
     EXPECT_EQ(evaluation.Evaluate(chain, &chain[1], &args, *expr, v), 0);
     EXPECT_DOUBLE_EQ(v, 16);
 
@@ -236,7 +236,7 @@ TEST(ExprEvaluator, NamesResolveThroughArgumentsContextsAndSweeps)
 
     // An actual parameter that follows a swept parameter has no number: the
     // expression that uses it follows the same swept parameter.
-    ArgumentList swept{{"GAIN", 0.0, std::string("VSW"), true}};
+    ArgumentList swept{{"GAIN", 0.0, std::string("VSW"), true, {}}};
     EXPECT_EQ(evaluation.Evaluate(chain, &chain[1], &swept, *expr, v), -1);
     EXPECT_EQ(evaluation.LastSweptName(), "VSW");
     EXPECT_EQ(evaluation.Evaluate(chain, &chain[1], &args, *expr, v), 0);
@@ -466,7 +466,7 @@ TEST(ExprEvaluator, NamesGiveValuesSweptNamesOrErrors)
     chain[1].name = "AMP";
     chain[1].entries.push_back({"GAIN", std::nullopt, parse("A + 1")});
     chain[1].entries.push_back({"K", std::nullopt, parse("F * 2")});
-    const ArgumentList args{{"F", 5.0, std::nullopt, false}, {"W", 0.0, std::string("VS2"), true}};
+    const ArgumentList args{{"F", 5.0, std::nullopt, false, {}}, {"W", 0.0, std::string("VS2"), true, {}}};
 
     const struct {
         const char* text;
@@ -495,6 +495,51 @@ TEST(ExprEvaluator, NamesGiveValuesSweptNamesOrErrors)
             EXPECT_EQ(quiet.evaluation.LastSweptName(), c.swept) << c.text;
         }
     }
+}
+
+// Calls of functions only ngspice evaluates (its own that this language
+// lacks, and those the netlist defines with .func) parse and have no value
+// here: the expression is ngspice's. A name nothing defines in their
+// arguments is still an error, and a function neither language knows is
+// still refused.
+TEST(ExprEvaluator, NgspiceFunctionsAreLeftToNgspice)
+{
+    ParamChain chain(1);
+    chain[0].name = "mainckt";
+    chain[0].entries.push_back({"A", std::nullopt, parse("2")});
+    const struct {
+        const char* text;
+        int status;
+        double value;
+    } cases[] = {
+        {"AGAUSS(A, 0.1, 3)", -1, 0},  {"2 * TRIPLE(A)", -1, 0},    {"LIMIT(A, 0, 1) + A", -1, 0},
+        {"gauss(1, 0.1)", -1, 0},      {"LOG10(100)", -1, 0},       {"aunif(A, 1) ? 1 : 2", -1, 0},
+        {"MAX(A, UNIF(1, 0))", -1, 0}, {"AGAUSS(VS, 1, 3)", -1, 0}, {"Triple(1)", -1, 0},
+        {"UNIF(NOPE, 1)", 1, 0},       {"TRIPLE(A) + NOPE", 1, 0},  {"MAX(A, 3)", 0, 3},
+    };
+    for (const auto& c : cases) {
+        CapturedMessages quiet;
+        quiet.evaluation.sweepNames = {"VS", ""};
+        quiet.evaluation.netlistFunctions = {"TRIPLE"};
+        std::size_t pos = 0;
+        std::unique_ptr<CompiledExpr> e;
+        ASSERT_EQ(quiet.evaluation.Parse(c.text, pos, e), 0) << c.text;
+        double v = -12345.0;
+        EXPECT_EQ(quiet.evaluation.Evaluate(chain, &chain[0], nullptr, *e, v), c.status) << c.text;
+        if (c.status == 0) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+        if (c.status == -1) {
+            EXPECT_EQ(quiet.evaluation.LastSweptName(), "") << c.text;
+        }
+    }
+    // Without the netlist's definition the call is refused as before.
+    platform::ScopedRecordingMessages boxes;
+    std::size_t pos = 0;
+    std::unique_ptr<CompiledExpr> e;
+    EXPECT_EQ(ExprEvaluation{}.Parse("TRIPLE(1)", pos, e), 1);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, " undefined function:   \"TRIPLE\" ");
 }
 
 // Two evaluations side by side: each has its own swept names, its own last

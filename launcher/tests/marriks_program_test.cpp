@@ -654,7 +654,9 @@ std::optional<double> lastPrinted(const std::string& listing, const std::string&
 // Decks in ngspice's dialect that the preprocessor once stopped or misread,
 // run through the real engine: each one runs, and its listing prints the
 // values that ngspice -b prints for it (taken once from ngspice with
-// "set numdgt=15" after "run"; the listing may print fewer digits).
+// "set numdgt=15" after "run"), to 1e-12 where the deck prints that many
+// digits too. Random functions draw zero deviations, or draw from the
+// deck's seed where the deck reaches ngspice unchanged.
 TEST_F(AutomaticRuns, NgspiceDecksPrintWhatNgspicePrints)
 {
     useTheRealEngine();
@@ -662,6 +664,7 @@ TEST_F(AutomaticRuns, NgspiceDecksPrintWhatNgspicePrints)
         const char* deck;
         const char* netlist;
         std::vector<std::pair<std::string, double>> printed; // name, ngspice's value
+        double relative = 1e-6;                              // the tolerance: 1e-12 for decks that set numdgt=15
     } cases[] = {
         {"quoted", // values in single quotes: a .param, an instance line, a subcircuit default and body
          "quoted parameter values\n.param a = 0.10\n.param b = 'a*2'\n.param rr = 2k\n"
@@ -681,6 +684,32 @@ TEST_F(AutomaticRuns, NgspiceDecksPrintWhatNgspicePrints)
          "braces in the command block\nV1 1 0 3\nR1 1 2 1k\nR2 2 0 2k\n.op\n.control\nrun\nset pl = $curplot\n"
          "print {$pl}.v(2)\n.endc\n.end\n",
          {{"op1.v(2)", 2.000000000000000e+00}}},
+        {"copies", // a subcircuit with .param statements, called with two values
+         "parameterised subcircuit called twice\n.subckt div a b r=1k\n.param rr = {r*2} rq = 'r/3'\n"
+         "r1 a b {rr}\nr2 a b {rq}\n.ends\nV1 1 0 1\nX1 1 0 div r=1k\nX2 1 0 div r=3k\n.op\n"
+         ".control\nrun\nset numdgt=15\nprint i(V1)\n.endc\n.end\n",
+         {{"i(v1)", -4.66666666666667e-03}},
+         1e-12},
+        {"precision", // brace values that seven digits would round
+         "brace values at full precision\nV1 1 0 {1/3}\nR1 1 2 {1k/3}\nR2 2 0 {2k/7}\n.op\n"
+         ".control\nrun\nset numdgt=15\nprint v(1) v(2)\n.endc\n.end\n",
+         {{"v(1)", 3.333333333333333e-01}, {"v(2)", 1.538461538461539e-01}},
+         1e-12},
+        {"functions", // random and .func functions in the main circuit, drawn from one seed
+         "ngspice functions in params\n.option seed=7\n.func double(x) = '2*x'\n.param r0 = agauss(1k, 100, 3)\n"
+         ".param r1 = {double(1k)}\n.param r2 = limit(5, 0, 3)\nV1 1 0 1\nR1 1 0 {r0}\nR2 1 0 {r1}\n"
+         "R3 1 0 'r2*1k'\nR4 1 0 {double(3k)}\nR5 1 0 {aunif(2k, 0)}\n.op\n"
+         ".control\nrun\nset numdgt=15\nprint i(V1)\n.endc\n.end\n",
+         {{"i(v1)", -2.69871948946998e-03}},
+         1e-12},
+        {"subfunctions", // the same functions in subcircuit calls, defaults and .param statements
+         "ngspice functions in subcircuits\n.func triple(x) = {3*x}\n.param rb = 1k\n"
+         ".subckt leg a b r=1k g=2k\n.param rl = {gauss(r, 0, 1)*triple(1)}\nR1 a b {r*2}\nR2 a b {g}\n"
+         "R3 a b {rl}\nR4 a b 'triple(r)'\n.ends\nV1 1 0 1\nV2 2 0 1\nV3 3 0 1\nX1 1 0 leg r=1k\n"
+         "X2 2 0 leg r={agauss(rb*3, 0, 3)}\nX3 3 0 leg r=1k g={unif(4k, 0)}\n.op\n.control\nrun\nset numdgt=15\n"
+         "print i(V1) i(V2) i(V3)\n.endc\n.end\n",
+         {{"i(v1)", -1.66666666666667e-03}, {"i(v2)", -8.88888888888889e-04}, {"i(v3)", -1.41666666666667e-03}},
+         1e-12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
@@ -695,7 +724,7 @@ TEST_F(AutomaticRuns, NgspiceDecksPrintWhatNgspicePrints)
             if (!read)
                 ADD_FAILURE() << name << " is not printed:\n" << listing;
             else
-                EXPECT_NEAR(*read, value, 1e-6 * std::fabs(value)) << name;
+                EXPECT_NEAR(*read, value, c.relative * std::fabs(value)) << name;
         }
     }
 }

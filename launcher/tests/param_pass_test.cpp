@@ -149,7 +149,7 @@ TEST(ParamPass, CommandBlocksStayAsWritten)
               0)
         << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
-    EXPECT_NE(proj.read("c.ckt").find("R1 1 0 2.0K\n" + first + "R2 1 0 4.0K\n" + second), std::string::npos)
+    EXPECT_NE(proj.read("c.ckt").find("R1 1 0 2000\n" + first + "R2 1 0 4000\n" + second), std::string::npos)
         << proj.read("c.ckt");
 }
 
@@ -159,9 +159,9 @@ TEST(ParamPass, TolerancesFollowTheirParameter)
         const char* call;
         const char* line;
     } cases[] = {
-        {"X1 1 0 RT {R=1K TOL=5%}", "R1 A B 1.000000K TOL=5.000000%"},
-        {"X1 1 0 RT {R=1K TOL=5}", "R1 A B 1.000000K TOL=5.0"},
-        {"X1 1 0 RT {R=1K TOL=RMOD}", "R1 A B 1.000000K TOL=RMOD"},
+        {"X1 1 0 RT {R=1K TOL=5%}", "R1 A B 1000 TOL=5.000000%"},
+        {"X1 1 0 RT {R=1K TOL=5}", "R1 A B 1000 TOL=5.0"},
+        {"X1 1 0 RT {R=1K TOL=RMOD}", "R1 A B 1000 TOL=RMOD"},
     };
     for (const auto& c : cases) {
         ScratchProject proj;
@@ -191,10 +191,10 @@ TEST(ParamPass, SweptParametersFollowTheirCalls)
         << proj.run().errors.text;
     EXPECT_TRUE(boxes.shown.empty());
     std::string out = proj.read("s.ckt");
-    for (const char* line : {"X1 1 0 RT#0", "X2 2 0 RT#1", "X3 3 0 RT#0", "X4 4 0 OUTER#0", "XI A B RT#0",
-                             ".SUBCKT RT#0 A B\nR1 A B RVAL\n", ".SUBCKT RT#1 A B\nR1 A B 0\n", "R9 3 0 {RVAL*2}\n"})
+    for (const char* line : {"X1 1 0 RT__0", "X2 2 0 RT__1", "X3 3 0 RT__0", "X4 4 0 OUTER__0", "XI A B RT__0",
+                             ".SUBCKT RT__0 A B\nR1 A B RVAL\n", ".SUBCKT RT__1 A B\nR1 A B 0\n", "R9 3 0 {RVAL*2}\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    EXPECT_EQ(out.find("RT#2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("RT__2"), std::string::npos) << out;
 }
 
 // Names whose value ngspice gives while it simulates (time, temper, hertz)

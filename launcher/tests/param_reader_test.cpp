@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 using namespace launcher;
 using preptest::ScratchProject;
 
@@ -259,4 +262,46 @@ TEST(ParamReader, BareDefaultsAndCalls)
     EXPECT_EQ(proj.read("b.prm"), "T\n*.PARAM STIME=1U\n.SUBCKT S A B {       BETA=20E3/STIME }\nR1 A B {BETA}\n.ENDS\n"
                                   ".SUBCKT T A B {       GAM=(2*STIME) K=3 }\nR1 A B {GAM}\n.ENDS\n"
                                   "X1 1 0 S {       BETA=1 }\nX2 1 0 T {}\n.END\n");
+}
+
+// Functions only ngspice evaluates (its random functions, those the netlist
+// defines with .func) are read, not refused: a value that calls one has none
+// here. A function's arguments keep their commas in subcircuit defaults.
+TEST(ParamReader, NgspiceFunctionsAreReadNotRefused)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("f.cir", "T\n.PARAM A = 1\n.func triple(x) = '3*x'\n.FUNC Twice (Y) {2*Y}\n"
+                        ".PARAM P1 = AGAUSS(1K, 0.1, 3) P2 = {TRIPLE(A)} P3 = 'LIMIT(A, 0, 1)' P4 = A*2\n"
+                        ".SUBCKT S N1 N2 M=MAX(A, 2) U={UNIF(1K, 0)} W='twice(A)'\n.ENDS\n.END\n");
+    ParamReadResult r;
+    ASSERT_EQ(ReadParams(proj.run(), "f.cir", PrepFolder::Project, r), 0);
+    EXPECT_EQ(PassErrorCode(proj.run()), 0);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+    EXPECT_EQ(r.expressions.netlistFunctions, (std::set<std::string>{"TRIPLE", "TWICE"}));
+    const struct {
+        const char* context;
+        const char* name;
+        std::optional<double> value;
+    } expected[] = {{"mainckt", "P1", std::nullopt},
+                    {"mainckt", "P2", std::nullopt},
+                    {"mainckt", "P3", std::nullopt},
+                    {"mainckt", "P4", 2.0},
+                    {"S", "M", 2.0},
+                    {"S", "U", std::nullopt},
+                    {"S", "W", std::nullopt}};
+    for (const auto& e : expected) {
+        const ParamEntry* found = entry(r, e.context, e.name);
+        ASSERT_TRUE(found) << e.name;
+        EXPECT_TRUE(found->expression) << e.name;
+        EXPECT_EQ(found->value, e.value) << e.name;
+    }
+    // The functions are the netlist's: the next netlist read has its own.
+    proj.write("g.cir", "T\n.PARAM P = TRIPLE(2)\n.END\n");
+    ParamReadResult next;
+    next.expressions = std::move(r.expressions);
+    EXPECT_EQ(ReadParams(proj.run(), "g.cir", PrepFolder::Project, next), 0);
+    EXPECT_TRUE(next.expressions.netlistFunctions.empty());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, " undefined function:   \"TRIPLE\" ");
 }

@@ -97,19 +97,19 @@ const DialectCase kDialectCases[] = {
      "myfilter\n"
      "v1 1 0 1\nX1 1 2 myfilter rval=1k cval=1n\nX2 1 3 myfilter\n"
      ".op\n.end\n",
-     {"X1 1 2 MYFILTER#0\n* {       RVAL=1K CVAL=1N }\nX2 1 3 MYFILTER#1\n"}},
+     {"X1 1 2 MYFILTER__0\n* {       RVAL=1K CVAL=1N }\nX2 1 3 MYFILTER__1\n"}},
     {"subcircuit parameters after params:",
      "params\n"
      ".subckt amp in out params: gain=2\nr1 in out {gain*1k}\n.ends\n"
      "v1 1 0 1\nx1 1 0 amp params: gain=5\nx2 1 0 amp\n"
      ".op\n.end\n",
-     {"X1 1 0 AMP#0\n* {       GAIN=5 }\nX2 1 0 AMP#1\n"}},
+     {"X1 1 0 AMP__0\n* {       GAIN=5 }\nX2 1 0 AMP__1\n"}},
     {"instance parameters with blanks around =",
      "blanks\n"
      ".subckt subr a b rint=1 rint1=2\nr1 a b {rint+rint1}\n.ends\n"
      "v1 2 0 1\nXr 2 0 subr rint = 7 rint1 = 9\n"
      ".op\n.end\n",
-     {"XR 2 0 SUBR#0\n* {       RINT=7 RINT1=9 }\n"}},
+     {"XR 2 0 SUBR__0\n* {       RINT=7 RINT1=9 }\n"}},
     {"subcircuit default that uses a .param",
      "defaults\n"
      ".param stime=1u\n"
@@ -117,7 +117,7 @@ const DialectCase kDialectCases[] = {
      ".subckt t a b gam={2*stime}\nr1 a b {gam*1e9}\n.ends\n"
      "v1 1 0 1\nx1 1 0 s\nx2 1 0 t\n"
      ".op\n.end\n",
-     {".SUBCKT S#0 A B\nR1 A B 20.0K\n", ".SUBCKT T#0 A B\nR1 A B 2.0K\n"}},
+     {".SUBCKT S__0 A B\nR1 A B 20000\n", ".SUBCKT T__0 A B\nR1 A B 2000\n"}},
     {"ngspice's own names in braces",
      "builtins\n"
      "v1 1 0 1\nr1 1 0 {5k + 50*TEMPER}\n"
@@ -128,22 +128,48 @@ const DialectCase kDialectCases[] = {
      "x1 1 0 s rv=5k\n"
      ".op\n.end\n",
      {"R1 1 0 {5K + 50*TEMPER}\n", "B1 2 0 V={1+PI+E}\n", "B3 3 0 V={2*V(1)+HERTZ+TIME}\n", "B4 4 0 V={V(1)*2+I(V1)}\n",
-      ".SUBCKT S#0 A B\nR1 A B {(5000)+50*TEMPER}\nB1 C 0 V={TEMPER*2}\n"}},
+      ".SUBCKT S__0 A B\nR1 A B {(5000)+50*TEMPER}\nB1 C 0 V={TEMPER*2}\n"}},
     {"ngspice's functions, quoted values and blanks in .param",
      "functions\n"
      ".param a = 2k\n.param b = {max(a, 1k)} c={pwr(2,3)}\n"
      ".subckt s p q r=1k\nr1 p q {r}\n.ends\n"
      "v1 1 0 1\nr1 1 0 {min(a,3k)}\nr2 1 0 {b*c}\nx1 1 0 s r={a*2}\nx2 1 0 s r='a*3'\n"
      ".op\n.end\n",
-     {".PARAM A = 2K\n", "R1 1 0 {MIN(A,3K)}\nR2 1 0 16.0K\nX1 1 0 S#0\n* {       R=(A*2) }\nX2 1 0 S#1\n"}},
+     {".PARAM A = 2K\n", "R1 1 0 {MIN(A,3K)}\nR2 1 0 16000\nX1 1 0 S__0\n* {       R=(A*2) }\nX2 1 0 S__1\n"}},
     {"values in single quotes",
      "quotes\n"
      ".param a = 0.10\n.param b = 'a*2'\n.param rr = 2k\n"
      ".subckt half p q r='rr/2'\nr1 p q 'r*3'\n.ends\n"
      "v1 1 0 {b}\nr1 1 2 'rr'\nx1 2 0 half\nx2 1 0 half r='rr*2'\nc1 2 0 'rr*1p'\n"
      ".op\n.end\n",
-     {"V1 1 0 200.0M\nR1 1 2 'RR'\n", ".SUBCKT HALF#0 P Q\nR1 P Q '(1000)*3'\n",
-      ".SUBCKT HALF#1 P Q\nR1 P Q '(4000)*3'\n"}},
+     {"V1 1 0 0.2\nR1 1 2 'RR'\n", ".SUBCKT HALF__0 P Q\nR1 P Q '(1000)*3'\n",
+      ".SUBCKT HALF__1 P Q\nR1 P Q '(4000)*3'\n"}},
+    {"a .param inside a subcircuit that two calls pass different values",
+     "local params\n"
+     ".subckt div a b r=1k\n.param rr = 'r*2' rq={r/4}\nr1 a b {rr}\nr2 a b 'rq'\n.ends\n"
+     "v1 1 0 1\nx1 1 0 div r=1k\nx2 1 0 div r=3k\n"
+     ".op\n.end\n",
+     {".SUBCKT DIV__0 A B R=1000\n.PARAM RR = 'R*2' RQ={R/4}\n", ".SUBCKT DIV__1 A B R=3000\n"}},
+    {"copies beside a definition named like a copy",
+     "copy names\n"
+     ".subckt rt a b r=1k\nr1 a b {r}\n.ends\n.subckt rt__0 a b\nr1 a b 5k\n.ends\n"
+     "v1 1 0 1\nx1 1 0 rt r=2k\nx2 1 0 rt r=3k\nx3 1 0 rt__0\n"
+     ".op\n.end\n",
+     {"X1 1 0 RT___0\n", "X2 1 0 RT__1\n", "X3 1 0 RT__0\n", ".SUBCKT RT__0 A B\nR1 A B 5K\n",
+      ".SUBCKT RT___0 A B\nR1 A B 2000\n"}},
+    {"ngspice's random functions and .func functions, in parameters, braces and calls",
+     "functions only ngspice evaluates\n"
+     ".func triple(x) = {3*x}\n.param rb = 1k r0 = agauss(2k, 0, 3)\n"
+     ".subckt leg a b r=1k g=2k\n.param rl = {gauss(r, 0, 1)*triple(1)}\n"
+     "r1 a b {r*2}\nr2 a b {g}\nr3 a b {rl}\nr4 a b 'triple(r)'\n.ends\n"
+     "v1 1 0 1\nv2 2 0 1\nv3 3 0 1\nr9 1 0 {r0}\nr8 2 0 {triple(rb)}\n"
+     "x1 1 0 leg r=1k\nx2 2 0 leg r={agauss(rb*3, 0, 3)}\nx3 3 0 leg r=1k g={unif(4k, 0)}\n"
+     ".op\n.end\n",
+     {".FUNC TRIPLE(X) = {3*X}\n", "R9 1 0 {R0}\nR8 2 0 {TRIPLE(RB)}\n",
+      ".SUBCKT LEG__1 A B R={(AGAUSS((1000)*3, 0, 3))} G=2000\n.PARAM RL = {GAUSS(R, 0, 1)*TRIPLE(1)}\n"
+      "R1 A B {R*2}\nR2 A B 2000\nR3 A B {RL}\nR4 A B 'TRIPLE(R)'\n",
+      ".SUBCKT LEG__2 A B R=1000 G={(UNIF(4K, 0))}\n.PARAM RL = {GAUSS(R, 0, 1)*TRIPLE(1)}\n"
+      "R1 A B 2000\nR2 A B {G}\nR3 A B {RL}\nR4 A B 'TRIPLE((1000))'\n"}},
     {"three-terminal VDMOS",
      "vdmos\n"
      ".model IRFZ48Z VDMOS (Rg=1.5 Vto=4 Rd=1.5m Rs=1m Rb=3m Kp=50 Lambda=0.01 Cgdmax=2n Cgdmin=0.1n Cgs=2n Cjo=1n\n"
@@ -202,7 +228,7 @@ TEST(PrepDialect, ParametersTheCommandsAlterStayForNgspice)
     ASSERT_EQ(prepareNetlist(proj.run(), "a"), "");
     const std::string prepared = proj.read("a.ckt");
     EXPECT_NE(prepared.find("R2 OUT 0 {RL*2}\n"), std::string::npos) << prepared;
-    EXPECT_NE(prepared.find("R1 IN OUT 2.0K\n"), std::string::npos) << prepared;
+    EXPECT_NE(prepared.find("R1 IN OUT 2000\n"), std::string::npos) << prepared;
     EXPECT_NE(prepared.find(".PARAM RL=1K"), std::string::npos) << prepared;
 }
 
