@@ -47,7 +47,7 @@ launcher::ParamChain parseChain(const launcher::ExprEvaluation& evaluation)
 
 void BM_ParseAndEvaluateParameters(benchmark::State& state)
 {
-    const launcher::ArgumentList args{{"W", 2.0, std::nullopt, false}, {"L", 1e-6, std::nullopt, false}};
+    const launcher::ArgumentList args{{"W", 2.0, std::nullopt, false, {}}, {"L", 1e-6, std::nullopt, false, {}}};
     double sum = 0.0;
     launcher::ExprEvaluation evaluation;
     for (auto _ : state) {
