@@ -6,6 +6,7 @@
 #include "script/script.h"
 #include "script/script_cursor_measure.h"
 #include "script/script_cursors.h"
+#include "script/script_generated_data.h"
 #include "script/script_state.h"
 
 namespace script {
@@ -28,16 +29,15 @@ ScriptVector* leaf_vector(ParseNode* node)
 // Extends a data array to n points by repeating its last point.
 void extend(const ScriptVector* v, int n, std::shared_ptr<RealData>& re, std::shared_ptr<ComplexData>& cx)
 {
+    const auto held = static_cast<std::size_t>(v->length);
     if (v->is_real() || (v->real_data && !v->complex_data)) {
-        re = std::make_shared<RealData>(static_cast<std::size_t>(n));
-        double last = v->length > 0 ? v->re()[v->length - 1] : 0.0;
-        std::copy(v->re(), v->re() + v->length, re->begin());
-        std::fill(re->begin() + v->length, re->end(), last);
+        const double* values = v->re();
+        const double last = held > 0 ? values[held - 1] : 0.0;
+        re = generated_data<RealData>(n, [=](std::size_t k) { return k < held ? values[k] : last; });
     } else {
-        cx = std::make_shared<ComplexData>(static_cast<std::size_t>(n));
-        cplx last = v->length > 0 ? v->cx()[v->length - 1] : cplx();
-        std::copy(v->cx(), v->cx() + v->length, cx->begin());
-        std::fill(cx->begin() + v->length, cx->end(), last);
+        const cplx* values = v->cx();
+        const cplx last = held > 0 ? values[held - 1] : cplx();
+        cx = generated_data<ComplexData>(n, [=](std::size_t k) { return k < held ? values[k] : last; });
     }
 }
 
