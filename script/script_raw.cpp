@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "script/script.h"
+#include "script/script_generated_data.h"
 
 namespace script {
 
@@ -1042,62 +1043,19 @@ int binary_rows_there(RawReader& rd, const std::vector<ScriptVector*>& vs, int n
     return rows;
 }
 
-// The values of one column of a binary block: each one stride bytes after
-// the one before, read unaligned. An iterator the arrays are filled from in
-// one copy, without a first pass that zeroes them.
-template <typename T>
-class ColumnReader {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = T;
-
-    ColumnReader(const char* at, std::size_t stride) : at_(at), stride_(static_cast<difference_type>(stride)) {}
-    T operator*() const
-    {
-        T value;
-        std::memcpy(&value, at_, sizeof value);
-        return value;
-    }
-    ColumnReader& operator++()
-    {
-        at_ += stride_;
-        return *this;
-    }
-    ColumnReader operator++(int)
-    {
-        ColumnReader before = *this;
-        at_ += stride_;
-        return before;
-    }
-    ColumnReader& operator--()
-    {
-        at_ -= stride_;
-        return *this;
-    }
-    ColumnReader& operator+=(difference_type n)
-    {
-        at_ += n * stride_;
-        return *this;
-    }
-    ColumnReader operator+(difference_type n) const { return ColumnReader(at_ + n * stride_, stride_); }
-    difference_type operator-(const ColumnReader& other) const { return (at_ - other.at_) / stride_; }
-    bool operator==(const ColumnReader& other) const { return at_ == other.at_; }
-
-private:
-    ColumnReader(const char* at, difference_type stride) : at_(at), stride_(stride) {}
-    const char* at_;
-    difference_type stride_;
-};
-
-// Appends rows values of one column of the block to the array (its room
-// reserved).
+// Appends rows values of one column of a binary block to the array (its
+// room reserved): each value stride bytes after the one before, read
+// unaligned, and copied once into its place.
 template <typename Data>
 void append_column(Data& out, const char* at, std::size_t stride, std::size_t rows)
 {
-    const ColumnReader<typename Data::value_type> first(at, stride);
+    using Value = typename Data::value_type;
+    const auto value_at = [at, stride](std::size_t k) {
+        Value value;
+        std::memcpy(&value, at + k * stride, sizeof value);
+        return value;
+    };
+    const GeneratedValues<decltype(value_at)> first(value_at, 0);
     out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(rows));
 }
 
