@@ -96,6 +96,25 @@ DataArray elem_multiply(const void* a, const void* b, DataKind ta, DataKind tb, 
         a, b, ta, tb, n, [](double x, double y) { return x * y; }, [](cplx x, cplx y) { return complex_mul(x, y); });
 }
 
+bool elem_arith_in_place(char op, double* a, const double* b, int n)
+{
+    switch (op) {
+    case '+':
+        for (int i = 0; i < n; ++i)
+            a[i] += b[i];
+        return true;
+    case '-':
+        for (int i = 0; i < n; ++i)
+            a[i] -= b[i];
+        return true;
+    case '*':
+        for (int i = 0; i < n; ++i)
+            a[i] *= b[i];
+        return true;
+    default: return false;
+    }
+}
+
 DataArray elem_divide(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     if (ta == DataKind::Real && tb == DataKind::Real) {
