@@ -418,6 +418,8 @@ endfunction()
 #  - robustness_checks: the tests of the readers of outside input and the
 #    fuzz corpora replays (what "make test-sanitize" builds and runs);
 #  - benchmarks: the benchmark programs.
+# The files of the executables of "programs" go into the global property
+# KORVALEN_PROGRAM_FILES (the test programs_answer_help runs each).
 function(korvalen_program_targets)
   korvalen_targets_below(${PROJECT_SOURCE_DIR} targets)
   add_custom_target(programs)
@@ -427,6 +429,9 @@ function(korvalen_program_targets)
     korvalen_is_check_target(${t} check)
     if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT excluded AND NOT check)
       add_dependencies(programs ${t})
+      if(type STREQUAL "EXECUTABLE")
+        set_property(GLOBAL APPEND PROPERTY KORVALEN_PROGRAM_FILES "$<TARGET_FILE:${t}>")
+      endif()
     endif()
   endforeach()
   get_property(robustness GLOBAL PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS)

@@ -26,8 +26,21 @@ int fail(const char* what)
 
 } // namespace
 
+constexpr char kUsage[] = "usage: foundation_demo [INSTALL-ROOT]\n"
+                          "Shows the suite's foundations end to end: a symbol library written and read\n"
+                          "back, SPICE and engineering numbers, and the programs' mailbox block.\n"
+                          "INSTALL-ROOT defaults to the current folder. Exit codes: 0 shown, 1 a step failed.\n";
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     fs::path root = argc > 1 ? fs::path(argv[1]) : fs::current_path();
     fs::path work = fs::temp_directory_path() / ("korvalen-demo-" + std::to_string(::getpid()));
     fs::create_directories(work);

@@ -492,6 +492,8 @@ DataArray elem_le(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 DataArray elem_ne(const void* a, const void* b, DataKind ta, DataKind tb, int n);
 DataArray elem_and(const void* a, const void* b, DataKind ta, DataKind tb, int n);
 DataArray elem_or(const void* a, const void* b, DataKind ta, DataKind tb, int n);
+// a = a op b over n real values for op '+', '-' or '*'; false for another op.
+bool elem_arith_in_place(char op, double* a, const double* b, int n);
 DataArray elem_negate(const CallArgs& args);
 DataArray elem_not(const CallArgs& args);
 cplx complex_exp(cplx z);

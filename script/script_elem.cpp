@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "script/script.h"
+#include "script/script_generated_data.h"
 
 namespace script {
 
@@ -44,7 +45,7 @@ DataArray make_complex(int n)
 
 namespace {
 
-inline cplx cval(const void* p, DataKind type, int i)
+inline cplx cval(const void* p, DataKind type, std::size_t i)
 {
     if (type == DataKind::Real)
         return cplx(static_cast<const double*>(p)[i], 0.0);
@@ -66,19 +67,11 @@ template <typename RealOp, typename CplxOp>
 DataArray arith(const void* a, const void* b, DataKind ta, DataKind tb, int n, RealOp rop, CplxOp cop)
 {
     if (ta == DataKind::Real && tb == DataKind::Real) {
-        DataArray d = make_real(n);
-        double* out = d.re->data();
         const double* x = rp(a);
         const double* y = rp(b);
-        for (int i = 0; i < n; ++i)
-            out[i] = rop(x[i], y[i]);
-        return d;
+        return make_real_from(n, [x, y, rop](std::size_t i) { return rop(x[i], y[i]); });
     }
-    DataArray d = make_complex(n);
-    cplx* out = d.cx->data();
-    for (int i = 0; i < n; ++i)
-        out[i] = cop(cval(a, ta, i), cval(b, tb, i));
-    return d;
+    return make_complex_from(n, [=](std::size_t i) { return cop(cval(a, ta, i), cval(b, tb, i)); });
 }
 
 } // namespace
@@ -103,6 +96,25 @@ DataArray elem_multiply(const void* a, const void* b, DataKind ta, DataKind tb, 
         a, b, ta, tb, n, [](double x, double y) { return x * y; }, [](cplx x, cplx y) { return complex_mul(x, y); });
 }
 
+bool elem_arith_in_place(char op, double* a, const double* b, int n)
+{
+    switch (op) {
+    case '+':
+        for (int i = 0; i < n; ++i)
+            a[i] += b[i];
+        return true;
+    case '-':
+        for (int i = 0; i < n; ++i)
+            a[i] -= b[i];
+        return true;
+    case '*':
+        for (int i = 0; i < n; ++i)
+            a[i] *= b[i];
+        return true;
+    default: return false;
+    }
+}
+
 DataArray elem_divide(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
     if (ta == DataKind::Real && tb == DataKind::Real) {
@@ -114,18 +126,15 @@ DataArray elem_divide(const void* a, const void* b, DataKind ta, DataKind tb, in
             a, b, ta, tb, n, [](double x, double yy) { return x / yy; }, [](cplx x, cplx) { return x; });
     }
     for (int i = 0; i < n; ++i) {
-        cplx y = cval(b, tb, i);
+        cplx y = cval(b, tb, static_cast<std::size_t>(i));
         if (y.real() == 0 && y.imag() == 0)
             return refuse("divide");
     }
-    DataArray d = make_complex(n);
-    cplx* out = d.cx->data();
-    for (int i = 0; i < n; ++i) {
+    // A quotient that cannot be formed (reported) stays 0.
+    return make_complex_from(n, [=](std::size_t i) {
         cplx q;
-        if (complex_div(cval(a, ta, i), cval(b, tb, i), q))
-            out[i] = q;
-    }
-    return d;
+        return complex_div(cval(a, ta, i), cval(b, tb, i), q) ? q : cplx();
+    });
 }
 
 static bool int_part(double v, long long& out)
@@ -151,7 +160,8 @@ DataArray elem_mod(const void* a, const void* b, DataKind ta, DataKind tb, int n
     }
     DataArray d = make_complex(n);
     for (int i = 0; i < n; ++i) {
-        cplx x = cval(a, ta, i), y = cval(b, tb, i);
+        const auto k = static_cast<std::size_t>(i);
+        cplx x = cval(a, ta, k), y = cval(b, tb, k);
         long long pr, qr, pi, qi;
         if (!int_part(x.real(), pr) || !int_part(y.real(), qr) || !int_part(x.imag(), pi) || !int_part(y.imag(), qi) ||
             qr < 1 || qi < 1)
@@ -172,7 +182,8 @@ DataArray elem_power(const void* a, const void* b, DataKind ta, DataKind tb, int
     }
     DataArray d = make_complex(n);
     for (int i = 0; i < n; ++i) {
-        cplx x = cval(a, ta, i), y = cval(b, tb, i);
+        const auto k = static_cast<std::size_t>(i);
+        cplx x = cval(a, ta, k), y = cval(b, tb, k);
         if (x.real() == 0 && x.imag() == 0)
             continue;
         cplx l;
@@ -185,13 +196,10 @@ DataArray elem_power(const void* a, const void* b, DataKind ta, DataKind tb, int
 
 DataArray elem_comma(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 {
-    DataArray d = make_complex(n);
-    cplx* out = d.cx->data();
-    for (int i = 0; i < n; ++i) {
+    return make_complex_from(n, [=](std::size_t i) {
         cplx x = cval(a, ta, i), y = cval(b, tb, i);
-        out[i] = cplx(x.real() + y.imag(), x.imag() + y.real());
-    }
-    return d;
+        return cplx(x.real() + y.imag(), x.imag() + y.real());
+    });
 }
 
 namespace {
@@ -199,21 +207,21 @@ namespace {
 template <typename Rel>
 DataArray compare(const void* a, const void* b, DataKind ta, DataKind tb, int n, Rel rel, bool is_ne)
 {
-    DataArray d = make_real(n);
-    double* out = d.re->data();
     if (ta == DataKind::Real && tb == DataKind::Real) {
-        for (int i = 0; i < n; ++i)
-            out[i] = rel(rp(a)[i], rp(b)[i]) ? 1.0 : 0.0;
-    } else if (ta == DataKind::Complex && tb == DataKind::Complex) {
-        for (int i = 0; i < n; ++i) {
-            cplx x = cval(a, ta, i), y = cval(b, tb, i);
-            out[i] = (rel(x.real(), y.real()) && rel(x.imag(), y.imag())) ? 1.0 : 0.0;
-        }
-    } else {
-        for (int i = 0; i < n; ++i)
-            out[i] = is_ne ? 1.0 : 0.0;
+        const double* x = rp(a);
+        const double* y = rp(b);
+        return make_real_from(n, [x, y, rel](std::size_t i) { return rel(x[i], y[i]) ? 1.0 : 0.0; });
     }
-    return d;
+    if (ta == DataKind::Complex && tb == DataKind::Complex) {
+        const cplx* x = static_cast<const cplx*>(a);
+        const cplx* y = static_cast<const cplx*>(b);
+        return make_real_from(n, [x, y, rel](std::size_t i) {
+            return (rel(x[i].real(), y[i].real()) && rel(x[i].imag(), y[i].imag())) ? 1.0 : 0.0;
+        });
+    }
+    // A real and a complex vector are never equal.
+    const double unequal = is_ne ? 1.0 : 0.0;
+    return make_real_from(n, [unequal](std::size_t) { return unequal; });
 }
 
 } // namespace
@@ -267,11 +275,8 @@ inline bool truth(cplx v)
 template <typename Op>
 DataArray logical(const void* a, const void* b, DataKind ta, DataKind tb, int n, Op op)
 {
-    DataArray d = make_real(n);
-    double* out = d.re->data();
-    for (int i = 0; i < n; ++i)
-        out[i] = op(truth(cval(a, ta, i)), truth(cval(b, tb, i))) ? 1.0 : 0.0;
-    return d;
+    return make_real_from(n,
+                          [=](std::size_t i) { return op(truth(cval(a, ta, i)), truth(cval(b, tb, i))) ? 1.0 : 0.0; });
 }
 
 } // namespace
@@ -288,28 +293,22 @@ DataArray elem_or(const void* a, const void* b, DataKind ta, DataKind tb, int n)
 
 DataArray elem_negate(const CallArgs& args)
 {
-    int n = args.length;
     if (args.type == DataKind::Real) {
-        DataArray d = make_real(n);
-        for (int i = 0; i < n; ++i)
-            (*d.re)[static_cast<std::size_t>(i)] = -args.re[i];
-        return d;
+        const double* x = args.re;
+        return make_real_from(args.length, [x](std::size_t i) { return -x[i]; });
     }
-    DataArray d = make_complex(n);
-    for (int i = 0; i < n; ++i)
-        (*d.cx)[static_cast<std::size_t>(i)] = cplx(-args.cx[i].real(), -args.cx[i].imag());
-    return d;
+    const cplx* x = args.cx;
+    return make_complex_from(args.length, [x](std::size_t i) { return cplx(-x[i].real(), -x[i].imag()); });
 }
 
 DataArray elem_not(const CallArgs& args)
 {
-    int n = args.length;
-    DataArray d = make_real(n);
-    for (int i = 0; i < n; ++i) {
-        bool t = args.type == DataKind::Real ? nz(args.re[i]) : truth(args.cx[i]);
-        (*d.re)[static_cast<std::size_t>(i)] = t ? 0.0 : 1.0;
+    if (args.type == DataKind::Real) {
+        const double* x = args.re;
+        return make_real_from(args.length, [x](std::size_t i) { return nz(x[i]) ? 0.0 : 1.0; });
     }
-    return d;
+    const cplx* x = args.cx;
+    return make_real_from(args.length, [x](std::size_t i) { return truth(x[i]) ? 0.0 : 1.0; });
 }
 
 cplx complex_exp(cplx z)

@@ -7,6 +7,7 @@
 #include "script/script.h"
 #include "script/script_cursor_measure.h"
 #include "script/script_cursors.h"
+#include "script/script_generated_data.h"
 #include "script/script_state.h"
 
 namespace script {
@@ -29,16 +30,15 @@ ScriptVector* leaf_vector(ParseNode* node)
 // Extends a data array to n points by repeating its last point.
 void extend(const ScriptVector* v, int n, std::shared_ptr<RealData>& re, std::shared_ptr<ComplexData>& cx)
 {
+    const auto held = static_cast<std::size_t>(v->length);
     if (v->is_real() || (v->real_data && !v->complex_data)) {
-        re = std::make_shared<RealData>(static_cast<std::size_t>(n));
-        double last = v->length > 0 ? v->re()[v->length - 1] : 0.0;
-        std::copy(v->re(), v->re() + v->length, re->begin());
-        std::fill(re->begin() + v->length, re->end(), last);
+        const double* values = v->re();
+        const double last = held > 0 ? values[held - 1] : 0.0;
+        re = generated_data<RealData>(n, [=](std::size_t k) { return k < held ? values[k] : last; });
     } else {
-        cx = std::make_shared<ComplexData>(static_cast<std::size_t>(n));
-        cplx last = v->length > 0 ? v->cx()[v->length - 1] : cplx();
-        std::copy(v->cx(), v->cx() + v->length, cx->begin());
-        std::fill(cx->begin() + v->length, cx->end(), last);
+        const cplx* values = v->cx();
+        const cplx last = held > 0 ? values[held - 1] : cplx();
+        cx = generated_data<ComplexData>(n, [=](std::size_t k) { return k < held ? values[k] : last; });
     }
 }
 
@@ -67,6 +67,36 @@ ElemRoutine routine_for(char op)
 bool leaf_empty(const ParseNode* n)
 {
     return n && n->value && n->value->length == 0;
+}
+
+// Whether the left operand of an operator is an arithmetic result that this
+// evaluation has just made and nobody else holds (a temporary such as a*b in
+// a*b + c), which may then take the operator's result over its own values:
+// its values are read only by this operator.
+bool own_temporary(const ParseNode* ln, const ScriptVector* a, int n)
+{
+    if (!ln->op || operator_operands(ln->op) != 2)
+        return false;
+    const char made_by = operator_char(ln->op);
+    if (made_by != '+' && made_by != '-' && made_by != '*')
+        return false;
+    return !(a->flags & VEC_PERMANENT) && a->real_data && !a->complex_data && a->real_data.use_count() == 1 &&
+           a->length == n;
+}
+
+// a op b over real data, written over a's values when a is an own temporary
+// and op one of + - *; otherwise into a new array.
+DataArray real_result(char op, ElemRoutine routine, ParseNode* ln, ScriptVector* a, const double* ad, const double* bd,
+                      int n)
+{
+    if (ad == a->re() && own_temporary(ln, a, n) && elem_arith_in_place(op, a->re_mut(), bd, n)) {
+        DataArray d;
+        d.type = DataKind::Real;
+        d.re = a->real_data;
+        d.length = n;
+        return d;
+    }
+    return routine(ad, bd, DataKind::Real, DataKind::Real, n);
 }
 
 ScriptVector* vec_binary_op(char op, ElemRoutine routine, ParseNode* ln, ParseNode* rn)
@@ -104,7 +134,10 @@ ScriptVector* vec_binary_op(char op, ElemRoutine routine, ParseNode* ln, ParseNo
         extend(b, n, bre, bcx);
         bd = bre ? static_cast<const void*>(bre->data()) : static_cast<const void*>(bcx->data());
     }
-    DataArray d = routine(ad, bd, ta, tb, n);
+    DataArray d =
+        ta == DataKind::Real && tb == DataKind::Real
+            ? real_result(op, routine, ln, a, static_cast<const double*>(ad), static_cast<const double*>(bd), n)
+            : routine(ad, bd, ta, tb, n);
     if (!d.ok())
         return nullptr;
     ScriptVector* r = vec_alloc();

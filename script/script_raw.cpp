@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "script/script.h"
+#include "script/script_generated_data.h"
 
 namespace script {
 
@@ -512,6 +513,35 @@ struct RawReader {
         c = cplx(re, im);
         return true;
     }
+
+    // Whether the bytes at pos begin a header line ("Title:", "Plotname:", ...).
+    bool at_header_line() const
+    {
+        static constexpr const char* kHeaderKeywords[] = {
+            "title:",   "date:",   "plotname:",  "flags:",      "no. variables:", "no. points:",
+            "command:", "option:", "variables:", "dimensions:", "values:",        "binary:"};
+        const std::string_view rest(base + pos, size - pos);
+        for (const char* kw : kHeaderKeywords) {
+            const std::size_t n = std::strlen(kw);
+            if (rest.size() >= n && text_eq_nocase(rest.substr(0, n), kw))
+                return true;
+        }
+        return false;
+    }
+
+    // Whether another row of values starts at pos: in a binary block
+    // row_bytes more bytes that do not begin a header line, in text a number
+    // (the row's index). pos does not move.
+    bool another_row(bool binary, std::size_t row_bytes)
+    {
+        if (binary)
+            return row_bytes > 0 && size - pos >= row_bytes && !at_header_line();
+        const std::size_t at = pos;
+        double index = 0;
+        const bool row = number(index);
+        pos = at;
+        return row;
+    }
 };
 
 bool keyword(const std::string& line, const char* kw, std::string& rest)
@@ -617,12 +647,37 @@ bool read_value(RawReader& rd, bool binary, bool real, cplx& value)
     return rd.complex(value);
 }
 
+// The vectors that hold every announced point take one more: a file may
+// hold more points than its header announces (ngspice writes a few more
+// with interpolated output), and they are read too.
+void follow_extra_row(const std::vector<ScriptVector*>& vs, int row)
+{
+    for (ScriptVector* v : vs)
+        if (v->length == row)
+            ++v->length;
+}
+
+// The bytes of a binary row beyond the announced points: the values of the
+// vectors that take the row, and in a padded block those of the others too.
+std::size_t extra_row_bytes(const std::vector<ScriptVector*>& vs, int npoints, bool padded)
+{
+    std::size_t bytes = 0;
+    for (const ScriptVector* v : vs)
+        if (padded || v->length == npoints)
+            bytes += (v->real_data ? 1u : 2u) * sizeof(double);
+    return bytes;
+}
+
 // Reads the values block point by point, each vector's values appended as
-// they come (so that the announced count never allocates); the number of
-// whole points read.
+// they come (so that the announced count never allocates), and the rows
+// that follow the announced ones; the number of whole points read.
 int read_value_rows(RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool binary, bool padded)
 {
-    for (int i = 0; i < npoints; ++i) {
+    const std::size_t extra_bytes = extra_row_bytes(vs, npoints, padded);
+    int i = 0;
+    for (; i < npoints || (i < INT_MAX && rd.another_row(binary, extra_bytes)); ++i) {
+        if (i >= npoints)
+            follow_extra_row(vs, i);
         const std::size_t row_start = rd.pos;
         double index = 0;
         if (!binary && !rd.number(index))
@@ -657,7 +712,7 @@ int read_value_rows(RawReader& rd, const std::vector<ScriptVector*>& vs, int npo
         if (rd.pos == row_start)
             return i + 1; // a point that holds no values: the points after it hold none either
     }
-    return npoints;
+    return i;
 }
 
 // The vectors of a plot being read, in variable order.
@@ -974,62 +1029,33 @@ bool binary_block_is_whole(const RawReader& rd, const std::vector<ScriptVector*>
            (real ? 1u : 2u) * vs.size() * static_cast<std::size_t>(npoints) * sizeof(double) <= rd.size - rd.pos;
 }
 
-// The values of one column of a binary block: each one stride bytes after
-// the one before, read unaligned. An iterator the arrays are filled from in
-// one copy, without a first pass that zeroes them.
-template <typename T>
-class ColumnReader {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = T;
+// The rows of a whole binary block: the announced ones and those that follow
+// them up to the next header line or the end of the file.
+int binary_rows_there(RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints)
+{
+    const std::size_t row_bytes = extra_row_bytes(vs, npoints, true);
+    const std::size_t start = rd.pos;
+    rd.pos += row_bytes * static_cast<std::size_t>(npoints);
+    int rows = npoints;
+    for (; rows < INT_MAX && rd.another_row(true, row_bytes); ++rows)
+        rd.pos += row_bytes;
+    rd.pos = start;
+    return rows;
+}
 
-    ColumnReader(const char* at, std::size_t stride) : at_(at), stride_(static_cast<difference_type>(stride)) {}
-    T operator*() const
-    {
-        T value;
-        std::memcpy(&value, at_, sizeof value);
-        return value;
-    }
-    ColumnReader& operator++()
-    {
-        at_ += stride_;
-        return *this;
-    }
-    ColumnReader operator++(int)
-    {
-        ColumnReader before = *this;
-        at_ += stride_;
-        return before;
-    }
-    ColumnReader& operator--()
-    {
-        at_ -= stride_;
-        return *this;
-    }
-    ColumnReader& operator+=(difference_type n)
-    {
-        at_ += n * stride_;
-        return *this;
-    }
-    ColumnReader operator+(difference_type n) const { return ColumnReader(at_ + n * stride_, stride_); }
-    difference_type operator-(const ColumnReader& other) const { return (at_ - other.at_) / stride_; }
-    bool operator==(const ColumnReader& other) const { return at_ == other.at_; }
-
-private:
-    ColumnReader(const char* at, difference_type stride) : at_(at), stride_(stride) {}
-    const char* at_;
-    difference_type stride_;
-};
-
-// Appends rows values of one column of the block to the array (its room
-// reserved).
+// Appends rows values of one column of a binary block to the array (its
+// room reserved): each value stride bytes after the one before, read
+// unaligned, and copied once into its place.
 template <typename Data>
 void append_column(Data& out, const char* at, std::size_t stride, std::size_t rows)
 {
-    const ColumnReader<typename Data::value_type> first(at, stride);
+    using Value = typename Data::value_type;
+    const auto value_at = [at, stride](std::size_t k) {
+        Value value;
+        std::memcpy(&value, at + k * stride, sizeof value);
+        return value;
+    };
+    const GeneratedValues<decltype(value_at)> first(value_at, 0);
     out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(rows));
 }
 
@@ -1087,13 +1113,18 @@ bool read_values(RawReader& rd, const RawHeader& h, bool binary)
     const bool real = (h.flags & VEC_REAL) != 0;
     int rows = h.npoints;
     if (binary && binary_block_is_whole(rd, vs, h.npoints, real)) {
-        if (!read_whole_binary(rd, vs, h.npoints, real))
+        rows = binary_rows_there(rd, vs, h.npoints);
+        for (ScriptVector* v : vs)
+            v->length = rows;
+        if (!read_whole_binary(rd, vs, rows, real))
             return false;
     } else if (!vs.empty()) {
         rows = read_value_rows(rd, vs, h.npoints, binary, h.padded);
     }
     if (rows < h.npoints && !vs.empty())
         script_fprintf(Stream::Err, "Warning: %d of the %d points announced were read.\n", rows, h.npoints);
+    if (rows > h.npoints)
+        script_fprintf(Stream::Err, "Warning: %d points were read, %d announced.\n", rows, h.npoints);
     for (ScriptVector* v : vs)
         hold_what_was_read(v, rows);
     if (!binary) {

@@ -12,8 +12,14 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: screen_grab OUT.png [DELAY-MS]\n");
+    constexpr char kUsage[] = "usage: screen_grab OUT.png [DELAY-MS]\n"
+                              "Writes a picture of the whole screen of its display, after DELAY-MS.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc < 2 || argc > 3) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     QGuiApplication app(argc, argv);

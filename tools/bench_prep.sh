@@ -8,6 +8,12 @@
 #
 #   tools/bench_prep.sh [build-folder]     (default: build)
 set -eu
+case "${1:-}" in
+  -h|--help)
+    echo "usage: tools/bench_prep.sh [BUILD-FOLDER]"
+    echo "Times the netlist preprocessor against ngspice (default folder: build)."
+    exit 0 ;;
+esac
 
 build=${1:-build}
 prep="$build/bin/prep_include_bench"

@@ -6,6 +6,12 @@
 # writes its graph as a PNG picture. The schematic editor's window is not part
 # of this road yet.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    echo "usage: tools/demo.sh [BUILD-FOLDER]"
+    echo "Runs the main job on the RC example with the programs of the build (default folder: build)."
+    exit 0 ;;
+esac
 build=${1:-build}
 root=$(cd "$build/root" && pwd)
 bin=$(cd "$build/bin" && pwd)

@@ -16,6 +16,13 @@
 # minimised with -merge=1; the tests replay it). After a run worth keeping,
 # minimise the grown corpus into an empty folder and pack it there again.
 set -eu
+case "${1:-}" in
+  -h|--help)
+    echo "usage: tools/fuzz.sh"
+    echo "Builds and runs the fuzz targets; settings come from BUILD_FUZZ, FUZZ_SECONDS,"
+    echo "FUZZ_JOBS, FUZZ_BUILD_JOBS and FUZZ_TARGETS (see the head of this script)."
+    exit 0 ;;
+esac
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_FUZZ:-$ROOT/build-fuzz}

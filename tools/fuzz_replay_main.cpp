@@ -46,7 +46,7 @@ bool replay(const fs::path& file)
 int main(int argc, char** argv)
 {
     if (argc < 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr,
+        std::fprintf(argc < 2 ? stderr : stdout,
                      "usage: %s FILE-OR-FOLDER...\n"
                      "Runs every stored input through the fuzz target; exits 1 if an input\n"
                      "cannot be read or none was found.\n",

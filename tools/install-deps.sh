@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, the packages the suite needs that are missing.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    echo "usage: tools/install-deps.sh"
+    echo "Installs the Debian packages the suite needs that are missing."
+    exit 0 ;;
+esac
 
 packages=(
   cmake ninja-build g++ lld pkg-config make clang-format

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -30,8 +31,15 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: catalog_build ROOT-FOLDER LIBRARY.lib...\n"
+                              "Writes the part index (index.@@@) and part database (dbase.@@@) of the\n"
+                              "model libraries into ROOT-FOLDER.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (argc < 3) {
-        std::cerr << "usage: catalog_build <root folder> <library.lib>...\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::vector<browser::catalog::CatalogPart> parts;

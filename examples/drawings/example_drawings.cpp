@@ -19,6 +19,7 @@
 #include "setup/sim_setup.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -262,10 +263,21 @@ void BuildHierarchy(CDravApp& app, const std::string& folder)
 
 } // namespace
 
+constexpr char kUsage[] = "usage: example_drawings OUTPUT-FOLDER\n"
+                          "Draws the example drawings and saves each with its netlist in OUTPUT-FOLDER:\n"
+                          "rc/rc.DWG (an RC low-pass), amp/amp.DWG (an amplifier), hier/top.DWG and\n"
+                          "hier/divide.DWG (a drawing placing a subdrawing).\n"
+                          "Exit codes: 0 made, 1 a drawing could not be made, 2 the command line could not be read.\n";
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // A folder name that starts like an option is taken for one.
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string folder = fs::absolute(argv[1]).string();

@@ -12,11 +12,18 @@
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: korvalen_regserver LIBRARY\n"
+                              "Registers the automation library LIBRARY of the install tree (a file name in\n"
+                              "its lib/ folder, or FOLDER/FILE in a folder of the root) in the classes hive.\n";
+    std::string name = argc == 2 ? argv[1] : "";
+    if (name == "--help" || name == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: korvalen_regserver <library file name | folder/library file name>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    std::string name = argv[1];
     if (!platform::isServerLibraryName(name)) {
         std::fprintf(stderr, "korvalen_regserver: \"%s\" is not a library name of the install tree\n", name.c_str());
         return 2;

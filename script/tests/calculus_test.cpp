@@ -102,6 +102,34 @@ TEST_F(Calculus, PolynomialsAndASineAgainstTheirAnalyticForms)
     }
 }
 
+// A complex axis counts by its real parts and complex data by their
+// magnitudes: every mix of real and complex gives the numbers of the real
+// case, over even steps and over repeated x values (shared quotients).
+TEST_F(Calculus, ComplexAxesAndDataCountByRealPartsAndMagnitudes)
+{
+    const struct {
+        const char* scale;
+        std::vector<double> slopes;
+    } scales[] = {
+        {"0 1 2 4 7 11 16", {1, 3, 2.5, 7.0 / 3, 2.25, 2.2, 0}},
+        {"0 1 1 2 3 3 5", {1, 8, 8, 7, 10, 10, 0}},
+    };
+    const char* forms[][2] = {{"x", "y"}, {"x + j(x)", "y"}, {"x", "j(y)"}, {"x + j(3)", "j(y)"}};
+    for (const auto& s : scales) {
+        plotOver(s.scale);
+        run(std::string("compose x values ") + s.scale);
+        run("compose y values 0 1 4 9 16 25 36");
+        const std::vector<double> integral = reals("integratewrt(y, x)");
+        ASSERT_EQ(integral.size(), 7u) << sink.transcript;
+        for (const auto& form : forms) {
+            const std::string args = std::string(form[1]) + ", " + form[0];
+            SCOPED_TRACE(args + " over " + s.scale);
+            EXPECT_EQ(reals("differentiatewrt(" + args + ")"), s.slopes);
+            EXPECT_EQ(reals("integratewrt(" + args + ")"), integral);
+        }
+    }
+}
+
 // Phase unwrapping needs the plot's cursors (a graph's), real data, and
 // takes out full turns in the angle unit in force.
 TEST_F(Calculus, PhaseExtendTakesOutFullTurns)

@@ -391,6 +391,36 @@ TEST_F(Interp, ShorterOperandRepeatsItsLastPoint)
     EXPECT_EQ(reals("a + b"), (std::vector<double>{11, 22, 33, 43, 53}));
 }
 
+// An arithmetic result that only the next operator reads (a*b in a*b + c)
+// takes that operator's result over its own values: the results are those
+// of new arrays, every text gives the same values each time, and named
+// operands and a user function's arguments stay as they were.
+TEST_F(Interp, TemporariesTakeTheNextResultWithoutChangingOperands)
+{
+    run("compose a values 1 2 3");
+    run("compose b values 4 5 6");
+    run("compose c values 10 20 30");
+    run("function muladd(x, y, z) x * y + z");
+    const struct {
+        const char* expr;
+        std::vector<double> want;
+    } cases[] = {
+        {"a*b + c", {14, 30, 48}},
+        {"(a - b) * a - c", {-13, -26, -39}},
+        {"a*b*c", {40, 200, 540}},
+        {"(a + b) + (a + b)", {10, 14, 18}},
+        {"a*2 + 1", {3, 5, 7}},
+        {"(a*b) / c", {0.4, 0.5, 0.6}},
+        {"muladd(a, b, c) - muladd(c, a, b)", {0, -15, -48}},
+    };
+    for (const auto& c : cases)
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(reals(c.expr), c.want) << c.expr << ", evaluation " << pass << "\n" << sink.transcript;
+    EXPECT_EQ(reals("a"), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(reals("b"), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(reals("c"), (std::vector<double>{10, 20, 30}));
+}
+
 TEST_F(Interp, ReferenceVectorsRefuseOperators)
 {
     run("compose a values 1 2 3");

@@ -377,6 +377,57 @@ void expect_vectors_hold_their_length(const std::string& label)
         }
 }
 
+struct ExtraRows {
+    const char* file;        // in tests/data: 5 points announced, 7 held
+    const char* plot_type;   // of the plot with the extra rows
+    const char* vector;      // one that takes every row
+    double last_re, last_im; // its seventh value
+    const char* next_plot;   // the plot type that follows in the file, or ""
+};
+
+// A file may hold more points than its header announces (ngspice 39 writes
+// a few more with interpolated output): every point is read, with a warning
+// naming the counts, and a plot after them still loads.
+TEST_F(Raw, RowsBeyondTheAnnouncedCountAreRead)
+{
+    const ExtraRows cases[] = {
+        {"extra_rows_ascii.raw", "transient analysis", "v(out)", 60, 0, "operating point"},
+        {"extra_rows_binary.raw", "transient analysis", "v(out)", 60, 0, "operating point"},
+        {"extra_rows_unpadded.raw", "ac analysis", "v(out)", 60, 0.5, ""},
+    };
+    for (const ExtraRows& c : cases) {
+        SCOPED_TRACE(c.file);
+        sink.transcript.clear();
+        ASSERT_TRUE(load_raw_file(data_path(c.file))) << sink.transcript;
+        EXPECT_NE(sink.transcript.find("Warning: 7 points were read, 5 announced.\n"), std::string::npos)
+            << sink.transcript;
+        EXPECT_EQ(sink.transcript.find("Error"), std::string::npos) << sink.transcript;
+        ScriptPlot* extra = plot_cur();
+        if (*c.next_plot) {
+            EXPECT_EQ(plot_cur()->type_name, c.next_plot);
+            ASSERT_NE(vec_find_in_plot(plot_cur(), "v(in)"), nullptr);
+            EXPECT_EQ(vec_find_in_plot(plot_cur(), "v(in)")->realpart(0), 2.5);
+            extra = plot_cur()->next;
+            while (extra && extra->type_name != c.plot_type)
+                extra = extra->next;
+            ASSERT_NE(extra, nullptr);
+        }
+        EXPECT_EQ(extra->type_name, c.plot_type);
+        ScriptVector* v = vec_find_in_plot(extra, c.vector);
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v->length, 7);
+        EXPECT_EQ(v->dims[0], 7);
+        EXPECT_EQ(v->cxpart(6), cplx(c.last_re, c.last_im));
+        EXPECT_EQ(extra->default_scale->length, 7);
+        expect_vectors_hold_their_length(c.file);
+    }
+    // A vector of its own shorter length keeps it.
+    ScriptVector* own = vec_find_in_plot(plot_cur(), "s");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->length, 2);
+    EXPECT_EQ(own->cxpart(1), cplx(8, 0));
+}
+
 struct HostileFile {
     const char* file; // in tests/data/rawfile_regressions
     const char* message;

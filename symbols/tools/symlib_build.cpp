@@ -14,13 +14,21 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
+    constexpr char kUsage[] = "usage: symlib_build OUTPUT.sym SOURCE.txt...\n"
+                              "Writes the symbol library OUTPUT.sym, one symbol a source file, named\n"
+                              "after the file without \".txt\".\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (argc < 3) {
-        std::cerr << "usage: symlib_build OUTPUT.sym SOURCE.txt...\n";
+        std::cerr << kUsage;
         return 2;
     }
     const fs::path output = argv[1];

@@ -121,6 +121,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
+bool HeadlessRun(const CommandLine& line, const std::string& qt_platform)
+{
+    return !line.picture_path.empty() || !line.Interactive() || qt_platform == "offscreen" || qt_platform == "minimal";
+}
+
 std::string UsageText()
 {
     return "Usage: Trova5 [options] [file ...]\n"

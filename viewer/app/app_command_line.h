@@ -31,6 +31,12 @@ struct CommandLine {
     bool Interactive() const { return !automation && !embedding; }
 };
 
+// Whether a run has no window that a person sees and answers: a picture
+// run, a server started for its objects, or Qt's offscreen or minimal
+// platform. Such a run writes its messages to standard error and takes each
+// box's default answer instead of waiting on a box nobody can answer.
+bool HeadlessRun(const CommandLine& line, const std::string& qt_platform);
+
 // Exit codes of the program.
 enum ExitCode : int {
     kExitOk = 0,          // ran and ended, or handed its requests to the running viewer

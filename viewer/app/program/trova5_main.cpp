@@ -30,8 +30,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Trova5"));
     korvalen::SetProgramIcon("korvalen-trova5");
     QApplication::setQuitOnLastWindowClosed(line.Interactive());
+    // A headless run keeps the message service that writes to standard error.
     platform::WidgetMessageService messages;
-    platform::setMessageService(&messages);
+    if (!trova::HeadlessRun(line, QApplication::platformName().toStdString()))
+        platform::setMessageService(&messages);
     std::string folder = QApplication::applicationDirPath().toStdString();
     if (folder.empty() || folder.back() != '/')
         folder += '/';

@@ -1,9 +1,11 @@
 // The program Trova5 itself, started as the user starts it, on the test's
-// private session bus: its usage and exit codes, a client plotting through
-// "Trova5.Probe" and reading the graph back through "Trova.Graph", a second
-// start handing its file to the first, and the idle load of its 10 ms poll.
+// private session bus: its usage and exit codes (a picture run's refusal
+// too), a client plotting through "Trova5.Probe" and reading the graph back
+// through "Trova.Graph", a second start handing its file to the first, its
+// end when its session bus goes away, and the idle load of its 10 ms poll.
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
+#include "platform/tests/private_session_bus.h"
 #include "script/script.h"
 #include "testsupport/test_main.h"
 #include "viewer/document/graph_doc.h"
@@ -11,6 +13,8 @@
 #include "viewer/document/viewer_program.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -78,7 +82,7 @@ Finished run_to_end(const QStringList& arguments)
 {
     QProcess p;
     p.start(kProgram, arguments);
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(20000)) << arguments.join(' ').toStdString();
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 
@@ -89,10 +93,25 @@ TEST(ViewerProgram, UsageAndExitCodes)
         int exit_code;
         const char* says;
     };
+    // A picture run has no window to show a message in: it says it on
+    // standard error and ends (under Qt's offscreen platform, as here).
+    const fs::path not_a_graph = program_scratch("wave.raw");
+    {
+        std::ofstream raw(not_a_graph);
+        raw << "Title: not a graph\nPlotname: Transient Analysis\nFlags: real\nNo. Variables: 2\n"
+               "No. Points: 20\nVariables:\n\t0\ttime\ttime\n\t1\tv\tvoltage\nValues:\n";
+        for (int i = 0; i < 20; ++i)
+            raw << ' ' << i << '\t' << i * 1e-6 << "\n\t" << i * 0.1 << '\n';
+    }
+    const QString picture = QString::fromStdString(program_scratch("w.png").string());
     const Case cases[] = {
         {{QStringLiteral("--help")}, 0, "Usage: Trova5"},
         {{QStringLiteral("-x")}, 2, "Unknown option: -x"},
         {{QStringLiteral("/pt"), QStringLiteral("a.grf")}, 2, "print-to switch needs"},
+        {{QString::fromStdString(not_a_graph.string()), QStringLiteral("--plot"), QStringLiteral("v"),
+          QStringLiteral("--picture"), picture},
+         1,
+         "This is not a Trova5 document."},
     };
     for (const Case& c : cases) {
         const Finished r = run_to_end(c.arguments);
@@ -162,6 +181,51 @@ TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)
     instance.reset();
     EXPECT_TRUE(viewer.process.waitForFinished(20000));
     EXPECT_EQ(viewer.process.exitCode(), 0);
+}
+
+// A viewer whose session bus goes away ends, however it was started: as
+// the launcher starts it for a batch (no arguments) or as a client's object
+// request does (/Automation). Each start gets a bus of its own.
+TEST(ViewerProgram, EndsWhenItsSessionBusGoesAway)
+{
+    const QStringList starts[] = {{}, {QStringLiteral("/Automation")}};
+    for (const QStringList& arguments : starts) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const QByteArray own_bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        platformtest::PrivateSessionBus bus;
+        const bool started = bus.Start();
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", own_bus);
+        ASSERT_TRUE(started) << "no dbus-daemon";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        QProcess viewer;
+        viewer.setProcessEnvironment(environment);
+        viewer.setProcessChannelMode(QProcess::ForwardedChannels);
+        viewer.start(kProgram, arguments);
+        {
+            const QString connection_name = QStringLiteral("viewer-bus-%1").arg(arguments.size());
+            QDBusConnection watch = QDBusConnection::connectToBus(address, connection_name);
+            const QString probe_name = QString::fromStdString(platform::busNameForProgId("Trova5.Probe"));
+            const bool served = wait_for([&] { return watch.interface()->isServiceRegistered(probe_name).value(); });
+            QDBusConnection::disconnectFromBus(connection_name);
+            if (!served) {
+                bus.Stop();
+                viewer.kill();
+                viewer.waitForFinished(5000);
+                FAIL() << "the viewer never served its objects on its bus";
+            }
+        }
+        // The bus goes as soon as the first object is served.
+        bus.Stop();
+        const bool ended = viewer.waitForFinished(5000);
+        if (!ended) {
+            viewer.kill();
+            viewer.waitForFinished(5000);
+        }
+        EXPECT_TRUE(ended) << "the viewer runs on after its bus went away";
+        EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
+    }
 }
 
 // Processor time of a process so far, in clock ticks.

@@ -155,6 +155,22 @@ void CTrovaApp::EndWithLastClient()
         platform::setLastClientReleaseHandler(object, check);
 }
 
+// A viewer whose session bus goes away ends: the session it served has
+// ended (a batch's private bus, a closed desktop session), and no client can
+// reach it or let its objects go. Qt has no signal for the loss, so the
+// connection is looked at once a second.
+void CTrovaApp::EndWithSessionBus()
+{
+    if (!platform::sessionBusAvailable())
+        return;
+    bus_watch_ = std::make_unique<QTimer>();
+    QObject::connect(bus_watch_.get(), &QTimer::timeout, [] {
+        if (!platform::sessionBusAvailable())
+            QApplication::quit();
+    });
+    bus_watch_->start(1000);
+}
+
 void CTrovaApp::RevokeServedObjects()
 {
     for (const std::string& prog_id : registered_)
@@ -177,8 +193,12 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
     poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->AddTraceDialog()->Model());
     poll_ = std::make_unique<viewershell::ViewerMailboxPoll>(*link_, poll_hooks_.get(), this);
     poll_->SetResults(this);
-    if (!picture_run)
+    if (!picture_run) {
+        // Watched from before the objects are served: a client may end the
+        // bus as soon as it sees them.
+        EndWithSessionBus();
         RegisterServedObjects();
+    }
     if (!interactive_) {
         EndWithLastClient();
         return std::nullopt;

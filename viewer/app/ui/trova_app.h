@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class QTimer;
 class QWidget;
 
 namespace graphdoc {
@@ -207,6 +208,7 @@ private:
     void RegisterServedObjects();
     void RevokeServedObjects();
     void EndWithLastClient();
+    void EndWithSessionBus();
     void CloseEmptyDocuments();
     graphdoc::CTrovaDoc* AdoptDocument(std::unique_ptr<graphdoc::CTrovaDoc> document);
 
@@ -223,6 +225,7 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<AddWaveformPollHooks> poll_hooks_;
     std::unique_ptr<viewershell::ViewerMailboxPoll> poll_;
+    std::unique_ptr<QTimer> bus_watch_;
     std::shared_ptr<CTrova5Probe> probe_;
     std::shared_ptr<CTrovaGraphServer> graph_server_;
     std::shared_ptr<korvalen::CInstanceObject> instance_;
