@@ -131,16 +131,17 @@ bool isAbsoluteName(const std::string& name)
 }
 
 // A line of a library section as the netlist is to read it: a file that a
-// .lib or .include statement of the section names relative to the library's
-// own folder (`folder`, with its separator, or empty) gets that folder put
-// before its name, since the netlist reads it from the project folder.
+// .lib statement with a section name or an .include statement of the
+// section names relative to the library's own folder (`folder`, with its
+// separator, or empty) gets that folder put before its name, since the
+// netlist reads it from the project folder.
 std::string relocatedSectionLine(std::string_view line, const std::string& folder)
 {
     std::vector<std::string> words = wordsOf(line);
     if (folder.empty() || words.size() < 2)
         return std::string(line);
     const std::string keyword = platform::asciiUpper(words[0]);
-    const bool namesFile = keyword == ".LIB" || keyword.rfind(".INC", 0) == 0;
+    const bool namesFile = (keyword == ".LIB" && words.size() > 2) || keyword.rfind(".INC", 0) == 0;
     const std::string name = unquoted(words[1]);
     if (!namesFile || isAbsoluteName(name))
         return std::string(line);

@@ -144,7 +144,7 @@ TEST(IncludePass, LibrarySectionsByName)
     proj.write("corners.lib", "* corners\n.MODEL OUTSIDE D\n.lib tt\n.param rc=1k\n.model dc D(IS=1e-14)\n"
                               ".endl tt\n.LIB FF\n.param rc=800\n.endl\n");
     proj.write("models/outer.mod",
-               ".lib top\n.lib inner.lib deep\n.include 'stim.inc'\n.lib /abs/x.lib y\n.endl top\n");
+               ".lib top\n.lib inner.lib deep\n.include 'stim.inc'\n.lib /abs/x.lib y\n.lib opamps.lib\n.endl top\n");
     struct Case {
         const char* statement;
         const char* expanded;
@@ -154,7 +154,7 @@ TEST(IncludePass, LibrarySectionsByName)
         {".lib corners.lib Ff", "* .lib corners.lib Ff\n.param rc=800\n"},
         {".LIB MODELS/OUTER.MOD TOP",
          "* .LIB MODELS/OUTER.MOD TOP\n.lib \"MODELS/inner.lib\" deep\n.include \"MODELS/stim.inc\"\n"
-         ".lib /abs/x.lib y\n"},
+         ".lib /abs/x.lib y\n.lib opamps.lib\n"},
     };
     for (const auto& c : cases) {
         std::string out;
