@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace launcher {
@@ -76,13 +78,13 @@ std::string firstToken(const std::string& t, std::size_t from, std::size_t& end)
     return t.substr(start, p - start);
 }
 
+// A file name without its double or single quotes.
 std::string unquoted(const std::string& name)
 {
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
-        return name.substr(1, name.size() - 2);
-    if (!name.empty() && name.front() == '"')
-        return name.substr(1);
-    return name;
+    if (name.empty() || (name.front() != '"' && name.front() != '\''))
+        return name;
+    const std::size_t close = name.size() >= 2 && name.back() == name.front() ? name.size() - 1 : name.size();
+    return name.substr(1, close - 1);
 }
 
 std::string extensionOf(const std::string& name)
@@ -107,6 +109,96 @@ void copyIncludedFile(PrepRun& run, const std::string& name, std::string& out)
     out += *bytes;
     if (!bytes->empty() && bytes->back() != '\n')
         out += '\n';
+}
+
+// The blank-separated words of a line.
+std::vector<std::string> wordsOf(std::string_view line)
+{
+    std::vector<std::string> words;
+    std::size_t p = 0;
+    while ((p = line.find_first_not_of(" \t\r", p)) != std::string_view::npos) {
+        const std::size_t end = std::min(line.find_first_of(" \t\r", p), line.size());
+        words.emplace_back(line.substr(p, end - p));
+        p = end;
+    }
+    return words;
+}
+
+bool isAbsoluteName(const std::string& name)
+{
+    return !name.empty() &&
+           (name[0] == '/' || name[0] == '\\' || name[0] == '~' || (name.size() > 1 && name[1] == ':'));
+}
+
+// A line of a library section as the netlist is to read it: a file that a
+// .lib statement with a section name or an .include statement of the
+// section names relative to the library's own folder (`folder`, with its
+// separator, or empty) gets that folder put before its name, since the
+// netlist reads it from the project folder.
+std::string relocatedSectionLine(std::string_view line, const std::string& folder)
+{
+    std::vector<std::string> words = wordsOf(line);
+    if (folder.empty() || words.size() < 2)
+        return std::string(line);
+    const std::string keyword = platform::asciiUpper(words[0]);
+    const bool namesFile = (keyword == ".LIB" && words.size() > 2) || keyword.rfind(".INC", 0) == 0;
+    const std::string name = unquoted(words[1]);
+    if (!namesFile || isAbsoluteName(name))
+        return std::string(line);
+    std::string out = words[0] + " \"" + folder + name + "\"";
+    for (std::size_t i = 2; i < words.size(); ++i)
+        out += " " + words[i];
+    return out;
+}
+
+// The lines of a library file between ".lib section" and the ".endl" that
+// follows it (the section's name compared without regard to case); nullopt
+// when the file has no such section. `folder` is the library's own folder,
+// for the files its section names.
+std::optional<std::string> librarySection(std::string_view library, const std::string& section,
+                                          const std::string& folder)
+{
+    std::string lines;
+    bool inside = false;
+    for (std::size_t p = 0; p < library.size();) {
+        const std::size_t end = std::min(library.find('\n', p), library.size());
+        const std::string_view line = library.substr(p, end - p);
+        p = end + 1;
+        const std::vector<std::string> words = wordsOf(line);
+        if (!inside) {
+            inside = words.size() == 2 && platform::equalsNoCase(words[0], ".LIB") &&
+                     platform::equalsNoCase(unquoted(words[1]), section);
+            continue;
+        }
+        if (!words.empty() && platform::equalsNoCase(words[0], ".ENDL"))
+            return lines;
+        lines += relocatedSectionLine(line, folder) + "\n";
+    }
+    return std::nullopt;
+}
+
+// Copies in the section `section` of the library file `name`: the library
+// form a .lib statement with a section name has, whatever the file's
+// extension. A file that cannot be read or has no such section stops the
+// pass (error code 2), as it stops ngspice.
+void copyLibrarySection(PrepRun& run, const std::string& name, const std::string& section, std::string& out)
+{
+    const std::string file = unquoted(name);
+    auto bytes = ReadPrepFile(run, file);
+    if (!bytes) {
+        const int error = errno; // before the path lookup can change it
+        RaisePassErrorWith(run, 2,
+                           "Error, can't read the library file " + name + " for its section " + section + "\r" +
+                               FileFailureText("read", PrepNativePath(run, file), error));
+    }
+    const std::size_t slash = file.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::optional<std::string> lines = librarySection(*bytes, unquoted(section), folder);
+    if (!lines)
+        RaisePassErrorWith(run, 2,
+                           "Error, the library file " + name + " has no section " + section + " ended by .endl\r");
+    RefuseNonAsciiStatements(run, *lines, file, false);
+    out += *lines;
 }
 
 void writeOutputFile(PrepRun& run, const std::string& path, const std::string& text)
@@ -837,13 +929,20 @@ bool ExpandIncludes(PrepRun& run, const std::string& text, std::string& out)
         std::size_t nameEnd;
         std::string name = firstToken(text, kwEnd, nameEnd);
         std::string statement = text.substr(best, kwEnd - best) + " " + name;
-        std::size_t lineEnd = text.find('\n', nameEnd);
+        // A .lib statement with a second word takes that section of the file.
+        std::size_t sectionEnd = nameEnd;
+        const std::string section = which == 0 ? firstToken(text, nameEnd, sectionEnd) : std::string();
+        if (!section.empty())
+            statement += " " + section;
+        std::size_t lineEnd = text.find('\n', section.empty() ? nameEnd : sectionEnd);
         pos = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
         bool libExt = beginsWith(platform::asciiUpper(extensionOf(unquoted(name))), "LIB");
         switch (which) {
         case 0:
             out += "* " + statement + "\n";
-            if (libExt)
+            if (!section.empty())
+                copyLibrarySection(run, name, section, out);
+            else if (libExt)
                 out += "*INCLUDE " + name + "\n";
             changed = true;
             break;

@@ -115,6 +115,26 @@ std::set<std::string> parametersAlteredByCommands(const std::string& t)
     return names;
 }
 
+// Adds to `altered` the parameters of `circuit` whose expressions use one of
+// them, directly or through another: ngspice recomputes those after
+// "alterparam" and "reset", so they stay names for it as well.
+void addParametersThatFollow(std::set<std::string>& altered, const ParamContext* circuit)
+{
+    if (!circuit || altered.empty())
+        return;
+    auto followsAltered = [&](const ParamEntry& e) {
+        return e.expression && std::any_of(altered.begin(), altered.end(), [&](const std::string& name) {
+                   return ExprMentionsName(e.expression->root.get(), name);
+               });
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const ParamEntry& e : circuit->entries)
+            if (altered.count(platform::asciiUpper(e.name)) == 0 && followsAltered(e))
+                grew = altered.insert(platform::asciiUpper(e.name)).second || grew;
+    }
+}
+
 class ParamPass {
 public:
     ParamPass(PrepRun& run, const std::string& input, const std::string& output, ParamReadResult& params)
@@ -1169,6 +1189,7 @@ int ParamPass::run()
         failWriting(output_);
 
     alteredByCommands_ = parametersAlteredByCommands(text_);
+    addParametersThatFollow(alteredByCommands_, context("mainckt"));
     braceParameterLists();
     instantiateAll();
     removeUnused();

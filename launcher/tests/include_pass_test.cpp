@@ -126,11 +126,82 @@ TEST(IncludePass, ExpansionStatements)
     std::string out;
     proj.write("none.txt", "R8 1 0 1K\n");
     EXPECT_TRUE(ExpandIncludes(
-        proj.run(), "T\n.LIB A.LIB TT\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.TXT\n.END\n", out));
+        proj.run(), "T\n.LIB A.LIB\n.LIB B.MOD\n.INC X.INC\n*INCLUDE C.LIB\n*INCLUDE NONE.TXT\n.END\n", out));
     EXPECT_EQ(out, "T\n* .LIB A.LIB\n*INCLUDE A.LIB\n* .LIB B.MOD\n* .INC X.INC\nR9 1 0 1K\n*INCLUDE C.LIB\n"
                    "* *INCLUDE NONE.TXT\nR8 1 0 1K\n.END\n");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(ExpandIncludes(proj.run(), "T\n*INCLUDE C.LIB\nR1 1 0 1\n", out));
+}
+
+// A .lib statement with a section name takes the lines of that section of
+// the file, found in the project folder or from it, and nothing else of it;
+// a section's own .lib and .include statements name files from the
+// library's folder.
+TEST(IncludePass, LibrarySectionsByName)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("corners.lib", "* corners\n.MODEL OUTSIDE D\n.lib tt\n.param rc=1k\n.model dc D(IS=1e-14)\n"
+                              ".endl tt\n.LIB FF\n.param rc=800\n.endl\n");
+    proj.write("models/outer.mod",
+               ".lib top\n.lib inner.lib deep\n.include 'stim.inc'\n.lib /abs/x.lib y\n.lib opamps.lib\n.endl top\n");
+    struct Case {
+        const char* statement;
+        const char* expanded;
+    } cases[] = {
+        {".LIB 'CORNERS.LIB' TT", "* .LIB 'CORNERS.LIB' TT\n.param rc=1k\n.model dc D(IS=1e-14)\n"},
+        {".LIB \"corners.lib\" ff", "* .LIB \"corners.lib\" ff\n.param rc=800\n"},
+        {".lib corners.lib Ff", "* .lib corners.lib Ff\n.param rc=800\n"},
+        {".LIB MODELS/OUTER.MOD TOP",
+         "* .LIB MODELS/OUTER.MOD TOP\n.lib \"MODELS/inner.lib\" deep\n.include \"MODELS/stim.inc\"\n"
+         ".lib /abs/x.lib y\n.lib opamps.lib\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_TRUE(ExpandIncludes(proj.run(), std::string("T\n") + c.statement + "\nR1 1 0 1\n.END\n", out));
+        EXPECT_EQ(out, std::string("T\n") + c.expanded + "R1 1 0 1\n.END\n") << c.statement;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // A section the file lacks, one not closed by .endl and a file that is
+    // not there stop the pass, naming the file and the section.
+    proj.write("open.lib", ".lib tt\n.param rc=1k\n");
+    struct Failure {
+        const char* statement;
+        const char* message;
+    } failures[] = {
+        {".LIB CORNERS.LIB SS", "Error, the library file CORNERS.LIB has no section SS ended by .endl\r"},
+        {".LIB OPEN.LIB TT", "Error, the library file OPEN.LIB has no section TT ended by .endl\r"},
+        {".LIB ABSENT.LIB TT", "Error, can't read the library file ABSENT.LIB for its section TT\r"},
+    };
+    for (const auto& f : failures) {
+        ClearPassErrors(proj.run());
+        std::string out;
+        EXPECT_THROW(ExpandIncludes(proj.run(), std::string("T\n") + f.statement + "\n.END\n", out), PassAbort);
+        EXPECT_EQ(PassErrorCode(proj.run()), 2) << f.statement;
+        EXPECT_EQ(proj.run().errors.text.rfind(f.message, 0), 0u) << proj.run().errors.text;
+    }
+}
+
+// A deck whose sections pull in further sections runs the whole pass, and
+// ngspice reads the prepared netlist without a complaint.
+TEST(IncludePass, NestedLibrarySectionsResolveTheirModels)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("lib/parts.lib", ".lib stage\n.lib models.lib fast\n.subckt amp a b\nq1 a b 0 qn\n.ends\n.endl\n");
+    proj.write("lib/models.lib",
+               ".lib fast\n.model qn NPN(BF=150)\n.endl fast\n.lib slow\n.model qn NPN(BF=90)\n.endl\n");
+    proj.write("n.cir", "T\n.lib 'lib/parts.lib' stage\nv1 1 0 1\nx1 1 0 amp\n.op\n.end\n");
+    ASSERT_EQ(RunIncludePass(proj.run(), "n.cir", "n.ckt"), 0) << proj.run().errors.text;
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::string prepared = proj.read("n.ckt");
+    EXPECT_NE(prepared.find(".MODEL QN NPN(BF=150)\n"), std::string::npos) << prepared;
+    EXPECT_EQ(prepared.find("BF=90"), std::string::npos) << prepared;
+    ASSERT_TRUE(preptest::haveNgspice()) << "ngspice is not installed; tools/install-deps.sh installs it";
+    std::string log;
+    EXPECT_EQ(preptest::runNgspice(proj.project() / "n.ckt", log), 0) << log;
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
 }
 
 // A file that .INC or *INCLUDE copies in and that cannot be read stops the

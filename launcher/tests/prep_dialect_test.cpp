@@ -232,6 +232,50 @@ TEST(PrepDialect, ParametersTheCommandsAlterStayForNgspice)
     EXPECT_NE(prepared.find(".PARAM RL=1K"), std::string::npos) << prepared;
 }
 
+namespace {
+
+// The voltages "print" gives in ngspice's output, in order.
+std::vector<std::string> printedVoltageLines(const std::string& output)
+{
+    std::vector<std::string> values;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" = ") != std::string::npos && line.find("v(") == 0)
+            values.push_back(line);
+    return values;
+}
+
+} // namespace
+
+// Parameters worked out from an altered one, directly or through another,
+// stay expressions with their .param statements, so that ngspice recomputes
+// them after alterparam and reset: the prepared netlist prints what the
+// user's prints, run after run.
+TEST(PrepDialect, ParametersThatFollowAnAlteredOneStayExpressions)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("f.cir", "follow\n.param rtop = 1k\n.param rbot = {rtop*3}\n.param rlow = 'rbot/2' rfix = 500\n"
+                        "v1 in 0 4\nr1 in out {rtop}\nr2 out 0 {rbot}\nr3 out low {rlow}\nr4 low 0 {rfix*2}\n"
+                        ".control\nset numdgt=12\nop\nprint v(out) v(low)\nalterparam rtop = 3k\nreset\nop\n"
+                        "print v(out) v(low)\n.endc\n.end\n");
+    ASSERT_EQ(prepareNetlist(proj.run(), "f"), "");
+    const std::string prepared = proj.read("f.ckt");
+    for (const char* text : {"R2 OUT 0 {RBOT}\n", "R3 OUT LOW {RLOW}\n", "R4 LOW 0 1000\n", ".PARAM RBOT = {RTOP*3}\n"})
+        EXPECT_NE(prepared.find(text), std::string::npos) << text << "\n" << prepared;
+    ASSERT_TRUE(preptest::haveNgspice()) << "ngspice is not installed: tools/install-deps.sh installs it";
+    std::string original, simulated;
+    // ngspice -b ends with status 1 for a netlist whose analyses are all in
+    // its command block ("no simulations run"); the printed values tell.
+    preptest::runNgspice(proj.project() / "f.cir", original);
+    preptest::runNgspice(proj.project() / "f.ckt", simulated);
+    EXPECT_EQ(simulated.find("rror"), std::string::npos) << simulated;
+    const std::vector<std::string> expected = printedVoltageLines(original);
+    ASSERT_EQ(expected.size(), 4u) << original;
+    EXPECT_NE(expected[0], expected[2]) << original; // the alteration shows
+    EXPECT_EQ(printedVoltageLines(simulated), expected) << simulated;
+}
+
 // A file that the netlist includes and that does not exist stops the
 // preparation, as it stops ngspice, with the file named; nothing is left for
 // the simulator to run.
