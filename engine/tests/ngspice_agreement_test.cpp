@@ -29,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -689,11 +690,11 @@ INSTANTIATE_TEST_SUITE_P(Corpus, NgspiceAgreement, ::testing::ValuesIn(kAgreemen
                          [](const ::testing::TestParamInfo<AgreementCase>& test) { return stemOf(test.param.deck); });
 
 // ---------------------------------------------------------------------------
-// The engine itself on decks whose command blocks mean what they mean to
-// ngspice: its functions, variables, vector names and commands, run by the
-// engine alone (Tessaly4 -automode) and by ngspice -b.
+// Decks whose command blocks mean what they mean to ngspice (its functions,
+// variables, vector names and commands), run by the engine alone
+// (Tessaly4 -automode) and through the launcher, against ngspice -b.
 
-const AgreementCase kEngineCases[] = {
+const AgreementCase kBlockCases[] = {
     // ".meas" results are parameters of later statements; quoted expressions.
     {"meas_param_expressions.cir", kMeasurements, {"fval", "yadd", "vtest", "vhalf"}, {}},
     // Noise in V and, with sqrnoise, in V^2; the spectrum keeps its name.
@@ -714,12 +715,17 @@ const AgreementCase kEngineCases[] = {
     {"wrdata_quit.cir", kPrinted | kFiles, {"last", "file:wrdata_out.txt"}, {}},
 };
 
-class EngineAgreement : public ::testing::TestWithParam<AgreementCase> {};
+enum class Runner { Engine, Launcher };
 
-TEST_P(EngineAgreement, EngineGivesWhatNgspiceGives)
+using BlockRun = std::tuple<Runner, AgreementCase>;
+
+class CommandBlockAgreement : public ::testing::TestWithParam<BlockRun> {};
+
+TEST_P(CommandBlockAgreement, RunGivesWhatNgspiceGives)
 {
+    const Runner runner = std::get<0>(GetParam());
     // The names of files apart from those of printed values.
-    AgreementCase c = GetParam();
+    AgreementCase c = std::get<1>(GetParam());
     std::vector<std::string> files;
     for (auto name = c.names.begin(); name != c.names.end();) {
         if (name->rfind("file:", 0) == 0) {
@@ -729,10 +735,13 @@ TEST_P(EngineAgreement, EngineGivesWhatNgspiceGives)
             ++name;
         }
     }
-    CorpusRun run("engine-" + stemOf(c.deck));
+    CorpusRun run((runner == Runner::Engine ? "engine-" : "launcher-") + stemOf(c.deck));
     const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
-    const RunResult suite = runEngine(suiteDeck);
-    if (!ranToTheEnd(suite, "the engine (Tessaly4 -automode)"))
+    const RunResult suite = runner == Runner::Engine
+                                ? runEngine(suiteDeck)
+                                : runLauncher(suiteDeck, CorpusRun::scope(kBlockCases, c) + "l", kRunBoundMs);
+    if (!ranToTheEnd(suite,
+                     runner == Runner::Engine ? "the engine (Tessaly4 -automode)" : "the launcher (Marriks -automode)"))
         return;
     const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
     EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
@@ -745,8 +754,13 @@ TEST_P(EngineAgreement, EngineGivesWhatNgspiceGives)
         compareWrittenFiles(files, suiteDeck.parent_path(), run.folder() / "ngspice");
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, EngineAgreement, ::testing::ValuesIn(kEngineCases),
-                         [](const ::testing::TestParamInfo<AgreementCase>& test) { return stemOf(test.param.deck); });
+INSTANTIATE_TEST_SUITE_P(Corpus, CommandBlockAgreement,
+                         ::testing::Combine(::testing::Values(Runner::Engine, Runner::Launcher),
+                                            ::testing::ValuesIn(kBlockCases)),
+                         [](const ::testing::TestParamInfo<BlockRun>& test) {
+                             return (std::get<0>(test.param) == Runner::Engine ? "engine_" : "launcher_") +
+                                    stemOf(std::get<1>(test.param).deck);
+                         });
 
 // ---------------------------------------------------------------------------
 // Broken netlists.
