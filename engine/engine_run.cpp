@@ -360,7 +360,7 @@ void EngineRun::withdrawSession()
         services_->withdraw();
 }
 
-void EngineRun::measureNewPlots()
+void EngineRun::analyseNewPlots()
 {
     NgspiceSession& spice = NgspiceSession::instance();
     // The Fourier analyses of ".four" follow each transient analysis,
@@ -429,7 +429,7 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     }
     spice.clearStops();
     spice.takeMessages();
-    measureNewPlots();
+    analyseNewPlots();
     appendAll(listing.messages, spice.takeMessages());
     // The "*#" commands, in the interpreter over the run's plots (which it
     // takes in only when something asks for them).

@@ -24,11 +24,13 @@
 // it shows a failure.
 //
 // The session object is served on the session bus while the engine waits
-// and, between ngspice's progress reports, while it runs. The session, its
-// event loop and the interpreter come from the session library (see
-// session_services.h), loaded when the netlist has commands or a launcher
-// is present at the start of an engine not started with -automode; without
-// them the engine polls the mailbox.
+// and, while it runs, at ngspice's progress reports and between the lines
+// that the netlist's commands print. The session, its event loop and the
+// suite's interpreter come from the session library (see
+// session_services.h), loaded when the netlist has "*#" commands or a
+// launcher is present at the start of an engine not started with
+// -automode; without them the engine polls the mailbox. The netlist's
+// command blocks run in ngspice's own interpreter (NgspiceSession::runBlock).
 #pragma once
 
 #include "common/ipc_billboard.h"
@@ -93,7 +95,7 @@ public:
     bool paused() const override { return paused_; }
     std::string netlistPath() const override { return netlistPath_; }
     std::string circuitTitle() const override { return title_; }
-    void measureNewPlots() override;
+    void analyseNewPlots() override;
 
 private:
     enum class Wait { Run, Quit };
