@@ -167,6 +167,48 @@ std::vector<std::string> deckLines(std::string_view text)
     return lines;
 }
 
+// One command of a block: its line and the "+" lines that continue it, as
+// written, and the command they make as ngspice reads it (empty for a
+// comment).
+struct BlockCommand {
+    std::vector<std::string> lines;
+    std::string text;
+};
+
+std::vector<BlockCommand> blockCommands(const std::vector<std::string>& lines)
+{
+    std::vector<BlockCommand> commands;
+    for (const std::string& line : lines) {
+        // ngspice runs a "*#" line at the start of a line as a command, in a
+        // block as elsewhere; other "*" lines are comments.
+        const bool starHash = line.rfind("*#", 0) == 0;
+        const std::string text = ngspiceCommandText(starHash ? std::string_view(line).substr(2) : line);
+        if (!text.empty() && text.front() == '+' && !commands.empty() && !commands.back().text.empty()) {
+            commands.back().lines.push_back(line);
+            commands.back().text += " " + std::string(trimmedView(std::string_view(text).substr(1)));
+        } else {
+            commands.push_back({{line}, text});
+        }
+    }
+    return commands;
+}
+
+// The measurement script that the suite's netlister writes into the command
+// block of a test configuration: it prints each test's values in the
+// suite's command language, under the heading "echo <analysis> Analysis
+// Measurements" (AC, DC, OP or TRAN), for the test workbench to read back.
+// Such a block is the suite's own, not ngspice's.
+bool isMeasurementScript(const std::vector<std::string>& lines)
+{
+    static constexpr std::array<std::string_view, 4> kAnalyses = {"AC", "DC", "OP", "TRAN"};
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        const std::string_view text = trimmedView(line);
+        return std::any_of(kAnalyses.begin(), kAnalyses.end(), [text](std::string_view analysis) {
+            return text == "echo " + std::string(analysis) + " Analysis Measurements";
+        });
+    });
+}
+
 // Sorts the lines of a deck into the circuit, the "*#" commands and the
 // lines of the command blocks; a "+" line continues what the line before it
 // started.
@@ -180,9 +222,9 @@ public:
         const std::string_view body = trimmedView(line);
         if (m_inControl) {
             if (closesControl(body))
-                m_inControl = false;
+                FinishBlock();
             else
-                m_blockLines.push_back(line);
+                m_block.push_back(line);
             return true;
         }
         if (opensControl(body)) {
@@ -201,10 +243,32 @@ public:
         return true;
     }
 
-    // The lines of the command blocks, as written.
-    const std::vector<std::string>& BlockLines() const { return m_blockLines; }
+    // The lines of ngspice's command blocks, as written.
+    const std::vector<std::string>& BlockLines()
+    {
+        if (m_inControl)
+            FinishBlock(); // a block that the deck never closes
+        return m_blockLines;
+    }
 
 private:
+    // A block at its end: ngspice's, unless it is the suite's measurement
+    // script, whose commands are the suite's, in their place among the "*#"
+    // commands.
+    void FinishBlock()
+    {
+        m_inControl = false;
+        if (isMeasurementScript(m_block)) {
+            for (const BlockCommand& command : blockCommands(m_block))
+                if (!command.text.empty())
+                    m_deck.commands.push_back(command.text);
+            m_lastList = &m_deck.commands;
+        } else {
+            m_blockLines.insert(m_blockLines.end(), m_block.begin(), m_block.end());
+        }
+        m_block.clear();
+    }
+
     enum class Target { Circuit, Command };
 
     void AddCommand(const std::string& command)
@@ -263,7 +327,8 @@ private:
     PreparedDeck& m_deck;
     Target m_last = Target::Circuit;
     bool m_inControl = false;
-    std::vector<std::string> m_blockLines;
+    std::vector<std::string> m_block;               // the lines of the block being read
+    std::vector<std::string> m_blockLines;          // those of ngspice's blocks
     std::vector<std::string>* m_lastList = nullptr; // the list that took the last command
 };
 
@@ -284,32 +349,6 @@ void checkCommands(PreparedDeck& deck)
     for (const std::vector<std::string>* list : {&deck.setup, &deck.commands})
         deck.commandsRun = deck.commandsRun || std::any_of(list->begin(), list->end(),
                                                            [](const std::string& c) { return firstWord(c) == "run"; });
-}
-
-// One command of a block: its line and the "+" lines that continue it, as
-// written, and the command they make as ngspice reads it (empty for a
-// comment).
-struct BlockCommand {
-    std::vector<std::string> lines;
-    std::string text;
-};
-
-std::vector<BlockCommand> blockCommands(const std::vector<std::string>& lines)
-{
-    std::vector<BlockCommand> commands;
-    for (const std::string& line : lines) {
-        // ngspice runs a "*#" line at the start of a line as a command, in a
-        // block as elsewhere; other "*" lines are comments.
-        const bool starHash = line.rfind("*#", 0) == 0;
-        const std::string text = ngspiceCommandText(starHash ? std::string_view(line).substr(2) : line);
-        if (!text.empty() && text.front() == '+' && !commands.empty() && !commands.back().text.empty()) {
-            commands.back().lines.push_back(line);
-            commands.back().text += " " + std::string(trimmedView(std::string_view(text).substr(1)));
-        } else {
-            commands.push_back({{line}, text});
-        }
-    }
-    return commands;
 }
 
 // The block's lines for ngspice's interpreter; the "pre_" commands go to a
@@ -346,10 +385,11 @@ PreparedDeck prepareDeck(std::string_view text)
         else if (!sorter.Take(lines[i]))
             break;
     }
+    const std::vector<std::string>& blockLines = sorter.BlockLines();
     checkCommands(deck);
     if (deck.circuit.empty())
         deck.circuit.emplace_back("*");
-    takeBlock(deck, sorter.BlockLines());
+    takeBlock(deck, blockLines);
     deck.circuit.emplace_back(".end");
     return deck;
 }

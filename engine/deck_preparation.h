@@ -10,7 +10,11 @@
 //  - "*#ALIAS" lines become plain comments: they are names for the output
 //    reader, which reads them from the echo; ngspice would define command
 //    aliases from them. One whose words would be a refused command (see
-//    below) is listed in `refused`.
+//    below) is listed in `refused`;
+//  - a ".control" block that holds the heading of the measurement script
+//    that the suite's netlister writes for a test configuration ("echo TRAN
+//    Analysis Measurements", with AC, DC, OP or TRAN) is in the suite's
+//    command language: its commands join the "*#" commands in their place.
 // Everything else is ngspice's: ".meas" statements stay in the circuit
 // (ngspice evaluates them after each analysis and keeps their results as
 // parameters), and the lines of the ".control" blocks are given to ngspice's

@@ -401,9 +401,10 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
     // output goes; the circuit's own analyses, as ngspice in batch mode runs
     // them after the blocks when it writes a raw file (not when the blocks
     // quit, nor when a "*#run" runs them); then the other "*#" commands.
+    spice.takeQuitAsked(); // of an earlier run in the process
+    spice.takeMeasurements();
     runCommands(deck.setup.begin(), deck.setup.end(), listing.messages, errors);
     appendAll(listing.messages, spice.takeMessages());
-    spice.takeQuitAsked();
     if (!deck.block.empty()) {
         if (!spice.runBlock(deck.block))
             errors = true;

@@ -216,8 +216,11 @@ TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
                                         "*.probe/csdf", "*.Monte Lot=1 Case=2", ".tran 1u 1m",
                                         ".meas tran vmax MAX v(out)", "+ FROM=0 TO=1m", ".end"}));
     EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all allcur"}));
-    EXPECT_EQ(deck.commands, (std::vector<std::string>{"op", "print all"}));
-    EXPECT_EQ(deck.block, (std::vector<std::string>{"echo TRAN Analysis Measurements", "* a comment", "print v(out)"}));
+    // The block is the suite's measurement script (its heading says so): its
+    // commands are the suite's, read as ngspice's reader reads them.
+    EXPECT_EQ(deck.commands,
+              (std::vector<std::string>{"op", "print all", "echo TRAN Analysis Measurements", "print v(out)"}));
+    EXPECT_TRUE(deck.block.empty());
     EXPECT_TRUE(deck.refused.empty()); // a name for the output reader is no command
     EXPECT_TRUE(deck.hasAnalysis);
     EXPECT_FALSE(deck.commandsRun);
@@ -298,6 +301,36 @@ TEST(DeckPreparationTest, BlocksGoToNgspiceAsWritten)
     // A "*#run" among the suite's commands: the circuit's analyses run only there.
     EXPECT_TRUE(prepareDeck("t\n.op\n*#if 1\n*#RUN\n*#end\n.end\n").commandsRun);
     EXPECT_FALSE(prepareDeck("t\n.op\n.control\nrun\n.endc\n.end\n").commandsRun);
+}
+
+// The suite's netlister writes the measurement script of a test
+// configuration into a command block, in the suite's command language under
+// the heading "echo <analysis> Analysis Measurements": such a block is the
+// suite's, every other block ngspice's.
+TEST(DeckPreparationTest, TheSuitesMeasurementScriptIsTheSuitesOwn)
+{
+    const struct {
+        const char* block;
+        std::size_t commands; // the suite's commands of the block
+    } cases[] = {
+        {"tran 1u 1m\necho TRAN Analysis Measurements\necho\necho Test 1 Rise\nprint Max(v(out))", 5},
+        {"ac dec 10 1 1k\n  echo AC Analysis Measurements", 2},
+        {"echo OP Analysis Measurements\n* a comment\nprint v(out)", 2},
+        {"run\necho TRAN analysis measurements\nprint v(out)", 0},
+        {"run\necho NOISE Analysis Measurements", 0},
+        {"run\necho TRAN Analysis Measurements of mine\nprint v(out)", 0},
+        {"run\nprint v(out)", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        const PreparedDeck deck =
+            prepareDeck(std::string("t\nV1 out 0 1\n*#op\n.control\n") + c.block + "\n.endc\n*#print all\n.end\n");
+        EXPECT_EQ(deck.block.empty(), c.commands > 0);
+        ASSERT_EQ(deck.commands.size(), c.commands + 2);
+        // In its place among the "*#" commands.
+        EXPECT_EQ(deck.commands.front(), "op");
+        EXPECT_EQ(deck.commands.back(), "print all");
+    }
 }
 
 // Whether ngspice would take a line of the circuit as commands to run or as

@@ -368,7 +368,7 @@ TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
 {
     const std::string deck =
         writeDeck("ctl.cir", "rc ctl\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\nC1 out 0 1u\n"
-                             ".tran 10u 5m\n.control\nrun\necho TRAN Analysis Measurements\necho\n"
+                             ".tran 10u 5m\n.control\necho TRAN Analysis Measurements\necho\n"
                              "echo Test 1 Fin\nlet fin = v(out)[length(v(out))-1]\nprint fin\n.endc\n.end\n");
     openMailbox(deck);
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
