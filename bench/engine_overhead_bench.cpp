@@ -4,8 +4,8 @@
 // program five times in a row; BM_BothInTurn runs them in turn, so that both
 // meet the same load of a shared machine, and gives the median of each and
 // the overhead of the medians.
+#include "bench/engine_runs.h"
 #include "bench/scratch_folder.h"
-#include "platform/process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,20 +35,13 @@ const fs::path& folder()
     return bench.path;
 }
 
-// The staged engine: build/root/sm/Tessaly4 beside build/bin.
-std::string enginePath()
-{
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "root" / "sm" / "Tessaly4").string();
-}
-
-struct Command {
-    std::string program;
-    std::vector<std::string> args;
-};
+using enginebench::Command;
+using enginebench::median;
+using enginebench::runOnce;
 
 Command engineCommand()
 {
-    return {enginePath(), {"-automode", "/xa", (folder() / "bench.cir").string()}};
+    return {enginebench::enginePath(), {"-automode", "/xa", (folder() / "bench.cir").string()}};
 }
 
 Command ngspiceCommand()
@@ -56,15 +49,6 @@ Command ngspiceCommand()
     return {"ngspice",
             {"-b", "-o", (folder() / "ngspice.log").string(), "-r", (folder() / "ngspice.raw").string(),
              (folder() / "bench.cir").string()}};
-}
-
-// Runs the command to its end; false when it failed.
-bool runOnce(const Command& command)
-{
-    platform::StartOptions options;
-    options.nullInput = true;
-    platform::Process p = platform::Process::start(command.program, command.args, options);
-    return p.started() && p.waitForExit(120000) && p.exitCode() == 0;
 }
 
 void run(benchmark::State& state, const Command& command)
@@ -87,25 +71,12 @@ void BM_NgspiceBatch(benchmark::State& state)
     run(state, ngspiceCommand());
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_BothInTurn(benchmark::State& state)
 {
     std::vector<double> ngspice;
     std::vector<double> engine;
-    const auto timed = [](const Command& command, std::vector<double>& times) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = runOnce(command);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        return ok;
-    };
     for (auto _ : state) {
-        if (!timed(ngspiceCommand(), ngspice) || !timed(engineCommand(), engine)) {
+        if (!enginebench::timedRun(ngspiceCommand(), ngspice) || !enginebench::timedRun(engineCommand(), engine)) {
             state.SkipWithError("a program failed");
             return;
         }

@@ -7,6 +7,7 @@
 // runs the two in turn, so that both meet the same load of a shared
 // machine, and gives the median of each and the cost of the window in
 // per cent of the run without it.
+#include "bench/engine_runs.h"
 #include "bench/scratch_folder.h"
 #include "common/ipc_billboard.h"
 #include "platform/process.h"
@@ -39,10 +40,7 @@ const fs::path& folder()
     return bench.path;
 }
 
-std::string enginePath()
-{
-    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "root" / "sm" / "Tessaly4").string();
-}
+using enginebench::enginePath;
 
 bool waitFor(const IpcBillboard& mailbox, std::size_t offset, bool (*done)(std::uint8_t), int ms)
 {
@@ -97,12 +95,7 @@ double timedRun(bool window)
     return mailbox.byte(IpcBillboard::kCompletionStatus) == IpcBillboard::kStatusShowOutput ? ms : -1;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using enginebench::median;
 
 void BM_WindowAndNoneInTurn(benchmark::State& state)
 {

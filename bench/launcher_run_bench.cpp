@@ -5,6 +5,7 @@
 // automation object on a session bus of the benchmark's own, for a batch of
 // 1,000 Monte Carlo cases of a small circuit and gives the cases per second.
 // KORVALEN_BENCH_ROOT names another install tree to measure.
+#include "bench/engine_runs.h"
 #include "bench/scratch_folder.h"
 #include "bench/suite_programs.h"
 #include "common/ipc_billboard.h"
@@ -76,12 +77,7 @@ bool runOnce(const std::string& program, const std::vector<std::string>& args)
     return p.started() && p.waitForExit(60000) && p.exitedNormally() && p.exitCode() == 0;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using enginebench::median;
 
 void BM_AutomaticRunInTurn(benchmark::State& state)
 {

@@ -67,15 +67,21 @@ bool isSetupCommand(const std::string& word)
 
 bool commandAllowed(std::string_view command)
 {
-    static constexpr std::array<std::string_view, 13> kRefused = {
+    static constexpr std::array<std::string_view, 14> kRefused = {
         "shell", "edit",      "gnuplot", "xgraph",   "hardcopy", "aspice", "rspice",
-        "jobs",  "codemodel", "osdi",    "pre_osdi", "source",   "alias"};
+        "jobs",  "codemodel", "osdi",    "pre_osdi", "source",   "alias",  "unalias"};
     if (command.find('`') != std::string_view::npos)
         return false;
     std::string word = firstWord(command);
     // ngspice also takes a command with a path in front of it.
     if (const std::size_t slash = word.find_last_of("/\\"); slash != std::string::npos)
         word.erase(0, slash + 1);
+    // "pre_" commands are the command after it; "bg_" commands run in a
+    // thread of ngspice's own.
+    if (word.rfind("pre_", 0) == 0 && word != "pre_osdi")
+        word.erase(0, 4);
+    if (word.rfind("bg_", 0) == 0)
+        return false;
     return std::find(kRefused.begin(), kRefused.end(), word) == kRefused.end();
 }
 
@@ -109,105 +115,6 @@ bool keepsCase(std::string_view command)
 std::string finishedCommand(std::string_view command)
 {
     return firstWord(command) == "echo" ? std::string(command) : equalsJoined(command);
-}
-
-bool isParameterStatement(const std::string& word)
-{
-    return word == ".param";
-}
-
-// The names that the ".param" statements of the circuit define, lower-cased
-// (functions, "name(args)=...", left out).
-std::vector<std::string> parameterNames(const std::vector<std::string>& circuit)
-{
-    std::vector<std::string> names;
-    bool inParam = false;
-    for (const std::string& line : circuit) {
-        std::string_view body = trimmedView(line);
-        const std::string word = firstWord(body);
-        if (!body.empty() && body.front() == '+') {
-            if (!inParam)
-                continue;
-            body.remove_prefix(1);
-        } else {
-            inParam = isParameterStatement(word);
-            if (!inParam)
-                continue;
-            body.remove_prefix(word.size());
-        }
-        const std::string assignments = equalsJoined(body);
-        std::size_t at = 0;
-        while (at < assignments.size()) {
-            const std::size_t end = std::min(assignments.size(), assignments.find_first_of(" \t", at));
-            const std::string_view item(assignments.data() + at, end - at);
-            const std::size_t eq = item.find('=');
-            if (eq != std::string_view::npos && eq > 0 && item.substr(0, eq).find('(') == std::string_view::npos)
-                names.push_back(asciiLower(item.substr(0, eq)));
-            at = end + 1;
-        }
-    }
-    return names;
-}
-
-// Where a parameter value after "=" at `eq` ends, and the expression it
-// stands for; nothing when the value is a number or a vector, as ngspice
-// leaves those.
-struct ParameterValue {
-    std::size_t end = 0;
-    std::string expression;
-};
-
-std::optional<ParameterValue> parameterValueAt(const std::string& text, std::size_t eq,
-                                               const std::vector<std::string>& names)
-{
-    const std::size_t first = eq + 1;
-    if (first >= text.size())
-        return std::nullopt;
-    if (text[first] == '\'' || text[first] == '{') {
-        const char close = text[first] == '\'' ? '\'' : '}';
-        const std::size_t last = text.find(close, first + 1);
-        if (last == std::string::npos)
-            return std::nullopt;
-        return ParameterValue{last + 1, text.substr(first + 1, last - first - 1)};
-    }
-    const std::size_t end = std::min(text.size(), text.find_first_of(" \t", first));
-    const std::string word = text.substr(first, end - first);
-    if (std::find(names.begin(), names.end(), word) == names.end())
-        return std::nullopt;
-    return ParameterValue{end, word};
-}
-
-// The ".meas" statement (without its keyword, as ngspice reads it) as a
-// command: its parameter values become names of constant vectors that
-// ".csparam" lines added to `circuit` define. "param" and "expr"
-// measurements, whose expressions name other measurements, stay as they are.
-PreparedDeck::Measure measureCommand(const std::string& statement, const std::vector<std::string>& names,
-                                     std::vector<std::string>& circuit, int& parameterCount)
-{
-    PreparedDeck::Measure measure;
-    std::string text = equalsJoined(statement);
-    measure.analysis = firstWord(text);
-    std::vector<std::string> words;
-    for (std::size_t at = 0; at < text.size() && words.size() < 3;) {
-        const std::size_t begin = text.find_first_not_of(" \t", at);
-        if (begin == std::string::npos)
-            break;
-        const std::size_t end = std::min(text.size(), text.find_first_of(" \t", begin));
-        words.push_back(text.substr(begin, end - begin));
-        at = end;
-    }
-    const bool computed = words.size() == 3 && (words[2].rfind("param", 0) == 0 || words[2].rfind("expr", 0) == 0);
-    for (std::size_t eq = text.find('='); !computed && eq != std::string::npos; eq = text.find('=', eq + 1)) {
-        const std::optional<ParameterValue> value = parameterValueAt(text, eq, names);
-        if (!value)
-            continue;
-        const std::string name = "korvalen_meas_" + std::to_string(++parameterCount) + "_value";
-        circuit.push_back(".csparam " + name + "={" + value->expression + "}");
-        text.replace(eq + 1, value->end - eq - 1, name);
-        measure.parameters.push_back(name);
-    }
-    measure.command = "meas " + text;
-    return measure;
 }
 
 } // namespace
@@ -260,8 +167,51 @@ std::vector<std::string> deckLines(std::string_view text)
     return lines;
 }
 
-// Sorts the lines of a deck into the circuit, the commands and the
-// measurements; a "+" line continues what the line before it started.
+// One command of a block: its line and the "+" lines that continue it, as
+// written, and the command they make as ngspice reads it (empty for a
+// comment).
+struct BlockCommand {
+    std::vector<std::string> lines;
+    std::string text;
+};
+
+std::vector<BlockCommand> blockCommands(const std::vector<std::string>& lines)
+{
+    std::vector<BlockCommand> commands;
+    for (const std::string& line : lines) {
+        // ngspice runs a "*#" line at the start of a line as a command, in a
+        // block as elsewhere; other "*" lines are comments.
+        const bool starHash = line.rfind("*#", 0) == 0;
+        const std::string text = ngspiceCommandText(starHash ? std::string_view(line).substr(2) : line);
+        if (!text.empty() && text.front() == '+' && !commands.empty() && !commands.back().text.empty()) {
+            commands.back().lines.push_back(line);
+            commands.back().text += " " + std::string(trimmedView(std::string_view(text).substr(1)));
+        } else {
+            commands.push_back({{line}, text});
+        }
+    }
+    return commands;
+}
+
+// The measurement script that the suite's netlister writes into the command
+// block of a test configuration: it prints each test's values in the
+// suite's command language, under the heading "echo <analysis> Analysis
+// Measurements" (AC, DC, OP or TRAN), for the test workbench to read back.
+// Such a block is the suite's own, not ngspice's.
+bool isMeasurementScript(const std::vector<std::string>& lines)
+{
+    static constexpr std::array<std::string_view, 4> kAnalyses = {"AC", "DC", "OP", "TRAN"};
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        const std::string_view text = trimmedView(line);
+        return std::any_of(kAnalyses.begin(), kAnalyses.end(), [text](std::string_view analysis) {
+            return text == "echo " + std::string(analysis) + " Analysis Measurements";
+        });
+    });
+}
+
+// Sorts the lines of a deck into the circuit, the "*#" commands and the
+// lines of the command blocks; a "+" line continues what the line before it
+// started.
 class DeckSorter {
 public:
     explicit DeckSorter(PreparedDeck& deck) : m_deck(deck) {}
@@ -271,7 +221,10 @@ public:
     {
         const std::string_view body = trimmedView(line);
         if (m_inControl) {
-            TakeControlLine(body);
+            if (closesControl(body))
+                FinishBlock();
+            else
+                m_block.push_back(line);
             return true;
         }
         if (opensControl(body)) {
@@ -285,19 +238,38 @@ public:
             TakeContinuation(line, body);
         else if (body.size() >= 2 && body[0] == '*' && body[1] == '#')
             TakeStarHashLine(line, body);
-        else if (word == ".meas" || word == ".measure") {
-            m_measures.emplace_back(trimmedView(std::string_view(ngspiceCommandText(body)).substr(word.size())));
-            m_last = Target::Measure;
-        } else
+        else
             TakeStatement(line, word);
         return true;
     }
 
-    // The statements after ".meas", as ngspice reads them.
-    const std::vector<std::string>& Measures() const { return m_measures; }
+    // The lines of ngspice's command blocks, as written.
+    const std::vector<std::string>& BlockLines()
+    {
+        if (m_inControl)
+            FinishBlock(); // a block that the deck never closes
+        return m_blockLines;
+    }
 
 private:
-    enum class Target { Circuit, Command, Measure };
+    // A block at its end: ngspice's, unless it is the suite's measurement
+    // script, whose commands are the suite's, in their place among the "*#"
+    // commands.
+    void FinishBlock()
+    {
+        m_inControl = false;
+        if (isMeasurementScript(m_block)) {
+            for (const BlockCommand& command : blockCommands(m_block))
+                if (!command.text.empty())
+                    m_deck.commands.push_back(command.text);
+            m_lastList = &m_deck.commands;
+        } else {
+            m_blockLines.insert(m_blockLines.end(), m_block.begin(), m_block.end());
+        }
+        m_block.clear();
+    }
+
+    enum class Target { Circuit, Command };
 
     void AddCommand(const std::string& command)
     {
@@ -314,28 +286,10 @@ private:
             m_lastList->back() += " " + std::string(trimmedView(std::string_view(continuation).substr(1)));
     }
 
-    void TakeControlLine(std::string_view body)
-    {
-        if (closesControl(body)) {
-            m_inControl = false;
-            return;
-        }
-        const std::string command = ngspiceCommandText(body);
-        if (!command.empty() && command.front() == '+') {
-            ContinueCommand(command);
-        } else if (!command.empty()) {
-            // Block commands keep their place among the others.
-            m_lastList = &m_deck.commands;
-            m_lastList->push_back(command);
-        }
-    }
-
     void TakeContinuation(const std::string& line, std::string_view body)
     {
         if (m_last == Target::Command)
             ContinueCommand(ngspiceCommandText(body));
-        else if (m_last == Target::Measure && !m_measures.empty())
-            m_measures.back() += " " + std::string(trimmedView(std::string_view(ngspiceCommandText(body)).substr(1)));
         else
             m_deck.circuit.push_back(line);
     }
@@ -359,7 +313,9 @@ private:
     void TakeStatement(const std::string& line, const std::string& word)
     {
         m_last = Target::Circuit;
-        if (word.rfind(".probe", 0) == 0 || word == ".monte") {
+        // ".probe/csdf" is the suite's (its output in CSDF form); a plain
+        // ".probe" is ngspice's.
+        if ((word.rfind(".probe", 0) == 0 && word != ".probe") || word == ".monte") {
             m_deck.circuit.push_back("*" + line);
             return;
         }
@@ -371,12 +327,13 @@ private:
     PreparedDeck& m_deck;
     Target m_last = Target::Circuit;
     bool m_inControl = false;
-    std::vector<std::string> m_measures;
+    std::vector<std::string> m_block;               // the lines of the block being read
+    std::vector<std::string> m_blockLines;          // those of ngspice's blocks
     std::vector<std::string>* m_lastList = nullptr; // the list that took the last command
 };
 
-// Commands are checked whole, continuation lines included; then the deck
-// notes whether they run the simulation and how many set-up commands lead.
+// The "*#" commands are checked whole, continuation lines included; then
+// the deck notes whether they run the simulation.
 void checkCommands(PreparedDeck& deck)
 {
     for (std::vector<std::string>* list : {&deck.setup, &deck.commands}) {
@@ -392,9 +349,26 @@ void checkCommands(PreparedDeck& deck)
     for (const std::vector<std::string>* list : {&deck.setup, &deck.commands})
         deck.commandsRun = deck.commandsRun || std::any_of(list->begin(), list->end(),
                                                            [](const std::string& c) { return firstWord(c) == "run"; });
-    while (deck.commandsBeforeRun < deck.commands.size() &&
-           isSetupCommand(firstWord(deck.commands[deck.commandsBeforeRun])))
-        ++deck.commandsBeforeRun;
+}
+
+// The block's lines for ngspice's interpreter; the "pre_" commands go to a
+// block of their own at the circuit's end.
+void takeBlock(PreparedDeck& deck, const std::vector<std::string>& lines)
+{
+    std::vector<std::string> early;
+    for (const BlockCommand& command : blockCommands(lines)) {
+        if (!command.text.empty() && !commandAllowed(command.text)) {
+            deck.refused.push_back(command.text);
+            continue;
+        }
+        std::vector<std::string>& target = firstWord(command.text).rfind("pre_", 0) == 0 ? early : deck.block;
+        target.insert(target.end(), command.lines.begin(), command.lines.end());
+    }
+    if (!early.empty()) {
+        deck.circuit.emplace_back(".control");
+        deck.circuit.insert(deck.circuit.end(), early.begin(), early.end());
+        deck.circuit.emplace_back(".endc");
+    }
 }
 
 } // namespace
@@ -411,13 +385,11 @@ PreparedDeck prepareDeck(std::string_view text)
         else if (!sorter.Take(lines[i]))
             break;
     }
+    const std::vector<std::string>& blockLines = sorter.BlockLines();
     checkCommands(deck);
     if (deck.circuit.empty())
         deck.circuit.emplace_back("*");
-    const std::vector<std::string> names = parameterNames(deck.circuit);
-    int parameterCount = 0;
-    for (const std::string& statement : sorter.Measures())
-        deck.measures.push_back(measureCommand(statement, names, deck.circuit, parameterCount));
+    takeBlock(deck, blockLines);
     deck.circuit.emplace_back(".end");
     return deck;
 }

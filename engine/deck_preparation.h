@@ -1,39 +1,34 @@
-// From the prepared netlist to what ngspice is given. This is the one place
-// where the suite's own statements that ngspice does not know are turned into
-// ngspice's forms:
-//  - "*#command" lines (interactive statements of the simulation set-up, e.g.
-//    "*#save all", "*#op", "*#print all") become commands of the session;
-//    those that set the run up (save, set, option, alter...) act before the
-//    run, the others after it;
-//  - ".control" ... ".endc" blocks become commands of the session, in their
-//    order (loops, branches and variables are the interpreter's);
-//  - ".probe" lines (".probe/csdf") and ".monte" lines are kept as comments;
+// From the prepared netlist to what ngspice is given. A deck means to the
+// engine what it means to ngspice, except for the suite's own statements,
+// which are turned into ngspice's forms here, in one place:
+//  - "*#command" lines (interactive statements of the simulation set-up,
+//    e.g. "*#save all", "*#op", "*#print all") become commands of the
+//    suite's interpreter; those that set the run up (save, set, option,
+//    alter...) act before the run, the others after it;
+//  - ".probe/..." lines (".probe/csdf") and ".monte" lines are kept as
+//    comments (a plain ".probe" is ngspice's and goes to it);
 //  - "*#ALIAS" lines become plain comments: they are names for the output
 //    reader, which reads them from the echo; ngspice would define command
 //    aliases from them. One whose words would be a refused command (see
 //    below) is listed in `refused`;
-//  - ".meas"/".measure" statements leave the circuit and are evaluated by the
-//    command "meas" on each plot of their analysis as it is made (see
-//    deck_measures.h), so that each result is kept in full precision as a
-//    value of that plot. A parameter value in them (a quoted or braced
-//    expression, or a name that a ".param" defines, after "=") is taken
-//    from ngspice, which works it out at load time from a ".csparam" line
-//    added to the circuit.
-// "+" continuation lines follow the line they continue. As ngspice does, a
-// statement is known by the beginning of its line: ".controls" opens a
-// command block, ".endcx" closes one.
+//  - a ".control" block that holds the heading of the measurement script
+//    that the suite's netlister writes for a test configuration ("echo TRAN
+//    Analysis Measurements", with AC, DC, OP or TRAN) is in the suite's
+//    command language: its commands join the "*#" commands in their place.
+// Everything else is ngspice's: ".meas" statements stay in the circuit
+// (ngspice evaluates them after each analysis and keeps their results as
+// parameters), and the lines of the ".control" blocks are given to ngspice's
+// own interpreter as they are written (see `block`), which reads them as its
+// deck reader reads them. "+" continuation lines follow the line they
+// continue. As ngspice does, a statement is known by the beginning of its
+// line: ".controls" opens a command block, ".endcx" closes one.
 //
-// Command lines and ".meas" statements are read as ngspice's deck reader
-// reads them (see ngspiceCommandText): end-of-line comments are cut, the
-// text is lower-cased (but for commands that name files or print text, such
-// as echo and write), "+" lines are joined with a blank, and blanks around
-// "=" are dropped (but in echo).
-//
-// The netlist is outside input: commands that would start programs, load
-// code, read further commands or rename commands (shell, edit, gnuplot,
-// xgraph, hardcopy, aspice, rspice, jobs, codemodel, osdi, pre_osdi, source,
-// alias), and any command with a backquote (ngspice runs the quoted text as a
-// shell command), are refused and listed in `refused`.
+// The netlist is outside input: commands that would start programs or
+// threads, load code, read further commands or rename commands (shell,
+// edit, gnuplot, xgraph, hardcopy, aspice, rspice, jobs, codemodel, osdi,
+// pre_osdi, source, alias, unalias, and the "bg_" commands), and any command
+// with a backquote (ngspice runs the quoted text as a shell command), are
+// refused: they are left out and listed in `refused`.
 #pragma once
 
 #include <cstdint>
@@ -44,30 +39,24 @@
 namespace engine {
 
 struct PreparedDeck {
-    std::vector<std::string> echo;     // the netlist as given, up to its ".end", line ends removed
-    std::vector<std::string> circuit;  // lines for ngspice: title first, ".end" last
+    std::vector<std::string> echo;    // the netlist as given, up to its ".end", line ends removed
+    std::vector<std::string> circuit; // lines for ngspice: title first, ".end" last
+    // The lines of the ".control" blocks, in their order and as written, for
+    // ngspice's interpreter, without the refused commands and the "pre_"
+    // commands (ngspice runs those before it reads the circuit: they are in
+    // a block of their own in `circuit`).
+    std::vector<std::string> block;
     std::vector<std::string> setup;    // "*#" commands that set the run up (save, set, option, alter...)
-    std::vector<std::string> commands; // the other "*#" commands and the ".control" blocks' commands, in order
-    // Where the circuit's own analyses run when no command says "run": after
-    // this many of `commands` (the set-up commands they begin with).
-    std::size_t commandsBeforeRun = 0;
-    struct Measure {
-        std::string analysis; // "tran", "ac", "dc", ... lower-cased
-        std::string command;  // "meas tran tau when v(out)=0.632 rise=1"
-        // Names in `command` that stand for parameter values: ngspice's
-        // constant vectors of those names hold them (".csparam").
-        std::vector<std::string> parameters;
-    };
-    std::vector<Measure> measures;
-    std::vector<std::string> refused; // commands that were not given to ngspice
-    bool hasAnalysis = false;         // the circuit holds an analysis statement
-    bool commandsRun = false;         // a command "run" is among the commands: no implicit run
+    std::vector<std::string> commands; // the other "*#" commands, in order
+    std::vector<std::string> refused;  // commands that were not given to ngspice
+    bool hasAnalysis = false;          // the circuit holds an analysis statement
+    bool commandsRun = false;          // a "*#run" is among the commands: no implicit run
 };
 
 PreparedDeck prepareDeck(std::string_view text);
 
-// A line of commands (of a ".control" block, or a "*#" line without its
-// "*#") as ngspice's deck reader gives it on: the end-of-line comment cut
+// A line of commands (a "*#" line without its "*#", a line of a ".control"
+// block) as ngspice's deck reader gives it on: the end-of-line comment cut
 // (from ";", "//" or "$" followed by a blank; "$name" is a variable),
 // trailing blanks removed, and lower-cased unless the command keeps its
 // case (echo, write, wrdata, load, setcs, cd, and those that name files).

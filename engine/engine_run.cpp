@@ -49,7 +49,7 @@ bool holdsNoStatement(const std::string& text, const PreparedDeck& deck)
         const std::size_t first = line.find_first_not_of(" \t");
         return first != std::string::npos && line[first] != '*';
     };
-    return deck.setup.empty() && deck.commands.empty() && deck.measures.empty() && deck.refused.empty() &&
+    return deck.setup.empty() && deck.commands.empty() && deck.block.empty() && deck.refused.empty() &&
            std::none_of(deck.circuit.begin() + 1, deck.circuit.end() - 1, isStatement);
 }
 
@@ -59,7 +59,7 @@ bool holdsNoStatement(const std::string& text, const PreparedDeck& deck)
 // may load further circuits), and for a user's init file.
 bool needsCodeModels(const PreparedDeck& deck, bool servesSession)
 {
-    if (servesSession || !deck.setup.empty() || !deck.commands.empty() ||
+    if (servesSession || !deck.setup.empty() || !deck.commands.empty() || !deck.block.empty() ||
         std::getenv(NgspiceSession::kUserInitVariable) != nullptr)
         return true;
     const auto xspice = [](const std::string& line) {
@@ -115,15 +115,13 @@ std::string siblingPath(const std::string& nativeNetlist, const std::string& ext
     return nativeNetlist.substr(0, dot) + extension;
 }
 
-std::optional<double> objectiveValue(const std::vector<SimPlot>& plots, const std::vector<std::string>& printed)
+std::optional<double> objectiveValue(const std::vector<std::pair<std::string, double>>& measured,
+                                     const std::vector<std::string>& printed)
 {
     std::optional<double> found;
-    for (const SimPlot& plot : plots) {
-        for (const SimVector& vector : plot.vectors) {
-            if (equalNoCase(vector.name, "objective") && !vector.real.empty())
-                found = vector.real.front();
-        }
-    }
+    for (const auto& [name, value] : measured)
+        if (equalNoCase(name, "objective"))
+            found = value;
     if (found)
         return found;
     constexpr std::string_view kPrefix = "objective = ";
@@ -155,6 +153,7 @@ EngineRun::EngineRun(EngineOptions options, EngineLoaders loaders)
 EngineRun::~EngineRun()
 {
     NgspiceSession::instance().setStatusHook({});
+    NgspiceSession::instance().setOutputHook({});
     window_.reset();
     services_.reset();
 }
@@ -311,11 +310,29 @@ void EngineRun::onProgress(std::string_view report)
     }
     if (services_)
         services_->serveWaiting();
+    obeyCommandByte(true);
+}
+
+void EngineRun::onOutput()
+{
+    // The same between the commands of a run that runs no analysis (a loop
+    // of the netlist's commands reports no progress, only what it prints); a
+    // stop waits for the next analysis.
+    if (!NgspiceSession::instance().busy())
+        return;
+    followWindow();
+    if (services_)
+        services_->serveWaiting();
+    obeyCommandByte(false);
+}
+
+void EngineRun::obeyCommandByte(bool analysisRuns)
+{
     for (;;) {
         const std::uint8_t command = commandByte();
         if (command == IpcBillboard::kCommandQuit || launcherLeft())
             quitDuringRun();
-        if (stopRequested_) {
+        if (stopRequested_ && analysisRuns) {
             stopRequested_ = false;
             setPaused(false);
             NgspiceSession::instance().stopRunningAnalysis();
@@ -343,14 +360,17 @@ void EngineRun::withdrawSession()
         services_->withdraw();
 }
 
-void EngineRun::measureNewPlots()
+void EngineRun::analyseNewPlots()
 {
     NgspiceSession& spice = NgspiceSession::instance();
-    // Fourier analyses and measurements follow each analysis, whichever
-    // command ran it.
-    for (const std::string& plot : measures_.measureNewPlots(spice))
-        if (DeckMeasures::analysisOf(plot) == "tran")
+    // The Fourier analyses of ".four" follow each transient analysis,
+    // whichever command ran it.
+    for (const std::string& plot : spice.plots()) {
+        if (!seenPlots_.insert(plot).second)
+            continue;
+        if (analysisOfPlot(plot) == "tran")
             fourierAnalysed_ = spice.analyseFourier(plot) || fourierAnalysed_;
+    }
 }
 
 void EngineRun::runCommands(std::vector<std::string>::const_iterator first,
@@ -376,39 +396,56 @@ void EngineRun::runCommands(std::vector<std::string>::const_iterator first,
 void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors)
 {
     NgspiceSession& spice = NgspiceSession::instance();
-    // The "*#" commands that set the run up, then the commands in their
-    // order. Without a command "run" the circuit's analyses run after the
-    // set-up commands that the commands begin with (save, set, option...).
+    // The "*#" commands that set the run up; the netlist's command blocks in
+    // ngspice's interpreter, what they print going where the commands'
+    // output goes; the circuit's own analyses, as ngspice in batch mode runs
+    // them after the blocks when it writes a raw file (not when the blocks
+    // quit, nor when a "*#run" runs them); then the other "*#" commands.
+    spice.takeQuitAsked(); // of an earlier run in the process
+    spice.takeMeasurements();
     runCommands(deck.setup.begin(), deck.setup.end(), listing.messages, errors);
-    const auto firstAfterRun =
-        deck.commands.begin() + static_cast<std::ptrdiff_t>(deck.commandsRun ? 0 : deck.commandsBeforeRun);
-    runCommands(deck.commands.begin(), firstAfterRun, listing.messages, errors);
     appendAll(listing.messages, spice.takeMessages());
-    if (deck.hasAnalysis && !deck.commandsRun && !spice.run())
+    if (!deck.block.empty()) {
+        if (!spice.runBlock(deck.block))
+            errors = true;
+        appendAll(listing.printed, spice.takeMessages());
+        if (spice.exitRequested()) {
+            errors = true; // ngspice stopped (its message says so) and takes no further command
+            return;
+        }
+        spice.clearStops();
+        appendAll(listing.printed, spice.takeMessages());
+        // As in ngspice's batch mode, the ".four" statements are for the
+        // circuit's own analyses, not for those of the commands.
+        for (std::string& plot : spice.plots())
+            seenPlots_.insert(std::move(plot));
+    }
+    const bool blockQuit = spice.takeQuitAsked();
+    if (deck.hasAnalysis && !deck.commandsRun && !blockQuit && !spice.run())
         errors = true;
     appendAll(listing.messages, spice.takeMessages());
     if (spice.exitRequested()) {
-        errors = true; // ngspice stopped (its message says so) and takes no further command
+        errors = true;
         return;
     }
     spice.clearStops();
     spice.takeMessages();
-    measureNewPlots();
+    analyseNewPlots();
     appendAll(listing.messages, spice.takeMessages());
-    // The other commands, in the interpreter over the run's plots (which it
+    // The "*#" commands, in the interpreter over the run's plots (which it
     // takes in only when something asks for them).
-    if (firstAfterRun != deck.commands.end()) {
+    if (!deck.commands.empty()) {
         services_->syncPlots();
-        runCommands(firstAfterRun, deck.commands.end(), listing.printed, errors);
+        runCommands(deck.commands.begin(), deck.commands.end(), listing.printed, errors);
     }
     spice.clearStops();
     appendAll(listing.printed, spice.takeMessages());
-    appendAll(listing.messages, measures_.unmeasured());
     if (!fourierAnalysed_)
         spice.warnFourierUnanalysed();
     appendAll(listing.messages, spice.takeMessages());
     errors = errors || spice.errorSeen();
-    if (!errors && (deck.hasAnalysis || deck.commandsRun) && spice.plots().empty()) {
+    const bool analysesRan = (deck.hasAnalysis && !blockQuit) || deck.commandsRun;
+    if (!errors && analysesRan && spice.plots().empty()) {
         listing.messages.emplace_back("Error: the run made no results");
         errors = true;
     }
@@ -440,20 +477,17 @@ void EngineRun::finish(ListingInput& listing, bool& errors, const std::vector<st
 {
     NgspiceSession& spice = NgspiceSession::instance();
     const std::vector<PrintRequest> prints = printRequests(circuit);
-    const std::vector<std::pair<std::string, std::string>> types = spice.plotTypes();
     for (const std::string& name : spice.plots()) {
-        SimPlot plot = spice.plot(name);
-        plot.title = title_;
-        for (const auto& [plotName, type] : types)
-            if (plotName == name)
-                plot.type = type;
+        SimPlot plot = spice.finishedPlot(name);
+        if (plot.title.empty())
+            plot.title = title_;
         addPrintedColumns(plot, prints);
         listing.plots.push_back(std::move(plot));
     }
     if (!writeOutputs(listing))
         errors = true;
 
-    if (const std::optional<double> objective = objectiveValue(listing.plots, listing.printed)) {
+    if (const std::optional<double> objective = objectiveValue(spice.takeMeasurements(), listing.printed)) {
         char text[IpcBillboard::kObjectiveValue.size];
         std::snprintf(text, sizeof text, "%.15g", *objective);
         mailbox_.setText(IpcBillboard::kObjectiveValue, text);
@@ -505,6 +539,7 @@ int EngineRun::execute()
         showWindow();
     NgspiceSession& spice = NgspiceSession::instance();
     spice.setStatusHook([this](std::string_view report) { onProgress(report); });
+    spice.setOutputHook([this] { onOutput(); });
     if (confined && !spice.startError().empty())
         error = "Error: the simulator (ngspice) cannot be started: " + spice.startError();
     if (!error.empty() || !readDeckFile(netlistPath_, "netlist", netlistPath_, text, error)) {
@@ -521,7 +556,6 @@ int EngineRun::execute()
         for (const std::string& refused : deck.refused)
             listing.messages.push_back("Warning: command refused: " + refused);
         title_ = deck.circuit.front();
-        measures_ = DeckMeasures(deck.measures);
         if (needsCodeModels(deck, servesLauncher()))
             spice.loadCodeModels();
         errors = !spice.loadCircuit(deck.circuit) || !includeErrors.empty();
@@ -574,7 +608,7 @@ int EngineRun::execute()
             publishMessages(listing);
             const std::vector<std::string> plots = spice.plots();
             windowModel_->ended(errors, siblingPath(netlistPath_, ".out"),
-                                plots.empty() ? std::string() : DeckMeasures::analysisOf(plots.back()));
+                                plots.empty() ? std::string() : analysisOfPlot(plots.back()));
             window_->refresh();
         }
     }
@@ -599,6 +633,7 @@ int EngineRun::execute()
     }
     withdrawSession();
     spice.setStatusHook({});
+    spice.setOutputHook({});
     mailbox_.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
     mailbox_.release();
     return errors ? 1 : 0;

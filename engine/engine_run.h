@@ -24,15 +24,16 @@
 // it shows a failure.
 //
 // The session object is served on the session bus while the engine waits
-// and, between ngspice's progress reports, while it runs. The session, its
-// event loop and the interpreter come from the session library (see
-// session_services.h), loaded when the netlist has commands or a launcher
-// is present at the start of an engine not started with -automode; without
-// them the engine polls the mailbox.
+// and, while it runs, at ngspice's progress reports and between the lines
+// that the netlist's commands print. The session, its event loop and the
+// suite's interpreter come from the session library (see
+// session_services.h), loaded when the netlist has "*#" commands or a
+// launcher is present at the start of an engine not started with
+// -automode; without them the engine polls the mailbox. The netlist's
+// command blocks run in ngspice's own interpreter (NgspiceSession::runBlock).
 #pragma once
 
 #include "common/ipc_billboard.h"
-#include "engine/deck_measures.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
 #include "engine/output_listing.h"
@@ -42,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,12 @@ bool prepareStandby();
 // extension (from the last '.' of the file name) replaced.
 std::string siblingPath(const std::string& nativeNetlist, const std::string& extension);
 
-// The optimizer's objective: the value of the measurement named "objective"
-// (a ".meas" result, without regard to case) of the last plot that has one,
-// else the last printed line "objective = <number>". Nothing when neither
-// exists.
-std::optional<double> objectiveValue(const std::vector<SimPlot>& plots, const std::vector<std::string>& printed);
+// The optimizer's objective: the last result of a measurement named
+// "objective" (a ".meas" statement, without regard to case) among the
+// measured results, else the last printed line "objective = <number>".
+// Nothing when neither exists.
+std::optional<double> objectiveValue(const std::vector<std::pair<std::string, double>>& measured,
+                                     const std::vector<std::string>& printed);
 
 // How a run gets its session services and its window: by default from the
 // libraries beside the program (loadSessionServices, startWindowProcess);
@@ -92,7 +95,7 @@ public:
     bool paused() const override { return paused_; }
     std::string netlistPath() const override { return netlistPath_; }
     std::string circuitTitle() const override { return title_; }
-    void measureNewPlots() override;
+    void analyseNewPlots() override;
 
 private:
     enum class Wait { Run, Quit };
@@ -109,6 +112,10 @@ private:
     // stream, and in the listing when the netlist needs them) when it cannot.
     bool startServices(const PreparedDeck& deck, ListingInput& listing);
     void onProgress(std::string_view report);
+    void onOutput();
+    // Byte 49 and the session's calls while a run goes on: a pause holds it
+    // here, a quit ends the engine; a stop ends the analysis that runs.
+    void obeyCommandByte(bool analysisRuns);
     void setPaused(bool on);
     // The engine shows its window: not -nographics, and a display is there.
     bool wantsWindow() const;
@@ -151,8 +158,8 @@ private:
     std::unique_ptr<EngineWindowFront> window_; // goes before the model and the services
     std::size_t publishedMessages_ = 0;
     std::size_t publishedPrinted_ = 0;
-    DeckMeasures measures_;
-    bool fourierAnalysed_ = false; // a transient analysis had the ".four" statements evaluated
+    std::set<std::string> seenPlots_; // the plots whose analyses were followed up (Fourier)
+    bool fourierAnalysed_ = false;    // a transient analysis had the ".four" statements evaluated
 };
 
 } // namespace engine

@@ -401,8 +401,6 @@ void EngineScript::syncPlots()
 {
     script::ActiveScriptContext use(context_);
     const std::vector<std::string> names = spice_.plots(); // oldest first
-    std::vector<std::pair<std::string, std::string>> types;
-    bool typesRead = false;
     ScriptPlot* newest = nullptr;
     for (const std::string& name : names) {
         auto seen = std::find_if(synced_.begin(), synced_.end(), [&](const auto& s) { return s.first == name; });
@@ -418,17 +416,13 @@ void EngineScript::syncPlots()
         const SimPlot sim = spice_.plot(name);
         const PlotLayout layout = layoutPlot(sim);
         if (plot == nullptr) {
-            if (!typesRead && !spice_.busy()) {
-                types = spice_.plotTypes();
-                typesRead = true;
-            }
             plot = new ScriptPlot();
             plot->name = name;
             plot->title = title_;
             plot->type_name = name;
-            for (const auto& [plotName, type] : types)
-                if (plotName == name)
-                    plot->type_name = type;
+            if (!spice_.busy())
+                if (std::string type = spice_.plotHeader(name).type; !type.empty())
+                    plot->type_name = std::move(type);
             plot->date = script::plot_date_now();
             script::plot_link(plot);
             script::cp_addkword(8, plot->name);

@@ -1,8 +1,9 @@
 // The suite's script interpreter inside the engine. The engine's plots (what
-// ngspice has made) are the interpreter's plots, so that the commands of a
-// netlist's ".control" blocks and "*#" lines, and the scripts that other
-// programs send to the session, run over them with the interpreter's own
-// commands and functions. The simulator's commands (analyses, alter, show,
+// ngspice has made) are the interpreter's plots, so that the suite's own
+// commands, a netlist's "*#" lines and the scripts that other programs send
+// to the session, run over them with the interpreter's own commands and
+// functions (a netlist's ".control" blocks are ngspice's: its own
+// interpreter runs them). The simulator's commands (analyses, alter, show,
 // meas, save, option, ...) reach ngspice; the rest is the interpreter's,
 // whose graph commands find no graph here and say so.
 //
@@ -90,7 +91,7 @@ public:
     // the command (the engine refuses analyses while one runs).
     std::function<bool()> simulatorFree;
     // Called after every analysis that a command ran, before its messages
-    // are taken (the engine measures the new plots there).
+    // are taken (the engine makes the Fourier analyses of the new plots there).
     std::function<void()> analysisDone;
 
 private:

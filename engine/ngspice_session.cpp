@@ -74,6 +74,38 @@ std::vector<std::string> fourierRequests(const std::vector<std::string>& lines)
     return requests;
 }
 
+// Where a "quit" or "exit" of the netlist's commands goes instead of
+// leaving ngspice: a label that is nowhere (see NgspiceSession::runBlock).
+constexpr std::string_view kQuitMark = "tessaly4-quit-asked";
+// The title of the deck that carries the netlist's commands.
+constexpr std::string_view kBlockTitle = "* tessaly4: the netlist's commands";
+// What ngspice says each time it loads a deck.
+constexpr std::string_view kLoadNote = "Note: No compatibility mode selected!";
+
+// A result line of ngspice's ".meas" statements, "name   =  value ...":
+// the name and the value, and the line as the listing writes single values.
+struct MeasurementResult {
+    std::string name;
+    double value = 0;
+    std::string listed;
+};
+
+std::optional<MeasurementResult> measurementResult(const std::string& line)
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    const std::string name = platform::trimmed(std::string_view(line).substr(0, equals));
+    const std::string rest = platform::trimmed(std::string_view(line).substr(equals + 1));
+    if (name.empty() || name.find_first_of(" \t") != std::string::npos || rest.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str())
+        return std::nullopt;
+    return MeasurementResult{name, value, name + " = " + rest};
+}
+
 } // namespace
 
 std::string inSuiteWords(std::string line)
@@ -308,11 +340,53 @@ int NgspiceSession::onChar(char* text, int, void* self)
     if (session->vectorReads_ > 0 && complainsOfDimensions(line))
         return 0;
     line = inSuiteWords(std::move(line));
-    std::lock_guard lock(session->mutex_);
+    std::unique_lock lock(session->mutex_);
+    if (line.find(kQuitMark) != std::string::npos) {
+        session->quitAsked_ = true;
+        return 0;
+    }
     if (fromErrors && reportsError(line))
         session->error_ = true;
+    if (!fromErrors)
+        session->followMeasurements(line);
     session->messages_.push_back({std::move(line), fromErrors});
+    lock.unlock();
+    session->callOutputHook();
     return 0;
+}
+
+void NgspiceSession::callOutputHook()
+{
+    if (!outputHook_ || depth_ == 0 || vectorReads_ > 0 || inOutputHook_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - outputHookCalled_ < std::chrono::milliseconds(kOutputHookMs))
+        return;
+    outputHookCalled_ = now;
+    inOutputHook_ = true;
+    outputHook_();
+    inOutputHook_ = false;
+}
+
+void NgspiceSession::followMeasurements(std::string& line)
+{
+    // ngspice prints its results after the line "Measurements for <analysis>",
+    // one to a line, and then an empty line.
+    const std::string_view text = platform::trimmedView(line);
+    if (text.rfind("Measurements for ", 0) == 0) {
+        measurementLines_ = MeasurementLines::Heading;
+        return;
+    }
+    if (measurementLines_ == MeasurementLines::None || (text.empty() && measurementLines_ == MeasurementLines::Heading))
+        return;
+    const std::optional<MeasurementResult> result = measurementResult(line);
+    if (!result) {
+        measurementLines_ = MeasurementLines::None;
+        return;
+    }
+    measurementLines_ = MeasurementLines::Results;
+    measurements_.emplace_back(result->name, result->value);
+    line = result->listed;
 }
 
 int NgspiceSession::onStat(char* text, int, void* self)
@@ -377,6 +451,71 @@ bool NgspiceSession::command(const std::string& text)
     return result == 0;
 }
 
+bool NgspiceSession::runBlock(const std::vector<std::string>& lines)
+{
+    if (!startError_.empty() || exitRequested())
+        return false;
+    // ngspice's "quit" would take its plots down with it (its library then
+    // awaits being unloaded). In the netlist's commands it jumps to a label
+    // that is nowhere: ngspice leaves every loop and branch it is in and says
+    // that it found no label, which ends the commands, since they stand in a
+    // branch of their own; the engine takes the message for the quit
+    // (takeQuitAsked).
+    if (!quitDiverted_) {
+        for (const char* word : {"quit", "exit"})
+            quietCommand(std::string("alias ") + word + " goto " + std::string(kQuitMark));
+        quitDiverted_ = true;
+    }
+    // The lines go to ngspice as the command block of a deck without a
+    // circuit: its reader reads them, and its interpreter runs them once the
+    // deck is loaded. The deck's own (empty) circuit is removed first, which
+    // leaves the netlist's circuit the current one.
+    std::vector<std::string> deck{std::string(kBlockTitle), ".control", "remcirc", "if 1"};
+    deck.insert(deck.end(), lines.begin(), lines.end());
+    deck.insert(deck.end(), {"end", ".endc", ".end"});
+    std::size_t first = 0;
+    {
+        std::lock_guard lock(mutex_);
+        first = messages_.size();
+    }
+    std::vector<char*> pointers;
+    pointers.reserve(deck.size() + 1);
+    for (std::string& line : deck)
+        pointers.push_back(line.data());
+    pointers.push_back(nullptr);
+    ++depth_;
+    const int result = ngSpice_Circ(pointers.data());
+    // A loop or branch that the lines open and never end is never run, as
+    // in ngspice's batch mode; later commands are not taken into it.
+    ngSpice_Command(nullptr);
+    --depth_;
+    // What ngspice says as it loads that deck is no message of the run (its
+    // standard output and error come in their own order).
+    std::lock_guard lock(mutex_);
+    for (const std::string& said : {"Circuit: " + std::string(kBlockTitle), std::string(kLoadNote)}) {
+        const auto at =
+            std::find_if(messages_.begin() + static_cast<std::ptrdiff_t>(first), messages_.end(),
+                         [&](const Message& m) { return platform::asciiLower(m.text) == platform::asciiLower(said); });
+        if (at != messages_.end())
+            messages_.erase(at);
+    }
+    return result == 0;
+}
+
+bool NgspiceSession::takeQuitAsked()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(quitAsked_, false);
+}
+
+std::vector<std::pair<std::string, double>> NgspiceSession::takeMeasurements()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, double>> out;
+    out.swap(measurements_);
+    return out;
+}
+
 bool NgspiceSession::run()
 {
     return command("run");
@@ -407,6 +546,11 @@ void NgspiceSession::warnFourierUnanalysed()
 void NgspiceSession::setStatusHook(std::function<void(std::string_view)> hook)
 {
     statusHook_ = std::move(hook);
+}
+
+void NgspiceSession::setOutputHook(std::function<void()> hook)
+{
+    outputHook_ = std::move(hook);
 }
 
 std::string NgspiceSession::currentPlot() const
@@ -489,32 +633,85 @@ std::vector<NgspiceSession::Message> NgspiceSession::takeTaggedMessages()
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> NgspiceSession::plotTypes()
+std::vector<NgspiceSession::Message> NgspiceSession::quietCommand(const std::string& text)
 {
-    // "setplot" lists the plots as "[Current ]name<TAB>title (type)"; what it
-    // prints is no message of the run, so it is taken out again.
+    // What the command prints is no message of the run: it is taken out, and
+    // the messages before it are left as they were.
     std::vector<Message> before = takeTaggedMessages();
-    command("setplot");
-    std::vector<Message> listed = takeTaggedMessages();
-    {
-        std::lock_guard lock(mutex_);
-        messages_ = std::move(before);
+    command(text);
+    std::vector<Message> printed = takeTaggedMessages();
+    std::lock_guard lock(mutex_);
+    messages_ = std::move(before);
+    return printed;
+}
+
+namespace {
+
+// ngspice's names of its grid types, by number (as its raw files write them).
+int gridNumber(std::string_view name)
+{
+    static constexpr std::string_view kGrids[] = {"none", "lin",   "loglog", "xlog",
+                                                  "ylog", "polar", "smith",  "smithgrid"};
+    for (std::size_t k = 1; k < std::size(kGrids); ++k)
+        if (name == kGrids[k])
+            return static_cast<int>(k);
+    return 0;
+}
+
+std::string afterPrefix(const std::string& line, std::string_view prefix)
+{
+    return line.substr(prefix.size());
+}
+
+} // namespace
+
+NgspiceSession::PlotHeader NgspiceSession::plotHeader(const std::string& plot)
+{
+    // "display" describes the current plot: "Title: ...", "Name: tran1
+    // (Transient Analysis)", "Date: ..." and a line per vector, "name :
+    // type, real, 7 long, grid = xlog [default scale]". The current plot
+    // stays what it was.
+    PlotHeader header;
+    const std::string current = currentPlot();
+    quietCommand("setplot " + plot);
+    if (currentPlot() != plot)
+        return header;
+    const std::vector<Message> described = quietCommand("display");
+    if (!current.empty() && current != plot)
+        quietCommand("setplot " + current);
+    for (const Message& message : described) {
+        const std::string line = platform::trimmed(message.text);
+        if (line.rfind("Title: ", 0) == 0) {
+            header.title = afterPrefix(line, "Title: ");
+        } else if (line.rfind("Date: ", 0) == 0) {
+            header.date = afterPrefix(line, "Date: ");
+        } else if (line.rfind("Name: ", 0) == 0) {
+            const std::size_t open = line.find(" (");
+            if (open != std::string::npos && line.back() == ')')
+                header.type = line.substr(open + 2, line.size() - open - 3);
+        } else if (const std::size_t grid = line.find(", grid = "); grid != std::string::npos) {
+            const std::size_t colon = line.find(':');
+            const std::size_t end = line.find_first_of(", [", grid + 9);
+            const int number = gridNumber(line.substr(grid + 9, end == std::string::npos ? end : end - grid - 9));
+            if (colon != std::string::npos && colon < grid && number != 0)
+                header.grids.emplace_back(platform::trimmed(line.substr(0, colon)), number);
+        }
     }
-    std::vector<std::pair<std::string, std::string>> types;
-    for (const Message& message : listed) {
-        std::string line = message.text;
-        line.erase(0, line.find_first_not_of(" \t"));
-        if (line.rfind("Current ", 0) == 0)
-            line.erase(0, 8);
-        const std::size_t tab = line.find('\t');
-        const std::size_t open = line.rfind('(');
-        const std::size_t close = line.rfind(')');
-        if (tab == std::string::npos || open == std::string::npos || close == std::string::npos || open < tab ||
-            close < open)
-            continue;
-        types.emplace_back(line.substr(0, tab), line.substr(open + 1, close - open - 1));
-    }
-    return types;
+    return header;
+}
+
+SimPlot NgspiceSession::finishedPlot(const std::string& name)
+{
+    SimPlot result = plot(name);
+    PlotHeader header = plotHeader(name);
+    result.title = std::move(header.title);
+    result.date = std::move(header.date);
+    result.type = std::move(header.type);
+    for (SimVector& vector : result.vectors)
+        for (const auto& [gridded, grid] : header.grids)
+            if (gridded == vector.name)
+                vector.grid = grid;
+    return result;
 }
 
 bool NgspiceSession::stopRunningAnalysis()

@@ -12,6 +12,7 @@
 #include "engine/output_listing.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,6 +54,16 @@ public:
     // Runs an interactive command in the caller's thread; false when ngspice
     // reported an error for it.
     bool command(const std::string& text);
+    // Runs the lines of a deck's command blocks (as written) in ngspice's
+    // interpreter over the loaded circuit, in the caller's thread, as ngspice
+    // runs the blocks of a deck it reads: its deck reader reads them (case,
+    // comments, "+" lines, blanks) and its interpreter runs them, loops and
+    // all. A "quit" or "exit" among them ends them, and leaves ngspice and
+    // its plots as they are (see takeQuitAsked). False when ngspice refused
+    // the lines.
+    bool runBlock(const std::vector<std::string>& lines);
+    // A "quit" or "exit" of a block was reached since the last take.
+    bool takeQuitAsked();
     // A command or run is in progress (the status hook runs inside one).
     bool busy() const noexcept { return depth_ > 0; }
 
@@ -70,6 +81,11 @@ public:
     // Called on each progress report of a run, in the running thread, with
     // ngspice's text of it ("tran: 42.5%").
     void setStatusHook(std::function<void(std::string_view)> hook);
+    // Called while a command or run goes on, in the running thread, when
+    // ngspice prints, at most every kOutputHookMs: a loop of commands that
+    // runs no analysis reports no progress.
+    static constexpr int kOutputHookMs = 50;
+    void setOutputHook(std::function<void()> hook);
 
     std::string currentPlot() const;
     // Plot names in the order the analyses made them ("const" left out).
@@ -81,16 +97,31 @@ public:
     SimPlot plot(const std::string& name) const;
 
     // The lines printed since the last take, "stdout "/"stderr " removed.
+    // ngspice's results of ".meas" statements (under its line "Measurements
+    // for ...", as "tdelay              =  1.5e-03 targ= ...") come as the
+    // listing writes single values, "tdelay = 1.5e-03 targ= ...".
     std::vector<std::string> takeMessages();
     struct Message {
         std::string text;
         bool fromErrorStream = false;
     };
     std::vector<Message> takeTaggedMessages();
+    // The results of ".meas" statements since the last take, in order.
+    std::vector<std::pair<std::string, double>> takeMeasurements();
 
-    // The plots' type names ("Transient Analysis", "DISTORTION - IM: f1+f2"),
-    // by plot name, as ngspice lists them. Not during a run.
-    std::vector<std::pair<std::string, std::string>> plotTypes();
+    // What ngspice keeps of a plot besides its vectors, as its raw files
+    // give it. Not during a run.
+    struct PlotHeader {
+        std::string title; // the circuit's title, as ngspice read it
+        std::string date;
+        std::string type; // "Transient Analysis", "DISTORTION - IM: f1+f2"
+        // The vectors with a grid type ("frequency" of a decade sweep: 3, xlog).
+        std::vector<std::pair<std::string, int>> grids;
+    };
+    PlotHeader plotHeader(const std::string& plot);
+    // The plot with what its header says (title, date, type, grid types).
+    // Not during a run.
+    SimPlot finishedPlot(const std::string& name);
 
     // Called from the status hook of a run: ends the analysis at its next
     // point, keeping what it has made (a run cannot be cut short otherwise
@@ -111,10 +142,16 @@ public:
     bool exitRequested() const;
 
 private:
+    // Runs a command and gives what it printed, which is no message of the run.
+    std::vector<Message> quietCommand(const std::string& text);
     // ngGet_Vec_Info, with its complaint about a multidimensional vector
     // kept out of the messages.
     ::vector_info* vectorInfo(std::string& fullName) const;
     static bool complainsOfDimensions(const std::string& line);
+    // Takes a line of ngspice's standard output: a result of a ".meas"
+    // statement is recorded and written as the listing writes single values.
+    void followMeasurements(std::string& line);
+    void callOutputHook();
 
     NgspiceSession();
     static int onChar(char* text, int id, void* self);
@@ -126,11 +163,20 @@ private:
     mutable std::atomic<int> vectorReads_ = 0; // depth of vectorInfo calls, in the thread that reads
 
     std::vector<Message> messages_;
+    std::vector<std::pair<std::string, double>> measurements_;
+    // Where ngspice's lines are among the results of ".meas" statements.
+    enum class MeasurementLines { None, Heading, Results };
+    MeasurementLines measurementLines_ = MeasurementLines::None;
+    bool quitAsked_ = false;
+    bool quitDiverted_ = false; // "quit" and "exit" are aliases that ngspice's interpreter runs harmlessly
     bool stopsSet_ = false;
     int depth_ = 0;
     bool error_ = false;
     bool exit_ = false;
     std::function<void(std::string_view)> statusHook_;
+    std::function<void()> outputHook_;
+    std::chrono::steady_clock::time_point outputHookCalled_{};
+    bool inOutputHook_ = false;
     std::vector<std::string> fourierRequests_;   // arguments of "fourier", one per ".four"
     std::vector<std::string> codeModelCommands_; // the start script's "codemodel" lines, until run
 };

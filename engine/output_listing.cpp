@@ -98,15 +98,6 @@ std::uint64_t roundedHalfAway(double value)
     return static_cast<std::uint64_t>(whole);
 }
 
-// The plot's kind: its name without the trailing number ("tran1" -> "tran").
-std::string plotKind(const std::string& name)
-{
-    std::size_t end = name.size();
-    while (end > 0 && std::isdigit(static_cast<unsigned char>(name[end - 1])))
-        --end;
-    return platform::asciiLower(name.substr(0, end));
-}
-
 bool endsWith(const std::string& text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -302,10 +293,18 @@ std::string formatValue(double value)
     return out;
 }
 
+std::string analysisOfPlot(const std::string& plot)
+{
+    std::size_t end = plot.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(plot[end - 1])))
+        --end;
+    return platform::asciiLower(plot.substr(0, end));
+}
+
 PlotLayout layoutPlot(const SimPlot& plot)
 {
     PlotLayout layout;
-    const std::string kind = plotKind(plot.name);
+    const std::string kind = analysisOfPlot(plot.name);
     layout.keyword = platform::asciiUpper(kind);
     if (kind == "tran")
         layout.title = "TRANSIENT ANALYSIS";
@@ -363,7 +362,7 @@ PlotLayout layoutPlot(const SimPlot& plot)
 
 std::string listingName(const SimPlot& plot, const SimVector& vector, bool isScale)
 {
-    const std::string kind = plotKind(plot.name);
+    const std::string kind = analysisOfPlot(plot.name);
     const std::string& name = vector.name;
     if (isScale)
         return name;
@@ -559,8 +558,8 @@ void putRawFile(OutputSink& out, const std::vector<SimPlot>& plots)
         const std::size_t points = plot.vectors[static_cast<std::size_t>(order.front())].length();
         std::string header;
         header += "Title: " + plot.title + "\n";
-        header += std::string("Date: ") + date + "\n";
-        header += "Plotname: " + layout.title + "\n";
+        header += "Date: " + (plot.date.empty() ? std::string(date) : plot.date) + "\n";
+        header += "Plotname: " + (plot.type.empty() ? layout.title : plot.type) + "\n";
         header += std::string("Flags: ") + (complex ? "complex" : "real") + "\n";
         header += "No. Variables: " + std::to_string(order.size()) + "\n";
         header += "No. Points: " + std::to_string(points) + "\n";
@@ -569,6 +568,8 @@ void putRawFile(OutputSink& out, const std::vector<SimPlot>& plots)
             const SimVector& v = plot.vectors[static_cast<std::size_t>(order[k])];
             header += "\t" + std::to_string(k) + "\t" + rawName(v) + "\t";
             header += rawTypeName(v.type);
+            if (v.grid != 0)
+                header += "\tgrid=" + std::to_string(v.grid);
             header += "\n";
         }
         header += "Binary:\n";

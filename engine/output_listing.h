@@ -102,14 +102,16 @@ struct SimVector {
     bool complex = false;
     SimValues real;
     SimValues imag; // empty unless complex
+    int grid = 0;   // ngspice's grid type (3 for the frequencies of a decade sweep), 0 for none
     std::size_t length() const noexcept { return real.size(); }
 };
 
 struct SimPlot {
     std::string name;               // ngspice's plot name ("tran1", "ac1", "noise1")
-    std::string title;              // the circuit title
+    std::string title;              // the circuit title, as ngspice keeps it
     std::vector<SimVector> vectors; // in the order ngspice made them
     std::string type = {};          // ngspice's plot type ("Transient Analysis", "DISTORTION - IM: f1+f2")
+    std::string date = {};          // when ngspice made it; empty: when the raw file is written
 };
 
 // What a plot becomes in the listing.
@@ -128,6 +130,9 @@ PlotLayout layoutPlot(const SimPlot& plot);
 // node voltage, "i(v1)" for a branch current, "onoise" and "inoise" for the
 // noise densities, else ngspice's name.
 std::string listingName(const SimPlot& plot, const SimVector& vector, bool isScale);
+// The analysis that made a plot: its name without the trailing number,
+// lower-cased ("tran" for "tran3").
+std::string analysisOfPlot(const std::string& plot);
 // The first word of a netlist line, lower-cased (".end", ".four"); empty
 // for a blank line.
 std::string statementKeyword(std::string_view line);
@@ -165,7 +170,10 @@ void putListing(OutputSink& out, const ListingInput& input);
 std::string buildListing(const ListingInput& input);
 // The raw file in ngspice's binary form (a text header per plot, then
 // "Binary:" and the values as little-endian doubles, point by point), every
-// plot in order.
+// plot in order. The header gives what ngspice's own raw files give: the
+// plot's title, date and type ("Plotname: Transient Analysis", the listing's
+// title for a plot whose type is not known), and a vector's grid type
+// after its type ("\tgrid=3").
 void putRawFile(OutputSink& out, const std::vector<SimPlot>& plots);
 std::string buildRawFile(const std::vector<SimPlot>& plots);
 

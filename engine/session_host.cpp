@@ -37,7 +37,7 @@ SessionHost::SessionHost(EngineControl& control)
       script_(NgspiceSession::instance())
 {
     script_.simulatorFree = [&control] { return !control.analysisRunning(); };
-    script_.analysisDone = [&control] { control.measureNewPlots(); };
+    script_.analysisDone = [&control] { control.analyseNewPlots(); };
     script_.setSource(control.netlistPath());
     script_.setTitle(control.circuitTitle());
     session_ = std::make_shared<CSimSession>(script_, control);

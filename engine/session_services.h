@@ -1,11 +1,12 @@
 // The engine's parts that need Qt, the session bus or the suite's
 // interpreter: the session object that the engine hands to the launcher,
-// the event loop that serves it, and the interpreter that runs the
-// netlist's and the session's commands. They live in a library of their own
-// beside the program (lib/libtessaly4_session.so), loaded only when a run
-// needs them: when a launcher is present in the mailbox at the start of an
-// engine not started with -automode, or when the netlist has commands. An
-// automatic run of a plain netlist starts without loading Qt and its
+// the event loop that serves it, and the interpreter that runs the suite's
+// own commands (the netlist's "*#" lines, the session's scripts). They live
+// in a library of their own beside the program (lib/libtessaly4_session.so),
+// loaded only when a run needs them: when a launcher is present in the
+// mailbox at the start of an engine not started with -automode, or when the
+// netlist has "*#" commands. An automatic run of a netlist without them
+// (its command blocks are ngspice's) starts without loading Qt and its
 // libraries at all, whether a launcher started it or not.
 #pragma once
 
@@ -27,9 +28,10 @@ public:
     virtual bool paused() const = 0;
     virtual std::string netlistPath() const = 0;
     virtual std::string circuitTitle() const = 0;
-    // After an analysis that a command ran: the netlist's measurements of
-    // the plots it made (see DeckMeasures), their messages left in ngspice.
-    virtual void measureNewPlots() = 0;
+    // After an analysis that a command ran: the Fourier analyses of the
+    // netlist's ".four" statements on the transient plots it made, their
+    // messages left in ngspice (which measures its ".meas" statements itself).
+    virtual void analyseNewPlots() = 0;
 };
 
 // What command lines printed and reported, in the order it came; failed

@@ -270,7 +270,7 @@ const platform::DispatchTable& CSimSession::dispatchTable() const
          VarType::Empty,
          [](Dispatch& d, CallKind, DispatchArgs&) {
              self(d).control().requestStop();
-             // A script of the run (a ".control" block, a SendCommand) ends too.
+             // A script of the run ("*#" commands, a SendCommand) ends too.
              if (self(d).script().busy())
                  self(d).script().interrupt();
              return Variant();

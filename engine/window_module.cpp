@@ -53,7 +53,7 @@ public:
     bool paused() const override { return false; }
     std::string netlistPath() const override { return netlist_; }
     std::string circuitTitle() const override { return {}; }
-    void measureNewPlots() override {}
+    void analyseNewPlots() override {}
 
 private:
     int socket_;

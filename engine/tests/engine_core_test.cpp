@@ -1,7 +1,6 @@
 // The engine's logic without ngspice: the command line, the deck given to
 // ngspice, and the listing read back by the output-listing rules.
 #include "common/ipc_billboard.h"
-#include "engine/deck_measures.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
@@ -214,14 +213,15 @@ TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
                                           "after the end\r\n");
     EXPECT_EQ(deck.circuit,
               (std::vector<std::string>{"My circuit", "V1 in 0 1", "R1 in out", "+ 1k", "**#ALIAS vo v(out)",
-                                        "*.probe/csdf", "*.Monte Lot=1 Case=2", ".tran 1u 1m", ".end"}));
+                                        "*.probe/csdf", "*.Monte Lot=1 Case=2", ".tran 1u 1m",
+                                        ".meas tran vmax MAX v(out)", "+ FROM=0 TO=1m", ".end"}));
     EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all allcur"}));
+    // The block is the suite's measurement script (its heading says so): its
+    // commands are the suite's, read as ngspice's reader reads them.
     EXPECT_EQ(deck.commands,
               (std::vector<std::string>{"op", "print all", "echo TRAN Analysis Measurements", "print v(out)"}));
+    EXPECT_TRUE(deck.block.empty());
     EXPECT_TRUE(deck.refused.empty()); // a name for the output reader is no command
-    ASSERT_EQ(deck.measures.size(), 1u);
-    EXPECT_EQ(deck.measures[0].analysis, "tran");
-    EXPECT_EQ(deck.measures[0].command, "meas tran vmax max v(out) from=0 to=1m");
     EXPECT_TRUE(deck.hasAnalysis);
     EXPECT_FALSE(deck.commandsRun);
     EXPECT_EQ(deck.echo.size(), 19u);
@@ -232,10 +232,13 @@ TEST(DeckPreparationTest, CommandsThatEscapeToTheSystemAreRefused)
 {
     const PreparedDeck deck = prepareDeck("t\n.control\nshell rm -rf x\n/bin/shell ls\nSOURCE evil.cir\n"
                                           "alias sh shell\ncodemodel /tmp/x.cm\necho `id`\necho ok\n"
+                                          "pre_shell touch x\nbg_run\nunalias quit\n*#shell ls\n"
                                           "print v(1)\n.endc\n*#edit\n*#echo fine\n+ `id`\n.end\n");
-    EXPECT_EQ(deck.commands, (std::vector<std::string>{"echo ok", "print v(1)"}));
-    EXPECT_EQ(deck.refused.size(), 8u);
-    for (const char* allowed : {"echo shell", "print shellvar", "let a = 1", "save all"})
+    EXPECT_EQ(deck.block, (std::vector<std::string>{"echo ok", "print v(1)"}));
+    EXPECT_TRUE(deck.commands.empty());
+    EXPECT_EQ(deck.refused.size(), 12u);
+    EXPECT_EQ(deck.circuit, (std::vector<std::string>{"t", ".end"}));
+    for (const char* allowed : {"echo shell", "print shellvar", "let a = 1", "save all", "pre_set x=1"})
         EXPECT_TRUE(commandAllowed(allowed)) << allowed;
 }
 
@@ -272,42 +275,62 @@ TEST(DeckPreparationTest, CommandLinesReadAsNgspiceReadsThem)
               "meas tran t trig v(out) val=0.2 rise=1 targ v(out) val=0.5");
 }
 
-// A block runs in its order: nothing is lifted out of it, its "+" lines and
-// comments are read as ngspice reads them, and the circuit's analyses run
-// after the set-up commands it begins with. ".meas" statements name their
-// parameter values, which ".csparam" lines give.
-TEST(DeckPreparationTest, BlocksKeepTheirOrderAndMeasurementsTheirParameters)
+// A block goes to ngspice's interpreter as it is written, comments and "+"
+// lines included: its reader reads it. Its "pre_" commands, which ngspice
+// runs before it reads the circuit, go with the circuit in a block of their
+// own; ".meas" statements stay in the circuit as written, quotes and all.
+TEST(DeckPreparationTest, BlocksGoToNgspiceAsWritten)
 {
     const PreparedDeck deck =
-        prepareDeck("t\n.param vp=1 skew_meas=0.5\n+ dfall=2m\nV1 in 0 {vp}\nR1 in out 1k\n.tran 1u 1m\n*#save all\n"
-                    ".control\nsave v(out)\nSET temp = 50 ; warm\nforeach myic 0.25 0.75\n  alter c1 ic = $myic\n"
-                    "  tran 10u 1m\n+ uic\n  * a comment\nend\necho val = $myic\n.endc\n"
-                    ".MEAS TRAN thalf WHEN v(out)=SKEW_MEAS\n.meas tran tq when v(out)='vp/4' rise=last\n"
-                    "+ td={dfall}\n.meas tran v1m find v(out) AT = 1m\n.meas tran r param='thalf*2'\n.end\n");
+        prepareDeck("t\n.param vp=1\nV1 in 0 {vp}\nR1 in out 1k\n.tran 1u 1m\n*#save all\n"
+                    ".control\nPRE_SET strict_errorhandling\nsave v(out)\nSET temp = 50 ; warm\n"
+                    "foreach myic 0.25 0.75\n  alter c1 ic = $myic\n  tran 10u 1m\n+ uic\n  * a comment\n"
+                    "  if $myic > 0.5\n    quit\n  end\nend\n.endc\n"
+                    ".meas tran tq when v(out)='vp/4' rise=last\n.meas tran r param='tq*2'\n"
+                    ".control\necho val = $myic\nExit\necho never\n.endc\n.end\n");
     EXPECT_EQ(deck.setup, (std::vector<std::string>{"save all"}));
-    EXPECT_EQ(deck.commands,
-              (std::vector<std::string>{"save v(out)", "set temp=50", "foreach myic 0.25 0.75", "alter c1 ic=$myic",
-                                        "tran 10u 1m uic", "end", "echo val = $myic"}));
-    EXPECT_EQ(deck.commandsBeforeRun, 2u);
+    EXPECT_TRUE(deck.commands.empty());
+    EXPECT_EQ(deck.block, (std::vector<std::string>{"save v(out)", "SET temp = 50 ; warm", "foreach myic 0.25 0.75",
+                                                    "  alter c1 ic = $myic", "  tran 10u 1m", "+ uic", "  * a comment",
+                                                    "  if $myic > 0.5", "    quit", "  end", "end", "echo val = $myic",
+                                                    "Exit", "echo never"}));
+    const std::vector<std::string> tail(deck.circuit.end() - 6, deck.circuit.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{".meas tran tq when v(out)='vp/4' rise=last", ".meas tran r param='tq*2'",
+                                              ".control", "PRE_SET strict_errorhandling", ".endc", ".end"}));
     EXPECT_FALSE(deck.commandsRun);
-    ASSERT_EQ(deck.measures.size(), 4u);
-    EXPECT_EQ(deck.measures[0].command, "meas tran thalf when v(out)=korvalen_meas_1_value");
-    EXPECT_EQ(deck.measures[1].command,
-              "meas tran tq when v(out)=korvalen_meas_2_value rise=last td=korvalen_meas_3_value");
-    EXPECT_EQ(deck.measures[1].parameters,
-              (std::vector<std::string>{"korvalen_meas_2_value", "korvalen_meas_3_value"}));
-    EXPECT_EQ(deck.measures[2].command, "meas tran v1m find v(out) at=1m");
-    EXPECT_TRUE(deck.measures[2].parameters.empty());
-    EXPECT_EQ(deck.measures[3].command, "meas tran r param='thalf*2'");
-    const std::vector<std::string> tail(deck.circuit.end() - 4, deck.circuit.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{".csparam korvalen_meas_1_value={skew_meas}",
-                                              ".csparam korvalen_meas_2_value={vp/4}",
-                                              ".csparam korvalen_meas_3_value={dfall}", ".end"}));
-    EXPECT_EQ(DeckMeasures::commandWithValues(deck.measures[1],
-                                              {{"korvalen_meas_3_value", 2e-3}, {"korvalen_meas_2_value", 0.1}}),
-              "meas tran tq when v(out)=0.10000000000000001 rise=last td=0.002");
-    // A "run" among the commands: the circuit's analyses run only there.
-    EXPECT_TRUE(prepareDeck("t\n.op\n.control\nif 1\nRUN\nend\n.endc\n.end\n").commandsRun);
+    // A "*#run" among the suite's commands: the circuit's analyses run only there.
+    EXPECT_TRUE(prepareDeck("t\n.op\n*#if 1\n*#RUN\n*#end\n.end\n").commandsRun);
+    EXPECT_FALSE(prepareDeck("t\n.op\n.control\nrun\n.endc\n.end\n").commandsRun);
+}
+
+// The suite's netlister writes the measurement script of a test
+// configuration into a command block, in the suite's command language under
+// the heading "echo <analysis> Analysis Measurements": such a block is the
+// suite's, every other block ngspice's.
+TEST(DeckPreparationTest, TheSuitesMeasurementScriptIsTheSuitesOwn)
+{
+    const struct {
+        const char* block;
+        std::size_t commands; // the suite's commands of the block
+    } cases[] = {
+        {"tran 1u 1m\necho TRAN Analysis Measurements\necho\necho Test 1 Rise\nprint Max(v(out))", 5},
+        {"ac dec 10 1 1k\n  echo AC Analysis Measurements", 2},
+        {"echo OP Analysis Measurements\n* a comment\nprint v(out)", 2},
+        {"run\necho TRAN analysis measurements\nprint v(out)", 0},
+        {"run\necho NOISE Analysis Measurements", 0},
+        {"run\necho TRAN Analysis Measurements of mine\nprint v(out)", 0},
+        {"run\nprint v(out)", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        const PreparedDeck deck =
+            prepareDeck(std::string("t\nV1 out 0 1\n*#op\n.control\n") + c.block + "\n.endc\n*#print all\n.end\n");
+        EXPECT_EQ(deck.block.empty(), c.commands > 0);
+        ASSERT_EQ(deck.commands.size(), c.commands + 2);
+        // In its place among the "*#" commands.
+        EXPECT_EQ(deck.commands.front(), "op");
+        EXPECT_EQ(deck.commands.back(), "print all");
+    }
 }
 
 // Whether ngspice would take a line of the circuit as commands to run or as
@@ -694,8 +717,7 @@ TEST(EngineRunTest, SiblingPathsAndObjective)
     EXPECT_EQ(siblingPath("/p.d/rc", ".out"), "/p.d/rc.out");
     EXPECT_EQ(siblingPath("rc.v1.tmp", ".raw"), "rc.v1.raw");
 
-    SimPlot tran{"tran1", "t", {vec("time", 1, {0, 1}), vec("Objective", 0, {0.75})}};
-    EXPECT_EQ(objectiveValue({tran}, {"objective = 3"}), 0.75);
+    EXPECT_EQ(objectiveValue({{"objective", 0.5}, {"Objective", 0.75}, {"other", 2}}, {"objective = 3"}), 0.75);
     EXPECT_EQ(objectiveValue({}, {"x", "objective = 3", "OBJECTIVE = 4.5e-3", "objective = junk"}), 4.5e-3);
     EXPECT_FALSE(objectiveValue({}, {"objectives = 3"}).has_value());
 }

@@ -2,7 +2,7 @@
 // in automatic mode, and the values in its listing agree within 1e-9
 // relative with what `ngspice -b` gives for the same deck (the numbers below
 // were taken from ngspice 39 once: op values printed with numdgt=16,
-// measurements as its "meas" command prints them).
+// measurements as its "meas" command and its ".meas" statements print them).
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
@@ -74,12 +74,17 @@ const DeckCase kCases[] = {
      "MEAS AC F3 WHEN VDB(OUT)=-3 // the corner\nmeas ac g1k find vdb(out) at = 1k $ spaced\n"
      "meas ac gtrig trig vdb(out) val = -1 fall=1 targ vdb(out) val=-10 fall=1\n.endc\n.end\n",
      {{"f3", {1.587800e+02}}, {"g1k", {-1.607224e+01}}, {"gtrig", {3.981547e+02}}}},
-    // ".meas" after the block's "run", with parameters, quotes and "AT = ".
+    // ".meas" after the block's "run", with parameters, quotes and "AT = ":
+    // measured after the block's analysis and after the circuit's own that
+    // follows the block (ngspice -b prints them twice too).
     {"measurements of the block's run",
      "measurements\n.param vp=1 skew_meas=0.5 dfall=2m\nV1 in 0 PULSE(0 {vp} 0 1n 1n 1 2)\nR1 in out 1k\n"
      "C1 out 0 1u\n.tran 10u 5m\n.meas tran thalf when v(out)=skew_meas\n.meas tran tq when v(out)='vp/4'\n"
      ".meas tran avgd avg v(out) from='dfall' to=3m\n.meas tran v1m find v(out) AT = 1m\n.control\nrun\n.endc\n.end\n",
-     {{"thalf", {6.931536e-04}}, {"tq", {2.876844e-04}}, {"avgd", {9.146744e-01}}, {"v1m", {6.321194e-01}}}},
+     {{"thalf", {6.93154e-04, 6.93154e-04}},
+      {"tq", {2.87684e-04, 2.87684e-04}},
+      {"avgd", {9.146744e-01, 9.146744e-01}},
+      {"v1m", {6.321194e-01, 6.321194e-01}}}},
     // As the launcher writes a netlist: in capitals.
     {"upper-cased netlist",
      "UPPER CASE AC\nV1 IN 0 DC 0 AC 1\nR1 IN OUT 1K\nC1 OUT 0 1U\n.AC DEC 10 1 1MEG\n"
@@ -93,12 +98,25 @@ const DeckCase kCases[] = {
     {"ngspice's vector names",
      "vector names\nV1 in 0 DC 1\nR1 in out 1k\nR2 out 0 3k\nL1 out 0 1\n.op\n.control\nrun\n"
      "print v1#branch l1#branch out\nlet twice = v1#branch * 2\nprint twice\n.endc\n.end\n",
-     {{"v1#branch", {-1e-3}}, {"l1#branch", {1e-3}}, {"out", {0.0}}, {"twice", {-2e-3}}}},
+     // "twice" is a vector of the plot too, listed with its values.
+     {{"v1#branch", {-1e-3}}, {"l1#branch", {1e-3}}, {"out", {0.0}}, {"twice", {-2e-3, -2e-3}}}},
+    // A quit inside a loop ends the commands there, and the circuit's own
+    // analysis does not follow: two operating points, each listed and printed.
+    {"quit inside a loop",
+     "quitting\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nforeach k 1 2 3\n  op\n  print i(v1)\n  if $k = 2\n"
+     "    quit\n  end\nend\necho never\n.endc\n.end\n",
+     {{"i(v1)", {-1e-3, -1e-3, -1e-3, -1e-3}}}},
+    // An error of ngspice's makes a run with errors; a warning does not.
     {"a command that fails",
-     "failing\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nprint nosuch\n.endc\n.end\n",
-     {{"i(v1)", {-1e-3}}},
+     "failing\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nrun\nlet x = v(nosuch) + 1\n.endc\n.end\n",
+     {{"i(v1)", {-1e-3, -1e-3}}},
      1,
-     "Error: nosuch: no such vector."},
+     "Error: RHS \"v(nosuch) + 1\" invalid"},
+    {"a command that warns",
+     "warning\nV1 in 0 1\nR1 in 0 1k\n.control\nop\nprint nosuch\n.endc\n.end\n",
+     {{"i(v1)", {-1e-3}}},
+     0,
+     "Warning from checkvalid: vector nosuch is not available or has zero length."},
 };
 
 class EngineDeckTest : public ::testing::Test {

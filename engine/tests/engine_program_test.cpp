@@ -491,6 +491,42 @@ TEST_F(EngineProgramTest, QuitDuringARunEndsTheEngineWithoutAListing)
     EXPECT_FALSE(fs::exists(folder_ / "stop.out"));
 }
 
+// A command block that loops without end runs no analysis and reports no
+// progress; between what it prints, a pause holds it and a quit ends the
+// engine.
+TEST_F(EngineProgramTest, PauseAndQuitReachACommandBlockThatLoopsWithoutEnd)
+{
+    const std::string deck = writeDeck("loop.cir", "loop\nV1 in 0 1\nR1 in 0 1k\n.control\nlet k = 0\nwhile 1\n"
+                                                   "  let k = k + 1\n  echo turn $&k\nend\n.endc\n.end\n");
+    openMailbox(deck);
+    platform::Process engine = startEngine({"-uniquebill", "-automode", "/xa", deck});
+    ASSERT_TRUE(waitFor([&] {
+        return mailbox_.byte(IpcBillboard::kSimulatorBusy) == 1 && mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1;
+    }));
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
+    // Held: the engine's processor time stands still.
+    const auto cpuTime = [&] {
+        std::ifstream stat("/proc/" + std::to_string(engine.pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int k = 3; k <= 15 && fields >> field; ++k)
+            if (k == 14 || k == 15)
+                ticks += std::stol(field);
+        return ticks;
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long held = cpuTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(cpuTime() - held, 10) << "the block went on while paused";
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    ASSERT_TRUE(engine.waitForExit(5000)) << "the block went on after 'q'";
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 0);
+    EXPECT_FALSE(fs::exists(folder_ / "loop.out"));
+}
+
 TEST_F(EngineProgramTest, EngineEndsWhenTheLauncherLeaves)
 {
     const std::string deck = writeDeck("orphan.cir", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n");
@@ -534,7 +570,9 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
     } cases[] = {
         {"plain", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, false, false},
         {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", true, false, true},
-        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n", false, false, true},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n*#echo hello\n.end\n", false, false, true},
+        // A command block is ngspice's: its interpreter runs it.
+        {"block", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello block\n.endc\n.end\n", false, false, false},
         {"window", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", false, true, false},
     };
     for (const auto& c : cases) {
@@ -581,6 +619,8 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
     }
     const std::string text = listing_test::readWhole((folder_ / "commands.out").string()).value_or(std::string());
     EXPECT_NE(text.find("\r\nhello\r\n"), std::string::npos) << text;
+    const std::string block = listing_test::readWhole((folder_ / "block.out").string()).value_or(std::string());
+    EXPECT_NE(block.find("\r\nhello block\r\n"), std::string::npos) << block;
 }
 
 // An automatic engine (an automatic launcher's run, a case of a batch) runs
@@ -599,8 +639,10 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         {"launcher", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n", IpcBillboard::kLauncherMark, false},
         {"batch", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.end\n",
          IpcBillboard::kLauncherMark | IpcBillboard::kLauncherBatchBit, false},
-        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\nrun\necho hello\n.endc\n.end\n",
-         IpcBillboard::kLauncherMark, true},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n*#run\n*#echo hello\n.end\n", IpcBillboard::kLauncherMark,
+         true},
+        {"block", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\nrun\necho hello\n.endc\n.end\n",
+         IpcBillboard::kLauncherMark, false},
     };
     // As the launcher starts an automatic engine: without a window.
     for (const auto& c : cases) {
@@ -668,8 +710,11 @@ TEST_F(EngineProgramTest, WithoutTheSessionLibraryOnlyCommandsAreRefused)
     } cases[] = {
         {"plain", "rc\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.end\n", IpcBillboard::kStatusShowOutput,
          "**** OPERATING POINT"},
-        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n",
-         IpcBillboard::kStatusErrors, "Error: the netlist's commands cannot be run (cannot load "},
+        {"commands", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n*#echo hello\n.end\n", IpcBillboard::kStatusErrors,
+         "Error: the netlist's commands cannot be run (cannot load "},
+        // ngspice's interpreter runs a command block, without the library.
+        {"block", "rc\nV1 in 0 1\nR1 in out 1k\n.op\n.control\necho hello\n.endc\n.end\n",
+         IpcBillboard::kStatusShowOutput, "\r\nhello\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -970,8 +1015,11 @@ TEST_F(EngineProgramTest, OutputsThatCannotBeWrittenEndTheRunWithAnError)
 // A raw file in ngspice's binary form, plot by plot: each variable's name as
 // the header gives it (between tabs, so blanks are kept) and its real values.
 struct RawTable {
+    std::string title;
     std::string plot;
+    std::string flags;
     std::vector<std::string> names;
+    std::vector<std::string> types; // what follows the name: "frequency\tgrid=3"
     std::vector<std::vector<double>> values;
 };
 
@@ -990,17 +1038,22 @@ std::vector<RawTable> readBinaryRaw(const std::string& text)
                 return tables;
             const std::string line = text.substr(at, end - at);
             at = end + 1;
-            if (line.rfind("Plotname: ", 0) == 0)
+            if (line.rfind("Title: ", 0) == 0)
+                table.title = line.substr(7);
+            else if (line.rfind("Plotname: ", 0) == 0)
                 table.plot = line.substr(10);
-            else if (line.rfind("Flags: ", 0) == 0)
+            else if (line.rfind("Flags: ", 0) == 0) {
+                table.flags = line.substr(7);
                 complex = line.find("complex") != std::string::npos;
-            else if (line.rfind("No. Variables: ", 0) == 0)
+            } else if (line.rfind("No. Variables: ", 0) == 0)
                 variables = std::stoul(line.substr(15));
             else if (line.rfind("No. Points: ", 0) == 0)
                 points = std::stoul(line.substr(12));
             else if (line.size() > 1 && line[0] == '\t') { // "\t<index>\t<name>\t<type>"
                 const std::size_t name = line.find('\t', 1) + 1;
-                table.names.push_back(line.substr(name, line.find('\t', name) - name));
+                const std::size_t type = line.find('\t', name);
+                table.names.push_back(line.substr(name, type - name));
+                table.types.push_back(type == std::string::npos ? std::string() : line.substr(type + 1));
             } else
                 header = line != "Binary:";
         }
@@ -1050,6 +1103,12 @@ TEST_F(EngineProgramTest, RawFileNamesEveryVectorAsNgspiceDoes)
         ASSERT_FALSE(expected.empty());
         ASSERT_EQ(written.size(), expected.size());
         for (std::size_t p = 0; p < expected.size(); ++p) {
+            // The header as ngspice writes it: its plot type, the title as it
+            // read it, the flags and each vector's type with its grid type.
+            EXPECT_EQ(written[p].plot, expected[p].plot);
+            EXPECT_EQ(written[p].title, expected[p].title) << expected[p].plot;
+            EXPECT_EQ(written[p].flags, expected[p].flags) << expected[p].plot;
+            EXPECT_EQ(written[p].types, expected[p].types) << expected[p].plot;
             EXPECT_EQ(written[p].names, expected[p].names) << expected[p].plot;
             ASSERT_EQ(written[p].values.size(), expected[p].values.size());
             for (std::size_t v = 0; v < expected[p].values.size(); ++v) {

@@ -450,13 +450,13 @@ TEST_F(EngineSessionTest, QuitByteDuringAPausedRunEndsTheEngine)
 }
 
 // A script of the run that does not end by itself (an endless loop in the
-// netlist's commands) obeys the session's Stop: the run ends, the listing
-// says the script was interrupted, and what follows the loop is not run.
+// netlist's "*#" commands) obeys the session's Stop: the run ends, the
+// listing says the script was interrupted, and what follows the loop is not
+// run.
 TEST_F(EngineSessionTest, StopEndsAnEndlessScriptOfTheRun)
 {
     std::shared_ptr<platform::Dispatch> session =
-        start("endless\nV1 1 0 1\nR1 1 0 1k\n.op\n.control\nrun\necho looping\nwhile 1\nend\necho never\n.endc\n.end\n",
-              {"/xa"});
+        start("endless\nV1 1 0 1\nR1 1 0 1k\n.op\n*#echo looping\n*#while 1\n*#end\n*#echo never\n.end\n", {"/xa"});
     ASSERT_NE(session, nullptr);
     // Stop until the run ends: a Stop that comes before the loop starts
     // only ends the analysis.

@@ -25,7 +25,7 @@ public:
     bool paused() const override { return false; }
     std::string netlistPath() const override { return "/w/amp.cir"; }
     std::string circuitTitle() const override { return "amp"; }
-    void measureNewPlots() override {}
+    void analyseNewPlots() override {}
     std::vector<std::string> asked;
 };
 

@@ -41,7 +41,7 @@ public:
     bool paused() const override { return false; }
     std::string netlistPath() const override { return "/w/amp.cir"; }
     std::string circuitTitle() const override { return "amp"; }
-    void measureNewPlots() override {}
+    void analyseNewPlots() override {}
 };
 
 const char* const kReference = KORVALEN_TEST_DATA "/engine_window_running.png";

@@ -29,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -89,6 +90,15 @@ RunResult runLauncher(const fs::path& netlist, const std::string& scope, int bou
         {"KORVALEN_SESSION", scope}, {"Marriksdir", kRoot.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
     return runBounded((kRoot / "Marriks").string(), {"-automode", "-nographics", "-runspice", netlist.string()},
                       netlist.parent_path(), "marriks", boundMs, options);
+}
+
+// The engine alone in automatic mode on a netlist, as the launcher starts
+// it, with the netlist's own mailbox.
+RunResult runEngine(const fs::path& netlist)
+{
+    return runBounded((kRoot / "sm" / "Tessaly4").string(),
+                      {"-automode", "-nographics", "-uniquebill", "/xa", netlist.string()}, netlist.parent_path(),
+                      "tessaly4", kRunBoundMs);
 }
 
 // ngspice in batch mode, with its raw file when one is named. Its
@@ -439,6 +449,7 @@ enum Compared : unsigned {
     kMeasurements = 2, // the named measurement results
     kPrinted = 4,      // every value the control block printed under the names
     kFourier = 8,      // the Fourier tables of the named vectors
+    kFiles = 16,       // the files named "file:<name>" that the commands write, byte for byte
 };
 
 struct AgreementCase {
@@ -529,6 +540,8 @@ public:
                (std::is_same_v<Case, AgreementCase> ? "a" : "b");
     }
 
+    const fs::path& folder() const { return folder_; }
+
 private:
     fs::path folder_;
 };
@@ -563,8 +576,13 @@ void compareWithNgspiceOutput(const AgreementCase& c, CorpusRun& run, const std:
     const RunResult reference = runNgspice(ngspiceDeck, std::nullopt);
     if (!ranToTheEnd(reference, "ngspice"))
         return;
-    const std::string said = reference.output + reference.errors;
-    EXPECT_EQ(lowered(said).find("error"), std::string::npos)
+    // In batch mode ngspice calls a "plot" an internal error of its printer
+    // device; that is no fault of the deck.
+    std::string said = lowered(reference.output + reference.errors);
+    const std::string plotInBatch = "error: (internal)  this operation is not defined for display type printeronly.";
+    for (std::size_t at = said.find(plotInBatch); at != std::string::npos; at = said.find(plotInBatch))
+        said.erase(at, plotInBatch.size());
+    EXPECT_EQ(said.find("error"), std::string::npos)
         << "ngspice reported an error on this deck (the deck is wrong):" << problemsIn(said);
     if (c.compared & kMeasurements)
         compareMeasurements(c.names, reference.output, listing);
@@ -572,6 +590,24 @@ void compareWithNgspiceOutput(const AgreementCase& c, CorpusRun& run, const std:
         comparePrinted(c.names, reference.output, listing);
     if (c.compared & kFourier)
         compareFourier(c.names, reference.output, listing);
+}
+
+// The files the commands wrote beside the deck against ngspice's.
+void compareWrittenFiles(const std::vector<std::string>& names, const fs::path& suiteFolder,
+                         const fs::path& ngspiceFolder)
+{
+    for (const std::string& name : names) {
+        const std::optional<std::string> expected = listing_test::readWhole((ngspiceFolder / name).string());
+        const std::optional<std::string> written = listing_test::readWhole((suiteFolder / name).string());
+        if (!expected) {
+            ADD_FAILURE() << name << ": ngspice wrote no such file (the deck is wrong)";
+            continue;
+        }
+        if (!written)
+            ADD_FAILURE() << name << ": the suite's run wrote no such file";
+        else
+            EXPECT_EQ(*written, *expected) << name;
+    }
 }
 
 class NgspiceAgreement : public ::testing::TestWithParam<AgreementCase> {};
@@ -595,6 +631,79 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
 
 INSTANTIATE_TEST_SUITE_P(Corpus, NgspiceAgreement, ::testing::ValuesIn(kAgreementCases),
                          [](const ::testing::TestParamInfo<AgreementCase>& test) { return stemOf(test.param.deck); });
+
+// ---------------------------------------------------------------------------
+// Decks whose command blocks mean what they mean to ngspice (its functions,
+// variables, vector names and commands), run by the engine alone
+// (Tessaly4 -automode) and through the launcher, against ngspice -b.
+
+const AgreementCase kBlockCases[] = {
+    // ".meas" results are parameters of later statements; quoted expressions.
+    {"meas_param_expressions.cir", kMeasurements, {"fval", "yadd", "vtest", "vhalf"}, {}},
+    // Noise in V and, with sqrnoise, in V^2; the spectrum keeps its name.
+    {"noise_sqrnoise.cir", kPrinted, {"onoise_total", "onoise_spectrum[0]"}, {}},
+    {"alter_vector.cir", kPrinted, {"first", "second"}, {}},
+    {"probe_alli.cir", kVectors | kPrinted, {"i(r1)"}, {}},
+    // mean, log (natural), deriv, vecmax, integ, ?:, define, linearize, remzerovec.
+    {"control_functions.cir",
+     kPrinted,
+     {"vmean", "ln100", "slope[100]", "peak", "area[150]", "cond", "tw", "lin50", "length(v(out))"},
+     {}},
+    // plot shows nothing in a run without graphics, and changes no data.
+    {"plot_without_graphics.cir", kPrinted, {"dc1.v(2)[3]", "dc3.v(2)[3]", "v(2)[2]"}, {}},
+    {"csparam_loop.cir", kPrinted, {"v(2)"}, {}},
+    // Device vectors, and a pre_ command that acts before the circuit is read.
+    {"device_vectors_pre.cir", kPrinted, {"@q1[gm]", "@q1[gpi]", "@q1[cpi]", "gmq", "mark"}, {}},
+    // wrdata's file; a quit ends the commands (what follows it never runs).
+    {"wrdata_quit.cir", kPrinted | kFiles, {"last", "file:wrdata_out.txt"}, {}},
+};
+
+enum class Runner { Engine, Launcher };
+
+using BlockRun = std::tuple<Runner, AgreementCase>;
+
+class CommandBlockAgreement : public ::testing::TestWithParam<BlockRun> {};
+
+TEST_P(CommandBlockAgreement, RunGivesWhatNgspiceGives)
+{
+    const Runner runner = std::get<0>(GetParam());
+    // The names of files apart from those of printed values.
+    AgreementCase c = std::get<1>(GetParam());
+    std::vector<std::string> files;
+    for (auto name = c.names.begin(); name != c.names.end();) {
+        if (name->rfind("file:", 0) == 0) {
+            files.push_back(name->substr(5));
+            name = c.names.erase(name);
+        } else {
+            ++name;
+        }
+    }
+    CorpusRun run((runner == Runner::Engine ? "engine-" : "launcher-") + stemOf(c.deck));
+    const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
+    const RunResult suite = runner == Runner::Engine
+                                ? runEngine(suiteDeck)
+                                : runLauncher(suiteDeck, CorpusRun::scope(kBlockCases, c) + "l", kRunBoundMs);
+    if (!ranToTheEnd(suite,
+                     runner == Runner::Engine ? "the engine (Tessaly4 -automode)" : "the launcher (Marriks -automode)"))
+        return;
+    const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
+    EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
+                                 << suite.errors << "\nthe listing's problems:" << problemsIn(listing);
+    if (c.compared & kVectors)
+        compareWithNgspiceRawFile(c, run, suiteDeck, listing);
+    if (c.compared & (kMeasurements | kPrinted | kFourier))
+        compareWithNgspiceOutput(c, run, listing);
+    if (c.compared & kFiles)
+        compareWrittenFiles(files, suiteDeck.parent_path(), run.folder() / "ngspice");
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CommandBlockAgreement,
+                         ::testing::Combine(::testing::Values(Runner::Engine, Runner::Launcher),
+                                            ::testing::ValuesIn(kBlockCases)),
+                         [](const ::testing::TestParamInfo<BlockRun>& test) {
+                             return (std::get<0>(test.param) == Runner::Engine ? "engine_" : "launcher_") +
+                                    stemOf(std::get<1>(test.param).deck);
+                         });
 
 // ---------------------------------------------------------------------------
 // Broken netlists.

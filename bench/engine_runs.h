@@ -1,0 +1,52 @@
+// What the engine's benchmarks share: the staged engine, a program run to
+// its end and timed, and the median of the times of runs taken in turn.
+#pragma once
+
+#include "platform/process.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace enginebench {
+
+// The staged engine: build/root/sm/Tessaly4 beside build/bin.
+inline std::string enginePath()
+{
+    namespace fs = std::filesystem;
+    return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "root" / "sm" / "Tessaly4").string();
+}
+
+struct Command {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+// Runs the command to its end (at most ten minutes); false when it failed.
+inline bool runOnce(const Command& command)
+{
+    platform::StartOptions options;
+    options.nullInput = true;
+    platform::Process p = platform::Process::start(command.program, command.args, options);
+    return p.started() && p.waitForExit(600000) && p.exitedNormally() && p.exitCode() == 0;
+}
+
+// Runs the command and adds its milliseconds to times; false when it failed.
+inline bool timedRun(const Command& command, std::vector<double>& times)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = runOnce(command);
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return ok;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace enginebench
