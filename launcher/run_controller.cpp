@@ -196,6 +196,7 @@ int CRunController::Simulate()
         mcCases = std::clamp(options.cases, 0, kMaxMonteCarloCount);
         mcLot = mcCase = 1;
         mcLastRun.clear();
+        casesApart = false;
         mcPhase = BatchPhase::NextRun;
         batchState = BatchState::MonteCarlo;
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
@@ -254,9 +255,10 @@ bool CRunController::refuseBesideForeignEngine()
     return true;
 }
 
-void CRunController::startEngine(const std::string& netlist, bool runOn)
+void CRunController::startEngine(const std::string& netlist, bool runOn, EngineRoad road)
 {
-    StartSimulator(*this, netlist, runOn ? std::vector<std::string>{kEngineRunOnOption} : std::vector<std::string>{});
+    StartSimulator(*this, netlist, runOn ? std::vector<std::string>{kEngineRunOnOption} : std::vector<std::string>{},
+                   road);
     LauncherState& L = launcher_;
     if (autoState == AutoRun::Off || L.remoteSpice != 0 || L.engineProcess.started())
         return;
@@ -329,10 +331,14 @@ bool CRunController::NextPassProceeds()
 {
     const B& b = *bill_;
     LauncherState& L = launcher_;
+    // A case that the batch's engine has answered waits for nothing but the
+    // batch's next step, whoever else is present.
+    if (batchState == BatchState::MonteCarlo && batchEngine.feeds(L.engineProcess.pid()) && !batchEngine.caseRuns())
+        return true;
     if (b.byte(B::kEditorPresent) || b.byte(B::kSchematicPresent) || b.byte(B::kViewerPresent) ||
         b.byte(B::kHandshake) || EngineRunning(b) || EngineBusy(b))
         return false;
-    if (L.engineProcess.started() && L.engineProcess.running())
+    if (ownEngineRuns())
         return false;
     return autoState != AutoRun::Off || saveWait != 0 || restartPending != 0 || closeRequested != 0 || BatchRunning();
 }
@@ -444,14 +450,31 @@ void CRunController::prepareOptimizer(bool firstOnly)
 // waited for whatever its byte says (a batch's engine serves no session,
 // and a drawing that connects clears the running byte of an engine it
 // does not find on the session bus).
+bool CRunController::ownEngineRuns()
+{
+    platform::Process& engine = launcher_.engineProcess;
+    if (!engine.started())
+        return false;
+    if (!batchEngine.feeds(engine.pid()))
+        return engine.running();
+    return batchEngine.caseRuns();
+}
+
 bool CRunController::waitForEngine()
 {
     B& b = *bill_;
     LauncherState& L = launcher_;
-    const bool ownEngineRuns = L.engineProcess.started() && L.engineProcess.running();
-    if (EngineRunning(b) && L.engineProcess.started() && !ownEngineRuns)
+    if (batchEngine.feeds(L.engineProcess.pid()) && batchEngine.poll() == FedCase::Apart) {
+        // Its netlist needs an engine of its own, and so do the batch's
+        // other cases, which share it.
+        batchEngine.close();
+        casesApart = true;
+        startEngine(mcLastRun, false);
+    }
+    const bool engineRuns = ownEngineRuns();
+    if (EngineRunning(b) && L.engineProcess.started() && !engineRuns)
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
-    if (EngineRunning(b) || ownEngineRuns) {
+    if (EngineRunning(b) || engineRuns) {
         toolWait = ToolWait::Simulator;
         return true;
     }
@@ -464,6 +487,8 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
 {
     B& b = *bill_;
     batchState = BatchState::None;
+    // The batch's engine ends once it has no further case.
+    batchEngine.close();
     clearBatchMarks(b);
     b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
     mcPhase = BatchPhase::NextRun;
@@ -485,78 +510,88 @@ void CRunController::serveMonteCarloResults()
 
 void CRunController::MonteCarloStep()
 {
-    B& b = *bill_;
     if (waitForEngine())
         return;
-    if (mcPhase == BatchPhase::NextRun) {
-        if (mcLot > mcLots) {
-            endMonteCarlo(true, true);
-            return;
-        }
-        // Each case's netlist is written as the case starts, so that a batch
-        // stopped between cases leaves only the cases it ran.
-        if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0) {
-            ResetRun();
-            return;
-        }
-        mcPhase = BatchPhase::Running;
-        std::string caseNetlist = mcCaseFiles.CaseName(mcLot, mcCase);
-        caseOutputName = upToFirstDot(caseNetlist) + ".out";
-        std::string circuit = upToFirstDot(preparedNetlist);
-        monteOutputName = circuit + "\\" + circuit + ".out";
-        std::string run = caseNetlist;
-        if (options.paramAfterMonte && options.param) {
-            StartTool(*this, ToolKind::Param, caseNetlist, options.include ? ".tmp" : ".cir", ".ckt");
-            run = ReplaceFileExtension(caseNetlist, ".ckt");
-        }
-        mcLastRun = run;
-        if (batchState == BatchState::MonteCarlo)
-            startEngine(run, false);
-        if (mcCase >= mcCases) {
-            mcCase = 1;
-            ++mcLot;
-        } else {
-            ++mcCase;
-        }
-        if (batchState == BatchState::None) {
-            b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
-            mcPhase = BatchPhase::NextRun;
-        }
+    // A case that ended lets the next one start in the same step.
+    if (mcPhase == BatchPhase::Running && !finishMonteCarloCase())
         return;
-    }
-    if (mcPhase == BatchPhase::Running) {
-        // A case that failed ends the batch; a good one ('a', which every
-        // good run of the engine leaves) lets the next case run.
-        if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
-            endMonteCarlo(false, true);
-            return;
-        }
-        if (options.nomMonte) {
-            mcPhase = BatchPhase::Ended;
-            OpenViewer(*this);
-            endMonteCarlo(false, false);
-            return;
-        }
-        // The next case's status is its own.
-        b.clear(B::kCompletionStatus);
-        // Every case is run: its measurements join the batch listing, and the
-        // next case starts on a later pass. The last case's output becomes the
-        // batch output that the viewer shows.
-        appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, caseOutputName));
-        if (mcLot <= mcLots) {
-            mcPhase = BatchPhase::NextRun;
-            return;
-        }
-        removeFile(prep_, monteOutputName);
-        std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
-        endMonteCarlo(true, true);
-        serveMonteCarloResults();
-        OpenViewer(*this);
-        toolWait = ToolWait::None;
+    if (mcPhase == BatchPhase::NextRun) {
+        startMonteCarloCase();
         return;
     }
     platform::messages().tone(400, 200);
     endMonteCarlo(false, true);
+}
+
+void CRunController::startMonteCarloCase()
+{
+    B& b = *bill_;
+    if (mcLot > mcLots) {
+        endMonteCarlo(true, true);
+        return;
+    }
+    // Each case's netlist is written as the case starts, so that a batch
+    // stopped between cases leaves only the cases it ran.
+    if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0) {
+        ResetRun();
+        return;
+    }
+    mcPhase = BatchPhase::Running;
+    std::string caseNetlist = mcCaseFiles.CaseName(mcLot, mcCase);
+    caseOutputName = upToFirstDot(caseNetlist) + ".out";
+    std::string circuit = upToFirstDot(preparedNetlist);
+    monteOutputName = circuit + "\\" + circuit + ".out";
+    std::string run = caseNetlist;
+    if (options.paramAfterMonte && options.param) {
+        StartTool(*this, ToolKind::Param, caseNetlist, options.include ? ".tmp" : ".cir", ".ckt");
+        run = ReplaceFileExtension(caseNetlist, ".ckt");
+    }
+    mcLastRun = run;
+    if (batchState == BatchState::MonteCarlo)
+        startEngine(run, false, casesApart ? EngineRoad::OwnProcess : EngineRoad::BatchEngine);
+    if (mcCase >= mcCases) {
+        mcCase = 1;
+        ++mcLot;
+    } else {
+        ++mcCase;
+    }
+    if (batchState == BatchState::None) {
+        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+        mcPhase = BatchPhase::NextRun;
+    }
+}
+
+bool CRunController::finishMonteCarloCase()
+{
+    B& b = *bill_;
+    // A case that failed ends the batch; a good one ('a', which every
+    // good run of the engine leaves) lets the next case run.
+    if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
+        endMonteCarlo(false, true);
+        return false;
+    }
+    if (options.nomMonte) {
+        mcPhase = BatchPhase::Ended;
+        OpenViewer(*this);
+        endMonteCarlo(false, false);
+        return false;
+    }
+    // The next case's status is its own.
+    b.clear(B::kCompletionStatus);
+    // Every case is run: its measurements join the batch listing. The last
+    // case's output becomes the batch output that the viewer shows.
+    appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, caseOutputName));
+    if (mcLot <= mcLots) {
+        mcPhase = BatchPhase::NextRun;
+        return true;
+    }
+    removeFile(prep_, monteOutputName);
+    std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
+    endMonteCarlo(true, true);
+    serveMonteCarloResults();
+    OpenViewer(*this);
+    toolWait = ToolWait::None;
+    return false;
 }
 
 void CRunController::endOptimizer(bool summary, bool clearStatus)
@@ -633,6 +668,8 @@ void CRunController::ResetRun()
     }
     toolWait = ToolWait::None;
     batchState = BatchState::None;
+    batchEngine.close();
+    casesApart = false;
     DisarmBatchAbort(prep_);
     clearBatchMarks(b);
     for (std::size_t off :
