@@ -44,6 +44,7 @@ int BatchEngine::openFeed(std::string& error)
     feed_ = ends[0];
     engine_ = -1;
     state_ = FedCase::None;
+    casesAnswered_ = 0;
     return ends[1];
 }
 
@@ -63,7 +64,8 @@ bool BatchEngine::hand(const std::string& workingFolder, const std::vector<std::
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0) {
-            close();
+            closeFeed();
+            state_ = FedCase::EngineGone;
             return false;
         }
         done += static_cast<std::size_t>(sent);
@@ -94,6 +96,8 @@ FedCase BatchEngine::poll()
         const std::size_t end = answer_.find('\n');
         if (end != std::string::npos) {
             state_ = readAnswer(answer_.substr(0, end), exitStatus_);
+            if (state_ != FedCase::EngineGone)
+                ++casesAnswered_;
             // The engine answers one case at a time: nothing may follow.
             if (state_ == FedCase::EngineGone || end + 1 != answer_.size())
                 closeFeed();

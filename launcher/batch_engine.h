@@ -38,11 +38,16 @@ public:
     // The engine that was started on the new feed.
     void attach(pid_t engine) { engine_ = engine; }
     // Whether the feed is open to that engine.
-    bool feeds(pid_t engine) const { return feed_ >= 0 && engine > 0 && engine == engine_; }
+    bool feeds(pid_t engine) const { return feed_ >= 0 && startedOn(engine); }
+    // Whether that engine was started on the feed (open or not).
+    bool startedOn(pid_t engine) const { return engine > 0 && engine == engine_; }
+    // How many cases the engine on the feed has answered (an engine that
+    // ends without answering its first case takes no feed).
+    std::uint64_t casesAnswered() const noexcept { return casesAnswered_; }
 
     // Hands the engine a case: the working folder (native; empty: the
     // launcher's current one) and the engine's arguments. False, with the
-    // feed closed, when the engine is gone.
+    // feed closed and the case's engine gone, when the engine is gone.
     bool hand(const std::string& workingFolder, const std::vector<std::string>& arguments);
     // What became of the case handed last, reading its answer when it has
     // come (without waiting for it).
@@ -70,6 +75,7 @@ private:
     std::string answer_; // what has come of the answer line
     int exitStatus_ = 0;
     std::uint64_t casesHanded_ = 0;
+    std::uint64_t casesAnswered_ = 0;
 };
 
 } // namespace launcher

@@ -464,12 +464,19 @@ bool CRunController::waitForEngine()
 {
     B& b = *bill_;
     LauncherState& L = launcher_;
-    if (batchEngine.feeds(L.engineProcess.pid()) && batchEngine.poll() == FedCase::Apart) {
-        // Its netlist needs an engine of its own, and so do the batch's
-        // other cases, which share it.
-        batchEngine.close();
-        casesApart = true;
-        startEngine(mcLastRun, false);
+    if (batchEngine.startedOn(L.engineProcess.pid())) {
+        // A case whose netlist needs an engine of its own runs in one, and
+        // so do the batch's other cases, which share the netlist; so does
+        // every case when the engine took no feed (it ended without
+        // answering its first case).
+        const FedCase fed = batchEngine.poll();
+        if (fed == FedCase::Apart || (fed == FedCase::EngineGone && batchEngine.casesAnswered() == 0)) {
+            batchEngine.close();
+            casesApart = true;
+            // The marks the case was started with belong to no engine now.
+            b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
+            startEngine(mcLastRun, false);
+        }
     }
     const bool engineRuns = ownEngineRuns();
     if (EngineRunning(b) && L.engineProcess.started() && !engineRuns)

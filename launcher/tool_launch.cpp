@@ -200,11 +200,10 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileN
         started = L.startEngine(program, L.lastArguments, so, &error);
     else
         started = platform::Process::start(program, L.lastArguments, so, &error);
-    if (toolId == kToolSimulator && batchEngine != nullptr && started.started() &&
-        !batchEngine->hand(so.workingFolder, L.lastArguments)) {
-        error = "it ended before it was handed the case";
-        started = platform::Process{};
-    }
+    // An engine that ended before it took the case (one that takes no feed)
+    // is found gone by the batch's next step.
+    if (toolId == kToolSimulator && batchEngine != nullptr && started.started())
+        batchEngine->hand(so.workingFolder, L.lastArguments);
     if (!started.started()) {
         platform::messages().show(LaunchFailureText(*tool, program, error), "Launch Failed",
                                   platform::mb::IconError | platform::mb::SystemModal);

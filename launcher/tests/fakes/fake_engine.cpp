@@ -17,7 +17,8 @@
 // ends the engine once it has marked itself running (a crash, leaving its
 // running bytes set); FAKE_ENGINE_STUBBORN set: neither 'q', the launcher
 // leaving nor SIGTERM ends it before its time; FAKE_ENGINE_EXIT the exit
-// status of a run that ends (the engine's 1 for a run with errors).
+// status of a run that ends (the engine's 1 for a run with errors);
+// FAKE_ENGINE_NO_FEED set: "-casefeed" ends it at once with status 2.
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 
@@ -167,6 +168,8 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1 && arguments[0] == engine::kCaseFeedOption) {
+        if (std::getenv("FAKE_ENGINE_NO_FEED") != nullptr)
+            return 2; // as an engine that does not know the option
         {
             std::ofstream log("fake_engine.feeds", std::ios::app);
             log << ::getpid() << "\n";
