@@ -138,6 +138,7 @@ struct MonteCarloDeck {
     const char* name;
     const char* circuit; // with the tolerances of the launcher's batch
     const char* loop;    // the circuit with ngspice's loop of kMonteCarloCases runs
+    const char* result;  // the name that begins each line of a result the loop prints
 };
 
 const MonteCarloDeck kMonteCarloDecks[] = {
@@ -146,11 +147,13 @@ const MonteCarloDeck kMonteCarloDecks[] = {
      ".meas tran vout FIND v(out) AT=1m\n.end\n",
      "rc transient\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 5m\n.control\n"
      "let i = 0\nwhile i < 1000\n  alter r1 = 1k*(1 + 0.0167*sgauss(0))\n  alter c1 = 1u*(1 + 0.0333*sgauss(0))\n"
-     "  tran 10u 5m\n  meas tran vout find v(out) at=1m\n  destroy all\n  let i = i + 1\nend\n.endc\n.end\n"},
+     "  tran 10u 5m\n  meas tran vout find v(out) at=1m\n  destroy all\n  let i = i + 1\nend\n.endc\n.end\n",
+     "vout"},
     {"op_divider", "divider\nV1 in 0 1\nR1 in out 1k TOL=5%\nR2 out 0 1k TOL=5%\n.op\n.end\n",
      "divider\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.control\nlet i = 0\nwhile i < 1000\n"
      "  alter r1 = 1k*(1 + 0.0167*sgauss(0))\n  alter r2 = 1k*(1 + 0.0167*sgauss(0))\n  op\n  print v(out)\n"
-     "  destroy all\n  let i = i + 1\nend\n.endc\n.end\n"},
+     "  destroy all\n  let i = i + 1\nend\n.endc\n.end\n",
+     "v(out)"},
 };
 
 // One batch: a launcher on the circuit, asked for the batch through its
@@ -195,9 +198,9 @@ double monteCarloBatchSeconds(const std::string& circuit)
     return ran ? seconds : -1;
 }
 
-// ngspice's loop: "ngspice -b" on the deck, its whole run. Negative after a
-// failure.
-double ngspiceLoopSeconds(const fs::path& deck)
+// ngspice's loop: "ngspice -b" on the deck, its whole run. Negative when
+// its log does not hold a result for every case.
+double ngspiceLoopSeconds(const fs::path& deck, const std::string& result)
 {
     platform::StartOptions options;
     options.nullInput = true;
@@ -205,10 +208,13 @@ double ngspiceLoopSeconds(const fs::path& deck)
     const auto start = Clock::now();
     platform::Process ngspice =
         platform::Process::start("ngspice", {"-b", "-o", (folder() / "loop.log").string(), deck.string()}, options);
-    const bool ran =
-        ngspice.started() && ngspice.waitForExit(300000) && ngspice.exitedNormally() && ngspice.exitCode() == 0;
+    const bool ended = ngspice.started() && ngspice.waitForExit(300000);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return ran ? seconds : -1;
+    int results = 0;
+    std::ifstream log(folder() / "loop.log");
+    for (std::string line; std::getline(log, line);)
+        results += line.rfind(result, 0) == 0 ? 1 : 0;
+    return ended && results == kMonteCarloCases ? seconds : -1;
 }
 
 void BM_MonteCarloBesideNgspiceLoop(benchmark::State& state)
@@ -220,8 +226,9 @@ void BM_MonteCarloBesideNgspiceLoop(benchmark::State& state)
     (void)app;
     const MonteCarloDeck& deck = kMonteCarloDecks[state.range(0)];
     state.SetLabel(deck.name);
-    platformtest::PrivateSessionBus bus;
-    if (!bus.Start() || !platform::sessionBusAvailable()) {
+    // One bus for the program: the session bus's connection is made once.
+    static platformtest::PrivateSessionBus bus;
+    if ((!bus.Running() && !bus.Start()) || !platform::sessionBusAvailable()) {
         state.SkipWithError("no session bus of its own (dbus-daemon)");
         return;
     }
@@ -234,7 +241,7 @@ void BM_MonteCarloBesideNgspiceLoop(benchmark::State& state)
     std::vector<double> loopRates;
     for (auto _ : state) {
         const double batch = monteCarloBatchSeconds(circuit);
-        const double ngspice = ngspiceLoopSeconds(loop);
+        const double ngspice = ngspiceLoopSeconds(loop, deck.result);
         if (batch <= 0 || ngspice <= 0) {
             state.SkipWithError(batch <= 0 ? "the batch did not run" : "ngspice's loop did not run");
             break;
@@ -242,7 +249,6 @@ void BM_MonteCarloBesideNgspiceLoop(benchmark::State& state)
         batchRates.push_back(kMonteCarloCases / batch);
         loopRates.push_back(kMonteCarloCases / ngspice);
     }
-    bus.Stop();
     const double batchRate = median(batchRates);
     const double loopRate = median(loopRates);
     state.counters["batch_cases_per_s"] = batchRate;

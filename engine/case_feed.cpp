@@ -6,11 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -31,11 +34,23 @@ bool sendAnswer(int descriptor, const std::string& text)
     return true;
 }
 
+// Whether a text holds what could make commands: "*#" lines, ".control"
+// blocks, or files it includes, which may hold either (looked at without
+// regard to case).
+bool mayHoldCommands(const std::string& text)
+{
+    for (const std::string_view mark : {"*#", ".control", ".inc", ".lib"})
+        if (std::search(text.begin(), text.end(), mark.begin(), mark.end(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }) != text.end())
+            return true;
+    return false;
+}
+
 bool netlistHasCommands(const std::string& nativeNetlist)
 {
     std::string text;
     std::string error;
-    if (!readDeckFile(nativeNetlist, "netlist", nativeNetlist, text, error))
+    if (!readDeckFile(nativeNetlist, "netlist", nativeNetlist, text, error) || !mayHoldCommands(text))
         return false;
     std::vector<std::string> includeErrors;
     const PreparedDeck deck =
@@ -45,7 +60,7 @@ bool netlistHasCommands(const std::string& nativeNetlist)
 
 // Makes one run of the feed: its exit status, or nothing when it is to be
 // run apart.
-std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRunner& runCase)
+std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRunner& runCase, ReplacedFiles& replaced)
 {
     if (!run.workingFolder.empty() && ::chdir(run.workingFolder.c_str()) != 0) {
         std::cerr << "Tessaly4: cannot change to the working folder " << run.workingFolder << ": "
@@ -62,10 +77,32 @@ std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRu
         return std::nullopt;
     options->confined = confined;
     options->noGraphics = true;
-    return runCase(*options);
+    options->oneThread = true;
+    return runCase(*options, replaced);
 }
 
 } // namespace
+
+platform::SharedMemoryResult KeptMailbox::lend(const std::string& name, IpcBillboard& to)
+{
+    if (!mailbox_.isOpen() || name != name_) {
+        opened_ = mailbox_.open(name);
+        name_ = name;
+    }
+    to = std::move(mailbox_);
+    return opened_;
+}
+
+void KeptMailbox::takeBack(IpcBillboard& from)
+{
+    mailbox_ = std::move(from);
+}
+
+void KeptMailbox::release() noexcept
+{
+    mailbox_.release();
+    name_.clear();
+}
 
 bool runsInBatchEngine(const EngineOptions& options)
 {
@@ -86,12 +123,16 @@ int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase)
 {
     RunReader feed(descriptor);
     int lastStatus = 0;
+    ReplacedFiles replaced;
     while (const std::optional<StandbyRun> run = feed.next()) {
-        const std::optional<int> status = runFedCase(*run, confined, runCase);
+        const std::optional<int> status = runFedCase(*run, confined, runCase, replaced);
         // The answer goes out first: the launcher reads the run's outputs
-        // while the simulator is cleared.
+        // while the earlier ones are removed and the simulator is cleared.
         const bool answered =
             sendAnswer(descriptor, status ? caseAnswerText(*status) : std::string(kCaseApartAnswer) + "\n");
+        for (const std::string& earlier : replaced)
+            ::unlink(earlier.c_str());
+        replaced.clear();
         if (status)
             lastStatus = *status;
         if (!answered || NgspiceSession::instance().exitRequested())

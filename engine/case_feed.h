@@ -8,9 +8,10 @@
 // engine_options.h, kCaseFeedOption). A run is made as an engine started
 // with its arguments makes it, with the same listing, raw file, mailbox
 // bytes and exit status, but without a window (a batch's cases would each
-// flash one). Between runs the simulator is brought back to the state a
-// fresh start leaves: no circuit, no plot but the constants, no messages,
-// no error.
+// flash one) and without a thread. The earlier versions of its outputs are
+// removed once the run is answered. Between runs the simulator is brought
+// back to the state a fresh start leaves: no circuit, no plot but the
+// constants, no messages, no error.
 //
 // What ngspice keeps beyond a circuit and its plots (variables, aliases,
 // functions, vectors of the constants plot) only commands can change; so a
@@ -21,15 +22,36 @@
 // answers the run and ends: nothing further can be run in it.
 #pragma once
 
+#include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
+#include "engine/engine_run.h"
 
 #include <functional>
+#include <string>
 
 namespace engine {
 
+// The mailbox of a batch's engine, open from one run to the next (opened
+// anew only for a run that names another) and lent to each run: opening a
+// mailbox and letting go of it costs a run of a small case a fifth of its
+// time.
+class KeptMailbox : public MailboxLender {
+public:
+    platform::SharedMemoryResult lend(const std::string& name, IpcBillboard& to) override;
+    void takeBack(IpcBillboard& from) override;
+    // Lets go of it (its last holder removes it).
+    void release() noexcept;
+
+private:
+    IpcBillboard mailbox_;
+    std::string name_;
+    platform::SharedMemoryResult opened_;
+};
+
 // Runs one case as an engine started with these options would, in this
-// process; its exit status.
-using CaseRunner = std::function<int(const EngineOptions&)>;
+// process, leaving the earlier versions of its outputs in `replaced` for
+// removal after the answer; its exit status.
+using CaseRunner = std::function<int(const EngineOptions&, ReplacedFiles& replaced)>;
 
 // Whether a run is made by the batch's engine (see above). A netlist that
 // cannot be read is run: its run reports why.

@@ -27,6 +27,11 @@ struct EngineOptions {
     // Not an argument: the process confined itself before its run was known
     // (a standby start, see StandbyRun).
     bool confined = false;
+    // Not an argument: the run starts no thread of its own (a batch's
+    // engine, see case_feed.h: once a process has started a thread, the C
+    // library's allocator and locks take their slow paths for good, and
+    // every unmapping interrupts the other processors).
+    bool oneThread = false;
 
     // The engine starts its run without waiting for byte 49.
     bool startsRunning() const noexcept { return (runAtOnce || autoMode) && !servesBatch(); }

@@ -27,6 +27,7 @@ namespace {
 // mailbox, and no half-written output under a temporary name.
 struct SignalEnding {
     IpcBillboard mailbox;    // the engine's mailbox, mapped once more (may be unopened)
+    std::string mailboxName; // the name it was opened under
     std::string listingPart; // the temporary names of the listing and the raw file
     std::string rawPart;
     pid_t parent = 0; // the process that started the engine
@@ -147,14 +148,20 @@ std::vector<std::string> awaitStandbyRun(bool& confined)
 
 // One run of the engine, with the signals that end it leaving its mailbox
 // bytes and outputs in order; its exit status. The signals stay held off
-// once it is over.
-int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending)
+// once it is over. A batch's engine lends each run the mailbox it keeps open
+// (see case_feed.h), and the handlers' mapping of it stays open too.
+int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending, engine::KeptMailbox* kept = nullptr,
+                     engine::ReplacedFiles* replaced = nullptr)
 {
     sigset_t every;
     sigfillset(&every);
     sigset_t before;
     ::pthread_sigmask(SIG_BLOCK, &every, &before);
-    ending.mailbox.open(options.billboardName()); // the run says so when it cannot be opened
+    const std::string mailbox = options.billboardName();
+    if (!ending.mailbox.isOpen() || ending.mailboxName != mailbox) {
+        ending.mailbox.open(mailbox); // the run says so when it cannot be opened
+        ending.mailboxName = mailbox;
+    }
     const std::string netlist = options.nativeNetlistPath();
     ending.listingPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".out"));
     ending.rawPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".raw"));
@@ -163,13 +170,17 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending)
 
     int status = 0;
     {
-        engine::EngineRun run(options);
+        engine::EngineLoaders loaders;
+        loaders.mailbox = kept;
+        loaders.replacedOutputs = replaced;
+        engine::EngineRun run(options, std::move(loaders));
         status = run.execute();
     }
     // The mailbox is let go of last (its last holder removes it), with the
     // handlers that write into it held off.
     ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
-    ending.mailbox.release();
+    if (kept == nullptr)
+        ending.mailbox.release();
     return status;
 }
 
@@ -198,13 +209,18 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending)
     }
     SignalEnding ending;
     ending.parent = parent;
-    const int status = engine::serveCaseFeed(feed, confined, [&ending](const engine::EngineOptions& options) {
-        const int caseStatus = runEndingCleanly(options, ending);
-        sigset_t every;
-        sigfillset(&every);
-        ::pthread_sigmask(SIG_UNBLOCK, &every, nullptr);
-        return caseStatus;
-    });
+    engine::KeptMailbox kept;
+    sigset_t every;
+    sigfillset(&every);
+    const int status = engine::serveCaseFeed(
+        feed, confined, [&](const engine::EngineOptions& options, engine::ReplacedFiles& replaced) {
+            const int caseStatus = runEndingCleanly(options, ending, &kept, &replaced);
+            ::pthread_sigmask(SIG_UNBLOCK, &every, nullptr);
+            return caseStatus;
+        });
+    ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    kept.release();
+    ending.mailbox.release();
     finish(status);
 }
 

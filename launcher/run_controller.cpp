@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace launcher {
 
@@ -35,19 +37,19 @@ std::string upToFirstDot(const std::string& name)
 // listing (empty when the listing holds none).
 std::string measurementBlock(const PrepRun& run, const std::string& listing)
 {
-    auto text = ReadPrepFile(run, listing);
+    const std::optional<std::string> text = ReadPrepFile(run, listing);
     if (!text)
         return {};
     std::string block;
-    std::size_t p = 0;
-    while (p < text->size()) {
-        std::size_t e = text->find('\n', p);
-        std::string line = text->substr(p, e == std::string::npos ? std::string::npos : e - p);
-        p = e == std::string::npos ? text->size() : e + 1;
+    std::string_view rest(*text);
+    while (!rest.empty()) {
+        const std::size_t e = rest.find('\n');
+        std::string_view line = rest.substr(0, e);
+        rest.remove_prefix(e == std::string_view::npos ? rest.size() : e + 1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line.find(" = ") != std::string::npos)
-            block += line + "\n";
+            line.remove_suffix(1);
+        if (line.find(" = ") != std::string_view::npos)
+            block.append(line).push_back('\n');
     }
     return block;
 }
@@ -519,9 +521,10 @@ void CRunController::MonteCarloStep()
 {
     if (waitForEngine())
         return;
-    // A case that ended lets the next one start in the same step.
-    if (mcPhase == BatchPhase::Running && !finishMonteCarloCase())
+    if (mcPhase == BatchPhase::Running) {
+        finishMonteCarloCase();
         return;
+    }
     if (mcPhase == BatchPhase::NextRun) {
         startMonteCarloCase();
         return;
@@ -568,37 +571,40 @@ void CRunController::startMonteCarloCase()
     }
 }
 
-bool CRunController::finishMonteCarloCase()
+void CRunController::finishMonteCarloCase()
 {
     B& b = *bill_;
     // A case that failed ends the batch; a good one ('a', which every
     // good run of the engine leaves) lets the next case run.
     if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
         endMonteCarlo(false, true);
-        return false;
+        return;
     }
     if (options.nomMonte) {
         mcPhase = BatchPhase::Ended;
         OpenViewer(*this);
         endMonteCarlo(false, false);
-        return false;
+        return;
     }
     // The next case's status is its own.
     b.clear(B::kCompletionStatus);
-    // Every case is run: its measurements join the batch listing. The last
+    // Every case is run: its measurements join the batch listing. The next
+    // case starts first, so that the engine runs it meanwhile. The last
     // case's output becomes the batch output that the viewer shows.
-    appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, caseOutputName));
+    const std::string finished = caseOutputName;
     if (mcLot <= mcLots) {
         mcPhase = BatchPhase::NextRun;
-        return true;
+        startMonteCarloCase();
+        appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, finished));
+        return;
     }
+    appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, finished));
     removeFile(prep_, monteOutputName);
     std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
     endMonteCarlo(true, true);
     serveMonteCarloResults();
     OpenViewer(*this);
     toolWait = ToolWait::None;
-    return false;
 }
 
 void CRunController::endOptimizer(bool summary, bool clearStatus)

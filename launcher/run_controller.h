@@ -164,9 +164,9 @@ private:
     // to it is not answered yet (a case it leaves to an engine of its own is
     // started in one here).
     bool ownEngineRuns();
-    // The case that the engine ran: its measurements join the batch listing.
-    // True when the batch goes on to its next case.
-    bool finishMonteCarloCase();
+    // The case that the engine ran: the next case starts, or the batch
+    // ends, and the case's measurements join the batch listing.
+    void finishMonteCarloCase();
     void startMonteCarloCase();
     // True (after a message, with the run reset) when an engine that this
     // launcher did not start runs in the mailbox.

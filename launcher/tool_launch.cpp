@@ -187,12 +187,12 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileN
     }
     platform::StartOptions so;
     so.workingFolder = L.prep.folders.project;
-    std::string program = nativeProgram(L.launcherFolder, tool->program);
-    L.lastProgram = program;
     L.lastArguments = argumentVector(L, *tool, fileName, options);
-    std::string error;
     if (toolId == kToolSimulator && batchEngine != nullptr && handToBatchEngine(L, *batchEngine, so))
         return true;
+    std::string program = nativeProgram(L.launcherFolder, tool->program);
+    L.lastProgram = program;
+    std::string error;
     platform::Process started;
     if (toolId == kToolSimulator && batchEngine != nullptr)
         started = startBatchEngine(*batchEngine, program, so, error);

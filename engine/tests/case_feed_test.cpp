@@ -217,7 +217,9 @@ TEST_F(CaseFeedProgramTest, FedRunsMatchRunsInEnginesOfTheirOwn)
           {"L1C5.cir", variant("1.05k", "dangling", "1m")},
           {"L1C1.cir", variant("1k", "dangling", "1m")}}},
         {"operating point",
-         {{"L1C1.cir", divider("1k")}, {"L1C2.cir", divider("2k")}, {"L1C3.cir", divider("bad")},
+         {{"L1C1.cir", divider("1k")},
+          {"L1C2.cir", divider("2k")},
+          {"L1C3.cir", divider("bad")},
           {"L1C4.cir", divider("500")}}},
     };
     for (const Batch& batch : batches) {
@@ -274,7 +276,8 @@ TEST_F(CaseFeedProgramTest, RunsThatNeedAnEngineOfTheirOwnAreAnsweredApart)
         SCOPED_TRACE(run.arguments.back());
         EXPECT_EQ(engine.run(folder_ / "fed", run.arguments), run.answer);
         for (const char* listing : {"plain.out", "control.out", "setup.out"})
-            EXPECT_EQ(fs::exists(folder_ / "fed" / listing), run.leaves != nullptr && std::string(listing) == run.leaves)
+            EXPECT_EQ(fs::exists(folder_ / "fed" / listing),
+                      run.leaves != nullptr && std::string(listing) == run.leaves)
                 << listing;
     }
     EXPECT_EQ(engine.endFeed(), 0);

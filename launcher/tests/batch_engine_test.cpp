@@ -113,9 +113,9 @@ TEST_F(BatchEngineRoadTest, CasesGoToOneEngineOrEachToItsOwn)
             ::setenv("FAKE_ENGINE_NO_FEED", "1", 1);
         setProject("amp.cir", "amp\nR1 1 0 1k TOL=5%\nV1 1 0 1\n.end\n");
         monteCarlo(1, 3);
-        EXPECT_EQ(engineRunsOnceLogged(4), (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
-                                                                     "-automode|amp/L1C3.cir",
-                                                                     "-montecarlo=1,3|amp/L1C3.cir"}));
+        EXPECT_EQ(engineRunsOnceLogged(4),
+                  (std::vector<std::string>{"-automode|amp/L1C1.cir", "-automode|amp/L1C2.cir",
+                                            "-automode|amp/L1C3.cir", "-montecarlo=1,3|amp/L1C3.cir"}));
         EXPECT_EQ(batchEngines().size(), takesFeed ? 1u : 0u);
         const std::string listing = readFile(project() / "amp" / "amp.O1");
         EXPECT_EQ(std::count(listing.begin(), listing.end(), '='), 3) << listing;
