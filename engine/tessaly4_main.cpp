@@ -7,6 +7,7 @@
 #include "platform/text.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -184,6 +185,9 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending,
     return status;
 }
 
+// What a batch's engine keeps of the memory its cases free.
+constexpr int kKeptMemoryBytes = 64 * 1024 * 1024;
+
 // Every file is written and closed, the mailbox released and the session
 // taken back: the process ends here, without taking down ngspice's circuit
 // and plots piece by piece.
@@ -199,6 +203,9 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending,
 // another (see case_feed.h); it ends with the status of the last one.
 [[noreturn]] void serveCases(pid_t parent)
 {
+    // The memory a case frees is kept for the next one: giving it back to
+    // the system and taking it again costs a page fault for every page.
+    ::mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
     const bool confined = engine::prepareStandby();
     // The feed is kept aside; a run reads nothing from it.
     const int feed = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
