@@ -124,6 +124,22 @@ TEST_F(BatchEngineRoadTest, CasesGoToOneEngineOrEachToItsOwn)
     }
 }
 
+// The batch's engine dies in the middle of the batch: that case is lost, as
+// it is with an engine of its own, and the next case starts a new engine.
+TEST_F(BatchEngineRoadTest, AnEngineThatDiesGivesTheNextCaseANewOne)
+{
+    ::setenv("FAKE_ENGINE_DIES", "9", 1);
+    ::setenv("FAKE_ENGINE_DIES_ON", "L1C2", 1);
+    setProject("amp.cir", "amp\nR1 1 0 1k TOL=5%\nV1 1 0 1\n.end\n");
+    monteCarlo(1, 3);
+    EXPECT_EQ(engineRunsOnceLogged(4).size(), 4u);
+    EXPECT_EQ(batchEngines().size(), 2u);
+    EXPECT_TRUE(fs::exists(project() / "amp" / "L1C1.out"));
+    EXPECT_FALSE(fs::exists(project() / "amp" / "L1C2.out"));
+    const std::string listing = readFile(project() / "amp" / "amp.O1");
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '='), 2) << listing;
+}
+
 // A batch stopped while a case runs on the batch's engine: the engine ends
 // after that case, and the next batch gets an engine of its own.
 TEST_F(BatchEngineRoadTest, AResetBatchLeavesItsEngineToEnd)

@@ -18,7 +18,8 @@
 // running bytes set); FAKE_ENGINE_STUBBORN set: neither 'q', the launcher
 // leaving nor SIGTERM ends it before its time; FAKE_ENGINE_EXIT the exit
 // status of a run that ends (the engine's 1 for a run with errors);
-// FAKE_ENGINE_NO_FEED set: "-casefeed" ends it at once with status 2.
+// FAKE_ENGINE_NO_FEED set: "-casefeed" ends it at once with status 2;
+// FAKE_ENGINE_DIES_ON a text: FAKE_ENGINE_DIES only for netlists that hold it.
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 
@@ -91,7 +92,9 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
     b.setBits(IpcBillboard::kSimulatorRunning, 1);
     b.setByte(IpcBillboard::kSimulatorBusy, 1);
     b.setByte(IpcBillboard::kSimulatorStarted, 1);
-    if (const char* dies = std::getenv("FAKE_ENGINE_DIES"))
+    const char* diesOn = std::getenv("FAKE_ENGINE_DIES_ON");
+    if (const char* dies = std::getenv("FAKE_ENGINE_DIES");
+        dies != nullptr && (diesOn == nullptr || netlist.find(diesOn) != std::string::npos))
         std::raise(std::atoi(dies));
 
     double value = 0;
