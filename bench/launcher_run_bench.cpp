@@ -1,9 +1,14 @@
 // What the launcher adds to a simulation. BM_AutomaticRunInTurn runs
 // "Marriks -nographics -runspice" on a small deck and "Tessaly4 -automode"
 // on the deck the launcher prepared, in turn, and gives the median of each
-// and their ratio. BM_MonteCarloBatch asks a launcher, through its
-// automation object on a session bus of the benchmark's own, for a batch of
-// 1,000 Monte Carlo cases of a small circuit and gives the cases per second.
+// and their ratio. BM_MonteCarloBesideNgspiceLoop asks a launcher, through
+// its automation object on a session bus of the benchmark's own, for a batch
+// of 1,000 Monte Carlo cases of a small circuit (an RC transient, argument
+// 0, or an operating point of a divider, argument 1), and runs in turn
+// ngspice's own loop over the same circuit ("ngspice -b" on a deck whose
+// ".control" block alters the values from ngspice's random numbers, runs the
+// analysis and gives its result, 1,000 times): the cases per second of each
+// (medians) and the batch's figure over the loop's.
 // KORVALEN_BENCH_ROOT names another install tree to measure.
 #include "bench/engine_runs.h"
 #include "bench/scratch_folder.h"
@@ -49,7 +54,6 @@ struct BenchFolder : ScratchFolder {
     BenchFolder() : ScratchFolder("launcher-bench-")
     {
         write("rc.cir", "rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 5m\n.end\n");
-        write("mc.cir", "mc\nV1 in 0 1\nR1 in out 1k TOL=5%\nR2 out 0 1k TOL=5%\n.op\n.end\n");
         ::setenv("Marriksdir", installRoot().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("KORVALEN_SESSION", ("bench-" + std::to_string(::getpid())).c_str(), 1);
@@ -125,9 +129,34 @@ bool waitFor(Condition done, std::chrono::milliseconds bound)
     return true;
 }
 
-// One batch of the Monte Carlo benchmark: a launcher on the circuit, asked
-// for the batch through its automation object; the time from the request to
-// the batch's end (its mark in the mailbox gone). Negative after a failure.
+// A Monte Carlo deck and ngspice's own loop over the same circuit.
+struct MonteCarloDeck {
+    const char* name;
+    const char* circuit; // with the tolerances of the launcher's batch
+    const char* loop;    // the circuit with ngspice's loop of kMonteCarloCases runs
+    const char* result;  // the name that begins each line of a result the loop prints
+};
+
+const MonteCarloDeck kMonteCarloDecks[] = {
+    {"rc_tran",
+     "rc transient\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k TOL=5%\nC1 out 0 1u TOL=10%\n.tran 10u 5m\n"
+     ".meas tran vout FIND v(out) AT=1m\n.end\n",
+     "rc transient\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k\nC1 out 0 1u\n.tran 10u 5m\n.control\n"
+     "let i = 0\nwhile i < 1000\n  alter r1 = 1k*(1 + 0.0167*sgauss(0))\n  alter c1 = 1u*(1 + 0.0333*sgauss(0))\n"
+     "  tran 10u 5m\n  meas tran vout find v(out) at=1m\n  destroy all\n  let i = i + 1\nend\n.endc\n.end\n",
+     "vout"},
+    {"op_divider", "divider\nV1 in 0 1\nR1 in out 1k TOL=5%\nR2 out 0 1k TOL=5%\n.op\n.end\n",
+     "divider\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.control\nlet i = 0\nwhile i < 1000\n"
+     "  alter r1 = 1k*(1 + 0.0167*sgauss(0))\n  alter r2 = 1k*(1 + 0.0167*sgauss(0))\n  op\n  print v(out)\n"
+     "  destroy all\n  let i = i + 1\nend\n.endc\n.end\n",
+     "v(out)"},
+};
+
+// One batch: a launcher on the circuit, asked for the batch through its
+// automation object; the time from the request to the batch's end (its
+// mark in the mailbox gone). Negative after a failure. The launcher and
+// what it started (the engine serving the results, the viewer) are ended
+// before the next measurement.
 double monteCarloBatchSeconds(const std::string& circuit)
 {
     IpcBillboard mailbox;
@@ -161,38 +190,70 @@ double monteCarloBatchSeconds(const std::string& circuit)
         launcher.kill();
         launcher.waitForExit(5000);
     }
+    benchsupport::EndProgramsOfSession(std::getenv("KORVALEN_SESSION"), fs::canonical(installRoot()));
     return ran ? seconds : -1;
 }
 
-void BM_MonteCarloBatch(benchmark::State& state)
+// ngspice's loop: "ngspice -b" on the deck, its whole run. Negative when
+// its log does not hold a result for every case.
+double ngspiceLoopSeconds(const fs::path& deck, const std::string& result)
+{
+    platform::StartOptions options;
+    options.nullInput = true;
+    options.workingFolder = folder().string();
+    const auto start = Clock::now();
+    platform::Process ngspice =
+        platform::Process::start("ngspice", {"-b", "-o", (folder() / "loop.log").string(), deck.string()}, options);
+    const bool ended = ngspice.started() && ngspice.waitForExit(300000);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    int results = 0;
+    std::ifstream log(folder() / "loop.log");
+    for (std::string line; std::getline(log, line);)
+        results += line.rfind(result, 0) == 0 ? 1 : 0;
+    return ended && results == kMonteCarloCases ? seconds : -1;
+}
+
+void BM_MonteCarloBesideNgspiceLoop(benchmark::State& state)
 {
     static int argc = 1;
     static char name[] = "launcher_run_bench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
-    platformtest::PrivateSessionBus bus;
-    if (!bus.Start() || !platform::sessionBusAvailable()) {
+    const MonteCarloDeck& deck = kMonteCarloDecks[state.range(0)];
+    state.SetLabel(deck.name);
+    // One bus for the program: the session bus's connection is made once.
+    static platformtest::PrivateSessionBus bus;
+    if ((!bus.Running() && !bus.Start()) || !platform::sessionBusAvailable()) {
         state.SkipWithError("no session bus of its own (dbus-daemon)");
         return;
     }
     platform::setBusCallTimeout(20000);
-    const std::string circuit = (folder() / "mc.cir").string();
-    std::vector<double> rates;
+    const std::string circuit = (folder() / (std::string(deck.name) + ".cir")).string();
+    const fs::path loop = folder() / (std::string(deck.name) + "_loop.cir");
+    std::ofstream(circuit) << deck.circuit;
+    std::ofstream(loop) << deck.loop;
+    std::vector<double> batchRates;
+    std::vector<double> loopRates;
     for (auto _ : state) {
-        const double seconds = monteCarloBatchSeconds(circuit);
-        if (seconds <= 0) {
-            state.SkipWithError("the batch did not run");
+        const double batch = monteCarloBatchSeconds(circuit);
+        const double ngspice = ngspiceLoopSeconds(loop, deck.result);
+        if (batch <= 0 || ngspice <= 0) {
+            state.SkipWithError(batch <= 0 ? "the batch did not run" : "ngspice's loop did not run");
             break;
         }
-        rates.push_back(kMonteCarloCases / seconds);
+        batchRates.push_back(kMonteCarloCases / batch);
+        loopRates.push_back(kMonteCarloCases / ngspice);
     }
-    bus.Stop();
-    state.counters["cases_per_s"] = median(rates);
+    const double batchRate = median(batchRates);
+    const double loopRate = median(loopRates);
+    state.counters["batch_cases_per_s"] = batchRate;
+    state.counters["ngspice_loop_cases_per_s"] = loopRate;
+    state.counters["ratio"] = loopRate > 0 ? batchRate / loopRate : 0.0;
 }
 
 BENCHMARK(BM_AutomaticRunInTurn)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_MonteCarloBatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MonteCarloBesideNgspiceLoop)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
 
 } // namespace
 

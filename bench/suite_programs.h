@@ -84,11 +84,12 @@ inline void stop(QProcess& process)
     }
 }
 
-// Ends every other process whose environment holds KORVALEN_SESSION=tag:
+// Ends every other process whose environment holds KORVALEN_SESSION=tag
+// (and, when `programsUnder` is given, whose program lies in that folder):
 // the programs a run started on its own (the launcher opens the viewer
 // after a batch), which would outlive the benchmark and keep its output
 // open. Asked to terminate first, killed when still there after 20 s.
-inline void EndProgramsOfSession(const std::string& tag)
+inline void EndProgramsOfSession(const std::string& tag, const std::filesystem::path& programsUnder = {})
 {
     const std::string entry = "KORVALEN_SESSION=" + tag;
     std::vector<pid_t> found;
@@ -98,6 +99,10 @@ inline void EndProgramsOfSession(const std::string& tag)
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const pid_t pid = std::stoi(name);
+        std::error_code unreadable;
+        const std::string program = std::filesystem::read_symlink(process.path() / "exe", unreadable).string();
+        if (!programsUnder.empty() && program.rfind(programsUnder.string(), 0) != 0)
+            continue;
         std::ifstream environ(process.path() / "environ", std::ios::binary);
         for (std::string variable; pid != ::getpid() && std::getline(environ, variable, '\0');)
             if (variable == entry) {

@@ -64,30 +64,24 @@ bool parseBatchSize(const std::string& text, int& lots, int& cases)
 const char* engineUsage()
 {
     return "usage: Tessaly4 [-nographics] [-automode] [-uniquebill[=mailbox]] [-montecarlo=lots,cases] [/xa] netlist\n"
-           "       Tessaly4 -standby";
+           "       Tessaly4 -standby\n"
+           "       Tessaly4 -casefeed";
 }
 
-std::optional<StandbyRun> readStandbyRun(int descriptor)
+std::optional<StandbyRun> RunReader::next()
 {
     // More than the system takes as a whole command line is no run.
     constexpr std::size_t kLimit = 2 * 1024 * 1024;
-    std::string text;
-    char buffer[4096];
     std::size_t wordStart = 0;
     std::vector<std::string> words;
+    char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kLimit)
-            return std::nullopt;
-        for (std::size_t end = text.find('\0', wordStart); end != std::string::npos; end = text.find('\0', wordStart)) {
-            std::string word = text.substr(wordStart, end - wordStart);
+        for (std::size_t end = unread_.find('\0', wordStart); end != std::string::npos;
+             end = unread_.find('\0', wordStart)) {
+            std::string word = unread_.substr(wordStart, end - wordStart);
             wordStart = end + 1;
             if (word.empty() && !words.empty()) {
+                unread_.erase(0, wordStart);
                 StandbyRun run;
                 run.workingFolder = words.front();
                 run.arguments.assign(words.begin() + 1, words.end());
@@ -95,7 +89,18 @@ std::optional<StandbyRun> readStandbyRun(int descriptor)
             }
             words.push_back(std::move(word));
         }
+        const ssize_t got = ::read(descriptor_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || unread_.size() + static_cast<std::size_t>(got) > kLimit)
+            return std::nullopt;
+        unread_.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+std::optional<StandbyRun> readStandbyRun(int descriptor)
+{
+    return RunReader(descriptor).next();
 }
 
 std::optional<EngineOptions> parseEngineArguments(const std::vector<std::string>& arguments, std::string& error)

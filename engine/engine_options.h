@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -26,6 +27,11 @@ struct EngineOptions {
     // Not an argument: the process confined itself before its run was known
     // (a standby start, see StandbyRun).
     bool confined = false;
+    // Not an argument: the run starts no thread of its own (a batch's
+    // engine, see case_feed.h: once a process has started a thread, the C
+    // library's allocator and locks take their slow paths for good, and
+    // every unmapping interrupts the other processors).
+    bool oneThread = false;
 
     // The engine starts its run without waiting for byte 49.
     bool startsRunning() const noexcept { return (runAtOnce || autoMode) && !servesBatch(); }
@@ -75,8 +81,37 @@ inline std::string standbyRunText(const StandbyRun& run)
     return text + '\0';
 }
 
-// Reads a run from the descriptor; nullopt when the input ends, fails or
-// grows beyond any command line before the run is complete.
+// Reads runs one after another from a descriptor, keeping what it read of
+// the next run.
+class RunReader {
+public:
+    explicit RunReader(int descriptor) : descriptor_(descriptor) {}
+    // The next run; nullopt when the input ends, fails or grows beyond any
+    // command line before the run is complete.
+    std::optional<StandbyRun> next();
+
+private:
+    int descriptor_;
+    std::string unread_;
+};
+
+// Reads a run from the descriptor (see RunReader::next).
 std::optional<StandbyRun> readStandbyRun(int descriptor);
+
+// A batch's engine ("Tessaly4 -casefeed", see case_feed.h) runs case after
+// case of a batch in one process. Its standard input is a socket over which
+// the launcher hands it one run at a time, as a standby engine is handed its
+// run (standbyRunText), and on which it answers each run with one line: the
+// run's exit status as an engine of its own would end with it ("0\n",
+// "1\n"; "2\n" for arguments it refuses), or "apart\n" when it did not run
+// it: that run needs an engine of its own (see case_feed.h). When the socket
+// closes the engine ends, with the status of its last run.
+inline constexpr const char* kCaseFeedOption = "-casefeed";
+inline constexpr std::string_view kCaseApartAnswer = "apart";
+
+inline std::string caseAnswerText(int exitStatus)
+{
+    return std::to_string(exitStatus) + "\n";
+}
 
 } // namespace engine

@@ -454,13 +454,22 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
 bool EngineRun::writeOutputs(ListingInput& listing) const
 {
     const std::string listingPath = siblingPath(netlistPath_, ".out");
-    // The raw file is made and written beside the listing, on a thread of its own.
+    // The raw file is made and written beside the listing, on a thread of
+    // its own (but in a batch's engine, see EngineOptions::oneThread).
     std::string rawError;
     bool rawWritten = true;
-    std::thread raw([&] { rawWritten = writeRawFile(siblingPath(netlistPath_, ".raw"), listing.plots, rawError); });
+    const auto writeRaw = [&] {
+        rawWritten = writeRawFile(siblingPath(netlistPath_, ".raw"), listing.plots, rawError, loaders_.replacedOutputs);
+    };
+    std::thread raw;
+    if (options_.oneThread)
+        writeRaw();
+    else
+        raw = std::thread(writeRaw);
     std::string listingError;
-    const bool listingWritten = writeListing(listingPath, listing, listingError);
-    raw.join();
+    const bool listingWritten = writeListing(listingPath, listing, listingError, loaders_.replacedOutputs);
+    if (raw.joinable())
+        raw.join();
     for (const std::string* error : {&listingError, &rawError}) {
         if (!error->empty()) {
             std::cerr << "Tessaly4: " << *error << '\n';
@@ -468,7 +477,7 @@ bool EngineRun::writeOutputs(ListingInput& listing) const
         }
     }
     // The listing then says that the raw file was not written.
-    if (listingWritten && !rawWritten && !writeListing(listingPath, listing, listingError))
+    if (listingWritten && !rawWritten && !writeListing(listingPath, listing, listingError, loaders_.replacedOutputs))
         std::cerr << "Tessaly4: " << listingError << '\n';
     return listingWritten && rawWritten;
 }
@@ -501,7 +510,9 @@ void EngineRun::finish(ListingInput& listing, bool& errors, const std::vector<st
 
 int EngineRun::execute()
 {
-    const platform::SharedMemoryResult opened = mailbox_.open(options_.billboardName());
+    const platform::SharedMemoryResult opened = loaders_.mailbox != nullptr
+                                                    ? loaders_.mailbox->lend(options_.billboardName(), mailbox_)
+                                                    : mailbox_.open(options_.billboardName());
     if (!opened.ok())
         std::cerr << "Tessaly4: the mailbox cannot be opened (" << opened.message << "); running without it\n";
     // Without a mailbox nobody can be relied on to tell the engine to run or quit.
@@ -635,7 +646,10 @@ int EngineRun::execute()
     spice.setStatusHook({});
     spice.setOutputHook({});
     mailbox_.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
-    mailbox_.release();
+    if (loaders_.mailbox != nullptr)
+        loaders_.mailbox->takeBack(mailbox_);
+    else
+        mailbox_.release();
     return errors ? 1 : 0;
 }
 

@@ -65,12 +65,27 @@ std::string siblingPath(const std::string& nativeNetlist, const std::string& ext
 std::optional<double> objectiveValue(const std::vector<std::pair<std::string, double>>& measured,
                                      const std::vector<std::string>& printed);
 
-// How a run gets its session services and its window: by default from the
-// libraries beside the program (loadSessionServices, startWindowProcess);
-// tests hand in their own.
+// Lends a run its mailbox, open under the run's name, and takes it back at
+// the run's end: a batch's engine keeps its mailbox open from one run to
+// the next (see case_feed.h).
+class MailboxLender {
+public:
+    virtual ~MailboxLender() = default;
+    virtual platform::SharedMemoryResult lend(const std::string& name, IpcBillboard& to) = 0;
+    virtual void takeBack(IpcBillboard& from) = 0;
+};
+
+// How a run gets its session services, its window and its mailbox, and
+// what becomes of the earlier versions of its outputs: by default from the
+// libraries beside the program (loadSessionServices, startWindowProcess), a
+// mailbox opened for the run, and removed at once; tests hand in their own.
 struct EngineLoaders {
     std::function<std::unique_ptr<SessionServices>(EngineControl&, std::string& error)> session;
     std::function<std::unique_ptr<EngineWindowFront>(EngineWindowModel&, std::string& error)> window;
+    MailboxLender* mailbox = nullptr;
+    // Where the earlier versions of the run's outputs are left for removal
+    // (see ReplacedFiles); empty: they are removed at once.
+    ReplacedFiles* replacedOutputs = nullptr;
 };
 
 class EngineRun : public EngineControl {

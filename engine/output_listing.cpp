@@ -623,12 +623,16 @@ namespace {
 // file is exchanged with it and then removed: renaming over an existing
 // file makes the file system (ext4) write the new file's data out at once,
 // which costs more than writing it did.
-int replaceFile(const std::string& temporary, const std::string& path)
+int replaceFile(const std::string& temporary, const std::string& path, ReplacedFiles* replaced)
 {
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
         ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(temporary.c_str()); // the earlier file, now under the temporary name
+        // The earlier file, now under the temporary name.
+        if (replaced != nullptr)
+            replaced->push_back(temporary);
+        else
+            ::unlink(temporary.c_str());
         return 0;
     }
     return ::rename(temporary.c_str(), path.c_str());
@@ -636,7 +640,10 @@ int replaceFile(const std::string& temporary, const std::string& path)
 
 } // namespace
 
-AtomicFile::AtomicFile(std::string nativePath) : path_(std::move(nativePath)), temporary_(temporaryPath(path_)) {}
+AtomicFile::AtomicFile(std::string nativePath, ReplacedFiles* replaced)
+    : path_(std::move(nativePath)), temporary_(temporaryPath(path_)), replaced_(replaced)
+{
+}
 
 std::string AtomicFile::temporaryPath(const std::string& nativePath)
 {
@@ -708,7 +715,7 @@ bool AtomicFile::commit(std::string& error)
         return false; // the destructor removes the file
     }
     const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 || replaceFile(temporary_, path_) != 0) {
+    if (::close(fd) != 0 || replaceFile(temporary_, path_, replaced_) != 0) {
         error = "cannot write " + path_ + ": " + std::strerror(errno);
         ::unlink(temporary_.c_str());
         return false;
@@ -719,9 +726,9 @@ bool AtomicFile::commit(std::string& error)
 namespace {
 
 template <class Put>
-bool writeThrough(const std::string& nativePath, std::string& error, Put&& put)
+bool writeThrough(const std::string& nativePath, std::string& error, Put&& put, ReplacedFiles* replaced = nullptr)
 {
-    AtomicFile file(nativePath);
+    AtomicFile file(nativePath, replaced);
     if (!file.open(error))
         return false;
     put(file);
@@ -730,14 +737,17 @@ bool writeThrough(const std::string& nativePath, std::string& error, Put&& put)
 
 } // namespace
 
-bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error)
+bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error, ReplacedFiles* replaced)
 {
-    return writeThrough(nativePath, error, [&](AtomicFile& file) { putListing(file, input); });
+    return writeThrough(
+        nativePath, error, [&](AtomicFile& file) { putListing(file, input); }, replaced);
 }
 
-bool writeRawFile(const std::string& nativePath, const std::vector<SimPlot>& plots, std::string& error)
+bool writeRawFile(const std::string& nativePath, const std::vector<SimPlot>& plots, std::string& error,
+                  ReplacedFiles* replaced)
 {
-    return writeThrough(nativePath, error, [&](AtomicFile& file) { putRawFile(file, plots); });
+    return writeThrough(
+        nativePath, error, [&](AtomicFile& file) { putRawFile(file, plots); }, replaced);
 }
 
 bool writeFileAtomically(const std::string& nativePath, const std::string& contents, std::string& error)

@@ -180,9 +180,16 @@ std::string buildRawFile(const std::vector<SimPlot>& plots);
 // A file written through a temporary name and a rename, so that a failed
 // write leaves an earlier file as it was. What is put goes out through a
 // buffer of its own: the large outputs never stand whole in memory.
+// The earlier versions of files that commits replaced, under the files'
+// temporary names, for the caller to remove when it has time (a batch's
+// engine removes them once it has answered its case: removing a file is
+// the largest part of writing a small one). Without such a list a commit
+// removes the earlier version at once.
+using ReplacedFiles = std::vector<std::string>;
+
 class AtomicFile : public OutputSink {
 public:
-    explicit AtomicFile(std::string nativePath);
+    explicit AtomicFile(std::string nativePath, ReplacedFiles* replaced = nullptr);
     ~AtomicFile() override; // a file not committed is removed
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -203,14 +210,17 @@ private:
 
     std::string path_;
     std::string temporary_;
+    ReplacedFiles* replaced_;
     int fd_ = -1;
     int errno_ = 0; // of the first failed write
     std::string buffer_;
 };
 
 // Build the listing or the raw file and write it as an AtomicFile.
-bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error);
-bool writeRawFile(const std::string& nativePath, const std::vector<SimPlot>& plots, std::string& error);
+bool writeListing(const std::string& nativePath, const ListingInput& input, std::string& error,
+                  ReplacedFiles* replaced = nullptr);
+bool writeRawFile(const std::string& nativePath, const std::vector<SimPlot>& plots, std::string& error,
+                  ReplacedFiles* replaced = nullptr);
 bool writeFileAtomically(const std::string& nativePath, const std::string& contents, std::string& error);
 
 } // namespace engine

@@ -1,11 +1,13 @@
 // Tessaly4, the simulator engine: see engine_run.h.
 #include "common/ipc_billboard.h"
+#include "engine/case_feed.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/output_listing.h"
 #include "platform/text.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -26,6 +28,7 @@ namespace {
 // mailbox, and no half-written output under a temporary name.
 struct SignalEnding {
     IpcBillboard mailbox;    // the engine's mailbox, mapped once more (may be unopened)
+    std::string mailboxName; // the name it was opened under
     std::string listingPart; // the temporary names of the listing and the raw file
     std::string rawPart;
     pid_t parent = 0; // the process that started the engine
@@ -111,7 +114,11 @@ int printUsage()
                  "  -standby     start the simulator, then read the run from standard input: the\n"
                  "               working folder and the arguments, each ended by a NUL byte, and an\n"
                  "               empty word after the last (a launcher starts its engine so while it\n"
-                 "               prepares the netlist); without a run the engine ends quietly\n";
+                 "               prepares the netlist); without a run the engine ends quietly\n"
+                 "  -casefeed    a batch's engine: runs case after case, each handed over on standard\n"
+                 "               input (a socket) as a standby run is, and answers each on it with\n"
+                 "               its exit status, or \"apart\" for a run it leaves to an engine of\n"
+                 "               its own (a netlist with commands, a run that is not -automode)\n";
     return 0;
 }
 
@@ -140,6 +147,90 @@ std::vector<std::string> awaitStandbyRun(bool& confined)
     return run->arguments;
 }
 
+// One run of the engine, with the signals that end it leaving its mailbox
+// bytes and outputs in order; its exit status. The signals stay held off
+// once it is over. A batch's engine lends each run the mailbox it keeps open
+// (see case_feed.h), and the handlers' mapping of it stays open too.
+int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending, engine::KeptMailbox* kept = nullptr,
+                     engine::ReplacedFiles* replaced = nullptr)
+{
+    sigset_t every;
+    sigfillset(&every);
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &every, &before);
+    const std::string mailbox = options.billboardName();
+    if (!ending.mailbox.isOpen() || ending.mailboxName != mailbox) {
+        ending.mailbox.open(mailbox); // the run says so when it cannot be opened
+        ending.mailboxName = mailbox;
+    }
+    const std::string netlist = options.nativeNetlistPath();
+    ending.listingPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".out"));
+    ending.rawPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".raw"));
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    endCleanlyOnSignals(ending);
+
+    int status = 0;
+    {
+        engine::EngineLoaders loaders;
+        loaders.mailbox = kept;
+        loaders.replacedOutputs = replaced;
+        engine::EngineRun run(options, std::move(loaders));
+        status = run.execute();
+    }
+    // The mailbox is let go of last (its last holder removes it), with the
+    // handlers that write into it held off.
+    ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    if (kept == nullptr)
+        ending.mailbox.release();
+    return status;
+}
+
+// What a batch's engine keeps of the memory its cases free.
+constexpr int kKeptMemoryBytes = 64 * 1024 * 1024;
+
+// Every file is written and closed, the mailbox released and the session
+// taken back: the process ends here, without taking down ngspice's circuit
+// and plots piece by piece.
+[[noreturn]] void finish(int status)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// A batch's engine: the runs of the feed on standard input, one after
+// another (see case_feed.h); it ends with the status of the last one.
+[[noreturn]] void serveCases(pid_t parent)
+{
+    // The memory a case frees is kept for the next one: giving it back to
+    // the system and taking it again costs a page fault for every page.
+    ::mallopt(M_TRIM_THRESHOLD, kKeptMemoryBytes);
+    const bool confined = engine::prepareStandby();
+    // The feed is kept aside; a run reads nothing from it.
+    const int feed = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) {
+        ::dup2(nothing, STDIN_FILENO);
+        ::close(nothing);
+    }
+    SignalEnding ending;
+    ending.parent = parent;
+    engine::KeptMailbox kept;
+    sigset_t every;
+    sigfillset(&every);
+    const int status = engine::serveCaseFeed(
+        feed, confined, [&](const engine::EngineOptions& options, engine::ReplacedFiles& replaced) {
+            const int caseStatus = runEndingCleanly(options, ending, &kept, &replaced);
+            ::pthread_sigmask(SIG_UNBLOCK, &every, nullptr);
+            return caseStatus;
+        });
+    ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
+    kept.release();
+    ending.mailbox.release();
+    finish(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,6 +241,8 @@ int main(int argc, char** argv)
         arguments.emplace_back(argv[i]);
     if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help"))
         return printUsage();
+    if (arguments.size() == 1 && platform::asciiLower(arguments[0]) == engine::kCaseFeedOption)
+        serveCases(parent);
     bool confined = false;
     if (arguments.size() == 1 && platform::asciiLower(arguments[0]) == engine::kStandbyOption)
         arguments = awaitStandbyRun(confined);
@@ -162,28 +255,5 @@ int main(int argc, char** argv)
     options->confined = confined;
     SignalEnding ending;
     ending.parent = parent;
-    ending.mailbox.open(options->billboardName()); // the run says so when it cannot be opened
-    const std::string netlist = options->nativeNetlistPath();
-    ending.listingPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".out"));
-    ending.rawPart = engine::AtomicFile::temporaryPath(engine::siblingPath(netlist, ".raw"));
-    endCleanlyOnSignals(ending);
-
-    int status = 0;
-    {
-        engine::EngineRun run(*options);
-        status = run.execute();
-    }
-    // The mailbox is let go of last (its last holder removes it), with the
-    // handlers that write into it held off.
-    sigset_t every;
-    sigfillset(&every);
-    ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
-    ending.mailbox.release();
-    // Every file is written and closed, the mailbox released and the session
-    // taken back: the process ends here, without taking down ngspice's
-    // circuit and plots piece by piece.
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
+    finish(runEndingCleanly(*options, ending));
 }

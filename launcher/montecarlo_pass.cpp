@@ -2,8 +2,10 @@
 
 #include "common/pattern_search.h"
 #include "launcher/error_file.h"
+#include "launcher/prep_files.h"
 #include "launcher/prep_run.h"
 #include "platform/crt_rand.h"
+#include "platform/paths.h"
 
 #include <sys/stat.h>
 
@@ -429,6 +431,7 @@ int MonteCarloCases::Begin(PrepRun& run, bool nominal, const std::string& netlis
     std::string nativeFolder = PrepNativePath(run, folder_);
     if (!fileExists(nativeFolder))
         ::mkdir(nativeFolder.c_str(), 0777);
+    nativeFolder_ = nativeFolder;
     ReadToleranceModels(state_, original_);
     return 0;
 }
@@ -452,7 +455,11 @@ int MonteCarloCases::WriteCase(PrepRun& run, int lot, int caseNumber)
     ApplyModelTolerances(state_, text);
     ApplyValueTolerances(state_, text);
     const std::string name = CaseName(lot, caseNumber);
-    PrepFile out = OpenPrepFile(run, name, "w");
+    // Written as OpenPrepFile writes a file, with its given name in its folder
+    // as found at the batch's start: that folder is not looked through again
+    // for each case (a batch's folder holds thousands of files).
+    const std::string given = platform::toNativePath(name);
+    PrepFile out = OpenNewPrepFile(nativeFolder_ + "/" + given.substr(given.rfind('/') + 1), "w");
     bool written =
         out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() && std::fflush(out.get()) == 0;
     if (!written) {

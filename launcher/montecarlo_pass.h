@@ -54,7 +54,8 @@ public:
 private:
     MonteCarloState state_;
     std::string original_;
-    std::string folder_; // the netlist's name without its extension
+    std::string folder_;       // the netlist's name without its extension
+    std::string nativeFolder_; // the case folder, as found when the batch began
     std::string extension_;
     std::string base_; // the circuit's name without folder and extension
     bool nominal_ = false;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace launcher {
 
@@ -35,19 +37,19 @@ std::string upToFirstDot(const std::string& name)
 // listing (empty when the listing holds none).
 std::string measurementBlock(const PrepRun& run, const std::string& listing)
 {
-    auto text = ReadPrepFile(run, listing);
+    const std::optional<std::string> text = ReadPrepFile(run, listing);
     if (!text)
         return {};
     std::string block;
-    std::size_t p = 0;
-    while (p < text->size()) {
-        std::size_t e = text->find('\n', p);
-        std::string line = text->substr(p, e == std::string::npos ? std::string::npos : e - p);
-        p = e == std::string::npos ? text->size() : e + 1;
+    std::string_view rest(*text);
+    while (!rest.empty()) {
+        const std::size_t e = rest.find('\n');
+        std::string_view line = rest.substr(0, e);
+        rest.remove_prefix(e == std::string_view::npos ? rest.size() : e + 1);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line.find(" = ") != std::string::npos)
-            block += line + "\n";
+            line.remove_suffix(1);
+        if (line.find(" = ") != std::string_view::npos)
+            block.append(line).push_back('\n');
     }
     return block;
 }
@@ -196,6 +198,7 @@ int CRunController::Simulate()
         mcCases = std::clamp(options.cases, 0, kMaxMonteCarloCount);
         mcLot = mcCase = 1;
         mcLastRun.clear();
+        casesApart = false;
         mcPhase = BatchPhase::NextRun;
         batchState = BatchState::MonteCarlo;
         b.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
@@ -254,9 +257,10 @@ bool CRunController::refuseBesideForeignEngine()
     return true;
 }
 
-void CRunController::startEngine(const std::string& netlist, bool runOn)
+void CRunController::startEngine(const std::string& netlist, bool runOn, EngineRoad road)
 {
-    StartSimulator(*this, netlist, runOn ? std::vector<std::string>{kEngineRunOnOption} : std::vector<std::string>{});
+    StartSimulator(*this, netlist, runOn ? std::vector<std::string>{kEngineRunOnOption} : std::vector<std::string>{},
+                   road);
     LauncherState& L = launcher_;
     if (autoState == AutoRun::Off || L.remoteSpice != 0 || L.engineProcess.started())
         return;
@@ -329,10 +333,14 @@ bool CRunController::NextPassProceeds()
 {
     const B& b = *bill_;
     LauncherState& L = launcher_;
+    // A case that the batch's engine has answered waits for nothing but the
+    // batch's next step, whoever else is present.
+    if (batchState == BatchState::MonteCarlo && batchEngine.feeds(L.engineProcess.pid()) && !batchEngine.caseRuns())
+        return true;
     if (b.byte(B::kEditorPresent) || b.byte(B::kSchematicPresent) || b.byte(B::kViewerPresent) ||
         b.byte(B::kHandshake) || EngineRunning(b) || EngineBusy(b))
         return false;
-    if (L.engineProcess.started() && L.engineProcess.running())
+    if (ownEngineRuns())
         return false;
     return autoState != AutoRun::Off || saveWait != 0 || restartPending != 0 || closeRequested != 0 || BatchRunning();
 }
@@ -444,14 +452,38 @@ void CRunController::prepareOptimizer(bool firstOnly)
 // waited for whatever its byte says (a batch's engine serves no session,
 // and a drawing that connects clears the running byte of an engine it
 // does not find on the session bus).
+bool CRunController::ownEngineRuns()
+{
+    platform::Process& engine = launcher_.engineProcess;
+    if (!engine.started())
+        return false;
+    if (!batchEngine.feeds(engine.pid()))
+        return engine.running();
+    return batchEngine.caseRuns();
+}
+
 bool CRunController::waitForEngine()
 {
     B& b = *bill_;
     LauncherState& L = launcher_;
-    const bool ownEngineRuns = L.engineProcess.started() && L.engineProcess.running();
-    if (EngineRunning(b) && L.engineProcess.started() && !ownEngineRuns)
+    if (batchEngine.startedOn(L.engineProcess.pid())) {
+        // A case whose netlist needs an engine of its own runs in one, and
+        // so do the batch's other cases, which share the netlist; so does
+        // every case when the engine took no feed (it ended without
+        // answering its first case).
+        const FedCase fed = batchEngine.poll();
+        if (fed == FedCase::Apart || (fed == FedCase::EngineGone && batchEngine.casesAnswered() == 0)) {
+            batchEngine.close();
+            casesApart = true;
+            // The marks the case was started with belong to no engine now.
+            b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
+            startEngine(mcLastRun, false);
+        }
+    }
+    const bool engineRuns = ownEngineRuns();
+    if (EngineRunning(b) && L.engineProcess.started() && !engineRuns)
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
-    if (EngineRunning(b) || ownEngineRuns) {
+    if (EngineRunning(b) || engineRuns) {
         toolWait = ToolWait::Simulator;
         return true;
     }
@@ -464,6 +496,8 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
 {
     B& b = *bill_;
     batchState = BatchState::None;
+    // The batch's engine ends once it has no further case.
+    batchEngine.close();
     clearBatchMarks(b);
     b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
     mcPhase = BatchPhase::NextRun;
@@ -485,78 +519,92 @@ void CRunController::serveMonteCarloResults()
 
 void CRunController::MonteCarloStep()
 {
-    B& b = *bill_;
     if (waitForEngine())
         return;
-    if (mcPhase == BatchPhase::NextRun) {
-        if (mcLot > mcLots) {
-            endMonteCarlo(true, true);
-            return;
-        }
-        // Each case's netlist is written as the case starts, so that a batch
-        // stopped between cases leaves only the cases it ran.
-        if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0) {
-            ResetRun();
-            return;
-        }
-        mcPhase = BatchPhase::Running;
-        std::string caseNetlist = mcCaseFiles.CaseName(mcLot, mcCase);
-        caseOutputName = upToFirstDot(caseNetlist) + ".out";
-        std::string circuit = upToFirstDot(preparedNetlist);
-        monteOutputName = circuit + "\\" + circuit + ".out";
-        std::string run = caseNetlist;
-        if (options.paramAfterMonte && options.param) {
-            StartTool(*this, ToolKind::Param, caseNetlist, options.include ? ".tmp" : ".cir", ".ckt");
-            run = ReplaceFileExtension(caseNetlist, ".ckt");
-        }
-        mcLastRun = run;
-        if (batchState == BatchState::MonteCarlo)
-            startEngine(run, false);
-        if (mcCase >= mcCases) {
-            mcCase = 1;
-            ++mcLot;
-        } else {
-            ++mcCase;
-        }
-        if (batchState == BatchState::None) {
-            b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
-            mcPhase = BatchPhase::NextRun;
-        }
+    if (mcPhase == BatchPhase::Running) {
+        finishMonteCarloCase();
         return;
     }
-    if (mcPhase == BatchPhase::Running) {
-        // A case that failed ends the batch; a good one ('a', which every
-        // good run of the engine leaves) lets the next case run.
-        if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
-            endMonteCarlo(false, true);
-            return;
-        }
-        if (options.nomMonte) {
-            mcPhase = BatchPhase::Ended;
-            OpenViewer(*this);
-            endMonteCarlo(false, false);
-            return;
-        }
-        // The next case's status is its own.
-        b.clear(B::kCompletionStatus);
-        // Every case is run: its measurements join the batch listing, and the
-        // next case starts on a later pass. The last case's output becomes the
-        // batch output that the viewer shows.
-        appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, caseOutputName));
-        if (mcLot <= mcLots) {
-            mcPhase = BatchPhase::NextRun;
-            return;
-        }
-        removeFile(prep_, monteOutputName);
-        std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
-        endMonteCarlo(true, true);
-        serveMonteCarloResults();
-        OpenViewer(*this);
-        toolWait = ToolWait::None;
+    if (mcPhase == BatchPhase::NextRun) {
+        startMonteCarloCase();
         return;
     }
     platform::messages().tone(400, 200);
     endMonteCarlo(false, true);
+}
+
+void CRunController::startMonteCarloCase()
+{
+    B& b = *bill_;
+    if (mcLot > mcLots) {
+        endMonteCarlo(true, true);
+        return;
+    }
+    // Each case's netlist is written as the case starts, so that a batch
+    // stopped between cases leaves only the cases it ran.
+    if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0) {
+        ResetRun();
+        return;
+    }
+    mcPhase = BatchPhase::Running;
+    std::string caseNetlist = mcCaseFiles.CaseName(mcLot, mcCase);
+    caseOutputName = upToFirstDot(caseNetlist) + ".out";
+    std::string circuit = upToFirstDot(preparedNetlist);
+    monteOutputName = circuit + "\\" + circuit + ".out";
+    std::string run = caseNetlist;
+    if (options.paramAfterMonte && options.param) {
+        StartTool(*this, ToolKind::Param, caseNetlist, options.include ? ".tmp" : ".cir", ".ckt");
+        run = ReplaceFileExtension(caseNetlist, ".ckt");
+    }
+    mcLastRun = run;
+    if (batchState == BatchState::MonteCarlo)
+        startEngine(run, false, casesApart ? EngineRoad::OwnProcess : EngineRoad::BatchEngine);
+    if (mcCase >= mcCases) {
+        mcCase = 1;
+        ++mcLot;
+    } else {
+        ++mcCase;
+    }
+    if (batchState == BatchState::None) {
+        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+        mcPhase = BatchPhase::NextRun;
+    }
+}
+
+void CRunController::finishMonteCarloCase()
+{
+    B& b = *bill_;
+    // A case that failed ends the batch; a good one ('a', which every
+    // good run of the engine leaves) lets the next case run.
+    if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
+        endMonteCarlo(false, true);
+        return;
+    }
+    if (options.nomMonte) {
+        mcPhase = BatchPhase::Ended;
+        OpenViewer(*this);
+        endMonteCarlo(false, false);
+        return;
+    }
+    // The next case's status is its own.
+    b.clear(B::kCompletionStatus);
+    // Every case is run: its measurements join the batch listing. The next
+    // case starts first, so that the engine runs it meanwhile. The last
+    // case's output becomes the batch output that the viewer shows.
+    const std::string finished = caseOutputName;
+    if (mcLot <= mcLots) {
+        mcPhase = BatchPhase::NextRun;
+        startMonteCarloCase();
+        appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, finished));
+        return;
+    }
+    appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, finished));
+    removeFile(prep_, monteOutputName);
+    std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
+    endMonteCarlo(true, true);
+    serveMonteCarloResults();
+    OpenViewer(*this);
+    toolWait = ToolWait::None;
 }
 
 void CRunController::endOptimizer(bool summary, bool clearStatus)
@@ -633,6 +681,8 @@ void CRunController::ResetRun()
     }
     toolWait = ToolWait::None;
     batchState = BatchState::None;
+    batchEngine.close();
+    casesApart = false;
     DisarmBatchAbort(prep_);
     clearBatchMarks(b);
     for (std::size_t off :

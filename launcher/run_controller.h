@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/ipc_billboard.h"
+#include "launcher/batch_engine.h"
 #include "launcher/expr_evaluator.h"
 #include "launcher/montecarlo_pass.h"
 #include "launcher/optimizer_pass.h"
@@ -62,7 +63,12 @@ enum class ToolKind { Simulator, TextEditor, Viewer, Schematic, Include, Param }
 struct ToolArguments {
     std::vector<std::string> options;
     std::vector<std::string> files;
+    bool onBatchEngine = false; // an engine run handed to the batch's engine
 };
+
+// Where an engine run is made: in an engine process of its own, or, for a
+// case of a batch, by the batch's engine (see batch_engine.h).
+enum class EngineRoad { OwnProcess, BatchEngine };
 
 class CRunController {
 public:
@@ -126,6 +132,11 @@ public:
     std::string mcLastRun;
     // The running optimizer batch.
     OptimizerState optimizer;
+    // The engine that runs a Monte Carlo batch's cases one after another.
+    BatchEngine batchEngine;
+    // The batch's engine left a case to an engine of its own: the batch's
+    // other cases are not handed to it either.
+    bool casesApart = false;
 
     // A Monte Carlo or optimizer batch has started and not ended.
     bool BatchRunning() const { return batchState != BatchState::None; }
@@ -147,7 +158,16 @@ public:
     std::string caseOutputName;
 
 private:
-    void startEngine(const std::string& netlist, bool runOn);
+    void startEngine(const std::string& netlist, bool runOn, EngineRoad road = EngineRoad::OwnProcess);
+    // Whether the engine this launcher started still makes the run it was
+    // given: its process runs, or, for the batch's engine, the case handed
+    // to it is not answered yet (a case it leaves to an engine of its own is
+    // started in one here).
+    bool ownEngineRuns();
+    // The case that the engine ran: the next case starts, or the batch
+    // ends, and the case's measurements join the batch listing.
+    void finishMonteCarloCase();
+    void startMonteCarloCase();
     // True (after a message, with the run reset) when an engine that this
     // launcher did not start runs in the mailbox.
     bool refuseBesideForeignEngine();

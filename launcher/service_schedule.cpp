@@ -4,6 +4,7 @@
 #include "launcher/launcher_state.h"
 #include "launcher/run_controller.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace launcher {
@@ -36,16 +37,30 @@ int ServiceSchedule::takeNewEngineEndDescriptor()
     return engineFd_;
 }
 
+void ServiceSchedule::watch(int descriptor)
+{
+    if (engineFd_ >= 0)
+        ::close(engineFd_);
+    engineFd_ = descriptor;
+    engineFdTaken_ = engineFd_ < 0;
+}
+
 void ServiceSchedule::watchEngine()
 {
     const platform::Process& engine = launcher_.engineProcess;
-    if (!engine.started() || engine.pid() == watchedPid_)
+    if (engine.started() && engine.pid() != watchedPid_) {
+        watchedPid_ = engine.pid();
+        watch(engine.openExitDescriptor());
+    }
+    // A case handed to the batch's engine: its feed turns readable when the
+    // case is answered, or when the engine ends.
+    if (!launcher_.controller)
         return;
-    if (engineFd_ >= 0)
-        ::close(engineFd_);
-    watchedPid_ = engine.pid();
-    engineFd_ = engine.openExitDescriptor();
-    engineFdTaken_ = engineFd_ < 0;
+    BatchEngine& batch = launcher_.controller->batchEngine;
+    if (batch.feeds(engine.pid()) && batch.casesHanded() != watchedCase_ && batch.caseRuns()) {
+        watchedCase_ = batch.casesHanded();
+        watch(::fcntl(batch.descriptor(), F_DUPFD_CLOEXEC, 0));
+    }
 }
 
 } // namespace launcher

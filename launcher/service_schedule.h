@@ -1,6 +1,7 @@
 // When the launcher's mailbox service runs. A pass runs at once after a pass
 // that leaves work the next pass moves on by itself (at most kPassesInARow
-// in a row) and when the engine this launcher started ends; one runs every
+// in a row), when the engine this launcher started ends and when the
+// batch's engine answers a case (see batch_engine.h); one runs every
 // kFallbackMs besides, for the requests other programs leave in the mailbox
 // (which sends no notification of its own). The event loop that drives it
 // (Qt's in a launcher with windows, a plain poll loop without) keeps the
@@ -8,6 +9,8 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
 
 namespace launcher {
 
@@ -30,20 +33,23 @@ public:
 
     // One pass of the mailbox service.
     Next pass();
-    // Once after a pass that saw a newly started engine: the descriptor that
-    // becomes readable when it ends (owned here, valid until the next
-    // engine); else -1.
+    // Once after a pass that saw a newly started engine, or a case newly
+    // handed to the batch's engine: the descriptor that becomes readable
+    // when the engine ends or answers the case (owned here, valid until the
+    // next one); else -1.
     int takeNewEngineEndDescriptor();
-    // The engine's end was seen: the next pass runs at once.
+    // The engine's end or answer was seen: the next pass runs at once.
     void engineEnded() { passesInARow_ = 0; }
 
 private:
     void watchEngine();
+    void watch(int descriptor);
 
     LauncherState& launcher_;
     int engineFd_ = -1;
     bool engineFdTaken_ = true;
     pid_t watchedPid_ = -1;
+    std::uint64_t watchedCase_ = 0;
     int passesInARow_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "launcher/tool_launch.h"
 
+#include "launcher/batch_engine.h"
 #include "launcher/binning_pass.h"
 #include "launcher/engine_interface.h"
 #include "launcher/error_file.h"
@@ -12,7 +13,10 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 
+#include "engine/engine_options.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace launcher {
 
@@ -118,6 +122,27 @@ std::vector<std::string> argumentVector(const LauncherState& L, const ToolEntry&
     return argv;
 }
 
+// Hands the run to the batch's engine when it runs and takes it.
+bool handToBatchEngine(LauncherState& L, BatchEngine& batchEngine, const platform::StartOptions& so)
+{
+    platform::Process& engine = L.engineProcess;
+    return batchEngine.feeds(engine.pid()) && engine.running() && batchEngine.hand(so.workingFolder, L.lastArguments);
+}
+
+// Starts a batch's engine on a new feed (see batch_engine.h).
+platform::Process startBatchEngine(BatchEngine& batchEngine, const std::string& program, platform::StartOptions so,
+                                   std::string& error)
+{
+    const int engineEnd = batchEngine.openFeed(error);
+    if (engineEnd < 0)
+        return {};
+    so.inputDescriptor = engineEnd;
+    platform::Process started = platform::Process::start(program, {engine::kCaseFeedOption}, so, &error);
+    ::close(engineEnd);
+    batchEngine.attach(started.pid());
+    return started;
+}
+
 void recordTool(CRunController& c, ToolKind tool, ToolArguments arguments)
 {
     c.tool = tool;
@@ -137,7 +162,7 @@ std::string ReplaceFileExtension(const std::string& file, const std::string& ext
 }
 
 bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileName,
-                const std::vector<std::string>& options)
+                const std::vector<std::string>& options, BatchEngine* batchEngine)
 {
     IpcBillboard& b = L.billboard;
     const ToolEntry* tool = findTool(toolId);
@@ -162,13 +187,23 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileN
     }
     platform::StartOptions so;
     so.workingFolder = L.prep.folders.project;
+    L.lastArguments = argumentVector(L, *tool, fileName, options);
+    if (toolId == kToolSimulator && batchEngine != nullptr && handToBatchEngine(L, *batchEngine, so))
+        return true;
     std::string program = nativeProgram(L.launcherFolder, tool->program);
     L.lastProgram = program;
-    L.lastArguments = argumentVector(L, *tool, fileName, options);
     std::string error;
-    platform::Process started = toolId == kToolSimulator && L.startEngine
-                                    ? L.startEngine(program, L.lastArguments, so, &error)
-                                    : platform::Process::start(program, L.lastArguments, so, &error);
+    platform::Process started;
+    if (toolId == kToolSimulator && batchEngine != nullptr)
+        started = startBatchEngine(*batchEngine, program, so, error);
+    else if (toolId == kToolSimulator && L.startEngine)
+        started = L.startEngine(program, L.lastArguments, so, &error);
+    else
+        started = platform::Process::start(program, L.lastArguments, so, &error);
+    // An engine that ended before it took the case (one that takes no feed)
+    // is found gone by the batch's next step.
+    if (toolId == kToolSimulator && batchEngine != nullptr && started.started())
+        batchEngine->hand(so.workingFolder, L.lastArguments);
     if (!started.started()) {
         platform::messages().show(LaunchFailureText(*tool, program, error), "Launch Failed",
                                   platform::mb::IconError | platform::mb::SystemModal);
@@ -193,7 +228,8 @@ int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, con
     return DispatchTool(c);
 }
 
-int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions)
+int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions,
+                   EngineRoad road)
 {
     const LauncherState& L = c.launcher();
     static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
@@ -208,6 +244,7 @@ int StartSimulator(CRunController& c, const std::string& netlist, const std::vec
         if (passed & bits[i])
             arguments.options.push_back(std::string("-") + kEngineOptionNames[i]);
     arguments.options.insert(arguments.options.end(), runOptions.begin(), runOptions.end());
+    arguments.onBatchEngine = road == EngineRoad::BatchEngine;
     recordTool(c, ToolKind::Simulator, std::move(arguments));
     return DispatchTool(c);
 }
@@ -218,7 +255,8 @@ int DispatchTool(CRunController& c)
     const ToolArguments& arguments = c.arguments;
     if (std::uint32_t id = toolIdOf(c.tool)) {
         b.setBusyWord(0);
-        LaunchTool(c.launcher(), id, arguments.files.empty() ? std::string() : arguments.files[0], arguments.options);
+        LaunchTool(c.launcher(), id, arguments.files.empty() ? std::string() : arguments.files[0], arguments.options,
+                   arguments.onBatchEngine ? &c.batchEngine : nullptr);
         b.setBusyWord(0);
         return 0;
     }

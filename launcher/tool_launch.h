@@ -12,6 +12,7 @@
 namespace launcher {
 
 struct LauncherState;
+class BatchEngine;
 
 // Tool ids: four characters compared as one 32-bit value.
 constexpr std::uint32_t ToolId(const char (&id)[5])
@@ -28,9 +29,11 @@ constexpr std::uint32_t kToolSchematic = ToolId("QEAD");
 
 // Starts the tool on a file (stored form; the tool is given its native path,
 // after the options, and the viewer is given nothing), or posts its request
-// code. False when a start failed (after "Launch Failed").
+// code. False when a start failed (after "Launch Failed"). With a batch
+// engine, the simulator's run is handed to the engine that runs on its feed,
+// or to one started for it on a new feed (see batch_engine.h).
 bool LaunchTool(LauncherState& launcher, std::uint32_t toolId, const std::string& fileName,
-                const std::vector<std::string>& options = {});
+                const std::vector<std::string>& options = {}, BatchEngine* batchEngine = nullptr);
 
 // Records the program and its arguments, then DispatchTool: a tool is
 // started on the file name with its extension replaced by the first
@@ -40,8 +43,10 @@ int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, con
               const std::string& secondExtension = {});
 // Starts the simulator engine on a netlist (stored form) as StartTool does:
 // the options of an automatic run first, then runOptions ("/xa",
-// "-montecarlo=LOTS,CASES").
-int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions = {});
+// "-montecarlo=LOTS,CASES"); a case of a batch may go to the batch's engine
+// (the run controller's BatchEngine) with the same arguments.
+int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions = {},
+                   EngineRoad road = EngineRoad::OwnProcess);
 int DispatchTool(CRunController& c);
 
 void OpenTextEditor(CRunController& c);

@@ -94,6 +94,8 @@ public:
         int rc = 0;
         if (options.nullInput)
             rc = ::posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        else if (options.inputDescriptor >= 0)
+            rc = ::posix_spawn_file_actions_adddup2(&actions_, options.inputDescriptor, 0);
         if (rc == 0 && !options.workingFolder.empty())
             rc = ::posix_spawn_file_actions_addchdir_np(&actions_, options.workingFolder.c_str());
         // Every descriptor above standard error stays behind.

@@ -1,8 +1,9 @@
 // Starting other programs: always with an argument vector, never through a
 // shell, so no byte of an argument is ever interpreted. The child gets the
 // working folder asked for, the parent's environment (with optional
-// additions), the parent's standard input, output and error, no other open
-// descriptor, default signal handling and an empty signal mask.
+// additions), the parent's standard input (or the one asked for), output and
+// error, no other open descriptor, default signal handling and an empty
+// signal mask.
 #pragma once
 
 #include <string>
@@ -19,6 +20,9 @@ struct StartOptions {
     std::vector<std::pair<std::string, std::string>> environment;
     // Give the child /dev/null as standard input.
     bool nullInput = false;
+    // Give the child this descriptor as standard input (a pipe or socket
+    // the parent keeps its own end of); -1: the parent's.
+    int inputDescriptor = -1;
 };
 
 class Process {

@@ -98,6 +98,9 @@ protected:
         ::setenv("FAKE_BILLBOARD", name_.c_str(), 1);
         ::unsetenv("FAKE_ENGINE_STATUS");
         ::unsetenv("FAKE_ENGINE_MS");
+        ::unsetenv("FAKE_ENGINE_NO_FEED");
+        ::unsetenv("FAKE_ENGINE_DIES");
+        ::unsetenv("FAKE_ENGINE_DIES_ON");
         L.hooks.destroyMainWindow = [this] { ++windowDestroyed; };
         ASSERT_TRUE(launcher::CreateLauncherBillboard(launcher::Launcher()));
         messages.clear();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -83,6 +84,22 @@ int childMain(int argc, char** argv)
         if (d)
             ::closedir(d);
         writeFile(argv[2], out);
+        return 0;
+    }
+    if (mode == "--child-answer") {
+        // Answers each line of its input with the line reversed, on the input itself (a socket).
+        std::string line;
+        char c = 0;
+        while (::read(0, &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            const std::string answer = std::string(line.rbegin(), line.rend()) + '\n';
+            if (::write(0, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size()))
+                return 1;
+            line.clear();
+        }
         return 0;
     }
     if (mode == "--child-env" && argc >= 4) {
@@ -263,6 +280,34 @@ TEST_F(ProcessTest, ChildGetsNoOtherDescriptorsAndTheEnvironmentAskedFor)
     bad.environment = {{"A=B", "x"}};
     std::string error;
     EXPECT_FALSE(Process::start(self_, {}, bad, &error).started());
+}
+
+// A socket given as the child's input is its only descriptor beyond the
+// standard ones: the child talks over it, and the parent's closing it ends
+// the child's input.
+TEST_F(ProcessTest, InputDescriptorBecomesTheChildsInput)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    StartOptions options;
+    options.inputDescriptor = ends[1];
+    std::string error;
+    Process p = Process::start(self_, {"--child-answer"}, options, &error);
+    ::close(ends[1]);
+    ASSERT_TRUE(p.started()) << error;
+    for (const std::string line : {"abc", "L1C2"}) {
+        const std::string sent = line + "\n";
+        ASSERT_EQ(::write(ends[0], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        std::string answer;
+        char c = 0;
+        while (answer.find('\n') == std::string::npos && ::read(ends[0], &c, 1) == 1)
+            answer += c;
+        EXPECT_EQ(answer, std::string(line.rbegin(), line.rend()) + "\n");
+    }
+    ::close(ends[0]);
+    ASSERT_TRUE(p.waitForExit(20000));
+    EXPECT_TRUE(p.exitedNormally());
+    EXPECT_EQ(p.exitCode(), 0);
 }
 
 TEST_F(ProcessTest, RelativeProgramPathAndPathSearch)

@@ -6,7 +6,10 @@
 // leaving (byte 24 cleared), ends it at once without a listing, as the engine
 // does (a 'q' found at its start was meant for an earlier engine).
 //
-// Its process id goes into "fake_engine.pid" beside the log.
+// Its process id goes into "fake_engine.pid" beside the log. Started with
+// "-casefeed" it is a batch's engine (engine/engine_options.h): it runs the
+// runs handed to it over its standard input one after another, logging each
+// as a start of its own, and notes its own process id in "fake_engine.feeds".
 //
 // Environment: FAKE_BILLBOARD the mailbox name (default the suite's);
 // FAKE_ENGINE_STATUS a completion letter for byte 52; FAKE_ENGINE_MS the run
@@ -14,8 +17,13 @@
 // ends the engine once it has marked itself running (a crash, leaving its
 // running bytes set); FAKE_ENGINE_STUBBORN set: neither 'q', the launcher
 // leaving nor SIGTERM ends it before its time; FAKE_ENGINE_EXIT the exit
-// status of a run that ends (the engine's 1 for a run with errors).
+// status of a run that ends (the engine's 1 for a run with errors);
+// FAKE_ENGINE_NO_FEED set: "-casefeed" ends it at once with status 2;
+// FAKE_ENGINE_DIES_ON a text: FAKE_ENGINE_DIES only for netlists that hold it.
 #include "common/ipc_billboard.h"
+#include "engine/engine_options.h"
+
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cmath>
@@ -23,10 +31,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -53,16 +63,16 @@ double spiceValue(const std::string& word)
     return v;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// One run with these arguments: its exit status, or nothing when the run
+// was told to quit (the engine then ends at once).
+std::optional<int> fakeRun(const std::vector<std::string>& arguments)
 {
     std::string netlist;
     std::string line;
-    for (int i = 1; i < argc; ++i) {
-        line += (i > 1 ? "|" : "") + std::string(argv[i]);
-        if (argv[i][0] != '-' && argv[i][0] != '/')
-            netlist = argv[i];
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        line += (i > 0 ? "|" : "") + arguments[i];
+        if (!arguments[i].empty() && arguments[i][0] != '-' && arguments[i][0] != '/')
+            netlist = arguments[i];
     }
     {
         std::ofstream log("fake_engine.log", std::ios::app);
@@ -82,7 +92,9 @@ int main(int argc, char** argv)
     b.setBits(IpcBillboard::kSimulatorRunning, 1);
     b.setByte(IpcBillboard::kSimulatorBusy, 1);
     b.setByte(IpcBillboard::kSimulatorStarted, 1);
-    if (const char* dies = std::getenv("FAKE_ENGINE_DIES"))
+    const char* diesOn = std::getenv("FAKE_ENGINE_DIES_ON");
+    if (const char* dies = std::getenv("FAKE_ENGINE_DIES");
+        dies != nullptr && (diesOn == nullptr || netlist.find(diesOn) != std::string::npos))
         std::raise(std::atoi(dies));
 
     double value = 0;
@@ -114,7 +126,7 @@ int main(int argc, char** argv)
                           (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0))) {
             b.clear(IpcBillboard::kSimulatorBusy);
             b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
-            return 0;
+            return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -131,4 +143,41 @@ int main(int argc, char** argv)
     b.release();
     const char* exitStatus = std::getenv("FAKE_ENGINE_EXIT");
     return exitStatus ? std::atoi(exitStatus) : 0;
+}
+
+// A batch's engine: the runs handed over the socket on standard input, each
+// answered there with its exit status; the engine ends with the feed.
+int serveFeed()
+{
+    engine::RunReader feed(0);
+    int last = 0;
+    while (const std::optional<engine::StandbyRun> run = feed.next()) {
+        if (!run->workingFolder.empty() && ::chdir(run->workingFolder.c_str()) != 0)
+            return 2;
+        const std::optional<int> status = fakeRun(run->arguments);
+        if (!status)
+            return 0;
+        last = *status;
+        const std::string answer = engine::caseAnswerText(last);
+        if (::send(0, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size()))
+            break;
+    }
+    return last;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && arguments[0] == engine::kCaseFeedOption) {
+        if (std::getenv("FAKE_ENGINE_NO_FEED") != nullptr)
+            return 2; // as an engine that does not know the option
+        {
+            std::ofstream log("fake_engine.feeds", std::ios::app);
+            log << ::getpid() << "\n";
+        }
+        return serveFeed();
+    }
+    return fakeRun(arguments).value_or(0);
 }

@@ -1,6 +1,6 @@
 // A Monte Carlo batch through the real launcher and engine: Marriks runs
-// three cases of an RC circuit whose resistor has a tolerance, each in an
-// engine of its own, and then leaves an engine serving the batch's results;
+// three cases of an RC circuit whose resistor has a tolerance, in the
+// batch's engine, and then leaves an engine serving the batch's results;
 // a client reaches that engine's session through the launcher's SpiceAdvise,
 // as the viewer's live-simulation source does, and finds one plot per case
 // and the plots of the Monte Carlo dialog, each case with its own result.

@@ -1,0 +1,146 @@
+#include "engine/case_feed.h"
+
+#include "engine/deck_preparation.h"
+#include "engine/ngspice_session.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+namespace engine {
+namespace {
+
+// Sends the whole answer; false when the launcher has gone (no SIGPIPE: a
+// reader that went away is an answer, not a reason to end by a signal).
+bool sendAnswer(int descriptor, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t sent = ::send(descriptor, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return false;
+        done += static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// Whether a text holds what could make commands: "*#" lines, ".control"
+// blocks, or files it includes, which may hold either (looked at without
+// regard to case).
+bool mayHoldCommands(const std::string& text)
+{
+    for (const std::string_view mark : {"*#", ".control", ".inc", ".lib"})
+        if (std::search(text.begin(), text.end(), mark.begin(), mark.end(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }) != text.end())
+            return true;
+    return false;
+}
+
+bool netlistHasCommands(const std::string& nativeNetlist)
+{
+    std::string text;
+    std::string error;
+    if (!readDeckFile(nativeNetlist, "netlist", nativeNetlist, text, error) || !mayHoldCommands(text))
+        return false;
+    std::vector<std::string> includeErrors;
+    const PreparedDeck deck =
+        prepareDeck(expandIncludes(text, std::filesystem::path(nativeNetlist).parent_path().string(), includeErrors));
+    return !deck.setup.empty() || !deck.commands.empty();
+}
+
+// Makes one run of the feed: its exit status, or nothing when it is to be
+// run apart.
+std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRunner& runCase, ReplacedFiles& replaced)
+{
+    if (!run.workingFolder.empty() && ::chdir(run.workingFolder.c_str()) != 0) {
+        std::cerr << "Tessaly4: cannot change to the working folder " << run.workingFolder << ": "
+                  << std::strerror(errno) << '\n';
+        return 2;
+    }
+    std::string error;
+    std::optional<EngineOptions> options = parseEngineArguments(run.arguments, error);
+    if (!options) {
+        std::cerr << "Tessaly4: " << error << '\n' << engineUsage() << '\n';
+        return 2;
+    }
+    if (!runsInBatchEngine(*options))
+        return std::nullopt;
+    options->confined = confined;
+    options->noGraphics = true;
+    options->oneThread = true;
+    return runCase(*options, replaced);
+}
+
+} // namespace
+
+platform::SharedMemoryResult KeptMailbox::lend(const std::string& name, IpcBillboard& to)
+{
+    if (!mailbox_.isOpen() || name != name_) {
+        opened_ = mailbox_.open(name);
+        name_ = name;
+    }
+    to = std::move(mailbox_);
+    return opened_;
+}
+
+void KeptMailbox::takeBack(IpcBillboard& from)
+{
+    mailbox_ = std::move(from);
+}
+
+void KeptMailbox::release() noexcept
+{
+    mailbox_.release();
+    name_.clear();
+}
+
+bool runsInBatchEngine(const EngineOptions& options)
+{
+    return options.autoMode && !options.servesBatch() && !netlistHasCommands(options.nativeNetlistPath());
+}
+
+void clearSimulatorForNextRun()
+{
+    NgspiceSession& spice = NgspiceSession::instance();
+    spice.command("destroy all");
+    spice.command("remcirc");
+    spice.clearStops();
+    spice.takeMessages();
+    spice.clearError();
+}
+
+int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase)
+{
+    RunReader feed(descriptor);
+    int lastStatus = 0;
+    ReplacedFiles replaced;
+    while (const std::optional<StandbyRun> run = feed.next()) {
+        const std::optional<int> status = runFedCase(*run, confined, runCase, replaced);
+        // The answer goes out first: the launcher reads the run's outputs
+        // while the earlier ones are removed and the simulator is cleared.
+        const bool answered =
+            sendAnswer(descriptor, status ? caseAnswerText(*status) : std::string(kCaseApartAnswer) + "\n");
+        for (const std::string& earlier : replaced)
+            ::unlink(earlier.c_str());
+        replaced.clear();
+        if (status)
+            lastStatus = *status;
+        if (!answered || NgspiceSession::instance().exitRequested())
+            break;
+        if (status)
+            clearSimulatorForNextRun();
+    }
+    return lastStatus;
+}
+
+} // namespace engine

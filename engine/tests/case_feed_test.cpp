@@ -1,0 +1,286 @@
+// A batch's engine ("Tessaly4 -casefeed"): runs handed to it one after
+// another over its input make the same listings, raw files and exit
+// statuses as the same runs in engines of their own, whatever ran before
+// them (a run that failed among them); runs it must not make are answered
+// "apart" and leave nothing behind; the engine ends with its feed.
+#include "engine/engine_options.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::StandbyRun;
+
+const std::string kFedEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+
+std::string feedFileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A raw file without its "Date:" line, the one line that says when it was
+// written.
+std::string rawWithoutDate(const fs::path& path)
+{
+    std::string text = feedFileText(path);
+    const std::size_t date = text.find("\nDate: ");
+    if (date != std::string::npos)
+        text.erase(date + 1, text.find('\n', date + 1) - date);
+    return text;
+}
+
+// Runs written into a pipe in pieces of the given size, read back one at a
+// time until the input ends.
+std::vector<StandbyRun> runsReadFrom(const std::string& bytes, std::size_t piece)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<StandbyRun> runs;
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return runs;
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            if (::write(ends[1], bytes.data() + at, std::min(piece, bytes.size() - at)) < 0)
+                break;
+        ::close(ends[1]);
+    });
+    engine::RunReader reader(ends[0]);
+    while (std::optional<StandbyRun> run = reader.next())
+        runs.push_back(std::move(*run));
+    ::close(ends[0]);
+    writer.join();
+    return runs;
+}
+
+TEST(CaseFeedTest, RunsThatFollowOneAnotherAreReadOneAtATime)
+{
+    const std::vector<StandbyRun> sent = {
+        {"/w/a b", {"-automode", "-uniquebill=/w/x", "L1C1.cir"}},
+        {"", {"L1C2.cir"}},
+        {"/w", {"-automode", "L1C3.cir"}},
+    };
+    std::string bytes;
+    for (const StandbyRun& run : sent)
+        bytes += engine::standbyRunText(run);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        const std::vector<StandbyRun> read = runsReadFrom(bytes, piece);
+        ASSERT_EQ(read.size(), sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(read[i].workingFolder, sent[i].workingFolder) << i;
+            EXPECT_EQ(read[i].arguments, sent[i].arguments) << i;
+        }
+        // A run cut short by the end of the input is no run.
+        EXPECT_EQ(runsReadFrom(bytes.substr(0, bytes.size() - 1), piece).size(), sent.size() - 1);
+    }
+}
+
+// One batch's engine on a feed of the test's own.
+class FedEngine {
+public:
+    explicit FedEngine(const fs::path& folder)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        feed_ = ends[0];
+        platform::StartOptions options;
+        options.inputDescriptor = ends[1];
+        options.workingFolder = folder.string();
+        std::string error;
+        process_ = platform::Process::start(kFedEngine, {engine::kCaseFeedOption}, options, &error);
+        ::close(ends[1]);
+        EXPECT_TRUE(process_.started()) << error;
+    }
+    ~FedEngine() { endFeed(); }
+    FedEngine(const FedEngine&) = delete;
+    FedEngine& operator=(const FedEngine&) = delete;
+
+    // Hands a run over and waits for its answer line (without the line end);
+    // empty when the engine ended without one.
+    std::string run(const fs::path& folder, const std::vector<std::string>& arguments)
+    {
+        const std::string text = engine::standbyRunText({folder.string(), arguments});
+        if (::send(feed_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
+            return {};
+        std::string answer;
+        char c = 0;
+        while (::recv(feed_, &c, 1, 0) == 1) {
+            if (c == '\n')
+                return answer;
+            answer += c;
+        }
+        return {};
+    }
+
+    // Closes the feed; the engine's exit status, or -1 when it did not end.
+    int endFeed()
+    {
+        if (feed_ >= 0)
+            ::close(feed_);
+        feed_ = -1;
+        if (!process_.started() || !process_.waitForExit(30000) || !process_.exitedNormally())
+            return -1;
+        return process_.exitCode();
+    }
+
+private:
+    int feed_ = -1;
+    platform::Process process_;
+};
+
+class CaseFeedProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("tessaly4-feed-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "fed");
+        fs::create_directories(folder_ / "own");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void writeDeck(const std::string& name, const std::string& text)
+    {
+        for (const char* road : {"fed", "own"})
+            std::ofstream(folder_ / road / name, std::ios::binary) << text;
+    }
+
+    // The run in an engine of its own: its exit status.
+    int runOwn(const std::vector<std::string>& arguments)
+    {
+        platform::StartOptions options;
+        options.workingFolder = (folder_ / "own").string();
+        options.nullInput = true;
+        std::string error;
+        platform::Process engine = platform::Process::start(kFedEngine, arguments, options, &error);
+        if (!engine.started() || !engine.waitForExit(30000) || !engine.exitedNormally()) {
+            ADD_FAILURE() << "the engine of its own did not run " << arguments.back() << " " << error;
+            return -1;
+        }
+        return engine.exitCode();
+    }
+
+    fs::path folder_;
+};
+
+// Netlists of one circuit with other values, as a batch's cases are, with
+// a case that fails on its analysis statement and one that fails in its
+// analysis (a loop of voltage sources) among them. Each fed run answers
+// what the run in an engine of its own ends with, and leaves the same
+// listing and raw file; the runs after a failed one are as good as those
+// before it.
+TEST_F(CaseFeedProgramTest, FedRunsMatchRunsInEnginesOfTheirOwn)
+{
+    const std::string rc = "rc batch case\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out %R%\nC1 out 0 1u\n"
+                           "V2 in %LOOP% DC 0\n.options interp\n.tran 10u %STOP%\n"
+                           ".meas tran vout FIND v(out) AT=0.2m\n.four 1k v(out)\n.end\n";
+    const auto variant = [&](const std::string& r, const std::string& loop, const std::string& stop) {
+        std::string text = rc;
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"%R%", r}, {"%LOOP%", loop}, {"%STOP%", stop}})
+            text.replace(text.find(key), key.size(), value);
+        return text;
+    };
+    const std::string op = "divider case\nV1 in 0 1\nR1 in out %R%\nR2 out 0 1k\n.op\n.end\n";
+    const auto divider = [&](const std::string& r) {
+        std::string text = op;
+        return text.replace(text.find("%R%"), 3, r);
+    };
+    struct Batch {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> cases; // netlist name, text
+    };
+    const std::vector<Batch> batches = {
+        {"transient",
+         {{"L1C1.cir", variant("1k", "dangling", "1m")},
+          {"L1C2.cir", variant("1.2k", "dangling", "-1m")},
+          {"L1C3.cir", variant("0.9k", "dangling", "1m")},
+          {"L1C4.cir", variant("1.1k", "0", "1m")},
+          {"L1C5.cir", variant("1.05k", "dangling", "1m")},
+          {"L1C1.cir", variant("1k", "dangling", "1m")}}},
+        {"operating point",
+         {{"L1C1.cir", divider("1k")},
+          {"L1C2.cir", divider("2k")},
+          {"L1C3.cir", divider("bad")},
+          {"L1C4.cir", divider("500")}}},
+    };
+    for (const Batch& batch : batches) {
+        SCOPED_TRACE(batch.what);
+        FedEngine engine(folder_ / "fed");
+        int lastStatus = -1;
+        bool someFailed = false;
+        for (const auto& [name, text] : batch.cases) {
+            SCOPED_TRACE(name);
+            writeDeck(name, text);
+            const std::vector<std::string> arguments = {"-automode", "-uniquebill", name};
+            const std::string answer = engine.run(folder_ / "fed", arguments);
+            lastStatus = runOwn(arguments);
+            someFailed = someFailed || lastStatus != 0;
+            EXPECT_EQ(answer, std::to_string(lastStatus));
+            const std::string base = fs::path(name).stem().string();
+            const std::string listing = feedFileText(folder_ / "fed" / (base + ".out"));
+            EXPECT_FALSE(listing.empty());
+            EXPECT_EQ(listing, feedFileText(folder_ / "own" / (base + ".out")));
+            EXPECT_EQ(rawWithoutDate(folder_ / "fed" / (base + ".raw")),
+                      rawWithoutDate(folder_ / "own" / (base + ".raw")));
+        }
+        EXPECT_TRUE(someFailed) << "the batch has no failing case";
+        // The engine ends with its feed, with the status of its last run.
+        EXPECT_EQ(engine.endFeed(), lastStatus);
+    }
+}
+
+// A run whose netlist has commands (ngspice would keep what they set for
+// the next run), a run that is not automatic (it would wait and serve a
+// session) and a batch's results engine are answered "apart" and not run;
+// arguments the engine refuses are answered 2. The runs after them are made.
+TEST_F(CaseFeedProgramTest, RunsThatNeedAnEngineOfTheirOwnAreAnsweredApart)
+{
+    writeDeck("plain.cir", "plain\nV1 in 0 1\nR1 in 0 1k\n.op\n.end\n");
+    writeDeck("control.cir", "control\nV1 in 0 1\nR1 in 0 1k\n.control\nop\nprint v(in)\n.endc\n.end\n");
+    writeDeck("setup.cir", "setup\nV1 in 0 1\nR1 in 0 1k\n*#save all\n.op\n.end\n");
+    struct Run {
+        std::vector<std::string> arguments;
+        const char* answer;
+        const char* leaves; // the listing the run leaves, or nullptr for none
+    };
+    const std::vector<Run> runs = {
+        {{"-automode", "-uniquebill", "control.cir"}, "apart", nullptr},
+        {{"-automode", "-uniquebill", "setup.cir"}, "apart", nullptr},
+        {{"-uniquebill", "/xa", "plain.cir"}, "apart", nullptr},
+        {{"-uniquebill", "-montecarlo=1,2", "plain.cir"}, "apart", nullptr},
+        {{"-automode", "-nosuchoption", "plain.cir"}, "2", nullptr},
+        {{"-automode", "-uniquebill"}, "2", nullptr},
+        {{"-automode", "-uniquebill", "plain.cir"}, "0", "plain.out"},
+    };
+    FedEngine engine(folder_ / "fed");
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.arguments.back());
+        EXPECT_EQ(engine.run(folder_ / "fed", run.arguments), run.answer);
+        for (const char* listing : {"plain.out", "control.out", "setup.out"})
+            EXPECT_EQ(fs::exists(folder_ / "fed" / listing),
+                      run.leaves != nullptr && std::string(listing) == run.leaves)
+                << listing;
+    }
+    EXPECT_EQ(engine.endFeed(), 0);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// One engine for the cases of a Monte Carlo batch. Starting a program is
+// most of a small case's time (the kernel's process set-up, the dynamic
+// loader, the simulator's start), so the batch's cases are handed one after
+// another to one engine started with "-casefeed" (engine/engine_options.h):
+// over a socket that is the engine's standard input the launcher hands it
+// each case's working folder and argument vector, the ones an engine of the
+// case's own would be started with, and the engine answers with the case's
+// exit status once its listing, raw file and mailbox bytes are written. An
+// engine that answers "apart" has not run the case (a netlist with
+// commands), which then runs in an engine of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace launcher {
+
+// What became of the case handed to the batch's engine: none handed, it
+// runs, it is answered with its exit status, it is left to an engine of
+// its own, or the engine ended without an answer.
+enum class FedCase { None, Running, Answered, Apart, EngineGone };
+
+class BatchEngine {
+public:
+    BatchEngine() = default;
+    // Closes the feed: the engine ends once the case it runs is over.
+    ~BatchEngine();
+    BatchEngine(const BatchEngine&) = delete;
+    BatchEngine& operator=(const BatchEngine&) = delete;
+
+    // A new feed for an engine about to start (an earlier one is closed):
+    // the engine's end of it, which the caller makes the engine's standard
+    // input and then closes; -1 when none can be made (error says why).
+    int openFeed(std::string& error);
+    // The engine that was started on the new feed.
+    void attach(pid_t engine) { engine_ = engine; }
+    // Whether the feed is open to that engine.
+    bool feeds(pid_t engine) const { return feed_ >= 0 && startedOn(engine); }
+    // Whether that engine was started on the feed (open or not).
+    bool startedOn(pid_t engine) const { return engine > 0 && engine == engine_; }
+    // How many cases the engine on the feed has answered (an engine that
+    // ends without answering its first case takes no feed).
+    std::uint64_t casesAnswered() const noexcept { return casesAnswered_; }
+
+    // Hands the engine a case: the working folder (native; empty: the
+    // launcher's current one) and the engine's arguments. False, with the
+    // feed closed and the case's engine gone, when the engine is gone.
+    bool hand(const std::string& workingFolder, const std::vector<std::string>& arguments);
+    // What became of the case handed last, reading its answer when it has
+    // come (without waiting for it).
+    FedCase poll();
+    // The exit status the answer gave.
+    int exitStatus() const noexcept { return exitStatus_; }
+    // The case handed last has neither been answered nor lost its engine.
+    bool caseRuns() { return poll() == FedCase::Running; }
+
+    // The feed, which becomes readable when the case is answered or the
+    // engine ends; -1 when closed. Each case handed has its own number.
+    int descriptor() const noexcept { return feed_; }
+    std::uint64_t casesHanded() const noexcept { return casesHanded_; }
+
+    // Closes the feed and forgets the case handed last: the engine ends
+    // once the case it runs is over.
+    void close();
+
+private:
+    void closeFeed();
+
+    int feed_ = -1;
+    pid_t engine_ = -1;
+    FedCase state_ = FedCase::None;
+    std::string answer_; // what has come of the answer line
+    int exitStatus_ = 0;
+    std::uint64_t casesHanded_ = 0;
+    std::uint64_t casesAnswered_ = 0;
+};
+
+} // namespace launcher
