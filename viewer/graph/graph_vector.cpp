@@ -483,21 +483,96 @@ bool CGraphVector::Append(const ImportedColumn& column)
         return false;
     const std::int32_t old_length = PointCount();
     if (complex_) {
-        if (!complex_data_)
-            complex_data_ = std::make_shared<script::ComplexData>();
-        complex_data_->resize(static_cast<std::size_t>(old_length));
-        complex_data_->insert(complex_data_->end(), column.complex_values.begin(), column.complex_values.end());
+        script::ComplexData& data = WritableComplex(old_length);
+        data.insert(data.end(), column.complex_values.begin(), column.complex_values.end());
     } else {
-        if (!real_data_)
-            real_data_ = std::make_shared<script::RealData>();
-        script::RealData& data = *real_data_;
-        data.resize(static_cast<std::size_t>(old_length));
+        script::RealData& data = WritableReal(old_length);
         const bool degrees = units_text_ == "degrees" || UnitsAreDegrees(GetUnits());
-        for (double raw : column.real)
-            data.push_back(degrees && !data.empty() ? UnwrapPhase(raw, data.back()) : raw);
+        if (degrees) {
+            for (double raw : column.real)
+                data.push_back(data.empty() ? raw : UnwrapPhase(raw, data.back()));
+        } else {
+            data.insert(data.end(), column.real.begin(), column.real.end());
+        }
     }
     length_ = old_length + column.Length();
+    TakeAppendedLimits(old_length);
     return true;
+}
+
+script::RealData& CGraphVector::WritableReal(std::int32_t keep)
+{
+    // A buffer that another holder shares (an undo copy, the interpreter)
+    // keeps its points: the new ones go into a copy of this vector's own.
+    if (!real_data_ || real_data_.use_count() > 1) {
+        auto own = std::make_shared<script::RealData>();
+        if (real_data_) {
+            own->reserve(real_data_->capacity());
+            own->assign(real_data_->begin(), real_data_->begin() + keep);
+        }
+        real_data_ = std::move(own);
+    }
+    real_data_->resize(static_cast<std::size_t>(keep));
+    return *real_data_;
+}
+
+script::ComplexData& CGraphVector::WritableComplex(std::int32_t keep)
+{
+    if (!complex_data_ || complex_data_.use_count() > 1) {
+        auto own = std::make_shared<script::ComplexData>();
+        if (complex_data_) {
+            own->reserve(complex_data_->capacity());
+            own->assign(complex_data_->begin(), complex_data_->begin() + keep);
+        }
+        complex_data_ = std::move(own);
+    }
+    complex_data_->resize(static_cast<std::size_t>(keep));
+    return *complex_data_;
+}
+
+// The limits and shapes of the points before `from` joined with those of
+// the points from there on, so that a vector read in blocks ends with the
+// limits of all its points.
+void CGraphVector::TakeAppendedLimits(std::int32_t from)
+{
+    const std::int32_t n = PointCount();
+    if (n <= from)
+        return;
+    ValueRun before;
+    if (from > 0) {
+        // The old points' steps, from what their flags and ends say: both
+        // ways or none when the flags say "not one way" (none when every
+        // value is the same), else the way from the first to the last.
+        before.minimum = minimum_;
+        before.maximum = maximum_;
+        const double first = GetValueAt(0), last = GetValueAt(from - 1);
+        if (non_monotonic_) {
+            before.rise = before.fall = minimum_ < maximum_;
+        } else {
+            before.rise = last > first;
+            before.fall = last < first;
+        }
+    }
+    // The new points are scanned from the last old one, so that the step
+    // into them counts.
+    const std::int32_t start = from > 0 ? from - 1 : 0;
+    ValueRun added;
+    if (complex_) {
+        ValueRun imaginary;
+        added = scan_complex_values(complex_data_->data() + start, n - start, imaginary);
+        imaginary_minimum_ = from > 0 ? std::min(imaginary_minimum_, imaginary.minimum) : imaginary.minimum;
+        imaginary_maximum_ = from > 0 ? std::max(imaginary_maximum_, imaginary.maximum) : imaginary.maximum;
+    } else {
+        added = scan_real_values(real_data_->data() + start, n - start);
+    }
+    merge_run(before, added);
+    minimum_ = before.minimum;
+    maximum_ = before.maximum;
+    non_positive_ = minimum_ <= 0;
+    if (non_positive_)
+        log_spaced_ = false;
+    non_monotonic_ = before.rise == before.fall;
+    increasing_ = before.rise && !non_monotonic_;
 }
 
 // ---------------------------------------------------------------------------

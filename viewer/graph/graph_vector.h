@@ -161,6 +161,10 @@ private:
     void FillUnitsText();
     void TakeRecordBuffers();
     void SwapShape(CGraphVector& other);
+    // The value buffer holding the first `keep` points, this vector's own.
+    script::RealData& WritableReal(std::int32_t keep);
+    script::ComplexData& WritableComplex(std::int32_t keep);
+    void TakeAppendedLimits(std::int32_t from);
     void Store(platform::Archive& ar) const;
     void Load(platform::Archive& ar);
     void LoadValues(platform::Archive& ar);
