@@ -179,12 +179,15 @@ CGraphVector::CGraphVector(const CGraphVector& other, bool reset_links)
       length_(other.length_), minimum_(other.minimum_), maximum_(other.maximum_),
       imaginary_minimum_(other.imaginary_minimum_), imaginary_maximum_(other.imaginary_maximum_),
       log_spaced_(other.log_spaced_), non_positive_(other.non_positive_), increasing_(other.increasing_),
-      non_monotonic_(other.non_monotonic_), index_(other.index_), implicit_x_(other.implicit_x_)
+      non_monotonic_(other.non_monotonic_), limits_scanned_(other.limits_scanned_), index_(other.index_),
+      implicit_x_(other.implicit_x_)
 {
-    if (other.real_data_)
-        real_data_ = std::make_shared<script::RealData>(*other.real_data_);
-    if (other.complex_data_)
-        complex_data_ = std::make_shared<script::ComplexData>(*other.complex_data_);
+    // The copy shares the value buffers: whoever changes points (Append,
+    // the interpreter) copies a shared buffer first, so the two never see
+    // each other's changes, and a copy of a long vector costs no memory.
+    real_data_ = other.real_data_;
+    complex_data_ = other.complex_data_;
+    copied_ = real_data_ || complex_data_;
     MakePrivateRecord();
     const ScriptVector& from = *other.record_;
     record_->name = from.name;
@@ -259,6 +262,8 @@ void CGraphVector::FillUnitsText()
 
 void CGraphVector::TakeRecordBuffers()
 {
+    if (record_->real_data != real_data_ || record_->complex_data != complex_data_)
+        copied_ = false;
     real_data_ = record_->real_data;
     complex_data_ = record_->complex_data;
     length_ = record_->length;
@@ -456,6 +461,7 @@ void CGraphVector::ComputeLimits()
     non_positive_ = n <= 0 || minimum_ <= 0;
     non_monotonic_ = run.rise == run.fall;
     increasing_ = run.rise && !non_monotonic_;
+    limits_scanned_ = true;
 }
 
 void CGraphVector::Refresh()
@@ -470,9 +476,10 @@ void CGraphVector::Refresh()
     }
     // The record's arrays are copied before any change while they are
     // shared, so the same arrays of the same length hold the same values:
-    // the limits found for them still hold.
+    // the limits found for them still hold. Limits that were not found from
+    // the points (those an import hands over, or stored ones) are found now.
     if (real_data_ == real_before && complex_data_ == complex_before && length_ == length_before &&
-        complex_ == complex_before_flag && minimum_ <= maximum_)
+        complex_ == complex_before_flag && minimum_ <= maximum_ && limits_scanned_)
         return;
     ComputeLimits();
 }
@@ -512,6 +519,7 @@ script::RealData& CGraphVector::WritableReal(std::int32_t keep)
         }
         real_data_ = std::move(own);
     }
+    copied_ = false;
     real_data_->resize(static_cast<std::size_t>(keep));
     return *real_data_;
 }
@@ -526,6 +534,7 @@ script::ComplexData& CGraphVector::WritableComplex(std::int32_t keep)
         }
         complex_data_ = std::move(own);
     }
+    copied_ = false;
     complex_data_->resize(static_cast<std::size_t>(keep));
     return *complex_data_;
 }
@@ -573,6 +582,7 @@ void CGraphVector::TakeAppendedLimits(std::int32_t from)
         log_spaced_ = false;
     non_monotonic_ = before.rise == before.fall;
     increasing_ = before.rise && !non_monotonic_;
+    limits_scanned_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -608,6 +618,8 @@ void CGraphVector::SetData(const std::string& name, RealBuffer real, ComplexBuff
         maximum_ = record->max_value;
         if (name_ != name)
             name_ = name;
+        if (real != real_data_ || complex != complex_data_)
+            copied_ = false;
         real_data_ = std::move(real);
         complex_data_ = std::move(complex);
         length_ = length;
@@ -629,6 +641,15 @@ void CGraphVector::Relink(ScriptVector* record)
 
 void CGraphVector::StoreToVector(bool mark)
 {
+    // The record is to hold this vector's own points, not the buffers of
+    // the vector it was copied from.
+    if (copied_) {
+        if (real_data_)
+            real_data_ = std::make_shared<script::RealData>(*real_data_);
+        if (complex_data_)
+            complex_data_ = std::make_shared<script::ComplexData>(*complex_data_);
+        copied_ = false;
+    }
     record_->real_data = real_data_;
     record_->complex_data = complex_data_;
     record_->length = PointCount();
@@ -837,6 +858,10 @@ void CGraphVector::SwapShape(CGraphVector& other)
     std::swap(complex_, other.complex_);
     std::swap(real_data_, other.real_data_);
     std::swap(complex_data_, other.complex_data_);
+    std::swap(copied_, other.copied_);
+    // Only part of the shape goes with the points: the next refresh finds it
+    // again for both.
+    limits_scanned_ = other.limits_scanned_ = false;
     std::swap(length_, other.length_);
     std::swap(minimum_, other.minimum_);
     std::swap(maximum_, other.maximum_);
@@ -955,6 +980,8 @@ void CGraphVector::LoadValues(platform::Archive& ar)
     RequireBytes(ar, static_cast<std::uint64_t>(length) * (complex_ ? 16 : 8), "vector values");
     real_data_.reset();
     complex_data_.reset();
+    copied_ = false;
+    limits_scanned_ = false;
     if (complex_) {
         auto data = new_buffer<script::ComplexData>(length);
         ReadDoubles(ar, reinterpret_cast<double*>(data->data()), data->size() * 2);

@@ -47,8 +47,9 @@ public:
     CGraphVector();
     // From an import filter's column, as vector `index` of a trace.
     CGraphVector(const ImportedColumn& column, int index);
-    // A copy with its own buffers and a private record; reset_links drops the
-    // record's plot and next-vector links.
+    // A copy with a private record, sharing the value buffers (changed only
+    // through copies); reset_links drops the record's plot and next-vector
+    // links.
     CGraphVector(const CGraphVector& other, bool reset_links);
     // Linked to an interpreter record (a private record when it is null).
     CGraphVector(const std::string& name, script::ScriptVector* record, int index);
@@ -95,10 +96,11 @@ public:
     // untouched (another graph vector goes on using it).
     void DetachVector();
     bool IsMonotonic() const { return !non_monotonic_; }
-    // Both vectors hold the very same buffers.
+    // Both vectors hold the very same buffers (a copy's points are its own,
+    // though it holds the buffers of its original until one of them changes).
     bool SharesData(const CGraphVector& other) const
     {
-        return real_data_ == other.real_data_ && complex_data_ == other.complex_data_;
+        return real_data_ == other.real_data_ && complex_data_ == other.complex_data_ && !copied_ && !other.copied_;
     }
 
     // Accessors under the names the plot and trace operations use.
@@ -178,6 +180,9 @@ private:
     bool complex_ = false;
     RealBuffer real_data_;
     ComplexBuffer complex_data_;
+    // The buffers are those of the vector this one was copied from, which
+    // stand for a copy of its own: shared until one of the two changes.
+    bool copied_ = false;
     std::int32_t length_ = 0;
     double minimum_ = 0;
     double maximum_ = 0;
@@ -187,6 +192,8 @@ private:
     bool non_positive_ = false;
     bool increasing_ = false;
     bool non_monotonic_ = false;
+    // The limits and shape were found from the points held (ComputeLimits).
+    bool limits_scanned_ = false;
     script::ScriptVector* record_ = nullptr;
     // The record while this vector owns it (an orphan that no plot holds).
     std::unique_ptr<script::ScriptVector> own_record_;

@@ -472,6 +472,35 @@ TEST(GraphVectorImport, AppendLeavesSharedPointsAlone)
     EXPECT_NE(held, v.real_data());
 }
 
+// A copy holds its original's points without a second buffer, yet stands
+// for points of its own: it does not count as sharing its original's data,
+// neither sees the other's later changes, and the record it is stored into
+// gets buffers of its own.
+TEST(GraphVectorCopy, ACopyHoldsTheSamePointsWithoutASecondBuffer)
+{
+    ImportedColumn col;
+    col.name = "v";
+    col.real = {1, 2, 3};
+    CGraphVector original(col, 1);
+    CGraphVector copy(original, true);
+    EXPECT_EQ(copy.real_data(), original.real_data());
+    EXPECT_FALSE(copy.SharesData(original));
+    EXPECT_TRUE(copy.IsEqual(original, true));
+
+    col.real = {4};
+    ASSERT_TRUE(original.Append(col));
+    EXPECT_EQ(original.Length(), 4);
+    EXPECT_EQ(copy.Length(), 3);
+    EXPECT_EQ(copy.real_data()->size(), 3u);
+    EXPECT_EQ(copy.GetValueAt(2), 3.0);
+
+    CGraphVector second(copy, true);
+    second.StoreToVector(true);
+    EXPECT_NE(second.Record()->real_data, copy.real_data());
+    EXPECT_EQ(second.Record()->real_data, second.real_data());
+    EXPECT_EQ(second.GetValueAt(2), 3.0);
+}
+
 // ---------------------------------------------------------------------------
 // Names and comparisons
 
@@ -591,7 +620,7 @@ TEST(GraphVectorLinks, CopiesOwnTheirDataAndRecord)
     EXPECT_NE(copy.Record(), rec);
     EXPECT_TRUE(copy.IsOrphan());
     EXPECT_EQ(copy.Record()->plot, nullptr);
-    EXPECT_NE(copy.real_data(), linked.real_data());
+    EXPECT_FALSE(copy.SharesData(linked));
     EXPECT_TRUE(copy.IsEqual(linked, true));
     EXPECT_EQ(copy.UnitsText(), "volts");
     CGraphVector kept(linked, false);
