@@ -179,8 +179,8 @@ CGraphVector::CGraphVector(const CGraphVector& other, bool reset_links)
       length_(other.length_), minimum_(other.minimum_), maximum_(other.maximum_),
       imaginary_minimum_(other.imaginary_minimum_), imaginary_maximum_(other.imaginary_maximum_),
       log_spaced_(other.log_spaced_), non_positive_(other.non_positive_), increasing_(other.increasing_),
-      non_monotonic_(other.non_monotonic_), limits_scanned_(other.limits_scanned_), index_(other.index_),
-      implicit_x_(other.implicit_x_)
+      non_monotonic_(other.non_monotonic_), limits_scanned_(other.limits_scanned_), extrema_(other.extrema_),
+      extrema_of_(other.extrema_of_), index_(other.index_), implicit_x_(other.implicit_x_)
 {
     // The copy shares the value buffers: whoever changes points (Append,
     // the interpreter) copies a shared buffer first, so the two never see
@@ -267,6 +267,25 @@ void CGraphVector::TakeRecordBuffers()
     real_data_ = record_->real_data;
     complex_data_ = record_->complex_data;
     length_ = record_->length;
+}
+
+const ExtremaLevels* CGraphVector::RealExtrema() const
+{
+    const std::int32_t n = PointCount();
+    if (n < kExtremaPoints)
+        return nullptr;
+    const std::shared_ptr<const void> buffer =
+        complex_ ? std::shared_ptr<const void>(complex_data_) : std::shared_ptr<const void>(real_data_);
+    const double* base = complex_ ? reinterpret_cast<const double*>(complex_data_->data()) : real_data_->data();
+    // The levels stand while the very buffer they were made for holds the
+    // same points where it held them (points change only in copies of
+    // shared buffers, or by appending).
+    if (!extrema_ || extrema_of_.lock() != buffer || extrema_->Base() != base ||
+        extrema_->Count() != static_cast<std::size_t>(n)) {
+        extrema_ = std::make_shared<const ExtremaLevels>(base, complex_ ? 2 : 1, static_cast<std::size_t>(n));
+        extrema_of_ = buffer;
+    }
+    return extrema_.get();
 }
 
 std::int32_t CGraphVector::PointCount() const
@@ -859,6 +878,8 @@ void CGraphVector::SwapShape(CGraphVector& other)
     std::swap(real_data_, other.real_data_);
     std::swap(complex_data_, other.complex_data_);
     std::swap(copied_, other.copied_);
+    std::swap(extrema_, other.extrema_);
+    std::swap(extrema_of_, other.extrema_of_);
     // Only part of the shape goes with the points: the next refresh finds it
     // again for both.
     limits_scanned_ = other.limits_scanned_ = false;

@@ -14,6 +14,7 @@
 #include "platform/archive.h"
 #include "platform/runtime_class.h"
 #include "script/script.h"
+#include "viewer/graph/extrema_levels.h"
 
 #include <cstdint>
 #include <memory>
@@ -135,6 +136,11 @@ public:
     std::int32_t Length() const { return length_; }
     // The points that the buffer really holds (at most length()).
     std::int32_t PointCount() const;
+    // The extremes of the real values (real parts) block by block, made at
+    // the first asking and kept while the points stay; null for vectors of
+    // fewer than kExtremaPoints points, which are scanned as they are.
+    static constexpr std::int32_t kExtremaPoints = 1 << 16;
+    const ExtremaLevels* RealExtrema() const;
     const RealBuffer& real_data() const { return real_data_; }
     const ComplexBuffer& complex_data() const { return complex_data_; }
     double Minimum() const { return minimum_; }
@@ -194,6 +200,10 @@ private:
     bool non_monotonic_ = false;
     // The limits and shape were found from the points held (ComputeLimits).
     bool limits_scanned_ = false;
+    // The extremes of the points of the buffer they were made for (shared
+    // with copies, which hold the same points).
+    mutable std::shared_ptr<const ExtremaLevels> extrema_;
+    mutable std::weak_ptr<const void> extrema_of_;
     script::ScriptVector* record_ = nullptr;
     // The record while this vector owns it (an orphan that no plot holds).
     std::unique_ptr<script::ScriptVector> own_record_;
