@@ -468,7 +468,7 @@ bool CPellmarkReader::rawRowsMatchText(const ListingFile& listing, const Listing
     constexpr std::size_t kSampledMarks = 64;
     std::vector<std::size_t> rows;
     const std::size_t marks = table.marks.size();
-    const std::size_t step = std::max<std::size_t>(1, marks / kSampledMarks);
+    const std::size_t step = std::max<std::size_t>(1, (marks + kSampledMarks - 1) / kSampledMarks);
     for (std::size_t m = 0; m < marks; m += step)
         rows.push_back(table.marks[m].row);
     if (table.rows > 0)

@@ -78,8 +78,8 @@ std::string rawOf(const std::vector<RunPlot>& plots)
         bool complex = false;
         for (bool c : p.complex)
             complex = complex || c;
-        bytes += std::string("Title: run\nDate: today\nPlotname: ") + p.plotName + "\nFlags: " +
-                 (complex ? "complex" : "real") + "\nNo. Variables: " + std::to_string(p.names.size()) +
+        bytes += std::string("Title: run\nDate: today\nPlotname: ") + p.plotName +
+                 "\nFlags: " + (complex ? "complex" : "real") + "\nNo. Variables: " + std::to_string(p.names.size()) +
                  "\nNo. Points: " + std::to_string(p.points()) + "\nVariables:\n";
         for (std::size_t n = 0; n < p.names.size(); ++n)
             bytes += "\t" + std::to_string(n) + "\t" + p.names[n] + "\tvoltage\n";
@@ -190,8 +190,8 @@ TEST(PellmarkRawFile, HeldTablesAreReadFromItExactly)
     struct Case {
         const char* what;
         std::string raw;
-        bool exact;    // the transient's values are the raw file's, else the listing's text
-        bool acExact;  // the same for the AC plot
+        bool exact;   // the transient's values are the raw file's, else the listing's text
+        bool acExact; // the same for the AC plot
     } cases[] = {
         {"beside its listing", rawOf(run), true, true},
         {"no raw file", "", false, false},
@@ -201,8 +201,7 @@ TEST(PellmarkRawFile, HeldTablesAreReadFromItExactly)
              other[0].values[2][1024] += 1e-9;
              return rawOf(other);
          }(),
-         false,
-         true},
+         false, true},
         {"a raw file with other point counts",
          [&] {
              std::vector<RunPlot> other = run;
@@ -210,8 +209,7 @@ TEST(PellmarkRawFile, HeldTablesAreReadFromItExactly)
                  v.pop_back();
              return rawOf(other);
          }(),
-         false,
-         true},
+         false, true},
         {"a raw file cut short", rawOf(run).substr(0, rawOf(run).size() / 2), false, false},
         {"values as text", "Title: run\nNo. Variables: 2\nNo. Points: 1\nValues:\n0 1 2\n", false, false},
     };
