@@ -104,8 +104,8 @@ std::string RampListing(long points)
     std::ofstream(folder / "ramp.cir") << "ramp\nV1 out 0 PWL(0 0 100m 1)\nR1 out 0 1k\n.options interp\n.tran " << step
                                        << " 100m 0 " << step << "\n.end\n";
     std::fprintf(stderr, "making the engine's run of %ld points in %s\n", points, folder.c_str());
-    const Finished engine = Run({(InstallRoot() / "sm/Tessaly4").string(), "-automode", "-nographics", "ramp.cir"},
-                                folder);
+    const Finished engine =
+        Run({(InstallRoot() / "sm/Tessaly4").string(), "-automode", "-nographics", "ramp.cir"}, folder);
     if (!engine.ok || !fs::exists(listing))
         return {};
     std::ofstream(done) << points << "\n";
@@ -153,7 +153,8 @@ void BM_OpenAndDrawInTurn(benchmark::State& state)
             peak_kb[points] = std::max(peak_kb[points], f.peak_kb);
         }
     }
-    std::printf("\n%-6s %10s %10s %10s %10s %12s\n", "points", "seconds", "x anchor", "peak MB", "data MB", "peak / data");
+    std::printf("\n%-6s %10s %10s %10s %10s %12s\n", "points", "seconds", "x anchor", "peak MB", "data MB",
+                "peak / data");
     for (long points : sizes) {
         const double s = Median(seconds[points]);
         const double data_mb = 16.0 * static_cast<double>(points) / 1e6;

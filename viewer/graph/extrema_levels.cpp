@@ -34,8 +34,7 @@ ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t
         }
     };
     const std::size_t threads =
-        count < kParallelValues ? 1
-                                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+        count < kParallelValues ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t)
         helpers.emplace_back(blocks, first.size() * t / threads, first.size() * (t + 1) / threads);
