@@ -1,5 +1,8 @@
 // Drawing a long trace into a full-HD image (frames per second for 10^5 and
-// 10^7 points), and the hit test and value lookup on 10^6 points.
+// 10^7 points), frames of a zoomed and moved trace of 10^7 and 10^8 points
+// beside the same at 10^5 (the first frame, which makes the y values'
+// extrema levels, timed apart), and the hit test and value lookup on 10^6
+// points.
 #include "bench/offscreen_graph.h"
 #include "platform/device_context.h"
 #include "viewer/graph/graph_trace.h"
@@ -7,7 +10,9 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +56,50 @@ void draw_frames(benchmark::State& state, LongTrace& t, int width_code)
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Each frame another window: zoomed 1 to 2048 times in x (and in y by the
+// square root of that) about a centre that moves along the trace, as the
+// mouse's zoom and the scroll bar make them.
+// The traces of the zoomed frames, made when first asked for (the largest
+// holds 1.6 GB).
+LongTrace& trace_of(int n)
+{
+    static std::map<int, std::unique_ptr<LongTrace>> made;
+    std::unique_ptr<LongTrace>& t = made[n];
+    if (!t)
+        t = std::make_unique<LongTrace>(n);
+    return *t;
+}
+
+void zoomed_frames(benchmark::State& state, int n_points)
+{
+    LongTrace& t = trace_of(n_points);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    graph::TraceDrawContext context;
+    const double n = t.trace->GetLength(0);
+    const auto frame = [&](int k) {
+        const double zoom = static_cast<double>(1 << (k % 12));
+        const double centre = 0.1 + 0.8 * std::fmod(k * 0.618034, 1.0);
+        const double half = 0.5 / zoom, y_half = 1.2 / std::sqrt(zoom);
+        const double y_centre = std::sin(centre * 60) * std::exp(-centre * 2);
+        t.trace->SetLimits(0, (centre - half) * (n - 1), (centre + half) * (n - 1));
+        t.trace->SetLimits(1, y_centre - y_half, y_centre + y_half);
+        image.fill(Qt::white);
+        platform::PainterDC dc(image);
+        t.trace->Draw(dc, context, 40, kHeight - 30, kWidth - 80, kHeight - 60);
+        benchmark::DoNotOptimize(image.bits());
+    };
+    const auto first = std::chrono::steady_clock::now();
+    frame(0);
+    state.counters["first_frame_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+    int k = 1;
+    for (auto _ : state)
+        frame(k++);
+    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    t.trace->SetLimits(0, 0, n - 1);
+    t.trace->SetLimits(1, -1.2, 1.2);
+}
+
 // One click or lookup per iteration, spread over the trace.
 void hit_tests(benchmark::State& state, LongTrace& t)
 {
@@ -91,6 +140,9 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("Draw/10000000" + pen).c_str(), draw_frames, std::ref(large), code)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const int n : {100000, 10000000, 100000000})
+        benchmark::RegisterBenchmark(("ZoomedFrames/" + std::to_string(n)).c_str(), zoomed_frames, n)
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("HitTest/1000000", hit_tests, std::ref(lookup))->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ValueAt/1000000", value_at, std::ref(lookup))->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,14 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
+#include <bit>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace filters {
 namespace {
 
@@ -105,19 +113,173 @@ std::uint32_t titlesOf(std::string_view line)
     return bits;
 }
 
-// The tables after the deck, line by line.
+// What a part of the tables' lines holds for the table reader, in order.
+// Runs of plain rows are counted, not kept; the lines whose text the reader
+// may need (titles, and what may be a table's header) are kept whole; the
+// other lines matter only by kind.
+struct LineEvent {
+    enum class Kind : std::uint8_t {
+        Rows,   // a run of rows without titles: count, and marks from its first line
+        Line,   // one line with its text (a row when row is set)
+        Blanks, // empty lines
+        Stars,  // lines with "**" but no title
+        Other,  // other lines that cannot be a header
+    };
+    Kind kind = Kind::Other;
+    bool row = false;
+    std::uint64_t offset = 0;
+    std::size_t count = 0;
+    std::string text;
+    std::vector<RowMark> marks; // rows counted from the run's first
+};
+
+bool mayHoldTitle(std::string_view text)
+{
+    // Every title holds an 'N'; rows of numbers hold none.
+    return text.find('N') != std::string_view::npos;
+}
+
+// Reads the lines of [begin, end), each a whole line, into events.
+class PartScanner {
+public:
+    std::vector<LineEvent> events;
+
+    bool scan(const ListingFile& file, std::uint64_t begin, std::uint64_t end)
+    {
+        ListingLines lines(file.descriptor(), begin, end);
+        std::string_view held;
+        while (lines.nextLines(held))
+            take(held, lines.lineOffset());
+        return !lines.failed();
+    }
+
+private:
+    // Whole lines (the last may lack its line end) that start at offset.
+    // Most lines of a listing are rows of numbers: a line that starts with
+    // a digit or '-' where no title can stand (the lines hold no 'N') and
+    // no header is due is counted as it is found; every other line is
+    // looked at whole.
+    void take(std::string_view held, std::uint64_t offset)
+    {
+        const bool titles = held.find('N') != std::string_view::npos;
+        std::size_t start = 0;
+        const auto end_line = [&](std::size_t at) {
+            const char first = held[start];
+            if (!titles && !mayBeHeader_ && ((first >= '0' && first <= '9') || first == '-'))
+                row(offset + start);
+            else
+                line(platform::trimmedView(held.substr(start, at - start)), offset + start);
+            start = at + 1;
+        };
+        std::size_t at = 0;
+#if defined(__SSE2__)
+        const __m128i newline = _mm_set1_epi8('\n');
+        for (; at + 16 <= held.size(); at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held.data() + at));
+            for (unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))); ends != 0;
+                 ends &= ends - 1)
+                end_line(at + static_cast<std::size_t>(std::countr_zero(ends)));
+        }
+#endif
+        for (; at < held.size(); ++at)
+            if (held[at] == '\n')
+                end_line(at);
+        if (start < held.size())
+            line(platform::trimmedView(held.substr(start)), offset + start);
+    }
+
+    void line(std::string_view text, std::uint64_t offset)
+    {
+        if (isListingRow(text)) {
+            const bool titled = mayHoldTitle(text) && titlesOf(text) != 0;
+            if (titled || mayBeHeader_) {
+                keep(text, offset, true);
+                // A header is never a line with "**" ("0*****" under a title).
+                mayBeHeader_ = titled || text.find("**") != std::string_view::npos;
+            } else {
+                row(offset);
+            }
+            return;
+        }
+        if (text.empty()) {
+            merge(LineEvent::Kind::Blanks);
+        } else if (titlesOf(text) != 0) {
+            keep(text, offset, false);
+            mayBeHeader_ = true;
+        } else if (text.find("**") != std::string_view::npos) {
+            merge(LineEvent::Kind::Stars);
+        } else if (mayBeHeader_) {
+            keep(text, offset, false);
+            mayBeHeader_ = false;
+        } else {
+            merge(LineEvent::Kind::Other);
+        }
+    }
+    void row(std::uint64_t offset)
+    {
+        if (events.empty() || events.back().kind != LineEvent::Kind::Rows) {
+            events.emplace_back();
+            events.back().kind = LineEvent::Kind::Rows;
+            events.back().offset = offset;
+        }
+        LineEvent& run = events.back();
+        if (run.count % ListingTable::kRowsPerMark == 0)
+            run.marks.push_back({run.count, offset});
+        ++run.count;
+    }
+    void keep(std::string_view text, std::uint64_t offset, bool isRow)
+    {
+        LineEvent& e = events.emplace_back();
+        e.kind = LineEvent::Kind::Line;
+        e.row = isRow;
+        e.offset = offset;
+        e.text = std::string(text);
+    }
+    void merge(LineEvent::Kind kind)
+    {
+        if (events.empty() || events.back().kind != kind)
+            events.emplace_back().kind = kind;
+    }
+
+    // Since the part began (which may follow a title) or since the last
+    // title, only empty lines and lines with "**" have come: the next other
+    // line may be the header.
+    bool mayBeHeader_ = true;
+};
+
+// The tables, from the events of the parts in order: a line-by-line
+// reading's rules, a run of rows taken at once.
 class TableReader {
 public:
     explicit TableReader(std::vector<ListingTable>& tables) : tables_(tables) {}
 
-    void line(std::string_view raw, std::uint64_t offset)
+    void take(const LineEvent& e)
     {
-        const std::string_view text = platform::trimmedView(raw);
+        switch (e.kind) {
+        case LineEvent::Kind::Rows: rows(e); return;
+        case LineEvent::Kind::Line: line(e.text, e.row, e.offset); return;
+        case LineEvent::Kind::Blanks:
+            if (state_ == State::Rows)
+                state_ = State::Search;
+            return;
+        case LineEvent::Kind::Stars:
+        case LineEvent::Kind::Other:
+            if (state_ == State::Rows || state_ == State::FirstRow)
+                state_ = State::Search;
+            return;
+        }
+    }
+
+private:
+    enum class State { Search, Header, FirstRow, Rows };
+
+    void line(std::string_view text, bool isRow, std::uint64_t offset)
+    {
         switch (state_) {
         case State::Rows:
         case State::FirstRow:
-            if (isListingRow(text)) {
-                row(offset);
+            if (isRow) {
+                rows({LineEvent::Kind::Rows, true, offset, 1, {}, {{0, offset}}});
                 return;
             }
             if (state_ == State::FirstRow && text.empty())
@@ -138,24 +300,78 @@ public:
             state_ = State::Header;
         }
     }
-
-private:
-    enum class State { Search, Header, FirstRow, Rows };
-
-    void row(std::uint64_t offset)
+    void rows(const LineEvent& run)
     {
+        if (state_ != State::Rows && state_ != State::FirstRow)
+            return; // rows outside a table (a header is never a plain run)
         ListingTable& table = tables_.back();
         if (table.rows == 0)
-            table.firstRow = offset;
-        if (table.rows % ListingTable::kRowsPerMark == 0)
-            table.marks.push_back(offset);
-        ++table.rows;
+            table.firstRow = run.offset;
+        for (const RowMark& m : run.marks)
+            table.marks.push_back({table.rows + m.row, m.offset});
+        table.rows += run.count;
         state_ = State::Rows;
     }
 
     std::vector<ListingTable>& tables_;
     State state_ = State::Search;
 };
+
+// The start of the first line at or after offset.
+bool lineStartFrom(const ListingFile& file, std::uint64_t offset, std::uint64_t& start)
+{
+    if (offset == 0) {
+        start = 0;
+        return true;
+    }
+    ListingLines lines(file.descriptor(), offset - 1, file.stamp().size);
+    std::string_view rest;
+    start = lines.next(rest) ? lines.nextOffset() : file.stamp().size;
+    return !lines.failed();
+}
+
+// The tables in [begin, end): parted at line starts, each part read on a
+// thread of its own, the events taken in order.
+bool readTables(const ListingFile& file, std::uint64_t begin, std::uint64_t end, std::uint64_t partBytes,
+                std::vector<ListingTable>& tables)
+{
+    constexpr unsigned kMaxIndexThreads = 8;
+    const std::uint64_t bytes = end - std::min(begin, end);
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxIndexThreads);
+    const std::uint64_t wanted = std::max<std::uint64_t>(1, bytes / std::max<std::uint64_t>(partBytes, 1));
+    // More parts than threads (tests ask for parts of a few bytes) are
+    // shared out among the threads.
+    const std::size_t parts = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, bytes == 0 ? 1 : bytes));
+    std::vector<std::uint64_t> bounds{begin};
+    for (std::size_t k = 1; k < parts; ++k) {
+        std::uint64_t start = 0;
+        if (!lineStartFrom(file, begin + bytes / parts * k, start))
+            return false;
+        bounds.push_back(start);
+    }
+    bounds.push_back(end);
+    std::vector<PartScanner> scanners(parts);
+    std::vector<char> read(parts, 0);
+    const auto scan = [&](std::size_t first, std::size_t step) {
+        for (std::size_t k = first; k < parts; k += step)
+            read[k] = bounds[k] >= bounds[k + 1] || scanners[k].scan(file, bounds[k], bounds[k + 1]);
+    };
+    const std::size_t threads = std::min<std::size_t>(parts, cores);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(scan, t, threads);
+    scan(0, threads);
+    for (std::thread& h : helpers)
+        h.join();
+    TableReader reader(tables);
+    for (std::size_t k = 0; k < parts; ++k) {
+        if (!read[k])
+            return false;
+        for (const LineEvent& e : scanners[k].events)
+            reader.take(e);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -230,7 +446,7 @@ std::vector<std::string> listingWords(std::string_view text)
     return words;
 }
 
-bool buildListingIndex(const ListingFile& file, ListingIndex& index)
+bool buildListingIndex(const ListingFile& file, ListingIndex& index, std::uint64_t partBytes)
 {
     index = ListingIndex{};
     index.stamp = file.stamp();
@@ -245,10 +461,9 @@ bool buildListingIndex(const ListingFile& file, ListingIndex& index)
         }
         deck.line(text);
     }
-    TableReader tables(index.tables);
-    while (index.deckEnded && lines.next(line))
-        tables.line(line, lines.lineOffset());
-    return !lines.failed();
+    if (lines.failed())
+        return false;
+    return !index.deckEnded || readTables(file, lines.nextOffset(), file.stamp().size, partBytes, index.tables);
 }
 
 } // namespace filters

@@ -1,8 +1,10 @@
 // What one pass over an output listing finds: from the echoed deck (up to
 // its ".END") the ".PRINT" requests, the aliases and the noise statement;
 // after it every table under a section title, with its header, where its
-// rows begin, how many there are and where every kRowsPerMark-th row
-// starts, so that a block of rows is read without reading those before it.
+// rows begin, how many there are and where a row at least every
+// kRowsPerMark rows starts, so that a block of rows is read without reading
+// those before it. The part after the deck, which holds the tables, is read
+// in parts at once on threads of their own when it is long.
 #pragma once
 
 #include "filters/pellmark/listing_lines.h"
@@ -27,6 +29,13 @@ inline constexpr std::array<std::string_view, 7> kListingTitles = {
 // "DISTO1", "DISTO2", "DISTO3", "TEXT"); 0 for any other.
 std::uint32_t listingTitleBit(std::string_view plot);
 
+// Where a row of a table starts.
+struct RowMark {
+    std::size_t row = 0;
+    std::uint64_t offset = 0;
+    bool operator==(const RowMark&) const = default;
+};
+
 struct ListingTable {
     static constexpr std::size_t kRowsPerMark = 1024;
 
@@ -34,7 +43,8 @@ struct ListingTable {
     std::vector<std::string> words; // the header's words
     std::uint64_t firstRow = 0;     // file offset of row 0
     std::size_t rows = 0;
-    std::vector<std::uint64_t> marks; // file offset of row k * kRowsPerMark
+    // Rising rows, row 0 first, at most kRowsPerMark apart.
+    std::vector<RowMark> marks;
 
     // The header word equal to name without regard to case; -1 when none.
     int column(std::string_view name) const;
@@ -65,9 +75,14 @@ struct ListingIndex {
     std::int32_t unitCode(std::string_view name) const;
 };
 
+// The least bytes of tables a thread of the index reads.
+inline constexpr std::uint64_t kIndexPartBytes = std::uint64_t{32} << 20;
+
 // Reads the whole file once. False when it cannot be read to its end (a
-// read error, or a line longer than ListingLines allows).
-bool buildListingIndex(const ListingFile& file, ListingIndex& index);
+// read error, or a line longer than ListingLines allows). The tables are
+// read in parts of at least partBytes each (the index does not depend on
+// how they are parted).
+bool buildListingIndex(const ListingFile& file, ListingIndex& index, std::uint64_t partBytes = kIndexPartBytes);
 
 // Whether a trimmed listing line is a row of a table: it starts with a digit
 // or '-'.

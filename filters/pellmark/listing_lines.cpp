@@ -34,6 +34,15 @@ ListingFile::~ListingFile()
         ::close(fd_);
 }
 
+void ListingLines::Buffer::resize(std::size_t size, std::size_t kept)
+{
+    auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    if (kept > 0)
+        std::memcpy(bytes.get(), bytes_.get(), std::min(kept, size));
+    bytes_ = std::move(bytes);
+    size_ = size;
+}
+
 ListingLines::ListingLines(int fd, std::uint64_t offset, std::uint64_t end, std::size_t maxLineLength)
     : fd_(fd), end_(end), maxLine_(maxLineLength), base_(offset)
 {
@@ -60,7 +69,7 @@ bool ListingLines::fill()
             failed_ = true; // a line longer than any listing writes
             return false;
         }
-        buffer_.resize(std::min(buffer_.size() * 2, maxLine_));
+        buffer_.resize(std::min(buffer_.size() * 2, maxLine_), size_);
     }
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - size_, end_ - (base_ + size_)));
@@ -108,6 +117,29 @@ bool ListingLines::next(std::string_view& line)
             return true;
         }
         searched = pos_ + held;
+    }
+}
+
+bool ListingLines::nextLines(std::string_view& lines)
+{
+    for (;;) {
+        const char* start = buffer_.data() + pos_;
+        const void* last = size_ > pos_ ? ::memrchr(start, '\n', size_ - pos_) : nullptr;
+        if (last != nullptr) {
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(last) - buffer_.data()) + 1;
+            lines = std::string_view(start, end - pos_);
+            lineOffset_ = base_ + pos_;
+            pos_ = end;
+            return true;
+        }
+        if (!fill()) {
+            if (failed_ || pos_ == size_)
+                return false;
+            lines = std::string_view(buffer_.data() + pos_, size_ - pos_);
+            lineOffset_ = base_ + pos_;
+            pos_ = size_;
+            return true;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,11 @@ public:
 
     // The next line; false at the end or when reading failed.
     bool next(std::string_view& line);
+    // The next whole lines at once, each with its line end, as many as the
+    // buffer holds (a last line without a line end comes alone and without
+    // one); false at the end or when reading failed. lineOffset() is then
+    // the offset of the first of them.
+    bool nextLines(std::string_view& lines);
     // The file offset of the line last handed out, and of the line after it.
     std::uint64_t lineOffset() const noexcept { return lineOffset_; }
     std::uint64_t nextOffset() const noexcept { return base_ + pos_; }
@@ -60,7 +66,21 @@ private:
     int fd_;
     std::uint64_t end_;
     std::size_t maxLine_;
-    std::vector<char> buffer_;
+    // Room that is read into before it is looked at, so never cleared.
+    class Buffer {
+    public:
+        char* data() noexcept { return bytes_.get(); }
+        const char* data() const noexcept { return bytes_.get(); }
+        std::size_t size() const noexcept { return size_; }
+        char operator[](std::size_t i) const noexcept { return bytes_[i]; }
+        // Room for size bytes, the first `kept` of those held kept.
+        void resize(std::size_t size, std::size_t kept = 0);
+
+    private:
+        std::unique_ptr<char[]> bytes_;
+        std::size_t size_ = 0;
+    };
+    Buffer buffer_;
     std::uint64_t base_;   // file offset of buffer_[0]
     std::size_t pos_ = 0;  // first byte not yet handed out
     std::size_t size_ = 0; // bytes held

@@ -8,6 +8,8 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -28,11 +30,13 @@ bool forEachListingRow(const ListingFile& file, const ListingTable& table, std::
 {
     if (first >= last)
         return true;
-    const std::size_t mark = first / ListingTable::kRowsPerMark;
-    if (last > table.rows || mark >= table.marks.size())
+    // The last mark at or before the first row wanted.
+    const auto after = std::upper_bound(table.marks.begin(), table.marks.end(), first,
+                                        [](std::size_t row, const RowMark& m) { return row < m.row; });
+    if (last > table.rows || after == table.marks.begin())
         return false;
-    std::size_t row = mark * ListingTable::kRowsPerMark;
-    ListingLines lines(file.descriptor(), table.marks[mark], file.stamp().size);
+    std::size_t row = std::prev(after)->row;
+    ListingLines lines(file.descriptor(), std::prev(after)->offset, file.stamp().size);
     std::string_view line;
     for (; row < last && lines.next(line); ++row) {
         const std::string_view text = platform::trimmedView(line);

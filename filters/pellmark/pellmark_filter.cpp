@@ -56,7 +56,7 @@ std::int32_t CPellmarkFilter::GetVectorData(const std::string& plot, const std::
     if (const long code = reader_.GetVectorData(plot, xName, yName, zName, start, count, data))
         return narrow(code);
     std::shared_ptr<CPlotImageData> image;
-    if (const std::int32_t code = MakePlotImage(data, {&data.axes[0], &data.axes[1], &data.axes[2]}, image))
+    if (const std::int32_t code = MakePlotImage(data, {&data.axes[0], &data.axes[1], &data.axes[2]}, image, true))
         return code;
     return HandOutPlotImage(live_.library(), std::move(image), object);
 }

@@ -82,6 +82,7 @@ long CPellmarkReader::Load(const std::string& fileName)
     nativePath_.clear();
     index_.reset();
     columns_.reset();
+    raw_.reset();
     if (source_.empty() && chooser_) {
         ListingFileDialog dialog;
         dialog.initialFolder = basePath_;
@@ -122,6 +123,7 @@ long CPellmarkReader::refreshIndex(std::unique_ptr<ListingFile>& file)
         return Ok;
     index_.reset();
     columns_.reset();
+    raw_.reset();
     ListingIndex index;
     if (!buildListingIndex(*file, index))
         return InvalidFormat;
@@ -384,6 +386,9 @@ long CPellmarkReader::readRows(const ListingFile& file, std::size_t tableIndex, 
     if (count <= 0 || first >= table.rows)
         return Ok;
     const std::size_t last = first + std::min(static_cast<std::size_t>(count), table.rows - first);
+    const ListingFile raw(companionRawPath(nativePath_));
+    if (const RawSection* section = rawSectionOf(file, raw, tableIndex))
+        return readRawRows(raw, *section, plans, members, first, last, data) ? Ok : AddingData;
     if (!TableColumns::fits(table, cacheLimit_))
         return readRowsDirectly(file, table, plans, members, first, last, data);
     if (!columns_ || columns_->table != tableIndex) {
@@ -425,6 +430,103 @@ long CPellmarkReader::readRowsDirectly(const ListingFile& file, const ListingTab
         return true;
     });
     return read ? Ok : AddingData;
+}
+
+const RawSection* CPellmarkReader::rawSectionOf(const ListingFile& listing, const ListingFile& raw,
+                                                std::size_t tableIndex)
+{
+    if (!raw.isOpen()) {
+        raw_.reset();
+        return nullptr;
+    }
+    if (!raw_ || !(raw_->stamp == raw.stamp())) {
+        RawTables tables;
+        tables.stamp = raw.stamp();
+        if (readRawSections(raw, tables.sections))
+            tables.sectionOfTable = pairTablesWithSections(index_->tables, tables.sections);
+        tables.sectionOfTable.resize(index_->tables.size(), -1);
+        tables.checked.assign(index_->tables.size(), RawTables::Check::Unknown);
+        raw_ = std::move(tables);
+    }
+    const int s = raw_->sectionOfTable[tableIndex];
+    if (s < 0)
+        return nullptr;
+    const RawSection& section = raw_->sections[static_cast<std::size_t>(s)];
+    RawTables::Check& check = raw_->checked[tableIndex];
+    if (check == RawTables::Check::Unknown)
+        check = rawRowsMatchText(listing, raw, index_->tables[tableIndex], section) ? RawTables::Check::Same
+                                                                                    : RawTables::Check::Differ;
+    return check == RawTables::Check::Same ? &section : nullptr;
+}
+
+// Rows spread over the table (its first and last among them) read as text
+// must be the raw file's values printed, every column of them: so the raw
+// file is of the run that wrote the listing.
+bool CPellmarkReader::rawRowsMatchText(const ListingFile& listing, const ListingFile& raw, const ListingTable& table,
+                                       const RawSection& section)
+{
+    constexpr std::size_t kSampledMarks = 64;
+    std::vector<std::size_t> rows;
+    const std::size_t marks = table.marks.size();
+    const std::size_t step = std::max<std::size_t>(1, (marks + kSampledMarks - 1) / kSampledMarks);
+    for (std::size_t m = 0; m < marks; m += step)
+        rows.push_back(table.marks[m].row);
+    if (table.rows > 0)
+        rows.push_back(table.rows - 1);
+    // Each printed field: the variable it shows and which part.
+    struct Field {
+        int variable;
+        int part;
+    };
+    std::vector<Field> fields;
+    for (std::size_t w = 0; w < table.words.size(); ++w) {
+        if (table.words[w] == "IMAGINARY")
+            continue;
+        const int variable = section.variable(table.words[w]);
+        fields.push_back({variable, 0});
+        if (table.complexAt(static_cast<int>(w)))
+            fields.push_back({variable, 1});
+    }
+    std::vector<std::string_view> texts;
+    std::vector<double> values;
+    for (const std::size_t row : rows) {
+        values.clear();
+        std::vector<RawColumn> all;
+        for (std::size_t v = 0; v < section.names.size(); ++v)
+            all.push_back({static_cast<int>(v), section.complex, &values});
+        if (!readRawColumns(raw, section, all, row, row + 1, rawScratch_))
+            return false;
+        const std::size_t stride = section.complex ? 2 : 1;
+        const bool same = forEachListingRow(listing, table, row, row + 1, [&](std::size_t, std::string_view text) {
+            splitListingFields(text, fields.size(), texts);
+            if (texts.size() < fields.size())
+                return false;
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                double printed = 0;
+                const std::size_t at =
+                    static_cast<std::size_t>(fields[f].variable) * stride + static_cast<std::size_t>(fields[f].part);
+                if (!listingFieldValue(texts[f], printed) || !printedValueOf(printed, values[at]))
+                    return false;
+            }
+            return true;
+        });
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+bool CPellmarkReader::readRawRows(const ListingFile& raw, const RawSection& section,
+                                  const std::array<AxisPlan, 3>& plans, const std::vector<std::size_t>& members,
+                                  std::size_t first, std::size_t last, ListingData& data)
+{
+    const ListingTable& table = index_->tables[static_cast<std::size_t>(plans[members.front()].table)];
+    std::vector<RawColumn> columns;
+    for (std::size_t a : members) {
+        const int variable = section.variable(table.words[static_cast<std::size_t>(plans[a].column)]);
+        columns.push_back({variable, plans[a].complex, &data.axes[a].values});
+    }
+    return readRawColumns(raw, section, columns, first, last, rawScratch_);
 }
 
 std::string CPellmarkReader::fullSourcePath() const

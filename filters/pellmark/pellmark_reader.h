@@ -4,11 +4,14 @@
 // reads a vector's points from its table column.
 //
 // The listing is indexed in one pass when it is loaded (and again when the
-// file changes): every later call reads only the rows it hands out. Each
-// call opens the file and closes it again before it returns.
+// file changes): every later call reads only the rows it hands out. The
+// rows of a table that the raw file beside the listing holds are read from
+// that file (raw_companion.h). Each call opens the files and closes them
+// again before it returns.
 #pragma once
 
 #include "filters/pellmark/listing_index.h"
+#include "filters/pellmark/raw_companion.h"
 #include "filters/pellmark/table_columns.h"
 
 #include <array>
@@ -122,6 +125,13 @@ private:
     long readRowsDirectly(const ListingFile& file, const ListingTable& table, const std::array<AxisPlan, 3>& plans,
                           const std::vector<std::size_t>& members, std::size_t first, std::size_t last,
                           ListingData& data) const;
+    // The raw file's plot that holds the table's points, checked against
+    // the listing; null when there is none (the rows are read as text).
+    const RawSection* rawSectionOf(const ListingFile& listing, const ListingFile& raw, std::size_t tableIndex);
+    bool rawRowsMatchText(const ListingFile& listing, const ListingFile& raw, const ListingTable& table,
+                          const RawSection& section);
+    bool readRawRows(const ListingFile& raw, const RawSection& section, const std::array<AxisPlan, 3>& plans,
+                     const std::vector<std::size_t>& members, std::size_t first, std::size_t last, ListingData& data);
     std::string fullSourcePath() const;
 
     FileChooser chooser_;
@@ -135,6 +145,16 @@ private:
         TableColumns columns;
     };
     std::optional<CachedColumns> columns_;
+    // The raw file beside the listing, for the index in hand.
+    struct RawTables {
+        ListingFile::Stamp stamp;
+        std::vector<RawSection> sections;
+        std::vector<int> sectionOfTable; // -1: none
+        enum class Check : signed char { Unknown, Same, Differ };
+        std::vector<Check> checked; // per table
+    };
+    std::optional<RawTables> raw_;
+    std::vector<double> rawScratch_;
     std::size_t cacheLimit_ = TableColumns::kMaxValues;
     std::uint32_t mask_;
 };

@@ -9,6 +9,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace filters {
 namespace {
 
@@ -24,11 +28,12 @@ using platform::VarType;
 // Arrays of doubles are copied into the block as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "the block is little-endian");
 
-// Writes the block into memory of exactly plotImageBlockSize() bytes,
-// zeroed beforehand.
+// Writes the block into memory of exactly plotImageBlockSize() bytes. Every
+// byte is written (reserved fields, slot padding and terminators as zeros),
+// so that a block's room serves again without being cleared first.
 class BlockWriter {
 public:
-    explicit BlockWriter(unsigned char* block) : block_(block) {}
+    explicit BlockWriter(unsigned char* block) : block_(block) { std::memset(block_, 0, kPlotImageHeaderSize); }
 
     void put32(std::size_t at, std::uint32_t value)
     {
@@ -42,6 +47,7 @@ public:
     {
         const std::size_t at = end_;
         std::memcpy(block_ + at, text.data(), text.size());
+        block_[at + text.size()] = 0;
         end_ += text.size() + 1;
         return at;
     }
@@ -49,7 +55,9 @@ public:
     std::size_t slot(std::string_view text)
     {
         const std::size_t at = end_;
-        std::memcpy(block_ + at, text.data(), std::min(text.size(), kPlotImageNameMax));
+        const std::size_t length = std::min(text.size(), kPlotImageNameMax);
+        std::memcpy(block_ + at, text.data(), length);
+        std::memset(block_ + at + length, 0, kPlotImageSlot - length);
         end_ += kPlotImageSlot;
         return at;
     }
@@ -61,9 +69,11 @@ public:
         end_ += values.size() * sizeof(double);
         return at;
     }
-    std::size_t skip(std::size_t size)
+    // Room of zeros, filled in later.
+    std::size_t zeros(std::size_t size)
     {
         const std::size_t at = end_;
+        std::memset(block_ + at, 0, size);
         end_ += size;
         return at;
     }
@@ -108,13 +118,64 @@ void writeBlock(const PlotImage& image, unsigned char* block)
     out.put32(8, offset32(out.slot(image.plotName)));
     out.put32(12, offset32(out.string(image.plotType)));
     out.put32(20, axesInUse(image));
-    const std::size_t table = out.skip(3 * kPlotImageDescriptorSize);
+    const std::size_t table = out.zeros(3 * kPlotImageDescriptorSize);
     out.put32(16, offset32(table));
     for (std::size_t a = 0; a < image.axes.size(); ++a)
         writeDescriptor(out, table + a * kPlotImageDescriptorSize, image.axes[a]);
     if (!image.optionalValues.empty())
         out.put32(48, offset32(out.doubles(image.optionalValues)));
     out.put32(52, static_cast<std::uint32_t>(image.optionalValues.size()));
+}
+
+// The range of n > 0 reals as addReal keeps it, value by value: a NaN
+// becomes the minimum and gives way to the next number.
+void realRangeInTurn(const double* v, std::size_t n, double& low, double& high)
+{
+    low = high = v[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        if (!(v[i] >= low))
+            low = v[i];
+        if (v[i] > high)
+            high = v[i];
+    }
+}
+
+// The same for a whole block: without NaNs the plain extremes, found in
+// independent registers (a value-by-value loop waits on the last extreme at
+// every point); with a NaN, value by value.
+void realRange(const double* v, std::size_t n, double& low, double& high)
+{
+#if defined(__SSE2__)
+    if (n >= 8) {
+        __m128d lo1 = _mm_loadu_pd(v), hi1 = lo1, lo2 = _mm_loadu_pd(v + 2), hi2 = lo2;
+        __m128d unordered = _mm_or_pd(_mm_cmpunord_pd(lo1, lo1), _mm_cmpunord_pd(lo2, lo2));
+        std::size_t i = 4;
+        for (; i + 4 <= n; i += 4) {
+            const __m128d a = _mm_loadu_pd(v + i), b = _mm_loadu_pd(v + i + 2);
+            unordered = _mm_or_pd(unordered, _mm_or_pd(_mm_cmpunord_pd(a, a), _mm_cmpunord_pd(b, b)));
+            lo1 = _mm_min_pd(a, lo1);
+            hi1 = _mm_max_pd(a, hi1);
+            lo2 = _mm_min_pd(b, lo2);
+            hi2 = _mm_max_pd(b, hi2);
+        }
+        alignas(16) double l[4], h[4];
+        _mm_store_pd(l, lo1);
+        _mm_store_pd(l + 2, lo2);
+        _mm_store_pd(h, hi1);
+        _mm_store_pd(h + 2, hi2);
+        bool nan = _mm_movemask_pd(unordered) != 0;
+        low = std::min({l[0], l[1], l[2], l[3]});
+        high = std::max({h[0], h[1], h[2], h[3]});
+        for (; i < n; ++i) {
+            nan |= v[i] != v[i];
+            low = v[i] < low ? v[i] : low;
+            high = v[i] > high ? v[i] : high;
+        }
+        if (!nan)
+            return;
+    }
+#endif
+    realRangeInTurn(v, n, low, high);
 }
 
 bool startsWith(const std::string& text, const char* prefix)
@@ -280,6 +341,34 @@ bool CPlotImageData::AddPoint(int index, double value)
     return true;
 }
 
+bool CPlotImageData::TakeValues(int index, std::vector<double>&& values)
+{
+    PlotImageAxis* axis = usableAxis(index);
+    if (!axis || (axis->complex && values.size() % 2 != 0))
+        return false;
+    axis->values = std::move(values);
+    axis->minimum = axis->maximum = 0;
+    const std::vector<double>& v = axis->values;
+    if (v.empty())
+        return true;
+    // The range as AddPoint keeps it: of the reals, or of the magnitudes.
+    if (axis->complex) {
+        double low = v[0] * v[0] + v[1] * v[1], high = low;
+        for (std::size_t i = 2; i + 1 < v.size(); i += 2) {
+            const double m = v[i] * v[i] + v[i + 1] * v[i + 1];
+            if (!(m >= low))
+                low = m;
+            if (m > high)
+                high = m;
+        }
+        axis->minimum = std::sqrt(low);
+        axis->maximum = std::sqrt(high);
+        return true;
+    }
+    realRange(v.data(), v.size(), axis->minimum, axis->maximum);
+    return true;
+}
+
 bool CPlotImageData::AddPoint(int index, double re, double im)
 {
     PlotImageAxis* axis = usableAxis(index);
@@ -298,9 +387,10 @@ CPlotImageData::GetDataResult CPlotImageData::GetData(std::string_view format, s
     if (format != kPlotImageMimeType)
         return GetDataResult::FormatRefused;
     try {
-        std::vector<std::uint8_t> made(plotImageBlockSize(image_), 0);
-        writeBlock(image_, made.data());
-        block = std::move(made);
+        // The room of the caller's last block serves again: a block of
+        // points is written once, without fresh memory or clearing.
+        block.resize(plotImageBlockSize(image_));
+        writeBlock(image_, block.data());
     } catch (const std::bad_alloc&) {
         return GetDataResult::OutOfMemory;
     } catch (const std::length_error&) {

@@ -115,9 +115,13 @@ public:
     // an axis not set up, the wrong kind of point, or when memory runs out.
     bool AddPoint(int index, double value);
     bool AddPoint(int index, double re, double im);
+    // All the points of an axis that is set up at once (reals, or real and
+    // imaginary parts in turn), with their range as AddPoint keeps it; false
+    // for an axis not set up or an odd count of complex parts.
+    bool TakeValues(int index, std::vector<double>&& values);
 
-    // The block for format kPlotImageMimeType into `block`; any other
-    // format is refused and `block` left alone.
+    // The block for format kPlotImageMimeType into `block`, reusing its
+    // room; any other format is refused and `block` left alone.
     GetDataResult GetData(std::string_view format, std::vector<std::uint8_t>& block) const;
 
 private:

@@ -291,9 +291,9 @@ script::ScriptPlot* CTrovaDoc::MirrorGraphPlot(graph::CGraphPlot* plot, const gr
     const graph::CGraphVector* x = trace->GetVector(0);
     if (!x)
         return nullptr;
-    const graph::CGraphVector::Data data = x->GetData();
-    script::ScriptPlot* made = bridge_->MirrorGraphPlot(Title(), plot->GetName(), trace->plot_name, x->Name(), nullptr,
-                                                        data.real, data.complex, x->GetLength());
+    script::ScriptPlot* made =
+        bridge_->MirrorGraphPlot(Title(), plot->GetName(), trace->plot_name, x->Name(), nullptr, x->real_data(),
+                                 x->IsComplex() ? x->complex_data() : nullptr, x->PointCount());
     if (made) {
         made->graph_plot = reinterpret_cast<script::GraphPlotRef>(plot);
         plot->SetScriptPlot(made);

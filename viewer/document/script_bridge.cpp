@@ -153,8 +153,9 @@ void CScriptBridge::ForgetSavedContext(const script::ScriptContext* context)
 
 script::ScriptPlot* CScriptBridge::MirrorGraphPlot(const std::string& title, const std::string& plot_name,
                                                    const std::string& analysis, const std::string& scale_name,
-                                                   const script::ScriptVector* scale, const double* real_data,
-                                                   const script::cplx* complex_data, int length)
+                                                   const script::ScriptVector* scale,
+                                                   std::shared_ptr<script::RealData> real_data,
+                                                   std::shared_ptr<script::ComplexData> complex_data, int length)
 {
     script::ActiveScriptContext own(context_);
     mirrored_ = true;
@@ -171,9 +172,9 @@ script::ScriptPlot* CScriptBridge::MirrorGraphPlot(const std::string& title, con
     if (!scale) {
         v->name = scale_name;
         if (complex_data)
-            script::vec_set_complex(v, script::ComplexData(complex_data, complex_data + length));
-        else if (real_data)
-            script::vec_set_real(v, script::RealData(real_data, real_data + length));
+            v->complex_data = std::move(complex_data);
+        else
+            v->real_data = std::move(real_data);
         v->length = length;
     }
     v->flags = static_cast<std::uint16_t>(kVecPermanent | (v->complex_data ? kVecComplex : kVecReal));

@@ -71,11 +71,12 @@ public:
     // --- Mirroring plot areas and traces.
     // Makes the interpreter plot that stands for a plot area without one,
     // with its scale from the given x data (a copy of scale when given), and
-    // makes it current; returns it.
+    // makes it current; returns it. The scale shares the x data's buffers:
+    // the interpreter copies shared buffers before it changes them.
     script::ScriptPlot* MirrorGraphPlot(const std::string& title, const std::string& plot_name,
                                         const std::string& analysis, const std::string& scale_name,
-                                        const script::ScriptVector* scale, const double* real_data,
-                                        const script::cplx* complex_data, int length);
+                                        const script::ScriptVector* scale, std::shared_ptr<script::RealData> real_data,
+                                        std::shared_ptr<script::ComplexData> complex_data, int length);
     // Links a trace's x and y graph vectors to vectors of the current
     // interpreter plot, making them when missing.
     void AttachTrace(graph::CGraphTrace* trace, bool scale_allowed);

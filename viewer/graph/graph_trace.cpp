@@ -427,6 +427,15 @@ bool CGraphTrace::AppendData(const std::vector<ImportedColumn>& columns)
         if (!v->Append(columns[i]))
             return false;
     }
+    // The trace stands as one made from all the points read so far: its
+    // limits those of its vectors, its tag at its last point.
+    for (int i = 0; i < kAxes; ++i) {
+        if (const CGraphVector* v = GetVector(i)) {
+            axis_min_[i] = v->Minimum();
+            axis_max_[i] = v->Maximum();
+        }
+    }
+    PlaceTagAtLastPoint();
     return true;
 }
 

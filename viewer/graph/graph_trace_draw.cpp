@@ -164,7 +164,8 @@ void range_of(const Column& values, int from, int to, double& lo, double& hi)
 // first, lowest, highest and last point.
 struct ColumnSummary {
     int x = 0;
-    int first = 0, lo = 0, hi = 0, last = 0;
+    int lo = 0, hi = 0;         // rows, kept within the box drawn coordinates stay in
+    double first = 0, last = 0; // rows as the values map, wherever that is
     int first_index = 0, last_index = 0;
 };
 
@@ -182,29 +183,48 @@ int scan_threads(int points)
     return std::clamp(points / kPointsPerScanThread, 1, static_cast<int>(cores));
 }
 
+// The y values of sorted data and how the extremes of a run of them are
+// found: from the vector's extrema levels when it has them, else by a scan.
+struct YValues {
+    Column column;
+    const ExtremaLevels* levels = nullptr;
+
+    void Range(int from, int to, double& lo, double& hi) const
+    {
+        if (levels)
+            levels->Range(static_cast<std::size_t>(from), static_cast<std::size_t>(to), lo, hi);
+        else
+            range_of(column, from, to, lo, hi);
+    }
+};
+
 // The columns of points [from, to) of sorted x, in order; the points of a
-// column are found by bisection and only their y values are scanned.
+// column are found by bisection and only their y values are looked at.
+// The lowest and highest rows are kept within the box drawn coordinates stay
+// in: a column's up and down is a vertical stroke, which that cuts as the
+// clipping would.
 template <class Limits>
-void summarise_columns(const Column& xs, const Column& ys, const Limits& lim, int from, int to,
+void summarise_columns(const Column& xs, const YValues& ys, const Limits& lim, int from, int to,
                        std::vector<ColumnSummary>& out)
 {
+    const auto row = [&](double y) { return static_cast<int>(std::clamp(lim.Py(y), lim.guard[1], lim.guard[3])); };
     for (int i = from; i < to;) {
         const int c = static_cast<int>(lim.Px(xs[i]));
         const int j = i + partition_index(to - i, [&](int k) { return static_cast<int>(lim.Px(xs[i + k])) <= c; });
         double lo = 0, hi = 0;
-        range_of(ys, i, j, lo, hi);
-        out.push_back({c, static_cast<int>(lim.Py(ys[i])), static_cast<int>(lim.Py(lo)), static_cast<int>(lim.Py(hi)),
-                       static_cast<int>(lim.Py(ys[j - 1])), i, j - 1});
+        ys.Range(i, j, lo, hi);
+        out.push_back({c, row(lo), row(hi), lim.Py(ys.column[i]), lim.Py(ys.column[j - 1]), i, j - 1});
         i = j;
     }
 }
 
 // The same, with the index window cut into parts at column starts (so that
-// no column is split) and the parts scanned at once.
+// no column is split) and the parts scanned at once; with extrema levels a
+// column costs a few blocks, and one thread does.
 template <class Limits>
-std::vector<ColumnSummary> column_summaries(const Column& xs, const Column& ys, const Limits& lim, int from, int to)
+std::vector<ColumnSummary> column_summaries(const Column& xs, const YValues& ys, const Limits& lim, int from, int to)
 {
-    const int parts = scan_threads(to - from);
+    const int parts = ys.levels ? 1 : scan_threads(to - from);
     std::vector<std::vector<ColumnSummary>> pieces(static_cast<std::size_t>(parts));
     std::vector<int> bounds(static_cast<std::size_t>(parts) + 1, to);
     bounds[0] = from;
@@ -828,13 +848,21 @@ void CGraphTrace::DrawRuns(LinePass& pass, const DrawLimits& lim, int e) const
     }
 }
 
-// Sorted x on a linear axis with every y inside the window: the points of a
-// pixel column are found by bisection and only their y values are scanned.
+// Sorted x on a linear axis: the points of a pixel column are found by
+// bisection and only their y values are looked at. Short data are drawn so
+// while every y lies in the window; long data always, through the extrema
+// levels of their y values, so that a zoomed or moved frame costs what its
+// columns cost: a column's stroke is cut to the box drawn coordinates stay
+// in, and a step from one column into the next to that box where it leaves
+// it, so the window shows the very lines of the points themselves.
 bool CGraphTrace::DrawSorted(LinePass& pass, const DrawLimits& lim, int e) const
 {
-    if (lim.log[0] || !HasSortedX() || GetDataMin(1, false) < lim.win_lo[1] || GetDataMax(1, false) > lim.win_hi[1])
+    if (lim.log[0] || !HasSortedX())
         return false;
-    const Column xs = column_of(GetVector(0)), ys = column_of(GetVector(1));
+    const Column xs = column_of(GetVector(0));
+    const YValues ys{column_of(GetVector(1)), GetVector(1)->RealExtrema()};
+    if (!ys.levels && (GetDataMin(1, false) < lim.win_lo[1] || GetDataMax(1, false) > lim.win_hi[1]))
+        return false;
     const int start = std::max(first_point, 0);
     if (e - start < 2)
         return true;
@@ -843,17 +871,39 @@ bool CGraphTrace::DrawSorted(LinePass& pass, const DrawLimits& lim, int e) const
     const int h = std::max(i0 - 1, start), q = std::min(i1, e - 1);
     if (h >= q)
         return true;
+    // The point the line stands at, as the values map; none before the first.
+    bool at_any = false;
+    double at_x = 0, at_y = 0;
+    const auto inside = [&](double x, double y) {
+        return x >= lim.guard[0] && x <= lim.guard[2] && y >= lim.guard[1] && y <= lim.guard[3];
+    };
+    const auto step_to = [&](double x, double y, int index) {
+        if (at_any && !(inside(at_x, at_y) && inside(x, y))) {
+            double ax = at_x, ay = at_y, bx = x, by = y;
+            if (clip_segment(ax, ay, bx, by, lim.guard[0], lim.guard[1], lim.guard[2], lim.guard[3])) {
+                pass.Add(static_cast<int>(ax), static_cast<int>(ay), index);
+                pass.Add(static_cast<int>(bx), static_cast<int>(by), index);
+            }
+        }
+        pass.Add(static_cast<int>(std::clamp(x, lim.guard[0], lim.guard[2])),
+                 static_cast<int>(std::clamp(y, lim.guard[1], lim.guard[3])), index);
+        at_any = true;
+        at_x = x;
+        at_y = y;
+    };
     const auto add_edge = [&](int i, bool at_start) {
         double fx = 0, fy = 0;
-        if (lim.Edge(xs, ys, at_start ? i : i - 1, at_start, fx, fy))
-            pass.Add(static_cast<int>(fx), static_cast<int>(fy), i);
+        if (lim.Edge(xs, ys.column, at_start ? i : i - 1, at_start, fx, fy))
+            step_to(fx, fy, i);
     };
     add_edge(h, true);
     for (const ColumnSummary& s : column_summaries(xs, ys, lim, h + 1, q)) {
-        pass.Add(s.x, s.first, s.first_index);
+        step_to(s.x, s.first, s.first_index);
         pass.Add(s.x, s.lo, s.last_index);
         pass.Add(s.x, s.hi, s.last_index);
-        pass.Add(s.x, s.last, s.last_index);
+        pass.Add(s.x, static_cast<int>(std::clamp(s.last, lim.guard[1], lim.guard[3])), s.last_index);
+        at_x = s.x;
+        at_y = s.last;
     }
     add_edge(q, false);
     pass.Finish();

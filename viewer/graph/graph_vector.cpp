@@ -179,12 +179,15 @@ CGraphVector::CGraphVector(const CGraphVector& other, bool reset_links)
       length_(other.length_), minimum_(other.minimum_), maximum_(other.maximum_),
       imaginary_minimum_(other.imaginary_minimum_), imaginary_maximum_(other.imaginary_maximum_),
       log_spaced_(other.log_spaced_), non_positive_(other.non_positive_), increasing_(other.increasing_),
-      non_monotonic_(other.non_monotonic_), index_(other.index_), implicit_x_(other.implicit_x_)
+      non_monotonic_(other.non_monotonic_), limits_scanned_(other.limits_scanned_), extrema_(other.extrema_),
+      extrema_of_(other.extrema_of_), index_(other.index_), implicit_x_(other.implicit_x_)
 {
-    if (other.real_data_)
-        real_data_ = std::make_shared<script::RealData>(*other.real_data_);
-    if (other.complex_data_)
-        complex_data_ = std::make_shared<script::ComplexData>(*other.complex_data_);
+    // The copy shares the value buffers: whoever changes points (Append,
+    // the interpreter) copies a shared buffer first, so the two never see
+    // each other's changes, and a copy of a long vector costs no memory.
+    real_data_ = other.real_data_;
+    complex_data_ = other.complex_data_;
+    copied_ = real_data_ || complex_data_;
     MakePrivateRecord();
     const ScriptVector& from = *other.record_;
     record_->name = from.name;
@@ -259,9 +262,30 @@ void CGraphVector::FillUnitsText()
 
 void CGraphVector::TakeRecordBuffers()
 {
+    if (record_->real_data != real_data_ || record_->complex_data != complex_data_)
+        copied_ = false;
     real_data_ = record_->real_data;
     complex_data_ = record_->complex_data;
     length_ = record_->length;
+}
+
+const ExtremaLevels* CGraphVector::RealExtrema() const
+{
+    const std::int32_t n = PointCount();
+    if (n < kExtremaPoints)
+        return nullptr;
+    const std::shared_ptr<const void> buffer =
+        complex_ ? std::shared_ptr<const void>(complex_data_) : std::shared_ptr<const void>(real_data_);
+    const double* base = complex_ ? reinterpret_cast<const double*>(complex_data_->data()) : real_data_->data();
+    // The levels stand while the very buffer they were made for holds the
+    // same points where it held them (points change only in copies of
+    // shared buffers, or by appending).
+    if (!extrema_ || extrema_of_.lock() != buffer || extrema_->Base() != base ||
+        extrema_->Count() != static_cast<std::size_t>(n)) {
+        extrema_ = std::make_shared<const ExtremaLevels>(base, complex_ ? 2 : 1, static_cast<std::size_t>(n));
+        extrema_of_ = buffer;
+    }
+    return extrema_.get();
 }
 
 std::int32_t CGraphVector::PointCount() const
@@ -456,6 +480,7 @@ void CGraphVector::ComputeLimits()
     non_positive_ = n <= 0 || minimum_ <= 0;
     non_monotonic_ = run.rise == run.fall;
     increasing_ = run.rise && !non_monotonic_;
+    limits_scanned_ = true;
 }
 
 void CGraphVector::Refresh()
@@ -470,9 +495,10 @@ void CGraphVector::Refresh()
     }
     // The record's arrays are copied before any change while they are
     // shared, so the same arrays of the same length hold the same values:
-    // the limits found for them still hold.
+    // the limits found for them still hold. Limits that were not found from
+    // the points (those an import hands over, or stored ones) are found now.
     if (real_data_ == real_before && complex_data_ == complex_before && length_ == length_before &&
-        complex_ == complex_before_flag && minimum_ <= maximum_)
+        complex_ == complex_before_flag && minimum_ <= maximum_ && limits_scanned_)
         return;
     ComputeLimits();
 }
@@ -483,21 +509,99 @@ bool CGraphVector::Append(const ImportedColumn& column)
         return false;
     const std::int32_t old_length = PointCount();
     if (complex_) {
-        if (!complex_data_)
-            complex_data_ = std::make_shared<script::ComplexData>();
-        complex_data_->resize(static_cast<std::size_t>(old_length));
-        complex_data_->insert(complex_data_->end(), column.complex_values.begin(), column.complex_values.end());
+        script::ComplexData& data = WritableComplex(old_length);
+        data.insert(data.end(), column.complex_values.begin(), column.complex_values.end());
     } else {
-        if (!real_data_)
-            real_data_ = std::make_shared<script::RealData>();
-        script::RealData& data = *real_data_;
-        data.resize(static_cast<std::size_t>(old_length));
+        script::RealData& data = WritableReal(old_length);
         const bool degrees = units_text_ == "degrees" || UnitsAreDegrees(GetUnits());
-        for (double raw : column.real)
-            data.push_back(degrees && !data.empty() ? UnwrapPhase(raw, data.back()) : raw);
+        if (degrees) {
+            for (double raw : column.real)
+                data.push_back(data.empty() ? raw : UnwrapPhase(raw, data.back()));
+        } else {
+            data.insert(data.end(), column.real.begin(), column.real.end());
+        }
     }
     length_ = old_length + column.Length();
+    TakeAppendedLimits(old_length);
     return true;
+}
+
+script::RealData& CGraphVector::WritableReal(std::int32_t keep)
+{
+    // A buffer that another holder shares (an undo copy, the interpreter)
+    // keeps its points: the new ones go into a copy of this vector's own.
+    if (!real_data_ || real_data_.use_count() > 1) {
+        auto own = std::make_shared<script::RealData>();
+        if (real_data_) {
+            own->reserve(real_data_->capacity());
+            own->assign(real_data_->begin(), real_data_->begin() + keep);
+        }
+        real_data_ = std::move(own);
+    }
+    copied_ = false;
+    real_data_->resize(static_cast<std::size_t>(keep));
+    return *real_data_;
+}
+
+script::ComplexData& CGraphVector::WritableComplex(std::int32_t keep)
+{
+    if (!complex_data_ || complex_data_.use_count() > 1) {
+        auto own = std::make_shared<script::ComplexData>();
+        if (complex_data_) {
+            own->reserve(complex_data_->capacity());
+            own->assign(complex_data_->begin(), complex_data_->begin() + keep);
+        }
+        complex_data_ = std::move(own);
+    }
+    copied_ = false;
+    complex_data_->resize(static_cast<std::size_t>(keep));
+    return *complex_data_;
+}
+
+// The limits and shapes of the points before `from` joined with those of
+// the points from there on, so that a vector read in blocks ends with the
+// limits of all its points.
+void CGraphVector::TakeAppendedLimits(std::int32_t from)
+{
+    const std::int32_t n = PointCount();
+    if (n <= from)
+        return;
+    ValueRun before;
+    if (from > 0) {
+        // The old points' steps, from what their flags and ends say: both
+        // ways or none when the flags say "not one way" (none when every
+        // value is the same), else the way from the first to the last.
+        before.minimum = minimum_;
+        before.maximum = maximum_;
+        const double first = GetValueAt(0), last = GetValueAt(from - 1);
+        if (non_monotonic_) {
+            before.rise = before.fall = minimum_ < maximum_;
+        } else {
+            before.rise = last > first;
+            before.fall = last < first;
+        }
+    }
+    // The new points are scanned from the last old one, so that the step
+    // into them counts.
+    const std::int32_t start = from > 0 ? from - 1 : 0;
+    ValueRun added;
+    if (complex_) {
+        ValueRun imaginary;
+        added = scan_complex_values(complex_data_->data() + start, n - start, imaginary);
+        imaginary_minimum_ = from > 0 ? std::min(imaginary_minimum_, imaginary.minimum) : imaginary.minimum;
+        imaginary_maximum_ = from > 0 ? std::max(imaginary_maximum_, imaginary.maximum) : imaginary.maximum;
+    } else {
+        added = scan_real_values(real_data_->data() + start, n - start);
+    }
+    merge_run(before, added);
+    minimum_ = before.minimum;
+    maximum_ = before.maximum;
+    non_positive_ = minimum_ <= 0;
+    if (non_positive_)
+        log_spaced_ = false;
+    non_monotonic_ = before.rise == before.fall;
+    increasing_ = before.rise && !non_monotonic_;
+    limits_scanned_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -533,6 +637,8 @@ void CGraphVector::SetData(const std::string& name, RealBuffer real, ComplexBuff
         maximum_ = record->max_value;
         if (name_ != name)
             name_ = name;
+        if (real != real_data_ || complex != complex_data_)
+            copied_ = false;
         real_data_ = std::move(real);
         complex_data_ = std::move(complex);
         length_ = length;
@@ -554,6 +660,15 @@ void CGraphVector::Relink(ScriptVector* record)
 
 void CGraphVector::StoreToVector(bool mark)
 {
+    // The record is to hold this vector's own points, not the buffers of
+    // the vector it was copied from.
+    if (copied_) {
+        if (real_data_)
+            real_data_ = std::make_shared<script::RealData>(*real_data_);
+        if (complex_data_)
+            complex_data_ = std::make_shared<script::ComplexData>(*complex_data_);
+        copied_ = false;
+    }
     record_->real_data = real_data_;
     record_->complex_data = complex_data_;
     record_->length = PointCount();
@@ -762,6 +877,12 @@ void CGraphVector::SwapShape(CGraphVector& other)
     std::swap(complex_, other.complex_);
     std::swap(real_data_, other.real_data_);
     std::swap(complex_data_, other.complex_data_);
+    std::swap(copied_, other.copied_);
+    std::swap(extrema_, other.extrema_);
+    std::swap(extrema_of_, other.extrema_of_);
+    // Only part of the shape goes with the points: the next refresh finds it
+    // again for both.
+    limits_scanned_ = other.limits_scanned_ = false;
     std::swap(length_, other.length_);
     std::swap(minimum_, other.minimum_);
     std::swap(maximum_, other.maximum_);
@@ -880,6 +1001,8 @@ void CGraphVector::LoadValues(platform::Archive& ar)
     RequireBytes(ar, static_cast<std::uint64_t>(length) * (complex_ ? 16 : 8), "vector values");
     real_data_.reset();
     complex_data_.reset();
+    copied_ = false;
+    limits_scanned_ = false;
     if (complex_) {
         auto data = new_buffer<script::ComplexData>(length);
         ReadDoubles(ar, reinterpret_cast<double*>(data->data()), data->size() * 2);

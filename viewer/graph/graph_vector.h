@@ -14,6 +14,7 @@
 #include "platform/archive.h"
 #include "platform/runtime_class.h"
 #include "script/script.h"
+#include "viewer/graph/extrema_levels.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,8 +48,9 @@ public:
     CGraphVector();
     // From an import filter's column, as vector `index` of a trace.
     CGraphVector(const ImportedColumn& column, int index);
-    // A copy with its own buffers and a private record; reset_links drops the
-    // record's plot and next-vector links.
+    // A copy with a private record, sharing the value buffers (changed only
+    // through copies); reset_links drops the record's plot and next-vector
+    // links.
     CGraphVector(const CGraphVector& other, bool reset_links);
     // Linked to an interpreter record (a private record when it is null).
     CGraphVector(const std::string& name, script::ScriptVector* record, int index);
@@ -95,10 +97,11 @@ public:
     // untouched (another graph vector goes on using it).
     void DetachVector();
     bool IsMonotonic() const { return !non_monotonic_; }
-    // Both vectors hold the very same buffers.
+    // Both vectors hold the very same buffers (a copy's points are its own,
+    // though it holds the buffers of its original until one of them changes).
     bool SharesData(const CGraphVector& other) const
     {
-        return real_data_ == other.real_data_ && complex_data_ == other.complex_data_;
+        return real_data_ == other.real_data_ && complex_data_ == other.complex_data_ && !copied_ && !other.copied_;
     }
 
     // Accessors under the names the plot and trace operations use.
@@ -133,6 +136,11 @@ public:
     std::int32_t Length() const { return length_; }
     // The points that the buffer really holds (at most length()).
     std::int32_t PointCount() const;
+    // The extremes of the real values (real parts) block by block, made at
+    // the first asking and kept while the points stay; null for vectors of
+    // fewer than kExtremaPoints points, which are scanned as they are.
+    static constexpr std::int32_t kExtremaPoints = 1 << 16;
+    const ExtremaLevels* RealExtrema() const;
     const RealBuffer& real_data() const { return real_data_; }
     const ComplexBuffer& complex_data() const { return complex_data_; }
     double Minimum() const { return minimum_; }
@@ -161,6 +169,10 @@ private:
     void FillUnitsText();
     void TakeRecordBuffers();
     void SwapShape(CGraphVector& other);
+    // The value buffer holding the first `keep` points, this vector's own.
+    script::RealData& WritableReal(std::int32_t keep);
+    script::ComplexData& WritableComplex(std::int32_t keep);
+    void TakeAppendedLimits(std::int32_t from);
     void Store(platform::Archive& ar) const;
     void Load(platform::Archive& ar);
     void LoadValues(platform::Archive& ar);
@@ -174,6 +186,9 @@ private:
     bool complex_ = false;
     RealBuffer real_data_;
     ComplexBuffer complex_data_;
+    // The buffers are those of the vector this one was copied from, which
+    // stand for a copy of its own: shared until one of the two changes.
+    bool copied_ = false;
     std::int32_t length_ = 0;
     double minimum_ = 0;
     double maximum_ = 0;
@@ -183,6 +198,12 @@ private:
     bool non_positive_ = false;
     bool increasing_ = false;
     bool non_monotonic_ = false;
+    // The limits and shape were found from the points held (ComputeLimits).
+    bool limits_scanned_ = false;
+    // The extremes of the points of the buffer they were made for (shared
+    // with copies, which hold the same points).
+    mutable std::shared_ptr<const ExtremaLevels> extrema_;
+    mutable std::weak_ptr<const void> extrema_of_;
     script::ScriptVector* record_ = nullptr;
     // The record while this vector owns it (an orphan that no plot holds).
     std::unique_ptr<script::ScriptVector> own_record_;

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace filters;
+using listingtest::dataPath;
 using listingtest::scratchFile;
 
 std::vector<std::string> linesOf(const std::string& path, std::size_t maxLine, bool& failed)
@@ -116,8 +117,89 @@ TEST(ListingIndex, MarksEveryBlockOfRows)
     EXPECT_EQ(table.rows, 3000u);
     EXPECT_EQ(table.firstRow, offsets[0]);
     ASSERT_EQ(table.marks.size(), 3u);
-    for (std::size_t m = 0; m < table.marks.size(); ++m)
-        EXPECT_EQ(table.marks[m], offsets[m * ListingTable::kRowsPerMark]) << m;
+    for (std::size_t m = 0; m < table.marks.size(); ++m) {
+        const std::size_t row = m * ListingTable::kRowsPerMark;
+        EXPECT_EQ(table.marks[m], (filters::RowMark{row, offsets[row]})) << m;
+    }
+}
+
+// The offsets of a table's rows, read line by line from its first.
+std::vector<std::uint64_t> rowOffsetsOf(const ListingFile& file, const ListingTable& table)
+{
+    std::vector<std::uint64_t> offsets;
+    filters::ListingLines lines(file.descriptor(), table.firstRow, file.stamp().size);
+    std::string_view line;
+    while (offsets.size() < table.rows && lines.next(line))
+        offsets.push_back(lines.lineOffset());
+    return offsets;
+}
+
+// The tables are read in parts on threads of their own; wherever the parts
+// begin and end (within a run of rows, at a title, between a title and its
+// header), the index is the one a reading in one part makes, and its marks
+// (where the parts make more of them) stand at the rows they name.
+TEST(ListingIndex, PartsGiveTheIndexOfOneReading)
+{
+    std::string tricky = "tricky\r\n.PRINT TRAN V(1)\r\n.END\r\nnote before the tables\r\n1 2 rows of no table\r\n"
+                         "**** TRANSIENT ANALYSIS\r\n***********\r\n\r\n  time\tV(1)\r\n\r\n";
+    for (int r = 0; r < 2500; ++r)
+        tricky += std::to_string(r) + " " + std::to_string(-r) + "\r\n";
+    tricky += "7 8 TRANSIENT ANALYSIS in a row\r\n9 10\r\n\r\n**** AC ANALYSIS\r\n1 2 3\r\n4 5 6\r\n"
+              "**** DC TRANSFER CURVES\r\n**** BEGIN TEXT\r\nhead er\r\n\r\n\r\n-1 -2\r\n** stars\r\n3 4\r\n"
+              "**** DC TRANSFER CURVES\r\nv V(1)\r\n1 1\r\ntext\r\n2 2\r\n5 5";
+    const std::vector<std::string> paths = {dataPath("classic.out"), dataPath("engine_sample.out"),
+                                            dataPath("engine_kinds.out"), dataPath("control_alias.out"),
+                                            scratchFile("tricky.out", tricky)};
+    {
+        // The tricky listing's tables, as a reading line by line finds them:
+        // a row with a title continues its table, a row may be a header, a
+        // title line with "**" before a header is passed over, rows outside a
+        // table and after a "**" line count for none.
+        ListingIndex index;
+        ASSERT_TRUE(buildListingIndex(ListingFile(paths.back()), index));
+        const std::vector<std::vector<std::string>> words = {
+            {"time", "V(1)"}, {"1", "2", "3"}, {"head", "er"}, {"v", "V(1)"}};
+        const std::vector<std::size_t> rows = {2502, 1, 1, 1};
+        const std::vector<std::uint32_t> titles = {1, 2, 4, 4};
+        ASSERT_EQ(index.tables.size(), words.size());
+        for (std::size_t t = 0; t < words.size(); ++t) {
+            EXPECT_EQ(index.tables[t].words, words[t]) << t;
+            EXPECT_EQ(index.tables[t].rows, rows[t]) << t;
+            EXPECT_EQ(index.tables[t].titles, titles[t]) << t;
+        }
+    }
+    for (const std::string& path : paths) {
+        const ListingFile file(path);
+        ListingIndex whole;
+        ASSERT_TRUE(buildListingIndex(file, whole, std::uint64_t{1} << 40)) << path;
+        for (const std::uint64_t part : {1u, 5u, 64u, 700u, 4096u}) {
+            ListingIndex parted;
+            ASSERT_TRUE(buildListingIndex(file, parted, part)) << path;
+            ASSERT_EQ(parted.tables.size(), whole.tables.size()) << path << " " << part;
+            for (std::size_t t = 0; t < whole.tables.size(); ++t) {
+                const ListingTable& a = whole.tables[t];
+                const ListingTable& b = parted.tables[t];
+                const std::string what = path + " part " + std::to_string(part) + " table " + std::to_string(t);
+                EXPECT_EQ(b.titles, a.titles) << what;
+                EXPECT_EQ(b.words, a.words) << what;
+                EXPECT_EQ(b.rows, a.rows) << what;
+                EXPECT_EQ(b.firstRow, a.firstRow) << what;
+                const std::vector<std::uint64_t> offsets = rowOffsetsOf(file, a);
+                ASSERT_EQ(offsets.size(), a.rows) << what;
+                ASSERT_EQ(b.marks.empty(), a.rows == 0) << what;
+                for (std::size_t m = 0; m < b.marks.size(); ++m) {
+                    const std::size_t from = m == 0 ? 0 : b.marks[m - 1].row;
+                    EXPECT_TRUE(m == 0 ? b.marks[m].row == 0 : b.marks[m].row > from) << what;
+                    EXPECT_LE(b.marks[m].row - from, ListingTable::kRowsPerMark) << what;
+                    ASSERT_LT(b.marks[m].row, offsets.size()) << what;
+                    EXPECT_EQ(b.marks[m].offset, offsets[b.marks[m].row]) << what << " mark " << m;
+                }
+                if (!b.marks.empty()) {
+                    EXPECT_LE(b.rows - b.marks.back().row, ListingTable::kRowsPerMark) << what;
+                }
+            }
+        }
+    }
 }
 
 TEST(ListingIndex, TablesOnlyAfterTheDeck)

@@ -170,6 +170,61 @@ TEST(PlotImageDataTest, RangesOfPoints)
     EXPECT_DOUBLE_EQ(complex.image().axes[2].maximum, 10.0);
 }
 
+// An axis's points taken in whole have the range that adding them one by
+// one keeps, NaNs and all (a NaN minimum gives way to the next number).
+TEST(PlotImageDataTest, PointsTakenWholeHaveTheRangeOfPointsAdded)
+{
+    std::vector<double> many;
+    for (int i = 0; i < 37; ++i)
+        many.push_back(std::sin(i * 0.7) * (i % 5 == 0 ? 9 : 1));
+    std::vector<double> nan_inside = many, nan_last = many, nan_first = many;
+    nan_inside[20] = NAN;
+    nan_last.back() = NAN;
+    nan_first.front() = NAN;
+    const std::vector<std::vector<double>> cases = {{7.0}, {2.0, -1.0, 5.0}, many, nan_inside, nan_last, nan_first};
+    for (const std::vector<double>& reals : cases) {
+        CPlotImageData added, taken;
+        for (CPlotImageData* d : {&added, &taken}) {
+            ASSERT_TRUE(d->SetStrings("", "", "", ""));
+            ASSERT_TRUE(d->SetupAxis(1, "y", false));
+        }
+        for (double v : reals)
+            ASSERT_TRUE(added.AddPoint(1, v));
+        ASSERT_TRUE(taken.TakeValues(1, std::vector<double>(reals)));
+        const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        EXPECT_TRUE(same(taken.image().axes[1].minimum, added.image().axes[1].minimum)) << reals.size();
+        EXPECT_TRUE(same(taken.image().axes[1].maximum, added.image().axes[1].maximum)) << reals.size();
+        EXPECT_EQ(blockOf(taken), blockOf(added)) << reals.size();
+    }
+    // Complex parts in turn: an odd count of parts, or an axis not set up,
+    // is refused.
+    CPlotImageData complex;
+    ASSERT_TRUE(complex.SetStrings("", "", "", ""));
+    ASSERT_TRUE(complex.SetupAxis(2, "z", true));
+    EXPECT_FALSE(complex.TakeValues(2, {1.0, 2.0, 3.0}));
+    EXPECT_FALSE(complex.TakeValues(0, {1.0}));
+    ASSERT_TRUE(complex.TakeValues(2, {3.0, 4.0, 0.6, 0.8}));
+    EXPECT_DOUBLE_EQ(complex.image().axes[2].minimum, 1.0);
+    EXPECT_DOUBLE_EQ(complex.image().axes[2].maximum, 5.0);
+}
+
+// A block written into the room of a larger one, full of other bytes, is
+// the block written afresh: every byte is written.
+TEST(PlotImageDataTest, ABlockReusesTheRoomItIsGiven)
+{
+    CPlotImageData data;
+    ASSERT_TRUE(data.SetStrings("src", "today", "tran1", "Transient"));
+    ASSERT_TRUE(data.SetupAxis(0, "time", false));
+    ASSERT_TRUE(data.SetupAxis(1, "v(out)", false));
+    ASSERT_TRUE(data.AddPoint(0, 1.0));
+    ASSERT_TRUE(data.AddPoint(1, 2.0));
+    std::vector<std::uint8_t> room(blockOf(data).size() + 4096, 0xA5);
+    ASSERT_EQ(data.GetData(filters::kPlotImageMimeType, room), CPlotImageData::GetDataResult::Ok);
+    EXPECT_EQ(room, blockOf(data));
+    const std::string fresh = filters::buildPlotImageBlock(data.image());
+    EXPECT_EQ(std::string(room.begin(), room.end()), fresh);
+}
+
 TEST(PlotImageDataTest, BuildingRefusesWhatDoesNotFit)
 {
     CPlotImageData fresh;

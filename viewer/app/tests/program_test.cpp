@@ -17,11 +17,14 @@
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,6 +240,74 @@ long cpu_ticks(qint64 pid)
     const QString text = QString::fromLatin1(stat.readAll());
     const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
     return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
+}
+
+// A listing of a ramp from 0 to 1 V over `rows` points, as the engine
+// writes one.
+fs::path ramp_listing(const std::string& name, int rows)
+{
+    const fs::path path = program_scratch(name);
+    std::ofstream out(path, std::ios::binary);
+    out << "ramp\r\nV1 out 0 PWL(0 0 250m 1)\r\nR1 out 0 1k\r\n.tran 1u 250m\r\n*.PRINT TRAN v(out)\r\n.END\r\n"
+           "\r\n**** TRANSIENT ANALYSIS\r\n\r\ntime v(out)\r\n\r\n";
+    char row[80];
+    for (int i = 0; i < rows; ++i) {
+        const int n = std::snprintf(row, sizeof row, "%.15e %.15e\r\n", i * 1e-6, static_cast<double>(i) / (rows - 1));
+        out.write(row, n);
+    }
+    return path;
+}
+
+// The rows or columns of a picture that are dark over more than half its
+// extent: the frame and grid lines of a graph.
+std::vector<bool> grid_lines(const QImage& picture, bool rows)
+{
+    const int lines = rows ? picture.height() : picture.width();
+    const int extent = rows ? picture.width() : picture.height();
+    std::vector<bool> grid(static_cast<std::size_t>(lines));
+    for (int l = 0; l < lines; ++l) {
+        int dark = 0;
+        for (int k = 0; k < extent; ++k)
+            dark += qGray(rows ? picture.pixel(k, l) : picture.pixel(l, k)) < 128;
+        grid[static_cast<std::size_t>(l)] = dark > extent / 2;
+    }
+    return grid;
+}
+
+// The picture of a vector whose maximum comes after the first 100,000
+// points: the y axis holds the whole ramp, which crosses the graph's column
+// at three quarters of its width in its upper half (with the first points'
+// limits alone it would leave the graph at 40 % of its width).
+TEST(ViewerProgram, APictureOfALongVectorHoldsItsWholeRange)
+{
+    const fs::path listing = ramp_listing("ramp.out", 250001);
+    const fs::path png = program_scratch("ramp.png");
+    fs::remove(png);
+    const Finished r =
+        run_to_end({QString::fromStdString(listing.string()), QStringLiteral("--plot"), QStringLiteral("v(out)"),
+                    QStringLiteral("--picture"), QString::fromStdString(png.string())});
+    ASSERT_EQ(r.exit_code, 0) << r.output.toStdString();
+    const QImage picture(QString::fromStdString(png.string()));
+    ASSERT_FALSE(picture.isNull());
+    const std::vector<bool> rows = grid_lines(picture, true), columns = grid_lines(picture, false);
+    const auto first = [](const std::vector<bool>& g) {
+        return static_cast<int>(std::find(g.begin(), g.end(), true) - g.begin());
+    };
+    const auto last = [](const std::vector<bool>& g) {
+        return static_cast<int>(g.rend() - std::find(g.rbegin(), g.rend(), true)) - 1;
+    };
+    const int top = first(rows), bottom = last(rows), left = first(columns), right = last(columns);
+    ASSERT_LT(top + 20, bottom);
+    ASSERT_LT(left + 20, right);
+    int x = left + (right - left) * 3 / 4;
+    while (columns[static_cast<std::size_t>(x)])
+        ++x;
+    std::vector<int> crossings;
+    for (int y = top + 1; y < bottom; ++y)
+        if (!rows[static_cast<std::size_t>(y)] && qGray(picture.pixel(x, y)) < 128)
+            crossings.push_back(y);
+    ASSERT_FALSE(crossings.empty()) << "the trace does not reach three quarters of the width";
+    EXPECT_LT(crossings.front(), (top + bottom) / 2);
 }
 
 TEST(ViewerProgram, IdleLoadOfThePollStaysSmall)

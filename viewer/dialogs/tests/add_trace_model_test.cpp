@@ -239,6 +239,23 @@ TEST_F(AddTraceTest, AddedTraceReachesTheDocument)
     EXPECT_TRUE(trace->GetVector(0)->IsImplicitX());
 }
 
+// The filter's points rise from 0 to 249999 over three blocks: the graph's
+// axes, autoscaled as the trace comes in, hold the last block's points too.
+TEST_F(AddTraceTest, TheAutoscaledAxesHoldEveryBlocksPoints)
+{
+    open_listing();
+    model.SelectYItem(y_item("v(out)"));
+    model.Add();
+    ASSERT_NE(doc().CurrentPlot(), nullptr);
+    const graph::CGraphTrace* trace = doc().CurrentPlot()->FindTraceByName("v(out)");
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->GetDataMax(1, false), 249999.0);
+    EXPECT_EQ(trace->GetDataMax(0, false), 249999 * 1e-6);
+    EXPECT_GE(trace->AxisMaximum(1), 249999.0);
+    EXPECT_LE(trace->AxisMinimum(1), 0.0);
+    EXPECT_GE(trace->AxisMaximum(0), 249999 * 1e-6);
+}
+
 TEST_F(AddTraceTest, VectorTreesHoldSubcircuitFoldersAndTheDefaultX)
 {
     filter().vectors["tran1"] = std::string("v(1)\ni(vin)\x01\nv(2:x1)\x02\ntime\x04", 27);

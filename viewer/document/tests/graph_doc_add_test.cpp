@@ -204,5 +204,21 @@ TEST_F(AddTest, SourceTraceMakesAPlotWhenNeeded)
     EXPECT_EQ(doc().Plots().size(), 3u);
 }
 
+// A trace from the data source holds its points once: the interpreter plot
+// made for its graph takes the x points as its scale, and the interpreter
+// vectors of x and y hold the graph vectors' own buffers.
+TEST_F(AddTest, AnAddedTracesPointsAreHeldOnce)
+{
+    shell.waveform_source = "/data/run.raw";
+    ASSERT_TRUE(doc().AddSourceTrace(imported_trace("v(1)"), "", "", false, false, false));
+    const CGraphTrace& shown = trace(doc().CurrentPlot()->GetName(), "v(1)");
+    const script::ScriptPlot* mirror = doc().CurrentPlot()->GetScriptPlot();
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_NE(mirror->default_scale, nullptr);
+    EXPECT_EQ(mirror->default_scale->real_data, shown.GetVector(0)->real_data());
+    ASSERT_NE(shown.GetDvec(1), nullptr);
+    EXPECT_EQ(shown.GetDvec(1)->real_data, shown.GetVector(1)->real_data());
+}
+
 } // namespace
 } // namespace graphdoc_test

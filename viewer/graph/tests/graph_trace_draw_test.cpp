@@ -1,4 +1,6 @@
+#include "viewer/graph/extrema_levels.h"
 #include "viewer/graph/graph_trace.h"
+#include "viewer/graph/graph_trace_draw.h"
 #include "viewer/graph/tests/golden_image.h"
 #include "viewer/graph/tests/interpreter_environment.h"
 
@@ -384,6 +386,170 @@ TEST(TraceDraw, LongDataScannedInPartsDrawEveryColumn)
                 differ += reduced.pixel(xx, yy) != full.pixel(xx, yy);
         EXPECT_LE(differ, 2) << "width code " << width;
     }
+}
+
+// The extremes of any run of a column, level above level, are those a scan
+// of the run finds: runs within a block, across block and level bounds, to
+// the end, over real parts of complex values; NaNs are passed over.
+TEST(ExtremaLevels, RangesAreThoseOfAScan)
+{
+    const std::size_t n = 200003;
+    std::vector<double> values(2 * n);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(static_cast<double>(i) * 0.37) * (1 + static_cast<double>(i % 977) / 100);
+    values[2 * 4100] = NAN;
+    values[2 * 70000] = NAN;
+    for (const std::size_t stride : {std::size_t{1}, std::size_t{2}}) {
+        const graph::ExtremaLevels levels(values.data(), stride, n);
+        const std::pair<std::size_t, std::size_t> ranges[] = {
+            {0, 1},        {0, n},       {5, 63},          {63, 65},        {64, 128},   {1, 4096 * 8 + 3},
+            {4095, 4097},  {4100, 4101}, {70000, 70001},   {12345, 198765}, {n - 70, n}, {262143, n},
+            {4096, 32768}, {511, 33281}, {100000, 100001}, {3, n - 3},
+        };
+        for (const auto& [from, to] : ranges) {
+            double lo = 0, hi = 0;
+            levels.Range(from, to, lo, hi);
+            double scan_lo = DBL_MAX, scan_hi = -DBL_MAX;
+            for (std::size_t i = from; i < to; ++i) {
+                const double v = values[i * stride];
+                scan_lo = v < scan_lo ? v : scan_lo;
+                scan_hi = v > scan_hi ? v : scan_hi;
+            }
+            EXPECT_EQ(lo, scan_lo) << stride << " " << from << " " << to;
+            EXPECT_EQ(hi, scan_hi) << stride << " " << from << " " << to;
+        }
+        // A small part of the values' memory.
+        EXPECT_LT(levels.Bytes(), n * sizeof(double) / 3);
+    }
+}
+
+// The points of segment a-b that lie in the box, by the line's own equation;
+// false when none does.
+bool cut_to_box(double& ax, double& ay, double& bx, double& by, double lo, double hi)
+{
+    double t0 = 0, t1 = 1;
+    const double d[2] = {bx - ax, by - ay}, a[2] = {ax, ay};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+            if (a[k] < lo || a[k] > hi)
+                return false;
+            continue;
+        }
+        double u = (lo - a[k]) / d[k], v = (hi - a[k]) / d[k];
+        if (u > v)
+            std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+    }
+    if (t0 > t1)
+        return false;
+    const double sx = ax, sy = ay;
+    ax = sx + t0 * d[0];
+    ay = sy + t0 * d[1];
+    bx = sx + t1 * d[0];
+    by = sy + t1 * d[1];
+    return true;
+}
+
+// Long sorted data zoomed and moved: whatever the window cuts (y beyond it
+// above and below, x beyond both sides, the window above all the data), a
+// frame drawn from the y values' extrema levels shows the pixels that every
+// point's segment shows, cut where it leaves the picture.
+TEST(TraceDraw, ZoomedLongDataDrawTheSamePixelsAsEveryPoint)
+{
+    const std::size_t n = 1000000;
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n);
+        xs[i] = t;
+        ys[i] = std::sin(t * 40) + 0.2 * std::sin(static_cast<double>(i) * 0.9);
+    }
+    struct Window {
+        double x0, x1, y0, y1;
+    } windows[] = {
+        {0, 1, -1.3, 1.3},        {0, 1, -0.5, 0.5},     {0.4, 0.45, -0.3, 0.9},
+        {0.1, 0.1004, 0.55, 0.6}, {-0.2, 0.3, -2, -0.9}, {0.5, 0.9, 5, 6},
+    };
+    for (const Window& w : windows) {
+        for (const int width : {0, 1}) {
+            Trace t(xs, ys, w.x0, w.x1, w.y0, w.y1);
+            ASSERT_NE(t.y.RealExtrema(), nullptr);
+            t.trace.SetStyle({0x0000FF, 0, width, false, false});
+            QImage reduced(400, 160, QImage::Format_RGB32), full(400, 160, QImage::Format_RGB32);
+            reduced.fill(Qt::white);
+            full.fill(Qt::white);
+            {
+                platform::PainterDC dc(reduced);
+                t.trace.Draw(dc, trace_no_tags(), 10, 150, 380, 140);
+            }
+            {
+                platform::PainterDC dc(full);
+                // The trace's own pen: round ends and joins.
+                dc.selectPen(
+                    graph::TraceLinePen(dc, trace_no_tags(), t.trace.Style(), graph::DevicePenWidth(dc, width)));
+                dc.intersectClipRect(10, 10, 390, 150);
+                const auto px = [&](double x) { return 10 + std::trunc(380 * (x - w.x0) / (w.x1 - w.x0)); };
+                const auto py = [&](double y) { return 150 - std::trunc(140 * (y - w.y0) / (w.y1 - w.y0)); };
+                std::vector<platform::Point32> line;
+                const auto flush = [&] {
+                    if (line.size() >= 2)
+                        dc.polyline(line.data(), line.size());
+                    line.clear();
+                };
+                for (std::size_t i = 0; i + 1 < n; ++i) {
+                    double ax = px(xs[i]), ay = py(ys[i]), bx = px(xs[i + 1]), by = py(ys[i + 1]);
+                    const bool whole = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)}) < 3000;
+                    if (!whole && !cut_to_box(ax, ay, bx, by, -3000, 3000)) {
+                        flush();
+                        continue;
+                    }
+                    const platform::Point32 a{static_cast<int>(ax), static_cast<int>(ay)};
+                    if (line.empty() || !(line.back() == a)) {
+                        flush();
+                        line.push_back(a);
+                    }
+                    line.push_back({static_cast<int>(bx), static_cast<int>(by)});
+                    if (!whole)
+                        flush();
+                }
+                flush();
+            }
+            int differ = 0;
+            for (int yy = 0; yy < 160; ++yy)
+                for (int xx = 0; xx < 400; ++xx)
+                    differ += reduced.pixel(xx, yy) != full.pixel(xx, yy);
+            // A column's stroke turns at other vertices than the points do,
+            // which may move a pixel at a few turns; a lost or doubled column,
+            // or a cut made in the wrong place, moves dozens.
+            EXPECT_LE(differ, 6) << "window " << w.x0 << " " << w.x1 << " " << w.y0 << " " << w.y1 << ", width code "
+                                 << width;
+        }
+    }
+}
+
+// The levels are made once for the points a vector holds, and made again
+// only when they change.
+TEST(TraceDraw, ExtremaLevelsAreKeptWhileThePointsStay)
+{
+    std::vector<double> values(100000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<double>(i % 1000);
+    CGraphVector y(column("y", values), 1);
+    const graph::ExtremaLevels* first = y.RealExtrema();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(y.RealExtrema(), first);
+    CGraphVector copy(y, true);
+    EXPECT_EQ(copy.RealExtrema(), first) << "a copy holds the same points";
+    ImportedColumn more = column("y", {5000.0});
+    ASSERT_TRUE(y.Append(more));
+    const graph::ExtremaLevels* second = y.RealExtrema();
+    ASSERT_NE(second, nullptr);
+    double lo = 0, hi = 0;
+    second->Range(0, second->Count(), lo, hi);
+    EXPECT_EQ(hi, 5000.0);
+    EXPECT_EQ(copy.RealExtrema()->Count(), values.size());
+    CGraphVector short_one(column("y", {1, 2, 3}), 1);
+    EXPECT_EQ(short_one.RealExtrema(), nullptr);
 }
 
 TEST(TraceDraw, SampleDrawingUsesThinSolidLinesAndKeepsNoMapping)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -394,6 +395,112 @@ TEST(GraphVectorImport, AppendOfTheOtherKindChangesNothing)
     EXPECT_EQ(v.GetValueAt(2), 7.0);
 }
 
+// A vector read in blocks ends with the limits and shape of all its points,
+// as one recomputation over them finds them: the maximum or minimum may lie
+// in any block, and the step from one block into the next counts.
+TEST(GraphVectorImport, AppendedBlocksJoinTheLimitsAndShape)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<double>> blocks;
+    } cases[] = {
+        {"the maximum in the last block", {{0, 1, 2}, {3, 4}, {5, 9}}},
+        {"the minimum in a middle block", {{5, 6}, {-3, 7}, {8}}},
+        {"falling all along", {{9, 8}, {7, 6}, {5}}},
+        {"a fall only from one block into the next", {{1, 2, 3}, {2.5, 4}}},
+        {"constant first, then rising", {{2, 2}, {2, 3}}},
+        {"constant throughout", {{4, 4}, {4}, {4, 4}}},
+        {"one point a block", {{1}, {0}, {2}}},
+        {"positive after a negative start", {{-1, 1}, {2, 3}}},
+    };
+    for (const Case& c : cases) {
+        ImportedColumn col;
+        col.name = "v";
+        col.real = c.blocks.front();
+        col.minimum = *std::min_element(col.real.begin(), col.real.end());
+        col.maximum = *std::max_element(col.real.begin(), col.real.end());
+        CGraphVector v(col, 1);
+        std::vector<double> all = col.real;
+        for (std::size_t b = 1; b < c.blocks.size(); ++b) {
+            col.real = c.blocks[b];
+            ASSERT_TRUE(v.Append(col)) << c.what;
+            all.insert(all.end(), col.real.begin(), col.real.end());
+        }
+        const graph_test::ValueByValueLimits e = graph_test::ReadValueByValue(all);
+        EXPECT_EQ(v.Length(), static_cast<std::int32_t>(all.size())) << c.what;
+        EXPECT_EQ(v.Minimum(), e.minimum) << c.what;
+        EXPECT_EQ(v.Maximum(), e.maximum) << c.what;
+        EXPECT_EQ(v.NonPositive(), e.minimum <= 0) << c.what;
+        EXPECT_EQ(v.NonMonotonic(), e.rise == e.fall) << c.what;
+        EXPECT_EQ(v.Increasing(), e.rise && !e.fall) << c.what;
+    }
+}
+
+// Complex blocks: the real parts' limits and the imaginary parts' limits
+// take every block.
+TEST(GraphVectorImport, AppendedComplexBlocksJoinBothPartsLimits)
+{
+    ImportedColumn col;
+    col.name = "v";
+    col.complex = true;
+    col.complex_values = {{1, -1}, {2, 0}};
+    CGraphVector v(col, 1);
+    v.ComputeLimits();
+    col.complex_values = {{0.5, 7}, {3, -4}};
+    ASSERT_TRUE(v.Append(col));
+    EXPECT_EQ(v.Minimum(), 0.5);
+    EXPECT_EQ(v.Maximum(), 3.0);
+    EXPECT_EQ(v.ImaginaryMinimum(), -4.0);
+    EXPECT_EQ(v.ImaginaryMaximum(), 7.0);
+    EXPECT_TRUE(v.NonMonotonic());
+}
+
+// A block appended to a vector whose points another holder shares (an undo
+// copy) leaves that holder's points as they were.
+TEST(GraphVectorImport, AppendLeavesSharedPointsAlone)
+{
+    ImportedColumn col;
+    col.name = "v";
+    col.real = {1, 2};
+    CGraphVector v(col, 1);
+    const CGraphVector::RealBuffer held = v.real_data();
+    col.real = {3};
+    ASSERT_TRUE(v.Append(col));
+    EXPECT_EQ(v.Length(), 3);
+    EXPECT_EQ(v.GetValueAt(2), 3.0);
+    EXPECT_EQ(held->size(), 2u);
+    EXPECT_NE(held, v.real_data());
+}
+
+// A copy holds its original's points without a second buffer, yet stands
+// for points of its own: it does not count as sharing its original's data,
+// neither sees the other's later changes, and the record it is stored into
+// gets buffers of its own.
+TEST(GraphVectorCopy, ACopyHoldsTheSamePointsWithoutASecondBuffer)
+{
+    ImportedColumn col;
+    col.name = "v";
+    col.real = {1, 2, 3};
+    CGraphVector original(col, 1);
+    CGraphVector copy(original, true);
+    EXPECT_EQ(copy.real_data(), original.real_data());
+    EXPECT_FALSE(copy.SharesData(original));
+    EXPECT_TRUE(copy.IsEqual(original, true));
+
+    col.real = {4};
+    ASSERT_TRUE(original.Append(col));
+    EXPECT_EQ(original.Length(), 4);
+    EXPECT_EQ(copy.Length(), 3);
+    EXPECT_EQ(copy.real_data()->size(), 3u);
+    EXPECT_EQ(copy.GetValueAt(2), 3.0);
+
+    CGraphVector second(copy, true);
+    second.StoreToVector(true);
+    EXPECT_NE(second.Record()->real_data, copy.real_data());
+    EXPECT_EQ(second.Record()->real_data, second.real_data());
+    EXPECT_EQ(second.GetValueAt(2), 3.0);
+}
+
 // ---------------------------------------------------------------------------
 // Names and comparisons
 
@@ -513,7 +620,7 @@ TEST(GraphVectorLinks, CopiesOwnTheirDataAndRecord)
     EXPECT_NE(copy.Record(), rec);
     EXPECT_TRUE(copy.IsOrphan());
     EXPECT_EQ(copy.Record()->plot, nullptr);
-    EXPECT_NE(copy.real_data(), linked.real_data());
+    EXPECT_FALSE(copy.SharesData(linked));
     EXPECT_TRUE(copy.IsEqual(linked, true));
     EXPECT_EQ(copy.UnitsText(), "volts");
     CGraphVector kept(linked, false);

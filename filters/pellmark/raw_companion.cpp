@@ -1,0 +1,235 @@
+#include "filters/pellmark/raw_companion.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include <unistd.h>
+
+namespace filters {
+
+namespace {
+
+// The values are little-endian doubles, read as they lie.
+static_assert(std::endian::native == std::endian::little, "raw values are little-endian");
+
+// Header lines are short; a variable's line holds its name and type.
+constexpr std::size_t kMaxHeaderLine = std::size_t{64} * 1024;
+constexpr std::size_t kMaxVariables = std::size_t{1} << 20;
+// Rows read at once, in bytes.
+constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+
+bool headerKeyword(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool readHeaderCount(std::string_view text, std::uint64_t& count)
+{
+    text = platform::trimmedView(text);
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), count);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// The name in a variable's line: its second field, the fields parted by
+// tabs (a name may hold blanks) or, without tabs, by blanks.
+std::string rawVariableName(std::string_view line)
+{
+    const char* separators = line.find('\t') != std::string_view::npos ? "\t" : " \t";
+    std::size_t field = 0, at = 0;
+    while (at < line.size()) {
+        const std::size_t begin = line.find_first_not_of(separators, at);
+        if (begin == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(line.find_first_of(separators, begin), line.size());
+        if (field++ == 1)
+            return std::string(line.substr(begin, end - begin));
+        at = end;
+    }
+    return {};
+}
+
+// One plot's header from `offset` on: its flags, counts and variables, up to
+// and with the "Binary:" line. False for anything else.
+bool readSectionHeader(const ListingFile& file, std::uint64_t offset, RawSection& section)
+{
+    ListingLines lines(file.descriptor(), offset, file.stamp().size, kMaxHeaderLine);
+    std::string_view line;
+    std::uint64_t variables = 0;
+    bool counted = false, pointed = false;
+    while (lines.next(line)) {
+        std::string_view text = platform::trimmedView(line);
+        if (headerKeyword(text, "Flags:")) {
+            section.complex = platform::asciiLower(text).find("complex") != std::string::npos;
+        } else if (headerKeyword(text, "No. Variables:")) {
+            counted = readHeaderCount(text.substr(14), variables) && variables > 0 && variables <= kMaxVariables;
+            if (!counted)
+                return false;
+        } else if (headerKeyword(text, "No. Points:")) {
+            pointed = readHeaderCount(text.substr(11), section.points);
+            if (!pointed)
+                return false;
+        } else if (headerKeyword(text, "Variables:")) {
+            if (!counted)
+                return false;
+            section.names.clear();
+            while (section.names.size() < variables && lines.next(line)) {
+                std::string name = rawVariableName(line);
+                if (name.empty())
+                    return false;
+                section.names.push_back(std::move(name));
+            }
+            if (section.names.size() != variables)
+                return false;
+        } else if (platform::equalsNoCase(text, "Binary:")) {
+            section.dataOffset = lines.nextOffset();
+            return counted && pointed && section.names.size() == variables;
+        } else if (platform::equalsNoCase(text, "Values:")) {
+            return false; // values as text: not this form
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int RawSection::variable(std::string_view word) const
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto same = [&](const std::string& name) {
+        return name.size() == word.size() && std::equal(name.begin(), name.end(), word.begin(), [&](char a, char b) {
+                   return lower(a == ' ' ? '_' : a) == lower(b);
+               });
+    };
+    const auto found = std::find_if(names.begin(), names.end(), same);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+}
+
+std::string companionRawPath(const std::string& listingPath)
+{
+    std::filesystem::path path(listingPath);
+    path.replace_extension(".raw");
+    return path.string();
+}
+
+bool readRawSections(const ListingFile& file, std::vector<RawSection>& sections)
+{
+    sections.clear();
+    const std::uint64_t size = file.stamp().size;
+    std::uint64_t offset = 0;
+    while (offset < size) {
+        RawSection section;
+        if (!readSectionHeader(file, offset, section))
+            return false;
+        const std::uint64_t rowBytes = section.rowBytes();
+        const std::uint64_t room = size - std::min(size, section.dataOffset);
+        if (section.points > room / rowBytes)
+            return false;
+        offset = section.dataOffset + section.points * rowBytes;
+        sections.push_back(std::move(section));
+    }
+    return !sections.empty();
+}
+
+namespace {
+
+// Whether the section can hold the table: its rows, its scale and each of
+// its columns.
+bool rawSectionHolds(const RawSection& section, const ListingTable& table)
+{
+    if (section.points != table.rows || table.words.empty() || section.variable(table.words.front()) != 0)
+        return false;
+    for (std::size_t w = 1; w < table.words.size(); ++w) {
+        if (table.words[w] == "IMAGINARY")
+            continue;
+        if (section.variable(table.words[w]) < 0 || (table.complexAt(static_cast<int>(w)) && !section.complex))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<int> pairTablesWithSections(const std::vector<ListingTable>& tables,
+                                        const std::vector<RawSection>& sections)
+{
+    std::vector<int> paired(tables.size(), -1);
+    std::size_t next = 0; // the first section a table may take
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        for (std::size_t s = next; s < sections.size(); ++s) {
+            if (rawSectionHolds(sections[s], tables[t])) {
+                paired[t] = static_cast<int>(s);
+                next = s; // a plot of many columns fills several tables
+                break;
+            }
+        }
+    }
+    return paired;
+}
+
+bool printedValueOf(double printed, double value) noexcept
+{
+    if (printed == value || (std::isnan(printed) && std::isnan(value)))
+        return true;
+    // Sixteen significant digits are within half a unit of the 16th digit,
+    // and reading them back within half a unit of the last bit.
+    constexpr double kSixteenDigits = 1e-15;
+    return std::fabs(printed - value) <= kSixteenDigits * std::max(std::fabs(printed), std::fabs(value));
+}
+
+bool readRawColumns(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
+                    std::uint64_t first, std::uint64_t last, std::vector<double>& scratch)
+{
+    if (first >= last)
+        return true;
+    if (last > section.points)
+        return false;
+    const std::size_t perPoint = section.valuesPerPoint();
+    const std::size_t stride = section.complex ? 2 : 1;
+    for (const RawColumn& c : columns) {
+        if (c.variable < 0 || static_cast<std::size_t>(c.variable) >= section.names.size() ||
+            (c.complex && !section.complex))
+            return false;
+        c.out->reserve(c.out->size() + static_cast<std::size_t>(last - first) * (c.complex ? 2 : 1));
+    }
+    const std::uint64_t rowsAtOnce = std::max<std::uint64_t>(1, kReadBytes / section.rowBytes());
+    scratch.resize(static_cast<std::size_t>(std::min(rowsAtOnce, last - first)) * perPoint);
+    for (std::uint64_t row = first; row < last;) {
+        const std::size_t rows = static_cast<std::size_t>(std::min(rowsAtOnce, last - row));
+        const std::size_t bytes = rows * perPoint * sizeof(double);
+        auto* into = reinterpret_cast<char*>(scratch.data());
+        const std::uint64_t at = section.dataOffset + row * section.rowBytes();
+        for (std::size_t got = 0; got < bytes;) {
+            const ssize_t n = ::pread(file.descriptor(), into + got, bytes - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        for (const RawColumn& c : columns) {
+            const double* value = scratch.data() + static_cast<std::size_t>(c.variable) * stride;
+            std::vector<double>& out = *c.out;
+            if (c.complex) {
+                for (std::size_t r = 0; r < rows; ++r, value += perPoint) {
+                    out.push_back(value[0]);
+                    out.push_back(value[1]);
+                }
+            } else {
+                for (std::size_t r = 0; r < rows; ++r, value += perPoint)
+                    out.push_back(*value);
+            }
+        }
+        row += rows;
+    }
+    return true;
+}
+
+} // namespace filters

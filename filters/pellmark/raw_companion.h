@@ -1,0 +1,70 @@
+// The binary raw file beside an output listing. The engine writes every plot
+// of a run twice: as the listing's tables, each value printed to 16 digits,
+// and as a raw file in ngspice's binary form (per plot a text header, then
+// "Binary:" and the values as little-endian doubles, point by point). A
+// table whose points the raw file holds is read from there: the values come
+// as they are, without text to convert. The tables and the raw file's plots
+// are paired in order by their scale, names and point counts, and a pairing
+// is taken only once sampled rows of the listing read as the raw file's
+// values printed (see CPellmarkReader).
+#pragma once
+
+#include "filters/pellmark/listing_index.h"
+#include "filters/pellmark/listing_lines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace filters {
+
+struct RawSection {
+    bool complex = false;
+    std::vector<std::string> names; // the variables, the scale first
+    std::uint64_t points = 0;
+    std::uint64_t dataOffset = 0; // file offset of the first value
+
+    std::size_t valuesPerPoint() const noexcept { return names.size() * (complex ? 2 : 1); }
+    std::uint64_t rowBytes() const noexcept { return valuesPerPoint() * sizeof(double); }
+    // The variable a listing header word names: without regard to case, a
+    // blank in a raw name standing for the listing's '_'; -1 when none.
+    int variable(std::string_view word) const;
+};
+
+// The raw file's path beside a listing: the listing's with the extension
+// ".raw" (added when it has none).
+std::string companionRawPath(const std::string& listingPath);
+
+// The plots of a binary raw file, their headers read and their values
+// skipped. False when the file is no binary raw file or a plot's values do
+// not fit in it.
+bool readRawSections(const ListingFile& file, std::vector<RawSection>& sections);
+
+// The plot of each table (-1: none): in order, a table takes the plot of
+// the table before it or a later one whose point count is its row count,
+// whose first variable is its scale and which holds each of its columns
+// (complex columns only in a complex plot).
+std::vector<int> pairTablesWithSections(const std::vector<ListingTable>& tables,
+                                        const std::vector<RawSection>& sections);
+
+// Whether a value read from the listing is the raw file's value printed to
+// 16 significant digits.
+bool printedValueOf(double printed, double value) noexcept;
+
+// One column wanted from a plot: its variable, and whether its imaginary
+// parts follow each real part.
+struct RawColumn {
+    int variable = 0;
+    bool complex = false;
+    std::vector<double>* out = nullptr;
+};
+
+// Appends the points [first, last) of the columns to their outputs, reading
+// the rows a part at a time through `scratch`. False when the file cannot
+// be read there.
+bool readRawColumns(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
+                    std::uint64_t first, std::uint64_t last, std::vector<double>& scratch);
+
+} // namespace filters

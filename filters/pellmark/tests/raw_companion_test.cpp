@@ -1,0 +1,292 @@
+// A listing with the engine's binary raw file beside it: the tables the raw
+// file holds are read from it, their values exact, and only when sampled
+// rows of the listing print its values; otherwise, and for every table it
+// does not hold, the listing's text is read as before.
+#include "filters/pellmark/pellmark_reader.h"
+#include "filters/pellmark/raw_companion.h"
+
+#include "listing_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using filters::CPellmarkReader;
+using filters::ListingData;
+using Values = std::vector<double>;
+
+// One plot as the engine writes it: its scale and columns (complex columns
+// as real and imaginary parts in turn), in the listing and the raw file.
+struct RunPlot {
+    const char* title;    // the listing's section title
+    const char* plotName; // the raw file's
+    const char* keyword;
+    std::vector<std::string> names;
+    std::vector<bool> complex;
+    std::vector<Values> values; // per name; complex ones hold two parts a point
+    std::size_t points() const { return complex[0] ? values[0].size() / 2 : values[0].size(); }
+};
+
+std::string printed(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15e", value);
+    return text;
+}
+
+// The listing: the deck's print lines, then a table per plot.
+std::string listingOf(const std::vector<RunPlot>& plots)
+{
+    std::string text = "run\r\n";
+    for (const RunPlot& p : plots) {
+        text += std::string("*.PRINT ") + p.keyword;
+        for (std::size_t n = 1; n < p.names.size(); ++n)
+            text += " " + p.names[n];
+        text += "\r\n";
+    }
+    text += ".END\r\n";
+    for (const RunPlot& p : plots) {
+        text += std::string("\r\n**** ") + p.title + "\r\n\r\n";
+        for (std::size_t n = 0; n < p.names.size(); ++n)
+            text += (n ? " " : "") + p.names[n] + (p.complex[n] ? " IMAGINARY" : "");
+        text += "\r\n\r\n";
+        for (std::size_t i = 0; i < p.points(); ++i) {
+            for (std::size_t n = 0; n < p.names.size(); ++n) {
+                const std::size_t parts = p.complex[n] ? 2 : 1;
+                for (std::size_t k = 0; k < parts; ++k)
+                    text += (n || k ? " " : "") + printed(p.values[n][i * parts + k]);
+            }
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+// The raw file: every plot's header and its values, point by point.
+std::string rawOf(const std::vector<RunPlot>& plots)
+{
+    std::string bytes;
+    for (const RunPlot& p : plots) {
+        bool complex = false;
+        for (bool c : p.complex)
+            complex = complex || c;
+        bytes += std::string("Title: run\nDate: today\nPlotname: ") + p.plotName +
+                 "\nFlags: " + (complex ? "complex" : "real") + "\nNo. Variables: " + std::to_string(p.names.size()) +
+                 "\nNo. Points: " + std::to_string(p.points()) + "\nVariables:\n";
+        for (std::size_t n = 0; n < p.names.size(); ++n)
+            bytes += "\t" + std::to_string(n) + "\t" + p.names[n] + "\tvoltage\n";
+        bytes += "Binary:\n";
+        for (std::size_t i = 0; i < p.points(); ++i)
+            for (std::size_t n = 0; n < p.names.size(); ++n) {
+                const double re = p.values[n][p.complex[n] ? 2 * i : i];
+                const double im = p.complex[n] ? p.values[n][2 * i + 1] : 0.0;
+                bytes.append(reinterpret_cast<const char*>(&re), sizeof re);
+                if (complex)
+                    bytes.append(reinterpret_cast<const char*>(&im), sizeof im);
+            }
+    }
+    return bytes;
+}
+
+// Values whose 16 printed digits do not give them back exactly.
+Values sixteenDigitsShort(std::size_t n, double scale)
+{
+    Values v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = scale * (0.1 * static_cast<double>(i) + 0.2);
+    return v;
+}
+
+double readBack(double value)
+{
+    return std::strtod(printed(value).c_str(), nullptr);
+}
+
+Values readBack(const Values& values)
+{
+    Values out;
+    for (double v : values)
+        out.push_back(readBack(v));
+    return out;
+}
+
+constexpr std::size_t kPoints = 3000;
+
+RunPlot transient()
+{
+    Values time(kPoints);
+    for (std::size_t i = 0; i < kPoints; ++i)
+        time[i] = 1e-6 * static_cast<double>(i);
+    return {"TRANSIENT ANALYSIS",
+            "Transient Analysis",
+            "TRAN",
+            {"time", "v(1)", "v(2)"},
+            {false, false, false},
+            {time, sixteenDigitsShort(kPoints, 1), sixteenDigitsShort(kPoints, -3)}};
+}
+
+RunPlot acSweep()
+{
+    Values frequency(40), gain;
+    for (std::size_t i = 0; i < frequency.size(); ++i) {
+        frequency[i] = std::pow(10.0, 1 + static_cast<double>(i) / 10);
+        gain.push_back(0.1 * static_cast<double>(i) + 0.2);
+        gain.push_back(-0.3 * static_cast<double>(i) - 0.1);
+    }
+    return {"AC ANALYSIS", "AC Analysis", "AC", {"frequency", "v(2)"}, {false, true}, {frequency, gain}};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+// The listing and, unless raw is empty, its raw file, in a folder of their own.
+std::string writeRun(const std::string& name, const std::string& listing, const std::string& raw)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pellmark_raw_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "run.raw");
+    writeBytes(folder / "run.out", listing);
+    if (!raw.empty())
+        writeBytes(folder / "run.raw", raw);
+    return (folder / "run.out").string();
+}
+
+// The whole vector y of a plot against x, read in blocks as the viewer reads.
+ListingData readInBlocks(CPellmarkReader& reader, const char* plot, const char* x, const char* y, long block)
+{
+    ListingData whole;
+    for (long start = 0; start < reader.GetVectorLength(plot); start += block) {
+        ListingData data;
+        EXPECT_EQ(reader.GetVectorData(plot, x, y, "", start, block, data), CPellmarkReader::Ok) << y << start;
+        for (std::size_t a = 0; a < 2; ++a) {
+            whole.axes[a].name = data.axes[a].name;
+            whole.axes[a].complex = data.axes[a].complex;
+            whole.axes[a].values.insert(whole.axes[a].values.end(), data.axes[a].values.begin(),
+                                        data.axes[a].values.end());
+        }
+    }
+    return whole;
+}
+
+TEST(PellmarkRawFile, HeldTablesAreReadFromItExactly)
+{
+    const std::vector<RunPlot> run = {transient(), acSweep()};
+    ASSERT_NE(readBack(run[0].values[1]), run[0].values[1]) << "the values must need 17 digits";
+    const std::string listing = listingOf(run);
+    struct Case {
+        const char* what;
+        std::string raw;
+        bool exact;   // the transient's values are the raw file's, else the listing's text
+        bool acExact; // the same for the AC plot
+    } cases[] = {
+        {"beside its listing", rawOf(run), true, true},
+        {"no raw file", "", false, false},
+        {"a raw file of a run whose values differ at a sampled row",
+         [&] {
+             std::vector<RunPlot> other = run;
+             other[0].values[2][1024] += 1e-9;
+             return rawOf(other);
+         }(),
+         false, true},
+        {"a raw file with other point counts",
+         [&] {
+             std::vector<RunPlot> other = run;
+             for (Values& v : other[0].values)
+                 v.pop_back();
+             return rawOf(other);
+         }(),
+         false, true},
+        {"a raw file cut short", rawOf(run).substr(0, rawOf(run).size() / 2), false, false},
+        {"values as text", "Title: run\nNo. Variables: 2\nNo. Points: 1\nValues:\n0 1 2\n", false, false},
+    };
+    for (const Case& c : cases) {
+        CPellmarkReader reader;
+        listingtest::loadOrFail(reader, writeRun("held", listing, c.raw));
+        for (const char* y : {"v(1)", "V(2)"}) {
+            const ListingData data = readInBlocks(reader, "TRAN", "*", y, 1000);
+            const std::size_t column = std::string(y) == "v(1)" ? 1 : 2;
+            EXPECT_EQ(data.axes[0].name, "time") << c.what;
+            EXPECT_EQ(data.axes[1].values, c.exact ? run[0].values[column] : readBack(run[0].values[column]))
+                << c.what << " " << y;
+            EXPECT_EQ(data.axes[0].values, c.exact ? run[0].values[0] : readBack(run[0].values[0])) << c.what;
+        }
+        // The AC plot's complex column (real and imaginary parts in turn),
+        // against the real frequency scale.
+        const ListingData ac = readInBlocks(reader, "AC", "frequency", "v(2)", 7);
+        EXPECT_TRUE(ac.axes[1].complex) << c.what;
+        EXPECT_EQ(ac.axes[1].values, c.acExact ? run[1].values[1] : readBack(run[1].values[1])) << c.what;
+        EXPECT_EQ(ac.axes[0].values, c.acExact ? run[1].values[0] : readBack(run[1].values[0])) << c.what;
+    }
+}
+
+// A raw file written again under the listing (another run that kept the
+// listing's rows) is read again and checked again.
+TEST(PellmarkRawFile, ARewrittenRawFileIsCheckedAgain)
+{
+    const std::vector<RunPlot> run = {transient()};
+    const std::string path = writeRun("rewritten", listingOf(run), rawOf(run));
+    CPellmarkReader reader;
+    listingtest::loadOrFail(reader, path);
+    EXPECT_EQ(readInBlocks(reader, "TRAN", "*", "v(1)", 1000).axes[1].values, run[0].values[1]);
+    std::vector<RunPlot> other = run;
+    other[0].values[1][0] = 42;
+    const std::filesystem::path raw = std::filesystem::path(path).replace_extension(".raw");
+    const auto written = std::filesystem::last_write_time(raw);
+    writeBytes(raw, rawOf(other));
+    // Written within the clock's step of the first: its time tells it apart.
+    std::filesystem::last_write_time(raw, written + std::chrono::seconds(10));
+    EXPECT_EQ(readInBlocks(reader, "TRAN", "*", "v(1)", 1000).axes[1].values, readBack(run[0].values[1]));
+}
+
+// The tables of one plot too wide for one table share its raw plot; tables
+// of plots the raw file does not hold (or holds only later) pair with none.
+TEST(PellmarkRawFile, TablesPairWithThePlotsInOrder)
+{
+    filters::ListingTable wide1, wide2, noise, ac;
+    wide1.words = {"time", "v(1)", "v(2)"};
+    wide2.words = {"time", "v(3)"};
+    noise.words = {"frequency", "onoise"};
+    ac.words = {"frequency", "v(2)", "IMAGINARY"};
+    wide1.rows = wide2.rows = 10;
+    noise.rows = ac.rows = 5;
+    filters::RawSection tran, acRaw;
+    tran.names = {"time", "v(1)", "v(2)", "v(3)"};
+    tran.points = 10;
+    acRaw.names = {"frequency", "v(2)"};
+    acRaw.points = 5;
+    filters::RawSection realAc = acRaw;
+    acRaw.complex = true;
+    EXPECT_EQ(filters::pairTablesWithSections({wide1, wide2, noise, ac}, {tran, acRaw}),
+              (std::vector<int>{0, 0, -1, 1}));
+    // A complex column needs a complex plot; the order is kept.
+    EXPECT_EQ(filters::pairTablesWithSections({ac, wide1}, {tran, realAc}), (std::vector<int>{-1, 0}));
+    EXPECT_EQ(filters::pairTablesWithSections({ac, wide1}, {acRaw, tran}), (std::vector<int>{0, 1}));
+    EXPECT_EQ(filters::pairTablesWithSections({wide1, ac}, {acRaw, tran}), (std::vector<int>{1, -1}));
+}
+
+TEST(PellmarkRawFile, PrintedValuesAreTheValuesToSixteenDigits)
+{
+    for (const double v : {0.30000000000000004, -1.0 / 3, 6.02214076e23, 1e-300, 0.0})
+        EXPECT_TRUE(filters::printedValueOf(readBack(v), v)) << v;
+    EXPECT_TRUE(filters::printedValueOf(NAN, NAN));
+    EXPECT_FALSE(filters::printedValueOf(1.000000000000005, 1.0));
+    EXPECT_FALSE(filters::printedValueOf(0.0, 1e-300));
+    EXPECT_EQ(filters::companionRawPath("/w/amp.out"), "/w/amp.raw");
+    EXPECT_EQ(filters::companionRawPath("/w/amp"), "/w/amp.raw");
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "viewer/graph/extrema_levels.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <thread>
+
+namespace graph {
+
+namespace {
+
+// Long columns are summed up in parts on threads of their own; below this
+// many values a thread costs more than it saves.
+constexpr std::size_t kParallelValues = std::size_t{1} << 22;
+constexpr std::size_t kMaxThreads = 8;
+
+} // namespace
+
+ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t count)
+    : base_(base), stride_(stride), count_(count)
+{
+    std::vector<Extremes> first(count / kBlock);
+    const auto blocks = [&](std::size_t from, std::size_t to) {
+        for (std::size_t b = from; b < to; ++b) {
+            // Four lanes, so that the loop does not wait on the last extreme.
+            double lo[4] = {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX}, hi[4] = {-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+            const double* v = base_ + b * kBlock * stride_;
+            for (std::size_t i = 0; i < kBlock; i += 4)
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const double x = v[(i + k) * stride_];
+                    lo[k] = x < lo[k] ? x : lo[k];
+                    hi[k] = x > hi[k] ? x : hi[k];
+                }
+            first[b] = {std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]})};
+        }
+    };
+    const std::size_t threads =
+        count < kParallelValues ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(blocks, first.size() * t / threads, first.size() * (t + 1) / threads);
+    blocks(0, first.size() / threads);
+    for (std::thread& h : helpers)
+        h.join();
+    levels_.push_back(std::move(first));
+    while (levels_.back().size() >= kFanOut) {
+        const std::vector<Extremes>& below = levels_.back();
+        std::vector<Extremes> above(below.size() / kFanOut);
+        for (std::size_t b = 0; b < above.size(); ++b) {
+            Extremes e{DBL_MAX, -DBL_MAX};
+            for (std::size_t k = 0; k < kFanOut; ++k) {
+                e.lo = std::min(e.lo, below[b * kFanOut + k].lo);
+                e.hi = std::max(e.hi, below[b * kFanOut + k].hi);
+            }
+            above[b] = e;
+        }
+        levels_.push_back(std::move(above));
+    }
+}
+
+void ExtremaLevels::Take(std::size_t i, double& lo, double& hi) const
+{
+    const double x = base_[i * stride_];
+    lo = x < lo ? x : lo;
+    hi = x > hi ? x : hi;
+}
+
+void ExtremaLevels::Range(std::size_t from, std::size_t to, double& lo, double& hi) const
+{
+    lo = DBL_MAX;
+    hi = -DBL_MAX;
+    to = std::min(to, count_);
+    // The values before the first whole block and after the last.
+    for (; from < to && from % kBlock != 0; ++from)
+        Take(from, lo, hi);
+    for (; to > from && to % kBlock != 0; --to)
+        Take(to - 1, lo, hi);
+    const auto take = [&](const Extremes& e) {
+        lo = std::min(lo, e.lo);
+        hi = std::max(hi, e.hi);
+    };
+    // Whole blocks: at each level the ones before and after the first and
+    // last whole block of the level above, the rest one level up.
+    std::size_t b = from / kBlock, e = to / kBlock;
+    for (std::size_t level = 0; b < e; ++level) {
+        const std::vector<Extremes>& blocks = levels_[level];
+        if (level + 1 == levels_.size()) {
+            for (; b < e; ++b)
+                take(blocks[b]);
+            break;
+        }
+        for (; b < e && b % kFanOut != 0; ++b)
+            take(blocks[b]);
+        for (; e > b && e % kFanOut != 0; --e)
+            take(blocks[e - 1]);
+        b /= kFanOut;
+        e /= kFanOut;
+    }
+}
+
+std::size_t ExtremaLevels::Bytes() const
+{
+    std::size_t bytes = 0;
+    for (const std::vector<Extremes>& level : levels_)
+        bytes += level.size() * sizeof(Extremes);
+    return bytes;
+}
+
+} // namespace graph

@@ -1,0 +1,47 @@
+// The smallest and largest value of every block of a long column of values,
+// level above level: blocks of kBlock values, then of kFanOut blocks of the
+// level below, and so on. Built once in one pass over the values, it gives
+// the extremes of any run of them at the cost of a few blocks of each level
+// and the values at the two ends, so that a frame of a long trace costs
+// what its pixel columns cost, however many points each of them holds.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace graph {
+
+class ExtremaLevels {
+public:
+    static constexpr std::size_t kBlock = 64;
+    static constexpr std::size_t kFanOut = 8;
+
+    // Over count values at base, stride doubles apart (real parts of
+    // complex values: stride 2). The values must stay where they are while
+    // the levels are used.
+    ExtremaLevels(const double* base, std::size_t stride, std::size_t count);
+
+    // The extremes of the values [from, to), from < to <= count; NaNs are
+    // passed over (both stay at +/-DBL_MAX when every value is NaN).
+    void Range(std::size_t from, std::size_t to, double& lo, double& hi) const;
+
+    std::size_t Count() const { return count_; }
+    const double* Base() const { return base_; }
+    // The memory the levels take, in bytes.
+    std::size_t Bytes() const;
+
+private:
+    struct Extremes {
+        double lo, hi;
+    };
+    void Take(std::size_t i, double& lo, double& hi) const;
+
+    const double* base_;
+    std::size_t stride_;
+    std::size_t count_;
+    // Level 0 holds the whole blocks of kBlock values; each level above,
+    // the whole groups of kFanOut blocks of the one below.
+    std::vector<std::vector<Extremes>> levels_;
+};
+
+} // namespace graph
