@@ -1,8 +1,8 @@
 // Drawing a long trace into a full-HD image (frames per second for 10^5 and
 // 10^7 points), frames of a zoomed and moved trace of 10^7 and 10^8 points
-// beside the same at 10^5 (the first frame, which makes the y values'
-// extrema levels, timed apart), and the hit test and value lookup on 10^6
-// points.
+// beside the same at 10^5 (the making of the y values' extrema levels, which
+// the first frame asks for, timed apart), and the hit test and value lookup
+// on 10^6 points.
 #include "bench/offscreen_graph.h"
 #include "platform/device_context.h"
 #include "viewer/graph/graph_trace.h"
@@ -60,19 +60,31 @@ void draw_frames(benchmark::State& state, LongTrace& t, int width_code)
 // square root of that) about a centre that moves along the trace, as the
 // mouse's zoom and the scroll bar make them.
 // The traces of the zoomed frames, made when first asked for (the largest
-// holds 1.6 GB).
-LongTrace& trace_of(int n)
+// holds 1.6 GB), with the milliseconds their y values' extrema levels took
+// to make.
+struct ZoomedTrace {
+    std::unique_ptr<LongTrace> trace;
+    double levels_ms = 0;
+};
+
+ZoomedTrace& trace_of(int n)
 {
-    static std::map<int, std::unique_ptr<LongTrace>> made;
-    std::unique_ptr<LongTrace>& t = made[n];
-    if (!t)
-        t = std::make_unique<LongTrace>(n);
-    return *t;
+    static std::map<int, ZoomedTrace> made;
+    ZoomedTrace& t = made[n];
+    if (!t.trace) {
+        t.trace = std::make_unique<LongTrace>(n);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(t.trace->y->RealExtrema());
+        t.levels_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    return t;
 }
 
 void zoomed_frames(benchmark::State& state, int n_points)
 {
-    LongTrace& t = trace_of(n_points);
+    ZoomedTrace& zoomed = trace_of(n_points);
+    LongTrace& t = *zoomed.trace;
+    state.counters["levels_ms"] = zoomed.levels_ms;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     graph::TraceDrawContext context;
     const double n = t.trace->GetLength(0);
@@ -88,11 +100,7 @@ void zoomed_frames(benchmark::State& state, int n_points)
         t.trace->Draw(dc, context, 40, kHeight - 30, kWidth - 80, kHeight - 60);
         benchmark::DoNotOptimize(image.bits());
     };
-    const auto first = std::chrono::steady_clock::now();
-    frame(0);
-    state.counters["first_frame_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-    int k = 1;
+    int k = 0;
     for (auto _ : state)
         frame(k++);
     state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);

@@ -3,12 +3,18 @@
 // and 10^8 points, the sizes taking turns in the same run; the 10^5 run is
 // the anchor. For each size: the median wall time from the start of the
 // program to its end, its peak resident memory, and the memory over the
-// data's (the trace's x and y, 16 bytes a point). The engine's runs are kept
+// data's (the trace's x and y, 16 bytes a point); beside it the time this
+// program takes to touch that much fresh memory of the kind the viewer holds
+// points in, taken right after each run (the system's part of reading the
+// points, which on a virtual machine varies with what the host does). The
+// engine's runs are kept
 // in a folder of their own (KORVALEN_BENCH_DATA, else viewer-open-bench in
 // the temporary folder) for later runs: the 10^8-point run takes minutes and
 // 9 GB of disk. KORVALEN_BENCH_MAX_POINTS lowers the largest size (for a
 // machine without the memory); KORVALEN_BENCH_ROOT names another install
 // tree to measure.
+#include "platform/huge_pages.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,6 +118,34 @@ std::string RampListing(long points)
     return listing.string();
 }
 
+// The seconds it takes to touch every page of `bytes` fresh bytes, in a
+// process of its own: a process started later from this one would count
+// this one's peak memory as its own.
+double FreshMemorySeconds(std::size_t bytes)
+{
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        auto* memory = static_cast<volatile char*>(platform::AllocateLarge(bytes));
+        for (std::size_t at = 0; at < bytes; at += 4096)
+            memory[at] = 1;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool written = ::write(pipe_ends[1], &seconds, sizeof seconds) == sizeof seconds;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    double seconds = -1;
+    if (pid < 0 || ::read(pipe_ends[0], &seconds, sizeof seconds) != sizeof seconds)
+        seconds = -1;
+    ::close(pipe_ends[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return seconds;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -137,7 +171,7 @@ void BM_OpenAndDrawInTurn(benchmark::State& state)
         }
     }
     const std::string trova = (InstallRoot() / "pv/Trova5").string();
-    std::map<long, std::vector<double>> seconds;
+    std::map<long, std::vector<double>> seconds, fresh;
     std::map<long, long> peak_kb;
     for (auto _ : state) {
         for (long points : sizes) {
@@ -151,10 +185,11 @@ void BM_OpenAndDrawInTurn(benchmark::State& state)
             }
             seconds[points].push_back(f.seconds);
             peak_kb[points] = std::max(peak_kb[points], f.peak_kb);
+            fresh[points].push_back(FreshMemorySeconds(16 * static_cast<std::size_t>(points)));
         }
     }
-    std::printf("\n%-6s %10s %10s %10s %10s %12s\n", "points", "seconds", "x anchor", "peak MB", "data MB",
-                "peak / data");
+    std::printf("\n%-6s %10s %10s %10s %10s %12s %14s\n", "points", "seconds", "x anchor", "peak MB", "data MB",
+                "peak / data", "fresh memory s");
     for (long points : sizes) {
         const double s = Median(seconds[points]);
         const double data_mb = 16.0 * static_cast<double>(points) / 1e6;
@@ -163,8 +198,9 @@ void BM_OpenAndDrawInTurn(benchmark::State& state)
         state.counters[label + "_s"] = s;
         state.counters[label + "_peak_MB"] = peak_mb;
         state.counters[label + "_peak_over_data"] = peak_mb / data_mb;
-        std::printf("%-6s %10.3f %10.1f %10.0f %10.0f %12.2f\n", label.c_str(), s, s / Median(seconds[sizes[0]]),
-                    peak_mb, data_mb, peak_mb / data_mb);
+        state.counters[label + "_fresh_memory_s"] = Median(fresh[points]);
+        std::printf("%-6s %10.3f %10.1f %10.0f %10.0f %12.2f %14.3f\n", label.c_str(), s, s / Median(seconds[sizes[0]]),
+                    peak_mb, data_mb, peak_mb / data_mb, Median(fresh[points]));
     }
     // Growth against the data: the time of the largest over that of the
     // size below it, beside the ratio of their points (10).
