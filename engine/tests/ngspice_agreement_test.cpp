@@ -711,6 +711,8 @@ const AgreementCase kBlockCases[] = {
     {"csparam_loop.cir", kPrinted, {"v(2)"}, {}},
     // Device vectors, and a pre_ command that acts before the circuit is read.
     {"device_vectors_pre.cir", kPrinted, {"@q1[gm]", "@q1[gpi]", "@q1[cpi]", "gmq", "mark"}, {}},
+    // A circuit that the commands build line by line and run.
+    {"circbyline_circuit.cir", kPrinted, {"v(2)", "i(v1)"}, {}},
     // wrdata's file; a quit ends the commands (what follows it never runs).
     {"wrdata_quit.cir", kPrinted | kFiles, {"last", "file:wrdata_out.txt"}, {}},
 };
