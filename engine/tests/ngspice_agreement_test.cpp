@@ -667,15 +667,12 @@ void compareWrittenFiles(const std::vector<std::string>& names, const fs::path& 
     }
 }
 
-class NgspiceAgreement : public ::testing::TestWithParam<AgreementCase> {};
-
-TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
+// A run of the suite on a case's deck (copied into the run's "suite"
+// folder) against ngspice's: the run's end, then what the case compares.
+void checkAgainstNgspice(const AgreementCase& c, CorpusRun& run, const fs::path& suiteDeck, const RunResult& suite,
+                         const std::string& who, const std::vector<std::string>& files = {})
 {
-    const AgreementCase& c = GetParam();
-    CorpusRun run(stemOf(c.deck));
-    const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
-    const RunResult suite = runLauncher(suiteDeck, CorpusRun::scope(kAgreementCases, c), kRunBoundMs);
-    if (!ranToTheEnd(suite, "the launcher (Marriks -automode)"))
+    if (!ranToTheEnd(suite, who))
         return;
     const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
     EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
@@ -684,6 +681,19 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
         compareWithNgspiceRawFile(c, run, suiteDeck, listing);
     if (c.compared & (kMeasurements | kPrinted | kFourier))
         compareWithNgspiceOutput(c, run, listing);
+    if (c.compared & kFiles)
+        compareWrittenFiles(files, suiteDeck.parent_path(), run.folder() / "ngspice");
+}
+
+class NgspiceAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
+{
+    const AgreementCase& c = GetParam();
+    CorpusRun run(stemOf(c.deck));
+    const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
+    const RunResult suite = runLauncher(suiteDeck, CorpusRun::scope(kAgreementCases, c), kRunBoundMs);
+    checkAgainstNgspice(c, run, suiteDeck, suite, "the launcher (Marriks -automode)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, NgspiceAgreement, ::testing::ValuesIn(kAgreementCases),
@@ -742,18 +752,9 @@ TEST_P(CommandBlockAgreement, RunGivesWhatNgspiceGives)
     const RunResult suite = runner == Runner::Engine
                                 ? runEngine(suiteDeck)
                                 : runLauncher(suiteDeck, CorpusRun::scope(kBlockCases, c) + "l", kRunBoundMs);
-    if (!ranToTheEnd(suite,
-                     runner == Runner::Engine ? "the engine (Tessaly4 -automode)" : "the launcher (Marriks -automode)"))
-        return;
-    const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
-    EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
-                                 << suite.errors << "\nthe listing's problems:" << problemsIn(listing);
-    if (c.compared & kVectors)
-        compareWithNgspiceRawFile(c, run, suiteDeck, listing);
-    if (c.compared & (kMeasurements | kPrinted | kFourier))
-        compareWithNgspiceOutput(c, run, listing);
-    if (c.compared & kFiles)
-        compareWrittenFiles(files, suiteDeck.parent_path(), run.folder() / "ngspice");
+    checkAgainstNgspice(
+        c, run, suiteDeck, suite,
+        runner == Runner::Engine ? "the engine (Tessaly4 -automode)" : "the launcher (Marriks -automode)", files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CommandBlockAgreement,
