@@ -58,19 +58,10 @@ enginebench::Command ngspiceCommand()
 
 void BM_BothInTurn(benchmark::State& state)
 {
-    std::vector<double> ngspice;
-    std::vector<double> engine;
-    for (auto _ : state) {
-        if (!enginebench::timedRun(ngspiceCommand(), ngspice) || !enginebench::timedRun(engineCommand(), engine)) {
-            state.SkipWithError("a program failed");
-            return;
-        }
-    }
-    const double ngspiceMs = enginebench::median(ngspice);
-    const double engineMs = enginebench::median(engine);
-    state.counters["ngspice_ms"] = ngspiceMs;
-    state.counters["Tessaly4_ms"] = engineMs;
-    state.counters["ratio"] = ngspiceMs > 0 ? engineMs / ngspiceMs : 0.0;
+    if (!enginebench::medianTimesInTurn(state, ngspiceCommand(), engineCommand()))
+        return;
+    const double ngspiceMs = state.counters["ngspice_ms"];
+    state.counters["ratio"] = ngspiceMs > 0 ? state.counters["Tessaly4_ms"] / ngspiceMs : 0.0;
 }
 
 BENCHMARK(BM_BothInTurn)->Unit(benchmark::kMillisecond)->Iterations(5);

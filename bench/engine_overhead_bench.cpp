@@ -36,7 +36,6 @@ const fs::path& folder()
 }
 
 using enginebench::Command;
-using enginebench::median;
 using enginebench::runOnce;
 
 Command engineCommand()
@@ -73,18 +72,10 @@ void BM_NgspiceBatch(benchmark::State& state)
 
 void BM_BothInTurn(benchmark::State& state)
 {
-    std::vector<double> ngspice;
-    std::vector<double> engine;
-    for (auto _ : state) {
-        if (!enginebench::timedRun(ngspiceCommand(), ngspice) || !enginebench::timedRun(engineCommand(), engine)) {
-            state.SkipWithError("a program failed");
-            return;
-        }
-    }
-    const double ngspiceMs = median(ngspice);
-    const double engineMs = median(engine);
-    state.counters["ngspice_ms"] = ngspiceMs;
-    state.counters["Tessaly4_ms"] = engineMs;
+    if (!enginebench::medianTimesInTurn(state, ngspiceCommand(), engineCommand()))
+        return;
+    const double ngspiceMs = state.counters["ngspice_ms"];
+    const double engineMs = state.counters["Tessaly4_ms"];
     state.counters["overhead_pct"] = ngspiceMs > 0 ? 100.0 * (engineMs / ngspiceMs - 1.0) : 0.0;
 }
 

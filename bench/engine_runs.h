@@ -1,8 +1,11 @@
 // What the engine's benchmarks share: the staged engine, a program run to
-// its end and timed, and the median of the times of runs taken in turn.
+// its end and timed, the median of the times, and ngspice and the engine
+// timed in turn.
 #pragma once
 
 #include "platform/process.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +50,25 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// ngspice's command and the engine's, run in turn once per iteration, so
+// that both meet the same load of a shared machine: the median of each in
+// the counters "ngspice_ms" and "Tessaly4_ms". False (the benchmark skipped
+// with an error) when a program failed.
+inline bool medianTimesInTurn(benchmark::State& state, const Command& ngspice, const Command& engine)
+{
+    std::vector<double> ngspiceMs;
+    std::vector<double> engineMs;
+    for (auto _ : state) {
+        if (!timedRun(ngspice, ngspiceMs) || !timedRun(engine, engineMs)) {
+            state.SkipWithError("a program failed");
+            return false;
+        }
+    }
+    state.counters["ngspice_ms"] = median(ngspiceMs);
+    state.counters["Tessaly4_ms"] = median(engineMs);
+    return true;
 }
 
 } // namespace enginebench

@@ -106,6 +106,52 @@ std::optional<MeasurementResult> measurementResult(const std::string& line)
     return MeasurementResult{name, value, name + " = " + rest};
 }
 
+// A file of commands for ngspice's "source", removed when the object goes.
+// Its name holds no character that ngspice's command line would take for
+// more than a letter (a blank, "$", "~", quotes).
+class CommandFile {
+public:
+    static std::optional<CommandFile> write(const std::string& text)
+    {
+        std::error_code failed;
+        std::string folder = std::filesystem::temp_directory_path(failed).string();
+        if (failed || folder.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-") !=
+                          std::string::npos)
+            folder = "/tmp";
+        CommandFile file(folder + "/tessaly4-commands-XXXXXX");
+        const int fd = ::mkostemp(file.path_.data(), O_CLOEXEC);
+        if (fd < 0) {
+            file.path_.clear();
+            return std::nullopt;
+        }
+        std::size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n <= 0 && errno != EINTR)
+                break;
+            written += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        const bool closed = ::close(fd) == 0;
+        if (written < text.size() || !closed)
+            return std::nullopt;
+        return file;
+    }
+    CommandFile(CommandFile&& other) noexcept : path_(std::exchange(other.path_, std::string())) {}
+    CommandFile& operator=(CommandFile&&) = delete;
+    CommandFile(const CommandFile&) = delete;
+    CommandFile& operator=(const CommandFile&) = delete;
+    ~CommandFile()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    explicit CommandFile(std::string path) : path_(std::move(path)) {}
+    std::string path_;
+};
+
 } // namespace
 
 std::string inSuiteWords(std::string line)
@@ -467,28 +513,34 @@ bool NgspiceSession::runBlock(const std::vector<std::string>& lines)
         quitDiverted_ = true;
     }
     // The lines go to ngspice as the command block of a deck without a
-    // circuit: its reader reads them, and its interpreter runs them once the
-    // deck is loaded. The deck's own (empty) circuit is removed first, which
-    // leaves the netlist's circuit the current one.
-    std::vector<std::string> deck{std::string(kBlockTitle), ".control", "remcirc", "if 1"};
-    deck.insert(deck.end(), lines.begin(), lines.end());
-    deck.insert(deck.end(), {"end", ".endc", ".end"});
+    // circuit, which its command "source" reads from a file: its reader reads
+    // them, and its interpreter runs them once the deck is loaded. (A deck
+    // given through the library's ngSpice_Circ would leave the commands no
+    // "circbyline" of their own.) The deck's own (empty) circuit is removed
+    // first, which leaves the netlist's circuit the current one.
+    std::string deck = std::string(kBlockTitle) + "\n.control\nremcirc\nif 1\n";
+    for (const std::string& line : lines)
+        deck += line + "\n";
+    deck += "end\n.endc\n.end\n";
+    const std::optional<CommandFile> file = CommandFile::write(deck);
+    if (!file) {
+        std::lock_guard lock(mutex_);
+        messages_.push_back(
+            {"Error: the netlist's commands cannot be handed to the simulator (no file can be written in the "
+             "temporary folder)",
+             true});
+        error_ = true;
+        return false;
+    }
     std::size_t first = 0;
     {
         std::lock_guard lock(mutex_);
         first = messages_.size();
     }
-    std::vector<char*> pointers;
-    pointers.reserve(deck.size() + 1);
-    for (std::string& line : deck)
-        pointers.push_back(line.data());
-    pointers.push_back(nullptr);
-    ++depth_;
-    const int result = ngSpice_Circ(pointers.data());
+    const bool sourced = command("source " + file->path());
     // A loop or branch that the lines open and never end is never run, as
     // in ngspice's batch mode; later commands are not taken into it.
     ngSpice_Command(nullptr);
-    --depth_;
     // What ngspice says as it loads that deck is no message of the run (its
     // standard output and error come in their own order).
     std::lock_guard lock(mutex_);
@@ -499,7 +551,7 @@ bool NgspiceSession::runBlock(const std::vector<std::string>& lines)
         if (at != messages_.end())
             messages_.erase(at);
     }
-    return result == 0;
+    return sourced;
 }
 
 bool NgspiceSession::takeQuitAsked()

@@ -610,15 +610,12 @@ void compareWrittenFiles(const std::vector<std::string>& names, const fs::path& 
     }
 }
 
-class NgspiceAgreement : public ::testing::TestWithParam<AgreementCase> {};
-
-TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
+// A run of the suite on a case's deck (copied into the run's "suite"
+// folder) against ngspice's: the run's end, then what the case compares.
+void checkAgainstNgspice(const AgreementCase& c, CorpusRun& run, const fs::path& suiteDeck, const RunResult& suite,
+                         const std::string& who, const std::vector<std::string>& files = {})
 {
-    const AgreementCase& c = GetParam();
-    CorpusRun run(stemOf(c.deck));
-    const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
-    const RunResult suite = runLauncher(suiteDeck, CorpusRun::scope(kAgreementCases, c), kRunBoundMs);
-    if (!ranToTheEnd(suite, "the launcher (Marriks -automode)"))
+    if (!ranToTheEnd(suite, who))
         return;
     const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
     EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
@@ -627,6 +624,19 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
         compareWithNgspiceRawFile(c, run, suiteDeck, listing);
     if (c.compared & (kMeasurements | kPrinted | kFourier))
         compareWithNgspiceOutput(c, run, listing);
+    if (c.compared & kFiles)
+        compareWrittenFiles(files, suiteDeck.parent_path(), run.folder() / "ngspice");
+}
+
+class NgspiceAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
+{
+    const AgreementCase& c = GetParam();
+    CorpusRun run(stemOf(c.deck));
+    const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
+    const RunResult suite = runLauncher(suiteDeck, CorpusRun::scope(kAgreementCases, c), kRunBoundMs);
+    checkAgainstNgspice(c, run, suiteDeck, suite, "the launcher (Marriks -automode)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, NgspiceAgreement, ::testing::ValuesIn(kAgreementCases),
@@ -654,6 +664,8 @@ const AgreementCase kBlockCases[] = {
     {"csparam_loop.cir", kPrinted, {"v(2)"}, {}},
     // Device vectors, and a pre_ command that acts before the circuit is read.
     {"device_vectors_pre.cir", kPrinted, {"@q1[gm]", "@q1[gpi]", "@q1[cpi]", "gmq", "mark"}, {}},
+    // A circuit that the commands build line by line and run.
+    {"circbyline_circuit.cir", kPrinted, {"v(2)", "i(v1)"}, {}},
     // wrdata's file; a quit ends the commands (what follows it never runs).
     {"wrdata_quit.cir", kPrinted | kFiles, {"last", "file:wrdata_out.txt"}, {}},
 };
@@ -683,18 +695,9 @@ TEST_P(CommandBlockAgreement, RunGivesWhatNgspiceGives)
     const RunResult suite = runner == Runner::Engine
                                 ? runEngine(suiteDeck)
                                 : runLauncher(suiteDeck, CorpusRun::scope(kBlockCases, c) + "l", kRunBoundMs);
-    if (!ranToTheEnd(suite,
-                     runner == Runner::Engine ? "the engine (Tessaly4 -automode)" : "the launcher (Marriks -automode)"))
-        return;
-    const std::string listing = readText(fs::path(suiteDeck).replace_extension(".out"));
-    EXPECT_EQ(suite.exitCode, 0) << "the automatic run failed; its standard error:\n"
-                                 << suite.errors << "\nthe listing's problems:" << problemsIn(listing);
-    if (c.compared & kVectors)
-        compareWithNgspiceRawFile(c, run, suiteDeck, listing);
-    if (c.compared & (kMeasurements | kPrinted | kFourier))
-        compareWithNgspiceOutput(c, run, listing);
-    if (c.compared & kFiles)
-        compareWrittenFiles(files, suiteDeck.parent_path(), run.folder() / "ngspice");
+    checkAgainstNgspice(
+        c, run, suiteDeck, suite,
+        runner == Runner::Engine ? "the engine (Tessaly4 -automode)" : "the launcher (Marriks -automode)", files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CommandBlockAgreement,
