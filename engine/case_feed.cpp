@@ -55,7 +55,7 @@ bool netlistHasCommands(const std::string& nativeNetlist)
     std::vector<std::string> includeErrors;
     const PreparedDeck deck =
         prepareDeck(expandIncludes(text, std::filesystem::path(nativeNetlist).parent_path().string(), includeErrors));
-    return !deck.setup.empty() || !deck.commands.empty();
+    return !deck.setup.empty() || !deck.commands.empty() || !deck.block.empty();
 }
 
 // Makes one run of the feed: its exit status, or nothing when it is to be
