@@ -212,6 +212,9 @@ struct InstallRootState {
     std::mutex mutex;
     bool known = false;
     std::string root;
+    // root in the stored form, made once with root: every part a drawing
+    // stores compares its paths with it.
+    std::string storedRoot;
     InstallRootOrigin origin = InstallRootOrigin::None;
     std::string overridden;
 };
@@ -366,14 +369,17 @@ std::string programPath()
     }
 }
 
-const std::string& installRoot()
+namespace {
+
+// The install-root state with the root searched for once.
+const InstallRootState& knownRootState()
 {
     InstallRootState& s = rootState();
     std::string overridden;
     {
         std::lock_guard lock(s.mutex);
         if (s.known)
-            return s.root;
+            return s;
         overridden = s.overridden;
     }
     // The search runs without the lock: it reads the machine hive, whose file
@@ -391,20 +397,34 @@ const std::string& installRoot()
         };
         r = findInstallRoot(sources);
     }
+    std::string stored = r.root.empty() ? std::string() : withTrailingBackslash(toStoredPath(r.root));
     std::lock_guard lock(s.mutex);
     if (!s.known) {
-        s.root = r.root;
+        s.root = std::move(r.root);
+        s.storedRoot = std::move(stored);
         s.origin = r.origin;
         s.known = true;
     }
-    return s.root;
+    return s;
+}
+
+} // namespace
+
+const std::string& installRoot()
+{
+    return knownRootState().root;
+}
+
+const std::string& installRootStored()
+{
+    return knownRootState().storedRoot;
 }
 
 InstallRootOrigin installRootOrigin()
 {
-    installRoot();
+    const InstallRootState& s = knownRootState();
     std::lock_guard lock(rootState().mutex);
-    return rootState().origin;
+    return s.origin;
 }
 
 std::string installRootWithoutRegistry()
@@ -428,15 +448,8 @@ void setInstallRoot(const std::string& native)
     s.overridden = native.empty() ? std::string() : normalFolder(native);
     s.known = false;
     s.root.clear();
+    s.storedRoot.clear();
     s.origin = InstallRootOrigin::None;
-}
-
-std::string installRootStored()
-{
-    const std::string& root = installRoot();
-    if (root.empty())
-        return {};
-    return withTrailingBackslash(toStoredPath(root));
 }
 
 std::string_view installFolderName(InstallFolder folder) noexcept

@@ -101,7 +101,8 @@ void setInstallRoot(const std::string& native);
 
 // The install root in stored form with a trailing backslash ("C:\opt\korvalen\"),
 // as the suite's code expects of its install directory; empty when unknown.
-std::string installRootStored();
+// Made once with the root, as installRoot().
+const std::string& installRootStored();
 
 // The folders of the install tree.
 enum class InstallFolder { Root, Dv, Pv, Sm, Pr, Ppl, Plugin, Help, Scripts, Etc };

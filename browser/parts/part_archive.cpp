@@ -31,7 +31,7 @@ void Part::serialize(platform::Archive& ar)
                 --model->useCount;
             modelIndex = -1;
         }
-        const std::string installRoot = GetInstallDir();
+        const std::string& installRoot = GetInstallDir();
         MakeInstallRelative(libraryPath, installRoot);
         MakeInstallRelative(symbolPath, installRoot);
     }

@@ -225,7 +225,7 @@ public:
 inline constexpr int kLibraryDigits = 1;
 
 // The install root in stored form with a trailing backslash.
-std::string GetInstallDir();
+const std::string& GetInstallDir();
 // A path under the install root (given in its stored form, GetInstallDir())
 // gets "..\" in the root's place; others stay as they are.
 void MakeInstallRelative(std::string& path, std::string_view storedRoot);

@@ -15,7 +15,7 @@ std::string ReadEditorPreferences(const std::string& entry)
     return platform::getProfileString("Drav5", "Preferences", entry);
 }
 
-std::string GetInstallDir()
+const std::string& GetInstallDir()
 {
     return platform::installRootStored();
 }
@@ -31,7 +31,7 @@ void MakeInstallRelative(std::string& path, std::string_view storedRoot)
 std::string ExpandInstallPath(const std::string& path)
 {
     if (path.size() >= 3 && path[0] == '.' && path[1] == '.' && (path[2] == '\\' || path[2] == '/')) {
-        std::string root = GetInstallDir();
+        const std::string& root = GetInstallDir();
         if (!root.empty())
             return root + path.substr(3);
     }
@@ -53,7 +53,7 @@ std::string ResolveInstallRelativePath(const std::string& path)
     if (std::filesystem::is_directory(platform::nativePathFor(path.substr(0, slash)), ec))
         return path;
     std::size_t spice = FindNoCaseFrom(path, "\\spice");
-    std::string root = GetInstallDir();
+    const std::string& root = GetInstallDir();
     if (spice == std::string_view::npos || root.empty())
         return path;
     std::size_t rest = spice + 6;

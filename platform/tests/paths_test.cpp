@@ -213,6 +213,11 @@ TEST_F(TempTree, InstallFoldersAndRelativeForm)
     const std::string stored = installRootStored();
     EXPECT_EQ(expandInstallRelative("..\\dv\\symlib.sym"), stored + "dv\\symlib.sym");
     EXPECT_EQ(makeInstallRelative(stored + "dv\\symlib.sym"), "..\\dv\\symlib.sym");
+    // The stored form is kept with the root: a new root brings its own.
+    mkdir("moved");
+    setInstallRoot(dir_ + "/moved");
+    EXPECT_EQ(installRootStored(), toStoredPath(dir_) + "\\moved\\");
+    EXPECT_EQ(expandInstallRelative("..\\dv\\symlib.sym"), toStoredPath(dir_) + "\\moved\\dv\\symlib.sym");
     setInstallRoot("");
 
     struct Case {
