@@ -213,6 +213,14 @@ double ngspiceLoopSeconds(const fs::path& deck, const std::string& result)
     return ended && results == kMonteCarloCases ? seconds : -1;
 }
 
+// One bus for the program, started by main (the session bus's connection
+// is made once per process) and stopped at its end.
+platformtest::PrivateSessionBus& programBus()
+{
+    static platformtest::PrivateSessionBus bus;
+    return bus;
+}
+
 void BM_MonteCarloBesideNgspiceLoop(benchmark::State& state)
 {
     static int argc = 1;
@@ -222,9 +230,7 @@ void BM_MonteCarloBesideNgspiceLoop(benchmark::State& state)
     (void)app;
     const MonteCarloDeck& deck = kMonteCarloDecks[state.range(0)];
     state.SetLabel(deck.name);
-    // One bus for the program: the session bus's connection is made once.
-    static platformtest::PrivateSessionBus bus;
-    if ((!bus.Running() && !bus.Start()) || !platform::sessionBusAvailable()) {
+    if (!programBus().Running() || !platform::sessionBusAvailable()) {
         state.SkipWithError("no session bus of its own (dbus-daemon)");
         return;
     }
@@ -264,8 +270,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    folder(); // the session tag is set before anything is started
+    programBus().Start();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     benchsupport::EndProgramsOfSession("bench-" + std::to_string(::getpid()));
+    programBus().Stop();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
+#include "engine/output_listing.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -55,7 +56,10 @@ bool netlistHasCommands(const std::string& nativeNetlist)
     std::vector<std::string> includeErrors;
     const PreparedDeck deck =
         prepareDeck(expandIncludes(text, std::filesystem::path(nativeNetlist).parent_path().string(), includeErrors));
-    return !deck.setup.empty() || !deck.commands.empty() || !deck.block.empty();
+    // The "pre_" commands of a block stay in the circuit, in a block of their own.
+    const auto opensBlock = [](const std::string& line) { return statementKeyword(line).starts_with(".control"); };
+    return !deck.setup.empty() || !deck.commands.empty() || !deck.block.empty() ||
+           std::any_of(deck.circuit.begin(), deck.circuit.end(), opensBlock);
 }
 
 // Makes one run of the feed: its exit status, or nothing when it is to be

@@ -257,6 +257,7 @@ TEST_F(CaseFeedProgramTest, RunsThatNeedAnEngineOfTheirOwnAreAnsweredApart)
     writeDeck("plain.cir", "plain\nV1 in 0 1\nR1 in 0 1k\n.op\n.end\n");
     writeDeck("control.cir", "control\nV1 in 0 1\nR1 in 0 1k\n.control\nop\nprint v(in)\n.endc\n.end\n");
     writeDeck("setup.cir", "setup\nV1 in 0 1\nR1 in 0 1k\n*#save all\n.op\n.end\n");
+    writeDeck("early.cir", "early\nV1 in 0 1\nR1 in 0 1k\n.control\npre_set strict_errorhandling\n.endc\n.op\n.end\n");
     struct Run {
         std::vector<std::string> arguments;
         const char* answer;
@@ -265,6 +266,7 @@ TEST_F(CaseFeedProgramTest, RunsThatNeedAnEngineOfTheirOwnAreAnsweredApart)
     const std::vector<Run> runs = {
         {{"-automode", "-uniquebill", "control.cir"}, "apart", nullptr},
         {{"-automode", "-uniquebill", "setup.cir"}, "apart", nullptr},
+        {{"-automode", "-uniquebill", "early.cir"}, "apart", nullptr},
         {{"-uniquebill", "/xa", "plain.cir"}, "apart", nullptr},
         {{"-uniquebill", "-montecarlo=1,2", "plain.cir"}, "apart", nullptr},
         {{"-automode", "-nosuchoption", "plain.cir"}, "2", nullptr},
@@ -275,7 +277,7 @@ TEST_F(CaseFeedProgramTest, RunsThatNeedAnEngineOfTheirOwnAreAnsweredApart)
     for (const Run& run : runs) {
         SCOPED_TRACE(run.arguments.back());
         EXPECT_EQ(engine.run(folder_ / "fed", run.arguments), run.answer);
-        for (const char* listing : {"plain.out", "control.out", "setup.out"})
+        for (const char* listing : {"plain.out", "control.out", "setup.out", "early.out"})
             EXPECT_EQ(fs::exists(folder_ / "fed" / listing),
                       run.leaves != nullptr && std::string(listing) == run.leaves)
                 << listing;
