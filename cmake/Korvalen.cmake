@@ -26,7 +26,12 @@ endfunction()
 function(korvalen_unity target batch)
   if(KORVALEN_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # GCC limits inlining growth in a unit over `large-unit-insns` (10000 by
+    # default); a batch of files easily exceeds it where each file alone did
+    # not, and calls the files inlined alone stay out of line. The batch gets
+    # the budget its files had one by one.
+    math(EXPR unit_insns "${batch} * 10000")
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage --param=large-unit-insns=${unit_insns}>)
   endif()
 endfunction()
 set(KORVALEN_LIBRARY_BATCH 24)

@@ -459,8 +459,8 @@ void PartBrowser::DoAlter(int id)
             }
         }
     }
-    const std::string name =
-        id < 0 ? std::string("Temp") : (InTable(id) && partAt(id) ? partAt(id)->refDes : std::string());
+    const Part* altered = id < 0 ? nullptr : partAt(id);
+    const std::string name = id < 0 ? std::string("Temp") : (altered ? altered->refDes : std::string());
     ui().RunAlter(*this, b, name, L.launcherDriver ? L.launcherDriver->object() : nullptr);
 }
 

@@ -484,19 +484,23 @@ void PartBrowser::RestorePPLMenu(EditorMenu* menu)
 
 std::string PartBrowser::GetPartName(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->name : std::string();
+    const Part* p = partAt(id);
+    return p ? p->name : std::string();
 }
 int PartBrowser::GetPartSymbolVariant(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->symbolVariant : -1;
+    const Part* p = partAt(id);
+    return p ? p->symbolVariant : -1;
 }
 std::string PartBrowser::GetLibraryPathName(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->libraryPath : std::string();
+    const Part* p = partAt(id);
+    return p ? p->libraryPath : std::string();
 }
 std::string PartBrowser::GetPartSymbol(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->symbolPath : std::string();
+    const Part* p = partAt(id);
+    return p ? p->symbolPath : std::string();
 }
 bool PartBrowser::SetPartSymbolVariant(int id, int variant)
 {
@@ -527,11 +531,13 @@ int PartBrowser::DoLabel(int id, const std::string& caption)
 
 std::string PartBrowser::GetLabelComment(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->labelComment : std::string();
+    const Part* p = partAt(id);
+    return p ? p->labelComment : std::string();
 }
 std::string PartBrowser::GetLabel(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->label : std::string();
+    const Part* p = partAt(id);
+    return p ? p->label : std::string();
 }
 bool PartBrowser::CanEditComment(int id)
 {
@@ -685,7 +691,8 @@ bool PartBrowser::OkToAtachTestpoint(int id, const std::string& kind, int testPo
 
 int PartBrowser::GetPartKey(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->letter : 0;
+    const Part* p = partAt(id);
+    return p ? p->letter : 0;
 }
 
 int PartBrowser::SetTolerance(int id, const std::string& kind, const std::string& parameter, const std::string& value,
@@ -736,7 +743,8 @@ void PartBrowser::SetPartComments(int id, const std::string& text)
 
 std::string PartBrowser::GetRefDes(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->refDes : std::string();
+    const Part* p = partAt(id);
+    return p ? p->refDes : std::string();
 }
 
 namespace {
@@ -1315,7 +1323,8 @@ bool PartBrowser::SetParameters(const std::string& text, bool confirm, bool repo
 
 int PartBrowser::GetRefNum(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->refNumber : 0;
+    const Part* p = partAt(id);
+    return p ? p->refNumber : 0;
 }
 
 int PartBrowser::GetPkgSize(int id)
@@ -1327,7 +1336,8 @@ int PartBrowser::GetPkgSize(int id)
 
 int PartBrowser::GetPkgIndex(int id)
 {
-    return InTable(id) && partAt(id) ? partAt(id)->gateIndex : 0;
+    const Part* p = partAt(id);
+    return p ? p->gateIndex : 0;
 }
 
 int PartBrowser::GetCompListIndex(int id)

@@ -233,6 +233,8 @@ bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
         const int drawingConfig = drawing.IsAttached() ? drawing.GetConfig() : currentConfigNumber;
         for (int i : PartsInConfig(drawingConfig)) {
             Part* p = partAt(i);
+            if (!p)
+                continue;
             if (!p->document)
                 p->document = this;
             const int pins = drawing.IsAttached() ? drawing.GetNumPins(i) : 0;
