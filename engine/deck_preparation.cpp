@@ -65,6 +65,39 @@ bool isSetupCommand(const std::string& word)
 
 } // namespace
 
+namespace {
+
+// Whether lower-case text holds the word (not part of a longer name).
+bool holdsWord(const std::string& text, std::string_view word)
+{
+    const auto partOfName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !partOfName(text[at - 1])) && (end == text.size() || !partOfName(text[end])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool circuitNeedsCodeModels(const std::vector<std::string>& lines)
+{
+    char device = 0; // the first letter of the statement a line belongs to
+    for (const std::string& line : lines) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        if (line[first] != '+')
+            device = static_cast<char>(std::tolower(static_cast<unsigned char>(line[first])));
+        const std::string lower = platform::asciiLower(line);
+        if (device == 'a' || lower.find("poly") != std::string::npos ||
+            ((device == 'e' || device == 'g') && holdsWord(lower, "table")))
+            return true;
+    }
+    return false;
+}
+
 bool commandAllowed(std::string_view command)
 {
     static constexpr std::array<std::string_view, 14> kRefused = {

@@ -89,6 +89,12 @@ bool readDeckFile(const std::string& path, const std::string& what, const std::s
 inline constexpr int kMaxIncludeDepth = 16;
 std::string expandIncludes(std::string_view text, const std::string& folder, std::vector<std::string>& errors);
 
+// Whether circuit lines (without the title) need XSPICE's code models,
+// which ngspice makes some devices of: an XSPICE device (an "a" line), a
+// POLY source, an E or G source given by a TABLE. "+" lines belong to the
+// statement they continue.
+bool circuitNeedsCodeModels(const std::vector<std::string>& lines);
+
 // Whether a command may be given to ngspice (see above).
 bool commandAllowed(std::string_view command);
 

@@ -54,21 +54,16 @@ bool holdsNoStatement(const std::string& text, const PreparedDeck& deck)
 }
 
 // ngspice starts without XSPICE's code models (see NgspiceSession): they
-// are loaded for a circuit with an XSPICE device ("a" line) or a POLY source
-// (ngspice makes those of a code model), for commands and a session (which
-// may load further circuits), and for a user's init file.
+// are loaded for a circuit that needs them (circuitNeedsCodeModels), for
+// commands and a session (which may load further circuits), and for a
+// user's init file.
 bool needsCodeModels(const PreparedDeck& deck, bool servesSession)
 {
     if (servesSession || !deck.setup.empty() || !deck.commands.empty() || !deck.block.empty() ||
         std::getenv(NgspiceSession::kUserInitVariable) != nullptr)
         return true;
-    const auto xspice = [](const std::string& line) {
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first != std::string::npos && (line[first] == 'a' || line[first] == 'A'))
-            return true;
-        return platform::asciiLower(line).find("poly") != std::string::npos;
-    };
-    return deck.circuit.size() > 1 && std::any_of(deck.circuit.begin() + 1, deck.circuit.end(), xspice);
+    return deck.circuit.size() > 1 &&
+           circuitNeedsCodeModels(std::vector<std::string>(deck.circuit.begin() + 1, deck.circuit.end()));
 }
 
 // ngspice would have run the commands of a ".spiceinit" beside the netlist;

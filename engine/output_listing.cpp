@@ -108,6 +108,13 @@ bool isPlainNode(const std::string& name)
     return !name.empty() && name.find_first_of("()@#[] \t=") == std::string::npos;
 }
 
+// ngspice's name of a numbered node's voltage in its plots: "V(1)".
+bool isNumberedNodeVoltage(const std::string& name)
+{
+    return name.size() > 3 && (name[0] == 'V' || name[0] == 'v') && name[1] == '(' && name.back() == ')' &&
+           std::isdigit(static_cast<unsigned char>(name[2])) && name.find_first_of("(),", 2) == name.size() - 1;
+}
+
 // The deck's ".end" statement, as ngspice knows it: the first word (in any
 // case) is ".end", whatever follows it.
 bool endsDeck(const std::string& line)
@@ -401,8 +408,13 @@ std::string rawName(const SimVector& vector)
         // Up to "#branch": "v1#branch" is "i(v1)".
         return "i(" + name.substr(0, name.find("#branch")) + ")";
     }
-    if (vector.type == kTypeVoltage)
+    if (vector.type == kTypeVoltage) {
+        // ngspice's plots name the voltage of a numbered node "V(1)"; its
+        // raw files name it "v(1)", as every other node.
+        if (isNumberedNodeVoltage(name))
+            return "v(" + name.substr(2);
         return "v(" + name + ")";
+    }
     return name;
 }
 

@@ -137,7 +137,8 @@ std::string analysisOfPlot(const std::string& plot);
 // for a blank line.
 std::string statementKeyword(std::string_view line);
 // The name a vector carries in the raw file, by ngspice's rule for its raw
-// files: "v(<name>)" for a voltage, "i(<name>)" for a current (without a
+// files: "v(<name>)" for a voltage ("v(1)" for the numbered node that
+// ngspice's plots call "V(1)"), "i(<name>)" for a current (without a
 // "#branch"), else the name as it is ("time", "@m1[gm]"). Names with blanks
 // or '#' ("m1#body diode") stay whole.
 std::string rawName(const SimVector& vector);

@@ -761,6 +761,9 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             continue;
         }
         std::size_t le = lineEnd(p);
+        // ngspice's measurements take an expression, never a bare number,
+        // after "PARAM=": their evaluated braces keep their braces.
+        const bool inMeasurement = lineBeginsWith(text_, statementStart(p), ".MEAS");
         // .PARAM and .FUNC statements go to ngspice as written.
         if (text_.substr(p, le - p).find(".PAR") != std::string::npos || lineBeginsWith(text_, p, ".FUNC")) {
             parSeen = true;
@@ -813,6 +816,8 @@ std::size_t ParamPass::expandCurly(std::size_t start, std::size_t end, InstanceR
             std::string replacement;
             if (r.status == -1) {
                 replacement = r.sweptText;
+            } else if (inMeasurement) {
+                replacement = "{" + ShortestNumberText(r.value) + "}";
             } else {
                 replacement = BraceReplacementText(r.value, r.tolerance);
             }

@@ -440,6 +440,28 @@ TEST(ProcessConfinementTest, AConfinedProcessCannotStartAProgram)
     std::filesystem::remove(marker);
 }
 
+// ngspice starts without XSPICE's code models; the circuits that need them
+// are known by their lines.
+TEST(DeckPreparationTest, CircuitsThatNeedCodeModels)
+{
+    const struct {
+        std::vector<std::string> lines;
+        bool needs;
+    } cases[] = {
+        {{"V1 in 0 1", "R1 in 0 1k", ".op"}, false},
+        {{"a1 in out amp", ".model amp gain(gain=2)"}, true},
+        {{"E1 e 0 POLY(1) in 0 0 3"}, true},
+        {{"E1 E 0 TABLE {V(IN)*2} = (-2, -1) (0, 0) (4, 1)"}, true},
+        {{"g1 0 g table {v(in)} = (-1, -1m) (1, 3m)"}, true},
+        {{"E1 e 0", "+ table {v(in)} = (-1, -1) (1, 1)"}, true},
+        {{"E1 e 0 in 0 2", "R1 table 0 1k"}, false},
+        {{"Etable1 e 0 in 0 2", "B1 b 0 v=v(in)*2"}, false},
+        {{"R1 e 0 1k", "+ table=1"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(circuitNeedsCodeModels(c.lines), c.needs) << c.lines.front();
+}
+
 TEST(DeckPreparationTest, DeckWithoutEndOrAnalysis)
 {
     static constexpr char kText[] = "only a title\nR1 a 0 1k\n*#tran 1u 1m\n*#run\nR2 a\0b 0 1k";
@@ -599,6 +621,23 @@ TEST(OutputListingTest, RawFileHoldsEveryPlot)
         EXPECT_EQ(doubleAt(dcData + 8 * k), dcValues[k]) << k;
     EXPECT_FALSE(writeFileAtomically("/nonexistent-folder/x.raw", raw, error));
     EXPECT_FALSE(error.empty());
+}
+
+// The raw file names each vector as ngspice's own raw files do, whatever
+// name ngspice's plot gives it (numbered nodes are "V(1)" there).
+TEST(OutputListingTest, RawFileNamesVectorsAsNgspiceWritesThem)
+{
+    const struct {
+        const char* plotName;
+        int type;
+        const char* rawName;
+    } cases[] = {
+        {"V(1)", 3, "v(1)"},       {"v(12)", 3, "v(12)"},        {"V(2a)", 3, "v(2a)"},
+        {"out", 3, "v(out)"},      {"vd_1:2", 3, "v(vd_1:2)"},   {"m2#body diode", 3, "v(m2#body diode)"},
+        {"v1#branch", 4, "i(v1)"}, {"r2:power", 18, "r2:power"}, {"time", 1, "time"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rawName(vec(c.plotName, c.type, {0})), c.rawName) << c.plotName;
 }
 
 TEST(OutputListingTest, LongTablesKeepEveryRowInOrder)

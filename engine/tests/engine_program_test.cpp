@@ -671,9 +671,10 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
 }
 
 // ngspice starts without XSPICE's code models; a plain netlist with an
-// XSPICE device or a POLY source (which ngspice makes of a code model) has
-// them loaded before its circuit, and runs as it would with them from the start.
-TEST_F(EngineProgramTest, XSpiceDevicesAndPolySourcesRunInAPlainNetlist)
+// XSPICE device, a POLY source or an E or G source given by a TABLE (which
+// ngspice makes of code models) has them loaded before its circuit, and
+// runs as it would with them from the start.
+TEST_F(EngineProgramTest, XSpiceDevicesAndSourcesOfCodeModelsRunInAPlainNetlist)
 {
     const struct {
         const char* name;
@@ -683,6 +684,10 @@ TEST_F(EngineProgramTest, XSpiceDevicesAndPolySourcesRunInAPlainNetlist)
         {"xspice", "xs\nV1 in 0 1\na1 in out amp\n.model amp gain(gain=2 out_offset=0.1)\nR1 out 0 1k\n.op\n.end\n",
          "v(out) = 2.100000000000000e+00"},
         {"poly", "ps\nV1 in 0 1\nE1 e 0 POLY(1) in 0 0 3\nR2 e 0 1k\n.op\n.end\n", "v(e) = 3.000000000000000e+00"},
+        {"etable", "et\nV1 in 0 1\nE1 e 0 TABLE {v(in)*2} = (-2, -1) (0, 0) (4, 1)\nR2 e 0 1k\n.op\n.end\n",
+         "v(e) = 5.000000000000000e-01"},
+        {"gtable", "gt\nV1 in 0 0.5\nG1 0 g TABLE {v(in)} = (-1, -1m) (0, 0) (1, 3m)\nR2 g 0 1k\n.op\n.end\n",
+         "v(g) = 1.500000000000000e+00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

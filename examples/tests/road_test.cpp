@@ -702,11 +702,8 @@ void Road::CheckTheStepResponse(const fs::path& raw, double stopTime)
     std::string error;
     const std::optional<RawPlot> plot = ReadRaw(raw, error);
     ASSERT_TRUE(plot) << error;
-    // The engine names the voltage of a numbered node v(V(n)) in its raw
-    // file (the viewer shows v(n)).
-    std::string vector = "v(" + out + ")";
-    if (!plot->vectors.count(vector))
-        vector = "v(V(" + out + "))";
+    // The raw file names the node's voltage as ngspice's raw files do.
+    const std::string vector = "v(" + out + ")";
     ASSERT_TRUE(plot->vectors.count(vector)) << raw << " holds no v(" << out << ")";
     const double rc = 1e-3;
     for (const double t : {0.5e-3, 1e-3, 2e-3, 3e-3}) {

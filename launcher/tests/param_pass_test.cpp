@@ -222,6 +222,32 @@ TEST(ParamPass, NamesNgspiceGivesPassUnchanged)
     EXPECT_NE(log.find("-1.31496e-03"), std::string::npos) << log;
 }
 
+// ngspice's measurements read an expression after PARAM=, not a number: an
+// evaluated brace there keeps its braces, in every part of the statement,
+// and ngspice measures what the braces meant.
+TEST(ParamPass, MeasurementsKeepTheirBraces)
+{
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    ASSERT_EQ(prepare(proj, "m.cir",
+                      "T\n.PARAM FVAL=5\nV1 1 0 SIN(0 1 500)\nR1 1 0 {FVAL*200}\n.TRAN 10U 4M\n"
+                      ".MEAS TRAN BRACED PARAM={2*FVAL}\n.MEAS TRAN VAT FIND V(1) AT={FVAL*0.1M}\n"
+                      ".MEASURE TRAN LATER\n+ PARAM={FVAL+1}\n.END\n"),
+              0)
+        << proj.run().errors.text;
+    EXPECT_TRUE(boxes.shown.empty());
+    const std::string out = proj.read("m.ckt");
+    for (const char* line : {"R1 1 0 1000\n", ".MEAS TRAN BRACED PARAM={10}\n", ".MEAS TRAN VAT FIND V(1) AT={5e-04}\n",
+                             ".MEASURE TRAN LATER\n+ PARAM={6}\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    ASSERT_TRUE(fs::exists("/usr/bin/ngspice")) << "ngspice is not installed; tools/install-deps.sh installs it";
+    std::string log;
+    EXPECT_EQ(runNgspice(proj.project() / "m.ckt", log), 0) << log;
+    for (const char* result : {"braced              =  1.00000e+01", "vat                 =  9.999005e-01",
+                               "later               =  6.00000e+00"})
+        EXPECT_NE(log.find(result), std::string::npos) << result << "\n" << log;
+}
+
 // A name nothing defines stops the run with the line that uses it named,
 // also where it reaches a brace expression only through a .PARAM.
 TEST(ParamPass, UndefinedNamesStopTheRun)
