@@ -161,18 +161,22 @@ TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
     EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// A graph file with one small plot; false when it could not be saved.
+bool write_small_graph(const fs::path& path)
+{
+    script::ScriptSession session;
+    graphdoc::ViewerProgram program;
+    graphdoc::CTrovaDoc doc(program);
+    doc.OnNewDocument();
+    doc.Bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
+    return doc.OnSaveDocument(path.string());
+}
+
 TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
 {
     // A graph file to hand over.
     const fs::path path = program_scratch("second.grf");
-    {
-        script::ScriptSession session;
-        graphdoc::ViewerProgram program;
-        graphdoc::CTrovaDoc doc(program);
-        doc.OnNewDocument();
-        doc.Bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
-        ASSERT_TRUE(doc.OnSaveDocument(path.string()));
-    }
+    ASSERT_TRUE(write_small_graph(path));
     RunningProgram first;
     ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Application"); }));
     const Finished second = run_to_end({QString::fromStdString(path.string())});
@@ -198,14 +202,7 @@ std::string file_text(const fs::path& path)
 TEST(ViewerProgram, APrintIntoAFileNeverReplacesItUnasked)
 {
     const fs::path graph = program_scratch("printed.grf");
-    {
-        script::ScriptSession session;
-        graphdoc::ViewerProgram program;
-        graphdoc::CTrovaDoc doc(program);
-        doc.OnNewDocument();
-        doc.Bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
-        ASSERT_TRUE(doc.OnSaveDocument(graph.string()));
-    }
+    ASSERT_TRUE(write_small_graph(graph));
     const fs::path taken = program_scratch("taken.pdf");
     std::ofstream(taken, std::ios::binary) << "mine";
     const auto print_to = [&graph](const fs::path& pdf) {
