@@ -89,6 +89,21 @@ std::string MissingFolderMessage(const std::string& folder)
     return "The path\r\n" + folder + "\r\nwas not found.";
 }
 
+std::string DocumentDialogFolder(const std::string& document_path, const std::vector<std::string>& fallbacks)
+{
+    std::vector<std::string> candidates;
+    if (!document_path.empty())
+        candidates.push_back(
+            std::filesystem::path(platform::nativePathForEitherForm(document_path)).parent_path().string());
+    candidates.insert(candidates.end(), fallbacks.begin(), fallbacks.end());
+    for (const std::string& folder : candidates) {
+        std::error_code ec;
+        if (!folder.empty() && std::filesystem::is_directory(platform::nativePathForEitherForm(folder), ec))
+            return RecentFolderName(folder);
+    }
+    return RecentFolderName(platform::userHomeFolder());
+}
+
 std::string RecentFolderName(std::string folder)
 {
     folder = platform::nativePathForEitherForm(folder);

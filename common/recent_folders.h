@@ -83,4 +83,9 @@ std::string MissingFolderMessage(const std::string& folder);
 // except "/".
 std::string RecentFolderName(std::string folder);
 
+// The folder a document's Save dialog starts in: the folder of the
+// document's path when that folder exists, else the first existing one of
+// the fallbacks, else the user's home; never the program's own folder.
+std::string DocumentDialogFolder(const std::string& document_path, const std::vector<std::string>& fallbacks = {});
+
 } // namespace common

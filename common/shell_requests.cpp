@@ -2,6 +2,9 @@
 
 #include "platform/text.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace korvalen {
 
 bool IsSwitch(const std::string& argument, std::string_view name)
@@ -34,6 +37,26 @@ bool TakePrintSwitch(const std::vector<std::string>& arguments, std::size_t& i, 
         {ShellRequest::Kind::PrintTo, arguments[i + 1], arguments[i + 2], arguments[i + 3], arguments[i + 4]});
     i += 4;
     return true;
+}
+
+bool PrintsToFile(const ShellRequest& request)
+{
+    return request.kind == ShellRequest::Kind::PrintTo && platform::equalsNoCase(request.driver, "PDF");
+}
+
+std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests)
+{
+    for (const ShellRequest& r : requests) {
+        std::error_code ec;
+        if (PrintsToFile(r) && std::filesystem::exists(r.port, ec))
+            return r.port;
+    }
+    return {};
+}
+
+std::string ReplacePrintFileQuestion(const std::string& path)
+{
+    return path + " already exists.\nDo you want to replace it?";
 }
 
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests)

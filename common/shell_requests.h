@@ -28,6 +28,15 @@ bool IsSwitch(const std::string& argument, std::string_view name);
 bool TakePrintSwitch(const std::vector<std::string>& arguments, std::size_t& i, std::vector<ShellRequest>& requests,
                      std::string& error);
 
+// Whether a request prints into a file (the driver "PDF", the port the
+// file's path).
+bool PrintsToFile(const ShellRequest& request);
+// The file that the first request printing into a file would replace (one
+// that exists already); empty when no request would replace one.
+std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests);
+// The question asked before a print replaces an existing file.
+std::string ReplacePrintFileQuestion(const std::string& path);
+
 // The arguments that ask a running program for the same requests.
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests);
 

@@ -390,6 +390,8 @@ std::string AutomaticRunLine(LauncherState& L)
         line += " (" + run.note + ")";
     line += ", " + std::to_string(run.errors) + (run.errors == 1 ? " error" : " errors");
     line += run.listing.empty() ? "; no listing was written" : "; the listing is " + run.listing;
+    if (!run.earlierListing.empty())
+        line += " (" + run.earlierListing + " is an earlier run's)";
     return line;
 }
 

@@ -55,6 +55,7 @@ struct AutomaticRunEnd {
     int exitStatus = exitcode::Finished;
     int errors = 0;
     std::string listing;                 // native path of the listing; empty when none was written
+    std::string earlierListing;          // an earlier run's listing that this run left in place
     std::string note;                    // why the run failed, or what it made instead of a listing
     std::vector<std::string> errorLines; // the listing's error lines
 };

@@ -257,8 +257,30 @@ bool CRunController::refuseBesideForeignEngine()
     return true;
 }
 
+ListingStamp StampListing(const std::string& nativePath)
+{
+    ListingStamp stamp;
+    stamp.path = nativePath;
+    std::error_code missing;
+    stamp.exists = std::filesystem::is_regular_file(nativePath, missing);
+    if (stamp.exists) {
+        stamp.written = std::filesystem::last_write_time(nativePath, missing);
+        stamp.size = std::filesystem::file_size(nativePath, missing);
+    }
+    return stamp;
+}
+
+bool ListingUnchanged(const ListingStamp& stamp)
+{
+    if (stamp.path.empty())
+        return false;
+    const ListingStamp now = StampListing(stamp.path);
+    return now.exists == stamp.exists && now.written == stamp.written && now.size == stamp.size;
+}
+
 void CRunController::startEngine(const std::string& netlist, bool runOn, EngineRoad road)
 {
+    listingBeforeRun = StampListing(PrepNativePath(prep_, ReplaceFileExtension(netlist, ".out")));
     StartSimulator(*this, netlist, runOn ? std::vector<std::string>{kEngineRunOnOption} : std::vector<std::string>{},
                    road);
     LauncherState& L = launcher_;
@@ -316,8 +338,14 @@ void CRunController::recordEngineEnd()
                           ").");
     }
     std::error_code missing;
-    if (!std::filesystem::is_regular_file(end.listing, missing))
+    if (!std::filesystem::is_regular_file(end.listing, missing)) {
         end.listing.clear();
+    } else if (end.listing == listingBeforeRun.path && ListingUnchanged(listingBeforeRun)) {
+        // The engine wrote none (a full disk): the one there is an earlier
+        // run's, left as it was and never named as this run's.
+        end.earlierListing = end.listing;
+        end.listing.clear();
+    }
     if (!end.listing.empty())
         end.errorLines = ListingErrorLines(end.listing);
     end.errors = static_cast<int>(end.errorLines.size());

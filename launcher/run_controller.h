@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,19 @@ enum class OtherTools : std::uint8_t { KeepOpen = 8, Close = 9 };
 // waiting for its engine to appear, waiting for the run to end, and over
 // (the next pass ends the launcher).
 enum class AutoRun { Off, Start, AwaitEngine, AwaitEnd, Over };
+
+// What a run's listing was like before the run: a listing that is still so
+// after the run is an earlier run's (the engine writes its listing anew,
+// so a listing of this run has a later modification time).
+struct ListingStamp {
+    std::string path; // native path; empty: none taken
+    bool exists = false;
+    std::filesystem::file_time_type written{};
+    std::uintmax_t size = 0;
+};
+ListingStamp StampListing(const std::string& nativePath);
+// Whether the listing at stamp.path is the one stamped, unchanged.
+bool ListingUnchanged(const ListingStamp& stamp);
 
 // The program whose end the service pass waits for before it serves
 // letter requests again.
@@ -156,6 +170,9 @@ public:
     // passes and the result collection of the run.
     std::string preparedNetlist;
     std::string caseOutputName;
+    // The listing of the run the engine was last started for, as it was
+    // before the start.
+    ListingStamp listingBeforeRun;
 
 private:
     void startEngine(const std::string& netlist, bool runOn, EngineRoad road = EngineRoad::OwnProcess);

@@ -1136,6 +1136,8 @@ StgResult CompoundFile::open(const std::string& path, std::uint32_t mode, std::u
     r = doc->loadTree(doc->fd.get(), err);
     if (stg::failed(r))
         return done(r);
+    // What a save of this file killed on the way left beside it goes now.
+    removeAbandonedTemporaries(doc->path);
     out.reset(new CompoundFile(doc));
     return done(stg::S_OK);
 }

@@ -79,7 +79,7 @@ bool isAbandoned(int dirFd, const std::string& name)
 
 // Removes the temporaries of earlier saves of target that their writers
 // left behind; those of saves still running stay.
-void removeAbandonedTemporaries(const std::string& target, const std::string& dir)
+void removeAbandonedTemporariesIn(const std::string& target, const std::string& dir)
 {
     const std::string prefix = tempNamePrefix(target);
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -141,6 +141,12 @@ void initGsf()
         for (const char* domain : {"libgsf:msole", "libgsf"})
             g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), quiet, nullptr);
     });
+}
+
+void removeAbandonedTemporaries(const std::string& path)
+{
+    const std::string target = replacedFile(path);
+    removeAbandonedTemporariesIn(target, parentDir(target));
 }
 
 StgResult stgFromErrno(int err, bool writing) noexcept
@@ -239,7 +245,7 @@ StgResult ReplacementFile::begin(const std::string& path, const Fd& old, int& os
     discard();
     target_ = replacedFile(path);
     dir_ = parentDir(target_);
-    removeAbandonedTemporaries(target_, dir_);
+    removeAbandonedTemporariesIn(target_, dir_);
     tmp_ = dir_ + "/" + tempNamePrefix(target_) + kTempRandom;
     out_.reset(::mkostemp(tmp_.data(), O_CLOEXEC));
     if (!out_) {

@@ -94,13 +94,19 @@ StgResult checkReplaceable(const std::string& path, int& osError);
 // that the lock is held on the file the path names now.
 StgResult openLocked(const std::string& path, int lock, Fd& out, int& osError);
 
+// Removes the new files that earlier writes of the file at path left
+// beside it when their writer was killed (see ReplacementFile); those of
+// writes still at work and every other file stay.
+void removeAbandonedTemporaries(const std::string& path);
+
 // A new file beside the one at a path, which takes that file's place whole
 // at install(): written, flushed to disk, locked and renamed over it (a
 // symbolic link stays a link; the file it points to is replaced). Until
 // then the old file is untouched; a replacement that is not installed
 // removes its file. The new file is named ".NAME.saving-XXXXXX" and locked
 // while it is written; begin() removes those of earlier writes of the same
-// file that nobody holds any more (their writer was killed).
+// file that nobody holds any more (their writer was killed), as opening the
+// file does.
 class ReplacementFile {
 public:
     ReplacementFile() = default;

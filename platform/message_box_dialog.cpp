@@ -1,6 +1,7 @@
 #include "platform/message_box_dialog.h"
 
 #include "platform/qt_text.h"
+#include "platform/text.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -100,12 +101,13 @@ void beepFor(std::uint32_t style)
 CMsgBoxDlg::CMsgBoxDlg(const CustomBox& box, QWidget* parent)
     : QDialog(parent), box_(box), icon_(new QLabel(this)), text_(new QLabel(this))
 {
-    setWindowTitle(box.caption.empty() ? QStringLiteral("Message") : toQString(box.caption));
+    setWindowTitle(box.caption.empty() ? QStringLiteral("Message")
+                                       : QString::fromStdString(messageTextToUtf8(box.caption)));
     icon_->setObjectName(QStringLiteral("icon"));
     text_->setObjectName(QStringLiteral("text"));
     text_->setTextFormat(Qt::PlainText);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const QString text = toQString(box.text);
+    const QString text = QString::fromStdString(messageTextToUtf8(box.text));
     text_->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n'));
     makeButtons(*this, box, buttons_, [this](int id) { OnButton(id); });
     const BoxGeometry tmpl = SmallBoxTemplate(unitsOf(*this));
@@ -146,7 +148,8 @@ void CMsgBoxDlg::reject()
 CBigMessageBox::CBigMessageBox(const CustomBox& box, QWidget* parent)
     : QDialog(parent), box_(box), icon_(new QLabel(this)), edit_(new QPlainTextEdit(this))
 {
-    setWindowTitle(box.caption.empty() ? QStringLiteral("Dialog") : toQString(box.caption));
+    setWindowTitle(box.caption.empty() ? QStringLiteral("Dialog")
+                                       : QString::fromStdString(messageTextToUtf8(box.caption)));
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     icon_->setObjectName(QStringLiteral("icon"));
@@ -155,7 +158,7 @@ CBigMessageBox::CBigMessageBox(const CustomBox& box, QWidget* parent)
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    const QString text = toQString(box.text);
+    const QString text = QString::fromStdString(messageTextToUtf8(box.text));
     edit_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     makeButtons(*this, box, buttons_, [this](int id) { done(id); });
     buttons_[0]->setDefault(true);

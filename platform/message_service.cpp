@@ -12,7 +12,7 @@ class ConsoleMessageService : public MessageService {
 public:
     int show(const std::string& text, const std::string& caption, std::uint32_t style) override
     {
-        std::fprintf(stderr, "[%s] %s\n", cp1252ToUtf8(caption).c_str(), cp1252ToUtf8(text).c_str());
+        std::fprintf(stderr, "[%s] %s\n", messageTextToUtf8(caption).c_str(), messageTextToUtf8(text).c_str());
         return defaultAnswer(style);
     }
     void beep(std::uint32_t) override {}
@@ -37,7 +37,7 @@ int defaultAnswer(std::uint32_t style) noexcept
 
 int MessageService::custom(const CustomBox& box)
 {
-    std::fprintf(stderr, "[%s] %s\n", cp1252ToUtf8(box.caption).c_str(), cp1252ToUtf8(box.text).c_str());
+    std::fprintf(stderr, "[%s] %s\n", messageTextToUtf8(box.caption).c_str(), messageTextToUtf8(box.text).c_str());
     return id::Button1;
 }
 

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -511,6 +512,18 @@ std::string makeInstallRelative(std::string_view stored, std::string_view rootSt
 std::string makeInstallRelative(std::string_view stored)
 {
     return makeInstallRelative(stored, installRootStored());
+}
+
+std::string userHomeFolder()
+{
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return h;
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/tmp";
 }
 
 } // namespace platform

@@ -86,6 +86,8 @@ InstallRootResult findInstallRoot(const InstallRootSources& sources);
 
 // The running program's native path (from /proc/self/exe), empty when unknown.
 std::string programPath();
+// The user's home folder: $HOME, else the account's, else "/tmp".
+std::string userHomeFolder();
 
 // The install root of this process, found once (environment, program path,
 // machine registry): native, absolute, without trailing slash; empty when

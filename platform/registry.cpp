@@ -36,7 +36,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -544,18 +543,6 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
-std::string homeFolder()
-{
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return h;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    std::vector<char> buf(16384);
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/tmp";
-}
-
 std::string defaultHivePath(RegHive hive)
 {
     if (hive == RegHive::CurrentUser) {
@@ -563,7 +550,7 @@ std::string defaultHivePath(RegHive hive)
         if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/')
             base = x;
         else
-            base = homeFolder() + "/.config";
+            base = userHomeFolder() + "/.config";
         return base + "/Korvalen/user.reg";
     }
     const char* file = hive == RegHive::LocalMachine ? "machine.reg" : "classes.reg";

@@ -78,34 +78,70 @@ std::string cp1252ToUtf8(std::string_view bytes)
     return out;
 }
 
+namespace {
+
+// The multi-byte UTF-8 sequence at s[i]: its length and code point, or a
+// length of 0 when the bytes there are not one.
+struct Utf8Sequence {
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+};
+
+Utf8Sequence utf8SequenceAt(std::string_view s, std::size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (len == 0 || i + len > s.size())
+        return {};
+    char32_t cp = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return {};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {len, cp};
+}
+
+} // namespace
+
 std::string utf8ToCp1252(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
             out += s[i++];
             continue;
         }
-        int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
-        char32_t cp = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; ok && k < len; ++k) {
-            auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
+        const Utf8Sequence seq = utf8SequenceAt(s, i);
+        if (seq.length == 0) {
             out += s[i++]; // not UTF-8: keep the byte as it stands
             continue;
         }
-        int mapped = toCp1252(cp);
+        int mapped = toCp1252(seq.codePoint);
         out += mapped < 0 ? '?' : static_cast<char>(mapped);
-        i += static_cast<std::size_t>(len);
+        i += seq.length;
+    }
+    return out;
+}
+
+std::string messageTextToUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Utf8Sequence seq = static_cast<unsigned char>(text[i]) < 0x80 ? Utf8Sequence{} : utf8SequenceAt(text, i);
+        // Overlong two-byte forms (leads 0xC0, 0xC1) are Windows-1252 text.
+        if (seq.length == 0 || seq.codePoint < 0x80) {
+            out += cp1252ToUtf8(text.substr(i, 1));
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, seq.length));
+        i += seq.length;
     }
     return out;
 }

@@ -18,6 +18,12 @@ std::string cp1252ToUtf8(std::string_view bytes);
 // malformed UTF-8 bytes are taken as Windows-1252 bytes as they stand.
 std::string utf8ToCp1252(std::string_view utf8);
 
+// A message text as it is shown, in UTF-8. Message texts are Windows-1252
+// bytes, but a native path (UTF-8) is often put into one as it stands: each
+// well-formed multi-byte UTF-8 sequence is kept as it is, every other byte
+// read as Windows-1252, so that both show as they were meant.
+std::string messageTextToUtf8(std::string_view text);
+
 // Appends one Unicode code point to a UTF-8 string.
 void appendUtf8(std::string& out, char32_t cp);
 

@@ -62,4 +62,28 @@ void WidgetMessageService::tone(unsigned, unsigned)
     QApplication::beep();
 }
 
+void drawOffscreenWithoutDisplay(bool windowless_run)
+{
+    if (windowless_run && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool unseenQtPlatform(const std::string& name)
+{
+    return name == "offscreen" || name == "minimal";
+}
+
+ProgramMessages::ProgramMessages(bool headless_run)
+    : headless_(headless_run || unseenQtPlatform(QApplication::platformName().toStdString()))
+{
+    if (!headless_)
+        setMessageService(&boxes_);
+}
+
+ProgramMessages::~ProgramMessages()
+{
+    if (!headless_)
+        setMessageService(nullptr);
+}
+
 } // namespace platform

@@ -337,6 +337,32 @@ int cp_evloop(std::string_view given)
     return said;
 }
 
+namespace {
+
+// A ';' outside quotes separates two statements of one line: it becomes a
+// word of its own, at which docommand splits the line, so that "echo a;echo
+// b" runs both. Inside quotes it is text.
+std::string separate_statements(const std::string& line)
+{
+    std::string out;
+    out.reserve(line.size());
+    char quote = 0;
+    for (char c : line) {
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'' || c == '`') {
+            quote = c;
+        } else if (c == ';') {
+            out += " ; ";
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
 int evloop_line(std::string_view given)
 {
     ++state().evloop_depth;
@@ -352,9 +378,7 @@ int evloop_line(std::string_view given)
             return 0;
         if (line[p] == '*' || line[p] == ';')
             return 0;
-        std::size_t semi = line.find(';');
-        if (semi != std::string::npos)
-            line.resize(semi);
+        line = separate_statements(line);
         // ") )" -> "))"
         std::size_t at = line.find(") )");
         if (at != std::string::npos)

@@ -284,14 +284,19 @@ bool io_redirect(Words& words)
                 return false;
             }
             gotoutput = true;
-            bool append = false;
-            bool toerr = false;
+            // The operator word may hold the whole operator: ">>" appends and
+            // ">&" (or ">>&") also sends the error stream, as "> >" and "> &" do.
+            std::size_t k = 1;
+            bool append = k < w.size() && w[k] == '>';
+            k += append ? 1 : 0;
+            bool toerr = k < w.size() && w[k] == '&';
+            goterror = goterror || toerr;
             ++i;
             if (i >= words.size()) {
                 script_fprintf(Stream::Err, "Error: missing name for output.\n");
                 return false;
             }
-            if (!words[i].empty() && words[i][0] == '>') {
+            if (!append && !toerr && !words[i].empty() && words[i][0] == '>') {
                 append = true;
                 ++i;
                 if (i >= words.size()) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -222,6 +223,38 @@ TEST_F(RecentFolders, AMissingFolderIsRemovedOnlyWhenTheUserSaysSo)
 
 namespace common {
 namespace {
+
+// A document's Save dialog starts in the document's folder, else in the
+// first fallback that exists, else in the user's home.
+TEST_F(RecentFolders, ADocumentIsSavedBesideItselfElseInTheHome)
+{
+    const std::string home = base + "/home";
+    const std::string docs = base + "/docs";
+    const std::string project = base + "/project";
+    for (const std::string& folder : {home, docs, project})
+        fs::create_directories(folder);
+    const char* own_home = std::getenv("HOME");
+    const std::string saved_home = own_home ? own_home : "";
+    ::setenv("HOME", home.c_str(), 1);
+    struct Case {
+        std::string document;
+        std::vector<std::string> fallbacks;
+        std::string folder;
+    } cases[] = {
+        {docs + "/amp.grf", {project}, docs},
+        {"", {project}, project},
+        {"", {"", base + "/gone", project + "/"}, project},
+        {"Untitled", {}, home},
+        {base + "/gone/amp.grf", {base + "/gone"}, home},
+        {"", {}, home},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DocumentDialogFolder(c.document, c.fallbacks), c.folder) << c.document;
+    if (own_home)
+        ::setenv("HOME", saved_home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+}
 
 TEST(FileNameLimits, MessagesOfTooLongNamesAndPaths)
 {

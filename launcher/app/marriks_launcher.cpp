@@ -63,11 +63,11 @@ public:
     {
         // Message texts are stored text with '\r' line breaks; the terminal
         // reads UTF-8 lines.
-        std::string lines = platform::cp1252ToUtf8(text);
+        std::string lines = platform::messageTextToUtf8(text);
         for (char& c : lines)
             if (c == '\r')
                 c = '\n';
-        std::fprintf(stderr, "%s: %s\n", platform::cp1252ToUtf8(caption).c_str(), lines.c_str());
+        std::fprintf(stderr, "%s: %s\n", platform::messageTextToUtf8(caption).c_str(), lines.c_str());
         return platform::defaultAnswer(style);
     }
     void beep(std::uint32_t) override {}

@@ -870,8 +870,9 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
         std::vector<std::pair<const char*, const char*>> environment;
         std::vector<std::string> options;
         int exitCode;
-        std::string line;    // the closing line
-        std::string message; // a part of standard error before it
+        std::string line;              // the closing line
+        std::string message;           // a part of standard error before it
+        const char* earlier = nullptr; // an earlier run's listing, there before the run
     } cases[] = {
         {"finished",
          {},
@@ -907,6 +908,23 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
          5,
          "failed (the simulator engine was ended by signal 9 before it finished), 1 error; no listing was written",
          "The simulator engine Tessaly4 ended before it finished the run of " + project("amp.ckt") + " (signal 9)."},
+        // A listing that the engine could not write (a full disk) leaves
+        // the earlier run's in place, which the line never names as its own.
+        {"the listing could not be written",
+         {{"FAKE_ENGINE_LISTING_FAILS", "1"}},
+         {"-nographics", "-runspice"},
+         4,
+         "failed, 1 error; no listing was written (" + project("amp.out") + " is an earlier run's)",
+         "No space left on device",
+         "Fake listing of an earlier run\n\nrvalue = 1\n"},
+        {"the engine killed after an earlier run",
+         {{"FAKE_ENGINE_DIES", "9"}},
+         {"-nographics", "-runspice"},
+         5,
+         "failed (the simulator engine was ended by signal 9 before it finished), 1 error; no listing was written (" +
+             project("amp.out") + " is an earlier run's)",
+         "(signal 9).",
+         "Fake listing of an earlier run\n"},
         {"the engine crashed",
          {{"FAKE_ENGINE_DIES", "11"}},
          {"-nographics", "-runspice"},
@@ -924,6 +942,8 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
     };
     for (const Case& c : cases) {
         fs::remove(root_ / "proj" / "amp.out");
+        if (c.earlier)
+            writeFile(root_ / "proj" / "amp.out", c.earlier);
         for (const auto& [name, value] : c.environment)
             ::setenv(name, value, 1);
         const AutomaticRun r = run(circuit_, c.options);
@@ -937,6 +957,9 @@ TEST_F(AutomaticRuns, TheExitStatusAndTheClosingLineSayHowTheRunEnded)
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.what << "\n" << r.errors;
         EXPECT_EQ(bill_.byte(B::kSimulatorRunning), 0) << c.what;
         EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0) << c.what;
+        if (c.earlier) {
+            EXPECT_EQ(readFile(root_ / "proj" / "amp.out"), c.earlier) << c.what << ": the earlier listing is kept";
+        }
     }
 
     fs::remove(root_ / "sm" / "Tessaly4");
@@ -971,6 +994,17 @@ TEST_F(AutomaticRuns, TheClosingLineAndTheMessagesNameAPathOutsideAsciiAsItIs)
               std::string::npos)
         << killed.errors;
     EXPECT_NE(killed.errors.find("Marriks: " + circuit + " failed"), std::string::npos) << killed.errors;
+    // An install root outside ASCII without its engine: the message names
+    // the program it looked for as it is.
+    const fs::path root = root_ / "\u00dcn\u00ef";
+    fs::create_directories(root / "sm");
+    ::setenv("Marriksdir", root.c_str(), 1);
+    const AutomaticRun missing = run(circuit);
+    ::setenv("Marriksdir", root_.c_str(), 1);
+    ASSERT_TRUE(missing.ended);
+    EXPECT_NE(missing.errors.find("there is no program " + (root / "sm" / "Tessaly4").string() + "."),
+              std::string::npos)
+        << missing.errors;
 }
 
 // SIGTERM and SIGINT end an automatic run at once, with the signal's status;

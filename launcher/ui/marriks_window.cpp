@@ -12,6 +12,7 @@
 #include "launcher/ui/run_options_dialog.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
+#include "platform/text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ public:
         std::string line = text;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
             line.pop_back();
-        view_->appendPlainText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        view_->appendPlainText(QString::fromStdString(platform::messageTextToUtf8(line)));
     }
     void KeepAlive() override { QCoreApplication::processEvents(); }
 

@@ -12,6 +12,8 @@
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1192,4 +1194,46 @@ TEST(CompoundFileWriter, TheNextSaveRemovesWhatAKilledWriterLeft)
     ASSERT_EQ(busy->createStream("Contents", st), stg::S_OK);
     ASSERT_EQ(busy->commit(), stg::S_OK);
     EXPECT_TRUE(fs::exists(dir.file("other.grf")));
+}
+
+// Opening a file removes the new files that killed saves of it left (a
+// hidden ".NAME.saving-" and six characters that nobody holds), whatever
+// the open is for; the new file of a save still at work (locked), a
+// killed save's file of another document and the user's files of a like
+// name stay.
+TEST(CompoundFileWriter, OpeningAFileRemovesWhatAKilledSaveOfItLeft)
+{
+    const std::pair<const char*, std::uint32_t> opens[] = {
+        {"read", STGM_READ | STGM_SHARE_DENY_WRITE},
+        {"read, sharing", STGM_READ | STGM_SHARE_DENY_NONE},
+        {"write", kWriteTx},
+    };
+    for (const auto& [what, mode] : opens) {
+        SCOPED_TRACE(what);
+        TempDir dir;
+        const std::string path = dir.file("lib.grf");
+        {
+            auto f = makeFile(path);
+            putStream(*f, "Old", pattern(1, 3000));
+        }
+        const std::string abandoned = ".lib.grf.saving-Ab12Cd";
+        const std::string busy = ".lib.grf.saving-Zz99Yy";
+        const std::vector<std::string> kept = {busy, ".lib.grf.saving-notes.txt", ".lib.grf.bak", ".lib.grf.Ab12Cd",
+                                               ".lib2.grf.saving-abcdef"};
+        writeFileBytes(dir.file(abandoned), std::string(4096, 'x'));
+        for (const std::string& name : kept)
+            writeFileBytes(dir.file(name), "mine");
+        // A save at work holds its new file locked.
+        const int held = ::open(dir.file(busy).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+        std::unique_ptr<CompoundFile> f;
+        ASSERT_EQ(CompoundFile::open(path, mode, f), stg::S_OK);
+        EXPECT_FALSE(fs::exists(dir.file(abandoned))) << "the killed save's file is still there";
+        for (const std::string& name : kept)
+            EXPECT_EQ(fileBytes(dir.file(name)), (Bytes{'m', 'i', 'n', 'e'})) << name;
+        EXPECT_EQ(getStream(*f, "Old"), pattern(1, 3000));
+        ::close(held);
+    }
 }

@@ -31,6 +31,25 @@ TEST(Text, Cp1252Conversions)
     EXPECT_EQ(utf8ToCp1252("a\xB5z"), "a\xB5z");  // a lone byte stays as it is
 }
 
+// A message text shows its Windows-1252 bytes and the UTF-8 paths put into
+// it as they were meant, never as a mix of both read one way.
+TEST(Text, MessageTextsShowStoredBytesAndUtf8Paths)
+{
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"Can't open /tmp/x.out", "Can't open /tmp/x.out"},
+        {"R\xE9sum\xE9 \x96 5 \xB5s", "R\xC3\xA9sum\xC3\xA9 \xE2\x80\x93 5 \xC2\xB5s"}, // stored bytes
+        {"/tmp/\xC3\x9C\xC3\xB1\xC3\xAD.cir", "/tmp/\xC3\x9C\xC3\xB1\xC3\xAD.cir"}, // a UTF-8 path: \u00dc\u00f1\u00ed
+        {"/tmp/\xD0\x96\xE4\xB8\xAD.cir", "/tmp/\xD0\x96\xE4\xB8\xAD.cir"},         // outside the code page too
+        {"\xE9 in /tmp/\xC3\xA9", "\xC3\xA9 in /tmp/\xC3\xA9"},                     // both in one text
+        {"\xC3", "\xC3\x83"},                                                       // a cut sequence is a stored byte
+        {"\xC1\xA1", "\xC3\x81\xC2\xA1"},                                           // so is an overlong form
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageTextToUtf8(c.text), c.shown) << c.text;
+}
+
 TEST(Text, TrimmedViewTakesOffOnlyTheEnds)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "schematic/shell/doc_manager.h"
 
+#include "common/recent_folders.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "schematic/shell/doc_template.h"
@@ -40,6 +41,13 @@ FileDialogPlan PlanFileDialog(const FilePromptRequest& request)
     }
     plan.recentSection = request.symbolMode ? "SymPaths" : "DwgPaths";
     plan.initialFolder = request.symbolMode ? request.symbolLibraryFolder : request.programFolder;
+    if (!request.open && !request.symbolMode) {
+        // A drawing is saved where it lies, or in the user's home; never
+        // in the program's folder.
+        plan.initialFolder = common::DocumentDialogFolder(request.fileName);
+        plan.folderToSelect = plan.initialFolder;
+        plan.selectInitial = true;
+    }
     return plan;
 }
 

@@ -17,7 +17,7 @@ struct FilePromptRequest {
     bool symbolMode = false;         // the Open Symbol command's dialog
     std::string fileName;            // the name the dialog starts with
     std::string firstRecentFile;     // the newest entry of the recent-drawing list
-    std::string programFolder;       // initial folder of the drawing folders
+    std::string programFolder;       // initial folder of the drawing folders (Open)
     std::string symbolLibraryFolder; // initial folder in symbol mode
 };
 

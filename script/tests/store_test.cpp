@@ -240,10 +240,12 @@ TEST_F(Store, OperatingSystemEscapeNeedsTheProgramSwitch)
     sink.transcript.clear();
     run("expr 40 + 2");
     EXPECT_EQ(sink.transcript, "42\n");
-    // No shell: metacharacters reach the program as plain words.
+    // No shell: metacharacters reach the program as plain words (a shell
+    // would pipe the 42 through tr and print X2).
     sink.transcript.clear();
-    run("expr 1 ; echo injected");
-    EXPECT_EQ(sink.transcript, "1\n");
+    run("expr 40 + 2 | tr 4 X");
+    EXPECT_EQ(sink.transcript.find("X2"), std::string::npos) << sink.transcript;
+    EXPECT_EQ(sink.transcript.find("42"), std::string::npos) << sink.transcript;
     set_os_escape_allowed(false);
 }
 

@@ -121,9 +121,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
-bool HeadlessRun(const CommandLine& line, const std::string& qt_platform)
+bool HeadlessRun(const CommandLine& line)
 {
-    return !line.picture_path.empty() || !line.Interactive() || qt_platform == "offscreen" || qt_platform == "minimal";
+    return !line.picture_path.empty() || !line.Interactive();
 }
 
 std::string UsageText()

@@ -32,10 +32,11 @@ struct CommandLine {
 };
 
 // Whether a run has no window that a person sees and answers: a picture
-// run, a server started for its objects, or Qt's offscreen or minimal
-// platform. Such a run writes its messages to standard error and takes each
-// box's default answer instead of waiting on a box nobody can answer.
-bool HeadlessRun(const CommandLine& line, const std::string& qt_platform);
+// run or a server started for its objects (Qt's offscreen or minimal
+// platform is another, see platform::ProgramMessages). Such a run writes its
+// messages to standard error and takes each box's default answer instead of
+// waiting on a box nobody can answer.
+bool HeadlessRun(const CommandLine& line);
 
 // Exit codes of the program.
 enum ExitCode : int {

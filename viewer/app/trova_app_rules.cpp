@@ -73,14 +73,6 @@ std::string ProposedSaveName(const std::string& source_path)
     return source_path.substr(0, dot);
 }
 
-std::string DialogStartFolder(const std::string& project_folder, const std::string& program_folder)
-{
-    std::string folder = project_folder.empty() ? program_folder : project_folder;
-    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    return folder;
-}
-
 void AddRecentFile(std::vector<std::string>& list, const std::string& path, int limit)
 {
     if (path.empty())

@@ -58,9 +58,6 @@ bool IsOutputFileName(const std::string& path);
 // The name a Save As dialog proposes: the data source's path without its
 // extension; empty when the path has no extension after its last separator.
 std::string ProposedSaveName(const std::string& source_path);
-// The folder a graph file dialog starts in: the launcher's project folder
-// when there is one, else the program folder; without a trailing separator.
-std::string DialogStartFolder(const std::string& project_folder, const std::string& program_folder);
 
 // The recent-file list: the path moves to the front (a path already listed,
 // compared without regard to case, is not listed twice) and the list keeps

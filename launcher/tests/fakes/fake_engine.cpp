@@ -19,7 +19,10 @@
 // leaving nor SIGTERM ends it before its time; FAKE_ENGINE_EXIT the exit
 // status of a run that ends (the engine's 1 for a run with errors);
 // FAKE_ENGINE_NO_FEED set: "-casefeed" ends it at once with status 2;
-// FAKE_ENGINE_DIES_ON a text: FAKE_ENGINE_DIES only for netlists that hold it.
+// FAKE_ENGINE_DIES_ON a text: FAKE_ENGINE_DIES only for netlists that hold it;
+// FAKE_ENGINE_LISTING_FAILS set: the listing cannot be written (a full
+// disk), which the engine says on standard error, leaving an earlier listing
+// as it was, and ends the run as one with errors.
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 
@@ -131,7 +134,11 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::string out = netlist.substr(0, netlist.rfind('.')) + ".out";
-    {
+    const bool listingFails = std::getenv("FAKE_ENGINE_LISTING_FAILS") != nullptr;
+    if (listingFails) {
+        std::fprintf(stderr, "Tessaly4: cannot write %s: No space left on device\n", out.c_str());
+        b.setByte(IpcBillboard::kCompletionStatus, IpcBillboard::kStatusErrors);
+    } else {
         std::ofstream listing(out);
         listing << "Fake listing of " << netlist << "\n\nrvalue = " << value << "\n";
     }
@@ -142,7 +149,7 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
     b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
     b.release();
     const char* exitStatus = std::getenv("FAKE_ENGINE_EXIT");
-    return exitStatus ? std::atoi(exitStatus) : 0;
+    return exitStatus ? std::atoi(exitStatus) : listingFails ? 1 : 0;
 }
 
 // A batch's engine: the runs handed over the socket on standard input, each

@@ -64,8 +64,7 @@ int main(int argc, char** argv)
     // A run that only prints needs no display: without one it draws
     // offscreen, and its messages go to standard error.
     const bool onlyPrinting = drav5::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)).OnlyPrinting();
-    if (onlyPrinting && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::drawOffscreenWithoutDisplay(onlyPrinting);
     QApplication qtApp(argc, argv);
     // Qt has taken its own options out of the arguments.
     std::vector<std::string> arguments;
@@ -82,9 +81,8 @@ int main(int argc, char** argv)
     std::unique_ptr<FirstPaintTrace> firstPaint;
     if (qEnvironmentVariableIsSet("KORVALEN_TRACE_FIRST_PAINT"))
         firstPaint = std::make_unique<FirstPaintTrace>(qtApp);
-    platform::WidgetMessageService messages;
-    if (!onlyPrinting)
-        platform::setMessageService(&messages);
+    // A run that only prints shows no box.
+    const platform::ProgramMessages messages(onlyPrinting);
     std::string folder = QApplication::applicationDirPath().toStdString();
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -96,6 +94,5 @@ int main(int argc, char** argv)
         else
             result = QApplication::exec() == 0 ? drav5::kExitOk : drav5::kExitStartFailed;
     }
-    platform::setMessageService(nullptr);
     return result;
 }

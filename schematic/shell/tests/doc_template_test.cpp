@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
 namespace schematic {
 namespace {
 
@@ -94,8 +98,44 @@ TEST(DocManager, DialogPlans)
     EXPECT_EQ(v.nameLengthLimit, 43);
     EXPECT_EQ(v.pathLengthLimit, 240);
     // A recent file without a folder selects none.
-    save.firstRecentFile = "amp.DWG";
-    EXPECT_EQ(PlanFileDialog(save).folderToSelect, "");
+    open.firstRecentFile = "amp.DWG";
+    EXPECT_EQ(PlanFileDialog(open).folderToSelect, "");
+}
+
+// Save As starts in the drawing's folder, else in the user's home, and
+// never in the program's folder, whatever the recent drawings are.
+TEST(DocManager, SaveAsStartsInTheDrawingsFolderElseTheHome)
+{
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "doc_manager_save_folder";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch / "home");
+    std::filesystem::create_directories(scratch / "designs");
+    const std::string home = (scratch / "home").string();
+    const std::string designs = (scratch / "designs").string();
+    const char* saved_home = std::getenv("HOME");
+    const std::string own_home = saved_home ? saved_home : "";
+    ::setenv("HOME", home.c_str(), 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {designs + "/amp.DWG", designs},
+        {"Untitled", home},
+        {(scratch / "gone" / "amp.DWG").string(), home},
+    };
+    for (const auto& [file, folder] : cases) {
+        FilePromptRequest save;
+        save.open = false;
+        save.fileName = file;
+        save.firstRecentFile = "/opt/korvalen/dv/old.DWG";
+        save.programFolder = "/opt/korvalen/dv";
+        const FileDialogPlan plan = PlanFileDialog(save);
+        EXPECT_EQ(plan.initialFolder, folder) << file;
+        EXPECT_EQ(plan.folderToSelect, folder) << file;
+        EXPECT_TRUE(plan.selectInitial) << file;
+    }
+    if (saved_home)
+        ::setenv("HOME", own_home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    std::filesystem::remove_all(scratch);
 }
 
 TEST(DocManager, SaveAsReplacesBlanksOfTheFileNameOnly)

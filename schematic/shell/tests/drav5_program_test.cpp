@@ -206,6 +206,33 @@ TEST_F(EditorProgram, PrintsFromTheCommandLineWithoutADisplay)
     EXPECT_FALSE(fs::exists(folder / "missing.DWG")) << "a print made the drawing it could not find";
 }
 
+// An editor whose windows nobody sees (Qt's offscreen platform) says what
+// goes wrong on standard error instead of waiting on a box nobody answers.
+TEST_F(EditorProgram, AnEditorNobodySeesSaysItsErrorsOnStandardError)
+{
+    std::ofstream(folder / "damaged.DWG", std::ios::binary) << "not a drawing at all";
+    QProcess editor;
+    editor.setProcessEnvironment(environment);
+    editor.setWorkingDirectory(QString::fromStdString(folder.string()));
+    editor.start(kProgram, {QStringLiteral("damaged.DWG")});
+    ASSERT_TRUE(editor.waitForStarted(10000));
+    QByteArray said;
+    const bool told = WaitFor(
+        [&] {
+            editor.waitForReadyRead(50);
+            said += editor.readAllStandardError();
+            return said.contains("damaged.DWG is not a valid drawing file.");
+        },
+        20000);
+    EXPECT_TRUE(told) << said.toStdString();
+    // It goes on as an editor does after such a message.
+    EXPECT_EQ(editor.state(), QProcess::Running);
+    editor.terminate();
+    if (!editor.waitForFinished(10000))
+        editor.kill();
+    editor.waitForFinished(5000);
+}
+
 TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder)
 {
     const fs::path entry = folder / "data" / "applications" / kDesktopFileName;

@@ -12,11 +12,13 @@
 
 int main(int argc, char** argv)
 {
-    // The usage needs no display.
-    if (trova::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)).help) {
+    // The usage needs no display, nor does a headless run.
+    const trova::CommandLine given = trova::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (given.help) {
         std::fputs(trova::UsageText().c_str(), stdout);
         return trova::kExitOk;
     }
+    platform::drawOffscreenWithoutDisplay(trova::HeadlessRun(given));
     QApplication qt_app(argc, argv);
     // Qt has taken its own options out of the arguments.
     std::vector<std::string> arguments;
@@ -31,9 +33,7 @@ int main(int argc, char** argv)
     korvalen::SetProgramIcon("korvalen-trova5");
     QApplication::setQuitOnLastWindowClosed(line.Interactive());
     // A headless run keeps the message service that writes to standard error.
-    platform::WidgetMessageService messages;
-    if (!trova::HeadlessRun(line, QApplication::platformName().toStdString()))
-        platform::setMessageService(&messages);
+    const platform::ProgramMessages messages(trova::HeadlessRun(line));
     std::string folder = QApplication::applicationDirPath().toStdString();
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -45,6 +45,5 @@ int main(int argc, char** argv)
         else
             result = QApplication::exec() == 0 ? trova::kExitOk : trova::kExitStartFailed;
     }
-    platform::setMessageService(nullptr);
     return result;
 }

@@ -166,9 +166,6 @@ TEST(ViewerFolders, InstallRootOutputNamesAndDialogProposals)
     EXPECT_EQ(ProposedSaveName("/p/rc.out"), "/p/rc");
     EXPECT_EQ(ProposedSaveName("/p.d/rc"), "");
     EXPECT_EQ(ProposedSaveName(""), "");
-
-    EXPECT_EQ(DialogStartFolder("/proj/", "/root/pv/"), "/proj");
-    EXPECT_EQ(DialogStartFolder("", "/root/pv/"), "/root/pv");
 }
 
 TEST(ViewerRecentFiles, MostRecentFirstWithoutTwinsAndAtMostEight)

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -81,9 +82,11 @@ struct Finished {
     QString output;
 };
 
-Finished run_to_end(const QStringList& arguments)
+Finished run_to_end(const QStringList& arguments,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(kProgram, arguments);
     EXPECT_TRUE(p.waitForFinished(20000)) << arguments.join(' ').toStdString();
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
@@ -95,9 +98,11 @@ TEST(ViewerProgram, UsageAndExitCodes)
         QStringList arguments;
         int exit_code;
         const char* says;
+        bool without_display = false; // no display and no Qt platform named
     };
     // A picture run has no window to show a message in: it says it on
-    // standard error and ends (under Qt's offscreen platform, as here).
+    // standard error and ends (under Qt's offscreen platform, as here, or
+    // with no display at all).
     const fs::path not_a_graph = program_scratch("wave.raw");
     {
         std::ofstream raw(not_a_graph);
@@ -106,7 +111,11 @@ TEST(ViewerProgram, UsageAndExitCodes)
         for (int i = 0; i < 20; ++i)
             raw << ' ' << i << '\t' << i * 1e-6 << "\n\t" << i * 0.1 << '\n';
     }
+    const fs::path damaged = program_scratch("damaged.grf");
+    std::ofstream(damaged, std::ios::binary) << "";
     const QString picture = QString::fromStdString(program_scratch("w.png").string());
+    const QStringList picture_of_damaged = {QString::fromStdString(damaged.string()), QStringLiteral("--plot"),
+                                            QStringLiteral("v"), QStringLiteral("--picture"), picture};
     const Case cases[] = {
         {{QStringLiteral("--help")}, 0, "Usage: Trova5"},
         {{QStringLiteral("-x")}, 2, "Unknown option: -x"},
@@ -115,9 +124,14 @@ TEST(ViewerProgram, UsageAndExitCodes)
           QStringLiteral("--picture"), picture},
          1,
          "This is not a Trova5 document."},
+        {picture_of_damaged, 1, "Failed to open document."},
+        {picture_of_damaged, 1, "Failed to open document.", true},
     };
+    QProcessEnvironment no_display = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        no_display.remove(QString::fromLatin1(name));
     for (const Case& c : cases) {
-        const Finished r = run_to_end(c.arguments);
+        const Finished r = c.without_display ? run_to_end(c.arguments, no_display) : run_to_end(c.arguments);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.arguments.join(' ').toStdString();
         EXPECT_TRUE(r.output.contains(QString::fromLatin1(c.says))) << r.output.toStdString();
     }
@@ -147,18 +161,22 @@ TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
     EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// A graph file with one small plot; false when it could not be saved.
+bool write_small_graph(const fs::path& path)
+{
+    script::ScriptSession session;
+    graphdoc::ViewerProgram program;
+    graphdoc::CTrovaDoc doc(program);
+    doc.OnNewDocument();
+    doc.Bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
+    return doc.OnSaveDocument(path.string());
+}
+
 TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
 {
     // A graph file to hand over.
     const fs::path path = program_scratch("second.grf");
-    {
-        script::ScriptSession session;
-        graphdoc::ViewerProgram program;
-        graphdoc::CTrovaDoc doc(program);
-        doc.OnNewDocument();
-        doc.Bridge()->ExecuteShown("let t = vector(5)\r\nplot t");
-        ASSERT_TRUE(doc.OnSaveDocument(path.string()));
-    }
+    ASSERT_TRUE(write_small_graph(path));
     RunningProgram first;
     ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Application"); }));
     const Finished second = run_to_end({QString::fromStdString(path.string())});
@@ -169,6 +187,44 @@ TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
         const auto titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
         return titles == std::vector<std::string>{"second.grf"};
     }));
+}
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A print into a file that exists never replaces it unasked: a run of its
+// own without a person to answer keeps it and fails, and a running viewer
+// refuses such a request handed to it, which the second start reports.
+// A print into a new file is made.
+TEST(ViewerProgram, APrintIntoAFileNeverReplacesItUnasked)
+{
+    const fs::path graph = program_scratch("printed.grf");
+    ASSERT_TRUE(write_small_graph(graph));
+    const fs::path taken = program_scratch("taken.pdf");
+    std::ofstream(taken, std::ios::binary) << "mine";
+    const auto print_to = [&graph](const fs::path& pdf) {
+        return QStringList{QStringLiteral("/pt"), QString::fromStdString(graph.string()), QStringLiteral("x"),
+                           QStringLiteral("PDF"), QString::fromStdString(pdf.string())};
+    };
+    const Finished alone = run_to_end(print_to(taken));
+    EXPECT_EQ(alone.exit_code, kExitStartFailed) << alone.output.toStdString();
+    EXPECT_TRUE(alone.output.contains(QStringLiteral("already exists"))) << alone.output.toStdString();
+    EXPECT_EQ(file_text(taken), "mine");
+
+    RunningProgram first;
+    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Application"); }));
+    const Finished handed = run_to_end(print_to(taken));
+    EXPECT_EQ(handed.exit_code, kExitStartFailed) << handed.output.toStdString();
+    EXPECT_TRUE(handed.output.contains(QStringLiteral("already exists"))) << handed.output.toStdString();
+    const fs::path fresh = program_scratch("fresh.pdf");
+    fs::remove(fresh);
+    const Finished made = run_to_end(print_to(fresh));
+    EXPECT_EQ(made.exit_code, kExitOk) << made.output.toStdString();
+    EXPECT_TRUE(wait_for([&fresh] { return file_text(fresh).rfind("%PDF", 0) == 0; }));
+    EXPECT_EQ(file_text(taken), "mine");
 }
 
 TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)

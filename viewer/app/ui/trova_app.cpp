@@ -1,6 +1,7 @@
 #include "viewer/app/ui/trova_app.h"
 
 #include "common/korvalen_file_dialog.h"
+#include "common/recent_folders.h"
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
@@ -94,6 +95,12 @@ bool CTrovaApp::ClaimSingleInstance(const CommandLine& line, std::optional<int>&
             const CommandLine handed = ParseCommandLine(arguments);
             if (!handed.error.empty())
                 return false;
+            // Nobody may be there to answer whether an existing file is to be
+            // replaced: the caller is told instead.
+            if (const std::string taken = korvalen::FileAPrintWouldReplace(handed.commands); !taken.empty())
+                throw platform::DispatchError(platform::DispatchStatus::Exception,
+                                              "The print file " + taken +
+                                                  " already exists; it is not replaced. Remove it or name another.");
             // Runs after the call has answered, so that the caller is free.
             QTimer::singleShot(0, QApplication::instance(), [this, commands = handed.commands] {
                 BringMainWindowToFront();
@@ -448,8 +455,13 @@ std::optional<std::string> CTrovaApp::DoPromptFileName(bool open, const std::str
     const std::string proposed = open || !frame_ ? std::string() : ProposedSaveName(AddWaveformSource(true));
     common::CKorvalenFileDlg dialog(open, "GRF", proposed, kGraphFileFilter, frame_.get(), kProfileName);
     dialog.SetTitle(title);
-    const std::string start = DialogStartFolder(link_->ProjectFolder(), program_folder_);
-    dialog.SetRecentFolderSection(kGraphFolderSection, start, false, kRecentFolderCount);
+    // A graph is saved where it lies, else in the project's folder, else in
+    // the user's home; a file is opened from the project's folder or the
+    // home. Never from the program's own folder.
+    const graphdoc::CTrovaDoc* active = open ? nullptr : GetActiveDocument();
+    const std::string start =
+        common::DocumentDialogFolder(active ? active->Path() : std::string(), {link_->ProjectFolder()});
+    dialog.SetRecentFolderSection(kGraphFolderSection, start, !open, kRecentFolderCount);
     if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return std::nullopt;
     return dialog.GetPathName();
@@ -473,6 +485,14 @@ bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& 
 {
     QPrinter printer(QPrinter::HighResolution);
     if (platform::equalsNoCase(driver, "PDF")) {
+        // A file that exists is replaced only when the user says so; without
+        // a person to ask, the default answer keeps it.
+        std::error_code ec;
+        if (std::filesystem::exists(port, ec) &&
+            platform::messages().show(korvalen::ReplacePrintFileQuestion(port), kAppTitle,
+                                      platform::mb::YesNo | platform::mb::IconWarning | platform::mb::DefButton2) !=
+                platform::id::Yes)
+            return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(port));
     } else {
