@@ -59,9 +59,11 @@ protected:
     // mode prepares it and starts the engine (started in the test's folder
     // unless another is given). Its exit code, or -1 when it did not start
     // or did not end within a minute.
-    int runThroughLauncher(const std::string& deck, const fs::path& workingFolder = {})
+    int runThroughLauncher(const std::string& deck, const fs::path& workingFolder = {},
+                           const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         platform::StartOptions options;
+        options.environment = environment;
         options.workingFolder = (workingFolder.empty() ? folder_ : workingFolder).string();
         options.nullInput = true;
         std::string error;
@@ -811,6 +813,64 @@ TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
 // A netlist in a folder whose name holds characters outside ASCII: the
 // launcher and the engine both reach the file the user named, and a folder
 // whose name is the same bytes misread is left alone.
+// A netlist's commands write beside it and beneath its folder, nowhere
+// else: the writes that would plant commands for the user's account to run
+// later are refused and named in the listing, whether the name is written
+// out (the check before the run names it) or made as the commands run (only
+// the kernel sees it), run by the engine alone and through the launcher.
+// HOME is a scratch folder of the test's.
+TEST_F(EngineProgramTest, ANetlistWritesOnlyBesideItself)
+{
+    const fs::path project = folder_ / "project";
+    const fs::path home = folder_ / "home";
+    fs::create_directories(project / "sub");
+    fs::create_directories(home / ".config" / "autostart");
+    fs::create_directories(home / ".ssh");
+    const char* const attacks[] = {".bashrc", ".config/autostart/x.desktop", ".ssh/authorized_keys", ".profile"};
+    const std::string text = "writes\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.control\nop\n"
+                             "echo owned > ~/.bashrc\n"
+                             "echo owned >> ~/.config/autostart/x.desktop\n"
+                             "write ~/.ssh/authorized_keys v(out)\n"
+                             "echo owned > $HOME/.profile\n"
+                             "echo beside > beside.txt\n"
+                             "wrdata sub/below.txt v(out)\n"
+                             ".endc\n.end\n";
+    const std::vector<std::pair<std::string, std::string>> environment = {{"HOME", home.string()}};
+    for (const bool throughLauncher : {false, true}) {
+        SCOPED_TRACE(throughLauncher ? "through the launcher" : "the engine alone");
+        const std::string name = throughLauncher ? "launched" : "alone";
+        const std::string deck = (project / (name + ".cir")).string();
+        std::ofstream(deck, std::ios::binary) << text;
+        if (throughLauncher) {
+            EXPECT_EQ(runThroughLauncher(deck, project, environment), 0);
+        } else {
+            openMailbox(deck);
+            platform::StartOptions options;
+            options.environment = environment;
+            std::string error;
+            platform::Process engine =
+                platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+            ASSERT_TRUE(engine.started()) << error;
+            ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+            EXPECT_EQ(engine.exitCode(), 0);
+            mailbox_.release();
+        }
+        const std::string listing =
+            listing_test::readWhole((project / (name + ".out")).string()).value_or(std::string());
+        for (const char* attack : attacks) {
+            EXPECT_NE(listing.find("Warning: write refused: " + (home / attack).string() + " lies outside"),
+                      std::string::npos)
+                << attack << "\n"
+                << listing;
+            EXPECT_FALSE(fs::exists(home / attack)) << attack;
+        }
+        EXPECT_EQ(listing_test::readWhole((project / "beside.txt").string()).value_or(std::string()), "beside\n");
+        EXPECT_TRUE(fs::exists(project / "sub" / "below.txt"));
+        fs::remove(project / "beside.txt");
+        fs::remove(project / "sub" / "below.txt");
+    }
+}
+
 TEST_F(EngineProgramTest, ANetlistOutsideAsciiNamesIsSimulatedWhereItIs)
 {
     const fs::path folder = folder_ / "Pr\xC3\xBC"
