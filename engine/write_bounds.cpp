@@ -70,8 +70,8 @@ std::string commandName(const std::vector<CommandWord>& words)
 
 bool writesItsFirstArgument(const std::string& name)
 {
-    static constexpr std::array<std::string_view, 6> kFileWriters = {"write", "wrdata", "wrs2p",
-                                                                     "snsave", "mdump", "mrdump"};
+    static constexpr std::array<std::string_view, 6> kFileWriters = {"write",  "wrdata", "wrs2p",
+                                                                     "snsave", "mdump",  "mrdump"};
     return std::find(kFileWriters.begin(), kFileWriters.end(), name) != kFileWriters.end();
 }
 

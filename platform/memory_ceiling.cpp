@@ -46,7 +46,8 @@ std::optional<std::uint64_t> settingIn(RegHive hive, std::string& problem)
         return std::nullopt;
     std::optional<std::uint64_t> value = megabytesIn(*text);
     if (!value)
-        problem = "the setting " + std::string(kMemoryCeilingSetting) + " \"" + *text + "\" is not a number of megabytes";
+        problem =
+            "the setting " + std::string(kMemoryCeilingSetting) + " \"" + *text + "\" is not a number of megabytes";
     return value;
 }
 
@@ -102,7 +103,7 @@ MemoryCeiling memoryCeiling(std::string* problem)
 std::string memoryCeilingMessage(const MemoryCeiling& ceiling)
 {
     return "Error: the run reached its memory ceiling of " + std::to_string(ceiling.megabytes) + " MB (" +
-           ceiling.from + ") and is ended.";
+           ceiling.from + ") and is ended";
 }
 
 bool applyMemoryCeiling(const char* program, const MemoryCeiling& ceiling, std::string& error)
@@ -120,7 +121,7 @@ bool applyMemoryCeiling(const char* program, const MemoryCeiling& ceiling, std::
         error = std::string("the memory ceiling cannot be set: ") + std::strerror(errno);
         return false;
     }
-    std::snprintf(failureText().data(), failureText().size(), "%s: %s\n", program,
+    std::snprintf(failureText().data(), failureText().size(), "%s: %s.\n", program,
                   memoryCeilingMessage(ceiling).c_str());
     std::set_new_handler(endAtCeiling);
     return true;

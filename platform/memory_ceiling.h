@@ -39,7 +39,7 @@ MemoryCeiling memoryCeiling(std::string* problem = nullptr);
 // when the limit cannot be set (the process is then unchanged).
 bool applyMemoryCeiling(const char* program, const MemoryCeiling& ceiling, std::string& error);
 
-// The message above, for a caller that meets the ceiling another way (a C
+// The message above without its program and full stop, for a caller that meets the ceiling another way (a C
 // library's allocation that fails).
 std::string memoryCeilingMessage(const MemoryCeiling& ceiling);
 

@@ -12,15 +12,18 @@ namespace filters {
 
 ListingFile::ListingFile(const std::string& nativePath)
 {
-    fd_ = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should the name be a pipe's.
+    fd_ = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return;
     struct stat info {};
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular_ = true;
         ::close(fd_);
         fd_ = -1;
         return;
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     stamp_.device = info.st_dev;
     stamp_.inode = info.st_ino;
     stamp_.size = static_cast<std::uint64_t>(info.st_size);

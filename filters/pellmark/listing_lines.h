@@ -32,11 +32,15 @@ public:
     ListingFile& operator=(const ListingFile&) = delete;
 
     bool isOpen() const noexcept { return fd_ >= 0; }
+    // Opened, but not a regular file (a device or a pipe could be read
+    // without end): not open.
+    bool notRegularFile() const noexcept { return notRegular_; }
     int descriptor() const noexcept { return fd_; }
     const Stamp& stamp() const noexcept { return stamp_; }
 
 private:
     int fd_ = -1;
+    bool notRegular_ = false;
     Stamp stamp_;
 };
 

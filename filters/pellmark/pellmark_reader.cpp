@@ -92,6 +92,8 @@ long CPellmarkReader::Load(const std::string& fileName)
         return Cancelled;
     nativePath_ = platform::nativePathFor(source_);
     const ListingFile file(nativePath_);
+    if (file.notRegularFile())
+        platform::messages().show("File " + source_ + " is not a regular file.", "Plotvane", platform::mb::IconWarning);
     if (!file.isOpen())
         return OpenFailed;
     if (file.stamp().size == 0) {

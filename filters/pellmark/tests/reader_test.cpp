@@ -27,9 +27,16 @@ TEST(PellmarkLoad, ResultCodes)
     EXPECT_EQ(reader.Load(dataPath("classic.out")), CPellmarkReader::Ok);
     EXPECT_EQ(reader.GetSource(), dataPath("classic.out"));
     EXPECT_EQ(reader.Load(dataPath("missing.out")), CPellmarkReader::OpenFailed);
-    EXPECT_EQ(reader.Load(dataPath("")), CPellmarkReader::OpenFailed); // a folder
     EXPECT_TRUE(messages.shown.empty());
+    // A folder or a device (which could be read without end) is no listing.
+    for (const std::string& notAFile : {dataPath(""), std::string("/dev/zero")}) {
+        messages.shown.clear();
+        EXPECT_EQ(reader.Load(notAFile), CPellmarkReader::OpenFailed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "File " + notAFile + " is not a regular file.");
+    }
 
+    messages.shown.clear();
     const std::string empty = scratchFile("empty.out", "");
     EXPECT_EQ(reader.Load(empty), CPellmarkReader::InvalidFormat);
     ASSERT_EQ(messages.shown.size(), 1u);
