@@ -871,6 +871,62 @@ TEST_F(EngineProgramTest, ANetlistWritesOnlyBesideItself)
     }
 }
 
+// Under a small memory ceiling (the environment's, as a test sets it): a
+// netlist that asks for more ends its run with the ceiling's message in the
+// listing, status 'e' and a non-zero exit, run alone and through the
+// launcher; a plain netlist runs under the same ceiling.
+TEST_F(EngineProgramTest, ARunEndsAtItsMemoryCeilingWithAMessage)
+{
+    const std::vector<std::pair<std::string, std::string>> ceiling = {{"KORVALEN_MEMORY_CEILING_MB", "64"}};
+    const struct {
+        const char* name;
+        const char* statements;
+        bool throughLauncher;
+        int exitCode;
+        std::uint8_t status;
+        const char* listed; // nullptr: no ceiling message
+    } cases[] = {
+        {"grows", ".control\nop\nlet big = vector(20000000)\necho never\n.endc", false, 1, IpcBillboard::kStatusErrors,
+         "Error: the run reached its memory ceiling of 64 MB (KORVALEN_MEMORY_CEILING_MB) and is ended: the "
+         "simulator (ngspice) can't allocate 160000000 bytes."},
+        {"launched", ".control\nop\nlet big = vector(20000000)\necho never\n.endc", true, 1,
+         IpcBillboard::kStatusErrors, "Error: the run reached its memory ceiling of 64 MB"},
+        {"plain", ".op", false, 0, IpcBillboard::kStatusShowOutput, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck =
+            writeDeck(std::string(c.name) + ".cir",
+                      std::string("memory\nV1 in 0 1\nR1 in out 1k\n") + "R2 out 0 1k\n" + c.statements + "\n.end\n");
+        if (c.throughLauncher) {
+            EXPECT_NE(runThroughLauncher(deck, {}, ceiling), 0);
+        } else {
+            openMailbox(deck);
+            platform::StartOptions options;
+            options.environment = ceiling;
+            std::string error;
+            platform::Process engine =
+                platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+            ASSERT_TRUE(engine.started()) << error;
+            ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+            EXPECT_EQ(engine.exitCode(), c.exitCode);
+            EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
+            mailbox_.release();
+        }
+        const std::string text =
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
+        if (c.listed != nullptr)
+            EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("memory ceiling"), std::string::npos) << text;
+        // The block stopped at the allocation: its echo never ran (the
+        // netlist's own echo ends at ".END").
+        const std::size_t echoEnd = text.find(".END");
+        ASSERT_NE(echoEnd, std::string::npos) << text;
+        EXPECT_EQ(text.find("never", echoEnd), std::string::npos) << text;
+    }
+}
+
 TEST_F(EngineProgramTest, ANetlistOutsideAsciiNamesIsSimulatedWhereItIs)
 {
     const fs::path folder = folder_ / "Pr\xC3\xBC"

@@ -372,3 +372,32 @@ TEST_F(Runner, TheHelpPagesDifferencesFromNgspiceHoldHere)
 }
 
 } // namespace
+
+namespace {
+
+// Scripts that would take memory or input without end: a string that
+// doubles for ever reaches a small ceiling and ends with its message and
+// status 3 (not by the kernel's out-of-memory killer), and a device named
+// as the script is refused before it is read.
+TEST_F(Runner, EndlessGrowthAndEndlessInputEndWithAMessage)
+{
+    ::setenv("KORVALEN_MEMORY_CEILING_MB", "48", 1);
+    const int grown = run_to_end("echo started\nset s = abcdefgh\nwhile 1\nset s = $s$s\nend\necho never\n");
+    ::unsetenv("KORVALEN_MEMORY_CEILING_MB");
+    EXPECT_EQ(grown, 3) << err();
+    EXPECT_NE(out().find("started"), std::string::npos) << out();
+    EXPECT_EQ(out().find("never"), std::string::npos);
+    EXPECT_NE(err().find("trova_script: Error: the run reached its memory ceiling of 48 MB "
+                         "(KORVALEN_MEMORY_CEILING_MB) and is ended.\n"),
+              std::string::npos)
+        << err();
+
+    spawn("/dev/zero");
+    int status = 0;
+    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(err(), "trova_script: cannot read /dev/zero: it is not a regular file.\n");
+}
+
+} // namespace
