@@ -111,7 +111,8 @@ TEST(MemoryCeiling, AnAllocationBeyondTheCeilingEndsTheProcessWithItsMessage)
             EXPECT_EQ(said, "");
         } else {
             EXPECT_EQ(WEXITSTATUS(status), platform::kMemoryCeilingExitCode);
-            EXPECT_EQ(said, "ceiling_test: Error: the run reached its memory ceiling of 32 MB (a test) and is ended.\n");
+            EXPECT_EQ(said,
+                      "ceiling_test: Error: the run reached its memory ceiling of 32 MB (a test) and is ended.\n");
         }
     }
 }
