@@ -398,6 +398,11 @@ TEST_F(Runner, EndlessGrowthAndEndlessInputEndWithAMessage)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(err(), "trova_script: cannot read /dev/zero: it is not a regular file.\n");
+
+    // A raw file that the script loads is read whole: a device is refused.
+    EXPECT_EQ(run_to_end("load /dev/zero\necho after\n"), 1);
+    EXPECT_NE(out().find("Error: can't read /dev/zero: it is not a regular file."), std::string::npos) << out();
+    EXPECT_NE(out().find("after"), std::string::npos) << out();
 }
 
 } // namespace
