@@ -2,11 +2,18 @@
 // kernel holding the engine and without it.
 
 #include "engine/deck_preparation.h"
+#include "engine/process_confinement.h"
 #include "engine/write_bounds.h"
 
 #include <gtest/gtest.h>
 
+#include <linux/landlock.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -136,6 +143,51 @@ TEST_F(WriteBoundsTest, PreparedDeckLeavesRefusedWritesOut)
     EXPECT_NE(deck.refusedWrites[0].find("/home/.profile"), std::string::npos) << deck.refusedWrites[0];
     EXPECT_NE(deck.refusedWrites[1].find("/home/.bashrc"), std::string::npos) << deck.refusedWrites[1];
     EXPECT_NE(deck.refusedWrites[2].find("/home/.ssh/authorized_keys"), std::string::npos) << deck.refusedWrites[2];
+}
+
+// The kernel's part, in a child process: once confined, it creates, writes,
+// truncates and removes files in its folders, reads elsewhere, and every
+// write elsewhere fails with EACCES (the file there is left as it was).
+// Where the kernel offers no Landlock, nothing changes.
+TEST_F(WriteBoundsTest, TheConfinedProcessWritesOnlyInItsFolders)
+{
+    const fs::path inside = root_ / "project" / "sub" / "made.txt";
+    const fs::path outside = root_ / "home" / ".bashrc";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        const engine::WriteConfinement held =
+            engine::confineWrites({(root_ / "project").string(), (root_ / "run").string()}, {"/dev/null"}, error);
+        if (held == engine::WriteConfinement::Failed)
+            std::_Exit(10);
+        const bool confined = held == engine::WriteConfinement::Confined;
+        std::ofstream(inside) << "made\n";
+        if (std::ifstream(inside).peek() != 'm' || ::unlink(inside.c_str()) != 0)
+            std::_Exit(11);
+        if (std::ifstream(outside).peek() != '#') // reading stays
+            std::_Exit(12);
+        errno = 0;
+        std::FILE* written = std::fopen(outside.c_str(), "a");
+        if ((written == nullptr) != confined || (confined && errno != EACCES))
+            std::_Exit(13);
+        if (written != nullptr)
+            std::fclose(written);
+        if (confined && (::truncate(outside.c_str(), 0) == 0 || ::unlink(outside.c_str()) == 0 ||
+                         ::mkdir((root_ / "home" / "new").c_str(), 0700) == 0))
+            std::_Exit(14);
+        std::FILE* null = std::fopen("/dev/null", "w");
+        std::_Exit(null != nullptr ? (confined ? 0 : 1) : 15);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    // 0: confined and held; 1: the kernel offers no Landlock.
+    const bool offered = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
+    EXPECT_EQ(WEXITSTATUS(status), offered ? 0 : 1);
+    std::ifstream kept(outside);
+    EXPECT_EQ(kept.peek(), '#');
+    EXPECT_FALSE(fs::exists(root_ / "home" / "new"));
 }
 
 } // namespace
