@@ -383,14 +383,24 @@ TEST_F(Runner, EndlessGrowthAndEndlessInputEndWithAMessage)
 {
     ::setenv("KORVALEN_MEMORY_CEILING_MB", "48", 1);
     const int grown = run_to_end("echo started\nset s = abcdefgh\nwhile 1\nset s = $s$s\nend\necho never\n");
+    const std::string grownOut = out();
+    const std::string grownErr = err();
+    // One request beyond the ceiling is refused by the interpreter itself,
+    // which counts the ceiling in what data may take, and the script goes on.
+    const int refused = run_to_end("let v = vector(50000000)\necho after\n");
+    const std::string refusedOut = out();
     ::unsetenv("KORVALEN_MEMORY_CEILING_MB");
-    EXPECT_EQ(grown, 3) << err();
-    EXPECT_NE(out().find("started"), std::string::npos) << out();
-    EXPECT_EQ(out().find("never"), std::string::npos);
-    EXPECT_NE(err().find("trova_script: Error: the run reached its memory ceiling of 48 MB "
-                         "(KORVALEN_MEMORY_CEILING_MB) and is ended.\n"),
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(refusedOut.find("can't allocate 400000000 bytes (381 MiB; data may take 48 MiB)."), std::string::npos)
+        << refusedOut;
+    EXPECT_NE(refusedOut.find("after"), std::string::npos) << refusedOut;
+    EXPECT_EQ(grown, 3) << grownErr;
+    EXPECT_NE(grownOut.find("started"), std::string::npos) << grownOut;
+    EXPECT_EQ(grownOut.find("never"), std::string::npos);
+    EXPECT_NE(grownErr.find("trova_script: Error: the run reached its memory ceiling of 48 MB "
+                            "(KORVALEN_MEMORY_CEILING_MB) and is ended.\n"),
               std::string::npos)
-        << err();
+        << grownErr;
 
     spawn("/dev/zero");
     int status = 0;
