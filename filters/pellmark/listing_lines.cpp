@@ -70,6 +70,7 @@ bool ListingLines::fill()
     if (size_ == buffer_.size()) {
         if (buffer_.size() >= maxLine_) {
             failed_ = true; // a line longer than any listing writes
+            tooLong_ = true;
             return false;
         }
         buffer_.resize(std::min(buffer_.size() * 2, maxLine_), size_);
@@ -144,6 +145,15 @@ bool ListingLines::nextLines(std::string_view& lines)
             return true;
         }
     }
+}
+
+bool holdsOverlongLine(const ListingFile& file)
+{
+    ListingLines lines(file.descriptor(), 0, file.stamp().size);
+    std::string_view line;
+    while (lines.next(line)) {
+    }
+    return lines.lineTooLong();
 }
 
 } // namespace filters

@@ -63,6 +63,8 @@ public:
     std::uint64_t lineOffset() const noexcept { return lineOffset_; }
     std::uint64_t nextOffset() const noexcept { return base_ + pos_; }
     bool failed() const noexcept { return failed_; }
+    // Failed at a line longer than the longest allowed.
+    bool lineTooLong() const noexcept { return tooLong_; }
 
 private:
     bool fill();
@@ -90,6 +92,11 @@ private:
     std::size_t size_ = 0; // bytes held
     std::uint64_t lineOffset_ = 0;
     bool failed_ = false;
+    bool tooLong_ = false;
 };
+
+// Whether the file holds a line longer than ListingLines allows (read through
+// once: for the message of a file that could not be indexed).
+bool holdsOverlongLine(const ListingFile& file);
 
 } // namespace filters

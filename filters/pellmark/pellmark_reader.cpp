@@ -102,8 +102,14 @@ long CPellmarkReader::Load(const std::string& fileName)
     }
     try {
         ListingIndex index;
-        if (!buildListingIndex(file, index))
+        if (!buildListingIndex(file, index)) {
+            if (holdsOverlongLine(file))
+                platform::messages().show("File " + source_ + " has a line longer than " +
+                                              std::to_string(ListingLines::kMaxLineLength >> 20) +
+                                              " MB: it is not read.",
+                                          "Plotvane", platform::mb::IconWarning);
             return InvalidFormat;
+        }
         index_ = std::move(index);
     } catch (const std::bad_alloc&) {
         return OutOfMemory;

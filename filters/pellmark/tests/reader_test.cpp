@@ -1,3 +1,4 @@
+#include "filters/pellmark/listing_lines.h"
 #include "filters/pellmark/pellmark_reader.h"
 
 #include "listing_fixture.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ TEST(PellmarkLoad, ResultCodes)
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "File " + notAFile + " is not a regular file.");
     }
+
+    // A line without end is read no further than its bound.
+    messages.shown.clear();
+    const std::string endless =
+        scratchFile("endless.out", "title\n" + std::string(filters::ListingLines::kMaxLineLength + 1, 'x') + "\n");
+    EXPECT_EQ(reader.Load(endless), CPellmarkReader::InvalidFormat);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "File " + endless + " has a line longer than 16 MB: it is not read.");
+    std::filesystem::remove(endless);
 
     messages.shown.clear();
     const std::string empty = scratchFile("empty.out", "");
