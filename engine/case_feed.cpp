@@ -82,6 +82,7 @@ std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRu
     options->confined = confined;
     options->noGraphics = true;
     options->oneThread = true;
+    options->batchCase = true;
     return runCase(*options, replaced);
 }
 

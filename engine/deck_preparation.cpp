@@ -367,13 +367,16 @@ private:
 
 // The "*#" commands are checked whole, continuation lines included; then
 // the deck notes whether they run the simulation.
-void checkCommands(PreparedDeck& deck)
+void checkCommands(PreparedDeck& deck, WriteCheck* writes)
 {
     for (std::vector<std::string>* list : {&deck.setup, &deck.commands}) {
         std::vector<std::string> kept;
         for (std::string& command : *list) {
+            std::optional<std::string> writeRefused;
             if (!commandAllowed(command))
                 deck.refused.push_back(std::move(command));
+            else if (writes != nullptr && (writeRefused = writes->refusal(command)))
+                deck.refusedWrites.push_back(std::move(*writeRefused));
             else
                 kept.push_back(finishedCommand(command));
         }
@@ -386,13 +389,19 @@ void checkCommands(PreparedDeck& deck)
 
 // The block's lines for ngspice's interpreter; the "pre_" commands go to a
 // block of their own at the circuit's end.
-void takeBlock(PreparedDeck& deck, const std::vector<std::string>& lines)
+void takeBlock(PreparedDeck& deck, const std::vector<std::string>& lines, WriteCheck* writes)
 {
     std::vector<std::string> early;
     for (const BlockCommand& command : blockCommands(lines)) {
         if (!command.text.empty() && !commandAllowed(command.text)) {
             deck.refused.push_back(command.text);
             continue;
+        }
+        if (writes != nullptr && !command.text.empty()) {
+            if (std::optional<std::string> refused = writes->refusal(command.text)) {
+                deck.refusedWrites.push_back(std::move(*refused));
+                continue;
+            }
         }
         std::vector<std::string>& target = firstWord(command.text).rfind("pre_", 0) == 0 ? early : deck.block;
         target.insert(target.end(), command.lines.begin(), command.lines.end());
@@ -406,7 +415,7 @@ void takeBlock(PreparedDeck& deck, const std::vector<std::string>& lines)
 
 } // namespace
 
-PreparedDeck prepareDeck(std::string_view text)
+PreparedDeck prepareDeck(std::string_view text, WriteCheck* writes)
 {
     PreparedDeck deck;
     const std::vector<std::string> lines = deckLines(text);
@@ -419,10 +428,10 @@ PreparedDeck prepareDeck(std::string_view text)
             break;
     }
     const std::vector<std::string>& blockLines = sorter.BlockLines();
-    checkCommands(deck);
+    checkCommands(deck, writes);
     if (deck.circuit.empty())
         deck.circuit.emplace_back("*");
-    takeBlock(deck, blockLines);
+    takeBlock(deck, blockLines, writes);
     deck.circuit.emplace_back(".end");
     return deck;
 }

@@ -31,6 +31,8 @@
 // refused: they are left out and listed in `refused`.
 #pragma once
 
+#include "engine/write_bounds.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,11 +51,16 @@ struct PreparedDeck {
     std::vector<std::string> setup;    // "*#" commands that set the run up (save, set, option, alter...)
     std::vector<std::string> commands; // the other "*#" commands, in order
     std::vector<std::string> refused;  // commands that were not given to ngspice
-    bool hasAnalysis = false;          // the circuit holds an analysis statement
-    bool commandsRun = false;          // a "*#run" is among the commands: no implicit run
+    // The listing's lines for commands left out for what they would write
+    // (see WriteCheck), when the deck was prepared with a check.
+    std::vector<std::string> refusedWrites;
+    bool hasAnalysis = false; // the circuit holds an analysis statement
+    bool commandsRun = false; // a "*#run" is among the commands: no implicit run
 };
 
-PreparedDeck prepareDeck(std::string_view text);
+// With `writes`, the commands (the "*#" ones, then those of the blocks) are
+// also checked for what they write, and those it refuses are left out.
+PreparedDeck prepareDeck(std::string_view text, WriteCheck* writes = nullptr);
 
 // A line of commands (a "*#" line without its "*#", a line of a ".control"
 // block) as ngspice's deck reader gives it on: the end-of-line comment cut

@@ -32,6 +32,10 @@ struct EngineOptions {
     // library's allocator and locks take their slow paths for good, and
     // every unmapping interrupts the other processors).
     bool oneThread = false;
+    // Not an argument: a case of a batch's engine (case_feed.h). Its netlist
+    // holds no commands, and the process runs further cases after it, in
+    // other folders: its writes are not held to this case's folder.
+    bool batchCase = false;
 
     // The engine starts its run without waiting for byte 49.
     bool startsRunning() const noexcept { return (runAtOnce || autoMode) && !servesBatch(); }

@@ -5,7 +5,10 @@
 #include "engine/ngspice_session.h"
 #include "engine/print_columns.h"
 #include "engine/process_confinement.h"
+#include "platform/shared_memory.h"
 #include "platform/text.h"
+
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -50,7 +53,7 @@ bool holdsNoStatement(const std::string& text, const PreparedDeck& deck)
         return first != std::string::npos && line[first] != '*';
     };
     return deck.setup.empty() && deck.commands.empty() && deck.block.empty() && deck.refused.empty() &&
-           std::none_of(deck.circuit.begin() + 1, deck.circuit.end() - 1, isStatement);
+           deck.refusedWrites.empty() && std::none_of(deck.circuit.begin() + 1, deck.circuit.end() - 1, isStatement);
 }
 
 // ngspice starts without XSPICE's code models (see NgspiceSession): they
@@ -91,6 +94,58 @@ bool confineProcess(std::string& error)
 }
 
 } // namespace
+
+std::unique_ptr<RunFolder> RunFolder::make()
+{
+    const std::string userFolder = platform::SharedMemory::userFolder();
+    ::mkdir(userFolder.c_str(), 0700); // the mailbox makes it too; an error shows below
+    std::string path = userFolder + "/tessaly4-run-XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<RunFolder>(new RunFolder(std::move(path)));
+}
+
+RunFolder::RunFolder(std::string path) : path_(std::move(path))
+{
+    if (const char* earlier = std::getenv("TMPDIR"); earlier != nullptr)
+        earlierTemp_ = earlier;
+    ::setenv("TMPDIR", path_.c_str(), 1);
+}
+
+RunFolder::~RunFolder()
+{
+    if (earlierTemp_)
+        ::setenv("TMPDIR", earlierTemp_->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::optional<WriteCheck> EngineRun::holdWrites(std::string& error)
+{
+    WriteBounds bounds;
+    bounds.folders.push_back(std::filesystem::path(netlistPath_).parent_path().string());
+    runFolder_ = RunFolder::make();
+    if (runFolder_)
+        bounds.folders.push_back(runFolder_->path());
+    if (const char* home = std::getenv("HOME"); home != nullptr)
+        bounds.home = home;
+    // The mailbox's folder too: its gate and its block are made and
+    // removed there.
+    std::vector<std::string> writable = bounds.folders;
+    writable.push_back(platform::SharedMemory::userFolder());
+    std::string reason;
+    switch (confineWrites(writable, {"/dev/null"}, reason)) {
+    case WriteConfinement::Confined: bounds.kernelConfines = true; break;
+    case WriteConfinement::NotOffered: break;
+    case WriteConfinement::Failed:
+        error =
+            "Error: the engine cannot hold its writes to the netlist's folder (" + reason + "); the netlist is not run";
+        return std::nullopt;
+    }
+    return WriteCheck(std::move(bounds));
+}
 
 bool prepareStandby()
 {
@@ -287,6 +342,7 @@ void EngineRun::quitDuringRun()
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
     mailbox_.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
     mailbox_.release();
+    runFolder_.reset();
     std::_Exit(0);
 }
 
@@ -439,6 +495,12 @@ void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& e
         spice.warnFourierUnanalysed();
     appendAll(listing.messages, spice.takeMessages());
     errors = errors || spice.errorSeen();
+    // The writes that only the kernel could refuse (a name made as the
+    // commands ran), by the names the program's file calls saw.
+    for (const std::string& path : takeRefusedWrites())
+        listing.messages.push_back("Warning: write refused: " + path +
+                                   " lies outside the netlist's folder and the run's temporary folder (the system "
+                                   "refused it)");
     const bool analysesRan = (deck.hasAnalysis && !blockQuit) || deck.commandsRun;
     if (!errors && analysesRan && spice.plots().empty()) {
         listing.messages.emplace_back("Error: the run made no results");
@@ -538,6 +600,11 @@ int EngineRun::execute()
     std::error_code ignored;
     netlistPath_ = options_.nativeNetlistPath();
     std::filesystem::current_path(std::filesystem::path(netlistPath_).parent_path(), ignored);
+    // A batch's case holds no commands, and its process runs further cases
+    // in other folders.
+    std::optional<WriteCheck> writeCheck;
+    if (confined && !options_.batchCase)
+        writeCheck = holdWrites(error);
     // The window's process is forked (confined too) before ngspice fills
     // the engine's memory, which the engine would otherwise copy page by
     // page as it writes to it while the window's process shares it.
@@ -554,13 +621,15 @@ int EngineRun::execute()
         errors = true;
     } else {
         std::vector<std::string> includeErrors;
-        deck = prepareDeck(
-            expandIncludes(text, std::filesystem::path(netlistPath_).parent_path().string(), includeErrors));
+        deck =
+            prepareDeck(expandIncludes(text, std::filesystem::path(netlistPath_).parent_path().string(), includeErrors),
+                        writeCheck ? &*writeCheck : nullptr);
         listing.echo = deck.echo;
         if (const std::string note = unreadInitFileNote(netlistPath_); !note.empty())
             listing.messages.push_back(note);
         for (const std::string& refused : deck.refused)
             listing.messages.push_back("Warning: command refused: " + refused);
+        appendAll(listing.messages, deck.refusedWrites);
         title_ = deck.circuit.front();
         if (needsCodeModels(deck, servesLauncher()))
             spice.loadCodeModels();

@@ -88,6 +88,25 @@ struct EngineLoaders {
     ReplacedFiles* replacedOutputs = nullptr;
 };
 
+// The run's temporary folder: made for the run beneath the user's folder of
+// the suite's transient files (where the mailbox lives), named by TMPDIR
+// while the run lasts (ngspice's command files and every library's
+// temporary files go there), and removed with what it holds at the end.
+class RunFolder {
+public:
+    // Empty when it cannot be made (the run then has none).
+    static std::unique_ptr<RunFolder> make();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    explicit RunFolder(std::string path);
+    std::string path_;
+    std::optional<std::string> earlierTemp_; // TMPDIR before the run
+};
+
 class EngineRun : public EngineControl {
 public:
     explicit EngineRun(EngineOptions options, EngineLoaders loaders = {});
@@ -158,12 +177,18 @@ private:
     // earlier version.
     bool writeOutputs(ListingInput& listing) const;
     void withdrawSession();
+    // Holds the run's writes to the netlist's folder and the run's
+    // temporary folder (see write_bounds.h): the check of its commands, or
+    // nothing with the listing's error when the kernel has the means but
+    // fails.
+    std::optional<WriteCheck> holdWrites(std::string& error);
 
     EngineOptions options_;
     EngineLoaders loaders_;
     IpcBillboard mailbox_;
     bool launcherAtStart_ = false;
-    std::string netlistPath_; // absolute native path of the netlist
+    std::string netlistPath_;              // absolute native path of the netlist
+    std::unique_ptr<RunFolder> runFolder_; // the run's temporary folder, while it runs
     std::string title_;
     std::uint8_t commandFallback_ = IpcBillboard::kSimulatorPause; // byte 49 without a mailbox
     bool paused_ = false;

@@ -1,4 +1,5 @@
 #include "engine/ngspice_session.h"
+#include "platform/memory_ceiling.h"
 #include "platform/text.h"
 
 #include <ngspice/sharedspice.h>
@@ -166,6 +167,12 @@ std::string inSuiteWords(std::string line)
     for (const auto& [said, meant] : kMessages)
         if (line.rfind(said, 0) == 0)
             return std::string(meant);
+    // ngspice's allocations fail at the run's memory ceiling (see
+    // memory_ceiling.h); it then stops, as after any unrecoverable error.
+    for (const std::string_view call : {"malloc", "calloc", "realloc"})
+        if (line.rfind(std::string(call) + ": Internal Error: can't allocate", 0) == 0)
+            return platform::memoryCeilingMessage(platform::memoryCeiling()) + ": the simulator (ngspice) " +
+                   std::string(platform::trimmedView(line.substr(line.find("can't"))));
     constexpr std::string_view kLibrary = "ngspice.dll";
     for (std::size_t at = line.find(kLibrary); at != std::string::npos; at = line.find(kLibrary, at))
         line.replace(at, kLibrary.size(), "the simulator (ngspice)");

@@ -1,11 +1,19 @@
 #include "engine/process_confinement.h"
 
+#include <fcntl.h>
+#include <linux/landlock.h>
 #include <seccomp.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace engine {
 namespace {
@@ -51,6 +59,119 @@ bool forbidStartingPrograms(std::string& error)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The rights that change the file system, by the Landlock ABI that brought
+// them (truncation came with ABI 3, after the system's header was made).
+constexpr std::uint64_t kWriteRights = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                                       LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+                                       LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                                       LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                                       LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+constexpr std::uint64_t kReferRight = LANDLOCK_ACCESS_FS_REFER;  // ABI 2: links and renames across folders
+constexpr std::uint64_t kTruncateRight = std::uint64_t{1} << 14; // ABI 3
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Allows `rights` beneath (or on) the named file; false only when the
+// kernel refuses a rule for a name that exists.
+bool allowBeneath(int ruleset, const std::string& name, std::uint64_t rights, std::string& error)
+{
+    const Descriptor target(::open(name.c_str(), O_PATH | O_CLOEXEC));
+    if (target.get() < 0)
+        return true; // nothing there to write
+    landlock_path_beneath_attr rule{};
+    rule.allowed_access = rights;
+    rule.parent_fd = target.get();
+    if (::syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0)
+        return true;
+    error = reason(("the rule for " + name + " cannot be made").c_str(), errno);
+    return false;
+}
+
+} // namespace
+
+WriteConfinement confineWrites(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+                               std::string& error)
+{
+    const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1)
+        return errno == ENOSYS || errno == EOPNOTSUPP || abi == 0 ? WriteConfinement::NotOffered
+                                                                  : WriteConfinement::Failed;
+    const std::uint64_t folderRights = kWriteRights | (abi >= 2 ? kReferRight : 0) | (abi >= 3 ? kTruncateRight : 0);
+    const std::uint64_t fileRights = LANDLOCK_ACCESS_FS_WRITE_FILE | (abi >= 3 ? kTruncateRight : 0);
+    landlock_ruleset_attr handled{};
+    handled.handled_access_fs = folderRights;
+    const Descriptor ruleset(static_cast<int>(::syscall(SYS_landlock_create_ruleset, &handled, sizeof handled, 0)));
+    if (ruleset.get() < 0) {
+        error = reason("the write rules cannot be made", errno);
+        return WriteConfinement::Failed;
+    }
+    for (const std::string& folder : folders)
+        if (!allowBeneath(ruleset.get(), folder, folderRights, error))
+            return WriteConfinement::Failed;
+    for (const std::string& file : files)
+        if (!allowBeneath(ruleset.get(), file, fileRights, error))
+            return WriteConfinement::Failed;
+    // Landlock asks for no-new-privileges, which forbidStartingPrograms sets.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::syscall(SYS_landlock_restrict_self, ruleset.get(), 0) != 0) {
+        error = reason("the write rules cannot be applied", errno);
+        return WriteConfinement::Failed;
+    }
+    return WriteConfinement::Confined;
+}
+
+namespace {
+
+struct RefusedWrites {
+    std::mutex lock;
+    std::vector<std::string> paths;
+};
+
+RefusedWrites& refusedWrites()
+{
+    static RefusedWrites record;
+    return record;
+}
+
+} // namespace
+
+void noteRefusedWrite(const char* path)
+{
+    if (path == nullptr)
+        return;
+    std::string named(path);
+    if (!named.empty() && named.front() != '/') {
+        std::error_code ignored;
+        named = (std::filesystem::current_path(ignored) / named).lexically_normal().string();
+    }
+    RefusedWrites& record = refusedWrites();
+    const std::lock_guard held(record.lock);
+    if (std::find(record.paths.begin(), record.paths.end(), named) == record.paths.end())
+        record.paths.push_back(std::move(named));
+}
+
+std::vector<std::string> takeRefusedWrites()
+{
+    RefusedWrites& record = refusedWrites();
+    const std::lock_guard held(record.lock);
+    return std::exchange(record.paths, {});
 }
 
 } // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/output_listing.h"
+#include "platform/memory_ceiling.h"
 #include "platform/text.h"
 
 #include <fcntl.h>
@@ -101,6 +102,19 @@ void endCleanlyOnSignals(SignalEnding& ending)
         endOnSignal(SIGHUP);
 }
 
+// The run's memory ceiling (see memory_ceiling.h), for the engine and the
+// window's process it starts.
+void applyCeiling()
+{
+    std::string problem;
+    const platform::MemoryCeiling ceiling = platform::memoryCeiling(&problem);
+    if (!problem.empty())
+        std::cerr << "Tessaly4: " << problem << "; it is passed over\n";
+    std::string error;
+    if (!platform::applyMemoryCeiling("Tessaly4", ceiling, error))
+        std::cerr << "Tessaly4: " << error << '\n';
+}
+
 int printUsage()
 {
     std::cout << engine::engineUsage() << '\n'
@@ -118,7 +132,10 @@ int printUsage()
                  "  -casefeed    a batch's engine: runs case after case, each handed over on standard\n"
                  "               input (a socket) as a standby run is, and answers each on it with\n"
                  "               its exit status, or \"apart\" for a run it leaves to an engine of\n"
-                 "               its own (a netlist with commands, a run that is not -automode)\n";
+                 "               its own (a netlist with commands, a run that is not -automode)\n"
+                 "Exit status: 0 a good run, 1 a run with errors, 2 a wrong command line, 3 the run\n"
+                 "reached its memory ceiling (KORVALEN_MEMORY_CEILING_MB megabytes, else the setting\n"
+                 "MemoryCeilingMB, else three quarters of the machine's memory).\n";
     return 0;
 }
 
@@ -241,6 +258,7 @@ int main(int argc, char** argv)
         arguments.emplace_back(argv[i]);
     if (arguments.size() == 1 && (arguments[0] == "-h" || arguments[0] == "--help"))
         return printUsage();
+    applyCeiling();
     if (arguments.size() == 1 && platform::asciiLower(arguments[0]) == engine::kCaseFeedOption)
         serveCases(parent);
     bool confined = false;

@@ -5,10 +5,12 @@
 // each time (script_let_bench and script_raw_bench run about twice as long
 // without). Each interpreter context keeps its own blocks, so no lock is
 // taken; they go back to the system when the context ends.
+#include <algorithm>
 #include <map>
 #include <new>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/huge_pages.h"
@@ -34,9 +36,13 @@ std::size_t machine_data_limit()
 {
     long pages = sysconf(_SC_PHYS_PAGES);
     long page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0)
-        return std::size_t(1) << 34;
-    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 2;
+    std::size_t limit = pages <= 0 || page <= 0 ? std::size_t(1) << 34
+                                                : static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) / 2;
+    // Nor more than the process's memory ceiling (platform/memory_ceiling.h).
+    rlimit ceiling{};
+    if (getrlimit(RLIMIT_DATA, &ceiling) == 0 && ceiling.rlim_cur != RLIM_INFINITY)
+        limit = std::min<std::size_t>(limit, static_cast<std::size_t>(ceiling.rlim_cur));
+    return limit;
 }
 
 } // namespace

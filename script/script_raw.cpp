@@ -400,6 +400,7 @@ struct RawReader {
     std::size_t pos = 0;
     char* block = nullptr;
     std::size_t block_size = 0;
+    bool not_regular = false; // open() met a device, a pipe or a folder
 
     RawReader() = default;
     RawReader(const RawReader&) = delete;
@@ -410,14 +411,22 @@ struct RawReader {
             data_block_free(block, block_size);
     }
 
-    // Maps the file (read whole into memory when it cannot be mapped).
+    // Maps the file (read whole into memory when it cannot be mapped). A
+    // device or a pipe, which could be read without end, is refused
+    // (not_regular).
     bool open(const std::string& path)
     {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return false;
         struct stat st {};
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            not_regular = true;
+            ::close(fd);
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (st.st_size > 0) {
             // Read whole into a reusable block: big files then cost one
             // kernel copy from the page cache and no fresh pages.
             std::size_t want = static_cast<std::size_t>(st.st_size);
@@ -1200,7 +1209,8 @@ ScriptPlot* raw_read(const std::string& path)
 {
     RawReader rd;
     if (!rd.open(path)) {
-        script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(), file_problem_text(errno).c_str());
+        script_fprintf(Stream::Err, "Error: can't read %s: %s.\n", path.c_str(),
+                       rd.not_regular ? "it is not a regular file" : file_problem_text(errno).c_str());
         return nullptr;
     }
     io_reset();

@@ -59,9 +59,11 @@ protected:
     // mode prepares it and starts the engine (started in the test's folder
     // unless another is given). Its exit code, or -1 when it did not start
     // or did not end within a minute.
-    int runThroughLauncher(const std::string& deck, const fs::path& workingFolder = {})
+    int runThroughLauncher(const std::string& deck, const fs::path& workingFolder = {},
+                           const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         platform::StartOptions options;
+        options.environment = environment;
         options.workingFolder = (workingFolder.empty() ? folder_ : workingFolder).string();
         options.nullInput = true;
         std::string error;
@@ -816,6 +818,120 @@ TEST_F(EngineProgramTest, AHostileNetlistRunThroughTheLauncherLeavesNoTrace)
 // A netlist in a folder whose name holds characters outside ASCII: the
 // launcher and the engine both reach the file the user named, and a folder
 // whose name is the same bytes misread is left alone.
+// A netlist's commands write beside it and beneath its folder, nowhere
+// else: the writes that would plant commands for the user's account to run
+// later are refused and named in the listing, whether the name is written
+// out (the check before the run names it) or made as the commands run (only
+// the kernel sees it), run by the engine alone and through the launcher.
+// HOME is a scratch folder of the test's.
+TEST_F(EngineProgramTest, ANetlistWritesOnlyBesideItself)
+{
+    const fs::path project = folder_ / "project";
+    const fs::path home = folder_ / "home";
+    fs::create_directories(project / "sub");
+    fs::create_directories(home / ".config" / "autostart");
+    fs::create_directories(home / ".ssh");
+    const char* const attacks[] = {".bashrc", ".config/autostart/x.desktop", ".ssh/authorized_keys", ".profile"};
+    const std::string text = "writes\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.control\nop\n"
+                             "echo owned > ~/.bashrc\n"
+                             "echo owned >> ~/.config/autostart/x.desktop\n"
+                             "write ~/.ssh/authorized_keys v(out)\n"
+                             "echo owned > $HOME/.profile\n"
+                             "echo beside > beside.txt\n"
+                             "wrdata sub/below.txt v(out)\n"
+                             ".endc\n.end\n";
+    const std::vector<std::pair<std::string, std::string>> environment = {{"HOME", home.string()}};
+    for (const bool throughLauncher : {false, true}) {
+        SCOPED_TRACE(throughLauncher ? "through the launcher" : "the engine alone");
+        const std::string name = throughLauncher ? "launched" : "alone";
+        const std::string deck = (project / (name + ".cir")).string();
+        std::ofstream(deck, std::ios::binary) << text;
+        if (throughLauncher) {
+            EXPECT_EQ(runThroughLauncher(deck, project, environment), 0);
+        } else {
+            openMailbox(deck);
+            platform::StartOptions options;
+            options.environment = environment;
+            std::string error;
+            platform::Process engine =
+                platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+            ASSERT_TRUE(engine.started()) << error;
+            ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+            EXPECT_EQ(engine.exitCode(), 0);
+            mailbox_.release();
+        }
+        const std::string listing =
+            listing_test::readWhole((project / (name + ".out")).string()).value_or(std::string());
+        for (const char* attack : attacks) {
+            EXPECT_NE(listing.find("Warning: write refused: " + (home / attack).string() + " lies outside"),
+                      std::string::npos)
+                << attack << "\n"
+                << listing;
+            EXPECT_FALSE(fs::exists(home / attack)) << attack;
+        }
+        EXPECT_EQ(listing_test::readWhole((project / "beside.txt").string()).value_or(std::string()), "beside\n");
+        EXPECT_TRUE(fs::exists(project / "sub" / "below.txt"));
+        fs::remove(project / "beside.txt");
+        fs::remove(project / "sub" / "below.txt");
+    }
+}
+
+// Under a small memory ceiling (the environment's, as a test sets it): a
+// netlist that asks for more ends its run with the ceiling's message in the
+// listing, status 'e' and a non-zero exit, run alone and through the
+// launcher; a plain netlist runs under the same ceiling.
+TEST_F(EngineProgramTest, ARunEndsAtItsMemoryCeilingWithAMessage)
+{
+    const std::vector<std::pair<std::string, std::string>> ceiling = {{"KORVALEN_MEMORY_CEILING_MB", "64"}};
+    const struct {
+        const char* name;
+        const char* statements;
+        bool throughLauncher;
+        int exitCode;
+        std::uint8_t status;
+        const char* listed; // nullptr: no ceiling message
+    } cases[] = {
+        {"grows", ".control\nop\nlet big = vector(20000000)\necho never\n.endc", false, 1, IpcBillboard::kStatusErrors,
+         "Error: the run reached its memory ceiling of 64 MB (KORVALEN_MEMORY_CEILING_MB) and is ended: the "
+         "simulator (ngspice) can't allocate 160000000 bytes."},
+        {"launched", ".control\nop\nlet big = vector(20000000)\necho never\n.endc", true, 1,
+         IpcBillboard::kStatusErrors, "Error: the run reached its memory ceiling of 64 MB"},
+        {"plain", ".op", false, 0, IpcBillboard::kStatusShowOutput, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deck =
+            writeDeck(std::string(c.name) + ".cir",
+                      std::string("memory\nV1 in 0 1\nR1 in out 1k\n") + "R2 out 0 1k\n" + c.statements + "\n.end\n");
+        if (c.throughLauncher) {
+            EXPECT_NE(runThroughLauncher(deck, {}, ceiling), 0);
+        } else {
+            openMailbox(deck);
+            platform::StartOptions options;
+            options.environment = ceiling;
+            std::string error;
+            platform::Process engine =
+                platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+            ASSERT_TRUE(engine.started()) << error;
+            ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+            EXPECT_EQ(engine.exitCode(), c.exitCode);
+            EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
+            mailbox_.release();
+        }
+        const std::string text =
+            listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
+        if (c.listed != nullptr)
+            EXPECT_NE(text.find(c.listed), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("memory ceiling"), std::string::npos) << text;
+        // The block stopped at the allocation: its echo never ran (the
+        // netlist's own echo ends at ".END").
+        const std::size_t echoEnd = text.find(".END");
+        ASSERT_NE(echoEnd, std::string::npos) << text;
+        EXPECT_EQ(text.find("never", echoEnd), std::string::npos) << text;
+    }
+}
+
 TEST_F(EngineProgramTest, ANetlistOutsideAsciiNamesIsSimulatedWhereItIs)
 {
     const fs::path folder = folder_ / "Pr\xC3\xBC"

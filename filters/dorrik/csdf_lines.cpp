@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace filters {
@@ -54,9 +55,18 @@ CsdfLineReader::~CsdfLineReader()
 
 bool CsdfLineReader::open(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should the name be a pipe's.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular_ = true;
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     buffer_.resize(kBlockSize);
     return true;
 }
@@ -94,6 +104,11 @@ bool CsdfLineReader::next(CsdfLine& line)
         const void* nl = std::memchr(buffer_.data() + scanFrom, '\n', end_ - scanFrom);
         if (nl) {
             const std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
+            if (stop - pos_ > kMaxLineLength) {
+                tooLong_ = true;
+                atEnd_ = true;
+                return false;
+            }
             lastStart_ = pos_;
             line.text = trimRightSpace(std::string_view(buffer_.data() + pos_, stop - pos_));
             line.offset = base_ + pos_;
@@ -101,12 +116,21 @@ bool CsdfLineReader::next(CsdfLine& line)
             return true;
         }
         const std::size_t scanned = end_ - pos_;
+        if (scanned > kMaxLineLength) {
+            tooLong_ = true;
+            atEnd_ = true;
+            return false;
+        }
         if (!refill())
             break;
         scanFrom = pos_ + scanned;
     }
     if (pos_ >= end_)
         return false;
+    if (end_ - pos_ > kMaxLineLength) {
+        tooLong_ = true;
+        return false;
+    }
     // The last line of a file that does not end with a line feed.
     lastStart_ = pos_;
     line.text = trimRightSpace(std::string_view(buffer_.data() + pos_, end_ - pos_));

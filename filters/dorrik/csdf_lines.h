@@ -27,10 +27,18 @@ public:
     CsdfLineReader(const CsdfLineReader&) = delete;
     CsdfLineReader& operator=(const CsdfLineReader&) = delete;
 
-    // Opens the file for reading; false when it cannot be opened.
+    // The longest line read: a longer one ends the reading (a file of one
+    // endless line, /dev/zero, would otherwise fill the memory).
+    static constexpr std::size_t kMaxLineLength = std::size_t{16} << 20;
+
+    // Opens the file for reading; false when it cannot be opened or is not
+    // a regular file (a device or a pipe could be read without end).
     bool open(const std::string& path);
-    // The next line; false at the end of the file or on a read error.
+    bool notRegularFile() const noexcept { return notRegular_; }
+    // The next line; false at the end of the file, on a read error or at a
+    // line longer than kMaxLineLength (then lineTooLong()).
     bool next(CsdfLine& line);
+    bool lineTooLong() const noexcept { return tooLong_; }
     // The line last returned by next() comes again from the next call.
     void unread() noexcept { pos_ = lastStart_; }
 
@@ -39,6 +47,8 @@ private:
 
     int fd_ = -1;
     bool atEnd_ = false;
+    bool notRegular_ = false;
+    bool tooLong_ = false;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;       // next unread byte in buffer_
     std::size_t end_ = 0;       // bytes held in buffer_

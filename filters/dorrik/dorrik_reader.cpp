@@ -1,5 +1,7 @@
 #include "filters/dorrik/dorrik_reader.h"
 
+#include "platform/message_service.h"
+
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -82,10 +84,20 @@ std::int32_t CDorrikReader::Load(const std::string& fileName)
     if (fileName.empty())
         return kDorrikCancelled;
     CsdfLineReader lines;
-    if (!lines.open(platform::nativePathFor(fileName)))
+    if (!lines.open(platform::nativePathFor(fileName))) {
+        if (lines.notRegularFile())
+            platform::messages().show("File " + fileName + " is not a regular file.", "Plotvane",
+                                      platform::mb::IconWarning);
         return kDorrikOpenFailed;
+    }
     for (bool first = true;; first = false) {
         std::int32_t code = readSection(lines, first);
+        if (lines.lineTooLong()) {
+            platform::messages().show("File " + fileName + " has a line longer than " +
+                                          std::to_string(CsdfLineReader::kMaxLineLength >> 20) + " MB: it is not read.",
+                                      "Plotvane", platform::mb::IconWarning);
+            code = kDorrikBadFormat;
+        }
         if (code == kNoSection && !first)
             break;
         if (code == kNoSection)

@@ -12,15 +12,18 @@ namespace filters {
 
 ListingFile::ListingFile(const std::string& nativePath)
 {
-    fd_ = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer, should the name be a pipe's.
+    fd_ = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
         return;
     struct stat info {};
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular_ = true;
         ::close(fd_);
         fd_ = -1;
         return;
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     stamp_.device = info.st_dev;
     stamp_.inode = info.st_ino;
     stamp_.size = static_cast<std::uint64_t>(info.st_size);
@@ -67,6 +70,7 @@ bool ListingLines::fill()
     if (size_ == buffer_.size()) {
         if (buffer_.size() >= maxLine_) {
             failed_ = true; // a line longer than any listing writes
+            tooLong_ = true;
             return false;
         }
         buffer_.resize(std::min(buffer_.size() * 2, maxLine_), size_);
@@ -141,6 +145,15 @@ bool ListingLines::nextLines(std::string_view& lines)
             return true;
         }
     }
+}
+
+bool holdsOverlongLine(const ListingFile& file)
+{
+    ListingLines lines(file.descriptor(), 0, file.stamp().size);
+    std::string_view line;
+    while (lines.next(line)) {
+    }
+    return lines.lineTooLong();
 }
 
 } // namespace filters

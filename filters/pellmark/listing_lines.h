@@ -32,11 +32,15 @@ public:
     ListingFile& operator=(const ListingFile&) = delete;
 
     bool isOpen() const noexcept { return fd_ >= 0; }
+    // Opened, but not a regular file (a device or a pipe could be read
+    // without end): not open.
+    bool notRegularFile() const noexcept { return notRegular_; }
     int descriptor() const noexcept { return fd_; }
     const Stamp& stamp() const noexcept { return stamp_; }
 
 private:
     int fd_ = -1;
+    bool notRegular_ = false;
     Stamp stamp_;
 };
 
@@ -59,6 +63,8 @@ public:
     std::uint64_t lineOffset() const noexcept { return lineOffset_; }
     std::uint64_t nextOffset() const noexcept { return base_ + pos_; }
     bool failed() const noexcept { return failed_; }
+    // Failed at a line longer than the longest allowed.
+    bool lineTooLong() const noexcept { return tooLong_; }
 
 private:
     bool fill();
@@ -86,6 +92,11 @@ private:
     std::size_t size_ = 0; // bytes held
     std::uint64_t lineOffset_ = 0;
     bool failed_ = false;
+    bool tooLong_ = false;
 };
+
+// Whether the file holds a line longer than ListingLines allows (read through
+// once: for the message of a file that could not be indexed).
+bool holdsOverlongLine(const ListingFile& file);
 
 } // namespace filters

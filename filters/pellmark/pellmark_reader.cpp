@@ -92,6 +92,8 @@ long CPellmarkReader::Load(const std::string& fileName)
         return Cancelled;
     nativePath_ = platform::nativePathFor(source_);
     const ListingFile file(nativePath_);
+    if (file.notRegularFile())
+        platform::messages().show("File " + source_ + " is not a regular file.", "Plotvane", platform::mb::IconWarning);
     if (!file.isOpen())
         return OpenFailed;
     if (file.stamp().size == 0) {
@@ -100,8 +102,14 @@ long CPellmarkReader::Load(const std::string& fileName)
     }
     try {
         ListingIndex index;
-        if (!buildListingIndex(file, index))
+        if (!buildListingIndex(file, index)) {
+            if (holdsOverlongLine(file))
+                platform::messages().show("File " + source_ + " has a line longer than " +
+                                              std::to_string(ListingLines::kMaxLineLength >> 20) +
+                                              " MB: it is not read.",
+                                          "Plotvane", platform::mb::IconWarning);
             return InvalidFormat;
+        }
         index_ = std::move(index);
     } catch (const std::bad_alloc&) {
         return OutOfMemory;

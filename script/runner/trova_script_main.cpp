@@ -18,6 +18,7 @@
 
 #include <pthread.h>
 
+#include "platform/memory_ceiling.h"
 #include "platform/paths.h"
 #include "script/script.h"
 #include "script/units/units.h"
@@ -36,6 +37,8 @@ constexpr char kUsage[] = "usage: trova_script <script file>\n"
                           "       load, a request too large), a function gave no value (its warning says\n"
                           "       why: no cursors, too few points) or an error stopped the script\n"
                           "  2    the command line was wrong or the script file could not be read\n"
+                          "  3    the script reached its memory ceiling (KORVALEN_MEMORY_CEILING_MB megabytes,\n"
+                          "       else the setting MemoryCeilingMB, else three quarters of the memory)\n"
                           "  130  the script was interrupted (Ctrl-C)\n";
 
 // Everything goes to stdout, in order; the reports of failed statements are
@@ -154,6 +157,18 @@ int main(int argc, char** argv)
     }
     if (argc != 2) {
         std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    std::string problem;
+    const platform::MemoryCeiling ceiling = platform::memoryCeiling(&problem);
+    if (!problem.empty())
+        std::fprintf(stderr, "trova_script: %s; it is passed over.\n", problem.c_str());
+    if (!platform::applyMemoryCeiling("trova_script", ceiling, problem))
+        std::fprintf(stderr, "trova_script: %s.\n", problem.c_str());
+    // A device or a pipe (/dev/zero) could be read without end.
+    std::error_code kind;
+    if (std::filesystem::exists(argv[1], kind) && !std::filesystem::is_regular_file(argv[1], kind)) {
+        std::fprintf(stderr, "trova_script: cannot read %s: it is not a regular file.\n", argv[1]);
         return kExitUsage;
     }
     std::ifstream in(argv[1], std::ios::binary);

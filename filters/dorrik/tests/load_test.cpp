@@ -4,7 +4,13 @@
 
 #include "csdf_fixture.h"
 
+#include "platform/message_service.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 using namespace filters;
 using csdftest::HeaderOptions;
@@ -265,6 +271,42 @@ TEST(DorrikLoad, MarkerPlotsOfAStep)
     EXPECT_EQ(reader.Vectors("sweep", out), kDorrikOk);
     EXPECT_EQ(out, "");
     EXPECT_EQ(reader.GetVectorLength("sweep"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Files that could be read without end: a device, a pipe, and a line that
+// never ends. Each is refused with a message that says why, before the
+// reader holds more than a bounded part of it.
+TEST(DorrikLoad, EndlessSourcesAreRefusedWithAMessage)
+{
+    ScratchFile pipe("load-pipe", "");
+    std::filesystem::remove(pipe.name());
+    ASSERT_EQ(::mkfifo(pipe.name().c_str(), 0600), 0);
+    std::string endless = csdftest::section();
+    endless.append(CsdfLineReader::kMaxLineLength + 1, 'x');
+    ScratchFile longLine("load-long", endless + "\n");
+    const struct {
+        const char* what;
+        std::string name;
+        std::int32_t code;
+        const char* message;
+    } cases[] = {
+        {"a device", "/dev/zero", kDorrikOpenFailed, "is not a regular file"},
+        {"a folder", "/", kDorrikOpenFailed, "is not a regular file"},
+        {"a pipe", pipe.name(), kDorrikOpenFailed, "is not a regular file"},
+        {"a line that never ends", longLine.name(), kDorrikBadFormat, "has a line longer than 16 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ScopedRecordingMessages messages;
+        CDorrikReader reader;
+        EXPECT_EQ(reader.Load(c.name), c.code);
+        ASSERT_EQ(messages.shown.size(), 1U);
+        EXPECT_NE(messages.shown[0].text.find(c.name + " " + c.message), std::string::npos) << messages.shown[0].text;
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "filters/pellmark/listing_lines.h"
 #include "filters/pellmark/pellmark_reader.h"
 
 #include "listing_fixture.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,25 @@ TEST(PellmarkLoad, ResultCodes)
     EXPECT_EQ(reader.Load(dataPath("classic.out")), CPellmarkReader::Ok);
     EXPECT_EQ(reader.GetSource(), dataPath("classic.out"));
     EXPECT_EQ(reader.Load(dataPath("missing.out")), CPellmarkReader::OpenFailed);
-    EXPECT_EQ(reader.Load(dataPath("")), CPellmarkReader::OpenFailed); // a folder
     EXPECT_TRUE(messages.shown.empty());
+    // A folder or a device (which could be read without end) is no listing.
+    for (const std::string& notAFile : {dataPath(""), std::string("/dev/zero")}) {
+        messages.shown.clear();
+        EXPECT_EQ(reader.Load(notAFile), CPellmarkReader::OpenFailed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "File " + notAFile + " is not a regular file.");
+    }
 
+    // A line without end is read no further than its bound.
+    messages.shown.clear();
+    const std::string endless =
+        scratchFile("endless.out", "title\n" + std::string(filters::ListingLines::kMaxLineLength + 1, 'x') + "\n");
+    EXPECT_EQ(reader.Load(endless), CPellmarkReader::InvalidFormat);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "File " + endless + " has a line longer than 16 MB: it is not read.");
+    std::filesystem::remove(endless);
+
+    messages.shown.clear();
     const std::string empty = scratchFile("empty.out", "");
     EXPECT_EQ(reader.Load(empty), CPellmarkReader::InvalidFormat);
     ASSERT_EQ(messages.shown.size(), 1u);
