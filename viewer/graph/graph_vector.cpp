@@ -505,23 +505,31 @@ void CGraphVector::Refresh()
 
 bool CGraphVector::Append(const ImportedColumn& column)
 {
-    if (column.complex != complex_)
+    const double* values =
+        column.complex ? reinterpret_cast<const double*>(column.complex_values.data()) : column.real.data();
+    return AppendPoints(column.complex, values, static_cast<std::size_t>(column.Length()));
+}
+
+bool CGraphVector::AppendPoints(bool complex, const double* values, std::size_t points)
+{
+    if (complex != complex_)
         return false;
     const std::int32_t old_length = PointCount();
     if (complex_) {
         script::ComplexData& data = WritableComplex(old_length);
-        data.insert(data.end(), column.complex_values.begin(), column.complex_values.end());
+        const auto* first = reinterpret_cast<const script::cplx*>(values);
+        data.insert(data.end(), first, first + points);
     } else {
         script::RealData& data = WritableReal(old_length);
         const bool degrees = units_text_ == "degrees" || UnitsAreDegrees(GetUnits());
         if (degrees) {
-            for (double raw : column.real)
-                data.push_back(data.empty() ? raw : UnwrapPhase(raw, data.back()));
+            for (std::size_t i = 0; i < points; ++i)
+                data.push_back(data.empty() ? values[i] : UnwrapPhase(values[i], data.back()));
         } else {
-            data.insert(data.end(), column.real.begin(), column.real.end());
+            data.insert(data.end(), values, values + points);
         }
     }
-    length_ = old_length + column.Length();
+    length_ = old_length + static_cast<std::int32_t>(points);
     TakeAppendedLimits(old_length);
     return true;
 }

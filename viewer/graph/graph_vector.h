@@ -61,6 +61,9 @@ public:
     void ComputeLimits();
     void Refresh();
     bool Append(const ImportedColumn& column);
+    // Appends `points` points from `values`: reals, or real and imaginary
+    // parts in turn when complex (false when that is not this vector's kind).
+    bool AppendPoints(bool complex, const double* values, std::size_t points);
     void AttachVector(script::ScriptVector* record);
     void SetData(const std::string& name, RealBuffer real, ComplexBuffer complex, std::int32_t length,
                  script::ScriptVector* record);
