@@ -437,6 +437,10 @@ bool CGraphTrace::AppendPoints(const std::vector<AppendedColumn>& columns)
             continue;
         if (!v->AppendPoints(columns[i].complex, columns[i].values, columns[i].points))
             return false;
+        // The y points' extremes, which drawing asks for, are made while the
+        // points just appended are at hand.
+        if (i == 1)
+            v->ExtendExtrema();
     }
     // The trace stands as one made from all the points read so far: its
     // limits those of its vectors, its tag at its last point.
