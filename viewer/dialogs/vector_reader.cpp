@@ -71,13 +71,51 @@ void fill_columns(const filters::PlotImageReader& image, std::vector<graph::Impo
 
 } // namespace
 
+namespace {
+
+// What the usability of a block asks of its x and y axes.
+struct AxisShape {
+    bool in_use = false;
+    std::string_view name;
+    std::size_t count = 0;
+};
+
+bool shapes_usable(const AxisShape& x, const AxisShape& y)
+{
+    if (y.in_use && strcasecmp(std::string(y.name).c_str(), "null") == 0)
+        return true;
+    return x.in_use && y.in_use && x.count == y.count && x.count >= 1;
+}
+
+AxisShape shape_of(const filters::PlotImageReader::Axis& axis)
+{
+    return {axis.inUse, axis.name, axis.count};
+}
+
+AxisShape shape_of(const filters::PlotImageAxis& axis)
+{
+    return {!axis.name.empty(), axis.name, axis.count()};
+}
+
+// A later block that a data object of this process holds: its axes' points
+// appended where they lie, without writing the block and reading it back.
+// False when the block is not usable or does not fit the trace.
+bool append_image_axes(const filters::PlotImage& image, graph::CGraphTrace& trace)
+{
+    if (!shapes_usable(shape_of(image.axes[0]), shape_of(image.axes[1])))
+        return false;
+    std::vector<graph::CGraphTrace::AppendedColumn> columns;
+    for (const filters::PlotImageAxis& axis : image.axes)
+        if (!axis.name.empty())
+            columns.push_back({axis.complex, axis.values.data(), axis.count()});
+    return columns.size() == trace.Vectors().size() && trace.AppendPoints(columns);
+}
+
+} // namespace
+
 bool PlotImageBlockUsable(const filters::PlotImageReader& image)
 {
-    const auto& x = image.axis(0);
-    const auto& y = image.axis(1);
-    if (y.inUse && strcasecmp(std::string(y.name).c_str(), "null") == 0)
-        return true;
-    return x.inUse && y.inUse && x.count == y.count && x.count >= 1;
+    return shapes_usable(shape_of(image.axis(0)), shape_of(image.axis(1)));
 }
 
 void AppendImageColumns(const filters::PlotImageReader& image, std::vector<graph::ImportedColumn>& columns)
@@ -139,6 +177,14 @@ VectorRead ReadVectorInBlocks(platform::CImportFilterDriver& filter, const std::
             result.code = code;
             result.first_block = first;
             break;
+        }
+        if (const auto* image = dynamic_cast<const filters::CPlotImageData*>(object.get()); image && !first) {
+            if (!append_image_axes(image->image(), *owner.trace)) {
+                result.stop = ReadStop::InvalidBlock;
+                break;
+            }
+            read = std::min(point_count, read + kReadBlockPoints);
+            continue;
         }
         read_block(*object, block);
         object.reset();

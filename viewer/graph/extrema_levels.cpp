@@ -13,25 +13,35 @@ namespace {
 constexpr std::size_t kParallelValues = std::size_t{1} << 22;
 constexpr std::size_t kMaxThreads = 8;
 
+ExtremaLevels::Extremes block_extremes(const double* v, std::size_t stride)
+{
+    // Four lanes, so that the loop does not wait on the last extreme.
+    double lo[4] = {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX}, hi[4] = {-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (std::size_t i = 0; i < ExtremaLevels::kBlock; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double x = v[(i + k) * stride];
+            lo[k] = x < lo[k] ? x : lo[k];
+            hi[k] = x > hi[k] ? x : hi[k];
+        }
+    return {std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]})};
+}
+
 } // namespace
+
+void ExtremaLevels::AppendBlocks(const double* base, std::size_t stride, std::size_t count,
+                                 std::vector<Extremes>& blocks)
+{
+    for (std::size_t b = blocks.size(); b < count / kBlock; ++b)
+        blocks.push_back(block_extremes(base + b * kBlock * stride, stride));
+}
 
 ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t count)
     : base_(base), stride_(stride), count_(count)
 {
     std::vector<Extremes> first(count / kBlock);
     const auto blocks = [&](std::size_t from, std::size_t to) {
-        for (std::size_t b = from; b < to; ++b) {
-            // Four lanes, so that the loop does not wait on the last extreme.
-            double lo[4] = {DBL_MAX, DBL_MAX, DBL_MAX, DBL_MAX}, hi[4] = {-DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX};
-            const double* v = base_ + b * kBlock * stride_;
-            for (std::size_t i = 0; i < kBlock; i += 4)
-                for (std::size_t k = 0; k < 4; ++k) {
-                    const double x = v[(i + k) * stride_];
-                    lo[k] = x < lo[k] ? x : lo[k];
-                    hi[k] = x > hi[k] ? x : hi[k];
-                }
-            first[b] = {std::min({lo[0], lo[1], lo[2], lo[3]}), std::max({hi[0], hi[1], hi[2], hi[3]})};
-        }
+        for (std::size_t b = from; b < to; ++b)
+            first[b] = block_extremes(base_ + b * kBlock * stride_, stride_);
     };
     const std::size_t threads =
         count < kParallelValues ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
@@ -42,6 +52,18 @@ ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t
     for (std::thread& h : helpers)
         h.join();
     levels_.push_back(std::move(first));
+    BuildUpperLevels();
+}
+
+ExtremaLevels::ExtremaLevels(const double* base, std::size_t stride, std::size_t count, std::vector<Extremes> blocks)
+    : base_(base), stride_(stride), count_(count)
+{
+    levels_.push_back(std::move(blocks));
+    BuildUpperLevels();
+}
+
+void ExtremaLevels::BuildUpperLevels()
+{
     while (levels_.back().size() >= kFanOut) {
         const std::vector<Extremes>& below = levels_.back();
         std::vector<Extremes> above(below.size() / kFanOut);

@@ -16,10 +16,21 @@ public:
     static constexpr std::size_t kBlock = 64;
     static constexpr std::size_t kFanOut = 8;
 
+    struct Extremes {
+        double lo, hi;
+    };
+    // Appends to `blocks` the extremes of the whole blocks of kBlock values
+    // [blocks.size(), count / kBlock) of the values at base, stride doubles
+    // apart: the first level, made a part at a time while values come in.
+    static void AppendBlocks(const double* base, std::size_t stride, std::size_t count, std::vector<Extremes>& blocks);
+
     // Over count values at base, stride doubles apart (real parts of
     // complex values: stride 2). The values must stay where they are while
     // the levels are used.
     ExtremaLevels(const double* base, std::size_t stride, std::size_t count);
+    // The same with the first level made already (AppendBlocks over the same
+    // values up to count).
+    ExtremaLevels(const double* base, std::size_t stride, std::size_t count, std::vector<Extremes> blocks);
 
     // The extremes of the values [from, to), from < to <= count; NaNs are
     // passed over (both stay at +/-DBL_MAX when every value is NaN).
@@ -31,9 +42,7 @@ public:
     std::size_t Bytes() const;
 
 private:
-    struct Extremes {
-        double lo, hi;
-    };
+    void BuildUpperLevels();
     void Take(std::size_t i, double& lo, double& hi) const;
 
     const double* base_;

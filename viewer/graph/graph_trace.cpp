@@ -417,6 +417,17 @@ bool CGraphTrace::SetAxisData(int index, const std::string& name, CGraphVector::
 
 bool CGraphTrace::AppendData(const std::vector<ImportedColumn>& columns)
 {
+    std::vector<AppendedColumn> points;
+    points.reserve(columns.size());
+    for (const ImportedColumn& c : columns)
+        points.push_back({c.complex,
+                          c.complex ? reinterpret_cast<const double*>(c.complex_values.data()) : c.real.data(),
+                          static_cast<std::size_t>(c.Length())});
+    return AppendPoints(points);
+}
+
+bool CGraphTrace::AppendPoints(const std::vector<AppendedColumn>& columns)
+{
     for (std::size_t i = 0; i < columns.size(); ++i) {
         CGraphVector* v = GetVector(static_cast<int>(i));
         if (!v)
@@ -424,8 +435,12 @@ bool CGraphTrace::AppendData(const std::vector<ImportedColumn>& columns)
         // A vector that stands at two indices takes its data once.
         if (i > 0 && v == vectors_[i - 1])
             continue;
-        if (!v->Append(columns[i]))
+        if (!v->AppendPoints(columns[i].complex, columns[i].values, columns[i].points))
             return false;
+        // The y points' extremes, which drawing asks for, are made while the
+        // points just appended are at hand.
+        if (i == 1)
+            v->ExtendExtrema();
     }
     // The trace stands as one made from all the points read so far: its
     // limits those of its vectors, its tag at its last point.

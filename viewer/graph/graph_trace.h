@@ -147,6 +147,14 @@ public:
     bool SetAxisData(int index, const std::string& name, CGraphVector::RealBuffer real,
                      CGraphVector::ComplexBuffer complex, std::int32_t length, script::ScriptVector* record);
     bool AppendData(const std::vector<ImportedColumn>& columns);
+    // The same from points lying elsewhere (a filter's data object), one
+    // column per vector in order.
+    struct AppendedColumn {
+        bool complex = false;
+        const double* values = nullptr; // reals, or real and imaginary parts in turn
+        std::size_t points = 0;
+    };
+    bool AppendPoints(const std::vector<AppendedColumn>& columns);
     // Deletes each distinct graph vector once, then the trace.
     static void DeleteVectors(CGraphTrace* trace);
     // A copy (links kept), or null after "Not enough memory to duplicate trace.".

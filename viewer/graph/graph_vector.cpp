@@ -269,23 +269,56 @@ void CGraphVector::TakeRecordBuffers()
     length_ = record_->length;
 }
 
+std::shared_ptr<const void> CGraphVector::ValueBuffer() const
+{
+    return complex_ ? std::shared_ptr<const void>(complex_data_) : std::shared_ptr<const void>(real_data_);
+}
+
+const double* CGraphVector::RealBase() const
+{
+    return complex_ ? reinterpret_cast<const double*>(complex_data_->data()) : real_data_->data();
+}
+
 const ExtremaLevels* CGraphVector::RealExtrema() const
 {
     const std::int32_t n = PointCount();
     if (n < kExtremaPoints)
         return nullptr;
-    const std::shared_ptr<const void> buffer =
-        complex_ ? std::shared_ptr<const void>(complex_data_) : std::shared_ptr<const void>(real_data_);
-    const double* base = complex_ ? reinterpret_cast<const double*>(complex_data_->data()) : real_data_->data();
+    const std::shared_ptr<const void> buffer = ValueBuffer();
+    const double* base = RealBase();
+    const std::size_t stride = complex_ ? 2 : 1;
     // The levels stand while the very buffer they were made for holds the
     // same points where it held them (points change only in copies of
     // shared buffers, or by appending).
     if (!extrema_ || extrema_of_.lock() != buffer || extrema_->Base() != base ||
         extrema_->Count() != static_cast<std::size_t>(n)) {
-        extrema_ = std::make_shared<const ExtremaLevels>(base, complex_ ? 2 : 1, static_cast<std::size_t>(n));
+        const std::size_t count = static_cast<std::size_t>(n);
+        if (extended_extrema_of_.lock() == buffer && extended_extrema_.size() == count / ExtremaLevels::kBlock)
+            extrema_ = std::make_shared<const ExtremaLevels>(base, stride, count, std::move(extended_extrema_));
+        else
+            extrema_ = std::make_shared<const ExtremaLevels>(base, stride, count);
+        extended_extrema_ = {};
+        extended_extrema_of_.reset();
         extrema_of_ = buffer;
     }
     return extrema_.get();
+}
+
+void CGraphVector::ExtendExtrema()
+{
+    const std::int32_t n = PointCount();
+    if (n < kExtremaPoints)
+        return;
+    const std::shared_ptr<const void> buffer = ValueBuffer();
+    if (extended_extrema_of_.lock() != buffer) {
+        // Room for the blocks of every point the buffer has room for: a
+        // vector read a part at a time has room for all its points.
+        extended_extrema_.clear();
+        const std::size_t room = complex_ ? complex_data_->capacity() : real_data_->capacity();
+        extended_extrema_.reserve(room / ExtremaLevels::kBlock);
+        extended_extrema_of_ = buffer;
+    }
+    ExtremaLevels::AppendBlocks(RealBase(), complex_ ? 2 : 1, static_cast<std::size_t>(n), extended_extrema_);
 }
 
 std::int32_t CGraphVector::PointCount() const
@@ -505,23 +538,35 @@ void CGraphVector::Refresh()
 
 bool CGraphVector::Append(const ImportedColumn& column)
 {
-    if (column.complex != complex_)
+    const double* values =
+        column.complex ? reinterpret_cast<const double*>(column.complex_values.data()) : column.real.data();
+    return AppendPoints(column.complex, values, static_cast<std::size_t>(column.Length()));
+}
+
+bool CGraphVector::AppendPoints(bool complex, const double* values, std::size_t points)
+{
+    if (complex != complex_)
         return false;
     const std::int32_t old_length = PointCount();
     if (complex_) {
         script::ComplexData& data = WritableComplex(old_length);
-        data.insert(data.end(), column.complex_values.begin(), column.complex_values.end());
+        const auto* first = reinterpret_cast<const script::cplx*>(values);
+        data.insert(data.end(), first, first + points);
     } else {
         script::RealData& data = WritableReal(old_length);
         const bool degrees = units_text_ == "degrees" || UnitsAreDegrees(GetUnits());
         if (degrees) {
-            for (double raw : column.real)
-                data.push_back(data.empty() ? raw : UnwrapPhase(raw, data.back()));
+            for (std::size_t i = 0; i < points; ++i)
+                data.push_back(data.empty() ? values[i] : UnwrapPhase(values[i], data.back()));
         } else {
-            data.insert(data.end(), column.real.begin(), column.real.end());
+            data.insert(data.end(), values, values + points);
         }
     }
-    length_ = old_length + column.Length();
+    length_ = old_length + static_cast<std::int32_t>(points);
+    // Extremes made for points past those kept are of points no more.
+    const std::size_t kept_blocks = static_cast<std::size_t>(old_length) / ExtremaLevels::kBlock;
+    if (extended_extrema_.size() > kept_blocks)
+        extended_extrema_.resize(kept_blocks);
     TakeAppendedLimits(old_length);
     return true;
 }

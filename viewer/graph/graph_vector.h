@@ -61,6 +61,9 @@ public:
     void ComputeLimits();
     void Refresh();
     bool Append(const ImportedColumn& column);
+    // Appends `points` points from `values`: reals, or real and imaginary
+    // parts in turn when complex (false when that is not this vector's kind).
+    bool AppendPoints(bool complex, const double* values, std::size_t points);
     void AttachVector(script::ScriptVector* record);
     void SetData(const std::string& name, RealBuffer real, ComplexBuffer complex, std::int32_t length,
                  script::ScriptVector* record);
@@ -141,6 +144,10 @@ public:
     // fewer than kExtremaPoints points, which are scanned as they are.
     static constexpr std::int32_t kExtremaPoints = 1 << 16;
     const ExtremaLevels* RealExtrema() const;
+    // Makes the extremes of the whole blocks of points held that have none
+    // yet, while the points are at hand (a vector read a part at a time), so
+    // that RealExtrema need not pass over them again.
+    void ExtendExtrema();
     const RealBuffer& real_data() const { return real_data_; }
     const ComplexBuffer& complex_data() const { return complex_data_; }
     double Minimum() const { return minimum_; }
@@ -173,6 +180,9 @@ private:
     script::RealData& WritableReal(std::int32_t keep);
     script::ComplexData& WritableComplex(std::int32_t keep);
     void TakeAppendedLimits(std::int32_t from);
+    // The buffer of the points and the first real value in it.
+    std::shared_ptr<const void> ValueBuffer() const;
+    const double* RealBase() const;
     void Store(platform::Archive& ar) const;
     void Load(platform::Archive& ar);
     void LoadValues(platform::Archive& ar);
@@ -204,6 +214,10 @@ private:
     // with copies, which hold the same points).
     mutable std::shared_ptr<const ExtremaLevels> extrema_;
     mutable std::weak_ptr<const void> extrema_of_;
+    // The first level of extremes made by ExtendExtrema, and the buffer it
+    // was made for.
+    mutable std::vector<ExtremaLevels::Extremes> extended_extrema_;
+    mutable std::weak_ptr<const void> extended_extrema_of_;
     script::ScriptVector* record_ = nullptr;
     // The record while this vector owns it (an orphan that no plot holds).
     std::unique_ptr<script::ScriptVector> own_record_;

@@ -552,6 +552,79 @@ TEST(TraceDraw, ExtremaLevelsAreKeptWhileThePointsStay)
     EXPECT_EQ(short_one.RealExtrema(), nullptr);
 }
 
+// Extremes made part by part while a vector is read give the ranges a scan
+// gives: parts that end inside a block, real parts of complex points, a
+// part appended after a copy took the buffer, a part after points were cut.
+TEST(TraceDraw, ExtremaMadeWhileReadingAreThoseOfAScan)
+{
+    struct Case {
+        const char* what;
+        bool complex;
+        bool copy_midway; // a copy shares the buffer before the third part
+        bool cut_midway;  // the length shrinks before the third part
+    } cases[] = {
+        {"real", false, false, false},
+        {"complex", true, false, false},
+        {"copied midway", false, true, false},
+        {"cut midway", false, false, true},
+    };
+    const std::size_t parts[] = {70001, 33, 64 * 500 + 7, 41000};
+    for (const Case& c : cases) {
+        std::vector<double> all;
+        script::ScriptVector shorter; // outlives the vector that takes it
+        std::unique_ptr<CGraphVector> y, copy;
+        double phase = 0;
+        for (std::size_t p = 0; p < std::size(parts); ++p) {
+            std::vector<double> part;
+            for (std::size_t i = 0; i < parts[p]; ++i, phase += 0.61)
+                part.push_back(std::sin(phase) * (1 + std::fmod(phase, 7.0)));
+            ImportedColumn col = column("y", part);
+            if (c.complex) {
+                col.complex = true;
+                for (double v : part)
+                    col.complex_values.emplace_back(v, -v);
+                col.real.clear();
+            }
+            if (p == 2 && c.copy_midway)
+                copy = std::make_unique<CGraphVector>(*y, true);
+            if (p == 2 && c.cut_midway) {
+                // The points past 60000 are dropped (as a shorter record
+                // would leave them).
+                shorter.name = "y";
+                shorter.length = 60000;
+                shorter.real_data = y->real_data();
+                y->SetData("y", y->real_data(), nullptr, 60000, &shorter);
+                shorter.real_data.reset(); // the buffer is the vector's alone again
+                all.resize(60000);
+            }
+            if (p == 0)
+                y = std::make_unique<CGraphVector>(col, 1);
+            else
+                ASSERT_TRUE(y->Append(col)) << c.what;
+            all.insert(all.end(), part.begin(), part.end());
+            y->ExtendExtrema();
+        }
+        const graph::ExtremaLevels* levels = y->RealExtrema();
+        ASSERT_NE(levels, nullptr) << c.what;
+        ASSERT_EQ(levels->Count(), all.size()) << c.what;
+        const std::size_t n = all.size();
+        for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, n},
+                                       {1, 64 * 1100 + 3},
+                                       {70000, 70040},
+                                       {60001, n - 5},
+                                       {100000, n},
+                                       {60032, 60160},
+                                       {64000, 64064}}) {
+            double lo = 0, hi = 0;
+            levels->Range(from, to, lo, hi);
+            EXPECT_EQ(lo, *std::min_element(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to)))
+                << c.what << " " << from << " " << to;
+            EXPECT_EQ(hi, *std::max_element(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to)))
+                << c.what << " " << from << " " << to;
+        }
+    }
+}
+
 TEST(TraceDraw, SampleDrawingUsesThinSolidLinesAndKeepsNoMapping)
 {
     Trace t({0, 1}, {0, 1}, 0, 1, 0, 1);
