@@ -396,6 +396,79 @@ PreparedDeck prepareDeck(std::string_view text)
 
 namespace {
 
+// How ngspice's reader sees a circuit line, by its first character that is
+// no blank or control character.
+enum class CircuitLineKind { Empty, Comment, Continuation, Statement, Barrier };
+
+CircuitLineKind circuitLineKind(std::string_view line)
+{
+    std::size_t first = 0;
+    while (first < line.size() && static_cast<unsigned char>(line[first]) <= ' ')
+        ++first;
+    if (first == line.size())
+        return CircuitLineKind::Empty;
+    const std::string_view body = line.substr(first);
+    switch (body.front()) {
+    case '*': return CircuitLineKind::Comment;
+    case '+': return CircuitLineKind::Continuation;
+    case '#':
+    case '$': return CircuitLineKind::Barrier;
+    default: break;
+    }
+    for (std::string_view keyword : {".inc", ".lib", ".control", ".endc", ".end"})
+        if (beginsWith(body, keyword))
+            return CircuitLineKind::Barrier;
+    return CircuitLineKind::Statement;
+}
+
+// Marks ngspice's reader acts on line by line before it joins lines.
+bool holdsLineMarks(std::string_view line)
+{
+    return line.find_first_of("$;\"") != std::string_view::npos || line.find("//") != std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<std::string> continuationsJoined(std::vector<std::string> circuit)
+{
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The statement each "+" line continues, and whether ngspice is left to
+    // join that statement's lines.
+    std::vector<std::size_t> statementOf(circuit.size(), kNone);
+    std::vector<char> leftAlone(circuit.size(), 0);
+    std::size_t statement = kNone;
+    bool inControl = false;
+    for (std::size_t i = 1; i < circuit.size(); ++i) { // the first line is the title
+        const std::string_view body = trimmedView(circuit[i]);
+        if (opensControl(body))
+            inControl = true;
+        const CircuitLineKind kind = inControl ? CircuitLineKind::Barrier : circuitLineKind(circuit[i]);
+        if (closesControl(body))
+            inControl = false;
+        if (kind == CircuitLineKind::Statement) {
+            statement = i;
+            leftAlone[i] = holdsLineMarks(circuit[i]);
+        } else if (kind == CircuitLineKind::Barrier) {
+            statement = kNone;
+        } else if (kind == CircuitLineKind::Continuation && statement != kNone) {
+            statementOf[i] = statement;
+            if (holdsLineMarks(circuit[i]))
+                leftAlone[statement] = 1;
+        }
+    }
+    for (std::size_t i = 1; i < circuit.size(); ++i) {
+        const std::size_t owner = statementOf[i];
+        if (owner == kNone || leftAlone[owner])
+            continue;
+        const std::size_t plus = circuit[i].find('+');
+        circuit[owner].append(" ").append(circuit[i], plus + 1, std::string::npos);
+        circuit[i] = "*";
+    }
+    return circuit;
+}
+
+namespace {
+
 // Where the first word of a statement ends (at a blank or the line's end).
 std::size_t wordEnd(std::string_view body)
 {
