@@ -505,14 +505,15 @@ public:
 
     // Copies lines into out, expanding the statements that name files.
     // first: the index of the first statement line (the netlist's title is none).
-    void expand(const std::vector<std::string>& lines, std::size_t first, const std::filesystem::path& folder,
-                int depth, std::vector<std::string>& out)
+    // The lines are moved into out as they are taken.
+    void expand(std::vector<std::string> lines, std::size_t first, const std::filesystem::path& folder, int depth,
+                std::vector<std::string>& out)
     {
         bool inControl = false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
+            std::string& line = lines[i];
             if (i < first) {
-                out.push_back(line);
+                out.push_back(std::move(line));
                 continue;
             }
             const std::string_view body = trimmedView(line);
@@ -522,7 +523,7 @@ public:
                 inControl = false;
             const bool library = beginsWith(body, ".lib");
             if (inControl || (!library && !beginsWith(body, ".inc"))) {
-                out.push_back(line);
+                out.push_back(std::move(line));
                 continue;
             }
             // ngspice takes the file name after the statement's first word.
@@ -593,7 +594,7 @@ private:
                 }
         }
         out.push_back("*" + line);
-        expand(lines, 0, path.parent_path(), depth + 1, out);
+        expand(std::move(lines), 0, path.parent_path(), depth + 1, out);
     }
 
     void fail(const std::string& line, std::string message, std::vector<std::string>& out)
@@ -640,9 +641,13 @@ std::string expandIncludes(std::string_view text, const std::string& folder, std
 {
     std::vector<std::string> out;
     IncludeExpander(errors).expand(platform::linesOf(text), 1, folder, 0, out);
-    std::string result;
+    std::size_t size = 0;
     for (const std::string& line : out)
-        result += line + "\n";
+        size += line.size() + 1;
+    std::string result;
+    result.reserve(size);
+    for (const std::string& line : out)
+        result.append(line).push_back('\n');
     return result;
 }
 
