@@ -1,6 +1,7 @@
 // Node numbering of large pages: the full renumbering of pages of 1,000 and
-// 10,000 parts (three wires per part), and the renumbering that follows one
-// edit (a part dragged away and back) on the large page.
+// 10,000 parts (three wires per part), the renumbering that follows one
+// edit (a part dragged away and back) on the large page, and every item of
+// a page of 1,000 (the anchor) and of 10,000 parts selected and rotated.
 #include "drawing_grid.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
@@ -89,6 +90,24 @@ void OneEditOnTheLargePage(benchmark::State& state)
     }
 }
 BENCHMARK(OneEditOnTheLargePage)->Unit(benchmark::kMillisecond);
+
+// Select All and Rotate, as the editor's command does it: the items turn
+// about the selection's centre, their pins are released and joined again.
+// The undo records are dropped untimed.
+void RotateEverythingSelected(benchmark::State& state)
+{
+    BigPage big(static_cast<int>(state.range(0)));
+    CDravPage& page = *big.drawing->Pages().front();
+    page.SelectItems(true, nullptr, 0);
+    for (auto _ : state) {
+        page.RotateOrFlipSelection(nullptr, false);
+        state.PauseTiming();
+        page.DeleteUndoChains();
+        state.ResumeTiming();
+    }
+    state.counters["parts"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(RotateEverythingSelected)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

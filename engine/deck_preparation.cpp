@@ -438,6 +438,79 @@ PreparedDeck prepareDeck(std::string_view text, WriteCheck* writes)
 
 namespace {
 
+// How ngspice's reader sees a circuit line, by its first character that is
+// no blank or control character.
+enum class CircuitLineKind { Empty, Comment, Continuation, Statement, Barrier };
+
+CircuitLineKind circuitLineKind(std::string_view line)
+{
+    std::size_t first = 0;
+    while (first < line.size() && static_cast<unsigned char>(line[first]) <= ' ')
+        ++first;
+    if (first == line.size())
+        return CircuitLineKind::Empty;
+    const std::string_view body = line.substr(first);
+    switch (body.front()) {
+    case '*': return CircuitLineKind::Comment;
+    case '+': return CircuitLineKind::Continuation;
+    case '#':
+    case '$': return CircuitLineKind::Barrier;
+    default: break;
+    }
+    for (std::string_view keyword : {".inc", ".lib", ".control", ".endc", ".end"})
+        if (beginsWith(body, keyword))
+            return CircuitLineKind::Barrier;
+    return CircuitLineKind::Statement;
+}
+
+// Marks ngspice's reader acts on line by line before it joins lines.
+bool holdsLineMarks(std::string_view line)
+{
+    return line.find_first_of("$;\"") != std::string_view::npos || line.find("//") != std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<std::string> continuationsJoined(std::vector<std::string> circuit)
+{
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The statement each "+" line continues, and whether ngspice is left to
+    // join that statement's lines.
+    std::vector<std::size_t> statementOf(circuit.size(), kNone);
+    std::vector<char> leftAlone(circuit.size(), 0);
+    std::size_t statement = kNone;
+    bool inControl = false;
+    for (std::size_t i = 1; i < circuit.size(); ++i) { // the first line is the title
+        const std::string_view body = trimmedView(circuit[i]);
+        if (opensControl(body))
+            inControl = true;
+        const CircuitLineKind kind = inControl ? CircuitLineKind::Barrier : circuitLineKind(circuit[i]);
+        if (closesControl(body))
+            inControl = false;
+        if (kind == CircuitLineKind::Statement) {
+            statement = i;
+            leftAlone[i] = holdsLineMarks(circuit[i]);
+        } else if (kind == CircuitLineKind::Barrier) {
+            statement = kNone;
+        } else if (kind == CircuitLineKind::Continuation && statement != kNone) {
+            statementOf[i] = statement;
+            if (holdsLineMarks(circuit[i]))
+                leftAlone[statement] = 1;
+        }
+    }
+    for (std::size_t i = 1; i < circuit.size(); ++i) {
+        const std::size_t owner = statementOf[i];
+        if (owner == kNone || leftAlone[owner])
+            continue;
+        const std::size_t plus = circuit[i].find('+');
+        circuit[owner].append(" ").append(circuit[i], plus + 1, std::string::npos);
+        circuit[i] = "*";
+    }
+    return circuit;
+}
+
+namespace {
+
 // Where the first word of a statement ends (at a blank or the line's end).
 std::size_t wordEnd(std::string_view body)
 {
@@ -474,14 +547,15 @@ public:
 
     // Copies lines into out, expanding the statements that name files.
     // first: the index of the first statement line (the netlist's title is none).
-    void expand(const std::vector<std::string>& lines, std::size_t first, const std::filesystem::path& folder,
-                int depth, std::vector<std::string>& out)
+    // The lines are moved into out as they are taken.
+    void expand(std::vector<std::string> lines, std::size_t first, const std::filesystem::path& folder, int depth,
+                std::vector<std::string>& out)
     {
         bool inControl = false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
+            std::string& line = lines[i];
             if (i < first) {
-                out.push_back(line);
+                out.push_back(std::move(line));
                 continue;
             }
             const std::string_view body = trimmedView(line);
@@ -491,7 +565,7 @@ public:
                 inControl = false;
             const bool library = beginsWith(body, ".lib");
             if (inControl || (!library && !beginsWith(body, ".inc"))) {
-                out.push_back(line);
+                out.push_back(std::move(line));
                 continue;
             }
             // ngspice takes the file name after the statement's first word.
@@ -562,7 +636,7 @@ private:
                 }
         }
         out.push_back("*" + line);
-        expand(lines, 0, path.parent_path(), depth + 1, out);
+        expand(std::move(lines), 0, path.parent_path(), depth + 1, out);
     }
 
     void fail(const std::string& line, std::string message, std::vector<std::string>& out)
@@ -609,9 +683,13 @@ std::string expandIncludes(std::string_view text, const std::string& folder, std
 {
     std::vector<std::string> out;
     IncludeExpander(errors).expand(platform::linesOf(text), 1, folder, 0, out);
-    std::string result;
+    std::size_t size = 0;
     for (const std::string& line : out)
-        result += line + "\n";
+        size += line.size() + 1;
+    std::string result;
+    result.reserve(size);
+    for (const std::string& line : out)
+        result.append(line).push_back('\n');
     return result;
 }
 

@@ -62,6 +62,19 @@ struct PreparedDeck {
 // also checked for what they write, and those it refuses are left out.
 PreparedDeck prepareDeck(std::string_view text, WriteCheck* writes = nullptr);
 
+// The circuit's lines as ngspice is handed them: each statement's "+"
+// continuation lines joined to it ("statement rest", as ngspice's reader
+// joins them across blank and "*" lines), each joined line left as a "*"
+// line in its place, so that every statement keeps its line number in
+// ngspice's messages. ngspice joins them one at a time, copying the
+// statement each time, which takes time quadratic in a long statement.
+// What ngspice would read otherwise than the join suggests is left for it
+// to join: a statement whose lines hold an end-of-line comment mark ("$",
+// ";", "//") or a quote, a "+" line after the title, after a line
+// beginning with another mark ("#", "$") or after an include, library or
+// command-block line, and the lines of a command block.
+std::vector<std::string> continuationsJoined(std::vector<std::string> circuit);
+
 // A line of commands (a "*#" line without its "*#", a line of a ".control"
 // block) as ngspice's deck reader gives it on: the end-of-line comment cut
 // (from ";", "//" or "$" followed by a blank; "$name" is a variable),

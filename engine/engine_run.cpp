@@ -633,7 +633,7 @@ int EngineRun::execute()
         title_ = deck.circuit.front();
         if (needsCodeModels(deck, servesLauncher()))
             spice.loadCodeModels();
-        errors = !spice.loadCircuit(deck.circuit) || !includeErrors.empty();
+        errors = !spice.loadCircuit(continuationsJoined(deck.circuit)) || !includeErrors.empty();
         if (holdsNoStatement(text, deck)) {
             error = "Error: the netlist " + netlistPath_ + " holds no statement to run";
             std::cerr << "Tessaly4: " << error << '\n';

@@ -60,11 +60,12 @@ std::vector<std::string> readStatements(std::FILE* f)
     return out;
 }
 
-std::vector<std::string> tokens(const std::string& s)
+// The statement's tokens, the first `most` of them.
+std::vector<std::string> tokens(const std::string& s, std::size_t most = static_cast<std::size_t>(-1))
 {
     std::vector<std::string> t;
     std::size_t pos = 0;
-    for (;;) {
+    while (t.size() < most) {
         std::string tok;
         NextToken(s, pos, tok, false);
         if (tok.empty())
@@ -440,7 +441,7 @@ int RunBinningPass(PrepRun& run, const std::string& netlistPath, std::string* pr
         statements = readStatements(in.get());
     }
     if (std::none_of(statements.begin(), statements.end(),
-                     [](const std::string& s) { return isBinnedModelStatement(tokens(s)); }))
+                     [](const std::string& s) { return isBinnedModelStatement(tokens(s, 5)); }))
         return 0;
     std::optional<std::vector<MosfetSize>> sizes = collectSizes(statements);
     if (!sizes)

@@ -12,6 +12,7 @@
 #include "platform/message_service.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -228,6 +229,7 @@ struct LineInfo {
 std::vector<LineInfo> scanLines(const std::string& t, bool& firstBlockOpen)
 {
     std::vector<LineInfo> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')));
     Path path{1};
     int counter = 1;
     CommandBlocks blocks;

@@ -275,6 +275,49 @@ TEST(DeckPreparationTest, CommandLinesReadAsNgspiceReadsThem)
               "meas tran t trig v(out) val=0.2 rise=1 targ v(out) val=0.5");
 }
 
+// The circuit's "+" lines are joined before ngspice sees them, as its
+// reader would join them, each statement keeping its line number; what the
+// reader would treat otherwise than a plain join is left to it.
+TEST(DeckPreparationTest, ContinuationLinesJoinAsNgspiceJoinsThem)
+{
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* name;
+        Lines circuit;
+        Lines handedOver;
+    } cases[] = {
+        {"lines after their statement",
+         {"t", "V1 in 0 PWL(0 0", "+ 1u 1", "  +2u 0)", "R1 in 0 1k", ".end"},
+         {"t", "V1 in 0 PWL(0 0  1u 1 2u 0)", "*", "*", "R1 in 0 1k", ".end"}},
+        {"across comments and blank lines",
+         {"t", "V1 in 0 DC", "* note", "", " \t", "+ 2", ".end"},
+         {"t", "V1 in 0 DC  2", "* note", "", " \t", "*", ".end"}},
+        {"each statement its own",
+         {"t", ".model d1 d", "+ is=1e-14", "R1 a b", "+ 1k", "+ tc=0", ".end"},
+         {"t", ".model d1 d  is=1e-14", "*", "R1 a b  1k  tc=0", "*", "*", ".end"}},
+        {"after the title: left to ngspice",
+         {"t", "+ V1 in 0 1", "R1 in 0 1k", ".end"},
+         {"t", "+ V1 in 0 1", "R1 in 0 1k", ".end"}},
+        {"end-of-line comment marks: left to ngspice",
+         {"t", "V1 in 0 DC $ what", "+ 2", "V2 a 0 DC", "+ 1 ; why", "V3 b 0 DC", "+ 3 // how", ".end"},
+         {"t", "V1 in 0 DC $ what", "+ 2", "V2 a 0 DC", "+ 1 ; why", "V3 b 0 DC", "+ 3 // how", ".end"}},
+        {"a quote: left to ngspice", {"t", "B1 a 0 V=\"x", "+ y\"", ".end"}, {"t", "B1 a 0 V=\"x", "+ y\"", ".end"}},
+        {"after lines beginning with other marks",
+         {"t", "R1 a 0 1k", "# mark", "+ x", "R2 a 0 1k", "$ mark", "+ y", ".end"},
+         {"t", "R1 a 0 1k", "# mark", "+ x", "R2 a 0 1k", "$ mark", "+ y", ".end"}},
+        {"a command block in the circuit",
+         {"t", "R1 a 0", ".control", "pre_set x", "+ 1", ".endc", "+ 1k", "R2 a 0", ".CONTROLS", "+ 1", ".ENDC",
+          ".end"},
+         {"t", "R1 a 0", ".control", "pre_set x", "+ 1", ".endc", "+ 1k", "R2 a 0", ".CONTROLS", "+ 1", ".ENDC",
+          ".end"}},
+        {"after an include or library line",
+         {"t", ".include x.lib", "+ y", ".lib z", "+ w", ".end"},
+         {"t", ".include x.lib", "+ y", ".lib z", "+ w", ".end"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(continuationsJoined(c.circuit), c.handedOver) << c.name;
+}
+
 // A block goes to ngspice's interpreter as it is written, comments and "+"
 // lines included: its reader reads it. Its "pre_" commands, which ngspice
 // runs before it reads the circuit, go with the circuit in a block of their

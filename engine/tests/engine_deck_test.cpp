@@ -106,6 +106,11 @@ const DeckCase kCases[] = {
      "quitting\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nforeach k 1 2 3\n  op\n  print i(v1)\n  if $k = 2\n"
      "    quit\n  end\nend\necho never\n.endc\n.end\n",
      {{"i(v1)", {-1e-3, -1e-3, -1e-3, -1e-3}}}},
+    // "+" lines continue their statement across comments and blank lines,
+    // after an end-of-line comment too.
+    {"continuation lines",
+     "continued\nV1 in 0 DC\n* a note\n+ 2\nR1 in out 1k\n\n+ tc1=0\nR2 out 0 $ the load\n+ 3k\n.op\n.end\n",
+     {{"i(v1)", {-5e-4}}}},
     // An error of ngspice's makes a run with errors; a warning does not.
     {"a command that fails",
      "failing\nV1 in 0 1\nR1 in 0 1k\n.op\n.control\nrun\nlet x = v(nosuch) + 1\n.endc\n.end\n",

@@ -117,10 +117,12 @@ bool CDravLayer::AddItem(std::unique_ptr<CDravDrwgItem> item)
     try {
         CountItem(raw, +1);
         try {
+            m_members.insert(raw);
             m_items.push_back(std::move(item));
             if (m_page)
                 m_page->NoteItemPut(raw);
         } catch (...) {
+            m_members.erase(raw);
             CountItem(raw, -1);
             throw;
         }
@@ -138,6 +140,7 @@ std::unique_ptr<CDravDrwgItem> CDravLayer::RemoveItem(CDravDrwgItem* item)
         return nullptr;
     std::unique_ptr<CDravDrwgItem> p = std::move(*it);
     m_items.erase(it);
+    m_members.erase(p.get());
     CountItem(p.get(), -1);
     if (m_page)
         m_page->NoteItemTaken(p.get());
@@ -146,7 +149,7 @@ std::unique_ptr<CDravDrwgItem> CDravLayer::RemoveItem(CDravDrwgItem* item)
 
 bool CDravLayer::Contains(const CDravDrwgItem* item) const
 {
-    return item && find(item) != m_items.end();
+    return item && m_members.count(item) != 0;
 }
 
 int CDravLayer::IndexOf(const CDravDrwgItem* item) const
@@ -516,6 +519,7 @@ void CDravLayer::serialize(platform::Archive& ar)
                 ar.writeObject(item);
         } else {
             m_items.clear();
+            m_members.clear();
             m_classCounts.clear();
             const std::uint32_t n = ar.readCheckedCount(2);
             std::size_t slot = 0;
@@ -528,6 +532,7 @@ void CDravLayer::serialize(platform::Archive& ar)
                     std::unique_ptr<CDravDrwgItem> adopted(static_cast<CDravDrwgItem*>(owned.release()));
                     adopted->m_layer = this;
                     CountItem(adopted.get(), +1);
+                    m_members.insert(adopted.get());
                     const std::size_t place = std::min(at, m_items.size());
                     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(place), std::move(adopted));
                 });

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,9 @@ private:
     ItemList::const_iterator find(const CDravDrwgItem* item) const;
     void CountItem(const CDravDrwgItem* item, int delta);
     ItemList m_items;
+    // The listed items, for membership questions in constant time (an edit of
+    // every item of a page asks once per pin).
+    std::unordered_set<const CDravDrwgItem*> m_members;
     // Listed items per class (a handful of classes per layer).
     std::vector<std::pair<const platform::RuntimeClass*, std::uint32_t>> m_classCounts;
 };

@@ -33,16 +33,16 @@ void CDravPage::CollectPinsForUpdate(CDravDrwgItem* item)
             CollectPinsForUpdate(b);
     }
     if (platform::objectCast<CDravCPTestPt>(item))
-        m_edited.Add(item, 0, m_currentLayer, false);
+        m_edited.Add(item, 0, m_currentLayer);
     if (auto* part = platform::objectCast<CDravPart>(item))
         for (CDravCPTestPt* tp : part->TestPoints())
-            m_neighbours.Add(tp, 0, m_currentLayer, false);
+            m_neighbours.Add(tp, 0, m_currentLayer);
     for (int i = 0; i < item->GetPinCount(); ++i) {
-        m_edited.Add(item, i, item->m_layer, false);
+        m_edited.Add(item, i, item->m_layer);
         const Point32 p = item->GetPinPoint(i, false);
         for (const PinHit& h : PinsAtPoint(p.x, p.y, nullptr))
             if (h.item != item)
-                m_neighbours.Add(h.item, h.pin, h.item->m_layer, false);
+                m_neighbours.Add(h.item, h.pin, h.item->m_layer);
     }
 }
 
@@ -66,8 +66,8 @@ bool OnItsLayer(const PendingPin& r)
 // What renumbering learns of each node, indexed by node number.
 struct NodeTally {
     explicit NodeTally(std::int32_t nodeCount)
-        : size(nodeCount), editedPins(Slots(), 0), neighbourPins(Slots(), 0), groups(Slots()), seen(Slots(), 0),
-          kept(Slots(), 0), keptAt(Slots()), fate(Slots(), NodeFate::Undecided)
+        : size(nodeCount), editedPins(Slots(), 0), neighbourPins(Slots(), 0), groups(Slots(), 0), firstGroupAt(Slots()),
+          seen(Slots(), 0), kept(Slots(), 0), keptAt(Slots()), fate(Slots(), NodeFate::Undecided)
     {
     }
     std::size_t Slots() const { return static_cast<std::size_t>(size); }
@@ -76,10 +76,14 @@ struct NodeTally {
     std::int32_t size;
     std::vector<std::int32_t> editedPins;    // edited pins on the node
     std::vector<std::int32_t> neighbourPins; // items met by the neighbour pins on the node
-    std::vector<PendingPinList> groups;      // the neighbour pins on the node
-    std::vector<char> seen;                  // an edited or a neighbour pin is on the node
-    std::vector<char> kept;                  // a neighbour pin kept the number
-    std::vector<Point32> keptAt;             // where the first neighbour group keeping it lies
+    // The places of the neighbour pins on the node (pins within 127 of the
+    // first pin of a place belong to it), counted up to two: only whether
+    // they lie in one place or several matters.
+    std::vector<char> groups;
+    std::vector<Point32> firstGroupAt; // the first pin of the first place
+    std::vector<char> seen;            // an edited or a neighbour pin is on the node
+    std::vector<char> kept;            // a neighbour pin kept the number
+    std::vector<Point32> keptAt;       // where the first neighbour group keeping it lies
     std::vector<NodeFate> fate;
 };
 
@@ -117,7 +121,7 @@ void CDravPage::AdjustNodeNumbers(bool itemsRemain)
 void CDravPage::TallyEditedPins(NodeTally& tally, bool itemsRemain)
 {
     for (auto it = m_edited.Records().begin(); it != m_edited.Records().end(); ++it) {
-        PendingPin& E = *it;
+        const PendingPin& E = *it;
         for (int again = 0; again < 8; ++again) {
             const std::int32_t node = E.item->GetPinNode(E.pin, false);
             m_neighbours.RemoveMatching(E.item, E.pin);
@@ -131,16 +135,36 @@ void CDravPage::TallyEditedPins(NodeTally& tally, bool itemsRemain)
             if (wire && E.pin == 0) {
                 for (const PinHit& h : PinsInRect(wire->GetRect(true)))
                     if (h.item != wire && !m_edited.Contains(h.item, h.pin))
-                        m_neighbours.Add(h.item, h.pin, h.item->m_layer, false);
+                        m_neighbours.Add(h.item, h.pin, h.item->m_layer);
             }
             if (auto* part = platform::objectCast<CDravPart>(E.item))
                 for (CDravDrwgItem* tp : IncludedItems(&CDravCPTestPt::kClass))
                     if (part->HitTest(tp->m_x, tp->m_y))
-                        m_neighbours.Add(tp, 0, tp->m_layer, false);
+                        m_neighbours.Add(tp, 0, tp->m_layer);
             break;
         }
     }
 }
+
+namespace {
+
+// A pin at p begins a new place of the node's neighbour pins unless it lies
+// in the square of half-side 127 around the first place's first pin.
+void CountNeighbourPlace(NodeTally& tally, std::size_t k, Point32 p)
+{
+    if (tally.groups[k] >= 2)
+        return;
+    const Point32 first = tally.firstGroupAt[k];
+    if (tally.groups[k] == 1 && std::int64_t(first.x) >= std::int64_t(p.x) - 127 &&
+        std::int64_t(first.x) < std::int64_t(p.x) + 127 && std::int64_t(first.y) > std::int64_t(p.y) - 127 &&
+        std::int64_t(first.y) <= std::int64_t(p.y) + 127)
+        return;
+    if (tally.groups[k] == 0)
+        tally.firstGroupAt[k] = p;
+    ++tally.groups[k];
+}
+
+} // namespace
 
 void CDravPage::TallyNeighbourGroups(NodeTally& tally)
 {
@@ -149,7 +173,7 @@ void CDravPage::TallyNeighbourGroups(NodeTally& tally)
         if (!tally.InRange(node) || !OnItsLayer(N))
             continue;
         const std::size_t k = static_cast<std::size_t>(node);
-        tally.groups[k].Add(N.item, N.pin, N.layer, true);
+        CountNeighbourPlace(tally, k, N.item->GetPinPoint(N.pin, false));
         if (platform::objectCast<CDravGround>(N.item))
             continue;
         if (auto* w = platform::objectCast<CDravWire>(N.item))
@@ -164,7 +188,7 @@ void CDravPage::TallyNeighbourGroups(NodeTally& tally)
 void CDravPage::JoinNeighbourWires(NodeTally& tally)
 {
     for (auto it = m_neighbours.Records().begin(); it != m_neighbours.Records().end(); ++it) {
-        PendingPin& N = *it;
+        const PendingPin& N = *it;
         if (!OnItsLayer(N))
             continue;
         const std::int32_t node = N.item->GetPinNode(N.pin, false);
@@ -175,7 +199,7 @@ void CDravPage::JoinNeighbourWires(NodeTally& tally)
             for (const PinHit& h : PinsAtPoint(p.x, p.y, nullptr)) {
                 if (h.item == w || m_neighbours.Contains(h.item, h.pin))
                     continue;
-                m_neighbours.Add(h.item, h.pin, h.item->m_layer, false);
+                m_neighbours.Add(h.item, h.pin, h.item->m_layer);
                 if (tally.InRange(node) && !platform::objectCast<CDravGround>(h.item))
                     ++tally.neighbourPins[static_cast<std::size_t>(node)];
             }
@@ -205,7 +229,7 @@ void CDravPage::DecideNodeFates(NodeTally& tally, bool itemsRemain)
     for (std::size_t k = 0; k < tally.Slots(); ++k) {
         if (!tally.seen[k] || tally.fate[k] != NodeFate::Undecided)
             continue;
-        if (tally.groups[k].GetCount() >= 2)
+        if (tally.groups[k] >= 2)
             tally.fate[k] = NodeFate::FirstGroupKeeps;
         else if (itemsRemain && tally.neighbourPins[k] < tally.editedPins[k])
             tally.fate[k] = NodeFate::NeighbourPinsLetGo;

@@ -11,6 +11,7 @@
 #include "schematic/model/op_labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
+#include "schematic/model/pin_index.h"
 #include "schematic/model/wire.h"
 #include "symbols/gdi_utils.h"
 
@@ -177,9 +178,15 @@ bool CDravPage::RotateOrFlipSelection(CDravView* view, bool mirror)
     const std::int64_t s = std::max(1, Preferences().GridPitch());
     const std::int64_t cx = s * ((std::int64_t(u.left) + u.right) / 2 / s);
     const std::int64_t cy = s * ((std::int64_t(u.top) + u.bottom) / 2 / s);
-    for (CDravDrwgItem* i : items) {
-        DisconnectItems(i);
-        CollectPinsForUpdate(i);
+    // The pins are looked up through an index of the page's pins while
+    // nothing moves: before the turn, and after it while the node numbers
+    // are put right (what joins or breaks a wire drops the index).
+    {
+        PinIndex before(*this);
+        for (CDravDrwgItem* i : items) {
+            DisconnectItems(i);
+            CollectPinsForUpdate(i);
+        }
     }
     m_group = 0;
     for (CDravDrwgItem* i : items) {
@@ -207,6 +214,7 @@ bool CDravPage::RotateOrFlipSelection(CDravView* view, bool mirror)
         if (view)
             view->InvalidateItemInAllPanes(*i);
     }
+    PinIndex after(*this);
     AdjustNodeNumbers(true);
     for (CDravDrwgItem* i : items)
         if (i->m_layer && i->m_layer->Contains(i))

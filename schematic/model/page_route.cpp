@@ -665,7 +665,7 @@ void CDravPage::CollectDraggedPins(CDravConfig& config)
         if (!item->m_selected)
             continue;
         if (platform::objectCast<CDravCPTestPt>(item)) {
-            m_edited.Add(item, 0, item->m_layer, false);
+            m_edited.Add(item, 0, item->m_layer);
             continue;
         }
         if (item->GetPinCount() == 0 && !platform::objectCast<CDravBus>(item))
@@ -677,16 +677,16 @@ void CDravPage::CollectDraggedPins(CDravConfig& config)
         }
         if (auto* part = platform::objectCast<CDravPart>(item))
             for (CDravCPTestPt* tp : part->TestPoints())
-                m_neighbours.Add(tp, 0, m_currentLayer, false);
+                m_neighbours.Add(tp, 0, m_currentLayer);
         for (int p = 0; p < item->GetPinCount(); ++p) {
-            m_edited.Add(item, p, item->m_layer, false);
+            m_edited.Add(item, p, item->m_layer);
             for (const Contact& c : config.m_map.Contacts(item, p))
                 if (ContainsItem(c.item))
-                    m_neighbours.Add(c.item, c.pin, c.item->m_layer, false);
+                    m_neighbours.Add(c.item, c.pin, c.item->m_layer);
             const Point32 P = item->GetPinPoint(p, false);
             for (const PinHit& h : PinsAtPoint(P.x, P.y, nullptr))
                 if (h.item != item)
-                    m_neighbours.Add(h.item, h.pin, h.item->m_layer, false);
+                    m_neighbours.Add(h.item, h.pin, h.item->m_layer);
         }
     }
 }

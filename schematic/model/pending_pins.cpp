@@ -5,51 +5,54 @@
 
 namespace schematic {
 
-namespace {
-bool InSquare(Point32 p, std::int32_t x, std::int32_t y)
+void PendingPinList::Add(CDravDrwgItem* item, int pin, CDravLayer* layer)
 {
-    return std::int64_t(p.x) >= std::int64_t(x) - 127 && std::int64_t(p.x) < std::int64_t(x) + 127 &&
-           std::int64_t(p.y) > std::int64_t(y) - 127 && std::int64_t(p.y) <= std::int64_t(y) + 127;
-}
-} // namespace
-
-void PendingPinList::Add(CDravDrwgItem* item, int pin, CDravLayer* layer, bool byPoint)
-{
-    if (!item || item->GetPinCount() < pin)
+    if (!item || item->GetPinCount() < pin || Contains(item, pin))
         return;
     const Point32 p = item->GetPinPoint(pin, false);
-    if (byPoint) {
-        if (FindNear(p.x, p.y))
-            return;
-    } else if (Contains(item, pin)) {
-        return;
-    }
     try {
         m_list.push_back({item, pin, layer, p.x, p.y});
+        try {
+            m_where[{item, pin}].push_back(std::prev(m_list.end()));
+        } catch (const std::bad_alloc&) {
+            m_list.pop_back();
+            throw;
+        }
     } catch (const std::bad_alloc&) {
         platform::messages().show("Not enough memory to adjust node numbers.", "", platform::mb::Ok);
     }
 }
 
-const PendingPin* PendingPinList::FindNear(std::int32_t x, std::int32_t y) const
-{
-    for (const PendingPin& r : m_list)
-        if (InSquare(r.item->GetPinPoint(r.pin, false), x, y))
-            return &r;
-    return nullptr;
-}
-
 bool PendingPinList::Contains(const CDravDrwgItem* item, int pin) const
 {
-    for (const PendingPin& r : m_list)
-        if (r.item == item && r.pin == pin)
-            return true;
-    return false;
+    return m_where.find({item, pin}) != m_where.end();
 }
 
 void PendingPinList::RemoveMatching(const CDravDrwgItem* item, int pin)
 {
-    m_list.remove_if([&](const PendingPin& r) { return r.item == item && r.pin == pin; });
+    const auto found = m_where.find({item, pin});
+    if (found == m_where.end())
+        return;
+    for (const List::iterator& record : found->second)
+        m_list.erase(record);
+    m_where.erase(found);
+}
+
+void PendingPinList::RemoveAll()
+{
+    m_list.clear();
+    m_where.clear();
+}
+
+void PendingPinList::AppendList(PendingPinList& other)
+{
+    // Spliced records keep their iterators, which now lead into this list.
+    for (auto& [key, records] : other.m_where) {
+        std::vector<List::iterator>& mine = m_where[key];
+        mine.insert(mine.end(), records.begin(), records.end());
+    }
+    m_list.splice(m_list.end(), other.m_list);
+    other.m_where.clear();
 }
 
 } // namespace schematic

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <unordered_map>
+#include <vector>
 
 namespace schematic {
 
@@ -18,28 +21,39 @@ struct PendingPin {
     std::int32_t y = 0;
 };
 
+// The records in the order they came, with an index by item and pin: an edit
+// of every item of a large page adds, looks up and removes as many records
+// as there are pins, each in constant time.
 class PendingPinList {
 public:
     using List = std::list<PendingPin>;
-    // byPoint: nothing when a record lies within 127 of the pin's point;
-    // otherwise nothing when the item and pin are listed already.
-    void Add(CDravDrwgItem* item, int pin, CDravLayer* layer, bool byPoint);
-    // The first record whose item's current pin point lies in the square of
-    // half-side 127 around (x, y).
-    const PendingPin* FindNear(std::int32_t x, std::int32_t y) const;
+    // Nothing when the item and pin are listed already.
+    void Add(CDravDrwgItem* item, int pin, CDravLayer* layer);
     bool Contains(const CDravDrwgItem* item, int pin) const;
     // Removes every record of the item and pin.
     void RemoveMatching(const CDravDrwgItem* item, int pin);
-    void RemoveAll() { m_list.clear(); }
+    void RemoveAll();
     std::size_t GetCount() const { return m_list.size(); }
     bool Empty() const { return m_list.empty(); }
     // Links the other list's records behind the tail (the other is emptied).
-    void AppendList(PendingPinList& other) { m_list.splice(m_list.end(), other.m_list); }
-    List& Records() { return m_list; }
+    void AppendList(PendingPinList& other);
     const List& Records() const { return m_list; }
 
 private:
+    struct Key {
+        const CDravDrwgItem* item;
+        int pin;
+        bool operator==(const Key& other) const { return item == other.item && pin == other.pin; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            return std::hash<const void*>()(k.item) ^ (static_cast<std::size_t>(k.pin) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+
     List m_list;
+    std::unordered_map<Key, std::vector<List::iterator>, KeyHash> m_where; // the records of each item and pin
 };
 
 } // namespace schematic

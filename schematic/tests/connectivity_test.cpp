@@ -436,5 +436,104 @@ TEST(Connectivity, RandomEditsKeepTheNodesOfTheGeometryAndUndoRestoresTheBytes)
     EXPECT_GT(undoChecks, 100);
 }
 
+// ---- turning a selection ----
+
+// The page as text: each item's class, place and orientation, and each pin's
+// point and node.
+std::string DescribePage(CDravPage& page)
+{
+    std::string text;
+    for (CDravDrwgItem* i : page.IncludedItems()) {
+        text += std::string(i->runtimeClass().name()) + " (" + std::to_string(i->m_x) + "," + std::to_string(i->m_y) +
+                ") o" + std::to_string(i->m_orientation);
+        for (int p = 0; p < i->GetPinCount(); ++p) {
+            const Point32 q = i->GetPinPoint(p, false);
+            text +=
+                " [" + std::to_string(q.x) + "," + std::to_string(q.y) + "]=" + std::to_string(i->GetPinNode(p, false));
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::uint64_t TextHash(const std::string& text)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : text)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// Rows of parts joined in pairs by wires, a wire across each row that a part
+// end lies on, grounds under every third part: the edit's pins meet
+// neighbours that stay (wires, grounds) and neighbours that turn with them.
+struct TurnFixture {
+    DrawingFixture f;
+    std::vector<CDravDrwgItem*> parts, wires, grounds;
+    TurnFixture()
+    {
+        for (int row = 0; row < 3; ++row) {
+            const std::int32_t y = -3000 * row;
+            for (int col = 0; col < 4; ++col) {
+                const std::int32_t x = 3000 * col;
+                parts.push_back(f.PlacePart(x, y, col % 2));
+                if (col > 0)
+                    wires.push_back(f.DrawWire(x - 2000, y, x, y));
+                if ((row * 4 + col) % 3 == 0)
+                    grounds.push_back(f.PlaceGround(x + 1000, y));
+            }
+            wires.push_back(f.DrawWire(-1000, y - 1000, 10000, y - 1000));
+        }
+    }
+};
+
+// Turning or mirroring a selection gives the drawing it always gave (the
+// description's hash, recorded from a run that was checked by eye), its
+// nodes follow the geometry, and undo gives the page back.
+TEST(Connectivity, TurningASelectionGivesTheSameDrawing)
+{
+    enum class Chosen { Everything, EveryThirdItem, OneWire };
+    struct Case {
+        const char* name;
+        Chosen chosen;
+        bool mirror;
+        int times;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {"rotate everything", Chosen::Everything, false, 1, 1903736670080638362ull},
+        {"rotate everything four times", Chosen::Everything, false, 4, 28033410961763376ull},
+        {"rotate every third item twice", Chosen::EveryThirdItem, false, 2, 13037398295528234545ull},
+        {"mirror everything", Chosen::Everything, true, 1, 12485805788446528645ull},
+        {"mirror every third item", Chosen::EveryThirdItem, true, 1, 9832930087746891237ull},
+        {"rotate one wire", Chosen::OneWire, false, 1, 2340812375964295727ull},
+    };
+    for (const Case& c : cases) {
+        TurnFixture t;
+        CDravPage& page = t.f.Page();
+        std::vector<CDravDrwgItem*> chosen;
+        const std::vector<CDravDrwgItem*> all = page.IncludedItems();
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            const bool take = c.chosen == Chosen::Everything || (c.chosen == Chosen::EveryThirdItem && k % 3 == 1) ||
+                              (c.chosen == Chosen::OneWire && all[k] == t.wires[1]);
+            if (take && !platform::objectCast<CDravRelativeLabel>(all[k]))
+                chosen.push_back(all[k]);
+        }
+        const std::vector<std::uint8_t> before = t.f.PageBytes();
+        for (int turn = 0; turn < c.times; ++turn) {
+            page.SelectItems(false, nullptr, 0);
+            for (CDravDrwgItem* i : chosen)
+                i->SetSelect(true);
+            ASSERT_TRUE(page.RotateOrFlipSelection(nullptr, c.mirror)) << c.name;
+            ASSERT_TRUE(NodesMatchGeometry(page)) << c.name << " turn " << turn;
+        }
+        const std::string described = DescribePage(page);
+        EXPECT_EQ(TextHash(described), c.hash) << c.name << "\n" << described;
+        for (int turn = 0; turn < c.times; ++turn)
+            page.Undo(nullptr);
+        EXPECT_TRUE(SameBytes(t.f.PageBytes(), before)) << c.name << ": undo";
+    }
+}
+
 } // namespace
 } // namespace schematic::test
