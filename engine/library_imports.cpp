@@ -34,11 +34,11 @@ struct Request {
 // The dynamic linker turns the addresses there into absolute ones on most
 // systems; an offset from the load address is made absolute here.
 struct ImportTables {
-    const ElfW(Sym)* symbols = nullptr;
+    const ElfW(Sym) * symbols = nullptr;
     const char* names = nullptr;
-    const ElfW(Rela)* callSlots = nullptr;
+    const ElfW(Rela) * callSlots = nullptr;
     std::size_t callSlotBytes = 0;
-    const ElfW(Rela)* addressSlots = nullptr;
+    const ElfW(Rela) * addressSlots = nullptr;
     std::size_t addressSlotBytes = 0;
     std::uintptr_t relroBegin = 0; // the part that is made read-only once loaded
     std::uintptr_t relroEnd = 0;
@@ -96,7 +96,7 @@ bool writeSlot(void** slot, void* target, const ImportTables& tables)
     return true;
 }
 
-std::size_t rebind(const dl_phdr_info& info, const ImportTables& tables, const ElfW(Rela)* slots, std::size_t bytes,
+std::size_t rebind(const dl_phdr_info& info, const ImportTables& tables, const ElfW(Rela) * slots, std::size_t bytes,
                    const ImportBinding* bindings, std::size_t count)
 {
     std::size_t rewritten = 0;
@@ -123,11 +123,13 @@ std::size_t rebind(const dl_phdr_info& info, const ImportTables& tables, const E
 int rebindIfNamed(dl_phdr_info* info, std::size_t, void* data)
 {
     auto* request = static_cast<Request*>(data);
-    if (info->dlpi_name == nullptr || std::string_view(info->dlpi_name).find(request->libraryName) == std::string_view::npos)
+    if (info->dlpi_name == nullptr ||
+        std::string_view(info->dlpi_name).find(request->libraryName) == std::string_view::npos)
         return 0;
 #ifndef KORVALEN_NO_IMPORT_SLOTS
     const ImportTables tables = importTables(*info);
-    request->rewritten += rebind(*info, tables, tables.callSlots, tables.callSlotBytes, request->bindings, request->count);
+    request->rewritten +=
+        rebind(*info, tables, tables.callSlots, tables.callSlotBytes, request->bindings, request->count);
     request->rewritten +=
         rebind(*info, tables, tables.addressSlots, tables.addressSlotBytes, request->bindings, request->count);
 #endif

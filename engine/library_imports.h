@@ -15,7 +15,7 @@ namespace engine {
 
 struct ImportBinding {
     std::string_view function; // the imported function's name, without a version
-    void* target = nullptr;     // where the library's calls of it go from now on
+    void* target = nullptr;    // where the library's calls of it go from now on
 };
 
 // Rebinds the imports of the first loaded library whose file name holds

@@ -3,8 +3,9 @@
 //
 // A netlist's command blocks run in ngspice's interpreter, and a loop of
 // analyses there (a thousand turns of alter, tran and meas) allocates and
-// frees some tens of millions of small blocks. Two things made such a loop
-// in the engine half again as slow as in ngspice's own program:
+// frees hundreds of millions of small blocks. Two things made such a loop
+// in the engine slower than in ngspice's own program (1.6 times its time,
+// then 1.3 times with the C library's own allocator and mutex calls):
 //
 //  - ngspice's shared library takes a mutex around each of its allocations
 //    and frees, for the background thread it can run a simulation in, which
@@ -16,15 +17,16 @@
 //    bound to a function that returns at once (bindLibraryImports); every
 //    other library and the program keep the C library's. (Answering them in
 //    a definition of the whole process, which had to tell ngspice's calls
-//    from the others' by their return address, cost a tenth of such a loop.)
+//    from the others' by their return address, cost some hundredths.)
 //  - The allocations themselves: their number grows with the plots that the
 //    loop has made (ngspice walks and copies lists of them), and the C
 //    library's allocator took half of a 1,000-turn loop. The library's
 //    malloc, calloc, realloc and free are bound to the engine's heap of
 //    small blocks (small_block_heap.h), whose lists by size take and give a
-//    block in a few instructions; larger blocks still come from the C
-//    library, whose fast lists the engine has keep blocks of up to 160 bytes
-//    (its largest setting; others' small blocks too).
+//    block in a few instructions: the loop now takes about as long as in
+//    ngspice's program. Larger blocks still come from the C library, whose
+//    fast lists the engine has keep blocks of up to 160 bytes (its largest
+//    setting; for the other libraries' small blocks).
 #include "engine/library_imports.h"
 #include "engine/small_block_heap.h"
 

@@ -2,12 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace engine {
 namespace {
-
-constexpr unsigned kSlabShift = 16;
-static_assert(SmallBlockHeap::kSlabBytes == std::size_t{1} << kSlabShift);
 
 std::size_t classOfBytes(std::size_t bytes)
 {
@@ -17,11 +15,6 @@ std::size_t classOfBytes(std::size_t bytes)
 std::size_t bytesOfClass(std::size_t sizeClass)
 {
     return (sizeClass + 1) * SmallBlockHeap::kGranule;
-}
-
-std::size_t slot(std::uintptr_t number, std::size_t capacity)
-{
-    return static_cast<std::size_t>((number * 0x9E3779B97F4A7C15ULL) >> 20) & (capacity - 1);
 }
 
 } // namespace
@@ -52,7 +45,9 @@ void* SmallBlockHeap::fromNewSlab(std::size_t sizeClass) noexcept
     void* slab = std::aligned_alloc(kSlabBytes, kSlabBytes);
     if (slab == nullptr)
         return nullptr;
-    if (!addSlab(reinterpret_cast<std::uintptr_t>(slab) >> kSlabShift, sizeClass)) {
+    try {
+        slabs_[slab] = static_cast<std::uint8_t>(sizeClass);
+    } catch (const std::bad_alloc&) {
         std::free(slab);
         return nullptr;
     }
@@ -62,67 +57,22 @@ void* SmallBlockHeap::fromNewSlab(std::size_t sizeClass) noexcept
     return slab;
 }
 
-bool SmallBlockHeap::addSlab(std::uintptr_t number, std::size_t sizeClass) noexcept
+std::size_t SmallBlockHeap::classAt(const void* address) const noexcept
 {
-    // At most half full, so that a search for an address that is no slab's
-    // ends soon.
-    if ((slabCount_ + 1) * 2 > table_.capacity && !growTable())
-        return false;
-    std::size_t at = slot(number, table_.capacity);
-    while (table_.keys[at] != 0)
-        at = (at + 1) & (table_.capacity - 1);
-    table_.keys[at] = number;
-    table_.classes[at] = static_cast<std::uint8_t>(sizeClass);
-    ++slabCount_;
-    return true;
-}
-
-bool SmallBlockHeap::growTable() noexcept
-{
-    const std::size_t capacity = table_.capacity == 0 ? 256 : table_.capacity * 2;
-    auto* keys = static_cast<std::uintptr_t*>(std::calloc(capacity, sizeof(std::uintptr_t)));
-    auto* classes = static_cast<std::uint8_t*>(std::calloc(capacity, 1));
-    if (keys == nullptr || classes == nullptr) {
-        std::free(keys);
-        std::free(classes);
-        return false;
-    }
-    for (std::size_t k = 0; k < table_.capacity; ++k) {
-        if (table_.keys[k] == 0)
-            continue;
-        std::size_t at = slot(table_.keys[k], capacity);
-        while (keys[at] != 0)
-            at = (at + 1) & (capacity - 1);
-        keys[at] = table_.keys[k];
-        classes[at] = table_.classes[k];
-    }
-    std::free(table_.keys);
-    std::free(table_.classes);
-    table_ = {keys, classes, capacity};
-    return true;
-}
-
-std::size_t SmallBlockHeap::classOfSlab(std::uintptr_t number) const noexcept
-{
-    if (table_.capacity == 0 || number == 0)
-        return kClasses;
-    for (std::size_t at = slot(number, table_.capacity);; at = (at + 1) & (table_.capacity - 1)) {
-        if (table_.keys[at] == number)
-            return table_.classes[at];
-        if (table_.keys[at] == 0)
-            return kClasses;
-    }
+    const auto start = reinterpret_cast<std::uintptr_t>(address) & ~(kSlabBytes - 1);
+    const std::uint8_t* sizeClass = slabs_.find(reinterpret_cast<const void*>(start));
+    return sizeClass != nullptr ? *sizeClass : kClasses;
 }
 
 std::size_t SmallBlockHeap::blockSize(const void* block) const noexcept
 {
-    const std::size_t sizeClass = classOfSlab(reinterpret_cast<std::uintptr_t>(block) >> kSlabShift);
+    const std::size_t sizeClass = classAt(block);
     return sizeClass < kClasses ? bytesOfClass(sizeClass) : 0;
 }
 
 bool SmallBlockHeap::release(void* block) noexcept
 {
-    const std::size_t sizeClass = classOfSlab(reinterpret_cast<std::uintptr_t>(block) >> kSlabShift);
+    const std::size_t sizeClass = classAt(block);
     if (sizeClass >= kClasses)
         return false;
     auto* freed = static_cast<FreeBlock*>(block);
@@ -133,13 +83,8 @@ bool SmallBlockHeap::release(void* block) noexcept
 
 void SmallBlockHeap::releaseAllSlabs() noexcept
 {
-    for (std::size_t k = 0; k < table_.capacity; ++k)
-        if (table_.keys[k] != 0)
-            std::free(reinterpret_cast<void*>(table_.keys[k] << kSlabShift));
-    std::free(table_.keys);
-    std::free(table_.classes);
-    table_ = {};
-    slabCount_ = 0;
+    slabs_.forEach([](const void* slab, std::uint8_t) { std::free(const_cast<void*>(slab)); });
+    slabs_.clear();
     for (SizeClass& list : classes_)
         list = {};
 }
@@ -148,9 +93,15 @@ namespace ngspiceAllocator {
 namespace {
 
 // ngspice's library keeps one simulator per process, whose memory this is:
-// the heap lives as long as the process (it is constant-initialised and has
-// nothing to destroy, so ngspice may free blocks while the process ends).
-constinit SmallBlockHeap g_heap;
+// the heap lives as long as the process, never destroyed, so that ngspice
+// may free blocks while the process ends.
+union LastingHeap {
+    SmallBlockHeap heap;
+    constexpr LastingHeap() : heap() {}
+    ~LastingHeap() {}
+};
+constinit LastingHeap g_lasting;
+SmallBlockHeap& g_heap = g_lasting.heap;
 // Whether the calling thread is the one that uses the heap.
 constinit thread_local bool t_heapTaken = false;
 

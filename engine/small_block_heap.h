@@ -15,6 +15,8 @@
 // The heap is not thread-safe: one thread uses it (see ngspiceAllocator).
 #pragma once
 
+#include "platform/pointer_map.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +31,8 @@ public:
     constexpr SmallBlockHeap() = default;
     SmallBlockHeap(const SmallBlockHeap&) = delete;
     SmallBlockHeap& operator=(const SmallBlockHeap&) = delete;
-    // The slabs stay: a heap that ngspice uses lives as long as the process.
+    // The slabs stay (a heap that ngspice uses lives as long as the process;
+    // see releaseAllSlabs).
     ~SmallBlockHeap() = default;
 
     // A block of at least bytes (1 to kLargestBlock), aligned to 16 bytes,
@@ -42,7 +45,7 @@ public:
     // done) for any other address.
     bool release(void* block) noexcept;
     // The memory the heap holds in slabs.
-    std::size_t slabBytes() const noexcept { return slabCount_ * kSlabBytes; }
+    std::size_t slabBytes() const noexcept { return slabs_.size() * kSlabBytes; }
 
     // Gives the slabs back to the C library. Only for a heap whose blocks
     // are all gone (a test's).
@@ -58,23 +61,14 @@ private:
         char* next = nullptr; // the unused rest of the newest slab
         char* end = nullptr;
     };
-    // The slab table: open addressing on the slab's number (address / 64 KB);
-    // 0 is an empty place, the class is stored beside its key.
-    struct SlabTable {
-        std::uintptr_t* keys = nullptr;
-        std::uint8_t* classes = nullptr;
-        std::size_t capacity = 0; // a power of two, or 0
-    };
 
     void* fromNewSlab(std::size_t sizeClass) noexcept;
-    bool addSlab(std::uintptr_t number, std::size_t sizeClass) noexcept;
-    bool growTable() noexcept;
-    // The class of a slab by its number, or kClasses when it is none of the heap's.
-    std::size_t classOfSlab(std::uintptr_t number) const noexcept;
+    // The class of the slab that holds the address, or kClasses when it is
+    // in none of the heap's.
+    std::size_t classAt(const void* address) const noexcept;
 
     SizeClass classes_[kClasses] = {};
-    SlabTable table_{};
-    std::size_t slabCount_ = 0;
+    platform::PointerMap<std::uint8_t> slabs_; // each slab's start, and its class
 };
 
 // The C functions that ngspice's library is bound to (see

@@ -63,8 +63,7 @@ TEST(SmallBlockHeapTest, ReusesFreedBlocksAndZeroesThemWhenAsked)
 
 TEST(SmallBlockHeapTest, KnowsItsBlocksAcrossManySlabsAndNoOthers)
 {
-    // More slabs (some 250) than the first slab table holds (128: it grows),
-    // of two sizes.
+    // Some 250 slabs (the slab table grows several times), of two sizes.
     ScopedHeap scoped;
     std::vector<void*> blocks;
     const std::size_t perSlab = SmallBlockHeap::kSlabBytes / 256;
