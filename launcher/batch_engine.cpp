@@ -28,6 +28,18 @@ FedCase readAnswer(const std::string& line, int& exitStatus)
     return FedCase::Answered;
 }
 
+// The bytes that hand a case: its folder (empty: the launcher's current
+// one) and the engine's arguments.
+std::string caseText(const std::string& workingFolder, const std::vector<std::string>& arguments)
+{
+    std::string folder = workingFolder;
+    if (folder.empty()) {
+        std::error_code error;
+        folder = std::filesystem::current_path(error).string();
+    }
+    return engine::standbyRunText({folder, arguments});
+}
+
 } // namespace
 
 BatchEngine::~BatchEngine()
@@ -75,12 +87,7 @@ bool BatchEngine::hand(const std::string& workingFolder, const std::vector<std::
     // Behind a case that the engine skips, a case would be made before it.
     if (feed_ < 0 || (goesBehind && (behind_ || skipExpected_)))
         return false;
-    std::string folder = workingFolder;
-    if (folder.empty()) {
-        std::error_code error;
-        folder = std::filesystem::current_path(error).string();
-    }
-    std::string text = engine::standbyRunText({folder, arguments});
+    std::string text = caseText(workingFolder, arguments);
     if (!send(text)) {
         // The case followed finds the engine gone when it is asked about.
         if (!goesBehind)
@@ -104,6 +111,20 @@ void BatchEngine::follow(std::string text)
     followedText_ = std::move(text);
     state_ = FedCase::Running;
     ++casesHanded_;
+}
+
+bool BatchEngine::handBehind(const std::string& workingFolder, const std::vector<std::string>& arguments)
+{
+    if (state_ == FedCase::Running)
+        return hand(workingFolder, arguments);
+    if (state_ != FedCase::Answered || feed_ < 0 || behind_)
+        return false;
+    std::string text = caseText(workingFolder, arguments);
+    if (!send(text))
+        return false;
+    behindText_ = std::move(text);
+    behind_ = true;
+    return true;
 }
 
 bool BatchEngine::takeBehind()

@@ -53,6 +53,12 @@ public:
     // this launcher; it becomes the case followed here with takeBehind().
     // One case at most waits behind (false for a second).
     bool hand(const std::string& workingFolder, const std::vector<std::string>& arguments);
+    // Hands a case behind the one followed, whether that one runs or has
+    // been answered and is not yet taken up here (so that the engine goes
+    // on however late this launcher's pass comes); false when one waits
+    // behind already, the case followed is over otherwise, or the engine
+    // skips it (see hand).
+    bool handBehind(const std::string& workingFolder, const std::vector<std::string>& arguments);
     // Whether a case waits behind the one followed.
     bool caseBehind() const noexcept { return behind_; }
     // Once the case followed is over: the case behind it becomes the one

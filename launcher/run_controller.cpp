@@ -605,8 +605,11 @@ void CRunController::handNextCaseBehind()
     // does not pause ends with (see engine_options.h). A nominal run has
     // one case.
     LauncherState& L = launcher_;
+    // The case followed may have been answered already: the engine goes on
+    // to the case behind while this launcher takes the answer up.
+    const FedCase followed = batchEngine.poll();
     if (batchState != BatchState::MonteCarlo || options.nomMonte || casesApart || mcBehind || mcLot > mcLots ||
-        !batchEngine.feeds(L.engineProcess.pid()) || !batchEngine.caseRuns())
+        !batchEngine.feeds(L.engineProcess.pid()) || (followed != FedCase::Running && followed != FedCase::Answered))
         return;
     CaseBehind next;
     // A case that cannot be written ends the batch when its turn comes, as

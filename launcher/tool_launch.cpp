@@ -258,7 +258,7 @@ bool HandCaseBehind(CRunController& c, const std::string& netlist)
     if (tool == nullptr || !c.batchEngine.feeds(L.engineProcess.pid()) || !L.engineProcess.running())
         return false;
     // The folder and arguments LaunchTool hands a case.
-    return c.batchEngine.hand(L.prep.folders.project, argumentVector(L, *tool, netlist, engineOptions(c, {})));
+    return c.batchEngine.handBehind(L.prep.folders.project, argumentVector(L, *tool, netlist, engineOptions(c, {})));
 }
 
 int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions,
