@@ -134,6 +134,34 @@ TEST(BatchEngineTest, ACaseHandedBehindIsFollowedInTurn)
     ::close(engineEnd);
 }
 
+// A case answered and not yet taken up here still takes a case behind it,
+// which the engine goes on to at once; one whose engine is gone takes none.
+TEST(BatchEngineTest, AnAnsweredCaseTakesACaseBehindUntilItIsTakenUp)
+{
+    constexpr pid_t kEngine = 4244;
+    BatchEngine feed;
+    std::string error;
+    const int engineEnd = feed.openFeed(error);
+    ASSERT_GE(engineEnd, 0) << error;
+    feed.attach(kEngine);
+    EXPECT_FALSE(feed.handBehind("/w/proj", {"-automode", "amp/L1C1.cir"})) << "nothing is followed yet";
+    ASSERT_TRUE(feed.hand("/w/proj", {"-automode", "amp/L1C1.cir"}));
+    ASSERT_EQ(::send(engineEnd, "0\n", 2, MSG_NOSIGNAL), 2);
+    EXPECT_EQ(feed.poll(), FedCase::Answered);
+    ASSERT_TRUE(feed.handBehind("/w/proj", {"-automode", "amp/L1C2.cir"}));
+    EXPECT_FALSE(feed.handBehind("/w/proj", {"-automode", "amp/L1C3.cir"}));
+    const std::string first = engine::standbyRunText({"/w/proj", {"-automode", "amp/L1C1.cir"}});
+    const std::string second = engine::standbyRunText({"/w/proj", {"-automode", "amp/L1C2.cir"}});
+    std::string read(first.size() + second.size(), '\0');
+    ASSERT_EQ(::recv(engineEnd, read.data(), read.size(), MSG_WAITALL), static_cast<ssize_t>(read.size()));
+    EXPECT_EQ(read, first + second);
+    ASSERT_TRUE(feed.takeBehind());
+    EXPECT_EQ(feed.poll(), FedCase::Running);
+    ::close(engineEnd);
+    EXPECT_EQ(feed.poll(), FedCase::EngineGone);
+    EXPECT_FALSE(feed.handBehind("/w/proj", {"-automode", "amp/L1C3.cir"}));
+}
+
 class BatchEngineRoadTest : public LauncherFixture {
 protected:
     void monteCarlo(int lots, int cases)
