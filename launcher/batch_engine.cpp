@@ -198,8 +198,9 @@ bool BatchEngine::stopHanding()
         return false;
     ::shutdown(feed_, SHUT_WR);
     // Still running, the case followed keeps the engine from the case
-    // behind until it has seen this.
-    if (poll() == FedCase::Running)
+    // behind until it has seen this; an engine that has ended makes nothing.
+    const FedCase followed = poll();
+    if (followed == FedCase::Running || followed == FedCase::EngineGone || feed_ < 0)
         return false;
     // The engine has begun the case behind (and answers it in time) or ends
     // without making it.
