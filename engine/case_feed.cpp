@@ -4,6 +4,7 @@
 #include "engine/ngspice_session.h"
 #include "engine/output_listing.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -35,6 +37,15 @@ bool sendAnswer(int descriptor, const std::string& text)
     return true;
 }
 
+// Whether the launcher has closed its end of the feed: a run it handed
+// behind another is then not made (the batch was stopped; nobody waits for
+// the run, and its netlist goes).
+bool launcherClosedFeed(int descriptor)
+{
+    pollfd feed{descriptor, POLLRDHUP, 0};
+    return ::poll(&feed, 1, 0) > 0 && (feed.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 // Whether a text holds what could make commands: "*#" lines, ".control"
 // blocks, or files it includes, which may hold either (looked at without
 // regard to case).
@@ -47,11 +58,9 @@ bool mayHoldCommands(const std::string& text)
     return false;
 }
 
-bool netlistHasCommands(const std::string& nativeNetlist)
+bool netlistHasCommands(const std::string& nativeNetlist, const std::string& text)
 {
-    std::string text;
-    std::string error;
-    if (!readDeckFile(nativeNetlist, "netlist", nativeNetlist, text, error) || !mayHoldCommands(text))
+    if (!mayHoldCommands(text))
         return false;
     std::vector<std::string> includeErrors;
     const PreparedDeck deck =
@@ -77,13 +86,17 @@ std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRu
         std::cerr << "Tessaly4: " << error << '\n' << engineUsage() << '\n';
         return 2;
     }
-    if (!runsInBatchEngine(*options))
+    options->foundNetlist = options->nativeNetlistPath();
+    const std::string& netlist = options->foundNetlist;
+    std::string text;
+    const bool read = readDeckFile(netlist, "netlist", netlist, text, error);
+    if (!runsInBatchEngine(*options, read ? &text : nullptr))
         return std::nullopt;
     options->confined = confined;
     options->noGraphics = true;
     options->oneThread = true;
     options->batchCase = true;
-    return runCase(*options, replaced);
+    return runCase(*options, read ? &text : nullptr, replaced);
 }
 
 } // namespace
@@ -109,9 +122,10 @@ void KeptMailbox::release() noexcept
     name_.clear();
 }
 
-bool runsInBatchEngine(const EngineOptions& options)
+bool runsInBatchEngine(const EngineOptions& options, const std::string* netlistText)
 {
-    return options.autoMode && !options.servesBatch() && !netlistHasCommands(options.nativeNetlistPath());
+    return options.autoMode && !options.servesBatch() &&
+           (netlistText == nullptr || !netlistHasCommands(options.nativeNetlistPath(), *netlistText));
 }
 
 void clearSimulatorForNextRun()
@@ -128,8 +142,18 @@ int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase)
 {
     RunReader feed(descriptor);
     int lastStatus = 0;
+    bool afterErrors = false;
     ReplacedFiles replaced;
     while (const std::optional<StandbyRun> run = feed.next()) {
+        if (launcherClosedFeed(descriptor))
+            break;
+        // The run after one with errors may have been handed before the
+        // launcher knew of them: it is made only when handed again.
+        if (std::exchange(afterErrors, false)) {
+            if (!sendAnswer(descriptor, std::string(kCaseSkippedAnswer) + "\n"))
+                break;
+            continue;
+        }
         const std::optional<int> status = runFedCase(*run, confined, runCase, replaced);
         // The answer goes out first: the launcher reads the run's outputs
         // while the earlier ones are removed and the simulator is cleared.
@@ -140,6 +164,7 @@ int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase)
         replaced.clear();
         if (status)
             lastStatus = *status;
+        afterErrors = status == kRunWithErrorsStatus;
         if (!answered || NgspiceSession::instance().exitRequested())
             break;
         if (status)

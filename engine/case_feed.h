@@ -49,13 +49,17 @@ private:
 };
 
 // Runs one case as an engine started with these options would, in this
-// process, leaving the earlier versions of its outputs in `replaced` for
-// removal after the answer; its exit status.
-using CaseRunner = std::function<int(const EngineOptions&, ReplacedFiles& replaced)>;
+// process, with the netlist's text as the feed read it (nullptr when it
+// could not be read: the run reads it and says why), leaving the earlier
+// versions of its outputs in `replaced` for removal after the answer; its
+// exit status. The netlist is read once per case: the feed looks at it
+// first to decide where it runs.
+using CaseRunner = std::function<int(const EngineOptions&, const std::string* netlistText, ReplacedFiles& replaced)>;
 
-// Whether a run is made by the batch's engine (see above). A netlist that
-// cannot be read is run: its run reports why.
-bool runsInBatchEngine(const EngineOptions& options);
+// Whether a run is made by the batch's engine (see above), given its
+// netlist's text (nullptr when it cannot be read: such a run is made, and
+// reports why).
+bool runsInBatchEngine(const EngineOptions& options, const std::string* netlistText);
 
 // Answers the runs of the feed on `descriptor` until it closes; the exit
 // status of the last run made. The simulator has been started (and the

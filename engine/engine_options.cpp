@@ -40,6 +40,8 @@ std::string EngineOptions::billboardName() const
 
 std::string EngineOptions::nativeNetlistPath() const
 {
+    if (!foundNetlist.empty())
+        return foundNetlist;
     const std::string native = platform::nativePathFor(netlist);
     std::error_code ignored;
     const std::string absolute = std::filesystem::absolute(native, ignored).string();

@@ -36,6 +36,10 @@ struct EngineOptions {
     // holds no commands, and the process runs further cases after it, in
     // other folders: its writes are not held to this case's folder.
     bool batchCase = false;
+    // Not an argument: the netlist's absolute native path once found (a
+    // batch's engine finds it once per case and not at every use); empty:
+    // found from `netlist` at each use.
+    std::string foundNetlist;
 
     // The engine starts its run without waiting for byte 49.
     bool startsRunning() const noexcept { return (runAtOnce || autoMode) && !servesBatch(); }
@@ -43,7 +47,8 @@ struct EngineOptions {
     // name of the netlist's circuit (IpcBillboard::uniqueBillboardName, as the
     // launcher names its own); without it the common one.
     std::string billboardName() const;
-    // The netlist's absolute native path (against the current folder).
+    // The netlist's absolute native path (against the current folder), or
+    // `foundNetlist`.
     std::string nativeNetlistPath() const;
 };
 
@@ -108,10 +113,18 @@ std::optional<StandbyRun> readStandbyRun(int descriptor);
 // run (standbyRunText), and on which it answers each run with one line: the
 // run's exit status as an engine of its own would end with it ("0\n",
 // "1\n"; "2\n" for arguments it refuses), or "apart\n" when it did not run
-// it: that run needs an engine of its own (see case_feed.h). When the socket
-// closes the engine ends, with the status of its last run.
+// it: that run needs an engine of its own (see case_feed.h). A launcher may
+// hand a run behind the one that runs, so that the engine goes on to it at
+// once; the run after one that ended with errors (status 1) is answered
+// "skipped\n" and not made (it was handed before the launcher knew of the
+// errors, which may end its batch): the launcher hands it again to have it
+// made. A run read once the launcher has closed its end is not made. When
+// the socket closes the engine ends, with the status of its last run.
 inline constexpr const char* kCaseFeedOption = "-casefeed";
 inline constexpr std::string_view kCaseApartAnswer = "apart";
+inline constexpr std::string_view kCaseSkippedAnswer = "skipped";
+// The exit status of a run with errors, after which the next run is skipped.
+inline constexpr int kRunWithErrorsStatus = 1;
 
 inline std::string caseAnswerText(int exitStatus)
 {

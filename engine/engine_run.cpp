@@ -615,7 +615,10 @@ int EngineRun::execute()
     spice.setOutputHook([this] { onOutput(); });
     if (confined && !spice.startError().empty())
         error = "Error: the simulator (ngspice) cannot be started: " + spice.startError();
-    if (!error.empty() || !readDeckFile(netlistPath_, "netlist", netlistPath_, text, error)) {
+    const bool read = error.empty() && (loaders_.netlistText != nullptr
+                                            ? (text = *loaders_.netlistText, true)
+                                            : readDeckFile(netlistPath_, "netlist", netlistPath_, text, error));
+    if (!read) {
         std::cerr << "Tessaly4: " << error << '\n';
         listing.messages.push_back(error);
         errors = true;

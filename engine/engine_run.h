@@ -86,6 +86,9 @@ struct EngineLoaders {
     // Where the earlier versions of the run's outputs are left for removal
     // (see ReplacedFiles); empty: they are removed at once.
     ReplacedFiles* replacedOutputs = nullptr;
+    // The netlist's text when the caller has read it already (a batch's
+    // engine looks at it before the run); nullptr: the run reads it.
+    const std::string* netlistText = nullptr;
 };
 
 // The run's temporary folder: made for the run beneath the user's folder of

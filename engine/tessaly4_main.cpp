@@ -33,6 +33,10 @@ struct SignalEnding {
     std::string listingPart; // the temporary names of the listing and the raw file
     std::string rawPart;
     pid_t parent = 0; // the process that started the engine
+    // The handlers, once installed, serve every later run of the process
+    // (a batch's engine makes many).
+    bool handlersInstalled = false;
+    bool launcherWatched = false;
 };
 
 // A signal handler has no other way to its data than one place of the
@@ -91,12 +95,17 @@ void installHandler(int signal, void (*handler)(int))
 void endCleanlyOnSignals(SignalEnding& ending)
 {
     gEnding = &ending;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        installHandler(signal, endOnSignal);
+    if (!ending.handlersInstalled)
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            installHandler(signal, endOnSignal);
+    ending.handlersInstalled = true;
     if (ending.mailbox.byte(IpcBillboard::kLauncherPresent) == 0)
         return; // run by hand: the shell's end is no reason to stop
-    installHandler(launcherGoneSignal(), endWhenLauncherGone);
-    ::prctl(PR_SET_PDEATHSIG, launcherGoneSignal());
+    if (!ending.launcherWatched) {
+        installHandler(launcherGoneSignal(), endWhenLauncherGone);
+        ::prctl(PR_SET_PDEATHSIG, launcherGoneSignal());
+        ending.launcherWatched = true;
+    }
     // The launcher may have ended before the signal was asked for.
     if (::getppid() != ending.parent)
         endOnSignal(SIGHUP);
@@ -169,7 +178,7 @@ std::vector<std::string> awaitStandbyRun(bool& confined)
 // once it is over. A batch's engine lends each run the mailbox it keeps open
 // (see case_feed.h), and the handlers' mapping of it stays open too.
 int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending, engine::KeptMailbox* kept = nullptr,
-                     engine::ReplacedFiles* replaced = nullptr)
+                     engine::ReplacedFiles* replaced = nullptr, const std::string* netlistText = nullptr)
 {
     sigset_t every;
     sigfillset(&every);
@@ -191,6 +200,7 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending,
         engine::EngineLoaders loaders;
         loaders.mailbox = kept;
         loaders.replacedOutputs = replaced;
+        loaders.netlistText = netlistText;
         engine::EngineRun run(options, std::move(loaders));
         status = run.execute();
     }
@@ -237,8 +247,9 @@ constexpr int kKeptMemoryBytes = 64 * 1024 * 1024;
     sigset_t every;
     sigfillset(&every);
     const int status = engine::serveCaseFeed(
-        feed, confined, [&](const engine::EngineOptions& options, engine::ReplacedFiles& replaced) {
-            const int caseStatus = runEndingCleanly(options, ending, &kept, &replaced);
+        feed, confined,
+        [&](const engine::EngineOptions& options, const std::string* netlistText, engine::ReplacedFiles& replaced) {
+            const int caseStatus = runEndingCleanly(options, ending, &kept, &replaced, netlistText);
             ::pthread_sigmask(SIG_UNBLOCK, &every, nullptr);
             return caseStatus;
         });

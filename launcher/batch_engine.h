@@ -48,8 +48,24 @@ public:
     // Hands the engine a case: the working folder (native; empty: the
     // launcher's current one) and the engine's arguments. False, with the
     // feed closed and the case's engine gone, when the engine is gone.
+    // While a case runs, the case handed goes behind it: the engine takes
+    // it up as soon as it has answered the one it runs, without waiting for
+    // this launcher; it becomes the case followed here with takeBehind().
+    // One case at most waits behind (false for a second).
     bool hand(const std::string& workingFolder, const std::vector<std::string>& arguments);
-    // What became of the case handed last, reading its answer when it has
+    // Hands a case behind the one followed, whether that one runs or has
+    // been answered and is not yet taken up here (so that the engine goes
+    // on however late this launcher's pass comes); false when one waits
+    // behind already, the case followed is over otherwise, or the engine
+    // skips it (see hand).
+    bool handBehind(const std::string& workingFolder, const std::vector<std::string>& arguments);
+    // Whether a case waits behind the one followed.
+    bool caseBehind() const noexcept { return behind_; }
+    // Once the case followed is over: the case behind it becomes the one
+    // followed (its answer may have come already); false when none waits
+    // or the feed has closed (that case then needs handing again).
+    bool takeBehind();
+    // What became of the case followed, reading its answer when it has
     // come (without waiting for it).
     FedCase poll();
     // The exit status the answer gave.
@@ -58,21 +74,34 @@ public:
     bool caseRuns() { return poll() == FedCase::Running; }
 
     // The feed, which becomes readable when the case is answered or the
-    // engine ends; -1 when closed. Each case handed has its own number.
+    // engine ends; -1 when closed. Each case followed has its own number.
     int descriptor() const noexcept { return feed_; }
     std::uint64_t casesHanded() const noexcept { return casesHanded_; }
 
     // Closes the feed and forgets the case handed last: the engine ends
     // once the case it runs is over.
     void close();
+    // Stops handing cases before the feed is closed: whether the case that
+    // waits behind may yet be made. The engine does not make one it reads
+    // after this (engine_options.h); it may have begun it when it had
+    // answered the case followed already.
+    bool stopHanding();
 
 private:
+    // Sends a case's bytes; false, with the feed closed, when the engine is gone.
+    bool send(const std::string& text);
+    // The case handed by `text` becomes the one followed.
+    void follow(std::string text);
     void closeFeed();
 
     int feed_ = -1;
     pid_t engine_ = -1;
     FedCase state_ = FedCase::None;
-    std::string answer_; // what has come of the answer line
+    bool behind_ = false;       // a case waits behind the one followed
+    bool skipExpected_ = false; // the engine skips the case followed (see hand)
+    std::string answer_;        // what has come of the answer lines
+    std::string followedText_;  // the bytes that handed the case followed
+    std::string behindText_;    // and the case behind it
     int exitStatus_ = 0;
     std::uint64_t casesHanded_ = 0;
     std::uint64_t casesAnswered_ = 0;

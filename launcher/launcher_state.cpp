@@ -331,6 +331,9 @@ void ReleaseLauncherBillboard(LauncherState& L)
 
 void StopOwnEngine(LauncherState& L, int graceMs)
 {
+    // A batch's case handed behind the running one is not made.
+    if (L.controller)
+        L.controller->DropCaseBehind();
     platform::Process& engine = L.engineProcess;
     if (!engine.started() || !engine.running())
         return;

@@ -1,5 +1,6 @@
 #include "launcher/run_controller.h"
 
+#include "engine/engine_options.h"
 #include "launcher/billboard_service.h"
 #include "launcher/engine_interface.h"
 #include "launcher/error_file.h"
@@ -524,7 +525,9 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
 {
     B& b = *bill_;
     batchState = BatchState::None;
-    // The batch's engine ends once it has no further case.
+    // The batch's engine ends once it has no further case (it makes none
+    // that waits behind: nobody follows that one now).
+    DropCaseBehind();
     batchEngine.close();
     clearBatchMarks(b);
     b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
@@ -561,50 +564,127 @@ void CRunController::MonteCarloStep()
     endMonteCarlo(false, true);
 }
 
+bool CRunController::writeMonteCarloCase(std::string& netlist, std::string& run)
+{
+    if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0)
+        return false;
+    netlist = mcCaseFiles.CaseName(mcLot, mcCase);
+    run = netlist;
+    if (options.paramAfterMonte && options.param) {
+        StartTool(*this, ToolKind::Param, netlist, options.include ? ".tmp" : ".cir", ".ckt");
+        run = ReplaceFileExtension(netlist, ".ckt");
+    }
+    return true;
+}
+
 void CRunController::startMonteCarloCase()
 {
     B& b = *bill_;
-    if (mcLot > mcLots) {
+    if (!mcBehind && mcLot > mcLots) {
         endMonteCarlo(true, true);
         return;
     }
-    // Each case's netlist is written as the case starts, so that a batch
+    // Each case's netlist is written as the case starts (or as the case
+    // before it starts, when it is handed behind that one), so that a batch
     // stopped between cases leaves only the cases it ran.
-    if (mcCaseFiles.WriteCase(prep_, mcLot, mcCase) != 0) {
+    std::string caseNetlist;
+    std::string run;
+    const bool wasBehind = mcBehind.has_value();
+    if (wasBehind) {
+        const bool written = mcBehind->written;
+        caseNetlist = std::move(mcBehind->netlist);
+        run = std::move(mcBehind->run);
+        mcBehind.reset();
+        if (!written) {
+            ResetRun();
+            return;
+        }
+    } else if (!writeMonteCarloCase(caseNetlist, run)) {
         ResetRun();
         return;
     }
     mcPhase = BatchPhase::Running;
-    std::string caseNetlist = mcCaseFiles.CaseName(mcLot, mcCase);
     caseOutputName = upToFirstDot(caseNetlist) + ".out";
     std::string circuit = upToFirstDot(preparedNetlist);
     monteOutputName = circuit + "\\" + circuit + ".out";
-    std::string run = caseNetlist;
-    if (options.paramAfterMonte && options.param) {
-        StartTool(*this, ToolKind::Param, caseNetlist, options.include ? ".tmp" : ".cir", ".ckt");
-        run = ReplaceFileExtension(caseNetlist, ".ckt");
-    }
     mcLastRun = run;
-    if (batchState == BatchState::MonteCarlo)
-        startEngine(run, false, casesApart ? EngineRoad::OwnProcess : EngineRoad::BatchEngine);
+    if (batchState == BatchState::MonteCarlo) {
+        // The case handed behind the last one runs (or has run) in the
+        // batch's engine; the mailbox is marked as for a case handed now.
+        if (wasBehind && batchEngine.takeBehind())
+            b.setBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
+        else
+            startEngine(run, false, casesApart ? EngineRoad::OwnProcess : EngineRoad::BatchEngine);
+    }
+    // A case written behind the last one counted itself then.
+    if (!wasBehind)
+        nextCaseNumber();
+    if (batchState == BatchState::None) {
+        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+        mcPhase = BatchPhase::NextRun;
+        return;
+    }
+    handNextCaseBehind();
+}
+
+void CRunController::handNextCaseBehind()
+{
+    // The engine skips the case behind one with errors, which a batch that
+    // does not pause ends with (see engine_options.h). A nominal run has
+    // one case.
+    LauncherState& L = launcher_;
+    // The case followed may have been answered already: the engine goes on
+    // to the case behind while this launcher takes the answer up.
+    const FedCase followed = batchEngine.poll();
+    if (batchState != BatchState::MonteCarlo || options.nomMonte || casesApart || mcBehind || mcLot > mcLots ||
+        !batchEngine.feeds(L.engineProcess.pid()) || (followed != FedCase::Running && followed != FedCase::Answered))
+        return;
+    CaseBehind next;
+    // A case that cannot be written ends the batch when its turn comes, as
+    // it would have then; one the engine does not take is handed (or
+    // started) then.
+    next.written = writeMonteCarloCase(next.netlist, next.run);
+    if (next.written)
+        HandCaseBehind(*this, next.run);
+    mcBehind = std::move(next);
+    nextCaseNumber();
+}
+
+void CRunController::nextCaseNumber()
+{
     if (mcCase >= mcCases) {
         mcCase = 1;
         ++mcLot;
     } else {
         ++mcCase;
     }
-    if (batchState == BatchState::None) {
-        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
-        mcPhase = BatchPhase::NextRun;
+}
+
+void CRunController::DropCaseBehind()
+{
+    // A case the engine may have begun keeps its netlist, as a case that
+    // runs when its batch stops does.
+    const bool mayBeMade = batchEngine.stopHanding();
+    if (mcBehind && mcBehind->written && !mayBeMade) {
+        if (mcBehind->run != mcBehind->netlist)
+            removeFile(prep_, mcBehind->run);
+        removeFile(prep_, mcBehind->netlist);
     }
+    mcBehind.reset();
 }
 
 void CRunController::finishMonteCarloCase()
 {
     B& b = *bill_;
     // A case that failed ends the batch; a good one ('a', which every
-    // good run of the engine leaves) lets the next case run.
-    if (!simPause && b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors) {
+    // good run of the engine leaves) lets the next case run. A case the
+    // batch's engine answered says so in its answer: the mailbox may hold
+    // the status of the case behind it by now.
+    const bool answered =
+        batchEngine.startedOn(launcher_.engineProcess.pid()) && batchEngine.poll() == FedCase::Answered;
+    const bool failed = answered ? batchEngine.exitStatus() == engine::kRunWithErrorsStatus
+                                 : b.byte(B::kCompletionStatus) == IpcBillboard::kStatusErrors;
+    if (!simPause && failed) {
         endMonteCarlo(false, true);
         return;
     }
@@ -620,7 +700,7 @@ void CRunController::finishMonteCarloCase()
     // case starts first, so that the engine runs it meanwhile. The last
     // case's output becomes the batch output that the viewer shows.
     const std::string finished = caseOutputName;
-    if (mcLot <= mcLots) {
+    if (mcBehind || mcLot <= mcLots) {
         mcPhase = BatchPhase::NextRun;
         startMonteCarloCase();
         appendToListing(prep_, FirstResultPath(netlistName), measurementBlock(prep_, finished));
@@ -709,6 +789,7 @@ void CRunController::ResetRun()
     }
     toolWait = ToolWait::None;
     batchState = BatchState::None;
+    DropCaseBehind();
     batchEngine.close();
     casesApart = false;
     DisarmBatchAbort(prep_);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,24 @@ public:
     // The batch's engine left a case to an engine of its own: the batch's
     // other cases are not handed to it either.
     bool casesApart = false;
+    // The case after the one that runs, written (and run by the parameter
+    // pass when the batch asks for it) and handed to the batch's engine
+    // behind it, so that the engine goes on to it without waiting for this
+    // launcher's next pass. The engine does not make a case handed behind
+    // one with errors unless it is handed again, nor one whose batch was
+    // stopped; a case written behind that never runs is removed with the
+    // batch.
+    struct CaseBehind {
+        std::string netlist; // the case netlist (stored form)
+        std::string run;     // what the engine runs: it, or the parameter pass's output
+        bool written = false;
+    };
+    std::optional<CaseBehind> mcBehind;
+
+    // Stops handing cases to the batch's engine and removes the files of the
+    // case written behind the running one when the engine does not make it
+    // (the batch stops, or the launcher ends).
+    void DropCaseBehind();
 
     // A Monte Carlo or optimizer batch has started and not ended.
     bool BatchRunning() const { return batchState != BatchState::None; }
@@ -185,6 +204,16 @@ private:
     // ends, and the case's measurements join the batch listing.
     void finishMonteCarloCase();
     void startMonteCarloCase();
+    // Writes the batch's next case (lot mcLot, case mcCase): its netlist
+    // and what the engine runs; false when it cannot be written (the
+    // pass's error is out).
+    bool writeMonteCarloCase(std::string& netlist, std::string& run);
+    // The next case, written and handed behind the running one when the
+    // batch's engine runs it (see mcBehind).
+    void handNextCaseBehind();
+
+    // The lot and case after mcLot, mcCase.
+    void nextCaseNumber();
     // True (after a message, with the run reset) when an engine that this
     // launcher did not start runs in the mailbox.
     bool refuseBesideForeignEngine();

@@ -228,8 +228,10 @@ int StartTool(CRunController& c, ToolKind tool, const std::string& fileName, con
     return DispatchTool(c);
 }
 
-int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions,
-                   EngineRoad road)
+namespace {
+
+// The options an engine run is started with (before its netlist).
+std::vector<std::string> engineOptions(CRunController& c, const std::vector<std::string>& runOptions)
 {
     const LauncherState& L = c.launcher();
     static constexpr std::uint32_t bits[] = {opt::NoGraphics, opt::AutoMode, opt::UniqueBill};
@@ -239,11 +241,30 @@ int StartSimulator(CRunController& c, const std::string& netlist, const std::vec
     std::uint32_t passed = L.options & opt::AutoMode ? L.options : L.options & opt::UniqueBill;
     if (c.BatchRunning())
         passed |= opt::AutoMode;
-    ToolArguments arguments{{}, {netlist}};
+    std::vector<std::string> options;
     for (std::size_t i = 0; i < 3; ++i)
         if (passed & bits[i])
-            arguments.options.push_back(std::string("-") + kEngineOptionNames[i]);
-    arguments.options.insert(arguments.options.end(), runOptions.begin(), runOptions.end());
+            options.push_back(std::string("-") + kEngineOptionNames[i]);
+    options.insert(options.end(), runOptions.begin(), runOptions.end());
+    return options;
+}
+
+} // namespace
+
+bool HandCaseBehind(CRunController& c, const std::string& netlist)
+{
+    LauncherState& L = c.launcher();
+    const ToolEntry* tool = findTool(kToolSimulator);
+    if (tool == nullptr || !c.batchEngine.feeds(L.engineProcess.pid()) || !L.engineProcess.running())
+        return false;
+    // The folder and arguments LaunchTool hands a case.
+    return c.batchEngine.handBehind(L.prep.folders.project, argumentVector(L, *tool, netlist, engineOptions(c, {})));
+}
+
+int StartSimulator(CRunController& c, const std::string& netlist, const std::vector<std::string>& runOptions,
+                   EngineRoad road)
+{
+    ToolArguments arguments{engineOptions(c, runOptions), {netlist}};
     arguments.onBatchEngine = road == EngineRoad::BatchEngine;
     recordTool(c, ToolKind::Simulator, std::move(arguments));
     return DispatchTool(c);

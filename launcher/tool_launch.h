@@ -35,6 +35,12 @@ constexpr std::uint32_t kToolSchematic = ToolId("QEAD");
 bool LaunchTool(LauncherState& launcher, std::uint32_t toolId, const std::string& fileName,
                 const std::vector<std::string>& options = {}, BatchEngine* batchEngine = nullptr);
 
+// Hands the next case of a Monte Carlo batch (its netlist, stored form)
+// to the batch's engine behind the case it runs, with the arguments
+// LaunchTool would hand it (see BatchEngine::hand); false when no batch's
+// engine runs or one case waits behind already.
+bool HandCaseBehind(CRunController& c, const std::string& netlist);
+
 // Records the program and its arguments, then DispatchTool: a tool is
 // started on the file name with its extension replaced by the first
 // extension (when one is given); a pass reads that file and writes the one

@@ -2,7 +2,9 @@
 // another over its input make the same listings, raw files and exit
 // statuses as the same runs in engines of their own, whatever ran before
 // them (a run that failed among them); runs it must not make are answered
-// "apart" and leave nothing behind; the engine ends with its feed.
+// "apart" and leave nothing behind; a run handed behind one with errors, or
+// read once its launcher stopped handing, is not made; the engine ends with
+// its feed.
 #include "engine/engine_options.h"
 #include "platform/process.h"
 
@@ -11,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -113,12 +116,30 @@ public:
     FedEngine& operator=(const FedEngine&) = delete;
 
     // Hands a run over and waits for its answer line (without the line end);
-    // empty when the engine ended without one.
+    // empty when the engine ended without one. A run the engine skips (it
+    // was handed behind one with errors) is handed again.
     std::string run(const fs::path& folder, const std::vector<std::string>& arguments)
     {
+        for (int handed = 0; handed < 2; ++handed) {
+            if (!hand(folder, arguments))
+                return {};
+            std::string answer = nextAnswer();
+            if (answer != engine::kCaseSkippedAnswer)
+                return answer;
+        }
+        return "skipped twice";
+    }
+
+    // Hands a run over without waiting for its answer.
+    bool hand(const fs::path& folder, const std::vector<std::string>& arguments)
+    {
         const std::string text = engine::standbyRunText({folder.string(), arguments});
-        if (::send(feed_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
-            return {};
+        return ::send(feed_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+
+    // The next answer line; empty when the engine ended without one.
+    std::string nextAnswer()
+    {
         std::string answer;
         char c = 0;
         while (::recv(feed_, &c, 1, 0) == 1) {
@@ -128,6 +149,9 @@ public:
         }
         return {};
     }
+
+    // Closes the feed for the engine's reading only: it still answers.
+    void stopHanding() { ::shutdown(feed_, SHUT_WR); }
 
     // Closes the feed; the engine's exit status, or -1 when it did not end.
     int endFeed()
@@ -282,6 +306,43 @@ TEST_F(CaseFeedProgramTest, RunsThatNeedAnEngineOfTheirOwnAreAnsweredApart)
                       run.leaves != nullptr && std::string(listing) == run.leaves)
                 << listing;
     }
+    EXPECT_EQ(engine.endFeed(), 0);
+}
+
+// A launcher hands a case behind the one that runs. Behind a run with
+// errors the case is answered "skipped" and leaves nothing (the launcher
+// may end its batch on those errors), and is made when handed again; a case
+// read after the launcher stopped handing is not made (its batch was
+// stopped), while the run before it is answered.
+TEST_F(CaseFeedProgramTest, ACaseHandedBehindIsMadeOnlyWhileItsLauncherWantsIt)
+{
+    writeDeck("bad.cir", "divider case\nV1 in 0 1\nR1 in out bad\nR2 out 0 1k\n.op\n.end\n");
+    writeDeck("good.cir", "divider case\nV1 in 0 1\nR1 in out 1k\nR2 out 0 1k\n.op\n.end\n");
+    writeDeck("slow.cir", "slow case\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 100m\n.end\n");
+    writeDeck("late.cir", "divider case\nV1 in 0 1\nR1 in out 2k\nR2 out 0 1k\n.op\n.end\n");
+    const auto args = [](const char* netlist) { return std::vector<std::string>{"-automode", "-uniquebill", netlist}; };
+    const fs::path fed = folder_ / "fed";
+    FedEngine engine(fed);
+    ASSERT_TRUE(engine.hand(fed, args("bad.cir")));
+    ASSERT_TRUE(engine.hand(fed, args("good.cir")));
+    EXPECT_EQ(engine.nextAnswer(), "1");
+    EXPECT_EQ(engine.nextAnswer(), engine::kCaseSkippedAnswer);
+    EXPECT_FALSE(fs::exists(fed / "good.out"));
+    EXPECT_FALSE(fs::exists(fed / "good.raw"));
+    ASSERT_TRUE(engine.hand(fed, args("good.cir")));
+    EXPECT_EQ(engine.nextAnswer(), "0");
+    EXPECT_EQ(feedFileText(fed / "good.out"), (runOwn(args("good.cir")), feedFileText(folder_ / "own" / "good.out")));
+
+    // The engine takes up the first run (it may have made it by the time
+    // the second comes, which it reads after the feed stopped either way).
+    ASSERT_TRUE(engine.hand(fed, args("slow.cir")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(engine.hand(fed, args("late.cir")));
+    engine.stopHanding();
+    EXPECT_EQ(engine.nextAnswer(), "0");
+    EXPECT_EQ(engine.nextAnswer(), "") << "the case read after the launcher stopped handing was answered";
+    EXPECT_TRUE(fs::exists(fed / "slow.out"));
+    EXPECT_FALSE(fs::exists(fed / "late.out"));
     EXPECT_EQ(engine.endFeed(), 0);
 }
 

@@ -2,7 +2,8 @@
 // each case; a batch's cases go to one engine, or each to an engine of its
 // own when the engine takes no feed; and through the real engine a batch's
 // files are byte for byte those of the batch run one engine per case, a
-// case that fails in the middle included.
+// case that fails in the middle included; a case handed behind the running
+// one is followed in turn.
 #include "launcher_test_support.h"
 
 #include "engine/engine_options.h"
@@ -78,6 +79,87 @@ TEST(BatchEngineTest, TheAnswerSaysWhatBecameOfTheCase)
         if (!c.engineEnds)
             ::close(engineEnd);
     }
+}
+
+// A case handed while one runs waits behind it: the engine may answer
+// both at once, and the second answer is the case behind's once it is
+// followed. A case behind one with errors is skipped by the engine and
+// handed again here, and no case goes behind it until then; the feed's
+// stop tells whether the case behind may yet be made.
+TEST(BatchEngineTest, ACaseHandedBehindIsFollowedInTurn)
+{
+    constexpr pid_t kEngine = 4243;
+    BatchEngine feed;
+    std::string error;
+    const int engineEnd = feed.openFeed(error);
+    ASSERT_GE(engineEnd, 0) << error;
+    feed.attach(kEngine);
+    const auto handed = [&](const char* netlist) {
+        const std::string text = engine::standbyRunText({"/w/proj", {"-automode", netlist}});
+        std::string read(text.size(), '\0');
+        return ::recv(engineEnd, read.data(), read.size(), MSG_WAITALL) == static_cast<ssize_t>(read.size()) &&
+               read == text;
+    };
+    const auto answer = [&](const std::string& text) {
+        return ::send(engineEnd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    };
+    ASSERT_TRUE(feed.hand("/w/proj", {"-automode", "amp/L1C1.cir"}));
+    ASSERT_TRUE(feed.hand("/w/proj", {"-automode", "amp/L1C2.cir"}));
+    EXPECT_TRUE(feed.caseBehind());
+    EXPECT_FALSE(feed.hand("/w/proj", {"-automode", "amp/L1C3.cir"})) << "a second case behind";
+    ASSERT_TRUE(handed("amp/L1C1.cir"));
+    ASSERT_TRUE(handed("amp/L1C2.cir"));
+    EXPECT_FALSE(feed.takeBehind()) << "the case followed still runs";
+    ASSERT_TRUE(answer("0\n1\n"));
+    EXPECT_EQ(feed.poll(), FedCase::Answered);
+    EXPECT_EQ(feed.exitStatus(), 0);
+    ASSERT_TRUE(feed.takeBehind());
+    EXPECT_EQ(feed.poll(), FedCase::Answered) << "its answer came with the one before";
+    EXPECT_EQ(feed.exitStatus(), 1);
+    EXPECT_EQ(feed.casesAnswered(), 2u);
+
+    // The engine skips the case after the one with errors.
+    ASSERT_TRUE(feed.hand("/w/proj", {"-automode", "amp/L1C3.cir"}));
+    EXPECT_FALSE(feed.hand("/w/proj", {"-automode", "amp/L1C4.cir"})) << "behind a case the engine skips";
+    ASSERT_TRUE(handed("amp/L1C3.cir"));
+    ASSERT_TRUE(answer(std::string(engine::kCaseSkippedAnswer) + "\n"));
+    EXPECT_EQ(feed.poll(), FedCase::Running);
+    ASSERT_TRUE(handed("amp/L1C3.cir")) << "the skipped case is handed again";
+    ASSERT_TRUE(feed.hand("/w/proj", {"-automode", "amp/L1C4.cir"}));
+    ASSERT_TRUE(handed("amp/L1C4.cir"));
+    // Stopped while the case followed runs, the engine makes nothing behind it.
+    EXPECT_FALSE(feed.stopHanding());
+    char rest = 0;
+    EXPECT_EQ(::recv(engineEnd, &rest, 1, 0), 0) << "the feed was not closed for the engine";
+    ::close(engineEnd);
+}
+
+// A case answered and not yet taken up here still takes a case behind it,
+// which the engine goes on to at once; one whose engine is gone takes none.
+TEST(BatchEngineTest, AnAnsweredCaseTakesACaseBehindUntilItIsTakenUp)
+{
+    constexpr pid_t kEngine = 4244;
+    BatchEngine feed;
+    std::string error;
+    const int engineEnd = feed.openFeed(error);
+    ASSERT_GE(engineEnd, 0) << error;
+    feed.attach(kEngine);
+    EXPECT_FALSE(feed.handBehind("/w/proj", {"-automode", "amp/L1C1.cir"})) << "nothing is followed yet";
+    ASSERT_TRUE(feed.hand("/w/proj", {"-automode", "amp/L1C1.cir"}));
+    ASSERT_EQ(::send(engineEnd, "0\n", 2, MSG_NOSIGNAL), 2);
+    EXPECT_EQ(feed.poll(), FedCase::Answered);
+    ASSERT_TRUE(feed.handBehind("/w/proj", {"-automode", "amp/L1C2.cir"}));
+    EXPECT_FALSE(feed.handBehind("/w/proj", {"-automode", "amp/L1C3.cir"}));
+    const std::string first = engine::standbyRunText({"/w/proj", {"-automode", "amp/L1C1.cir"}});
+    const std::string second = engine::standbyRunText({"/w/proj", {"-automode", "amp/L1C2.cir"}});
+    std::string read(first.size() + second.size(), '\0');
+    ASSERT_EQ(::recv(engineEnd, read.data(), read.size(), MSG_WAITALL), static_cast<ssize_t>(read.size()));
+    EXPECT_EQ(read, first + second);
+    ASSERT_TRUE(feed.takeBehind());
+    EXPECT_EQ(feed.poll(), FedCase::Running);
+    ::close(engineEnd);
+    EXPECT_EQ(feed.poll(), FedCase::EngineGone);
+    EXPECT_FALSE(feed.handBehind("/w/proj", {"-automode", "amp/L1C3.cir"}));
 }
 
 class BatchEngineRoadTest : public LauncherFixture {

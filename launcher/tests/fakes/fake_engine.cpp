@@ -26,6 +26,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -39,6 +40,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,14 +144,20 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
         std::ofstream listing(out);
         listing << "Fake listing of " << netlist << "\n\nrvalue = " << value << "\n";
     }
-    if (const char* status = std::getenv("FAKE_ENGINE_STATUS"))
+    const char* status = std::getenv("FAKE_ENGINE_STATUS");
+    if (status != nullptr)
         b.setByte(IpcBillboard::kCompletionStatus, static_cast<std::uint8_t>(status[0]));
     // As the engine does: only its own bit (a batch keeps its mark there).
     b.clear(IpcBillboard::kSimulatorBusy);
     b.clearBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorRunningBit);
     b.release();
+    // As the engine does: a run with errors ends with status 1.
     const char* exitStatus = std::getenv("FAKE_ENGINE_EXIT");
-    return exitStatus ? std::atoi(exitStatus) : listingFails ? 1 : 0;
+    if (exitStatus != nullptr)
+        return std::atoi(exitStatus);
+    if (listingFails)
+        return 1;
+    return status != nullptr && status[0] == IpcBillboard::kStatusErrors ? engine::kRunWithErrorsStatus : 0;
 }
 
 // A batch's engine: the runs handed over the socket on standard input, each
@@ -158,13 +166,27 @@ int serveFeed()
 {
     engine::RunReader feed(0);
     int last = 0;
+    bool afterErrors = false;
     while (const std::optional<engine::StandbyRun> run = feed.next()) {
+        // As the engine does: a run handed behind another is not made once
+        // the launcher has closed the feed.
+        pollfd launcher{0, POLLRDHUP, 0};
+        if (::poll(&launcher, 1, 0) > 0 && (launcher.revents & (POLLRDHUP | POLLHUP)) != 0)
+            break;
+        // As the engine does: the run after one with errors is skipped.
+        if (std::exchange(afterErrors, false)) {
+            const std::string skipped = std::string(engine::kCaseSkippedAnswer) + "\n";
+            if (::send(0, skipped.data(), skipped.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(skipped.size()))
+                break;
+            continue;
+        }
         if (!run->workingFolder.empty() && ::chdir(run->workingFolder.c_str()) != 0)
             return 2;
         const std::optional<int> status = fakeRun(run->arguments);
         if (!status)
             return 0;
         last = *status;
+        afterErrors = last == engine::kRunWithErrorsStatus;
         const std::string answer = engine::caseAnswerText(last);
         if (::send(0, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size()))
             break;
