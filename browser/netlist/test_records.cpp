@@ -3,6 +3,7 @@
 #include "browser/netlist/spice_doc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace browser {
@@ -29,8 +30,8 @@ std::uint32_t SchemaOf(platform::Archive& ar, const platform::RuntimeClass& cls)
 }
 
 constexpr DefaultTolerance kDefaultTolerances[kVectorCategoryCount] = {
-    {'R', 5, 0.25}, {'L', 10, 2.5e-07}, {'C', 10, 2.5e-12}, {'V', 0.1, 0.0001},
-    {'I', 10, 1e-06}, {'P', 10, 0.001}, {'D', 0, 15},       {'T', 5, 0},
+    {'R', 5, 0.25},   {'L', 10, 2.5e-07}, {'C', 10, 2.5e-12}, {'V', 0.1, 0.0001},
+    {'I', 10, 1e-06}, {'P', 10, 0.001},   {'D', 0, 15},       {'T', 5, 0},
 };
 
 } // namespace
@@ -42,12 +43,35 @@ const char* AnalysisKeyword(int kind)
 }
 
 const char* const MeasureFunctionNames[kMeasureFunctionCount] = {
-    "none", "OperatingPoint", "Script",       "Mean",       "RMS",         "StdDev",      "Max",        "Min",
-    "Pk_Pk", "Trise",         "Tfall",        "InitialValue", "FinalValue", "getCursorY0", "getCursorY1"};
+    "none",  "OperatingPoint", "Script", "Mean",         "RMS",        "StdDev",      "Max",        "Min",
+    "Pk_Pk", "Trise",          "Tfall",  "InitialValue", "FinalValue", "getCursorY0", "getCursorY1"};
 
 const DefaultTolerance& DefaultToleranceOf(int category)
 {
     return kDefaultTolerances[std::clamp(category, 0, kVectorCategoryCount - 1)];
+}
+
+int ClassifyVectorName(const std::string& name)
+{
+    const std::size_t start = name.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return 3;
+    const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(name[start])));
+    if (first == '@') {
+        const std::size_t open = name.find('[', start);
+        const char q =
+            open + 1 < name.size() ? static_cast<char>(std::tolower(static_cast<unsigned char>(name[open + 1]))) : '\0';
+        return q == 'i' ? 4 : q == 'p' ? 5 : 3;
+    }
+    switch (first) {
+    case 'r': return 0;
+    case 'l': return 1;
+    case 'c': return 2;
+    case 'i': return 4;
+    case 'p': return 5;
+    case 't': return 7;
+    default: return 3;
+    }
 }
 
 void Script::Serialize(platform::Archive& ar)
@@ -90,8 +114,8 @@ void CMeasure::serialize(platform::Archive& ar)
     for (double* v : {&measuredValue, &relativeHigh, &relativeLow, &nominal, &absoluteHigh, &absoluteLow})
         platform::serializeValue(ar, *v);
     if (ar.isLoading())
-        status = statusValue >= 0 && statusValue <= 2 ? static_cast<MeasureStatus>(statusValue)
-                                                      : MeasureStatus::NotMeasured;
+        status =
+            statusValue >= 0 && statusValue <= 2 ? static_cast<MeasureStatus>(statusValue) : MeasureStatus::NotMeasured;
     if (ar.isStoring() || schema >= 2)
         platform::serializeValue(ar, reservedSchema2);
     if (ar.isStoring() || schema >= 3) {
@@ -186,8 +210,7 @@ void CMeasure::SetFailureResult(std::int32_t failure, double value, std::int32_t
     failureResults.push_back(std::move(r));
 }
 
-bool CMeasure::GetFailureResultAt(int position, std::int32_t& failure, double& value,
-                                  std::int32_t& resultFlags) const
+bool CMeasure::GetFailureResultAt(int position, std::int32_t& failure, double& value, std::int32_t& resultFlags) const
 {
     if (position < 0 || static_cast<std::size_t>(position) >= failureResults.size() ||
         !failureResults[static_cast<std::size_t>(position)])
@@ -278,15 +301,9 @@ void CMeasure::CollectDetectedFailures(std::vector<std::int32_t>& out, FailureSt
         bool take = false;
         switch (kind) {
         case FailureStateKind::Binary:
-        case FailureStateKind::Vector:
-            take = true;
-            break;
-        case FailureStateKind::Tertiary:
-            take = (state < 3 && cell < 3) || (state >= 3 && cell >= 3);
-            break;
-        case FailureStateKind::Histogram:
-            take = cell == state;
-            break;
+        case FailureStateKind::Vector: take = true; break;
+        case FailureStateKind::Tertiary: take = (state < 3 && cell < 3) || (state >= 3 && cell >= 3); break;
+        case FailureStateKind::Histogram: take = cell == state; break;
         }
         if (take)
             out.push_back(r->failureId);
@@ -378,7 +395,8 @@ SimRun* Simulation::GetRun(int analysis)
 
 void Simulation::RemoveRun(int analysis)
 {
-    const auto it = std::find_if(runs.begin(), runs.end(), [analysis](const auto& r) { return r && r->analysis == analysis; });
+    const auto it =
+        std::find_if(runs.begin(), runs.end(), [analysis](const auto& r) { return r && r->analysis == analysis; });
     if (it != runs.end())
         runs.erase(it);
 }

@@ -40,9 +40,18 @@ constexpr std::int32_t MakeFailureId(int partIndex, int modeIndex, bool selected
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(partIndex) * 64u +
                                      static_cast<std::uint32_t>(modeIndex) * 2u + (selected ? 1u : 0u));
 }
-constexpr std::uint32_t FailurePartIndex(std::int32_t id) { return static_cast<std::uint32_t>(id) >> 6; }
-constexpr int FailureModeIndex(std::int32_t id) { return static_cast<int>((static_cast<std::uint32_t>(id) >> 1) & 31u); }
-constexpr bool FailureSelected(std::int32_t id) { return (static_cast<std::uint32_t>(id) & 1u) != 0; }
+constexpr std::uint32_t FailurePartIndex(std::int32_t id)
+{
+    return static_cast<std::uint32_t>(id) >> 6;
+}
+constexpr int FailureModeIndex(std::int32_t id)
+{
+    return static_cast<int>((static_cast<std::uint32_t>(id) >> 1) & 31u);
+}
+constexpr bool FailureSelected(std::int32_t id)
+{
+    return (static_cast<std::uint32_t>(id) & 1u) != 0;
+}
 constexpr bool SameFailure(std::int32_t a, std::int32_t b)
 {
     return (static_cast<std::uint32_t>(a) >> 1) == (static_cast<std::uint32_t>(b) >> 1);
@@ -90,6 +99,11 @@ struct DefaultTolerance {
 };
 constexpr int kVectorCategoryCount = 8;
 const DefaultTolerance& DefaultToleranceOf(int category);
+// The category of a vector name or function text, by its first character
+// after leading blanks (R 0, L 1, C 2, I 4, P 5, T 7, anything else 3); a
+// device quantity "@dev[q]" is a current (4) for q starting with i, a power
+// (5) for p, else 3.
+int ClassifyVectorName(const std::string& name);
 
 // The measurement of one vector by a test: limits around a nominal value,
 // the last value read, running statistics and per-failure results.
@@ -130,6 +144,7 @@ public:
     // The default tolerances of a vector category (0 .. 7); other values
     // leave the tolerances as they are.
     void SetDefaultLimits(int category);
+    void SetDefaultLimits(const std::string& name) { SetDefaultLimits(ClassifyVectorName(name)); }
     // The selected failures of the owning test configuration whose results
     // fall into `state` of a split of `kind`. Leaves `out` untouched when the
     // test has no owning test configuration. The measured value and status
@@ -185,21 +200,21 @@ public:
     // failure selection, in selection order.
     void LoadSelectedFaults(const Simulation& configuration);
 
-    Simulation* owner = nullptr;             // not stored
-    class SimRun* ownerRun = nullptr;        // not stored
-    std::int32_t treeScratch = 0;            // not stored
+    Simulation* owner = nullptr;      // not stored
+    class SimRun* ownerRun = nullptr; // not stored
+    std::int32_t treeScratch = 0;     // not stored
     std::int32_t reportAlarm = 0;
-    std::string name;                        // the function text
-    std::string userName;                    // what the tree shows
+    std::string name;     // the function text
+    std::string userName; // what the tree shows
     std::string description;
     Script cursorScript;
-    std::int32_t kind = 0;                   // index into MeasureFunctionNames
-    std::vector<std::int32_t> failureGroup;  // selected failures; not stored
+    std::int32_t kind = 0;                  // index into MeasureFunctionNames
+    std::vector<std::int32_t> failureGroup; // selected failures; not stored
     Script measurementScript;
     platform::ObjectArray<CMeasure> measurements;
     platform::ObjectArray<CarriedObjectArray> obsoleteFailureArrays; // read only
-    std::int32_t treeItem = 0;               // not stored
-    std::int32_t resultsTime = 0;            // time_t of the results read
+    std::int32_t treeItem = 0;                                       // not stored
+    std::int32_t resultsTime = 0;                                    // time_t of the results read
     std::int32_t reserved = 2;
 };
 

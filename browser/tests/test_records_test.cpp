@@ -1,10 +1,14 @@
 // The test-design records: stored forms (current and older schemas built
 // byte by byte), limits and bands, statistics, per-failure results and the
 // failure selection.
+#include "fake_drawing.h"
+
+#include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
 
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
+#include "symbols/versioned_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -211,9 +215,9 @@ TEST(TestRecords, CarriedRecordsRoundTripAndEquationRefersBackToItsMeasurement)
 TEST(TestRecords, TestConfigurationOfSchemaZeroLoadsWithoutFailureSelection)
 {
     RecordFixtureBytes b;
-    b.newObject(0, "Simulation").u16(1);           // one run
-    b.newObject(0, "SimRun").u16(0).i32(1);        // no tests, analysis DC
-    b.str("Setup A").i32(3).i32(8);                // set-up name, configuration, set-up number
+    b.newObject(0, "Simulation").u16(1);    // one run
+    b.newObject(0, "SimRun").u16(0).i32(1); // no tests, analysis DC
+    b.str("Setup A").i32(3).i32(8);         // set-up name, configuration, set-up number
     std::uint64_t left = 1;
     auto sim = LoadRecordFrom<Simulation>(b.bytes, &left);
     EXPECT_EQ(left, 0u);
@@ -234,14 +238,14 @@ TEST(TestRecords, TestOfSchemaFourHoldsObsoleteArraysAndTakesNameAsUserName)
     // A measurement of schema 0: list, then the fields up to the absolute
     // low tolerance; no results, enabled flag or test reference.
     b.newObject(0, "CMeasure").u16(0);
-    b.i32(2).i32(0).i32(0).i32(5);      // vector index, reserved, status measured, 5 samples
-    b.f64(4.0).f64(0.5).i32(86);        // mean, deviation, reserved
+    b.i32(2).i32(0).i32(0).i32(5); // vector index, reserved, status measured, 5 samples
+    b.f64(4.0).f64(0.5).i32(86);   // mean, deviation, reserved
     b.f64(4.5).f64(0.2).f64(0.3).f64(4.0).f64(0.01).f64(0.02);
-    b.str("cursor").str("");            // cursor script, measurement script
-    b.str("Max").str("peak").i32(6);    // name, description, kind
-    b.i32(1234);                        // results time
+    b.str("cursor").str("");                  // cursor script, measurement script
+    b.str("Max").str("peak").i32(6);          // name, description, kind
+    b.i32(1234);                              // results time
     b.u16(1).newObject(0, "CObArray").u16(0); // one obsolete (empty) array
-    b.i32(2).i32(1);                    // reserved, report alarm
+    b.i32(2).i32(1);                          // reserved, report alarm
     std::uint64_t left = 1;
     auto test = LoadRecordFrom<CTest>(b.bytes, &left);
     EXPECT_EQ(left, 0u);
@@ -292,6 +296,32 @@ TEST(TestRecords, OldestSchemasReadOnlyTheirFields)
     EXPECT_EQ(data->flags, 0);
 }
 
+TEST(TestRecords, DrawingStreamKeepsTestConfigurationsWithTheirTests)
+{
+    browsertest::Drawing written;
+    written.doc->simulations.push_back(SampleTestConfiguration());
+    platform::MemoryStream ms;
+    {
+        symbols::CVersionedArchive ar(ms, platform::Archive::Store);
+        ar.version = 10;
+        ASSERT_TRUE(written.doc->SerializeBrowser(ar));
+        ar.close();
+    }
+    browsertest::Drawing read;
+    platform::MemoryStream in(ms.data());
+    symbols::CVersionedArchive ar(in, platform::Archive::Load);
+    ASSERT_TRUE(read.doc->SerializeBrowser(ar));
+    ASSERT_EQ(read.doc->simulations.size(), 1u);
+    const Simulation& sim = *read.doc->simulations.front();
+    EXPECT_EQ(sim.faultSelection, written.doc->simulations.front()->faultSelection);
+    ASSERT_EQ(sim.runs.size(), 2u);
+    ASSERT_EQ(sim.runs[0]->tests.size(), 1u);
+    const CTest& test = *sim.runs[0]->tests[0];
+    ASSERT_EQ(test.measurements.size(), 2u);
+    EXPECT_EQ(test.measurements[1]->test, &test);
+    EXPECT_EQ(sim.MeasurementCount(), 2);
+}
+
 TEST(TestRecords, TruncatedRecordFailsWithArchiveError)
 {
     auto bytes = StoreRecords({SampleTestConfiguration().get()});
@@ -333,9 +363,11 @@ TEST(TestRecords, BandsAndPassJudgement)
     const struct {
         double value;
         int band;
-    } cases[] = {{10, 0},       {11, 0},  {std::nextafter(11.0, 12.0), 1}, {12.99, 1}, {13, 2}, {14.99, 2},
-                 {15, 3},       {1e9, 3}, {9, 0},                          {8.999, -1}, {7, -1}, {6.99, -2},
-                 {5, -2},       {4.99, -3}};
+    } cases[] = {{10, 0},     {11, 0},   {std::nextafter(11.0, 12.0), 1},
+                 {12.99, 1},  {13, 2},   {14.99, 2},
+                 {15, 3},     {1e9, 3},  {9, 0},
+                 {8.999, -1}, {7, -1},   {6.99, -2},
+                 {5, -2},     {4.99, -3}};
     for (const auto& c : cases) {
         EXPECT_EQ(m.ClassifyValue(c.value), c.band) << c.value;
         m.measuredValue = c.value;
@@ -432,6 +464,17 @@ TEST(TestRecords, DefaultLimitsByCategory)
     m.SetDefaultLimits(8); // no such category
     EXPECT_EQ(m.absoluteLow, 15);
     EXPECT_EQ(DefaultToleranceOf(7).letter, 'T');
+
+    const struct {
+        const char* name;
+        int category;
+    } names[] = {{"R1", 0},  {"  l(x)", 1}, {"cap", 2},     {"V(out)", 3}, {"i(v1)", 4},   {"Pk_Pk", 5}, {"Trise", 7},
+                 {"Max", 3}, {"", 3},       {"@q1[ic]", 4}, {"@r1[p]", 5}, {"@m1[gm]", 3}, {"@d1", 3},   {"@r1[", 3}};
+    for (const auto& n : names)
+        EXPECT_EQ(ClassifyVectorName(n.name), n.category) << n.name;
+    CMeasure byName;
+    byName.SetDefaultLimits("v(out)");
+    EXPECT_DOUBLE_EQ(byName.absoluteHigh, 0.0001);
 }
 
 // Sample standard deviation by the two-pass formula.
@@ -519,11 +562,11 @@ TEST(TestRecords, DetectedFailuresBySplitKind)
     CMeasure& m = *owned;
     test.measurements.push_back(std::move(owned));
     m.test = &test;
-    m.nominal = 10; // limits 9 and 11
-    m.SetFailureResult(high & ~1, 20, 0);      // band 3, cell 5; stored without the bit
-    m.SetFailureResult(low, 8.5, 0);           // band -1, cell 2
-    m.SetFailureResult(inside, 9.5, 0);        // within
-    m.SetFailureResult(unselected, 0, 0);      // not selected
+    m.nominal = 10;                       // limits 9 and 11
+    m.SetFailureResult(high & ~1, 20, 0); // band 3, cell 5; stored without the bit
+    m.SetFailureResult(low, 8.5, 0);      // band -1, cell 2
+    m.SetFailureResult(inside, 9.5, 0);   // within
+    m.SetFailureResult(unselected, 0, 0); // not selected
     m.SetFailureResult(failed, 30, kFailedSimulation);
     m.SetFailureResult(kNoFault, 30, 0);
     m.measuredValue = 10;
@@ -537,9 +580,12 @@ TEST(TestRecords, DetectedFailuresBySplitKind)
         int state;
         std::vector<std::int32_t> found;
     } cases[] = {
-        {FailureStateKind::Binary, 0, {high & ~1, low}}, {FailureStateKind::Vector, 0, {high & ~1, low}},
-        {FailureStateKind::Tertiary, 0, {low}},           {FailureStateKind::Tertiary, 4, {high & ~1}},
-        {FailureStateKind::Histogram, 5, {high & ~1}},    {FailureStateKind::Histogram, 2, {low}},
+        {FailureStateKind::Binary, 0, {high & ~1, low}},
+        {FailureStateKind::Vector, 0, {high & ~1, low}},
+        {FailureStateKind::Tertiary, 0, {low}},
+        {FailureStateKind::Tertiary, 4, {high & ~1}},
+        {FailureStateKind::Histogram, 5, {high & ~1}},
+        {FailureStateKind::Histogram, 2, {low}},
         {FailureStateKind::Histogram, 3, {}},
     };
     for (const auto& c : cases) {
@@ -573,7 +619,10 @@ TEST(TestRecords, RunsAreFoundAppendedAndRemovedByKind)
     EXPECT_STREQ(AnalysisKeyword(4), "");
 }
 
-constexpr std::int32_t SelId(int part, int mode, bool selected) { return MakeFailureId(part, mode, selected); }
+constexpr std::int32_t SelId(int part, int mode, bool selected)
+{
+    return MakeFailureId(part, mode, selected);
+}
 
 TEST(TestRecords, FailureSelectionFollowsTheParts)
 {
@@ -584,10 +633,14 @@ TEST(TestRecords, FailureSelectionFollowsTheParts)
         std::vector<std::int32_t> after;
     } cases[] = {
         {"fresh", {}, {2, -1, 1}, {SelId(0, 0, true), SelId(0, 1, true), SelId(2, 0, true)}},
-        {"count grew", {SelId(0, 0, false), SelId(0, 1, true)}, {3},
+        {"count grew",
+         {SelId(0, 0, false), SelId(0, 1, true)},
+         {3},
          {SelId(0, 0, false), SelId(0, 1, true), SelId(0, 2, true)}},
         {"count fell", {SelId(0, 0, false), SelId(0, 1, true), SelId(0, 2, false)}, {1}, {SelId(0, 0, false)}},
-        {"part left", {SelId(0, 0, true), SelId(1, 0, false), SelId(2, 0, false)}, {1, -1, 1},
+        {"part left",
+         {SelId(0, 0, true), SelId(1, 0, false), SelId(2, 0, false)},
+         {1, -1, 1},
          {SelId(0, 0, true), SelId(2, 0, false)}},
         {"beyond the last part", {SelId(0, 0, false), SelId(3, 0, false)}, {1, 0}, {SelId(0, 0, false)}},
         {"mode renumbered", {SelId(1, 1, false)}, {-1, 2}, {SelId(1, 0, true), SelId(1, 1, true)}},
@@ -608,6 +661,32 @@ TEST(TestRecords, FailureSelectionFollowsTheParts)
         }
         EXPECT_EQ(sim.faultSelection, c.after) << c.what;
     }
+}
+
+TEST(TestRecords, FailureSelectionOfADocumentCountsOnlyItsConfigurationsLiveParts)
+{
+    browsertest::Drawing d;
+    const int first = browsertest::AddPart(d, "R", "1k", {"a", "0"}, 0);
+    const int other = browsertest::AddPart(d, "R", "2k", {"a", "b"}, 1);
+    const int deleted = browsertest::AddPart(d, "R", "3k", {"b", "0"}, 0);
+    const int last = browsertest::AddPart(d, "C", "1u", {"a", "0"}, 0);
+    const std::pair<int, std::size_t> modes[] = {{first, 2}, {other, 1}, {deleted, 1}, {last, 1}};
+    for (const auto& [id, count] : modes) {
+        browser::Part* p = d.doc->partAt(id);
+        ASSERT_NE(p, nullptr);
+        p->failures.clear();
+        for (std::size_t i = 0; i < count; ++i)
+            p->failures.push_back(std::make_unique<browser::Failure>());
+    }
+    d.doc->partAt(deleted)->deletedState = 1;
+    d.doc->SelectConfig(0);
+    ASSERT_FALSE(d.doc->ConfigHasPart(other, 0));
+    Simulation sim;
+    sim.configNumber = 0;
+    sim.faultSelection = {SelId(other, 0, true), SelId(deleted, 0, true)};
+    sim.SyncFaultSelection(*d.doc);
+    EXPECT_EQ(sim.faultSelection,
+              (std::vector<std::int32_t>{SelId(first, 0, true), SelId(first, 1, true), SelId(last, 0, true)}));
 }
 
 TEST(TestRecords, TestTakesTheSelectedFailuresInOrder)
