@@ -242,27 +242,31 @@ bool CMeasure::UpdateStatistics(bool restartSeries)
     return false;
 }
 
+namespace {
+
+// Opens one side by d (beyond the value): relatively while the fraction of
+// the nominal stays below 0.999, otherwise (and around 0) absolutely.
+void OpenTolerance(double nominal, double d, double& relative, double& absolute)
+{
+    if (nominal != 0) {
+        const double r = d / std::fabs(nominal);
+        if (r <= 0.999) {
+            relative = r;
+            return;
+        }
+    }
+    absolute = d;
+}
+
+} // namespace
+
 void CMeasure::ExpandOneSide(double m)
 {
     const double d = (m - nominal) * 1.0000000000001;
-    if (m > HighLimit()) {
-        if (nominal == 0) {
-            absoluteHigh = d;
-        } else if (const double r = d / std::fabs(nominal); r <= 0.999) {
-            relativeHigh = r;
-        } else {
-            absoluteHigh = d;
-        }
-    } else if (m < LowLimit()) {
-        const double e = -d;
-        if (nominal == 0) {
-            absoluteLow = e;
-        } else if (const double r = e / std::fabs(nominal); r <= 0.999) {
-            relativeLow = r;
-        } else {
-            absoluteLow = e;
-        }
-    }
+    if (m > HighLimit())
+        OpenTolerance(nominal, d, relativeHigh, absoluteHigh);
+    else if (m < LowLimit())
+        OpenTolerance(nominal, -d, relativeLow, absoluteLow);
 }
 
 void CMeasure::ExpandToPass(bool bothSides)
