@@ -6,46 +6,9 @@
 
 namespace browser {
 
-KORVALEN_IMPLEMENT_SERIAL(SimRun, platform::Object, 0)
-KORVALEN_IMPLEMENT_SERIAL(Simulation, platform::Object, 0)
 KORVALEN_IMPLEMENT_SERIAL(ScriptVec, platform::Object, 0)
 KORVALEN_IMPLEMENT_SERIAL(VectorList, platform::Object, 0)
 KORVALEN_IMPLEMENT_SERIAL(FaultList, platform::Object, 0)
-
-void SimRun::serialize(platform::Archive& ar)
-{
-    SerializeField(ar, analysis);
-    SerializeField(ar, measurementCount);
-}
-
-void Simulation::serialize(platform::Archive& ar)
-{
-    SerializeField(ar, setupNumber);
-    SerializeField(ar, setupName);
-    SerializeField(ar, configNumber);
-    platform::serializeObjectArray(ar, runs);
-}
-
-SimRun* Simulation::GetRun(int analysis)
-{
-    if (analysis < 0 || analysis > 3)
-        return nullptr;
-    for (auto& r : runs)
-        if (r && r->analysis == analysis)
-            return r.get();
-    runs.push_back(std::make_unique<SimRun>());
-    runs.back()->analysis = analysis;
-    return runs.back().get();
-}
-
-int Simulation::MeasurementCount() const
-{
-    int n = 0;
-    for (const auto& r : runs)
-        if (r)
-            n += r->measurementCount;
-    return n;
-}
 
 void ScriptVec::serialize(platform::Archive& ar)
 {

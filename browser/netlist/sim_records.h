@@ -1,9 +1,10 @@
 // The simulation-control records that the browser document keeps and
-// stores: test configurations with their runs, vector lists, fault lists,
+// stores beside the test records (test_records.h): vector lists, fault lists,
 // the assembly tree of a project and the simulation template. They carry
 // what the netlister asks of them; the simulation control pages fill them.
 #pragma once
 
+#include "browser/netlist/test_records.h"
 #include "platform/archive.h"
 #include "platform/object_containers.h"
 #include "platform/runtime_class.h"
@@ -27,30 +28,6 @@ void SerializeField(platform::Archive& ar, T& v)
 
 class SpiceDoc;
 class CConfig;
-
-// One analysis of a test configuration: 0 AC, 1 DC, 2 OP, 3 TRAN.
-class SimRun : public platform::Object {
-    KORVALEN_DECLARE_SERIAL(SimRun)
-public:
-    void serialize(platform::Archive& ar) override;
-    std::int32_t analysis = 0;
-    std::int32_t measurementCount = 0;
-};
-
-// A test configuration: a simulation set-up run on a configuration.
-class Simulation : public platform::Object {
-    KORVALEN_DECLARE_SERIAL(Simulation)
-public:
-    void serialize(platform::Archive& ar) override;
-    // The run of an analysis (0..3), created when missing; null outside.
-    SimRun* GetRun(int analysis);
-    int MeasurementCount() const;
-
-    std::int32_t setupNumber = -1;
-    std::string setupName;
-    std::int32_t configNumber = 0;
-    platform::ObjectArray<SimRun> runs;
-};
 
 // A vector to save: the part it belongs to and the vector's own name.
 class ScriptVec : public platform::Object {
