@@ -34,8 +34,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <strings.h>
-#include <unistd.h>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -43,7 +41,9 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <strings.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,11 +80,25 @@ constexpr std::size_t kMaxQueuedCalls = 6;
 // engine, an editor, a help viewer): the fuzz keeps the programs it watches.
 bool leftOut(const std::string& member)
 {
-    static const char* const kLeftOut[] = {"Quit",          "Simulate",        "ForceSimulate",       "Trova",
-                                           "Schematic",     "EditText",        "marriks",             "textedit",
-                                           "netEdit",       "ReconnectToMarriks", "RemoteSpice",      "PreProcess",
-                                           "HelpForDevice", "SimulateProject", "JoinMarriks",         "DisplayPartHelp",
-                                           "DisplayPropertyHelp", "OkToQuitMarriks", "SeparateFromMarriks"};
+    static const char* const kLeftOut[] = {"Quit",
+                                           "Simulate",
+                                           "ForceSimulate",
+                                           "Trova",
+                                           "Schematic",
+                                           "EditText",
+                                           "marriks",
+                                           "textedit",
+                                           "netEdit",
+                                           "ReconnectToMarriks",
+                                           "RemoteSpice",
+                                           "PreProcess",
+                                           "HelpForDevice",
+                                           "SimulateProject",
+                                           "JoinMarriks",
+                                           "DisplayPartHelp",
+                                           "DisplayPropertyHelp",
+                                           "OkToQuitMarriks",
+                                           "SeparateFromMarriks"};
     for (const char* name : kLeftOut)
         if (strcasecmp(name, member.c_str()) == 0)
             return true;
@@ -146,7 +160,7 @@ bool parseOptions(int argc, char** argv, Options& options, bool& help)
 
 struct ServedProgram {
     std::string name;
-    std::string path;                 // relative to the root
+    std::string path; // relative to the root
     std::vector<std::string> arguments;
     std::vector<std::string> progIds; // the objects it serves, the first one always
     platform::Process process;
@@ -258,8 +272,7 @@ bool introspect(Target& target, bool quiet = false)
             const auto& m = table[i];
             if (m.name == nullptr || *m.name == '\0' || leftOut(m.name))
                 continue;
-            target.members.push_back(
-                {m.name, static_cast<DispId>(i) + target.firstId, m.kind, m.params, m.result});
+            target.members.push_back({m.name, static_cast<DispId>(i) + target.firstId, m.kind, m.params, m.result});
         }
         return true;
     } catch (const DispatchError& e) {
@@ -292,7 +305,10 @@ public:
     const platform::DispatchTable& dispatchTable() const override
     {
         static const platform::DispatchTable table = {
-            {"Echo", MemberKind::Method, {VarType::String}, VarType::String,
+            {"Echo",
+             MemberKind::Method,
+             {VarType::String},
+             VarType::String,
              [](platform::Dispatch&, CallKind, DispatchArgs& a) { return a[0]; }},
         };
         return table;
@@ -328,7 +344,10 @@ public:
 
     std::mt19937& random() { return random_; }
     bool chance(std::size_t percent) { return pick(100) < percent; }
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+    std::size_t pick(std::size_t n)
+    {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+    }
 
     PlannedCall plan(const std::vector<Target>& targets, std::size_t targetIndex)
     {
@@ -471,7 +490,9 @@ private:
     }
     static std::string describe(const PlannedCall& call)
     {
-        std::string out = call.kind == CallKind::Method ? "(" : call.kind == CallKind::PropertyGet ? "[get](" : "[put](";
+        std::string out = call.kind == CallKind::Method        ? "("
+                          : call.kind == CallKind::PropertyGet ? "[get]("
+                                                               : "[put](";
         for (std::size_t i = 0; i < call.args.size(); ++i) {
             const ArgValue& a = call.args[i];
             out += i ? ", " : "";
@@ -492,9 +513,9 @@ private:
 };
 
 struct CallOutcome {
-    bool answered = false;  // a result or an error the program sent
-    bool refused = false;   // the error
-    bool timedOut = false;  // no answer in time
+    bool answered = false; // a result or an error the program sent
+    bool refused = false;  // the error
+    bool timedOut = false; // no answer in time
     bool serverGone = false;
     Variant result;
 };
@@ -593,8 +614,9 @@ private:
 
 void sendRaw(const BusObjectRef& ref, const QByteArray& bytes, int id, int kind)
 {
-    QDBusMessage msg = QDBusMessage::createMethodCall(QString::fromStdString(ref.service), QString::fromStdString(ref.path),
-                                                      QStringLiteral("org.korvalen.Automation"), QStringLiteral("Invoke"));
+    QDBusMessage msg =
+        QDBusMessage::createMethodCall(QString::fromStdString(ref.service), QString::fromStdString(ref.path),
+                                       QStringLiteral("org.korvalen.Automation"), QStringLiteral("Invoke"));
     msg << id << kind << bytes;
     msg.setAutoStartService(false);
     QDBusConnection::sessionBus().send(msg);
@@ -614,7 +636,7 @@ public:
     {
         programs_ = suitePrograms();
         if (!options_.drawing.empty()) {
-                    // A copy: the calls may change and save it.
+            // A copy: the calls may change and save it.
             const std::filesystem::path source(options_.drawing);
             const std::filesystem::path copy = std::filesystem::path(work_) / source.filename();
             std::error_code ec;
@@ -842,8 +864,7 @@ private:
         ServedProgram& p = programs_[program];
         p.lastCalls.clear();
         if (!startProgram(p, options_, work_, closer_)) {
-            std::printf("automation_fuzz: %s could not be started again; the run goes on without it\n",
-                        p.name.c_str());
+            std::printf("automation_fuzz: %s could not be started again; the run goes on without it\n", p.name.c_str());
             p.gone = true;
             stopProgram(p);
         }
