@@ -54,6 +54,7 @@ enum class DispatchStatus : std::uint32_t {
     ServerStartFailed = 0x80080005, // the server program did not start or publish
     CallTimedOut = 0x8001011F,      // no answer within the call's time limit
     ServerUnavailable = 0x800706BA, // the server is gone or unreachable
+    ServerBusy = 0x8001010A,        // a dialog of another call kept the server busy
 };
 
 class DispatchError : public std::runtime_error {

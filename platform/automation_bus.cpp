@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/scoped_value.h"
 #include "platform/text.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -502,7 +504,30 @@ QByteArray encodeTable(const std::string& exportPath, const Dispatch& object)
     return e.take();
 }
 
+// Whether a modal window (a dialog's, a message box's) is open in this
+// program.
+bool modalWindowOpen()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+           QGuiApplication::modalWindow() != nullptr;
+}
+
 // Serves every object of this program under "/org/korvalen".
+//
+// Calls that wait for another call's dialog: a member may open a modal
+// dialog and hold its answer until the dialog closes; the dialog's event
+// loop keeps serving the bus, and a call served there would run in the
+// middle of the first call's work (a property sheet half built, pages the
+// dialog still shows). So an Invoke that arrives while another Invoke is
+// being served and a modal window is open waits in a queue, and the queue is
+// served in order of arrival once no call has a dialog open. One that waited
+// longer than the call time limit, when its caller has given up, is refused
+// (ServerBusy) instead of run late; so is a call beyond kMaxWaitingCalls, and
+// those still waiting when the program stops serving. Calls served during a
+// call's own loops without a dialog (an engine run polling, a call waiting
+// for another program's answer) run at once, as before, so that a Stop
+// reaches a running command and a callback reaches its caller. Members and
+// Release never wait: they read the table and count references only.
 class BusServer : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override
@@ -521,6 +546,78 @@ public:
             return false;
         if (!message.interface().isEmpty() && message.interface() != QLatin1String(kInterface))
             return false;
+        if (message.member() == QLatin1String("Invoke") && (!waiting_.empty() || mustWait())) {
+            if (waiting_.size() >= kMaxWaitingCalls)
+                refuse({message, connection, std::chrono::steady_clock::now()},
+                       "the program is busy with a dialog of another call and has too many calls waiting");
+            else
+                waiting_.push_back({message, connection, std::chrono::steady_clock::now()});
+            scheduleWaitingCalls();
+            return true;
+        }
+        serve(message, connection);
+        return true;
+    }
+
+    // Answers every waiting call with ServerBusy (the program stops serving).
+    void refuseWaitingCalls()
+    {
+        while (!waiting_.empty()) {
+            WaitingCall call = std::move(waiting_.front());
+            waiting_.pop_front();
+            refuse(call, "the program stopped serving while the call waited for a dialog of another call");
+        }
+    }
+
+    static constexpr std::size_t kMaxWaitingCalls = 256;
+
+private:
+    struct WaitingCall {
+        QDBusMessage message;
+        QDBusConnection connection;
+        std::chrono::steady_clock::time_point arrived;
+    };
+
+    bool mustWait() const { return invokesServing_ > 0 && modalWindowOpen(); }
+
+    static void refuse(const WaitingCall& call, const char* why)
+    {
+        if (call.message.isReplyRequired())
+            call.connection.send(
+                call.message.createErrorReply(errorName(DispatchStatus::ServerBusy), QString::fromLatin1(why)));
+    }
+
+    // Serves the waiting calls from the event loop, never inside the call
+    // that made them wait.
+    void scheduleWaitingCalls()
+    {
+        if (drainScheduled_ || waiting_.empty())
+            return;
+        drainScheduled_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                drainScheduled_ = false;
+                serveWaitingCalls();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void serveWaitingCalls()
+    {
+        const auto limit = std::chrono::milliseconds(g_callTimeout.load());
+        while (!waiting_.empty() && !mustWait()) {
+            WaitingCall call = std::move(waiting_.front());
+            waiting_.pop_front();
+            if (std::chrono::steady_clock::now() - call.arrived > limit)
+                refuse(call, "the call waited for a dialog of another call longer than its time limit");
+            else
+                serve(call.message, call.connection);
+        }
+    }
+
+    void serve(const QDBusMessage& message, const QDBusConnection& connection)
+    {
         std::string path = ss(message.path());
         std::shared_ptr<Dispatch> object = exportedObject(path);
         QDBusMessage reply;
@@ -537,6 +634,7 @@ public:
                 dropClientReferences(canonicalPath(path), ss(message.service()), 1);
                 reply = message.createReply();
             } else if (message.member() == QLatin1String("Invoke")) {
+                ScopedValue<int> serving(invokesServing_, invokesServing_ + 1);
                 reply = message.createReply(QVariant(invoke(*object, message)));
             } else {
                 reply = message.createErrorReply(QDBusError::UnknownMethod,
@@ -551,10 +649,13 @@ public:
         }
         if (message.isReplyRequired())
             connection.send(reply);
-        return true;
+        scheduleWaitingCalls();
     }
 
-private:
+    std::deque<WaitingCall> waiting_;
+    int invokesServing_ = 0;
+    bool drainScheduled_ = false;
+
     static QByteArray invoke(Dispatch& object, const QDBusMessage& message)
     {
         const QList<QVariant> in = message.arguments();
@@ -676,7 +777,8 @@ DispatchStatus knownStatus(std::uint32_t code)
     case DispatchStatus::ObjectNotRunning:
     case DispatchStatus::ServerStartFailed:
     case DispatchStatus::CallTimedOut:
-    case DispatchStatus::ServerUnavailable: return static_cast<DispatchStatus>(code);
+    case DispatchStatus::ServerUnavailable:
+    case DispatchStatus::ServerBusy: return static_cast<DispatchStatus>(code);
     default: break;
     }
     return DispatchStatus::Exception;
@@ -825,9 +927,11 @@ void waitBriefly(int ms)
 void finishServing()
 {
     std::vector<std::string> names;
+    BusServer* server = nullptr;
     {
         BusState& st = state();
         std::lock_guard lock(st.mutex);
+        server = st.server;
         for (const auto& [name, path] : st.ownedNames) {
             names.push_back(name);
             st.active.erase(path);
@@ -836,6 +940,8 @@ void finishServing()
     }
     if (!bus().isConnected())
         return;
+    if (server)
+        server->refuseWaitingCalls();
     for (const std::string& name : names)
         bus().unregisterService(qs(name));
     // The bus daemon reads this program's messages in order: once it has

@@ -575,15 +575,21 @@ int PartBrowser::GetPropertyType(int id, int row)
 int PartBrowser::GetPropertyMode(int id, int row)
 {
     Part* p = InTable(id) ? partAt(id) : nullptr;
-    return p && row >= 0 && row < p->instanceRowCount ? p->InstanceRow(row).mode : -1;
+    if (!p || row < 0 || row >= p->instanceRowCount)
+        return -1;
+    const PartPropertyEntry& entry = p->InstanceRow(row);
+    const auto set = app_.instanceRowModes.find(&entry);
+    return set != app_.instanceRowModes.end() ? set->second : entry.mode;
 }
 
+// The class's table is constant (it may sit in read-only memory): the new
+// mode is kept beside it, for every part of the class.
 bool PartBrowser::SetPropertyMode(int id, int row, int mode)
 {
     Part* p = InTable(id) ? partAt(id) : nullptr;
-    if (!p || row < 0 || row >= p->instanceRowCount)
+    if (!p || row < 0 || row >= p->instanceRowCount || p->GetInstanceTable() == nullptr)
         return false;
-    const_cast<PartPropertyEntry&>(p->InstanceRow(row)).mode = mode;
+    app_.instanceRowModes[&p->InstanceRow(row)] = mode;
     return true;
 }
 

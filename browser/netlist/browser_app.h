@@ -11,7 +11,9 @@
 #include "browser/sheet/sheet_placement.h"
 #include "platform/process.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ namespace browser {
 class SpiceDoc;
 class CSpiceTemplate;
 class PartSheetService;
+struct PartPropertyEntry;
 
 // Reads a simulation template by name; false when there is none.
 using TemplateLoader = bool (*)(const std::string& name, CSpiceTemplate& out);
@@ -109,6 +112,12 @@ public:
     PartSheetService* partSheets = nullptr;
     // Where each kind of property sheet was left while the program runs.
     SheetPlacements sheetPlacements;
+
+    // ---- instance-table rows ----
+    // The mode codes SetPropertyMode gave rows of a class's instance table,
+    // by row. The tables themselves are constant; every part of the class
+    // sees the new mode while the library runs.
+    std::map<const PartPropertyEntry*, std::int32_t> instanceRowModes;
 
 private:
     bool started_ = false;

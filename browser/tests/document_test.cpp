@@ -604,6 +604,27 @@ TEST(PartMethods, PropertiesLabelsAndTolerances)
     EXPECT_EQ(kp.label, "L12 L1");
 }
 
+// A row's mode set through the interface holds for every part of the
+// class and leaves the class's constant table alone (writing into it ended
+// the editor); rows outside the table are refused.
+TEST(PartMethods, APropertyModeHoldsForTheClassAndLeavesItsTableAlone)
+{
+    Drawing d;
+    const int first = Add(d, "R", "10k", {"a", "b"});
+    const int second = Add(d, "R", "1k", {"b", "c"});
+    const Part& part = *d.doc->partAt(first);
+    const int row = part.instanceRowCount - 1;
+    const std::int32_t tableMode = part.InstanceRow(row).mode;
+    EXPECT_EQ(d.doc->GetPropertyMode(first, row), tableMode);
+    EXPECT_TRUE(d.doc->SetPropertyMode(first, row, 1709070869));
+    EXPECT_EQ(d.doc->GetPropertyMode(first, row), 1709070869);
+    EXPECT_EQ(d.doc->GetPropertyMode(second, row), 1709070869);
+    EXPECT_EQ(part.InstanceRow(row).mode, tableMode);
+    for (const int badRow : {-1, row + 1, 1 << 30})
+        EXPECT_FALSE(d.doc->SetPropertyMode(first, badRow, 0)) << badRow;
+    EXPECT_FALSE(d.doc->SetPropertyMode(-1, 0, 0));
+}
+
 TEST(PartMethods, UseCountingRetiresAndRestores)
 {
     Drawing d;

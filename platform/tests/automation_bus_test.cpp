@@ -6,13 +6,17 @@
 #include "platform/automation_bus.h"
 
 #include "platform/process.h"
+#include "platform/scoped_value.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +34,8 @@ namespace {
 const char* kServeMode = "KORVALEN_TEST_AUTOMATION";
 
 // Members: Value, Add, Describe, Scale, Bump, Linked, Poke, Fail, Child,
-// SendTo, Sleep, Quit, Name, Reverse, Revoke, Publish.
+// SendTo, Sleep, Quit, Name, Reverse, Revoke, Publish, Hold, Touch,
+// SetCallTimeout.
 class TestObject : public Dispatch {
 public:
     explicit TestObject(std::string n, std::string progId = {}) : name(std::move(n)), progId_(std::move(progId)) {}
@@ -173,6 +178,46 @@ public:
                  auto& self = static_cast<TestObject&>(d);
                  return Variant::fromBool(registerActiveObject(self.progId_, self.shared()));
              }},
+            // Holds its answer for a time in an event loop of its own, with a
+            // modal window open or without; answers how many Touch calls
+            // were served meanwhile.
+            {"Hold",
+             MemberKind::Method,
+             {VarType::Int32, VarType::Bool},
+             VarType::Int32,
+             [](Dispatch& d, CallKind, DispatchArgs& a) {
+                 auto& self = static_cast<TestObject&>(d);
+                 std::unique_ptr<QWindow> dialog;
+                 if (a[1].toBool()) {
+                     dialog = std::make_unique<QWindow>();
+                     dialog->setModality(Qt::ApplicationModal);
+                     dialog->show();
+                 }
+                 const int before = self.touchedWhileHolding;
+                 ScopedValue<bool> holding(self.holding, true);
+                 QEventLoop loop;
+                 QTimer::singleShot(a[0].toInt(), &loop, &QEventLoop::quit);
+                 loop.exec();
+                 return Variant::fromInt(self.touchedWhileHolding - before);
+             }},
+            {"Touch",
+             MemberKind::Method,
+             {},
+             VarType::Bool,
+             [](Dispatch& d, CallKind, DispatchArgs&) {
+                 auto& self = static_cast<TestObject&>(d);
+                 if (self.holding)
+                     ++self.touchedWhileHolding;
+                 return Variant::fromBool(self.holding);
+             }},
+            {"SetCallTimeout",
+             MemberKind::Method,
+             {VarType::Int32},
+             VarType::Empty,
+             [](Dispatch&, CallKind, DispatchArgs& a) {
+                 setBusCallTimeout(a[0].toInt());
+                 return Variant();
+             }},
         };
         return table;
     }
@@ -184,6 +229,8 @@ public:
     std::int32_t value = 0;
     std::shared_ptr<Dispatch> linked;
     std::shared_ptr<Dispatch> child;
+    bool holding = false;
+    int touchedWhileHolding = 0;
 
 private:
     std::string progId_;
@@ -228,10 +275,11 @@ struct ServerProcess {
     std::string progId;
     Process process;
 
-    bool start(const std::string& id)
+    // withWindows: the server can open windows (offscreen).
+    bool start(const std::string& id, bool withWindows = false)
     {
         progId = id;
-        process = Process::start(selfProgram(), {"--serve", id});
+        process = Process::start(selfProgram(), {withWindows ? "--serve-with-windows" : "--serve", id});
         return process.started() && waitForRunning(id, true);
     }
     void stop()
@@ -608,6 +656,69 @@ TEST_F(AutomationBus, LocalServerStartedWithAutomationArgument)
     ::unsetenv(kServeMode);
 }
 
+// A call whose member holds its answer in an event loop of its own while a
+// modal window is open (a dialog) keeps the calls of other clients out of
+// that loop: they are served once it ends, in the order they came. Without
+// a dialog the loop serves them at once (a running command's Stop must
+// reach it).
+TEST(AutomationBusDialogs, CallsArrivingDuringAnotherCallsDialogWaitForIt)
+{
+    ASSERT_TRUE(sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";
+    ServerProcess server;
+    ASSERT_TRUE(server.start("Korvalen.TestDialog", true));
+    setBusCallTimeout(10000);
+    struct Case {
+        bool modal;
+        bool touchServedDuringHold;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        const BusObjectRef ref = busReferenceOf(getActiveObject("Korvalen.TestDialog"));
+        std::int32_t touchedDuringHold = -1;
+        std::thread holder([&] {
+            // A proxy of its own: a proxy serves one thread at a time.
+            touchedDuringHold =
+                objectFromBusReference(ref)->call("Hold", {Variant::fromInt(800), Variant::fromBool(c.modal)}).toInt();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        auto server_object = getActiveObject("Korvalen.TestDialog");
+        const auto start = std::chrono::steady_clock::now();
+        const bool touchedWhileHolding = server_object->call("Touch").toBool();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        holder.join();
+        EXPECT_EQ(touchedWhileHolding, c.touchServedDuringHold) << "modal " << c.modal;
+        EXPECT_EQ(touchedDuringHold, c.touchServedDuringHold ? 1 : 0) << "modal " << c.modal;
+        if (c.modal)
+            EXPECT_GT(waited, std::chrono::milliseconds(300));
+        else
+            EXPECT_LT(waited, std::chrono::milliseconds(300));
+    }
+    server.stop();
+}
+
+// A call that waited for another call's dialog longer than the server's
+// call time limit, when its caller would have given up, is refused with
+// ServerBusy instead of being run late; the server then answers as before.
+TEST(AutomationBusDialogs, ACallThatWaitedPastTheTimeLimitIsRefusedAsBusy)
+{
+    ASSERT_TRUE(sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";
+    ServerProcess server;
+    ASSERT_TRUE(server.start("Korvalen.TestBusy", true));
+    setBusCallTimeout(10000);
+    auto object = getActiveObject("Korvalen.TestBusy");
+    object->call("SetCallTimeout", {Variant::fromInt(300)});
+    const BusObjectRef ref = busReferenceOf(object);
+    std::thread holder([&] {
+        objectFromBusReference(ref)->call("Hold", {Variant::fromInt(1200), Variant::fromBool(true)});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string text;
+    EXPECT_EQ(statusOf([&] { object->call("Touch"); }, &text), DispatchStatus::ServerBusy);
+    EXPECT_NE(text.find("dialog of another call"), std::string::npos) << text;
+    holder.join();
+    EXPECT_FALSE(object->call("Touch").toBool());
+    server.stop();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -626,6 +737,11 @@ int main(int argc, char** argv)
     }
     if (argc >= 3 && std::strcmp(argv[1], "--serve") == 0) {
         QCoreApplication app(argc, argv);
+        return serve(argv[2], argv[2]);
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--serve-with-windows") == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        QGuiApplication app(argc, argv);
         return serve(argv[2], argv[2]);
     }
     ::testing::InitGoogleTest(&argc, argv);
