@@ -395,8 +395,10 @@ TEST_F(EngineSessionTest, AlterAndANewRunChangeTheResult)
 
 TEST_F(EngineSessionTest, LiveDataPauseRunStopAndQuitByCall)
 {
+    // Four million steps: long enough that the Stop below, sent once the
+    // run has gone on, always comes before the end.
     std::shared_ptr<platform::Dispatch> session =
-        start("long run\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 400m 0 1u\n.end\n", {"/xa"});
+        start("long run\nV1 in 0 SIN(0 1 1k)\nR1 in out 1k\nC1 out 0 1u\n.tran 1u 4 0 1u\n.end\n", {"/xa"});
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(waitFor([&] { return session->get("Busy").toBool(); }));
 
@@ -423,7 +425,7 @@ TEST_F(EngineSessionTest, LiveDataPauseRunStopAndQuitByCall)
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
     const int stopped = session->call("GetVectorLength", {Variant::fromString("time")}).toInt();
     EXPECT_GT(stopped, held);
-    EXPECT_LT(stopped, 400000);
+    EXPECT_LT(stopped, 4000000);
     const auto listing = listing_test::ListingReader::load(netlist_.substr(0, netlist_.size() - 4) + ".out");
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(listing->column("TRAN", "*", "v(out)")->real.size(), static_cast<std::size_t>(stopped));
