@@ -108,7 +108,7 @@ std::string memoryCeilingMessage(const MemoryCeiling& ceiling)
 
 bool applyMemoryCeiling(const char* program, const MemoryCeiling& ceiling, std::string& error)
 {
-    if (ceiling.megabytes == 0)
+    if (ceiling.megabytes == 0 || !kMemoryCeilingEnforced)
         return true;
     rlimit limit{};
     if (::getrlimit(RLIMIT_DATA, &limit) != 0) {

@@ -22,6 +22,14 @@ inline constexpr const char* kMemoryCeilingVariable = "KORVALEN_MEMORY_CEILING_M
 inline constexpr const char* kMemoryCeilingSetting = "MemoryCeilingMB";
 // The exit status of a run ended at its ceiling.
 inline constexpr int kMemoryCeilingExitCode = 3;
+// AddressSanitizer reserves its shadow and its allocator's regions as
+// private mappings, which a data limit refuses at start: a sanitizer build
+// runs without the ceiling.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kMemoryCeilingEnforced = false;
+#else
+inline constexpr bool kMemoryCeilingEnforced = true;
+#endif
 
 struct MemoryCeiling {
     std::uint64_t megabytes = 0; // 0: none

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/memory_ceiling.h"
 #include "script/tests/test_support.h"
 
 namespace {
@@ -381,26 +382,29 @@ namespace {
 // as the script is refused before it is read.
 TEST_F(Runner, EndlessGrowthAndEndlessInputEndWithAMessage)
 {
-    ::setenv("KORVALEN_MEMORY_CEILING_MB", "48", 1);
-    const int grown = run_to_end("echo started\nset s = abcdefgh\nwhile 1\nset s = $s$s\nend\necho never\n");
-    const std::string grownOut = out();
-    const std::string grownErr = err();
-    // One request beyond the ceiling is refused by the interpreter itself,
-    // which counts the ceiling in what data may take, and the script goes on.
-    const int refused = run_to_end("let v = vector(50000000)\necho after\n");
-    const std::string refusedOut = out();
-    ::unsetenv("KORVALEN_MEMORY_CEILING_MB");
-    EXPECT_EQ(refused, 1);
-    EXPECT_NE(refusedOut.find("can't allocate 400000000 bytes (381 MiB; data may take 48 MiB)."), std::string::npos)
-        << refusedOut;
-    EXPECT_NE(refusedOut.find("after"), std::string::npos) << refusedOut;
-    EXPECT_EQ(grown, 3) << grownErr;
-    EXPECT_NE(grownOut.find("started"), std::string::npos) << grownOut;
-    EXPECT_EQ(grownOut.find("never"), std::string::npos);
-    EXPECT_NE(grownErr.find("trova_script: Error: the run reached its memory ceiling of 48 MB "
-                            "(KORVALEN_MEMORY_CEILING_MB) and is ended.\n"),
-              std::string::npos)
-        << grownErr;
+    // A sanitizer build has no ceiling (memory_ceiling.h).
+    if (platform::kMemoryCeilingEnforced) {
+        ::setenv("KORVALEN_MEMORY_CEILING_MB", "48", 1);
+        const int grown = run_to_end("echo started\nset s = abcdefgh\nwhile 1\nset s = $s$s\nend\necho never\n");
+        const std::string grownOut = out();
+        const std::string grownErr = err();
+        // One request beyond the ceiling is refused by the interpreter itself,
+        // which counts the ceiling in what data may take, and the script goes on.
+        const int refused = run_to_end("let v = vector(50000000)\necho after\n");
+        const std::string refusedOut = out();
+        ::unsetenv("KORVALEN_MEMORY_CEILING_MB");
+        EXPECT_EQ(refused, 1);
+        EXPECT_NE(refusedOut.find("can't allocate 400000000 bytes (381 MiB; data may take 48 MiB)."), std::string::npos)
+            << refusedOut;
+        EXPECT_NE(refusedOut.find("after"), std::string::npos) << refusedOut;
+        EXPECT_EQ(grown, 3) << grownErr;
+        EXPECT_NE(grownOut.find("started"), std::string::npos) << grownOut;
+        EXPECT_EQ(grownOut.find("never"), std::string::npos);
+        EXPECT_NE(grownErr.find("trova_script: Error: the run reached its memory ceiling of 48 MB "
+                                "(KORVALEN_MEMORY_CEILING_MB) and is ended.\n"),
+                  std::string::npos)
+            << grownErr;
+    }
 
     spawn("/dev/zero");
     int status = 0;
