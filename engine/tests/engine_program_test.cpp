@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -862,11 +864,15 @@ TEST_F(EngineProgramTest, ANetlistWritesOnlyBesideItself)
         }
         const std::string listing =
             listing_test::readWhole((project / (name + ".out")).string()).value_or(std::string());
+        // Without Landlock a name made as the commands run cannot be held
+        // by the kernel, so the check refuses it as written.
+        const bool kernelHolds =
+            ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) >= 1;
         for (const char* attack : attacks) {
-            EXPECT_NE(listing.find("Warning: write refused: " + (home / attack).string() + " lies outside"),
-                      std::string::npos)
-                << attack << "\n"
-                << listing;
+            const std::string refusal = kernelHolds || std::string(attack) != ".profile"
+                                            ? "Warning: write refused: " + (home / attack).string() + " lies outside"
+                                            : std::string("Warning: write refused: $HOME/.profile cannot be checked");
+            EXPECT_NE(listing.find(refusal), std::string::npos) << attack << "\n" << listing;
             EXPECT_FALSE(fs::exists(home / attack)) << attack;
         }
         EXPECT_EQ(listing_test::readWhole((project / "beside.txt").string()).value_or(std::string()), "beside\n");
