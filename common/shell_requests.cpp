@@ -1,5 +1,6 @@
 #include "common/shell_requests.h"
 
+#include "platform/message_service.h"
 #include "platform/text.h"
 
 #include <filesystem>
@@ -57,6 +58,16 @@ std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests)
 std::string ReplacePrintFileQuestion(const std::string& path)
 {
     return path + " already exists.\nDo you want to replace it?";
+}
+
+bool MayPrintInto(const std::string& path, const std::string& caption)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return true;
+    return platform::messages().show(ReplacePrintFileQuestion(path), caption,
+                                     platform::mb::YesNo | platform::mb::IconWarning | platform::mb::DefButton2) ==
+           platform::id::Yes;
 }
 
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests)

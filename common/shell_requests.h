@@ -36,6 +36,11 @@ bool PrintsToFile(const ShellRequest& request);
 std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests);
 // The question asked before a print replaces an existing file.
 std::string ReplacePrintFileQuestion(const std::string& path);
+// Whether a print may write its file at path: yes when nothing is there,
+// else the user's answer to ReplacePrintFileQuestion in a box with the
+// caption. The box's default answer is No, so a run without a person to
+// answer keeps the file.
+bool MayPrintInto(const std::string& path, const std::string& caption);
 
 // The arguments that ask a running program for the same requests.
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests);
