@@ -70,6 +70,27 @@ bool MayPrintInto(const std::string& path, const std::string& caption)
            platform::id::Yes;
 }
 
+namespace {
+
+std::string AbsolutePathOf(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return path.empty() || ec ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+std::vector<ShellRequest> WithAbsolutePaths(std::vector<ShellRequest> requests)
+{
+    for (ShellRequest& request : requests) {
+        request.path = AbsolutePathOf(request.path);
+        if (PrintsToFile(request))
+            request.port = AbsolutePathOf(request.port);
+    }
+    return requests;
+}
+
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests)
 {
     std::vector<std::string> arguments;

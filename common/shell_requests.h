@@ -42,6 +42,11 @@ std::string ReplacePrintFileQuestion(const std::string& path);
 // answer keeps the file.
 bool MayPrintInto(const std::string& path, const std::string& caption);
 
+// The requests with the paths of their files (the document, a print's
+// file) made absolute in this process's working folder: what a second start
+// hands to a running program, which works in a folder of its own.
+std::vector<ShellRequest> WithAbsolutePaths(std::vector<ShellRequest> requests);
+
 // The arguments that ask a running program for the same requests.
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests);
 

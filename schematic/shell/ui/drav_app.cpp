@@ -125,14 +125,9 @@ std::optional<int> CDrav5App::ClaimSingleInstance(const CommandLine& line)
         [this](const std::vector<std::string>& arguments) { return TakeHandedOver(arguments); },
         [this] { return DrawingTitles(); });
     // The running editor has a working folder of its own.
-    std::vector<ShellRequest> requests = line.requests;
-    for (ShellRequest& request : requests) {
-        request.path = AbsolutePath(request.path);
-        if (korvalen::PrintsToFile(request))
-            request.port = AbsolutePath(request.port);
-    }
+    const std::vector<std::string> handed = CommandArguments(korvalen::WithAbsolutePaths(line.requests));
     std::string error;
-    switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, CommandArguments(requests), &error)) {
+    switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, handed, &error)) {
     case korvalen::InstanceClaim::Registered: m_instanceRegistered = true; return std::nullopt;
     case korvalen::InstanceClaim::RunAlone: m_instance.reset(); return std::nullopt;
     case korvalen::InstanceClaim::HandedOver: m_instance.reset(); return kExitOk;

@@ -110,7 +110,9 @@ bool CTrovaApp::ClaimSingleInstance(const CommandLine& line, std::optional<int>&
             return titles;
         });
     std::string error;
-    switch (korvalen::ClaimSingleInstance(kInstanceProgId, instance_, CommandArguments(line.commands), &error)) {
+    // The running viewer has a working folder of its own.
+    const std::vector<std::string> handed = CommandArguments(korvalen::WithAbsolutePaths(line.commands));
+    switch (korvalen::ClaimSingleInstance(kInstanceProgId, instance_, handed, &error)) {
     case korvalen::InstanceClaim::Registered: registered_.push_back(kInstanceProgId); return true;
     case korvalen::InstanceClaim::RunAlone: instance_.reset(); return true;
     case korvalen::InstanceClaim::HandedOver:
