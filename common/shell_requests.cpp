@@ -70,23 +70,19 @@ bool MayPrintInto(const std::string& path, const std::string& caption)
            platform::id::Yes;
 }
 
-namespace {
-
-std::string AbsolutePathOf(const std::string& path)
+std::string AbsolutePath(const std::string& path)
 {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     return path.empty() || ec ? path : absolute.lexically_normal().string();
 }
 
-} // namespace
-
 std::vector<ShellRequest> WithAbsolutePaths(std::vector<ShellRequest> requests)
 {
     for (ShellRequest& request : requests) {
-        request.path = AbsolutePathOf(request.path);
+        request.path = AbsolutePath(request.path);
         if (PrintsToFile(request))
-            request.port = AbsolutePathOf(request.port);
+            request.port = AbsolutePath(request.port);
     }
     return requests;
 }

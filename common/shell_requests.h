@@ -42,6 +42,9 @@ std::string ReplacePrintFileQuestion(const std::string& path);
 // answer keeps the file.
 bool MayPrintInto(const std::string& path, const std::string& caption);
 
+// A path made absolute in this process's working folder, normalised; as
+// given when it is empty or cannot be made absolute.
+std::string AbsolutePath(const std::string& path);
 // The requests with the paths of their files (the document, a print's
 // file) made absolute in this process's working folder: what a second start
 // hands to a running program, which works in a folder of its own.

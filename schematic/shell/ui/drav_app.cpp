@@ -40,18 +40,8 @@
 #include <filesystem>
 
 namespace drav5 {
-namespace {
 
-std::string AbsolutePath(const std::string& path)
-{
-    if (path.empty())
-        return path;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
-}
-
-} // namespace
+using korvalen::AbsolutePath;
 
 CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder))
 {
