@@ -1,5 +1,6 @@
 #include "common/shell_requests.h"
 
+#include "platform/message_service.h"
 #include "platform/text.h"
 
 #include <filesystem>
@@ -57,6 +58,33 @@ std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests)
 std::string ReplacePrintFileQuestion(const std::string& path)
 {
     return path + " already exists.\nDo you want to replace it?";
+}
+
+bool MayPrintInto(const std::string& path, const std::string& caption)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return true;
+    return platform::messages().show(ReplacePrintFileQuestion(path), caption,
+                                     platform::mb::YesNo | platform::mb::IconWarning | platform::mb::DefButton2) ==
+           platform::id::Yes;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return path.empty() || ec ? path : absolute.lexically_normal().string();
+}
+
+std::vector<ShellRequest> WithAbsolutePaths(std::vector<ShellRequest> requests)
+{
+    for (ShellRequest& request : requests) {
+        request.path = AbsolutePath(request.path);
+        if (PrintsToFile(request))
+            request.port = AbsolutePath(request.port);
+    }
+    return requests;
 }
 
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests)

@@ -36,6 +36,19 @@ bool PrintsToFile(const ShellRequest& request);
 std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests);
 // The question asked before a print replaces an existing file.
 std::string ReplacePrintFileQuestion(const std::string& path);
+// Whether a print may write its file at path: yes when nothing is there,
+// else the user's answer to ReplacePrintFileQuestion in a box with the
+// caption. The box's default answer is No, so a run without a person to
+// answer keeps the file.
+bool MayPrintInto(const std::string& path, const std::string& caption);
+
+// A path made absolute in this process's working folder, normalised; as
+// given when it is empty or cannot be made absolute.
+std::string AbsolutePath(const std::string& path);
+// The requests with the paths of their files (the document, a print's
+// file) made absolute in this process's working folder: what a second start
+// hands to a running program, which works in a folder of its own.
+std::vector<ShellRequest> WithAbsolutePaths(std::vector<ShellRequest> requests);
 
 // The arguments that ask a running program for the same requests.
 std::vector<std::string> CommandArguments(const std::vector<ShellRequest>& requests);

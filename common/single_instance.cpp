@@ -44,6 +44,14 @@ const platform::DispatchTable& CInstanceObject::dispatchTable() const
     return kInstanceTable;
 }
 
+void RefusePrintsThatWouldReplace(const std::vector<ShellRequest>& requests)
+{
+    if (const std::string taken = FileAPrintWouldReplace(requests); !taken.empty())
+        throw platform::DispatchError(platform::DispatchStatus::Exception,
+                                      "The print file " + taken +
+                                          " already exists; it is not replaced. Remove it or name another.");
+}
+
 std::string JoinArguments(const std::vector<std::string>& arguments)
 {
     std::string joined;

@@ -3,6 +3,7 @@
 // hands it its command line (files to open, print requests) and ends.
 #pragma once
 
+#include "common/shell_requests.h"
 #include "platform/automation.h"
 
 #include <functional>
@@ -30,6 +31,12 @@ private:
     std::function<bool(const std::vector<std::string>&)> take_;
     std::function<std::vector<std::string>()> titles_;
 };
+
+// A running program takes no handed-over request that would print into a
+// file that exists: nobody may be there to answer whether to replace it.
+// Throws the DispatchError that tells the second start so; returns when no
+// request would replace a file.
+void RefusePrintsThatWouldReplace(const std::vector<ShellRequest>& requests);
 
 // Arguments joined for the bus (each ended by a NUL byte) and split again.
 std::string JoinArguments(const std::vector<std::string>& arguments);

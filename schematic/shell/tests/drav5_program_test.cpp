@@ -126,11 +126,12 @@ protected:
         fs::copy_file(example, folder / "rc.DWG");
     }
 
-    Finished RunToEnd(const QStringList& arguments)
+    // Runs the program in the test's folder, or in the working folder given.
+    Finished RunToEnd(const QStringList& arguments, const fs::path& workingFolder = {})
     {
         QProcess p;
         p.setProcessEnvironment(environment);
-        p.setWorkingDirectory(QString::fromStdString(folder.string()));
+        p.setWorkingDirectory(QString::fromStdString((workingFolder.empty() ? folder : workingFolder).string()));
         p.start(kProgram, arguments);
         EXPECT_TRUE(p.waitForFinished(30000)) << arguments.join(' ').toStdString();
         return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
@@ -265,6 +266,52 @@ TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
         // The start's empty untitled drawing gives way to the opened one.
         return titles == std::vector<std::string>{"rc.DWG"};
     })) << korvalen::JoinArguments(titles);
+}
+
+// A print into a file that exists never replaces it unasked: a print run
+// of its own (nobody to answer) keeps it and fails, and a running editor
+// refuses such a request handed to it, which the second start reports with
+// exit code 1. A print into a new file is made, handed over too.
+TEST_F(EditorProgram, APrintIntoAFileNeverReplacesItUnasked)
+{
+    ASSERT_NO_FATAL_FAILURE(CopyExample());
+    for (const char* name : {"taken.pdf", "rc.pdf"})
+        std::ofstream(folder / name, std::ios::binary) << "mine";
+    const QStringList printToTaken = {QStringLiteral("/pt"), QStringLiteral("rc.DWG"), QStringLiteral("Office"),
+                                      QStringLiteral("PDF"), QStringLiteral("taken.pdf")};
+    struct Case {
+        QStringList arguments;
+        const char* says;
+    };
+    // The system has no printer: "/p" prints into rc.pdf beside the drawing.
+    const Case alone[] = {
+        {printToTaken, "taken.pdf already exists."},
+        {{QStringLiteral("/p"), QStringLiteral("rc.DWG")}, "rc.pdf already exists."},
+    };
+    for (const Case& c : alone) {
+        const Finished r = RunToEnd(c.arguments);
+        EXPECT_EQ(r.exitCode, kExitStartFailed) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QString::fromLatin1(c.says))) << r.output.toStdString();
+    }
+    for (const char* name : {"taken.pdf", "rc.pdf"})
+        EXPECT_TRUE(ReadText(folder / name) == "mine") << name << " was replaced";
+
+    ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash")}));
+    const Finished handed = RunToEnd(printToTaken);
+    EXPECT_EQ(handed.exitCode, kExitStartFailed) << handed.output.toStdString();
+    EXPECT_TRUE(handed.output.contains(
+        QStringLiteral("taken.pdf already exists; it is not replaced. Remove it or name another.")))
+        << handed.output.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    // A relative port is the second start's path, not the running editor's.
+    fs::create_directories(folder / "sub");
+    const Finished made = RunToEnd({QStringLiteral("/pt"), QStringLiteral("../rc.DWG"), QStringLiteral("Office"),
+                                    QStringLiteral("PDF"), QStringLiteral("fresh.pdf")},
+                                   folder / "sub");
+    EXPECT_EQ(made.exitCode, kExitOk) << made.output.toStdString();
+    EXPECT_TRUE(WaitFor([this] { return ReadText(folder / "sub" / "fresh.pdf").rfind("%PDF-", 0) == 0; }));
+    EXPECT_FALSE(fs::exists(folder / "fresh.pdf")) << "the print went to the running editor's folder";
+    EXPECT_TRUE(ReadText(folder / "taken.pdf") == "mine") << "taken.pdf was replaced";
 }
 
 TEST_F(EditorProgram, IdleLoadOfTheTickStaysSmallWithALauncherRunning)

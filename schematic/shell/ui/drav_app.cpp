@@ -13,6 +13,7 @@
 #include "schematic/shell/autosave_recovery.h"
 #include "schematic/shell/doc_manager.h"
 #include "schematic/shell/editor_app.h"
+#include "schematic/shell/main_frame_rules.h"
 #include "schematic/shell/preferences.h"
 #include "schematic/shell/recent_symbols.h"
 #include "schematic/shell/ui/about_sheet.h"
@@ -39,18 +40,8 @@
 #include <filesystem>
 
 namespace drav5 {
-namespace {
 
-std::string AbsolutePath(const std::string& path)
-{
-    if (path.empty())
-        return path;
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
-}
-
-} // namespace
+using korvalen::AbsolutePath;
 
 CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder))
 {
@@ -124,11 +115,9 @@ std::optional<int> CDrav5App::ClaimSingleInstance(const CommandLine& line)
         [this](const std::vector<std::string>& arguments) { return TakeHandedOver(arguments); },
         [this] { return DrawingTitles(); });
     // The running editor has a working folder of its own.
-    std::vector<ShellRequest> requests = line.requests;
-    for (ShellRequest& request : requests)
-        request.path = AbsolutePath(request.path);
+    const std::vector<std::string> handed = CommandArguments(korvalen::WithAbsolutePaths(line.requests));
     std::string error;
-    switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, CommandArguments(requests), &error)) {
+    switch (korvalen::ClaimSingleInstance(kInstanceProgId, m_instance, handed, &error)) {
     case korvalen::InstanceClaim::Registered: m_instanceRegistered = true; return std::nullopt;
     case korvalen::InstanceClaim::RunAlone: m_instance.reset(); return std::nullopt;
     case korvalen::InstanceClaim::HandedOver: m_instance.reset(); return kExitOk;
@@ -146,6 +135,7 @@ bool CDrav5App::TakeHandedOver(const std::vector<std::string>& arguments)
     const CommandLine handed = ParseCommandLine(arguments);
     if (!handed.error.empty() || !m_frame)
         return false;
+    korvalen::RefusePrintsThatWouldReplace(handed.requests);
     QTimer::singleShot(0, m_frame.get(), [this, requests = handed.requests] {
         BringMainWindowToFront();
         ExecuteRequests(requests);
@@ -183,22 +173,30 @@ bool CDrav5App::ExecuteRequests(const std::vector<ShellRequest>& requests)
 
 namespace {
 
-// The printer a print request names: the default printer for "/p" (a PDF
-// file beside the drawing when the system has no printer), the named one
-// for "/pt", a PDF file (the port) for the driver "PDF"; an empty result
-// when the printer is set, else why it cannot be.
-std::string ChooseRequestPrinter(QPrinter& printer, const ShellRequest& request, const std::string& drawingPath)
+// The PDF file a print request writes: the port for the driver "PDF", a
+// file beside the drawing for "/p" when the system has no printer; empty
+// when the request goes to a printer.
+std::string RequestPrintFile(const ShellRequest& request, const std::string& drawingPath)
 {
-    const bool toPdf = platform::equalsNoCase(request.driver, "PDF");
-    const QPrinterInfo info = request.printer.empty() ? QPrinterInfo::defaultPrinter()
-                                                      : QPrinterInfo::printerInfo(platform::toQString(request.printer));
-    if (toPdf || (request.kind == ShellRequest::Kind::Print && info.isNull())) {
-        const std::string file =
-            toPdf ? request.port : std::filesystem::path(drawingPath).replace_extension(".pdf").string();
+    if (korvalen::PrintsToFile(request))
+        return request.port;
+    if (request.kind == ShellRequest::Kind::Print && QPrinterInfo::defaultPrinter().isNull())
+        return std::filesystem::path(drawingPath).replace_extension(".pdf").string();
+    return {};
+}
+
+// Sets the printer a print request names: the PDF file it writes, else the
+// default printer for "/p" or the named one for "/pt"; an empty result when
+// the printer is set, else why it cannot be.
+std::string ChooseRequestPrinter(QPrinter& printer, const ShellRequest& request, const std::string& printFile)
+{
+    if (!printFile.empty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(platform::toQString(file));
+        printer.setOutputFileName(platform::toQString(printFile));
         return {};
     }
+    const QPrinterInfo info = request.printer.empty() ? QPrinterInfo::defaultPrinter()
+                                                      : QPrinterInfo::printerInfo(platform::toQString(request.printer));
     if (info.isNull())
         return "The printer " + request.printer + " is not available.";
     printer.setOutputFormat(QPrinter::NativeFormat);
@@ -219,6 +217,10 @@ bool CDrav5App::PrintDrawing(const ShellRequest& request)
                                   platform::mb::IconError);
         return false;
     }
+    // A file that exists is replaced only when the user says so.
+    const std::string printFile = RequestPrintFile(request, path);
+    if (!printFile.empty() && !korvalen::MayPrintInto(printFile, kAppName))
+        return false;
     schematic::CDravDrawing* drawing = m_shell->FindDrawing(path);
     const bool openedHere = drawing == nullptr;
     if (openedHere)
@@ -227,7 +229,7 @@ bool CDrav5App::PrintDrawing(const ShellRequest& request)
         return false;
     const std::vector<schematic::CChildFrame*> frames = m_frame->ChildFramesOf(*drawing);
     schematic::CDravPageView* view = frames.empty() ? nullptr : frames.front()->ActiveView();
-    std::string problem = view && view->GetPage() ? ChooseRequestPrinter(Printer(), request, path)
+    std::string problem = view && view->GetPage() ? ChooseRequestPrinter(Printer(), request, printFile)
                                                   : "The drawing " + request.path + " has no page to print.";
     if (problem.empty()) {
         std::vector<const schematic::CDravPage*> pages{view->GetPage()};

@@ -82,11 +82,15 @@ struct Finished {
     QString output;
 };
 
+// Runs the program in the test's working folder, or in the one given.
 Finished run_to_end(const QStringList& arguments,
-                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                    const fs::path& working_folder = {})
 {
     QProcess p;
     p.setProcessEnvironment(environment);
+    if (!working_folder.empty())
+        p.setWorkingDirectory(QString::fromStdString(working_folder.string()));
     p.start(kProgram, arguments);
     EXPECT_TRUE(p.waitForFinished(20000)) << arguments.join(' ').toStdString();
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
@@ -224,6 +228,16 @@ TEST(ViewerProgram, APrintIntoAFileNeverReplacesItUnasked)
     const Finished made = run_to_end(print_to(fresh));
     EXPECT_EQ(made.exit_code, kExitOk) << made.output.toStdString();
     EXPECT_TRUE(wait_for([&fresh] { return file_text(fresh).rfind("%PDF", 0) == 0; }));
+    // A relative print file is the second start's path, not the running
+    // viewer's.
+    const fs::path elsewhere = program_scratch("elsewhere");
+    fs::create_directories(elsewhere);
+    fs::remove(elsewhere / "relative.pdf");
+    fs::remove(fs::current_path() / "relative.pdf");
+    const Finished relative = run_to_end(print_to("relative.pdf"), QProcessEnvironment::systemEnvironment(), elsewhere);
+    EXPECT_EQ(relative.exit_code, kExitOk) << relative.output.toStdString();
+    EXPECT_TRUE(wait_for([&elsewhere] { return file_text(elsewhere / "relative.pdf").rfind("%PDF", 0) == 0; }));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "relative.pdf")) << "the print went to the running viewer's folder";
     EXPECT_EQ(file_text(taken), "mine");
 }
 

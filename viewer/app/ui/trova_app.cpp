@@ -95,12 +95,7 @@ bool CTrovaApp::ClaimSingleInstance(const CommandLine& line, std::optional<int>&
             const CommandLine handed = ParseCommandLine(arguments);
             if (!handed.error.empty())
                 return false;
-            // Nobody may be there to answer whether an existing file is to be
-            // replaced: the caller is told instead.
-            if (const std::string taken = korvalen::FileAPrintWouldReplace(handed.commands); !taken.empty())
-                throw platform::DispatchError(platform::DispatchStatus::Exception,
-                                              "The print file " + taken +
-                                                  " already exists; it is not replaced. Remove it or name another.");
+            korvalen::RefusePrintsThatWouldReplace(handed.commands);
             // Runs after the call has answered, so that the caller is free.
             QTimer::singleShot(0, QApplication::instance(), [this, commands = handed.commands] {
                 BringMainWindowToFront();
@@ -115,7 +110,9 @@ bool CTrovaApp::ClaimSingleInstance(const CommandLine& line, std::optional<int>&
             return titles;
         });
     std::string error;
-    switch (korvalen::ClaimSingleInstance(kInstanceProgId, instance_, CommandArguments(line.commands), &error)) {
+    // The running viewer has a working folder of its own.
+    const std::vector<std::string> handed = CommandArguments(korvalen::WithAbsolutePaths(line.commands));
+    switch (korvalen::ClaimSingleInstance(kInstanceProgId, instance_, handed, &error)) {
     case korvalen::InstanceClaim::Registered: registered_.push_back(kInstanceProgId); return true;
     case korvalen::InstanceClaim::RunAlone: instance_.reset(); return true;
     case korvalen::InstanceClaim::HandedOver:
@@ -485,13 +482,7 @@ bool CTrovaApp::PrintDocument(graphdoc::CTrovaDoc& document, const std::string& 
 {
     QPrinter printer(QPrinter::HighResolution);
     if (platform::equalsNoCase(driver, "PDF")) {
-        // A file that exists is replaced only when the user says so; without
-        // a person to ask, the default answer keeps it.
-        std::error_code ec;
-        if (std::filesystem::exists(port, ec) &&
-            platform::messages().show(korvalen::ReplacePrintFileQuestion(port), kAppTitle,
-                                      platform::mb::YesNo | platform::mb::IconWarning | platform::mb::DefButton2) !=
-                platform::id::Yes)
+        if (!korvalen::MayPrintInto(port, kAppTitle))
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(port));
