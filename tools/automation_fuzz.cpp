@@ -708,6 +708,9 @@ public:
         unwaited.reset();
         checkPrograms();
         const bool answering = allAnswer();
+        // A program that ended while answering that last check is reported
+        // as what it is (a crash, with its last calls), not only as silent.
+        checkPrograms();
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
         int crashes = 0;
         int hangs = 0;

@@ -526,6 +526,9 @@ int PartBrowser::DoLabel(int id, const std::string& caption)
         return 0;
     }
     lastResult = p->DoLabel(caption);
+    if (lastResult == PartSheetService::kRefusedWhileOpen)
+        throw platform::DispatchError(platform::DispatchStatus::Exception,
+                                      "A part's property sheet is already open; DoLabel runs once it is closed.");
     return lastResult;
 }
 

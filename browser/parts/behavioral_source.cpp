@@ -90,6 +90,8 @@ void Behavioral::SetKindByVariant()
 
 int Behavioral::DoLabel(const std::string& caption)
 {
+    if (SheetServiceBusy())
+        return PartSheetService::kRefusedWhileOpen;
     // The sheet of a behavioral source: the source label page (the sheet
     // service gives B parts that page) and the tolerance page; no part/model
     // or failure page.

@@ -261,6 +261,8 @@ void Part::UpdateModelKind() {}
 
 int Part::DoLabel(const std::string& caption)
 {
+    if (SheetServiceBusy())
+        return PartSheetService::kRefusedWhileOpen;
     if (!caption.empty())
         refDes = caption;
     else if (refDes.empty())

@@ -93,7 +93,13 @@ public:
 // a service the sheets answer Cancel (2).
 class PartSheetService {
 public:
+    // A sheet's result when it was not run: another sheet of the service is
+    // open (its run, or its teardown, has not ended).
+    static constexpr int kRefusedWhileOpen = -1;
+
     virtual ~PartSheetService() = default;
+    // Whether a sheet of this service is open: another is refused until then.
+    virtual bool SheetOpen() const { return false; }
     // The part's property sheet with the given pages; returns its result.
     virtual int RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
                              bool failurePage) = 0;
@@ -342,6 +348,13 @@ public:
     CModel* Models() const { return document ? document->modelList() : nullptr; }
     // The document's property sheets; none without a document.
     PartSheetService* Sheets() const { return document ? document->partSheets() : nullptr; }
+    // Whether the sheet service has a sheet open, so that DoLabel changes
+    // nothing and answers PartSheetService::kRefusedWhileOpen.
+    bool SheetServiceBusy() const
+    {
+        const PartSheetService* service = Sheets();
+        return service && service->SheetOpen();
+    }
 
 protected:
     // Steps of the element-line writer, shared by classes that adjust it.

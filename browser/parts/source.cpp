@@ -342,6 +342,8 @@ int Source::EditSpecial(std::string& text, int)
 
 int Source::DoLabel(const std::string& caption)
 {
+    if (SheetServiceBusy())
+        return PartSheetService::kRefusedWhileOpen;
     if (!caption.empty())
         refDes = caption;
     else if (refDes.empty())

@@ -724,8 +724,40 @@ public:
         return 1;
     }
     int RunGeneratorSheet(Part&, int, const std::string&, std::string&) override { return 2; }
+    bool SheetOpen() const override { return open; }
+    bool open = false; // another sheet's run is under way
 };
 } // namespace
+
+// A DoLabel reached while another sheet of the service is open (a call served
+// in that sheet's event loop) changes nothing on the part and answers the
+// automation call with an error, for every kind of part's label sheet.
+TEST(PartMethods, DoLabelWhileASheetIsOpenIsRefusedWithAnError)
+{
+    SheetRecorder sheets;
+    Drawing d;
+    d.doc->app().partSheets = &sheets;
+    const int behavioral = d.doc->GetNewPartId("B", 0);
+    const int resistor = Add(d, "R", "1k", {"a", "0"});
+    const int source = Add(d, "V", "1", {"a", "0"});
+    sheets.open = true;
+    for (const int id : {behavioral, resistor, source}) {
+        const std::string before = d.doc->GetRefDes(id);
+        SCOPED_TRACE(before);
+        try {
+            d.doc->DoLabel(id, "X9");
+            ADD_FAILURE() << "DoLabel ran while a sheet was open";
+        } catch (const platform::DispatchError& e) {
+            EXPECT_NE(std::string(e.what()).find("already open"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(d.doc->GetRefDes(id), before);
+    }
+    EXPECT_TRUE(sheets.calls.empty());
+    sheets.open = false;
+    EXPECT_EQ(d.doc->DoLabel(resistor, "R9"), 1);
+    EXPECT_EQ(d.doc->GetRefDes(resistor), "R9");
+    d.doc->app().partSheets = nullptr;
+}
 
 TEST(PartMethods, BehavioralSourceLabelSheetAndExpression)
 {

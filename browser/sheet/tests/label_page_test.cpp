@@ -18,12 +18,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
 #include <functional>
+#include <memory>
 
 namespace browser {
 namespace {
@@ -386,6 +388,54 @@ TEST(EditListCtrl, ANamesListFollowsTheValuesListItDrives)
     EXPECT_GT(values.verticalScrollBar()->value(), 0);
     EXPECT_EQ(names.verticalScrollBar()->value(), values.verticalScrollBar()->value());
     EXPECT_TRUE(values.item(3, 0)->text().isEmpty());
+}
+
+// A sheet's run serves the event loop; a second part sheet asked for there
+// (by a call served in that loop) is refused while the first one is open,
+// whichever part it is for, and the first sheet ends as usual with its pages.
+TEST_F(LabelSheetFixture, ASheetAskedForWhileAnotherIsOpenIsRefused)
+{
+    Part& resistor = AddPart('R');
+    Part& capacitor = AddPart('C');
+    struct NestedCase {
+        const char* name;
+        Part* nested;
+    };
+    for (const NestedCase& nested : {NestedCase{"same part", &resistor}, NestedCase{"other part", &capacitor}}) {
+        SCOPED_TRACE(nested.name);
+        int depth = 0;
+        int nestedCode = 0;
+        const int code = RunSheet(resistor, [&](CPropShhetDlog& sheet, D_Label& page) {
+            if (++depth > 1)
+                return; // a nested sheet that was not refused ends at once
+            nestedCode = nested.nested->DoLabel("");
+            EXPECT_EQ(sheet.page(0), &page);
+            EXPECT_EQ(resistor.labelPage, &page);
+            sheet.EndSheet(sheetend::Ok);
+        });
+        EXPECT_EQ(nestedCode, PartSheetService::kRefusedWhileOpen);
+        EXPECT_EQ(code, sheetend::Ok);
+        EXPECT_EQ(resistor.labelPage, nullptr);
+    }
+    // Once the first sheet has ended, a sheet runs again.
+    EXPECT_EQ(RunSheet(capacitor, [](CPropShhetDlog& sheet, D_Label&) { sheet.EndSheet(sheetend::Ok); }), sheetend::Ok);
+}
+
+// The pages belong to their creator: a sheet that ends without its run having
+// ended (destroyed with its pages still in its tabs) leaves them alive and
+// without a parent, so that their owner deletes them once.
+TEST_F(LabelSheetFixture, ASheetDestroyedWithItsPagesInsideLeavesThemToTheirOwner)
+{
+    Part& resistor = AddPart('R');
+    auto page = std::make_unique<D_Label>(resistor);
+    const QPointer<QWidget> watched(page.get());
+    {
+        CPropShhetDlog sheet("Label", nullptr, 0, nullptr);
+        sheet.AddPage(*page, "Label");
+        ASSERT_NE(page->parentWidget(), nullptr);
+    }
+    ASSERT_FALSE(watched.isNull());
+    EXPECT_EQ(page->parentWidget(), nullptr);
 }
 
 } // namespace

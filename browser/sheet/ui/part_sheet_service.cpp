@@ -3,6 +3,7 @@
 #include "browser/dialogs/ui/edit_subckt_dialog.h"
 #include "browser/dialogs/ui/prompt_dialogs.h"
 #include "browser/sheet/ui/label_page.h"
+#include "platform/scoped_value.h"
 
 #include <QTimer>
 
@@ -77,9 +78,16 @@ void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker)
     makers_[kind] = std::move(maker);
 }
 
+// One sheet at a time: a sheet's modal run serves the event loop, and a
+// second sheet started there (by a call served in that loop) would run in the
+// middle of the first one's work, on pages the first still shows or is
+// tearing down. It is refused until the first run has ended.
 int WidgetPartSheets::RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
                                    bool failurePage)
 {
+    if (sheetOpen_)
+        return PartSheetService::kRefusedWhileOpen;
+    const platform::ScopedValue<bool> open(sheetOpen_, true);
     struct MadePage {
         SheetPageKind kind;
         std::unique_ptr<CPropertyPageBase> page;

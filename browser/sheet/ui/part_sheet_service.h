@@ -26,8 +26,10 @@ public:
     // Installs the maker of a kind of page (replacing the one before).
     void SetPageMaker(SheetPageKind kind, PageMaker maker);
 
+    // kRefusedWhileOpen while another part sheet of this service is open.
     int RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
                      bool failurePage) override;
+    bool SheetOpen() const override { return sheetOpen_; }
     // Built elsewhere; until then Cancel.
     int RunGeneratorSheet(Part&, int, const std::string&, std::string&) override { return sheetend::Cancel; }
     // The "Edit Subcircuit" dialog.
@@ -51,6 +53,7 @@ private:
 
     SheetPlacements& placements_;
     std::map<SheetPageKind, PageMaker> makers_;
+    bool sheetOpen_ = false; // a part sheet's run or teardown is under way
 };
 
 // The title of a kind of page on its tab.

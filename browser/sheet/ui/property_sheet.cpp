@@ -48,6 +48,24 @@ CPropShhetDlog::CPropShhetDlog(const std::string& caption, QWidget* parent, int 
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
 }
 
+// Qt deletes a window's children with it, and the pages have an owner of
+// their own: a sheet left any way other than the end of DoModalForPart (a
+// run that never ended, an unwinding) must not take them along.
+CPropShhetDlog::~CPropShhetDlog()
+{
+    DetachPages();
+}
+
+void CPropShhetDlog::DetachPages()
+{
+    const QSignalBlocker quiet(tabs_);
+    for (CPropertyPageBase* added : pages_) {
+        if (const int tab = tabs_->indexOf(added); tab >= 0)
+            tabs_->removeTab(tab);
+        added->setParent(nullptr);
+    }
+}
+
 void CPropShhetDlog::AddPage(CPropertyPageBase& page, const std::string& title)
 {
     page.sheet_ = this;
@@ -76,14 +94,8 @@ int CPropShhetDlog::DoModalForPart(Part* part)
     const int code = exec();
     SavePlacement();
     rules_.startPage = active_ < 0 ? 0 : active_;
-    // The pages outlive the sheet's window: take them out of the tabs so
-    // that their owner deletes them.
-    const QSignalBlocker quiet(tabs_);
-    while (tabs_->count() > 0) {
-        QWidget* shown = tabs_->widget(0);
-        tabs_->removeTab(0);
-        shown->setParent(nullptr);
-    }
+    // The pages outlive the sheet's window: their owner deletes them.
+    DetachPages();
     return code;
 }
 

@@ -54,6 +54,8 @@ private:
 class CPropShhetDlog : public QDialog {
 public:
     CPropShhetDlog(const std::string& caption, QWidget* parent, int firstPage, SheetPlacement* placement);
+    // Gives the pages back to their creator: a sheet never deletes them.
+    ~CPropShhetDlog() override;
 
     // Adds a page (not owned: the creator owns its pages), in display order.
     void AddPage(CPropertyPageBase& page, const std::string& title);
@@ -77,6 +79,8 @@ private:
     bool EnterPage(int index);
     void RestorePlacement();
     void SavePlacement();
+    // Takes the pages out of the tabs (and out of this window's children).
+    void DetachPages();
 
     PropertySheetRules rules_;
     QTabWidget* tabs_;
