@@ -105,14 +105,8 @@ bool commandAllowed(std::string_view command)
         "jobs",  "codemodel", "osdi",    "pre_osdi", "source",   "alias",  "unalias"};
     if (command.find('`') != std::string_view::npos)
         return false;
-    std::string word = firstWord(command);
-    // ngspice also takes a command with a path in front of it.
-    if (const std::size_t slash = word.find_last_of("/\\"); slash != std::string::npos)
-        word.erase(0, slash + 1);
-    // "pre_" commands are the command after it; "bg_" commands run in a
-    // thread of ngspice's own.
-    if (word.rfind("pre_", 0) == 0 && word != "pre_osdi")
-        word.erase(0, 4);
+    const std::string word = ngspiceCommandName(firstWord(command));
+    // "bg_" commands run in a thread of ngspice's own.
     if (word.rfind("bg_", 0) == 0)
         return false;
     return std::find(kRefused.begin(), kRefused.end(), word) == kRefused.end();

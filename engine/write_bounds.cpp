@@ -55,17 +55,11 @@ std::vector<CommandWord> commandWords(std::string_view command)
     return words;
 }
 
-// The command's name: lower-cased, without a path or a "pre_" in front.
 std::string commandName(const std::vector<CommandWord>& words)
 {
     if (words.empty() || words.front().redirection)
         return {};
-    std::string name = platform::asciiLower(words.front().text);
-    if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    if (name.rfind("pre_", 0) == 0)
-        name.erase(0, 4);
-    return name;
+    return ngspiceCommandName(words.front().text);
 }
 
 bool writesItsFirstArgument(const std::string& name)
@@ -76,6 +70,16 @@ bool writesItsFirstArgument(const std::string& name)
 }
 
 } // namespace
+
+std::string ngspiceCommandName(std::string_view firstWord)
+{
+    std::string name = platform::asciiLower(firstWord);
+    if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (name.rfind("pre_", 0) == 0 && name != "pre_osdi")
+        name.erase(0, 4);
+    return name;
+}
 
 std::vector<std::string> writtenNames(std::string_view command)
 {

@@ -26,6 +26,11 @@ struct WriteBounds {
     bool kernelConfines = false;      // the kernel holds the process to the folders
 };
 
+// The command a command line's first word names, as ngspice finds it:
+// lower-cased, without a path in front, and a "pre_" command as the command
+// after it ("pre_osdi" is a command of its own).
+std::string ngspiceCommandName(std::string_view firstWord);
+
 // The names a command writes, as written (quotes removed): the word after
 // each redirection (">", ">>", ">&", ">>&") and the file of write, wrdata,
 // wrs2p, snsave, mdump and mrdump.

@@ -83,6 +83,24 @@ protected:
         return launcher.exitCode();
     }
 
+    // Runs a netlist through the engine alone in automatic mode, with its
+    // private mailbox. Its exit code, or -1 when it did not start or end.
+    int runEngineAlone(const std::string& deck, const platform::StartOptions& options = {})
+    {
+        std::string error;
+        platform::Process engine =
+            platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
+        if (!engine.started()) {
+            ADD_FAILURE() << "the engine did not start: " << error;
+            return -1;
+        }
+        if (!engine.waitForExit(kProgramExitWaitMs)) {
+            ADD_FAILURE() << "the engine did not end";
+            return -1;
+        }
+        return engine.exitCode();
+    }
+
     // The mailbox under the engine's private name for this netlist.
     void openMailbox(const std::string& netlist)
     {
@@ -284,12 +302,7 @@ TEST_F(EngineProgramTest, IncludesAreFoundBesideTheNetlist)
     // Started from another folder, with the netlist's full path.
     platform::StartOptions options;
     options.workingFolder = fs::temp_directory_path().string();
-    std::string error;
-    platform::Process engine =
-        platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
-    ASSERT_TRUE(engine.started()) << error;
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
-    EXPECT_EQ(engine.exitCode(), 0);
+    EXPECT_EQ(runEngineAlone(deck, options), 0);
     const auto listing = ListingReader::load((folder_ / "inc.out").string());
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(listing->namedValue("v(out)"), 1.0);
@@ -775,12 +788,7 @@ TEST_F(EngineProgramTest, NetlistsThatTryToRunAProgramLeaveNoTrace)
                                                                          "R2 out 0 1k\n" +
                                                                              c.statements + "\n.op\n.end\n");
         openMailbox(deck);
-        std::string error;
-        platform::Process engine =
-            platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
-        ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
-        EXPECT_EQ(engine.exitCode(), 0);
+        EXPECT_EQ(runEngineAlone(deck, options), 0);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
         const std::string out = (folder_ / (std::string(c.name) + ".out")).string();
         const std::string text = listing_test::readWhole(out).value_or(std::string());
@@ -854,12 +862,7 @@ TEST_F(EngineProgramTest, ANetlistWritesOnlyBesideItself)
             openMailbox(deck);
             platform::StartOptions options;
             options.environment = environment;
-            std::string error;
-            platform::Process engine =
-                platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
-            ASSERT_TRUE(engine.started()) << error;
-            ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
-            EXPECT_EQ(engine.exitCode(), 0);
+            EXPECT_EQ(runEngineAlone(deck, options), 0);
             mailbox_.release();
         }
         const std::string listing =
@@ -915,12 +918,7 @@ TEST_F(EngineProgramTest, ARunEndsAtItsMemoryCeilingWithAMessage)
             openMailbox(deck);
             platform::StartOptions options;
             options.environment = ceiling;
-            std::string error;
-            platform::Process engine =
-                platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
-            ASSERT_TRUE(engine.started()) << error;
-            ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
-            EXPECT_EQ(engine.exitCode(), c.exitCode);
+            EXPECT_EQ(runEngineAlone(deck, options), c.exitCode);
             EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
             mailbox_.release();
         }
@@ -1028,12 +1026,7 @@ TEST_F(EngineProgramTest, AnInitFileIsReadOnlyWhenTheUserNamesItAndStartsNoProgr
         openMailbox(deck);
         platform::StartOptions options;
         options.environment.emplace_back("TESSALY4_SPICEINIT", c.initFile);
-        std::string error;
-        platform::Process engine =
-            platform::Process::start(kProgramEngine, {"-automode", "-uniquebill", "/xa", deck}, options, &error);
-        ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
-        EXPECT_EQ(engine.exitCode(), c.exitCode);
+        EXPECT_EQ(runEngineAlone(deck, options), c.exitCode);
         EXPECT_EQ(fs::exists(read), c.read);
         EXPECT_FALSE(fs::exists(marker));
         const std::string text = listing_test::readWhole((folder_ / "rc.out").string()).value_or(std::string());
