@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
@@ -524,6 +525,22 @@ std::string userHomeFolder()
     if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
     return "/tmp";
+}
+
+RegularFile openRegularFile(const std::string& nativePath)
+{
+    RegularFile file;
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return file;
+    if (::fstat(fd, &file.info) != 0 || !S_ISREG(file.info.st_mode)) {
+        file.notRegular = true;
+        ::close(fd);
+        return file;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.fd = fd;
+    return file;
 }
 
 } // namespace platform

@@ -28,7 +28,19 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace platform {
+
+// A file opened for reading, when it is a regular file. Readers of outside
+// input take only those: a device or a pipe could be read without end. A
+// pipe's name does not wait for a writer to open it.
+struct RegularFile {
+    int fd = -1;             // open (close-on-exec) when the file is regular; the caller closes it
+    bool notRegular = false; // it opened, but is a device, a pipe or a folder
+    struct stat info {};     // the file's status, when fd is open
+};
+RegularFile openRegularFile(const std::string& nativePath);
 
 std::string toNativePath(std::string_view stored);
 std::string toStoredPath(std::string_view native);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
 #include "script/script.h"
 #include "script/script_generated_data.h"
 
@@ -416,16 +417,12 @@ struct RawReader {
     // (not_regular).
     bool open(const std::string& path)
     {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const platform::RegularFile file = platform::openRegularFile(path);
+        not_regular = file.notRegular;
+        const int fd = file.fd;
         if (fd < 0)
             return false;
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            not_regular = true;
-            ::close(fd);
-            return false;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const struct stat& st = file.info;
         if (st.st_size > 0) {
             // Read whole into a reusable block: big files then cost one
             // kernel copy from the page cache and no fresh pages.

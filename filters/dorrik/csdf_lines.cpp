@@ -1,5 +1,7 @@
 #include "filters/dorrik/csdf_lines.h"
 
+#include "platform/paths.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -55,18 +57,11 @@ CsdfLineReader::~CsdfLineReader()
 
 bool CsdfLineReader::open(const std::string& path)
 {
-    // Without waiting for a writer, should the name be a pipe's.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const platform::RegularFile file = platform::openRegularFile(path);
+    fd_ = file.fd;
+    notRegular_ = file.notRegular;
     if (fd_ < 0)
         return false;
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        notRegular_ = true;
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     buffer_.resize(kBlockSize);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "filters/pellmark/listing_lines.h"
 
+#include "platform/paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,18 +14,12 @@ namespace filters {
 
 ListingFile::ListingFile(const std::string& nativePath)
 {
-    // Without waiting for a writer, should the name be a pipe's.
-    fd_ = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const platform::RegularFile file = platform::openRegularFile(nativePath);
+    fd_ = file.fd;
+    notRegular_ = file.notRegular;
     if (fd_ < 0)
         return;
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        notRegular_ = true;
-        ::close(fd_);
-        fd_ = -1;
-        return;
-    }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    const struct stat& info = file.info;
     stamp_.device = info.st_dev;
     stamp_.inode = info.st_ino;
     stamp_.size = static_cast<std::uint64_t>(info.st_size);
