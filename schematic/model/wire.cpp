@@ -90,6 +90,11 @@ int CDravWire::PinAtPoint(std::int32_t x, std::int32_t y) const
         tx = 0;
     if (std::llabs(ty) < 200)
         ty = 0;
+    // The zone's closed edge lies 200 off the line: a point there is beside
+    // the wire, not on it. Counted as on it, its offset would add to the
+    // distance along the wire and the wire would break where no pin lies.
+    if (m_dy == 0 ? ty != 0 : tx != 0)
+        return -1;
     return static_cast<int>(std::llabs(tx + ty));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -492,7 +493,7 @@ struct TurnFixture {
 // nodes follow the geometry, and undo gives the page back.
 TEST(Connectivity, TurningASelectionGivesTheSameDrawing)
 {
-    enum class Chosen { Everything, EveryThirdItem, OneWire };
+    enum class Chosen { Everything, EveryThirdItem, OneWire, FirstRowParts };
     struct Case {
         const char* name;
         Chosen chosen;
@@ -507,6 +508,7 @@ TEST(Connectivity, TurningASelectionGivesTheSameDrawing)
         {"mirror everything", Chosen::Everything, true, 1, 12485805788446528645ull},
         {"mirror every third item", Chosen::EveryThirdItem, true, 1, 9832930087746891237ull},
         {"rotate one wire", Chosen::OneWire, false, 1, 2340812375964295727ull},
+        {"rotate the parts of a row", Chosen::FirstRowParts, false, 1, 5189581660961421735ull},
     };
     for (const Case& c : cases) {
         TurnFixture t;
@@ -515,7 +517,9 @@ TEST(Connectivity, TurningASelectionGivesTheSameDrawing)
         const std::vector<CDravDrwgItem*> all = page.IncludedItems();
         for (std::size_t k = 0; k < all.size(); ++k) {
             const bool take = c.chosen == Chosen::Everything || (c.chosen == Chosen::EveryThirdItem && k % 3 == 1) ||
-                              (c.chosen == Chosen::OneWire && all[k] == t.wires[1]);
+                              (c.chosen == Chosen::OneWire && all[k] == t.wires[1]) ||
+                              (c.chosen == Chosen::FirstRowParts &&
+                               std::find(t.parts.begin(), t.parts.begin() + 4, all[k]) != t.parts.begin() + 4);
             if (take && !platform::objectCast<CDravRelativeLabel>(all[k]))
                 chosen.push_back(all[k]);
         }

@@ -84,13 +84,19 @@ TEST(Items, CircuitPathGeometry)
     EXPECT_TRUE(IsEmptyRect(diag.GetRect(true)));
     EXPECT_FALSE(IsEmptyRect(diag.GetRect(false)));
     EXPECT_EQ(diag.PinAtPoint(500, 500), -1);
+    // A point on a wire's middle answers its distance along the wire; one on
+    // the zone's closed edge, 200 off the line, lies beside it.
     CDravWire w(nullptr, 0, 0, 5000, 0);
+    CDravWire v(nullptr, 0, 0, 0, -5000);
     struct Pin {
+        const CDravWire& wire;
         std::int32_t x, y;
         int pin;
-    } pins[] = {{150, 0, 0}, {5000, 10, 1}, {1000, 199, 1000}, {2500, -150, 2500}, {2500, 300, -1}};
+    } pins[] = {{w, 150, 0, 0},        {w, 5000, 10, 1},   {w, 1000, 199, 1000},   {w, 2500, -150, 2500},
+                {w, 2500, 300, -1},    {w, 2500, 200, -1}, {v, -199, -1000, 1000}, {v, -200, -1000, -1},
+                {v, 150, -2500, 2500}, {v, 0, -5000, 1}};
     for (const Pin& p : pins)
-        EXPECT_EQ(w.PinAtPoint(p.x, p.y), p.pin) << p.x << "," << p.y;
+        EXPECT_EQ(p.wire.PinAtPoint(p.x, p.y), p.pin) << (&p.wire == &w ? "across " : "upright ") << p.x << "," << p.y;
 }
 
 TEST(Items, WireBreakAndJoin)
