@@ -45,12 +45,13 @@ bool PrintsToFile(const ShellRequest& request)
     return request.kind == ShellRequest::Kind::PrintTo && platform::equalsNoCase(request.driver, "PDF");
 }
 
-std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests)
+std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests, const PrintFileOf& printFileOf)
 {
     for (const ShellRequest& r : requests) {
+        const std::string file = printFileOf ? printFileOf(r) : PrintsToFile(r) ? r.port : std::string();
         std::error_code ec;
-        if (PrintsToFile(r) && std::filesystem::exists(r.port, ec))
-            return r.port;
+        if (!file.empty() && std::filesystem::exists(file, ec))
+            return file;
     }
     return {};
 }

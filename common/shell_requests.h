@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,14 @@ bool TakePrintSwitch(const std::vector<std::string>& arguments, std::size_t& i, 
 // Whether a request prints into a file (the driver "PDF", the port the
 // file's path).
 bool PrintsToFile(const ShellRequest& request);
+// The file a request prints into; empty when it prints on a printer or
+// prints nothing.
+using PrintFileOf = std::function<std::string(const ShellRequest&)>;
 // The file that the first request printing into a file would replace (one
-// that exists already); empty when no request would replace one.
-std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests);
+// that exists already); empty when no request would replace one. A request
+// prints into the file printFileOf names; without it, into the port of a
+// print to the driver "PDF".
+std::string FileAPrintWouldReplace(const std::vector<ShellRequest>& requests, const PrintFileOf& printFileOf = {});
 // The question asked before a print replaces an existing file.
 std::string ReplacePrintFileQuestion(const std::string& path);
 // Whether a print may write its file at path: yes when nothing is there,

@@ -44,9 +44,9 @@ const platform::DispatchTable& CInstanceObject::dispatchTable() const
     return kInstanceTable;
 }
 
-void RefusePrintsThatWouldReplace(const std::vector<ShellRequest>& requests)
+void RefusePrintsThatWouldReplace(const std::vector<ShellRequest>& requests, const PrintFileOf& printFileOf)
 {
-    if (const std::string taken = FileAPrintWouldReplace(requests); !taken.empty())
+    if (const std::string taken = FileAPrintWouldReplace(requests, printFileOf); !taken.empty())
         throw platform::DispatchError(platform::DispatchStatus::Exception,
                                       "The print file " + taken +
                                           " already exists; it is not replaced. Remove it or name another.");

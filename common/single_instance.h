@@ -35,8 +35,8 @@ private:
 // A running program takes no handed-over request that would print into a
 // file that exists: nobody may be there to answer whether to replace it.
 // Throws the DispatchError that tells the second start so; returns when no
-// request would replace a file.
-void RefusePrintsThatWouldReplace(const std::vector<ShellRequest>& requests);
+// request would replace a file. printFileOf: as for FileAPrintWouldReplace.
+void RefusePrintsThatWouldReplace(const std::vector<ShellRequest>& requests, const PrintFileOf& printFileOf = {});
 
 // Arguments joined for the bus (each ended by a NUL byte) and split again.
 std::string JoinArguments(const std::vector<std::string>& arguments);

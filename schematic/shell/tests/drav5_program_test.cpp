@@ -270,8 +270,8 @@ TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
 
 // A print into a file that exists never replaces it unasked: a print run
 // of its own (nobody to answer) keeps it and fails, and a running editor
-// refuses such a request handed to it, which the second start reports with
-// exit code 1. A print into a new file is made, handed over too.
+// refuses such a request handed to it (a "/p" into the PDF beside the
+// drawing too), which the second start reports with exit code 1. A print into a new file is made, handed over too.
 TEST_F(EditorProgram, APrintIntoAFileNeverReplacesItUnasked)
 {
     ASSERT_NO_FATAL_FAILURE(CopyExample());
@@ -297,12 +297,17 @@ TEST_F(EditorProgram, APrintIntoAFileNeverReplacesItUnasked)
         EXPECT_TRUE(ReadText(folder / name) == "mine") << name << " was replaced";
 
     ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash")}));
-    const Finished handed = RunToEnd(printToTaken);
-    EXPECT_EQ(handed.exitCode, kExitStartFailed) << handed.output.toStdString();
-    EXPECT_TRUE(handed.output.contains(
-        QStringLiteral("taken.pdf already exists; it is not replaced. Remove it or name another.")))
-        << handed.output.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    const Case handedOver[] = {
+        {printToTaken, "taken.pdf already exists; it is not replaced. Remove it or name another."},
+        {{QStringLiteral("/p"), QStringLiteral("rc.DWG")},
+         "rc.pdf already exists; it is not replaced. Remove it or name another."},
+    };
+    for (const Case& c : handedOver) {
+        const Finished handed = RunToEnd(c.arguments);
+        EXPECT_EQ(handed.exitCode, kExitStartFailed) << handed.output.toStdString();
+        EXPECT_TRUE(handed.output.contains(QString::fromLatin1(c.says))) << handed.output.toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
     // A relative port is the second start's path, not the running editor's.
     fs::create_directories(folder / "sub");
     const Finished made = RunToEnd({QStringLiteral("/pt"), QStringLiteral("../rc.DWG"), QStringLiteral("Office"),
@@ -311,7 +316,8 @@ TEST_F(EditorProgram, APrintIntoAFileNeverReplacesItUnasked)
     EXPECT_EQ(made.exitCode, kExitOk) << made.output.toStdString();
     EXPECT_TRUE(WaitFor([this] { return ReadText(folder / "sub" / "fresh.pdf").rfind("%PDF-", 0) == 0; }));
     EXPECT_FALSE(fs::exists(folder / "fresh.pdf")) << "the print went to the running editor's folder";
-    EXPECT_TRUE(ReadText(folder / "taken.pdf") == "mine") << "taken.pdf was replaced";
+    for (const char* name : {"taken.pdf", "rc.pdf"})
+        EXPECT_TRUE(ReadText(folder / name) == "mine") << name << " was replaced";
 }
 
 TEST_F(EditorProgram, IdleLoadOfTheTickStaysSmallWithALauncherRunning)

@@ -128,49 +128,6 @@ std::optional<int> CDrav5App::ClaimSingleInstance(const CommandLine& line)
     return kExitStartFailed;
 }
 
-// A second start's requests run after its call has answered, so that the
-// caller is free at once.
-bool CDrav5App::TakeHandedOver(const std::vector<std::string>& arguments)
-{
-    const CommandLine handed = ParseCommandLine(arguments);
-    if (!handed.error.empty() || !m_frame)
-        return false;
-    korvalen::RefusePrintsThatWouldReplace(handed.requests);
-    QTimer::singleShot(0, m_frame.get(), [this, requests = handed.requests] {
-        BringMainWindowToFront();
-        ExecuteRequests(requests);
-    });
-    return true;
-}
-
-std::optional<int> CDrav5App::RegisterShell(const CommandLine& line) const
-{
-    std::string error;
-    const std::string program = m_programFolder + "Drav5";
-    const bool done = line.registerShell
-                          ? RegisterShellFileTypes(UserDataHome(), program, platform::installRoot(), &error)
-                          : UnregisterShellFileTypes(UserDataHome(), &error);
-    if (!done) {
-        std::fprintf(stderr, "Drav5: %s\n", error.c_str());
-        return kExitStartFailed;
-    }
-    return kExitOk;
-}
-
-// ---- requests and documents -----------------------------------------------------
-
-bool CDrav5App::ExecuteRequests(const std::vector<ShellRequest>& requests)
-{
-    bool all = true;
-    for (const ShellRequest& request : requests) {
-        if (request.kind == ShellRequest::Kind::Open)
-            all = OpenDocumentFile(request.path) != nullptr && all;
-        else
-            all = PrintDrawing(request) && all;
-    }
-    return all;
-}
-
 namespace {
 
 // The PDF file a print request writes: the port for the driver "PDF", a
@@ -205,6 +162,54 @@ std::string ChooseRequestPrinter(QPrinter& printer, const ShellRequest& request,
 }
 
 } // namespace
+
+// A second start's requests run after its call has answered, so that the
+// caller is free at once.
+bool CDrav5App::TakeHandedOver(const std::vector<std::string>& arguments)
+{
+    const CommandLine handed = ParseCommandLine(arguments);
+    if (!handed.error.empty() || !m_frame)
+        return false;
+    // A print is refused when the file it would write exists: a "/p"
+    // without a printer writes the PDF beside the drawing.
+    korvalen::RefusePrintsThatWouldReplace(handed.requests, [](const ShellRequest& request) {
+        return request.kind == ShellRequest::Kind::Open ? std::string()
+                                                        : RequestPrintFile(request, AbsolutePath(request.path));
+    });
+    QTimer::singleShot(0, m_frame.get(), [this, requests = handed.requests] {
+        BringMainWindowToFront();
+        ExecuteRequests(requests);
+    });
+    return true;
+}
+
+std::optional<int> CDrav5App::RegisterShell(const CommandLine& line) const
+{
+    std::string error;
+    const std::string program = m_programFolder + "Drav5";
+    const bool done = line.registerShell
+                          ? RegisterShellFileTypes(UserDataHome(), program, platform::installRoot(), &error)
+                          : UnregisterShellFileTypes(UserDataHome(), &error);
+    if (!done) {
+        std::fprintf(stderr, "Drav5: %s\n", error.c_str());
+        return kExitStartFailed;
+    }
+    return kExitOk;
+}
+
+// ---- requests and documents -----------------------------------------------------
+
+bool CDrav5App::ExecuteRequests(const std::vector<ShellRequest>& requests)
+{
+    bool all = true;
+    for (const ShellRequest& request : requests) {
+        if (request.kind == ShellRequest::Kind::Open)
+            all = OpenDocumentFile(request.path) != nullptr && all;
+        else
+            all = PrintDrawing(request) && all;
+    }
+    return all;
+}
 
 // Opens the drawing (or takes its open window), prints all its pages with
 // the print settings in force, and closes what it opened.
