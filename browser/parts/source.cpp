@@ -323,6 +323,8 @@ int Source::EditSpecial(std::string& text, int)
     if (PartSheetService* service = Sheets())
         result = service->RunGeneratorSheet(
             *this, generatorKind_ != genkind::None ? PositionForKind(generatorKind_) : 0, generatorText_, pageText);
+    if (result == PartSheetService::kRefusedWhileOpen)
+        result = 2; // a waveform sheet or Edit Subcircuit is open already: nothing changes
     if (result != 2 && document)
         document->SetDirty();
     if (std::int32_t kind = KindForDialogId(result); kind != genkind::None) {

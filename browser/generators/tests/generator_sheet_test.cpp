@@ -5,6 +5,7 @@
 // when relative).
 #include "sheet_driver.h"
 
+#include "browser/dialogs/ui/edit_subckt_dialog.h"
 #include "browser/generators/pwl_page.h"
 #include "browser/generators/ui/file_page_widget.h"
 #include "testsupport/test_main.h"
@@ -12,9 +13,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QSpinBox>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <utility>
 
 using namespace generatorstest;
 using browser::genkind::Exp;
@@ -263,6 +270,82 @@ TEST_F(SheetTest, MissingPointsFileIsReportedWhenThePageOpens)
     Edit([](CPropShhetDlog& sheet) { Press(sheet, 5, 2); });
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Unable to open file /nonexistent/points.txt.");
+}
+
+// The waveform sheet and the Edit Subcircuit dialog open from a part sheet's
+// Label page, and their modal runs serve the event loop. While one is open,
+// a second of either and a part sheet (asked for by a call served in that
+// loop) are refused and change nothing; the open one ends as usual, and once
+// it has ended each opens again.
+TEST_F(SheetTest, DialogsAskedForWhileASpecialEditIsOpenAreRefused)
+{
+    enum Dialog { WaveformSheet, EditSubcircuit, PartSheet, DialogKinds };
+    const char* const names[DialogKinds] = {"waveform sheet", "Edit Subcircuit", "part sheet"};
+    int opened[DialogKinds] = {};
+    // What runs inside the next dialog that opens; every dialog is counted
+    // and then closed.
+    std::function<void()> inside;
+    const auto runInside = [&inside] {
+        if (auto run = std::exchange(inside, nullptr))
+            run();
+    };
+    sheets.script = [&](CPropShhetDlog&) {
+        ++opened[WaveformSheet];
+        runInside();
+    };
+    sheets.onSheetShown = [&](CPropShhetDlog& sheet) {
+        ++opened[PartSheet];
+        runInside();
+        sheet.EndSheet(browser::sheetend::Cancel);
+    };
+    QTimer editSubcircuitShown;
+    editSubcircuitShown.setSingleShot(true);
+    editSubcircuitShown.setInterval(0);
+    QObject::connect(&editSubcircuitShown, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<browser::CEditSubcktDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ++opened[EditSubcircuit];
+        runInside();
+        dialog->reject();
+    });
+    // Asks for a dialog as the part's special edit or DoLabel would; answers
+    // what the service answered.
+    browser::PartSheetService::EditSubcktFields fields;
+    const auto ask = [&](Dialog kind) {
+        std::string text;
+        switch (kind) {
+        case WaveformSheet: return sheets.RunGeneratorSheet(source, 0, "", text);
+        case EditSubcircuit: editSubcircuitShown.start(); return sheets.RunEditSubckt(source, fields);
+        default: return source.DoLabel("");
+        }
+    };
+    for (const Dialog outer : {WaveformSheet, EditSubcircuit}) {
+        for (const Dialog nested : {WaveformSheet, EditSubcircuit, PartSheet}) {
+            SCOPED_TRACE(std::string(names[nested]) + " inside " + names[outer]);
+            std::fill(std::begin(opened), std::end(opened), 0);
+            int nestedCode = 0;
+            inside = [&] {
+                nestedCode = ask(nested);
+                // The source's own special edit is refused the same way.
+                std::string name;
+                if (nested == WaveformSheet)
+                    source.EditSpecial(name, browser::Source::kGeneratorRow);
+            };
+            EXPECT_EQ(ask(outer), browser::sheetend::Cancel);
+            editSubcircuitShown.stop();
+            EXPECT_EQ(inside, nullptr) << "the outer dialog did not open";
+            EXPECT_EQ(nestedCode, browser::PartSheetService::kRefusedWhileOpen);
+            for (int kind = 0; kind < DialogKinds; ++kind)
+                EXPECT_EQ(opened[kind], kind == outer ? 1 : 0) << names[kind] << " opened";
+            EXPECT_EQ(source.GeneratorKind(), None);
+            EXPECT_EQ(doc.dirtyMarks, 0);
+        }
+    }
+    std::fill(std::begin(opened), std::end(opened), 0);
+    for (const Dialog kind : {WaveformSheet, EditSubcircuit, PartSheet}) {
+        EXPECT_EQ(ask(kind), browser::sheetend::Cancel) << names[kind];
+        EXPECT_EQ(opened[kind], 1) << names[kind];
+    }
 }
 
 } // namespace

@@ -17,7 +17,9 @@ int GeneratorPartSheets::RunGeneratorSheet(Part& part, int activePage, const std
     GeneratorSheetHooks hooks;
     hooks.help = help_;
     hooks.onShown = onGeneratorSheetShown;
-    return RunGeneratorSheetForPart(part, activePage, generatorText, pageText, &placements_.generatorSheet, hooks);
+    return RunSpecialEdit([&] {
+        return RunGeneratorSheetForPart(part, activePage, generatorText, pageText, &placements_.generatorSheet, hooks);
+    });
 }
 
 } // namespace browser::generators

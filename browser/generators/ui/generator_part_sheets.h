@@ -15,6 +15,8 @@ public:
     // a waveform page's help topic.
     GeneratorPartSheets(SheetPlacements& placements, HelpFunction help);
 
+    // kRefusedWhileOpen while a waveform sheet or an Edit Subcircuit dialog
+    // of the service is open.
     int RunGeneratorSheet(Part& part, int activePage, const std::string& generatorText, std::string& pageText) override;
 
     // Called with each waveform sheet once its modal run has started (tests

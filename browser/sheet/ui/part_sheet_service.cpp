@@ -70,7 +70,18 @@ std::unique_ptr<CPropertyPageBase> WidgetPartSheets::WithLabelDialogs(Part& part
 
 int WidgetPartSheets::RunEditSubckt(Part& part, EditSubcktFields& fields)
 {
-    return RunEditSubcktDialog(part, fields);
+    return RunSpecialEdit([&] { return RunEditSubcktDialog(part, fields); });
+}
+
+// The dialogs of a special edit run inside a part sheet, and their modal runs
+// serve the event loop too: a second one started there would work on the
+// part the first one still edits.
+int WidgetPartSheets::RunSpecialEdit(const std::function<int()>& run)
+{
+    if (specialEditOpen_)
+        return PartSheetService::kRefusedWhileOpen;
+    const platform::ScopedValue<bool> open(specialEditOpen_, true);
+    return run();
 }
 
 void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker)
@@ -81,11 +92,12 @@ void WidgetPartSheets::SetPageMaker(SheetPageKind kind, PageMaker maker)
 // One sheet at a time: a sheet's modal run serves the event loop, and a
 // second sheet started there (by a call served in that loop) would run in the
 // middle of the first one's work, on pages the first still shows or is
-// tearing down. It is refused until the first run has ended.
+// tearing down. It is refused until the first run has ended, and while a
+// dialog of a special edit is open.
 int WidgetPartSheets::RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
                                    bool failurePage)
 {
-    if (sheetOpen_)
+    if (SheetOpen())
         return PartSheetService::kRefusedWhileOpen;
     const platform::ScopedValue<bool> open(sheetOpen_, true);
     struct MadePage {

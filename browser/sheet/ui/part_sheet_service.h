@@ -26,13 +26,14 @@ public:
     // Installs the maker of a kind of page (replacing the one before).
     void SetPageMaker(SheetPageKind kind, PageMaker maker);
 
-    // kRefusedWhileOpen while another part sheet of this service is open.
+    // kRefusedWhileOpen while another part sheet, or a dialog of a part's
+    // special edit, of this service is open.
     int RunPartSheet(Part& part, const std::string& title, bool partModelPage, bool tolerancePage,
                      bool failurePage) override;
-    bool SheetOpen() const override { return sheetOpen_; }
+    bool SheetOpen() const override { return sheetOpen_ || specialEditOpen_; }
     // Built elsewhere; until then Cancel.
     int RunGeneratorSheet(Part&, int, const std::string&, std::string&) override { return sheetend::Cancel; }
-    // The "Edit Subcircuit" dialog.
+    // The "Edit Subcircuit" dialog; kRefusedWhileOpen as RunSpecialEdit says.
     int RunEditSubckt(Part& part, EditSubcktFields& fields) override;
 
     // What the Label page's "Property Help" shows for the part; none: the
@@ -46,6 +47,12 @@ public:
     // drive the sheet from here); none by default.
     std::function<void(CPropShhetDlog&)> onSheetShown;
 
+protected:
+    // Runs a dialog of a part's special edit (the waveform sheet, the Edit
+    // Subcircuit dialog), which a part sheet's Label page opens: one at a
+    // time, kRefusedWhileOpen while one is open.
+    int RunSpecialEdit(const std::function<int()>& run);
+
 private:
     // A Label page that asks for a new model's name with the Model Name
     // dialog and shows the property help given here.
@@ -53,7 +60,8 @@ private:
 
     SheetPlacements& placements_;
     std::map<SheetPageKind, PageMaker> makers_;
-    bool sheetOpen_ = false; // a part sheet's run or teardown is under way
+    bool sheetOpen_ = false;       // a part sheet's run or teardown is under way
+    bool specialEditOpen_ = false; // a waveform sheet or Edit Subcircuit runs
 };
 
 // The title of a kind of page on its tab.
