@@ -1,12 +1,17 @@
 #include "filters/pellmark/listing_index.h"
 
 #include "filters/pellmark/listing_names.h"
+#include "filters/pellmark/listing_rows.h"
+#include "filters/pellmark/raw_companion.h"
 
 #include "platform/text.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <thread>
+
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -270,6 +275,9 @@ public:
         }
     }
 
+    // Within a table's rows (the last line taken was one).
+    bool inRows() const noexcept { return state_ == State::Rows; }
+
 private:
     enum class State { Search, Header, FirstRow, Rows };
 
@@ -373,6 +381,171 @@ bool readTables(const ListingFile& file, std::uint64_t begin, std::uint64_t end,
     return true;
 }
 
+// Up to count bytes of a file from offset on (fewer at its end).
+bool bytesAt(const ListingFile& file, std::uint64_t offset, std::size_t count, std::string& bytes)
+{
+    bytes.resize(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(file.descriptor(), bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+// The length of the line at offset with its line end, and of its line end;
+// false when no line end comes within maxBytes.
+bool lineLengthAt(const ListingFile& file, std::uint64_t offset, std::size_t maxBytes, std::size_t& length,
+                  std::size_t& lineEndBytes)
+{
+    std::string bytes;
+    if (!bytesAt(file, offset, maxBytes, bytes))
+        return false;
+    const std::size_t lf = bytes.find('\n');
+    if (lf == std::string::npos)
+        return false;
+    length = lf + 1;
+    lineEndBytes = lf > 0 && bytes[lf - 1] == '\r' ? 2 : 1;
+    return true;
+}
+
+// Whether rows laid out as `layout` from `firstRow` on are there: a line
+// ends where the last row would, and sampled rows start right after a line
+// end where the layout says, with the scale value the section holds there.
+bool layoutHolds(const ListingFile& file, std::uint64_t firstRow, const RawRowsLayout& layout, std::size_t lineEndBytes)
+{
+    constexpr std::size_t kSampledMarks = 64;
+    constexpr std::size_t kFieldBytes = 64;
+    const std::uint64_t rowsEnd = firstRow + layout.bytes;
+    std::string bytes;
+    if (rowsEnd > file.stamp().size || !bytesAt(file, rowsEnd - lineEndBytes, lineEndBytes, bytes) ||
+        bytes != std::string_view("\r\n").substr(2 - lineEndBytes))
+        return false;
+    const std::size_t marks = layout.marks.size();
+    const std::size_t step = std::max<std::size_t>(1, (marks + kSampledMarks - 1) / kSampledMarks);
+    for (std::size_t m = step; m < marks; m += step) {
+        if (!bytesAt(file, firstRow + layout.marks[m].offset - 1, kFieldBytes, bytes) || bytes.size() < 2 ||
+            bytes.front() != '\n')
+            return false;
+        const std::string_view text(bytes.data() + 1, bytes.size() - 1);
+        double value = 0;
+        if (!listingFieldValue(text.substr(0, text.find_first_of(" \t\r\n")), value) ||
+            !printedValueOf(value, layout.scaleAtMarks[m]))
+            return false;
+    }
+    return true;
+}
+
+// Takes the rows of the table whose first row has been read from a section
+// of the raw file (the one the table before took, or the next), when they
+// were printed from it; rowsEnd is then the offset after them.
+bool takeRowsFromRaw(const ListingFile& file, const ListingFile& raw, const std::vector<RawSection>& sections,
+                     std::size_t& nextSection, ListingTable& table, std::uint64_t& rowsEnd)
+{
+    constexpr std::size_t kLongestRow = std::size_t{1} << 20;
+    std::size_t row0 = 0, lineEndBytes = 0;
+    if (!lineLengthAt(file, table.firstRow, kLongestRow, row0, lineEndBytes))
+        return false;
+    for (std::size_t s = nextSection; s < sections.size() && s < nextSection + 2; ++s) {
+        const std::vector<RawField> fields = rawFieldsOfTable(table, sections[s]);
+        RawSection first = sections[s];
+        first.points = std::min<std::uint64_t>(first.points, 1);
+        RawRowsLayout layout;
+        // The first row is checked before every row is measured.
+        if (first.points == 0 || fields.front().variable != 0 ||
+            !rawRowsLayout(raw, first, fields, lineEndBytes, layout) || layout.bytes != row0 ||
+            !rawRowsLayout(raw, sections[s], fields, lineEndBytes, layout) ||
+            !layoutHolds(file, table.firstRow, layout, lineEndBytes))
+            continue;
+        table.rows = static_cast<std::size_t>(sections[s].points);
+        table.marks = std::move(layout.marks);
+        for (RowMark& m : table.marks)
+            m.offset += table.firstRow;
+        rowsEnd = table.firstRow + layout.bytes;
+        nextSection = s;
+        return true;
+    }
+    return false;
+}
+
+// The tables of [begin, end) with a raw file beside the listing: read from
+// the start in growing parts, except that the rows of a table printed from
+// one of the raw file's sections are not read (takeRowsFromRaw). From a
+// table where that does not hold on, the rest is read as readTables does.
+bool readTablesBesideRaw(const ListingFile& file, const ListingFile& raw, const std::vector<RawSection>& sections,
+                         std::uint64_t begin, std::uint64_t end, std::uint64_t partBytes,
+                         std::vector<ListingTable>& tables)
+{
+    constexpr std::uint64_t kFirstPartBytes = std::uint64_t{64} << 10;
+    TableReader reader(tables);
+    PartScanner scanner;
+    std::vector<std::uint64_t> titleAt; // each table's title line
+    std::size_t nextSection = 0;
+    std::size_t tried = 0; // the tables whose rows were tried or passed
+    // The table whose rows were last taken from the raw file, and their count.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t takenTable = kNone, takenRows = 0;
+    const auto plainFrom = [&](std::size_t t) {
+        tables.resize(t);
+        return readTables(file, titleAt[t], end, partBytes, tables);
+    };
+    std::uint64_t part = kFirstPartBytes;
+    for (std::uint64_t at = begin; at < end; part = std::min(part * 2, partBytes)) {
+        std::uint64_t stop = 0;
+        if (!lineStartFrom(file, std::min(end, at + part), stop) || !scanner.scan(file, at, stop))
+            return false;
+        for (const LineEvent& e : scanner.events) {
+            const std::size_t before = tables.size();
+            reader.take(e);
+            if (tables.size() > before)
+                titleAt.push_back(e.offset);
+        }
+        scanner.events.clear();
+        at = stop;
+        if (takenTable != kNone && tables[takenTable].rows != takenRows)
+            return plainFrom(takenTable); // more rows followed where the values said they end
+        takenTable = kNone;
+        if (!reader.inRows() || tried == tables.size())
+            continue;
+        tried = tables.size();
+        std::uint64_t rowsEnd = 0;
+        if (!takeRowsFromRaw(file, raw, sections, nextSection, tables.back(), rowsEnd))
+            return plainFrom(tables.size() - 1);
+        takenTable = tables.size() - 1;
+        takenRows = tables.back().rows;
+        at = rowsEnd;
+    }
+    return true;
+}
+
+// Reads the deck, up to its ".END", into the index; tablesBegin is then
+// where the tables' part of the file begins.
+bool readDeck(const ListingFile& file, ListingIndex& index, std::uint64_t& tablesBegin)
+{
+    index = ListingIndex{};
+    index.stamp = file.stamp();
+    ListingLines lines(file.descriptor(), 0, file.stamp().size);
+    std::string_view line;
+    DeckReader deck{index};
+    while (lines.next(line)) {
+        const std::string_view text = platform::trimmedView(line);
+        if (text == ".END") {
+            index.deckEnded = true;
+            break;
+        }
+        deck.line(text);
+    }
+    tablesBegin = lines.nextOffset();
+    return !lines.failed();
+}
+
 } // namespace
 
 std::uint32_t listingTitleBit(std::string_view plot)
@@ -448,22 +621,23 @@ std::vector<std::string> listingWords(std::string_view text)
 
 bool buildListingIndex(const ListingFile& file, ListingIndex& index, std::uint64_t partBytes)
 {
-    index = ListingIndex{};
-    index.stamp = file.stamp();
-    ListingLines lines(file.descriptor(), 0, file.stamp().size);
-    std::string_view line;
-    DeckReader deck{index};
-    while (lines.next(line)) {
-        const std::string_view text = platform::trimmedView(line);
-        if (text == ".END") {
-            index.deckEnded = true;
-            break;
-        }
-        deck.line(text);
-    }
-    if (lines.failed())
+    std::uint64_t tablesBegin = 0;
+    if (!readDeck(file, index, tablesBegin))
         return false;
-    return !index.deckEnded || readTables(file, lines.nextOffset(), file.stamp().size, partBytes, index.tables);
+    return !index.deckEnded || readTables(file, tablesBegin, file.stamp().size, partBytes, index.tables);
+}
+
+bool buildListingIndex(const ListingFile& file, const ListingFile& raw, ListingIndex& index, std::uint64_t partBytes)
+{
+    std::uint64_t tablesBegin = 0;
+    if (!readDeck(file, index, tablesBegin))
+        return false;
+    if (!index.deckEnded)
+        return true;
+    std::vector<RawSection> sections;
+    if (!raw.isOpen() || !readRawSections(raw, sections))
+        return readTables(file, tablesBegin, file.stamp().size, partBytes, index.tables);
+    return readTablesBesideRaw(file, raw, sections, tablesBegin, file.stamp().size, partBytes, index.tables);
 }
 
 } // namespace filters

@@ -83,6 +83,13 @@ inline constexpr std::uint64_t kIndexPartBytes = std::uint64_t{32} << 20;
 // read in parts of at least partBytes each (the index does not depend on
 // how they are parted).
 bool buildListingIndex(const ListingFile& file, ListingIndex& index, std::uint64_t partBytes = kIndexPartBytes);
+// The same index, read faster when the engine's raw file of the same run
+// lies beside the listing: the rows of a table printed from one of its
+// plots are not read one by one, since where they lie follows from the
+// plot's values (checked at sampled rows and where they end). Tables for
+// which that does not hold are read as above.
+bool buildListingIndex(const ListingFile& file, const ListingFile& raw, ListingIndex& index,
+                       std::uint64_t partBytes = kIndexPartBytes);
 
 // Whether a trimmed listing line is a row of a table: it starts with a digit
 // or '-'.

@@ -102,7 +102,7 @@ long CPellmarkReader::Load(const std::string& fileName)
     }
     try {
         ListingIndex index;
-        if (!buildListingIndex(file, index)) {
+        if (!buildListingIndex(file, ListingFile(companionRawPath(nativePath_)), index)) {
             if (holdsOverlongLine(file))
                 platform::messages().show("File " + source_ + " has a line longer than " +
                                               std::to_string(ListingLines::kMaxLineLength >> 20) +
@@ -133,7 +133,7 @@ long CPellmarkReader::refreshIndex(std::unique_ptr<ListingFile>& file)
     columns_.reset();
     raw_.reset();
     ListingIndex index;
-    if (!buildListingIndex(*file, index))
+    if (!buildListingIndex(*file, ListingFile(companionRawPath(nativePath_)), index))
         return InvalidFormat;
     index_ = std::move(index);
     return Ok;
@@ -481,20 +481,7 @@ bool CPellmarkReader::rawRowsMatchText(const ListingFile& listing, const Listing
         rows.push_back(table.marks[m].row);
     if (table.rows > 0)
         rows.push_back(table.rows - 1);
-    // Each printed field: the variable it shows and which part.
-    struct Field {
-        int variable;
-        int part;
-    };
-    std::vector<Field> fields;
-    for (std::size_t w = 0; w < table.words.size(); ++w) {
-        if (table.words[w] == "IMAGINARY")
-            continue;
-        const int variable = section.variable(table.words[w]);
-        fields.push_back({variable, 0});
-        if (table.complexAt(static_cast<int>(w)))
-            fields.push_back({variable, 1});
-    }
+    const std::vector<RawField> fields = rawFieldsOfTable(table, section);
     std::vector<std::string_view> texts;
     std::vector<double> values;
     for (const std::size_t row : rows) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include <unistd.h>
 
@@ -184,6 +185,142 @@ bool printedValueOf(double printed, double value) noexcept
     return std::fabs(printed - value) <= kSixteenDigits * std::max(std::fabs(printed), std::fabs(value));
 }
 
+namespace {
+
+std::uint64_t rawRowsAtOnce(const RawSection& section)
+{
+    return std::max<std::uint64_t>(1, kReadBytes / section.rowBytes());
+}
+
+// The values of the points [row, row + rows) into scratch, point by point.
+bool readRawPoints(const ListingFile& file, const RawSection& section, std::uint64_t row, std::size_t rows,
+                   std::vector<double>& scratch)
+{
+    scratch.resize(rows * section.valuesPerPoint());
+    const std::size_t bytes = scratch.size() * sizeof(double);
+    auto* into = reinterpret_cast<char*>(scratch.data());
+    const std::uint64_t at = section.dataOffset + row * section.rowBytes();
+    for (std::size_t got = 0; got < bytes;) {
+        const ssize_t n = ::pread(file.descriptor(), into + got, bytes - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The length of a value printed in the fixed form; 0 when it prints in
+// another (a NaN fails both tests).
+std::uint32_t fixedFormLength(double value) noexcept
+{
+    const double magnitude = std::fabs(value);
+    const bool twoDigitExponent = magnitude == 0 || (magnitude > 1e-98 && magnitude < 1e99);
+    return twoDigitExponent ? 21u + (std::signbit(value) ? 1u : 0u) : 0u;
+}
+
+// The layout of the points [first, last) (first a multiple of
+// kRowsPerMark), its marks counted from its own first row.
+bool rawRowsLayoutPart(const ListingFile& file, const RawSection& section, const std::vector<RawField>& fields,
+                       std::size_t lineEndBytes, std::uint64_t first, std::uint64_t last, RawRowsLayout& layout)
+{
+    const std::size_t perPoint = section.valuesPerPoint();
+    const std::size_t stride = section.complex ? 2 : 1;
+    std::vector<std::size_t> at;
+    for (const RawField& f : fields)
+        at.push_back(static_cast<std::size_t>(f.variable) * stride + static_cast<std::size_t>(f.part));
+    const std::uint64_t separators = fields.size() - 1 + lineEndBytes;
+    const std::uint64_t rowsAtOnce = rawRowsAtOnce(section);
+    std::vector<double> scratch;
+    for (std::uint64_t row = first; row < last;) {
+        const std::size_t rows = static_cast<std::size_t>(std::min(rowsAtOnce, last - row));
+        if (!readRawPoints(file, section, row, rows, scratch))
+            return false;
+        const double* point = scratch.data();
+        for (std::size_t r = 0; r < rows; ++r, point += perPoint) {
+            if ((row + r) % ListingTable::kRowsPerMark == 0) {
+                layout.marks.push_back({static_cast<std::size_t>(row + r), layout.bytes});
+                layout.scaleAtMarks.push_back(point[at.front()]);
+            }
+            std::uint64_t length = separators;
+            bool fixed = true;
+            for (const std::size_t a : at) {
+                const std::uint32_t printed = fixedFormLength(point[a]);
+                fixed = fixed && printed != 0;
+                length += printed;
+            }
+            if (!fixed)
+                return false;
+            layout.bytes += length;
+        }
+        row += rows;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<RawField> rawFieldsOfTable(const ListingTable& table, const RawSection& section)
+{
+    std::vector<RawField> fields;
+    for (std::size_t w = 0; w < table.words.size(); ++w) {
+        if (table.words[w] == "IMAGINARY")
+            continue;
+        const int variable = section.variable(table.words[w]);
+        fields.push_back({variable, 0});
+        if (table.complexAt(static_cast<int>(w)))
+            fields.push_back({variable, 1});
+    }
+    return fields;
+}
+
+bool rawRowsLayout(const ListingFile& file, const RawSection& section, const std::vector<RawField>& fields,
+                   std::size_t lineEndBytes, RawRowsLayout& layout)
+{
+    layout = RawRowsLayout{};
+    if (fields.empty())
+        return false;
+    for (const RawField& f : fields)
+        if (f.variable < 0 || static_cast<std::size_t>(f.variable) >= section.names.size() ||
+            (f.part != 0 && !section.complex))
+            return false;
+    // Long sections are measured in parts side by side, each starting at a
+    // mark, then joined.
+    constexpr std::uint64_t kRowsPerPart = std::uint64_t{1} << 20;
+    constexpr unsigned kMaxThreads = 4;
+    const std::uint64_t points = section.points;
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    const std::uint64_t wanted = std::clamp<std::uint64_t>(points / kRowsPerPart, 1, cores);
+    std::uint64_t perPart = (points + wanted - 1) / wanted;
+    perPart = (perPart + ListingTable::kRowsPerMark - 1) / ListingTable::kRowsPerMark * ListingTable::kRowsPerMark;
+    std::vector<RawRowsLayout> parts(static_cast<std::size_t>(wanted));
+    std::vector<char> measured(parts.size(), 0);
+    const auto measure = [&](std::size_t k) {
+        const std::uint64_t first = std::min(points, perPart * k);
+        const std::uint64_t last = std::min(points, first + perPart);
+        measured[k] = rawRowsLayoutPart(file, section, fields, lineEndBytes, first, last, parts[k]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < parts.size(); ++k)
+        helpers.emplace_back(measure, k);
+    measure(0);
+    for (std::thread& h : helpers)
+        h.join();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (!measured[k])
+            return false;
+        for (RowMark m : parts[k].marks) {
+            m.offset += layout.bytes;
+            layout.marks.push_back(m);
+        }
+        layout.scaleAtMarks.insert(layout.scaleAtMarks.end(), parts[k].scaleAtMarks.begin(),
+                                   parts[k].scaleAtMarks.end());
+        layout.bytes += parts[k].bytes;
+    }
+    return true;
+}
+
 bool readRawColumns(const ListingFile& file, const RawSection& section, const std::vector<RawColumn>& columns,
                     std::uint64_t first, std::uint64_t last, std::vector<double>& scratch)
 {
@@ -199,21 +336,11 @@ bool readRawColumns(const ListingFile& file, const RawSection& section, const st
             return false;
         c.out->reserve(c.out->size() + static_cast<std::size_t>(last - first) * (c.complex ? 2 : 1));
     }
-    const std::uint64_t rowsAtOnce = std::max<std::uint64_t>(1, kReadBytes / section.rowBytes());
-    scratch.resize(static_cast<std::size_t>(std::min(rowsAtOnce, last - first)) * perPoint);
+    const std::uint64_t rowsAtOnce = rawRowsAtOnce(section);
     for (std::uint64_t row = first; row < last;) {
         const std::size_t rows = static_cast<std::size_t>(std::min(rowsAtOnce, last - row));
-        const std::size_t bytes = rows * perPoint * sizeof(double);
-        auto* into = reinterpret_cast<char*>(scratch.data());
-        const std::uint64_t at = section.dataOffset + row * section.rowBytes();
-        for (std::size_t got = 0; got < bytes;) {
-            const ssize_t n = ::pread(file.descriptor(), into + got, bytes - got, static_cast<off_t>(at + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            got += static_cast<std::size_t>(n);
-        }
+        if (!readRawPoints(file, section, row, rows, scratch))
+            return false;
         for (const RawColumn& c : columns) {
             const double* value = scratch.data() + static_cast<std::size_t>(c.variable) * stride;
             std::vector<double>& out = *c.out;

@@ -53,6 +53,35 @@ std::vector<int> pairTablesWithSections(const std::vector<ListingTable>& tables,
 // 16 significant digits.
 bool printedValueOf(double printed, double value) noexcept;
 
+// One printed field of a table's rows: the section's variable it shows and
+// which part of it (0 the real part, 1 the imaginary).
+struct RawField {
+    int variable = 0;
+    int part = 0;
+};
+
+// The fields of each of a table's rows, the scale first and a complex
+// column's two parts one after the other; a field of a name the section
+// lacks has variable -1.
+std::vector<RawField> rawFieldsOfTable(const ListingTable& table, const RawSection& section);
+
+// Where the rows of a table lie when the engine printed them from a
+// section's values: each value to 16 digits as "d.ddddddddddddddde+dd", a
+// '-' before a negative one, the fields parted by one blank and each row
+// ended by lineEndBytes. So the rows' text is known from the values' signs
+// without reading it.
+struct RawRowsLayout {
+    std::uint64_t bytes = 0;          // every row, line ends included
+    std::vector<RowMark> marks;       // from row 0's start, every kRowsPerMark rows
+    std::vector<double> scaleAtMarks; // the first field's value at each mark
+};
+
+// False when a value would print in another length (not finite, or an
+// exponent of three digits), a field is unknown, or the file cannot be
+// read.
+bool rawRowsLayout(const ListingFile& file, const RawSection& section, const std::vector<RawField>& fields,
+                   std::size_t lineEndBytes, RawRowsLayout& layout);
+
 // One column wanted from a plot: its variable, and whether its imaginary
 // parts follow each real part.
 struct RawColumn {

@@ -278,6 +278,107 @@ TEST(PellmarkRawFile, TablesPairWithThePlotsInOrder)
     EXPECT_EQ(filters::pairTablesWithSections({wide1, ac}, {acRaw, tran}), (std::vector<int>{1, -1}));
 }
 
+// Where each row of each table of the plain index starts in the listing.
+std::vector<std::vector<std::uint64_t>> rowStarts(const std::string& listing, const filters::ListingIndex& index)
+{
+    std::vector<std::vector<std::uint64_t>> starts;
+    for (const filters::ListingTable& table : index.tables) {
+        starts.emplace_back();
+        std::uint64_t at = table.firstRow;
+        for (std::size_t row = 0; row < table.rows; ++row) {
+            starts.back().push_back(at);
+            at = listing.find('\n', at) + 1;
+        }
+    }
+    return starts;
+}
+
+// With the raw file beside it, a listing's index is the one read row by row
+// (the same tables, titles, headers, first rows and row counts, and marks
+// at the starts of their rows), whether the rows were passed over because
+// the raw file's values say where they end, or read because they could not
+// be. Passed over, a row is not read: a damaged row in the middle shows it.
+TEST(PellmarkRawFile, AnIndexBesideItIsTheIndexReadRowByRow)
+{
+    const std::vector<RunPlot> run = {transient(), acSweep()};
+    const auto changed = [&](auto change) {
+        std::vector<RunPlot> other = run;
+        change(other);
+        return other;
+    };
+    RunPlot wide = transient();
+    wide.names.push_back("v(3)");
+    wide.complex.push_back(false);
+    wide.values.push_back(sixteenDigitsShort(kPoints, 7));
+    RunPlot left = wide, right = wide;
+    left.names.resize(3);
+    right.names = {"time", "v(3)"};
+    right.values = {wide.values[0], wide.values[3]};
+    right.complex.resize(2);
+    const std::vector<RunPlot> threeDigits = changed([](auto& p) { p[0].values[1][1500] = 1e120; });
+    const std::vector<RunPlot> notANumber = changed([](auto& p) { p[0].values[2][10] = NAN; });
+    const std::vector<RunPlot> longer = changed([](auto& p) {
+        for (Values& v : p[0].values)
+            v.push_back(v.back() + 1);
+    });
+    std::string lf = listingOf(run);
+    for (std::size_t at = 0; (at = lf.find("\r\n", at)) != std::string::npos;)
+        lf.erase(at, 1);
+    struct Case {
+        const char* what;
+        std::string listing, raw;
+        bool passedOver; // the transient's rows are passed over
+    } cases[] = {
+        {"beside its listing", listingOf(run), rawOf(run), true},
+        {"lines ended by LF alone", lf, rawOf(run), true},
+        {"a wide plot printed as two tables", listingOf({left, right, acSweep()}), rawOf({wide, acSweep()}), true},
+        {"a value printed with a three-digit exponent", listingOf(threeDigits), rawOf(threeDigits), false},
+        {"a value that is not a number", listingOf(notANumber), rawOf(notANumber), false},
+        {"a sign the raw file does not have", listingOf(changed([](auto& p) { p[0].values[2][2000] *= -1; })),
+         rawOf(run), false},
+        {"more rows than the raw plot's points", listingOf(longer), rawOf(run), false},
+        {"a raw file of fewer plots", listingOf(run), rawOf({run[1]}), false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeRun("index", c.listing, c.raw);
+        const filters::ListingFile listing(path);
+        const filters::ListingFile raw(filters::companionRawPath(path));
+        filters::ListingIndex plain, beside;
+        ASSERT_TRUE(filters::buildListingIndex(listing, plain, 4096)) << c.what;
+        ASSERT_TRUE(filters::buildListingIndex(listing, raw, beside, 4096)) << c.what;
+        ASSERT_EQ(beside.tables.size(), plain.tables.size()) << c.what;
+        const auto starts = rowStarts(c.listing, plain);
+        for (std::size_t t = 0; t < plain.tables.size(); ++t) {
+            const filters::ListingTable& a = plain.tables[t];
+            const filters::ListingTable& b = beside.tables[t];
+            EXPECT_EQ(b.titles, a.titles) << c.what << t;
+            EXPECT_EQ(b.words, a.words) << c.what << t;
+            EXPECT_EQ(b.firstRow, a.firstRow) << c.what << t;
+            EXPECT_EQ(b.rows, a.rows) << c.what << t;
+            ASSERT_FALSE(b.marks.empty()) << c.what << t;
+            EXPECT_EQ(b.marks.front().row, 0u) << c.what << t;
+            for (std::size_t m = 0; m < b.marks.size(); ++m) {
+                ASSERT_LT(b.marks[m].row, starts[t].size()) << c.what << t;
+                EXPECT_EQ(b.marks[m].offset, starts[t][b.marks[m].row]) << c.what << t << " row " << b.marks[m].row;
+                if (m > 0) {
+                    EXPECT_LE(b.marks[m].row - b.marks[m - 1].row, filters::ListingTable::kRowsPerMark);
+                }
+            }
+        }
+        // The same listing with one row damaged: read row by row its table
+        // ends there; passed over, it does not.
+        std::string broken = c.listing;
+        broken.replace(starts[0][2500], 5, "#####");
+        const std::string brokenPath = writeRun("broken", broken, c.raw);
+        filters::ListingIndex brokenIndex;
+        ASSERT_TRUE(filters::buildListingIndex(filters::ListingFile(brokenPath),
+                                               filters::ListingFile(filters::companionRawPath(brokenPath)), brokenIndex,
+                                               4096))
+            << c.what;
+        EXPECT_EQ(brokenIndex.tables[0].rows, c.passedOver ? plain.tables[0].rows : 2500u) << c.what;
+    }
+}
+
 TEST(PellmarkRawFile, PrintedValuesAreTheValuesToSixteenDigits)
 {
     for (const double v : {0.30000000000000004, -1.0 / 3, 6.02214076e23, 1e-300, 0.0})
