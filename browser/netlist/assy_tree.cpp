@@ -58,6 +58,28 @@ std::unique_ptr<AssyTree> MakeAssyRoot(SpiceDoc* document, int configNumber, CCo
     return root;
 }
 
+AssyTree* RebuildAssyTree(SpiceDoc& top, int configNumber, CConfig& config)
+{
+    CBrowserApp& app = top.app();
+    app.FreeAssyTrees();
+    app.assyTree = MakeAssyRoot(&top, configNumber, &config);
+    AssyTree* root = app.assyTree.get();
+    config.assemblyTree = root;
+    top.BuildAssemblyTree("", root);
+    return config.assemblyTree == root ? root : nullptr;
+}
+
+AssyTree* RefreshDrawingTree(CBrowserApp& app)
+{
+    SpiceDoc* top = app.projectDocument;
+    if (!top || !top->drawing.IsAttached())
+        return nullptr;
+    const int configNumber = top->drawing.GetConfig();
+    top->SelectConfig(configNumber);
+    CConfig* config = top->FindConfig(configNumber);
+    return config ? RebuildAssyTree(*top, configNumber, *config) : nullptr;
+}
+
 namespace {
 
 // Visits the nodes in pre-order until visit answers true; returns that node.

@@ -34,8 +34,8 @@ struct AssyTree {
     // A new node: the first child of this node (with this node as parent)
     // or its next sibling (with this node's parent). A link already there
     // is kept behind the new node, never dropped.
-    AssyTree* AddNode(SpiceDoc* nodeDocument, std::string nodeName, Link link, int nodePartIndex,
-                      int nodeConfigNumber, CConfig* nodeConfig);
+    AssyTree* AddNode(SpiceDoc* nodeDocument, std::string nodeName, Link link, int nodePartIndex, int nodeConfigNumber,
+                      CConfig* nodeConfig);
     // A new child after the last child of this node.
     AssyTree* AddChild();
     void SetNodeNames(const std::vector<std::string>& names) { nodeNames = names; }
@@ -56,15 +56,15 @@ struct AssyTree {
     AssyTree* parent = nullptr;
     std::unique_ptr<AssyTree> firstChild;
     std::unique_ptr<AssyTree> nextSibling;
-    SpiceDoc* document = nullptr; // the drawing this node stands for (not owned)
-    std::int32_t partIndex = -1;  // the sub-drawing part in the parent's drawing; -1 at the root
-    std::int32_t configNumber = 0; // the configuration the node's drawing is netlisted with
+    SpiceDoc* document = nullptr;    // the drawing this node stands for (not owned)
+    std::int32_t partIndex = -1;     // the sub-drawing part in the parent's drawing; -1 at the root
+    std::int32_t configNumber = 0;   // the configuration the node's drawing is netlisted with
     CConfig* configRecord = nullptr; // that configuration's record (not owned); null when gone
     // The configuration the placing sub-drawing part chooses; with the
     // document it names a drawing instance on a path.
     std::int32_t chosenConfigNumber = -1;
     std::vector<std::string> nodeNames; // parent-side node names, in port order
-    std::string name; // ":X2:X1" for X2 inside X1; empty at the root
+    std::string name;                   // ":X2:X1" for X2 inside X1; empty at the root
 };
 
 // A root for a configuration of a top drawing.
@@ -86,6 +86,15 @@ int CountAssyNodesByDocument(const AssyTree* node, const SpiceDoc* document);
 // with that chosen configuration: a drawing about to be placed there would
 // contain itself.
 bool PathHasAssyInstance(const AssyTree* node, int chosenConfigNumber, const SpiceDoc* document);
+
+// Replaces the process's tree by a new one built below the top drawing's
+// configuration, which keeps a link to its root. Null when building gave
+// the tree up (the configuration no longer holds the root).
+AssyTree* RebuildAssyTree(SpiceDoc& top, int configNumber, CConfig& config);
+// The tree the drawing tree shows: the project's top drawing takes the
+// configuration its drawing shows as current, and the tree is built anew
+// for it. Null without a project or a tree.
+AssyTree* RefreshDrawingTree(CBrowserApp& app);
 
 // Frees the tree; every configuration of a live document that points into
 // it forgets it first, so none is left pointing at a freed node.

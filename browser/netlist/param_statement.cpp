@@ -19,7 +19,8 @@ std::string WrappedParamLine(const CConfig& c)
 {
     std::string line = ".param";
     for (std::size_t i = 0; i < c.parameterNames.size(); ++i)
-        line += " " + c.parameterNames[i] + "=" + (i < c.parameterValues.size() ? c.parameterValues[i] : std::string(kMissingValue));
+        line += " " + c.parameterNames[i] + "=" +
+                (i < c.parameterValues.size() ? c.parameterValues[i] : std::string(kMissingValue));
     line += "\r\n";
     WrapSpiceLine(60, line, 65535);
     return line;

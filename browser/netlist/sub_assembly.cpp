@@ -277,14 +277,7 @@ AssyTree* SpiceDoc::ProjectTree()
     CConfig* c = top->FindConfig(config);
     if (!c)
         return nullptr;
-    if (!c->assemblyTree) {
-        app_.FreeAssyTrees();
-        app_.assyTree = MakeAssyRoot(top, config, c);
-        AssyTree* root = app_.assyTree.get();
-        c->assemblyTree = root;
-        top->BuildAssemblyTree("", root);
-    }
-    return c->assemblyTree;
+    return c->assemblyTree ? c->assemblyTree : RebuildAssyTree(*top, config, *c);
 }
 
 } // namespace browser

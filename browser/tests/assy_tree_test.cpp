@@ -84,7 +84,7 @@ TEST(AssyTreeWalks, CountsFindsAndCollects)
     // From a node: its subtree and its following siblings with theirs.
     const CountCase counts[] = {
         {f.root.get(), top, 1}, {f.root.get(), mid, 2}, {f.root.get(), leaf, 4}, {f.root.get(), stranger, 0},
-        {f.x1, leaf, 3},        {f.x1, mid, 1},         {f.x1x1, leaf, 2},        {nullptr, leaf, 0},
+        {f.x1, leaf, 3},        {f.x1, mid, 1},         {f.x1x1, leaf, 2},       {nullptr, leaf, 0},
     };
     for (const CountCase& c : counts)
         EXPECT_EQ(CountAssyNodesByDocument(c.from, c.doc), c.expected) << (c.from ? c.from->name : "null");
@@ -93,7 +93,7 @@ TEST(AssyTreeWalks, CountsFindsAndCollects)
     EXPECT_EQ(FindAssyNodeByName(f.root.get(), ":X1"), f.x1);
     EXPECT_EQ(FindAssyNodeByName(f.root.get(), ":x1:x1"), nullptr); // case matters
     EXPECT_EQ(FindAssyNodeByName(f.root.get(), ":X1:X"), nullptr);
-    EXPECT_EQ(FindAssyNodeByName(f.x1, ":X1:X10"), nullptr); // not above or before the node
+    EXPECT_EQ(FindAssyNodeByName(f.x1, ":X1:X10"), nullptr);        // not above or before the node
     EXPECT_EQ(FindAssyNodeByDocument(f.root.get(), leaf), f.x1x10); // the first in pre-order
     EXPECT_EQ(FindAssyNodeByDocument(f.x1, leaf), f.x1x1);
     EXPECT_EQ(FindAssyNodeByDocument(f.root.get(), stranger), nullptr);
@@ -180,6 +180,29 @@ TEST(AssyTreeFree, LongSiblingChainIsWalkedAndFreedWithoutDeepRecursion)
     EXPECT_EQ(root, nullptr);
 }
 
+TEST(DrawingTree, RefreshBuildsTheProjectTree)
+{
+    CBrowserApp app;
+    EXPECT_EQ(RefreshDrawingTree(app), nullptr); // no project
+    Drawing top(app);
+    top.fake->configs[2] = {"Other", {}};
+    top.fake->current = 2;
+    app.projectDocument = top.doc.get();
+    const AssyTree* root = RefreshDrawingTree(app);
+    // Without sub-drawings: the root alone, for the configuration the
+    // drawing shows, which holds it.
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root, app.assyTree.get());
+    EXPECT_EQ(root->firstChildNode(), nullptr);
+    EXPECT_EQ(root->configNumber, 2);
+    EXPECT_EQ(top.doc->FindConfig(2)->assemblyTree, root);
+    EXPECT_EQ(top.doc->selectedConfig, 2);
+    // A new refresh replaces the tree; the configuration follows.
+    const AssyTree* again = RefreshDrawingTree(app);
+    EXPECT_EQ(top.doc->FindConfig(2)->assemblyTree, again);
+    app.projectDocument = nullptr;
+}
+
 TEST(DrawingTree, RowsInTreeOrderWithTheirCaptions)
 {
     AssyFixture f;
@@ -191,8 +214,8 @@ TEST(DrawingTree, RowsInTreeOrderWithTheirCaptions)
     for (const DrawingTreeRow& r : rows)
         shown.emplace_back(r.depth, r.caption);
     const std::vector<std::pair<int, std::string>> expected = {
-        {0, "top"},          {1, "mid.v2:X10"},  {2, "leaf:X1:X10"}, {1, "mid.v2:X1"},
-        {2, "leaf:X1:X1"},   {2, "leaf:X2:X1"},  {1, "leaf:X3"},
+        {0, "top"},        {1, "mid.v2:X10"}, {2, "leaf:X1:X10"}, {1, "mid.v2:X1"},
+        {2, "leaf:X1:X1"}, {2, "leaf:X2:X1"}, {1, "leaf:X3"},
     };
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(rows[3].node, f.x1);
@@ -219,12 +242,15 @@ TEST(DrawingTree, CaptionsInstanceTextsAndSharedDrawings)
         const char* expected;
     };
     const InstanceCase instances[] = {
-        {":X2:X1", ":X1\n"}, {":X3:X2:X1", ":X2:X1\n"}, {":X1", ""}, {"", ""},
+        {":X2:X1", ":X1\n"},
+        {":X3:X2:X1", ":X2:X1\n"},
+        {":X1", ""},
+        {"", ""},
     };
     for (const InstanceCase& c : instances)
         EXPECT_EQ(PartViewInstanceText(c.name), c.expected) << c.name;
 
-    EXPECT_TRUE(DrawingUsedTwice(*f.root, *f.x1));   // mid is placed twice
-    EXPECT_TRUE(DrawingUsedTwice(*f.root, *f.x3));   // leaf four times
+    EXPECT_TRUE(DrawingUsedTwice(*f.root, *f.x1));    // mid is placed twice
+    EXPECT_TRUE(DrawingUsedTwice(*f.root, *f.x3));    // leaf four times
     EXPECT_FALSE(DrawingUsedTwice(*f.root, *f.root)); // the top drawing once
 }

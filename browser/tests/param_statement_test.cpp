@@ -54,7 +54,8 @@ TEST(ParamStatement, GoldenBlocks)
          {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"},
          {"1k", "2.2meg", "{alpha*2}", "3u", "47n", "100", "0.5", "{beta/alpha}"},
          "",
-         ".param alpha=1k beta=2.2meg gamma={alpha*2} delta=3u\r\n+ epsilon=47n zeta=100 eta=0.5 theta={beta/alpha}\r\n"},
+         ".param alpha=1k beta=2.2meg gamma={alpha*2} delta=3u\r\n+ epsilon=47n zeta=100 eta=0.5 "
+         "theta={beta/alpha}\r\n"},
         {"a long comment of the free text is never broken",
          {"r"},
          {"1k"},
