@@ -267,7 +267,7 @@ void PartBrowser::RetirePart(int id)
         }
     }
     if (SubAssemblyOf(p))
-        app_.FreeAssyTree();
+        app_.FreeAssyTrees();
     CountSubcktUse(*p, -1);
 }
 
@@ -406,9 +406,8 @@ int PartBrowser::GetNewPartIdX(const std::string& assemblyName, const std::strin
         if (found) {
             p->configurationNumber = found->number;
             bool recursive = child == this;
-            if (CConfig* own = FindConfig(currentConfigNumber); own && own->assemblyTree)
-                for (AssyTree* n = own->assemblyTree; n; n = n->parent)
-                    recursive = recursive || (n->document == child && n->config == found->number);
+            if (CConfig* own = FindConfig(currentConfigNumber))
+                recursive = recursive || PathHasAssyInstance(own->assemblyTree, found->number, child);
             if (!recursive) {
                 p->configurationName = found->subcktName;
                 std::vector<xSubAssy::Port> ports;
@@ -982,10 +981,7 @@ std::string PartBrowser::GetInstanceNames()
     if (!tree)
         return {};
     std::string text;
-    tree->ForEach([&](AssyTree& n) {
-        if (n.parent && n.document == this && text.find(n.path) == std::string::npos)
-            text += n.path + "\n";
-    });
+    CollectInstanceNames(tree, this, text);
     return text;
 }
 
@@ -1004,17 +1000,13 @@ std::string PartBrowser::GetProbeNodeName(const std::string& name, int config)
         return name;
     std::string node = name.substr(0, colon);
     const std::string path = name.substr(colon);
-    AssyTree* found = nullptr;
-    tree->ForEach([&](AssyTree& n) {
-        if (!found && n.path == path)
-            found = &n;
-    });
+    AssyTree* found = FindAssyNodeByName(tree, path);
     if (!found)
         return {};
     AssyTree* at = found;
     while (at->parent) {
         const CConfig* c = at->configRecord;
-        const std::size_t n = std::min(at->wiredNodes.size(), c ? c->subcktNodes.size() : std::size_t{0});
+        const std::size_t n = std::min(at->nodeNames.size(), c ? c->subcktNodes.size() : std::size_t{0});
         std::size_t port = n;
         for (std::size_t i = 0; i < n; ++i)
             if (c->subcktNodes[i] == node) {
@@ -1023,10 +1015,10 @@ std::string PartBrowser::GetProbeNodeName(const std::string& name, int config)
             }
         if (port == n)
             break;
-        node = at->wiredNodes[port];
+        node = at->nodeNames[port];
         at = at->parent;
     }
-    return node + at->path;
+    return node + at->name;
 }
 
 void PartBrowser::ShowTree(int config)

@@ -23,18 +23,6 @@ bool CBrowserApp::IsLiveDocument(const SpiceDoc* doc) const
     return doc && std::find(liveDocuments.begin(), liveDocuments.end(), doc) != liveDocuments.end();
 }
 
-void CBrowserApp::FreeAssyTree()
-{
-    if (assyTree)
-        assyTree->ForEach([this](AssyTree& node) {
-            if (IsLiveDocument(node.document))
-                for (auto& c : node.document->configs)
-                    if (c && c->assemblyTree == &node)
-                        c->assemblyTree = nullptr;
-        });
-    assyTree.reset();
-}
-
 bool CBrowserApp::LoadSimulationTemplate(const std::string& name, CSpiceTemplate& out) const
 {
     return templateLoader && templateLoader(name, out);

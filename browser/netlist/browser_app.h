@@ -6,6 +6,7 @@
 
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/netlist/assy_tree.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/sim_records.h"
 #include "browser/sheet/sheet_placement.h"
@@ -64,10 +65,10 @@ public:
     // The document whose drawing gets the messages while its symbol editor
     // is active; null when none.
     SpiceDoc* symbolEditorDocument = nullptr;
-    // The assembly tree of the last netlist build; FreeAssyTree clears the
+    // The assembly tree of the last netlist build; FreeAssyTrees clears the
     // configurations' links into it before it goes.
     std::unique_ptr<AssyTree> assyTree;
-    void FreeAssyTree();
+    void FreeAssyTrees() { FreeAssyTree(assyTree, *this); }
 
     // ---- netlists ----
     // Rewrite the netlist file even when it did not change (set by Simulate).

@@ -4,6 +4,7 @@
 #include "browser/netlist/spice_doc.h"
 
 #include "browser/netlist/browser_ui.h"
+#include "browser/netlist/param_statement.h"
 #include "browser/parts/spice_text.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
@@ -262,12 +263,9 @@ std::string ToleranceRunLines(const SpiceDoc& doc, int runKind, bool templateLoa
 // A new assembly tree for the build, rooted at the document's configuration.
 AssyTree* StartAssemblyTree(SpiceDoc& doc, int config, CConfig* c)
 {
-    doc.app().FreeAssyTree();
-    doc.app().assyTree = std::make_unique<AssyTree>();
+    doc.app().FreeAssyTrees();
+    doc.app().assyTree = MakeAssyRoot(&doc, config, c);
     AssyTree* root = doc.app().assyTree.get();
-    root->document = &doc;
-    root->config = config;
-    root->configRecord = c;
     if (c)
         c->assemblyTree = root;
     return root;

@@ -1,7 +1,7 @@
 // The simulation-control records that the browser document keeps and
-// stores beside the test records (test_records.h): vector lists, fault lists,
-// the assembly tree of a project and the simulation template. They carry
-// what the netlister asks of them; the simulation control pages fill them.
+// stores beside the test records (test_records.h): vector lists, fault lists
+// and the simulation template. They carry what the netlister asks of them;
+// the simulation control pages fill them.
 #pragma once
 
 #include "browser/netlist/test_records.h"
@@ -68,31 +68,6 @@ public:
     void PrepareDelete() {}
     std::string name;
     std::vector<std::int32_t> partIds;
-};
-
-// One node of the assembly tree of a project: a drawing configuration and,
-// below the root, the sub-assembly instance that uses it.
-struct AssyTree {
-    AssyTree* parent = nullptr;
-    std::vector<std::unique_ptr<AssyTree>> children;
-    std::string path; // ":X2:X1" for X2 inside X1; empty at the root
-    SpiceDoc* document = nullptr;
-    std::int32_t config = 0; // the configuration of document
-    std::int32_t parentConfig = 0;
-    std::int32_t partId = -1; // the sub-assembly part in the parent drawing
-    CConfig* configRecord = nullptr;
-    std::vector<std::string> wiredNodes; // parent-side node names, port order
-
-    AssyTree* AddChild();
-    bool Contains(const SpiceDoc* doc) const;
-    // Visits this node and every node below it, depth first.
-    template <class F>
-    void ForEach(F&& f)
-    {
-        f(*this);
-        for (auto& c : children)
-            c->ForEach(f);
-    }
 };
 
 // A simulation template of the simulation control: flags and text pieces

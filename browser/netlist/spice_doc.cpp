@@ -14,19 +14,6 @@
 
 namespace browser {
 
-std::string BuildParamStatement(SpiceDoc& doc, int config)
-{
-    if (!doc.paramOverride.empty())
-        return doc.paramOverride.back() == '\n' ? doc.paramOverride : doc.paramOverride + "\r\n";
-    CConfig* c = doc.FindConfig(config);
-    if (!c || c->parameterNames.empty())
-        return {};
-    std::string text = ".param";
-    for (std::size_t i = 0; i < c->parameterNames.size(); ++i)
-        text += " " + c->parameterNames[i] + "=" + (i < c->parameterValues.size() ? c->parameterValues[i] : "0");
-    return text + "\r\n";
-}
-
 const char* ValidationText(int code)
 {
     switch (code) {
@@ -63,11 +50,8 @@ SpiceDoc::~SpiceDoc()
     if (app_.projectDocument == this)
         app_.projectDocument = nullptr;
     // A tree that names this document must not outlive it.
-    bool named = false;
-    if (app_.assyTree)
-        app_.assyTree->ForEach([&](AssyTree& n) { named = named || n.document == this; });
-    if (named)
-        app_.FreeAssyTree();
+    if (FindAssyNodeByDocument(app_.assyTree.get(), this))
+        app_.FreeAssyTrees();
     for (auto& f : faultLists)
         if (f)
             f->PrepareDelete();

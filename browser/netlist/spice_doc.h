@@ -351,8 +351,6 @@ protected:
 
 // The browser data version for an editor file format; 0 when unmapped.
 std::int32_t VersionForFormat(std::int32_t format);
-// The ".param" statement of a configuration (the override when set).
-std::string BuildParamStatement(SpiceDoc& doc, int config);
 
 // Natural comparison (case-blind equality is StrEqualNoCase of spice_text.h).
 using korvalen::CompareNatural;

@@ -215,18 +215,18 @@ void SpiceDoc::WalkSubDrawings(std::string* text, int* count, const std::string&
             return;
         }
         const std::string subPrefix = ":" + part->refDes + prefix;
-        AssyTree* node = tree ? tree->AddChild() : nullptr;
         CConfig* subConfig = sub->FindConfig(part->configurationNumber);
+        AssyTree* node = tree ? tree->AddChild() : nullptr;
         if (node) {
-            node->path = subPrefix;
-            node->partId = i;
-            node->parentConfig = currentConfigNumber;
-            node->config = part->configurationNumber;
+            node->name = subPrefix;
+            node->partIndex = i;
+            node->configNumber = part->configurationNumber;
+            node->chosenConfigNumber = part->configurationNumber;
             node->document = sub;
             node->configRecord = subConfig;
             for (int row = 0; row < part->instanceRowCount; ++row)
                 if (IsNodeMode(part->InstanceRow(row).mode))
-                    node->wiredNodes.push_back(part->GetProperty(row));
+                    node->nodeNames.push_back(part->GetProperty(row));
         }
         if (openedHere || treeOnly)
             sub->drawing.SetInstanceNameMenu(subPrefix + "\n", false);
@@ -277,17 +277,7 @@ AssyTree* SpiceDoc::ProjectTree()
     CConfig* c = top->FindConfig(config);
     if (!c)
         return nullptr;
-    if (!c->assemblyTree) {
-        app_.FreeAssyTree();
-        app_.assyTree = std::make_unique<AssyTree>();
-        AssyTree* root = app_.assyTree.get();
-        root->document = top;
-        root->config = config;
-        root->configRecord = c;
-        c->assemblyTree = root;
-        top->BuildAssemblyTree("", root);
-    }
-    return c->assemblyTree;
+    return c->assemblyTree ? c->assemblyTree : RebuildAssyTree(*top, config, *c);
 }
 
 } // namespace browser

@@ -4,6 +4,7 @@
 // assembly tree of a project (instance names, probe nodes).
 #include "fake_drawing.h"
 
+#include "browser/netlist/assy_tree.h"
 #include "browser/parts/part_index.h"
 #include "browser/parts/subckt.h"
 #include "platform/paths.h"
@@ -196,6 +197,18 @@ TEST(Hierarchy, NestedSubAssembliesAndTheProjectTree)
     EXPECT_EQ(mid.doc->GetProbeNodeName("IN:X2", 0), "t2");
     EXPECT_EQ(leaf.doc->GetProbeNodeName("N5:X1:X2", 0), "N5:X1:X2");
     EXPECT_EQ(leaf.doc->GetProbeNodeName("plain", 0), "plain");
+    // The drawing tree: every instance under its parent, in placing order.
+    top.fake->name = "top.drw";
+    mid.fake->name = "mid.drw";
+    leaf.fake->name = "leaf.drw";
+    const AssyTree* shown = RefreshDrawingTree(app);
+    ASSERT_NE(shown, nullptr);
+    std::vector<std::string> captions;
+    for (const DrawingTreeRow& row :
+         DrawingTreeRows(*shown, [](const AssyTree& n) { return n.document->drawing.GetProjName(); }))
+        captions.push_back(std::string(static_cast<std::size_t>(row.depth), ' ') + row.caption);
+    EXPECT_EQ(captions, (std::vector<std::string>{"top", " mid:X1", "  leaf:X1:X1", " mid:X2", "  leaf:X1:X2"}));
+    EXPECT_EQ(FindAssyNodeByName(const_cast<AssyTree*>(shown), ":X1:X2")->nodeNames, (std::vector<std::string>{"M"}));
     Drawing stranger(app);
     EXPECT_FALSE(stranger.doc->IsDrwgInProject());
     // A drawing of another program context is outside this project.
