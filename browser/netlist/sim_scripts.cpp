@@ -62,8 +62,8 @@ std::string RowText(Part& part, int row)
 bool IsPortOfCurrentConfig(SpiceDoc& doc, const std::string& node)
 {
     const CConfig* config = doc.currentConfig();
-    return config && std::find(config->subcktNodes.begin(), config->subcktNodes.end(), node) !=
-                         config->subcktNodes.end();
+    return config &&
+           std::find(config->subcktNodes.begin(), config->subcktNodes.end(), node) != config->subcktNodes.end();
 }
 
 std::string NodeVectorName(Part& part, int row, std::int32_t mode, SpiceDoc& doc, const std::string& suffix,
@@ -257,8 +257,7 @@ ScriptVec* VectorList::GetVector(int index, SpiceDoc& doc, int mode)
     ScriptVec* reference = references[static_cast<std::size_t>(index)].get();
     if (!reference)
         return nullptr;
-    if (reference->HasLivePart(doc) &&
-        (mode != -1 || doc.ConfigHasPart(reference->partIndex, doc.currentConfigNumber)))
+    if (reference->HasLivePart(doc) && (mode != -1 || doc.ConfigHasPart(reference->partIndex, doc.currentConfigNumber)))
         return reference;
     const CConfig* config = doc.FindConfig(doc.currentConfigNumber);
     if (!config || !StartsWithVoltage(reference->name))
@@ -282,12 +281,9 @@ ScriptVec* VectorList::GetVector(int index, SpiceDoc& doc, int mode)
 bool VectorList::AcceptedName(const std::string& name, const SpiceDoc& doc) const
 {
     switch (filterMode) {
-    case VectorFilter::Saved:
-        return doc.HasSavedVector(name);
-    case VectorFilter::SavedAndNonDevice:
-        return doc.HasSavedVector(name) || name[0] != '@';
-    case VectorFilter::AllNamed:
-        break;
+    case VectorFilter::Saved: return doc.HasSavedVector(name);
+    case VectorFilter::SavedAndNonDevice: return doc.HasSavedVector(name) || name[0] != '@';
+    case VectorFilter::AllNamed: break;
     }
     return true;
 }
@@ -343,10 +339,10 @@ std::string Script::GetText(platform::ObjectArray<ScriptVec>& references, SpiceD
     for (std::size_t at = out.find(kMarkerStart); at != std::string::npos; at = out.find(kMarkerStart, at)) {
         const std::size_t digits = at + startLength;
         const std::size_t close = out.find(kMarkerEnd, digits);
-        const bool wellFormed = close != std::string::npos && close > digits && close - digits <= 9 &&
-                                std::all_of(out.begin() + static_cast<std::ptrdiff_t>(digits),
-                                            out.begin() + static_cast<std::ptrdiff_t>(close),
-                                            [](char c) { return c >= '0' && c <= '9'; });
+        const bool wellFormed =
+            close != std::string::npos && close > digits && close - digits <= 9 &&
+            std::all_of(out.begin() + static_cast<std::ptrdiff_t>(digits),
+                        out.begin() + static_cast<std::ptrdiff_t>(close), [](char c) { return c >= '0' && c <= '9'; });
         const std::size_t index = wellFormed ? std::stoul(out.substr(digits, close - digits)) : references.size();
         if (index >= references.size() || !references[index]) {
             at = digits;

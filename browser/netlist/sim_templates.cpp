@@ -202,8 +202,7 @@ std::string CSpiceTemplate::Expanded(const std::string& source, std::vector<std:
     const std::string folder = document ? document->drawingFolder() : std::string();
     std::string out;
     std::size_t pos = 0;
-    for (std::size_t at = source.find(kIncludeWord); at != std::string::npos;
-         at = source.find(kIncludeWord, pos)) {
+    for (std::size_t at = source.find(kIncludeWord); at != std::string::npos; at = source.find(kIncludeWord, pos)) {
         out.append(source, pos, at - pos);
         const std::size_t lineEnd = std::min(source.find('\n', at), source.size());
         const std::size_t nameStart = std::min(at + std::char_traits<char>::length(kIncludeWord), lineEnd);
