@@ -102,8 +102,8 @@ TEST(VectorRecords, StoredFormsOfEachDataVersion)
     VectorList list;
     list.configNumber = 3;
     list.filterMode = VectorFilter::Saved;
-    for (const auto& [part, row, name] : std::vector<std::tuple<int, int, std::string>>{{2, 1, "V(out)"},
-                                                                                        {-1, 4, "@R1[i]"}}) {
+    for (const auto& [part, row, name] :
+         std::vector<std::tuple<int, int, std::string>>{{2, 1, "V(out)"}, {-1, 4, "@R1[i]"}}) {
         auto v = std::make_unique<ScriptVec>();
         v->partIndex = part;
         v->row = row;
@@ -131,8 +131,8 @@ TEST(VectorRecords, StoredFormsOfEachDataVersion)
         EXPECT_EQ(back->references[0]->partIndex, 2);
         EXPECT_EQ(back->references[0]->row, 1);
         EXPECT_EQ(back->references[0]->name, c.firstName);
-        EXPECT_EQ(back->references[0]->useCount, 0);           // not stored
-        EXPECT_EQ(back->references[0]->suffixedName, "");      // not stored
+        EXPECT_EQ(back->references[0]->useCount, 0);      // not stored
+        EXPECT_EQ(back->references[0]->suffixedName, ""); // not stored
         EXPECT_EQ(back->references[1]->partIndex, -1);
         EXPECT_EQ(back->references[1]->name, "@R1[i]");
     }
@@ -249,8 +249,7 @@ TEST(VectorList, NamesWithASubAssemblySuffix)
     for (const Case& c : {Case{0, "", "V(IN)"}, Case{0, ":X1", ""}, Case{2, ":X1", "@R1:X1[i]"},
                           Case{1, ":X1", "V(mid:X1)"}, Case{1, "", "V(mid)"}}) {
         SCOPED_TRACE(c.position);
-        EXPECT_EQ(list->references[static_cast<std::size_t>(c.position)]->GetVectorName(d.doc.get(), c.suffix),
-                  c.name);
+        EXPECT_EQ(list->references[static_cast<std::size_t>(c.position)]->GetVectorName(d.doc.get(), c.suffix), c.name);
     }
     EXPECT_EQ(list->references[1]->suffixedName, "mid:X1");
     EXPECT_EQ(list->references[0]->partIndex, r1);
@@ -269,8 +268,7 @@ TEST(VectorList, TestPointsAndOlderDrawings)
     ASSERT_NE(list, nullptr);
     // The voltage test point counts on node b; its unset second node and the
     // current test point add nothing.
-    EXPECT_EQ(ReferenceNames(*list, *d.doc),
-              (std::vector<std::string>{"V(a)/1", "V(b)/2", "@R1[i]/1", "@R1[p]/1"}));
+    EXPECT_EQ(ReferenceNames(*list, *d.doc), (std::vector<std::string>{"V(a)/1", "V(b)/2", "@R1[i]/1", "@R1[p]/1"}));
     // A reference of the current test point from a drawing of data version
     // 17 is detached when it is found again.
     auto old = std::make_unique<ScriptVec>();
@@ -363,9 +361,9 @@ TEST(Script, MalformedMarkersStayAsTheyAre)
         const char* stored;
         const char* decoded;
     };
-    for (const Case& c : {Case{"__#9//", "__#9//"}, Case{"x __#0", "x __#0"}, Case{"__#x//__#0//", "__#x//V(a)"},
-                          Case{"__#99999999999999999999//", "__#99999999999999999999//"},
-                          Case{"__#0//__#1//", "V(a)V(b)"}}) {
+    for (const Case& c :
+         {Case{"__#9//", "__#9//"}, Case{"x __#0", "x __#0"}, Case{"__#x//__#0//", "__#x//V(a)"},
+          Case{"__#99999999999999999999//", "__#99999999999999999999//"}, Case{"__#0//__#1//", "V(a)V(b)"}}) {
         SCOPED_TRACE(c.stored);
         Script script;
         script.text = c.stored;
