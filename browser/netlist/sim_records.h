@@ -1,6 +1,7 @@
 // The simulation-control records that the browser document keeps and
-// stores beside the test records (test_records.h): vector lists, fault lists,
-// the assembly tree of a project and the simulation template. They carry
+// stores beside the test records (test_records.h): fault lists and the
+// assembly tree of a project; the vector lists (sim_scripts.h) and the
+// simulation template (sim_templates.h) come with this header. They carry
 // what the netlister asks of them; the simulation control pages fill them.
 #pragma once
 

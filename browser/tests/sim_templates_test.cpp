@@ -146,10 +146,15 @@ TEST(SimTemplate, EmptyTextsAndSaveListsAndOtherDistributions)
     for (const Case& c : {
              Case{"#vector#mprint|#m1print|#simulation", {}, 0, " | | "},
              Case{"#mprint", {"v(a)"}, 0, " "},
-             Case{"#vector#setmonte", {"v(a)"}, 3,
+             Case{"#vector#setmonte",
+                  {"v(a)"},
+                  3,
                   "save v(a) \r\nset maxlots = 1\r\nset maxcases = 30\r\nset distribution = set seed = 1234\r\n"},
-             Case{"#setmonte", {}, 2, "set maxlots = 1\r\nset maxcases = 30\r\nset distribution = binary\r\nset seed = "
-                                      "1234\r\n"},
+             Case{"#setmonte",
+                  {},
+                  2,
+                  "set maxlots = 1\r\nset maxcases = 30\r\nset distribution = binary\r\nset seed = "
+                  "1234\r\n"},
          }) {
         SCOPED_TRACE(c.text);
         bench.d.doc->monteDistribution = c.distribution;
@@ -218,8 +223,8 @@ TEST(SimTemplate, IncludeCyclesAndDeepChainsEndWithAMessage)
     for (const Case& c : {
              Case{"#include self.inc\n", "echo self\nError: " + f + "/self.inc includes itself\r\n\n",
                   "Error: " + f + "/self.inc includes itself"},
-             Case{"#include a.inc\n",
-                  "echo a\necho b\nError: ./a.inc includes itself\r\n\n", "Error: ./a.inc includes itself"},
+             Case{"#include a.inc\n", "echo a\necho b\nError: ./a.inc includes itself\r\n\n",
+                  "Error: ./a.inc includes itself"},
              Case{"1\n#include t.scp\n", "1\nError: " + f + "/t.scp includes itself\r\n\n",
                   "Error: " + f + "/t.scp includes itself"},
              Case{"#include d0.inc", "Error: " + f + "/d16.inc is included more than 16 files deep\r\n",
