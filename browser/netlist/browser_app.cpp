@@ -1,6 +1,7 @@
 #include "browser/netlist/browser_app.h"
 
 #include "browser/netlist/spice_doc.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 
@@ -23,9 +24,12 @@ bool CBrowserApp::IsLiveDocument(const SpiceDoc* doc) const
     return doc && std::find(liveDocuments.begin(), liveDocuments.end(), doc) != liveDocuments.end();
 }
 
-bool CBrowserApp::LoadSimulationTemplate(const std::string& name, CSpiceTemplate& out) const
+std::string CBrowserApp::TemplateFolder() const
 {
-    return templateLoader && templateLoader(name, out);
+    if (!templateFolder.empty())
+        return templateFolder;
+    const std::string scripts = platform::installFolderPath(platform::InstallFolder::Scripts);
+    return scripts.empty() ? std::string() : scripts + "/";
 }
 
 } // namespace browser
