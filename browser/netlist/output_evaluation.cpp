@@ -15,9 +15,9 @@ namespace browser {
 
 namespace {
 
-constexpr double kNoValue = std::numeric_limits<double>::infinity();
-constexpr int kVectorTestKind = 1; // "OperatingPoint": the vectors' own values
-constexpr int kScriptTestKind = 2;
+constexpr double kOutputNoValue = std::numeric_limits<double>::infinity();
+constexpr int kOutputVectorTestKind = 1; // "OperatingPoint": the vectors' own values
+constexpr int kOutputScriptTestKind = 2;
 
 bool IsBlank(char c)
 {
@@ -31,10 +31,15 @@ bool MayBeMarkerLine(std::string_view line)
     if (line.empty())
         return false;
     switch (line.front()) {
-    case 'A': case 'a': case 'D': case 'd': case 'O': case 'o': case 'T': case 't':
-        return true;
-    default:
-        return false;
+    case 'A':
+    case 'a':
+    case 'D':
+    case 'd':
+    case 'O':
+    case 'o':
+    case 'T':
+    case 't': return true;
+    default: return false;
     }
 }
 
@@ -88,29 +93,30 @@ double ParseOutputValue(std::string_view name, std::string_view line)
     while (!name.empty() && IsBlank(name.front()))
         name.remove_prefix(1);
     if (line.size() > kOutputValueLineLength || !FindOutputHeading(line, name))
-        return kNoValue;
+        return kOutputNoValue;
     std::size_t at = name.size();
     while (at < line.size() && IsBlank(line[at]))
         ++at;
     if (at >= line.size() || line[at] != '=')
-        return kNoValue;
+        return kOutputNoValue;
     ++at;
     while (at < line.size() && IsBlank(line[at]))
         ++at;
     // "rise =" with nothing after it is no measurement (the number reader
     // would take the empty text for 0).
     if (at >= line.size())
-        return kNoValue;
+        return kOutputNoValue;
     const std::string number(line.substr(at));
     double value = 0.0;
     if (ParseSpiceValue(number, value) == 0 || !std::isfinite(value))
-        return kNoValue;
+        return kOutputNoValue;
     return value;
 }
 
 void RecordMeasurement(CMeasure& measure, const Simulation& simulation, const OutputRunState& state)
 {
-    measure.SetFailureResult(simulation.currentFailure, measure.measuredValue, static_cast<std::int32_t>(measure.status));
+    measure.SetFailureResult(simulation.currentFailure, measure.measuredValue,
+                             static_cast<std::int32_t>(measure.status));
     if (state.monteCarlo)
         measure.UpdateStatistics(state.restartSeries);
 }
@@ -176,7 +182,7 @@ void OutputEvaluator::PlanRuns(const OutputNames& names)
 void OutputEvaluator::PlanSteps(ExpectedTest& expected, const OutputNames& names)
 {
     CTest& test = *expected.test;
-    if (test.kind == kScriptTestKind) {
+    if (test.kind == kOutputScriptTestKind) {
         if (!test.measurements.empty())
             expected.steps.push_back({test.measurements[0].get(), test.name});
         return;
@@ -185,7 +191,7 @@ void OutputEvaluator::PlanSteps(ExpectedTest& expected, const OutputNames& names
         Step step{measure.get(), std::nullopt};
         if (measure->vectorIndex >= 0) {
             if (std::optional<std::string> vector = names.VectorName(measure->vectorIndex)) {
-                step.name = test.kind == kVectorTestKind ? *vector : names.MeasureCall(test.name, *vector);
+                step.name = test.kind == kOutputVectorTestKind ? *vector : names.MeasureCall(test.name, *vector);
             }
         }
         expected.steps.push_back(std::move(step));

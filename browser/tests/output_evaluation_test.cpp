@@ -112,11 +112,9 @@ TEST(OutputEvaluation, HeadingsAndTestLinesThatAreNotFound)
         std::string listing;
     };
     const Case cases[] = {
-        {"heading after other text",
-         EvalListing({"x TRAN Analysis Measurements", "Test 1 Rise", "rise = 1"})},
+        {"heading after other text", EvalListing({"x TRAN Analysis Measurements", "Test 1 Rise", "rise = 1"})},
         {"no heading", EvalListing({"Test 1 Rise", "rise = 1"})},
-        {"test line before the heading",
-         EvalListing({"Test 1 Rise", "rise = 1", "TRAN Analysis Measurements"})},
+        {"test line before the heading", EvalListing({"Test 1 Rise", "rise = 1", "TRAN Analysis Measurements"})},
         {"another number", EvalListing({"TRAN Analysis Measurements", "Test 2 Rise", "rise = 1"})},
         {"another name", EvalListing({"TRAN Analysis Measurements", "Test 1 Fall", "rise = 1"})},
         {"heading of another analysis", EvalListing({"AC Analysis Measurements", "Test 1 Rise", "rise = 1"})},
@@ -160,9 +158,9 @@ TEST(OutputEvaluation, TestsAfterAMissingTestLineKeepTheirNumbers)
     CTest& first = AddEvalTest(simulation, AnalysisKind::TRAN, "Max", 6, {1});
     CTest& second = AddEvalTest(simulation, AnalysisKind::TRAN, "Min", 7, {1});
     CTest& third = AddEvalTest(simulation, AnalysisKind::TRAN, "Mean", 3, {1});
-    EvaluateOutput(EvalListing({"TRAN Analysis Measurements", "Test 2 Min", "Min(v(out)) = 2", "Test 3 Mean",
-                                "Mean(v(out)) = 3"}),
-                   simulation, EvalFixtureNames(), OutputRunState{});
+    EvaluateOutput(
+        EvalListing({"TRAN Analysis Measurements", "Test 2 Min", "Min(v(out)) = 2", "Test 3 Mean", "Mean(v(out)) = 3"}),
+        simulation, EvalFixtureNames(), OutputRunState{});
     EXPECT_EQ(EvalMeasure(first, 0).status, MeasureStatus::NotMeasured);
     EXPECT_DOUBLE_EQ(EvalMeasure(second, 0).measuredValue, 2.0);
     EXPECT_DOUBLE_EQ(EvalMeasure(third, 0).measuredValue, 3.0);
@@ -173,9 +171,9 @@ TEST(OutputEvaluation, MissingValueLinesFailOnlyTheirOwnTest)
     Simulation simulation;
     CTest& first = AddEvalTest(simulation, AnalysisKind::TRAN, "Max", 6, {1, 2});
     CTest& second = AddEvalTest(simulation, AnalysisKind::TRAN, "Min", 7, {1});
-    EvaluateOutput(EvalListing({"TRAN Analysis Measurements", "Test 1 Max", "Max(v(out)) = 1", "Test 2 Min",
-                                "Min(v(out)) = 2"}),
-                   simulation, EvalFixtureNames(), OutputRunState{});
+    EvaluateOutput(
+        EvalListing({"TRAN Analysis Measurements", "Test 1 Max", "Max(v(out)) = 1", "Test 2 Min", "Min(v(out)) = 2"}),
+        simulation, EvalFixtureNames(), OutputRunState{});
     EXPECT_EQ(EvalMeasure(first, 0).status, MeasureStatus::Measured);
     EXPECT_EQ(EvalMeasure(first, 1).status, MeasureStatus::TestFailed);
     EXPECT_EQ(EvalMeasure(second, 0).status, MeasureStatus::Measured);
@@ -197,11 +195,17 @@ TEST(OutputEvaluation, AnUnreadableValueFailsTheRestOfTheRun)
         std::vector<MeasureStatus> statuses;
     };
     const Case cases[] = {
-        {"all good", false, "Max(v(out)) = 1",
+        {"all good",
+         false,
+         "Max(v(out)) = 1",
          {MeasureStatus::Measured, MeasureStatus::Measured, MeasureStatus::Measured}},
-        {"bad first value", false, "Max(v(out)) = ?",
+        {"bad first value",
+         false,
+         "Max(v(out)) = ?",
          {MeasureStatus::TestFailed, MeasureStatus::TestFailed, MeasureStatus::TestFailed}},
-        {"simulator failed", true, "Max(v(out)) = 1",
+        {"simulator failed",
+         true,
+         "Max(v(out)) = 1",
          {MeasureStatus::TestFailed, MeasureStatus::TestFailed, MeasureStatus::TestFailed}},
     };
     for (const Case& c : cases) {
@@ -327,7 +331,8 @@ TEST(OutputEvaluation, ListingBesideTheDrawing)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     messages.clear();
-    EXPECT_FALSE(ReadOutputFile((folder / "amp.dv5").string(), simulation, EvalFixtureNames(), OutputRunState{}, report));
+    EXPECT_FALSE(
+        ReadOutputFile((folder / "amp.dv5").string(), simulation, EvalFixtureNames(), OutputRunState{}, report));
     EXPECT_EQ(messages, std::vector<std::string>{kOutputOpenFailedMessage});
     ::close(fd);
 }
