@@ -61,8 +61,7 @@ std::optional<std::string> VectorNameAt(const ReportVectorNames& names, int inde
 
 // The name of a measurement in a limits file: its vector's, or vector 0's
 // for a script test.
-std::optional<std::string> LimitsMeasureName(const CTest& test, const CMeasure& measure,
-                                             const ReportVectorNames& names)
+std::optional<std::string> LimitsMeasureName(const CTest& test, const CMeasure& measure, const ReportVectorNames& names)
 {
     return VectorNameAt(names, test.kind == kReportScriptTestKind ? 0 : measure.vectorIndex);
 }
@@ -215,12 +214,8 @@ bool AppendReportRow(std::string& text, const CTest& test, const CMeasure& measu
     case MeasureStatus::Measured:
         AppendPadded(text, ReportNumber(measure.measuredValue, precision), columns.measured);
         break;
-    case MeasureStatus::TestFailed:
-        AppendPadded(text, "Test Failed", columns.measured);
-        break;
-    default:
-        AppendPadded(text, "-", columns.measured);
-        break;
+    case MeasureStatus::TestFailed: AppendPadded(text, "Test Failed", columns.measured); break;
+    default: AppendPadded(text, "-", columns.measured); break;
     }
     const bool passed = measure.Passes();
     AppendPadded(text, measure.status != MeasureStatus::Measured ? "-" : passed ? "Pass" : "Fail", 5);
@@ -365,7 +360,8 @@ RestoreLimitsResult RestoreLimitsText(const std::string& text, const std::string
             rest.remove_prefix(end + 1);
         return true;
     };
-    return RestoreLimitsLines(next, [] { return false; }, expectedFirstLine, test, names, confirm);
+    return RestoreLimitsLines(
+        next, [] { return false; }, expectedFirstLine, test, names, confirm);
 }
 
 RestoreLimitsResult RestoreLimitsFile(const std::string& nativePath, const std::string& expectedFirstLine, CTest& test,
@@ -375,13 +371,14 @@ RestoreLimitsResult RestoreLimitsFile(const std::string& nativePath, const std::
     if (!file.isOpen())
         return {};
     platform::ListingLines lines(file.descriptor(), 0, file.stamp().size);
-    return RestoreLimitsLines([&](std::string_view& line) { return lines.next(line); },
-                              [&] { return lines.failed(); }, expectedFirstLine, test, names, confirm);
+    return RestoreLimitsLines([&](std::string_view& line) { return lines.next(line); }, [&] { return lines.failed(); },
+                              expectedFirstLine, test, names, confirm);
 }
 
 std::string OtherLimitsQuestion(const std::string& firstLine)
 {
-    return "This file was saved for the configuration\r\n\"" + firstLine + "\".\r\nAre you sure you want to use it here?";
+    return "This file was saved for the configuration\r\n\"" + firstLine +
+           "\".\r\nAre you sure you want to use it here?";
 }
 
 std::string RestoreLimitsMessage(const RestoreLimitsResult& result)

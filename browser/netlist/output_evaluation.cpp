@@ -355,8 +355,11 @@ bool ReadOutputFile(const std::string& drawingPath, Simulation& simulation, cons
     evaluator.Finish();
     ::flock(file->descriptor(), LOCK_UN);
     if (lines.failed()) {
-        report(lines.lineTooLong() ? std::string(kOutputOpenFailedMessage) + ": it has a line longer than 16 MB."
-                                   : std::string(kOutputOpenFailedMessage));
+        std::string message = kOutputOpenFailedMessage;
+        if (lines.lineTooLong())
+            message +=
+                ": it has a line longer than " + std::to_string(platform::ListingLines::kMaxLineLength >> 20) + " MB.";
+        report(message);
         return false;
     }
     return true;

@@ -184,7 +184,8 @@ TEST_F(MeasureReportTest, EmptyTreeAndMissingPath)
     EXPECT_TRUE(fs::exists(fs::temp_directory_path() / "empty.RPT"));
     EXPECT_EQ(fs::file_size(fs::temp_directory_path() / "empty.RPT"), 0u);
     EXPECT_EQ(SaveMeasureReport("", "text").outcome, ReportSaveOutcome::NoDrawingPath);
-    const ReportSaveResult failed = SaveMeasureReport((fs::temp_directory_path() / "no" / "such" / "a.dv5").string(), "x");
+    const ReportSaveResult failed =
+        SaveMeasureReport((fs::temp_directory_path() / "no" / "such" / "a.dv5").string(), "x");
     EXPECT_EQ(failed.outcome, ReportSaveOutcome::WriteFailed);
     EXPECT_FALSE(failed.message.empty());
 }
@@ -215,18 +216,18 @@ TEST_F(MeasureReportTest, SavedLimitsRestoreUnchangedWithoutAMessage)
     first.relativeHigh = 0.123456789012;
     const LimitsOwner owner{"/w/amp.dv5", "Main", "Standard", "Levels", 1};
     const std::string text = BuildLimitsText(owner, *fixture.gain, kReportVectors);
-    const fs::path path = DefaultLimitsPath({(fs::temp_directory_path() / "amp.dv5").string(), "Main", "Standard",
-                                             "Levels", 1});
+    const fs::path path =
+        DefaultLimitsPath({(fs::temp_directory_path() / "amp.dv5").string(), "Main", "Standard", "Levels", 1});
     std::string message;
     ASSERT_TRUE(SaveLimitsFile(path.string(), text, message)) << message;
 
     ReportFixture other;
     int asked = 0;
-    const RestoreLimitsResult result = RestoreLimitsFile(path.string(), LimitsFirstLine(owner), *other.gain,
-                                                         kReportVectors, [&](const std::string&) {
-                                                             ++asked;
-                                                             return true;
-                                                         });
+    const RestoreLimitsResult result =
+        RestoreLimitsFile(path.string(), LimitsFirstLine(owner), *other.gain, kReportVectors, [&](const std::string&) {
+            ++asked;
+            return true;
+        });
     EXPECT_EQ(result.outcome, RestoreLimitsResult::Outcome::Restored);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(RestoreLimitsMessage(result), "");
@@ -248,7 +249,8 @@ TEST_F(MeasureReportTest, RestoringAnotherTestsLimitsAsksFirst)
                                   return answer;
                               });
         EXPECT_EQ(askedWith, "amp.dv5 : Other + Standard : Levels : 3");
-        EXPECT_EQ(result.outcome, answer ? RestoreLimitsResult::Outcome::Restored : RestoreLimitsResult::Outcome::Declined);
+        EXPECT_EQ(result.outcome,
+                  answer ? RestoreLimitsResult::Outcome::Restored : RestoreLimitsResult::Outcome::Declined);
         EXPECT_EQ(fixture.gain->measurements[0]->nominal, answer ? 7.0 : 10.0);
     }
     EXPECT_EQ(OtherLimitsQuestion("a : b"),
@@ -295,8 +297,8 @@ TEST_F(MeasureReportTest, RestoreReportsUnknownAndMissingNamesAndBoundsItsFields
         EXPECT_EQ(fixture.gain->measurements[0]->nominal, c.outNominal) << c.name;
     }
     ReportFixture fixture;
-    EXPECT_EQ(RestoreLimitsFile((fs::temp_directory_path() / "none.txt").string(), first, *fixture.gain,
-                                kReportVectors, nullptr)
+    EXPECT_EQ(RestoreLimitsFile((fs::temp_directory_path() / "none.txt").string(), first, *fixture.gain, kReportVectors,
+                                nullptr)
                   .outcome,
               RestoreLimitsResult::Outcome::CannotRead);
 }
