@@ -266,16 +266,6 @@ std::string toStoredPath(std::string_view native)
     return out;
 }
 
-std::string replaceExtension(std::string_view path, std::string_view extension)
-{
-    const std::size_t separator = path.find_last_of("\\/:");
-    const std::size_t dot = path.rfind('.');
-    const bool hasExtension = dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator);
-    std::string result(hasExtension ? path.substr(0, dot) : path);
-    result += extension;
-    return result;
-}
-
 bool equalNamesNoCase(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())

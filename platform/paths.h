@@ -61,12 +61,6 @@ std::string nativePathForEitherForm(std::string_view path);
 // through the user interface is; a native path unchanged.
 std::string shownPath(std::string_view path);
 
-// The path with the extension of its file name (from the name's last '.')
-// replaced by `extension` (which brings its own dot), or `extension` appended
-// when the name has none. Only the last component counts: a dot in a folder
-// ("C:\v1.2\amp") is not an extension. Either form of path.
-std::string replaceExtension(std::string_view path, std::string_view extension);
-
 // Compares two names as the file system of the stored paths did: without
 // regard to the case of ASCII and Windows-1252 letters (Windows-1252 bytes).
 bool equalNamesNoCase(std::string_view a, std::string_view b) noexcept;

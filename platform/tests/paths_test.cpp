@@ -105,26 +105,6 @@ TEST(Paths, EitherFormShownAndLookedUpNatively)
     }
 }
 
-TEST(Paths, ReplaceExtensionChangesOnlyTheFileName)
-{
-    struct Case {
-        const char* path;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"C:\\work\\amp.dv5", "C:\\work\\amp.out"},
-        {"C:\\work\\amp.v2.dv5", "C:\\work\\amp.v2.out"},
-        {"C:\\v1.2\\amp", "C:\\v1.2\\amp.out"}, // a dotted folder keeps its folder
-        {"/home/u/v1.2/amp", "/home/u/v1.2/amp.out"},
-        {"C:amp", "C:amp.out"},
-        {"amp", "amp.out"},
-        {"amp.", "amp.out"},
-        {"", ".out"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(replaceExtension(c.path, ".out"), c.expected) << c.path;
-}
-
 TEST(Paths, NamesCompareWithoutCase)
 {
     EXPECT_TRUE(equalNamesNoCase("SymLib.SYM", "symlib.sym"));
