@@ -65,9 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const browser::ReportVectorNames names{"v(0)", "v(1)", ""};
     browser::CTest& test = *simulation.runs.front()->tests.front();
-    const browser::RestoreLimitsResult restored =
-        browser::RestoreLimitsText(text, "amp.dv5 : Main + Standard : Max : 1", test, names,
-                                   [](const std::string&) { return true; });
+    const browser::RestoreLimitsResult restored = browser::RestoreLimitsText(
+        text, "amp.dv5 : Main + Standard : Max : 1", test, names, [](const std::string&) { return true; });
     std::size_t lines = 1;
     for (char c : text)
         lines += c == '\n' ? 1 : 0;

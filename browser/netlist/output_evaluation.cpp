@@ -131,7 +131,7 @@ struct OutputEvaluator::ExpectedTest {
     CTest* test = nullptr;
     std::size_t run = 0; // index into runs_
     std::string lineText;
-    std::vector<Step> steps; // planned when the test line is found
+    std::vector<Step> steps; // planned before the listing is read
     bool found = false;
 };
 
