@@ -97,8 +97,8 @@ TEST(FailureModes, ModesOfThePartModelWeighOne)
     struct {
         char letter;
         const char* value;
-    } const kinds[] = {{'R', "1k"}, {'C', "1u"}, {'L', "1m"}, {'D', nullptr}, {'Q', nullptr}, {'J', nullptr},
-                       {'M', nullptr}};
+    } const kinds[] = {{'R', "1k"},    {'C', "1u"},    {'L', "1m"},   {'D', nullptr},
+                       {'Q', nullptr}, {'J', nullptr}, {'M', nullptr}};
     int number = 1;
     for (const auto& k : kinds) {
         Part& p = partstest::Add(doc, k.letter, std::to_string(number++), {"a", "b", "c", "d"}, k.value);
