@@ -275,6 +275,9 @@ void AmbiguityGroup::Serialize(platform::Archive& ar)
     if (version >= 9) {
         SetMeasurement(ar.readObjectAs<CMeasure>());
         ar >> state;
+        if (state < 0 || state > 5)
+            throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                         "ambiguity group with a failure state outside 0 to 5");
         platform::readDWordArray(ar, members);
     }
     if (version >= 11) {

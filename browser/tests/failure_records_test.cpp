@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace browser;
 
 namespace {
@@ -487,6 +489,19 @@ TEST(AmbiguityGroups, BadStoredFormsFailWithArchiveError)
         },
         13);
     EXPECT_THROW(LoadGroupStream(badKind, 13, false), platform::ArchiveError);
+    for (std::int32_t badState : {-1, 6, std::numeric_limits<std::int32_t>::min()}) {
+        const auto bytes = StoreInPass(
+            [&](platform::Archive& ar) {
+                ar.writeObject(test.get());
+                ar.writeUniqueObjectStart(AmbiguityGroup::kClass);
+                ar.writeObject(nullptr);
+                ar << badState;
+                platform::writeDWordArray(ar, std::vector<std::int32_t>{});
+                ar << std::int32_t{0};
+            },
+            13);
+        EXPECT_THROW(LoadGroupStream(bytes, 13, false), platform::ArchiveError) << badState;
+    }
     AmbiguityGroup group = GroupOf({GroupFail(1, 0), GroupFail(2, 0)});
     group.SetMeasurement(test->measurements[0].get());
     auto whole = StoreInPass(
