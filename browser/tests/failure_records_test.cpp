@@ -5,7 +5,7 @@
 #include "fake_drawing.h"
 
 #include "browser/netlist/failure_records.h"
-#include "browser/netlist/sim_records.h"
+#include "browser/netlist/sim_scripts.h"
 #include "browser/parts/stream_pass.h"
 
 #include "platform/byte_stream.h"
@@ -48,8 +48,8 @@ std::unique_ptr<VectorList> GroupVectors(std::vector<std::string> names)
 {
     auto list = std::make_unique<VectorList>();
     for (auto& n : names) {
-        list->vectors.push_back(std::make_unique<ScriptVec>());
-        list->vectors.back()->name = n;
+        list->references.push_back(std::make_unique<ScriptVec>());
+        list->references.back()->name = n;
     }
     return list;
 }
@@ -443,7 +443,7 @@ TEST(AmbiguityGroups, OlderDataVersionsLoadTheFieldsTheyHave)
         EXPECT_EQ(g.kind, c.kind ? FailureStateKind::Tertiary : FailureStateKind::Binary) << c.version;
         EXPECT_EQ(g.vectorList != nullptr, c.vectorList) << c.version;
         if (g.vectorList) {
-            EXPECT_EQ(g.vectorList->vectors.at(0)->name, "v(x)");
+            EXPECT_EQ(g.vectorList->references.at(0)->name, "v(x)");
         }
     }
 }
