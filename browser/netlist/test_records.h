@@ -18,6 +18,7 @@
 namespace browser {
 
 class SpiceDoc;
+struct MissingMeasureVector;
 class CTest;
 class CMeasure;
 class Simulation;
@@ -251,6 +252,10 @@ public:
     // keep their mode keep their selected bit.
     void SyncFaultSelection(const std::vector<int>& modeCounts);
     void SyncFaultSelection(const SpiceDoc& doc);
+    // The measurement script of the test configuration for the netlist's
+    // control block (measure_script.h); measurements whose vector is not
+    // found are left out of it, kept in their tests, and listed in missing.
+    std::string BuildMeasureScript(SpiceDoc& doc, int config, std::vector<MissingMeasureVector>* missing = nullptr);
 
     std::int32_t configNumber = 0;
     std::int32_t setupNumber = -1;

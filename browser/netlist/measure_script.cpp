@@ -1,0 +1,273 @@
+#include "browser/netlist/measure_script.h"
+
+#include "browser/netlist/sim_records.h"
+#include "browser/netlist/spice_doc.h"
+#include "browser/parts/spice_text.h"
+#include "platform/text.h"
+
+#include <utility>
+
+namespace browser {
+
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+constexpr int kPrintLineLimit = 60;
+constexpr int kPrintStatementLimit = 256;
+// The test kinds that do not apply a function (MeasureFunctionNames).
+constexpr std::int32_t kOperatingPointTest = 1;
+constexpr std::int32_t kScriptTest = 2;
+
+// A call of a one-cursor reading ("getCursorY0(v(out))") as the reading
+// with the cursor as its second argument ("getCursorY(v(out),0)").
+void RewriteCursorReading(std::string& call, char cursor)
+{
+    static constexpr std::string_view kReading = "getCursorY";
+    call.replace(0, kReading.size() + 1, kReading);
+    if (!call.empty())
+        call.pop_back();
+    call += ",";
+    call += cursor;
+    call += ")";
+}
+
+std::string WithLineEnd(std::string text)
+{
+    if (!text.empty() && text.back() != '\n')
+        text += kEol;
+    return text;
+}
+
+// The "print" line of a test: each measured vector's name, or the test's
+// call of it; measurements without a vector are noted in `missing`.
+class TestPrintLine {
+public:
+    TestPrintLine(const CTest& test, int testNumber, MeasureScriptSources& sources,
+                  std::vector<MissingMeasureVector>& missing)
+        : test_(test), testNumber_(testNumber), sources_(sources), missing_(missing)
+    {
+    }
+
+    std::string Make()
+    {
+        const bool listing = test_.kind == kOperatingPointTest;
+        std::string line = "print ";
+        bool any = false;
+        for (std::size_t i = 0; i < test_.measurements.size(); ++i) {
+            const CMeasure* m = test_.measurements[i].get();
+            const std::int32_t index = m ? m->vectorIndex : -1;
+            std::optional<std::string> name;
+            if (index >= 0)
+                name = sources_.VectorName(index);
+            if (!name || name->empty()) {
+                missing_.push_back({testNumber_, test_.name, static_cast<int>(i), index});
+                continue;
+            }
+            line += " ";
+            line += listing ? *name : FormatMeasureCall(test_.name, *name);
+            any = true;
+        }
+        // A test left without vectors prints nothing: a bare "print" is an
+        // error that would fail the whole run.
+        if (!any)
+            return {};
+        line += kEol;
+        WrapSpiceLine(kPrintLineLimit, line, kPrintStatementLimit);
+        return WithLineEnd(line);
+    }
+
+private:
+    const CTest& test_;
+    int testNumber_;
+    MeasureScriptSources& sources_;
+    std::vector<MissingMeasureVector>& missing_;
+};
+
+// The analysis statements of a run as the script runs them: an operating
+// point's "*#" marks removed, the other analyses' leading "." dropped.
+std::string RunStatements(std::string statements, int analysis)
+{
+    if (analysis == static_cast<int>(AnalysisKind::OP)) {
+        for (std::size_t at = statements.find("*#"); at != std::string::npos; at = statements.find("*#", at))
+            statements.erase(at, 2);
+        return statements;
+    }
+    return statements.substr(1);
+}
+
+class ScriptBuilder {
+public:
+    ScriptBuilder(MeasureScriptSources& sources, const MeasureScriptOptions& options)
+        : sources_(sources), options_(options)
+    {
+    }
+
+    void AddRun(const SimRun& run)
+    {
+        const char* keyword = AnalysisKeyword(run.analysis);
+        if (run.analysis == static_cast<std::int32_t>(AnalysisKind::All) || *keyword == '\0')
+            return;
+        std::string statements = sources_.AnalysisStatements(keyword);
+        if (statements.empty())
+            return;
+        // Each text ends its line, so that no two statements run together.
+        statements = WithLineEnd(std::move(statements)) + WithLineEnd(sources_.UserStatements());
+        output_ += RunStatements(std::move(statements), run.analysis);
+        if (options_.templateRun) {
+            if (!output_.empty())
+                result_.simulationText = std::exchange(output_, {});
+            if (!options_.templateNoPrint)
+                output_ += sources_.ProbeStatements(run.analysis);
+        } else {
+            output_ += sources_.ProbeStatements(run.analysis);
+        }
+        if (!run.tests.empty()) {
+            output_ += "echo " + std::string(keyword) + " Analysis Measurements\r\n";
+            output_ += "echo\r\n";
+        }
+        if (options_.templateRun)
+            AddSaveVectors(run);
+        for (const auto& test : run.tests)
+            if (test)
+                AddTest(*test, run.analysis);
+        if (options_.templateRun && !output_.empty()) {
+            result_.shortPrintText = ShortPrintText(output_);
+            result_.printText = std::exchange(output_, {});
+        }
+    }
+
+    MeasureScript Finish()
+    {
+        result_.text = std::move(output_);
+        return std::move(result_);
+    }
+
+private:
+    void AddSaveVectors(const SimRun& run)
+    {
+        for (const auto& test : run.tests) {
+            if (!test)
+                continue;
+            for (const auto& m : test->measurements) {
+                if (!m || m->vectorIndex < 0)
+                    continue;
+                if (std::optional<std::string> name = sources_.VectorName(m->vectorIndex); name && !name->empty())
+                    result_.saveVectors.push_back(*name);
+            }
+        }
+    }
+
+    void AddTest(const CTest& test, std::int32_t analysis)
+    {
+        const int number = testNumber_++;
+        output_ += "echo Test " + std::to_string(number) + " " + test.name.substr(0, kTestNameInScript) + "\r\n";
+        if (analysis != static_cast<std::int32_t>(AnalysisKind::OP))
+            output_ += WithLineEnd(sources_.ScriptText(test.cursorScript));
+        if (test.kind == kScriptTest)
+            output_ += WithLineEnd(sources_.ScriptText(test.measurementScript));
+        else
+            output_ += TestPrintLine(test, number, sources_, result_.missing).Make();
+    }
+
+    MeasureScriptSources& sources_;
+    const MeasureScriptOptions& options_;
+    std::string output_;
+    int testNumber_ = 1;
+    MeasureScript result_;
+};
+
+} // namespace
+
+std::string FormatMeasureCall(const std::string& function, const std::string& vectorName)
+{
+    std::string call;
+    const std::size_t dash = function.find("(-)");
+    if (dash != std::string::npos)
+        call = function.substr(0, dash + 1) + vectorName + function.substr(dash + 2);
+    else
+        call = function + "(" + vectorName + ")";
+    for (char cursor : {'0', '1'})
+        if (IsPrefixNoCase(std::string("getCursorY") + cursor, function))
+            RewriteCursorReading(call, cursor);
+    return call;
+}
+
+std::string DescribeMissingVectors(const std::vector<MissingMeasureVector>& missing)
+{
+    std::string text;
+    for (const MissingMeasureVector& m : missing) {
+        text += "Test " + std::to_string(m.testNumber) + " " + m.testName.substr(0, kTestNameInScript) +
+                ": measurement " + std::to_string(m.measurePosition + 1) + " (vector " +
+                std::to_string(m.vectorIndex) + ") has no vector and is not measured\r\n";
+    }
+    return text;
+}
+
+MeasureScript BuildMeasureScript(const Simulation& simulation, MeasureScriptSources& sources,
+                                 const MeasureScriptOptions& options)
+{
+    ScriptBuilder builder(sources, options);
+    for (const auto& run : simulation.runs)
+        if (run)
+            builder.AddRun(*run);
+    return builder.Finish();
+}
+
+std::string ShortPrintText(const std::string& printText)
+{
+    const std::string lower = platform::asciiLower(printText);
+    std::string kept;
+    std::size_t start = 0;
+    while (start < lower.size()) {
+        std::size_t end = lower.find('\n', start);
+        if (end == std::string::npos)
+            end = lower.size();
+        const std::string_view line(lower.data() + start, end - start);
+        if (line.starts_with("echo") || line.starts_with("print") || line.starts_with("+")) {
+            kept += line;
+            kept += '\n';
+        }
+        start = end + 1;
+    }
+    return kept;
+}
+
+namespace {
+
+// The document's answers: the drawing's set-up, the parts' probes and the
+// vector list of the configuration.
+class DocumentMeasureSources : public MeasureScriptSources {
+public:
+    DocumentMeasureSources(SpiceDoc& doc, int config) : doc_(doc), vectors_(doc.VectorListOf(config)) {}
+
+    std::string AnalysisStatements(const char* keyword) override { return doc_.drawing.GetECAnalList(keyword); }
+    std::string UserStatements() override { return doc_.drawing.GetECuserList(); }
+    std::string ProbeStatements(int analysis) override { return doc_.BuildProbeText(analysis, nullptr); }
+    std::optional<std::string> VectorName(std::int32_t vectorIndex) override
+    {
+        if (!vectors_ || vectorIndex < 0 || static_cast<std::size_t>(vectorIndex) >= vectors_->vectors.size())
+            return std::nullopt;
+        const ScriptVec* v = vectors_->vectors[static_cast<std::size_t>(vectorIndex)].get();
+        if (!v || !v->IsValidFor(doc_))
+            return std::nullopt;
+        return v->name;
+    }
+    std::string ScriptText(const Script& script) override { return script.text; }
+
+private:
+    SpiceDoc& doc_;
+    VectorList* vectors_;
+};
+
+} // namespace
+
+std::string Simulation::BuildMeasureScript(SpiceDoc& doc, int config, std::vector<MissingMeasureVector>* missing)
+{
+    DocumentMeasureSources sources(doc, config);
+    MeasureScript script = browser::BuildMeasureScript(*this, sources);
+    if (missing)
+        *missing = std::move(script.missing);
+    return std::move(script.text);
+}
+
+} // namespace browser

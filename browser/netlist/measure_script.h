@@ -1,0 +1,97 @@
+// The measurement script of a test configuration: for each analysis that the
+// simulation set-up defines, its statements, the parts' probe statements and,
+// per test, an "echo Test <n> <name>" line, the test's cursor script and a
+// "print" line of the test's function applied to each measured vector. It is
+// written in the suite's command language into the netlist's ".control"
+// block; the engine knows the block by its heading "echo <analysis> Analysis
+// Measurements" and runs it in the suite's interpreter after the analyses,
+// so that the printed "name = value" lines reach the listing (".out") where
+// the output reader looks for them under their test line.
+#pragma once
+
+#include "browser/netlist/test_records.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace browser {
+
+// The call that applies a test's function to one vector: "Max" and "v(out)"
+// give "Max(v(out))"; a function holding "(-)" gets the vector in place of
+// the dash ("Max(mag(-))" gives "Max(mag(v(out)))"); "getCursorY0" and
+// "getCursorY1" become "getCursorY(<vector>,0)" and "getCursorY(<vector>,1)".
+std::string FormatMeasureCall(const std::string& function, const std::string& vectorName);
+
+// What a measurement script is made of besides the test records. The
+// document answers from its drawing's set-up and its parts
+// (`Simulation::BuildMeasureScript`); the tests answer from tables.
+class MeasureScriptSources {
+public:
+    virtual ~MeasureScriptSources() = default;
+    // The set-up's statements of an analysis ("AC", "DC", "OP", "TRAN");
+    // empty when the set-up does not define it.
+    virtual std::string AnalysisStatements(const char* keyword) = 0;
+    // The set-up's user statements.
+    virtual std::string UserStatements() = 0;
+    // The parts' probe statements for an analysis kind.
+    virtual std::string ProbeStatements(int analysis) = 0;
+    // The current name of the vector at a position of the configuration's
+    // vector list; nothing when no vector is found there.
+    virtual std::optional<std::string> VectorName(std::int32_t vectorIndex) = 0;
+    // A script of a test with its vector markers replaced by the names.
+    virtual std::string ScriptText(const Script& script) = 0;
+};
+
+// A measurement left out of the script because its vector was not found. It
+// stays in its test (its limits and results are the user's work); the output
+// reader skips it as well, and the netlister says which ones they are.
+struct MissingMeasureVector {
+    int testNumber = 0;
+    std::string testName;
+    int measurePosition = 0; // position in the test's measurements
+    std::int32_t vectorIndex = 0;
+};
+
+// One line per missing vector, for the message that the netlister shows:
+// "Test 2 Max: measurement 1 (vector 7) has no vector and is not measured".
+std::string DescribeMissingVectors(const std::vector<MissingMeasureVector>& missing);
+
+// Whether the texts go inline into the netlist or into a simulation
+// template's texts.
+struct MeasureScriptOptions {
+    bool templateRun = false;
+    bool templateNoPrint = false; // the template says "#noprint": no probe statements
+};
+
+struct MeasureScript {
+    // The inline script (empty for a template run).
+    std::string text;
+    // For a template run, each set when its text is not empty: the
+    // analysis statements, the print text (probes, headings, tests) and its
+    // short form (only its "echo", "print" and "+" lines, lower case).
+    std::optional<std::string> simulationText;
+    std::optional<std::string> printText;
+    std::optional<std::string> shortPrintText;
+    // For a template run: the names of the measured vectors to save, in
+    // order of the runs, tests and measurements.
+    std::vector<std::string> saveVectors;
+    std::vector<MissingMeasureVector> missing;
+};
+
+// The measurement script of a test configuration. Tests are numbered from 1
+// across the runs whose analysis the set-up defines; runs of the kind All
+// and runs of analyses the set-up lacks add nothing. Nothing in the records
+// changes.
+MeasureScript BuildMeasureScript(const Simulation& simulation, MeasureScriptSources& sources,
+                                 const MeasureScriptOptions& options = {});
+
+// A print text's short form: lower case, and of its lines (split at line
+// feeds, each keeping its carriage return) only those that begin with
+// "echo", "print" or "+", each followed by a line feed.
+std::string ShortPrintText(const std::string& printText);
+
+// The longest part of a test's name that its "Test <n> <name>" line holds.
+constexpr std::size_t kTestNameInScript = 64;
+
+} // namespace browser
