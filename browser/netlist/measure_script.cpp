@@ -197,8 +197,8 @@ std::string DescribeMissingVectors(const std::vector<MissingMeasureVector>& miss
     std::string text;
     for (const MissingMeasureVector& m : missing) {
         text += "Test " + std::to_string(m.testNumber) + " " + m.testName.substr(0, kTestNameInScript) +
-                ": measurement " + std::to_string(m.measurePosition + 1) + " (vector " +
-                std::to_string(m.vectorIndex) + ") has no vector and is not measured\r\n";
+                ": measurement " + std::to_string(m.measurePosition + 1) + " (vector " + std::to_string(m.vectorIndex) +
+                ") has no vector and is not measured\r\n";
     }
     return text;
 }
