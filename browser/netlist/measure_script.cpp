@@ -1,6 +1,7 @@
 #include "browser/netlist/measure_script.h"
 
-#include "browser/netlist/sim_records.h"
+#include "browser/netlist/sim_scripts.h"
+#include "browser/netlist/sim_templates.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/spice_text.h"
 #include "platform/text.h"
@@ -130,10 +131,8 @@ public:
         for (const auto& test : run.tests)
             if (test)
                 AddTest(*test, run.analysis);
-        if (options_.templateRun && !output_.empty()) {
-            result_.shortPrintText = ShortPrintText(output_);
+        if (options_.templateRun && !output_.empty())
             result_.printText = std::exchange(output_, {});
-        }
     }
 
     MeasureScript Finish()
@@ -213,46 +212,43 @@ MeasureScript BuildMeasureScript(const Simulation& simulation, MeasureScriptSour
     return builder.Finish();
 }
 
-std::string ShortPrintText(const std::string& printText)
+void ApplyMeasureScript(const MeasureScript& script, CSpiceTemplate& tmpl)
 {
-    const std::string lower = platform::asciiLower(printText);
-    std::string kept;
-    std::size_t start = 0;
-    while (start < lower.size()) {
-        std::size_t end = lower.find('\n', start);
-        if (end == std::string::npos)
-            end = lower.size();
-        const std::string_view line(lower.data() + start, end - start);
-        if (line.starts_with("echo") || line.starts_with("print") || line.starts_with("+")) {
-            kept += line;
-            kept += '\n';
-        }
-        start = end + 1;
-    }
-    return kept;
+    if (script.simulationText)
+        tmpl.simulationText = *script.simulationText;
+    if (script.printText)
+        tmpl.SetPrintText(*script.printText);
+    for (const std::string& name : script.saveVectors)
+        tmpl.AddSaveVector(name);
 }
 
 namespace {
 
 // The document's answers: the drawing's set-up, the parts' probes and the
-// vector list of the configuration.
+// vector list of the configuration, filtered by the document's save-data
+// choice.
 class DocumentMeasureSources : public MeasureScriptSources {
 public:
-    DocumentMeasureSources(SpiceDoc& doc, int config) : doc_(doc), vectors_(doc.VectorListOf(config)) {}
+    DocumentMeasureSources(SpiceDoc& doc, int config) : doc_(doc), vectors_(doc.VectorListOf(config))
+    {
+        if (vectors_)
+            vectors_->filterMode = static_cast<VectorFilter>(doc.vectorOption);
+    }
 
     std::string AnalysisStatements(const char* keyword) override { return doc_.drawing.GetECAnalList(keyword); }
     std::string UserStatements() override { return doc_.drawing.GetECuserList(); }
     std::string ProbeStatements(int analysis) override { return doc_.BuildProbeText(analysis, nullptr); }
     std::optional<std::string> VectorName(std::int32_t vectorIndex) override
     {
-        if (!vectors_ || vectorIndex < 0 || static_cast<std::size_t>(vectorIndex) >= vectors_->vectors.size())
+        ScriptVec* v = vectors_ ? vectors_->GetVector(vectorIndex, doc_, -1) : nullptr;
+        if (!v)
             return std::nullopt;
-        const ScriptVec* v = vectors_->vectors[static_cast<std::size_t>(vectorIndex)].get();
-        if (!v || !v->IsValidFor(doc_))
-            return std::nullopt;
-        return v->name;
+        return v->GetVectorName(&doc_);
     }
-    std::string ScriptText(const Script& script) override { return script.text; }
+    std::string ScriptText(const Script& script) override
+    {
+        return vectors_ ? script.GetText(vectors_->references, &doc_) : script.text;
+    }
 
 private:
     SpiceDoc& doc_;
@@ -261,10 +257,16 @@ private:
 
 } // namespace
 
-std::string Simulation::BuildMeasureScript(SpiceDoc& doc, int config, std::vector<MissingMeasureVector>* missing)
+std::string Simulation::BuildMeasureScript(SpiceDoc& doc, int config, CSpiceTemplate* tmpl,
+                                           std::vector<MissingMeasureVector>* missing)
 {
     DocumentMeasureSources sources(doc, config);
-    MeasureScript script = browser::BuildMeasureScript(*this, sources);
+    MeasureScriptOptions options;
+    options.templateRun = tmpl != nullptr;
+    options.templateNoPrint = tmpl && tmpl->noprint;
+    MeasureScript script = browser::BuildMeasureScript(*this, sources, options);
+    if (tmpl)
+        ApplyMeasureScript(script, *tmpl);
     if (missing)
         *missing = std::move(script.missing);
     return std::move(script.text);

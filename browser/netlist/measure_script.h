@@ -17,6 +17,8 @@
 
 namespace browser {
 
+class CSpiceTemplate;
+
 // The call that applies a test's function to one vector: "Max" and "v(out)"
 // give "Max(v(out))"; a function holding "(-)" gets the vector in place of
 // the dash ("Max(mag(-))" gives "Max(mag(v(out)))"); "getCursorY0" and
@@ -68,11 +70,9 @@ struct MeasureScript {
     // The inline script (empty for a template run).
     std::string text;
     // For a template run, each set when its text is not empty: the
-    // analysis statements, the print text (probes, headings, tests) and its
-    // short form (only its "echo", "print" and "+" lines, lower case).
+    // analysis statements and the print text (probes, headings, tests).
     std::optional<std::string> simulationText;
     std::optional<std::string> printText;
-    std::optional<std::string> shortPrintText;
     // For a template run: the names of the measured vectors to save, in
     // order of the runs, tests and measurements.
     std::vector<std::string> saveVectors;
@@ -86,10 +86,9 @@ struct MeasureScript {
 MeasureScript BuildMeasureScript(const Simulation& simulation, MeasureScriptSources& sources,
                                  const MeasureScriptOptions& options = {});
 
-// A print text's short form: lower case, and of its lines (split at line
-// feeds, each keeping its carriage return) only those that begin with
-// "echo", "print" or "+", each followed by a line feed.
-std::string ShortPrintText(const std::string& printText);
+// Puts a template run's texts into the template: its simulation text, its
+// print texts (`CSpiceTemplate::SetPrintText`) and its save list.
+void ApplyMeasureScript(const MeasureScript& script, CSpiceTemplate& tmpl);
 
 // The longest part of a test's name that its "Test <n> <name>" line holds.
 constexpr std::size_t kTestNameInScript = 64;

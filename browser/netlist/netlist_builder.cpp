@@ -418,7 +418,7 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
     body += probeText;
     if (testSet && useControlBlock) {
         std::vector<MissingMeasureVector> missing;
-        body += testSet->BuildMeasureScript(*this, config, &missing);
+        body += testSet->BuildMeasureScript(*this, config, tp, &missing);
         if (interactive && !missing.empty())
             platform::messages().show("These measurements are not made: their vectors are not in the circuit\r\n" +
                                           DescribeMissingVectors(missing),

@@ -20,6 +20,7 @@ namespace browser {
 
 class SpiceDoc;
 struct MissingMeasureVector;
+class CSpiceTemplate;
 class CTest;
 class CMeasure;
 class Simulation;
@@ -247,9 +248,11 @@ public:
     void SyncFaultSelection(const std::vector<int>& modeCounts);
     void SyncFaultSelection(const SpiceDoc& doc);
     // The measurement script of the test configuration for the netlist's
-    // control block (measure_script.h); measurements whose vector is not
-    // found are left out of it, kept in their tests, and listed in missing.
-    std::string BuildMeasureScript(SpiceDoc& doc, int config, std::vector<MissingMeasureVector>* missing = nullptr);
+    // control block (measure_script.h), or with a template its texts put
+    // into the template and nothing returned; measurements whose vector is
+    // not found are left out, kept in their tests, and listed in missing.
+    std::string BuildMeasureScript(SpiceDoc& doc, int config, CSpiceTemplate* tmpl = nullptr,
+                                   std::vector<MissingMeasureVector>* missing = nullptr);
 
     std::int32_t configNumber = 0;
     std::int32_t setupNumber = -1;

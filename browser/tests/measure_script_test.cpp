@@ -6,6 +6,7 @@
 #include "fake_drawing.h"
 
 #include "browser/netlist/measure_script.h"
+#include "browser/netlist/sim_templates.h"
 #include "browser/netlist/spice_doc.h"
 
 #include "platform/byte_stream.h"
@@ -121,7 +122,7 @@ TEST(MeasureScript, NumbersTestsAcrossAnalysesAndSkipsRunsTheSetupLacks)
     const MeasureScript script = BuildMeasureScript(sim, sources);
     EXPECT_EQ(script.text, GoldenMeasureScript("tran_ac.txt"));
     EXPECT_TRUE(script.missing.empty());
-    EXPECT_FALSE(script.simulationText || script.printText || script.shortPrintText);
+    EXPECT_FALSE(script.simulationText || script.printText);
     EXPECT_TRUE(script.saveVectors.empty());
 }
 
@@ -206,20 +207,17 @@ TEST(MeasureScript, ATemplateRunGetsTheTextsAndTheSaveListInsteadOfTheScript)
         EXPECT_EQ(script.text, "");
         EXPECT_EQ(script.simulationText.value_or("none"), "TRAN 10u 10m\r\n*#set temp=27\r\n");
         EXPECT_EQ(script.printText.value_or("none"), c.printText);
-        EXPECT_EQ(script.shortPrintText.value_or("none"),
-                  "echo tran analysis measurements\r\necho\r\necho test 1 trise\r\n"
-                  "print  trise(v(out)) trise(i(v1))\r\n");
         EXPECT_EQ(script.saveVectors, (std::vector<std::string>{"v(out)", "i(v1)"}));
         EXPECT_EQ(script.missing.size(), 1u);
-    }
-}
 
-TEST(MeasureScript, ShortPrintTextKeepsEchoPrintAndContinuationLines)
-{
-    EXPECT_EQ(ShortPrintText("Save v(a)\r\nECHO Test 1 Max\r\nhomeCursors\r\nPrint  Max(v(a)) Max(v(b))\r\n"
-                             "+ Max(v(c))\r\nlet x = 1\r\nprint x"),
-              "echo test 1 max\r\nprint  max(v(a)) max(v(b))\r\n+ max(v(c))\r\nprint x\n");
-    EXPECT_EQ(ShortPrintText(""), "");
+        CSpiceTemplate tmpl;
+        ApplyMeasureScript(script, tmpl);
+        EXPECT_EQ(tmpl.simulationText, *script.simulationText);
+        EXPECT_EQ(tmpl.printText, c.printText);
+        EXPECT_EQ(tmpl.shortPrintText, "echo tran analysis measurements\r\necho\r\necho test 1 trise\r\n"
+                                       "print  trise(v(out)) trise(i(v1))\r\n");
+        EXPECT_EQ(tmpl.saveList, (std::vector<std::string>{"v(out)", "i(v1)"}));
+    }
 }
 
 TEST(MeasureScriptInNetlist, TheControlBlockHoldsTheScriptAndAMissingVectorIsNamed)
