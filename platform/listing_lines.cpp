@@ -1,4 +1,4 @@
-#include "filters/pellmark/listing_lines.h"
+#include "platform/listing_lines.h"
 
 #include "platform/paths.h"
 
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace filters {
+namespace platform {
 
 ListingFile::ListingFile(const std::string& nativePath)
 {
@@ -152,4 +152,4 @@ bool holdsOverlongLine(const ListingFile& file)
     return lines.lineTooLong();
 }
 
-} // namespace filters
+} // namespace platform
