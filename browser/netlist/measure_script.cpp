@@ -1,5 +1,6 @@
 #include "browser/netlist/measure_script.h"
 
+#include "browser/netlist/output_evaluation.h"
 #include "browser/netlist/sim_scripts.h"
 #include "browser/netlist/sim_templates.h"
 #include "browser/netlist/spice_doc.h"
@@ -123,7 +124,7 @@ public:
             output_ += sources_.ProbeStatements(run.analysis);
         }
         if (!run.tests.empty()) {
-            output_ += "echo " + std::string(keyword) + " Analysis Measurements\r\n";
+            output_ += "echo " + OutputHeadingText(keyword) + "\r\n";
             output_ += "echo\r\n";
         }
         if (options_.templateRun)
@@ -159,7 +160,7 @@ private:
     void AddTest(const CTest& test, std::int32_t analysis)
     {
         const int number = testNumber_++;
-        output_ += "echo Test " + std::to_string(number) + " " + test.name.substr(0, kTestNameInScript) + "\r\n";
+        output_ += "echo " + OutputTestLineText(number, test.name) + "\r\n";
         if (analysis != static_cast<std::int32_t>(AnalysisKind::OP))
             output_ += WithLineEnd(sources_.ScriptText(test.cursorScript));
         if (test.kind == kScriptTest)
@@ -195,8 +196,8 @@ std::string DescribeMissingVectors(const std::vector<MissingMeasureVector>& miss
 {
     std::string text;
     for (const MissingMeasureVector& m : missing) {
-        text += "Test " + std::to_string(m.testNumber) + " " + m.testName.substr(0, kTestNameInScript) +
-                ": measurement " + std::to_string(m.measurePosition + 1) + " (vector " + std::to_string(m.vectorIndex) +
+        text += OutputTestLineText(m.testNumber, m.testName) + ": measurement " +
+                std::to_string(m.measurePosition + 1) + " (vector " + std::to_string(m.vectorIndex) +
                 ") has no vector and is not measured\r\n";
     }
     return text;
@@ -224,6 +225,16 @@ void ApplyMeasureScript(const MeasureScript& script, CSpiceTemplate& tmpl)
 
 namespace {
 
+// The name of the vector at a position of a configuration's list, bound
+// again to the current configuration's parts when needed.
+std::optional<std::string> ConfigVectorName(SpiceDoc& doc, VectorList* vectors, std::int32_t vectorIndex)
+{
+    ScriptVec* v = vectors ? vectors->GetVector(vectorIndex, doc, -1) : nullptr;
+    if (!v)
+        return std::nullopt;
+    return v->GetVectorName(&doc);
+}
+
 // The document's answers: the drawing's set-up, the parts' probes and the
 // vector list of the configuration, filtered by the document's save-data
 // choice.
@@ -240,10 +251,7 @@ public:
     std::string ProbeStatements(int analysis) override { return doc_.BuildProbeText(analysis, nullptr); }
     std::optional<std::string> VectorName(std::int32_t vectorIndex) override
     {
-        ScriptVec* v = vectors_ ? vectors_->GetVector(vectorIndex, doc_, -1) : nullptr;
-        if (!v)
-            return std::nullopt;
-        return v->GetVectorName(&doc_);
+        return ConfigVectorName(doc_, vectors_, vectorIndex);
     }
     std::string ScriptText(const Script& script) override
     {
@@ -256,6 +264,23 @@ private:
 };
 
 } // namespace
+
+DocumentOutputNames::DocumentOutputNames(SpiceDoc& doc, int config) : doc_(doc), vectors_(doc.VectorListOf(config)) {}
+
+bool DocumentOutputNames::AnalysisInSetup(const std::string& keyword) const
+{
+    return !doc_.drawing.GetECAnalList(keyword).empty();
+}
+
+std::optional<std::string> DocumentOutputNames::VectorName(int index) const
+{
+    return ConfigVectorName(doc_, vectors_, index);
+}
+
+std::string DocumentOutputNames::MeasureCall(const std::string& function, const std::string& vector) const
+{
+    return FormatMeasureCall(function, vector);
+}
 
 std::string Simulation::BuildMeasureScript(SpiceDoc& doc, int config, CSpiceTemplate* tmpl,
                                            std::vector<MissingMeasureVector>* missing)

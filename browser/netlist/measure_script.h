@@ -9,6 +9,7 @@
 // the output reader looks for them under their test line.
 #pragma once
 
+#include "browser/netlist/output_evaluation.h"
 #include "browser/netlist/test_records.h"
 
 #include <optional>
@@ -18,6 +19,7 @@
 namespace browser {
 
 class CSpiceTemplate;
+class VectorList;
 
 // The call that applies a test's function to one vector: "Max" and "v(out)"
 // give "Max(v(out))"; a function holding "(-)" gets the vector in place of
@@ -86,11 +88,23 @@ struct MeasureScript {
 MeasureScript BuildMeasureScript(const Simulation& simulation, MeasureScriptSources& sources,
                                  const MeasureScriptOptions& options = {});
 
+// The reader's questions (output_evaluation.h) answered by the document, as
+// the script was built: the set-up's analyses, the vector names of the
+// configuration's list, the calls of `FormatMeasureCall`.
+class DocumentOutputNames : public OutputNames {
+public:
+    DocumentOutputNames(SpiceDoc& doc, int config);
+    bool AnalysisInSetup(const std::string& keyword) const override;
+    std::optional<std::string> VectorName(int index) const override;
+    std::string MeasureCall(const std::string& function, const std::string& vector) const override;
+
+private:
+    SpiceDoc& doc_;
+    VectorList* vectors_;
+};
+
 // Puts a template run's texts into the template: its simulation text, its
 // print texts (`CSpiceTemplate::SetPrintText`) and its save list.
 void ApplyMeasureScript(const MeasureScript& script, CSpiceTemplate& tmpl);
-
-// The longest part of a test's name that its "Test <n> <name>" line holds.
-constexpr std::size_t kTestNameInScript = 64;
 
 } // namespace browser
