@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kRcSeconds = 1e3 * 1e-6; // 1k and 1u
+constexpr double kRcSeconds = 1e3 * 1e-6;           // 1k and 1u
 constexpr std::time_t kListingTime = 1'781'700'000; // 17 Jun 26, 12:40 UTC
 
 std::string ReadE2eFile(const fs::path& path)

@@ -408,7 +408,8 @@ TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
 
 // The functions of a measurement script measure between the two cursors,
 // which every plot an analysis makes brings at the ends of its scale: the
-// whole 10 ms step response of an RC of 1 ms.
+// whole 10 ms step response of an RC of 1 ms. Each call of a print statement
+// continued on a "+" line gives a value line of its own.
 TEST_F(EngineProgramTest, MeasurementScriptFunctionsTakeTheWholeRunBetweenTheCursors)
 {
     const double rc = 1e-3;
@@ -427,9 +428,11 @@ TEST_F(EngineProgramTest, MeasurementScriptFunctionsTakeTheWholeRunBetweenTheCur
         {"getCursorY(v(out),0)", "getcursory(v(out),0)", 0.0, 1e-9},
         {"getCursorY(v(out),1)", "getcursory(v(out),1)", end, 1e-6},
     };
-    std::string prints;
-    for (const Case& c : cases)
-        prints += std::string("print  ") + c.call + "\n";
+    // One print statement, continued on "+" lines as the netlister wraps it.
+    std::string prints = "print ";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        prints += std::string(i == 3 ? "\n+ " : " ") + cases[i].call;
+    prints += "\n";
     const std::string deck = writeDeck("rise.cir", "rc rise\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\n"
                                                    "C1 out 0 1u\n.control\ntran 10u 10m 0 10u\n"
                                                    "echo TRAN Analysis Measurements\necho\necho Test 1 Rise\n" +
