@@ -41,12 +41,13 @@ std::string WithLineEnd(std::string text)
 }
 
 // The "print" line of a test: each measured vector's name, or the test's
-// call of it; measurements without a vector are noted in `missing`.
+// call of it; measurements without a vector, or whose vector's name cannot
+// be written, are noted in `leftOut`.
 class TestPrintLine {
 public:
     TestPrintLine(const CTest& test, int testNumber, MeasureScriptSources& sources,
-                  std::vector<MissingMeasureVector>& missing)
-        : test_(test), testNumber_(testNumber), sources_(sources), missing_(missing)
+                  std::vector<LeftOutMeasure>& leftOut)
+        : test_(test), testNumber_(testNumber), sources_(sources), leftOut_(leftOut)
     {
     }
 
@@ -61,8 +62,11 @@ public:
             std::optional<std::string> name;
             if (index >= 0)
                 name = sources_.VectorName(index);
-            if (!name || name->empty()) {
-                missing_.push_back({testNumber_, test_.name, static_cast<int>(i), index});
+            if (!name || name->empty() || !WritableInMeasureScript(*name)) {
+                const bool refused = name && !name->empty();
+                leftOut_.push_back(
+                    {refused ? LeftOutMeasure::Reason::VectorNameRefused : LeftOutMeasure::Reason::NoVector,
+                     testNumber_, test_.name, static_cast<int>(i), index});
                 continue;
             }
             line += " ";
@@ -82,7 +86,7 @@ private:
     const CTest& test_;
     int testNumber_;
     MeasureScriptSources& sources_;
-    std::vector<MissingMeasureVector>& missing_;
+    std::vector<LeftOutMeasure>& leftOut_;
 };
 
 // The analysis statements of a run as the script runs them: an operating
@@ -160,13 +164,17 @@ private:
     void AddTest(const CTest& test, std::int32_t analysis)
     {
         const int number = testNumber_++;
+        if (!WritableInMeasureScript(test.name)) {
+            result_.leftOut.push_back({LeftOutMeasure::Reason::TestNameRefused, number, test.name});
+            return;
+        }
         output_ += "echo " + OutputTestLineText(number, test.name) + "\r\n";
         if (analysis != static_cast<std::int32_t>(AnalysisKind::OP))
             output_ += WithLineEnd(sources_.ScriptText(test.cursorScript));
         if (test.kind == kScriptTest)
             output_ += WithLineEnd(sources_.ScriptText(test.measurementScript));
         else
-            output_ += TestPrintLine(test, number, sources_, result_.missing).Make();
+            output_ += TestPrintLine(test, number, sources_, result_.leftOut).Make();
     }
 
     MeasureScriptSources& sources_;
@@ -192,13 +200,35 @@ std::string FormatMeasureCall(const std::string& function, const std::string& ve
     return call;
 }
 
-std::string DescribeMissingVectors(const std::vector<MissingMeasureVector>& missing)
+bool WritableInMeasureScript(std::string_view text)
+{
+    static constexpr std::string_view kRefused = ";<>$`\"'\\|&{}!";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || kRefused.find(c) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
+std::string DescribeLeftOut(const std::vector<LeftOutMeasure>& leftOut)
 {
     std::string text;
-    for (const MissingMeasureVector& m : missing) {
-        text += OutputTestLineText(m.testNumber, m.testName) + ": measurement " +
-                std::to_string(m.measurePosition + 1) + " (vector " + std::to_string(m.vectorIndex) +
-                ") has no vector and is not measured\r\n";
+    for (const LeftOutMeasure& m : leftOut) {
+        // The name is shown as far as it is plain text.
+        std::string name = OutputTestLineText(m.testNumber, m.testName);
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        if (m.reason == LeftOutMeasure::Reason::TestNameRefused) {
+            text += name + ": the test's name cannot be written into the script; the test is not measured\r\n";
+            continue;
+        }
+        text += name + ": measurement " + std::to_string(m.measurePosition + 1) + " (vector " +
+                std::to_string(m.vectorIndex) + ")" +
+                (m.reason == LeftOutMeasure::Reason::NoVector ? " has no vector"
+                                                              : "'s vector name cannot be written into the script") +
+                " and is not measured\r\n";
     }
     return text;
 }
@@ -283,7 +313,7 @@ std::string DocumentOutputNames::MeasureCall(const std::string& function, const 
 }
 
 std::string Simulation::BuildMeasureScript(SpiceDoc& doc, int config, CSpiceTemplate* tmpl,
-                                           std::vector<MissingMeasureVector>* missing)
+                                           std::vector<LeftOutMeasure>* leftOut)
 {
     DocumentMeasureSources sources(doc, config);
     MeasureScriptOptions options;
@@ -292,8 +322,8 @@ std::string Simulation::BuildMeasureScript(SpiceDoc& doc, int config, CSpiceTemp
     MeasureScript script = browser::BuildMeasureScript(*this, sources, options);
     if (tmpl)
         ApplyMeasureScript(script, *tmpl);
-    if (missing)
-        *missing = std::move(script.missing);
+    if (leftOut)
+        *leftOut = std::move(script.leftOut);
     return std::move(script.text);
 }
 

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace browser {
@@ -47,19 +48,30 @@ public:
     virtual std::string ScriptText(const Script& script) = 0;
 };
 
-// A measurement left out of the script because its vector was not found. It
-// stays in its test (its limits and results are the user's work); the output
-// reader skips it as well, and the netlister says which ones they are.
-struct MissingMeasureVector {
+// A measurement, or a whole test, left out of the script: its vector was
+// not found, or a name would not stay plain text in a script line (a line
+// break, ";", a quote, a redirection or a variable would make more of it than
+// the test's own line). It stays in its test (its limits and results are the
+// user's work); the output reader finds no value for it, and the netlister
+// says which ones they are.
+struct LeftOutMeasure {
+    enum class Reason { NoVector, VectorNameRefused, TestNameRefused };
+    Reason reason = Reason::NoVector;
     int testNumber = 0;
     std::string testName;
-    int measurePosition = 0; // position in the test's measurements
-    std::int32_t vectorIndex = 0;
+    int measurePosition = -1; // position in the test's measurements; -1 for the whole test
+    std::int32_t vectorIndex = -1;
 };
 
-// One line per missing vector, for the message that the netlister shows:
-// "Test 2 Max: measurement 1 (vector 7) has no vector and is not measured".
-std::string DescribeMissingVectors(const std::vector<MissingMeasureVector>& missing);
+// Whether a name (a test's function text, a vector's name) may be written
+// into a line of the script: no control character and none of
+// ; < > $ ` " ' \ | & { } !
+bool WritableInMeasureScript(std::string_view text);
+
+// One line per measurement or test left out, for the message that the
+// netlister shows: "Test 2 Max: measurement 1 (vector 7) has no vector and is
+// not measured".
+std::string DescribeLeftOut(const std::vector<LeftOutMeasure>& leftOut);
 
 // Whether the texts go inline into the netlist or into a simulation
 // template's texts.
@@ -78,7 +90,7 @@ struct MeasureScript {
     // For a template run: the names of the measured vectors to save, in
     // order of the runs, tests and measurements.
     std::vector<std::string> saveVectors;
-    std::vector<MissingMeasureVector> missing;
+    std::vector<LeftOutMeasure> leftOut;
 };
 
 // The measurement script of a test configuration. Tests are numbered from 1

@@ -417,12 +417,11 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
         ConfirmAnalyses(*this, defined, setupNetlist.empty(), testSet);
     body += probeText;
     if (testSet && useControlBlock) {
-        std::vector<MissingMeasureVector> missing;
-        body += testSet->BuildMeasureScript(*this, config, tp, &missing);
-        if (interactive && !missing.empty())
-            platform::messages().show("These measurements are not made: their vectors are not in the circuit\r\n" +
-                                          DescribeMissingVectors(missing),
-                                      "", platform::mb::Ok);
+        std::vector<LeftOutMeasure> leftOut;
+        body += testSet->BuildMeasureScript(*this, config, tp, &leftOut);
+        if (interactive && !leftOut.empty())
+            platform::messages().show("These measurements are not made:\r\n" + DescribeLeftOut(leftOut), "",
+                                      platform::mb::Ok);
     } else {
         body += setupNetlist;
         for (int i = 0; i < 4; ++i)

@@ -19,7 +19,7 @@
 namespace browser {
 
 class SpiceDoc;
-struct MissingMeasureVector;
+struct LeftOutMeasure;
 class CSpiceTemplate;
 class CTest;
 class CMeasure;
@@ -250,9 +250,10 @@ public:
     // The measurement script of the test configuration for the netlist's
     // control block (measure_script.h), or with a template its texts put
     // into the template and nothing returned; measurements whose vector is
-    // not found are left out, kept in their tests, and listed in missing.
+    // not found (or whose names cannot be written) are left out, kept in
+    // their tests, and listed in leftOut.
     std::string BuildMeasureScript(SpiceDoc& doc, int config, CSpiceTemplate* tmpl = nullptr,
-                                   std::vector<MissingMeasureVector>* missing = nullptr);
+                                   std::vector<LeftOutMeasure>* leftOut = nullptr);
 
     std::int32_t configNumber = 0;
     std::int32_t setupNumber = -1;

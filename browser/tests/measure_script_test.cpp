@@ -121,7 +121,7 @@ TEST(MeasureScript, NumbersTestsAcrossAnalysesAndSkipsRunsTheSetupLacks)
     TableMeasureSources sources = GoldenSetup();
     const MeasureScript script = BuildMeasureScript(sim, sources);
     EXPECT_EQ(script.text, GoldenMeasureScript("tran_ac.txt"));
-    EXPECT_TRUE(script.missing.empty());
+    EXPECT_TRUE(script.leftOut.empty());
     EXPECT_FALSE(script.simulationText || script.printText);
     EXPECT_TRUE(script.saveVectors.empty());
 }
@@ -140,7 +140,7 @@ TEST(MeasureScript, OperatingPointListsNamesWithoutCursorScriptAndWrapsLongLines
     script.measurementScript.text = "let gain = v(out)/v(in)\r\nprint gain";
     const MeasureScript made = BuildMeasureScript(sim, sources);
     EXPECT_EQ(made.text, GoldenMeasureScript("op_wrap.txt"));
-    EXPECT_TRUE(made.missing.empty()) << "a script test's measurement has no vector of its own";
+    EXPECT_TRUE(made.leftOut.empty()) << "a script test's measurement has no vector of its own";
 }
 
 TEST(MeasureScript, AMeasurementWithoutItsVectorIsKeptReportedAndLeftOut)
@@ -162,16 +162,52 @@ TEST(MeasureScript, AMeasurementWithoutItsVectorIsKeptReportedAndLeftOut)
     ASSERT_EQ(first.measurements.size(), 4u);
     EXPECT_EQ(first.measurements[0].get(), kept);
     EXPECT_EQ(second.measurements.size(), 1u);
-    ASSERT_EQ(script.missing.size(), 3u);
-    EXPECT_EQ(script.missing[0].testNumber, 1);
-    EXPECT_EQ(script.missing[0].measurePosition, 0);
-    EXPECT_EQ(script.missing[0].vectorIndex, 5);
-    EXPECT_EQ(script.missing[1].measurePosition, 2);
-    EXPECT_EQ(script.missing[1].vectorIndex, -1);
-    EXPECT_EQ(script.missing[2].testNumber, 2);
-    EXPECT_EQ(script.missing[2].testName, "Min");
-    EXPECT_EQ(DescribeMissingVectors({script.missing[2]}),
+    ASSERT_EQ(script.leftOut.size(), 3u);
+    EXPECT_EQ(script.leftOut[0].testNumber, 1);
+    EXPECT_EQ(script.leftOut[0].measurePosition, 0);
+    EXPECT_EQ(script.leftOut[0].vectorIndex, 5);
+    EXPECT_EQ(script.leftOut[1].measurePosition, 2);
+    EXPECT_EQ(script.leftOut[1].vectorIndex, -1);
+    EXPECT_EQ(script.leftOut[2].testNumber, 2);
+    EXPECT_EQ(script.leftOut[2].testName, "Min");
+    EXPECT_EQ(DescribeLeftOut({script.leftOut[2]}),
               "Test 2 Min: measurement 1 (vector 7) has no vector and is not measured\r\n");
+}
+
+TEST(MeasureScript, NamesThatWouldBreakTheirLineAreLeftOutAndNamed)
+{
+    struct Case {
+        const char* text;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"Max(db(-))", true},  {"getCursorY1", true},   {"My gain, 2 = x", true}, {"v(out:x1)", true},
+        {"Max; shell", false}, {"Max\r\nshell", false}, {"v(a) > f", false},      {"$home", false},
+        {"a`b`", false},       {"\"q\"", false},        {"a{b}", false},          {"a\\b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WritableInMeasureScript(c.text), c.writable) << c.text;
+
+    Simulation sim;
+    TableMeasureSources sources;
+    sources.analyses = {{"TRAN", ".TRAN 1u 1m\r\n"}};
+    sources.vectors = {{0, "v(a)"}, {1, "v(b);shell"}};
+    CTest& refused = AddMeasureTest(sim, AnalysisKind::TRAN, 6, "Max\r\necho x > f", {0});
+    AddMeasureTest(sim, AnalysisKind::TRAN, 7, "Min", {1, 0});
+    const MeasureScript script = BuildMeasureScript(sim, sources);
+    EXPECT_EQ(script.text, "TRAN 1u 1m\r\n"
+                           "echo TRAN Analysis Measurements\r\necho\r\n"
+                           "echo Test 2 Min\r\nprint  Min(v(a))\r\n");
+    EXPECT_EQ(refused.measurements.size(), 1u);
+    ASSERT_EQ(script.leftOut.size(), 2u);
+    EXPECT_EQ(script.leftOut[0].reason, LeftOutMeasure::Reason::TestNameRefused);
+    EXPECT_EQ(script.leftOut[0].testNumber, 1);
+    EXPECT_EQ(script.leftOut[1].reason, LeftOutMeasure::Reason::VectorNameRefused);
+    EXPECT_EQ(DescribeLeftOut(script.leftOut),
+              "Test 1 Max  echo x > f: the test's name cannot be written into the script; the test is not "
+              "measured\r\n"
+              "Test 2 Min: measurement 1 (vector 1)'s vector name cannot be written into the script and is not "
+              "measured\r\n");
 }
 
 TEST(MeasureScript, TheTestLineHoldsAtMost64CharactersOfTheName)
@@ -208,7 +244,7 @@ TEST(MeasureScript, ATemplateRunGetsTheTextsAndTheSaveListInsteadOfTheScript)
         EXPECT_EQ(script.simulationText.value_or("none"), "TRAN 10u 10m\r\n*#set temp=27\r\n");
         EXPECT_EQ(script.printText.value_or("none"), c.printText);
         EXPECT_EQ(script.saveVectors, (std::vector<std::string>{"v(out)", "i(v1)"}));
-        EXPECT_EQ(script.missing.size(), 1u);
+        EXPECT_EQ(script.leftOut.size(), 1u);
 
         CSpiceTemplate tmpl;
         ApplyMeasureScript(script, tmpl);
