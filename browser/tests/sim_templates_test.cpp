@@ -146,6 +146,11 @@ TEST(SimTemplate, EmptyTextsAndSaveListsAndOtherDistributions)
     for (const Case& c : {
              Case{"#vector#mprint|#m1print|#simulation", {}, 0, " | | "},
              Case{"#mprint", {"v(a)"}, 0, " "},
+             // A line of exactly 60 characters stays open for one more name.
+             Case{"#vector",
+                  {"abcdefgh1", "abcdefgh2", "abcdefgh3", "abcdefgh4", "abcdefgh5", "abcdefgh6", "x", "y"},
+                  0,
+                  "save abcdefgh1 abcdefgh2 abcdefgh3 abcdefgh4 abcdefgh5 abcdefgh6 x \r\nsave y \r\n"},
              Case{"#vector#setmonte",
                   {"v(a)"},
                   3,
