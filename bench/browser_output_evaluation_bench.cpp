@@ -31,10 +31,7 @@ constexpr std::uint64_t kMegabyte = 1u << 20;
 class BenchOutputNames : public browser::OutputNames {
 public:
     bool AnalysisInSetup(const std::string& keyword) const override { return keyword == "TRAN"; }
-    std::optional<std::string> VectorName(int index) const override
-    {
-        return "v(n" + std::to_string(index) + ")";
-    }
+    std::optional<std::string> VectorName(int index) const override { return "v(n" + std::to_string(index) + ")"; }
     std::string MeasureCall(const std::string& function, const std::string& vector) const override
     {
         return function + "(" + vector + ")";
@@ -64,8 +61,8 @@ std::string FillerBlock()
     std::string block;
     char line[128];
     for (int row = 0; block.size() < kMegabyte; ++row) {
-        const int n = std::snprintf(line, sizeof line, "%.15e %.15e %.15e\r\n", row * 1e-9, row * 1e-3 - 0.5,
-                                    -row * 2e-4);
+        const int n =
+            std::snprintf(line, sizeof line, "%.15e %.15e %.15e\r\n", row * 1e-9, row * 1e-3 - 0.5, -row * 2e-4);
         block.append(line, static_cast<std::size_t>(n));
     }
     return block;
@@ -105,28 +102,15 @@ void WriteBenchListing(const std::string& path, std::uint64_t megabytes)
     }
 }
 
-// The peak resident memory since the last reset, and the reset.
-long PeakResidentKilobytes()
+// A figure of the process's status in kilobytes: "VmHWM" the peak resident
+// memory since the last reset, "VmRSS" the resident memory now.
+long StatusKilobytes(const std::string& wanted)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     long value = 0;
     while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-long ResidentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmRSS:") {
+        if (key == wanted + ":") {
             status >> value;
             return value;
         }
@@ -151,13 +135,13 @@ EvaluationFigures EvaluateBenchListing(const std::string& drawingPath)
     BuildBenchSimulation(simulation);
     const BenchOutputNames names;
     EvaluationFigures figures;
-    const long before = ResidentKilobytes();
+    const long before = StatusKilobytes("VmRSS");
     ResetPeakResident();
     figures.seconds = benchscaling::Seconds([&] {
         browser::ReadOutputFile(drawingPath, simulation, names, browser::OutputRunState{},
                                 [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
     });
-    figures.peakGrowthMegabytes = static_cast<double>(PeakResidentKilobytes() - before) / 1024.0;
+    figures.peakGrowthMegabytes = static_cast<double>(StatusKilobytes("VmHWM") - before) / 1024.0;
     for (const auto& test : simulation.runs.front()->tests)
         for (const auto& measure : test->measurements)
             figures.measured += measure->status == browser::MeasureStatus::Measured ? 1 : 0;
@@ -223,7 +207,8 @@ void BM_EvaluateListing(benchmark::State& state)
     state.counters["ratio"] = benchscaling::Median(ratios);
     // The time the table rows add, per 100 MB: the same at both sizes when
     // the time is linear in the size.
-    state.counters["ms_per_100MB_at_50MB"] = (smallMs - sectionMs) / (megabytes("anchor50") - megabytes("section")) * 100;
+    state.counters["ms_per_100MB_at_50MB"] =
+        (smallMs - sectionMs) / (megabytes("anchor50") - megabytes("section")) * 100;
     state.counters["ms_per_100MB_at_500MB"] =
         (largeMs - sectionMs) / (megabytes("listing500") - megabytes("section")) * 100;
     state.counters["read_ms_50MB"] = benchscaling::Median(readSmalls);

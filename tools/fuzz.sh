@@ -3,13 +3,14 @@
 # runs each for FUZZ_SECONDS (default 60): the archive reader, the raw-file
 # reader, the drawing file's reader, the batch listing's reader, then the
 # graph document file's reader, the plot-image block reader, then the
-# readers of the output-listing and CSDF filters.
+# readers of the output-listing and CSDF filters, and the browser's readers of
+# measurement results (a run's listing, a limits file).
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
 #   FUZZ_BUILD_JOBS  parallel compile jobs for the build (default 2)
 #   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing, grf,
-#                 plotimage, pellmark and dorrik
+#                 plotimage, pellmark, dorrik and measure
 #                 (default: all)
 # Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
 # Each target starts from its kept corpus (fuzz/corpus.tar.xz in its folder,
@@ -42,9 +43,13 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
 TARGETS=
 # The graph document's reader is built with the digital viewer's classes
 # linked in, so that stored buses are read rather than refused.
-for t in archive rawfile drawing listing grf plotimage pellmark dorrik; do
+for t in archive rawfile drawing listing grf plotimage pellmark dorrik measure; do
   if wants "$t"; then
-    case $t in grf) TARGETS="$TARGETS digital_grf_fuzz" ;; *) TARGETS="$TARGETS ${t}_fuzz" ;; esac
+    case $t in
+      grf) TARGETS="$TARGETS digital_grf_fuzz" ;;
+      measure) TARGETS="$TARGETS measure_output_fuzz" ;;
+      *) TARGETS="$TARGETS ${t}_fuzz" ;;
+    esac
   fi
 done
 cmake --build "$BUILD" --parallel "$BUILD_JOBS" --target $TARGETS
@@ -245,4 +250,14 @@ DICT
 (cd "$DORRIK/findings" && "$BUILD/bin/dorrik_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" \
   -dict="$DORRIK/dorrik.dict" "$DORRIK/corpus")
+fi
+
+# The browser's readers of measurement results: seeded with a listing of
+# every test kind and a limits file.
+if wants measure; then
+MEASURE="$BUILD/fuzz/measure"
+mkdir -p "$MEASURE/corpus" "$MEASURE/findings"
+cp "$ROOT"/browser/fuzz/measure_seeds/* "$MEASURE/corpus/"
+(cd "$MEASURE/findings" && "$BUILD/bin/measure_output_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$MEASURE/corpus")
 fi

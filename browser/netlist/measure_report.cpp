@@ -10,7 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <ctime>
 
 namespace browser {
@@ -40,15 +40,20 @@ int ClampPrecision(int precision)
     return std::clamp(precision, 3, 9);
 }
 
+// "%d %b %y, %H:%M" in local time, with the month's English abbreviation
+// whatever the process's locale.
 std::string ReportRunTime(std::int32_t runTime)
 {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t time = runTime;
     std::tm local{};
-    if (localtime_r(&time, &local) == nullptr)
+    if (localtime_r(&time, &local) == nullptr || local.tm_mon < 0 || local.tm_mon > 11)
         return {};
     std::array<char, 64> buffer{};
-    const std::size_t n = std::strftime(buffer.data(), buffer.size(), "%d %b %y, %H:%M", &local);
-    return std::string(buffer.data(), n);
+    const int n = std::snprintf(buffer.data(), buffer.size(), "%02d %s %02d, %02d:%02d", local.tm_mday,
+                                kMonths[local.tm_mon], (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min);
+    return std::string(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
 }
 
 // The display name of a vector position, when the vector still exists.
@@ -87,18 +92,20 @@ std::string LimitsNumber(double value)
     return std::string(buffer.data(), result.ptr);
 }
 
+// Read without regard to the process's locale, as they were written.
 bool ParseLimitsNumber(std::string_view field, double& value)
 {
     while (!field.empty() && (field.back() == ' ' || field.back() == '\r'))
         field.remove_suffix(1);
     while (!field.empty() && field.front() == ' ')
         field.remove_prefix(1);
+    if (!field.empty() && field.front() == '+')
+        field.remove_prefix(1);
     if (field.empty() || field.size() > kLimitsNumberLength)
         return false;
-    const std::string text(field);
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
+    const char* end = field.data() + field.size();
+    const auto result = std::from_chars(field.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
 // A limits line: a name and five numbers separated by tabs.

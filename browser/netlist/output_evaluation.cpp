@@ -61,9 +61,8 @@ int OutputTestNumber(std::string_view line)
 
 } // namespace
 
-std::pair<std::string, std::string> OutputNames::FaultTexts(std::int32_t failure) const
+std::pair<std::string, std::string> OutputNames::FaultTexts(std::int32_t /*failure*/) const
 {
-    (void)failure;
     return {"No Faults", ""};
 }
 
@@ -132,7 +131,7 @@ struct OutputEvaluator::ExpectedTest {
     CTest* test = nullptr;
     std::size_t run = 0; // index into runs_
     std::string lineText;
-    std::vector<Step> steps; // planned when the test line is found
+    std::vector<Step> steps; // planned before the listing is read
     bool found = false;
 };
 
@@ -228,7 +227,6 @@ void OutputEvaluator::TakeHeading(ExpectedRun& run)
 void OutputEvaluator::TakeTestLine(ExpectedTest& expected)
 {
     expected.found = true;
-    ++testsFound_;
     current_ = &expected;
     nextStep_ = 0;
     skippedBlank_ = false;
@@ -240,7 +238,6 @@ void OutputEvaluator::FinishStep(CMeasure& measure, double value, MeasureStatus 
     measure.measuredValue = value;
     measure.status = status;
     RecordMeasurement(measure, simulation_, state_);
-    ++measurementsRead_;
     ++nextStep_;
     skippedBlank_ = false;
 }

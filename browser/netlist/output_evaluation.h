@@ -89,10 +89,6 @@ public:
     // failed.
     void Finish();
 
-    // Tests whose line was found, and measurements given a value or failed.
-    int TestsFound() const { return testsFound_; }
-    int MeasurementsRead() const { return measurementsRead_; }
-
 private:
     struct Step;
     struct ExpectedTest;
@@ -117,8 +113,6 @@ private:
     ExpectedTest* current_ = nullptr; // the test whose value lines come next
     std::size_t nextStep_ = 0;
     bool skippedBlank_ = false;
-    int testsFound_ = 0;
-    int measurementsRead_ = 0;
 };
 
 // Evaluates a listing held as text (the tests' fixtures).
