@@ -304,7 +304,11 @@ bool DocumentOutputNames::AnalysisInSetup(const std::string& keyword) const
 
 std::optional<std::string> DocumentOutputNames::VectorName(int index) const
 {
-    return ConfigVectorName(doc_, vectors_, index);
+    // A vector the script could not name has no value line to look for.
+    std::optional<std::string> name = ConfigVectorName(doc_, vectors_, index);
+    if (name && !WritableInMeasureScript(*name))
+        return std::nullopt;
+    return name;
 }
 
 std::string DocumentOutputNames::MeasureCall(const std::string& function, const std::string& vector) const

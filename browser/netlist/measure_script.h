@@ -102,7 +102,8 @@ MeasureScript BuildMeasureScript(const Simulation& simulation, MeasureScriptSour
 
 // The reader's questions (output_evaluation.h) answered by the document, as
 // the script was built: the set-up's analyses, the vector names of the
-// configuration's list, the calls of `FormatMeasureCall`.
+// configuration's list (none for a name the script could not write), the
+// calls of `FormatMeasureCall`.
 class DocumentOutputNames : public OutputNames {
 public:
     DocumentOutputNames(SpiceDoc& doc, int config);

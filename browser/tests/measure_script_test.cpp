@@ -11,6 +11,7 @@
 
 #include "platform/byte_stream.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,31 @@ TEST(MeasureScriptInNetlist, TheControlBlockHoldsTheScriptAndAMissingVectorIsNam
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("Test 1 Trise: measurement 1 (vector 41) has no vector"), std::string::npos)
         << messages.shown[0].text;
+}
+
+TEST(MeasureScriptInNetlist, TheReaderLooksForNoValueOfAVectorTheScriptCouldNotName)
+{
+    CBrowserApp app;
+    Drawing d{app};
+    AddPart(d, "V", "1", {"in", "0"});
+    AddPart(d, "R", "1k", {"in", "a;b"});
+    AddPart(d, "C", "1u", {"a;b", "0"});
+    d.fake->analyses["TRAN"] = ".TRAN 1u 1m\r\n";
+    d.doc->SelectConfig(0);
+    const DocumentOutputNames names(*d.doc, 0);
+    int plain = -1, refused = -1;
+    for (int i = 0; i < 8; ++i) {
+        const std::optional<std::string> name = names.VectorName(i);
+        if (name && platform::equalsNoCase(*name, "v(in)"))
+            plain = i;
+        else if (!name && d.doc->VectorListOf(0) && i < static_cast<int>(d.doc->VectorListOf(0)->references.size()))
+            refused = i;
+    }
+    EXPECT_GE(plain, 0);
+    EXPECT_GE(refused, 0) << "the node a;b has a vector the script cannot name";
+    EXPECT_TRUE(names.AnalysisInSetup("TRAN"));
+    EXPECT_FALSE(names.AnalysisInSetup("AC"));
+    EXPECT_EQ(names.MeasureCall("getCursorY1", "v(in)"), "getCursorY(v(in),1)");
 }
 
 } // namespace
