@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -316,6 +318,49 @@ TEST(MeasureScriptInNetlist, TheReaderLooksForNoValueOfAVectorTheScriptCouldNotN
     EXPECT_TRUE(names.AnalysisInSetup("TRAN"));
     EXPECT_FALSE(names.AnalysisInSetup("AC"));
     EXPECT_EQ(names.MeasureCall("getCursorY1", "v(in)"), "getCursorY(v(in),1)");
+}
+
+TEST(MeasureScriptInNetlist, ATemplateRunCarriesTheMeasurementsInTheTemplatesPlaces)
+{
+    platform::ScopedRecordingMessages messages;
+    CBrowserApp app;
+    Drawing d{app};
+    const std::string folder = testing::TempDir() + "measure_script_template";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    app.templateFolder = folder + "/";
+    std::ofstream(folder + "/meas.scp", std::ios::binary) << "#vector\r\n#simulation\r\n#mprint\r\n";
+    d.fake->path = folder + "/rc.drw";
+    d.fake->analyses["TRAN"] = ".TRAN 10u 10m\r\n";
+    AddPart(d, "V", "1", {"in", "0"});
+    AddPart(d, "R", "1k", {"in", "out"});
+    AddPart(d, "C", "1u", {"out", "0"});
+    d.doc->useControlBlock = 1;
+    d.doc->runMode = 4;
+    d.doc->simulationTemplateName = "meas";
+    d.doc->SelectConfig(0);
+    int out = -1;
+    const DocumentOutputNames names(*d.doc, 0);
+    for (int i = 0; i < 8 && out < 0; ++i)
+        if (platform::equalsNoCase(names.VectorName(i).value_or(""), "v(out)"))
+            out = i;
+    ASSERT_GE(out, 0);
+    Simulation sim;
+    AddMeasureTest(sim, AnalysisKind::TRAN, 9, "Trise", {out});
+
+    const std::string netlist = d.doc->BuildNetlist(0, {}, 0, &sim, false);
+
+    const std::size_t save = netlist.find("save v(out)");
+    const std::size_t analysis = netlist.find("\r\nTRAN 10u 10m\r\n");
+    const std::size_t print = netlist.find("echo TRAN Analysis Measurements\r\necho\r\necho Test 1 Trise\r\n"
+                                           "print  Trise(V(out))\r\n");
+    ASSERT_NE(save, std::string::npos) << netlist;
+    ASSERT_NE(analysis, std::string::npos) << netlist;
+    ASSERT_NE(print, std::string::npos) << netlist;
+    EXPECT_LT(save, analysis);
+    EXPECT_LT(analysis, print);
+    EXPECT_EQ(netlist.find("echo Test 1"), netlist.rfind("echo Test 1")) << "the script is written once\n" << netlist;
+    EXPECT_LT(print, netlist.find(".endc\r\n"));
 }
 
 } // namespace
