@@ -155,7 +155,8 @@ private:
             for (const auto& m : test->measurements) {
                 if (!m || m->vectorIndex < 0)
                     continue;
-                if (std::optional<std::string> name = sources_.VectorName(m->vectorIndex); name && !name->empty())
+                const std::optional<std::string> name = sources_.VectorName(m->vectorIndex);
+                if (name && !name->empty() && WritableInMeasureScript(*name))
                     result_.saveVectors.push_back(*name);
             }
         }

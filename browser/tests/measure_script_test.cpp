@@ -240,14 +240,15 @@ TEST(MeasureScript, ATemplateRunGetsTheTextsAndTheSaveListInsteadOfTheScript)
     };
     for (const Case& c : cases) {
         Simulation sim;
-        AddMeasureTest(sim, AnalysisKind::TRAN, 9, "Trise", {0, 9, 2}, "homeCursors\r\n");
+        AddMeasureTest(sim, AnalysisKind::TRAN, 9, "Trise", {0, 9, 2, 3}, "homeCursors\r\n");
         TableMeasureSources sources = GoldenSetup();
+        sources.vectors[3] = "v(x)\r\nshell";
         const MeasureScript script = BuildMeasureScript(sim, sources, {true, c.noPrint});
         EXPECT_EQ(script.text, "");
         EXPECT_EQ(script.simulationText.value_or("none"), "TRAN 10u 10m\r\n*#set temp=27\r\n");
         EXPECT_EQ(script.printText.value_or("none"), c.printText);
         EXPECT_EQ(script.saveVectors, (std::vector<std::string>{"v(out)", "i(v1)"}));
-        EXPECT_EQ(script.leftOut.size(), 1u);
+        EXPECT_EQ(script.leftOut.size(), 2u);
 
         CSpiceTemplate tmpl;
         ApplyMeasureScript(script, tmpl);
