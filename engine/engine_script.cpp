@@ -67,11 +67,14 @@ public:
     EngineScript::Reply reply;
 };
 
-// The engine has no graph documents; numbers print with the digits that the
+// The engine has no graph documents: its plots show the two usual cursors,
+// at the ends of the scale of each plot an analysis makes, so that the
+// measurement script's functions between the cursors (trise, max,
+// getcursory) take the whole run. Numbers print with the digits that the
 // "numdgt" setting asks for. While a script's loops turn, the session's
 // calls are served a few times a second, so that its Stop reaches a script
 // that does not end by itself.
-class EngineGraphHooks : public script::GraphHooks {
+class EngineGraphHooks : public script::EndCursorsGraphHooks {
 public:
     int calc_digits() override { return script::settings().numdgt + 3; }
     void serve_requests() override

@@ -204,6 +204,18 @@ public:
     virtual void set_retry_from_source(bool /*on*/) {}
 };
 
+// For programs without graph documents (the runner, the engine): a graph
+// whose plot shows the two usual cursors whenever the current plot has a
+// scale. As a graph does when it first shows a plot, it puts them at the
+// ends of the scale of a plot that comes to it without them, so that the
+// measurements between the cursors (trise, max, getcursory, ...) take the
+// whole run.
+class EndCursorsGraphHooks : public GraphHooks {
+public:
+    int cursor_count() override;
+    void plot_made_current(ScriptPlot& plot) override;
+};
+
 // Records every call as a line "name arg" and answers like the defaults.
 class RecordingGraphHooks : public GraphHooks {
 public:

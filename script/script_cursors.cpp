@@ -664,4 +664,17 @@ void com_printcursors(const Words&)
     cursor_print();
 }
 
+int EndCursorsGraphHooks::cursor_count()
+{
+    const ScriptPlot* plot = plot_cur();
+    return plot && plot->default_scale ? 2 : 0;
+}
+
+void EndCursorsGraphHooks::plot_made_current(ScriptPlot& plot)
+{
+    const ScriptVector* scale = plot.default_scale;
+    if (plot.cursors.size() < 2 && scale && scale->has_data() && scale->length > 0)
+        plot_cursors_at_ends(plot, *scale);
+}
+
 } // namespace script

@@ -4,6 +4,7 @@
 #include "browser/netlist/spice_doc.h"
 
 #include "browser/netlist/browser_ui.h"
+#include "browser/netlist/measure_script.h"
 #include "browser/netlist/param_statement.h"
 #include "browser/parts/spice_text.h"
 #include "platform/message_service.h"
@@ -414,7 +415,11 @@ std::string SpiceDoc::BuildNetlist(int config, const std::vector<std::uint32_t>&
         ConfirmAnalyses(*this, defined, setupNetlist.empty(), testSet);
     body += probeText;
     if (testSet && useControlBlock) {
-        // The measurement script of a test set belongs to the simulation control.
+        std::vector<LeftOutMeasure> leftOut;
+        body += testSet->BuildMeasureScript(*this, config, tp, &leftOut);
+        if (interactive && !leftOut.empty())
+            platform::messages().show("These measurements are not made:\r\n" + DescribeLeftOut(leftOut), "",
+                                      platform::mb::Ok);
     } else {
         body += setupNetlist;
         for (int i = 0; i < 4; ++i)

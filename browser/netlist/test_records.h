@@ -20,6 +20,8 @@
 namespace browser {
 
 class SpiceDoc;
+struct LeftOutMeasure;
+class CSpiceTemplate;
 class CTest;
 class CMeasure;
 class Simulation;
@@ -251,6 +253,13 @@ public:
     // keep their mode keep their selected bit.
     void SyncFaultSelection(const std::vector<int>& modeCounts);
     void SyncFaultSelection(const SpiceDoc& doc);
+    // The measurement script of the test configuration for the netlist's
+    // control block (measure_script.h), or with a template its texts put
+    // into the template and nothing returned; measurements whose vector is
+    // not found (or whose names cannot be written) are left out, kept in
+    // their tests, and listed in leftOut.
+    std::string BuildMeasureScript(SpiceDoc& doc, int config, CSpiceTemplate* tmpl = nullptr,
+                                   std::vector<LeftOutMeasure>* leftOut = nullptr);
 
     std::int32_t configNumber = 0;
     std::int32_t setupNumber = -1;

@@ -406,6 +406,57 @@ TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
     EXPECT_LT(text.find("**** TRANSIENT ANALYSIS"), heading);
 }
 
+// The functions of a measurement script measure between the two cursors,
+// which every plot an analysis makes brings at the ends of its scale: the
+// whole 10 ms step response of an RC of 1 ms. Each call of a print statement
+// continued on a "+" line gives a value line of its own.
+TEST_F(EngineProgramTest, MeasurementScriptFunctionsTakeTheWholeRunBetweenTheCursors)
+{
+    const double rc = 1e-3;
+    const double end = 1.0 - std::exp(-10.0);
+    const double band = 0.1 * end; // 10 % to 90 % of the swing between the cursors
+    struct Case {
+        const char* call;
+        const char* printed; // as the listing names it
+        double expected;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"Trise(v(out))", "trise(v(out))", rc * (std::log(1.0 - band) - std::log(1.0 - (end - band))), 2e-6},
+        {"Max(v(out))", "max(v(out))", end, 1e-6},
+        {"Pk_Pk(v(out))", "pk_pk(v(out))", end, 1e-6},
+        {"getCursorY(v(out),0)", "getcursory(v(out),0)", 0.0, 1e-9},
+        {"getCursorY(v(out),1)", "getcursory(v(out),1)", end, 1e-6},
+    };
+    // One print statement, continued on "+" lines as the netlister wraps it.
+    std::string prints = "print ";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        prints += std::string(i == 3 ? "\n+ " : " ") + cases[i].call;
+    prints += "\n";
+    const std::string deck = writeDeck("rise.cir", "rc rise\nV1 in 0 PULSE(0 1 0 1n 1n 1 2)\nR1 in out 1k\n"
+                                                   "C1 out 0 1u\n.control\ntran 10u 10m 0 10u\n"
+                                                   "echo TRAN Analysis Measurements\necho\necho Test 1 Rise\n" +
+                                                       prints + ".endc\n.end\n");
+    openMailbox(deck);
+    platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
+    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    EXPECT_EQ(engine.exitCode(), 0);
+    const std::string text = listing_test::readWhole((folder_ / "rise.out").string()).value_or(std::string());
+    const std::size_t test = text.find("\r\nTest 1 Rise\r\n");
+    ASSERT_NE(test, std::string::npos) << text;
+    EXPECT_EQ(text.find("no cursors", test), std::string::npos) << text.substr(test);
+    for (const Case& c : cases) {
+        const std::string start = std::string("\r\n") + c.printed + " = ";
+        const std::size_t line = text.find(start, test);
+        ASSERT_NE(line, std::string::npos) << c.call << "\n" << text.substr(test);
+        const std::size_t value = line + start.size();
+        const std::optional<double> number =
+            listing_test::spiceNumber(text.substr(value, text.find("\r\n", value) - value));
+        ASSERT_TRUE(number.has_value()) << c.call;
+        EXPECT_NEAR(*number, c.expected, c.tolerance) << c.call;
+    }
+}
+
 TEST_F(EngineProgramTest, NetlistWithErrorsEndsWithStatusEAndMessages)
 {
     const struct {

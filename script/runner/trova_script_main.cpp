@@ -112,28 +112,6 @@ private:
     std::thread thread_;
 };
 
-// The runner has no graph document; it stands in for one whose graph plot
-// shows the two usual cursors whenever the current plot has a scale, so
-// that the cursor commands work on the interpreter's own cursor slots. As a
-// graph does when it first shows a plot, it puts the two cursors at the ends
-// of the scale of a plot that comes to it without them (a frequency scale,
-// or a plot loaded while another one had cursors), so that the measurements
-// between the cursors have a window.
-class RunnerGraph : public script::GraphHooks {
-public:
-    int cursor_count() override
-    {
-        const script::ScriptPlot* plot = script::plot_cur();
-        return plot && plot->default_scale ? 2 : 0;
-    }
-    void plot_made_current(script::ScriptPlot& plot) override
-    {
-        const script::ScriptVector* scale = plot.default_scale;
-        if (plot.cursors.size() < 2 && scale && scale->has_data() && scale->length > 0)
-            script::plot_cursors_at_ends(plot, *scale);
-    }
-};
-
 } // namespace
 
 // The unit rules of the install tree, so that volt per ampere reads "ohms";
@@ -182,7 +160,7 @@ int main(int argc, char** argv)
     // printed is there to see while it runs.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     StdoutSink sink;
-    RunnerGraph graph;
+    script::EndCursorsGraphHooks graph;
     script::ScriptSession session(&sink, &graph);
     load_unit_rules();
     InterruptWatcher watcher(session.context);
