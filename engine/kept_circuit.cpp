@@ -17,15 +17,8 @@ struct Scale {
     std::string_view suffix;
     int exponent;
 };
-constexpr std::array<Scale, 9> kScales = {{{"meg", 6},
-                                           {"t", 12},
-                                           {"g", 9},
-                                           {"k", 3},
-                                           {"m", -3},
-                                           {"u", -6},
-                                           {"n", -9},
-                                           {"p", -12},
-                                           {"f", -15}}};
+constexpr std::array<Scale, 9> kScales = {
+    {{"meg", 6}, {"t", 12}, {"g", 9}, {"k", 3}, {"m", -3}, {"u", -6}, {"n", -9}, {"p", -12}, {"f", -15}}};
 
 constexpr std::size_t kMostDigits = 15; // a whole number of these is exact in a double
 

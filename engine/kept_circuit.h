@@ -59,7 +59,7 @@ public:
 private:
     bool loadAnew(NgspiceSession& spice, const std::vector<std::string>& lines);
 
-    std::vector<std::string> lines_; // of the circuit in ngspice, when it may be altered
+    std::vector<std::string> lines_;                    // of the circuit in ngspice, when it may be altered
     std::vector<NgspiceSession::Message> loadMessages_; // what reading it printed
     bool inSimulator_ = false;
 };

@@ -769,12 +769,15 @@ NgspiceSession::PlotHeader NgspiceSession::plotHeader(const std::string& plot)
     // "display" describes the current plot: "Title: ...", "Name: tran1
     // (Transient Analysis)", "Date: ..." and a line per vector, "name :
     // type, real, 7 long, grid = xlog [default scale]". The current plot
-    // stays what it was.
+    // stays what it was (the plot asked for is most often the current one:
+    // a case's one analysis).
     PlotHeader header;
     const std::string current = currentPlot();
-    quietCommand("setplot " + plot);
-    if (currentPlot() != plot)
-        return header;
+    if (current != plot) {
+        quietCommand("setplot " + plot);
+        if (currentPlot() != plot)
+            return header;
+    }
     const std::vector<Message> described = quietCommand("display");
     if (!current.empty() && current != plot)
         quietCommand("setplot " + current);

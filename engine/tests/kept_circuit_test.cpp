@@ -34,14 +34,14 @@ TEST(KeptCircuitTest, ValuesAreWrittenAsWholeDigitsAndAPowerOfTen)
         {"0.0022u", "22e-10"},
         {"1f", "1e-15"},
         {"1t", "1e12"},
-        {"1mil", std::nullopt},       // no power of ten
-        {"1kohm", std::nullopt},      // a unit after the scale
-        {"{2*r}", std::nullopt},      // an expression
-        {"1e", std::nullopt},         // no exponent's digits
-        {"1.2.3", std::nullopt},      //
-        {"", std::nullopt},           //
-        {"e5", std::nullopt},         // no digits
-        {"+1", std::nullopt},         // a sign ngspice's readers take differently
+        {"1mil", std::nullopt},             // no power of ten
+        {"1kohm", std::nullopt},            // a unit after the scale
+        {"{2*r}", std::nullopt},            // an expression
+        {"1e", std::nullopt},               // no exponent's digits
+        {"1.2.3", std::nullopt},            //
+        {"", std::nullopt},                 //
+        {"e5", std::nullopt},               // no digits
+        {"+1", std::nullopt},               // a sign ngspice's readers take differently
         {"1234567890123456", std::nullopt}, // more digits than a double holds whole
     };
     for (const Case& c : cases)
@@ -73,8 +73,8 @@ TEST(KeptCircuitTest, OnlyValueChangesBecomeAlterations)
     grown.insert(grown.end() - 1, "R3 out 0 1k");
     Lines twoValues = withLine(base, 3, "R1 in out 1.023456K");
     twoValues[6] = ".model dm D (IS=1.100000e-14 N=1.07 level=1)";
-    const Lines coupled = {"l case", "V1 in 0 1", "L1 in 0 1m", "L2 out 0 1m", "K1 L1 L2 0.9", "R1 out 0 1k",
-                           ".tran 1u 1m", ".end"};
+    const Lines coupled = {"l case",       "V1 in 0 1",   "L1 in 0 1m",  "L2 out 0 1m",
+                           "K1 L1 L2 0.9", "R1 out 0 1k", ".tran 1u 1m", ".end"};
     const Lines uncoupled = {"l case", "V1 in 0 1", "L1 in 0 1m", "R1 in 0 1k", ".tran 1u 1m", ".end"};
     struct Case {
         const char* what;
@@ -101,8 +101,7 @@ TEST(KeptCircuitTest, OnlyValueChangesBecomeAlterations)
         {"a value of zero", base, withLine(base, 2, "V1 in 0 0.000"), std::nullopt},
         {"a value with a unit", base, withLine(base, 3, "R1 in out 1.1kohm"), std::nullopt},
         {"a model's level", base, withLine(base, 6, ".model dm D (IS=1.000000e-14 N=1.05 level=3)"), std::nullopt},
-        {"a model's parameters", base, withLine(base, 6, ".model dm D (IS=1.000000e-14 N=1.05 RS=1)"),
-         std::nullopt},
+        {"a model's parameters", base, withLine(base, 6, ".model dm D (IS=1.000000e-14 N=1.05 RS=1)"), std::nullopt},
         {"a model of a kind not altered", withLine(base, 6, ".model dm nmos (vto=1)"),
          withLine(base, 6, ".model dm nmos (vto=1.1)"), std::nullopt},
         {"a line more", base, grown, std::nullopt},
