@@ -132,6 +132,11 @@ std::optional<std::vector<std::string>> modelAlterations(const std::string& load
     const std::string type = platform::asciiLower(after[2]);
     if (type != "d" && type != "npn" && type != "pnp")
         return std::nullopt;
+    // The bipolar models of other levels (VBIC, HICUM) work values out of
+    // their parameters that "altermod" may not redo.
+    for (std::size_t i = 3; i + 2 < after.size(); i += 3)
+        if (type != "d" && platform::asciiLower(after[i]) == "level" && after[i + 2] != "1")
+            return std::nullopt;
     std::vector<std::string> commands;
     for (std::size_t i = 0; i < after.size(); ++i) {
         const bool isValue = i >= 3 && (i - 3) % 3 == 2;

@@ -36,7 +36,8 @@ std::optional<std::string> exactValueText(std::string_view value);
 // - the value (fourth word) of a resistor, capacitor, inductor (not in a
 //   circuit with a coupling "K" element) or independent source: "alter";
 // - the value of a parameter (not "level" nor "version") of a diode or
-//   bipolar transistor model (".model NAME d|npn|pnp ..."): "altermod";
+//   bipolar transistor model (".model NAME d|npn|pnp ...", a bipolar one
+//   without a level other than 1): "altermod";
 // - a comment line ("*").
 // Old and new values must both be plain numbers and the new one not zero.
 // Identical circuits give no command.
