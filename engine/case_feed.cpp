@@ -73,7 +73,8 @@ bool netlistHasCommands(const std::string& nativeNetlist, const std::string& tex
 
 // Makes one run of the feed: its exit status, or nothing when it is to be
 // run apart.
-std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRunner& runCase, ReplacedFiles& replaced)
+std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRunner& runCase, ReplacedFiles& replaced,
+                              KeptCircuit& circuit)
 {
     if (!run.workingFolder.empty() && ::chdir(run.workingFolder.c_str()) != 0) {
         std::cerr << "Tessaly4: cannot change to the working folder " << run.workingFolder << ": "
@@ -96,7 +97,7 @@ std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRu
     options->noGraphics = true;
     options->oneThread = true;
     options->batchCase = true;
-    return runCase(*options, read ? &text : nullptr, replaced);
+    return runCase(*options, read ? &text : nullptr, replaced, circuit);
 }
 
 } // namespace
@@ -128,11 +129,12 @@ bool runsInBatchEngine(const EngineOptions& options, const std::string* netlistT
            (netlistText == nullptr || !netlistHasCommands(options.nativeNetlistPath(), *netlistText));
 }
 
-void clearSimulatorForNextRun()
+void clearSimulatorForNextRun(KeptCircuit& circuit, bool keepCircuit)
 {
     NgspiceSession& spice = NgspiceSession::instance();
     spice.command("destroy all");
-    spice.command("remcirc");
+    if (!keepCircuit)
+        circuit.remove(spice);
     spice.clearStops();
     spice.takeMessages();
     spice.clearError();
@@ -144,6 +146,7 @@ int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase)
     int lastStatus = 0;
     bool afterErrors = false;
     ReplacedFiles replaced;
+    KeptCircuit circuit;
     while (const std::optional<StandbyRun> run = feed.next()) {
         if (launcherClosedFeed(descriptor))
             break;
@@ -154,7 +157,7 @@ int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase)
                 break;
             continue;
         }
-        const std::optional<int> status = runFedCase(*run, confined, runCase, replaced);
+        const std::optional<int> status = runFedCase(*run, confined, runCase, replaced, circuit);
         // The answer goes out first: the launcher reads the run's outputs
         // while the earlier ones are removed and the simulator is cleared.
         const bool answered =
@@ -168,7 +171,7 @@ int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase)
         if (!answered || NgspiceSession::instance().exitRequested())
             break;
         if (status)
-            clearSimulatorForNextRun();
+            clearSimulatorForNextRun(circuit, *status == 0);
     }
     return lastStatus;
 }

@@ -10,8 +10,10 @@
 // bytes and exit status, but without a window (a batch's cases would each
 // flash one) and without a thread. The earlier versions of its outputs are
 // removed once the run is answered. Between runs the simulator is brought
-// back to the state a fresh start leaves: no circuit, no plot but the
-// constants, no messages, no error.
+// back to the state a fresh start leaves: no plot but the constants, no
+// messages, no error, and no circuit but the one kept loaded for the next
+// run after a run without errors (see kept_circuit.h: a case that differs
+// from it only in values alters it, any other is read anew).
 //
 // What ngspice keeps beyond a circuit and its plots (variables, aliases,
 // functions, vectors of the constants plot) only commands can change; so a
@@ -25,6 +27,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
+#include "engine/kept_circuit.h"
 
 #include <functional>
 #include <string>
@@ -51,10 +54,12 @@ private:
 // Runs one case as an engine started with these options would, in this
 // process, with the netlist's text as the feed read it (nullptr when it
 // could not be read: the run reads it and says why), leaving the earlier
-// versions of its outputs in `replaced` for removal after the answer; its
-// exit status. The netlist is read once per case: the feed looks at it
-// first to decide where it runs.
-using CaseRunner = std::function<int(const EngineOptions&, const std::string* netlistText, ReplacedFiles& replaced)>;
+// versions of its outputs in `replaced` for removal after the answer, and
+// loading its circuit through `circuit`, which the feed keeps from case to
+// case; its exit status. The netlist is read once per case: the feed looks
+// at it first to decide where it runs.
+using CaseRunner = std::function<int(const EngineOptions&, const std::string* netlistText, ReplacedFiles& replaced,
+                                     KeptCircuit& circuit)>;
 
 // Whether a run is made by the batch's engine (see above), given its
 // netlist's text (nullptr when it cannot be read: such a run is made, and
@@ -66,7 +71,9 @@ bool runsInBatchEngine(const EngineOptions& options, const std::string* netlistT
 // process confined when `confined`).
 int serveCaseFeed(int descriptor, bool confined, const CaseRunner& runCase);
 
-// Brings the simulator back to the state of a fresh start for the next run.
-void clearSimulatorForNextRun();
+// Brings the simulator back to the state of a fresh start for the next run,
+// but for the circuit kept loaded, which stays after a run without errors
+// (`keepCircuit`).
+void clearSimulatorForNextRun(KeptCircuit& circuit, bool keepCircuit);
 
 } // namespace engine

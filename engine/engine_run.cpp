@@ -636,7 +636,10 @@ int EngineRun::execute()
         title_ = deck.circuit.front();
         if (needsCodeModels(deck, servesLauncher()))
             spice.loadCodeModels();
-        errors = !spice.loadCircuit(continuationsJoined(deck.circuit)) || !includeErrors.empty();
+        const std::vector<std::string> lines = continuationsJoined(deck.circuit);
+        const bool loaded =
+            loaders_.circuit != nullptr ? loaders_.circuit->load(spice, lines) : spice.loadCircuit(lines);
+        errors = !loaded || !includeErrors.empty();
         if (holdsNoStatement(text, deck)) {
             error = "Error: the netlist " + netlistPath_ + " holds no statement to run";
             std::cerr << "Tessaly4: " << error << '\n';

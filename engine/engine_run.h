@@ -36,6 +36,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
+#include "engine/kept_circuit.h"
 #include "engine/output_listing.h"
 #include "engine/session_services.h"
 #include "engine/window_services.h"
@@ -89,6 +90,9 @@ struct EngineLoaders {
     // The netlist's text when the caller has read it already (a batch's
     // engine looks at it before the run); nullptr: the run reads it.
     const std::string* netlistText = nullptr;
+    // The circuit a batch's engine keeps loaded from one run to the next
+    // (see kept_circuit.h); nullptr: the run loads its circuit anew.
+    KeptCircuit* circuit = nullptr;
 };
 
 // The run's temporary folder: made for the run beneath the user's folder of

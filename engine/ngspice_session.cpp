@@ -504,6 +504,46 @@ bool NgspiceSession::command(const std::string& text)
     return result == 0;
 }
 
+bool NgspiceSession::silentCommands(const std::vector<std::string>& texts)
+{
+    const bool earlierError = errorSeen();
+    std::vector<Message> before = takeTaggedMessages();
+    bool silent = true;
+    for (const std::string& text : texts) {
+        silent = command(text) && pendingMessages() == 0 && !errorSeen();
+        if (!silent)
+            break;
+    }
+    takeTaggedMessages();
+    {
+        std::lock_guard lock(mutex_);
+        messages_ = std::move(before);
+    }
+    if (!silent && !earlierError)
+        clearError();
+    return silent;
+}
+
+std::size_t NgspiceSession::pendingMessages() const
+{
+    std::lock_guard lock(mutex_);
+    return messages_.size();
+}
+
+std::vector<NgspiceSession::Message> NgspiceSession::pendingMessagesFrom(std::size_t first) const
+{
+    std::lock_guard lock(mutex_);
+    if (first >= messages_.size())
+        return {};
+    return {messages_.begin() + static_cast<std::ptrdiff_t>(first), messages_.end()};
+}
+
+void NgspiceSession::repeatMessages(const std::vector<Message>& messages)
+{
+    std::lock_guard lock(mutex_);
+    messages_.insert(messages_.end(), messages.begin(), messages.end());
+}
+
 bool NgspiceSession::runBlock(const std::vector<std::string>& lines)
 {
     if (!startError_.empty() || exitRequested())
@@ -729,12 +769,15 @@ NgspiceSession::PlotHeader NgspiceSession::plotHeader(const std::string& plot)
     // "display" describes the current plot: "Title: ...", "Name: tran1
     // (Transient Analysis)", "Date: ..." and a line per vector, "name :
     // type, real, 7 long, grid = xlog [default scale]". The current plot
-    // stays what it was.
+    // stays what it was (the plot asked for is most often the current one:
+    // a case's one analysis).
     PlotHeader header;
     const std::string current = currentPlot();
-    quietCommand("setplot " + plot);
-    if (currentPlot() != plot)
-        return header;
+    if (current != plot) {
+        quietCommand("setplot " + plot);
+        if (currentPlot() != plot)
+            return header;
+    }
     const std::vector<Message> described = quietCommand("display");
     if (!current.empty() && current != plot)
         quietCommand("setplot " + current);

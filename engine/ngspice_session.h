@@ -32,6 +32,12 @@ class NgspiceSession {
 public:
     static NgspiceSession& instance();
 
+    // A line that ngspice printed, and where.
+    struct Message {
+        std::string text;
+        bool fromErrorStream = false;
+    };
+
     // The environment variable that names the init file ngspice is to read
     // when it starts (a file of ngspice's commands, like ".spiceinit");
     // without it ngspice reads none.
@@ -54,6 +60,18 @@ public:
     // Runs an interactive command in the caller's thread; false when ngspice
     // reported an error for it.
     bool command(const std::string& text);
+    // Runs commands that are to print nothing (a kept circuit's new values):
+    // true when ngspice took each without a word or an error. Whatever they
+    // printed is no message of the run; an error they caused is forgotten
+    // when none was seen before them.
+    bool silentCommands(const std::vector<std::string>& texts);
+    // How many messages wait to be taken, and copies of those from the
+    // given one on.
+    std::size_t pendingMessages() const;
+    std::vector<Message> pendingMessagesFrom(std::size_t first) const;
+    // Adds messages as if ngspice had printed them again (what reading a
+    // kept circuit printed, for a run that alters it instead).
+    void repeatMessages(const std::vector<Message>& messages);
     // Runs the lines of a deck's command blocks (as written) in ngspice's
     // interpreter over the loaded circuit, in the caller's thread, as ngspice
     // runs the blocks of a deck it reads: its deck reader reads them (case,
@@ -101,10 +119,6 @@ public:
     // for ...", as "tdelay              =  1.5e-03 targ= ...") come as the
     // listing writes single values, "tdelay = 1.5e-03 targ= ...".
     std::vector<std::string> takeMessages();
-    struct Message {
-        std::string text;
-        bool fromErrorStream = false;
-    };
     std::vector<Message> takeTaggedMessages();
     // The results of ".meas" statements since the last take, in order.
     std::vector<std::pair<std::string, double>> takeMeasurements();

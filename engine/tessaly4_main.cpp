@@ -177,8 +177,7 @@ std::vector<std::string> awaitStandbyRun(bool& confined)
 // bytes and outputs in order; its exit status. The signals stay held off
 // once it is over. A batch's engine lends each run the mailbox it keeps open
 // (see case_feed.h), and the handlers' mapping of it stays open too.
-int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending, engine::KeptMailbox* kept = nullptr,
-                     engine::ReplacedFiles* replaced = nullptr, const std::string* netlistText = nullptr)
+int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending, engine::EngineLoaders loaders = {})
 {
     sigset_t every;
     sigfillset(&every);
@@ -197,17 +196,13 @@ int runEndingCleanly(const engine::EngineOptions& options, SignalEnding& ending,
 
     int status = 0;
     {
-        engine::EngineLoaders loaders;
-        loaders.mailbox = kept;
-        loaders.replacedOutputs = replaced;
-        loaders.netlistText = netlistText;
-        engine::EngineRun run(options, std::move(loaders));
+        engine::EngineRun run(options, loaders);
         status = run.execute();
     }
     // The mailbox is let go of last (its last holder removes it), with the
     // handlers that write into it held off.
     ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
-    if (kept == nullptr)
+    if (loaders.mailbox == nullptr)
         ending.mailbox.release();
     return status;
 }
@@ -246,13 +241,19 @@ constexpr int kKeptMemoryBytes = 64 * 1024 * 1024;
     engine::KeptMailbox kept;
     sigset_t every;
     sigfillset(&every);
-    const int status = engine::serveCaseFeed(
-        feed, confined,
-        [&](const engine::EngineOptions& options, const std::string* netlistText, engine::ReplacedFiles& replaced) {
-            const int caseStatus = runEndingCleanly(options, ending, &kept, &replaced, netlistText);
-            ::pthread_sigmask(SIG_UNBLOCK, &every, nullptr);
-            return caseStatus;
-        });
+    const int status = engine::serveCaseFeed(feed, confined,
+                                             [&](const engine::EngineOptions& options, const std::string* netlistText,
+                                                 engine::ReplacedFiles& replaced, engine::KeptCircuit& circuit) {
+                                                 engine::EngineLoaders loaders;
+                                                 loaders.mailbox = &kept;
+                                                 loaders.replacedOutputs = &replaced;
+                                                 loaders.netlistText = netlistText;
+                                                 loaders.circuit = &circuit;
+                                                 const int caseStatus =
+                                                     runEndingCleanly(options, ending, std::move(loaders));
+                                                 ::pthread_sigmask(SIG_UNBLOCK, &every, nullptr);
+                                                 return caseStatus;
+                                             });
     ::pthread_sigmask(SIG_BLOCK, &every, nullptr);
     kept.release();
     ending.mailbox.release();

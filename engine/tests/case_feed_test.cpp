@@ -5,7 +5,9 @@
 // "apart" and leave nothing behind; a run handed behind one with errors, or
 // read once its launcher stopped handing, is not made; the engine ends with
 // its feed.
+#include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
+#include "engine/kept_circuit.h"
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,73 @@ TEST_F(CaseFeedProgramTest, FedRunsMatchRunsInEnginesOfTheirOwn)
         EXPECT_TRUE(someFailed) << "the batch has no failing case";
         // The engine ends with its feed, with the status of its last run.
         EXPECT_EQ(engine.endFeed(), lastStatus);
+    }
+}
+
+// A batch's cases that differ from the case before only in values (of
+// elements, of a diode's and a transistor's model) alter the circuit the
+// engine keeps instead of reading it anew; the listings and raw files are
+// those of each case read anew in an engine of its own, bit for bit, also
+// after a case that changed more (its analysis) and was read anew.
+TEST_F(CaseFeedProgramTest, CasesThatDifferInValuesMatchCasesReadAnew)
+{
+    struct Deck {
+        const char* what;
+        const char* text; // with the places of the values: %0% ...
+        std::vector<std::vector<const char*>> cases;
+        int altered; // cases that alter the circuit of the case before
+    };
+    const std::vector<Deck> decks = {
+        {"transient with a diode",
+         "altered transient\nV1 in 0 PULSE(0 1 0 10u 10u 1 2)\nV2 bias 0 %0%\nR1 in out %1%\nC1 out 0 %2%\n"
+         "L1 out mid %3%\nR2 mid bias 2k\nD1 mid 0 dm\n.model dm d (is=%4% n=1.05 rs=%5%)\n.tran 5u %6%\n"
+         ".meas tran vout FIND v(out) AT=0.4m\n.end\n",
+         {{"0.500000", "1.000000K", "1.000000U", "10.00000M", "1.000000e-14", "10.00000", "1m"},
+          {"0.512345", "1.023456K", "0.9876543U", "10.34567M", "1.087654e-14", "9.876543", "1m"},
+          {"0.487654", "987.6543", "1.034567U", "9.765432M", "9.456789e-15", "10.23456", "1m"},
+          {"0.487654", "987.6543", "1.034567U", "9.765432M", "9.456789e-15", "10.23456", "0.8m"},
+          {"0.501234", "1.004567K", "1.001234U", "10.01234M", "1.012345e-14", "10.01234", "0.8m"}},
+         3},
+        {"operating point of a transistor",
+         "altered operating point\nVCC vcc 0 %0%\nRB vcc b %1%\nRC vcc c 2.2k\nQ1 c b 0 qm\n"
+         ".model qm npn (bf=%2% is=%3%)\n.op\n.end\n",
+         {{"5.000000", "470.0000K", "100.0000", "1.000000e-15"},
+          {"5.123456", "481.2345K", "103.4567", "1.034567e-15"},
+          {"4.876543", "458.7654K", "96.54321", "9.654321e-16"},
+          {"5.012345", "471.2345K", "101.2345", "1.012345e-15"}},
+         3},
+    };
+    for (const Deck& deck : decks) {
+        SCOPED_TRACE(deck.what);
+        FedEngine engine(folder_ / "fed");
+        std::vector<std::string> loaded;
+        int altered = 0;
+        for (std::size_t k = 0; k < deck.cases.size(); ++k) {
+            const std::string name = "L1C" + std::to_string(k + 1) + ".cir";
+            SCOPED_TRACE(name);
+            std::string text = deck.text;
+            for (std::size_t v = 0; v < deck.cases[k].size(); ++v) {
+                const std::string place = "%" + std::to_string(v) + "%";
+                text.replace(text.find(place), place.size(), deck.cases[k][v]);
+            }
+            // Which road the case takes in the engine.
+            const std::vector<std::string> lines = engine::continuationsJoined(engine::prepareDeck(text).circuit);
+            const std::optional<std::vector<std::string>> alterations = engine::valueAlterations(loaded, lines);
+            altered += alterations && !alterations->empty() ? 1 : 0;
+            loaded = lines;
+            writeDeck(name, text);
+            const std::vector<std::string> arguments = {"-automode", "-uniquebill", name};
+            EXPECT_EQ(engine.run(folder_ / "fed", arguments), "0");
+            EXPECT_EQ(runOwn(arguments), 0);
+            const std::string base = fs::path(name).stem().string();
+            const std::string listing = feedFileText(folder_ / "fed" / (base + ".out"));
+            EXPECT_NE(listing.find(deck.cases[k][1]), std::string::npos) << "the listing echoes the case";
+            EXPECT_EQ(listing, feedFileText(folder_ / "own" / (base + ".out")));
+            EXPECT_EQ(rawWithoutDate(folder_ / "fed" / (base + ".raw")),
+                      rawWithoutDate(folder_ / "own" / (base + ".raw")));
+        }
+        EXPECT_EQ(altered, deck.altered);
+        EXPECT_EQ(engine.endFeed(), 0);
     }
 }
 
