@@ -111,11 +111,7 @@ std::optional<std::string> ReadPrepFile(const PrepRun& run, const std::string& s
 
 std::string ReplaceExtension(const std::string& path, const std::string& extension)
 {
-    std::size_t sep = path.find_last_of("\\/:");
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
-        return path + extension;
-    return path.substr(0, dot) + extension;
+    return platform::replaceExtension(path, extension);
 }
 
 } // namespace launcher

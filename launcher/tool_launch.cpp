@@ -153,12 +153,7 @@ void recordTool(CRunController& c, ToolKind tool, ToolArguments arguments)
 
 std::string ReplaceFileExtension(const std::string& file, const std::string& extension)
 {
-    // Only a dot in the last name starts an extension: "a.b\\amp" has none.
-    const std::size_t nameStart = file.find_last_of("\\/");
-    std::size_t dot = file.rfind('.');
-    if (nameStart != std::string::npos && dot != std::string::npos && dot < nameStart)
-        dot = std::string::npos;
-    return (dot == std::string::npos ? file : file.substr(0, dot)) + extension;
+    return platform::replaceExtension(file, extension);
 }
 
 bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileName,

@@ -266,6 +266,17 @@ std::string toStoredPath(std::string_view native)
     return out;
 }
 
+std::string replaceExtension(std::string_view path, std::string_view extension)
+{
+    const std::size_t nameStart = path.find_last_of("\\/:");
+    std::size_t dot = path.rfind('.');
+    if (dot != std::string_view::npos && nameStart != std::string_view::npos && dot < nameStart)
+        dot = std::string_view::npos;
+    std::string out(path.substr(0, dot));
+    out += extension;
+    return out;
+}
+
 bool equalNamesNoCase(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())

@@ -65,6 +65,13 @@ std::string shownPath(std::string_view path);
 // regard to the case of ASCII and Windows-1252 letters (Windows-1252 bytes).
 bool equalNamesNoCase(std::string_view a, std::string_view b) noexcept;
 
+// The path with the extension of its file name (from the name's last '.')
+// replaced by `extension` (which brings its own dot; empty removes it), or
+// with `extension` appended when the name has none. Only the file name
+// changes: a '.' in a folder ("C:\a.b\amp") is not an extension. Either
+// form of path; '\', '/' and a drive's ':' end a folder.
+std::string replaceExtension(std::string_view path, std::string_view extension);
+
 // ---- install root -------------------------------------------------------
 
 // Where the install root was found.

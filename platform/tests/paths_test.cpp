@@ -105,6 +105,27 @@ TEST(Paths, EitherFormShownAndLookedUpNatively)
     }
 }
 
+TEST(Paths, ReplaceExtensionChangesOnlyTheFileName)
+{
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\work\\amp.dwg", ".TDF", "C:\\work\\amp.TDF"},
+        {"C:\\work\\amp.v2.dwg", ".out", "C:\\work\\amp.v2.out"},
+        {"C:\\my.designs\\amp", ".TDT", "C:\\my.designs\\amp.TDT"},
+        {"/home/u/my.designs/amp", ".RPT", "/home/u/my.designs/amp.RPT"},
+        {"/home/u/amp.cir", "", "/home/u/amp"},
+        {"C:amp", ".cir", "C:amp.cir"},
+        {"amp", ".cir", "amp.cir"},
+        {"", ".cir", ".cir"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replaceExtension(c.path, c.extension), c.expected) << c.path;
+}
+
 TEST(Paths, NamesCompareWithoutCase)
 {
     EXPECT_TRUE(equalNamesNoCase("SymLib.SYM", "symlib.sym"));
