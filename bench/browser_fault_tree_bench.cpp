@@ -3,7 +3,9 @@
 // member of one group looked up among the members of the other) timed on
 // the same input for the first step alone. The goal is a whole tree in
 // under 1 s.
+#include "browser/netlist/browser_app.h"
 #include "browser/netlist/fault_tree.h"
+#include "browser/netlist/spice_doc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +85,37 @@ void BM_FaultTreeBitSets(benchmark::State& state)
     state.counters["goal_s"] = 1.0;
 }
 BENCHMARK(BM_FaultTreeBitSets)->Unit(benchmark::kMillisecond);
+
+// The whole tree through the document's records: candidate ambiguity
+// groups in, a tree of nodes with their groups out (weights 1: the
+// document has no parts).
+void BM_FaultTreeBuildSubtree(benchmark::State& state)
+{
+    const FaultTreeBenchInput& in = BenchInput();
+    CBrowserApp app;
+    SpiceDoc doc(app);
+    std::vector<std::unique_ptr<AmbiguityGroup>> groups;
+    std::vector<AmbiguityGroup*> candidates;
+    for (const auto& members : in.candidateMembers) {
+        groups.push_back(std::make_unique<AmbiguityGroup>());
+        groups.back()->members = members;
+        groups.back()->state = 4;
+        groups.back()->kind = static_cast<std::int32_t>(FailureStateKind::Tertiary);
+        candidates.push_back(groups.back().get());
+    }
+    AmbiguityGroup start;
+    start.members = in.failures;
+    int stepCount = 0;
+    for (auto _ : state) {
+        FaultTreeNode root;
+        root.BuildSubtree(&start, candidates, doc, 1.0, FaultTreeSettings{});
+        stepCount = 0;
+        ForEachFaultStep(&root, [&](const FaultTreeNode&) { ++stepCount; });
+    }
+    state.counters["steps"] = stepCount;
+    state.counters["goal_s"] = 1.0;
+}
+BENCHMARK(BM_FaultTreeBuildSubtree)->Unit(benchmark::kMillisecond);
 
 // Member-by-member intersection and difference of identity lists, as the
 // groups define them.

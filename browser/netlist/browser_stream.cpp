@@ -153,8 +153,12 @@ void SpiceDoc::Serialize(platform::Archive& ar)
             SerializeField(ar, s);
     if (v > 4)
         SerializeField(ar, paramOverride);
-    if (v > 6)
+    if (v > 6) {
+        // A list must not write a test that is gone.
+        if (ar.isStoring())
+            DropDeadFaultListTests(*this);
         platform::serializeObjectArray(ar, faultLists);
+    }
     if (v > 18)
         platform::serializeStringArray(ar, controlLines);
     if (v > 20) {

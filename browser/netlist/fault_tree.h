@@ -11,11 +11,16 @@
 // ambiguity groups the tree keeps are made from the chosen sets.
 #pragma once
 
+#include "browser/netlist/failure_records.h"
 #include "browser/netlist/test_records.h"
+#include "platform/archive.h"
+#include "platform/runtime_class.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -139,5 +144,184 @@ struct FaultTreePlanStep {
 long long PlanFaultSubtree(const FailureUniverse& universe, const FailureSet& input,
                            const std::vector<SplitCandidate>& candidates, double guardBandFraction,
                            std::vector<FaultTreePlanStep>& steps, long long inputCandidate = -1);
+
+// ---- trees ---------------------------------------------------------------------
+
+class SpiceDoc;
+class Simulation;
+
+// How a tree judges and builds: the kind of failure state of its tests and
+// the guard band, as a fraction of a state's width, that a chosen test must
+// keep between its limits and the values of the failures it separates. The
+// design window holds them; everything here takes them as arguments.
+struct FaultTreeSettings {
+    FailureStateKind kind = FailureStateKind::Tertiary;
+    double guardBandFraction = 0.0;
+};
+
+// The handle a tree item starts with: the root of the tree control.
+constexpr std::int32_t kFaultTreeRootItem = static_cast<std::int32_t>(0xFFFF0000u);
+
+// One step of a fault tree. A node owns its two children.
+class FaultTreeNode : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(FaultTreeNode)
+public:
+    FaultTreeNode() = default;
+    ~FaultTreeNode() override;
+    FaultTreeNode(const FaultTreeNode&) = delete;
+    FaultTreeNode& operator=(const FaultTreeNode&) = delete;
+    // The node's fields in the stream's order (also in place, for the
+    // layouts that store nodes inside their list). Loading reads the child
+    // links without owning them: FaultList::serialize adopts the tree.
+    void serialize(platform::Archive& ar) override;
+
+    // Forms the fail group (input ∩ test group) and the pass group (input −
+    // fail group) and computes the entropy: false when the split is
+    // rejected. The guard band is checked when guardCheck is set.
+    bool EvaluateSplit(const SpiceDoc& doc, double noFaultWeight, bool guardCheck);
+    // The candidate whose accepted split has the largest entropy (the
+    // earlier of equal ones), or null. The test group is left holding it.
+    AmbiguityGroup* SelectBestTest(const SpiceDoc& doc, const std::vector<AmbiguityGroup*>& candidates,
+                                   double noFaultWeight, const FaultTreeSettings& settings);
+    // Makes this node the step for input and builds the steps below it.
+    // input must live as long as the node (it is not copied). When no
+    // candidate is accepted, or the best is input itself, input is null
+    // afterwards and the caller discards the node.
+    void BuildSubtree(AmbiguityGroup* input, const std::vector<AmbiguityGroup*>& candidates, const SpiceDoc& doc,
+                      double noFaultWeight, const FaultTreeSettings& settings);
+    // Adds steps wherever the tree below this node ends early; answers the
+    // pass child (null when none could be made).
+    FaultTreeNode* CompleteTree(const std::vector<AmbiguityGroup*>& candidates, const SpiceDoc& doc,
+                                double noFaultWeight, const FaultTreeSettings& settings);
+
+    // The texts of the reports (fault_tree_reports.cpp).
+    // One step's text; the test's own configuration, else simulation, names
+    // the vectors. Steps must be numbered.
+    std::string DescribeStep(const Simulation* simulation, const SpiceDoc& doc, double noFaultWeight) const;
+    // Appends the test program of this (sub)tree; false when there was
+    // nothing to write. depth is shared by the whole walk (0 at the start).
+    bool WriteTestProgram(std::string& out, const SpiceDoc& doc, const Simulation* simulation, int& depth) const;
+    // Recalc: rebuilds the test group of every step below and including
+    // this one from its measurement's current results and evaluates the
+    // split again; appends to report a line pair for each step whose test
+    // group changed and a line for each step whose test is gone. The
+    // node's input must be set (for the root: the starting set).
+    void RecheckSteps(const SpiceDoc& doc, double noFaultWeight, std::string& report);
+
+    // Sets the child and its parent link; the child works on this node's
+    // group of that side.
+    void SetFailChild(std::unique_ptr<FaultTreeNode> child);
+    void SetPassChild(std::unique_ptr<FaultTreeNode> child);
+
+    std::int32_t stepNumber = 0; // not stored
+    double guardBandFraction = 0.0;
+    std::int32_t finalPass = 0;
+    FaultTreeNode* parent = nullptr;
+    std::unique_ptr<FaultTreeNode> passChild;
+    std::unique_ptr<FaultTreeNode> failChild;
+    AmbiguityGroup* input = nullptr; // not owned, not stored
+    AmbiguityGroup testGroup;
+    AmbiguityGroup failGroup;
+    AmbiguityGroup passGroup;
+    double entropy = 0.0; // not stored
+    FailureStateKind kind = FailureStateKind::Tertiary;
+    std::int32_t reserved = 0;
+    std::int32_t treeItem = kFaultTreeRootItem;       // display only
+    std::int32_t parentTreeItem = kFaultTreeRootItem; // display only
+    std::string description;
+
+    // Child links as read, until the list that loads the tree adopts them.
+    FaultTreeNode*& loadedPassLink() { return loadedPass_; }
+    FaultTreeNode*& loadedFailLink() { return loadedFail_; }
+
+private:
+    // Child links as read, until the list adopts them.
+    FaultTreeNode* loadedPass_ = nullptr;
+    FaultTreeNode* loadedFail_ = nullptr;
+};
+
+// One named fault tree with its settings and the tests that may serve as
+// its steps, each with the sequence number the user gave it.
+class FaultList : public platform::Object {
+    KORVALEN_DECLARE_SERIAL(FaultList)
+public:
+    FaultList() = default;
+    ~FaultList() override;
+    void serialize(platform::Archive& ar) override;
+    // Sets the time stamp to the current local time ("%d %b %y, %H:%M").
+    void StampTime();
+    // Deletes the tree while the measurements its groups name still live
+    // (the document calls it before its records go).
+    void PrepareDelete();
+    // Removes a test with its sequence number; false when it is not listed.
+    bool RemoveTest(const CTest* test);
+
+    std::unique_ptr<FaultTreeNode> root;
+    std::int32_t reserved = 0;
+    FailureStateKind kind = FailureStateKind::Tertiary; // not stored
+    double noFaultWeight = 1.0;
+    std::vector<CTest*> tests; // not owned
+    std::vector<std::int32_t> sequenceNumbers;
+    std::string name;
+    std::string timeStamp;
+    std::string description;
+    std::vector<std::string> texts;
+    // The starting set of the last automatic build: the root's input.
+    AmbiguityGroup startingSet; // not stored
+
+private:
+    void ReadNodesInPlace(platform::Archive& ar, FaultTreeNode& first, bool includeFirst);
+};
+
+// Deletes a node with its fail subtree, then its pass subtree, and clears
+// the link that held it.
+void DeleteFaultSubtree(std::unique_ptr<FaultTreeNode>& node);
+
+// Calls f(node) for every node below and including node in step order: a
+// node, its fail subtree, then down its pass chain.
+template <class Node, class F>
+void ForEachFaultStep(Node* node, F&& f)
+{
+    for (; node; node = node->passChild.get()) {
+        f(*node);
+        ForEachFaultStep(node->failChild.get(), f);
+    }
+}
+
+// Numbers the nodes in step order from counter, which it advances.
+void NumberFaultTreeSteps(FaultTreeNode* node, int& counter);
+
+// What the group count walk gives: the final groups' sizes, the size of
+// the group that passes every test less NoFault, and the members counted.
+struct FaultTreeGroupCount {
+    std::vector<int> histogram = {0, 0}; // cell s: failures in final groups of size s
+    int top = 1;                         // highest cell index
+    int undetected = 0;
+    int total = 0;
+    int noFaultCounted = 0; // final groups that hold NoFault
+};
+// The group count walk: also sets the final-pass flag of the one step whose
+// pass group is the group that passes every test.
+void CountFaultTreeGroups(FaultTreeNode* node, FaultTreeGroupCount& count);
+
+// The candidate groups of a test for a kind of failure state: one group per
+// enabled measurement and state that puts at least one failure into that
+// state, its members from the measurement's results.
+void MakeAmbiguityGroups(const CTest& test, FailureStateKind kind, std::vector<std::unique_ptr<AmbiguityGroup>>& out);
+
+// Document-wide maintenance.
+// Removes the test, with its sequence number, from every fault list.
+void RemoveTestFromFaultLists(SpiceDoc& doc, const CTest* test);
+// Whether any test, fail or pass group of any node of any fault list
+// refers to the measurement.
+bool FaultListsUseMeasure(const SpiceDoc& doc, const CMeasure* measure);
+// After loading: every group of every node that refers to a measurement
+// takes a reference on it.
+void TakeFaultTreeMeasureRefs(SpiceDoc& doc);
+// The check before storing: drops from every fault list the entries that
+// name no test of the document (found by looking the test up among the
+// document's tests, never by reading the entry), with their sequence
+// numbers. Answers the number of entries dropped.
+int DropDeadFaultListTests(SpiceDoc& doc);
 
 } // namespace browser

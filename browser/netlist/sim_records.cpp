@@ -8,7 +8,6 @@ namespace browser {
 
 KORVALEN_IMPLEMENT_SERIAL(ScriptVec, platform::Object, 0)
 KORVALEN_IMPLEMENT_SERIAL(VectorList, platform::Object, 0)
-KORVALEN_IMPLEMENT_SERIAL(FaultList, platform::Object, 0)
 
 void ScriptVec::serialize(platform::Archive& ar)
 {
@@ -94,12 +93,6 @@ void VectorList::DetachStale(const SpiceDoc& doc)
         else
             ++i;
     }
-}
-
-void FaultList::serialize(platform::Archive& ar)
-{
-    SerializeField(ar, name);
-    platform::serializeDWordArray(ar, partIds);
 }
 
 AssyTree* AssyTree::AddChild()

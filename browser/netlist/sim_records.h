@@ -59,17 +59,6 @@ public:
     platform::ObjectArray<ScriptVec> vectors;
 };
 
-class FaultList : public platform::Object {
-    KORVALEN_DECLARE_SERIAL(FaultList)
-public:
-    void serialize(platform::Archive& ar) override;
-    // Marks shared fault-tree nodes before the list is deleted (the tree
-    // here is a flat list of part ids, so there is nothing to share).
-    void PrepareDelete() {}
-    std::string name;
-    std::vector<std::int32_t> partIds;
-};
-
 // One node of the assembly tree of a project: a drawing configuration and,
 // below the root, the sub-assembly instance that uses it.
 struct AssyTree {
