@@ -660,6 +660,29 @@ void MakeAmbiguityGroups(const CTest& test, FailureStateKind kind, std::vector<s
     }
 }
 
+void MakeSequenceCandidates(const FaultList& list, std::int32_t sequence, FailureStateKind kind,
+                            std::vector<std::unique_ptr<AmbiguityGroup>>& out)
+{
+    for (std::size_t i = 0; i < list.tests.size() && i < list.sequenceNumbers.size(); ++i)
+        if (list.tests[i] && list.sequenceNumbers[i] == sequence)
+            MakeAmbiguityGroups(*list.tests[i], kind, out);
+}
+
+bool AutoBuildFaultTree(FaultList& list, const std::vector<AmbiguityGroup*>& candidates, const SpiceDoc& doc,
+                        const FaultTreeSettings& settings)
+{
+    list.kind = settings.kind;
+    const bool empty = !list.root || (!list.root->failChild && !list.root->passChild && !list.root->input);
+    if (empty) {
+        list.root = std::make_unique<FaultTreeNode>();
+        list.root->BuildSubtree(&list.startingSet, candidates, doc, list.noFaultWeight, settings);
+    } else {
+        list.root->CompleteTree(candidates, doc, list.noFaultWeight, settings);
+    }
+    list.StampTime();
+    return list.root->input != nullptr;
+}
+
 void RemoveTestFromFaultLists(SpiceDoc& doc, const CTest* test)
 {
     for (auto& list : doc.faultLists)

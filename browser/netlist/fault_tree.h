@@ -309,6 +309,17 @@ void CountFaultTreeGroups(FaultTreeNode* node, FaultTreeGroupCount& count);
 // state, its members from the measurement's results.
 void MakeAmbiguityGroups(const CTest& test, FailureStateKind kind, std::vector<std::unique_ptr<AmbiguityGroup>>& out);
 
+// The candidate groups of the tests a list gives a sequence number: the
+// groups of each such test for the kind, in the order of the list.
+void MakeSequenceCandidates(const FaultList& list, std::int32_t sequence, FailureStateKind kind,
+                            std::vector<std::unique_ptr<AmbiguityGroup>>& out);
+
+// Auto Build: a list without tree (or whose root has no step yet) gets a
+// tree built from its starting set; an existing tree is completed where it
+// ends early. The time stamp is set. False when no step could be made.
+bool AutoBuildFaultTree(FaultList& list, const std::vector<AmbiguityGroup*>& candidates, const SpiceDoc& doc,
+                        const FaultTreeSettings& settings);
+
 // Document-wide maintenance.
 // Removes the test, with its sequence number, from every fault list.
 void RemoveTestFromFaultLists(SpiceDoc& doc, const CTest* test);

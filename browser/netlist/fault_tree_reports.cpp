@@ -108,8 +108,8 @@ FaultReportWrite WriteReportFile(const std::string& drawingPath, const char* ext
 std::string FaultTreeNode::DescribeStep(const Simulation* simulation, const SpiceDoc& doc, double noFaultWeight) const
 {
     const VectorList* vectors = VectorListOf(doc, StepSimulation(testGroup, simulation));
-    std::string text = StepHeading(stepNumber) + description + "\r\n" + testGroup.GetText(doc, vectors, "", 1, 0) +
-                       "\r\n";
+    std::string text =
+        StepHeading(stepNumber) + description + "\r\n" + testGroup.GetText(doc, vectors, "", 1, 0) + "\r\n";
     if (failChild)
         text += "IF test fails\r\n\t goto " + StepHeading(failChild->stepNumber);
     else
@@ -145,7 +145,8 @@ std::string FaultTreeNode::DescribeStep(const Simulation* simulation, const Spic
         highText = "maximum limit";
     text += "Measurement limits are:\r\n\tHigh Limit = " + highText + "\r\n\tLow Limit = " + lowText +
             "\r\n\tGuard Band = " + SpiceText((high - low) * guardBandFraction) + "\r\n";
-    text += "\r\nFail Ambiguity Group, pFail = " + SpiceText(pFail) + "\r\n" + failGroup.GetText(doc, vectors, "", 2, 1);
+    text +=
+        "\r\nFail Ambiguity Group, pFail = " + SpiceText(pFail) + "\r\n" + failGroup.GetText(doc, vectors, "", 2, 1);
     text += "\r\nPass Ambiguity Group\r\n" + passGroup.GetText(doc, vectors, "", 2, 1);
     text += "\r\nTest Ambiguity Group\r\n" + testGroup.GetText(doc, vectors, "", 2, 1);
     return text;
@@ -289,17 +290,15 @@ std::string FaultTreeListingText(FaultList& list, const SpiceDoc& doc, const Sim
 FaultReportWrite WriteFailureReport(FaultList& list, const SpiceDoc& doc, const Simulation* simulation,
                                     const std::string& drawingPath, std::string* writtenPath)
 {
-    return WriteReportFile(drawingPath, ".TDF", writtenPath, [&](const std::string& path) {
-        return FailureReportText(list, doc, simulation, path);
-    });
+    return WriteReportFile(drawingPath, ".TDF", writtenPath,
+                           [&](const std::string& path) { return FailureReportText(list, doc, simulation, path); });
 }
 
 FaultReportWrite WriteFaultTreeListing(FaultList& list, const SpiceDoc& doc, const Simulation* simulation,
                                        const std::string& drawingPath, std::string* writtenPath)
 {
-    return WriteReportFile(drawingPath, ".TDT", writtenPath, [&](const std::string& path) {
-        return FaultTreeListingText(list, doc, simulation, path);
-    });
+    return WriteReportFile(drawingPath, ".TDT", writtenPath,
+                           [&](const std::string& path) { return FaultTreeListingText(list, doc, simulation, path); });
 }
 
 } // namespace browser

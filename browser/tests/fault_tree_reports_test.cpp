@@ -109,9 +109,15 @@ TEST(FaultTreeReports, StepTextsByPlaceAndKind)
         bool finalPass;
         std::vector<const char*> holds;
     } cases[] = {
-        {"all-passing path", FailureStateKind::Tertiary, 4, true,
+        {"all-passing path",
+         FailureStateKind::Tertiary,
+         4,
+         true,
          {"ELSE\r\n\t test finished see Pass Ambiguity Group\r\n", "above high limit", "Rise time of out\r\n"}},
-        {"pass side replaced", FailureStateKind::Tertiary, 2, false,
+        {"pass side replaced",
+         FailureStateKind::Tertiary,
+         2,
+         false,
          {"ELSE \r\n\t replace Pass Ambiguity Group\r\n", "below low limit", "\tLow Limit = 9.000\r\n"}},
         {"histogram low bin", FailureStateKind::Histogram, 0, false, {"Low Limit = minimum limit", "between limits"}},
         {"histogram high bin", FailureStateKind::Histogram, 5, false, {"High Limit = maximum limit"}},

@@ -123,11 +123,11 @@ TEST(FaultTreeSplit, SelectionTakesTheLargestEntropyAndTheEarlierOfEqualOnes)
     const std::vector<std::int32_t> ids{FtId(1, 0), FtId(1, 1), FtId(2, 0), FtId(2, 1)};
     const FailureUniverse u = FtUniverse(ids);
     std::vector<SplitCandidate> candidates{
-        FtCandidate(u, {ids[0]}),                         // 1 of 4
-        FtCandidate(u, ids),                              // all: rejected
-        FtCandidate(u, {ids[2], ids[3]}),                 // 2 of 4: best
-        FtCandidate(u, {ids[0], ids[1]}),                 // the same entropy, later
-        FtCandidate(u, {ids[0], ids[1], ids[2]}),         // 3 of 4
+        FtCandidate(u, {ids[0]}),                 // 1 of 4
+        FtCandidate(u, ids),                      // all: rejected
+        FtCandidate(u, {ids[2], ids[3]}),         // 2 of 4: best
+        FtCandidate(u, {ids[0], ids[1]}),         // the same entropy, later
+        FtCandidate(u, {ids[0], ids[1], ids[2]}), // 3 of 4
     };
     EXPECT_EQ(SelectBestCandidate(u, u.All(), candidates, 0.0), 2);
     candidates.erase(candidates.begin() + 2);
@@ -190,6 +190,13 @@ TEST(FaultTreeBuild, TwoMembersGiveOneStepWithTwoFinalGroups)
     EXPECT_EQ(node.failGroup.measurement, node.testGroup.measurement);
     EXPECT_EQ(node.passGroup.state, node.testGroup.state);
     EXPECT_NE(node.testGroup.measurement, nullptr);
+    // Failures whose weights are left empty weigh 1: they split too.
+    AmbiguityGroup unweighted;
+    unweighted.members = {fx.failures[0], fx.failures[1]};
+    FaultTreeNode pair;
+    pair.BuildSubtree(&unweighted, fx.candidates, fx.doc(), 1.0, {});
+    ASSERT_EQ(pair.input, &unweighted);
+    EXPECT_NEAR(pair.entropy, std::log(2.0), 1e-12);
     // No test tells a lone failure apart: the node gets no input.
     AmbiguityGroup one;
     one.members = {fx.failures[0]};
@@ -244,6 +251,39 @@ TEST(FaultTreeBuild, CompletingARootAloneGivesTheBuiltTree)
     FaultTreeNode* pass = cut->root->CompleteTree(fx.candidates, fx.doc(), 1.0, settings);
     EXPECT_EQ(pass, cut->root->passChild.get());
     EXPECT_EQ(FtShape(cut->root.get()), FtShape(built->root.get()));
+}
+
+TEST(FaultTreeBuild, AutoBuildTakesTheSequencesTestsAndStampsTheTime)
+{
+    FaultTreeFixture fx;
+    FaultList list;
+    list.tests = fx.tests;
+    list.sequenceNumbers = {2, -1, 2};
+    std::vector<std::unique_ptr<AmbiguityGroup>> groups;
+    MakeSequenceCandidates(list, 2, FailureStateKind::Tertiary, groups);
+    std::vector<AmbiguityGroup*> candidates;
+    for (auto& g : groups) {
+        candidates.push_back(g.get());
+        EXPECT_NE(g->measurement->test, fx.tests[1]);
+    }
+    ASSERT_FALSE(candidates.empty());
+    list.startingSet.CopyFrom(fx.start);
+    ASSERT_TRUE(AutoBuildFaultTree(list, candidates, fx.doc(), {}));
+    ASSERT_TRUE(list.root->failChild || list.root->passChild);
+    // "17 Dec 26, 09:00"
+    ASSERT_EQ(list.timeStamp.size(), 16u) << list.timeStamp;
+    EXPECT_EQ(list.timeStamp.substr(9, 2), ", ");
+    // Building again completes the tree: nothing changes.
+    const auto shape = FtShape(list.root.get());
+    const FaultTreeNode* root = list.root.get();
+    ASSERT_TRUE(AutoBuildFaultTree(list, candidates, fx.doc(), {}));
+    EXPECT_EQ(list.root.get(), root);
+    EXPECT_EQ(FtShape(list.root.get()), shape);
+    // No candidate: no step.
+    FaultList bare;
+    bare.startingSet.CopyFrom(fx.start);
+    EXPECT_FALSE(AutoBuildFaultTree(bare, {}, fx.doc(), {}));
+    list.PrepareDelete();
 }
 
 TEST(FaultTreeWalks, StepOrderNumbersAndGroupCounts)
