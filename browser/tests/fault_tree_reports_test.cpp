@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace browser;
 
@@ -21,10 +20,8 @@ using faulttreefixture::FaultTreeFixture;
 
 std::string FtrReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const std::vector<std::uint8_t> bytes = platform::readWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Compares a text with its golden file (rewritten when
