@@ -100,7 +100,7 @@ void BM_FaultTreeBuildSubtree(benchmark::State& state)
         groups.push_back(std::make_unique<AmbiguityGroup>());
         groups.back()->members = members;
         groups.back()->state = 4;
-        groups.back()->kind = static_cast<std::int32_t>(FailureStateKind::Tertiary);
+        groups.back()->kind = FailureStateKind::Tertiary;
         candidates.push_back(groups.back().get());
     }
     AmbiguityGroup start;

@@ -241,6 +241,9 @@ public:
     // objects (a hint: the map still grows past it), and how many it holds.
     void reserveObjects(std::size_t n);
     std::size_t mappedObjectCount() const noexcept { return storeMap_.size(); }
+    // Storing: whether the object is in the object map (written already, or
+    // mapped); loading: false.
+    bool isObjectStored(const Object* obj) const noexcept { return isStoring() && storeMap_.contains(obj); }
     // The same bytes as writeObject for an object that nothing else in the
     // data refers to (a part that only its owner writes, once, and always
     // through this call): it takes its index without looking at or entering

@@ -241,13 +241,13 @@ SplitCandidate CandidateOf(const FailureUniverse& universe, const AmbiguityGroup
 {
     SplitCandidate c;
     c.members = universe.SetOf(group.members);
-    c.kind = KindOf(static_cast<std::int32_t>(group.kind));
+    c.kind = group.kind;
     c.state = group.state;
-    if (!group.measurement)
+    if (!group.Measurement())
         return c;
-    group.measurement->GetStateLimits(c.high, c.low, group.state - 3, c.kind);
+    group.Measurement()->GetStateLimits(c.high, c.low, group.state - 3, c.kind);
     c.values.assign(universe.Size(), std::numeric_limits<double>::quiet_NaN());
-    for (const auto& r : group.measurement->failureResults) {
+    for (const auto& r : group.Measurement()->failureResults) {
         if (!r)
             continue;
         const long long index = universe.IndexOf(r->failureId);
@@ -276,7 +276,7 @@ void FillSplitGroups(FaultTreeNode& node, const FailureUniverse& universe, const
     node.passGroup.CopyFrom(*node.input);
     node.passGroup.members = universe.IdsOf(split.pass);
     for (AmbiguityGroup* side : {&node.failGroup, &node.passGroup}) {
-        side->measurement = node.testGroup.measurement;
+        side->SetMeasurement(node.testGroup.Measurement());
         side->state = node.testGroup.state;
     }
     node.passGroup.kind = node.testGroup.kind;
@@ -284,8 +284,8 @@ void FillSplitGroups(FaultTreeNode& node, const FailureUniverse& universe, const
 
 std::string StepLabel(const FaultTreeNode& node, const SpiceDoc& doc)
 {
-    return node.testGroup.GetText(doc, nullptr, "", 4, 0) + "  " + std::to_string(node.passGroup.members.size()) +
-           ", " + std::to_string(node.failGroup.members.size());
+    return node.testGroup.GetText(doc, FaultStepVectorList(doc, node.testGroup, nullptr), "", kGroupLabel, 0) + "  " +
+           std::to_string(node.passGroup.members.size()) + ", " + std::to_string(node.failGroup.members.size());
 }
 
 // What one build over a node's input works with.
@@ -651,9 +651,9 @@ void MakeAmbiguityGroups(const CTest& test, FailureStateKind kind, std::vector<s
             if (members.empty())
                 continue;
             auto group = std::make_unique<AmbiguityGroup>();
-            group->measurement = m.get();
+            group->SetMeasurement(m.get());
             group->state = state;
-            group->kind = static_cast<std::int32_t>(kind);
+            group->kind = kind;
             group->members = std::move(members);
             out.push_back(std::move(group));
         }
@@ -683,6 +683,19 @@ bool AutoBuildFaultTree(FaultList& list, const std::vector<AmbiguityGroup*>& can
     return list.root->input != nullptr;
 }
 
+const VectorList* FaultStepVectorList(const SpiceDoc& doc, const AmbiguityGroup& group, const Simulation* simulation)
+{
+    const CMeasure* measure = group.Measurement();
+    if (measure && measure->test && measure->test->owner)
+        simulation = measure->test->owner;
+    if (!simulation)
+        return nullptr;
+    for (const auto& list : doc.vectorLists)
+        if (list && list->configNumber == simulation->configNumber)
+            return list.get();
+    return nullptr;
+}
+
 void RemoveTestFromFaultLists(SpiceDoc& doc, const CTest* test)
 {
     for (auto& list : doc.faultLists)
@@ -696,8 +709,8 @@ bool FaultListsUseMeasure(const SpiceDoc& doc, const CMeasure* measure)
     for (const auto& list : doc.faultLists)
         if (list)
             ForEachFaultStep(list->root.get(), [&](const FaultTreeNode& n) {
-                used = used || n.testGroup.measurement == measure || n.failGroup.measurement == measure ||
-                       n.passGroup.measurement == measure;
+                used = used || n.testGroup.Measurement() == measure || n.failGroup.Measurement() == measure ||
+                       n.passGroup.Measurement() == measure;
             });
     return used;
 }
@@ -708,10 +721,8 @@ void TakeFaultTreeMeasureRefs(SpiceDoc& doc)
         if (list)
             ForEachFaultStep(list->root.get(), [](FaultTreeNode& n) {
                 for (AmbiguityGroup* g : {&n.passGroup, &n.failGroup, &n.testGroup})
-                    if (g->measurement && !g->holdsReference) {
-                        g->holdsReference = 1;
-                        ++g->measurement->referenceCount;
-                    }
+                    if (g->Measurement())
+                        g->TakeReference();
             });
 }
 

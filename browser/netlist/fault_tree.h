@@ -320,6 +320,10 @@ void MakeSequenceCandidates(const FaultList& list, std::int32_t sequence, Failur
 bool AutoBuildFaultTree(FaultList& list, const std::vector<AmbiguityGroup*>& candidates, const SpiceDoc& doc,
                         const FaultTreeSettings& settings);
 
+// The vector list that names a group's vectors when it has none of its
+// own: that of its test's configuration, else of simulation (may be null).
+const VectorList* FaultStepVectorList(const SpiceDoc& doc, const AmbiguityGroup& group, const Simulation* simulation);
+
 // Document-wide maintenance.
 // Removes the test, with its sequence number, from every fault list.
 void RemoveTestFromFaultLists(SpiceDoc& doc, const CTest* test);

@@ -32,26 +32,6 @@ std::string StepHeading(int step)
     return "Step " + std::to_string(step) + "\r\n";
 }
 
-// The configuration that names a step's vectors: the test's own, else the
-// given one.
-const Simulation* StepSimulation(const AmbiguityGroup& group, const Simulation* given)
-{
-    if (group.measurement && group.measurement->test && group.measurement->test->owner)
-        return group.measurement->test->owner;
-    return given;
-}
-
-// The vector list of a test configuration's drawing configuration.
-const VectorList* VectorListOf(const SpiceDoc& doc, const Simulation* simulation)
-{
-    if (!simulation)
-        return nullptr;
-    for (const auto& list : doc.vectorLists)
-        if (list && list->configNumber == simulation->configNumber)
-            return list.get();
-    return nullptr;
-}
-
 double GroupWeight(const AmbiguityGroup& group, const SpiceDoc& doc, double noFaultWeight)
 {
     double sum = 0.0;
@@ -107,9 +87,9 @@ FaultReportWrite WriteReportFile(const std::string& drawingPath, const char* ext
 
 std::string FaultTreeNode::DescribeStep(const Simulation* simulation, const SpiceDoc& doc, double noFaultWeight) const
 {
-    const VectorList* vectors = VectorListOf(doc, StepSimulation(testGroup, simulation));
-    std::string text =
-        StepHeading(stepNumber) + description + "\r\n" + testGroup.GetText(doc, vectors, "", 1, 0) + "\r\n";
+    const VectorList* vectors = FaultStepVectorList(doc, testGroup, simulation);
+    std::string text = StepHeading(stepNumber) + description + "\r\n" +
+                       testGroup.GetText(doc, vectors, "", kGroupTestLine, 0) + "\r\n";
     if (failChild)
         text += "IF test fails\r\n\t goto " + StepHeading(failChild->stepNumber);
     else
@@ -120,14 +100,14 @@ std::string FaultTreeNode::DescribeStep(const Simulation* simulation, const Spic
         text += "ELSE\r\n\t test finished see Pass Ambiguity Group\r\n";
     else
         text += "ELSE \r\n\t replace Pass Ambiguity Group\r\n";
-    const CMeasure* measure = testGroup.measurement;
+    const CMeasure* measure = testGroup.Measurement();
     if (!measure)
         return text;
     const double passWeight = GroupWeight(passGroup, doc, noFaultWeight);
     const double failWeight = GroupWeight(failGroup, doc, noFaultWeight);
     const double total = passWeight + failWeight;
     const double pFail = total != 0.0 ? failWeight / total : 0.0;
-    const auto testKind = static_cast<FailureStateKind>(testGroup.kind);
+    const auto testKind = testGroup.kind;
     text += "\r\nTest Description:\r\n\tTest Fails if measurement is\r\n\t";
     text += FailingSideText(testKind, testGroup.state);
     text += "\r\n";
@@ -145,10 +125,10 @@ std::string FaultTreeNode::DescribeStep(const Simulation* simulation, const Spic
         highText = "maximum limit";
     text += "Measurement limits are:\r\n\tHigh Limit = " + highText + "\r\n\tLow Limit = " + lowText +
             "\r\n\tGuard Band = " + SpiceText((high - low) * guardBandFraction) + "\r\n";
-    text +=
-        "\r\nFail Ambiguity Group, pFail = " + SpiceText(pFail) + "\r\n" + failGroup.GetText(doc, vectors, "", 2, 1);
-    text += "\r\nPass Ambiguity Group\r\n" + passGroup.GetText(doc, vectors, "", 2, 1);
-    text += "\r\nTest Ambiguity Group\r\n" + testGroup.GetText(doc, vectors, "", 2, 1);
+    text += "\r\nFail Ambiguity Group, pFail = " + SpiceText(pFail) + "\r\n" +
+            failGroup.GetText(doc, vectors, "", kGroupMembers, 1);
+    text += "\r\nPass Ambiguity Group\r\n" + passGroup.GetText(doc, vectors, "", kGroupMembers, 1);
+    text += "\r\nTest Ambiguity Group\r\n" + testGroup.GetText(doc, vectors, "", kGroupMembers, 1);
     return text;
 }
 
@@ -171,9 +151,11 @@ bool FaultTreeNode::WriteTestProgram(std::string& out, const SpiceDoc& doc, cons
         return false;
     const std::string outer = Tabs(depth);
     const std::string enclosing = Tabs(depth - 1);
-    const VectorList* vectors = VectorListOf(doc, StepSimulation(testGroup, simulation));
-    auto members = [&](const AmbiguityGroup& group, int indent) { return group.GetText(doc, vectors, "", 2, indent); };
-    out += testGroup.GetText(doc, vectors, "if( ", 1, depth) + " == FAIL)\r\n" + outer + "{ \r\n";
+    const VectorList* vectors = FaultStepVectorList(doc, testGroup, simulation);
+    auto members = [&](const AmbiguityGroup& group, int indent) {
+        return group.GetText(doc, vectors, "", kGroupMembers, indent);
+    };
+    out += testGroup.GetText(doc, vectors, "if( ", kGroupTestLine, depth) + " == FAIL)\r\n" + outer + "{ \r\n";
     bool elseWritten = false;
     bool passWritten = false;
     if (failGroup.members.size() == 1 || !hasChildren) {
@@ -209,15 +191,14 @@ const char* const kRecheckHeading = "The following test steps have changed, test
 
 void FaultTreeNode::RecheckSteps(const SpiceDoc& doc, double noFaultWeight, std::string& report)
 {
-    const CMeasure* measure = testGroup.measurement;
+    const CMeasure* measure = testGroup.Measurement();
     const bool tested = measure && measure->test;
     const std::vector<std::int32_t> oldMembers = testGroup.members;
     const auto oldPass = passGroup.members.size();
     const auto oldFail = failGroup.members.size();
     char line[96];
     if (tested) {
-        measure->CollectDetectedFailures(testGroup.members, static_cast<FailureStateKind>(testGroup.kind),
-                                         testGroup.state);
+        measure->CollectDetectedFailures(testGroup.members, testGroup.kind, testGroup.state);
     } else {
         std::snprintf(line, sizeof line, "\r\nThe test for step %d no longer exists\r\n", stepNumber);
         report += line;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/archive.h"
+#include "platform/life_token.h"
 #include "platform/object_containers.h"
 #include "platform/runtime_class.h"
 
@@ -173,8 +174,13 @@ public:
     double absoluteLow = 0.001;
     std::int32_t resultsRow = 0; // not stored
 
+    // What the ambiguity groups naming this measurement watch: it expires
+    // when the measurement is deleted, by whichever owner deletes it.
+    platform::LifeToken::Watch Watch() const noexcept { return lifeToken_.watch(); }
+
 private:
     void ExpandOneSide(double value);
+    platform::LifeToken lifeToken_;
 };
 
 // An object array held as a stored object of its own: older tests kept

@@ -66,9 +66,10 @@ public:
     std::shared_ptr<platform::Dispatch> launcher;
     int selected = -1; // GetNextSelecedPart answer from -1
     std::vector<int> selections;
-    std::vector<int> found;      // FindSelect's parts
-    std::vector<int> idleCounts; // OnIdle's counts, in order
-    int idleSteps = 0;           // how many more OnIdle calls answer that work remains
+    std::vector<bool> selectionAdds; // SelectPart's second argument, in order
+    std::vector<int> found;          // FindSelect's parts
+    std::vector<int> idleCounts;     // OnIdle's counts, in order
+    int idleSteps = 0;               // how many more OnIdle calls answer that work remains
 
     // Places a part in a configuration.
     void Place(int config, int id, std::vector<std::string> nodes)
@@ -132,7 +133,7 @@ public:
             /* 3 */ M("GetCheckedSpiceSetupName", {}, VT::String, FD_HANDLER(return Variant::fromString(s.setupName);)),
             /* 4 */
             M("SelectPart", {VT::Int32, VT::Bool}, VT::Empty,
-              FD_HANDLER(s.selections.push_back(a[0].toInt()); return {};)),
+              FD_HANDLER(s.selections.push_back(a[0].toInt()); s.selectionAdds.push_back(a[1].toBool()); return {};)),
             /* 5 */
             M("GetNextSelecedPart", {VT::Int32}, VT::Int32,
               FD_HANDLER(return Variant::fromInt(a[0].toInt() == -1 ? s.selected : -1);)),

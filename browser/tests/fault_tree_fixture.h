@@ -86,6 +86,14 @@ struct FaultTreeFixture {
             tests.push_back(test.get());
             run->tests.push_back(std::move(test));
         }
+        // The vectors the measurements name, by their vector index.
+        auto vectors = std::make_unique<VectorList>();
+        vectors->configNumber = 0;
+        for (const char* name : {"v(out)", "v(mid)", "vdb(out)", "vp(out)", "i(vdd)", "i(vss)"}) {
+            vectors->vectors.push_back(std::make_unique<ScriptVec>());
+            vectors->vectors.back()->name = name;
+        }
+        drawing.doc->vectorLists.push_back(std::move(vectors));
         simulation = sim.get();
         drawing.doc->simulations.push_back(std::move(sim));
         for (CTest* t : tests)

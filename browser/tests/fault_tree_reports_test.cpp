@@ -43,9 +43,9 @@ std::unique_ptr<FaultTreeNode> FtrNode(CMeasure* measure, std::vector<std::int32
     auto node = std::make_unique<FaultTreeNode>();
     node->kind = kind;
     for (AmbiguityGroup* g : {&node->testGroup, &node->failGroup, &node->passGroup}) {
-        g->measurement = measure;
+        g->SetMeasurement(measure);
         g->state = state;
-        g->kind = static_cast<std::int32_t>(kind);
+        g->kind = kind;
     }
     node->testGroup.members = fail;
     node->failGroup.members = std::move(fail);
@@ -191,7 +191,7 @@ TEST(FaultTreeReports, RecalcReportsStepsWhoseTestGroupChanged)
     const int failing = static_cast<int>(root.failGroup.members.size());
     ASSERT_GT(failing, 1);
     // One failure the first step detected now measures within the limits.
-    CMeasure* measure = root.testGroup.measurement;
+    CMeasure* measure = root.testGroup.Measurement();
     measure->SetFailureResult(root.failGroup.members.front(), 10.0, 0);
     std::string report;
     root.RecheckSteps(fx.doc(), list->noFaultWeight, report);
@@ -209,4 +209,21 @@ TEST(FaultTreeReports, RecalcReportsStepsWhoseTestGroupChanged)
     measure->test = owner;
     EXPECT_EQ(again.rfind("\r\nThe test for step 1 no longer exists\r\n", 0), 0u) << again;
     list->PrepareDelete();
+}
+
+TEST(FaultTreeReports, OneStepProgramWithTwoSingleGroups)
+{
+    FaultTreeFixture fx;
+    auto node = FtrNode(fx.tests[0]->measurements[0].get(), {fx.failures[0]}, {kNoFault});
+    std::string program;
+    int depth = 0;
+    ASSERT_TRUE(node->WriteTestProgram(program, fx.doc(), fx.simulation, depth));
+    EXPECT_EQ(program,
+              "if( Trise v(out) hi == FAIL)\r\n{ \r\n\tR1::short\r\n}\r\nelse\r\n{ \r\n\tNoFault\r\n\r\n}\r\n");
+    EXPECT_EQ(depth, 0);
+    // A step without children and without test writes nothing.
+    FaultTreeNode bare;
+    program.clear();
+    EXPECT_FALSE(bare.WriteTestProgram(program, fx.doc(), fx.simulation, depth));
+    EXPECT_EQ(program, "");
 }

@@ -187,9 +187,9 @@ TEST(FaultTreeBuild, TwoMembersGiveOneStepWithTwoFinalGroups)
     EXPECT_FALSE(node.passChild);
     EXPECT_NEAR(node.entropy, std::log(2.0), 1e-12);
     // The groups carry the test's measurement and state.
-    EXPECT_EQ(node.failGroup.measurement, node.testGroup.measurement);
+    EXPECT_EQ(node.failGroup.Measurement(), node.testGroup.Measurement());
     EXPECT_EQ(node.passGroup.state, node.testGroup.state);
-    EXPECT_NE(node.testGroup.measurement, nullptr);
+    EXPECT_NE(node.testGroup.Measurement(), nullptr);
     // Failures whose weights are left empty weigh 1: they split too.
     AmbiguityGroup unweighted;
     unweighted.members = {fx.failures[0], fx.failures[1]};
@@ -213,7 +213,7 @@ TEST(FaultTreeBuild, TreeOverTheDrawingsFailuresSeparatesWhatTheTestsCan)
         FaultTreeFixture fx(kind);
         ASSERT_FALSE(fx.candidates.empty());
         for (const AmbiguityGroup* g : fx.candidates) {
-            EXPECT_EQ(g->kind, static_cast<std::int32_t>(kind));
+            EXPECT_EQ(g->kind, kind);
             EXPECT_FALSE(g->members.empty());
         }
         const auto list = fx.BuildList({kind, 0.0});
@@ -264,7 +264,7 @@ TEST(FaultTreeBuild, AutoBuildTakesTheSequencesTestsAndStampsTheTime)
     std::vector<AmbiguityGroup*> candidates;
     for (auto& g : groups) {
         candidates.push_back(g.get());
-        EXPECT_NE(g->measurement->test, fx.tests[1]);
+        EXPECT_NE(g->Measurement()->test, fx.tests[1]);
     }
     ASSERT_FALSE(candidates.empty());
     list.startingSet.CopyFrom(fx.start);
@@ -342,7 +342,7 @@ TEST(FaultTreeMaintenance, RemovingTestsAndFindingMeasurements)
     EXPECT_EQ(list.sequenceNumbers, (std::vector<std::int32_t>{4, 6}));
     EXPECT_EQ(fx.doc().faultLists[1]->tests.size(), 2u);
 
-    const CMeasure* used = list.root->testGroup.measurement;
+    const CMeasure* used = list.root->testGroup.Measurement();
     ASSERT_NE(used, nullptr);
     EXPECT_TRUE(FaultListsUseMeasure(fx.doc(), used));
     CMeasure unused;
@@ -353,7 +353,7 @@ TEST(FaultTreeMaintenance, RemovingTestsAndFindingMeasurements)
     for (auto& l : fx.doc().faultLists)
         ForEachFaultStep(l->root.get(), [&](const FaultTreeNode& n) {
             for (const AmbiguityGroup* g : {&n.passGroup, &n.failGroup, &n.testGroup})
-                groupsNaming += g->measurement == used ? 1 : 0;
+                groupsNaming += g->Measurement() == used ? 1 : 0;
         });
     const int before = used->referenceCount;
     TakeFaultTreeMeasureRefs(fx.doc());
@@ -459,7 +459,7 @@ void FtExpectSameTree(const FaultList& read, const FaultList& written, bool guar
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i]->description, b[i]->description);
-        EXPECT_EQ(a[i]->testGroup.measurement, b[i]->testGroup.measurement);
+        EXPECT_EQ(a[i]->testGroup.Measurement(), b[i]->testGroup.Measurement());
         EXPECT_EQ(a[i]->kind, b[i]->kind);
         EXPECT_EQ(a[i]->guardBandFraction, guardBandKept ? b[i]->guardBandFraction : 0.0);
         if (a[i]->failChild) {
@@ -562,6 +562,12 @@ TEST(FaultTreeStorage, ADocumentStoresOnlyItsLiveTests)
     EXPECT_EQ(back.sequenceNumbers, (std::vector<std::int32_t>{1, 1, 1}));
     ASSERT_TRUE(back.root);
     EXPECT_EQ(FtShape(back.root.get()), FtShape(list.root.get()));
+    // The loaded groups hold their references.
+    ForEachFaultStep(back.root.get(), [](const FaultTreeNode& n) {
+        EXPECT_TRUE(n.testGroup.HoldsReference());
+        EXPECT_TRUE(n.failGroup.HoldsReference());
+        EXPECT_GT(n.testGroup.Measurement()->referenceCount, 0);
+    });
     read.doc->faultLists[0]->PrepareDelete();
     list.PrepareDelete();
 }
