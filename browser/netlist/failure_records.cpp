@@ -159,8 +159,9 @@ void AmbiguityGroup::Subtract(const AmbiguityGroup& other)
 {
     if (&other == this)
         return;
-    members.erase(std::remove_if(members.begin(), members.end(), [&other](std::int32_t m) { return other.Contains(m); }),
-                  members.end());
+    members.erase(
+        std::remove_if(members.begin(), members.end(), [&other](std::int32_t m) { return other.Contains(m); }),
+        members.end());
 }
 
 int AmbiguityGroup::HasSameMembers(const AmbiguityGroup& other) const

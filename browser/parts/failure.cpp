@@ -1,5 +1,6 @@
 #include "browser/parts/failure.h"
 #include "browser/parts/owned_objects.h"
+#include "browser/parts/stream_pass.h"
 
 namespace browser {
 
@@ -45,10 +46,17 @@ Failure::Failure(const Failure& other)
 void Failure::serialize(platform::Archive& ar)
 {
     SerializeOwnedArray(ar, items); // each item belongs to this record alone
-    if (ar.isStoring())
-        ar << shortResistance << openResistance << stuckResistance << stuckSource << name << note << weight;
-    else
-        ar >> shortResistance >> openResistance >> stuckResistance >> stuckSource >> name >> note >> weight;
+    // Data before version 8 end after the name.
+    const bool withNoteAndWeight = BrowserStreamPassOf(ar).dataVersion >= 8;
+    if (ar.isStoring()) {
+        ar << shortResistance << openResistance << stuckResistance << stuckSource << name;
+        if (withNoteAndWeight)
+            ar << note << weight;
+    } else {
+        ar >> shortResistance >> openResistance >> stuckResistance >> stuckSource >> name;
+        if (withNoteAndWeight)
+            ar >> note >> weight;
+    }
 }
 
 } // namespace browser

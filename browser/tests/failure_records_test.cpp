@@ -301,8 +301,7 @@ TEST(AmbiguityGroups, TextsByMode)
         int mode;
         std::string text;
     } const cases[] = {
-        {"test line, tertiary high", FailureStateKind::Tertiary, 4, true, kGroupTestLine,
-         "\t\t> gain at 1k v(out) hi"},
+        {"test line, tertiary high", FailureStateKind::Tertiary, 4, true, kGroupTestLine, "\t\t> gain at 1k v(out) hi"},
         {"test line, tertiary low", FailureStateKind::Tertiary, 2, true, kGroupTestLine, "\t\t> gain at 1k v(out) lo"},
         {"histogram state 1 is -2", FailureStateKind::Histogram, 1, true, kGroupTestLine,
          "\t\t> gain at 1k v(out)::-2"},
@@ -357,7 +356,9 @@ TEST(AmbiguityGroups, HighlightingSelectsTheMembersParts)
     } const cases[] = {
         {"NoFault alone clears the selection", {kNoFault}, {-1}, {false}},
         {"NoFault is skipped beside others", {kNoFault, GroupFail(4, 1)}, {4}, {false}},
-        {"the first replaces, the later add", {GroupFail(4, 1), GroupFail(7, 0), GroupFail(4, 2)}, {4, 7, 4},
+        {"the first replaces, the later add",
+         {GroupFail(4, 1), GroupFail(7, 0), GroupFail(4, 2)},
+         {4, 7, 4},
          {false, true, true}},
         {"an empty group selects nothing", {}, {}, {}},
     };
@@ -412,9 +413,8 @@ TEST(AmbiguityGroups, OlderDataVersionsLoadTheFieldsTheyHave)
         std::int32_t version;
         bool measurement, kind, vectorList;
     } const cases[] = {
-        {8, false, false, false}, {9, true, false, false},  {10, true, false, false},
-        {13, true, true, false},  {14, true, true, false},  {15, true, true, true},
-        {16, true, true, true},
+        {8, false, false, false}, {9, true, false, false}, {10, true, false, false}, {13, true, true, false},
+        {14, true, true, false},  {15, true, true, true},  {16, true, true, true},
     };
     for (const auto& c : cases) {
         const auto bytes = StoreInPass(

@@ -87,7 +87,9 @@ std::vector<std::uint8_t> GoldenResistor(int version)
     g.ints({}).strs({});               // model tolerances
     g.count(1).newClass("Failure", 1); // failure modes
     g.count(1).newClass("Failed_params", 0).i32(4).i32(1).str("100Meg").str("");
-    g.str(".1").str("100Meg").str("10").str("V=0").str("Open").str("").str("1.0");
+    g.str(".1").str("100Meg").str("10").str("V=0").str("Open");
+    if (version >= 8)
+        g.str("").str("1.0");                          // description and weight
     g.ints({}).strs({});                               // instance sweeps
     g.ints({}).strs({});                               // model sweeps
     g.ints({}).strs({});                               // third list
@@ -109,7 +111,7 @@ std::vector<std::uint8_t> GoldenResistor(int version)
 
 TEST(PartArchive, GoldenBytesAtTheVersionGates)
 {
-    for (int version : {24, 23, 2, 1}) {
+    for (int version : {24, 23, 8, 7, 2, 1}) {
         SCOPED_TRACE(version);
         auto r = SampleResistor();
         std::vector<std::uint8_t> bytes = StoreObject(*r, PassOfVersion(version));
