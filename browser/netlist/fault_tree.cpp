@@ -291,7 +291,6 @@ std::string StepLabel(const FaultTreeNode& node, const SpiceDoc& doc)
 // What one build over a node's input works with.
 struct PreparedBuild {
     const FailureUniverse& universe;
-    const std::vector<SplitCandidate>& candidates;
     const std::vector<AmbiguityGroup*>& groups;
     const std::vector<FaultTreePlanStep>& steps;
     const SpiceDoc& doc;
@@ -391,7 +390,7 @@ void FaultTreeNode::BuildSubtree(AmbiguityGroup* start, const std::vector<Ambigu
         input = nullptr;
         return;
     }
-    MaterializeStep(*this, first, PreparedBuild{universe, prepared, candidates, steps, doc, settings});
+    MaterializeStep(*this, first, PreparedBuild{universe, candidates, steps, doc, settings});
 }
 
 FaultTreeNode* FaultTreeNode::CompleteTree(const std::vector<AmbiguityGroup*>& candidates, const SpiceDoc& doc,
