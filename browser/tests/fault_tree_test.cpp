@@ -239,6 +239,31 @@ TEST(FaultTreeBuild, TreeOverTheDrawingsFailuresSeparatesWhatTheTestsCan)
     }
 }
 
+TEST(FaultTreeBuild, GuardBandKeepsStepsWhoseFailuresSitNearTheLimit)
+{
+    // Failure 7 measures 11.5 on the second measurement, just above the
+    // high limit 11: with a guard band of half the width (1) no step may
+    // judge it by that measurement.
+    FaultTreeFixture fx;
+    const CMeasure* nearLimit = fx.tests[0]->measurements[1].get();
+    const std::int32_t closeCall = fx.failures[7];
+    auto judgedNearLimit = [&](const FaultList& list) {
+        bool found = false;
+        ForEachFaultStep(list.root.get(), [&](const FaultTreeNode& n) {
+            const auto& fail = n.failGroup.members;
+            found = found || (n.testGroup.Measurement() == nearLimit &&
+                              std::find(fail.begin(), fail.end(), closeCall) != fail.end());
+        });
+        return found;
+    };
+    const auto open = fx.BuildList({FailureStateKind::Tertiary, 0.0});
+    const auto guarded = fx.BuildList({FailureStateKind::Tertiary, 0.5});
+    EXPECT_TRUE(judgedNearLimit(*open));
+    EXPECT_FALSE(judgedNearLimit(*guarded));
+    EXPECT_EQ(guarded->root->guardBandFraction, 0.5);
+    ASSERT_NE(guarded->root->input, nullptr);
+}
+
 TEST(FaultTreeBuild, CompletingARootAloneGivesTheBuiltTree)
 {
     FaultTreeFixture fx;
