@@ -1,6 +1,7 @@
 #include "browser/netlist/browser_app.h"
 
 #include "browser/netlist/spice_doc.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 
@@ -35,9 +36,12 @@ void CBrowserApp::FreeAssyTree()
     assyTree.reset();
 }
 
-bool CBrowserApp::LoadSimulationTemplate(const std::string& name, CSpiceTemplate& out) const
+std::string CBrowserApp::TemplateFolder() const
 {
-    return templateLoader && templateLoader(name, out);
+    if (!templateFolder.empty())
+        return templateFolder;
+    const std::string scripts = platform::installFolderPath(platform::InstallFolder::Scripts);
+    return scripts.empty() ? std::string() : scripts + "/";
 }
 
 } // namespace browser

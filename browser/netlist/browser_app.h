@@ -21,12 +21,9 @@
 namespace browser {
 
 class SpiceDoc;
-class CSpiceTemplate;
 class PartSheetService;
 struct PartPropertyEntry;
 
-// Reads a simulation template by name; false when there is none.
-using TemplateLoader = bool (*)(const std::string& name, CSpiceTemplate& out);
 // Starts a program of the install tree named by its stored path below the
 // install root ("\pr\Lexmo5"), keeping its process in the slot; false
 // when it cannot be started.
@@ -76,9 +73,10 @@ public:
     // launcher's parameter-evaluation option; on unless a netlist for the
     // simulator alone is written).
     bool subcktParameterEvaluation = true;
-    // Reads the simulation template a document's run names; none by default.
-    TemplateLoader templateLoader = nullptr;
-    bool LoadSimulationTemplate(const std::string& name, CSpiceTemplate& out) const;
+    // The folder of the simulation templates ("<name>.scp"), ending with a
+    // path separator; empty: the install tree's scripts folder.
+    std::string templateFolder;
+    std::string TemplateFolder() const;
 
     // ---- programs the library starts itself ----
     // Starts a program through the installed starter (by default from the

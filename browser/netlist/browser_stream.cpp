@@ -229,6 +229,7 @@ bool SpiceDoc::SerializeBrowser(platform::Archive& ar)
     }
     {
         const BrowserStreamPass pass(DataVersionOfText(versionText), outputFormatLevel, true);
+        dataVersionInForce = pass.dataVersion;
         platform::ArchivePassScope passScope(ar, pass);
         Serialize(ar);
     }

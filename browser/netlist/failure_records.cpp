@@ -1,7 +1,7 @@
 #include "browser/netlist/failure_records.h"
 
 #include "browser/netlist/drawing_driver.h"
-#include "browser/netlist/sim_records.h"
+#include "browser/netlist/sim_scripts.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
 #include "browser/parts/spice_number.h"
@@ -38,13 +38,16 @@ std::string ModeName(const Part& part, std::int32_t failure)
     return record ? record->name : "failure " + std::to_string(mode + 1);
 }
 
-// The name of the measured vector in a vector list; empty when the list
-// does not resolve the index.
+// The name of the measured vector: the name its reference last produced
+// (the document renews the names whenever a configuration becomes current);
+// texts only read the list, they never bind a reference again. Empty when
+// the list has no reference at the index.
 std::string VectorNameAt(const VectorList& list, std::int32_t index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= list.vectors.size() || !list.vectors[index])
+    if (index < 0 || static_cast<std::size_t>(index) >= list.references.size())
         return {};
-    return list.vectors[static_cast<std::size_t>(index)]->name;
+    const ScriptVec* reference = list.references[static_cast<std::size_t>(index)].get();
+    return reference ? reference->name : std::string();
 }
 
 } // namespace
@@ -275,6 +278,9 @@ void AmbiguityGroup::Serialize(platform::Archive& ar)
     if (version >= 9) {
         SetMeasurement(ar.readObjectAs<CMeasure>());
         ar >> state;
+        if (state < 0 || state > 5)
+            throw platform::ArchiveError(platform::ArchiveCause::Generic,
+                                         "ambiguity group with a failure state outside 0 to 5");
         platform::readDWordArray(ar, members);
     }
     if (version >= 11) {

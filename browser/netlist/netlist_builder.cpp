@@ -93,7 +93,7 @@ std::string SpiceDoc::BuildProbeText(int analysis, CSpiceTemplate* tmpl)
     return BuildProbeText(analysis, tmpl, TestPointsInConfig());
 }
 
-std::string SpiceDoc::BuildProbeText(int analysis, CSpiceTemplate*, const std::vector<int>& testPoints)
+std::string SpiceDoc::BuildProbeText(int analysis, CSpiceTemplate* tmpl, const std::vector<int>& testPoints)
 {
     std::string text;
     for (int i : testPoints) {
@@ -102,7 +102,7 @@ std::string SpiceDoc::BuildProbeText(int analysis, CSpiceTemplate*, const std::v
             continue;
         p->runIndex = 0;
         std::string t;
-        p->GetProbeText(t, analysis, 0, nullptr);
+        p->GetProbeText(t, analysis, 0, tmpl);
         p->healthy = NetlistTextHasProblem(t) ? 0 : 1;
         text += t;
     }
@@ -211,8 +211,10 @@ namespace {
 // document for the build.
 bool LoadRunTemplate(SpiceDoc& doc, CSpiceTemplate& tmpl)
 {
-    if (doc.runMode != 4 || doc.simulationTemplateName.empty() ||
-        !doc.app().LoadSimulationTemplate(doc.simulationTemplateName, tmpl))
+    if (doc.runMode != 4 || doc.simulationTemplateName.empty())
+        return false;
+    tmpl = CSpiceTemplate(&doc, doc.simulationTemplateName, doc.app().TemplateFolder());
+    if (!tmpl.Load())
         return false;
     doc.templateTolerance = tmpl.tolerance;
     doc.templateSweep = tmpl.sweep;

@@ -96,11 +96,11 @@ void SpiceDoc::RefreshVectorList(int config)
     CConfig* c = FindConfig(config);
     if (!c)
         return;
-    list->vectorOption = vectorOption;
-    list->MarkAllStale();
+    list->filterMode = static_cast<VectorFilter>(vectorOption);
+    list->ClearUseCounts();
     for (const PartNodeLists::Record& partList : c->partLists.records())
-        list->AddPartVectors(*this, partList.partId);
-    list->DetachStale(*this);
+        list->AddPartVectors(partList.partId, *this);
+    list->Prune(*this);
     c->CollectNodes(*this);
 }
 

@@ -177,6 +177,8 @@ public:
     // default level before the first).
     std::int32_t outputBrowserVersion = 22;
     std::int32_t outputFormatLevel = kDefaultFormatLevel;
+    // The browser data version of the stream last loaded or stored.
+    std::int32_t dataVersionInForce = kCurrentBrowserDataVersion;
     // Set once this document's browser data have been loaded or stored: its
     // model use counts are then those of its data.
     bool browserDataSerialized = false;

@@ -153,24 +153,25 @@ std::string SpiceDoc::BuildSaveLines(int& count, const std::string& prefix, Scri
     VectorList* list = VectorListOf(currentConfigNumber);
     if (!list)
         return text;
-    list->vectorOption = vectorOption;
-    for (std::size_t i = 0; i < list->vectors.size();) {
-        ScriptVec* v = list->vectors[i].get();
-        if (!v || !v->IsValidFor(*this)) {
-            ++i;
+    list->filterMode = static_cast<VectorFilter>(vectorOption);
+    // The engine keeps every vector of a run unless a save line narrows it:
+    // with every vector chosen, listing them would only drop the branch
+    // currents the list does not name.
+    if (list->filterMode == VectorFilter::AllNamed)
+        return text;
+    for (int i = list->FindNextVector(-1, *this, {}); i >= 0; i = list->FindNextVector(i, *this, {})) {
+        ScriptVec* v = list->references[static_cast<std::size_t>(i)].get();
+        if (!v->HasLivePart(*this))
             continue;
-        }
-        const std::string name = v->SaveName(prefix);
+        const std::string name = v->GetVectorName(this, prefix);
         lastVector = v;
         if (name.empty()) {
-            if (prefix.empty()) {
-                list->vectors.erase(list->vectors.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            ++i;
+            // Measurements hold positions in the list: a reference without a
+            // name is detached, never removed.
+            if (prefix.empty())
+                v->Detach();
             continue;
         }
-        ++i;
         if (FirstOccurrenceIsWord(text, name))
             continue;
         if (count % 8 == 0) {

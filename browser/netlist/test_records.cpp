@@ -74,11 +74,6 @@ int ClassifyVectorName(const std::string& name)
     }
 }
 
-void Script::Serialize(platform::Archive& ar)
-{
-    platform::serializeValue(ar, text);
-}
-
 // ---- per-failure results ----------------------------------------------------
 
 void CMeasuredData::serialize(platform::Archive& ar)

@@ -7,6 +7,7 @@
 // the simulation runs work on them, nothing here shows a window.
 #pragma once
 
+#include "browser/netlist/sim_scripts.h"
 #include "platform/archive.h"
 #include "platform/life_token.h"
 #include "platform/object_containers.h"
@@ -68,13 +69,6 @@ enum class MeasureStatus : std::int32_t { Measured = 0, TestFailed = 1, NotMeasu
 enum MeasuredDataFlag : std::int32_t {
     kFailedSimulation = 1, // "~Failed Simulation"
     kNotSimulated = 2,     // "-Not Simulated"
-};
-
-// The text of a test's script, kept with vector names replaced by numbered
-// markers; stored in place inside its test as one string.
-struct Script {
-    std::string text;
-    void Serialize(platform::Archive& ar);
 };
 
 // The value a measurement took with one failure simulated.

@@ -845,27 +845,35 @@ TEST(NetlistFile, ALockedFileIsReportedNotWritten)
 TEST(SaveLines, EightNamesALineAndWholeWords)
 {
     Drawing d;
-    const int r = Add(d, "R", "1k", {"a", "0"});
+    const std::vector<int> parts = {Add(d, "R", "1k", {"1", "10"}), Add(d, "R", "1k", {"3", "4"}),
+                                    Add(d, "R", "1k", {"5", "6"}), Add(d, "R", "1k", {"7", "8"}),
+                                    Add(d, "R", "1k", {"9", "0"})};
     d.doc->SelectConfig(0);
     VectorList* list = d.doc->VectorListOf(0);
     ASSERT_NE(list, nullptr);
-    list->vectors.clear();
-    for (const char* name : {"v(1)", "v(10)", "v(1)", "v(3)", "v(4)", "v(5)", "v(6)", "v(7)", "v(8)", "v(9)"}) {
+    list->references.clear();
+    // V(1), V(10), V(1) again, then V(3) to V(9).
+    const std::vector<std::pair<int, int>> rows = {{0, 0}, {0, 1}, {0, 0}, {1, 0}, {1, 1},
+                                                   {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}};
+    for (const auto& [part, pin] : rows) {
         auto v = std::make_unique<ScriptVec>();
-        v->partId = r;
-        v->name = name;
-        list->vectors.push_back(std::move(v));
+        v->partIndex = parts[static_cast<std::size_t>(part)];
+        v->row = d.doc->partAt(v->partIndex)->GetNodeRow(pin + 1);
+        list->references.push_back(std::move(v));
     }
     int count = 0;
     ScriptVec* last = nullptr;
+    // Every vector chosen: the run keeps them all without a save line.
+    EXPECT_EQ(d.doc->BuildSaveLines(count, "", last), "");
+    d.doc->vectorOption = static_cast<int>(VectorFilter::SavedAndNonDevice);
     EXPECT_EQ(d.doc->BuildSaveLines(count, "", last),
-              "*#save v(1) v(10) v(3) v(4) v(5) v(6) v(7) v(8)\r\n*#save v(9)\r\n");
+              "*#save V(1) V(10) V(3) V(4) V(5) V(6) V(7) V(8)\r\n*#save V(9)\r\n");
     EXPECT_EQ(count, 9);
     d.doc->useControlBlock = 1;
     count = 0;
     EXPECT_EQ(d.doc->BuildSaveLines(count, ":X1", last),
-              "save v(1:X1) v(10:X1) v(3:X1) v(4:X1) v(5:X1) v(6:X1) v(7:X1) v(8:X1)\r\n+  v(9:X1)\r\n");
-    EXPECT_EQ(last, list->vectors.back().get());
+              "save V(1:X1) V(10:X1) V(3:X1) V(4:X1) V(5:X1) V(6:X1) V(7:X1) V(8:X1)\r\n+  V(9:X1)\r\n");
+    EXPECT_EQ(last, list->references.back().get());
 }
 
 namespace {

@@ -5,7 +5,7 @@
 #include "fake_drawing.h"
 
 #include "browser/netlist/failure_records.h"
-#include "browser/netlist/sim_records.h"
+#include "browser/netlist/sim_scripts.h"
 #include "browser/parts/stream_pass.h"
 
 #include "platform/byte_stream.h"
@@ -13,6 +13,8 @@
 #include "testsupport/parts_support.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace browser;
 
@@ -46,8 +48,8 @@ std::unique_ptr<VectorList> GroupVectors(std::vector<std::string> names)
 {
     auto list = std::make_unique<VectorList>();
     for (auto& n : names) {
-        list->vectors.push_back(std::make_unique<ScriptVec>());
-        list->vectors.back()->name = n;
+        list->references.push_back(std::make_unique<ScriptVec>());
+        list->references.back()->name = n;
     }
     return list;
 }
@@ -441,7 +443,7 @@ TEST(AmbiguityGroups, OlderDataVersionsLoadTheFieldsTheyHave)
         EXPECT_EQ(g.kind, c.kind ? FailureStateKind::Tertiary : FailureStateKind::Binary) << c.version;
         EXPECT_EQ(g.vectorList != nullptr, c.vectorList) << c.version;
         if (g.vectorList) {
-            EXPECT_EQ(g.vectorList->vectors.at(0)->name, "v(x)");
+            EXPECT_EQ(g.vectorList->references.at(0)->name, "v(x)");
         }
     }
 }
@@ -487,6 +489,19 @@ TEST(AmbiguityGroups, BadStoredFormsFailWithArchiveError)
         },
         13);
     EXPECT_THROW(LoadGroupStream(badKind, 13, false), platform::ArchiveError);
+    for (std::int32_t badState : {-1, 6, std::numeric_limits<std::int32_t>::min()}) {
+        const auto bytes = StoreInPass(
+            [&](platform::Archive& ar) {
+                ar.writeObject(test.get());
+                ar.writeUniqueObjectStart(AmbiguityGroup::kClass);
+                ar.writeObject(nullptr);
+                ar << badState;
+                platform::writeDWordArray(ar, std::vector<std::int32_t>{});
+                ar << std::int32_t{0};
+            },
+            13);
+        EXPECT_THROW(LoadGroupStream(bytes, 13, false), platform::ArchiveError) << badState;
+    }
     AmbiguityGroup group = GroupOf({GroupFail(1, 0), GroupFail(2, 0)});
     group.SetMeasurement(test->measurements[0].get());
     auto whole = StoreInPass(

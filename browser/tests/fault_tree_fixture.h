@@ -90,8 +90,8 @@ struct FaultTreeFixture {
         auto vectors = std::make_unique<VectorList>();
         vectors->configNumber = 0;
         for (const char* name : {"v(out)", "v(mid)", "vdb(out)", "vp(out)", "i(vdd)", "i(vss)"}) {
-            vectors->vectors.push_back(std::make_unique<ScriptVec>());
-            vectors->vectors.back()->name = name;
+            vectors->references.push_back(std::make_unique<ScriptVec>());
+            vectors->references.back()->name = name;
         }
         drawing.doc->vectorLists.push_back(std::move(vectors));
         simulation = sim.get();
