@@ -659,12 +659,38 @@ void MakeAmbiguityGroups(const CTest& test, FailureStateKind kind, std::vector<s
     }
 }
 
-void MakeSequenceCandidates(const FaultList& list, std::int32_t sequence, FailureStateKind kind,
-                            std::vector<std::unique_ptr<AmbiguityGroup>>& out)
+namespace {
+
+// The tests of the document, by address.
+std::unordered_set<const CTest*> LiveTestsOf(const SpiceDoc& doc)
 {
-    for (std::size_t i = 0; i < list.tests.size() && i < list.sequenceNumbers.size(); ++i)
-        if (list.tests[i] && list.sequenceNumbers[i] == sequence)
+    std::unordered_set<const CTest*> live;
+    for (const auto& sim : doc.simulations)
+        if (sim)
+            for (const auto& run : sim->runs)
+                if (run)
+                    for (const auto& t : run->tests)
+                        if (t)
+                            live.insert(t.get());
+    return live;
+}
+
+} // namespace
+
+int MakeSequenceCandidates(const SpiceDoc& doc, const FaultList& list, std::int32_t sequence, FailureStateKind kind,
+                           std::vector<std::unique_ptr<AmbiguityGroup>>& out)
+{
+    const std::unordered_set<const CTest*> live = LiveTestsOf(doc);
+    int skipped = 0;
+    for (std::size_t i = 0; i < list.tests.size() && i < list.sequenceNumbers.size(); ++i) {
+        if (list.sequenceNumbers[i] != sequence)
+            continue;
+        if (live.count(list.tests[i]))
             MakeAmbiguityGroups(*list.tests[i], kind, out);
+        else
+            ++skipped;
+    }
+    return skipped;
 }
 
 bool AutoBuildFaultTree(FaultList& list, const std::vector<AmbiguityGroup*>& candidates, const SpiceDoc& doc,
@@ -727,14 +753,7 @@ void TakeFaultTreeMeasureRefs(SpiceDoc& doc)
 
 int DropDeadFaultListTests(SpiceDoc& doc)
 {
-    std::unordered_set<const CTest*> live;
-    for (const auto& sim : doc.simulations)
-        if (sim)
-            for (const auto& run : sim->runs)
-                if (run)
-                    for (const auto& t : run->tests)
-                        live.insert(t.get());
-    live.erase(nullptr);
+    const std::unordered_set<const CTest*> live = LiveTestsOf(doc);
     int dropped = 0;
     for (auto& list : doc.faultLists) {
         if (!list)

@@ -310,9 +310,11 @@ void CountFaultTreeGroups(FaultTreeNode* node, FaultTreeGroupCount& count);
 void MakeAmbiguityGroups(const CTest& test, FailureStateKind kind, std::vector<std::unique_ptr<AmbiguityGroup>>& out);
 
 // The candidate groups of the tests a list gives a sequence number: the
-// groups of each such test for the kind, in the order of the list.
-void MakeSequenceCandidates(const FaultList& list, std::int32_t sequence, FailureStateKind kind,
-                            std::vector<std::unique_ptr<AmbiguityGroup>>& out);
+// groups of each such test for the kind, in the order of the list. An entry
+// that names no test of the document is skipped (never read); answers how
+// many were.
+int MakeSequenceCandidates(const SpiceDoc& doc, const FaultList& list, std::int32_t sequence, FailureStateKind kind,
+                           std::vector<std::unique_ptr<AmbiguityGroup>>& out);
 
 // Auto Build: a list without tree (or whose root has no step yet) gets a
 // tree built from its starting set; an existing tree is completed where it

@@ -283,9 +283,11 @@ TEST(FaultTreeBuild, AutoBuildTakesTheSequencesTestsAndStampsTheTime)
     FaultTreeFixture fx;
     FaultList list;
     list.tests = fx.tests;
-    list.sequenceNumbers = {2, -1, 2};
+    CTest stranger; // in no test configuration of the document
+    list.tests.push_back(&stranger);
+    list.sequenceNumbers = {2, -1, 2, 2};
     std::vector<std::unique_ptr<AmbiguityGroup>> groups;
-    MakeSequenceCandidates(list, 2, FailureStateKind::Tertiary, groups);
+    EXPECT_EQ(MakeSequenceCandidates(fx.doc(), list, 2, FailureStateKind::Tertiary, groups), 1);
     std::vector<AmbiguityGroup*> candidates;
     for (auto& g : groups) {
         candidates.push_back(g.get());
