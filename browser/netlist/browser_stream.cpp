@@ -153,8 +153,15 @@ void SpiceDoc::Serialize(platform::Archive& ar)
             SerializeField(ar, s);
     if (v > 4)
         SerializeField(ar, paramOverride);
-    if (v > 6)
+    if (v > 6) {
+        // A list must not write a test that is gone; the trees read count
+        // themselves in their measurements' references.
+        if (ar.isStoring())
+            DropDeadFaultListTests(*this);
         platform::serializeObjectArray(ar, faultLists);
+        if (ar.isLoading())
+            TakeFaultTreeMeasureRefs(*this);
+    }
     if (v > 18)
         platform::serializeStringArray(ar, controlLines);
     if (v > 20) {

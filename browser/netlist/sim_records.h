@@ -1,8 +1,7 @@
-// The simulation-control records that the browser document keeps and
-// stores beside the test records (test_records.h): fault lists; the vector
-// lists (sim_scripts.h) and the simulation template (sim_templates.h) come
-// with this header. They carry what the netlister asks of them; the
-// simulation control pages fill them.
+// The simulation-control records that the browser document keeps beside the
+// test records (test_records.h) come with this header: the vector lists and
+// scripts (sim_scripts.h) and the simulation template (sim_templates.h);
+// and the one way their stored forms write or read a field.
 #pragma once
 
 #include "browser/netlist/sim_scripts.h"
@@ -28,19 +27,5 @@ void SerializeField(platform::Archive& ar, T& v)
     else
         ar >> v;
 }
-
-class SpiceDoc;
-class CConfig;
-
-class FaultList : public platform::Object {
-    KORVALEN_DECLARE_SERIAL(FaultList)
-public:
-    void serialize(platform::Archive& ar) override;
-    // Marks shared fault-tree nodes before the list is deleted (the tree
-    // here is a flat list of part ids, so there is nothing to share).
-    void PrepareDelete() {}
-    std::string name;
-    std::vector<std::int32_t> partIds;
-};
 
 } // namespace browser

@@ -12,6 +12,7 @@
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/drawing_driver.h"
+#include "browser/netlist/fault_tree.h"
 #include "browser/netlist/sim_records.h"
 #include "browser/parts/configuration.h"
 #include "browser/parts/part.h"
