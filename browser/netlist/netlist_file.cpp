@@ -135,9 +135,10 @@ int SpiceDoc::WriteNetlistFile(Simulation* testSet, int faultPart, int runKind)
             text.pop_back();
         std::string failure;
         if (Part* p = partAt(faultPart)) {
+            // The state holds the record's index; the part numbers its modes from 1.
             const int n = faultState[0];
             if (n >= 0 && n < static_cast<int>(p->failures.size()))
-                failure = p->GetFailureName(n);
+                failure = p->GetFailureName(n + 1);
             text += " " + p->refDes + "::" + failure + "\r\n";
         } else {
             text += "\r\n";

@@ -1069,13 +1069,16 @@ TEST(NetlistFile, AFaultRunNamesThePartAndItsFailureInTheTitle)
     const int r = Add(d, "R", "1k", {"a", "0"});
     Part& p = *d.doc->partAt(r);
     ASSERT_FALSE(p.failures.empty());
-    d.doc->faultState[0] = 0;
+    ASSERT_TRUE(p.failures[0]);
+    const std::string first = p.failures[0]->name;
+    ASSERT_FALSE(first.empty());
+    d.doc->faultState[0] = 0; // the first record
     d.doc->faultText = "* the failure\r\n";
     EXPECT_EQ(d.doc->WriteNetlistFile(nullptr, r, 1), 1);
     EXPECT_TRUE(messages.shown.empty());
     const std::string text = ReadFile(folder + "f.cir");
     const std::string title = text.substr(0, text.find("\r\n") + 2);
-    EXPECT_EQ(title, folder + "f.cir/Default/Setup1 R1::" + p.GetFailureName(0) + "\r\n");
+    EXPECT_EQ(title, folder + "f.cir/Default/Setup1 R1::" + first + "\r\n");
     // The failed part loses its element line; the fault text follows the parts.
     EXPECT_EQ(text.find("\r\nR1 "), std::string::npos) << text;
     EXPECT_NE(text.find("V1 a 0 DC=1\r\n* the failure\r\n"), std::string::npos) << text;
