@@ -126,7 +126,8 @@ TEST(DrawingTreeNavigation, EachViewTellsTheDrawingsOnThePath)
     TreeProject p;
     DrawingTreeNavigator tree(p.app, p.memory);
     ASSERT_TRUE(tree.Refresh());
-    ASSERT_EQ(TreeRowCaptions(tree), (std::vector<std::string>{"top", " mid:X1", "  leaf:X1:X1", " mid:X2", "  leaf:X1:X2"}));
+    ASSERT_EQ(TreeRowCaptions(tree),
+              (std::vector<std::string>{"top", " mid:X1", "  leaf:X1:X1", " mid:X2", "  leaf:X1:X2"}));
     const std::string a = std::to_string(p.midAtX1), b = std::to_string(p.midAtX2), c = std::to_string(p.leafInMid);
     struct Case {
         DrawingTreeView view;
@@ -220,7 +221,8 @@ TEST(DrawingTreeNavigation, ClosedStaleOrMissingTreesDoNothing)
         {"closed with OK", [&] { tree.Accept(); }},
         {"closed with Escape", [&] { tree.Reject(); }},
         {"tree freed elsewhere", [&] { p.app.FreeAssyTrees(); }},
-        {"tree rebuilt for another project", [&] {
+        {"tree rebuilt for another project",
+         [&] {
              p.app.projectDocument = p.mid.doc.get();
              ASSERT_NE(RefreshDrawingTree(p.app), nullptr);
              p.app.projectDocument = p.top.doc.get();

@@ -74,7 +74,7 @@ void CDrawingTreeDlg::FillItems()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto depth = static_cast<std::size_t>(rows[i].depth);
         auto* item = depth == 0 || depth > lastAtDepth.size() ? new QTreeWidgetItem(tree_)
-                                                               : new QTreeWidgetItem(lastAtDepth[depth - 1]);
+                                                              : new QTreeWidgetItem(lastAtDepth[depth - 1]);
         item->setText(0, platform::toQString(rows[i].caption));
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         lastAtDepth.resize(depth);
