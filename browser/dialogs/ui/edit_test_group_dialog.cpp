@@ -34,8 +34,7 @@ std::string StoredLines(const QPlainTextEdit& box)
 CEditTestGroupDlg::CEditTestGroupDlg(const TestGroupFields& fields, QWidget* parent)
     : QDialog(parent), kind_(fields.kind), testName_(platform::toQString(fields.testName)),
       cursorScript_(NamedControl(new QPlainTextEdit(ShownLines(fields.cursorScript)), kCursorScript)),
-      measurementScript_(
-          NamedControl(new QPlainTextEdit(ShownLines(fields.measurementScript)), kMeasurementScript)),
+      measurementScript_(NamedControl(new QPlainTextEdit(ShownLines(fields.measurementScript)), kMeasurementScript)),
       userName_(NamedControl(new QLineEdit(platform::toQString(fields.userName)), kUserName)),
       description_(NamedControl(new QPlainTextEdit(ShownLines(fields.description)), kDescription)),
       reportAlarm_(NamedControl(new QCheckBox(QStringLiteral("Set Report Alarm")), kReportAlarm))
