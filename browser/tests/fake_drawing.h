@@ -55,6 +55,8 @@ public:
     // The texts (type, sub type, part, symbol) of the last EditPartsBin call.
     std::vector<std::string> partsBinTexts;
     std::string instanceName;
+    // SetInstanceNameMenu's texts and flags, in order.
+    std::vector<std::pair<std::string, bool>> instanceNames;
     // Opens a sub-drawing for OpenHierarcicalDrawing (path, part id).
     std::function<void(const std::string&, int)> openSubDrawing;
     browser::PartBrowser* browserObject = nullptr;
@@ -192,8 +194,11 @@ public:
                            return {};
                        })),
             /* 34 */
-            M("SetInstanceNameMenu", {VT::String, VT::Bool}, VT::Empty,
-              FD_HANDLER(s.instanceName = a[0].toString(); return {};)),
+            M("SetInstanceNameMenu", {VT::String, VT::Bool}, VT::Empty, FD_HANDLER({
+                  s.instanceName = a[0].toString();
+                  s.instanceNames.emplace_back(a[0].toString(), a[1].toBool());
+                  return {};
+              })),
             /* 35 */ M("CompareSymbols", {VT::Int32, VT::String}, VT::Int32, FD_HANDLER(return Variant::fromInt(0);)),
             /* 36 */
             M("ReplaceSymbol", {VT::Int32, VT::String}, VT::Int32,

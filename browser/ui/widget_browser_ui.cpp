@@ -1,6 +1,7 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "browser/automation/part_browser.h"
+#include "browser/dialogs/ui/drawing_tree_dialog.h"
 #include "browser/dialogs/ui/logic_levels_dialog.h"
 #include "browser/dialogs/ui/net_list_editor_dialog.h"
 #include "browser/dialogs/ui/net_list_errors_dialog.h"
@@ -84,6 +85,22 @@ int WidgetBrowserUi::RunNetListEditor(SpiceDoc& doc, int& part)
     const int code = dialog.DoModal();
     part = dialog.editor().part();
     return code;
+}
+
+bool WidgetBrowserUi::ShowDrawingTree(SpiceDoc& doc, int)
+{
+    // The window works on one program context's project; a document of
+    // another context gets a window of its own context.
+    if (!drawingTree_ || drawingTreeApp_ != &doc.app()) {
+        drawingTree_ = std::make_unique<CDrawingTreeDlg>(doc.app(), drawingTreeMemory_);
+        drawingTreeApp_ = &doc.app();
+    }
+    if (!drawingTree_->Refresh())
+        return false;
+    drawingTree_->showNormal();
+    drawingTree_->raise();
+    drawingTree_->activateWindow();
+    return true;
 }
 
 } // namespace browser

@@ -1,7 +1,8 @@
 // The browser's user interface in a program with windows, as far as it is
 // made of widgets yet: the notice window of a run the launcher prepares,
 // the "Net List Errors" window of each document, the "Mixed Signal Logic
-// Levels" dialog and the "Net List Editor" (widget_browser_ui.cpp); the Part
+// Levels" dialog, the "Net List Editor" and the "Drawing Tree" window
+// (widget_browser_ui.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
 // (widget_browser_ui_parts.cpp); the help pages, opened in the desktop's
 // web browser (widget_browser_ui_help.cpp).
@@ -9,6 +10,7 @@
 // object; the rest of BrowserUi keeps its defaults.
 #pragma once
 
+#include "browser/dialogs/drawing_tree.h"
 #include "browser/dialogs/net_list_editor.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
@@ -24,6 +26,7 @@ class QUrl;
 
 namespace browser {
 
+class CDrawingTreeDlg;
 class CNetListErrorsDlg;
 class CPartBrowserDlg;
 
@@ -39,6 +42,10 @@ public:
     int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>& levels) override;
     int RunNetListEditor(SpiceDoc& doc, int& part) override;
     bool EnterText(bool expression, std::string& text) override;
+    // The one "Drawing Tree" window, made on first use and kept; refreshed
+    // and shown when it has a tree.
+    bool ShowDrawingTree(SpiceDoc& doc, int config) override;
+    CDrawingTreeDlg* DrawingTreeWindow() const { return drawingTree_.get(); }
 
     // The document's "Net List Errors" window, null before its first use.
     CNetListErrorsDlg* NetListErrorsWindow(const SpiceDoc& doc) const;
@@ -71,6 +78,9 @@ private:
 
     std::map<const SpiceDoc*, std::unique_ptr<CNetListErrorsDlg>> netListErrors_;
     NetListEditorMemory netListEditor_;
+    DrawingTreeMemory drawingTreeMemory_;
+    std::unique_ptr<CDrawingTreeDlg> drawingTree_;
+    const CBrowserApp* drawingTreeApp_ = nullptr; // the program context the window works in
 };
 
 } // namespace browser

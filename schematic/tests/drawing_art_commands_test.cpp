@@ -414,6 +414,9 @@ TEST(DrawingTools, ParentAndProjectCommandsNeedTheirLinks)
     EXPECT_TRUE(f.drawing->CommandEnabled(33084));
     EXPECT_TRUE(f.drawing->CommandEnabled(33086));
     f.shell.SetParentLink(f.drawing.get(), {});
+    // Drawing Tree asks the browser object for its window.
+    ASSERT_TRUE(f.drawing->OnCommand(33084));
+    EXPECT_EQ(f.browser->Count(79), 1);
 }
 
 TEST(DrawingTools, BrowserToolsCallTheirMembers)

@@ -16,7 +16,6 @@ inline constexpr int kUnbuiltCommands[] = {
     33111, 33112, 33113, 33114, 33115, 33116, // the set-up pages of the simulation-control sheet
     32888,                                    // Simulation Control
     32892,                                    // the Alter tool
-    33084,                                    // Drawing Tree
     33086,                                    // Export
 };
 

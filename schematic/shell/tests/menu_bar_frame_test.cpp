@@ -257,7 +257,7 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
         33111, 33112, 33113, 33114, 33115, 33116, // the set-up pages
         32888,                                    // Simulation Control
         32892,                                    // the Alter tool
-        33084, 33086,                             // Drawing Tree, Export
+        33086,                                    // Export
     };
     frame->UpdateCommandStates();
     for (int id : kGreyed) {
