@@ -46,6 +46,11 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
         if (auto* doc = dynamic_cast<browser::SpiceDoc*>(part.document))
             doc->ShowPartHelp(part);
     };
+    // The tolerance page's "Tolerance" edits the drawing's definitions.
+    partSheets.toleranceDefinitions = [](browser::Part& part) {
+        if (auto* doc = dynamic_cast<browser::SpiceDoc*>(part.document))
+            doc->ui().RunDialog(*doc, browser::WidgetBrowserUi::kToleranceDefinitionsDialog, -1);
+    };
     browser::LibraryApp().partSheets = &partSheets;
     // The Part / Model, tolerance and failure pages join the Label page; the
     // Part / Model page reads the install root's part catalogue.

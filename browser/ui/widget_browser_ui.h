@@ -71,9 +71,22 @@ public:
     // between openings.
     PartBrowserMemory partBrowserMemory;
     UpdateCacheMemory updateCacheMemory;
+    // The configuration the Parameters dialog showed last (-1: none).
+    int lastParamConfig = -1;
+
+    // The dialogs of the parameters and tolerance set-up: "Parameters"
+    // (191), "Tolerance Definitions" (258) and the warning before
+    // parameters are overwritten (273: OK, Cancel, or 3 for OK with "Don't
+    // warn me again.").
+    static constexpr int kParametersDialog = 191;
+    static constexpr int kToleranceDefinitionsDialog = 258;
+    static constexpr int kReplaceParametersDialog = 273;
+    static constexpr int kReplaceParametersDontWarn = 3;
 
 private:
     int RunModal(QDialog& dialog);
+    static constexpr int kNotASetupDialog = -1;
+    int RunSetupDialog(SpiceDoc& doc, int dialogId);
     void OpenHelpPage(const HelpPage& page);
 
     std::map<const SpiceDoc*, std::unique_ptr<CNetListErrorsDlg>> netListErrors_;

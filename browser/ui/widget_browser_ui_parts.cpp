@@ -2,6 +2,8 @@
 // User Property Help dialogs.
 #include "browser/ui/widget_browser_ui.h"
 
+#include "browser/dialogs/ui/param_dialogs_ui.h"
+#include "browser/dialogs/ui/tol_dialogs_ui.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/spice_doc.h"
@@ -89,8 +91,36 @@ int WidgetBrowserUi::RunPartBrowser(SpiceDoc& doc, EditorMenu& menu, PartBrowser
     return result;
 }
 
+int WidgetBrowserUi::RunSetupDialog(SpiceDoc& doc, int dialogId)
+{
+    switch (dialogId) {
+    case kParametersDialog: {
+        CParametersDlg dialog(doc, lastParamConfig);
+        return RunModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;
+    }
+    case kToleranceDefinitionsDialog: {
+        const std::vector<std::string> before = doc.toleranceDefinitions();
+        CTolDefsDlg dialog(doc.toleranceDefinitions());
+        if (RunModal(dialog) != QDialog::Accepted)
+            return platform::id::Cancel;
+        if (doc.toleranceDefinitions() != before)
+            doc.SetDirty();
+        return platform::id::Ok;
+    }
+    case kReplaceParametersDialog: {
+        CReplaceParamsDlg dialog;
+        if (RunModal(dialog) != QDialog::Accepted)
+            return platform::id::Cancel;
+        return dialog.dontWarnAgain() ? kReplaceParametersDontWarn : platform::id::Ok;
+    }
+    default: return kNotASetupDialog;
+    }
+}
+
 int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
 {
+    if (const int answer = RunSetupDialog(doc, dialogId); answer != kNotASetupDialog)
+        return answer;
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

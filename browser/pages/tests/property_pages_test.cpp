@@ -400,6 +400,25 @@ TEST_F(SheetFixture, HelpOnThePartModelAndTolerancePagesOpensTheirTopics)
     EXPECT_EQ(topics, (std::vector<int>{help::kPartModelPage, help::kTolerancePage}));
 }
 
+// Given the drawing's Tolerance Definitions, the page offers "Tolerance"
+// and runs it for the shown part.
+TEST_F(SheetFixture, TheToleranceButtonRunsTheDrawingsToleranceDefinitions)
+{
+    std::vector<const Part*> asked;
+    sheets.toleranceDefinitions = [&asked](Part& shown) { asked.push_back(&shown); };
+    InstallPropertyPages(sheets, nullptr);
+    Run([&](CPropShhetDlog& sheet) {
+        if (auto* page = Show<d_monte>(sheet)) {
+            auto* tolerance = korvalen::FindControl<QPushButton>(*page, 1345);
+            ASSERT_NE(tolerance, nullptr);
+            EXPECT_TRUE(tolerance->isEnabled());
+            Click(*page, 1345);
+        }
+        sheet.EndSheet(sheetend::Cancel);
+    });
+    EXPECT_EQ(asked, (std::vector<const Part*>{&part}));
+}
+
 } // namespace
 } // namespace browser::pages
 

@@ -14,6 +14,7 @@ void InstallPropertyPages(WidgetPartSheets& sheets, PartCatalog* catalog, D_Part
     sheets.SetPageMaker(SheetPageKind::Tolerance, [&sheets](Part& part) {
         auto page = std::make_unique<d_monte>(part);
         page->pageHelp = sheets.pageHelp;
+        page->runToleranceDefinitions = sheets.toleranceDefinitions;
         // A row without a value asks for one with the Parameter Value prompt.
         page->rules().askValue = [window = page.get()](const std::string& row) -> std::optional<std::string> {
             std::string value = RunParameterValueDialog(row, window);

@@ -42,6 +42,9 @@ public:
     // What the Label page's "Help" opens: a topic of the browser's help
     // file; none: the button does nothing.
     std::function<void(int topic)> pageHelp;
+    // What the tolerance page's "Tolerance" button runs for the part (the
+    // drawing's tolerance definitions); none: the button is greyed.
+    std::function<void(Part&)> toleranceDefinitions;
 
     // Called with each part sheet once its modal run has started (tests
     // drive the sheet from here); none by default.

@@ -7,6 +7,7 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/view/simulation_commands.h"
+#include "schematic/view/unbuilt_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,19 @@ TEST(SimulationCommands, ReNetIsHandedOnOnceAndParametersBeforeEveryRun)
     EXPECT_EQ(ids,
               (std::vector<platform::DispId>{kGetProjectName, kSetParameters, kSimulate, kGetProjectName, kSimulate}));
     EXPECT_EQ(f.app.Preferences().paramWarn, 0) << "the browser's answer replaces the setting";
+}
+
+// Parameters Setup and Tolerance Setup ask the browser for its dialogs.
+TEST(SimulationCommands, ParameterAndToleranceSetupOpenTheBrowsersDialogs)
+{
+    constexpr platform::DispId kShowParamDlg = 96, kShowToleranceDlg = 97;
+    const std::pair<int, platform::DispId> cases[] = {{33115, kShowParamDlg}, {33116, kShowToleranceDlg}};
+    for (const auto& [command, method] : cases) {
+        SimulationFixture f;
+        f.commands.SetupDialog(command);
+        EXPECT_EQ(f.browser->Ids(), (std::vector<platform::DispId>{method})) << command;
+        EXPECT_FALSE(IsUnbuiltCommand(command)) << command;
+    }
 }
 
 TEST(SimulationCommands, SetupNames)
