@@ -27,8 +27,7 @@ AlarmName MeasurementName(const CMeasure& measure, const ReportVectorNames& vect
 }
 
 void CollectTestAlarms(const CTest& test, const SimRun& run, const Simulation& configuration,
-                       const std::string& configurationName, const ReportVectorNames& vectorNames,
-                       AlarmScan& scan)
+                       const std::string& configurationName, const ReportVectorNames& vectorNames, AlarmScan& scan)
 {
     for (const auto& measure : test.measurements) {
         if (!measure || !measure->enabled)
@@ -81,8 +80,7 @@ AlarmScan CollectDocumentAlarms(SpiceDoc& doc)
         const int config = configuration->configNumber;
         if (doc.drawing.GetDirty() || config != doc.selectedConfig)
             doc.SelectConfig(config);
-        CollectAlarms(*configuration, doc.drawing.GetconfigName(config), ConfigurationVectorNames(doc, config),
-                      scan);
+        CollectAlarms(*configuration, doc.drawing.GetconfigName(config), ConfigurationVectorNames(doc, config), scan);
     }
     return scan;
 }

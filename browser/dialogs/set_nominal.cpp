@@ -1,7 +1,11 @@
 #include "browser/dialogs/set_nominal.h"
 
+#include "browser/dialogs/alarm_summary.h"
+#include "browser/netlist/spice_doc.h"
+
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace browser {
 
@@ -21,11 +25,8 @@ void ApplyNominalMethod(CMeasure& measure, NominalMethod method)
         if (measure.sampleCount > 0)
             measure.nominal = measure.mean;
         break;
-    case NominalMethod::LastMeasurement:
-        measure.nominal = measure.measuredValue;
-        break;
-    case NominalMethod::Unchanged:
-        break;
+    case NominalMethod::LastMeasurement: measure.nominal = measure.measuredValue; break;
+    case NominalMethod::Unchanged: break;
     }
 }
 
@@ -125,20 +126,11 @@ void ApplyLimitMethods(CMeasure& measure, const CTest& test, NominalMethod nomin
 {
     ApplyNominalMethod(measure, nominal);
     switch (tolerance) {
-    case ToleranceMethod::SigmaLimit:
-        SetSymmetricAbsoluteLimits(measure, sigma * measure.standardDeviation);
-        break;
-    case ToleranceMethod::Default:
-        ApplyDefaultLimits(measure, test, vectorNames);
-        break;
-    case ToleranceMethod::ExpandToPass:
-        measure.ExpandToPass(withSymmetry);
-        break;
-    case ToleranceMethod::Unchanged:
-        break;
-    case ToleranceMethod::Value:
-        SetSymmetricAbsoluteLimits(measure, value);
-        break;
+    case ToleranceMethod::SigmaLimit: SetSymmetricAbsoluteLimits(measure, sigma * measure.standardDeviation); break;
+    case ToleranceMethod::Default: ApplyDefaultLimits(measure, test, vectorNames); break;
+    case ToleranceMethod::ExpandToPass: measure.ExpandToPass(withSymmetry); break;
+    case ToleranceMethod::Unchanged: break;
+    case ToleranceMethod::Value: SetSymmetricAbsoluteLimits(measure, value); break;
     }
 }
 
@@ -170,6 +162,19 @@ int ApplyLimitsToBranch(Simulation& configuration, const LimitsBranch& branch, c
     if (testIndex >= run->tests.size() || !run->tests[testIndex])
         return 0;
     return ApplyToTest(*run->tests[testIndex], branch.measurement, request, vectorNames);
+}
+
+int ApplyLimitsInDocument(SpiceDoc& doc, int simulationPosition, const LimitsBranch& branch,
+                          const LimitRequest& request)
+{
+    if (simulationPosition < 0 || static_cast<std::size_t>(simulationPosition) >= doc.simulations.size())
+        return 0;
+    Simulation* configuration = std::next(doc.simulations.begin(), simulationPosition)->get();
+    if (!configuration || configuration->configNumber == -1)
+        return 0;
+    doc.SelectConfig(configuration->configNumber);
+    return ApplyLimitsToBranch(*configuration, branch, request,
+                               ConfigurationVectorNames(doc, configuration->configNumber));
 }
 
 } // namespace browser

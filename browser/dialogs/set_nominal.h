@@ -79,4 +79,11 @@ struct LimitsBranch {
 int ApplyLimitsToBranch(Simulation& configuration, const LimitsBranch& branch, const LimitRequest& request,
                         const ReportVectorNames& vectorNames);
 
+// The same on the test configuration at a position of the document's list:
+// its drawing configuration is selected first, so the "Default" method
+// reads that configuration's vector names. Nothing without such a position
+// or for an entry that names no configuration (-1).
+int ApplyLimitsInDocument(SpiceDoc& doc, int simulationPosition, const LimitsBranch& branch,
+                          const LimitRequest& request);
+
 } // namespace browser

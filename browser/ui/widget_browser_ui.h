@@ -1,7 +1,9 @@
 // The browser's user interface in a program with windows, as far as it is
 // made of widgets yet: the notice window of a run the launcher prepares,
 // the "Net List Errors" window of each document, the "Mixed Signal Logic
-// Levels" dialog and the "Net List Editor" (widget_browser_ui.cpp); the Part
+// Levels" dialog and the "Net List Editor" (widget_browser_ui.cpp); each
+// document's "Alarm Summary Report" and "Set Measurement Limits"
+// (widget_browser_ui_limits.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
 // (widget_browser_ui_parts.cpp); the help pages, opened in the desktop's
 // web browser (widget_browser_ui_help.cpp).
@@ -10,6 +12,7 @@
 #pragma once
 
 #include "browser/dialogs/net_list_editor.h"
+#include "browser/dialogs/set_nominal.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
@@ -24,6 +27,7 @@ class QUrl;
 
 namespace browser {
 
+class CAlarmSummaryDlg;
 class CNetListErrorsDlg;
 class CPartBrowserDlg;
 
@@ -39,6 +43,16 @@ public:
     int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>& levels) override;
     int RunNetListEditor(SpiceDoc& doc, int& part) override;
     bool EnterText(bool expression, std::string& text) override;
+
+    // ---- measurement limits and alarms ----
+    void ShowAlarmSummary(SpiceDoc& doc) override;
+    void AlarmSummaryAfterRun(SpiceDoc& doc) override;
+    bool RunSetMeasurementLimits(SpiceDoc& doc, LimitRequest& request) override;
+    // The document's "Alarm Summary Report" window (made hidden at its
+    // first use and kept until the document closes).
+    CAlarmSummaryDlg& AlarmSummaryWindow(SpiceDoc& doc);
+    // What "Set Measurement Limits" remembers between confirmed uses.
+    LimitMethodSettings limitSettings;
 
     // The document's "Net List Errors" window, null before its first use.
     CNetListErrorsDlg* NetListErrorsWindow(const SpiceDoc& doc) const;
@@ -70,6 +84,7 @@ private:
     void OpenHelpPage(const HelpPage& page);
 
     std::map<const SpiceDoc*, std::unique_ptr<CNetListErrorsDlg>> netListErrors_;
+    std::map<const SpiceDoc*, std::unique_ptr<CAlarmSummaryDlg>> alarmSummaries_;
     NetListEditorMemory netListEditor_;
 };
 

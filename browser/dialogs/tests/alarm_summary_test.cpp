@@ -5,6 +5,7 @@
 #include "browser/dialogs/alarm_summary.h"
 #include "browser/dialogs/ui/alarm_summary_dialog.h"
 #include "browser/tests/fake_drawing.h"
+#include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "testsupport/test_main.h"
 
@@ -160,4 +161,23 @@ TEST_F(AlarmDocument, WindowShowsAfterARunOnlyWithAutoAndCloseOnlyHides)
     EXPECT_FALSE(window.isVisible()) << "no failures: Auto does not show the window";
     EXPECT_EQ(list.topLevelItemCount(), 0);
 }
+TEST_F(AlarmDocument, TheBrowserKeepsOneWindowPerDocumentUntilItCloses)
+{
+    WidgetBrowserUi ui;
+    browsertest::Drawing other;
+    CAlarmSummaryDlg* first = &ui.AlarmSummaryWindow(*d.doc);
+    EXPECT_EQ(&ui.AlarmSummaryWindow(*d.doc), first);
+    EXPECT_NE(&ui.AlarmSummaryWindow(*other.doc), first);
+
+    first->setAutoShow(false);
+    ui.AlarmSummaryAfterRun(*d.doc);
+    EXPECT_FALSE(first->isVisible());
+    ui.ShowAlarmSummary(*d.doc);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(korvalen::FindControl<QTreeWidget>(*first, CAlarmSummaryDlg::kList)->topLevelItemCount(), 2);
+
+    ui.DocumentClosing(*d.doc);
+    EXPECT_TRUE(ui.AlarmSummaryWindow(*d.doc).autoShow()) << "a closed document's window is gone";
+}
+
 KORVALEN_TEST_APPLICATION(QApplication);

@@ -5,6 +5,8 @@
 #include "browser/dialogs/set_nominal.h"
 #include "browser/dialogs/ui/set_nominal_dialog.h"
 #include "browser/parts/spice_number.h"
+#include "browser/tests/fake_drawing.h"
+#include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
 #include "testsupport/test_main.h"
@@ -66,11 +68,21 @@ TEST(SetNominal, MethodsSetNominalFirstThenTolerances)
     };
     const Case cases[] = {
         {"mean", NominalMethod::Mean, ToleranceMethod::Unchanged, 5, {2.2, 0.1, 0.1, 0.001, 0.001}},
-        {"mean without samples keeps the nominal", NominalMethod::Mean, ToleranceMethod::Unchanged, 0,
+        {"mean without samples keeps the nominal",
+         NominalMethod::Mean,
+         ToleranceMethod::Unchanged,
+         0,
          {2.0, 0.1, 0.1, 0.001, 0.001}},
-        {"last measurement", NominalMethod::LastMeasurement, ToleranceMethod::Unchanged, 5,
+        {"last measurement",
+         NominalMethod::LastMeasurement,
+         ToleranceMethod::Unchanged,
+         5,
          {2.5, 0.1, 0.1, 0.001, 0.001}},
-        {"sigma 3 of deviation 0.01", NominalMethod::Unchanged, ToleranceMethod::SigmaLimit, 5, {2.0, 0, 0, 0.03, 0.03}},
+        {"sigma 3 of deviation 0.01",
+         NominalMethod::Unchanged,
+         ToleranceMethod::SigmaLimit,
+         5,
+         {2.0, 0, 0, 0.03, 0.03}},
         {"value", NominalMethod::LastMeasurement, ToleranceMethod::Value, 5, {2.5, 0, 0, 0.5, 0.5}},
         {"nothing", NominalMethod::Unchanged, ToleranceMethod::Unchanged, 5, {2.0, 0.1, 0.1, 0.001, 0.001}},
     };
@@ -93,11 +105,11 @@ TEST(SetNominal, DefaultLimitsFollowTheTestNameOrTheVectorName)
     };
     const ReportVectorNames names{"i(v1)", ""};
     const Case cases[] = {
-        {"Max", 0, 4},      // the vector's name: a current
-        {"Trise", 0, 7},    // a name beginning with T wins over the vector
-        {"Rms", -1, 0},     // a script measurement: the test's name
-        {"Max", 1, -1},     // the vector no longer exists
-        {"Max", 9, -1},     // beyond the list: never read
+        {"Max", 0, 4},   // the vector's name: a current
+        {"Trise", 0, 7}, // a name beginning with T wins over the vector
+        {"Rms", -1, 0},  // a script measurement: the test's name
+        {"Max", 1, -1},  // the vector no longer exists
+        {"Max", 9, -1},  // beyond the list: never read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.testName) + " vector " + std::to_string(c.vectorIndex));
@@ -295,8 +307,8 @@ TEST_F(SetNominalWindow, FirstUseShowsTheStartSettingsAndOkHandsBackWhatWasChose
     EXPECT_FALSE(NominalControl<QCheckBox>(dialog, CSetMeasLimitsDlg::kSymmetryBox).isChecked());
     EXPECT_FALSE(NominalControl<QPushButton>(dialog, CSetMeasLimitsDlg::kByTolButton).isEnabled());
     double shownValue = 0;
-    ASSERT_TRUE(ParseSpiceValue(
-        NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).text().toStdString(), shownValue));
+    ASSERT_TRUE(ParseSpiceValue(NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).text().toStdString(),
+                                shownValue));
     EXPECT_DOUBLE_EQ(shownValue, 1e-06);
 
     NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).setText("500m");
@@ -382,4 +394,48 @@ TEST_F(SetNominalWindow, ByTolEndsWithItsOwnResultAndCancelRemembersNothing)
     EXPECT_EQ(remembered.nominal, NominalMethod::Unchanged);
     EXPECT_DOUBLE_EQ(remembered.sigma, 2.5);
 }
+TEST(SetNominal, InADocumentTheChosenConfigurationIsSelectedFirst)
+{
+    browsertest::Drawing d;
+    d.fake->configs[1] = {"Second", {}};
+    for (int config : {0, -1, 1}) {
+        auto configuration = NominalBranchFixture();
+        configuration->configNumber = config;
+        d.doc->simulations.push_back(std::move(configuration));
+    }
+    LimitRequest request;
+    request.methods = {0.5, 4.75, NominalMethod::Unchanged, ToleranceMethod::Value};
+    const LimitsBranch whole{AnalysisKind::All, -1, -1};
+    EXPECT_EQ(ApplyLimitsInDocument(*d.doc, 3, whole, request), 0) << "past the list";
+    EXPECT_EQ(ApplyLimitsInDocument(*d.doc, -1, whole, request), 0);
+    EXPECT_EQ(ApplyLimitsInDocument(*d.doc, 1, whole, request), 0) << "an entry without a configuration";
+    EXPECT_EQ(ApplyLimitsInDocument(*d.doc, 2, whole, request), 3);
+    EXPECT_EQ(d.doc->selectedConfig, 1);
+    EXPECT_EQ(d.doc->simulations.front()->runs[0]->tests[1]->measurements[0]->absoluteHigh, 0.001)
+        << "another test configuration is left alone";
+}
+
+TEST_F(SetNominalWindow, TheBrowserRemembersOnlyConfirmedSettings)
+{
+    browsertest::Drawing d;
+    WidgetBrowserUi ui;
+    for (bool confirm : {false, true}) {
+        QTimer::singleShot(0, [confirm] {
+            auto* w = dynamic_cast<CSetMeasLimitsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr);
+            w->toleranceRadio(ToleranceMethod::SigmaLimit)->setChecked(true);
+            if (confirm)
+                w->accept();
+            else
+                w->reject();
+        });
+        LimitRequest request;
+        EXPECT_EQ(ui.RunSetMeasurementLimits(*d.doc, request), confirm);
+        EXPECT_EQ(ui.limitSettings.tolerance, confirm ? ToleranceMethod::SigmaLimit : ToleranceMethod::Unchanged);
+        if (confirm) {
+            EXPECT_EQ(request.methods.tolerance, ToleranceMethod::SigmaLimit);
+        }
+    }
+}
+
 KORVALEN_TEST_APPLICATION(QApplication);

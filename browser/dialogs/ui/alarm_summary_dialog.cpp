@@ -51,9 +51,9 @@ QTreeWidget* AlarmList(const QFontMetrics& metrics)
 
 QTreeWidgetItem* AlarmItem(const AlarmRow& row)
 {
-    auto* item = new QTreeWidgetItem(QStringList{platform::toQString(row.measurement), platform::toQString(row.testGroup),
-                                                 platform::toQString(row.configuration), platform::toQString(row.setup),
-                                                 platform::toQString(row.simulation)});
+    auto* item = new QTreeWidgetItem(QStringList{
+        platform::toQString(row.measurement), platform::toQString(row.testGroup),
+        platform::toQString(row.configuration), platform::toQString(row.setup), platform::toQString(row.simulation)});
     for (int column = 0; column < static_cast<int>(kAlarmColumns.size()); ++column)
         item->setTextAlignment(column, Qt::AlignCenter);
     return item;

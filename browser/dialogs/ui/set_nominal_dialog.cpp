@@ -32,8 +32,8 @@ constexpr std::array<const char*, 5> kToleranceCaptions{"Sigma Limit", "Default"
                                                         "Value"};
 
 template <std::size_t N>
-QGroupBox* RadioGroup(const char* title, const std::array<const char*, N>& captions, int checked,
-                      QButtonGroup*& group, QWidget* owner)
+QGroupBox* RadioGroup(const char* title, const std::array<const char*, N>& captions, int checked, QButtonGroup*& group,
+                      QWidget* owner)
 {
     auto* box = new QGroupBox(QString::fromLatin1(title));
     auto* column = new QVBoxLayout(box);
@@ -57,8 +57,7 @@ std::string NumberText(double value)
 
 } // namespace
 
-CSetMeasLimitsDlg::CSetMeasLimitsDlg(const LimitMethodSettings& remembered, ToleranceAsk askTolerance,
-                                     QWidget* parent)
+CSetMeasLimitsDlg::CSetMeasLimitsDlg(const LimitMethodSettings& remembered, ToleranceAsk askTolerance, QWidget* parent)
     : QDialog(parent), askTolerance_(std::move(askTolerance))
 {
     request_.methods = remembered;
@@ -82,18 +81,19 @@ CSetMeasLimitsDlg::CSetMeasLimitsDlg(const LimitMethodSettings& remembered, Tole
     numbers->addRow(QStringLiteral("Probability(sigma)"), probability_);
 
     auto* groups = new QHBoxLayout;
-    groups->addWidget(
-        RadioGroup("Nominal", kNominalCaptions, static_cast<int>(remembered.nominal), nominal_, this));
+    groups->addWidget(RadioGroup("Nominal", kNominalCaptions, static_cast<int>(remembered.nominal), nominal_, this));
     groups->addWidget(
         RadioGroup("Tolerance", kToleranceCaptions, static_cast<int>(remembered.tolerance), tolerance_, this));
     groups->addLayout(numbers);
 
-    skipAlarmed_ = NamedControl(new QCheckBox(QStringLiteral("Skip test groups if Report Alarm is set")), CSetMeasLimitsDlg::kSkipAlarmedBox);
+    skipAlarmed_ = NamedControl(new QCheckBox(QStringLiteral("Skip test groups if Report Alarm is set")),
+                                CSetMeasLimitsDlg::kSkipAlarmedBox);
     skipAlarmed_->setChecked(true);
     symmetry_ = NamedControl(new QCheckBox(QStringLiteral("with symmetry")), CSetMeasLimitsDlg::kSymmetryBox);
 
     auto* buttons = korvalen::OkCancelHelpButtons(*this, onHelp_);
-    auto* byTol = NamedControl(buttons->addButton(QStringLiteral("by Tol"), QDialogButtonBox::ActionRole), CSetMeasLimitsDlg::kByTolButton);
+    auto* byTol = NamedControl(buttons->addButton(QStringLiteral("by Tol"), QDialogButtonBox::ActionRole),
+                               CSetMeasLimitsDlg::kByTolButton);
     byTol->setEnabled(static_cast<bool>(askTolerance_));
     connect(byTol, &QPushButton::clicked, this, [this] { OnByTol(); });
 
