@@ -22,6 +22,7 @@ class Dispatch;
 namespace browser {
 
 class SpiceDoc;
+struct LimitRequest;
 class Part;
 
 // The pages of the "Simulation Control" sheet.
@@ -94,6 +95,13 @@ public:
     // The wait cursor while long operations run.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    // The document's "Alarm Summary Report": "Alarm" fills and shows it; the
+    // end of a run fills it and shows it when its "Auto" box is set and a
+    // measurement failed.
+    virtual void ShowAlarmSummary(SpiceDoc&) {}
+    virtual void AlarmSummaryAfterRun(SpiceDoc&) {}
+    // "Set Measurement Limits": true (request filled) on OK or "by Tol".
+    virtual bool RunSetMeasurementLimits(SpiceDoc&, LimitRequest&) { return false; }
 };
 
 // Shows the wait cursor until the way out.

@@ -1,6 +1,7 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "browser/automation/part_browser.h"
+#include "browser/dialogs/ui/alarm_summary_dialog.h"
 #include "browser/dialogs/ui/drawing_tree_dialog.h"
 #include "browser/dialogs/ui/logic_levels_dialog.h"
 #include "browser/dialogs/ui/net_list_editor_dialog.h"
@@ -43,6 +44,7 @@ void WidgetBrowserUi::ShowNetListErrors(SpiceDoc& doc, const std::vector<int>& p
 void WidgetBrowserUi::DocumentClosing(SpiceDoc& doc)
 {
     netListErrors_.erase(&doc);
+    alarmSummaries_.erase(&doc);
 }
 
 void WidgetBrowserUi::HideNetListErrors(SpiceDoc& doc)

@@ -2,7 +2,8 @@
 // made of widgets yet: the notice window of a run the launcher prepares,
 // the "Net List Errors" window of each document, the "Mixed Signal Logic
 // Levels" dialog, the "Net List Editor" and the "Drawing Tree" window
-// (widget_browser_ui.cpp); the Part
+// (widget_browser_ui.cpp); each document's "Alarm Summary Report" and "Set
+// Measurement Limits" (widget_browser_ui_limits.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
 // (widget_browser_ui_parts.cpp); the help pages, opened in the desktop's
 // web browser (widget_browser_ui_help.cpp).
@@ -12,6 +13,7 @@
 
 #include "browser/dialogs/drawing_tree.h"
 #include "browser/dialogs/net_list_editor.h"
+#include "browser/dialogs/set_nominal.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
@@ -26,6 +28,7 @@ class QUrl;
 
 namespace browser {
 
+class CAlarmSummaryDlg;
 class CDrawingTreeDlg;
 class CNetListErrorsDlg;
 class CPartBrowserDlg;
@@ -46,6 +49,16 @@ public:
     // and shown when it has a tree.
     bool ShowDrawingTree(SpiceDoc& doc, int config) override;
     CDrawingTreeDlg* DrawingTreeWindow() const { return drawingTree_.get(); }
+
+    // ---- measurement limits and alarms ----
+    void ShowAlarmSummary(SpiceDoc& doc) override;
+    void AlarmSummaryAfterRun(SpiceDoc& doc) override;
+    bool RunSetMeasurementLimits(SpiceDoc& doc, LimitRequest& request) override;
+    // The document's "Alarm Summary Report" window (made hidden at its
+    // first use and kept until the document closes).
+    CAlarmSummaryDlg& AlarmSummaryWindow(SpiceDoc& doc);
+    // What "Set Measurement Limits" remembers between confirmed uses.
+    LimitMethodSettings limitSettings;
 
     // The document's "Net List Errors" window, null before its first use.
     CNetListErrorsDlg* NetListErrorsWindow(const SpiceDoc& doc) const;
@@ -90,6 +103,7 @@ private:
     void OpenHelpPage(const HelpPage& page);
 
     std::map<const SpiceDoc*, std::unique_ptr<CNetListErrorsDlg>> netListErrors_;
+    std::map<const SpiceDoc*, std::unique_ptr<CAlarmSummaryDlg>> alarmSummaries_;
     NetListEditorMemory netListEditor_;
     DrawingTreeMemory drawingTreeMemory_;
     std::unique_ptr<CDrawingTreeDlg> drawingTree_;
