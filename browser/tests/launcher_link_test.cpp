@@ -702,19 +702,20 @@ TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)
     Mailbox().clear(B::kNoEditorOnErrors);
 
     // The simulator waits idle and the netlist is unchanged: the request is
-    // posted without asking for a restart.
+    // posted without asking for a restart, and reported made so that the
+    // caller waits for the run and reads it.
     Mailbox().setByte(B::kSimulatorRunning, 1);
     Mailbox().clear(B::kSchematicSimRequest);
     Mailbox().clear(B::kRequestCode);
     Mailbox().clear(B::kSchematicDocState);
     d.doc->netlistDirty = 0;
-    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 0);
+    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
     EXPECT_EQ(Mailbox().byte(B::kSchematicSimRequest), 1);
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestSimulate);
     EXPECT_EQ(Mailbox().byte(B::kSchematicDocState), 0);
     // A changed netlist asks for the restart.
     AddPart(*drawings_.back(), "C", "1n", {"1", "0"});
-    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 0);
+    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
     EXPECT_EQ(Mailbox().byte(B::kSchematicDocState), 2);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
 }
