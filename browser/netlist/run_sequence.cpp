@@ -38,8 +38,7 @@ std::string ConfirmRunsQuestion(int count)
 
 std::string ReferenceRunQuestion(int completed)
 {
-    return std::to_string(completed) +
-           " Simulations completed\r\nDo you want to run a standard reference simulation?";
+    return std::to_string(completed) + " Simulations completed\r\nDo you want to run a standard reference simulation?";
 }
 
 std::string ErrorRunsMessage(const std::vector<std::string>& errorRuns)

@@ -38,15 +38,15 @@ enum class RunAbort {
 
 // Why a sequence ended.
 enum class RunEnd {
-    Finished,         // every run that was asked for was made
-    NothingSelected,  // no entry selected
-    TooManySelected,  // several entries for an interactive run
-    Declined,         // the user answered No to a question
-    NoLauncher,       // the launcher is not present
-    SimulatorStuck,   // the simulator would not quit before the first run
-    NothingToRun,     // the selection counts no simulation
-    RequestRefused,   // the launcher link refused a request
-    Aborted,          // a run was aborted or ran out of time
+    Finished,        // every run that was asked for was made
+    NothingSelected, // no entry selected
+    TooManySelected, // several entries for an interactive run
+    Declined,        // the user answered No to a question
+    NoLauncher,      // the launcher is not present
+    SimulatorStuck,  // the simulator would not quit before the first run
+    NothingToRun,    // the selection counts no simulation
+    RequestRefused,  // the launcher link refused a request
+    Aborted,         // a run was aborted or ran out of time
 };
 
 // One simulation asked of the launcher.
@@ -191,8 +191,7 @@ private:
     bool Request(const RunSelection& selection, const RunEntry& entry, int code, int lot, int caseNumber,
                  RunOutcome& outcome);
     // Waits for the run and reads its listing; the wait's result.
-    RunAbort WatchAndRead(const RunSelection& selection, const RunEntry& entry, bool firstPass,
-                          RunOutcome& outcome);
+    RunAbort WatchAndRead(const RunSelection& selection, const RunEntry& entry, bool firstPass, RunOutcome& outcome);
 
     RunLink& link_;
     RunClock& clock_;

@@ -107,8 +107,7 @@ bool DocumentRunLink::RequestSimulation(const RunRequest& request)
 
 std::int64_t SteadyRunClock::NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

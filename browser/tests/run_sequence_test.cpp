@@ -4,13 +4,17 @@
 // reported by the simulator and the reference run. The launcher, the
 // simulator and the clock are stubs: the clock is virtual, so a 10 s wait
 // takes no time.
+#include "browser/netlist/browser_app.h"
 #include "browser/netlist/output_evaluation.h"
 #include "browser/netlist/run_sequence.h"
+#include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
+#include "common/ipc_billboard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,8 +147,8 @@ public:
     void Evaluate(Simulation& simulation, const OutputRunState& state) override
     {
         reads.push_back({&simulation, state});
-        const std::string listing = "TRAN Analysis Measurements\r\nTest 1 Rise\r\nv(out) = " +
-                                    std::to_string(reads.size()) + "\r\n";
+        const std::string listing =
+            "TRAN Analysis Measurements\r\nTest 1 Rise\r\nv(out) = " + std::to_string(reads.size()) + "\r\n";
         EvaluateOutput(listing, simulation, *this, state);
     }
     bool AnalysisInSetup(const std::string& keyword) const override { return keyword == "TRAN"; }
@@ -245,27 +249,96 @@ TEST(RunSequence, RequestsAndReadsOfEachMode)
     };
     const std::string warning = kBatchWithoutScriptQuestion;
     const Case cases[] = {
-        {"standard with the script", RunMode::Standard, true, DataReduction::Interactive, 1, 1, 1, {"A:0/0"}, 1,
-         {}, RunEnd::Finished},
-        {"standard without the script", RunMode::Standard, false, DataReduction::Interactive, 1, 1, 1, {"A:0/0"}, 0,
-         {}, RunEnd::Finished},
-        {"monte carlo 2 lots x 3 cases", RunMode::MonteCarlo, true, DataReduction::Batch, 1, 2, 3,
-         {"A:0/0", "A:0/1", "A:0/2", "A:1/0", "A:1/1", "A:1/2"}, 6,
-         {ConfirmRunsQuestion(6), ReferenceRunQuestion(6)}, RunEnd::Finished},
-        {"monte carlo interactive", RunMode::MonteCarlo, true, DataReduction::Interactive, 1, 2, 3,
-         {"A:0/0", "A:0/1", "A:0/2", "A:1/0", "A:1/1", "A:1/2"}, 6,
-         {ConfirmRunsQuestion(6), ReferenceRunQuestion(6)}, RunEnd::Finished},
-        {"monte carlo 0 lots x 4 cases", RunMode::MonteCarlo, true, DataReduction::Batch, 1, 0, 4,
-         {"A:0/0", "A:0/1", "A:0/2", "A:0/3"}, 4, {ConfirmRunsQuestion(4), ReferenceRunQuestion(4)},
+        {"standard with the script",
+         RunMode::Standard,
+         true,
+         DataReduction::Interactive,
+         1,
+         1,
+         1,
+         {"A:0/0"},
+         1,
+         {},
+         RunEnd::Finished},
+        {"standard without the script",
+         RunMode::Standard,
+         false,
+         DataReduction::Interactive,
+         1,
+         1,
+         1,
+         {"A:0/0"},
+         0,
+         {},
+         RunEnd::Finished},
+        {"monte carlo 2 lots x 3 cases",
+         RunMode::MonteCarlo,
+         true,
+         DataReduction::Batch,
+         1,
+         2,
+         3,
+         {"A:0/0", "A:0/1", "A:0/2", "A:1/0", "A:1/1", "A:1/2"},
+         6,
+         {ConfirmRunsQuestion(6), ReferenceRunQuestion(6)},
+         RunEnd::Finished},
+        {"monte carlo interactive",
+         RunMode::MonteCarlo,
+         true,
+         DataReduction::Interactive,
+         1,
+         2,
+         3,
+         {"A:0/0", "A:0/1", "A:0/2", "A:1/0", "A:1/1", "A:1/2"},
+         6,
+         {ConfirmRunsQuestion(6), ReferenceRunQuestion(6)},
+         RunEnd::Finished},
+        {"monte carlo 0 lots x 4 cases",
+         RunMode::MonteCarlo,
+         true,
+         DataReduction::Batch,
+         1,
+         0,
+         4,
+         {"A:0/0", "A:0/1", "A:0/2", "A:0/3"},
+         4,
+         {ConfirmRunsQuestion(4), ReferenceRunQuestion(4)},
          RunEnd::Finished},
         // The launcher runs its own passes for one entry: the question counts
         // what that entry runs, and that is what is requested.
-        {"monte carlo by the launcher, two entries", RunMode::MonteCarlo, false, DataReduction::Batch, 2, 2, 3,
-         {"A:0/0"}, 0, {warning, ConfirmRunsQuestion(6)}, RunEnd::Finished},
-        {"two entries in a batch", RunMode::Standard, true, DataReduction::Batch, 2, 1, 1, {"A:0/0", "B:0/0"}, 2,
-         {ConfirmRunsQuestion(2)}, RunEnd::Finished},
-        {"two entries in a batch without the script", RunMode::Standard, false, DataReduction::Batch, 2, 1, 1,
-         {"A:0/0", "B:0/0"}, 0, {warning, ConfirmRunsQuestion(2)}, RunEnd::Finished},
+        {"monte carlo by the launcher, two entries",
+         RunMode::MonteCarlo,
+         false,
+         DataReduction::Batch,
+         2,
+         2,
+         3,
+         {"A:0/0"},
+         0,
+         {warning, ConfirmRunsQuestion(6)},
+         RunEnd::Finished},
+        {"two entries in a batch",
+         RunMode::Standard,
+         true,
+         DataReduction::Batch,
+         2,
+         1,
+         1,
+         {"A:0/0", "B:0/0"},
+         2,
+         {ConfirmRunsQuestion(2)},
+         RunEnd::Finished},
+        {"two entries in a batch without the script",
+         RunMode::Standard,
+         false,
+         DataReduction::Batch,
+         2,
+         1,
+         1,
+         {"A:0/0", "B:0/0"},
+         0,
+         {warning, ConfirmRunsQuestion(2)},
+         RunEnd::Finished},
         {"a sweep", RunMode::Sweep, true, DataReduction::Interactive, 1, 2, 3, {"A:0/0"}, 1, {}, RunEnd::Finished},
     };
     for (const Case& c : cases) {
@@ -426,13 +499,24 @@ TEST(RunSequence, NothingRunsWhenTheSelectionIsRefused)
     };
     const Case cases[] = {
         {"nothing selected", 0, DataReduction::Batch, true, true, {}, {kNoSelectionMessage}, RunEnd::NothingSelected},
-        {"two selected for an interactive run", 2, DataReduction::Interactive, true, true, {}, {kOneInteractiveMessage},
+        {"two selected for an interactive run",
+         2,
+         DataReduction::Interactive,
+         true,
+         true,
+         {},
+         {kOneInteractiveMessage},
          RunEnd::TooManySelected},
-        {"no to the warning about output data", 2, DataReduction::Batch, false, true, {false}, {},
-         RunEnd::Declined},
+        {"no to the warning about output data", 2, DataReduction::Batch, false, true, {false}, {}, RunEnd::Declined},
         {"no to the count", 2, DataReduction::Batch, true, true, {false}, {}, RunEnd::Declined},
-        {"no launcher", 1, DataReduction::Batch, true, false, {}, {"MARRIKS is not running.\nStart MARRIKS to run "
-                                                                   "simulations."},
+        {"no launcher",
+         1,
+         DataReduction::Batch,
+         true,
+         false,
+         {},
+         {"MARRIKS is not running.\nStart MARRIKS to run "
+          "simulations."},
          RunEnd::NoLauncher},
     };
     for (const Case& c : cases) {
@@ -504,4 +588,51 @@ TEST(RunSequence, AReferenceRunFollowsOnceInStandardMode)
     EXPECT_EQ(bench.launcher.requests[3].code, 0);
     EXPECT_EQ(bench.launcher.requests[3].faultPart, -1);
     EXPECT_FALSE(bench.listing.reads[3].state.monteCarlo);
+}
+
+TEST(RunSequence, TheDocumentLinkReadsAndWritesTheMailbox)
+{
+    using B = IpcBillboard;
+    std::array<std::uint8_t, B::kSize> block{};
+    IpcBillboard mailbox{std::span<std::uint8_t, B::kSize>(block)};
+    CBrowserApp app;
+    SpiceDoc doc(app);
+    DocumentRunLink link(doc);
+    // Without the document's mailbox nothing is present or running.
+    EXPECT_FALSE(link.LauncherPresent());
+    link.AskSimulatorToQuit();
+    doc.launcherLink.billboard = &mailbox;
+    EXPECT_FALSE(link.LauncherPresent());
+    mailbox.setByte(B::kLauncherPresent, B::kLauncherMark);
+    mailbox.setByte(B::kSimulatorRunning, B::kSimulatorBatchStart);
+    mailbox.setByte(B::kSchematicSimRequest, 1);
+    mailbox.setByte(B::kRequestCode, B::kRequestSimulate);
+    mailbox.setByte(B::kCompletionStatus, B::kStatusErrors);
+    mailbox.setByte(B::kHandshake, B::kHandshakeEditor);
+    EXPECT_TRUE(link.LauncherPresent());
+    EXPECT_TRUE(link.SimulatorRunning());
+    EXPECT_TRUE(link.RequestPending());
+    EXPECT_FALSE(link.RequestTaken());
+    EXPECT_TRUE(link.SimulatorReportedErrors());
+    mailbox.clear(B::kRequestCode);
+    EXPECT_TRUE(link.RequestTaken());
+    link.ClearCompletionStatus();
+    link.ClearHandshake();
+    EXPECT_FALSE(link.SimulatorReportedErrors());
+    EXPECT_EQ(mailbox.byte(B::kHandshake), 0);
+    // The quit and editor bytes are written only while the library holds
+    // the mailbox.
+    link.AskSimulatorToQuit();
+    link.SetNoEditorOnErrors(true);
+    EXPECT_EQ(mailbox.byte(B::kSimulatorCommand), 0);
+    EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 0);
+    app.link.connectedBillboard = &mailbox;
+    link.AskSimulatorToQuit();
+    link.SetNoEditorOnErrors(true);
+    EXPECT_EQ(mailbox.byte(B::kSimulatorCommand), B::kCommandQuit);
+    EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 1);
+    link.SetNoEditorOnErrors(false);
+    EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 0);
+    app.link.connectedBillboard = nullptr;
+    doc.launcherLink.billboard = nullptr;
 }
