@@ -194,6 +194,7 @@ bool RunSequence::Check(const RunSelection& selection, RunOutcome& outcome)
 RunOutcome RunSequence::RunOnce(const RunSelection& selection)
 {
     RunOutcome outcome;
+    link_.BeginSeries();
     if (!Check(selection, outcome))
         return outcome;
     int total = 0;

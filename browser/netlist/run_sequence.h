@@ -62,6 +62,9 @@ struct RunRequest {
 class RunLink {
 public:
     virtual ~RunLink() = default;
+    // A series of runs starts: questions the netlister asks once per series
+    // may be asked again.
+    virtual void BeginSeries() = 0;
     virtual bool LauncherPresent() const = 0;
     virtual bool SimulatorRunning() const = 0;
     // The launcher still holds a posted request (not yet taken by it, or
@@ -204,6 +207,7 @@ private:
 class DocumentRunLink : public RunLink {
 public:
     explicit DocumentRunLink(SpiceDoc& doc);
+    void BeginSeries() override;
     bool LauncherPresent() const override;
     bool SimulatorRunning() const override;
     bool RequestPending() const override;

@@ -34,6 +34,11 @@ IpcBillboard* WritableMailbox(const SpiceDoc& doc)
 
 DocumentRunLink::DocumentRunLink(SpiceDoc& doc) : doc_(doc) {}
 
+void DocumentRunLink::BeginSeries()
+{
+    doc_.noMeasurementAsked = 0;
+}
+
 bool DocumentRunLink::LauncherPresent() const
 {
     const IpcBillboard* b = DocumentMailbox(doc_);

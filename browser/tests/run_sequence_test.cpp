@@ -46,6 +46,8 @@ public:
     std::vector<RunMode> optionModes;
     std::int64_t now = 0;
 
+    int series = 0; // series begun
+    void BeginSeries() override { ++series; }
     bool LauncherPresent() const override { return present; }
     bool SimulatorRunning() const override { return running; }
     bool RequestPending() const override { return pending_; }
@@ -588,6 +590,7 @@ TEST(RunSequence, AReferenceRunFollowsOnceInStandardMode)
     EXPECT_EQ(bench.launcher.requests[3].code, 0);
     EXPECT_EQ(bench.launcher.requests[3].faultPart, -1);
     EXPECT_FALSE(bench.listing.reads[3].state.monteCarlo);
+    EXPECT_EQ(bench.launcher.series, 2);
 }
 
 TEST(RunSequence, TheDocumentLinkReadsAndWritesTheMailbox)
@@ -598,6 +601,10 @@ TEST(RunSequence, TheDocumentLinkReadsAndWritesTheMailbox)
     CBrowserApp app;
     SpiceDoc doc(app);
     DocumentRunLink link(doc);
+    // A series asks the netlister's once-per-series question again.
+    doc.noMeasurementAsked = 1;
+    link.BeginSeries();
+    EXPECT_EQ(doc.noMeasurementAsked, 0);
     // Without the document's mailbox nothing is present or running.
     EXPECT_FALSE(link.LauncherPresent());
     link.AskSimulatorToQuit();
