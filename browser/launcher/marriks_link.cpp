@@ -559,7 +559,8 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
         b.setByte(B::kSchematicSimRequest, 1);
         doc->netlistDirty = 0;
         b.setByte(B::kRequestCode, B::kRequestSimulate);
-        return 0;
+        // The request is posted: the caller waits for the run and reads it.
+        return 1;
     }
     if (!b.byte(B::kSimulatorRunning) && b.byte(B::kSimulatorCommand))
         b.clear(B::kSimulatorCommand);

@@ -145,7 +145,8 @@ public:
     int ClearAbsentPeers(int openResult, int reconnect);
     void BindProject(const std::string& projectName, const std::string& drawingPath);
     int AttachLauncher();
-    // 1 when the request went to a stopped simulator, else 0.
+    // 1 when the request was posted (to a stopped simulator, or to one that
+    // waits idle), 0 when it was refused.
     int RequestSimulation(SpiceDoc* doc, Simulation* record, int configuration, int force);
     // 1 when a schematic request (code 5) was served.
     int PollBillboard();

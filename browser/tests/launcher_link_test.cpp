@@ -7,6 +7,7 @@
 
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/netlist/run_sequence.h"
 #include "browser/parts/part.h"
 #include "platform/paths.h"
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace browser;
@@ -702,21 +704,111 @@ TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)
     Mailbox().clear(B::kNoEditorOnErrors);
 
     // The simulator waits idle and the netlist is unchanged: the request is
-    // posted without asking for a restart.
+    // posted without asking for a restart, and reported made so that the
+    // caller waits for the run and reads it.
     Mailbox().setByte(B::kSimulatorRunning, 1);
     Mailbox().clear(B::kSchematicSimRequest);
     Mailbox().clear(B::kRequestCode);
     Mailbox().clear(B::kSchematicDocState);
     d.doc->netlistDirty = 0;
-    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 0);
+    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
     EXPECT_EQ(Mailbox().byte(B::kSchematicSimRequest), 1);
     EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestSimulate);
     EXPECT_EQ(Mailbox().byte(B::kSchematicDocState), 0);
     // A changed netlist asks for the restart.
     AddPart(*drawings_.back(), "C", "1n", {"1", "0"});
-    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 0);
+    EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
     EXPECT_EQ(Mailbox().byte(B::kSchematicDocState), 2);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+}
+
+// A launcher and a simulator on a virtual clock: the launcher takes a
+// posted request at the next tick and notes the netlist's Monte Carlo line;
+// the run ends 300 ms later, and the simulator then stays running, idle,
+// whatever it is asked.
+class IdleSimulatorClock : public RunClock {
+public:
+    IdleSimulatorClock(IpcBillboard& mailbox, fs::path netlist) : mailbox_(mailbox), netlist_(std::move(netlist)) {}
+    std::vector<std::string> monteLines; // of each request the launcher took
+
+    std::int64_t NowMs() override { return now_; }
+    void Sleep(int ms) override { Advance(ms); }
+    bool Pump(int ms) override
+    {
+        Advance(ms);
+        return false;
+    }
+
+private:
+    void Advance(int ms)
+    {
+        now_ += ms;
+        if (mailbox_.byte(B::kRequestCode) == B::kRequestSimulate) {
+            mailbox_.clear(B::kRequestCode);
+            monteLines.push_back(MonteLine());
+            mailbox_.setByte(B::kSimulatorRunning, 1);
+            mailbox_.setByte(B::kSimulatorBusy, 1);
+            takenAt_ = now_;
+        } else if (takenAt_ >= 0 && now_ - takenAt_ >= 300) {
+            mailbox_.clear(B::kSimulatorBusy);
+            mailbox_.clear(B::kSchematicSimRequest);
+            takenAt_ = -1;
+        }
+    }
+    std::string MonteLine() const
+    {
+        std::ifstream in(netlist_);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(".Monte", 0) == 0)
+                return line.substr(0, line.find('\r'));
+        return "";
+    }
+    IpcBillboard& mailbox_;
+    fs::path netlist_;
+    std::int64_t now_ = 0;
+    std::int64_t takenAt_ = -1;
+};
+
+class YesButReference : public RunQuestions {
+public:
+    std::vector<std::string> errors;
+    bool Confirm(const std::string& question) override { return question.find("reference") == std::string::npos; }
+    void ShowError(const std::string& message) override { errors.push_back(message); }
+};
+
+class UnreadListing : public RunListing {
+public:
+    void Evaluate(Simulation&, const OutputRunState&) override {}
+};
+
+TEST_F(LinkTest, AMonteCarloSeriesWritesEachPassAndGoesOnPastAnIdleSimulator)
+{
+    Drawing& d = AttachedProject();
+    d.fake->dirty = false;
+    IdleSimulatorClock clock(Mailbox(), dir_ / "amp.cir");
+    YesButReference questions;
+    UnreadListing listing;
+    DocumentRunLink link(*d.doc);
+    RunSequence sequence(link, clock, listing, questions);
+    RunSelection selection;
+    selection.entries.push_back({nullptr, "amp"});
+    selection.mode = RunMode::MonteCarlo;
+    selection.useScript = true;
+    selection.reduction = DataReduction::Batch;
+    selection.lots = 2;
+    selection.cases = 3;
+    const RunOutcome outcome = sequence.Run(selection);
+    // After the first run the simulator waits idle; every later request is
+    // still made, waited for and counted.
+    EXPECT_EQ(outcome.end, RunEnd::Finished);
+    EXPECT_EQ(outcome.requested, 6);
+    EXPECT_EQ(outcome.completed, 6);
+    EXPECT_EQ(clock.monteLines,
+              (std::vector<std::string>{".Monte Lot=1 Case=1", ".Monte Lot=1 Case=2", ".Monte Lot=1 Case=3",
+                                        ".Monte Lot=2 Case=1", ".Monte Lot=2 Case=2", ".Monte Lot=2 Case=3"}));
+    EXPECT_TRUE(questions.errors.empty()) << questions.errors.front();
+    EXPECT_EQ(Mailbox().byte(B::kNoEditorOnErrors), 1);
 }
 
 // ---- closing ---------------------------------------------------------------------------

@@ -1,0 +1,324 @@
+#include "browser/netlist/run_sequence.h"
+
+#include "browser/netlist/test_records.h"
+
+#include <algorithm>
+
+namespace browser {
+
+namespace {
+
+bool IsMonteCarlo(RunMode mode)
+{
+    return mode == RunMode::MonteCarlo;
+}
+
+// Where the wait for one run stands.
+enum class RunPhase { AwaitingLauncher, AwaitingSimulator, Running, Finishing };
+
+// The passes of one entry: (lot, case) pairs in the order they run.
+std::vector<std::pair<int, int>> PassesOf(const RunSelection& selection)
+{
+    if (!SequenceDrivesPasses(selection))
+        return {{0, 0}};
+    std::vector<std::pair<int, int>> passes;
+    const int lots = std::max(selection.lots, 1);
+    for (int lot = 0; lot < lots; ++lot)
+        for (int caseNumber = 0; caseNumber < selection.cases; ++caseNumber)
+            passes.emplace_back(lot, caseNumber);
+    return passes;
+}
+
+} // namespace
+
+std::string ConfirmRunsQuestion(int count)
+{
+    return "OK to perform " + std::to_string(count) + " simulations";
+}
+
+std::string ReferenceRunQuestion(int completed)
+{
+    return std::to_string(completed) + " Simulations completed\r\nDo you want to run a standard reference simulation?";
+}
+
+std::string ErrorRunsMessage(const std::vector<std::string>& errorRuns)
+{
+    std::string text = kErrorRunsHeading;
+    for (const std::string& run : errorRuns)
+        text += "\t" + run + "\n";
+    return text;
+}
+
+int RunCount(RunMode mode, int lots, int cases)
+{
+    if (IsMonteCarlo(mode))
+        return std::max(lots, 1) * std::max(cases, 0);
+    return 1;
+}
+
+bool SequenceDrivesPasses(const RunSelection& selection)
+{
+    return IsMonteCarlo(selection.mode) && selection.useScript;
+}
+
+std::vector<RunEntry> EntriesThatRun(const RunSelection& selection)
+{
+    if (selection.entries.empty())
+        return {};
+    // The launcher's own Monte Carlo loop is not waited for, so only one
+    // entry can hand it its passes; a batch otherwise runs every entry.
+    const bool launcherLoop = IsMonteCarlo(selection.mode) && !selection.useScript;
+    if (selection.reduction == DataReduction::Batch && !launcherLoop)
+        return selection.entries;
+    return {selection.entries.front()};
+}
+
+int WaitForSimulatorQuit(RunLink& link, RunClock& clock)
+{
+    if (!link.SimulatorRunning())
+        return 1;
+    link.AskSimulatorToQuit();
+    const std::int64_t start = clock.NowMs();
+    while (clock.NowMs() - start < kQuitWaitMs) {
+        if (!link.SimulatorRunning()) {
+            clock.Sleep(50);
+            return 1;
+        }
+        clock.Pump(10);
+        clock.Sleep(20);
+    }
+    return 0;
+}
+
+RunAbort WaitForRun(RunLink& link, RunClock& clock, RunQuestions& questions, int timeLimitSeconds)
+{
+    const std::int64_t start = clock.NowMs();
+    const std::int64_t limitMs = static_cast<std::int64_t>(std::max(timeLimitSeconds, 0)) * 1000;
+    RunPhase phase = RunPhase::AwaitingLauncher;
+    RunAbort abort = RunAbort::None;
+    bool limitReached = false;
+    std::int64_t finishingSince = 0;
+    for (;;) {
+        const bool quitAsked = clock.Pump(kRunPollMs);
+        const std::int64_t now = clock.NowMs();
+        const std::int64_t elapsed = now - start;
+        if (quitAsked && abort == RunAbort::None) {
+            link.AskSimulatorToQuit();
+            abort = RunAbort::Aborted;
+        }
+        if (!limitReached && limitMs > 0 && elapsed > limitMs) {
+            limitReached = true;
+            link.AskSimulatorToQuit();
+            abort = phase == RunPhase::Running ? RunAbort::Aborted : RunAbort::TimedOutBeforeRun;
+        }
+        if (phase != RunPhase::Finishing) {
+            if (!link.RequestPending() || abort == RunAbort::TimedOutBeforeRun) {
+                phase = RunPhase::Finishing;
+            } else if (phase != RunPhase::Running && elapsed > kStartWaitMs) {
+                questions.ShowError(kFailedToStartMessage);
+                abort = RunAbort::TimedOutBeforeRun;
+                phase = RunPhase::Finishing;
+            } else if (phase == RunPhase::AwaitingLauncher && link.RequestTaken()) {
+                phase = RunPhase::AwaitingSimulator;
+            }
+            if (phase == RunPhase::AwaitingSimulator && link.SimulatorRunning())
+                phase = RunPhase::Running;
+            else if (phase == RunPhase::Running && !link.SimulatorRunning())
+                phase = RunPhase::Finishing;
+            if (phase == RunPhase::Finishing)
+                finishingSince = now;
+        }
+        // The launcher clears the request once the run is over; one that
+        // never does is not waited for beyond the quit wait.
+        if (phase == RunPhase::Finishing && (!link.RequestPending() || now - finishingSince >= kQuitWaitMs))
+            return abort;
+    }
+}
+
+RunSequence::RunSequence(RunLink& link, RunClock& clock, RunListing& listing, RunQuestions& questions)
+    : link_(link), clock_(clock), listing_(listing), questions_(questions)
+{
+}
+
+RunOutcome RunSequence::Run(const RunSelection& selection)
+{
+    RunOutcome outcome = RunOnce(selection);
+    const int selected = static_cast<int>(selection.entries.size());
+    if (outcome.completed > 1 && outcome.completed > selected) {
+        if (selection.reduction == DataReduction::Batch)
+            link_.ClearCompletionStatus();
+        if (questions_.Confirm(ReferenceRunQuestion(outcome.completed))) {
+            RunSelection reference = selection;
+            reference.mode = RunMode::Standard;
+            reference.faultPart = -1;
+            const RunOutcome extra = RunOnce(reference);
+            outcome.referenceRun = true;
+            outcome.errorRuns.insert(outcome.errorRuns.end(), extra.errorRuns.begin(), extra.errorRuns.end());
+        }
+    }
+    if (!outcome.errorRuns.empty())
+        questions_.ShowError(ErrorRunsMessage(outcome.errorRuns));
+    return outcome;
+}
+
+bool RunSequence::Check(const RunSelection& selection, RunOutcome& outcome)
+{
+    const std::size_t selected = selection.entries.size();
+    if (selected == 0) {
+        questions_.ShowError(kNoSelectionMessage);
+        outcome.end = RunEnd::NothingSelected;
+        return false;
+    }
+    if (selected > 1 && selection.reduction != DataReduction::Batch) {
+        questions_.ShowError(kOneInteractiveMessage);
+        outcome.end = RunEnd::TooManySelected;
+        return false;
+    }
+    if (selected > 1 && !selection.useScript && !questions_.Confirm(kBatchWithoutScriptQuestion)) {
+        outcome.end = RunEnd::Declined;
+        return false;
+    }
+    if (!link_.LauncherPresent()) {
+        questions_.ShowError("MARRIKS is not running.\nStart MARRIKS to run simulations.");
+        outcome.end = RunEnd::NoLauncher;
+        return false;
+    }
+    if (!WaitForSimulatorQuit(link_, clock_)) {
+        questions_.ShowError(kSimulatorStuckMessage);
+        outcome.end = RunEnd::SimulatorStuck;
+        return false;
+    }
+    return true;
+}
+
+RunOutcome RunSequence::RunOnce(const RunSelection& selection)
+{
+    RunOutcome outcome;
+    link_.BeginSeries();
+    if (!Check(selection, outcome))
+        return outcome;
+    int total = 0;
+    for (const RunEntry& entry : EntriesThatRun(selection)) {
+        if (entry.simulation)
+            entry.simulation->currentFailure = kNoFault;
+        total += RunCount(selection.mode, selection.lots, selection.cases);
+    }
+    if (total > 1 && !questions_.Confirm(ConfirmRunsQuestion(total))) {
+        outcome.end = RunEnd::Declined;
+        return outcome;
+    }
+    if (total == 0) {
+        questions_.ShowError(kNothingToSimulateMessage);
+        outcome.end = RunEnd::NothingToRun;
+        return outcome;
+    }
+    const bool launcherLoop = IsMonteCarlo(selection.mode) && !selection.useScript;
+    if (selection.reduction == DataReduction::Batch && !launcherLoop)
+        RunBatch(selection, outcome);
+    else
+        RunInteractive(selection, outcome);
+    return outcome;
+}
+
+bool RunSequence::Request(const RunSelection& selection, const RunEntry& entry, int code, int lot, int caseNumber,
+                          RunOutcome& outcome)
+{
+    RunRequest request;
+    request.simulation = entry.simulation;
+    request.faultPart = code == 1 ? -1 : selection.faultPart;
+    request.code = code;
+    request.lot = lot;
+    request.caseNumber = caseNumber;
+    if (entry.simulation)
+        entry.simulation->currentFailure = kNoFault;
+    if (!link_.RequestSimulation(request)) {
+        outcome.end = RunEnd::RequestRefused;
+        return false;
+    }
+    ++outcome.requested;
+    return true;
+}
+
+RunAbort RunSequence::WatchAndRead(const RunSelection& selection, const RunEntry& entry, bool firstPass,
+                                   RunOutcome& outcome)
+{
+    const RunAbort abort = WaitForRun(link_, clock_, questions_, selection.timeLimitSeconds);
+    const bool failed = link_.SimulatorReportedErrors();
+    if (failed)
+        outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
+    if (entry.simulation) {
+        OutputRunState state;
+        state.simulatorFailed = failed || abort != RunAbort::None;
+        state.monteCarlo = IsMonteCarlo(selection.mode);
+        state.restartSeries = state.monteCarlo && firstPass;
+        listing_.Evaluate(*entry.simulation, state);
+    }
+    ++outcome.completed;
+    return abort;
+}
+
+void RunSequence::RunBatch(const RunSelection& selection, RunOutcome& outcome)
+{
+    for (const RunEntry& entry : EntriesThatRun(selection)) {
+        const int code = link_.SetRunOptions(selection.mode);
+        bool firstPass = true;
+        for (const auto& [lot, caseNumber] : PassesOf(selection)) {
+            link_.SetNoEditorOnErrors(true);
+            link_.ClearCompletionStatus();
+            if (!Request(selection, entry, code, lot, caseNumber, outcome))
+                return;
+            if (!selection.useScript) {
+                // Nothing is read without the script: the run is only waited for.
+                const RunAbort abort = WaitForRun(link_, clock_, questions_, selection.timeLimitSeconds);
+                link_.AskSimulatorToQuit();
+                if (abort != RunAbort::None) {
+                    outcome.end = RunEnd::Aborted;
+                    return;
+                }
+                WaitForSimulatorQuit(link_, clock_);
+                continue;
+            }
+            const RunAbort abort = WatchAndRead(selection, entry, firstPass, outcome);
+            link_.AskSimulatorToQuit();
+            firstPass = false;
+            if (abort != RunAbort::None) {
+                outcome.end = RunEnd::Aborted;
+                return;
+            }
+            WaitForSimulatorQuit(link_, clock_);
+        }
+    }
+}
+
+void RunSequence::RunInteractive(const RunSelection& selection, RunOutcome& outcome)
+{
+    const RunEntry& entry = selection.entries.front();
+    link_.SetNoEditorOnErrors(selection.reduction == DataReduction::Batch);
+    const int code = link_.SetRunOptions(selection.mode);
+    const bool quitsBetweenPasses = selection.mode != RunMode::Standard && selection.mode != RunMode::Template;
+    bool firstPass = true;
+    for (const auto& [lot, caseNumber] : PassesOf(selection)) {
+        link_.ClearCompletionStatus();
+        link_.ClearHandshake();
+        if (!Request(selection, entry, code, lot, caseNumber, outcome))
+            return;
+        if (!selection.useScript)
+            continue; // the simulator stays in the launcher's hands
+        const RunAbort abort = WatchAndRead(selection, entry, firstPass, outcome);
+        firstPass = false;
+        if (abort != RunAbort::None && !quitsBetweenPasses) {
+            outcome.end = RunEnd::Aborted;
+            return;
+        }
+        if (quitsBetweenPasses) {
+            link_.AskSimulatorToQuit();
+            WaitForSimulatorQuit(link_, clock_);
+            if (abort != RunAbort::None) {
+                outcome.end = RunEnd::Aborted;
+                return;
+            }
+        }
+    }
+}
+
+} // namespace browser

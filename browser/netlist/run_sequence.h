@@ -1,0 +1,246 @@
+// Running the selected test configurations one simulation at a time: each
+// configuration once, or lots x cases times for a scripted Monte Carlo run,
+// through the launcher. For every run the sequence asks the launcher for a
+// simulation (which writes the netlist and posts the request in the
+// mailbox), waits while the simulator runs (with the standard run's time
+// limit), reads and judges the run's listing, and moves on.
+//
+// The sequence holds no window: the launcher link, the clock, the listing
+// reader and the questions to the user are small interfaces, so the tests
+// drive it with stubs and a clock of their own. Everything runs on the
+// caller's thread; waits are polls in short slices of the clock.
+#pragma once
+
+#include "browser/netlist/output_evaluation.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace browser {
+
+class Simulation;
+class SpiceDoc;
+class Marriks;
+
+// The run modes of the Main page, in their stored order.
+enum class RunMode { Standard = 0, Sweep = 1, MonteCarlo = 2, Optimizer = 3, Template = 4, Faults = 5 };
+
+// How the runs' data are reduced: one run watched by the user, or a batch.
+enum class DataReduction { Interactive, Batch };
+
+// How the wait for one run ended.
+enum class RunAbort {
+    None,              // the simulator ran and stopped
+    Aborted,           // the user aborted, or the time limit ran out while it ran
+    TimedOutBeforeRun, // the time limit ran out before the simulator ran
+};
+
+// Why a sequence ended.
+enum class RunEnd {
+    Finished,        // every run that was asked for was made
+    NothingSelected, // no entry selected
+    TooManySelected, // several entries for an interactive run
+    Declined,        // the user answered No to a question
+    NoLauncher,      // the launcher is not present
+    SimulatorStuck,  // the simulator would not quit before the first run
+    NothingToRun,    // the selection counts no simulation
+    RequestRefused,  // the launcher link refused a request
+    Aborted,         // a run was aborted or ran out of time
+};
+
+// One simulation asked of the launcher.
+struct RunRequest {
+    Simulation* simulation = nullptr;
+    int faultPart = -1; // -1: the fault-free circuit
+    int code = 0;       // the run-option code of the mode
+    int lot = 0;        // the Monte Carlo pass the netlist is written for
+    int caseNumber = 0;
+};
+
+// The launcher and its mailbox as a run sees them.
+class RunLink {
+public:
+    virtual ~RunLink() = default;
+    // A series of runs starts: questions the netlister asks once per series
+    // may be asked again.
+    virtual void BeginSeries() = 0;
+    virtual bool LauncherPresent() const = 0;
+    virtual bool SimulatorRunning() const = 0;
+    // The launcher still holds a posted request (not yet taken by it, or
+    // the run not yet over).
+    virtual bool RequestPending() const = 0;
+    // The launcher took the posted request.
+    virtual bool RequestTaken() const = 0;
+    virtual bool SimulatorReportedErrors() const = 0;
+    virtual void ClearCompletionStatus() = 0;
+    virtual void ClearHandshake() = 0;
+    // Whether the launcher keeps the text editor away on errors (batch runs).
+    virtual void SetNoEditorOnErrors(bool on) = 0;
+    virtual void AskSimulatorToQuit() = 0;
+    // Puts the launcher's run options for the mode; the run-option code.
+    virtual int SetRunOptions(RunMode mode) = 0;
+    // Makes the configuration current, writes its netlist and posts the
+    // request; false when the link refused.
+    virtual bool RequestSimulation(const RunRequest& request) = 0;
+};
+
+// Milliseconds, and the waits in them.
+class RunClock {
+public:
+    virtual ~RunClock() = default;
+    virtual std::int64_t NowMs() = 0;
+    virtual void Sleep(int ms) = 0;
+    // Lets the user interface work for `ms`; true when the program was
+    // asked to quit meanwhile.
+    virtual bool Pump(int ms) = 0;
+};
+
+// Reads and judges a run's listing.
+class RunListing {
+public:
+    virtual ~RunListing() = default;
+    virtual void Evaluate(Simulation& simulation, const OutputRunState& state) = 0;
+};
+
+// The questions and messages to the user.
+class RunQuestions {
+public:
+    virtual ~RunQuestions() = default;
+    virtual bool Confirm(const std::string& question) = 0;
+    virtual void ShowError(const std::string& message) = 0;
+};
+
+// One selected entry of the Main page's list.
+struct RunEntry {
+    Simulation* simulation = nullptr;
+    std::string text; // as the list shows it
+};
+
+// What the Main page hands to a sequence.
+struct RunSelection {
+    std::vector<RunEntry> entries; // the selected entries in list order
+    RunMode mode = RunMode::Standard;
+    bool useScript = false;
+    DataReduction reduction = DataReduction::Interactive;
+    int lots = 1; // 0 counts as one lot
+    int cases = 1;
+    int timeLimitSeconds = 0; // 0: none
+    int faultPart = -1;
+    std::string faultText;
+};
+
+// What a sequence did.
+struct RunOutcome {
+    RunEnd end = RunEnd::Finished;
+    int requested = 0;
+    int completed = 0;                  // runs whose results were read
+    std::vector<std::string> errorRuns; // "<entry>  <fault text>" of runs the simulator failed
+    bool referenceRun = false;          // a standard reference run followed
+};
+
+inline constexpr const char* kNoSelectionMessage = "No Test Configurations are Selected";
+inline constexpr const char* kOneInteractiveMessage = "Only one Item may be selected\n for interactive simulation";
+inline constexpr const char* kBatchWithoutScriptQuestion =
+    "Batch simulations run without scripts \nmay loose output file data!\n\nDo you want to proceed?";
+inline constexpr const char* kSimulatorStuckMessage = "Spice Failed to Quit";
+inline constexpr const char* kNothingToSimulateMessage = "Nothing to Simulate";
+inline constexpr const char* kFailedToStartMessage = "Failed to Start Simtrel";
+inline constexpr const char* kErrorRunsHeading = "Simulation Errors were encountered for:\n\n";
+
+// How long the waits poll, in clock milliseconds.
+inline constexpr int kQuitWaitMs = 10000;
+inline constexpr int kStartWaitMs = 30000;
+inline constexpr int kRunPollMs = 100;
+
+// "OK to perform <n> simulations".
+std::string ConfirmRunsQuestion(int count);
+// "<n> Simulations completed\r\nDo you want to run a standard reference simulation?"
+std::string ReferenceRunQuestion(int completed);
+// The final message listing the runs the simulator failed.
+std::string ErrorRunsMessage(const std::vector<std::string>& errorRuns);
+
+// Simulations one entry makes in a mode: lots x cases for Monte Carlo (a lot
+// count of 0 counts as one), one otherwise.
+int RunCount(RunMode mode, int lots, int cases);
+// Whether the mode runs through the sequence's own loop of Monte Carlo
+// passes (scripted) rather than the launcher's.
+bool SequenceDrivesPasses(const RunSelection& selection);
+// The entries that will run: every one in a batch, the first otherwise.
+std::vector<RunEntry> EntriesThatRun(const RunSelection& selection);
+
+// 1 when the simulator is (or becomes) idle, 0 when it did not quit within
+// kQuitWaitMs after being asked.
+int WaitForSimulatorQuit(RunLink& link, RunClock& clock);
+
+// Waits while one posted run goes through the launcher and the simulator;
+// the time limit (seconds, 0 none) asks the simulator to quit.
+RunAbort WaitForRun(RunLink& link, RunClock& clock, RunQuestions& questions, int timeLimitSeconds);
+
+class RunSequence {
+public:
+    RunSequence(RunLink& link, RunClock& clock, RunListing& listing, RunQuestions& questions);
+
+    // Runs the selection to its end and reports what it did; the messages
+    // and questions go to the RunQuestions.
+    RunOutcome Run(const RunSelection& selection);
+
+private:
+    RunOutcome RunOnce(const RunSelection& selection);
+    bool Check(const RunSelection& selection, RunOutcome& outcome);
+    void RunBatch(const RunSelection& selection, RunOutcome& outcome);
+    void RunInteractive(const RunSelection& selection, RunOutcome& outcome);
+    // Requests one pass; false ends the sequence.
+    bool Request(const RunSelection& selection, const RunEntry& entry, int code, int lot, int caseNumber,
+                 RunOutcome& outcome);
+    // Waits for the run and reads its listing; the wait's result.
+    RunAbort WatchAndRead(const RunSelection& selection, const RunEntry& entry, bool firstPass, RunOutcome& outcome);
+
+    RunLink& link_;
+    RunClock& clock_;
+    RunListing& listing_;
+    RunQuestions& questions_;
+};
+
+// The launcher link of a document behind RunLink: the mailbox bytes, the
+// launcher's run options and Marriks::RequestSimulation.
+class DocumentRunLink : public RunLink {
+public:
+    explicit DocumentRunLink(SpiceDoc& doc);
+    void BeginSeries() override;
+    bool LauncherPresent() const override;
+    bool SimulatorRunning() const override;
+    bool RequestPending() const override;
+    bool RequestTaken() const override;
+    bool SimulatorReportedErrors() const override;
+    void ClearCompletionStatus() override;
+    void ClearHandshake() override;
+    void SetNoEditorOnErrors(bool on) override;
+    void AskSimulatorToQuit() override;
+    int SetRunOptions(RunMode mode) override;
+    bool RequestSimulation(const RunRequest& request) override;
+
+private:
+    SpiceDoc& doc_;
+};
+
+// The steady clock; Pump lets window messages through.
+class SteadyRunClock : public RunClock {
+public:
+    std::int64_t NowMs() override;
+    void Sleep(int ms) override;
+    bool Pump(int ms) override;
+};
+
+// Reads the listing beside the document's drawing.
+class DocumentRunListing : public RunListing {
+public:
+    DocumentRunListing(SpiceDoc& doc, OutputErrorReporter report);
+    void Evaluate(Simulation& simulation, const OutputRunState& state) override;
+
+private:
+    SpiceDoc& doc_;
+    OutputErrorReporter report_;
+};
+
+} // namespace browser

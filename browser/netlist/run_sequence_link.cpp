@@ -1,0 +1,141 @@
+// The document's side of a run sequence: its launcher link and mailbox, the
+// steady clock and the listing beside its drawing.
+#include "browser/automation/part_browser.h"
+#include "browser/launcher/marriks_link.h"
+#include "browser/netlist/browser_app.h"
+#include "browser/netlist/measure_script.h"
+#include "browser/netlist/run_sequence.h"
+#include "browser/netlist/spice_doc.h"
+#include "browser/netlist/test_records.h"
+
+#include <chrono>
+#include <thread>
+
+namespace browser {
+
+namespace {
+
+using B = IpcBillboard;
+
+// The document's mailbox, when it has one.
+IpcBillboard* DocumentMailbox(const SpiceDoc& doc)
+{
+    return doc.launcherLink.billboard;
+}
+
+// The mailbox the sequence may write to: the library holds the mailbox and
+// the document's link has it attached.
+IpcBillboard* WritableMailbox(const SpiceDoc& doc)
+{
+    return doc.app().link.connectedBillboard ? DocumentMailbox(doc) : nullptr;
+}
+
+} // namespace
+
+DocumentRunLink::DocumentRunLink(SpiceDoc& doc) : doc_(doc) {}
+
+void DocumentRunLink::BeginSeries()
+{
+    doc_.noMeasurementAsked = 0;
+}
+
+bool DocumentRunLink::LauncherPresent() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && b->byte(B::kLauncherPresent) != 0;
+}
+
+bool DocumentRunLink::SimulatorRunning() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && (b->byte(B::kSimulatorRunning) & 1) != 0;
+}
+
+bool DocumentRunLink::RequestPending() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && b->byte(B::kSchematicSimRequest) != 0;
+}
+
+bool DocumentRunLink::RequestTaken() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && b->byte(B::kRequestCode) == 0;
+}
+
+bool DocumentRunLink::SimulatorReportedErrors() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && b->byte(B::kCompletionStatus) == B::kStatusErrors;
+}
+
+void DocumentRunLink::ClearCompletionStatus()
+{
+    if (IpcBillboard* b = DocumentMailbox(doc_))
+        b->clear(B::kCompletionStatus);
+}
+
+void DocumentRunLink::ClearHandshake()
+{
+    if (IpcBillboard* b = DocumentMailbox(doc_))
+        b->clear(B::kHandshake);
+}
+
+void DocumentRunLink::SetNoEditorOnErrors(bool on)
+{
+    if (IpcBillboard* b = WritableMailbox(doc_))
+        b->setByte(B::kNoEditorOnErrors, on ? 1 : 0);
+}
+
+void DocumentRunLink::AskSimulatorToQuit()
+{
+    if (IpcBillboard* b = WritableMailbox(doc_))
+        b->setByte(B::kSimulatorCommand, B::kCommandQuit);
+}
+
+int DocumentRunLink::SetRunOptions(RunMode mode)
+{
+    return SetLauncherRunOptions(RunKindForMode(static_cast<int>(mode)), doc_);
+}
+
+bool DocumentRunLink::RequestSimulation(const RunRequest& request)
+{
+    if (request.simulation) {
+        doc_.SwitchConfig(request.simulation->configNumber);
+        if (doc_.drawing.IsAttached())
+            doc_.drawing.SetECConfiguration(request.simulation->setupName);
+    }
+    doc_.monteCarloPass.lot = request.lot;
+    doc_.monteCarloPass.caseNumber = request.caseNumber;
+    return doc_.launcherLink.RequestSimulation(&doc_, request.simulation, request.faultPart, request.code) == 1;
+}
+
+std::int64_t SteadyRunClock::NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SteadyRunClock::Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool SteadyRunClock::Pump(int ms)
+{
+    return PumpPaintMessages(ms) != 0;
+}
+
+DocumentRunListing::DocumentRunListing(SpiceDoc& doc, OutputErrorReporter report)
+    : doc_(doc), report_(std::move(report))
+{
+}
+
+void DocumentRunListing::Evaluate(Simulation& simulation, const OutputRunState& state)
+{
+    const std::string path = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
+    const DocumentOutputNames names(doc_, simulation.configNumber);
+    ReadOutputFile(path, simulation, names, state, report_);
+}
+
+} // namespace browser

@@ -1,0 +1,645 @@
+// Running selected test configurations: the requests each mode makes and in
+// which order, the listing read after each scripted run, the time limit, a
+// simulator that will not quit, the refusals before anything runs, errors
+// reported by the simulator and the reference run. The launcher, the
+// simulator and the clock are stubs: the clock is virtual, so a 10 s wait
+// takes no time.
+#include "browser/netlist/browser_app.h"
+#include "browser/netlist/output_evaluation.h"
+#include "browser/netlist/run_sequence.h"
+#include "browser/netlist/spice_doc.h"
+#include "browser/netlist/test_records.h"
+#include "common/ipc_billboard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace browser;
+
+namespace {
+
+class RunSeqClock;
+
+// The launcher and a simulator that follow the virtual clock: a posted
+// request is taken after 100 ms, the simulator runs from 200 ms for
+// `runMs` (forever when negative, until told to quit), then the request
+// clears.
+class RunSeqLauncher : public RunLink {
+public:
+    bool present = true;
+    bool running = false;       // the simulator runs
+    bool quitsWhenAsked = true; // a quit request stops it
+    bool takesRequests = true;  // the launcher takes posted requests
+    int runMs = 500;
+    std::vector<int> errorRuns; // request numbers (from 0) the simulator fails
+    int refuseFrom = -1;        // requests from this number on are refused
+
+    std::vector<RunRequest> requests;
+    std::vector<std::int64_t> quitTimes;
+    std::vector<bool> runningAtQuit;
+    std::vector<bool> noEditorAtRequest;
+    std::vector<RunMode> optionModes;
+    std::int64_t now = 0;
+
+    int series = 0; // series begun
+    void BeginSeries() override { ++series; }
+    bool LauncherPresent() const override { return present; }
+    bool SimulatorRunning() const override { return running; }
+    bool RequestPending() const override { return pending_; }
+    bool RequestTaken() const override { return taken_; }
+    bool SimulatorReportedErrors() const override { return status_ == 'e'; }
+    void ClearCompletionStatus() override { status_ = 0; }
+    void ClearHandshake() override {}
+    void SetNoEditorOnErrors(bool on) override { noEditor_ = on; }
+    void AskSimulatorToQuit() override
+    {
+        quitTimes.push_back(now);
+        runningAtQuit.push_back(running);
+        if (quitsWhenAsked && running)
+            Stop();
+        else if (pending_ && !running && requestAt_ >= 0)
+            pending_ = false; // a run that never started is dropped
+    }
+    int SetRunOptions(RunMode mode) override
+    {
+        optionModes.push_back(mode);
+        static const int codes[] = {0, 34, 33, 35, 36, 1};
+        return codes[static_cast<int>(mode)];
+    }
+    bool RequestSimulation(const RunRequest& request) override
+    {
+        if (refuseFrom >= 0 && static_cast<int>(requests.size()) >= refuseFrom)
+            return false;
+        requests.push_back(request);
+        noEditorAtRequest.push_back(noEditor_);
+        pending_ = true;
+        taken_ = false;
+        requestAt_ = now;
+        return true;
+    }
+
+    void Advance(std::int64_t time)
+    {
+        now = time;
+        if (!pending_)
+            return;
+        if (!taken_ && takesRequests && now - requestAt_ >= 100)
+            taken_ = true;
+        if (taken_ && !running && now - requestAt_ >= 200) {
+            running = true;
+            startedAt_ = now;
+        }
+        if (running && runMs >= 0 && now - startedAt_ >= runMs)
+            Stop();
+    }
+
+private:
+    void Stop()
+    {
+        running = false;
+        pending_ = false;
+        const int number = static_cast<int>(requests.size()) - 1;
+        status_ = std::find(errorRuns.begin(), errorRuns.end(), number) != errorRuns.end() ? 'e' : 0;
+    }
+
+    bool pending_ = false;
+    bool taken_ = false;
+    bool noEditor_ = false;
+    int status_ = 0;
+    std::int64_t requestAt_ = -1;
+    std::int64_t startedAt_ = 0;
+};
+
+class RunSeqClock : public RunClock {
+public:
+    explicit RunSeqClock(RunSeqLauncher& launcher) : launcher_(launcher) {}
+    std::int64_t NowMs() override { return now_; }
+    void Sleep(int ms) override { Advance(ms); }
+    bool Pump(int ms) override
+    {
+        Advance(ms);
+        return false;
+    }
+
+private:
+    void Advance(int ms)
+    {
+        now_ += ms;
+        launcher_.Advance(now_);
+    }
+    std::int64_t now_ = 0;
+    RunSeqLauncher& launcher_;
+};
+
+// Evaluates a listing whose value is the run's number (1, 2, ...), and
+// notes what each evaluation was told.
+class RunSeqListing : public RunListing, public OutputNames {
+public:
+    struct Read {
+        Simulation* simulation;
+        OutputRunState state;
+    };
+    std::vector<Read> reads;
+
+    void Evaluate(Simulation& simulation, const OutputRunState& state) override
+    {
+        reads.push_back({&simulation, state});
+        const std::string listing =
+            "TRAN Analysis Measurements\r\nTest 1 Rise\r\nv(out) = " + std::to_string(reads.size()) + "\r\n";
+        EvaluateOutput(listing, simulation, *this, state);
+    }
+    bool AnalysisInSetup(const std::string& keyword) const override { return keyword == "TRAN"; }
+    std::optional<std::string> VectorName(int index) const override
+    {
+        return index == 0 ? std::optional<std::string>("v(out)") : std::nullopt;
+    }
+    std::string MeasureCall(const std::string& function, const std::string& vector) const override
+    {
+        return function + "(" + vector + ")";
+    }
+};
+
+class RunSeqQuestions : public RunQuestions {
+public:
+    std::vector<std::string> asked;
+    std::vector<std::string> errors;
+    std::vector<bool> answers; // in order; missing answers are Yes
+    bool Confirm(const std::string& question) override
+    {
+        asked.push_back(question);
+        const std::size_t index = asked.size() - 1;
+        return index < answers.size() ? answers[index] : true;
+    }
+    void ShowError(const std::string& message) override { errors.push_back(message); }
+};
+
+// A test configuration with one TRAN test measuring v(out).
+std::unique_ptr<Simulation> RunSeqConfiguration(int configNumber)
+{
+    auto simulation = std::make_unique<Simulation>();
+    simulation->configNumber = configNumber;
+    SimRun* run = simulation->GetRun(static_cast<int>(AnalysisKind::TRAN));
+    auto test = std::make_unique<CTest>();
+    test->name = "Rise";
+    test->kind = 1;
+    test->ownerRun = run;
+    auto measure = std::make_unique<CMeasure>();
+    measure->vectorIndex = 0;
+    measure->test = test.get();
+    test->measurements.push_back(std::move(measure));
+    run->tests.push_back(std::move(test));
+    return simulation;
+}
+
+CMeasure& RunSeqMeasure(Simulation& simulation)
+{
+    return *simulation.GetRun(static_cast<int>(AnalysisKind::TRAN))->tests[0]->measurements[0];
+}
+
+// The stubs, two configurations "A" and "B", and a sequence over them.
+struct RunSeqBench {
+    RunSeqLauncher launcher;
+    RunSeqClock clock{launcher};
+    RunSeqListing listing;
+    RunSeqQuestions questions;
+    std::unique_ptr<Simulation> a = RunSeqConfiguration(1);
+    std::unique_ptr<Simulation> b = RunSeqConfiguration(2);
+    std::unique_ptr<Simulation> c = RunSeqConfiguration(3);
+    RunSequence sequence{launcher, clock, listing, questions};
+
+    RunSelection Select(int entries) const
+    {
+        RunSelection selection;
+        Simulation* all[] = {a.get(), b.get(), c.get()};
+        const char* texts[] = {"A", "B", "C"};
+        for (int i = 0; i < entries; ++i)
+            selection.entries.push_back({all[i], texts[i]});
+        selection.faultText = "No Faults";
+        return selection;
+    }
+    // "<entry>:<lot>/<case>" of each request.
+    std::vector<std::string> Requests() const
+    {
+        std::vector<std::string> out;
+        for (const RunRequest& r : launcher.requests) {
+            const char* name = r.simulation == a.get() ? "A" : r.simulation == b.get() ? "B" : "C";
+            out.push_back(std::string(name) + ":" + std::to_string(r.lot) + "/" + std::to_string(r.caseNumber));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(RunSequence, RequestsAndReadsOfEachMode)
+{
+    struct Case {
+        const char* name;
+        RunMode mode;
+        bool useScript;
+        DataReduction reduction;
+        int entries, lots, cases;
+        std::vector<std::string> requests;
+        int reads;
+        std::vector<std::string> asked; // every answer is Yes but the reference run's
+        RunEnd end;
+    };
+    const std::string warning = kBatchWithoutScriptQuestion;
+    const Case cases[] = {
+        {"standard with the script",
+         RunMode::Standard,
+         true,
+         DataReduction::Interactive,
+         1,
+         1,
+         1,
+         {"A:0/0"},
+         1,
+         {},
+         RunEnd::Finished},
+        {"standard without the script",
+         RunMode::Standard,
+         false,
+         DataReduction::Interactive,
+         1,
+         1,
+         1,
+         {"A:0/0"},
+         0,
+         {},
+         RunEnd::Finished},
+        {"monte carlo 2 lots x 3 cases",
+         RunMode::MonteCarlo,
+         true,
+         DataReduction::Batch,
+         1,
+         2,
+         3,
+         {"A:0/0", "A:0/1", "A:0/2", "A:1/0", "A:1/1", "A:1/2"},
+         6,
+         {ConfirmRunsQuestion(6), ReferenceRunQuestion(6)},
+         RunEnd::Finished},
+        {"monte carlo interactive",
+         RunMode::MonteCarlo,
+         true,
+         DataReduction::Interactive,
+         1,
+         2,
+         3,
+         {"A:0/0", "A:0/1", "A:0/2", "A:1/0", "A:1/1", "A:1/2"},
+         6,
+         {ConfirmRunsQuestion(6), ReferenceRunQuestion(6)},
+         RunEnd::Finished},
+        {"monte carlo 0 lots x 4 cases",
+         RunMode::MonteCarlo,
+         true,
+         DataReduction::Batch,
+         1,
+         0,
+         4,
+         {"A:0/0", "A:0/1", "A:0/2", "A:0/3"},
+         4,
+         {ConfirmRunsQuestion(4), ReferenceRunQuestion(4)},
+         RunEnd::Finished},
+        // The launcher runs its own passes for one entry: the question counts
+        // what that entry runs, and that is what is requested.
+        {"monte carlo by the launcher, two entries",
+         RunMode::MonteCarlo,
+         false,
+         DataReduction::Batch,
+         2,
+         2,
+         3,
+         {"A:0/0"},
+         0,
+         {warning, ConfirmRunsQuestion(6)},
+         RunEnd::Finished},
+        {"two entries in a batch",
+         RunMode::Standard,
+         true,
+         DataReduction::Batch,
+         2,
+         1,
+         1,
+         {"A:0/0", "B:0/0"},
+         2,
+         {ConfirmRunsQuestion(2)},
+         RunEnd::Finished},
+        {"two entries in a batch without the script",
+         RunMode::Standard,
+         false,
+         DataReduction::Batch,
+         2,
+         1,
+         1,
+         {"A:0/0", "B:0/0"},
+         0,
+         {warning, ConfirmRunsQuestion(2)},
+         RunEnd::Finished},
+        {"a sweep", RunMode::Sweep, true, DataReduction::Interactive, 1, 2, 3, {"A:0/0"}, 1, {}, RunEnd::Finished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        bench.questions.answers = std::vector<bool>(c.asked.size(), true);
+        if (!c.asked.empty() && c.asked.back().find("reference") != std::string::npos)
+            bench.questions.answers.back() = false;
+        RunSelection selection = bench.Select(c.entries);
+        selection.mode = c.mode;
+        selection.useScript = c.useScript;
+        selection.reduction = c.reduction;
+        selection.lots = c.lots;
+        selection.cases = c.cases;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(bench.Requests(), c.requests);
+        EXPECT_EQ(static_cast<int>(bench.listing.reads.size()), c.reads);
+        EXPECT_EQ(outcome.completed, c.reads);
+        EXPECT_EQ(bench.questions.asked, c.asked);
+        EXPECT_TRUE(bench.questions.errors.empty());
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_FALSE(outcome.referenceRun);
+        // The launcher's Monte Carlo pass is handed its options once per entry.
+        for (const RunRequest& r : bench.launcher.requests)
+            EXPECT_EQ(r.code, c.mode == RunMode::MonteCarlo ? 33 : c.mode == RunMode::Sweep ? 34 : 0);
+    }
+}
+
+TEST(RunSequence, WithoutTheScriptNothingWaitsForTheRun)
+{
+    RunSeqBench bench;
+    bench.launcher.runMs = -1; // the simulator keeps running in the launcher's hands
+    RunSelection selection = bench.Select(1);
+    const RunOutcome outcome = bench.sequence.Run(selection);
+    EXPECT_EQ(outcome.requested, 1);
+    EXPECT_EQ(bench.clock.NowMs(), 0);
+    EXPECT_TRUE(bench.launcher.quitTimes.empty());
+    // A Monte Carlo run of the launcher's in a batch keeps the editor away.
+    RunSeqBench batch;
+    selection = batch.Select(2);
+    selection.mode = RunMode::MonteCarlo;
+    selection.reduction = DataReduction::Batch;
+    batch.sequence.Run(selection);
+    EXPECT_EQ(batch.launcher.noEditorAtRequest, std::vector<bool>{true});
+}
+
+TEST(RunSequence, MonteCarloReadsEveryPassIntoTheStatistics)
+{
+    RunSeqBench bench;
+    bench.questions.answers = {true, false};
+    RunSelection selection = bench.Select(1);
+    selection.mode = RunMode::MonteCarlo;
+    selection.useScript = true;
+    selection.reduction = DataReduction::Batch;
+    selection.lots = 2;
+    selection.cases = 3;
+    bench.sequence.Run(selection);
+    ASSERT_EQ(bench.listing.reads.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(bench.listing.reads[i].simulation, bench.a.get());
+        EXPECT_TRUE(bench.listing.reads[i].state.monteCarlo);
+        EXPECT_EQ(bench.listing.reads[i].state.restartSeries, i == 0) << i;
+        EXPECT_FALSE(bench.listing.reads[i].state.simulatorFailed);
+    }
+    // The runs read 1 .. 6: the last value stays, the mean is 3.5.
+    const CMeasure& measure = RunSeqMeasure(*bench.a);
+    EXPECT_EQ(measure.status, MeasureStatus::Measured);
+    EXPECT_DOUBLE_EQ(measure.measuredValue, 6.0);
+    EXPECT_EQ(measure.sampleCount, 6);
+    EXPECT_DOUBLE_EQ(measure.mean, 3.5);
+    // Each pass waits for the run to end before the next is requested: one
+    // quit per pass, plus none needed before the first.
+    EXPECT_EQ(bench.launcher.quitTimes.size(), 6u);
+}
+
+TEST(RunSequence, TheTimeLimitAsksTheSimulatorToQuit)
+{
+    struct Case {
+        const char* name;
+        bool takesRequests;
+        bool runningAtQuit;
+    };
+    const Case cases[] = {
+        {"while the simulator runs", true, true},
+        {"before the launcher takes the request", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        bench.launcher.runMs = -1; // runs until told to quit
+        bench.launcher.takesRequests = c.takesRequests;
+        RunSelection selection = bench.Select(2);
+        selection.useScript = true;
+        selection.reduction = DataReduction::Batch;
+        selection.timeLimitSeconds = 2;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        ASSERT_FALSE(bench.launcher.quitTimes.empty());
+        EXPECT_GT(bench.launcher.quitTimes[0], 2000);
+        EXPECT_LE(bench.launcher.quitTimes[0], 2000 + kRunPollMs);
+        EXPECT_EQ(bench.launcher.runningAtQuit[0], c.runningAtQuit);
+        EXPECT_FALSE(bench.launcher.running);
+        // The run's results are read as failed and the batch ends there.
+        EXPECT_EQ(bench.Requests(), std::vector<std::string>{"A:0/0"});
+        ASSERT_EQ(bench.listing.reads.size(), 1u);
+        EXPECT_TRUE(bench.listing.reads[0].state.simulatorFailed);
+        EXPECT_EQ(RunSeqMeasure(*bench.a).status, MeasureStatus::TestFailed);
+        EXPECT_EQ(outcome.end, RunEnd::Aborted);
+    }
+}
+
+TEST(RunSequence, ASimulatorThatWillNotQuitStopsTheRunAfterTenSeconds)
+{
+    struct Case {
+        const char* name;
+        bool quitsWhenAsked;
+        int requests;
+        std::vector<std::string> errors;
+        RunEnd end;
+    };
+    const Case cases[] = {
+        {"never quits", false, 0, {kSimulatorStuckMessage}, RunEnd::SimulatorStuck},
+        {"quits when asked", true, 1, {}, RunEnd::Finished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        bench.launcher.running = true;
+        bench.launcher.quitsWhenAsked = c.quitsWhenAsked;
+        RunSelection selection = bench.Select(1);
+        selection.useScript = false;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(static_cast<int>(bench.launcher.requests.size()), c.requests);
+        EXPECT_EQ(bench.questions.errors, c.errors);
+        EXPECT_EQ(outcome.end, c.end);
+        ASSERT_FALSE(bench.launcher.quitTimes.empty());
+        EXPECT_EQ(bench.launcher.quitTimes[0], 0);
+    }
+    // The stuck simulator is waited for ten seconds of the clock, no more.
+    RunSeqBench stuck;
+    stuck.launcher.running = true;
+    stuck.launcher.quitsWhenAsked = false;
+    EXPECT_EQ(WaitForSimulatorQuit(stuck.launcher, stuck.clock), 0);
+    EXPECT_GE(stuck.clock.NowMs(), kQuitWaitMs);
+    EXPECT_LT(stuck.clock.NowMs(), kQuitWaitMs + 100);
+}
+
+TEST(RunSequence, NothingRunsWhenTheSelectionIsRefused)
+{
+    struct Case {
+        const char* name;
+        int entries;
+        DataReduction reduction;
+        bool useScript;
+        bool launcherPresent;
+        std::vector<bool> answers;
+        std::vector<std::string> errors;
+        RunEnd end;
+    };
+    const Case cases[] = {
+        {"nothing selected", 0, DataReduction::Batch, true, true, {}, {kNoSelectionMessage}, RunEnd::NothingSelected},
+        {"two selected for an interactive run",
+         2,
+         DataReduction::Interactive,
+         true,
+         true,
+         {},
+         {kOneInteractiveMessage},
+         RunEnd::TooManySelected},
+        {"no to the warning about output data", 2, DataReduction::Batch, false, true, {false}, {}, RunEnd::Declined},
+        {"no to the count", 2, DataReduction::Batch, true, true, {false}, {}, RunEnd::Declined},
+        {"no launcher",
+         1,
+         DataReduction::Batch,
+         true,
+         false,
+         {},
+         {"MARRIKS is not running.\nStart MARRIKS to run "
+          "simulations."},
+         RunEnd::NoLauncher},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        bench.launcher.present = c.launcherPresent;
+        bench.questions.answers = c.answers;
+        RunSelection selection = bench.Select(c.entries);
+        selection.reduction = c.reduction;
+        selection.useScript = c.useScript;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_TRUE(bench.launcher.requests.empty());
+        EXPECT_EQ(bench.questions.errors, c.errors);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(bench.questions.asked.size(), c.answers.size());
+    }
+}
+
+TEST(RunSequence, ARefusedRequestEndsTheBatch)
+{
+    RunSeqBench bench;
+    bench.launcher.refuseFrom = 1;
+    RunSelection selection = bench.Select(3);
+    selection.useScript = true;
+    selection.reduction = DataReduction::Batch;
+    const RunOutcome outcome = bench.sequence.Run(selection);
+    EXPECT_EQ(bench.Requests(), std::vector<std::string>{"A:0/0"});
+    EXPECT_EQ(outcome.completed, 1);
+    EXPECT_EQ(outcome.end, RunEnd::RequestRefused);
+}
+
+TEST(RunSequence, SimulatorErrorsAreReadAsFailedAndListed)
+{
+    RunSeqBench bench;
+    bench.launcher.errorRuns = {1};
+    RunSelection selection = bench.Select(3);
+    selection.useScript = true;
+    selection.reduction = DataReduction::Batch;
+    const RunOutcome outcome = bench.sequence.Run(selection);
+    EXPECT_EQ(bench.Requests(), (std::vector<std::string>{"A:0/0", "B:0/0", "C:0/0"}));
+    ASSERT_EQ(bench.listing.reads.size(), 3u);
+    EXPECT_FALSE(bench.listing.reads[0].state.simulatorFailed);
+    EXPECT_TRUE(bench.listing.reads[1].state.simulatorFailed);
+    EXPECT_FALSE(bench.listing.reads[2].state.simulatorFailed);
+    EXPECT_EQ(RunSeqMeasure(*bench.b).status, MeasureStatus::TestFailed);
+    EXPECT_EQ(RunSeqMeasure(*bench.c).status, MeasureStatus::Measured);
+    EXPECT_EQ(outcome.errorRuns, std::vector<std::string>{"B  No Faults"});
+    EXPECT_EQ(bench.questions.errors, std::vector<std::string>{"Simulation Errors were encountered for:\n\n\tB  No "
+                                                               "Faults\n"});
+    // Every run of a batch keeps the editor away from the errors.
+    EXPECT_EQ(bench.launcher.noEditorAtRequest, (std::vector<bool>{true, true, true}));
+}
+
+TEST(RunSequence, AReferenceRunFollowsOnceInStandardMode)
+{
+    RunSeqBench bench;
+    RunSelection selection = bench.Select(1);
+    selection.mode = RunMode::MonteCarlo;
+    selection.useScript = true;
+    selection.reduction = DataReduction::Batch;
+    selection.lots = 1;
+    selection.cases = 3;
+    selection.faultPart = 4;
+    const RunOutcome outcome = bench.sequence.Run(selection);
+    EXPECT_TRUE(outcome.referenceRun);
+    EXPECT_EQ(bench.questions.asked, (std::vector<std::string>{ConfirmRunsQuestion(3), ReferenceRunQuestion(3)}));
+    ASSERT_EQ(bench.launcher.requests.size(), 4u);
+    EXPECT_EQ(bench.launcher.optionModes, (std::vector<RunMode>{RunMode::MonteCarlo, RunMode::Standard}));
+    EXPECT_EQ(bench.launcher.requests[3].code, 0);
+    EXPECT_EQ(bench.launcher.requests[3].faultPart, -1);
+    EXPECT_FALSE(bench.listing.reads[3].state.monteCarlo);
+    EXPECT_EQ(bench.launcher.series, 2);
+}
+
+TEST(RunSequence, TheDocumentLinkReadsAndWritesTheMailbox)
+{
+    using B = IpcBillboard;
+    std::array<std::uint8_t, B::kSize> block{};
+    IpcBillboard mailbox{std::span<std::uint8_t, B::kSize>(block)};
+    CBrowserApp app;
+    SpiceDoc doc(app);
+    DocumentRunLink link(doc);
+    // A series asks the netlister's once-per-series question again.
+    doc.noMeasurementAsked = 1;
+    link.BeginSeries();
+    EXPECT_EQ(doc.noMeasurementAsked, 0);
+    // Without the document's mailbox nothing is present or running.
+    EXPECT_FALSE(link.LauncherPresent());
+    link.AskSimulatorToQuit();
+    doc.launcherLink.billboard = &mailbox;
+    EXPECT_FALSE(link.LauncherPresent());
+    mailbox.setByte(B::kLauncherPresent, B::kLauncherMark);
+    mailbox.setByte(B::kSimulatorRunning, B::kSimulatorBatchStart);
+    mailbox.setByte(B::kSchematicSimRequest, 1);
+    mailbox.setByte(B::kRequestCode, B::kRequestSimulate);
+    mailbox.setByte(B::kCompletionStatus, B::kStatusErrors);
+    mailbox.setByte(B::kHandshake, B::kHandshakeEditor);
+    EXPECT_TRUE(link.LauncherPresent());
+    EXPECT_TRUE(link.SimulatorRunning());
+    EXPECT_TRUE(link.RequestPending());
+    EXPECT_FALSE(link.RequestTaken());
+    EXPECT_TRUE(link.SimulatorReportedErrors());
+    mailbox.clear(B::kRequestCode);
+    EXPECT_TRUE(link.RequestTaken());
+    link.ClearCompletionStatus();
+    link.ClearHandshake();
+    EXPECT_FALSE(link.SimulatorReportedErrors());
+    EXPECT_EQ(mailbox.byte(B::kHandshake), 0);
+    // The quit and editor bytes are written only while the library holds
+    // the mailbox.
+    link.AskSimulatorToQuit();
+    link.SetNoEditorOnErrors(true);
+    EXPECT_EQ(mailbox.byte(B::kSimulatorCommand), 0);
+    EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 0);
+    app.link.connectedBillboard = &mailbox;
+    link.AskSimulatorToQuit();
+    link.SetNoEditorOnErrors(true);
+    EXPECT_EQ(mailbox.byte(B::kSimulatorCommand), B::kCommandQuit);
+    EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 1);
+    link.SetNoEditorOnErrors(false);
+    EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 0);
+    app.link.connectedBillboard = nullptr;
+    doc.launcherLink.billboard = nullptr;
+}
