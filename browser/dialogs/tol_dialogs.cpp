@@ -30,9 +30,9 @@ ToleranceDefinitionsEditor::ToleranceDefinitionsEditor(std::vector<std::string> 
 
 void ToleranceDefinitionsEditor::ShowCurrent()
 {
-    editText_ = currentLine_ < 0 ? std::string()
-                                 : statements_[static_cast<std::size_t>(
-                                       lines_[static_cast<std::size_t>(currentLine_)].statement)];
+    editText_ = currentLine_ < 0
+                    ? std::string()
+                    : statements_[static_cast<std::size_t>(lines_[static_cast<std::size_t>(currentLine_)].statement)];
 }
 
 void ToleranceDefinitionsEditor::SelectLine(int line)

@@ -11,6 +11,8 @@
 #include "browser/netlist/browser_app.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
 
 namespace browser {
 
@@ -99,9 +101,21 @@ bool WidgetBrowserUi::ShowDrawingTree(SpiceDoc& doc, int)
     }
     if (!drawingTree_->Refresh())
         return false;
+    // Kept above the editor's window, which does not own it; raised again
+    // once the subdrawings the refresh opened have taken their turn.
+    if (QWidget* editor = QApplication::activeWindow(); editor && editor != drawingTree_.get()) {
+        drawingTree_->winId();
+        if (QWindow* handle = drawingTree_->windowHandle())
+            handle->setTransientParent(editor->windowHandle());
+    }
     drawingTree_->showNormal();
-    drawingTree_->raise();
-    drawingTree_->activateWindow();
+    CDrawingTreeDlg* window = drawingTree_.get();
+    const auto bringForward = [window] {
+        window->raise();
+        window->activateWindow();
+    };
+    bringForward();
+    QTimer::singleShot(0, window, bringForward);
     return true;
 }
 

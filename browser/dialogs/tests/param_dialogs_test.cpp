@@ -51,7 +51,10 @@ protected:
     {
         return *korvalen::FindControl<QPlainTextEdit>(w, CParametersDlg::kExtraText);
     }
-    static QComboBox& Configs(const QWidget& w) { return *korvalen::FindControl<QComboBox>(w, CParametersDlg::kConfigList); }
+    static QComboBox& Configs(const QWidget& w)
+    {
+        return *korvalen::FindControl<QComboBox>(w, CParametersDlg::kConfigList);
+    }
 };
 
 TEST_F(ParametersDialog, ShowsTheRememberedConfigurationElseTheCurrentOne)

@@ -69,9 +69,9 @@ TEST_F(ToleranceDefinitions, RemovingKeepsEveryLineOnItsStatement)
         std::string shownAfter;
     };
     const Case cases[] = {
-        {0, {kTolC, kTolB}, 0, kTolB},        // the first line: the next one moves up
-        {1, {kTolC, kTolA}, 1, kTolC},        // a middle line
-        {2, {kTolB, kTolA}, 1, kTolB},        // the last line: the new last one
+        {0, {kTolC, kTolB}, 0, kTolB}, // the first line: the next one moves up
+        {1, {kTolC, kTolA}, 1, kTolC}, // a middle line
+        {2, {kTolB, kTolA}, 1, kTolB}, // the last line: the new last one
     };
     for (const Case& c : cases) {
         ToleranceDefinitionsEditor editor({kTolC, kTolB, kTolA});

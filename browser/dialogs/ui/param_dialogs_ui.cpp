@@ -23,7 +23,8 @@ using korvalen::NamedControl;
 CParametersDlg::CParametersDlg(SpiceDoc& doc, int& rememberedConfig, const std::function<void()>& onHelp,
                                QWidget* parent)
     : QDialog(parent), editor_(doc, rememberedConfig), configs_(NamedControl(new QComboBox, kConfigList)),
-      parameters_(NamedControl(new QPlainTextEdit, kParameterText)), extra_(NamedControl(new QPlainTextEdit, kExtraText))
+      parameters_(NamedControl(new QPlainTextEdit, kParameterText)),
+      extra_(NamedControl(new QPlainTextEdit, kExtraText))
 {
     setWindowTitle(QStringLiteral("Parameters"));
     for (const ParametersEditor::Entry& e : editor_.entries())

@@ -82,12 +82,11 @@ void CTolDefsDlg::accept()
 }
 
 CSetToleranceDlg::CSetToleranceDlg(ToleranceLimits& limits, QWidget* parent)
-    : QDialog(parent), limits_(limits),
-      fields_{{{kHighAbsolute, &ToleranceLimits::highAbsolute, nullptr},
-               {kHighPercent, &ToleranceLimits::highPercent, nullptr},
-               {kLowAbsolute, &ToleranceLimits::lowAbsolute, nullptr},
-               {kLowPercent, &ToleranceLimits::lowPercent, nullptr},
-               {kNominal, &ToleranceLimits::nominal, nullptr}}},
+    : QDialog(parent), limits_(limits), fields_{{{kHighAbsolute, &ToleranceLimits::highAbsolute, nullptr},
+                                                 {kHighPercent, &ToleranceLimits::highPercent, nullptr},
+                                                 {kLowAbsolute, &ToleranceLimits::lowAbsolute, nullptr},
+                                                 {kLowPercent, &ToleranceLimits::lowPercent, nullptr},
+                                                 {kNominal, &ToleranceLimits::nominal, nullptr}}},
       nominalLabel_(NamedControl(new QLineEdit, kNominalLabel)),
       next_(NamedControl(new QPushButton(QStringLiteral("Next")), kNext))
 {
