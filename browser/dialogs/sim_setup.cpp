@@ -133,7 +133,8 @@ void OptimizerSetup::RefreshStates()
         const Part* part = doc_.partAt(row.partId);
         if (!part || part->deletedState != 0 || !doc_.ConfigHasPart(row.partId, config))
             continue;
-        const std::string value = row.key >= 0 ? part->GetOptimizeValue(row.key) : part->GetModelOptimizeValue(-row.key);
+        const std::string value =
+            row.key >= 0 ? part->GetOptimizeValue(row.key) : part->GetModelOptimizeValue(-row.key);
         if (value.empty() || value == "unknown")
             continue;
         const int exemptKey = row.key >= 0 ? row.key : part->instanceRowCount - row.key;

@@ -27,6 +27,11 @@ inline constexpr SetupIntegerRange kCasesRange{1, 100000};
 std::optional<int> ReadSetupInteger(const std::string& text, SetupIntegerRange range);
 std::string SetupRangeMessage(SetupIntegerRange range);
 
+// The browser's numbers of the three windows.
+inline constexpr int kStdSetupDialog = 165;
+inline constexpr int kMonteSetupDialog = 166;
+inline constexpr int kOptimizerSetupDialog = 168;
+
 // ---- Std. -------------------------------------------------------------------
 
 struct StdSetup {

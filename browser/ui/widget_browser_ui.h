@@ -10,6 +10,7 @@
 #pragma once
 
 #include "browser/dialogs/net_list_editor.h"
+#include "browser/dialogs/sim_setup.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
@@ -64,9 +65,13 @@ public:
     // between openings.
     PartBrowserMemory partBrowserMemory;
     UpdateCacheMemory updateCacheMemory;
+    // The optimizer set-up's first row shown and the part it goes back to.
+    OptimizerSetupMemory optimizerSetupMemory;
 
 private:
     int RunModal(QDialog& dialog);
+    // The run set-up windows; 0 for any other dialog number.
+    int RunSetupDialog(SpiceDoc& doc, int dialogId);
     void OpenHelpPage(const HelpPage& page);
 
     std::map<const SpiceDoc*, std::unique_ptr<CNetListErrorsDlg>> netListErrors_;

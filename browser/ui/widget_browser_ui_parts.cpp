@@ -2,6 +2,7 @@
 // User Property Help dialogs.
 #include "browser/ui/widget_browser_ui.h"
 
+#include "browser/dialogs/ui/sim_setup_dialogs.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/spice_doc.h"
@@ -89,8 +90,30 @@ int WidgetBrowserUi::RunPartBrowser(SpiceDoc& doc, EditorMenu& menu, PartBrowser
     return result;
 }
 
+int WidgetBrowserUi::RunSetupDialog(SpiceDoc& doc, int dialogId)
+{
+    const auto modal = [this](QDialog& dialog) { return RunModal(dialog); };
+    switch (dialogId) {
+    case kStdSetupDialog: return RunStdSetup(doc, modal);
+    case kMonteSetupDialog: return RunMonteSetup(doc, modal);
+    case kOptimizerSetupDialog:
+        for (;;) {
+            // "Edit Part" ends the window to open that part's sheet; the
+            // window then opens again on the same part.
+            const int result = RunOptimizerSetup(doc, optimizerSetupMemory, modal);
+            if (result < kEditPartResultBase)
+                return result;
+            if (Part* part = doc.partAt(result - kEditPartResultBase))
+                part->DoLabel("");
+        }
+    default: return 0;
+    }
+}
+
 int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
 {
+    if (const int setup = RunSetupDialog(doc, dialogId); setup != 0)
+        return setup;
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

@@ -3,6 +3,16 @@
 // deleting and what the parts get back).
 #include "browser/dialogs/sim_setup.h"
 #include "browser/dialogs/tests/dialog_fixture.h"
+#include "browser/dialogs/ui/sim_setup_dialogs.h"
+#include "browser/ui/widget_browser_ui.h"
+#include "common/dialogs/ui/dialog_controls.h"
+#include "testsupport/test_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace browser;
 using namespace browsertest;
@@ -16,11 +26,20 @@ TEST(SimSetupIntegers, EditsAcceptTheirRangeOnly)
         SetupIntegerRange range;
         std::optional<int> value;
     } cases[] = {
-        {"0", kTimeLimitRange, 0},       {"100000", kTimeLimitRange, 100000}, {"100001", kTimeLimitRange, {}},
-        {"-1", kTimeLimitRange, {}},     {" +42 ", kTimeLimitRange, 42},      {"", kTimeLimitRange, {}},
-        {"12a", kTimeLimitRange, {}},    {"1.5", kLotsRange, {}},             {"0", kLotsRange, {}},
-        {"100000", kCasesRange, 100000}, {"1", kSeedRange, 1},                {"10000", kSeedRange, 10000},
-        {"10001", kSeedRange, {}},       {"99999999999", kCasesRange, {}},
+        {"0", kTimeLimitRange, 0},
+        {"100000", kTimeLimitRange, 100000},
+        {"100001", kTimeLimitRange, {}},
+        {"-1", kTimeLimitRange, {}},
+        {" +42 ", kTimeLimitRange, 42},
+        {"", kTimeLimitRange, {}},
+        {"12a", kTimeLimitRange, {}},
+        {"1.5", kLotsRange, {}},
+        {"0", kLotsRange, {}},
+        {"100000", kCasesRange, 100000},
+        {"1", kSeedRange, 1},
+        {"10000", kSeedRange, 10000},
+        {"10001", kSeedRange, {}},
+        {"99999999999", kCasesRange, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadSetupInteger(c.text, c.range), c.value) << c.text;
@@ -65,10 +84,12 @@ TEST(SimSetupScroll, TopRowStaysWithinTheRows)
         ScrollAction action;
         int thumb, expected;
     } cases[] = {
-        {0, 3, ScrollAction::LineDown, 0, 0},  {0, 3, ScrollAction::PageDown, 0, 0}, {0, 3, ScrollAction::Thumb, 2, 0},
-        {0, 10, ScrollAction::LineDown, 0, 1}, {6, 10, ScrollAction::LineDown, 0, 6}, {0, 10, ScrollAction::LineUp, 0, 0},
-        {3, 10, ScrollAction::PageDown, 0, 6}, {5, 10, ScrollAction::PageUp, 0, 1},  {2, 10, ScrollAction::Top, 0, 0},
-        {1, 10, ScrollAction::Bottom, 0, 5},   {0, 10, ScrollAction::Thumb, 4, 4},   {3, 10, ScrollAction::Other, 0, 3},
+        {0, 3, ScrollAction::LineDown, 0, 0},  {0, 3, ScrollAction::PageDown, 0, 0},
+        {0, 3, ScrollAction::Thumb, 2, 0},     {0, 10, ScrollAction::LineDown, 0, 1},
+        {6, 10, ScrollAction::LineDown, 0, 6}, {0, 10, ScrollAction::LineUp, 0, 0},
+        {3, 10, ScrollAction::PageDown, 0, 6}, {5, 10, ScrollAction::PageUp, 0, 1},
+        {2, 10, ScrollAction::Top, 0, 0},      {1, 10, ScrollAction::Bottom, 0, 5},
+        {0, 10, ScrollAction::Thumb, 4, 4},    {3, 10, ScrollAction::Other, 0, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScrolledTopRow(c.top, c.count, c.action, c.thumb), c.expected)
@@ -182,4 +203,115 @@ TEST_F(OptimizerSetupDoc, TopRowIsKeptBetweenOpeningsWithinTheRows)
     EXPECT_EQ(again.View(0).refDes, "R6");
 }
 
+// ---- the windows ---------------------------------------------------------------------
+
+template <typename Widget>
+Widget& SetupControl(const QWidget& dialog, int id)
+{
+    Widget* w = korvalen::FindControl<Widget>(dialog, id);
+    if (!w)
+        throw std::runtime_error("no control " + std::to_string(id));
+    return *w;
+}
+
+class SetupWindows : public OptimizerSetupDoc {
+protected:
+    WidgetBrowserUi ui;
+    // What the window shows is done by act; the window is then closed with
+    // OK when act leaves it open, as a user would.
+    std::function<void(QDialog&)> act;
+    int RunSetup(int dialogId)
+    {
+        ui.runModal = [this](QDialog& dialog) {
+            dialog.show();
+            if (act)
+                act(dialog);
+            if (dialog.isVisible())
+                dialog.accept();
+            return dialog.isVisible() ? QDialog::Rejected : dialog.result();
+        };
+        return ui.RunDialog(*d->doc, dialogId, -1);
+    }
+};
+
+TEST_F(SetupWindows, StdRefusesATimeLimitOutOfRangeWhileTypingAndKeepsTheAcceptedOne)
+{
+    app.simulationTimeLimit = 30;
+    act = [this](QDialog& dialog) {
+        auto& limit = SetupControl<QLineEdit>(dialog, 1282);
+        EXPECT_EQ(limit.text().toStdString(), "30");
+        limit.setText("100001");
+        Q_EMIT limit.textEdited(limit.text());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Please enter an integer between 0 and 100000.");
+        EXPECT_EQ(limit.text().toStdString(), "30");
+        limit.setText("100000");
+        SetupControl<QCheckBox>(dialog, 1107).setChecked(false);
+    };
+    EXPECT_EQ(RunSetup(kStdSetupDialog), 1);
+    EXPECT_EQ(app.simulationTimeLimit, 100000);
+    EXPECT_EQ(d->doc->includeSimulate, 0);
+
+    act = [](QDialog& dialog) {
+        SetupControl<QLineEdit>(dialog, 1282).setText("5");
+        dialog.reject();
+    };
+    EXPECT_EQ(RunSetup(kStdSetupDialog), 2);
+    EXPECT_EQ(app.simulationTimeLimit, 100000);
+}
+
+TEST_F(SetupWindows, MonteKeepsTheWindowOpenOnABadSeedAndWritesAllOnOk)
+{
+    act = [this](QDialog& dialog) {
+        SetupControl<QLineEdit>(dialog, 1624).setText("0");
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Please enter an integer between 1 and 10000.");
+        EXPECT_EQ(d->doc->monteSeed, 1234);
+        SetupControl<QLineEdit>(dialog, 1624).setText("77");
+        SetupControl<QLineEdit>(dialog, 1189).setText("2");
+        SetupControl<QLineEdit>(dialog, 1190).setText("3");
+        SetupControl<QComboBox>(dialog, 1623).setCurrentIndex(1);
+    };
+    EXPECT_EQ(RunSetup(kMonteSetupDialog), 1);
+    EXPECT_EQ(d->doc->monteSeed, 77);
+    EXPECT_EQ(d->doc->monteLots, 2);
+    EXPECT_EQ(d->doc->monteCases, 3);
+    EXPECT_EQ(d->doc->monteDistribution, 1);
+}
+
+TEST_F(SetupWindows, OptimizerWritesTheEditedRangeAndEditPartOpensThePartThenTheWindowAgain)
+{
+    int openings = 0;
+    act = [&](QDialog& dialog) {
+        ++openings;
+        auto& parts = SetupControl<QComboBox>(dialog, 1415);
+        if (openings == 1) {
+            EXPECT_EQ(SetupControl<QLineEdit>(dialog, 1388).text().toStdString(), "R2");
+            EXPECT_EQ(SetupControl<QLineEdit>(dialog, 1405).text().toStdString(), "Active");
+            parts.setCurrentIndex(1);
+            SetupControl<QPushButton>(dialog, 1414).click();
+            return;
+        }
+        // Opened again on the part "Edit Part" went to.
+        EXPECT_EQ(parts.currentText().toStdString(), "R2");
+        auto& min = SetupControl<QLineEdit>(dialog, 1385);
+        min.setText("abc");
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(messages.shown.back().text, "Invalid Spice Value");
+        min.setText("900");
+        SetupControl<QLineEdit>(dialog, 1386).setText("1.3k");
+    };
+    EXPECT_EQ(RunSetup(kOptimizerSetupDialog), 1);
+    EXPECT_EQ(openings, 2);
+    EXPECT_EQ(sheets.parts, std::vector<int>{part(r2).partId});
+    EXPECT_EQ(part(r1).GetOptimizeValue(1), "18.18%");
+    ASSERT_EQ(d->doc->optimizerRanges.size(), 2u);
+    EXPECT_DOUBLE_EQ(d->doc->optimizerRanges[0].nominal, 1100);
+}
+
 } // namespace
+
+KORVALEN_TEST_APPLICATION(QApplication);
