@@ -208,9 +208,8 @@ COptimizerDlg::COptimizerDlg(SpiceDoc& doc, OptimizerSetupMemory& memory, std::f
         grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), 0, c);
     for (int r = 0; r < kOptimizerVisibleRows; ++r) {
         DisplayRow& row = rows_[static_cast<std::size_t>(r)];
-        row = {RowEdit(kRefDesEdits[r], true), RowEdit(kParameterEdits[r], true),
-               RowEdit(kAvailableEdits[r], true), RowEdit(kMinEdits[r], false),
-               RowEdit(kMaxEdits[r], false),      RowEdit(kMeanEdits[r], true)};
+        row = {RowEdit(kRefDesEdits[r], true), RowEdit(kParameterEdits[r], true), RowEdit(kAvailableEdits[r], true),
+               RowEdit(kMinEdits[r], false),   RowEdit(kMaxEdits[r], false),      RowEdit(kMeanEdits[r], true)};
         QLineEdit* cells[] = {row.refDes, row.parameter, row.min, row.max, row.mean, row.available};
         for (int c = 0; c < 6; ++c)
             grid->addWidget(cells[c], r + 1, c);
