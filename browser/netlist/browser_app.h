@@ -90,6 +90,9 @@ public:
     bool alterOpen = false;
     // The part the netlist editor last showed.
     int netEditorPart = -1;
+    // Seconds a simulation may run before it is told to quit (0: no limit);
+    // for the session, never stored with a drawing.
+    int simulationTimeLimit = 0;
 
     // ---- the launcher link ----
     MarriksLinkState link;

@@ -291,6 +291,9 @@ public:
     std::array<std::int32_t, 2> carriedAfterAnalysis{0, 0};
     std::array<std::int32_t, 2> carriedAfterLots{1, 1};
     std::int32_t monteDistribution = 0, monteSeed = 1234;
+    // Param and Include of Monte Carlo runs; the stored run settings have no
+    // place for them, so a drawing opens with both set.
+    std::int32_t includeMonte = 1, paramMonte = 1;
     std::int32_t includeOptimize = 1, paramOptimize = 1, paramAfterOptimize = 0;
     std::int32_t includeTemplate = 1, paramTemplate = 1;
     std::int32_t includeSimulate = 1, paramSimulate = 1;

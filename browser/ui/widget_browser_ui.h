@@ -14,6 +14,7 @@
 #include "browser/dialogs/drawing_tree.h"
 #include "browser/dialogs/net_list_editor.h"
 #include "browser/dialogs/set_nominal.h"
+#include "browser/dialogs/sim_setup.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
@@ -86,6 +87,8 @@ public:
     UpdateCacheMemory updateCacheMemory;
     // The configuration the Parameters dialog showed last (-1: none).
     int lastParamConfig = -1;
+    // The optimizer set-up's first row shown and the part it goes back to.
+    OptimizerSetupMemory optimizerSetupMemory;
 
     // The dialogs of the parameters and tolerance set-up: "Parameters"
     // (191), "Tolerance Definitions" (258) and the warning before
@@ -98,6 +101,8 @@ public:
 
 private:
     int RunModal(QDialog& dialog);
+    // The run set-up windows and the parameters and tolerance dialogs;
+    // kNotASetupDialog for any other dialog number.
     static constexpr int kNotASetupDialog = -1;
     int RunSetupDialog(SpiceDoc& doc, int dialogId);
     void OpenHelpPage(const HelpPage& page);

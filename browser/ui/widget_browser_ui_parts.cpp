@@ -3,6 +3,7 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "browser/dialogs/ui/param_dialogs_ui.h"
+#include "browser/dialogs/ui/sim_setup_dialogs.h"
 #include "browser/dialogs/ui/tol_dialogs_ui.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
@@ -93,7 +94,20 @@ int WidgetBrowserUi::RunPartBrowser(SpiceDoc& doc, EditorMenu& menu, PartBrowser
 
 int WidgetBrowserUi::RunSetupDialog(SpiceDoc& doc, int dialogId)
 {
+    const auto modal = [this](QDialog& dialog) { return RunModal(dialog); };
     switch (dialogId) {
+    case kStdSetupDialog: return RunStdSetup(doc, modal);
+    case kMonteSetupDialog: return RunMonteSetup(doc, modal);
+    case kOptimizerSetupDialog:
+        for (;;) {
+            // "Edit Part" ends the window to open that part's sheet; the
+            // window then opens again on the same part.
+            const int result = RunOptimizerSetup(doc, optimizerSetupMemory, modal);
+            if (result < kEditPartResultBase)
+                return result;
+            if (Part* part = doc.partAt(result - kEditPartResultBase))
+                part->DoLabel("");
+        }
     case kParametersDialog: {
         CParametersDlg dialog(doc, lastParamConfig);
         return RunModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;

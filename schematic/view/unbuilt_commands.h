@@ -9,14 +9,14 @@
 namespace schematic {
 
 inline constexpr int kUnbuiltCommands[] = {
-    33107,                      // Import Spice Model
-    33141,                      // Back-Annotate from BAE
-    33002, 32999,               // Mechanical Properties, and its context-menu form
-    33150, 33149,               // Footprint, and the context menu's Edit Footprint
-    33111, 33112, 33113, 33114, // the set-up pages of the simulation-control sheet
-    32888,                      // Simulation Control
-    32892,                      // the Alter tool
-    33086,                      // Export
+    33107,        // Import Spice Model
+    33141,        // Back-Annotate from BAE
+    33002, 32999, // Mechanical Properties, and its context-menu form
+    33150, 33149, // Footprint, and the context menu's Edit Footprint
+    33114,        // the Sweep set-up
+    32888,        // Simulation Control
+    32892,        // the Alter tool
+    33086,        // Export
 };
 
 inline bool IsUnbuiltCommand(int id)

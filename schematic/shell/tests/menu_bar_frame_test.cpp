@@ -251,13 +251,13 @@ TEST_F(MenuBarFrame, ACommandNothingServesIsGreyed)
 TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
 {
     static constexpr int kGreyed[] = {
-        33107,                      // Import Spice Model
-        33141,                      // Back-Annotate from BAE
-        33002, 33150,               // Mechanical Properties, Footprint
-        33111, 33112, 33113, 33114, // the set-up pages
-        32888,                      // Simulation Control
-        32892,                      // the Alter tool
-        33086,                      // Export
+        33107,        // Import Spice Model
+        33141,        // Back-Annotate from BAE
+        33002, 33150, // Mechanical Properties, Footprint
+        33114,        // the Sweep set-up
+        32888,        // Simulation Control
+        32892,        // the Alter tool
+        33086,        // Export
     };
     frame->UpdateCommandStates();
     for (int id : kGreyed) {

@@ -1,0 +1,152 @@
+// The rules of the three run set-up dialogs: "Std." (time limit, Param and
+// Include of standard runs), "Monte" (lots, cases, distribution, seed) and
+// "Optimizer" (the optimise ranges of part parameters). Each reads its
+// values from the document when it opens and writes them back on OK only;
+// the windows in ui/sim_setup_dialogs.h show these values and nothing more.
+#pragma once
+
+#include "browser/netlist/spice_doc.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace browser {
+
+// An integer edit's accepted range and the message that refuses the rest.
+struct SetupIntegerRange {
+    int low;
+    int high;
+};
+inline constexpr SetupIntegerRange kTimeLimitRange{0, 100000};
+inline constexpr SetupIntegerRange kSeedRange{1, 10000};
+inline constexpr SetupIntegerRange kLotsRange{1, 100000};
+inline constexpr SetupIntegerRange kCasesRange{1, 100000};
+// The value of a decimal text (blanks around it and a leading '+' allowed)
+// when it lies in the range; nothing otherwise.
+std::optional<int> ReadSetupInteger(const std::string& text, SetupIntegerRange range);
+std::string SetupRangeMessage(SetupIntegerRange range);
+
+// The browser's numbers of the three windows.
+inline constexpr int kStdSetupDialog = 165;
+inline constexpr int kMonteSetupDialog = 166;
+inline constexpr int kOptimizerSetupDialog = 168;
+
+// ---- Std. -------------------------------------------------------------------
+
+struct StdSetup {
+    int timeLimit = 0; // seconds, 0: no limit
+    bool param = true;
+    bool include = true;
+};
+// The time limit is the caller's: it lives for the session, not the drawing.
+StdSetup LoadStdSetup(const SpiceDoc& doc, int timeLimit);
+// Param and Include into the document, which becomes modified.
+void CommitStdSetup(SpiceDoc& doc, const StdSetup& setup);
+
+// ---- Monte ------------------------------------------------------------------
+
+enum class MonteDistribution { Normal = 0, Uniform = 1, Binary = 2 };
+// The entries of the distribution list, in list order (the index is the
+// document's distribution number).
+inline constexpr const char* kDistributionNames[] = {"1. Normal", "2. Uniform", "3. Binary"};
+
+struct MonteSetup {
+    int cases = 30;
+    int lots = 1;
+    MonteDistribution distribution = MonteDistribution::Normal;
+    int seed = 1234;
+    bool param = true;
+    bool include = true;
+};
+MonteSetup LoadMonteSetup(const SpiceDoc& doc);
+void CommitMonteSetup(SpiceDoc& doc, const MonteSetup& setup);
+
+// ---- Optimizer --------------------------------------------------------------
+
+inline constexpr int kOptimizerVisibleRows = 4;
+inline constexpr int kEditPartResultBase = 100; // "Edit Part" ends with this + part index
+
+// What outlives one opening of the Optimizer dialog: the first row shown and
+// the part that "Edit Part" went to, selected again at the next opening.
+struct OptimizerSetupMemory {
+    int topRow = 0;
+    std::string reselectName;
+};
+
+// One entry of the part list: reference designator ("unknown" when empty)
+// and part index.
+struct OptimizerPartEntry {
+    std::string text;
+    int partIndex = -1;
+};
+// The parts of the current configuration, test points left out, in natural
+// order of their texts.
+std::vector<OptimizerPartEntry> OptimizerPartList(const SpiceDoc& doc);
+
+enum class ScrollAction { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb, Other };
+// The first row shown after a scroll action over rowCount rows.
+int ScrolledTopRow(int top, int rowCount, ScrollAction action, int thumb);
+inline int MaxTopRow(int rowCount)
+{
+    return rowCount > kOptimizerVisibleRows ? rowCount - kOptimizerVisibleRows : 0;
+}
+
+// The text an optimise value gets from a range: the half width in percent of
+// the middle ("10%"), or absolute when the middle is 0.
+std::string OptimizeValueText(double min, double max);
+
+enum class OptimizerRowState { NotOptimized, Active };
+inline const char* RowStateText(OptimizerRowState state)
+{
+    return state == OptimizerRowState::Active ? "Active" : "No Opt.";
+}
+
+struct OptimizerRowView {
+    bool present = false; // false: a display row below the last range
+    std::string refDes;
+    std::string parameter;
+    double min = 0, max = 0, mean = 0;
+    OptimizerRowState state = OptimizerRowState::NotOptimized;
+};
+
+class OptimizerSetup {
+public:
+    // Copies the document's ranges and marks the rows whose parameter the
+    // part keeps out of runs.
+    OptimizerSetup(SpiceDoc& doc, OptimizerSetupMemory& memory);
+
+    const std::vector<OptimizerRange>& rows() const { return rows_; }
+    int topRow() const { return memory_.topRow; }
+    bool param = true;
+    bool include = true;
+
+    // The entry selected when the dialog opens: the remembered name (which
+    // is then forgotten), else the part of the first range, else the first.
+    int InitialEntry(const std::vector<OptimizerPartEntry>& entries);
+
+    OptimizerRowView View(int displayRow) const;
+    // The edited min and max of a shown row; a row below the last range is
+    // ignored.
+    void SetShownRange(int displayRow, double min, double max);
+    // After an edit: the middle of each shown row follows its range.
+    void UpdateShownMeans();
+    void Scroll(ScrollAction action, int thumb = 0);
+    // "Delete Selections" texts of every row, and the removal of the chosen.
+    std::vector<std::string> RowTexts() const;
+    void DeleteRows(const std::vector<std::size_t>& sortedRows);
+    // OK: optimise values into the parts (removed rows get "-"), the rows
+    // into the document, which becomes modified.
+    void Commit();
+
+private:
+    void RefreshStates();
+    std::string ParameterName(const OptimizerRange& row) const;
+
+    SpiceDoc& doc_;
+    OptimizerSetupMemory& memory_;
+    std::vector<OptimizerRange> rows_;
+    std::vector<OptimizerRowState> states_; // one per row
+};
+
+} // namespace browser

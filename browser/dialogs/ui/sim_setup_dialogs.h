@@ -1,0 +1,96 @@
+// The "Std.", "Monte" and "Optimizer" run set-up windows over the rules of
+// sim_setup.h: they show the values, check the integer edits and hand what
+// OK accepted to those rules.
+#pragma once
+
+#include "browser/dialogs/sim_setup.h"
+#include "platform/data_exchange.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QScrollBar;
+
+namespace browser {
+
+// Reads an integer edit into value; outside the range: the range message,
+// the edit gets the previous value back and the exchange fails.
+void DDX_SetupInteger(platform::DataExchange& dx, int controlId, int& value, SetupIntegerRange range);
+
+class CStdDlg : public QDialog {
+public:
+    CStdDlg(SpiceDoc& doc, int timeLimit, QWidget* parent = nullptr);
+    // The time limit OK accepted (the caller keeps it for the session).
+    int timeLimit() const { return setup_.timeLimit; }
+    void accept() override;
+
+private:
+    bool Exchange();
+    SpiceDoc& doc_;
+    StdSetup setup_;
+    QLineEdit* timeLimitEdit_;
+    QCheckBox* param_;
+    QCheckBox* include_;
+};
+
+class CMonteDlg : public QDialog {
+public:
+    explicit CMonteDlg(SpiceDoc& doc, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    SpiceDoc& doc_;
+    MonteSetup setup_;
+    QComboBox* distribution_;
+    QCheckBox* param_;
+    QCheckBox* include_;
+};
+
+class COptimizerDlg : public QDialog {
+public:
+    // selectPart asks the drawing to select and show a part (by index).
+    COptimizerDlg(SpiceDoc& doc, OptimizerSetupMemory& memory, std::function<void(int)> selectPart,
+                  QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    struct DisplayRow {
+        QLineEdit* refDes;
+        QLineEdit* parameter;
+        QLineEdit* available;
+        QLineEdit* min;
+        QLineEdit* max;
+        QLineEdit* mean;
+    };
+    bool ReadShownRanges();
+    void ShowRows();
+    void OnScroll(ScrollAction action, int thumb);
+    void OnPartChosen(int entry);
+    void OnDelete();
+    void OnEditPart();
+    bool CommitSetup();
+
+    SpiceDoc& doc_;
+    OptimizerSetupMemory& memory_;
+    OptimizerSetup setup_;
+    std::vector<OptimizerPartEntry> parts_;
+    std::function<void(int)> selectPart_;
+    std::array<DisplayRow, kOptimizerVisibleRows> rows_{};
+    QComboBox* partList_;
+    QScrollBar* scroll_;
+    QCheckBox* param_;
+    QCheckBox* include_;
+};
+
+// Runs one of the windows modally as the browser does: 1 for OK, 2 for
+// Cancel, and for the Optimizer 100 + part index after "Edit Part".
+int RunStdSetup(SpiceDoc& doc, const std::function<int(QDialog&)>& runModal);
+int RunMonteSetup(SpiceDoc& doc, const std::function<int(QDialog&)>& runModal);
+int RunOptimizerSetup(SpiceDoc& doc, OptimizerSetupMemory& memory, const std::function<int(QDialog&)>& runModal);
+
+} // namespace browser
