@@ -6,6 +6,7 @@
 #pragma once
 
 #include "browser/netlist/spice_doc.h"
+#include "common/integer_entry.h"
 
 #include <optional>
 #include <string>
@@ -13,19 +14,21 @@
 
 namespace browser {
 
-// An integer edit's accepted range and the message that refuses the rest.
-struct SetupIntegerRange {
-    int low;
-    int high;
-};
+// An integer edit's accepted range; the common integer entry reads it and
+// words the message that refuses the rest.
+using SetupIntegerRange = korvalen::IntegerRange;
 inline constexpr SetupIntegerRange kTimeLimitRange{0, 100000};
 inline constexpr SetupIntegerRange kSeedRange{1, 10000};
 inline constexpr SetupIntegerRange kLotsRange{1, 100000};
 inline constexpr SetupIntegerRange kCasesRange{1, 100000};
-// The value of a decimal text (blanks around it and a leading '+' allowed)
-// when it lies in the range; nothing otherwise.
-std::optional<int> ReadSetupInteger(const std::string& text, SetupIntegerRange range);
-std::string SetupRangeMessage(SetupIntegerRange range);
+inline std::optional<int> ReadSetupInteger(const std::string& text, SetupIntegerRange range)
+{
+    return korvalen::ParseIntegerInRange(text, range);
+}
+inline std::string SetupRangeMessage(SetupIntegerRange range)
+{
+    return korvalen::IntegerRangeMessage(range);
+}
 
 // The browser's numbers of the three windows.
 inline constexpr int kStdSetupDialog = 165;

@@ -5,6 +5,8 @@
 // y-axis scales dialogs. The windows in ui/ hold no rules of their own.
 #pragma once
 
+#include "common/integer_entry.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,17 +85,14 @@ private:
 // Dialog 187 with its check: a number or a pair "(re,im)".
 bool ValidateRealOrComplex(const std::string& text);
 
-// An integer field with its range, as the digits and scales dialogs check
-// it: the value, or none (with the message) for anything else.
-struct IntegerRange {
-    int low;
-    int high;
-};
+// The integer fields of the digits and scales dialogs, checked by the
+// common integer entry.
+using korvalen::IntegerRange;
+using korvalen::IntegerRangeMessage;
+using korvalen::ParseIntegerInRange;
 inline constexpr IntegerRange kCalcDigitsRange{3, 17};
 inline constexpr IntegerRange kLegendDigitsRange{3, 8};
 inline constexpr IntegerRange kMaxScalesRange{1, 20};
-std::optional<int> ParseIntegerInRange(const std::string& text, IntegerRange range);
-std::string IntegerRangeMessage(IntegerRange range);
 
 // Dialog 208: a number from -32768 to 32767.
 inline constexpr double kNumberPromptLow = -32768.0;
