@@ -14,6 +14,7 @@
 #include "bench/scratch_folder.h"
 #include "bench/suite_programs.h"
 #include "common/ipc_billboard.h"
+#include "launcher/montecarlo_results.h"
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"
@@ -24,9 +25,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -152,9 +155,26 @@ const MonteCarloDeck kMonteCarloDecks[] = {
      "v(out)"},
 };
 
+// How many cases of the batch on the circuit have a result: the blocks of
+// its batch listing ("<circuit>/<circuit>.O1" beside the circuit) that
+// hold a number.
+int casesWithResult(const std::string& circuit)
+{
+    const fs::path path(circuit);
+    const fs::path listing = path.parent_path() / path.stem() / (path.stem().string() + ".O1");
+    std::ifstream in(listing, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const launcher::ResultIndex index = launcher::IndexResultText(text.str());
+    return static_cast<int>(std::count_if(index.runs.begin(), index.runs.end(), [](const auto& run) {
+        return std::any_of(run.begin(), run.end(), [](const std::string& value) { return !value.empty(); });
+    }));
+}
+
 // One batch: a launcher on the circuit, asked for the batch through its
 // automation object; the time from the request to the batch's end (its
-// mark in the mailbox gone). Negative after a failure. The launcher and
+// mark in the mailbox gone). Negative after a failure, and when not every
+// case gave its result. The launcher and
 // what it started (the engine serving the results, the viewer) are ended
 // before the next measurement.
 double monteCarloBatchSeconds(const std::string& circuit)
@@ -179,11 +199,15 @@ double monteCarloBatchSeconds(const std::string& circuit)
     const auto batchRuns = [&] {
         return (mailbox.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
     };
+    std::error_code ignored;
+    fs::remove(fs::path(circuit).parent_path() / fs::path(circuit).stem() / (fs::path(circuit).stem().string() + ".O1"),
+               ignored);
     const auto start = Clock::now();
     marriks->call("Simulate");
     const bool ran =
         waitFor(batchRuns, std::chrono::seconds(20)) && waitFor([&] { return !batchRuns(); }, std::chrono::minutes(5));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const int results = ran ? casesWithResult(circuit) : 0;
     marriks->call("Quit");
     marriks.reset();
     if (!launcher.waitForExit(20000)) {
@@ -191,7 +215,9 @@ double monteCarloBatchSeconds(const std::string& circuit)
         launcher.waitForExit(5000);
     }
     benchsupport::EndProgramsOfSession(std::getenv("KORVALEN_SESSION"), fs::canonical(installRoot()));
-    return ran ? seconds : -1;
+    if (ran && results != kMonteCarloCases)
+        std::fprintf(stderr, "the batch gave %d results of %d cases\n", results, kMonteCarloCases);
+    return ran && results == kMonteCarloCases ? seconds : -1;
 }
 
 // ngspice's loop: "ngspice -b" on the deck, its whole run. Negative when
