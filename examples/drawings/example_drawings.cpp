@@ -3,13 +3,17 @@
 // symbols joined by wires, grounds and named nets), and saves each with its
 // netlist:
 //   rc/rc.DWG       an RC low-pass driven by a pulse, with a transient analysis
+//                   and a rise-time test for Simulation Control
 //   amp/amp.DWG     a transistor amplifier with an AC analysis
 //   hier/top.DWG    a drawing that places the subdrawing of hier/divide.DWG
 // Usage: example_drawings <output folder>
 #include "browser/automation/part_browser.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/netlist/sim_scripts.h"
+#include "browser/netlist/test_records.h"
 #include "browser/parts/source.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing_builder.h"
 #include "schematic/document/editor_shell.h"
@@ -142,6 +146,48 @@ struct Example {
 
 using B = DrawingBuilder;
 
+// The position of a vector in a configuration's vector list, by its name.
+int VectorPosition(browser::PartBrowser& doc, int config, const std::string& name)
+{
+    const browser::VectorList* list = doc.VectorListOf(config);
+    for (std::size_t i = 0; list && i < list->references.size(); ++i)
+        if (list->references[i] && platform::equalsNoCase(list->references[i]->GetVectorName(&doc), name))
+            return static_cast<int>(i);
+    std::string names;
+    for (std::size_t i = 0; list && i < list->references.size(); ++i)
+        names += " " + (list->references[i] ? list->references[i]->GetVectorName(&doc) : std::string("-"));
+    throw std::runtime_error("the drawing has no vector " + name + ":" + names);
+}
+
+// The RC's test for Simulation Control: the rise of v(out) between 10 % and
+// 90 % of its swing over the run takes about 2.2 RC (2.2 ms for 1k and 1u),
+// judged within 10 %, and a miss is reported in the alarm summary. Ten times
+// the resistance misses it (the swing is then 0.39 V, risen in about 4 ms).
+void AddRiseTimeTest(browser::PartBrowser& doc)
+{
+    doc.BuildSimulationList();
+    if (doc.simulations.empty())
+        throw std::runtime_error("the drawing has no test configuration");
+    browser::Simulation& sim = *doc.simulations.front();
+    doc.SelectConfig(sim.configNumber);
+    browser::SimRun& run = *sim.GetRun(static_cast<int>(browser::AnalysisKind::TRAN));
+    run.tests.push_back(std::make_unique<browser::CTest>());
+    browser::CTest& test = *run.tests.back();
+    test.owner = &sim;
+    test.ownerRun = &run;
+    test.kind = 9; // Trise
+    test.name = "Trise";
+    test.userName = "Rise time";
+    test.reportAlarm = 1;
+    test.measurements.push_back(std::make_unique<browser::CMeasure>());
+    browser::CMeasure& rise = *test.measurements.back();
+    rise.test = &test;
+    rise.vectorIndex = VectorPosition(doc, sim.configNumber, "v(out)");
+    rise.nominal = 2.2e-3;
+    rise.relativeHigh = rise.relativeLow = 0.1;
+    rise.absoluteHigh = rise.absoluteLow = 0.0;
+}
+
 // The source on the left, the resistor along the top, the capacitor down to
 // ground on the right.
 void BuildRc(CDravApp& app, const std::string& folder)
@@ -161,6 +207,7 @@ void BuildRc(CDravApp& app, const std::string& folder)
     s.tran.SetValues("10u", "5m", "", "", 0);
     s.tran.SetEnabled(true);
     e.drawing->Setup().SetEditControlsText("User", ".meas tran vfinal FIND v(out) AT=5m\r\n");
+    AddRiseTimeTest(*e.doc);
     e.Save(folder + "/rc/rc.DWG");
 }
 
