@@ -57,6 +57,12 @@ protected:
     browser::Part& part(int id) { return *d->doc->partAt(id); }
     // The drawing tells the document which parts its configuration holds.
     void Feed() { d->fake->UdateNet(0); }
+    // The document becomes the open project's, linked through the mailbox.
+    void OpenProject()
+    {
+        d->doc->launcherLink.billboard = &app.link.mapping;
+        app.link.linkState = 1;
+    }
 };
 
 } // namespace browsertest

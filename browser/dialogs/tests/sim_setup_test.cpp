@@ -217,6 +217,11 @@ Widget& SetupControl(const QWidget& dialog, int id)
 class SetupWindows : public OptimizerSetupDoc {
 protected:
     WidgetBrowserUi ui;
+    void SetUp() override
+    {
+        OptimizerSetupDoc::SetUp();
+        OpenProject();
+    }
     // What the window shows is done by act; the window is then closed with
     // OK when act leaves it open, as a user would.
     std::function<void(QDialog&)> act;

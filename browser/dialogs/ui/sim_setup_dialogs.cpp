@@ -379,17 +379,7 @@ int RunMonteSetup(SpiceDoc& doc, const std::function<int(QDialog&)>& runModal)
 
 int RunOptimizerSetup(SpiceDoc& doc, OptimizerSetupMemory& memory, const std::function<int(QDialog&)>& runModal)
 {
-    auto selectPart = [&doc](int partIndex) {
-        if (!doc.drawing.IsAttached())
-            return;
-        try {
-            doc.drawing.SelectPart(partIndex, false);
-            doc.drawing.FindSelect(partIndex, doc.drawing.GetConfig());
-        } catch (const platform::DispatchError&) {
-            // The drawing went away; the rows need no highlight to be edited.
-        }
-    };
-    COptimizerDlg dialog(doc, memory, selectPart);
+    COptimizerDlg dialog(doc, memory, [&doc](int partIndex) { SelectAndShowPart(doc, partIndex); });
     const int code = runModal(dialog);
     return code >= kEditPartResultBase ? code : OkOrCancel(code);
 }
