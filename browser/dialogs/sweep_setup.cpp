@@ -157,7 +157,8 @@ SweepVerdict SweepSetup::CheckForOk() const
                        undefined + ".");
     for (const SweepLoopTexts* loop : {&outer, &inner})
         if (LoopUsed(*loop) && (loop->start.empty() || loop->stop.empty() || loop->step.empty()))
-            return Refusal("If a loop's name is specified, its \"Start\", \"Stop\", and\"Step\" values must be defined.");
+            return Refusal(
+                "If a loop's name is specified, its \"Start\", \"Stop\", and\"Step\" values must be defined.");
     const auto drivesNothing = [&](const SweepLoopTexts& loop) {
         return LoopUsed(loop) && std::find(active.begin(), active.end(), loop.name) == active.end();
     };

@@ -261,8 +261,7 @@ TEST_F(SweepDoc, TheStartingPartIsTheRememberedOneOrTheNearestInTheConfiguration
     struct Case {
         int remembered, config, expected;
     } cases[] = {
-        {-1, 0, p0},   {p2, 0, p2},    {other, 0, p0}, {99, 0, p3},
-        {p3, 1, other}, {p0, 1, other}, {-1, 2, -1},    {p2, 2, -1},
+        {-1, 0, p0}, {p2, 0, p2}, {other, 0, p0}, {99, 0, p3}, {p3, 1, other}, {p0, 1, other}, {-1, 2, -1}, {p2, 2, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StartingPartInConfig(*d->doc, c.remembered, c.config), c.expected)
@@ -289,10 +288,12 @@ TEST_F(SweepDoc, SteppingSetupsNeedAProjectAndAPart)
             Resistor("R1", "1");
         int opened = 0;
         int start = -1;
-        EXPECT_EQ(RunPartSteppingSetup(*d->doc, c.kind, start, [&] {
-            ++opened;
-            return 1;
-        }), platform::id::Cancel);
+        EXPECT_EQ(RunPartSteppingSetup(*d->doc, c.kind, start,
+                                       [&] {
+                                           ++opened;
+                                           return 1;
+                                       }),
+                  platform::id::Cancel);
         EXPECT_EQ(opened, 0);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, c.message);
@@ -329,15 +330,6 @@ TEST_F(SweepDoc, EditPartStepsThroughTheSheetsAndOpensTheSetupAgain)
 
 // ---- the window ----------------------------------------------------------------------
 
-template <typename Widget>
-Widget& SweepControl(const QWidget& dialog, int id)
-{
-    Widget* w = korvalen::FindControl<Widget>(dialog, id);
-    if (!w)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *w;
-}
-
 class SweepWindow : public SweepDoc {
 protected:
     WidgetBrowserUi ui;
@@ -355,19 +347,12 @@ protected:
         KeepValueOutOfRuns(r3, true);
         Feed();
         d->fake->dirtyMarks = 0;
-        ui.runModal = [this](QDialog& dialog) {
-            dialog.show();
-            if (act)
-                act(dialog);
-            if (dialog.isVisible())
-                dialog.accept();
-            return dialog.isVisible() ? QDialog::Rejected : dialog.result();
-        };
+        ui.runModal = ActThenOk(act);
     }
     int Run() { return ui.RunDialog(*d->doc, kSweepSetupDialog, -1); }
     static void ChooseLoopName(QDialog& dialog, int id, const char* name)
     {
-        auto& list = SweepControl<QComboBox>(dialog, id);
+        auto& list = WindowControl<QComboBox>(dialog, id);
         const int index = list.findText(QString::fromLatin1(name));
         ASSERT_GE(index, 0) << name;
         list.setCurrentIndex(index);
@@ -376,9 +361,12 @@ protected:
     static void TypeLoop(QDialog& dialog, std::array<int, 3> ids, std::array<const char*, 3> texts)
     {
         for (std::size_t i = 0; i < 3; ++i)
-            SweepControl<QLineEdit>(dialog, ids[i]).setText(QString::fromLatin1(texts[i]));
+            WindowControl<QLineEdit>(dialog, ids[i]).setText(QString::fromLatin1(texts[i]));
     }
-    static std::string Text(QDialog& dialog, int id) { return SweepControl<QLineEdit>(dialog, id).text().toStdString(); }
+    static std::string Text(QDialog& dialog, int id)
+    {
+        return WindowControl<QLineEdit>(dialog, id).text().toStdString();
+    }
 };
 
 TEST_F(SweepWindow, ShowsTheRowsRefusesAClashAndAnIncompleteLoopAndStoresOnOk)
@@ -390,10 +378,10 @@ TEST_F(SweepWindow, ShowsTheRowsRefusesAClashAndAnIncompleteLoopAndStoresOnOk)
         EXPECT_EQ(Text(dialog, 1417), "b");
         EXPECT_EQ(Text(dialog, 1420), "No Sweep");
         EXPECT_EQ(Text(dialog, 1399), "");
-        auto& outerName = SweepControl<QComboBox>(dialog, 1034);
+        auto& outerName = WindowControl<QComboBox>(dialog, 1034);
         EXPECT_EQ(outerName.currentText().toStdString(), "-");
         EXPECT_EQ(outerName.count(), 4);
-        EXPECT_EQ(SweepControl<QComboBox>(dialog, 1415).currentText().toStdString(), "R1");
+        EXPECT_EQ(WindowControl<QComboBox>(dialog, 1415).currentText().toStdString(), "R1");
 
         ChooseLoopName(dialog, 1034, "B");
         ChooseLoopName(dialog, 1035, "b");
@@ -411,7 +399,7 @@ TEST_F(SweepWindow, ShowsTheRowsRefusesAClashAndAnIncompleteLoopAndStoresOnOk)
                   "If a loop's name is specified, its \"Start\", \"Stop\", and\"Step\" values must be defined.");
         EXPECT_EQ(d->fake->dirtyMarks, 0);
         TypeLoop(dialog, {1193, 1030, 1033}, {"10", "20", "5"});
-        SweepControl<QCheckBox>(dialog, 1106).setChecked(false);
+        WindowControl<QCheckBox>(dialog, 1106).setChecked(false);
     };
     EXPECT_EQ(Run(), platform::id::Ok);
     EXPECT_EQ(d->doc->sweepLoop(SweepLoop::Outer), (SweepLoopTexts{"B", "1", "5", "1"}));
@@ -457,18 +445,18 @@ TEST_F(SweepWindow, EditPartOpensThePartsSheetThenTheWindowAgainAsItWasLeft)
     int openings = 0;
     act = [&](QDialog& dialog) {
         ++openings;
-        auto& parts = SweepControl<QComboBox>(dialog, 1415);
+        auto& parts = WindowControl<QComboBox>(dialog, 1415);
         if (openings == 1) {
             parts.setCurrentIndex(1);
             Q_EMIT parts.activated(1);
             EXPECT_EQ(d->fake->found.back(), r2);
             ChooseLoopName(dialog, 1034, "B");
             TypeLoop(dialog, {1192, 1031, 1032}, {"1", "", ""});
-            SweepControl<QPushButton>(dialog, 1422).click();
+            WindowControl<QPushButton>(dialog, 1422).click();
             return;
         }
         EXPECT_EQ(parts.currentText().toStdString(), "R2");
-        EXPECT_EQ(SweepControl<QComboBox>(dialog, 1034).currentText().toStdString(), "B");
+        EXPECT_EQ(WindowControl<QComboBox>(dialog, 1034).currentText().toStdString(), "B");
         EXPECT_EQ(Text(dialog, 1192), "1");
         dialog.reject();
     };
@@ -478,7 +466,7 @@ TEST_F(SweepWindow, EditPartOpensThePartsSheetThenTheWindowAgainAsItWasLeft)
     EXPECT_EQ(d->doc->sweepLoop(SweepLoop::Outer), SweepLoopTexts{});
     // A later opening starts from the document again.
     act = [](QDialog& dialog) {
-        EXPECT_EQ(SweepControl<QComboBox>(dialog, 1034).currentText().toStdString(), "-");
+        EXPECT_EQ(WindowControl<QComboBox>(dialog, 1034).currentText().toStdString(), "-");
         dialog.reject();
     };
     EXPECT_EQ(Run(), platform::id::Cancel);

@@ -1,5 +1,7 @@
 #include "browser/dialogs/ui/sweep_setup_dialog.h"
 
+#include "browser/dialogs/ui/sim_setup_dialogs.h"
+
 #include "common/dialogs/ui/dialog_buttons.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
@@ -43,20 +45,6 @@ constexpr int kStateEdits[] = {1068, 1419, 1420, 1421};
 constexpr const char* kGuide = "Select a RefDes, and click Edit Part to define or modify a sweep parameter for any "
                                "part. Set any defined  parameter to \"No Sweep\" if it is not being used.";
 
-QLineEdit* ShownEdit(int id)
-{
-    auto* edit = NamedControl(new QLineEdit, id);
-    edit->setReadOnly(true);
-    return edit;
-}
-
-QCheckBox* FlagCheck(const char* text, int id, bool checked)
-{
-    auto* box = NamedControl(new QCheckBox(QString::fromLatin1(text)), id);
-    box->setChecked(checked);
-    return box;
-}
-
 void SayRefused(const std::string& text)
 {
     platform::messages().show(text, kSweepErrorCaption, platform::mb::Ok | platform::mb::IconError);
@@ -74,8 +62,8 @@ CSweepDlg::CSweepDlg(SpiceDoc& doc, SweepSetupMemory& memory, std::function<void
     : QDialog(parent), setup_(doc, memory), parts_(OptimizerPartList(doc)), selectPart_(std::move(selectPart)),
       partList_(NamedControl(new QComboBox, kPartList)),
       scroll_(NamedControl(new QScrollBar(Qt::Vertical), kRowScroll)),
-      param_(FlagCheck("Param", kParamCheck, setup_.param)),
-      include_(FlagCheck("Include", kIncludeCheck, setup_.include)),
+      param_(SetupCheck("Param", kParamCheck, setup_.param)),
+      include_(SetupCheck("Include", kIncludeCheck, setup_.include)),
       helpButton_(NamedControl(new QPushButton(QStringLiteral("Help")), kHelpButton))
 {
     setWindowTitle(QStringLiteral("Sweep"));
@@ -111,23 +99,15 @@ CSweepDlg::CSweepDlg(SpiceDoc& doc, SweepSetupMemory& memory, std::function<void
         grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), 0, c);
     for (int r = 0; r < kSweepVisibleRows; ++r) {
         DisplayRow& row = rows_[static_cast<std::size_t>(r)];
-        row = {ShownEdit(kRefDesEdits[r]), ShownEdit(kParameterEdits[r]), ShownEdit(kNameEdits[r]),
-               ShownEdit(kStateEdits[r])};
+        row = {RowEdit(kRefDesEdits[r], true), RowEdit(kParameterEdits[r], true), RowEdit(kNameEdits[r], true),
+               RowEdit(kStateEdits[r], true)};
         QLineEdit* cells[] = {row.refDes, row.parameter, row.name, row.state};
         for (int c = 0; c < 4; ++c)
             grid->addWidget(cells[c], r + 1, c);
     }
     grid->addWidget(scroll_, 1, 4, kSweepVisibleRows, 1);
-    connect(scroll_, &QScrollBar::actionTriggered, this, [this](int action) {
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: OnScroll(ScrollAction::LineDown, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: OnScroll(ScrollAction::LineUp, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: OnScroll(ScrollAction::PageDown, 0); break;
-        case QAbstractSlider::SliderPageStepSub: OnScroll(ScrollAction::PageUp, 0); break;
-        case QAbstractSlider::SliderMove: OnScroll(ScrollAction::Thumb, scroll_->sliderPosition()); break;
-        default: OnScroll(ScrollAction::Other, 0); break;
-        }
-    });
+    connect(scroll_, &QScrollBar::actionTriggered, this,
+            [this](int action) { OnScroll(ScrollActionFor(action), scroll_->sliderPosition()); });
 
     auto* top = new QHBoxLayout;
     auto* partForm = new QFormLayout;

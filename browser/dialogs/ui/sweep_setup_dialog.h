@@ -21,8 +21,7 @@ namespace browser {
 class CSweepDlg : public QDialog {
 public:
     // selectPart asks the drawing to select and show a part (by index).
-    CSweepDlg(SpiceDoc& doc, SweepSetupMemory& memory, std::function<void(int)> selectPart,
-              QWidget* parent = nullptr);
+    CSweepDlg(SpiceDoc& doc, SweepSetupMemory& memory, std::function<void(int)> selectPart, QWidget* parent = nullptr);
     void accept() override;
     // Runs for "Help"; the button is hidden while it is empty.
     void SetHelp(std::function<void()> help);
