@@ -91,6 +91,13 @@ struct OptimizerPartEntry {
 // order of their texts.
 std::vector<OptimizerPartEntry> OptimizerPartList(const SpiceDoc& doc);
 
+// The part index of a part-list entry; -1 outside the list.
+inline int PartIndexOfEntry(const std::vector<OptimizerPartEntry>& entries, int entry)
+{
+    return entry >= 0 && entry < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(entry)].partIndex
+                                                                  : -1;
+}
+
 // The entry a part list opens on: the remembered name (which is then
 // forgotten), else the part of the first row (-1: no rows), else the first.
 int InitialPartEntry(const std::vector<OptimizerPartEntry>& entries, std::string& reselectName, int firstRowPart);

@@ -9,6 +9,8 @@
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -315,9 +317,8 @@ void COptimizerDlg::OnScroll(ScrollAction action, int thumb)
 
 void COptimizerDlg::OnPartChosen(int entry)
 {
-    if (entry < 0 || entry >= static_cast<int>(parts_.size()) || !selectPart_)
-        return;
-    selectPart_(parts_[static_cast<std::size_t>(entry)].partIndex);
+    if (const int part = PartIndexOfEntry(parts_, entry); part >= 0 && selectPart_)
+        selectPart_(part);
 }
 
 void COptimizerDlg::OnDelete()
@@ -351,7 +352,7 @@ void COptimizerDlg::OnEditPart()
     if (!CommitSetup())
         return;
     memory_.reselectName = platform::fromQString(partList_->currentText());
-    const int partIndex = entry >= 0 ? parts_[static_cast<std::size_t>(entry)].partIndex : 0;
+    const int partIndex = std::max(PartIndexOfEntry(parts_, entry), 0);
     done(kEditPartResultBase + partIndex);
 }
 

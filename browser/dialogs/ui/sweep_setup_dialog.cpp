@@ -7,6 +7,8 @@
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -205,9 +207,8 @@ void CSweepDlg::OnScroll(ScrollAction action, int thumb)
 
 void CSweepDlg::OnPartChosen(int entry)
 {
-    if (entry < 0 || entry >= static_cast<int>(parts_.size()) || !selectPart_)
-        return;
-    selectPart_(parts_[static_cast<std::size_t>(entry)].partIndex);
+    if (const int part = PartIndexOfEntry(parts_, entry); part >= 0 && selectPart_)
+        selectPart_(part);
 }
 
 void CSweepDlg::accept()
@@ -234,7 +235,7 @@ void CSweepDlg::OnEditPart()
     Exchange();
     setup_.SaveForReopening(platform::fromQString(partList_->currentText()));
     const int entry = partList_->currentIndex();
-    const int partIndex = entry >= 0 ? parts_[static_cast<std::size_t>(entry)].partIndex : 0;
+    const int partIndex = std::max(PartIndexOfEntry(parts_, entry), 0);
     done(kEditPartResultBase + partIndex);
 }
 
