@@ -21,8 +21,7 @@ using B = IpcBillboard;
 
 namespace {
 
-constexpr const char* kNoProject =
-    "No project has been selected.\nYou must either open an old drawing,\nor make a new one by saving your work.";
+constexpr const char* kNoProject = kNoProjectSelected;
 
 void Say(const std::string& text, std::uint32_t icon = platform::mb::IconWarning)
 {

@@ -3,6 +3,7 @@
 #include "browser/parts/spice_number.h"
 #include "browser/parts/test_point.h"
 #include "common/natural_order.h"
+#include "platform/message_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,16 +67,48 @@ std::vector<OptimizerPartEntry> OptimizerPartList(const SpiceDoc& doc)
     return entries;
 }
 
-int ScrolledTopRow(int top, int rowCount, ScrollAction action, int thumb)
+int InitialPartEntry(const std::vector<OptimizerPartEntry>& entries, std::string& reselectName, int firstRowPart)
+{
+    if (entries.empty())
+        return -1;
+    if (!reselectName.empty()) {
+        const std::string name = std::exchange(reselectName, std::string());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].text == name)
+                return static_cast<int>(i);
+    } else if (firstRowPart >= 0) {
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].partIndex == firstRowPart)
+                return static_cast<int>(i);
+    }
+    return 0;
+}
+
+std::string PartParameterName(const Part& part, int key)
+{
+    if (key < 0) {
+        const PartPropertyEntry* entry = part.ModelRow(-key);
+        return entry && entry->name ? entry->name : "";
+    }
+    if (key >= part.instanceRowCount)
+        return {};
+    std::string name = part.InstanceRow(key).name ? part.InstanceRow(key).name : "";
+    name = name.substr(0, name.find('='));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+int ScrolledTopRow(int top, int rowCount, ScrollAction action, int thumb, int pageRows)
 {
     const int last = MaxTopRow(rowCount);
     switch (action) {
     case ScrollAction::LineUp: return std::max(top - 1, 0);
     case ScrollAction::LineDown: return std::min(top + 1, last);
     case ScrollAction::PageUp:
-    case ScrollAction::Top: return std::max(top - kOptimizerVisibleRows, 0);
+    case ScrollAction::Top: return std::clamp(top - pageRows, 0, last);
     case ScrollAction::PageDown:
-    case ScrollAction::Bottom: return std::min(top + kOptimizerVisibleRows, last);
+    case ScrollAction::Bottom: return std::clamp(top + pageRows, 0, last);
     case ScrollAction::Thumb: return std::clamp(thumb, 0, last);
     case ScrollAction::Other: break;
     }
@@ -115,44 +148,20 @@ void OptimizerSetup::RefreshStates()
             row.key >= 0 ? part->GetOptimizeValue(row.key) : part->GetModelOptimizeValue(-row.key);
         if (value.empty() || value == "unknown")
             continue;
-        const int exemptKey = row.key >= 0 ? row.key : part->instanceRowCount - row.key;
-        states_[i] = part->ExemptFromRuns(exemptKey) ? OptimizerRowState::NotOptimized : OptimizerRowState::Active;
+        states_[i] = part->ExemptFromRuns(RunExemptKey(*part, row.key)) ? OptimizerRowState::NotOptimized
+                                                                        : OptimizerRowState::Active;
     }
 }
 
 int OptimizerSetup::InitialEntry(const std::vector<OptimizerPartEntry>& entries)
 {
-    if (entries.empty())
-        return -1;
-    if (!memory_.reselectName.empty()) {
-        const std::string name = std::exchange(memory_.reselectName, std::string());
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].text == name)
-                return static_cast<int>(i);
-    } else if (!rows_.empty()) {
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].partIndex == rows_.front().partId)
-                return static_cast<int>(i);
-    }
-    return 0;
+    return InitialPartEntry(entries, memory_.reselectName, rows_.empty() ? -1 : rows_.front().partId);
 }
 
 std::string OptimizerSetup::ParameterName(const OptimizerRange& row) const
 {
     const Part* part = doc_.partAt(row.partId);
-    if (!part)
-        return {};
-    if (row.key < 0) {
-        const PartPropertyEntry* entry = part->ModelRow(-row.key);
-        return entry && entry->name ? entry->name : "";
-    }
-    if (row.key >= part->instanceRowCount)
-        return {};
-    std::string name = part->InstanceRow(row.key).name ? part->InstanceRow(row.key).name : "";
-    name = name.substr(0, name.find('='));
-    while (!name.empty() && name.back() == ' ')
-        name.pop_back();
-    return name;
+    return part ? PartParameterName(*part, row.key) : std::string();
 }
 
 OptimizerRowView OptimizerSetup::View(int displayRow) const
@@ -248,6 +257,93 @@ void OptimizerSetup::Commit()
             SetPartOptimizeValue(*part, old.key, "-");
     }
     doc_.optimizerRanges = rows_;
+}
+
+// ---- Part stepping (Optimizer and Sweep) ------------------------------------
+
+namespace {
+
+constexpr int kSheetNext = 1053;
+constexpr int kSheetPrevious = 1054;
+
+void SaySetupRefused(const char* text)
+{
+    platform::messages().show(text, "Dravmont", platform::mb::Ok | platform::mb::IconWarning);
+}
+
+} // namespace
+
+int StartingPartInConfig(const SpiceDoc& doc, int remembered, int config)
+{
+    const auto held = [&](int part) { return part >= 0 && doc.ConfigHasPart(part, config); };
+    int part = remembered;
+    if (part >= doc.partCount())
+        part = doc.PrevPartInConfig(part, config);
+    if (part < 0) {
+        part = doc.NextPartInConfig(-1, config);
+    } else if (!held(part)) {
+        // Both walks answer their own start when they find nothing.
+        part = doc.PrevPartInConfig(part, config);
+        if (!held(part))
+            part = doc.NextPartInConfig(-1, config);
+    }
+    return held(part) ? part : -1;
+}
+
+void SelectAndShowPart(SpiceDoc& doc, int partIndex)
+{
+    WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) {
+        d.SelectPart(partIndex, false);
+        d.FindSelect(partIndex, d.GetConfig());
+    });
+}
+
+void EditPartsInTurn(SpiceDoc& doc, int part, int config)
+{
+    for (;;) {
+        Part* shown = doc.partAt(part);
+        if (!shown)
+            return;
+        const int answer = shown->DoLabel("");
+        if (answer != platform::id::Cancel)
+            WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) { d.InvalidatePart(part); });
+        if (answer == kSheetNext)
+            part = doc.NextPartInConfig(part, config);
+        else if (answer == kSheetPrevious)
+            part = doc.PrevPartInConfig(part, config);
+        else
+            return;
+        WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) { d.SelectPart(part, false); });
+    }
+}
+
+int RunPartSteppingSetup(SpiceDoc& doc, SteppingSetup kind, int& startPart, const std::function<int()>& runDialog)
+{
+    for (;;) {
+        if (!doc.launcherLink.ProjectOpen()) {
+            SaySetupRefused(kNoProjectSelected);
+            return platform::id::Cancel;
+        }
+        int config = doc.currentConfigNumber;
+        WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) {
+            const int selected = d.GetNextSelecedPart(-1);
+            if (selected >= 0)
+                startPart = selected;
+            config = d.GetConfig();
+        });
+        doc.SelectConfig(config);
+        startPart = StartingPartInConfig(doc, startPart, config);
+        if (startPart < 0) {
+            SaySetupRefused(kind == SteppingSetup::Optimizer ? "The drawing has no parts to optimize"
+                                                             : "The drawing has no parts to sweep");
+            return platform::id::Cancel;
+        }
+        const int result = runDialog();
+        if (result < kEditPartResultBase)
+            return result;
+        startPart = result - kEditPartResultBase;
+        EditPartsInTurn(doc, startPart, config);
+    }
 }
 
 } // namespace browser

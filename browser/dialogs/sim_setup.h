@@ -6,8 +6,10 @@
 #pragma once
 
 #include "browser/netlist/spice_doc.h"
+#include "browser/parts/part.h"
 #include "common/integer_entry.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,11 +72,13 @@ void CommitMonteSetup(SpiceDoc& doc, const MonteSetup& setup);
 inline constexpr int kOptimizerVisibleRows = 4;
 inline constexpr int kEditPartResultBase = 100; // "Edit Part" ends with this + part index
 
-// What outlives one opening of the Optimizer dialog: the first row shown and
-// the part that "Edit Part" went to, selected again at the next opening.
+// What outlives one opening of the Optimizer dialog: the first row shown,
+// the part that "Edit Part" went to, selected again at the next opening, and
+// the part the command starts from (RunPartSteppingSetup).
 struct OptimizerSetupMemory {
     int topRow = 0;
     std::string reselectName;
+    int startPart = -1;
 };
 
 // One entry of the part list: reference designator ("unknown" when empty)
@@ -87,9 +91,31 @@ struct OptimizerPartEntry {
 // order of their texts.
 std::vector<OptimizerPartEntry> OptimizerPartList(const SpiceDoc& doc);
 
+// The part index of a part-list entry; -1 outside the list.
+inline int PartIndexOfEntry(const std::vector<OptimizerPartEntry>& entries, int entry)
+{
+    return entry >= 0 && entry < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(entry)].partIndex
+                                                                  : -1;
+}
+
+// The entry a part list opens on: the remembered name (which is then
+// forgotten), else the part of the first row (-1: no rows), else the first.
+int InitialPartEntry(const std::vector<OptimizerPartEntry>& entries, std::string& reselectName, int firstRowPart);
+
+// A parameter's name as its part's property table gives it: key n is
+// instance row n (cut before its "=", trailing blanks removed), -n model
+// row n. Empty outside the tables.
+std::string PartParameterName(const Part& part, int key);
+// The key under which a part's Disable list holds a parameter.
+inline int RunExemptKey(const Part& part, int key)
+{
+    return key >= 0 ? key : part.instanceRowCount - key;
+}
+
 enum class ScrollAction { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thumb, Other };
-// The first row shown after a scroll action over rowCount rows.
-int ScrolledTopRow(int top, int rowCount, ScrollAction action, int thumb);
+// The first row shown after a scroll action over rowCount rows; a page
+// moves pageRows rows.
+int ScrolledTopRow(int top, int rowCount, ScrollAction action, int thumb, int pageRows = kOptimizerVisibleRows);
 inline int MaxTopRow(int rowCount)
 {
     return rowCount > kOptimizerVisibleRows ? rowCount - kOptimizerVisibleRows : 0;
@@ -151,5 +177,32 @@ private:
     std::vector<OptimizerRange> rows_;
     std::vector<OptimizerRowState> states_; // one per row
 };
+
+// ---- Part stepping (Optimizer and Sweep) ------------------------------------
+
+enum class SteppingSetup { Optimizer, Sweep };
+
+// The part a command that steps through the parts of a configuration starts
+// from: the remembered part when the configuration holds it, else the one
+// before it, else the configuration's first; an index past the part table
+// counts from its end. -1 when the configuration holds no part.
+int StartingPartInConfig(const SpiceDoc& doc, int remembered, int config);
+
+// Asks the drawing to select a part and bring it into view in its current
+// configuration; a drawing that is gone is passed over.
+void SelectAndShowPart(SpiceDoc& doc, int partIndex);
+
+// Opens the property sheet of a part and, while the sheet is left with Next
+// or Previous, of the configuration's next or previous part, selecting each
+// in the drawing.
+void EditPartsInTurn(SpiceDoc& doc, int part, int config);
+
+// Runs a set-up window that lists the parts of the drawing's configuration:
+// it needs an open project and a part to start from (startPart, kept for the
+// process, follows the drawing's selection). A window that ends with
+// kEditPartResultBase + part index has that part's property sheet opened
+// (EditPartsInTurn), and then opens again; OK or Cancel end the command with
+// their answer. Without a project or a part it says so and answers Cancel.
+int RunPartSteppingSetup(SpiceDoc& doc, SteppingSetup kind, int& startPart, const std::function<int()>& runDialog);
 
 } // namespace browser

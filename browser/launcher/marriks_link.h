@@ -99,6 +99,9 @@ struct MarriksLinkState {
     // The mailbox name: "marrik_shared_memory".
     std::string mailboxName{IpcBillboard::kName};
 };
+// What a command that needs an open project says without one.
+inline constexpr const char* kNoProjectSelected =
+    "No project has been selected.\nYou must either open an old drawing,\nor make a new one by saving your work.";
 // Lets go of the mailbox and the launcher and forgets the link (the library
 // ends; tests start over).
 void ResetLinkState(MarriksLinkState& link);
@@ -115,7 +118,9 @@ public:
     MarriksLinkState& Link() const;
     RunningObjectTable& Objects() const;
     IpcBillboard* billboard = nullptr; // the mapped mailbox; only the project document keeps it
-    SpiceDoc* document = nullptr;      // set by the document to itself
+    // A project is open: the link is up and this document holds the mailbox.
+    bool ProjectOpen() const { return billboard && Link().linkState != 0; }
+    SpiceDoc* document = nullptr; // set by the document to itself
     int sheetByLauncher = 0;
     int openEditorOnA = 1;
     int projectMismatch = 0;

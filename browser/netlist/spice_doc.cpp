@@ -653,4 +653,19 @@ VectorList* SpiceDoc::VectorListOf(int config) const
     return nullptr;
 }
 
+SweepLoopTexts SpiceDoc::sweepLoop(SweepLoop loop) const
+{
+    const auto at = static_cast<std::size_t>(loop);
+    return {runVars[at + 3], runVars[at], runVars[at + 1], runVars[at + 2]};
+}
+
+void SpiceDoc::setSweepLoop(SweepLoop loop, const SweepLoopTexts& texts)
+{
+    const auto at = static_cast<std::size_t>(loop);
+    runVars[at] = texts.start;
+    runVars[at + 1] = texts.stop;
+    runVars[at + 2] = texts.step;
+    runVars[at + 3] = texts.name;
+}
+
 } // namespace browser

@@ -56,6 +56,16 @@ struct MonteCarloRunState {
     int caseNumber = 0;
 };
 
+// One loop of a sweep run: the sweep variable it steps and its start, stop
+// and step, as typed; all four empty when the loop is not used.
+struct SweepLoopTexts {
+    std::string name, start, stop, step;
+    bool operator==(const SweepLoopTexts&) const = default;
+};
+// Where each loop's texts lie in SpiceDoc::runVars: start, stop, step and
+// name from that index on.
+enum class SweepLoop { Inner = 0, Outer = 4 };
+
 class SpiceDoc : public PartDocument {
 public:
     explicit SpiceDoc(CBrowserApp& app);
@@ -279,6 +289,8 @@ public:
     int isProjectDoc = 0;
     int netlistDirty = 0;
     std::array<std::string, 15> runVars; // sweepVars then optimizeVars
+    SweepLoopTexts sweepLoop(SweepLoop loop) const;
+    void setSweepLoop(SweepLoop loop, const SweepLoopTexts& texts);
     std::string paramOverride;
     std::vector<std::string> controlLines;
     int useControlBlock = 0;

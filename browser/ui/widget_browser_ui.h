@@ -15,6 +15,7 @@
 #include "browser/dialogs/net_list_editor.h"
 #include "browser/dialogs/set_nominal.h"
 #include "browser/dialogs/sim_setup.h"
+#include "browser/dialogs/sweep_setup.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
@@ -89,6 +90,9 @@ public:
     int lastParamConfig = -1;
     // The optimizer set-up's first row shown and the part it goes back to.
     OptimizerSetupMemory optimizerSetupMemory;
+    // The sweep set-up's first row shown, its starting part and what "Edit
+    // Part" leaves for the next opening.
+    SweepSetupMemory sweepSetupMemory;
 
     // The dialogs of the parameters and tolerance set-up: "Parameters"
     // (191), "Tolerance Definitions" (258) and the warning before

@@ -4,6 +4,7 @@
 
 #include "browser/dialogs/ui/param_dialogs_ui.h"
 #include "browser/dialogs/ui/sim_setup_dialogs.h"
+#include "browser/dialogs/ui/sweep_setup_dialog.h"
 #include "browser/dialogs/ui/tol_dialogs_ui.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
@@ -98,16 +99,15 @@ int WidgetBrowserUi::RunSetupDialog(SpiceDoc& doc, int dialogId)
     switch (dialogId) {
     case kStdSetupDialog: return RunStdSetup(doc, modal);
     case kMonteSetupDialog: return RunMonteSetup(doc, modal);
+    // "Edit Part" ends these windows to open that part's sheet; the window
+    // then opens again on the same part.
     case kOptimizerSetupDialog:
-        for (;;) {
-            // "Edit Part" ends the window to open that part's sheet; the
-            // window then opens again on the same part.
-            const int result = RunOptimizerSetup(doc, optimizerSetupMemory, modal);
-            if (result < kEditPartResultBase)
-                return result;
-            if (Part* part = doc.partAt(result - kEditPartResultBase))
-                part->DoLabel("");
-        }
+        return RunPartSteppingSetup(doc, SteppingSetup::Optimizer, optimizerSetupMemory.startPart,
+                                    [&] { return RunOptimizerSetup(doc, optimizerSetupMemory, modal); });
+    case kSweepSetupDialog:
+        return RunPartSteppingSetup(doc, SteppingSetup::Sweep, sweepSetupMemory.startPart, [&] {
+            return RunSweepSetup(doc, sweepSetupMemory, modal, [&doc] { ShowBrowserHelp(doc, help::kTolerancePage); });
+        });
     case kParametersDialog: {
         CParametersDlg dialog(doc, lastParamConfig);
         return RunModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;

@@ -5,11 +5,16 @@
 #include "browser/netlist/browser_app.h"
 #include "browser/parts/part.h"
 #include "browser/tests/fake_drawing.h"
+#include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+
 #include <deque>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,30 @@ struct ScriptedSheets : browser::PartSheetService {
     int RunGeneratorSheet(browser::Part&, int, const std::string&, std::string&) override { return 2; }
 };
 
+// A window's control by id; a missing one fails the test that asked.
+template <typename Widget>
+Widget& WindowControl(const QWidget& window, int id)
+{
+    Widget* w = korvalen::FindControl<Widget>(window, id);
+    if (!w)
+        throw std::runtime_error("no control " + std::to_string(id));
+    return *w;
+}
+
+// Runs a modal window as a user would: act does what the window shows, and
+// the window is then closed with OK when act left it open.
+inline std::function<int(QDialog&)> ActThenOk(const std::function<void(QDialog&)>& act)
+{
+    return [&act](QDialog& dialog) {
+        dialog.show();
+        if (act)
+            act(dialog);
+        if (dialog.isVisible())
+            dialog.accept();
+        return dialog.isVisible() ? static_cast<int>(QDialog::Rejected) : dialog.result();
+    };
+}
+
 class DialogDoc : public ::testing::Test {
 protected:
     platform::ScopedRecordingMessages messages;
@@ -57,6 +86,12 @@ protected:
     browser::Part& part(int id) { return *d->doc->partAt(id); }
     // The drawing tells the document which parts its configuration holds.
     void Feed() { d->fake->UdateNet(0); }
+    // The document becomes the open project's, linked through the mailbox.
+    void OpenProject()
+    {
+        d->doc->launcherLink.billboard = &app.link.mapping;
+        app.link.linkState = 1;
+    }
 };
 
 } // namespace browsertest

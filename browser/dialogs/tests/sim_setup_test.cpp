@@ -205,31 +205,20 @@ TEST_F(OptimizerSetupDoc, TopRowIsKeptBetweenOpeningsWithinTheRows)
 
 // ---- the windows ---------------------------------------------------------------------
 
-template <typename Widget>
-Widget& SetupControl(const QWidget& dialog, int id)
-{
-    Widget* w = korvalen::FindControl<Widget>(dialog, id);
-    if (!w)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *w;
-}
-
 class SetupWindows : public OptimizerSetupDoc {
 protected:
     WidgetBrowserUi ui;
+    void SetUp() override
+    {
+        OptimizerSetupDoc::SetUp();
+        OpenProject();
+    }
     // What the window shows is done by act; the window is then closed with
     // OK when act leaves it open, as a user would.
     std::function<void(QDialog&)> act;
     int RunSetup(int dialogId)
     {
-        ui.runModal = [this](QDialog& dialog) {
-            dialog.show();
-            if (act)
-                act(dialog);
-            if (dialog.isVisible())
-                dialog.accept();
-            return dialog.isVisible() ? QDialog::Rejected : dialog.result();
-        };
+        ui.runModal = ActThenOk(act);
         return ui.RunDialog(*d->doc, dialogId, -1);
     }
 };
@@ -238,7 +227,7 @@ TEST_F(SetupWindows, StdRefusesATimeLimitOutOfRangeWhileTypingAndKeepsTheAccepte
 {
     app.simulationTimeLimit = 30;
     act = [this](QDialog& dialog) {
-        auto& limit = SetupControl<QLineEdit>(dialog, 1282);
+        auto& limit = WindowControl<QLineEdit>(dialog, 1282);
         EXPECT_EQ(limit.text().toStdString(), "30");
         limit.setText("100001");
         Q_EMIT limit.textEdited(limit.text());
@@ -246,14 +235,14 @@ TEST_F(SetupWindows, StdRefusesATimeLimitOutOfRangeWhileTypingAndKeepsTheAccepte
         EXPECT_EQ(messages.shown[0].text, "Please enter an integer between 0 and 100000.");
         EXPECT_EQ(limit.text().toStdString(), "30");
         limit.setText("100000");
-        SetupControl<QCheckBox>(dialog, 1107).setChecked(false);
+        WindowControl<QCheckBox>(dialog, 1107).setChecked(false);
     };
     EXPECT_EQ(RunSetup(kStdSetupDialog), 1);
     EXPECT_EQ(app.simulationTimeLimit, 100000);
     EXPECT_EQ(d->doc->includeSimulate, 0);
 
     act = [](QDialog& dialog) {
-        SetupControl<QLineEdit>(dialog, 1282).setText("5");
+        WindowControl<QLineEdit>(dialog, 1282).setText("5");
         dialog.reject();
     };
     EXPECT_EQ(RunSetup(kStdSetupDialog), 2);
@@ -263,16 +252,16 @@ TEST_F(SetupWindows, StdRefusesATimeLimitOutOfRangeWhileTypingAndKeepsTheAccepte
 TEST_F(SetupWindows, MonteKeepsTheWindowOpenOnABadSeedAndWritesAllOnOk)
 {
     act = [this](QDialog& dialog) {
-        SetupControl<QLineEdit>(dialog, 1624).setText("0");
+        WindowControl<QLineEdit>(dialog, 1624).setText("0");
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible());
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Please enter an integer between 1 and 10000.");
         EXPECT_EQ(d->doc->monteSeed, 1234);
-        SetupControl<QLineEdit>(dialog, 1624).setText("77");
-        SetupControl<QLineEdit>(dialog, 1189).setText("2");
-        SetupControl<QLineEdit>(dialog, 1190).setText("3");
-        SetupControl<QComboBox>(dialog, 1623).setCurrentIndex(1);
+        WindowControl<QLineEdit>(dialog, 1624).setText("77");
+        WindowControl<QLineEdit>(dialog, 1189).setText("2");
+        WindowControl<QLineEdit>(dialog, 1190).setText("3");
+        WindowControl<QComboBox>(dialog, 1623).setCurrentIndex(1);
     };
     EXPECT_EQ(RunSetup(kMonteSetupDialog), 1);
     EXPECT_EQ(d->doc->monteSeed, 77);
@@ -286,23 +275,23 @@ TEST_F(SetupWindows, OptimizerWritesTheEditedRangeAndEditPartOpensThePartThenThe
     int openings = 0;
     act = [&](QDialog& dialog) {
         ++openings;
-        auto& parts = SetupControl<QComboBox>(dialog, 1415);
+        auto& parts = WindowControl<QComboBox>(dialog, 1415);
         if (openings == 1) {
-            EXPECT_EQ(SetupControl<QLineEdit>(dialog, 1388).text().toStdString(), "R2");
-            EXPECT_EQ(SetupControl<QLineEdit>(dialog, 1405).text().toStdString(), "Active");
+            EXPECT_EQ(WindowControl<QLineEdit>(dialog, 1388).text().toStdString(), "R2");
+            EXPECT_EQ(WindowControl<QLineEdit>(dialog, 1405).text().toStdString(), "Active");
             parts.setCurrentIndex(1);
-            SetupControl<QPushButton>(dialog, 1414).click();
+            WindowControl<QPushButton>(dialog, 1414).click();
             return;
         }
         // Opened again on the part "Edit Part" went to.
         EXPECT_EQ(parts.currentText().toStdString(), "R2");
-        auto& min = SetupControl<QLineEdit>(dialog, 1385);
+        auto& min = WindowControl<QLineEdit>(dialog, 1385);
         min.setText("abc");
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(messages.shown.back().text, "Invalid Spice Value");
         min.setText("900");
-        SetupControl<QLineEdit>(dialog, 1386).setText("1.3k");
+        WindowControl<QLineEdit>(dialog, 1386).setText("1.3k");
     };
     EXPECT_EQ(RunSetup(kOptimizerSetupDialog), 1);
     EXPECT_EQ(openings, 2);

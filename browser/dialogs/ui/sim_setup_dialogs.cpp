@@ -9,6 +9,8 @@
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -47,13 +49,6 @@ constexpr int kMinEdits[] = {1385, 1390, 1395, 1401};
 constexpr int kMaxEdits[] = {1386, 1391, 1396, 1402};
 constexpr int kMeanEdits[] = {1387, 1392, 1397, 1403};
 
-QCheckBox* SetupCheck(const char* text, int id, bool checked)
-{
-    auto* box = NamedControl(new QCheckBox(QString::fromLatin1(text)), id);
-    box->setChecked(checked);
-    return box;
-}
-
 QLineEdit* IntegerEdit(int id, int value)
 {
     return NamedControl(new QLineEdit(QString::number(value)), id);
@@ -68,6 +63,15 @@ QHBoxLayout* FlagRow(QCheckBox* param, QCheckBox* include)
     return row;
 }
 
+} // namespace
+
+QCheckBox* SetupCheck(const char* text, int id, bool checked)
+{
+    auto* box = NamedControl(new QCheckBox(QString::fromLatin1(text)), id);
+    box->setChecked(checked);
+    return box;
+}
+
 QLineEdit* RowEdit(int id, bool readOnly)
 {
     auto* edit = NamedControl(new QLineEdit, id);
@@ -75,7 +79,19 @@ QLineEdit* RowEdit(int id, bool readOnly)
     return edit;
 }
 
-} // namespace
+ScrollAction ScrollActionFor(int sliderAction)
+{
+    switch (sliderAction) {
+    case QAbstractSlider::SliderSingleStepAdd: return ScrollAction::LineDown;
+    case QAbstractSlider::SliderSingleStepSub: return ScrollAction::LineUp;
+    case QAbstractSlider::SliderPageStepAdd: return ScrollAction::PageDown;
+    case QAbstractSlider::SliderPageStepSub: return ScrollAction::PageUp;
+    case QAbstractSlider::SliderToMinimum: return ScrollAction::Top;
+    case QAbstractSlider::SliderToMaximum: return ScrollAction::Bottom;
+    case QAbstractSlider::SliderMove: return ScrollAction::Thumb;
+    default: return ScrollAction::Other;
+    }
+}
 
 void DDX_SetupInteger(platform::DataExchange& dx, int controlId, int& value, SetupIntegerRange range)
 {
@@ -221,18 +237,8 @@ COptimizerDlg::COptimizerDlg(SpiceDoc& doc, OptimizerSetupMemory& memory, std::f
             });
     }
     grid->addWidget(scroll_, 1, 6, kOptimizerVisibleRows, 1);
-    connect(scroll_, &QScrollBar::actionTriggered, this, [this](int action) {
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: OnScroll(ScrollAction::LineDown, 0); break;
-        case QAbstractSlider::SliderSingleStepSub: OnScroll(ScrollAction::LineUp, 0); break;
-        case QAbstractSlider::SliderPageStepAdd: OnScroll(ScrollAction::PageDown, 0); break;
-        case QAbstractSlider::SliderPageStepSub: OnScroll(ScrollAction::PageUp, 0); break;
-        case QAbstractSlider::SliderToMinimum: OnScroll(ScrollAction::Top, 0); break;
-        case QAbstractSlider::SliderToMaximum: OnScroll(ScrollAction::Bottom, 0); break;
-        case QAbstractSlider::SliderMove: OnScroll(ScrollAction::Thumb, scroll_->sliderPosition()); break;
-        default: OnScroll(ScrollAction::Other, 0); break;
-        }
-    });
+    connect(scroll_, &QScrollBar::actionTriggered, this,
+            [this](int action) { OnScroll(ScrollActionFor(action), scroll_->sliderPosition()); });
 
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("RefDes:"), partList_);
@@ -311,9 +317,8 @@ void COptimizerDlg::OnScroll(ScrollAction action, int thumb)
 
 void COptimizerDlg::OnPartChosen(int entry)
 {
-    if (entry < 0 || entry >= static_cast<int>(parts_.size()) || !selectPart_)
-        return;
-    selectPart_(parts_[static_cast<std::size_t>(entry)].partIndex);
+    if (const int part = PartIndexOfEntry(parts_, entry); part >= 0 && selectPart_)
+        selectPart_(part);
 }
 
 void COptimizerDlg::OnDelete()
@@ -347,7 +352,7 @@ void COptimizerDlg::OnEditPart()
     if (!CommitSetup())
         return;
     memory_.reselectName = platform::fromQString(partList_->currentText());
-    const int partIndex = entry >= 0 ? parts_[static_cast<std::size_t>(entry)].partIndex : 0;
+    const int partIndex = std::max(PartIndexOfEntry(parts_, entry), 0);
     done(kEditPartResultBase + partIndex);
 }
 
@@ -379,17 +384,7 @@ int RunMonteSetup(SpiceDoc& doc, const std::function<int(QDialog&)>& runModal)
 
 int RunOptimizerSetup(SpiceDoc& doc, OptimizerSetupMemory& memory, const std::function<int(QDialog&)>& runModal)
 {
-    auto selectPart = [&doc](int partIndex) {
-        if (!doc.drawing.IsAttached())
-            return;
-        try {
-            doc.drawing.SelectPart(partIndex, false);
-            doc.drawing.FindSelect(partIndex, doc.drawing.GetConfig());
-        } catch (const platform::DispatchError&) {
-            // The drawing went away; the rows need no highlight to be edited.
-        }
-    };
-    COptimizerDlg dialog(doc, memory, selectPart);
+    COptimizerDlg dialog(doc, memory, [&doc](int partIndex) { SelectAndShowPart(doc, partIndex); });
     const int code = runModal(dialog);
     return code >= kEditPartResultBase ? code : OkOrCancel(code);
 }

@@ -18,6 +18,13 @@ class QScrollBar;
 
 namespace browser {
 
+// The controls the set-up windows share: a check box, an edit of a row
+// (read-only for shown values), and what a scroll bar's action asks of the
+// rows (SliderMove: Thumb, to the slider position).
+QCheckBox* SetupCheck(const char* text, int id, bool checked);
+QLineEdit* RowEdit(int id, bool readOnly);
+ScrollAction ScrollActionFor(int sliderAction);
+
 // Reads an integer edit into value; outside the range: the range message,
 // the edit gets the previous value back and the exchange fails.
 void DDX_SetupInteger(platform::DataExchange& dx, int controlId, int& value, SetupIntegerRange range);
