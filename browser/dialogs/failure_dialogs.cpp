@@ -193,4 +193,13 @@ bool FaultStatusList::Simulate(std::vector<std::string>& texts, std::string& mes
     return true;
 }
 
+std::vector<std::int32_t> FaultStatusList::SelectedKeys() const
+{
+    std::vector<std::int32_t> keys;
+    for (const FaultStatusRow& row : rows_)
+        if (row.selected)
+            keys.push_back(row.key);
+    return keys;
+}
+
 } // namespace browser

@@ -10,6 +10,7 @@
 
 #include "browser/pages/failed_rules.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ namespace browser {
 
 class Part;
 class PartDocument;
+class Simulation;
+class SpiceDoc;
 
 // The fault button's text when no fault is chosen.
 inline constexpr const char* kNoFaultCaption = "Fault: (none)";
@@ -26,11 +29,11 @@ inline constexpr const char* kNoFaultCaption = "Fault: (none)";
 // offers netListType again next time (it falls back to "Normal" for a part
 // with fewer modes).
 struct FaultChoice {
-    int part = -1;                       // the failed part's id; -1: no fault
-    int mode = -1;                       // the failure mode counted from 0; -1: none
+    int part = -1;                         // the failed part's id; -1: no fault
+    int mode = -1;                         // the failure mode counted from 0; -1: none
     std::string caption = kNoFaultCaption; // the fault button's text
-    std::string faultText;               // the netlist text in the part's place
-    int netListType = 0;                 // the row chosen last: 0 "Normal", n mode n
+    std::string faultText;                 // the netlist text in the part's place
+    int netListType = 0;                   // the row chosen last: 0 "Normal", n mode n
 };
 
 class FailureModeChooser {
@@ -95,6 +98,7 @@ struct FaultStatusRow {
     std::string status;   // the second column
     std::string partName; // what the rows sort by
     bool selected = false;
+    std::int32_t key = 0; // the opener's own name of the row
 };
 
 class FaultStatusList {
@@ -114,9 +118,22 @@ public:
     // "Simulate": the first-column texts of the selected rows in list order;
     // false with the message when no row is selected.
     bool Simulate(std::vector<std::string>& texts, std::string& message) const;
+    // The keys of the selected rows in list order.
+    std::vector<std::int32_t> SelectedKeys() const;
 
 private:
     std::vector<FaultStatusRow> rows_;
 };
+
+// The failures of a test configuration's selection (brought into line with
+// the parts first) as rows: "<part>::<mode>", status "Simulated" when a
+// measurement of the configuration holds a result for it, else "Not
+// simulated"; selected as the selection has them; key: the failure identity.
+std::vector<FaultStatusRow> FaultSelectionRows(SpiceDoc& doc, Simulation& configuration);
+inline constexpr const char* kFaultSimulated = "Simulated";
+inline constexpr const char* kFaultNotSimulated = "Not simulated";
+// The chosen failures become the selected ones of the configuration, the
+// others are deselected.
+void ApplyFaultSelection(Simulation& configuration, const std::vector<std::int32_t>& chosen);
 
 } // namespace browser

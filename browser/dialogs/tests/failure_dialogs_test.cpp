@@ -5,8 +5,10 @@
 #include "browser/dialogs/failure_dialogs.h"
 #include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/dialogs/ui/failure_dialogs.h"
+#include "browser/netlist/test_records.h"
 #include "browser/parts/part_document.h"
 #include "browser/parts/resistor.h"
+#include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "testsupport/test_main.h"
 
@@ -179,7 +181,7 @@ TEST(FailureParameters, NumbersAreReadAndWrittenAsSpiceValues)
     };
     const Case cases[] = {
         {"1G", "1m", "47", "2.5", 1e9, 1e-3, 47, 2.5, "1.000G"},
-        {"", " ", "", "", 100e6, 0.1, 10, 1, "100.0Meg"}, // a new mode's numbers; no weight weighs 1
+        {"", " ", "", "", 100e6, 0.1, 10, 1, "100.0Meg"},           // a new mode's numbers; no weight weighs 1
         {"ten", "x", "-x", "heavy", 100e6, 0.1, 10, 1, "100.0Meg"}, // refused texts
     };
     for (const Case& c : cases) {
@@ -325,9 +327,9 @@ TEST(FailureParametersWindow, AnInvalidNumberIsToldAtOnceAndKeepsTheWindowOpen)
     dialog.reject();
 }
 
-class SelectFailureModeWindow : public browsertest::DialogDoc {};
+class FailureDialogsOnDoc : public browsertest::DialogDoc {};
 
-TEST_F(SelectFailureModeWindow, ChoosingSelectsThePartAndOkEndsWithTheChoice)
+TEST_F(FailureDialogsOnDoc, ChoosingSelectsThePartAndOkEndsWithTheChoice)
 {
     const int r1 = Resistor("R1", "1k");
     const int r2 = Resistor("R2", "2k");
@@ -409,6 +411,48 @@ TEST(FaultSimulationStatusWindow, HeaderSortsAndSimulateNeedsASelection)
     EXPECT_EQ(messages.shown[0].text, FaultStatusList::kNothingSelected);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(texts, (std::vector<std::string>{"kept", "R10::Short"}));
+}
+
+TEST_F(FailureDialogsOnDoc, FaultSimulationStatusChoosesTheCurrentConfigurationsFailures)
+{
+    WidgetBrowserUi ui;
+    const int r1 = Resistor("R1", "1k");
+    const int r2 = Resistor("R2", "2k");
+    AddMode(part(r2), "hot");
+    Feed();
+    EXPECT_EQ(ui.RunDialog(*d->doc, WidgetBrowserUi::kFaultSimulationStatusDialog, -1), platform::id::Cancel);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kNoTestConfiguration);
+
+    auto configuration = std::make_unique<Simulation>();
+    auto test = std::make_unique<CTest>();
+    test->measurements.push_back(std::make_unique<CMeasure>());
+    test->measurements[0]->SetFailureResult(MakeFailureId(r2, 0, true), 1.5, 0);
+    configuration->GetRun(0)->tests.push_back(std::move(test));
+    Simulation& chosen = *configuration;
+    d->doc->simulations.push_back(std::make_unique<Simulation>());
+    d->doc->simulations.push_back(std::move(configuration));
+    d->doc->currentSimulation = 1;
+    const int dirtyBefore = d->fake->dirtyMarks;
+    ui.runModal = [&](QDialog& dialog) {
+        auto& list = FailureControl<QTableWidget>(dialog, CFaultSimStatusDlg::kList);
+        std::vector<std::string> shown;
+        for (int row = 0; row < list.rowCount(); ++row)
+            shown.push_back(list.item(row, 0)->text().toStdString() + " " + list.item(row, 1)->text().toStdString() +
+                            (list.item(row, 0)->isSelected() ? " *" : ""));
+        EXPECT_EQ(shown, (std::vector<std::string>{"R1::Open Not simulated *", "R2::Open Simulated *",
+                                                   "R2::hot Not simulated *"}))
+            << "a new failure comes selected";
+        list.clearSelection();
+        list.selectRow(2);
+        dialog.accept();
+        return dialog.result();
+    };
+    EXPECT_EQ(ui.RunDialog(*d->doc, WidgetBrowserUi::kFaultSimulationStatusDialog, -1), platform::id::Ok);
+    EXPECT_EQ(chosen.faultSelection,
+              (std::vector<std::int32_t>{MakeFailureId(r1, 0, false), MakeFailureId(r2, 0, false),
+                                         MakeFailureId(r2, 1, true)}));
+    EXPECT_GT(d->fake->dirtyMarks, dirtyBefore);
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);

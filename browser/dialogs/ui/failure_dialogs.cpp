@@ -64,9 +64,9 @@ CFailureParamsDlg::CFailureParamsDlg(const pages::FailureParameters& parameters,
         connect(field, &QLineEdit::editingFinished, this, [this] { NumberBoxLeft(); });
         form->addRow(QString::fromLatin1(box.label), field);
         if (box.id == kStuckResistance)
-            form->addRow(QStringLiteral("Stuck expression"),
-                         NamedControl(new QLineEdit(platform::toQString(parameters_.stuckExpression)),
-                                      kStuckExpression));
+            form->addRow(
+                QStringLiteral("Stuck expression"),
+                NamedControl(new QLineEdit(platform::toQString(parameters_.stuckExpression)), kStuckExpression));
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -237,6 +237,7 @@ void CFaultSimStatusDlg::accept()
         return;
     }
     texts_ = std::move(texts);
+    keys_ = rows_.SelectedKeys();
     QDialog::accept();
 }
 

@@ -96,7 +96,7 @@ public:
     explicit CFaultSimStatusDlg(std::vector<FaultStatusRow> rows, QWidget* parent = nullptr);
     // After "Simulate": the first-column texts of the selected rows.
     const std::vector<std::string>& selectedTexts() const { return texts_; }
-    QTableWidget& list() const { return *list_; }
+    const std::vector<std::int32_t>& selectedKeys() const { return keys_; }
     void accept() override;
 
 private:
@@ -106,11 +106,19 @@ private:
     FaultStatusList rows_;
     QTableWidget* list_;
     std::vector<std::string> texts_;
+    std::vector<std::int32_t> keys_;
 };
 
 // "Fault Simulation Status" over the rows: the number of failures chosen
 // (their texts in `texts`), 0 on "Close".
 int RunFaultSimulationStatus(std::vector<FaultStatusRow> rows, std::vector<std::string>& texts,
                              QWidget* parent = nullptr, const ModalRunner& runModal = {});
+
+// "Fault Simulation Status" over the failures of the document's current test
+// configuration (FaultSelectionRows): "Simulate" makes the chosen ones its
+// selected failures and marks the drawing modified. 1 after Simulate, 2
+// after Close or without a test configuration (which is told).
+inline constexpr const char* kNoTestConfiguration = "There is no test configuration to simulate.";
+int RunFaultSimulationStatus(SpiceDoc& doc, QWidget* parent = nullptr, const ModalRunner& runModal = {});
 
 } // namespace browser
