@@ -63,8 +63,8 @@ std::vector<FaultStatusRow> FaultSelectionRows(SpiceDoc& doc, Simulation& config
 void ApplyFaultSelection(Simulation& configuration, const std::vector<std::int32_t>& chosen)
 {
     for (std::int32_t& failure : configuration.faultSelection) {
-        const bool selected = std::any_of(chosen.begin(), chosen.end(),
-                                          [failure](std::int32_t c) { return SameFailure(c, failure); });
+        const bool selected =
+            std::any_of(chosen.begin(), chosen.end(), [failure](std::int32_t c) { return SameFailure(c, failure); });
         failure = MakeFailureId(static_cast<int>(FailurePartIndex(failure)), FailureModeIndex(failure), selected);
     }
 }
