@@ -102,6 +102,9 @@ public:
     static constexpr int kToleranceDefinitionsDialog = 258;
     static constexpr int kReplaceParametersDialog = 273;
     static constexpr int kReplaceParametersDontWarn = 3;
+    // "Fault Simulation Status" over the current test configuration's
+    // failures: Simulate makes the chosen ones its selected failures.
+    static constexpr int kFaultSimulationStatusDialog = 257;
 
 private:
     int RunModal(QDialog& dialog);

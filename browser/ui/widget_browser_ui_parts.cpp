@@ -2,6 +2,7 @@
 // User Property Help dialogs.
 #include "browser/ui/widget_browser_ui.h"
 
+#include "browser/dialogs/ui/failure_dialogs.h"
 #include "browser/dialogs/ui/param_dialogs_ui.h"
 #include "browser/dialogs/ui/sim_setup_dialogs.h"
 #include "browser/dialogs/ui/sweep_setup_dialog.h"
@@ -135,6 +136,8 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
 {
     if (const int answer = RunSetupDialog(doc, dialogId); answer != kNotASetupDialog)
         return answer;
+    if (dialogId == kFaultSimulationStatusDialog)
+        return RunFaultSimulationStatus(doc, nullptr, [this](QDialog& dialog) { return RunModal(dialog); });
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

@@ -1,5 +1,6 @@
 // The three pages as widgets in a real part sheet, offscreen: a resistor's
 // sheet opened by the part itself, driven through the pages' controls.
+#include "browser/dialogs/ui/failure_dialogs.h"
 #include "browser/pages/ui/failure_page.h"
 #include "browser/pages/ui/page_controls.h"
 #include "browser/pages/ui/part_model_page.h"
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -258,6 +260,35 @@ TEST_F(SheetFixture, FailureHeaderClickEditsTheModesParameters)
     EXPECT_EQ(part.failures[0]->name, "blown");
     EXPECT_EQ(part.failures[0]->items[0]->text1, "1G") << "the pin takes the mode's new resistance";
     EXPECT_EQ(part.failures[1]->name, "") << "a mode made by Add has no name";
+}
+
+TEST_F(SheetFixture, FailureHeaderClickOpensTheFailureParametersDialog)
+{
+    std::string header;
+    Run([&](CPropShhetDlog& sheet) {
+        auto* page = Show<d_failed>(sheet);
+        if (!page)
+            return;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CFailureParamsDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr) << "a mode's header opens Failure Parameters";
+            opened = true;
+            auto* name = korvalen::FindControl<QLineEdit>(*dialog, CFailureParamsDlg::kName);
+            EXPECT_EQ(name->text(), "Open");
+            name->setText("lifted");
+            korvalen::FindControl<QLineEdit>(*dialog, CFailureParamsDlg::kOpenResistance)->setText("2G");
+            dialog->accept();
+        });
+        emit page->grid().horizontalHeader()->sectionClicked(1);
+        EXPECT_TRUE(opened);
+        header = page->grid().horizontalHeaderItem(1)->text().toStdString();
+        Click(*page, pageid::Ok);
+    });
+    EXPECT_EQ(header, "lifted");
+    ASSERT_EQ(part.failures.size(), 1u);
+    EXPECT_EQ(part.failures[0]->openResistance, "2.000G");
+    EXPECT_EQ(part.failures[0]->items[0]->text1, "2.000G") << "the open pin takes the new resistance";
 }
 
 // A catalogue of one resistor group: a plain part and a subcircuit.

@@ -1,5 +1,6 @@
 #include "browser/pages/ui/failure_page.h"
 
+#include "browser/dialogs/ui/failure_dialogs.h"
 #include "browser/pages/ui/page_controls.h"
 #include "platform/message_service.h"
 
@@ -26,6 +27,7 @@ constexpr const char* kNamesHeading = "Failure mode ID";
 
 d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_(part)
 {
+    editParameters = [this](FailureParameters& parameters) { return RunFailureParametersDialog(parameters, this); };
     auto* layout = new QVBoxLayout(this);
     grid_ = korvalen::NamedControl(new CEditListCtrl(list_, this), pageid::ValuesGrid);
     grid_->horizontalHeader()->setStretchLastSection(false);

@@ -23,7 +23,8 @@ public:
     CEditListCtrl& grid() { return *grid_; }
     std::string previewText() const;
 
-    // The Failure Parameters dialog: false when cancelled. None: cancelled.
+    // The Failure Parameters dialog of a mode's header: false when
+    // cancelled. The page runs the dialog unless this is replaced.
     std::function<bool(FailureParameters&)> editParameters;
 
     void InitializePage() override;
