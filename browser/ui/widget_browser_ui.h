@@ -99,6 +99,10 @@ public:
     static constexpr int kReplaceParametersDialog = 273;
     static constexpr int kReplaceParametersDontWarn = 3;
 
+    // ---- the Alter dialog (widget_browser_ui_alter.cpp) ----
+    int RunAlter(SpiceDoc& doc, IpcBillboard* mailbox, const std::string& name,
+                 const std::shared_ptr<platform::Dispatch>& launcher) override;
+
 private:
     int RunModal(QDialog& dialog);
     // The run set-up windows and the parameters and tolerance dialogs;

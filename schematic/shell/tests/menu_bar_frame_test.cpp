@@ -256,7 +256,6 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
         33002, 33150, // Mechanical Properties, Footprint
         33114,        // the Sweep set-up
         32888,        // Simulation Control
-        32892,        // the Alter tool
         33086,        // Export
     };
     frame->UpdateCommandStates();
