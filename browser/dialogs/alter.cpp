@@ -1,8 +1,8 @@
 #include "browser/dialogs/alter.h"
 
 #include "browser/parts/spice_number.h"
-#include "common/natural_order.h"
 #include "common/dialogs/message_box.h"
+#include "common/natural_order.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
 
@@ -115,8 +115,9 @@ AlterSeries ListSeries(const std::string& text)
 
 AlterSeries TooLong()
 {
-    return {{}, "The sweep gives more than " + std::to_string(kAlterMaxSeriesValues) +
-                    " values. Please choose a larger step or a smaller range."};
+    return {{},
+            "The sweep gives more than " + std::to_string(kAlterMaxSeriesValues) +
+                " values. Please choose a larger step or a smaller range."};
 }
 
 AlterSeries LinearSeries(const AlterSeriesInput& input)
@@ -273,8 +274,7 @@ AlterSubject MakeAlterSubject(const std::string& alterName)
     }
     s.temperature = s.lowerName == "temp";
     s.alterTarget = s.temperature ? "$" + s.lowerName : "@" + s.lowerName + "[" + s.alterParam + "]";
-    s.zeroForbidden =
-        s.alterParam == "resistance" || s.alterParam == "capacitance" || s.alterParam == "inductance";
+    s.zeroForbidden = s.alterParam == "resistance" || s.alterParam == "capacitance" || s.alterParam == "inductance";
     return s;
 }
 
@@ -613,14 +613,20 @@ void AlterModel::RunValues(AlterSession& session, AlterViewer& viewer, const std
         collected += reply;
         if (LowerText(reply).find("abort") != std::string::npos)
             continue;
+        // Each run makes a plot of its own, where its vectors were derived;
+        // the viewer is told to read the plots again and is given the names
+        // with their plot, so it never looks for them in an older run's.
+        const std::string runPlot = session.CurrentPlot();
+        const std::string inPlot = runPlot.empty() ? std::string() : runPlot + ".";
+        viewer.Reload();
         std::string plot;
         for (const AlterPlotRow& row : plots_) {
             if (row.y.empty())
                 continue;
             const std::string yName = BuildAlterVectorName(row.y, subject_.lowerName, tag);
-            plot += "plot " + yName;
+            plot += "plot " + inPlot + yName;
             if (!row.x.empty())
-                plot += " " + BuildAlterVectorName(row.x, subject_.lowerName, tag);
+                plot += " " + inPlot + BuildAlterVectorName(row.x, subject_.lowerName, tag);
             plot += "\r\n";
             if (std::find(letVectorNames_.begin(), letVectorNames_.end(), yName) == letVectorNames_.end())
                 letVectorNames_.push_back(yName);

@@ -62,16 +62,15 @@ std::string AlterValueTag(const std::string& value);
 // The name of the vector derived from an expression for one value: "db(v(2))"
 // for part r1 and tag 1p5k gives "vdb(2)_r1_1p5k"; other expressions
 // "<expression>_<name>_<tag>"; an empty expression an empty name.
-std::string BuildAlterVectorName(const std::string& expression, const std::string& lowerName,
-                                 const std::string& tag);
+std::string BuildAlterVectorName(const std::string& expression, const std::string& lowerName, const std::string& tag);
 
 // ---- the part --------------------------------------------------------------------------------
 
 // What the dialog alters, from the reference designator or "Temp".
 struct AlterSubject {
-    std::string alterName;  // as the caller gave it
-    std::string lowerName;  // lower-cased
-    std::string alterParam; // the parameter keyword ("resistance", ..., "temp")
+    std::string alterName;   // as the caller gave it
+    std::string lowerName;   // lower-cased
+    std::string alterParam;  // the parameter keyword ("resistance", ..., "temp")
     std::string alterTarget; // "@r1[resistance]" or "$temp"
     bool temperature = false;
     bool zeroForbidden = false; // resistance, capacitance and inductance
@@ -117,9 +116,10 @@ class AlterSession {
 public:
     virtual ~AlterSession() = default;
     virtual void SendCommand(const std::string& command) = 0;
-    virtual std::string OutputText() = 0; // what the last command printed
-    virtual std::string ErrorText() = 0;  // its messages; empty: success
-    virtual std::string Vectors() = 0;    // the current plot's vector list
+    virtual std::string OutputText() = 0;  // what the last command printed
+    virtual std::string ErrorText() = 0;   // its messages; empty: success
+    virtual std::string Vectors() = 0;     // the current plot's vector list
+    virtual std::string CurrentPlot() = 0; // the plot the last run made ("tran2")
     virtual void Execute(const std::string& command) = 0;
 };
 
@@ -129,6 +129,8 @@ public:
     virtual ~AlterViewer() = default;
     virtual void SetAnalysisType(int type) = 0;
     virtual void Plot(const std::string& commands) = 0;
+    // Reads the simulator's plots afresh (a run just made one).
+    virtual void Reload() = 0;
 };
 
 class AlterLink {

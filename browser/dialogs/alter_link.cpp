@@ -12,7 +12,10 @@ namespace {
 
 class SessionOfLauncher : public AlterSession {
 public:
-    explicit SessionOfLauncher(std::shared_ptr<platform::Dispatch> object) { driver_.AttachDispatch(std::move(object)); }
+    explicit SessionOfLauncher(std::shared_ptr<platform::Dispatch> object)
+    {
+        driver_.AttachDispatch(std::move(object));
+    }
     void SendCommand(const std::string& command) override
     {
         std::string text = command;
@@ -21,6 +24,7 @@ public:
     std::string OutputText() override { return driver_.GetOutputText(); }
     std::string ErrorText() override { return driver_.GetErrorText(); }
     std::string Vectors() override { return driver_.GetStringProperty21(); }
+    std::string CurrentPlot() override { return driver_.GetCurrentPlotName(); }
     void Execute(const std::string& command) override
     {
         std::string text = command;
@@ -42,12 +46,15 @@ public:
     void Plot(const std::string& commands) override
     {
         std::string text = commands;
-        client_.Object()->invoke(2, platform::CallKind::Method,
-                                 {platform::Variant::fromStringRef(&text), platform::Variant::fromInt(0),
-                                  platform::Variant::fromInt(0)});
+        client_.Object()->invoke(
+            2, platform::CallKind::Method,
+            {platform::Variant::fromStringRef(&text), platform::Variant::fromInt(0), platform::Variant::fromInt(0)});
     }
 
+    void Reload() override { client_.Object()->invoke(kReloadSpiceData, platform::CallKind::Method, {}); }
+
 private:
+    static constexpr platform::DispId kReloadSpiceData = 4;
     platform::DispatchClient client_;
 };
 

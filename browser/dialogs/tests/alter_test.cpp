@@ -31,17 +31,25 @@ namespace {
 // What the scripted programs were asked, in order, shared by the session
 // objects the link hands out.
 struct AlterScript {
-    std::vector<std::string> commands; // every SendCommand
-    std::vector<std::string> executed; // every Execute
-    std::vector<std::string> plotted;  // every viewer Plot
-    std::vector<int> analysisTypes;    // every SetAnalysisType
+    std::vector<std::string> commands;          // every SendCommand
+    std::vector<std::string> executed;          // every Execute
+    std::vector<std::string> plotted;           // every viewer Plot
+    std::vector<int> analysisTypes;             // every SetAnalysisType
     std::map<std::string, std::string> printed; // "print <target>" -> output
     std::set<std::string> plots{"tran", "op"};  // what "setplot" finds
     std::string vectors = "time\x04\nv(out)\nv(in)\n";
-    std::string runReply;                 // messages of an alter-and-run command
-    std::string abortValue;               // a run whose command holds this answers "abort"
+    std::string runReply;   // messages of an alter-and-run command
+    std::string abortValue; // a run whose command holds this answers "abort"
     std::string lastOutput, lastErrors;
 };
+
+std::size_t RunCommands(const std::vector<std::string>& commands)
+{
+    std::size_t runs = 0;
+    for (const std::string& c : commands)
+        runs += c.find("run start") != std::string::npos ? 1 : 0;
+    return runs;
+}
 
 class ScriptedAlterSession : public AlterSession {
 public:
@@ -66,6 +74,7 @@ public:
     std::string OutputText() override { return s_.lastOutput; }
     std::string ErrorText() override { return s_.lastErrors; }
     std::string Vectors() override { return s_.vectors; }
+    std::string CurrentPlot() override { return "tran" + std::to_string(1 + RunCommands(s_.commands)); }
     void Execute(const std::string& command) override { s_.executed.push_back(command); }
 
 private:
@@ -77,6 +86,7 @@ public:
     explicit ScriptedAlterViewer(AlterScript& s) : s_(s) {}
     void SetAnalysisType(int type) override { s_.analysisTypes.push_back(type); }
     void Plot(const std::string& commands) override { s_.plotted.push_back(commands); }
+    void Reload() override { s_.plotted.push_back("(reload)"); }
 
 private:
     AlterScript& s_;
@@ -203,9 +213,9 @@ TEST(AlterNumbers, ParsedValuesSentValuesTagsAndVectorNames)
     const struct {
         const char* text;
         double value;
-    } parsed[] = {{"1meg", 1e6},  {"1MEG", 1e6},  {"1m", 1e-3},   {"2.2u", 2.2e-6}, {"1e3", 1000},
-                  {"3G", 3e9},    {"", 0},        {"-2n", -2e-9}, {"10kohm", 1e4},  {"4t", 4e12},
-                  {"2x", 2},      {"1e-3k", 1e-3}, {"1.5E2", 150}, {"7f", 7e-15},   {"3p", 3e-12}};
+    } parsed[] = {{"1meg", 1e6}, {"1MEG", 1e6},   {"1m", 1e-3},   {"2.2u", 2.2e-6}, {"1e3", 1000},
+                  {"3G", 3e9},   {"", 0},         {"-2n", -2e-9}, {"10kohm", 1e4},  {"4t", 4e12},
+                  {"2x", 2},     {"1e-3k", 1e-3}, {"1.5E2", 150}, {"7f", 7e-15},    {"3p", 3e-12}};
     for (const auto& p : parsed)
         EXPECT_DOUBLE_EQ(AlterParseValue(p.text), p.value) << p.text;
 
@@ -228,10 +238,10 @@ TEST(AlterNumbers, ParsedValuesSentValuesTagsAndVectorNames)
 
     const struct {
         const char *expression, *name;
-    } names[] = {{"db(v(2))", "vdb(2)_r1_1p5k"},       {"ph(v(out))", "vph(out)_r1_1p5k"},
+    } names[] = {{"db(v(2))", "vdb(2)_r1_1p5k"},        {"ph(v(out))", "vph(out)_r1_1p5k"},
                  {"phase(v(out))", "vph(out)_r1_1p5k"}, {"mag(i(v1))", "imag(v1)_r1_1p5k"},
-                 {"real(x)", "xreal_r1_1p5k"},         {"v(out)", "v(out)_r1_1p5k"},
-                 {"DB(v(2))", "DB(v(2))_r1_1p5k"},     {"", ""}};
+                 {"real(x)", "xreal_r1_1p5k"},          {"v(out)", "v(out)_r1_1p5k"},
+                 {"DB(v(2))", "DB(v(2))_r1_1p5k"},      {"", ""}};
     for (const auto& n : names)
         EXPECT_EQ(BuildAlterVectorName(n.expression, "r1", "1p5k"), n.name) << n.expression;
 }
@@ -242,11 +252,16 @@ TEST(AlterSubjects, ParameterTargetAndZeroRuleByFirstLetter)
         const char *name, *param, *target;
         bool zeroForbidden;
     } cases[] = {
-        {"R1", "resistance", "@r1[resistance]", true}, {"C2", "capacitance", "@c2[capacitance]", true},
-        {"L3", "inductance", "@l3[inductance]", true}, {"E1", "gain", "@e1[gain]", false},
-        {"H1", "gain", "@h1[gain]", false},            {"V1", "dc", "@v1[dc]", false},
-        {"I2", "dc", "@i2[dc]", false},                {"T1", "z0", "@t1[z0]", false},
-        {"U1", "l", "@u1[l]", false},                  {"Q1", "temp", "@q1[temp]", false},
+        {"R1", "resistance", "@r1[resistance]", true},
+        {"C2", "capacitance", "@c2[capacitance]", true},
+        {"L3", "inductance", "@l3[inductance]", true},
+        {"E1", "gain", "@e1[gain]", false},
+        {"H1", "gain", "@h1[gain]", false},
+        {"V1", "dc", "@v1[dc]", false},
+        {"I2", "dc", "@i2[dc]", false},
+        {"T1", "z0", "@t1[z0]", false},
+        {"U1", "l", "@u1[l]", false},
+        {"Q1", "temp", "@q1[temp]", false},
         {"Temp", "z0", "$temp", false},
     };
     for (const auto& c : cases) {
@@ -292,7 +307,7 @@ TEST_F(AlterRuns, OpeningReadsTheValueOffersTheAnalysesInTheirOrderAndFillsTheLi
     EXPECT_EQ(model.analyses()[1].name, "ac");
     EXPECT_EQ(model.analysisType(), 0);
     EXPECT_EQ(script.commands, (std::vector<std::string>{"print @r1[resistance]", "setplot ac", "setplot dc",
-                                                          "setplot tran", "setplot op", "setplot tran"}));
+                                                         "setplot tran", "setplot op", "setplot tran"}));
     EXPECT_EQ(model.YItems(), (std::vector<std::string>{"v(in)", "v(out)"}));
     EXPECT_EQ(model.XItems(), (std::vector<std::string>{"default - time", "v(in)", "v(out)"}));
 
@@ -335,8 +350,9 @@ TEST_F(AlterRuns, AListOfThreeValuesSendsOneCommandEachAndPlotsEachValue)
                   "setplot tran\ralter @r1[resistance] = 3.000k\rrun start\rlet v(out)_r1_3p000k = v(out)\r\n"}));
     EXPECT_EQ(script.analysisTypes, std::vector<int>{0});
     EXPECT_EQ(script.plotted,
-              (std::vector<std::string>{"plot v(out)_r1_1p000k\r\n", "autoscale link\r\n", "plot v(out)_r1_2p000k\r\n",
-                                        "autoscale link\r\n", "plot v(out)_r1_3p000k\r\n", "autoscale link\r\n"}));
+              (std::vector<std::string>{"(reload)", "plot tran2.v(out)_r1_1p000k\r\n", "autoscale link\r\n", "(reload)",
+                                        "plot tran3.v(out)_r1_2p000k\r\n", "autoscale link\r\n", "(reload)",
+                                        "plot tran4.v(out)_r1_3p000k\r\n", "autoscale link\r\n"}));
     EXPECT_EQ(model->lastValue(), "3.000k");
     EXPECT_TRUE(MessageTexts(messages).empty());
 
@@ -346,9 +362,9 @@ TEST_F(AlterRuns, AListOfThreeValuesSendsOneCommandEachAndPlotsEachValue)
     model->Done();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "Restore?");
-    EXPECT_EQ(script.commands, (std::vector<std::string>{"alter @r1[resistance] = 1.000000e+03\rrun start",
-                                                          "unlet v(out)_r1_1p000k", "unlet v(out)_r1_2p000k",
-                                                          "unlet v(out)_r1_3p000k"}));
+    EXPECT_EQ(script.commands,
+              (std::vector<std::string>{"alter @r1[resistance] = 1.000000e+03\rrun start", "unlet v(out)_r1_1p000k",
+                                        "unlet v(out)_r1_2p000k", "unlet v(out)_r1_3p000k"}));
 }
 
 TEST_F(AlterRuns, BothCellsOfARowAreDerivedAndAnAbortedValueIsNotPlotted)
@@ -364,8 +380,10 @@ TEST_F(AlterRuns, BothCellsOfARowAreDerivedAndAnAbortedValueIsNotPlotted)
               std::string::npos)
         << RunCommands(script)[0];
     // Only the first value is plotted: the second's reply said "abort".
-    EXPECT_EQ(script.plotted, (std::vector<std::string>{"plot v(out)_r1_1p000k\r\nplot v(in)_r1_1p000k v(out)_r1_1p000k\r\n",
-                                                        "autoscale link\r\n"}));
+    EXPECT_EQ(script.plotted,
+              (std::vector<std::string>{
+                  "(reload)", "plot tran2.v(out)_r1_1p000k\r\nplot tran2.v(in)_r1_1p000k tran2.v(out)_r1_1p000k\r\n",
+                  "autoscale link\r\n"}));
     // The replies come together in one box, trailing line ends gone.
     ASSERT_EQ(messages.custom_shown.size(), 1u);
     EXPECT_EQ(messages.custom_shown[0].caption, "Spice Messages");
@@ -429,9 +447,10 @@ TEST_F(AlterRuns, TheTemperatureTakesZeroAndIsRestoredWithTheCommandOfItsRuns)
 {
     auto model = OpenOn("Temp");
     model->Run(List("0 50"));
-    EXPECT_EQ(RunCommands(script),
-              (std::vector<std::string>{"setplot tran\rset temp = 0\rrun start\rlet v(out)_temp_0 = v(out)\r\n",
-                                        "setplot tran\rset temp = 50.00\rrun start\rlet v(out)_temp_50p00 = v(out)\r\n"}));
+    EXPECT_EQ(
+        RunCommands(script),
+        (std::vector<std::string>{"setplot tran\rset temp = 0\rrun start\rlet v(out)_temp_0 = v(out)\r\n",
+                                  "setplot tran\rset temp = 50.00\rrun start\rlet v(out)_temp_50p00 = v(out)\r\n"}));
     messages.answer(platform::id::Yes);
     script.commands.clear();
     model->Done();
