@@ -3,6 +3,7 @@
 #include "browser/parts/spice_number.h"
 #include "common/dialogs/message_box.h"
 #include "common/natural_order.h"
+#include "common/text_utils.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
 
@@ -628,8 +629,7 @@ void AlterModel::RunValues(AlterSession& session, AlterViewer& viewer, const std
             if (!row.x.empty())
                 plot += " " + inPlot + BuildAlterVectorName(row.x, subject_.lowerName, tag);
             plot += "\r\n";
-            if (std::find(letVectorNames_.begin(), letVectorNames_.end(), yName) == letVectorNames_.end())
-                letVectorNames_.push_back(yName);
+            AddUniqueString(letVectorNames_, yName);
         }
         viewer.Plot(plot);
         viewer.Plot("autoscale link\r\n");

@@ -94,8 +94,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(platform::sessionBusAvailable()) << "no session bus";
-        for (const char* program : {KORVALEN_ROOT_DIR "/Marriks", KORVALEN_ROOT_DIR "/sm/Tessaly4",
-                                    KORVALEN_ROOT_DIR "/pv/Trova5"})
+        for (const char* program :
+             {KORVALEN_ROOT_DIR "/Marriks", KORVALEN_ROOT_DIR "/sm/Tessaly4", KORVALEN_ROOT_DIR "/pv/Trova5"})
             ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it first";
         platform::setBusCallTimeout(20000);
         folder_ = fs::temp_directory_path() / ("alter-engine-" + std::to_string(::getpid()));
@@ -149,8 +149,7 @@ protected:
                 if (!mailbox_.isOpen() && !mailbox_.open().ok())
                     return false;
                 return mailbox_.byte(IpcBillboard::kLauncherServing) == 1 &&
-                       mailbox_.byte(IpcBillboard::kViewerPresent) != 0 &&
-                       platform::isObjectRunning("Trova5.Probe");
+                       mailbox_.byte(IpcBillboard::kViewerPresent) != 0 && platform::isObjectRunning("Trova5.Probe");
             },
             30000);
         if (!linked)
