@@ -544,6 +544,23 @@ std::string AlterModel::ValueCommand(const std::string& value) const
     return "alter " + subject_.alterTarget + " = " + value + "\r";
 }
 
+// Every value as it will be sent; one that is no number is refused before
+// anything is sent, rather than sent as 0.
+bool AlterModel::SendValuesOf(const std::vector<std::string>& values, std::vector<std::string>& sendValues) const
+{
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string sent = AlterSendValue(values[i]);
+        if (sent.empty()) {
+            Say("Iteration number " + std::to_string(i + 1) + " has the value \"" + values[i] +
+                    "\", which is not a number.",
+                mb::IconError, "Error");
+            return false;
+        }
+        sendValues.push_back(std::move(sent));
+    }
+    return true;
+}
+
 void AlterModel::Run(const AlterSeriesInput& input)
 {
     if (!InputComplete(input))
@@ -555,19 +572,9 @@ void AlterModel::Run(const AlterSeriesInput& input)
     }
     if (series.values.empty())
         return;
-    // Every value as it will be sent; one that is no number is refused
-    // before anything is sent, rather than sent as 0.
     std::vector<std::string> sendValues;
-    for (std::size_t i = 0; i < series.values.size(); ++i) {
-        std::string sent = AlterSendValue(series.values[i]);
-        if (sent.empty()) {
-            Say("Iteration number " + std::to_string(i + 1) + " has the value \"" + series.values[i] +
-                    "\", which is not a number.",
-                mb::IconError, "Error");
-            return;
-        }
-        sendValues.push_back(std::move(sent));
-    }
+    if (!SendValuesOf(series.values, sendValues))
+        return;
     const std::string prefix = "setplot " + AnalysisName() + "\r";
     std::unique_ptr<AlterSession> session = link_.Session();
     if (!session) {
@@ -596,6 +603,22 @@ void AlterModel::Run(const AlterSeriesInput& input)
     link_.EndWait();
 }
 
+std::string AlterModel::PlotCommands(const std::string& tag, const std::string& inPlot)
+{
+    std::string plot;
+    for (const AlterPlotRow& row : plots_) {
+        if (row.y.empty())
+            continue;
+        const std::string yName = BuildAlterVectorName(row.y, subject_.lowerName, tag);
+        plot += "plot " + inPlot + yName;
+        if (!row.x.empty())
+            plot += " " + inPlot + BuildAlterVectorName(row.x, subject_.lowerName, tag);
+        plot += "\r\n";
+        AddUniqueString(letVectorNames_, yName);
+    }
+    return plot;
+}
+
 void AlterModel::RunValues(AlterSession& session, AlterViewer& viewer, const std::vector<std::string>& sendValues)
 {
     const std::string prefix = "setplot " + AnalysisName() + "\r";
@@ -620,18 +643,7 @@ void AlterModel::RunValues(AlterSession& session, AlterViewer& viewer, const std
         const std::string runPlot = session.CurrentPlot();
         const std::string inPlot = runPlot.empty() ? std::string() : runPlot + ".";
         viewer.Reload();
-        std::string plot;
-        for (const AlterPlotRow& row : plots_) {
-            if (row.y.empty())
-                continue;
-            const std::string yName = BuildAlterVectorName(row.y, subject_.lowerName, tag);
-            plot += "plot " + inPlot + yName;
-            if (!row.x.empty())
-                plot += " " + inPlot + BuildAlterVectorName(row.x, subject_.lowerName, tag);
-            plot += "\r\n";
-            AddUniqueString(letVectorNames_, yName);
-        }
-        viewer.Plot(plot);
+        viewer.Plot(PlotCommands(tag, inPlot));
         viewer.Plot("autoscale link\r\n");
     }
     const std::size_t end = collected.find_last_not_of(" \n\r\t");

@@ -216,6 +216,10 @@ private:
     std::string PrintTarget(AlterSession& session);
     bool InputComplete(const AlterSeriesInput& input) const;
     bool ValuesAllowed(const std::vector<std::string>& sendValues) const;
+    bool SendValuesOf(const std::vector<std::string>& values, std::vector<std::string>& sendValues) const;
+    // The viewer's commands for one value's vectors (their names noted for
+    // "Done"); inPlot is the run's plot and a dot, or empty.
+    std::string PlotCommands(const std::string& tag, const std::string& inPlot);
     void RunValues(AlterSession& session, AlterViewer& viewer, const std::vector<std::string>& sendValues);
     std::string ValueCommand(const std::string& value) const;
 
