@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -81,6 +82,17 @@ CAlterDlg::CAlterDlg(AlterModel& model, QWidget* parent) : QDialog(parent), mode
     ShowSweepMode();
     ShowOperations();
     connect(analysis_, qOverload<int>(&QComboBox::activated), this, [this](int i) { OnAnalysis(i); });
+}
+
+void CAlterDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The viewer that the Alter command may just have started shows its
+    // windows a moment later: the dialog comes back above them.
+    QTimer::singleShot(kComeForwardMs, this, [this] {
+        raise();
+        activateWindow();
+    });
 }
 
 void CAlterDlg::BuildControls()

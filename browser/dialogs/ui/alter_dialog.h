@@ -53,7 +53,11 @@ public:
     // "Done" and the close box: the restore question, then the end.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    static constexpr int kComeForwardMs = 1500;
     void BuildControls();
     void AttachToolTips();
     void ShowSweepMode();
