@@ -113,6 +113,16 @@ void CSimSessionDriver::SetStringProperty20(std::string& name)
     Invoke(20, CallKind::PropertyPut, {Variant::fromStringRef(&name)});
 }
 
+std::string CSimSessionDriver::GetStringProperty21()
+{
+    return InvokeString(21, CallKind::PropertyGet);
+}
+
+void CSimSessionDriver::Method13(std::string& command)
+{
+    Invoke(13, CallKind::Method, {Variant::fromStringRef(&command)});
+}
+
 // ---- import filter ----
 
 std::int32_t CImportFilterDriver::Load(const std::string& path)

@@ -62,6 +62,8 @@ public:
     std::string GetPlotNames();                  // 18 get
     std::string GetStringProperty20();           // 20 get: the analysis it serves
     void SetStringProperty20(std::string& name); // 20 put
+    std::string GetStringProperty21();           // 21 get: the current plot's vectors
+    void Method13(std::string& command);         // 13: commands, leaving 9 and 10 as they were
 };
 
 // Where GetVectorData leaves its data object (the filter stores the object

@@ -6,7 +6,8 @@
 // Measurement Limits" (widget_browser_ui_limits.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
 // (widget_browser_ui_parts.cpp); the help pages, opened in the desktop's
-// web browser (widget_browser_ui_help.cpp).
+// web browser (widget_browser_ui_help.cpp); the Alter dialog
+// (widget_browser_ui_alter.cpp).
 // The browser library installs it (CBrowserApp::SetUi) when it makes its first
 // object; the rest of BrowserUi keeps its defaults.
 #pragma once
@@ -105,6 +106,10 @@ public:
     // "Fault Simulation Status" over the current test configuration's
     // failures: Simulate makes the chosen ones its selected failures.
     static constexpr int kFaultSimulationStatusDialog = 257;
+
+    // ---- the Alter dialog (widget_browser_ui_alter.cpp) ----
+    int RunAlter(SpiceDoc& doc, IpcBillboard* mailbox, const std::string& name,
+                 const std::shared_ptr<platform::Dispatch>& launcher) override;
 
 private:
     int RunModal(QDialog& dialog);

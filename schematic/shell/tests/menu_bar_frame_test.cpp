@@ -255,7 +255,6 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
         33141,        // Back-Annotate from BAE
         33002, 33150, // Mechanical Properties, Footprint
         32888,        // Simulation Control
-        32892,        // the Alter tool
         33086,        // Export
     };
     frame->UpdateCommandStates();

@@ -1,6 +1,6 @@
 // The probe tool's side of the page view: the probe menu and the item
 // context menu by what lies under the click, a probe click on a wire, and a
-// refresh of the operating-point labels of a page.
+// refresh of the operating-point labels of a page, and the Alter tool's click.
 #include "schematic/tests/fake_session.h"
 #include "schematic/view/tests/view_window_fixture.h"
 
@@ -12,6 +12,7 @@
 #include "schematic/model/op_labels.h"
 #include "schematic/model/part.h"
 #include "schematic/view/op_values.h"
+#include "schematic/view/unbuilt_commands.h"
 #include "schematic/view/view_geometry.h"
 #include "testsupport/test_main.h"
 
@@ -383,6 +384,35 @@ TEST(ProbeTool, MenuBarCommandArmsTheToolForTheNextClick)
     f.billboard.setByte(IpcBillboard::kSimulatorRunning, 0);
     ASSERT_TRUE(f.view->OnSimulationCommand(33127));
     EXPECT_EQ(f.view->Tool(), kToolNormal) << "a probe tool without a simulation";
+}
+
+// A click of the Alter tool asks the browser for its Alter dialog: on a
+// part for that part, on empty paper for the temperature (-1).
+TEST(AlterTool, ClickAltersThePartUnderItOrTheTemperature)
+{
+    constexpr platform::DispId kDoAlter = 98;
+    LinkedProbeFixture f;
+    ASSERT_NE(f.resistor, nullptr);
+    EXPECT_FALSE(IsUnbuiltCommand(kToolAlter));
+    f.view->ChooseEditTool(kToolAlter);
+    const Point32 wireEnd = DrawingBuilder::Pin(*f.resistor, 1);
+    const Point32 middle{(DrawingBuilder::Pin(*f.resistor, 0).x + wireEnd.x) / 2,
+                         (DrawingBuilder::Pin(*f.resistor, 0).y + wireEnd.y) / 2};
+    const struct {
+        const char* what;
+        Point32 at;
+        int partId;
+    } cases[] = {
+        {"the resistor", middle, f.resistor->m_partId},
+        {"empty paper", {wireEnd.x + 2540, wireEnd.y - 20000}, -1},
+    };
+    for (const auto& c : cases) {
+        f.browser->calls.clear();
+        f.Click(c.at);
+        const test::SessionBrowser::Call* call = f.browser->Find(kDoAlter);
+        ASSERT_NE(call, nullptr) << c.what;
+        EXPECT_EQ(call->first.toInt(), c.partId) << c.what;
+    }
 }
 
 TEST(OpRefresh, LabelsMadeUpdatedAndStaleOnesRemoved)
