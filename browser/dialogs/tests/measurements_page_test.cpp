@@ -204,12 +204,19 @@ TEST_F(MeasurementsPageTest, DeleteAsksAndSelectsTheNeighbour)
 
 TEST_F(MeasurementsPageTest, DeletingTheLastTestKeepsTheAnalysis)
 {
-    AddTest(3, "only", 1);
+    CTest& only = AddTest(3, "only", 1);
+    auto list = std::make_unique<FaultList>();
+    list->tests = {&only};
+    list->sequenceNumbers = {1};
+    FaultList& faults = *list;
+    doc().faultLists.push_back(std::move(list));
     MeasurementsPageRules page(doc());
     page.Activate();
     messages.answer(platform::id::Yes);
     const MeasurePageUpdate update = page.Delete(page.tree().FindTest(0, 3, 0));
     EXPECT_TRUE(simulation->GetRun(3)->tests.empty());
+    EXPECT_TRUE(faults.tests.empty()) << "a fault tree must not keep a deleted test";
+    EXPECT_TRUE(faults.sequenceNumbers.empty());
     EXPECT_EQ(Text(page, update.select), "TRAN");
 
     messages.clear();
@@ -222,7 +229,12 @@ TEST_F(MeasurementsPageTest, DeletingTheLastTestKeepsTheAnalysis)
 // run here.
 TEST_F(MeasurementsPageTest, RunOfADroppedAnalysisGoesOnlyOnTheUsersWord)
 {
-    AddTest(3, "rise", 1);
+    CTest& rise = AddTest(3, "rise", 1);
+    auto list = std::make_unique<FaultList>();
+    list->tests = {&rise};
+    list->sequenceNumbers = {1};
+    FaultList& faults = *list;
+    doc().faultLists.push_back(std::move(list));
     MeasurementsPageRules page(doc());
     page.Activate();
     d->fake->analyses.erase("TRAN");
@@ -245,6 +257,7 @@ TEST_F(MeasurementsPageTest, RunOfADroppedAnalysisGoesOnlyOnTheUsersWord)
         0);
     EXPECT_EQ(page.tree().FindAnalysis(0, 3), -1);
     EXPECT_EQ(Text(page, update.select), "Setup1");
+    EXPECT_TRUE(faults.tests.empty());
 }
 
 TEST_F(MeasurementsPageTest, EditTolWalksTheMeasurements)
