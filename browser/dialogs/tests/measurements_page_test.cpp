@@ -76,6 +76,15 @@ protected:
         run->tests.push_back(std::move(test));
         return *run->tests.back();
     }
+    // A fault tree of the document that lists the test as its step 1.
+    FaultList& FaultListWith(CTest& test)
+    {
+        auto list = std::make_unique<FaultList>();
+        list->tests = {&test};
+        list->sequenceNumbers = {1};
+        doc().faultLists.push_back(std::move(list));
+        return *doc().faultLists.back();
+    }
     static std::string Text(const MeasurementsPageRules& page, int node)
     {
         return node >= 0 ? page.tree().node(node).text : std::string("<none>");
@@ -205,11 +214,7 @@ TEST_F(MeasurementsPageTest, DeleteAsksAndSelectsTheNeighbour)
 TEST_F(MeasurementsPageTest, DeletingTheLastTestKeepsTheAnalysis)
 {
     CTest& only = AddTest(3, "only", 1);
-    auto list = std::make_unique<FaultList>();
-    list->tests = {&only};
-    list->sequenceNumbers = {1};
-    FaultList& faults = *list;
-    doc().faultLists.push_back(std::move(list));
+    FaultList& faults = FaultListWith(only);
     MeasurementsPageRules page(doc());
     page.Activate();
     messages.answer(platform::id::Yes);
@@ -230,11 +235,7 @@ TEST_F(MeasurementsPageTest, DeletingTheLastTestKeepsTheAnalysis)
 TEST_F(MeasurementsPageTest, RunOfADroppedAnalysisGoesOnlyOnTheUsersWord)
 {
     CTest& rise = AddTest(3, "rise", 1);
-    auto list = std::make_unique<FaultList>();
-    list->tests = {&rise};
-    list->sequenceNumbers = {1};
-    FaultList& faults = *list;
-    doc().faultLists.push_back(std::move(list));
+    FaultList& faults = FaultListWith(rise);
     MeasurementsPageRules page(doc());
     page.Activate();
     d->fake->analyses.erase("TRAN");
