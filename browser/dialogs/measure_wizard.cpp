@@ -14,8 +14,7 @@ namespace browser {
 
 namespace {
 
-constexpr const char* kAcPropertyCaptions[kAcPropertyCount] = {"Magnitude", "Phase", "Mag in db", "Real",
-                                                               "Imaginary"};
+constexpr const char* kAcPropertyCaptions[kAcPropertyCount] = {"Magnitude", "Phase", "Mag in db", "Real", "Imaginary"};
 constexpr const char* kAcPropertySuffixes[kAcPropertyCount] = {"mag", "ph", "db", "re", "im"};
 
 // The editor's own caption, which boxes of the application's kind carry.
@@ -81,14 +80,14 @@ const char* AcPropertySuffix(AcProperty property)
     return index >= 0 && index < kAcPropertyCount ? kAcPropertySuffixes[index] : "";
 }
 
-const char* const CursorFunctionNames[kCursorFunctionCount] = {
-    "homeCursors", "setCursor", "moveCursorRight", "moveCursorLeft",
-    "setTrigger",  "setNthTrigger", "getCursorX",   "getCursorY"};
+const char* const CursorFunctionNames[kCursorFunctionCount] = {"homeCursors",    "setCursor",  "moveCursorRight",
+                                                               "moveCursorLeft", "setTrigger", "setNthTrigger",
+                                                               "getCursorX",     "getCursorY"};
 
 const char* const ExpressionFunctionNames[kExpressionFunctionCount] = {
-    "mag",  "phase", "ph",  "real", "re",      "imag",    "im",      "jdb",    "log",         "ln",
-    "log10", "exp",  "abs", "sqrt", "sin",     "cos",     "tan",     "atan",   "norm",        "rnd",
-    "pos",  "average", "unitvec", "vector", "interpolate", "deriv", "length", "integrate", "differentiate"};
+    "mag",   "phase",   "ph",      "real",   "re",          "imag",  "im",     "jdb",       "log",          "ln",
+    "log10", "exp",     "abs",     "sqrt",   "sin",         "cos",   "tan",    "atan",      "norm",         "rnd",
+    "pos",   "average", "unitvec", "vector", "interpolate", "deriv", "length", "integrate", "differentiate"};
 
 std::vector<std::string> ScriptPageEntries()
 {
@@ -285,15 +284,16 @@ MeasureWizard::MeasureWizard(SpiceDoc& doc, WizardSetupSource& setups, const Mea
         start_.setup = found == start_.setups.end() ? 0 : static_cast<int>(found - start_.setups.begin());
         start_.setupText = start_.setups[static_cast<std::size_t>(start_.setup)];
     }
-    start_.method = start_.analysis == static_cast<int>(AnalysisKind::OP) ? MeasureMethod::Vector
-                                                                          : MeasureMethod::Function;
+    start_.method =
+        start_.analysis == static_cast<int>(AnalysisKind::OP) ? MeasureMethod::Vector : MeasureMethod::Function;
     EnableAnalyses();
 }
 
 void MeasureWizard::FillSetups(const std::string& configurationName)
 {
-    const auto root = std::find_if(start_.configurations.begin(), start_.configurations.end(),
-                                   [&](const WizardConfiguration& c) { return StrEqualNoCase(c.name, configurationName); });
+    const auto root =
+        std::find_if(start_.configurations.begin(), start_.configurations.end(),
+                     [&](const WizardConfiguration& c) { return StrEqualNoCase(c.name, configurationName); });
     if (root == start_.configurations.end())
         return;
     const std::string remembered = start_.setupText;
@@ -326,8 +326,8 @@ void MeasureWizard::EnableAnalyses()
         start_.analysisEnabled = {};
     } else {
         start_.analysisEnabled = setup->analyses;
-        const bool current = IsAnalysis(start_.analysis) &&
-                             start_.analysisEnabled[static_cast<std::size_t>(start_.analysis)];
+        const bool current =
+            IsAnalysis(start_.analysis) && start_.analysisEnabled[static_cast<std::size_t>(start_.analysis)];
         if (!current) {
             const auto first = std::find(start_.analysisEnabled.begin(), start_.analysisEnabled.end(), true);
             if (first != start_.analysisEnabled.end())

@@ -129,9 +129,9 @@ struct WizardVector {
 };
 
 enum class VectorListing {
-    EveryNamed,     // the function page
-    DistinctNames,  // the vector page: a name listed once (letter case aside)
-    AcDeliverable,  // the AC function page
+    EveryNamed,    // the function page
+    DistinctNames, // the vector page: a name listed once (letter case aside)
+    AcDeliverable, // the AC function page
 };
 
 // The vectors of the document's current vector list (the loaded

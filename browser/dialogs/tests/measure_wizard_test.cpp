@@ -3,15 +3,25 @@
 // the order of the pages, the refusals that keep a page open, and the tests
 // that finishing builds in a document on a fake drawing (the AC function test
 // over five vectors, the time functions' limits, operating-point and script
-// tests, a set-up without the analysis).
+// tests, a set-up without the analysis), and the pages as windows offscreen.
 #include "browser/dialogs/measure_wizard.h"
+#include "browser/dialogs/ui/measure_wizard_dialog.h"
 #include "browser/netlist/measure_script.h"
 #include "browser/netlist/sim_scripts.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
 #include "browser/tests/fake_drawing.h"
+#include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
 #include "testsupport/test_main.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -101,8 +111,10 @@ TEST(MeasureWizardNames, AcTestNamesAndTheVectorsAnAcAnalysisDelivers)
         const char* name;
     };
     const NameCase names[] = {
-        {4, AcProperty::Phase, "RMS(ph(-))"},         {3, AcProperty::Magnitude, "Mean(mag(-))"},
-        {6, AcProperty::MagnitudeDb, "Max(db(-))"},    {9, AcProperty::Real, "Trise(re(-))"},
+        {4, AcProperty::Phase, "RMS(ph(-))"},
+        {3, AcProperty::Magnitude, "Mean(mag(-))"},
+        {6, AcProperty::MagnitudeDb, "Max(db(-))"},
+        {9, AcProperty::Real, "Trise(re(-))"},
         {14, AcProperty::Imaginary, "getCursorY1(im(-))"},
     };
     for (const NameCase& c : names)
@@ -113,10 +125,10 @@ TEST(MeasureWizardNames, AcTestNamesAndTheVectorsAnAcAnalysisDelivers)
         bool delivered;
     };
     const DeliverCase vectors[] = {
-        {"V(out)", true},       {"@R1[p]", false},     {"[p]", true}, // found at the start is not "contains"
-        {"@Q1[ie]", false},     {"@Q1[cs]", false},    {"@Q1[ib]", true},  {"x@Q1[ie]", true},
-        {"@J1[iss]", false},    {"@J1[id]", true},     {"@M1[id]", false}, {"@Z1[ig]", false},
-        {"@M1[vth]", true},     {"@R1[i]", true},      {"@q1[ie]", true}, // the searches are case-sensitive
+        {"V(out)", true},    {"@R1[p]", false},  {"[p]", true}, // found at the start is not "contains"
+        {"@Q1[ie]", false},  {"@Q1[cs]", false}, {"@Q1[ib]", true},  {"x@Q1[ie]", true},
+        {"@J1[iss]", false}, {"@J1[id]", true},  {"@M1[id]", false}, {"@Z1[ig]", false},
+        {"@M1[vth]", true},  {"@R1[i]", true},   {"@q1[ie]", true}, // the searches are case-sensitive
     };
     for (const DeliverCase& c : vectors)
         EXPECT_EQ(AcDeliverable(c.name), c.delivered) << c.name;
@@ -172,8 +184,7 @@ TEST(MeasureWizardStart, TheSelectedTestConfigurationPreselectsAndTheAnalysisAll
     };
     // Set-up "Fast" declares DC and OP only.
     const Case cases[] = {
-        {kDC, kDC, MeasureMethod::Function, false, true},
-        {kOP, kOP, MeasureMethod::Vector, true, false},
+        {kDC, kDC, MeasureMethod::Function, false, true},   {kOP, kOP, MeasureMethod::Vector, true, false},
         {kAC, kDC, MeasureMethod::Function, false, true},   // not declared: the first declared one
         {kTRAN, kDC, MeasureMethod::Function, false, true}, //
         {4, kDC, MeasureMethod::Function, false, true},
@@ -370,8 +381,8 @@ TEST(MeasureWizardFinish, TimeFunctionsTakeTheirLimitsFromTheirNameOthersFromEac
         const WizardPage page = wizard.NextPage(WizardPage::Cursor);
         const std::vector<WizardVector> listed = wizard.Vectors(page);
         // A current's limits differ from a time's, so the source shows.
-        const auto current = std::find_if(listed.begin(), listed.end(),
-                                          [](const WizardVector& v) { return v.name.rfind("@", 0) == 0; });
+        const auto current =
+            std::find_if(listed.begin(), listed.end(), [](const WizardVector& v) { return v.name.rfind("@", 0) == 0; });
         ASSERT_NE(current, listed.end()) << ::testing::PrintToString(WizardNames(listed));
         wizard.ChooseFunction(c.function);
         ASSERT_TRUE(wizard.FinishFunction({*current}));
@@ -435,8 +446,7 @@ TEST(MeasureWizardFinish, OperatingPointAndScriptTests)
         EXPECT_EQ(test.measurementScript.text.find("V(out)"), std::string::npos) << test.measurementScript.text;
         VectorList* vectors = w.doc.VectorListOf(0);
         ASSERT_NE(vectors, nullptr);
-        EXPECT_EQ(test.measurementScript.GetText(vectors->references, &w.doc),
-                  "gain = V(out)/V(in)\r\nprint gain\r\n");
+        EXPECT_EQ(test.measurementScript.GetText(vectors->references, &w.doc), "gain = V(out)/V(in)\r\nprint gain\r\n");
         ASSERT_EQ(test.measurements.size(), 1u);
         EXPECT_EQ(test.measurements[0]->vectorIndex, -1);
         EXPECT_EQ(test.measurements[0]->test, &test);
@@ -592,4 +602,175 @@ TEST(MeasureWizardDocument, TheTreeSetupsAndTheVectorsOfTheLoadedConfiguration)
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
+namespace {
 
+using korvalen::FindControl;
+
+void WizardClick(const QDialog& page, int id)
+{
+    auto* button = FindControl<QAbstractButton>(page, id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+// Chooses an entry of a combo box as the user does.
+void WizardChoose(const QDialog& page, int id, const QString& text)
+{
+    auto* combo = FindControl<QComboBox>(page, id);
+    ASSERT_NE(combo, nullptr) << id;
+    const int at = combo->findText(text);
+    ASSERT_GE(at, 0) << text.toStdString();
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+}
+
+QRadioButton* WizardRadio(const QDialog& page, const QString& caption)
+{
+    for (auto* radio : page.findChildren<QRadioButton*>())
+        if (radio->text() == caption)
+            return radio;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MeasureWizardWindows, TheAcceptanceRmsOfThePhaseOverFiveVectors)
+{
+    WizardDrawing w;
+    std::vector<std::string> titles;
+    const auto run = [&](QDialog& page) {
+        titles.push_back(page.windowTitle().toStdString());
+        if (auto* start = dynamic_cast<CMeasWizardStartDlg*>(&page)) {
+            EXPECT_TRUE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kAnalysisRadios[kAC])->isChecked());
+            EXPECT_FALSE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kAnalysisRadios[kOP])->isEnabled());
+            EXPECT_FALSE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kVector)->isEnabled());
+            EXPECT_TRUE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kFunction)->isChecked());
+            EXPECT_EQ(FindControl<QComboBox>(page, CMeasWizardStartDlg::kSetup)->currentText(), "Setup1");
+            WizardClick(*start, wizardid::kOk);
+        } else if (dynamic_cast<CCursorWizardDlg*>(&page)) {
+            auto* script = FindControl<QPlainTextEdit>(page, wizardid::kScriptText);
+            EXPECT_EQ(script->toPlainText(), "homeCursors");
+            WizardChoose(page, wizardid::kFunctionsCombo, "setCursor");
+            EXPECT_EQ(script->toPlainText(), "homeCursors\nsetCursor");
+            WizardClick(page, wizardid::kOk);
+        } else if (dynamic_cast<CMeasWizardAcFunctionDlg*>(&page)) {
+            auto* functions = FindControl<QComboBox>(page, CMeasWizardFunctionDlg::kFunctions);
+            EXPECT_EQ(functions->currentText(), "InitialValue");
+            EXPECT_EQ(functions->count(), 12);
+            functions->setCurrentIndex(functions->findText("RMS"));
+            WizardRadio(page, "Phase")->click();
+            auto* list = FindControl<QListWidget>(page, wizardid::kVectorList);
+            EXPECT_GE(list->count(), 5);
+            for (int row = 0; row < list->count(); ++row)
+                EXPECT_FALSE(list->item(row)->text().contains("[p]")) << list->item(row)->text().toStdString();
+            for (int row = 0; row < 5 && row < list->count(); ++row)
+                list->item(row)->setSelected(true);
+            WizardClick(page, wizardid::kOk);
+        } else {
+            ADD_FAILURE() << "unexpected page " << page.windowTitle().toStdString();
+        }
+        return page.result();
+    };
+    const MeasureWizardResult result = RunMeasureWizard(w.doc, nullptr, {kAC, 0}, run);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Measurement Wizard", "Cursor Wizard", "Measurement Wizard"}));
+    ASSERT_EQ(result.outcome, WizardOutcome::Added);
+    ASSERT_NE(result.test, nullptr);
+    EXPECT_EQ(result.test->name, "RMS(ph(-))");
+    EXPECT_EQ(result.test->kind, 4);
+    EXPECT_EQ(result.test->measurements.size(), 5u);
+    EXPECT_EQ(result.test->cursorScript.text, "homeCursors\r\nsetCursor\r\n");
+    EXPECT_EQ(w.doc.simulations.front()->GetRun(kAC)->tests.size(), 1u);
+}
+
+TEST(MeasureWizardWindows, ARefusalKeepsThePageAndCancelCreatesNothing)
+{
+    WizardDrawing w;
+    w.d.fake->analyses["OP"] = ".op";
+    platform::ScopedRecordingMessages messages;
+    int finishes = 0;
+    std::vector<int> rowPositions;
+    const auto run = [&](QDialog& page) {
+        if (dynamic_cast<CMeasWizardStartDlg*>(&page)) {
+            EXPECT_TRUE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kVector)->isChecked());
+            EXPECT_FALSE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kFunction)->isEnabled());
+            WizardClick(page, wizardid::kOk);
+            return page.result();
+        }
+        auto* list = FindControl<QListWidget>(page, wizardid::kVectorList);
+        EXPECT_NE(dynamic_cast<CMeasWizardVectorsDlg*>(&page), nullptr);
+        WizardClick(page, wizardid::kOk);
+        ++finishes;
+        EXPECT_NE(page.result(), QDialog::Accepted);
+        EXPECT_EQ(messages.shown.size(), 1u);
+        list->item(1)->setSelected(true);
+        list->item(0)->setSelected(true);
+        rowPositions = {list->item(0)->data(Qt::UserRole).toInt(), list->item(1)->data(Qt::UserRole).toInt()};
+        WizardClick(page, wizardid::kOk);
+        return page.result();
+    };
+    const MeasureWizardResult result = RunMeasureWizard(w.doc, nullptr, {kOP, 0}, run);
+    EXPECT_EQ(finishes, 1);
+    ASSERT_EQ(result.outcome, WizardOutcome::Added);
+    EXPECT_EQ(result.test->name, "OperatingPoint");
+    ASSERT_EQ(result.test->measurements.size(), 2u);
+    // In list order, whatever order they were picked in.
+    EXPECT_EQ(result.test->measurements[0]->vectorIndex, rowPositions.at(0));
+    EXPECT_EQ(result.test->measurements[1]->vectorIndex, rowPositions.at(1));
+
+    // Cancel on the first page and on a later one.
+    for (int cancelAt = 0; cancelAt < 2; ++cancelAt) {
+        int shown = 0;
+        const auto cancel = [&](QDialog& page) {
+            if (shown++ == cancelAt) {
+                WizardClick(page, wizardid::kCancel);
+                return page.result();
+            }
+            WizardClick(page, wizardid::kOk);
+            return page.result();
+        };
+        const std::size_t records = w.doc.simulations.size();
+        const MeasureWizardResult cancelled = RunMeasureWizard(w.doc, nullptr, {kTRAN, 0}, cancel);
+        EXPECT_EQ(cancelled.outcome, WizardOutcome::Cancelled) << cancelAt;
+        EXPECT_EQ(cancelled.test, nullptr);
+        EXPECT_EQ(w.doc.simulations.size(), records);
+        EXPECT_TRUE(w.doc.simulations.front()->GetRun(kTRAN)->tests.empty()) << cancelAt;
+    }
+}
+
+TEST(MeasureWizardWindows, AScriptTestTypedAndPickedFromTheLists)
+{
+    WizardDrawing w;
+    const auto run = [&](QDialog& page) {
+        if (dynamic_cast<CMeasWizardStartDlg*>(&page)) {
+            auto* name = FindControl<QLineEdit>(page, CMeasWizardStartDlg::kName);
+            EXPECT_TRUE(name->isReadOnly());
+            WizardClick(page, CMeasWizardStartDlg::kScript);
+            EXPECT_FALSE(name->isReadOnly());
+            name->setText("gain");
+            emit name->textEdited("gain");
+            WizardClick(page, CMeasWizardStartDlg::kFunction);
+            EXPECT_TRUE(name->text().isEmpty());
+            EXPECT_TRUE(name->isReadOnly());
+            WizardClick(page, CMeasWizardStartDlg::kScript);
+            EXPECT_EQ(name->text(), "gain");
+        } else if (dynamic_cast<CMeasWizardScriptDlg*>(&page)) {
+            auto* script = FindControl<QPlainTextEdit>(page, wizardid::kScriptText);
+            EXPECT_EQ(script->toPlainText(), "gain = ???");
+            WizardChoose(page, wizardid::kFunctionsCombo, "Max");
+            WizardChoose(page, wizardid::kVectorsCombo, "V(out)");
+            EXPECT_EQ(script->toPlainText(), "gain = ???\nMax\nV(out)");
+        }
+        WizardClick(page, wizardid::kOk);
+        return page.result();
+    };
+    const MeasureWizardResult result = RunMeasureWizard(w.doc, nullptr, {kTRAN, 0}, run);
+    ASSERT_EQ(result.outcome, WizardOutcome::Added);
+    EXPECT_EQ(result.test->kind, 2);
+    EXPECT_EQ(result.test->name, "gain");
+    VectorList* vectors = w.doc.VectorListOf(0);
+    ASSERT_NE(vectors, nullptr);
+    EXPECT_EQ(result.test->measurementScript.GetText(vectors->references, &w.doc),
+              "gain = ???\r\nMax\r\nV(out)\r\nprint gain\r\n");
+}
+
+KORVALEN_TEST_APPLICATION(QApplication);
