@@ -31,13 +31,6 @@ bool IsAnalysis(int kind)
     return kind >= static_cast<int>(AnalysisKind::AC) && kind <= static_cast<int>(AnalysisKind::TRAN);
 }
 
-bool LessNoCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // Case-sensitive searches of the AC filter: "contains" is found after the
 // first character, "begins with" at it.
 bool Contains(const std::string& text, const char* part)
@@ -48,14 +41,6 @@ bool Contains(const std::string& text, const char* part)
 bool BeginsWith(const std::string& text, const char* part)
 {
     return text.rfind(part, 0) == 0;
-}
-
-bool HasSimulationFor(const SpiceDoc& doc, int config, const std::string* setup)
-{
-    for (const auto& s : doc.simulations)
-        if (s && s->configNumber == config && (!setup || s->setupName == *setup))
-            return true;
-    return false;
 }
 
 // The test configuration at a position of the document's list; null outside it.
@@ -126,76 +111,54 @@ bool AcDeliverable(const std::string& name)
     return true;
 }
 
-std::vector<std::string> SplitSetupNames(const std::string& names)
+// ---- the set-ups of the tree ----
+
+std::vector<WizardConfiguration> TreeWizardSetups::Configurations()
 {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < names.size()) {
-        const std::size_t end = names.find('\n', start);
-        if (end == start)
-            break;
-        out.push_back(names.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
+    std::vector<WizardConfiguration> out;
+    for (const int root : tree_.roots()) {
+        const MeasureTreeNode& rootNode = tree_.node(root);
+        const Simulation* first = SimulationAt(doc_, rootNode.data);
+        if (!first)
+            continue;
+        WizardConfiguration configuration{rootNode.text, first->configNumber, {}};
+        for (const int setup : rootNode.children) {
+            WizardSetup item{tree_.node(setup).text, {}};
+            for (const int analysis : tree_.node(setup).children) {
+                const MeasureTreeNode& node = tree_.node(analysis);
+                if (IsAnalysis(node.data) && node.inSetup)
+                    item.analyses[static_cast<std::size_t>(node.data)] = true;
+            }
+            configuration.setups.push_back(std::move(item));
+        }
+        out.push_back(std::move(configuration));
     }
     return out;
 }
 
-// ---- the set-ups of the drawing ----
-
-std::vector<WizardConfiguration> DocumentWizardSetups::Configurations()
+bool TreeWizardSetups::SetupDeclares(int simulation, const std::string& setupName, int analysis)
 {
-    std::vector<WizardConfiguration> out;
-    WithDrawing(doc_.drawing, [&](CDravDrawingDriver& drawing) {
-        const std::vector<std::string> names = SplitSetupNames(drawing.GetECNames());
-        const std::string checked = drawing.GetCheckedSpiceSetupName();
-        // The analyses of a set-up are the drawing's, whatever the
-        // configuration: asked once per set-up.
-        std::vector<std::array<bool, 4>> analyses(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            drawing.SetECConfiguration(names[i]);
-            for (int kind = 0; kind < 4; ++kind)
-                analyses[i][static_cast<std::size_t>(kind)] = !drawing.GetECAnalList(AnalysisKeyword(kind)).empty();
-        }
-        if (!names.empty())
-            drawing.SetECConfiguration(checked);
-        // A drawing that never ends its list (or lists one twice) stops the walk.
-        std::vector<int> seen;
-        for (int config = drawing.GetNextConfig(-1); config != -1; config = drawing.GetNextConfig(config)) {
-            if (std::find(seen.begin(), seen.end(), config) != seen.end() || seen.size() >= 4096)
-                break;
-            seen.push_back(config);
-            if (!HasSimulationFor(doc_, config, nullptr))
-                continue;
-            WizardConfiguration configuration{drawing.GetconfigName(config), config, {}};
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (HasSimulationFor(doc_, config, &names[i]))
-                    configuration.setups.push_back({names[i], analyses[i]});
-            std::stable_sort(configuration.setups.begin(), configuration.setups.end(),
-                             [](const WizardSetup& a, const WizardSetup& b) { return LessNoCase(a.name, b.name); });
-            out.push_back(std::move(configuration));
-        }
-    });
-    std::stable_sort(out.begin(), out.end(), [](const WizardConfiguration& a, const WizardConfiguration& b) {
-        return LessNoCase(a.name, b.name);
-    });
-    return out;
-}
-
-bool DocumentWizardSetups::SetupDeclares(const std::string& setupName, int analysis)
-{
-    bool declared = false;
     if (!IsAnalysis(analysis))
         return false;
-    WithDrawing(doc_.drawing, [&](CDravDrawingDriver& drawing) {
-        const std::string checked = drawing.GetCheckedSpiceSetupName();
-        drawing.SetECConfiguration(setupName);
-        declared = !drawing.GetECAnalList(AnalysisKeyword(analysis)).empty();
-        if (checked != setupName)
-            drawing.SetECConfiguration(checked);
-    });
-    return declared;
+    const int shown = tree_.FindAnalysis(simulation, analysis);
+    if (shown >= 0)
+        return tree_.node(shown).inSetup;
+    return source_.SetupHasAnalysis(setupName, analysis);
+}
+
+void TreeWizardSetups::MakeConfigCurrent(int config)
+{
+    source_.MakeConfigCurrent(config);
+}
+
+MeasureTreeChanges RefreshTreeAfterWizard(MeasurementTree& tree, const MeasureWizardResult& result,
+                                          const std::string& configName, const std::string& setupName)
+{
+    if (result.outcome == WizardOutcome::Cancelled)
+        return {};
+    if (tree.FindAnalysis(result.simulation, result.analysis) >= 0)
+        return tree.RefreshAnalysis(result.simulation, result.analysis);
+    return tree.Rebuild(configName, setupName);
 }
 
 // ---- document operations ----
@@ -223,14 +186,6 @@ int FindOrAddSimulation(SpiceDoc& doc, int configNumber, const std::string& setu
                 [&](CDravDrawingDriver& drawing) { record.setupNumber = drawing.GetECConfigNum(setupName); });
     doc.currentSimulation = freePosition;
     return freePosition;
-}
-
-void MakeConfigurationCurrent(SpiceDoc& doc, int configNumber)
-{
-    bool unsaved = false;
-    WithDrawing(doc.drawing, [&](CDravDrawingDriver& drawing) { unsaved = drawing.GetDirty(); });
-    if (unsaved || doc.selectedConfig != configNumber)
-        doc.SelectConfig(configNumber);
 }
 
 std::vector<WizardVector> ListWizardVectors(SpiceDoc& doc, VectorListing listing)
@@ -425,7 +380,8 @@ bool MeasureWizard::StartNext()
                         ? start_.configurations[static_cast<std::size_t>(start_.configuration)].number
                         : doc_.currentConfigNumber;
     chosenSetup_ = start_.setupText;
-    MakeConfigurationCurrent(doc_, chosenConfig_);
+    doc_.measureAnalysis = start_.analysis;
+    setups_.MakeConfigCurrent(chosenConfig_);
     return true;
 }
 
@@ -504,7 +460,7 @@ MeasureWizardResult MeasureWizard::Finish()
     MeasureWizardResult result = Cancelled();
     doc_.SetDirty();
     result.simulation = FindOrAddSimulation(doc_, chosenConfig_, chosenSetup_);
-    if (!setups_.SetupDeclares(chosenSetup_, start_.analysis)) {
+    if (!setups_.SetupDeclares(result.simulation, chosenSetup_, start_.analysis)) {
         char text[600];
         std::snprintf(text, sizeof text, "Analysis for <%s> has not been declared \nin Simulation setup <%.500s>",
                       AnalysisKeyword(start_.analysis), chosenSetup_.c_str());
@@ -513,7 +469,7 @@ MeasureWizardResult MeasureWizard::Finish()
         return result;
     }
     Simulation& simulation = *SimulationAt(doc_, result.simulation);
-    MakeConfigurationCurrent(doc_, simulation.configNumber);
+    setups_.MakeConfigCurrent(simulation.configNumber);
     SimRun* run = simulation.GetRun(start_.analysis);
     auto made = std::make_unique<CTest>();
     CTest& test = *made;

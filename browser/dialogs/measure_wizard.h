@@ -9,11 +9,12 @@
 //
 // `MeasureWizard` holds what every page shows and checks, so the windows
 // (ui/measure_wizard_dialog.h) only show it and hand the user's actions back.
-// It needs only the document and a source of the set-ups the Measurements
-// tree lists; whoever runs it rebuilds its own tree from what `Finish`
-// answers. Nothing here waits.
+// It needs only the document and the set-ups the Measurements tree lists
+// (`TreeWizardSetups`); whoever runs it brings its tree up to date from what
+// `Finish` answers (`RefreshTreeAfterWizard`). Nothing here waits.
 #pragma once
 
+#include "browser/dialogs/measurement_tree.h"
 #include "browser/netlist/test_records.h"
 
 #include <array>
@@ -85,30 +86,33 @@ public:
     virtual ~WizardSetupSource() = default;
     // The configurations in the tree's order.
     virtual std::vector<WizardConfiguration> Configurations() = 0;
-    // Whether the set-up declares the analysis now (asked when the test is
-    // built).
-    virtual bool SetupDeclares(const std::string& setupName, int analysis) = 0;
+    // Whether the set-up of the test configuration at a position declares
+    // the analysis now (asked when the test is built).
+    virtual bool SetupDeclares(int simulation, const std::string& setupName, int analysis) = 0;
+    // Loads the configuration's vector list and shows the configuration.
+    virtual void MakeConfigCurrent(int config) = 0;
 };
 
-// The set-ups of the document's drawing as the Measurements tree lists them:
-// each configuration the drawing lists that has a test configuration, named
-// by the drawing, sorted by name; under it the drawing's set-ups that have a
-// test configuration for it, sorted by name, each with the analyses the
-// drawing's set-up declares. The drawing's checked set-up is put back after
-// the walk.
-class DocumentWizardSetups : public WizardSetupSource {
+// The set-ups of a Measurements tree: its roots, their set-up children and
+// the analyses below them that the set-up still declares (an analysis shown
+// only for the tests it still holds is not offered). An analysis the tree
+// does not show yet (a test configuration added since its build) is asked of
+// the tree's source.
+class TreeWizardSetups : public WizardSetupSource {
 public:
-    explicit DocumentWizardSetups(SpiceDoc& doc) : doc_(doc) {}
+    TreeWizardSetups(const MeasurementTree& tree, MeasureTreeSource& source, const SpiceDoc& doc)
+        : tree_(tree), source_(source), doc_(doc)
+    {
+    }
     std::vector<WizardConfiguration> Configurations() override;
-    bool SetupDeclares(const std::string& setupName, int analysis) override;
+    bool SetupDeclares(int simulation, const std::string& setupName, int analysis) override;
+    void MakeConfigCurrent(int config) override;
 
 private:
-    SpiceDoc& doc_;
+    const MeasurementTree& tree_;
+    MeasureTreeSource& source_;
+    const SpiceDoc& doc_;
 };
-
-// The set-up names a drawing gives, each followed by "\n"; an empty name ends
-// the list.
-std::vector<std::string> SplitSetupNames(const std::string& names);
 
 // ---- the document operations the wizard uses ----
 
@@ -117,9 +121,6 @@ std::vector<std::string> SplitSetupNames(const std::string& names);
 // record (configuration number -1) is taken, else one is appended, and given
 // the number, the name and the set-up's number from the drawing.
 int FindOrAddSimulation(SpiceDoc& doc, int configNumber, const std::string& setupName);
-// Makes a configuration current: its vector list is loaded again when the
-// drawing has unsaved changes or another configuration's list is loaded.
-void MakeConfigurationCurrent(SpiceDoc& doc, int configNumber);
 
 // One vector the pages list: its display name and its position in the
 // configuration's vector list.
@@ -260,5 +261,13 @@ private:
     AcProperty acProperty_ = AcProperty::Magnitude;
     std::vector<WizardVector> chosenVectors_;
 };
+
+// Brings a Measurements tree up to date after the wizard added a test: the
+// analysis's tests when the tree shows the analysis, else a rebuild (a test
+// configuration was added) that leaves the drawing showing the given pair.
+// The new test's node is then tree.FindTest(result.simulation,
+// result.analysis, result.testPosition).
+MeasureTreeChanges RefreshTreeAfterWizard(MeasurementTree& tree, const MeasureWizardResult& result,
+                                          const std::string& configName, const std::string& setupName);
 
 } // namespace browser

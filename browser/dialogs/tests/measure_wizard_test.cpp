@@ -5,6 +5,7 @@
 // over five vectors, the time functions' limits, operating-point and script
 // tests, a set-up without the analysis), and the pages as windows offscreen.
 #include "browser/dialogs/measure_wizard.h"
+#include "browser/dialogs/measurement_tree.h"
 #include "browser/dialogs/ui/measure_wizard_dialog.h"
 #include "browser/netlist/measure_script.h"
 #include "browser/netlist/sim_scripts.h"
@@ -41,8 +42,14 @@ constexpr int kAC = 0, kDC = 1, kOP = 2, kTRAN = 3;
 // Set-ups given from a table, as the Measurements tree would list them.
 struct TableWizardSetups : WizardSetupSource {
     std::vector<WizardConfiguration> configurations;
+    SpiceDoc* doc = nullptr;
     std::vector<WizardConfiguration> Configurations() override { return configurations; }
-    bool SetupDeclares(const std::string& setup, int analysis) override
+    void MakeConfigCurrent(int config) override
+    {
+        if (doc)
+            doc->SelectConfig(config);
+    }
+    bool SetupDeclares(int, const std::string& setup, int analysis) override
     {
         for (const auto& c : configurations)
             for (const auto& s : c.setups)
@@ -77,6 +84,18 @@ struct WizardDrawing {
         s->setupName = setup;
         doc.simulations.push_back(std::move(s));
         return *doc.simulations.back();
+    }
+};
+
+// The Measurements tree of the drawing, as the page would show it, and the
+// set-ups the wizard takes from it.
+struct WizardTree {
+    DocumentTreeSource source;
+    MeasurementTree tree;
+    TreeWizardSetups setups;
+    explicit WizardTree(SpiceDoc& doc) : source(doc), tree(doc, source), setups(tree, source, doc)
+    {
+        tree.Rebuild("Main", "Setup1");
     }
 };
 
@@ -146,21 +165,6 @@ TEST(MeasureWizardNames, ListsOfThePages)
     EXPECT_EQ(entries.back(), "differentiate");
     EXPECT_STREQ(CursorFunctionNames[0], "homeCursors");
     EXPECT_STREQ(CursorFunctionNames[kCursorFunctionCount - 1], "getCursorY");
-
-    struct SplitCase {
-        const char* text;
-        std::vector<std::string> names;
-    };
-    const SplitCase splits[] = {
-        {"", {}},
-        {"Setup1\n", {"Setup1"}},
-        {"A\nB\n", {"A", "B"}},
-        {"A\n\nB\n", {"A"}}, // an empty name ends the list
-        {"\nA\n", {}},
-        {"A\nLast", {"A", "Last"}},
-    };
-    for (const SplitCase& c : splits)
-        EXPECT_EQ(SplitSetupNames(c.text), c.names) << c.text;
 
     std::string script = "homeCursors";
     AppendScriptLine(script, "setCursor");
@@ -246,6 +250,7 @@ TEST(MeasureWizardStart, AScriptNameWaitsWhileAnotherMethodIsChosenAndMustBeGive
     WizardDrawing w;
     TableWizardSetups setups;
     setups.configurations = {WizardConfig("Main", 0, {{"Setup1", {true, false, true, true}}})};
+    setups.doc = &w.doc;
     platform::ScopedRecordingMessages messages;
     MeasureWizard wizard(w.doc, setups, {kTRAN, 0});
     wizard.SetName("ignored");
@@ -311,8 +316,8 @@ TEST(MeasureWizardStart, PagesFollowTheAnalysisAndTheMethod)
 TEST(MeasureWizardFinish, AnAcFunctionTestOverFiveVectors)
 {
     WizardDrawing w;
-    DocumentWizardSetups setups(w.doc);
-    MeasureWizard wizard(w.doc, setups, {kAC, 0});
+    WizardTree t(w.doc);
+    MeasureWizard wizard(w.doc, t.setups, {kAC, 0});
     EXPECT_EQ(wizard.start().configurations.size(), 1u); // "Alternate" has no test configuration
     EXPECT_EQ(wizard.start().setupText, "Setup1");
     EXPECT_EQ(wizard.start().analysisEnabled, (std::array<bool, 4>{true, false, false, true}));
@@ -361,6 +366,14 @@ TEST(MeasureWizardFinish, AnAcFunctionTestOverFiveVectors)
         EXPECT_DOUBLE_EQ(m.relativeHigh, wanted.relativeHigh) << chosen[i].name;
         EXPECT_DOUBLE_EQ(m.absoluteHigh, wanted.absoluteHigh) << chosen[i].name;
     }
+    // The tree shows the new test with its five measurements.
+    EXPECT_LT(t.tree.FindTest(0, kAC, 0), 0);
+    const MeasureTreeChanges changes = RefreshTreeAfterWizard(t.tree, result, "Main", "Setup1");
+    EXPECT_FALSE(changes.Empty());
+    const int node = t.tree.FindTest(result.simulation, result.analysis, result.testPosition);
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(t.tree.node(node).text, "RMS(ph(-))");
+    EXPECT_EQ(t.tree.node(node).children.size(), 5u);
     // The measurement script writes the function over each vector.
     EXPECT_EQ(FormatMeasureCall(test.name, "V(out)"), "RMS(ph(V(out)))");
 }
@@ -375,8 +388,8 @@ TEST(MeasureWizardFinish, TimeFunctionsTakeTheirLimitsFromTheirNameOthersFromEac
     const Case cases[] = {{kTRAN, 9, true}, {kTRAN, 10, true}, {kTRAN, 6, false}, {kAC, 9, true}, {kAC, 3, false}};
     for (const Case& c : cases) {
         WizardDrawing w;
-        DocumentWizardSetups setups(w.doc);
-        MeasureWizard wizard(w.doc, setups, {c.analysis, 0});
+        WizardTree t(w.doc);
+        MeasureWizard wizard(w.doc, t.setups, {c.analysis, 0});
         ASSERT_TRUE(wizard.StartNext());
         const WizardPage page = wizard.NextPage(WizardPage::Cursor);
         const std::vector<WizardVector> listed = wizard.Vectors(page);
@@ -401,9 +414,9 @@ TEST(MeasureWizardFinish, OperatingPointAndScriptTests)
 {
     WizardDrawing w;
     w.d.fake->analyses["OP"] = ".op";
-    DocumentWizardSetups setups(w.doc);
+    WizardTree t(w.doc);
     {
-        MeasureWizard wizard(w.doc, setups, {kOP, 0});
+        MeasureWizard wizard(w.doc, t.setups, {kOP, 0});
         ASSERT_TRUE(wizard.StartNext());
         ASSERT_EQ(wizard.NextPage(WizardPage::Start), WizardPage::Vectors);
         const std::vector<WizardVector> listed = wizard.Vectors(WizardPage::Vectors);
@@ -426,7 +439,7 @@ TEST(MeasureWizardFinish, OperatingPointAndScriptTests)
     };
     const ScriptCase scripts[] = {{kOP, ""}, {kTRAN, "homeCursors\r\n"}};
     for (const ScriptCase& c : scripts) {
-        MeasureWizard wizard(w.doc, setups, {c.analysis, 0});
+        MeasureWizard wizard(w.doc, t.setups, {c.analysis, 0});
         wizard.ChooseMethod(MeasureMethod::Script);
         wizard.SetName("gain");
         ASSERT_TRUE(wizard.StartNext());
@@ -456,32 +469,23 @@ TEST(MeasureWizardFinish, OperatingPointAndScriptTests)
 TEST(MeasureWizardFinish, ASetupWithoutTheAnalysisWarnsAndBuildsNoTest)
 {
     WizardDrawing w;
-    // The tree listed "Other" for configuration 1 with a TRAN analysis, but
-    // the drawing's set-up no longer declares it.
-    TableWizardSetups listed;
-    listed.configurations = {WizardConfig("Alternate", 1, {{"Other", {false, false, false, true}}}),
-                             WizardConfig("Main", 0, {{"Setup1", {true, false, false, true}}})};
-    DocumentWizardSetups drawingSetups(w.doc);
-    struct Source : WizardSetupSource {
-        TableWizardSetups* listed;
-        DocumentWizardSetups* drawing;
-        std::vector<WizardConfiguration> Configurations() override { return listed->Configurations(); }
-        bool SetupDeclares(const std::string& s, int a) override { return drawing->SetupDeclares(s, a); }
-    } source;
-    source.listed = &listed;
-    source.drawing = &drawingSetups;
-    w.d.fake->analyses.erase("TRAN");
     AddPart(w.d, "R", "1k", {"a", "b"}, 1);
-
+    w.AddSimulation(1, "Setup1");
+    WizardTree t(w.doc);
     platform::ScopedRecordingMessages messages;
-    MeasureWizard wizard(w.doc, source, {kTRAN, 0});
+    MeasureWizard wizard(w.doc, t.setups, {kTRAN, 0});
     wizard.SelectConfiguration(0);
-    EXPECT_EQ(wizard.start().setupText, "Other");
+    EXPECT_EQ(wizard.start().configurations[0].name, "Alternate");
+    // A set-up name typed in that the drawing does not know.
+    wizard.TypeSetup("Other");
     ASSERT_TRUE(wizard.StartNext());
     wizard.ChooseFunction(6);
     const std::vector<WizardVector> vectors = wizard.Vectors(WizardPage::Function);
     ASSERT_FALSE(vectors.empty());
     ASSERT_TRUE(wizard.FinishFunction({vectors[0]}));
+    // The fake drawing's set-ups share one list of analyses: without TRAN
+    // now, "Other" does not declare it.
+    w.d.fake->analyses.erase("TRAN");
     const std::size_t before = w.doc.simulations.size();
     const MeasureWizardResult result = wizard.Finish();
     EXPECT_EQ(result.outcome, WizardOutcome::AnalysisNotDeclared);
@@ -495,18 +499,41 @@ TEST(MeasureWizardFinish, ASetupWithoutTheAnalysisWarnsAndBuildsNoTest)
     const Simulation& added = *w.doc.simulations.back();
     EXPECT_EQ(added.configNumber, 1);
     EXPECT_EQ(added.setupName, "Other");
-    EXPECT_EQ(added.MeasurementCount(), 0);
+    EXPECT_EQ(result.simulation, static_cast<int>(before));
     for (const auto& s : w.doc.simulations)
         for (const auto& r : s->runs)
             EXPECT_TRUE(r->tests.empty());
+    EXPECT_EQ(result.analysis, kTRAN);
+
+    // Declared after all, the typed set-up's new test configuration comes
+    // into the tree with a rebuild.
+    w.d.fake->analyses["TRAN"] = ".tran 1u 1m";
+    w.d.fake->setupName = "Setup1\nOther\n";
+    const MeasureWizardResult again = wizard.Finish();
+    ASSERT_EQ(again.outcome, WizardOutcome::Added);
+    EXPECT_EQ(again.simulation, result.simulation);
+    EXPECT_LT(t.tree.FindAnalysis(again.simulation, kTRAN), 0);
+    RefreshTreeAfterWizard(t.tree, again, "Main", "Setup1");
+    ASSERT_GE(t.tree.FindTest(again.simulation, kTRAN, again.testPosition), 0);
+    EXPECT_EQ(t.tree.node(t.tree.FindTest(again.simulation, kTRAN, again.testPosition)).text, "Max");
+
+    // The table's answer is the one taken, whatever the drawing says.
+    TableWizardSetups table;
+    table.doc = &w.doc;
+    table.configurations = {WizardConfig("Main", 0, {{"Setup1", {true, false, false, false}}})};
+    MeasureWizard listed(w.doc, table, {kAC, 0});
+    ASSERT_TRUE(listed.StartNext());
+    listed.ChooseAnalysis(kTRAN); // greyed: stays AC
+    ASSERT_TRUE(listed.FinishFunction({vectors[0]}));
+    EXPECT_EQ(listed.Finish().outcome, WizardOutcome::Added);
 }
 
 TEST(MeasureWizardFinish, RefusalsKeepTheLastPageOpen)
 {
     WizardDrawing w;
-    DocumentWizardSetups setups(w.doc);
+    WizardTree t(w.doc);
     platform::ScopedRecordingMessages messages;
-    MeasureWizard wizard(w.doc, setups, {kTRAN, 0});
+    MeasureWizard wizard(w.doc, t.setups, {kTRAN, 0});
     ASSERT_TRUE(wizard.StartNext());
     const std::vector<WizardVector> vectors = wizard.Vectors(WizardPage::Function);
     ASSERT_FALSE(vectors.empty());
@@ -563,23 +590,37 @@ TEST(MeasureWizardDocument, TheTreeSetupsAndTheVectorsOfTheLoadedConfiguration)
     w.d.fake->configs[2] = {"Bench", {}};
     w.AddSimulation(2, "Setup1");
     w.AddSimulation(2, "Gone"); // a set-up the drawing no longer has
-    DocumentWizardSetups setups(w.doc);
-    const std::vector<WizardConfiguration> configurations = setups.Configurations();
+    // A DC test of a set-up that no longer declares DC: shown for deleting,
+    // never offered.
+    auto dcTest = std::make_unique<CTest>();
+    dcTest->name = dcTest->userName = "Max";
+    dcTest->measurements.push_back(std::make_unique<CMeasure>());
+    w.doc.simulations.front()->GetRun(kDC)->tests.push_back(std::move(dcTest));
+    WizardTree t(w.doc);
+    ASSERT_GE(t.tree.FindAnalysis(0, kDC), 0);
+    EXPECT_FALSE(t.tree.node(t.tree.FindAnalysis(0, kDC)).inSetup);
+    const std::vector<WizardConfiguration> configurations = t.setups.Configurations();
     ASSERT_EQ(configurations.size(), 3u);
     EXPECT_EQ(configurations[0].name, "Alternate");
+    EXPECT_EQ(configurations[0].number, 1);
     EXPECT_EQ(configurations[1].name, "Bench");
     EXPECT_EQ(configurations[1].number, 2);
     EXPECT_EQ(configurations[2].name, "Main");
     ASSERT_EQ(configurations[1].setups.size(), 1u);
     EXPECT_EQ(configurations[1].setups[0].name, "Setup1");
-    EXPECT_EQ(configurations[1].setups[0].analyses, (std::array<bool, 4>{true, false, false, true}));
+    const std::array<bool, 4> acAndTran{true, false, false, true};
+    EXPECT_EQ(configurations[1].setups[0].analyses, acAndTran);
+    ASSERT_EQ(configurations[2].setups.size(), 1u);
+    EXPECT_EQ(configurations[2].setups[0].analyses, acAndTran);
+    EXPECT_FALSE(t.setups.SetupDeclares(0, "Setup1", kDC));
+    EXPECT_TRUE(t.setups.SetupDeclares(0, "Setup1", kTRAN));
 
+    w.doc.SelectConfig(0);
+    VectorList* list = w.doc.VectorListOf(0);
+    ASSERT_NE(list, nullptr);
     // A reference that cannot be bound in the loaded configuration is not
     // listed and stays in the list, so the positions after it keep naming
     // their vectors.
-    MakeConfigurationCurrent(w.doc, 0);
-    VectorList* list = w.doc.VectorListOf(0);
-    ASSERT_NE(list, nullptr);
     const int elsewhere = AddPart(w.d, "R", "5k", {"x", "y"}, 1);
     auto stray = std::make_unique<ScriptVec>();
     stray->partIndex = elsewhere;

@@ -1,5 +1,6 @@
 #include "browser/dialogs/ui/measure_wizard_dialog.h"
 
+#include "browser/netlist/spice_doc.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "common/dialogs/ui/sorted_lists.h"
 #include "platform/qt_text.h"
@@ -44,8 +45,8 @@ std::string WizardStoredLines(const QPlainTextEdit& box)
 QDialogButtonBox* WizardButtons(QDialog& page, const char* okCaption, const std::function<void()>& onOk)
 {
     auto* buttons = new QDialogButtonBox;
-    auto* ok = NamedControl(buttons->addButton(QString::fromLatin1(okCaption), QDialogButtonBox::ActionRole),
-                            wizardid::kOk);
+    auto* ok =
+        NamedControl(buttons->addButton(QString::fromLatin1(okCaption), QDialogButtonBox::ActionRole), wizardid::kOk);
     ok->setDefault(true);
     auto* cancel =
         NamedControl(buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole), wizardid::kCancel);
@@ -132,8 +133,8 @@ CMeasWizardStartDlg::CMeasWizardStartDlg(MeasureWizard& wizard, QWidget* parent)
     const char* analysisCaptions[4] = {"AC", "DC", "OP", "Tran"};
     auto* analysisGroup = new QButtonGroup(this);
     for (int kind = 0; kind < 4; ++kind) {
-        analyses_[kind] = NamedControl(new QRadioButton(QString::fromLatin1(analysisCaptions[kind])),
-                                       kAnalysisRadios[kind]);
+        analyses_[kind] =
+            NamedControl(new QRadioButton(QString::fromLatin1(analysisCaptions[kind])), kAnalysisRadios[kind]);
         analysisGroup->addButton(analyses_[kind], kind);
         simulationRow->addWidget(analyses_[kind]);
     }
@@ -229,8 +230,9 @@ CCursorWizardDlg::CCursorWizardDlg(MeasureWizard& wizard, QWidget* parent)
     script_->setPlainText(WizardShownLines(wizard_.cursorScript()));
     connect(script_, &QPlainTextEdit::textChanged, this,
             [this] { wizard_.SetCursorScript(WizardStoredLines(*script_)); });
-    auto* functions = WizardSortedCombo(
-        wizardid::kFunctionsCombo, std::vector<std::string>(std::begin(CursorFunctionNames), std::end(CursorFunctionNames)));
+    auto* functions =
+        WizardSortedCombo(wizardid::kFunctionsCombo,
+                          std::vector<std::string>(std::begin(CursorFunctionNames), std::end(CursorFunctionNames)));
     auto* vectors = WizardSortedCombo(wizardid::kVectorsCombo, WizardVectorNames(wizard_.Vectors(WizardPage::Cursor)));
     const auto store = [this](std::string& text) { wizard_.SetCursorScript(text); };
     WizardAppendOnChoice(*functions, *script_, store);
@@ -279,9 +281,8 @@ CMeasWizardFunctionDlg::CMeasWizardFunctionDlg(MeasureWizard& wizard, bool ac, Q
         functions_->setItemData(at, kind);
     }
     functions_->setCurrentIndex(functions_->findData(wizard_.functionKind()));
-    connect(functions_, &QComboBox::currentIndexChanged, this, [this](int at) {
-        wizard_.ChooseFunction(at >= 0 ? functions_->itemData(at).toInt() : -1);
-    });
+    connect(functions_, &QComboBox::currentIndexChanged, this,
+            [this](int at) { wizard_.ChooseFunction(at >= 0 ? functions_->itemData(at).toInt() : -1); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Vector List  <Vec[n]>")));
@@ -367,11 +368,26 @@ MeasureWizardResult RunMeasureWizard(MeasureWizard& wizard, QWidget* parent, con
 }
 
 MeasureWizardResult RunMeasureWizard(SpiceDoc& doc, QWidget* parent, const MeasureWizardStart& start,
+                                     const MeasurementTree& tree, MeasureTreeSource& source,
                                      const WizardPageRunner& run)
 {
-    DocumentWizardSetups setups(doc);
+    TreeWizardSetups setups(tree, source, doc);
     MeasureWizard wizard(doc, setups, start);
     return RunMeasureWizard(wizard, parent, run);
+}
+
+MeasureWizardResult RunMeasureWizard(SpiceDoc& doc, QWidget* parent, const MeasureWizardStart& start,
+                                     const WizardPageRunner& run)
+{
+    std::string configName, setupName;
+    WithDrawing(doc.drawing, [&](CDravDrawingDriver& drawing) {
+        configName = drawing.GetconfigName(doc.currentConfigNumber);
+        setupName = drawing.GetCheckedSpiceSetupName();
+    });
+    DocumentTreeSource source(doc);
+    MeasurementTree tree(doc, source);
+    tree.Rebuild(configName, setupName);
+    return RunMeasureWizard(doc, parent, start, tree, source, run);
 }
 
 } // namespace browser

@@ -122,8 +122,15 @@ using WizardPageRunner = std::function<int(QDialog&)>;
 // Shows the pages in turn; a page that does not end with OK ends the wizard
 // with nothing created.
 MeasureWizardResult RunMeasureWizard(MeasureWizard& wizard, QWidget* parent, const WizardPageRunner& run = {});
-// The wizard over the document's set-ups as the Measurements tree lists
-// them, starting from the tree's decoded selection.
+// The wizard over the set-ups a Measurements tree lists, starting from the
+// tree's decoded selection; the caller then brings the tree up to date
+// (RefreshTreeAfterWizard).
+MeasureWizardResult RunMeasureWizard(SpiceDoc& doc, QWidget* parent, const MeasureWizardStart& start,
+                                     const MeasurementTree& tree, MeasureTreeSource& source,
+                                     const WizardPageRunner& run = {});
+// The same without a tree of the caller's: the document's tree is built for
+// the wizard, leaving the drawing showing the configuration and set-up it
+// showed before.
 MeasureWizardResult RunMeasureWizard(SpiceDoc& doc, QWidget* parent, const MeasureWizardStart& start,
                                      const WizardPageRunner& run = {});
 
