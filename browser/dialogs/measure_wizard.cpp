@@ -188,6 +188,14 @@ int FindOrAddSimulation(SpiceDoc& doc, int configNumber, const std::string& setu
     return freePosition;
 }
 
+std::vector<std::string> VectorNamesOf(const std::vector<WizardVector>& vectors)
+{
+    std::vector<std::string> names;
+    for (const WizardVector& vector : vectors)
+        names.push_back(vector.name);
+    return names;
+}
+
 std::vector<WizardVector> ListWizardVectors(SpiceDoc& doc, VectorListing listing)
 {
     std::vector<WizardVector> out;

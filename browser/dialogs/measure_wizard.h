@@ -129,6 +129,9 @@ struct WizardVector {
     std::int32_t position = 0;
 };
 
+// The display names of listed vectors, in order.
+std::vector<std::string> VectorNamesOf(const std::vector<WizardVector>& vectors);
+
 enum class VectorListing {
     EveryNamed,    // the function page
     DistinctNames, // the vector page: a name listed once (letter case aside)

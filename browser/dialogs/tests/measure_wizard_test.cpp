@@ -112,14 +112,6 @@ CMeasure WizardLimitsOf(const std::string& name)
     return m;
 }
 
-std::vector<std::string> WizardNames(const std::vector<WizardVector>& vectors)
-{
-    std::vector<std::string> names;
-    for (const auto& v : vectors)
-        names.push_back(v.name);
-    return names;
-}
-
 } // namespace
 
 TEST(MeasureWizardNames, AcTestNamesAndTheVectorsAnAcAnalysisDelivers)
@@ -330,7 +322,7 @@ TEST(MeasureWizardFinish, AnAcFunctionTestOverFiveVectors)
     // Powers are left out for AC.
     for (const auto& v : listed)
         EXPECT_EQ(v.name.find("[p]"), std::string::npos) << v.name;
-    ASSERT_GE(listed.size(), 5u) << ::testing::PrintToString(WizardNames(listed));
+    ASSERT_GE(listed.size(), 5u) << ::testing::PrintToString(VectorNamesOf(listed));
     const std::vector<WizardVector> chosen(listed.begin(), listed.begin() + 5);
     wizard.ChooseFunction(4);
     wizard.ChooseAcProperty(AcProperty::Phase);
@@ -396,7 +388,7 @@ TEST(MeasureWizardFinish, TimeFunctionsTakeTheirLimitsFromTheirNameOthersFromEac
         // A current's limits differ from a time's, so the source shows.
         const auto current =
             std::find_if(listed.begin(), listed.end(), [](const WizardVector& v) { return v.name.rfind("@", 0) == 0; });
-        ASSERT_NE(current, listed.end()) << ::testing::PrintToString(WizardNames(listed));
+        ASSERT_NE(current, listed.end()) << ::testing::PrintToString(VectorNamesOf(listed));
         wizard.ChooseFunction(c.function);
         ASSERT_TRUE(wizard.FinishFunction({*current}));
         const MeasureWizardResult result = wizard.Finish();
@@ -638,7 +630,7 @@ TEST(MeasureWizardDocument, TheTreeSetupsAndTheVectorsOfTheLoadedConfiguration)
                                [](const WizardVector& a, const WizardVector& b) { return a.position < b.position; }));
     // The vector page lists a name once.
     const std::vector<WizardVector> distinct = ListWizardVectors(w.doc, VectorListing::DistinctNames);
-    std::vector<std::string> names = WizardNames(distinct);
+    std::vector<std::string> names = VectorNamesOf(distinct);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }

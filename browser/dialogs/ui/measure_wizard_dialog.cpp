@@ -96,14 +96,6 @@ QComboBox* WizardSortedCombo(int id, const std::vector<std::string>& texts)
     return combo;
 }
 
-std::vector<std::string> WizardVectorNames(const std::vector<WizardVector>& vectors)
-{
-    std::vector<std::string> names;
-    for (const WizardVector& vector : vectors)
-        names.push_back(vector.name);
-    return names;
-}
-
 // The script pages: an entry chosen in either list goes at the end of the
 // script on a line of its own; typing changes the script.
 void WizardAppendOnChoice(QComboBox& combo, QPlainTextEdit& script, const std::function<void(std::string&)>& store)
@@ -114,6 +106,35 @@ void WizardAppendOnChoice(QComboBox& combo, QPlainTextEdit& script, const std::f
         script.setPlainText(WizardShownLines(text));
         store(text);
     });
+}
+
+// The cursor and script pages: the script under its label, a list of
+// functions and the vectors (an entry chosen in either is copied into the
+// script and stored), a note and the buttons.
+struct WizardScriptPageTexts {
+    const char* scriptLabel;
+    const char* functionsLabel;
+    const char* note;
+    const char* okCaption;
+};
+
+void WizardScriptPageLayout(QDialog& page, QPlainTextEdit& script, const WizardScriptPageTexts& texts,
+                            const std::vector<std::string>& functionNames, const std::vector<std::string>& vectorNames,
+                            const std::function<void(std::string&)>& store, const std::function<void()>& onOk)
+{
+    auto* functions = WizardSortedCombo(wizardid::kFunctionsCombo, functionNames);
+    auto* vectors = WizardSortedCombo(wizardid::kVectorsCombo, vectorNames);
+    WizardAppendOnChoice(*functions, script, store);
+    WizardAppendOnChoice(*vectors, script, store);
+    auto* lists = new QFormLayout;
+    lists->addRow(QString::fromLatin1(texts.functionsLabel), functions);
+    lists->addRow(QStringLiteral("Vectors"), vectors);
+    auto* layout = new QVBoxLayout(&page);
+    layout->addWidget(new QLabel(QString::fromLatin1(texts.scriptLabel)));
+    layout->addWidget(&script);
+    layout->addLayout(lists);
+    layout->addWidget(WizardNote(texts.note));
+    layout->addWidget(WizardButtons(page, texts.okCaption, onOk));
 }
 
 } // namespace
@@ -230,24 +251,16 @@ CCursorWizardDlg::CCursorWizardDlg(MeasureWizard& wizard, QWidget* parent)
     script_->setPlainText(WizardShownLines(wizard_.cursorScript()));
     connect(script_, &QPlainTextEdit::textChanged, this,
             [this] { wizard_.SetCursorScript(WizardStoredLines(*script_)); });
-    auto* functions =
-        WizardSortedCombo(wizardid::kFunctionsCombo,
-                          std::vector<std::string>(std::begin(CursorFunctionNames), std::end(CursorFunctionNames)));
-    auto* vectors = WizardSortedCombo(wizardid::kVectorsCombo, WizardVectorNames(wizard_.Vectors(WizardPage::Cursor)));
-    const auto store = [this](std::string& text) { wizard_.SetCursorScript(text); };
-    WizardAppendOnChoice(*functions, *script_, store);
-    WizardAppendOnChoice(*vectors, *script_, store);
-
-    auto* lists = new QFormLayout;
-    lists->addRow(QStringLiteral("Cursor Functions"), functions);
-    lists->addRow(QStringLiteral("Vectors"), vectors);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Cursor Script")));
-    layout->addWidget(script_);
-    layout->addLayout(lists);
-    layout->addWidget(WizardNote("You may set the cursors to  explicit values, or move them as a function of other "
-                                 "vectors. They are initialized to the default simulation limits."));
-    layout->addWidget(WizardButtons(*this, "Next >>", [this] { accept(); }));
+    static constexpr WizardScriptPageTexts kTexts{
+        "Cursor Script", "Cursor Functions",
+        "You may set the cursors to  explicit values, or move them as a function of other vectors. They are "
+        "initialized to the default simulation limits.",
+        "Next >>"};
+    WizardScriptPageLayout(
+        *this, *script_, kTexts,
+        std::vector<std::string>(std::begin(CursorFunctionNames), std::end(CursorFunctionNames)),
+        VectorNamesOf(wizard_.Vectors(WizardPage::Cursor)),
+        [this](std::string& text) { wizard_.SetCursorScript(text); }, [this] { accept(); });
 }
 
 // ---- vector page ----
@@ -319,25 +332,16 @@ CMeasWizardScriptDlg::CMeasWizardScriptDlg(MeasureWizard& wizard, QWidget* paren
 {
     setWindowTitle(QString::fromLatin1(kWizardCaption));
     script_->setPlainText(WizardShownLines(wizard_.InitialScript()));
-    auto* measurements = WizardSortedCombo(wizardid::kFunctionsCombo, ScriptPageEntries());
-    auto* vectors = WizardSortedCombo(wizardid::kVectorsCombo, WizardVectorNames(wizard_.Vectors(WizardPage::Script)));
-    const auto keep = [](std::string&) {};
-    WizardAppendOnChoice(*measurements, *script_, keep);
-    WizardAppendOnChoice(*vectors, *script_, keep);
-
-    auto* lists = new QFormLayout;
-    lists->addRow(QStringLiteral("Measurements"), measurements);
-    lists->addRow(QStringLiteral("Vectors"), vectors);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Enter an Ostrel Script")));
-    layout->addWidget(script_);
-    layout->addLayout(lists);
-    layout->addWidget(
-        WizardNote("Select Vectors and Functions from the lists in order to copy them to the script window"));
-    layout->addWidget(WizardButtons(*this, "Finish", [this] {
-        wizard_.FinishScript(WizardStoredLines(*script_));
-        accept();
-    }));
+    static constexpr WizardScriptPageTexts kTexts{
+        "Enter an Ostrel Script", "Measurements",
+        "Select Vectors and Functions from the lists in order to copy them to the script window", "Finish"};
+    WizardScriptPageLayout(
+        *this, *script_, kTexts, ScriptPageEntries(), VectorNamesOf(wizard_.Vectors(WizardPage::Script)),
+        [](std::string&) {},
+        [this] {
+            wizard_.FinishScript(WizardStoredLines(*script_));
+            accept();
+        });
 }
 
 // ---- the chain ----
