@@ -775,6 +775,16 @@ TEST(MeasureWizardWindows, AScriptTestTypedAndPickedFromTheLists)
     WizardDrawing w;
     const auto run = [&](QDialog& page) {
         if (dynamic_cast<CMeasWizardStartDlg*>(&page)) {
+            // A set-up typed in that the tree does not list greys the
+            // analyses out; typing the listed name back enables them.
+            auto* setup = FindControl<QComboBox>(page, CMeasWizardStartDlg::kSetup);
+            auto* tran = FindControl<QRadioButton>(page, CMeasWizardStartDlg::kAnalysisRadios[kTRAN]);
+            setup->setEditText("Other");
+            EXPECT_FALSE(tran->isEnabled());
+            EXPECT_EQ(setup->currentText(), "Other");
+            setup->setEditText("Setup1");
+            EXPECT_TRUE(tran->isEnabled());
+            EXPECT_TRUE(tran->isChecked());
             auto* name = FindControl<QLineEdit>(page, CMeasWizardStartDlg::kName);
             EXPECT_TRUE(name->isReadOnly());
             WizardClick(page, CMeasWizardStartDlg::kScript);

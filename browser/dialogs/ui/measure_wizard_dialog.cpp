@@ -187,9 +187,10 @@ CMeasWizardStartDlg::CMeasWizardStartDlg(MeasureWizard& wizard, QWidget* parent)
         wizard_.SelectSetup(entry);
         ShowState();
     });
+    // Typing leaves the box as it is; only what depends on the set-up follows.
     connect(setup_, &QComboBox::editTextChanged, this, [this](const QString& text) {
         wizard_.TypeSetup(platform::fromQString(text));
-        ShowState();
+        ShowChoices();
     });
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& text) { wizard_.SetName(platform::fromQString(text)); });
@@ -210,6 +211,12 @@ CMeasWizardStartDlg::CMeasWizardStartDlg(MeasureWizard& wizard, QWidget* parent)
 
 void CMeasWizardStartDlg::ShowState()
 {
+    ShowLists();
+    ShowChoices();
+}
+
+void CMeasWizardStartDlg::ShowLists()
+{
     const StartPageState& s = wizard_.start();
     const QSignalBlocker blockConfiguration(configuration_);
     const QSignalBlocker blockSetup(setup_);
@@ -222,6 +229,11 @@ void CMeasWizardStartDlg::ShowState()
         setup_->addItem(platform::toQString(name));
     setup_->setCurrentIndex(s.setup);
     setup_->setEditText(platform::toQString(s.setupText));
+}
+
+void CMeasWizardStartDlg::ShowChoices()
+{
+    const StartPageState& s = wizard_.start();
     for (int kind = 0; kind < 4; ++kind) {
         analyses_[kind]->setEnabled(s.analysisEnabled[static_cast<std::size_t>(kind)]);
         analyses_[kind]->setChecked(kind == s.analysis);

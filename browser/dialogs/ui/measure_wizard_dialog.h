@@ -52,6 +52,8 @@ public:
 
 private:
     void ShowState();
+    void ShowLists();
+    void ShowChoices();
     void Next();
 
     MeasureWizard& wizard_;
