@@ -551,10 +551,14 @@ int MeasurementTree::FindSetup(const std::string& configName, const std::string&
     const auto setup = std::find_if(setups.begin(), setups.end(), [&](int id) { return node(id).text == setupName; });
     if (setup == setups.end())
         return -1;
-    int id = *setup;
-    for (int step = 0; step < 2 && !node(id).children.empty(); ++step)
-        id = node(id).children.front();
-    return id;
+    // Down to the first analysis the set-up defines (else the first shown),
+    // then to its first test.
+    const std::vector<int>& analyses = node(*setup).children;
+    if (analyses.empty())
+        return *setup;
+    const auto defined = std::find_if(analyses.begin(), analyses.end(), [&](int id) { return node(id).inSetup; });
+    const int analysis = defined == analyses.end() ? analyses.front() : *defined;
+    return node(analysis).children.empty() ? analysis : node(analysis).children.front();
 }
 
 std::vector<std::uint16_t> MeasurementTree::PathOf(int id) const
