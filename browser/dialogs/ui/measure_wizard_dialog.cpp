@@ -384,9 +384,9 @@ MeasureWizardResult RunMeasureWizard(MeasureWizard& wizard, QWidget* parent, con
 }
 
 MeasureWizardResult RunMeasureWizard(SpiceDoc& doc, QWidget* parent, const MeasureWizardStart& start,
-                                     const MeasurementTree& tree, MeasureTreeSource& source,
-                                     const WizardPageRunner& run)
+                                     const MeasurementTree& tree, const WizardPageRunner& run)
 {
+    DocumentTreeSource source(doc);
     TreeWizardSetups setups(tree, source, doc);
     MeasureWizard wizard(doc, setups, start);
     return RunMeasureWizard(wizard, parent, run);
@@ -403,7 +403,7 @@ MeasureWizardResult RunMeasureWizard(SpiceDoc& doc, QWidget* parent, const Measu
     DocumentTreeSource source(doc);
     MeasurementTree tree(doc, source);
     tree.Rebuild(configName, setupName);
-    return RunMeasureWizard(doc, parent, start, tree, source, run);
+    return RunMeasureWizard(doc, parent, start, tree, run);
 }
 
 } // namespace browser

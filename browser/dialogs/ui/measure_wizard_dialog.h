@@ -124,12 +124,12 @@ using WizardPageRunner = std::function<int(QDialog&)>;
 // Shows the pages in turn; a page that does not end with OK ends the wizard
 // with nothing created.
 MeasureWizardResult RunMeasureWizard(MeasureWizard& wizard, QWidget* parent, const WizardPageRunner& run = {});
-// The wizard over the set-ups a Measurements tree lists, starting from the
-// tree's decoded selection; the caller then brings the tree up to date
-// (RefreshTreeAfterWizard).
+// The wizard over the set-ups a Measurements tree lists (the tree of the
+// page that runs it), starting from the tree's decoded selection; the caller
+// then brings the tree up to date (RefreshTreeAfterWizard) and selects the
+// new test.
 MeasureWizardResult RunMeasureWizard(SpiceDoc& doc, QWidget* parent, const MeasureWizardStart& start,
-                                     const MeasurementTree& tree, MeasureTreeSource& source,
-                                     const WizardPageRunner& run = {});
+                                     const MeasurementTree& tree, const WizardPageRunner& run = {});
 // The same without a tree of the caller's: the document's tree is built for
 // the wizard, leaving the drawing showing the configuration and set-up it
 // showed before.
