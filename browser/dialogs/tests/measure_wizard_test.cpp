@@ -7,6 +7,7 @@
 #include "browser/dialogs/measure_wizard.h"
 #include "browser/dialogs/measurement_tree.h"
 #include "browser/dialogs/ui/measure_wizard_dialog.h"
+#include "browser/dialogs/ui/measurements_page.h"
 #include "browser/netlist/measure_script.h"
 #include "browser/netlist/sim_scripts.h"
 #include "browser/netlist/spice_doc.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -667,43 +669,53 @@ QRadioButton* WizardRadio(const QDialog& page, const QString& caption)
 
 } // namespace
 
+namespace {
+
+// The pages of an AC test of "RMS" of the phase over the first five vectors,
+// as the user goes through them; the titles of the pages shown are noted.
+int WizardRmsOfPhasePages(QDialog& page, std::vector<std::string>* titles)
+{
+    if (titles)
+        titles->push_back(page.windowTitle().toStdString());
+    if (auto* start = dynamic_cast<CMeasWizardStartDlg*>(&page)) {
+        EXPECT_TRUE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kAnalysisRadios[kAC])->isChecked());
+        EXPECT_FALSE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kAnalysisRadios[kOP])->isEnabled());
+        EXPECT_FALSE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kVector)->isEnabled());
+        EXPECT_TRUE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kFunction)->isChecked());
+        EXPECT_EQ(FindControl<QComboBox>(page, CMeasWizardStartDlg::kSetup)->currentText(), "Setup1");
+        WizardClick(*start, wizardid::kOk);
+    } else if (dynamic_cast<CCursorWizardDlg*>(&page)) {
+        auto* script = FindControl<QPlainTextEdit>(page, wizardid::kScriptText);
+        EXPECT_EQ(script->toPlainText(), "homeCursors");
+        WizardChoose(page, wizardid::kFunctionsCombo, "setCursor");
+        EXPECT_EQ(script->toPlainText(), "homeCursors\nsetCursor");
+        WizardClick(page, wizardid::kOk);
+    } else if (dynamic_cast<CMeasWizardAcFunctionDlg*>(&page)) {
+        auto* functions = FindControl<QComboBox>(page, CMeasWizardFunctionDlg::kFunctions);
+        EXPECT_EQ(functions->currentText(), "InitialValue");
+        EXPECT_EQ(functions->count(), 12);
+        functions->setCurrentIndex(functions->findText("RMS"));
+        WizardRadio(page, "Phase")->click();
+        auto* list = FindControl<QListWidget>(page, wizardid::kVectorList);
+        EXPECT_GE(list->count(), 5);
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_FALSE(list->item(row)->text().contains("[p]")) << list->item(row)->text().toStdString();
+        for (int row = 0; row < 5 && row < list->count(); ++row)
+            list->item(row)->setSelected(true);
+        WizardClick(page, wizardid::kOk);
+    } else {
+        ADD_FAILURE() << "unexpected page " << page.windowTitle().toStdString();
+    }
+    return page.result();
+}
+
+} // namespace
+
 TEST(MeasureWizardWindows, TheAcceptanceRmsOfThePhaseOverFiveVectors)
 {
     WizardDrawing w;
     std::vector<std::string> titles;
-    const auto run = [&](QDialog& page) {
-        titles.push_back(page.windowTitle().toStdString());
-        if (auto* start = dynamic_cast<CMeasWizardStartDlg*>(&page)) {
-            EXPECT_TRUE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kAnalysisRadios[kAC])->isChecked());
-            EXPECT_FALSE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kAnalysisRadios[kOP])->isEnabled());
-            EXPECT_FALSE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kVector)->isEnabled());
-            EXPECT_TRUE(FindControl<QRadioButton>(page, CMeasWizardStartDlg::kFunction)->isChecked());
-            EXPECT_EQ(FindControl<QComboBox>(page, CMeasWizardStartDlg::kSetup)->currentText(), "Setup1");
-            WizardClick(*start, wizardid::kOk);
-        } else if (dynamic_cast<CCursorWizardDlg*>(&page)) {
-            auto* script = FindControl<QPlainTextEdit>(page, wizardid::kScriptText);
-            EXPECT_EQ(script->toPlainText(), "homeCursors");
-            WizardChoose(page, wizardid::kFunctionsCombo, "setCursor");
-            EXPECT_EQ(script->toPlainText(), "homeCursors\nsetCursor");
-            WizardClick(page, wizardid::kOk);
-        } else if (dynamic_cast<CMeasWizardAcFunctionDlg*>(&page)) {
-            auto* functions = FindControl<QComboBox>(page, CMeasWizardFunctionDlg::kFunctions);
-            EXPECT_EQ(functions->currentText(), "InitialValue");
-            EXPECT_EQ(functions->count(), 12);
-            functions->setCurrentIndex(functions->findText("RMS"));
-            WizardRadio(page, "Phase")->click();
-            auto* list = FindControl<QListWidget>(page, wizardid::kVectorList);
-            EXPECT_GE(list->count(), 5);
-            for (int row = 0; row < list->count(); ++row)
-                EXPECT_FALSE(list->item(row)->text().contains("[p]")) << list->item(row)->text().toStdString();
-            for (int row = 0; row < 5 && row < list->count(); ++row)
-                list->item(row)->setSelected(true);
-            WizardClick(page, wizardid::kOk);
-        } else {
-            ADD_FAILURE() << "unexpected page " << page.windowTitle().toStdString();
-        }
-        return page.result();
-    };
+    const auto run = [&](QDialog& page) { return WizardRmsOfPhasePages(page, &titles); };
     const MeasureWizardResult result = RunMeasureWizard(w.doc, nullptr, {kAC, 0}, run);
     EXPECT_EQ(titles, (std::vector<std::string>{"Measurement Wizard", "Cursor Wizard", "Measurement Wizard"}));
     ASSERT_EQ(result.outcome, WizardOutcome::Added);
@@ -814,6 +826,34 @@ TEST(MeasureWizardWindows, AScriptTestTypedAndPickedFromTheLists)
     ASSERT_NE(vectors, nullptr);
     EXPECT_EQ(result.test->measurementScript.GetText(vectors->references, &w.doc),
               "gain = ???\r\nMax\r\nV(out)\r\nprint gain\r\n");
+}
+
+TEST(MeasureWizardWindows, AddOfTheMeasurementsPageShowsTheNewTest)
+{
+    WizardDrawing w;
+    CMeasurementsPage window(w.doc);
+    MeasureWizardResult added;
+    window.runWizard = [&](SpiceDoc& doc, const MeasureTreeSelection& selection) {
+        added = RunMeasureWizard(doc, &window, {selection.analysisKind, selection.simulation}, window.rules().tree(),
+                                 [](QDialog& page) { return WizardRmsOfPhasePages(page, nullptr); });
+        return added.outcome == WizardOutcome::Added;
+    };
+    window.OnActivated();
+    CMeasurementTreeView& view = window.treeView();
+    const int analysis = window.rules().tree().FindAnalysis(0, kAC);
+    ASSERT_GE(analysis, 0);
+    view.setCurrentItem(view.ItemOf(analysis));
+    auto* add = FindControl<QPushButton>(window, CMeasurementsPage::kAdd);
+    ASSERT_TRUE(add->isEnabled());
+    add->click();
+    ASSERT_EQ(added.outcome, WizardOutcome::Added);
+    const int test = window.rules().tree().FindTest(added.simulation, added.analysis, added.testPosition);
+    ASSERT_GE(test, 0);
+    QTreeWidgetItem* item = view.ItemOf(test);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(0), "RMS(ph(-))");
+    EXPECT_EQ(item->childCount(), 5);
+    EXPECT_EQ(view.currentItem(), item);
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);
