@@ -384,6 +384,10 @@ bool MeasureWizard::StartNext()
         Refuse("An analysis must be selected!");
         return false;
     }
+    if (start_.setupText.empty()) {
+        Refuse("A Simulation setup must be selected!");
+        return false;
+    }
     chosenConfig_ = start_.configuration >= 0
                         ? start_.configurations[static_cast<std::size_t>(start_.configuration)].number
                         : doc_.currentConfigNumber;

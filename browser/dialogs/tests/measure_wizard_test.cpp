@@ -274,6 +274,40 @@ TEST(MeasureWizardStart, AScriptNameWaitsWhileAnotherMethodIsChosenAndMustBeGive
     EXPECT_NE(w.doc.VectorListOf(0), nullptr);
 }
 
+TEST(MeasureWizardStart, NextNeedsAnAnalysisAndASetup)
+{
+    WizardDrawing w;
+    TableWizardSetups setups;
+    setups.doc = &w.doc;
+    setups.configurations = {WizardConfig("Main", 0, {{"Setup1", {false, false, false, false}}})};
+    struct Case {
+        int analysis;
+        const char* setup; // typed; null: the listed one
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, nullptr, "An analysis must be selected!"},
+        {kAC, "", "A Simulation setup must be selected!"},
+        {kAC, nullptr, nullptr},
+        {kAC, "Typed", nullptr},
+    };
+    for (const Case& c : cases) {
+        platform::ScopedRecordingMessages messages;
+        MeasureWizard wizard(w.doc, setups, {c.analysis, 0});
+        if (c.setup)
+            wizard.TypeSetup(c.setup);
+        EXPECT_EQ(wizard.StartNext(), c.message == nullptr) << c.analysis;
+        if (c.message) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].text, c.message);
+            EXPECT_EQ(messages.shown[0].style, platform::mb::Ok | platform::mb::IconError);
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_EQ(w.doc.measureAnalysis, c.analysis);
+        }
+    }
+}
+
 TEST(MeasureWizardStart, PagesFollowTheAnalysisAndTheMethod)
 {
     WizardDrawing w;
