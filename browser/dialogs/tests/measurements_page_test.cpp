@@ -393,12 +393,15 @@ TEST_F(MeasurementsPageTest, PageWindowFollowsTheSelection)
     view.setCurrentItem(view.ItemOf(window.rules().tree().FindAnalysis(0, 3)));
     EXPECT_TRUE(button(CMeasurementsPage::kAdd)->isEnabled());
 
+    AddTest(3, "later", 1);
+    window.RefreshNow();
+    EXPECT_EQ(view.ItemOf(window.rules().tree().FindAnalysis(0, 3))->childCount(), 3);
     view.setCurrentItem(view.ItemOf(window.rules().tree().FindTest(0, 3, 0)));
     messages.answer(platform::id::Yes);
     button(CMeasurementsPage::kDelete)->click();
-    EXPECT_EQ(TestNames(3), std::vector<std::string>{"fall/1"});
+    EXPECT_EQ(TestNames(3), (std::vector<std::string>{"fall/1", "later/1"}));
     EXPECT_EQ(platform::fromQString(view.currentItem()->text(0)), "fall");
-    EXPECT_EQ(view.ItemOf(window.rules().tree().FindAnalysis(0, 3))->childCount(), 1);
+    EXPECT_EQ(view.ItemOf(window.rules().tree().FindAnalysis(0, 3))->childCount(), 2);
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);
