@@ -867,10 +867,10 @@ TEST(MeasureWizardWindows, AddOfTheMeasurementsPageShowsTheNewTest)
     WizardDrawing w;
     CMeasurementsPage window(w.doc);
     MeasureWizardResult added;
-    window.runWizard = [&](SpiceDoc& doc, const MeasureTreeSelection& selection) {
-        added = RunMeasureWizard(doc, &window, {selection.analysisKind, selection.simulation}, window.rules().tree(),
+    window.runWizard = [&](SpiceDoc& doc, const MeasureWizardStart& start) {
+        added = RunMeasureWizard(doc, &window, start, window.rules().tree(),
                                  [](QDialog& page) { return WizardRmsOfPhasePages(page, nullptr); });
-        return added.outcome == WizardOutcome::Added;
+        return added;
     };
     window.OnActivated();
     CMeasurementTreeView& view = window.treeView();

@@ -385,6 +385,7 @@ TEST_F(MeasurementsPageTest, PageWindowFollowsTheSelection)
     AddTest(3, "rise", 2);
     AddTest(3, "fall", 1);
     CMeasurementsPage window(doc());
+    window.runWizard = nullptr;
     window.OnActivated();
     auto button = [&](int id) { return korvalen::FindControl<QPushButton>(window, id); };
     CMeasurementTreeView& view = window.treeView();
@@ -403,7 +404,7 @@ TEST_F(MeasurementsPageTest, PageWindowFollowsTheSelection)
     EXPECT_EQ(doc().measureAnalysis, 3);
     EXPECT_EQ(doc().currentSimulation, 0);
 
-    window.runWizard = [](SpiceDoc&, const MeasureTreeSelection&) { return false; };
+    window.runWizard = [](SpiceDoc&, const MeasureWizardStart&) { return MeasureWizardResult{}; };
     view.setCurrentItem(view.ItemOf(window.rules().tree().FindAnalysis(0, 3)));
     EXPECT_TRUE(button(CMeasurementsPage::kAdd)->isEnabled());
 

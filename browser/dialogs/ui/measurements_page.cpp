@@ -1,6 +1,7 @@
 #include "browser/dialogs/ui/measurements_page.h"
 
 #include "browser/dialogs/ui/edit_test_group_dialog.h"
+#include "browser/dialogs/ui/measure_wizard_dialog.h"
 #include "browser/dialogs/ui/tol_dialogs_ui.h"
 #include "browser/netlist/spice_doc.h"
 #include "common/dialogs/ui/dialog_controls.h"
@@ -31,6 +32,9 @@ CMeasurementsPage::CMeasurementsPage(int templateId, SpiceDoc& doc, QWidget* par
     if (templateId != kTemplate)
         rules_.MarkDirty();
     add_ = PageCommand(*this, kAdd, "Add", [this] { OnAdd(); });
+    runWizard = [this](SpiceDoc& document, const MeasureWizardStart& start) {
+        return RunMeasureWizard(document, this, start, rules_.tree());
+    };
     delete_ = PageCommand(*this, kDelete, "Delete", [this] { OnDelete(); });
     editTestGroup_ = PageCommand(*this, kEditTestGroup, "Edit Test Group", [this] { OnEditTestGroup(); });
     editTol_ = PageCommand(*this, kEditTol, "Edit Tol", [this] { OnEditTol(); });
@@ -126,14 +130,13 @@ void CMeasurementsPage::OnAdd()
     if (!runWizard || !rules_.Buttons().add)
         return;
     const MeasureTreeSelection selection = rules_.selection();
-    if (!runWizard(rules_.doc(), selection))
+    const MeasureWizardResult added = runWizard(rules_.doc(), {selection.analysisKind, selection.simulation});
+    if (added.outcome != WizardOutcome::Added)
         return;
+    const MainPagePair pair = rules_.CurrentMainPair();
     MeasurePageUpdate update;
-    update.changes = rules_.tree().RefreshAnalysis(selection.simulation, selection.analysisKind);
-    const auto& tests =
-        rules_.tree().ChildrenOf(rules_.tree().FindAnalysis(selection.simulation, selection.analysisKind));
-    if (!tests.empty())
-        update.select = tests.back();
+    update.changes = RefreshTreeAfterWizard(rules_.tree(), added, pair.first, pair.second);
+    update.select = rules_.tree().FindTest(added.simulation, added.analysis, added.testPosition);
     Show(update);
     rules_.doc().OnDialogClosed(SimulationPage::Measurements);
 }

@@ -5,6 +5,7 @@
 // dialogs; Add runs what the sheet hands it (the measurement wizard).
 #pragma once
 
+#include "browser/dialogs/measure_wizard.h"
 #include "browser/dialogs/measurements_page.h"
 #include "browser/dialogs/ui/measurement_tree_view.h"
 #include "browser/sheet/ui/property_sheet.h"
@@ -38,9 +39,11 @@ public:
     MeasurementsPageRules& rules() { return rules_; }
     CMeasurementTreeView& treeView() { return *tree_; }
 
-    // Add: runs the measurement wizard for the selected analysis (set by
-    // the sheet); true when it added a test. Without it Add stays greyed.
-    std::function<bool(SpiceDoc&, const MeasureTreeSelection&)> runWizard;
+    // Add: the measurement wizard, started on the selected analysis and
+    // test configuration (by default its window over this page's tree);
+    // the page then shows the test it added, wherever it went. Without it
+    // Add stays greyed.
+    std::function<MeasureWizardResult(SpiceDoc&, const MeasureWizardStart&)> runWizard;
     // The dialogs, replaceable for tests; by default the windows.
     MeasurementsPageRules::ToleranceAsk askTolerance;
     MeasurementsPageRules::TestGroupAsk askTestGroup;
