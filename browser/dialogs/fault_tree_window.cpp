@@ -182,8 +182,8 @@ void FaultTreeDesigner::FillTestRows()
                 }
                 seen[static_cast<std::size_t>(at)] = 1;
                 const std::int32_t sequence = list->sequenceNumbers[static_cast<std::size_t>(at)];
-                testRows_.push_back(FaultTestRow{test.get(), sequence, ShownTestName(*test), configName,
-                                                 sim->setupName, AnalysisKeyword(run->analysis)});
+                testRows_.push_back(FaultTestRow{test.get(), sequence, ShownTestName(*test), configName, sim->setupName,
+                                                 AnalysisKeyword(run->analysis)});
                 AddSequence(sequence);
             }
         }
@@ -305,11 +305,10 @@ void FaultTreeDesigner::ListCandidates()
             continue;
         candidate->entropy = scratch_.entropy;
         const VectorList* vectors = FaultStepVectorList(doc_, *candidate, CurrentSimulation());
-        listed.push_back(Listed{FaultCandidateRow{candidate.get(),
-                                                  candidate->GetText(doc_, vectors, "", kGroupLabel, 0),
-                                                  EntropyText(scratch_.entropy),
-                                                  candidate->GetText(doc_, vectors, "", kGroupCandidate, 0)},
-                                scratch_.entropy, candidate->secondaryScore});
+        listed.push_back(Listed{
+            FaultCandidateRow{candidate.get(), candidate->GetText(doc_, vectors, "", kGroupLabel, 0),
+                              EntropyText(scratch_.entropy), candidate->GetText(doc_, vectors, "", kGroupCandidate, 0)},
+            scratch_.entropy, candidate->secondaryScore});
     }
     scratch_.input = nullptr;
     std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
@@ -560,8 +559,7 @@ void FaultTreeDesigner::ChooseCandidate(int row)
 bool FaultTreeDesigner::Insert()
 {
     FaultList* list = CurrentList();
-    if (!list || chosenCandidate_ < 0 || chosenCandidate_ >= static_cast<int>(candidateRows_.size()) ||
-        !insertEnabled_)
+    if (!list || chosenCandidate_ < 0 || chosenCandidate_ >= static_cast<int>(candidateRows_.size()) || !insertEnabled_)
         return false;
     const AmbiguityGroup& candidate = *candidateRows_[static_cast<std::size_t>(chosenCandidate_)].group;
     const bool empty = !TreeHasSteps();

@@ -27,9 +27,9 @@ class SpiceDoc;
 
 // Which reports "Save" writes; the window's opener keeps them between uses.
 struct FaultReportOptions {
-    bool treeListing = true;     // the ".TDT" file with the test program
-    bool rawData = false;        // remembered only
-    bool failureReport = true;   // the ".TDF" file
+    bool treeListing = true;   // the ".TDT" file with the test program
+    bool rawData = false;      // remembered only
+    bool failureReport = true; // the ".TDF" file
     bool viewFailureReport = false;
 };
 

@@ -120,13 +120,11 @@ TEST(FaultTreeWindow, TypedSequenceNumbersChangeTheCombo)
         std::vector<std::int32_t> choices;
     };
     const Case cases[] = {
-        {0, "0", true, {0, 1, -1}},   // 0 joins the combo
-        {1, " 5 ", true, {1, 5, -1}}, // blanks around a number
-        {2, "-2", true, {1, -1}},     // out of every sequence
-        {0, "x", false, {1, -1}},     // no number: nothing changes
-        {0, "3.5", false, {1, -1}},
-        {0, "", false, {1, -1}},
-        {9, "2", false, {1, -1}}, // no such row
+        {0, "0", true, {0, 1, -1}},                                                      // 0 joins the combo
+        {1, " 5 ", true, {1, 5, -1}},                                                    // blanks around a number
+        {2, "-2", true, {1, -1}},                                                        // out of every sequence
+        {0, "x", false, {1, -1}},                                                        // no number: nothing changes
+        {0, "3.5", false, {1, -1}},   {0, "", false, {1, -1}}, {9, "2", false, {1, -1}}, // no such row
     };
     for (const Case& c : cases) {
         FtwSetup s;
@@ -340,9 +338,8 @@ TEST(FaultTreeWindow, NoFaultWeightIsANumberUpTo1e32)
         double value;
     };
     const Case cases[] = {
-        {"1", true, 1.0},     {"0", true, 0.0},   {"1e32", true, 1e32}, {" 2.5 ", true, 2.5},
-        {"-1", false, 0},     {"1e33", false, 0}, {"abc", false, 0},    {"", false, 0},
-        {"1k", false, 0},     {"nan", false, 0},
+        {"1", true, 1.0},   {"0", true, 0.0},  {"1e32", true, 1e32}, {" 2.5 ", true, 2.5}, {"-1", false, 0},
+        {"1e33", false, 0}, {"abc", false, 0}, {"", false, 0},       {"1k", false, 0},     {"nan", false, 0},
     };
     for (const Case& c : cases) {
         double weight = -7;
