@@ -202,6 +202,8 @@ void FaultTreeDesigner::FillTestRows()
 
 void FaultTreeDesigner::PrepareCandidates()
 {
+    // The rows name groups of the array that is made again.
+    candidateRows_.clear();
     CandidateArray& slot = Slot(sequence_);
     slot.clear();
     FaultList* list = CurrentList();

@@ -142,8 +142,7 @@ FaultReportOptions CReportOptionsDlg::options() const
 
 // ---- the design window ----------------------------------------------------------------
 
-CFaultTreeDesignDlg::CFaultTreeDesignDlg(SpiceDoc& doc, FaultTreeWindowMemory& memory, Hooks hooks,
-                                         QWidget* parent)
+CFaultTreeDesignDlg::CFaultTreeDesignDlg(SpiceDoc& doc, FaultTreeWindowMemory& memory, Hooks hooks, QWidget* parent)
     : QDialog(parent), doc_(doc), memory_(memory), hooks_(std::move(hooks))
 {
     setWindowTitle(QStringLiteral("Test Design: Fault Tree with Entropy Selection"));
@@ -208,8 +207,8 @@ void CFaultTreeDesignDlg::BuildControls()
     testsLayout->addWidget(kindBox);
 
     // Candidates of the current step.
-    candidates_ = MakeList({QStringLiteral("Test"), QStringLiteral("Entropy"), QStringLiteral("Measurement")},
-                           kCandidates);
+    candidates_ =
+        MakeList({QStringLiteral("Test"), QStringLiteral("Entropy"), QStringLiteral("Measurement")}, kCandidates);
     sides_ = new QButtonGroup(this);
     auto* pass = NamedControl(new QRadioButton(QStringLiteral("Pass")), kPass);
     auto* fail = NamedControl(new QRadioButton(QStringLiteral("Fail")), kFail);
@@ -285,7 +284,8 @@ void CFaultTreeDesignDlg::BuildControls()
             return;
         const int row = tests_->indexOfTopLevelItem(item);
         const std::string text = platform::fromQString(item->text(0));
-        QMetaObject::invokeMethod(this, [this, row, text] { OnTestEdited(row, text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, row, text] { OnTestEdited(row, text); }, Qt::QueuedConnection);
     });
     connect(sequence_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         designer_->SelectSequence(sequence_->itemData(index).toInt());
@@ -386,10 +386,10 @@ void CFaultTreeDesignDlg::ShowTests()
     const std::int32_t current = designer_->CurrentSequence();
     QTreeWidgetItem* firstOfSequence = nullptr;
     for (const FaultTestRow& row : designer_->TestRows()) {
-        auto* item = new QTreeWidgetItem(
-            tests_, {QString::number(row.sequence), platform::toQString(row.testName),
-                     platform::toQString(row.configName), platform::toQString(row.testConfigName),
-                     platform::toQString(row.analysisName)});
+        auto* item =
+            new QTreeWidgetItem(tests_, {QString::number(row.sequence), platform::toQString(row.testName),
+                                         platform::toQString(row.configName), platform::toQString(row.testConfigName),
+                                         platform::toQString(row.analysisName)});
         const bool editable = row.test != nullptr;
         item->setData(0, Qt::UserRole, editable);
         if (editable)
