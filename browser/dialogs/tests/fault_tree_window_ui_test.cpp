@@ -6,6 +6,7 @@
 #include "browser/dialogs/ui/fault_tree_window.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/tests/fault_tree_fixture.h"
+#include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -204,4 +206,32 @@ TEST(FaultTreeWindowUi, ATypedSequenceNumberJoinsTheSequenceCombo)
     EXPECT_EQ(sequence.currentText(), "None");
     EXPECT_EQ(tests.topLevelItem(2)->text(0), "0");
     EXPECT_EQ(w.fx.doc().faultLists[0]->sequenceNumbers[2], 0);
+}
+
+TEST(FaultTreeWindowUi, TheBrowserUiRunsTheWindowAndKeepsItsSettings)
+{
+    FtuWindow w; // a document with one fault list
+    WidgetBrowserUi ui;
+    struct Case {
+        bool done;
+        int result;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 2}}) {
+        ui.runModal = [&](QDialog& d) -> int {
+            auto* window = dynamic_cast<CFaultTreeDesignDlg*>(&d);
+            EXPECT_NE(window, nullptr);
+            if (!window)
+                return QDialog::Rejected;
+            EXPECT_EQ(window->designer().CurrentList(), w.fx.doc().faultLists[0].get());
+            FtuControl<QRadioButton>(d, CFaultTreeDesignDlg::kHistogram).click();
+            d.show();
+            if (c.done)
+                FtuControl<QPushButton>(d, CFaultTreeDesignDlg::kDone).click();
+            else
+                d.reject();
+            return d.result();
+        };
+        EXPECT_EQ(ui.RunFaultTreeDesign(w.fx.doc()), c.result);
+        EXPECT_EQ(ui.faultTreeMemory.settings.kind, FailureStateKind::Histogram);
+    }
 }
