@@ -32,17 +32,6 @@ using korvalen::NamedControl;
 
 namespace {
 
-// Stored texts break lines with "\r\n", the boxes with "\n".
-QString FtwShownLines(const std::string& stored)
-{
-    return platform::toQString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-std::string FtwStoredLines(const QString& shown)
-{
-    return platform::fromQString(QString(shown).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
-}
-
 QString SpiceNumberText(double value)
 {
     std::string text;
@@ -71,7 +60,7 @@ QTreeWidget* MakeList(const QStringList& headers, int id)
 
 CFaultListDlg::CFaultListDlg(const FaultListFields& fields, std::function<void()> help, QWidget* parent)
     : QDialog(parent), fields_(fields), name_(NamedControl(new QLineEdit(platform::toQString(fields.name)), kName)),
-      description_(NamedControl(new QPlainTextEdit(FtwShownLines(fields.description)), kDescription)),
+      description_(NamedControl(new QPlainTextEdit(platform::toShownLines(fields.description)), kDescription)),
       weight_(NamedControl(new QLineEdit(QString::number(fields.noFaultWeight, 'g', 15)), kNoFaultWeight))
 {
     setWindowTitle(QStringLiteral("Fault Tree"));
@@ -105,7 +94,7 @@ void CFaultListDlg::accept()
         return;
     }
     fields_.name = platform::fromQString(name_->text());
-    fields_.description = FtwStoredLines(description_->toPlainText());
+    fields_.description = platform::fromShownLines(description_->toPlainText());
     fields_.noFaultWeight = weight;
     QDialog::accept();
 }
@@ -359,7 +348,7 @@ void CFaultTreeDesignDlg::ShowState()
         guardBand_->setText(SpiceNumberText(designer_->GuardBand()));
     insert_->setEnabled(designer_->InsertEnabled() && !designer_->CandidateRows().empty());
     delete_->setEnabled(designer_->HasTree());
-    stepText_->setPlainText(FtwShownLines(designer_->StepText()));
+    stepText_->setPlainText(platform::toShownLines(designer_->StepText()));
     summaryLine_->setText(platform::toQString(designer_->SummaryLine()));
     showing_ = false;
 }
@@ -517,7 +506,7 @@ void CFaultTreeDesignDlg::ShowChangeReport(const std::string& text)
         (new QVBoxLayout(changeReport_.get()))->addWidget(changeReportText_);
         changeReport_->resize(520, 320);
     }
-    changeReportText_->setPlainText(FtwShownLines(text));
+    changeReportText_->setPlainText(platform::toShownLines(text));
     changeReport_->show();
     changeReport_->raise();
 }
