@@ -75,16 +75,18 @@ TEST(FaultTreeWindow, OpeningListsTestsSequencesAndCandidatesByEntropy)
     FtwSetup s;
     // A list entry whose test is gone is shown once and dropped; a fourth
     // test of the document joins the list outside every sequence.
-    CTest gone;
+    CTest gone, goneInSequence;
     s.list().tests.push_back(&gone);
     s.list().sequenceNumbers.push_back(7);
+    s.list().tests.push_back(&goneInSequence);
+    s.list().sequenceNumbers.push_back(1);
     SimRun* ac = s.fx.simulation->GetRun(static_cast<int>(AnalysisKind::AC));
     ac->tests.push_back(std::make_unique<CTest>());
     ac->tests.back()->userName = "Phase";
     s.d().Open();
 
     const auto& rows = s.d().TestRows();
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].testName, "Trise");
     EXPECT_EQ(rows[0].configName, "Default");
     EXPECT_EQ(rows[0].analysisName, "TRAN");
@@ -92,9 +94,13 @@ TEST(FaultTreeWindow, OpeningListsTestsSequencesAndCandidatesByEntropy)
     EXPECT_EQ(rows[3].testName, "Phase");
     EXPECT_EQ(rows[3].analysisName, "AC");
     EXPECT_EQ(rows[3].sequence, -4); // -(row + 1): in no sequence
-    EXPECT_EQ(rows[4].test, nullptr);
-    EXPECT_EQ(rows[4].testName, "no_test");
-    EXPECT_EQ(rows[4].configName, "Unknown");
+    for (std::size_t row : {4u, 5u}) {
+        EXPECT_EQ(rows[row].test, nullptr);
+        EXPECT_EQ(rows[row].testName, "no_test");
+        EXPECT_EQ(rows[row].configName, "Unknown");
+    }
+    // The one in the current sequence is passed over with a beep.
+    EXPECT_GT(s.beeps, 0);
     EXPECT_EQ(s.list().tests.size(), 4u);
     EXPECT_EQ(s.list().sequenceNumbers, (std::vector<std::int32_t>{1, 1, 1, -4}));
     // Only the test that is gone carried 7: it does not join the combo.
