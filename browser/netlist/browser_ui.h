@@ -102,6 +102,9 @@ public:
     virtual void AlarmSummaryAfterRun(SpiceDoc&) {}
     // "Set Measurement Limits": true (request filled) on OK or "by Tol".
     virtual bool RunSetMeasurementLimits(SpiceDoc&, LimitRequest&) { return false; }
+    // The modal fault-tree design window on the document: 1 after "Done",
+    // 2 when it was closed otherwise or cannot be shown.
+    virtual int RunFaultTreeDesign(SpiceDoc&) { return 2; }
 };
 
 // Shows the wait cursor until the way out.

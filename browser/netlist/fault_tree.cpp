@@ -282,12 +282,6 @@ void FillSplitGroups(FaultTreeNode& node, const FailureUniverse& universe, const
     node.passGroup.kind = node.testGroup.kind;
 }
 
-std::string StepLabel(const FaultTreeNode& node, const SpiceDoc& doc)
-{
-    return node.testGroup.GetText(doc, FaultStepVectorList(doc, node.testGroup, nullptr), "", kGroupLabel, 0) + "  " +
-           std::to_string(node.passGroup.members.size()) + ", " + std::to_string(node.failGroup.members.size());
-}
-
 // What one build over a node's input works with.
 struct PreparedBuild {
     const FailureUniverse& universe;
@@ -303,7 +297,7 @@ void MaterializeStep(FaultTreeNode& node, long long stepIndex, const PreparedBui
     node.testGroup.CopyFrom(*build.groups[step.candidate]);
     FillSplitGroups(node, build.universe, step.split);
     node.entropy = step.split.entropy;
-    node.description = StepLabel(node, build.doc);
+    node.description = FaultStepLabel(node, build.doc);
     node.failChild.reset();
     node.passChild.reset();
     auto makeChild = [&](AmbiguityGroup& side, long long childStep) {
@@ -323,6 +317,12 @@ void MaterializeStep(FaultTreeNode& node, long long stepIndex, const PreparedBui
 } // namespace
 
 FaultTreeNode::~FaultTreeNode() = default;
+
+std::string FaultStepLabel(const FaultTreeNode& node, const SpiceDoc& doc)
+{
+    return node.testGroup.GetText(doc, FaultStepVectorList(doc, node.testGroup, nullptr), "", kGroupLabel, 0) + "  " +
+           std::to_string(node.passGroup.members.size()) + ", " + std::to_string(node.failGroup.members.size());
+}
 
 void FaultTreeNode::SetFailChild(std::unique_ptr<FaultTreeNode> child)
 {

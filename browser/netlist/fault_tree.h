@@ -273,6 +273,10 @@ private:
     void ReadNodesInPlace(platform::Archive& ar, FaultTreeNode& first, bool includeFirst);
 };
 
+// A step's label in the tree: the test group's label, then its pass-group
+// and fail-group member counts ("  %d, %d").
+std::string FaultStepLabel(const FaultTreeNode& node, const SpiceDoc& doc);
+
 // Deletes a node with its fail subtree, then its pass subtree, and clears
 // the link that held it.
 void DeleteFaultSubtree(std::unique_ptr<FaultTreeNode>& node);

@@ -336,6 +336,11 @@ public:
     // Bumped whenever a configuration's part lists change.
     void PartListsChanged() { ++membershipEpoch_; }
 
+    // The fault-tree design window: the fault list it showed last and where
+    // it stood on the screen (the window's own bytes); neither is stored.
+    std::int32_t currentFaultList = 0;
+    std::string faultTreeWindowGeometry;
+
 protected:
     CBrowserApp& app_;
     // Which part ids a configuration holds (null: the configuration is not

@@ -5,7 +5,8 @@
 // (widget_browser_ui.cpp); each document's "Alarm Summary Report" and "Set
 // Measurement Limits" (widget_browser_ui_limits.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
-// (widget_browser_ui_parts.cpp); the help pages, opened in the desktop's
+// (widget_browser_ui_parts.cpp); the fault-tree design window
+// (widget_browser_ui_fault_tree.cpp); the help pages, opened in the desktop's
 // web browser (widget_browser_ui_help.cpp); the Alter dialog
 // (widget_browser_ui_alter.cpp).
 // The browser library installs it (CBrowserApp::SetUi) when it makes its first
@@ -13,6 +14,7 @@
 #pragma once
 
 #include "browser/dialogs/drawing_tree.h"
+#include "browser/dialogs/fault_tree_window.h"
 #include "browser/dialogs/net_list_editor.h"
 #include "browser/dialogs/set_nominal.h"
 #include "browser/dialogs/sim_setup.h"
@@ -87,6 +89,15 @@ public:
     // between openings.
     PartBrowserMemory partBrowserMemory;
     UpdateCacheMemory updateCacheMemory;
+    // ---- fault trees (widget_browser_ui_fault_tree.cpp) ----
+    int RunFaultTreeDesign(SpiceDoc& doc) override;
+    // The failure-state kind, guard band and report choices the design
+    // window keeps between openings.
+    FaultTreeWindowMemory faultTreeMemory;
+    // Opens a file in the text editor at a search text; false when the
+    // editor could not be reached.
+    static bool OpenInTextEditor(const std::string& path, const std::string& searchText);
+
     // The configuration the Parameters dialog showed last (-1: none).
     int lastParamConfig = -1;
     // The optimizer set-up's first row shown and the part it goes back to.

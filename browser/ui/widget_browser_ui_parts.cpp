@@ -52,16 +52,7 @@ PartBrowserServices ServicesFor(SpiceDoc& doc, WidgetBrowserUi& ui)
     };
     s.shiftHeld = [] { return (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; };
     s.openInTextEditor = [](const std::string& library, const std::string& searchText) {
-        std::shared_ptr<platform::Dispatch> editor = platform::createObject(kTextEditorProgId);
-        if (!editor)
-            return false;
-        try {
-            editor->call("openLib", {platform::Variant::fromString(platform::expandInstallRelative(library)),
-                                     platform::Variant::fromString(searchText)});
-        } catch (const std::exception&) {
-            return false;
-        }
-        return true;
+        return WidgetBrowserUi::OpenInTextEditor(platform::expandInstallRelative(library), searchText);
     };
     s.help = [&doc] { ShowBrowserHelp(doc, help::kPartBrowserDialog); };
     // Opened from the drawing: its idle processing goes on until the

@@ -18,4 +18,26 @@ TEST(NativeFileUrl, KeepsUtf8PathsAndTheFragment)
     EXPECT_NE(platform::toQString(path).toStdString(), path);
 }
 
+// Stored line breaks are "\r\n", an edit box's "\n"; the round trip keeps
+// the stored text, and the stored single-byte letters stay themselves.
+TEST(ShownLines, TurnLineBreaksBothWays)
+{
+    struct Case {
+        const char* stored;
+        const char* shown; // UTF-8
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"one line", "one line"},
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"\r\n\r\nx", "\n\nx"},
+        {"caf\xe9\r\nbar", "caf\xc3\xa9\nbar"},
+    };
+    for (const Case& c : cases) {
+        const QString shown = platform::toShownLines(c.stored);
+        EXPECT_EQ(shown.toStdString(), c.shown) << c.stored;
+        EXPECT_EQ(platform::fromShownLines(shown), c.stored) << c.stored;
+    }
+}
+
 } // namespace

@@ -16,27 +16,13 @@ namespace browser {
 
 using korvalen::NamedControl;
 
-namespace {
-
-// The stored texts break lines with "\r\n", the edit boxes with "\n".
-QString ShownLines(const std::string& stored)
-{
-    return platform::toQString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-std::string StoredLines(const QPlainTextEdit& box)
-{
-    return platform::fromQString(box.toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
-}
-
-} // namespace
-
 CEditTestGroupDlg::CEditTestGroupDlg(const TestGroupFields& fields, QWidget* parent)
     : QDialog(parent), kind_(fields.kind), testName_(platform::toQString(fields.testName)),
-      cursorScript_(NamedControl(new QPlainTextEdit(ShownLines(fields.cursorScript)), kCursorScript)),
-      measurementScript_(NamedControl(new QPlainTextEdit(ShownLines(fields.measurementScript)), kMeasurementScript)),
+      cursorScript_(NamedControl(new QPlainTextEdit(platform::toShownLines(fields.cursorScript)), kCursorScript)),
+      measurementScript_(
+          NamedControl(new QPlainTextEdit(platform::toShownLines(fields.measurementScript)), kMeasurementScript)),
       userName_(NamedControl(new QLineEdit(platform::toQString(fields.userName)), kUserName)),
-      description_(NamedControl(new QPlainTextEdit(ShownLines(fields.description)), kDescription)),
+      description_(NamedControl(new QPlainTextEdit(platform::toShownLines(fields.description)), kDescription)),
       reportAlarm_(NamedControl(new QCheckBox(QStringLiteral("Set Report Alarm")), kReportAlarm))
 {
     setWindowTitle(QStringLiteral("Edit Test Group"));
@@ -72,10 +58,10 @@ TestGroupFields CEditTestGroupDlg::fields() const
     TestGroupFields edited;
     edited.kind = kind_;
     edited.testName = platform::fromQString(testName_);
-    edited.cursorScript = StoredLines(*cursorScript_);
-    edited.measurementScript = StoredLines(*measurementScript_);
+    edited.cursorScript = platform::fromShownLines(cursorScript_->toPlainText());
+    edited.measurementScript = platform::fromShownLines(measurementScript_->toPlainText());
     edited.userName = platform::fromQString(userName_->text());
-    edited.description = StoredLines(*description_);
+    edited.description = platform::fromShownLines(description_->toPlainText());
     edited.reportAlarm = reportAlarm_->isChecked();
     return edited;
 }
