@@ -8,8 +8,8 @@
 
 namespace browser {
 
-const char* const kResultsColumnTitles[kResultsColumnCount] = {"",    "Measured", "Pass/fail", "Min",
-                                                               "Nominal", "Max", "Mean",      "3 sigma"};
+const char* const kResultsColumnTitles[kResultsColumnCount] = {"",        "Measured", "Pass/fail", "Min",
+                                                               "Nominal", "Max",      "Mean",      "3 sigma"};
 
 namespace {
 
@@ -222,10 +222,10 @@ MeasurementResults::FillResult MeasurementResults::Fill(SpiceDoc& doc, const Res
         result.outcome = FillOutcome::NoMeasurements;
         return result;
     }
-    const CMeasure* selected = selection.measurement >= 0 &&
-                                       selection.measurement < static_cast<int>(test.measurements.size())
-                                   ? test.measurements[static_cast<std::size_t>(selection.measurement)].get()
-                                   : nullptr;
+    const CMeasure* selected =
+        selection.measurement >= 0 && selection.measurement < static_cast<int>(test.measurements.size())
+            ? test.measurements[static_cast<std::size_t>(selection.measurement)].get()
+            : nullptr;
     auto rowOf = [this](const CMeasure* measure) {
         for (std::size_t row = 0; row < rows_.size(); ++row)
             if (measure != nullptr && rows_[row].measure == measure)
@@ -300,8 +300,8 @@ ResultsPicture MeasurementResults::Picture(const ResultsPictureSpan& span,
     picture.headers[0] = meterHeader_;
     for (int column = 1; column < kResultsPictureColumns; ++column)
         picture.headers[static_cast<std::size_t>(column)] = kResultsColumnTitles[column];
-    const int end = std::min({span.first + span.count, span.first + kResultsPictureMaxRows,
-                              static_cast<int>(rows_.size())});
+    const int end =
+        std::min({span.first + span.count, span.first + kResultsPictureMaxRows, static_cast<int>(rows_.size())});
     for (int row = std::max(span.first, 0); row < end; ++row) {
         const ResultsRow& source = rows_[static_cast<std::size_t>(row)];
         ResultsPictureRow drawn;

@@ -130,8 +130,11 @@ RestoreLimitsResult RestoreLimitsLines(NextLine next, ReadFailed readFailed, con
             continue;
         CMeasure* target = nullptr;
         if (ParseLimitsLine(line, parsed)) {
+            // Each line restores the first measurement of its name that no
+            // earlier line restored, so two measurements of one vector each
+            // get their own line back.
             for (std::size_t i = 0; i < test.measurements.size() && target == nullptr; ++i) {
-                if (LimitsMeasureName(test, *test.measurements[i], names) == parsed.name) {
+                if (!restored[i] && LimitsMeasureName(test, *test.measurements[i], names) == parsed.name) {
                     target = test.measurements[i].get();
                     restored[i] = true;
                 }

@@ -122,8 +122,9 @@ struct RestoreLimitsResult {
 };
 // Asked with the file's first line when it names another test; true goes on.
 using ConfirmOtherLimits = std::function<bool(const std::string& firstLine)>;
-// Restores the limits of a test from a limits text. A measurement whose
-// vector no longer exists is skipped.
+// Restores the limits of a test from a limits text: each line goes to the
+// first measurement of its name that no earlier line restored. A
+// measurement whose vector no longer exists is skipped.
 RestoreLimitsResult RestoreLimitsText(const std::string& text, const std::string& expectedFirstLine, CTest& test,
                                       const ReportVectorNames& names, const ConfirmOtherLimits& confirm);
 // The same from a file, read line by line with bounded lines.

@@ -118,12 +118,16 @@ TEST(MeasurementResults, TheRowShowsTheFaultFreeResult)
     };
     const Case cases[] = {
         {"no results: the measured value stays", {}, MeasureStatus::Measured, 1.0},
-        {"the fault-free result among faults", {{MakeFailureId(1, 2, true), 0}, {kNoFault, 0}}, MeasureStatus::Measured,
+        {"the fault-free result among faults",
+         {{MakeFailureId(1, 2, true), 0}, {kNoFault, 0}},
+         MeasureStatus::Measured,
          11.0},
         {"a fault-free result that failed", {{kNoFault, kFailedSimulation}}, MeasureStatus::TestFailed, 10.0},
         {"a fault-free result not simulated", {{kNoFault, kNotSimulated}}, MeasureStatus::NotMeasured, 10.0},
-        {"only faults: the first one, not measured", {{MakeFailureId(3, 1, false), 0}, {MakeFailureId(4, 1, true), 0}},
-         MeasureStatus::NotMeasured, 10.0},
+        {"only faults: the first one, not measured",
+         {{MakeFailureId(3, 1, false), 0}, {MakeFailureId(4, 1, true), 0}},
+         MeasureStatus::NotMeasured,
+         10.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,11 +146,11 @@ TEST(MeasurementResults, SortingByStatusThenBandAndByVerdictClass)
 {
     CTest test;
     std::vector<std::unique_ptr<CMeasure>> measures;
-    measures.push_back(ResultsMeasure(MeasureStatus::Measured, 1.0));     // 0: band 0, Pass
-    measures.push_back(ResultsMeasure(MeasureStatus::NotMeasured, 1.0));  // 1: "-"
-    measures.push_back(ResultsMeasure(MeasureStatus::Measured, 0.85));    // 2: band -1, Fail
-    measures.push_back(ResultsMeasure(MeasureStatus::TestFailed, 1.0));   // 3: "-"
-    measures.push_back(ResultsMeasure(MeasureStatus::Measured, 1.5));     // 4: band 3, Fail
+    measures.push_back(ResultsMeasure(MeasureStatus::Measured, 1.0));    // 0: band 0, Pass
+    measures.push_back(ResultsMeasure(MeasureStatus::NotMeasured, 1.0)); // 1: "-"
+    measures.push_back(ResultsMeasure(MeasureStatus::Measured, 0.85));   // 2: band -1, Fail
+    measures.push_back(ResultsMeasure(MeasureStatus::TestFailed, 1.0));  // 3: "-"
+    measures.push_back(ResultsMeasure(MeasureStatus::Measured, 1.5));    // 4: band 3, Fail
     std::vector<ResultsRow> rows;
     for (std::size_t i = 0; i < measures.size(); ++i)
         rows.push_back(MakeResultsRow(test, *measures[i], static_cast<int>(i), kResultsVectors, 4));
@@ -249,8 +253,8 @@ TEST(MeasurementResults, FillingFollowsTheTreeSelection)
     EXPECT_FALSE(filled.vectorsMissing);
     EXPECT_EQ(list.selectedRow(), 1);
     EXPECT_EQ(list.failCount(), 1);
-    EXPECT_EQ(list.title(), "Default : Setup1 : TRAN---- No Faults ----   " + ReportRunTime(0) +
-                                " ---- fail/total = 1/3");
+    EXPECT_EQ(list.title(),
+              "Default : Setup1 : TRAN---- No Faults ----   " + ReportRunTime(0) + " ---- fail/total = 1/3");
     EXPECT_EQ(list.rows()[1].cells[0], "v(in)");
 
     f.test->measurements[0]->vectorIndex = 7;
@@ -309,6 +313,27 @@ TEST(MeasurementResults, LimitsOwnerAndReportOfChosenTests)
     EXPECT_NE(shown.find(" ---- fail/total = 1/2\r\n"), std::string::npos) << "only the rows the tree shows";
     EXPECT_LT(shown.find("|-|-|x|-|-| v(out)"), shown.find("|-|-|-|x|x| v(in)")) << "in tree order";
     EXPECT_EQ(ReportSavedQuestion("/d/x.RPT"), "Data saved in file /d/x.RPT\r\nDo you wish to view the file?");
+}
+
+TEST(MeasurementResults, LimitsOfTwoMeasurementsOfOneVectorComeBackToEach)
+{
+    CTest test;
+    test.userName = "Rise";
+    for (double nominal : {1.0, 2.0, 3.0}) {
+        test.measurements.push_back(ResultsMeasure(MeasureStatus::Measured, 1.0, nominal == 2.0 ? 1 : 0));
+        test.measurements.back()->nominal = nominal;
+    }
+    const ReportVectorNames names{"v(out)", "v(in)"};
+    const LimitsOwner owner{"/d/rc.drw", "Default", "Setup1", "Rise", 0};
+    const std::string saved = BuildLimitsText(owner, test, names);
+    for (auto& measure : test.measurements)
+        measure->nominal = 9.0;
+    const RestoreLimitsResult result = RestoreLimitsText(saved, LimitsFirstLine(owner), test, names, nullptr);
+    EXPECT_EQ(result.outcome, RestoreLimitsResult::Outcome::Restored);
+    EXPECT_EQ(RestoreLimitsMessage(result), "");
+    EXPECT_EQ(test.measurements[0]->nominal, 1.0);
+    EXPECT_EQ(test.measurements[1]->nominal, 2.0);
+    EXPECT_EQ(test.measurements[2]->nominal, 3.0) << "the second v(out) line is the second v(out) measurement's";
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);

@@ -1,0 +1,408 @@
+#include "browser/dialogs/ui/measurement_results_dialog.h"
+
+#include "browser/dialogs/set_nominal.h"
+#include "browser/launcher/marriks_link.h"
+#include "browser/netlist/browser_app.h"
+#include "browser/netlist/spice_doc.h"
+#include "common/dialogs/ui/dialog_controls.h"
+#include "common/integer_entry.h"
+#include "common/korvalen_file_dialog.h"
+#include "platform/automation.h"
+#include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/picture_export.h"
+#include "platform/qt_text.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace browser {
+
+using korvalen::NamedControl;
+
+namespace {
+
+constexpr korvalen::IntegerRange kPrecisionRange{kResultsPrecisionMin, kResultsPrecisionMax};
+constexpr const char* kEditorProfile = "Drav5";
+
+QTreeWidget* ResultsList(const QFontMetrics& metrics)
+{
+    auto* list = NamedControl(new QTreeWidget, CMeasResultsDlg::kResultsList);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setColumnCount(kResultsColumnCount);
+    list->setIconSize(kVerdictIconSize);
+    list->header()->setSectionsClickable(true);
+    list->header()->setDefaultAlignment(Qt::AlignCenter);
+    list->header()->setStretchLastSection(false);
+    const int unit = metrics.horizontalAdvance(QStringLiteral("555.55Meg"));
+    QStringList titles;
+    for (int column = 0; column < kResultsColumnCount; ++column) {
+        titles << QString::fromLatin1(kResultsColumnTitles[column]);
+        list->setColumnWidth(column, unit + (column == 0 ? 99 : 14));
+    }
+    list->setHeaderLabels(titles);
+    return list;
+}
+
+QTreeWidgetItem* ResultsItem(const ResultsRow& row)
+{
+    QStringList cells;
+    for (const std::string& cell : row.cells)
+        cells << platform::toQString(cell);
+    auto* item = new QTreeWidgetItem(cells);
+    item->setIcon(0, QIcon(QPixmap::fromImage(VerdictIconImage(row.icon))));
+    for (int column = 0; column < kResultsColumnCount; ++column)
+        item->setTextAlignment(column, Qt::AlignCenter);
+    return item;
+}
+
+std::optional<std::string> ChooseLimitsFileWithDialog(QWidget* parent, bool open, const std::string& defaultPath)
+{
+    common::CKorvalenFileDlg files(open, "txt", defaultPath, kLimitsFileFilter, parent, kEditorProfile);
+    if (files.DoModal() != common::CKorvalenFileDlg::IDOK)
+        return std::nullopt;
+    return files.GetPathName();
+}
+
+bool OpenInTextEditor(const std::string& path)
+{
+    std::shared_ptr<platform::Dispatch> editor = platform::createObject(kTextEditorProgId);
+    if (!editor)
+        return false;
+    try {
+        editor->call("openLib", {platform::Variant::fromString(path), platform::Variant::fromString("")});
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+QPushButton* ResultsButton(const char* text, int id)
+{
+    return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
+}
+
+} // namespace
+
+CMeasResultsDlg* CMeasResultsDlg::Open(SpiceDoc& doc, QWidget* owner)
+{
+    auto* dialog = new CMeasResultsDlg(doc, owner);
+    if (!dialog->HasSlot()) {
+        platform::messages().show(kTooManyResultsMessage, "", platform::mb::IconError);
+        delete dialog;
+        return nullptr;
+    }
+    dialog->show();
+    dialog->raise();
+    return dialog;
+}
+
+CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
+    : QDialog(owner), doc_(doc), results_(doc.app().resultsPrecision)
+{
+    setWindowTitle(QStringLiteral("Measurement Results"));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    chooseLimitsFile = [this](bool open, const std::string& path) { return ChooseLimitsFileWithDialog(this, open, path); };
+    openInTextEditor = OpenInTextEditor;
+    slot_ = 0;
+
+    tree_ = NamedControl(new QLabel(QStringLiteral("Measurement tree")), kTree);
+    list_ = ResultsList(fontMetrics());
+    title_ = NamedControl(new QLineEdit, kTitleBox);
+    title_->setReadOnly(true);
+    precision_ = NamedControl(new QLineEdit, kPrecisionBox);
+    precision_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+
+    connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (results_.SortBy(column))
+            ShowList();
+    });
+    connect(list_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { OnRowClicked(list_->indexOfTopLevelItem(item)); });
+    connect(precision_, &QLineEdit::editingFinished, this, &CMeasResultsDlg::OnPrecisionEdited);
+
+    auto* setLimits = ResultsButton("Set Limits", kSetLimitsButton);
+    auto* saveLimits = ResultsButton("Save Limits", kSaveLimitsButton);
+    auto* restoreLimits = ResultsButton("Restore Limits", kRestoreLimitsButton);
+    auto* copy = ResultsButton("Copy to Clipboard", kCopyButton);
+    auto* saveReport = ResultsButton("Save Report", kSaveReportButton);
+    auto* ok = ResultsButton("OK", kOkButton);
+    auto* help = ResultsButton("Help", kHelpButton);
+    help->setEnabled(false);
+    ok->setDefault(true);
+    connect(setLimits, &QPushButton::clicked, this, &CMeasResultsDlg::OnSetLimits);
+    connect(saveLimits, &QPushButton::clicked, this, &CMeasResultsDlg::OnSaveLimits);
+    connect(restoreLimits, &QPushButton::clicked, this, &CMeasResultsDlg::OnRestoreLimits);
+    connect(copy, &QPushButton::clicked, this, &CMeasResultsDlg::OnCopyToClipboard);
+    connect(saveReport, &QPushButton::clicked, this, &CMeasResultsDlg::OnSaveReport);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* listSide = new QVBoxLayout;
+    listSide->addWidget(title_);
+    listSide->addWidget(list_, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {setLimits, saveLimits, restoreLimits, copy, saveReport})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(new QLabel(QStringLiteral("Precision:")));
+    buttons->addWidget(precision_);
+    buttons->addWidget(ok);
+    buttons->addWidget(help);
+    listSide->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(tree_);
+    layout->addLayout(listSide, 1);
+
+    const int listWidth = list_->header()->length() + 4;
+    resize(listWidth + 260, 420);
+    Refresh(true);
+}
+
+CMeasResultsDlg::~CMeasResultsDlg() = default;
+
+bool CMeasResultsDlg::HasSlot() const
+{
+    return slot_ >= 0;
+}
+
+ResultsSelection CMeasResultsDlg::TreeSelection() const
+{
+    return selection_;
+}
+
+std::vector<ReportTestRef> CMeasResultsDlg::TreeReportTests() const
+{
+    std::vector<ReportTestRef> tests;
+    int position = 0;
+    for (const auto& configuration : doc_.simulations) {
+        if (configuration && configuration->configNumber != -1)
+            for (const auto& run : configuration->runs)
+                if (run)
+                    for (std::size_t test = 0; test < run->tests.size(); ++test)
+                        tests.push_back(
+                            {position, static_cast<AnalysisKind>(run->analysis), static_cast<int>(test), {}});
+        ++position;
+    }
+    return tests;
+}
+
+void CMeasResultsDlg::Select(const ResultsSelection& selection)
+{
+    selection_ = selection;
+    Refresh(true);
+}
+
+void CMeasResultsDlg::Refresh(bool keepIfSameTest)
+{
+    const MeasurementResults::FillResult fill = results_.Fill(doc_, TreeSelection(), keepIfSameTest);
+    if (fill.outcome == MeasurementResults::FillOutcome::NoMeasurements) {
+        platform::messages().show(kNoTestMeasurementsMessage, "", platform::mb::IconError);
+        return;
+    }
+    if (fill.outcome == MeasurementResults::FillOutcome::SameTest) {
+        const int row = results_.selectedRow();
+        if (row >= 0 && row < list_->topLevelItemCount()) {
+            list_->setCurrentItem(list_->topLevelItem(row));
+            list_->scrollToItem(list_->topLevelItem(row));
+        }
+        return;
+    }
+    ShowList();
+    if (fill.vectorsMissing)
+        platform::messages().show(kVectorsGoneMessage, "", platform::mb::IconError);
+}
+
+void CMeasResultsDlg::ShowList()
+{
+    list_->clear();
+    for (const ResultsRow& row : results_.rows())
+        list_->addTopLevelItem(ResultsItem(row));
+    list_->headerItem()->setText(0, platform::toQString(results_.meterHeader()));
+    const int row = results_.selectedRow();
+    if (row >= 0 && row < list_->topLevelItemCount()) {
+        list_->setCurrentItem(list_->topLevelItem(row));
+        list_->scrollToItem(list_->topLevelItem(row));
+    }
+    ShowTitleAndPrecision();
+}
+
+void CMeasResultsDlg::ShowTitleAndPrecision()
+{
+    title_->setText(platform::toQString(results_.title()));
+    precision_->setText(QString::number(results_.precision()));
+}
+
+void CMeasResultsDlg::OnPrecisionEdited()
+{
+    const std::optional<int> precision = korvalen::ParseIntegerInRange(platform::fromQString(precision_->text()),
+                                                                       kPrecisionRange);
+    if (!precision) {
+        precision_->setText(QString::number(results_.precision()));
+        platform::messages().show(korvalen::IntegerRangeMessage(kPrecisionRange), "", platform::mb::IconWarning);
+        return;
+    }
+    if (!results_.SetPrecision(*precision))
+        return;
+    doc_.app().resultsPrecision = *precision;
+    Refresh(false);
+}
+
+void CMeasResultsDlg::OnRowClicked(int row)
+{
+    const CMeasure* measure = results_.MeasureAt(row);
+    const CTest* test = results_.currentTest();
+    if (measure == nullptr || test == nullptr)
+        return;
+    ResultsSelection selection = TreeSelection();
+    for (std::size_t i = 0; i < test->measurements.size(); ++i)
+        if (test->measurements[i].get() == measure)
+            selection.measurement = static_cast<int>(i);
+    Select(selection);
+}
+
+void CMeasResultsDlg::OnSetLimits()
+{
+    const ResultsSelection selection = TreeSelection();
+    if (selection.simulation < 0)
+        return;
+    LimitRequest request;
+    if (!doc_.ui().RunSetMeasurementLimits(doc_, request))
+        return;
+    const LimitsBranch branch{selection.analysis, selection.test, selection.measurement};
+    if (ApplyLimitsInDocument(doc_, selection.simulation, branch, request) > 0)
+        doc_.drawing.SetDirty();
+    Refresh(false);
+}
+
+void CMeasResultsDlg::OnSaveLimits()
+{
+    const std::optional<ResultsTest> chosen = FindResultsTest(doc_, TreeSelection());
+    if (!chosen) {
+        platform::messages().beep(platform::mb::IconWarning);
+        return;
+    }
+    const LimitsOwner owner = ResultsLimitsOwner(doc_, *chosen);
+    const std::optional<std::string> path = chooseLimitsFile(false, DefaultLimitsPath(owner));
+    if (!path)
+        return;
+    std::string message;
+    if (!SaveLimitsFile(*path, BuildLimitsText(owner, *chosen->test, chosen->vectorNames), message))
+        platform::messages().show(message, "", platform::mb::IconError);
+}
+
+void CMeasResultsDlg::OnRestoreLimits()
+{
+    const std::optional<ResultsTest> chosen = FindResultsTest(doc_, TreeSelection());
+    if (!chosen) {
+        platform::messages().beep(platform::mb::IconWarning);
+        return;
+    }
+    const LimitsOwner owner = ResultsLimitsOwner(doc_, *chosen);
+    const std::optional<std::string> path = chooseLimitsFile(true, DefaultLimitsPath(owner));
+    if (!path)
+        return;
+    const auto confirm = [](const std::string& firstLine) {
+        return platform::messages().show(OtherLimitsQuestion(firstLine), kRestoringLimitsCaption,
+                                         platform::mb::IconQuestion | platform::mb::YesNo) == platform::id::Yes;
+    };
+    const RestoreLimitsResult restored =
+        RestoreLimitsFile(platform::nativePathForEitherForm(*path), LimitsFirstLine(owner), *chosen->test,
+                          chosen->vectorNames, confirm);
+    switch (restored.outcome) {
+    case RestoreLimitsResult::Outcome::Declined: return;
+    case RestoreLimitsResult::Outcome::CannotRead:
+        platform::messages().show("The file " + *path + " could not be read.", kRestoreLimitsCaption,
+                                  platform::mb::IconError);
+        return;
+    case RestoreLimitsResult::Outcome::Restored: break;
+    }
+    doc_.drawing.SetDirty();
+    const std::string message = RestoreLimitsMessage(restored);
+    if (!message.empty())
+        platform::messages().show(message, kRestoreLimitsCaption, platform::mb::IconWarning);
+    Refresh(false);
+}
+
+QMimeData* CMeasResultsDlg::PictureData()
+{
+    QTreeWidgetItem* top = list_->itemAt(0, 0);
+    const int topRow = top != nullptr ? list_->indexOfTopLevelItem(top) : 0;
+    const ResultsPictureSpan span = ResultsPictureRows(list_->topLevelItemCount(), topRow);
+    std::array<int, kResultsPictureColumns> pixels{};
+    for (int column = 0; column < kResultsPictureColumns; ++column)
+        pixels[static_cast<std::size_t>(column)] = list_->columnWidth(column);
+    const ResultsPicture picture = results_.Picture(span, pixels);
+    const QSize size = ResultsPicturePixels(picture);
+    const auto paint = [&picture](platform::DeviceContext& dc, QSize device) {
+        PaintResultsPicture(dc, picture, device);
+    };
+    const QByteArray svg = platform::PictureSvg(paint, size, platform::toQString(picture.title));
+    const QByteArray png = platform::PicturePng(paint, size);
+    if (svg.isEmpty() || png.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/svg+xml"), svg);
+    data->setData(QStringLiteral("image/png"), png);
+    if (span.scrollTo >= 0 && span.scrollTo < list_->topLevelItemCount())
+        list_->scrollToItem(list_->topLevelItem(span.scrollTo));
+    return data;
+}
+
+void CMeasResultsDlg::OnCopyToClipboard()
+{
+    QMimeData* data = PictureData();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (data == nullptr || clipboard == nullptr) {
+        delete data;
+        platform::messages().show(kCopyFailedText, kCopyFailedCaption, platform::mb::IconError);
+        return;
+    }
+    clipboard->setMimeData(data); // the clipboard takes it
+}
+
+void CMeasResultsDlg::OnSaveReport()
+{
+    const std::string drawingPath = doc_.drawing.GetProjPathName();
+    const ReportSaveResult saved =
+        SaveMeasureReport(drawingPath, BuildResultsReport(doc_, TreeReportTests(), results_.precision()));
+    switch (saved.outcome) {
+    case ReportSaveOutcome::NoDrawingPath: return;
+    case ReportSaveOutcome::WriteFailed:
+        platform::messages().show(saved.message, kSaveReportCaption, platform::mb::IconError);
+        return;
+    case ReportSaveOutcome::NothingToSave:
+        platform::messages().show(kNoReportMessage, kSaveReportCaption, platform::mb::IconWarning);
+        break;
+    case ReportSaveOutcome::Saved: break;
+    }
+    if (platform::messages().show(ReportSavedQuestion(saved.path), "", platform::mb::YesNo) == platform::id::Yes &&
+        !openInTextEditor(saved.path))
+        platform::messages().show("The text editor could not be started.", kSaveReportCaption,
+                                  platform::mb::IconError);
+}
+
+void CMeasResultsDlg::done(int result)
+{
+    if (result == QDialog::Accepted)
+        doc_.drawing.SetDirty();
+    slot_ = -1;
+    if (closed)
+        closed(this);
+    QDialog::done(result);
+}
+
+} // namespace browser
