@@ -4,6 +4,7 @@
 // a document reaches it through SpiceDoc::app().
 #pragma once
 
+#include "browser/dialogs/measurement_tree_slots.h"
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/assy_tree.h"
@@ -123,6 +124,9 @@ public:
     // by row. The tables themselves are constant; every part of the class
     // sees the new mode while the library runs.
     std::map<const PartPropertyEntry*, std::int32_t> instanceRowModes;
+
+    // The view slots of the measurement trees shown (measurement_tree_slots.h).
+    MeasureViewSlots measureViewSlots;
 
 private:
     bool started_ = false;
