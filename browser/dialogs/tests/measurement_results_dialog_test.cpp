@@ -2,9 +2,12 @@
 // title, sorting by a header, the precision box, the limits files through
 // the window, the report beside the drawing, the clipboard picture, and
 // what OK and Cancel leave behind.
+#include "browser/dialogs/alarm_summary.h"
+#include "browser/dialogs/set_nominal.h"
 #include "browser/dialogs/ui/measurement_results_dialog.h"
+#include "browser/dialogs/ui/measurement_tree_view.h"
 #include "browser/netlist/browser_app.h"
-#include "browser/netlist/sim_scripts.h"
+#include "browser/netlist/browser_ui.h"
 #include "browser/tests/fake_drawing.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
@@ -51,28 +54,49 @@ std::string WindowFileText(const std::string& path)
     return text.str();
 }
 
-// Configuration 0's test configuration at position 0 with a TRAN test
-// "Rise" of `rows` measurements (the second one failing) on "v(out)" and
-// "v(in)"; the drawing lives in a temporary folder.
+// Answers "Set Measurement Limits" with a request, when it has one.
+struct ResultsLimitsUi : BrowserUi {
+    std::optional<LimitRequest> answer;
+    bool RunSetMeasurementLimits(SpiceDoc&, LimitRequest& request) override
+    {
+        if (!answer)
+            return false;
+        request = *answer;
+        return true;
+    }
+};
+
+// Configuration 0 of a drawing of two resistors (in-out, out-0) with its test
+// configuration at position 0: a TRAN test "Rise" of `rows` measurements
+// (the second one failing) on the list's vectors 0 and 1 by turns; the
+// drawing lives in a temporary folder.
 class ResultsWindow : public ::testing::Test {
 protected:
     platform::ScopedRecordingMessages messages;
     QTemporaryDir folder;
-    browsertest::Drawing d;
+    CBrowserApp app;
+    ResultsLimitsUi ui;
+    std::unique_ptr<browsertest::Drawing> drawing;
     CTest* test = nullptr;
+    ReportVectorNames names;
 
-    void SetUp() override { Build(3); }
+    void SetUp() override
+    {
+        app.SetUi(&ui);
+        drawing = std::make_unique<browsertest::Drawing>(app);
+        drawing->fake->path = folder.filePath(QStringLiteral("rc.drw")).toStdString();
+        drawing->fake->analyses = {{"TRAN", ".tran 1n 1u"}};
+        AddPart(*drawing, "R", "1k", {"in", "out"});
+        AddPart(*drawing, "R", "1k", {"out", "0"});
+        doc().SelectConfig(0);
+        names = ConfigurationVectorNames(doc(), 0);
+        ASSERT_GE(names.size(), 2u);
+        Build(3);
+    }
+    SpiceDoc& doc() { return *drawing->doc; }
 
     void Build(int rows)
     {
-        d.fake->path = folder.filePath(QStringLiteral("rc.drw")).toStdString();
-        auto list = std::make_unique<VectorList>();
-        list->configNumber = 0;
-        for (const char* name : {"v(out)", "v(in)"}) {
-            list->references.push_back(std::make_unique<ScriptVec>());
-            list->references.back()->name = name;
-        }
-        d.doc->vectorLists.push_back(std::move(list));
         auto configuration = std::make_unique<Simulation>();
         configuration->configNumber = 0;
         configuration->setupName = "Setup1";
@@ -84,16 +108,17 @@ protected:
         SimRun* run = configuration->GetRun(static_cast<int>(AnalysisKind::TRAN));
         run->faultPartName = "No Faults";
         run->tests.push_back(std::move(owned));
-        d.doc->simulations.push_back(std::move(configuration));
+        doc().simulations.push_back(std::move(configuration));
     }
 
     std::unique_ptr<CMeasResultsDlg> Window()
     {
-        auto window = std::make_unique<CMeasResultsDlg>(*d.doc, nullptr);
+        auto window = std::make_unique<CMeasResultsDlg>(doc(), nullptr);
         window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->Select({0, AnalysisKind::TRAN, 0, -1});
+        EXPECT_TRUE(window->Select({0, AnalysisKind::TRAN, 0, -1}));
         return window;
     }
+    QString Name(int vector) const { return QString::fromStdString(names[static_cast<std::size_t>(vector)]); }
     static QTreeWidget& List(CMeasResultsDlg& w) { return *FindControl<QTreeWidget>(w, CMeasResultsDlg::kResultsList); }
 };
 
@@ -105,7 +130,7 @@ TEST_F(ResultsWindow, ShowsTheChosenTestAndSortsOnceByAHeader)
     QTreeWidget& list = List(*w);
     ASSERT_EQ(list.topLevelItemCount(), 3);
     EXPECT_EQ(list.headerItem()->text(0), QStringLiteral("       Meter       Rise"));
-    EXPECT_EQ(list.topLevelItem(1)->text(0), QStringLiteral("v(in)"));
+    EXPECT_EQ(list.topLevelItem(1)->text(0), Name(1));
     EXPECT_EQ(list.topLevelItem(1)->text(2), QStringLiteral("Fail"));
     EXPECT_FALSE(list.topLevelItem(1)->icon(0).isNull());
     EXPECT_TRUE(FindControl<QLineEdit>(*w, CMeasResultsDlg::kTitleBox)->text().endsWith(QStringLiteral("1/3")));
@@ -115,9 +140,67 @@ TEST_F(ResultsWindow, ShowsTheChosenTestAndSortsOnceByAHeader)
     emit list.header()->sectionClicked(3);
     EXPECT_EQ(list.topLevelItem(0)->text(2), QStringLiteral("Fail")) << "Min does not sort";
 
-    w->Select({0, AnalysisKind::All, -1, -1});
+    EXPECT_TRUE(w->Select({0, AnalysisKind::All, -1, -1}));
     EXPECT_EQ(list.topLevelItemCount(), 0) << "a set-up empties the list";
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ResultsWindow, OpensOnTheDrawingsSetupAndFollowsTreeAndRows)
+{
+    auto w = std::make_unique<CMeasResultsDlg>(doc(), nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    QTreeWidget& list = List(*w);
+    EXPECT_EQ(list.topLevelItemCount(), 3) << "the first test of the drawing's set-up";
+    auto* tree = FindControl<CMeasurementTreeView>(*w, CMeasResultsDlg::kTree);
+    ASSERT_NE(tree, nullptr);
+
+    // A click on a row selects its measurement in the tree.
+    emit list.itemClicked(list.topLevelItem(2), 0);
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), Name(0));
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(2));
+    EXPECT_EQ(list.topLevelItemCount(), 3) << "the same test stays";
+
+    // A run changed a value: Refresh shows it.
+    test->measurements[0]->measuredValue = 1.05;
+    test->measurements[0]->failureResults.clear();
+    w->Refresh(false);
+    EXPECT_EQ(list.topLevelItem(0)->text(1), QStringLiteral("1.050"));
+    EXPECT_EQ(tree->currentItem()->text(0), Name(0)) << "the tree keeps its selection";
+}
+
+TEST_F(ResultsWindow, SetLimitsAppliesToTheChosenBranch)
+{
+    auto w = Window();
+    LimitRequest request;
+    request.methods = {0.5, 4.75, NominalMethod::Unchanged, ToleranceMethod::Value};
+    ui.answer = request;
+    const int marks = drawing->fake->dirtyMarks;
+    w->OnSetLimits();
+    EXPECT_EQ(List(*w).topLevelItem(0)->text(3), QStringLiteral("0.5000"));
+    EXPECT_EQ(List(*w).topLevelItem(0)->text(5), QStringLiteral("1.500"));
+    EXPECT_GT(drawing->fake->dirtyMarks, marks);
+}
+
+TEST_F(ResultsWindow, ASixteenthTreeViewIsRefused)
+{
+    app.measureViewSlots.Clear();
+    MeasurementsPageRules page(doc());
+    std::vector<QPointer<CMeasResultsDlg>> open;
+    for (int i = 0; i < 15; ++i) {
+        open.emplace_back(CMeasResultsDlg::Open(doc(), nullptr));
+        ASSERT_TRUE(open.back()) << i;
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(CMeasResultsDlg::Open(doc(), nullptr), nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kTooManyResultsMessage);
+    open.front()->reject();
+    QPointer<CMeasResultsDlg> again = CMeasResultsDlg::Open(doc(), nullptr);
+    EXPECT_TRUE(again) << "a closed window's slot is free at once";
+    for (auto& window : open)
+        delete window.data();
+    delete again.data();
 }
 
 TEST_F(ResultsWindow, PrecisionIsCheckedAndSharedByLaterWindows)
@@ -135,10 +218,10 @@ TEST_F(ResultsWindow, PrecisionIsCheckedAndSharedByLaterWindows)
     precision->setText(QStringLiteral("9"));
     emit precision->editingFinished();
     EXPECT_EQ(List(*w).topLevelItem(0)->text(1), QStringLiteral("1.00012300"));
-    EXPECT_EQ(d.doc->app().resultsPrecision, 9);
+    EXPECT_EQ(doc().app().resultsPrecision, 9);
     auto later = Window();
     EXPECT_EQ(FindControl<QLineEdit>(*later, CMeasResultsDlg::kPrecisionBox)->text(), QStringLiteral("9"));
-    d.doc->app().resultsPrecision = 4;
+    doc().app().resultsPrecision = 4;
 }
 
 TEST_F(ResultsWindow, LimitsSavedAndRestoredThroughTheWindow)
@@ -152,17 +235,17 @@ TEST_F(ResultsWindow, LimitsSavedAndRestoredThroughTheWindow)
     };
     w->OnSaveLimits();
     EXPECT_EQ(offered.at(0), folder.filePath(QStringLiteral("DefaultSetup1Rise0.txt")).toStdString());
-    EXPECT_EQ(WindowFileText(file).rfind("rc.drw : Default + Setup1 : Rise : 0\r\nv(out)\t1\t", 0), 0u);
+    EXPECT_EQ(WindowFileText(file).rfind("rc.drw : Default + Setup1 : Rise : 0\r\n" + names[0] + "\t1\t", 0), 0u);
 
     test->measurements[0]->nominal = 5.0;
-    const int marks = d.fake->dirtyMarks;
+    const int marks = drawing->fake->dirtyMarks;
     w->OnRestoreLimits();
     EXPECT_EQ(test->measurements[0]->nominal, 1.0);
     EXPECT_TRUE(messages.shown.empty()) << "a round trip says nothing: " << messages.shown.at(0).text;
-    EXPECT_GT(d.fake->dirtyMarks, marks);
+    EXPECT_GT(drawing->fake->dirtyMarks, marks);
 
     // Another test's file: asked first; No keeps the limits.
-    std::ofstream(file, std::ios::binary) << "other.drw : X + Y : Z : 3\r\nv(out)\t7\t0\t0.1\t0\t0.1\r\n";
+    std::ofstream(file, std::ios::binary) << "other.drw : X + Y : Z : 3\r\n" << names[0] << "\t7\t0\t0.1\t0\t0.1\r\n";
     test->measurements[0]->nominal = 5.0;
     messages.answer(platform::id::No);
     w->OnRestoreLimits();
@@ -177,13 +260,13 @@ TEST_F(ResultsWindow, LimitsSavedAndRestoredThroughTheWindow)
     EXPECT_EQ(test->measurements[0]->nominal, 7.0);
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].caption, kRestoreLimitsCaption);
-    EXPECT_NE(messages.shown[1].text.find("There was no data to restore the following vectors:\r\n\tv(in)"),
+    EXPECT_NE(messages.shown[1].text.find("There was no data to restore the following vectors:\r\n\t" + names[1]),
               std::string::npos);
 
     // No test chosen: a beep and no file dialog.
     messages.clear();
     offered.clear();
-    w->Select({0, AnalysisKind::TRAN, -1, -1});
+    EXPECT_TRUE(w->Select({0, AnalysisKind::TRAN, -1, -1}));
     w->OnSaveLimits();
     w->OnRestoreLimits();
     EXPECT_EQ(messages.beeps.size(), 2u);
@@ -208,7 +291,7 @@ TEST_F(ResultsWindow, ReportIsWrittenBesideTheDrawingAndOfferedToTheEditor)
 
     // Without tests: the warning, an empty file, and still the question.
     messages.clear();
-    d.doc->simulations.clear();
+    doc().simulations.clear();
     messages.answer(platform::id::Ok);
     messages.answer(platform::id::No);
     w->OnSaveReport();
@@ -221,8 +304,7 @@ TEST_F(ResultsWindow, ReportIsWrittenBesideTheDrawingAndOfferedToTheEditor)
 
 TEST_F(ResultsWindow, PictureOfAHundredAndTwentyRowsTakesTheFirstFifty)
 {
-    d.doc->simulations.clear();
-    d.doc->vectorLists.clear();
+    doc().simulations.clear();
     Build(120);
     auto w = Window();
     w->resize(900, 400);
@@ -249,8 +331,8 @@ TEST_F(ResultsWindow, OkMarksTheDrawingModifiedAndCancelDoesNot)
     };
     for (const Case c : {Case{true, 1}, Case{false, 0}}) {
         SCOPED_TRACE(c.ok ? "OK" : "Cancel");
-        const int before = d.fake->dirtyMarks;
-        QPointer<CMeasResultsDlg> w = CMeasResultsDlg::Open(*d.doc, nullptr);
+        const int before = drawing->fake->dirtyMarks;
+        QPointer<CMeasResultsDlg> w = CMeasResultsDlg::Open(doc(), nullptr);
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->isVisible());
         EXPECT_FALSE(w->isModal());
@@ -261,7 +343,7 @@ TEST_F(ResultsWindow, OkMarksTheDrawingModifiedAndCancelDoesNot)
         else
             w->reject();
         EXPECT_EQ(closed, 1);
-        EXPECT_EQ(d.fake->dirtyMarks - before, c.marks);
+        EXPECT_EQ(drawing->fake->dirtyMarks - before, c.marks);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull()) << "the window deletes itself";
     }

@@ -1,6 +1,6 @@
 #include "browser/dialogs/ui/measurement_results_dialog.h"
 
-#include "browser/dialogs/set_nominal.h"
+#include "browser/dialogs/ui/measurement_tree_view.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/spice_doc.h"
@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace browser {
 
@@ -116,11 +117,14 @@ CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
     setWindowTitle(QStringLiteral("Measurement Results"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
-    chooseLimitsFile = [this](bool open, const std::string& path) { return ChooseLimitsFileWithDialog(this, open, path); };
+    chooseLimitsFile = [this](bool open, const std::string& path) {
+        return ChooseLimitsFileWithDialog(this, open, path);
+    };
     openInTextEditor = OpenInTextEditor;
-    slot_ = 0;
+    rules_ = std::make_unique<MeasurementsPageRules>(doc);
 
-    tree_ = NamedControl(new QLabel(QStringLiteral("Measurement tree")), kTree);
+    tree_ = new CMeasurementTreeView;
+    tree_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("OPERATINGPOINT")) * 2);
     list_ = ResultsList(fontMetrics());
     title_ = NamedControl(new QLineEdit, kTitleBox);
     title_->setReadOnly(true);
@@ -134,6 +138,7 @@ CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
     connect(list_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { OnRowClicked(list_->indexOfTopLevelItem(item)); });
     connect(precision_, &QLineEdit::editingFinished, this, &CMeasResultsDlg::OnPrecisionEdited);
+    tree_->onSelectionChanged = [this] { FillList(true); };
 
     auto* setLimits = ResultsButton("Set Limits", kSetLimitsButton);
     auto* saveLimits = ResultsButton("Save Limits", kSaveLimitsButton);
@@ -168,45 +173,102 @@ CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
     layout->addLayout(listSide, 1);
 
     const int listWidth = list_->header()->length() + 4;
-    resize(listWidth + 260, 420);
-    Refresh(true);
+    resize(listWidth + tree_->minimumWidth() + 40, 420);
+    if (!HasSlot())
+        return;
+    // The tree is built and its upper three levels expanded, then the list
+    // shows what the tree selects.
+    doc.pageRefresh.measurements = 1;
+    ShowTree(rules_->Activate());
+    FillList(true);
 }
 
 CMeasResultsDlg::~CMeasResultsDlg() = default;
 
 bool CMeasResultsDlg::HasSlot() const
 {
-    return slot_ >= 0;
+    return rules_ && rules_->tree().slot() != kNoMeasureViewSlot;
 }
 
 ResultsSelection CMeasResultsDlg::TreeSelection() const
 {
-    return selection_;
+    if (!rules_)
+        return {};
+    const MeasureTreeSelection decoded = rules_->tree().Decode(tree_->SelectedNode());
+    if (decoded.level == MeasureTreeLevel::None)
+        return {};
+    return {decoded.simulation, static_cast<AnalysisKind>(decoded.analysisKind), decoded.test, decoded.measurement};
 }
 
 std::vector<ReportTestRef> CMeasResultsDlg::TreeReportTests() const
 {
     std::vector<ReportTestRef> tests;
-    int position = 0;
-    for (const auto& configuration : doc_.simulations) {
-        if (configuration && configuration->configNumber != -1)
-            for (const auto& run : configuration->runs)
-                if (run)
-                    for (std::size_t test = 0; test < run->tests.size(); ++test)
-                        tests.push_back(
-                            {position, static_cast<AnalysisKind>(run->analysis), static_cast<int>(test), {}});
-        ++position;
+    if (!rules_)
+        return tests;
+    const MeasurementTree& tree = rules_->tree();
+    for (int node : tree.Preorder()) {
+        if (tree.node(node).level != MeasureTreeLevel::Test)
+            continue;
+        const MeasureTreeSelection decoded = tree.Decode(node);
+        ReportTestRef ref{decoded.simulation, static_cast<AnalysisKind>(decoded.analysisKind), decoded.test, {}};
+        for (int child : tree.ChildrenOf(node))
+            ref.measurements.push_back(tree.node(child).data);
+        tests.push_back(std::move(ref));
     }
     return tests;
 }
 
-void CMeasResultsDlg::Select(const ResultsSelection& selection)
+void CMeasResultsDlg::ShowTree(const MeasurePageUpdate& update)
 {
-    selection_ = selection;
-    Refresh(true);
+    tree_->Apply(rules_->tree(), update.changes);
+    if (update.expandLevels)
+        tree_->ExpandLevels(rules_->tree(), static_cast<int>(MeasureTreeLevel::Analysis));
+    if (update.select >= 0)
+        tree_->SelectNode(update.select);
+}
+
+bool CMeasResultsDlg::Select(const ResultsSelection& selection)
+{
+    if (!rules_)
+        return false;
+    const MeasurementTree& tree = rules_->tree();
+    const int kind = static_cast<int>(selection.analysis);
+    int node = -1;
+    if (selection.measurement >= 0)
+        node = tree.FindMeasurement(selection.simulation, kind, selection.test, selection.measurement);
+    else if (selection.test >= 0)
+        node = tree.FindTest(selection.simulation, kind, selection.test);
+    else if (selection.analysis != AnalysisKind::All)
+        node = tree.FindAnalysis(selection.simulation, kind);
+    else
+        for (int candidate : tree.Preorder())
+            if (tree.node(candidate).level == MeasureTreeLevel::Setup &&
+                tree.node(candidate).data == selection.simulation)
+                node = candidate;
+    if (node < 0 || !tree_->SelectNode(node))
+        return false;
+    FillList(true);
+    return true;
 }
 
 void CMeasResultsDlg::Refresh(bool keepIfSameTest)
+{
+    if (!rules_)
+        return;
+    // The selection is kept by its place in the tree across the rebuild.
+    const std::vector<std::uint16_t> path = rules_->tree().PathOf(tree_->SelectedNode());
+    rules_->MarkDirty();
+    MeasurePageUpdate update = rules_->RebuildIfDirty(tree_->SelectedNode());
+    const int kept = path.empty() ? -1 : rules_->tree().NodeAtPath(path);
+    if (kept >= 0)
+        update.select = kept;
+    const auto onSelection = std::exchange(tree_->onSelectionChanged, nullptr);
+    ShowTree(update);
+    tree_->onSelectionChanged = onSelection;
+    FillList(keepIfSameTest);
+}
+
+void CMeasResultsDlg::FillList(bool keepIfSameTest)
 {
     const MeasurementResults::FillResult fill = results_.Fill(doc_, TreeSelection(), keepIfSameTest);
     if (fill.outcome == MeasurementResults::FillOutcome::NoMeasurements) {
@@ -222,7 +284,7 @@ void CMeasResultsDlg::Refresh(bool keepIfSameTest)
         return;
     }
     ShowList();
-    if (fill.vectorsMissing)
+    if (fill.vectorsMissing && noteMissingVectors)
         platform::messages().show(kVectorsGoneMessage, "", platform::mb::IconError);
 }
 
@@ -248,8 +310,8 @@ void CMeasResultsDlg::ShowTitleAndPrecision()
 
 void CMeasResultsDlg::OnPrecisionEdited()
 {
-    const std::optional<int> precision = korvalen::ParseIntegerInRange(platform::fromQString(precision_->text()),
-                                                                       kPrecisionRange);
+    const std::optional<int> precision =
+        korvalen::ParseIntegerInRange(platform::fromQString(precision_->text()), kPrecisionRange);
     if (!precision) {
         precision_->setText(QString::number(results_.precision()));
         platform::messages().show(korvalen::IntegerRangeMessage(kPrecisionRange), "", platform::mb::IconWarning);
@@ -258,34 +320,28 @@ void CMeasResultsDlg::OnPrecisionEdited()
     if (!results_.SetPrecision(*precision))
         return;
     doc_.app().resultsPrecision = *precision;
-    Refresh(false);
+    FillList(false);
 }
 
 void CMeasResultsDlg::OnRowClicked(int row)
 {
     const CMeasure* measure = results_.MeasureAt(row);
-    const CTest* test = results_.currentTest();
-    if (measure == nullptr || test == nullptr)
+    if (measure == nullptr || !rules_)
         return;
-    ResultsSelection selection = TreeSelection();
-    for (std::size_t i = 0; i < test->measurements.size(); ++i)
-        if (test->measurements[i].get() == measure)
-            selection.measurement = static_cast<int>(i);
-    Select(selection);
+    const int node = rules_->tree().NodeOfMeasure(measure);
+    if (node >= 0 && tree_->SelectNode(node))
+        FillList(true);
 }
 
 void CMeasResultsDlg::OnSetLimits()
 {
-    const ResultsSelection selection = TreeSelection();
-    if (selection.simulation < 0)
+    if (!rules_)
         return;
-    LimitRequest request;
-    if (!doc_.ui().RunSetMeasurementLimits(doc_, request))
-        return;
-    const LimitsBranch branch{selection.analysis, selection.test, selection.measurement};
-    if (ApplyLimitsInDocument(doc_, selection.simulation, branch, request) > 0)
+    const int node = tree_->SelectedNode();
+    if (rules_->SetNominal(node) > 0)
         doc_.drawing.SetDirty();
-    Refresh(false);
+    FillList(false);
+    tree_->SelectNode(node);
 }
 
 void CMeasResultsDlg::OnSaveLimits()
@@ -319,9 +375,8 @@ void CMeasResultsDlg::OnRestoreLimits()
         return platform::messages().show(OtherLimitsQuestion(firstLine), kRestoringLimitsCaption,
                                          platform::mb::IconQuestion | platform::mb::YesNo) == platform::id::Yes;
     };
-    const RestoreLimitsResult restored =
-        RestoreLimitsFile(platform::nativePathForEitherForm(*path), LimitsFirstLine(owner), *chosen->test,
-                          chosen->vectorNames, confirm);
+    const RestoreLimitsResult restored = RestoreLimitsFile(
+        platform::nativePathForEitherForm(*path), LimitsFirstLine(owner), *chosen->test, chosen->vectorNames, confirm);
     switch (restored.outcome) {
     case RestoreLimitsResult::Outcome::Declined: return;
     case RestoreLimitsResult::Outcome::CannotRead:
@@ -334,7 +389,7 @@ void CMeasResultsDlg::OnRestoreLimits()
     const std::string message = RestoreLimitsMessage(restored);
     if (!message.empty())
         platform::messages().show(message, kRestoreLimitsCaption, platform::mb::IconWarning);
-    Refresh(false);
+    FillList(false);
 }
 
 QMimeData* CMeasResultsDlg::PictureData()
@@ -391,17 +446,23 @@ void CMeasResultsDlg::OnSaveReport()
     }
     if (platform::messages().show(ReportSavedQuestion(saved.path), "", platform::mb::YesNo) == platform::id::Yes &&
         !openInTextEditor(saved.path))
-        platform::messages().show("The text editor could not be started.", kSaveReportCaption,
-                                  platform::mb::IconError);
+        platform::messages().show("The text editor could not be started.", kSaveReportCaption, platform::mb::IconError);
 }
 
 void CMeasResultsDlg::done(int result)
 {
-    if (result == QDialog::Accepted)
-        doc_.drawing.SetDirty();
-    slot_ = -1;
-    if (closed)
-        closed(this);
+    if (rules_) {
+        // The other trees are rebuilt when they show again; the slot is free
+        // at once for the next window.
+        doc_.pageRefresh.measurements = 1;
+        if (result == QDialog::Accepted)
+            doc_.drawing.SetDirty();
+        tree_->onSelectionChanged = nullptr;
+        tree_->Apply(rules_->tree(), rules_->tree().Clear());
+        rules_.reset();
+        if (closed)
+            closed(this);
+    }
     QDialog::done(result);
 }
 

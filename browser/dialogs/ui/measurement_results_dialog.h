@@ -8,10 +8,12 @@
 #pragma once
 
 #include "browser/dialogs/measurement_results.h"
+#include "browser/dialogs/measurements_page.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ class QWidget;
 
 namespace browser {
 
+class CMeasurementTreeView;
 class SpiceDoc;
 
 class CMeasResultsDlg : public QDialog {
@@ -49,12 +52,13 @@ public:
 
     // Whether the window holds a tree-view slot.
     bool HasSlot() const;
-    // Refills the list from the tree's selection (the tree is rebuilt first
-    // when the document asks for it); what the owner calls after a run.
+    // Rebuilds the tree and refills the list from its selection; what the
+    // owner calls after a run or a change of the test design.
     void Refresh(bool keepIfSameTest);
-    // Chooses a configuration, set-up, analysis, test or measurement in the
-    // tree, which refills the list.
-    void Select(const ResultsSelection& selection);
+    // Chooses a configuration's set-up (analysis All), an analysis, a test
+    // or a measurement in the tree, which refills the list; false when the
+    // tree does not show it.
+    bool Select(const ResultsSelection& selection);
     const MeasurementResults& results() const { return results_; }
 
     // The commands of the buttons.
@@ -75,6 +79,9 @@ public:
     std::function<bool(const std::string& path)> openInTextEditor;
     // Called when the window closes (before it is deleted).
     std::function<void(CMeasResultsDlg*)> closed;
+    // Whether a list showing "???" for vectors that no longer exist says so
+    // (Interactive data reduction; off for Batch).
+    bool noteMissingVectors = true;
 
 protected:
     void done(int result) override;
@@ -82,6 +89,8 @@ protected:
 private:
     ResultsSelection TreeSelection() const;
     std::vector<ReportTestRef> TreeReportTests() const;
+    void ShowTree(const MeasurePageUpdate& update);
+    void FillList(bool keepIfSameTest);
     void ShowList();
     void ShowTitleAndPrecision();
     void OnPrecisionEdited();
@@ -89,9 +98,10 @@ private:
 
     SpiceDoc& doc_;
     MeasurementResults results_;
-    ResultsSelection selection_;
-    int slot_ = -1;
-    QWidget* tree_ = nullptr;
+    // The tree and its slot, as the Measurements page keeps them; gone once
+    // the window closed, so the slot is free at once.
+    std::unique_ptr<MeasurementsPageRules> rules_;
+    CMeasurementTreeView* tree_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QLineEdit* title_ = nullptr;
     QLineEdit* precision_ = nullptr;
