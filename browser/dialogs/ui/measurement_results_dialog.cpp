@@ -146,6 +146,7 @@ CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
     auto* copy = ResultsButton("Copy to Clipboard", kCopyButton);
     auto* saveReport = ResultsButton("Save Report", kSaveReportButton);
     auto* ok = ResultsButton("OK", kOkButton);
+    // No help page describes this window yet.
     auto* help = ResultsButton("Help", kHelpButton);
     help->setEnabled(false);
     ok->setDefault(true);
@@ -174,6 +175,10 @@ CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
 
     const int listWidth = list_->header()->length() + 4;
     resize(listWidth + tree_->minimumWidth() + 40, 420);
+    // Never smaller than at the start; at most three times as high, and no
+    // wider than what shows the whole list.
+    setMinimumSize(size());
+    setMaximumSize(width() + listWidth / 2, 3 * height());
     if (!HasSlot())
         return;
     // The tree is built and its upper three levels expanded, then the list
