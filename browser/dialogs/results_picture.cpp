@@ -88,8 +88,9 @@ void DrawRow(platform::DeviceContext& dc, const ResultsPicture& picture, const R
 QImage VerdictIconImage(int icon)
 {
     icon = std::clamp(icon, 0, kVerdictIconCount - 1);
-    QImage image(kVerdictIconSize, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+    // Opaque: a picture's device may have no alpha channel.
+    QImage image(kVerdictIconSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
     QPainter painter(&image);
     const bool inactive = icon == static_cast<int>(VerdictIcon::Inactive);
     const int cellWidth = (kVerdictIconSize.width() - 1) / kMeterCells;

@@ -160,7 +160,7 @@ TEST(ResultsPicture, MetersCrossTheCellsOfTheReportMarkers)
         const QImage meter = VerdictIconImage(c.icon);
         ASSERT_EQ(meter.size(), kVerdictIconSize);
         for (int cell = 0; cell < 5; ++cell)
-            EXPECT_EQ(meter.pixelColor(centres[cell], 5).alpha() != 0, c.crossed[cell] == 'x') << cell;
+            EXPECT_EQ(meter.pixelColor(centres[cell], 5) != QColor(Qt::white), c.crossed[cell] == 'x') << cell;
     }
     EXPECT_EQ(VerdictIconImage(3).pixelColor(35, 5), QColor(0, 160, 0)) << "within the limits: green";
     EXPECT_EQ(VerdictIconImage(0).pixelColor(7, 5), QColor(210, 0, 0));
@@ -181,6 +181,13 @@ TEST(ResultsPicture, SvgAndPngOfTheSameDrawing)
     const int shadedY = (493 * 6 + 2114) * pixels.height() / ResultsPictureExtent(picture).cy;
     EXPECT_EQ(png.pixelColor(pixels.width() - 3, shadedY), QColor(232, 240, 232));
     EXPECT_EQ(png.pixelColor(pixels.width() - 3, 5), QColor(Qt::white));
+    // The first row's meter: its middle cell green, the others white.
+    const platform::Size32 extent = ResultsPictureExtent(picture);
+    const auto at = [&](int x, int y) {
+        return png.pixelColor(x * pixels.width() / extent.cx, y * pixels.height() / extent.cy);
+    };
+    EXPECT_EQ(at(635 + 2998 * 7 / 71, 2537 + 211), QColor(Qt::white)) << "a cell the marker leaves open";
+    EXPECT_EQ(at(635 + 2998 * 35 / 71, 2537 + 211), QColor(0, 160, 0));
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);
