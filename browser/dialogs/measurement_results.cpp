@@ -137,6 +137,7 @@ ResultsRow MakeResultsRow(const CTest& test, CMeasure& measure, int rowIndex, co
     SelectFaultFreeResult(measure);
     ResultsRow row;
     row.measure = &measure;
+    row.life = measure.Watch();
     row.rowIndex = rowIndex;
     row.icon = IconOf(measure);
     row.status = measure.status;
@@ -232,7 +233,7 @@ MeasurementResults::FillResult MeasurementResults::Fill(SpiceDoc& doc, const Res
                 return static_cast<int>(row);
         return -1;
     };
-    if (keepIfSameTest && currentTest_ == &test && !rows_.empty()) {
+    if (keepIfSameTest && currentTest_ == &test && !rows_.empty() && RowsShow(test)) {
         selectedRow_ = rowOf(selected);
         result.outcome = FillOutcome::SameTest;
         return result;
@@ -276,9 +277,20 @@ bool MeasurementResults::SortBy(int column)
 
 CMeasure* MeasurementResults::MeasureAt(int row) const
 {
-    if (row < 0 || row >= static_cast<int>(rows_.size()))
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || rows_[static_cast<std::size_t>(row)].life.expired())
         return nullptr;
     return rows_[static_cast<std::size_t>(row)].measure;
+}
+
+bool MeasurementResults::RowsShow(const CTest& test) const
+{
+    for (const ResultsRow& row : rows_) {
+        const auto position = static_cast<std::size_t>(row.rowIndex);
+        if (row.life.expired() || position >= test.measurements.size() ||
+            test.measurements[position].get() != row.measure)
+            return false;
+    }
+    return true;
 }
 
 bool MeasurementResults::SetPrecision(int precision)

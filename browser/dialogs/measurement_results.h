@@ -55,7 +55,8 @@ enum class ResultsVerdict : int { NotJudged = 0, Fail = 1, Pass = 2 }; // the or
 
 struct ResultsRow {
     CMeasure* measure = nullptr;
-    int rowIndex = 0; // the measurement's position in its test
+    platform::LifeToken::Watch life; // expires when the measurement is deleted
+    int rowIndex = 0;                // the measurement's position in its test
     int icon = static_cast<int>(VerdictIcon::InBand);
     MeasureStatus status = MeasureStatus::NotMeasured;
     int band = 0;
@@ -131,8 +132,8 @@ public:
     // A header click: sorts when the column can be sorted and differs from
     // the last one; true when the rows changed order.
     bool SortBy(int column);
-    // The measurement of a row (null outside the list) and its position in
-    // its test, for selecting its tree item.
+    // The measurement of a row; null outside the list and for a measurement
+    // deleted since the fill.
     CMeasure* MeasureAt(int row) const;
 
     int precision() const { return precision_; }
@@ -145,6 +146,9 @@ public:
     ResultsPicture Picture(const ResultsPictureSpan& span, const std::array<int, kResultsPictureColumns>& pixels) const;
 
 private:
+    // Whether the rows are those of the test's live measurements.
+    bool RowsShow(const CTest& test) const;
+
     std::vector<ResultsRow> rows_;
     std::string title_ = kResultsListTitleNone;
     std::string meterHeader_;

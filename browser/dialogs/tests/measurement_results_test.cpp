@@ -281,6 +281,20 @@ TEST(MeasurementResults, SortingKeepsTheSelectedMeasurementAndIsDoneOncePerColum
     EXPECT_EQ(list.MeasureAt(3), nullptr);
 }
 
+TEST(MeasurementResults, AMeasurementDeletedSinceTheFillIsNeverReadThroughTheList)
+{
+    ResultsDocFixture f;
+    MeasurementResults list(4);
+    list.Fill(*f.d.doc, {1, AnalysisKind::TRAN, 0, -1}, true);
+    ASSERT_NE(list.MeasureAt(1), nullptr);
+    f.test->measurements.erase(f.test->measurements.begin() + 1);
+    EXPECT_EQ(list.MeasureAt(1), nullptr);
+    EXPECT_EQ(list.Fill(*f.d.doc, {1, AnalysisKind::TRAN, 0, 1}, true).outcome, MeasurementResults::FillOutcome::Filled)
+        << "the same test with other measurements is filled anew";
+    EXPECT_EQ(list.rows().size(), 2u);
+    EXPECT_EQ(list.selectedRow(), 1);
+}
+
 TEST(MeasurementResults, ANewPrecisionFormatsTheSameTestAnew)
 {
     ResultsDocFixture f;

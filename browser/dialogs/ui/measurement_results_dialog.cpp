@@ -349,43 +349,48 @@ void CMeasResultsDlg::OnSetLimits()
     tree_->SelectNode(node);
 }
 
-void CMeasResultsDlg::OnSaveLimits()
+std::optional<CMeasResultsDlg::LimitsFileChoice> CMeasResultsDlg::ChooseLimitsFile(bool open)
 {
-    const std::optional<ResultsTest> chosen = FindResultsTest(doc_, TreeSelection());
+    std::optional<ResultsTest> chosen = FindResultsTest(doc_, TreeSelection());
     if (!chosen) {
         platform::messages().beep(platform::mb::IconWarning);
-        return;
+        return std::nullopt;
     }
-    const LimitsOwner owner = ResultsLimitsOwner(doc_, *chosen);
-    const std::optional<std::string> path = chooseLimitsFile(false, DefaultLimitsPath(owner));
+    LimitsOwner owner = ResultsLimitsOwner(doc_, *chosen);
+    std::optional<std::string> path = chooseLimitsFile(open, DefaultLimitsPath(owner));
     if (!path)
+        return std::nullopt;
+    return LimitsFileChoice{std::move(*chosen), std::move(owner), std::move(*path)};
+}
+
+void CMeasResultsDlg::OnSaveLimits()
+{
+    const std::optional<LimitsFileChoice> choice = ChooseLimitsFile(false);
+    if (!choice)
         return;
     std::string message;
-    if (!SaveLimitsFile(*path, BuildLimitsText(owner, *chosen->test, chosen->vectorNames), message))
+    if (!SaveLimitsFile(choice->path, BuildLimitsText(choice->owner, *choice->chosen.test, choice->chosen.vectorNames),
+                        message))
         platform::messages().show(message, "", platform::mb::IconError);
 }
 
 void CMeasResultsDlg::OnRestoreLimits()
 {
-    const std::optional<ResultsTest> chosen = FindResultsTest(doc_, TreeSelection());
-    if (!chosen) {
-        platform::messages().beep(platform::mb::IconWarning);
+    const std::optional<LimitsFileChoice> choice = ChooseLimitsFile(true);
+    if (!choice)
         return;
-    }
-    const LimitsOwner owner = ResultsLimitsOwner(doc_, *chosen);
-    const std::optional<std::string> path = chooseLimitsFile(true, DefaultLimitsPath(owner));
-    if (!path)
-        return;
+    const std::string& path = choice->path;
     const auto confirm = [](const std::string& firstLine) {
         return platform::messages().show(OtherLimitsQuestion(firstLine), kRestoringLimitsCaption,
                                          platform::mb::IconQuestion | platform::mb::YesNo) == platform::id::Yes;
     };
-    const RestoreLimitsResult restored = RestoreLimitsFile(
-        platform::nativePathForEitherForm(*path), LimitsFirstLine(owner), *chosen->test, chosen->vectorNames, confirm);
+    const RestoreLimitsResult restored =
+        RestoreLimitsFile(platform::nativePathForEitherForm(path), LimitsFirstLine(choice->owner), *choice->chosen.test,
+                          choice->chosen.vectorNames, confirm);
     switch (restored.outcome) {
     case RestoreLimitsResult::Outcome::Declined: return;
     case RestoreLimitsResult::Outcome::CannotRead:
-        platform::messages().show("The file " + *path + " could not be read.", kRestoreLimitsCaption,
+        platform::messages().show("The file " + path + " could not be read.", kRestoreLimitsCaption,
                                   platform::mb::IconError);
         return;
     case RestoreLimitsResult::Outcome::Restored: break;

@@ -52,8 +52,9 @@ public:
 
     // Whether the window holds a tree-view slot.
     bool HasSlot() const;
-    // Rebuilds the tree and refills the list from its selection; what the
-    // owner calls after a run or a change of the test design.
+    // Rebuilds the tree (keeping its selection) and refills the list from
+    // it; what the owner calls after a run (false: every row is read anew)
+    // or a change of the test design.
     void Refresh(bool keepIfSameTest);
     // Chooses a configuration's set-up (analysis All), an analysis, a test
     // or a measurement in the tree, which refills the list; false when the
@@ -87,6 +88,14 @@ protected:
     void done(int result) override;
 
 private:
+    // The chosen test and the limits file the user picked for it; none (after
+    // a beep when no test is chosen) otherwise.
+    struct LimitsFileChoice {
+        ResultsTest chosen;
+        LimitsOwner owner;
+        std::string path;
+    };
+    std::optional<LimitsFileChoice> ChooseLimitsFile(bool open);
     ResultsSelection TreeSelection() const;
     std::vector<ReportTestRef> TreeReportTests() const;
     void ShowTree(const MeasurePageUpdate& update);
