@@ -456,38 +456,26 @@ MeasureTreeSelection MeasurementTree::Decode(int id) const
             return selection;
         id = roots_.front();
     }
-    // The node `steps` levels above the selected one (the levels say it exists).
-    auto up = [this, id](int steps) -> const MeasureTreeNode& {
-        int at = id;
-        for (; steps > 0 && node(at).parent >= 0; --steps)
-            at = node(at).parent;
-        return node(at);
-    };
-    const MeasureTreeNode& self = node(id);
-    selection.level = self.level;
-    selection.itemData = self.data;
-    switch (self.level) {
-    case MeasureTreeLevel::Configuration:
-    case MeasureTreeLevel::Setup: selection.simulation = self.data; break;
-    case MeasureTreeLevel::Analysis:
-        selection.analysisKind = self.data;
-        selection.simulation = up(1).data;
-        selection.analysisInSetup = self.inSetup;
-        break;
-    case MeasureTreeLevel::Test:
-        selection.test = self.data;
-        selection.analysisKind = up(1).data;
-        selection.analysisInSetup = up(1).inSetup;
-        selection.simulation = up(2).data;
-        break;
-    case MeasureTreeLevel::Measurement:
-        selection.measurement = self.data;
-        selection.test = up(1).data;
-        selection.analysisKind = up(2).data;
-        selection.analysisInSetup = up(2).inSetup;
-        selection.simulation = up(3).data;
-        break;
-    case MeasureTreeLevel::None: break;
+    selection.level = node(id).level;
+    selection.itemData = node(id).data;
+    // Each level up gives its part; the set-up (or, at the top, the
+    // configuration) nearest the node gives the test configuration.
+    for (int at = id; at >= 0; at = node(at).parent) {
+        const MeasureTreeNode& n = node(at);
+        switch (n.level) {
+        case MeasureTreeLevel::Measurement: selection.measurement = n.data; break;
+        case MeasureTreeLevel::Test: selection.test = n.data; break;
+        case MeasureTreeLevel::Analysis:
+            selection.analysisKind = n.data;
+            selection.analysisInSetup = n.inSetup;
+            break;
+        case MeasureTreeLevel::Setup:
+        case MeasureTreeLevel::Configuration:
+            if (selection.simulation < 0)
+                selection.simulation = n.data;
+            break;
+        case MeasureTreeLevel::None: break;
+        }
     }
     return selection;
 }
@@ -551,10 +539,14 @@ int MeasurementTree::FindSetup(const std::string& configName, const std::string&
     const auto setup = std::find_if(setups.begin(), setups.end(), [&](int id) { return node(id).text == setupName; });
     if (setup == setups.end())
         return -1;
-    int id = *setup;
-    for (int step = 0; step < 2 && !node(id).children.empty(); ++step)
-        id = node(id).children.front();
-    return id;
+    // Down to the first analysis the set-up defines (else the first shown),
+    // then to its first test.
+    const std::vector<int>& analyses = node(*setup).children;
+    if (analyses.empty())
+        return *setup;
+    const auto defined = std::find_if(analyses.begin(), analyses.end(), [&](int id) { return node(id).inSetup; });
+    const int analysis = defined == analyses.end() ? analyses.front() : *defined;
+    return node(analysis).children.empty() ? analysis : node(analysis).children.front();
 }
 
 std::vector<std::uint16_t> MeasurementTree::PathOf(int id) const

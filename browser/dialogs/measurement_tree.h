@@ -164,8 +164,10 @@ public:
     int FindMeasurement(int simulation, int kind, int test, int measurement) const;
     int NodeOfMeasure(const CMeasure* measure) const;
     // The first test below a configuration and set-up given by name: the
-    // root with that text, its child with the set-up's text, then at most two
-    // steps to a first child. -1 when the pair is not shown.
+    // root with that text, its child with the set-up's text, its first
+    // analysis the set-up defines (else its first analysis), that
+    // analysis's first test; as far down as there are items. -1 when the
+    // pair is not shown.
     int FindSetup(const std::string& configName, const std::string& setupName) const;
     // A node as sibling positions from the top, one per level, and back
     // (-1 when a step finds nothing).

@@ -222,8 +222,9 @@ MeasurePageUpdate MeasurementsPageRules::DeleteRun(const MeasureTreeSelection& s
         return {};
     for (auto& test : run->tests)
         RemoveTestFromFaultLists(doc_, test.get());
+    const int analysis = tree_.FindAnalysis(selection.simulation, selection.analysisKind);
+    const int setup = analysis >= 0 ? tree_.node(analysis).parent : -1;
     simulation->RemoveRun(selection.analysisKind);
-    const int setup = tree_.node(tree_.FindAnalysis(selection.simulation, selection.analysisKind)).parent;
     treeDirty_ = true;
     MeasurePageUpdate update = Rebuild(setup);
     if (tree_.IsNode(setup))

@@ -162,6 +162,20 @@ TEST_F(MeasurementTreeTest, AnalysisDroppedFromSetupDeletesNothing)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// The pair opens on the first analysis the set-up runs, past a dropped one
+// that sorts before it.
+TEST_F(MeasurementTreeTest, SetupOpensOnAnAnalysisItRuns)
+{
+    Simulation& s = AddSimulation(0, "Setup1");
+    AddTest(s, 0, "gain", {0});
+    AddTest(s, 3, "rise", {1});
+    source.analyses["Setup1"] = {3};
+    MeasurementTree tree(*d.doc, source);
+    tree.Rebuild("Default", "Setup1");
+    ASSERT_EQ(tree.node(tree.node(tree.node(tree.roots()[0]).children[0]).children[0]).text, "AC (not in set-up)");
+    EXPECT_EQ(tree.FindSetup("Default", "Setup1"), tree.FindTest(0, 3, 0));
+}
+
 TEST_F(MeasurementTreeTest, RefreshTouchesOnlyWhatChanged)
 {
     Simulation& s = AddSimulation(0, "Setup1");

@@ -76,6 +76,15 @@ protected:
         run->tests.push_back(std::move(test));
         return *run->tests.back();
     }
+    // A fault tree of the document that lists the test as its step 1.
+    FaultList& FaultListWith(CTest& test)
+    {
+        auto list = std::make_unique<FaultList>();
+        list->tests = {&test};
+        list->sequenceNumbers = {1};
+        doc().faultLists.push_back(std::move(list));
+        return *doc().faultLists.back();
+    }
     static std::string Text(const MeasurementsPageRules& page, int node)
     {
         return node >= 0 ? page.tree().node(node).text : std::string("<none>");
@@ -204,12 +213,15 @@ TEST_F(MeasurementsPageTest, DeleteAsksAndSelectsTheNeighbour)
 
 TEST_F(MeasurementsPageTest, DeletingTheLastTestKeepsTheAnalysis)
 {
-    AddTest(3, "only", 1);
+    CTest& only = AddTest(3, "only", 1);
+    FaultList& faults = FaultListWith(only);
     MeasurementsPageRules page(doc());
     page.Activate();
     messages.answer(platform::id::Yes);
     const MeasurePageUpdate update = page.Delete(page.tree().FindTest(0, 3, 0));
     EXPECT_TRUE(simulation->GetRun(3)->tests.empty());
+    EXPECT_TRUE(faults.tests.empty()) << "a fault tree must not keep a deleted test";
+    EXPECT_TRUE(faults.sequenceNumbers.empty());
     EXPECT_EQ(Text(page, update.select), "TRAN");
 
     messages.clear();
@@ -222,7 +234,8 @@ TEST_F(MeasurementsPageTest, DeletingTheLastTestKeepsTheAnalysis)
 // run here.
 TEST_F(MeasurementsPageTest, RunOfADroppedAnalysisGoesOnlyOnTheUsersWord)
 {
-    AddTest(3, "rise", 1);
+    CTest& rise = AddTest(3, "rise", 1);
+    FaultList& faults = FaultListWith(rise);
     MeasurementsPageRules page(doc());
     page.Activate();
     d->fake->analyses.erase("TRAN");
@@ -245,6 +258,7 @@ TEST_F(MeasurementsPageTest, RunOfADroppedAnalysisGoesOnlyOnTheUsersWord)
         0);
     EXPECT_EQ(page.tree().FindAnalysis(0, 3), -1);
     EXPECT_EQ(Text(page, update.select), "Setup1");
+    EXPECT_TRUE(faults.tests.empty());
 }
 
 TEST_F(MeasurementsPageTest, EditTolWalksTheMeasurements)
@@ -393,12 +407,15 @@ TEST_F(MeasurementsPageTest, PageWindowFollowsTheSelection)
     view.setCurrentItem(view.ItemOf(window.rules().tree().FindAnalysis(0, 3)));
     EXPECT_TRUE(button(CMeasurementsPage::kAdd)->isEnabled());
 
+    AddTest(3, "later", 1);
+    window.RefreshNow();
+    EXPECT_EQ(view.ItemOf(window.rules().tree().FindAnalysis(0, 3))->childCount(), 3);
     view.setCurrentItem(view.ItemOf(window.rules().tree().FindTest(0, 3, 0)));
     messages.answer(platform::id::Yes);
     button(CMeasurementsPage::kDelete)->click();
-    EXPECT_EQ(TestNames(3), std::vector<std::string>{"fall/1"});
+    EXPECT_EQ(TestNames(3), (std::vector<std::string>{"fall/1", "later/1"}));
     EXPECT_EQ(platform::fromQString(view.currentItem()->text(0)), "fall");
-    EXPECT_EQ(view.ItemOf(window.rules().tree().FindAnalysis(0, 3))->childCount(), 1);
+    EXPECT_EQ(view.ItemOf(window.rules().tree().FindAnalysis(0, 3))->childCount(), 2);
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);

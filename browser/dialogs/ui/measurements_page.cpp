@@ -96,6 +96,14 @@ bool CMeasurementsPage::ExchangeData(bool)
     return true;
 }
 
+void CMeasurementsPage::RefreshNow()
+{
+    if (!rules_.ready())
+        return;
+    rules_.MarkDirty();
+    Show(rules_.RebuildIfDirty(tree_->SelectedNode()));
+}
+
 void CMeasurementsPage::SelectionChanged()
 {
     rules_.UpdateSelection(tree_->SelectedNode());

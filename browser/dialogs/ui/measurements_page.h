@@ -45,6 +45,10 @@ public:
     MeasurementsPageRules::ToleranceAsk askTolerance;
     MeasurementsPageRules::TestGroupAsk askTestGroup;
 
+    // Rebuilds the tree at once (the Main page changed the pair or the
+    // test configurations); nothing before the first activation.
+    void RefreshNow();
+
     void InitializePage() override;
     void OnActivated() override;
     bool ExchangeData(bool save) override;
