@@ -14,6 +14,7 @@
 #include "testsupport/test_main.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -321,6 +322,18 @@ TEST_F(ResultsWindow, PictureOfAHundredAndTwentyRowsTakesTheFirstFifty)
     EXPECT_FALSE(list.visualItemRect(list.topLevelItem(50)).isEmpty()) << "row 51 scrolled into view";
     EXPECT_TRUE(list.visualItemRect(list.topLevelItem(0)).bottom() < 0 ||
                 list.visualItemRect(list.topLevelItem(0)).isEmpty());
+}
+
+TEST_F(ResultsWindow, CopyPutsSvgAndPngOnTheClipboard)
+{
+    auto w = Window();
+    QGuiApplication::clipboard()->clear();
+    FindControl<QPushButton>(*w, CMeasResultsDlg::kCopyButton)->click();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->data(QStringLiteral("image/svg+xml")).contains("fail/total = 1/3"));
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("image/png")));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(ResultsWindow, OkMarksTheDrawingModifiedAndCancelDoesNot)
