@@ -94,6 +94,9 @@ public:
     // Seconds a simulation may run before it is told to quit (0: no limit);
     // for the session, never stored with a drawing.
     int simulationTimeLimit = 0;
+    // The digits (3 to 9) the measurement results windows and their reports
+    // show numbers with; each window starts with it and a change sets it.
+    int resultsPrecision = 4;
 
     // ---- the launcher link ----
     MarriksLinkState link;

@@ -28,32 +28,9 @@ void AppendPadded(std::string& text, const std::string& cell, int width)
         text.append(static_cast<std::size_t>(width) - cell.size(), ' ');
 }
 
-std::string ReportNumber(double value, int precision)
-{
-    std::string out;
-    FormatSpiceValue(precision - 3, out, value);
-    return out;
-}
-
 int ClampPrecision(int precision)
 {
     return std::clamp(precision, 3, 9);
-}
-
-// "%d %b %y, %H:%M" in local time, with the month's English abbreviation
-// whatever the process's locale.
-std::string ReportRunTime(std::int32_t runTime)
-{
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t time = runTime;
-    std::tm local{};
-    if (localtime_r(&time, &local) == nullptr || local.tm_mon < 0 || local.tm_mon > 11)
-        return {};
-    std::array<char, 64> buffer{};
-    const int n = std::snprintf(buffer.data(), buffer.size(), "%02d %s %02d, %02d:%02d", local.tm_mday,
-                                kMonths[local.tm_mon], (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min);
-    return std::string(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
 }
 
 // The display name of a vector position, when the vector still exists.
@@ -153,8 +130,11 @@ RestoreLimitsResult RestoreLimitsLines(NextLine next, ReadFailed readFailed, con
             continue;
         CMeasure* target = nullptr;
         if (ParseLimitsLine(line, parsed)) {
+            // Each line restores the first measurement of its name that no
+            // earlier line restored, so two measurements of one vector each
+            // get their own line back.
             for (std::size_t i = 0; i < test.measurements.size() && target == nullptr; ++i) {
-                if (LimitsMeasureName(test, *test.measurements[i], names) == parsed.name) {
+                if (!restored[i] && LimitsMeasureName(test, *test.measurements[i], names) == parsed.name) {
                     target = test.measurements[i].get();
                     restored[i] = true;
                 }
@@ -195,13 +175,41 @@ ReportColumns ReportColumnsFor(int precision)
     return columns;
 }
 
-const char* ReportBandMarker(const CMeasure& measure)
+std::string ReportNumber(double value, int precision)
+{
+    std::string out;
+    FormatSpiceValue(std::clamp(precision, 3, 9) - 3, out, value);
+    return out;
+}
+
+const char* ReportMarkerText(int markerIndex)
 {
     static const char* const kMarkers[] = {"|x|x|-|-|-| ", "|x|-|-|-|-| ", "|-|x|-|-|-| ", "|-|-|x|-|-| ",
-                                           "|-|-|-|x|-| ", "|-|-|-|-|x| ", "|-|-|-|x|x| "};
+                                           "|-|-|-|x|-| ", "|-|-|-|-|x| ", "|-|-|-|x|x| ", "|x|x|x|x|x| "};
+    return kMarkers[std::clamp(markerIndex, 0, kReportNotMeasuredMarker)];
+}
+
+const char* ReportBandMarker(const CMeasure& measure)
+{
     if (measure.status != MeasureStatus::Measured)
-        return "|x|x|x|x|x| ";
-    return kMarkers[std::clamp(measure.Classify(), -3, 3) + 3];
+        return ReportMarkerText(kReportNotMeasuredMarker);
+    return ReportMarkerText(std::clamp(measure.Classify(), -3, 3) + 3);
+}
+
+// In local time, with the month's English abbreviation whatever the
+// process's locale.
+std::string ReportRunTime(std::int32_t runTime)
+{
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t time = runTime;
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr || local.tm_mon < 0 || local.tm_mon > 11)
+        return {};
+    std::array<char, 64> buffer{};
+    const int n = std::snprintf(buffer.data(), buffer.size(), "%02d %s %02d, %02d:%02d", local.tm_mday,
+                                kMonths[local.tm_mon], (local.tm_year + 1900) % 100, local.tm_hour, local.tm_min);
+    return std::string(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
 }
 
 std::string ReportMeasureName(const CTest& test, const CMeasure& measure, const ReportVectorNames& names)

@@ -42,6 +42,14 @@ ReportColumns ReportColumnsFor(int precision);
 // The band marker of a row ("|-|-|x|-|-| " for band 0; "|x|x|x|x|x| " for a
 // measurement that was not measured).
 const char* ReportBandMarker(const CMeasure& measure);
+// The markers by index: the bands -3 .. 3 shifted by 3, then 7 for a
+// measurement that was not measured (kReportNotMeasuredMarker).
+inline constexpr int kReportNotMeasuredMarker = 7;
+const char* ReportMarkerText(int markerIndex);
+// A number at a display precision (3 to 9 digits).
+std::string ReportNumber(double value, int precision);
+// A test's run time ("%d %b %y, %H:%M", local time, English month names).
+std::string ReportRunTime(std::int32_t runTime);
 // The name a row or limits line gives a measurement: its vector's display
 // name, the test's user name for a script measurement (vector index -1),
 // "???" when the vector no longer exists.
@@ -114,8 +122,9 @@ struct RestoreLimitsResult {
 };
 // Asked with the file's first line when it names another test; true goes on.
 using ConfirmOtherLimits = std::function<bool(const std::string& firstLine)>;
-// Restores the limits of a test from a limits text. A measurement whose
-// vector no longer exists is skipped.
+// Restores the limits of a test from a limits text: each line goes to the
+// first measurement of its name that no earlier line restored. A
+// measurement whose vector no longer exists is skipped.
 RestoreLimitsResult RestoreLimitsText(const std::string& text, const std::string& expectedFirstLine, CTest& test,
                                       const ReportVectorNames& names, const ConfirmOtherLimits& confirm);
 // The same from a file, read line by line with bounded lines.
