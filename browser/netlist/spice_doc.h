@@ -324,6 +324,10 @@ public:
     // Bumped whenever a configuration's part lists change.
     void PartListsChanged() { ++membershipEpoch_; }
 
+    // The Main page's data reduction (0 Interactive, 1 Batch), script use
+    // and vector-saving choice, beside runMode, its run mode.
+    std::int32_t dataReduction = 0, useScripts = 0, saveDataChoice = -1;
+
 protected:
     CBrowserApp& app_;
     // Which part ids a configuration holds (null: the configuration is not

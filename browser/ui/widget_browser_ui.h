@@ -15,6 +15,7 @@
 #include "browser/dialogs/net_list_editor.h"
 #include "browser/dialogs/set_nominal.h"
 #include "browser/dialogs/sim_setup.h"
+#include "browser/dialogs/ui/sim_control_sheet.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
@@ -99,7 +100,18 @@ public:
     static constexpr int kReplaceParametersDialog = 273;
     static constexpr int kReplaceParametersDontWarn = 3;
 
+    // ---- the Simulation Control sheet (widget_browser_ui_sim_control.cpp) ----
+    static constexpr int kSimulationControlSheet = 161;
+    // Runs the sheet (RunDialog 161); its end code.
+    int RunSimulationControl(SpiceDoc& doc);
+    void RaiseSimulationControl(SpiceDoc& doc) override;
+    // The other windows the sheet opens; an empty one greys its button.
+    SimControlServices simControlServices;
+    // What the sheet's Main page keeps between openings.
+    SimControlMemory simControlMemory;
+
 private:
+    CPropShhetDlog* simControlSheet_ = nullptr; // while the sheet runs
     int RunModal(QDialog& dialog);
     // The run set-up windows and the parameters and tolerance dialogs;
     // kNotASetupDialog for any other dialog number.

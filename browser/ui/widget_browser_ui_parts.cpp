@@ -24,6 +24,20 @@ namespace {
 
 constexpr int kUpdateCacheDialog = 233;
 
+// The walk through the part sheets that "Edit Part" of a set-up starts:
+// Next and Prev move through the configuration's parts.
+PartSheetWalk SheetWalkOf(SpiceDoc& doc)
+{
+    PartSheetWalk walk;
+    walk.runSheet = [&doc](int part) {
+        Part* p = doc.partAt(part);
+        return p ? p->DoLabel("") : sheetend::Cancel;
+    };
+    walk.redraw = [&doc](int part) { DocumentSimControlDrawing(doc).RedrawPart(part); };
+    walk.select = [&doc](int part) { DocumentSimControlDrawing(doc).SelectPart(part); };
+    return walk;
+}
+
 void ShowBrowserHelp(SpiceDoc& doc, int topic)
 {
     doc.ui().ShowContextHelp(InstallDirectory() + std::string(help::kBrowserHelpFile), topic);
@@ -105,8 +119,7 @@ int WidgetBrowserUi::RunSetupDialog(SpiceDoc& doc, int dialogId)
             const int result = RunOptimizerSetup(doc, optimizerSetupMemory, modal);
             if (result < kEditPartResultBase)
                 return result;
-            if (Part* part = doc.partAt(result - kEditPartResultBase))
-                part->DoLabel("");
+            WalkPartSheets(doc, result - kEditPartResultBase, SheetWalkOf(doc));
         }
     case kParametersDialog: {
         CParametersDlg dialog(doc, lastParamConfig);
@@ -135,6 +148,8 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
 {
     if (const int answer = RunSetupDialog(doc, dialogId); answer != kNotASetupDialog)
         return answer;
+    if (dialogId == kSimulationControlSheet)
+        return RunSimulationControl(doc);
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());
