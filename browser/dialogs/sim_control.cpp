@@ -34,7 +34,8 @@ R AskDrawing(SpiceDoc& doc, F&& call, R fallback)
 template <class F>
 void TellDrawing(SpiceDoc& doc, F&& call)
 {
-    AskDrawing(doc, [&](CDravDrawingDriver& d) { return (call(d), 0); }, 0);
+    AskDrawing(
+        doc, [&](CDravDrawingDriver& d) { return (call(d), 0); }, 0);
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
@@ -53,38 +54,44 @@ std::string Upper(std::string text)
 
 int DocumentSimControlDrawing::CurrentConfig()
 {
-    return AskDrawing(doc_, [](CDravDrawingDriver& d) { return d.GetConfig(); }, doc_.currentConfigNumber);
+    return AskDrawing(
+        doc_, [](CDravDrawingDriver& d) { return d.GetConfig(); }, doc_.currentConfigNumber);
 }
 
 std::string DocumentSimControlDrawing::ConfigName(int config)
 {
-    return AskDrawing(doc_, [config](CDravDrawingDriver& d) { return d.GetconfigName(config); }, std::string());
+    return AskDrawing(
+        doc_, [config](CDravDrawingDriver& d) { return d.GetconfigName(config); }, std::string());
 }
 
 int DocumentSimControlDrawing::NextConfig(int config)
 {
-    return AskDrawing(doc_, [config](CDravDrawingDriver& d) { return d.GetNextConfig(config); }, -1);
+    return AskDrawing(
+        doc_, [config](CDravDrawingDriver& d) { return d.GetNextConfig(config); }, -1);
 }
 
 std::string DocumentSimControlDrawing::CheckedSetupName()
 {
-    return AskDrawing(doc_, [](CDravDrawingDriver& d) { return d.GetCheckedSpiceSetupName(); }, std::string());
+    return AskDrawing(
+        doc_, [](CDravDrawingDriver& d) { return d.GetCheckedSpiceSetupName(); }, std::string());
 }
 
 std::string DocumentSimControlDrawing::SetupNames()
 {
-    return AskDrawing(doc_, [](CDravDrawingDriver& d) { return d.GetECNames(); }, std::string());
+    return AskDrawing(
+        doc_, [](CDravDrawingDriver& d) { return d.GetECNames(); }, std::string());
 }
 
 int DocumentSimControlDrawing::SetupNumber(const std::string& setupName)
 {
-    return AskDrawing(doc_, [&](CDravDrawingDriver& d) { return d.GetECConfigNum(setupName); }, -1);
+    return AskDrawing(
+        doc_, [&](CDravDrawingDriver& d) { return d.GetECConfigNum(setupName); }, -1);
 }
 
 std::string DocumentSimControlDrawing::SetupName(int setupNumber)
 {
-    return AskDrawing(doc_, [setupNumber](CDravDrawingDriver& d) { return d.GetECConfigName(setupNumber); },
-                      std::string());
+    return AskDrawing(
+        doc_, [setupNumber](CDravDrawingDriver& d) { return d.GetECConfigName(setupNumber); }, std::string());
 }
 
 void DocumentSimControlDrawing::SetConfigByName(const std::string& configName)
@@ -99,12 +106,14 @@ void DocumentSimControlDrawing::SetSetup(const std::string& setupName)
 
 bool DocumentSimControlDrawing::Dirty()
 {
-    return AskDrawing(doc_, [](CDravDrawingDriver& d) { return d.GetDirty(); }, false);
+    return AskDrawing(
+        doc_, [](CDravDrawingDriver& d) { return d.GetDirty(); }, false);
 }
 
 int DocumentSimControlDrawing::FirstSelectedPart()
 {
-    return AskDrawing(doc_, [](CDravDrawingDriver& d) { return d.GetNextSelecedPart(-1); }, -1);
+    return AskDrawing(
+        doc_, [](CDravDrawingDriver& d) { return d.GetNextSelecedPart(-1); }, -1);
 }
 
 void DocumentSimControlDrawing::SelectDocumentConfig(int config)
@@ -125,7 +134,8 @@ void DocumentSimControlDrawing::EditSetup(const std::string& setupName)
 
 int DocumentSimControlDrawing::SaveDataChoice(int current)
 {
-    return AskDrawing(doc_, [current](CDravDrawingDriver& d) { return d.InvokeSaveDataDialog(current); }, current);
+    return AskDrawing(
+        doc_, [current](CDravDrawingDriver& d) { return d.InvokeSaveDataDialog(current); }, current);
 }
 
 void DocumentSimControlDrawing::RedrawPart(int part)
@@ -313,7 +323,7 @@ ModeControls OpeningModeControls(int storedMode, int storedReduction)
 {
     ModeControls c;
     c.mode = storedMode >= 0 && storedMode <= static_cast<int>(RunMode::Template) ? static_cast<RunMode>(storedMode)
-                                                                                   : RunMode::Standard;
+                                                                                  : RunMode::Standard;
     c.reduction = storedReduction == 1 ? DataReduction::Batch : DataReduction::Interactive;
     c.useScript = true;
     c.scriptEnabled = c.mode == RunMode::Standard;
@@ -416,8 +426,7 @@ int StartingPart(const SpiceDoc& doc, int drawingSelected, int remembered)
 
 FaultOutcome ChooseFault(SpiceDoc& doc, SimControlDrawing& drawing, const std::vector<MainListEntry>& entries,
                          const std::vector<int>& selected, int& remembered,
-                         const std::function<std::optional<FaultChoice>(int part)>& choose,
-                         MainPageSelection& state)
+                         const std::function<std::optional<FaultChoice>(int part)>& choose, MainPageSelection& state)
 {
     if (selected.size() != 1 || selected.front() < 0 || selected.front() >= static_cast<int>(entries.size()))
         return FaultOutcome::NotOneSelected;

@@ -209,8 +209,7 @@ int StartingPart(const SpiceDoc& doc, int drawingSelected, int remembered);
 enum class FaultOutcome { Chosen, Cancelled, NotOneSelected, NoPart };
 FaultOutcome ChooseFault(SpiceDoc& doc, SimControlDrawing& drawing, const std::vector<MainListEntry>& entries,
                          const std::vector<int>& selected, int& remembered,
-                         const std::function<std::optional<FaultChoice>(int part)>& choose,
-                         MainPageSelection& state);
+                         const std::function<std::optional<FaultChoice>(int part)>& choose, MainPageSelection& state);
 
 // The part sheets of the Next and Prev walk: `runSheet` runs a part's
 // sheet and gives its end code; a sheet not cancelled redraws its part;

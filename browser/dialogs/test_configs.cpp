@@ -50,9 +50,8 @@ int TestConfigsEditor::FindPrefix(const std::vector<std::string>& texts, const s
 
 void TestConfigsEditor::InsertPair(TestConfigPair pair)
 {
-    const auto at = std::upper_bound(pairs_.begin(), pairs_.end(), pair, [](const auto& a, const auto& b) {
-        return ListTextLess(a.text, b.text);
-    });
+    const auto at = std::upper_bound(pairs_.begin(), pairs_.end(), pair,
+                                     [](const auto& a, const auto& b) { return ListTextLess(a.text, b.text); });
     pairs_.insert(at, std::move(pair));
 }
 
@@ -72,8 +71,8 @@ void TestConfigsEditor::FillPairs(const SpiceDoc& doc, SimControlDrawing& drawin
         pair.text = TestConfigText(configName, record->setupName);
         pair.configNumber = record->configNumber;
         const auto exact = std::find(setups_.begin(), setups_.end(), record->setupName);
-        pair.setupIndex = exact != setups_.end() ? static_cast<int>(exact - setups_.begin())
-                                                 : FindPrefix(setups_, record->setupName);
+        pair.setupIndex =
+            exact != setups_.end() ? static_cast<int>(exact - setups_.begin()) : FindPrefix(setups_, record->setupName);
         InsertPair(std::move(pair));
     }
 }

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(SimControlRules, ListFollowsTheDrawingsNamesAndSortsWithoutCase)
 {
-    AddSimulationRecord(doc(), 2, 1, "Setup1"); // position 0: "zeta + Setup1"
+    AddSimulationRecord(doc(), 2, 1, "Setup1");  // position 0: "zeta + Setup1"
     AddSimulationRecord(doc(), 0, 2, "OldName"); // renamed in the drawing to "Hot"
     AddSimulationRecord(doc(), 1, 7, "Gone");    // its set-up was deleted
     AddSimulationRecord(doc(), -1, 1, "Setup1"); // free
@@ -150,9 +150,9 @@ TEST(SimControlModes, OpeningShowsTheModeThatRuns)
         bool optimizerShown;
     };
     const Case cases[] = {
-        {0, RunMode::Standard, true, true, false, false},  {1, RunMode::Sweep, false, true, true, false},
+        {0, RunMode::Standard, true, true, false, false},    {1, RunMode::Sweep, false, true, true, false},
         {2, RunMode::MonteCarlo, false, true, false, false}, {3, RunMode::Optimizer, false, true, false, true},
-        {4, RunMode::Template, false, false, false, false}, {5, RunMode::Standard, true, true, false, false},
+        {4, RunMode::Template, false, false, false, false},  {5, RunMode::Standard, true, true, false, false},
         {-1, RunMode::Standard, true, true, false, false},
     };
     for (const Case& c : cases) {
@@ -325,14 +325,15 @@ TEST_F(SimControlParts, SteppingSetupOpensAgainUntilAResultBelowTheEditBase)
         sheetParts.push_back(part);
         return sheetend::Ok;
     };
-    const int result = RunPartSteppingSetup(doc(), r3,
-                                            [&](int part) {
-                                                dialogParts.push_back(part);
-                                                const int a = dialogAnswers.front();
-                                                dialogAnswers.pop_front();
-                                                return a;
-                                            },
-                                            walk);
+    const int result = RunPartSteppingSetup(
+        doc(), r3,
+        [&](int part) {
+            dialogParts.push_back(part);
+            const int a = dialogAnswers.front();
+            dialogAnswers.pop_front();
+            return a;
+        },
+        walk);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(dialogParts, (std::vector<int>{r3, r2, r1}));
     EXPECT_EQ(sheetParts, (std::vector<int>{r2, r1}));

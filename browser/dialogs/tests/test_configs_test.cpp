@@ -70,9 +70,9 @@ TEST_F(TestConfigsRules, AddRefusesAPairListedInAnyCaseAndAMissingSelection)
         TestConfigAdd result;
     };
     const Case cases[] = {
-        {"C1", "S10", TestConfigAdd::Added},         {"C1", "S1", TestConfigAdd::Added},
-        {"C1", "S1", TestConfigAdd::AlreadyExists},  {"c1", "s10", TestConfigAdd::AlreadyExists},
-        {"c1", "S1", TestConfigAdd::AlreadyExists},  {"Beta", "S1", TestConfigAdd::Added},
+        {"C1", "S10", TestConfigAdd::Added},           {"C1", "S1", TestConfigAdd::Added},
+        {"C1", "S1", TestConfigAdd::AlreadyExists},    {"c1", "s10", TestConfigAdd::AlreadyExists},
+        {"c1", "S1", TestConfigAdd::AlreadyExists},    {"Beta", "S1", TestConfigAdd::Added},
         {"", "S1", TestConfigAdd::NeedBothSelections}, {"C1", "", TestConfigAdd::NeedBothSelections},
     };
     for (const Case& c : cases) {

@@ -136,9 +136,12 @@ void CSimMainPage::BuildControls()
     auto* modeGroup = new QButtonGroup(this);
     auto* modeGrid = new QGridLayout(modeBox);
     const std::pair<RunMode, std::pair<int, const char*>> modes[] = {
-        {RunMode::Standard, {kStandardMode, "Standard"}}, {RunMode::MonteCarlo, {kMonteMode, "Monte Carlo"}},
-        {RunMode::Template, {kTemplateMode, "Simulation Template"}}, {RunMode::Sweep, {kSweepMode, "Sweep"}},
-        {RunMode::Optimizer, {kOptimizerMode, "Optimizer"}},       {RunMode::Faults, {kFaultsMode, "Faults"}},
+        {RunMode::Standard, {kStandardMode, "Standard"}},
+        {RunMode::MonteCarlo, {kMonteMode, "Monte Carlo"}},
+        {RunMode::Template, {kTemplateMode, "Simulation Template"}},
+        {RunMode::Sweep, {kSweepMode, "Sweep"}},
+        {RunMode::Optimizer, {kOptimizerMode, "Optimizer"}},
+        {RunMode::Faults, {kFaultsMode, "Faults"}},
     };
     int row = 0;
     for (const auto& [mode, control] : modes) {
@@ -182,7 +185,8 @@ void CSimMainPage::BuildControls()
     connect(sweepSetup, &QPushButton::clicked, this, [this] { OnSweepSetup(); });
     connect(parametersSetup, &QPushButton::clicked, this, [this] { OnSetupDialog(191); });
     connect(toleranceSetup, &QPushButton::clicked, this, [this] { OnSetupDialog(258); });
-    QPushButton* setupButtons[] = {standardSetup, monteSetup, optimizeSetup, sweepSetup, parametersSetup, toleranceSetup};
+    QPushButton* setupButtons[] = {standardSetup, monteSetup,      optimizeSetup,
+                                   sweepSetup,    parametersSetup, toleranceSetup};
     for (int i = 0; i < 6; ++i)
         advancedGrid->addWidget(setupButtons[i], i / 3, i % 3);
     auto* saveData = Button("Save Data From ...", kSaveDataButton);
@@ -385,14 +389,15 @@ void CSimMainPage::OnOk()
 
 void CSimMainPage::Tell(const std::string& text, bool error)
 {
-    platform::messages().show(text, "", platform::mb::Ok | (error ? platform::mb::IconError : platform::mb::IconWarning));
+    platform::messages().show(text, "",
+                              platform::mb::Ok | (error ? platform::mb::IconError : platform::mb::IconWarning));
 }
 
 void CSimMainPage::OnSimulateSelections()
 {
     ExchangeData(true);
-    const RunSelection selection = MakeRunSelection(doc_, entries_, SelectedEntries(), choices_, state_,
-                                                    doc_.app().simulationTimeLimit);
+    const RunSelection selection =
+        MakeRunSelection(doc_, entries_, SelectedEntries(), choices_, state_, doc_.app().simulationTimeLimit);
     DocumentRunLink link(doc_);
     SteadyRunClock clock;
     DocumentRunListing listing(doc_, [this](const std::string& message) { Tell(message, true); });
@@ -414,9 +419,9 @@ void CSimMainPage::OnFault()
 {
     if (!services_.selectFailureMode)
         return;
-    const FaultOutcome outcome =
-        ChooseFault(doc_, drawing_, entries_, SelectedEntries(), memory_.faultPart,
-                    [this](int part) { return services_.selectFailureMode(doc_, part); }, state_);
+    const FaultOutcome outcome = ChooseFault(
+        doc_, drawing_, entries_, SelectedEntries(), memory_.faultPart,
+        [this](int part) { return services_.selectFailureMode(doc_, part); }, state_);
     if (outcome == FaultOutcome::NotOneSelected)
         Tell(kSelectOneMessage, true);
     faultButton_->setText(platform::toQString(state_.faultButtonText));
@@ -512,7 +517,8 @@ void CSimMainPage::OnSweepSetup()
     };
     walk.redraw = [this](int part) { drawing_.RedrawPart(part); };
     walk.select = [this](int part) { drawing_.SelectPart(part); };
-    RunPartSteppingSetup(doc_, start, [this](int part) { return services_.runSweepDialog(doc_, part); }, walk);
+    RunPartSteppingSetup(
+        doc_, start, [this](int part) { return services_.runSweepDialog(doc_, part); }, walk);
 }
 
 void CSimMainPage::OnSaveDataFrom()

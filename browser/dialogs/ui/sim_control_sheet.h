@@ -69,8 +69,7 @@ public:
                          kMonteSetup = 1405, kOptimizeSetup = 1406, kSweepSetup = 1407, kParametersSetup = 1408,
                          kToleranceSetup = 1419, kSaveDataButton = 1622;
 
-    CSimMainPage(SpiceDoc& doc, SimControlServices& services, SimControlMemory& memory,
-                 SimControlDrawing& drawing);
+    CSimMainPage(SpiceDoc& doc, SimControlServices& services, SimControlMemory& memory, SimControlDrawing& drawing);
     ~CSimMainPage() override;
     // The sheet edits no part, so no part asks the page's kind.
     Kind kind() const override { return Kind::Label; }
