@@ -14,7 +14,6 @@ inline constexpr int kUnbuiltCommands[] = {
     33002, 32999, // Mechanical Properties, and its context-menu form
     33150, 33149, // Footprint, and the context menu's Edit Footprint
     33114,        // the Sweep set-up
-    32888,        // Simulation Control
     32892,        // the Alter tool
     33086,        // Export
 };
