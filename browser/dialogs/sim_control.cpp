@@ -299,10 +299,7 @@ void FollowOpeningEntry(SpiceDoc& doc, SimControlDrawing& drawing, const std::ve
     Simulation* record = EntrySimulation(doc, entry);
     if (!record)
         return;
-    if (!opening.exact)
-        SplitTestConfigText(entry.text, state.configName, state.setupName);
-    else
-        state.setupName = record->setupName;
+    SplitTestConfigText(entry.text, state.configName, state.setupName);
     const bool wasCurrent = MakeEntryConfigCurrent(doc, drawing, *record, state);
     if (!wasCurrent || !opening.exact)
         drawing.SetSetup(record->setupName);

@@ -402,7 +402,10 @@ void CSimMainPage::OnSimulateSelections()
     SteadyRunClock clock;
     DocumentRunListing listing(doc_, [this](const std::string& message) { Tell(message, true); });
     BoxRunQuestions questions;
+    // The run pumps events: the page takes no second press meanwhile.
+    setEnabled(false);
     RunSequence(link, clock, listing, questions).Run(selection);
+    setEnabled(true);
     RefreshResultDialogs();
     doc_.ui().AlarmSummaryAfterRun(doc_);
 }
