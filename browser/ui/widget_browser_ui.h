@@ -3,7 +3,8 @@
 // the "Net List Errors" window of each document, the "Mixed Signal Logic
 // Levels" dialog, the "Net List Editor" and the "Drawing Tree" window
 // (widget_browser_ui.cpp); each document's "Alarm Summary Report" and "Set
-// Measurement Limits" (widget_browser_ui_limits.cpp); the Part
+// Measurement Limits" (widget_browser_ui_limits.cpp); the "Simulation
+// Control" sheet (widget_browser_ui_sim_control.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
 // (widget_browser_ui_parts.cpp); the help pages, opened in the desktop's
 // web browser (widget_browser_ui_help.cpp).

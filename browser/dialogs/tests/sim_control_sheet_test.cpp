@@ -188,6 +188,10 @@ TEST_F(SimControlSheet, RefusalsOfTheMainPage)
     EXPECT_EQ(messages.shown[0].text, kNoItemsSelectedMessage);
     EXPECT_EQ(messages.shown[1].text, kNoSelectionMessage);
     EXPECT_EQ(messages.shown[2].text, kNoProjectMessage);
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.caption, "") << shown.text;
+        EXPECT_EQ(shown.style & platform::mb::IconMask, platform::mb::IconError) << shown.text;
+    }
 }
 
 TEST_F(SimControlSheet, TestConfigurationsPageAddsDeletesAndWritesBack)

@@ -387,10 +387,9 @@ void CSimMainPage::OnOk()
     EndSheet(sheetend::Ok);
 }
 
-void CSimMainPage::Tell(const std::string& text, bool error)
+void CSimMainPage::Refuse(const std::string& text)
 {
-    platform::messages().show(text, "",
-                              platform::mb::Ok | (error ? platform::mb::IconError : platform::mb::IconWarning));
+    platform::messages().show(text, "", platform::mb::Ok | platform::mb::IconError);
 }
 
 void CSimMainPage::OnSimulateSelections()
@@ -400,7 +399,7 @@ void CSimMainPage::OnSimulateSelections()
         MakeRunSelection(doc_, entries_, SelectedEntries(), choices_, state_, doc_.app().simulationTimeLimit);
     DocumentRunLink link(doc_);
     SteadyRunClock clock;
-    DocumentRunListing listing(doc_, [this](const std::string& message) { Tell(message, true); });
+    DocumentRunListing listing(doc_, [this](const std::string& message) { Refuse(message); });
     BoxRunQuestions questions;
     // The run pumps events: the page takes no second press meanwhile.
     setEnabled(false);
@@ -426,14 +425,14 @@ void CSimMainPage::OnFault()
         doc_, drawing_, entries_, SelectedEntries(), memory_.faultPart,
         [this](int part) { return services_.selectFailureMode(doc_, part); }, state_);
     if (outcome == FaultOutcome::NotOneSelected)
-        Tell(kSelectOneMessage, true);
+        Refuse(kSelectOneMessage);
     faultButton_->setText(platform::toQString(state_.faultButtonText));
 }
 
 void CSimMainPage::OnAlarm()
 {
     if (SelectedEntries().empty()) {
-        Tell(kNoItemsSelectedMessage, true);
+        Refuse(kNoItemsSelectedMessage);
         return;
     }
     doc_.ui().ShowAlarmSummary(doc_);
@@ -472,7 +471,7 @@ bool CSimMainPage::RequireProject()
 {
     if (doc_.app().link.linkState != 0 && doc_.launcherLink.billboard)
         return true;
-    Tell(kNoProjectMessage, false);
+    Refuse(kNoProjectMessage);
     return false;
 }
 
@@ -488,7 +487,7 @@ void CSimMainPage::OnOptimizeSetup()
         return;
     drawing_.SelectDocumentConfig(drawing_.CurrentConfig());
     if (StartingPart(doc_, drawing_.FirstSelectedPart(), -1) < 0) {
-        Tell(kNoPartsToOptimize, false);
+        Refuse(kNoPartsToOptimize);
         return;
     }
     doc_.ui().RunDialog(doc_, kOptimizerSetupDialog, -1);
@@ -500,7 +499,7 @@ void CSimMainPage::OnSweepSetup()
         return;
     const std::vector<int> selected = SelectedEntries();
     if (selected.size() != 1) {
-        Tell(kSelectOneMessage, true);
+        Refuse(kSelectOneMessage);
         return;
     }
     if (const Simulation* record = EntrySimulation(doc_, entries_[static_cast<std::size_t>(selected.front())]))
@@ -510,7 +509,7 @@ void CSimMainPage::OnSweepSetup()
     drawing_.SelectDocumentConfig(drawing_.CurrentConfig());
     const int start = StartingPart(doc_, -1, memory_.sweepPart);
     if (start < 0) {
-        Tell(kNoPartsToSweep, false);
+        Refuse(kNoPartsToSweep);
         return;
     }
     PartSheetWalk walk;

@@ -111,7 +111,8 @@ private:
     void ShowModes();
     void ReadModes();
     bool RequireProject();
-    void Tell(const std::string& text, bool error);
+    // A refusal in a box without a caption.
+    void Refuse(const std::string& text);
 
     SpiceDoc& doc_;
     SimControlServices& services_;
