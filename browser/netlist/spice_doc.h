@@ -340,6 +340,9 @@ public:
     // it stood on the screen (the window's own bytes); neither is stored.
     std::int32_t currentFaultList = 0;
     std::string faultTreeWindowGeometry;
+    // The Main page's data reduction (0 Interactive, 1 Batch), script use
+    // and vector-saving choice, beside runMode, its run mode.
+    std::int32_t dataReduction = 0, useScripts = 0, saveDataChoice = -1;
 
 protected:
     CBrowserApp& app_;

@@ -3,7 +3,8 @@
 // the "Net List Errors" window of each document, the "Mixed Signal Logic
 // Levels" dialog, the "Net List Editor" and the "Drawing Tree" window
 // (widget_browser_ui.cpp); each document's "Alarm Summary Report" and "Set
-// Measurement Limits" (widget_browser_ui_limits.cpp); the Part
+// Measurement Limits" (widget_browser_ui_limits.cpp); the "Simulation
+// Control" sheet (widget_browser_ui_sim_control.cpp); the Part
 // Browser, Update Cache and User Property Help dialogs
 // (widget_browser_ui_parts.cpp); the fault-tree design window
 // (widget_browser_ui_fault_tree.cpp); the help pages, opened in the desktop's
@@ -19,6 +20,7 @@
 #include "browser/dialogs/set_nominal.h"
 #include "browser/dialogs/sim_setup.h"
 #include "browser/dialogs/sweep_setup.h"
+#include "browser/dialogs/ui/sim_control_sheet.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/help_location.h"
 #include "browser/partbrowser/part_browser_model.h"
@@ -122,7 +124,18 @@ public:
     int RunAlter(SpiceDoc& doc, IpcBillboard* mailbox, const std::string& name,
                  const std::shared_ptr<platform::Dispatch>& launcher) override;
 
+    // ---- the Simulation Control sheet (widget_browser_ui_sim_control.cpp) ----
+    static constexpr int kSimulationControlSheet = 161;
+    // Runs the sheet (RunDialog 161); its end code.
+    int RunSimulationControl(SpiceDoc& doc);
+    void RaiseSimulationControl(SpiceDoc& doc) override;
+    // The other windows the sheet opens; an empty one greys its button.
+    SimControlServices simControlServices;
+    // What the sheet's Main page keeps between openings.
+    SimControlMemory simControlMemory;
+
 private:
+    CPropShhetDlog* simControlSheet_ = nullptr; // while the sheet runs
     int RunModal(QDialog& dialog);
     // The run set-up windows and the parameters and tolerance dialogs;
     // kNotASetupDialog for any other dialog number.

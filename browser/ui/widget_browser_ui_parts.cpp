@@ -26,6 +26,20 @@ namespace {
 
 constexpr int kUpdateCacheDialog = 233;
 
+// The walk through the part sheets that "Edit Part" of a set-up starts:
+// Next and Prev move through the configuration's parts.
+PartSheetWalk SheetWalkOf(SpiceDoc& doc)
+{
+    PartSheetWalk walk;
+    walk.runSheet = [&doc](int part) {
+        Part* p = doc.partAt(part);
+        return p ? p->DoLabel("") : sheetend::Cancel;
+    };
+    walk.redraw = [&doc](int part) { DocumentSimControlDrawing(doc).RedrawPart(part); };
+    walk.select = [&doc](int part) { DocumentSimControlDrawing(doc).SelectPart(part); };
+    return walk;
+}
+
 void ShowBrowserHelp(SpiceDoc& doc, int topic)
 {
     doc.ui().ShowContextHelp(InstallDirectory() + std::string(help::kBrowserHelpFile), topic);
@@ -129,6 +143,8 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
         return answer;
     if (dialogId == kFaultSimulationStatusDialog)
         return RunFaultSimulationStatus(doc, nullptr, [this](QDialog& dialog) { return RunModal(dialog); });
+    if (dialogId == kSimulationControlSheet)
+        return RunSimulationControl(doc);
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

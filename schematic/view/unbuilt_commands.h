@@ -13,7 +13,6 @@ inline constexpr int kUnbuiltCommands[] = {
     33141,        // Back-Annotate from BAE
     33002, 32999, // Mechanical Properties, and its context-menu form
     33150, 33149, // Footprint, and the context menu's Edit Footprint
-    32888,        // Simulation Control
     33086,        // Export
 };
 

@@ -254,7 +254,6 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
         33107,        // Import Spice Model
         33141,        // Back-Annotate from BAE
         33002, 33150, // Mechanical Properties, Footprint
-        32888,        // Simulation Control
         33086,        // Export
     };
     frame->UpdateCommandStates();
@@ -266,7 +265,7 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
         EXPECT_FALSE(child->UpdateCommand(id).enabled) << id;
     }
     // Their neighbours in the same menus stay enabled.
-    for (int id : {32880, 32889, 32893, 33085})
+    for (int id : {32880, 32888, 32889, 32893, 33085})
         EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
 }
 
