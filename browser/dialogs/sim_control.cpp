@@ -150,17 +150,6 @@ void DocumentSimControlDrawing::SelectPart(int part)
 
 // ---- texts ----
 
-std::vector<std::string> SplitSetupNames(const std::string& names)
-{
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t end = names.find('\n'); end != std::string::npos && end > start; end = names.find('\n', start)) {
-        out.push_back(names.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string TestConfigText(const std::string& configName, const std::string& setupName)
 {
     return configName + " + " + setupName;
@@ -394,31 +383,9 @@ std::string TemplateHelpPath(const std::string& folder, const std::string& templ
 
 // ---- faults and part sheets ----
 
-namespace {
-
-// A live part of the current configuration.
-bool LivePartInConfig(const SpiceDoc& doc, int part)
-{
-    const Part* p = doc.partAt(part);
-    return p && p->deletedState == 0 && doc.ConfigHasPart(part, -1);
-}
-
-} // namespace
-
 int StartingPart(const SpiceDoc& doc, int drawingSelected, int remembered)
 {
-    constexpr int kCurrent = -1;
-    // The walks answer the part they started from when they find none.
-    int part = drawingSelected >= 0 ? drawingSelected : remembered;
-    if (part < 0) {
-        part = doc.NextPartInConfig(-1, kCurrent);
-    } else if (!LivePartInConfig(doc, part)) {
-        const int before = doc.PrevPartInConfig(part, kCurrent);
-        part = before >= 0 && before != part ? before : doc.NextPartInConfig(-1, kCurrent);
-    }
-    if (part >= doc.partCount())
-        part = doc.PrevPartInConfig(part, kCurrent);
-    return part >= 0 && LivePartInConfig(doc, part) ? part : -1;
+    return StartingPartInConfig(doc, drawingSelected >= 0 ? drawingSelected : remembered, -1);
 }
 
 FaultOutcome ChooseFault(SpiceDoc& doc, SimControlDrawing& drawing, const std::vector<MainListEntry>& entries,
@@ -439,49 +406,12 @@ FaultOutcome ChooseFault(SpiceDoc& doc, SimControlDrawing& drawing, const std::v
         return FaultOutcome::Cancelled;
     }
     remembered = choice->part;
-    state.faultButtonText = choice->description;
+    state.faultButtonText = choice->caption;
     state.faultPart = choice->part;
     state.faultMode = choice->mode;
     doc.faultText = choice->faultText;
     doc.faultState[0] = choice->mode;
     return FaultOutcome::Chosen;
-}
-
-int WalkPartSheets(const SpiceDoc& doc, int part, const PartSheetWalk& walk)
-{
-    int result = sheetend::Cancel;
-    // The user ends the walk; Next after the last part and Prev before the
-    // first end it too.
-    while (part >= 0) {
-        result = walk.runSheet(part);
-        if (result != sheetend::Cancel && walk.redraw)
-            walk.redraw(part);
-        int next = -1;
-        if (result == sheetend::NextPart)
-            next = doc.NextPartInConfig(part, -1);
-        else if (result == sheetend::PrevPart)
-            next = doc.PrevPartInConfig(part, -1);
-        else
-            break;
-        if (next < 0 || next == part)
-            break; // no part after the last or before the first
-        part = next;
-        if (walk.select)
-            walk.select(part);
-    }
-    return result;
-}
-
-int RunPartSteppingSetup(const SpiceDoc& doc, int part, const std::function<int(int part)>& runDialog,
-                         const PartSheetWalk& walk)
-{
-    for (;;) {
-        const int result = runDialog(part);
-        if (result < kEditPartResultBase)
-            return result;
-        part = result - kEditPartResultBase;
-        WalkPartSheets(doc, part, walk);
-    }
 }
 
 // ---- simulate ----

@@ -12,6 +12,7 @@
 // editor (DocumentSimControlDrawing).
 #pragma once
 
+#include "browser/dialogs/failure_dialogs.h"
 #include "browser/netlist/run_sequence.h"
 
 #include <array>
@@ -80,10 +81,6 @@ public:
 private:
     SpiceDoc& doc_;
 };
-
-// The names of a set-up name list: every name followed by "\n" (a name
-// without its "\n" at the end is not taken).
-std::vector<std::string> SplitSetupNames(const std::string& names);
 
 // "<configuration> + <set-up>", as both pages list a test configuration.
 std::string TestConfigText(const std::string& configName, const std::string& setupName);
@@ -188,14 +185,6 @@ std::string TemplateHelpPath(const std::string& folder, const std::string& templ
 
 // ---- faults and part sheets ----
 
-// What Select Failure Mode hands back on OK.
-struct FaultChoice {
-    int part = -1;
-    int mode = 0;
-    std::string description; // the fault button's text
-    std::string faultText;   // the document's fault text
-};
-
 // The part a fault choice or a set-up's part walk starts from: the
 // drawing's selected part, else the remembered one (kept when it is in the
 // current configuration, else the one before it, else the first), else the
@@ -210,24 +199,6 @@ enum class FaultOutcome { Chosen, Cancelled, NotOneSelected, NoPart };
 FaultOutcome ChooseFault(SpiceDoc& doc, SimControlDrawing& drawing, const std::vector<MainListEntry>& entries,
                          const std::vector<int>& selected, int& remembered,
                          const std::function<std::optional<FaultChoice>(int part)>& choose, MainPageSelection& state);
-
-// The part sheets of the Next and Prev walk: `runSheet` runs a part's
-// sheet and gives its end code; a sheet not cancelled redraws its part;
-// Next and Prev move to the configuration's next or previous part, which
-// the drawing selects. Returns the last end code.
-struct PartSheetWalk {
-    std::function<int(int part)> runSheet;
-    std::function<void(int part)> redraw;
-    std::function<void(int part)> select;
-};
-int WalkPartSheets(const SpiceDoc& doc, int part, const PartSheetWalk& walk);
-
-// The part-stepping set-up loop of Optimizer and Sweep: `runDialog` runs
-// the set-up window on a part; below kEditPartResultBase ends the loop,
-// kEditPartResultBase + n walks the sheets from part n and opens the window
-// again. Returns the window's last result.
-int RunPartSteppingSetup(const SpiceDoc& doc, int part, const std::function<int(int part)>& runDialog,
-                         const PartSheetWalk& walk);
 
 // ---- simulate ----
 

@@ -275,7 +275,9 @@ void SaySetupRefused(const char* text)
 
 int StartingPartInConfig(const SpiceDoc& doc, int remembered, int config)
 {
-    const auto held = [&](int part) { return part >= 0 && doc.ConfigHasPart(part, config); };
+    // A part past the table is held by no configuration, whatever the
+    // membership bits say.
+    const auto held = [&](int part) { return part >= 0 && part < doc.partCount() && doc.ConfigHasPart(part, config); };
     int part = remembered;
     if (part >= doc.partCount())
         part = doc.PrevPartInConfig(part, config);

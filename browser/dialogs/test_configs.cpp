@@ -1,5 +1,6 @@
 #include "browser/dialogs/test_configs.h"
 
+#include "browser/dialogs/measurement_tree.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
 #include "browser/parts/spice_text.h"

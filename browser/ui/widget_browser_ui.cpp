@@ -16,7 +16,10 @@
 
 namespace browser {
 
-WidgetBrowserUi::WidgetBrowserUi() = default;
+WidgetBrowserUi::WidgetBrowserUi()
+{
+    InstallSimControlServices();
+}
 WidgetBrowserUi::~WidgetBrowserUi() = default;
 
 std::unique_ptr<LauncherStatusView> WidgetBrowserUi::MakeLauncherStatusView()

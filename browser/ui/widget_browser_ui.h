@@ -135,6 +135,8 @@ public:
     SimControlMemory simControlMemory;
 
 private:
+    // Gives simControlServices the suite's windows (the constructor).
+    void InstallSimControlServices();
     CPropShhetDlog* simControlSheet_ = nullptr; // while the sheet runs
     int RunModal(QDialog& dialog);
     // The run set-up windows and the parameters and tolerance dialogs;

@@ -26,20 +26,6 @@ namespace {
 
 constexpr int kUpdateCacheDialog = 233;
 
-// The walk through the part sheets that "Edit Part" of a set-up starts:
-// Next and Prev move through the configuration's parts.
-PartSheetWalk SheetWalkOf(SpiceDoc& doc)
-{
-    PartSheetWalk walk;
-    walk.runSheet = [&doc](int part) {
-        Part* p = doc.partAt(part);
-        return p ? p->DoLabel("") : sheetend::Cancel;
-    };
-    walk.redraw = [&doc](int part) { DocumentSimControlDrawing(doc).RedrawPart(part); };
-    walk.select = [&doc](int part) { DocumentSimControlDrawing(doc).SelectPart(part); };
-    return walk;
-}
-
 void ShowBrowserHelp(SpiceDoc& doc, int topic)
 {
     doc.ui().ShowContextHelp(InstallDirectory() + std::string(help::kBrowserHelpFile), topic);

@@ -99,15 +99,14 @@ TEST_F(SimControlSheet, StoredModesShowTheModeThatRuns)
 
 TEST_F(SimControlSheet, ButtonsOfWindowsNotGivenAreGreyed)
 {
-    const int serviced[] = {CSimMainPage::kResultsButton, CSimMainPage::kFaultButton, CSimMainPage::kSweepSetup};
+    const int serviced[] = {CSimMainPage::kResultsButton, CSimMainPage::kFaultButton};
     {
         const auto page = OpenMain();
         for (int id : serviced)
             EXPECT_FALSE(SheetControl<QPushButton>(*page, id).isEnabled()) << id;
     }
-    services.openResultsDialog = [](SpiceDoc&, QWidget&) { return std::make_unique<QDialog>(); };
+    services.openResultsDialog = [](SpiceDoc&, QWidget& owner) { return new QDialog(&owner); };
     services.selectFailureMode = [](SpiceDoc&, int) { return std::optional<FaultChoice>(); };
-    services.runSweepDialog = [](SpiceDoc&, int) { return 1; };
     const auto page = OpenMain();
     for (int id : serviced)
         EXPECT_TRUE(SheetControl<QPushButton>(*page, id).isEnabled()) << id;

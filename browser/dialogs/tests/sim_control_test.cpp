@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -288,57 +287,6 @@ TEST_F(SimControlParts, FaultChoiceNeedsOneEntryAndFillsTheButtonAndDocument)
     EXPECT_EQ(state.faultButtonText, "Fault: R2\nshort");
 }
 
-TEST_F(SimControlParts, NextAndPrevWalkTheConfigurationsParts)
-{
-    std::deque<int> answers{sheetend::NextPart, sheetend::NextPart, sheetend::PrevPart, sheetend::Cancel};
-    std::vector<int> shown;
-    PartSheetWalk walk;
-    walk.runSheet = [&](int part) {
-        shown.push_back(part);
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    };
-    walk.redraw = [&](int part) { drawing.RedrawPart(part); };
-    walk.select = [&](int part) { drawing.SelectPart(part); };
-
-    EXPECT_EQ(WalkPartSheets(doc(), r1, walk), sheetend::Cancel);
-    EXPECT_EQ(shown, (std::vector<int>{r1, r2, r3, r2})) << "the part of another configuration is passed over";
-    const std::vector<std::string> expected{"redraw " + std::to_string(r1), "pick " + std::to_string(r2),
-                                            "redraw " + std::to_string(r2), "pick " + std::to_string(r3),
-                                            "redraw " + std::to_string(r3), "pick " + std::to_string(r2)};
-    EXPECT_EQ(drawing.calls, expected) << "a cancelled sheet redraws nothing";
-
-    // Next past the last part ends the walk.
-    shown.clear();
-    answers = {sheetend::NextPart};
-    EXPECT_EQ(WalkPartSheets(doc(), r3, walk), sheetend::NextPart);
-    EXPECT_EQ(shown, (std::vector<int>{r3}));
-}
-
-TEST_F(SimControlParts, SteppingSetupOpensAgainUntilAResultBelowTheEditBase)
-{
-    std::deque<int> dialogAnswers{kEditPartResultBase + r2, kEditPartResultBase + r1, 1};
-    std::vector<int> dialogParts, sheetParts;
-    PartSheetWalk walk;
-    walk.runSheet = [&](int part) {
-        sheetParts.push_back(part);
-        return sheetend::Ok;
-    };
-    const int result = RunPartSteppingSetup(
-        doc(), r3,
-        [&](int part) {
-            dialogParts.push_back(part);
-            const int a = dialogAnswers.front();
-            dialogAnswers.pop_front();
-            return a;
-        },
-        walk);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(dialogParts, (std::vector<int>{r3, r2, r1}));
-    EXPECT_EQ(sheetParts, (std::vector<int>{r2, r1}));
-}
-
 TEST_F(SimControlRules, SimulateHandsTheStoredModeAndSelectionInListOrder)
 {
     Simulation& first = AddSimulationRecord(doc(), 0, 1, "Setup1");
@@ -386,15 +334,6 @@ TEST_F(SimControlRules, ChoicesReachTheDocument)
 
 TEST(SimControlTexts, SetupNamesAndPairTexts)
 {
-    struct Case {
-        const char* names;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
-        {"A\nB\n", {"A", "B"}}, {"A\nB", {"A"}}, {"\nA\n", {}}, {"", {}}, {"Setup 1\n", {"Setup 1"}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SplitSetupNames(c.names), c.expected) << c.names;
     std::string config, setup;
     ASSERT_TRUE(SplitTestConfigText(TestConfigText("A + B", "C"), config, setup));
     EXPECT_EQ(config, "A");

@@ -2,6 +2,7 @@
 
 #include "browser/automation/part_browser.h"
 #include "browser/dialogs/sim_setup.h"
+#include "browser/dialogs/sweep_setup.h"
 #include "browser/netlist/run_sequence.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
@@ -91,6 +92,8 @@ CSimMainPage::CSimMainPage(SpiceDoc& doc, SimControlServices& services, SimContr
 CSimMainPage::~CSimMainPage()
 {
     pollTimer_->stop();
+    for (const QPointer<QDialog>& dialog : resultDialogs_)
+        delete dialog.data();
     if (CMarriksAppDriver* launcher = doc_.app().link.launcherDriver.get(); launcher && launcher->object()) {
         try {
             launcher->SetRemoteSpice(0);
@@ -115,7 +118,13 @@ void CSimMainPage::BuildControls()
     auto* alarm = Button("Alarm", kAlarmButton);
     auto* status = Button("Status", kStatusButton);
     faultButton_ = Button(kNoFaultText, kFaultButton);
-    testDesign->hide();
+    // The fault-tree design window has no other way in: the button shows
+    // when the window is given.
+    testDesign->setVisible(static_cast<bool>(services_.runTestDesign));
+    connect(testDesign, &QPushButton::clicked, this, [this] {
+        if (services_.runTestDesign)
+            services_.runTestDesign(doc_);
+    });
     status->setEnabled(false);
     // No help page is written for the sheet yet.
     help->setEnabled(false);
@@ -178,7 +187,6 @@ void CSimMainPage::BuildControls()
     auto* sweepSetup = Button("Sweep", kSweepSetup);
     auto* parametersSetup = Button("Parameters", kParametersSetup);
     auto* toleranceSetup = Button("Tolerance", kToleranceSetup);
-    sweepSetup->setEnabled(static_cast<bool>(services_.runSweepDialog));
     connect(standardSetup, &QPushButton::clicked, this, [this] { OnSetupDialog(kStdSetupDialog); });
     connect(monteSetup, &QPushButton::clicked, this, [this] { OnSetupDialog(kMonteSetupDialog); });
     connect(optimizeSetup, &QPushButton::clicked, this, [this] { OnOptimizeSetup(); });
@@ -413,8 +421,15 @@ void CSimMainPage::RefreshResultDialogs()
 {
     if (!services_.refreshResultsDialog)
         return;
-    for (const auto& dialog : resultDialogs_)
-        services_.refreshResultsDialog(*dialog);
+    for (const QPointer<QDialog>& dialog : resultDialogs_)
+        if (dialog)
+            services_.refreshResultsDialog(*dialog);
+}
+
+std::size_t CSimMainPage::resultDialogCount() const
+{
+    return static_cast<std::size_t>(std::count_if(resultDialogs_.begin(), resultDialogs_.end(),
+                                                  [](const auto& dialog) { return !dialog.isNull(); }));
 }
 
 void CSimMainPage::OnFault()
@@ -442,11 +457,12 @@ void CSimMainPage::OnResults()
 {
     if (!services_.openResultsDialog || !LauncherPresent(doc_))
         return;
-    std::unique_ptr<QDialog> dialog = services_.openResultsDialog(doc_, *this);
+    QDialog* dialog = services_.openResultsDialog(doc_, *this);
     if (!dialog)
         return;
     dialog->show();
-    resultDialogs_.push_back(std::move(dialog));
+    std::erase_if(resultDialogs_, [](const QPointer<QDialog>& open) { return open.isNull(); });
+    resultDialogs_.emplace_back(dialog);
 }
 
 void CSimMainPage::OnSetup()
@@ -483,19 +499,14 @@ void CSimMainPage::OnSetupDialog(int dialogId)
 
 void CSimMainPage::OnOptimizeSetup()
 {
-    if (!RequireProject())
-        return;
-    drawing_.SelectDocumentConfig(drawing_.CurrentConfig());
-    if (StartingPart(doc_, drawing_.FirstSelectedPart(), -1) < 0) {
-        Refuse(kNoPartsToOptimize);
-        return;
-    }
-    doc_.ui().RunDialog(doc_, kOptimizerSetupDialog, -1);
+    // The optimizer's window finds the part to start from itself, and says
+    // when the drawing has none.
+    OnSetupDialog(kOptimizerSetupDialog);
 }
 
 void CSimMainPage::OnSweepSetup()
 {
-    if (!services_.runSweepDialog || !RequireProject())
+    if (!RequireProject())
         return;
     const std::vector<int> selected = SelectedEntries();
     if (selected.size() != 1) {
@@ -504,23 +515,7 @@ void CSimMainPage::OnSweepSetup()
     }
     if (const Simulation* record = EntrySimulation(doc_, entries_[static_cast<std::size_t>(selected.front())]))
         drawing_.SetConfig(record->configNumber);
-    if (const int chosen = drawing_.FirstSelectedPart(); chosen >= 0)
-        memory_.sweepPart = chosen;
-    drawing_.SelectDocumentConfig(drawing_.CurrentConfig());
-    const int start = StartingPart(doc_, -1, memory_.sweepPart);
-    if (start < 0) {
-        Refuse(kNoPartsToSweep);
-        return;
-    }
-    PartSheetWalk walk;
-    walk.runSheet = [this](int part) {
-        Part* p = doc_.partAt(part);
-        return p ? p->DoLabel("") : sheetend::Cancel;
-    };
-    walk.redraw = [this](int part) { drawing_.RedrawPart(part); };
-    walk.select = [this](int part) { drawing_.SelectPart(part); };
-    RunPartSteppingSetup(
-        doc_, start, [this](int part) { return services_.runSweepDialog(doc_, part); }, walk);
+    doc_.ui().RunDialog(doc_, kSweepSetupDialog, -1);
 }
 
 void CSimMainPage::OnSaveDataFrom()

@@ -13,6 +13,8 @@
 #include "browser/dialogs/test_configs.h"
 #include "browser/sheet/ui/property_sheet.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,14 +36,14 @@ class SpiceDoc;
 struct SimControlServices {
     // The Measurements page of the sheet (owned by the sheet's run).
     std::function<std::unique_ptr<CPropertyPageBase>(SpiceDoc&)> makeMeasurementsPage;
-    // A modeless Measurement Results dialog owned by the Main page; null
-    // when its window could not be made.
-    std::function<std::unique_ptr<QDialog>(SpiceDoc&, QWidget& owner)> openResultsDialog;
+    // A modeless Measurement Results window of the Main page, shown; it
+    // deletes itself when it closes, and the page deletes those still open
+    // when it goes. Null when the window could not be made.
+    std::function<QDialog*(SpiceDoc&, QWidget& owner)> openResultsDialog;
     // Refills an open Measurement Results dialog after a run.
     std::function<void(QDialog&)> refreshResultsDialog;
-    // The Sweep set-up window on a part: its result (kEditPartResultBase +
-    // n to edit part n's properties).
-    std::function<int(SpiceDoc&, int part)> runSweepDialog;
+    // The fault-tree design window ("Test Design"); hidden without it.
+    std::function<void(SpiceDoc&)> runTestDesign;
     // Select Failure Mode on a part: the choice, or nullopt for Cancel.
     std::function<std::optional<FaultChoice>(SpiceDoc&, int part)> selectFailureMode;
 };
@@ -52,8 +54,8 @@ struct SimControlMemory {
     bool selectionStored = false;
     int templateIndex = 0;
     std::string templateName;
-    int faultPart = -1; // the part the last fault choice ended on
-    int sweepPart = -1; // the part the sweep set-up last started from
+    int faultPart = -1;      // the part the last fault choice ended on
+    FaultChoice faultChoice; // what Select Failure Mode offers next
 };
 
 class CSimMainPage : public CPropertyPageBase {
@@ -98,7 +100,7 @@ public:
     const ModeControls& modes() const { return choices_.modes; }
     bool polling() const;
     // The open Measurement Results dialogs.
-    std::size_t resultDialogCount() const { return resultDialogs_.size(); }
+    std::size_t resultDialogCount() const;
     void RefreshResultDialogs();
 
 private:
@@ -124,7 +126,7 @@ private:
     MainPageSelection state_;
     MainPageChoices choices_;
     std::vector<std::string> templates_;
-    std::vector<std::unique_ptr<QDialog>> resultDialogs_;
+    std::vector<QPointer<QDialog>> resultDialogs_; // null once a window closed
 
     QListWidget* list_ = nullptr;
     QListWidget* templateList_ = nullptr;
