@@ -97,7 +97,11 @@ RunAbort WaitForRun(RunLink& link, RunClock& clock, RunQuestions& questions, int
     RunPhase phase = RunPhase::AwaitingLauncher;
     RunAbort abort = RunAbort::None;
     bool limitReached = false;
+    bool leftIdle = false; // the simulator stays open, its run over
     std::int64_t finishingSince = 0;
+    // The simulator clears the mark when the run is over, also when it
+    // stays open for the next run.
+    link.SetSimulatorBusy(true);
     for (;;) {
         const bool quitAsked = clock.Pump(kRunPollMs);
         const std::int64_t now = clock.NowMs();
@@ -121,16 +125,22 @@ RunAbort WaitForRun(RunLink& link, RunClock& clock, RunQuestions& questions, int
             } else if (phase == RunPhase::AwaitingLauncher && link.RequestTaken()) {
                 phase = RunPhase::AwaitingSimulator;
             }
-            if (phase == RunPhase::AwaitingSimulator && link.SimulatorRunning())
+            if (phase == RunPhase::AwaitingSimulator && link.SimulatorRunning()) {
                 phase = RunPhase::Running;
-            else if (phase == RunPhase::Running && !link.SimulatorRunning())
+            } else if (phase == RunPhase::Running && elapsed >= kStopSettleMs &&
+                       (!link.SimulatorRunning() || link.SimulatorIdle())) {
+                leftIdle = link.SimulatorIdle();
                 phase = RunPhase::Finishing;
-            if (phase == RunPhase::Finishing)
+            }
+            if (phase == RunPhase::Finishing) {
                 finishingSince = now;
+                link.SetSimulatorBusy(false);
+            }
         }
         // The launcher clears the request once the run is over; one that
-        // never does is not waited for beyond the quit wait.
-        if (phase == RunPhase::Finishing && (!link.RequestPending() || now - finishingSince >= kQuitWaitMs))
+        // never does is not waited for beyond the quit wait, and an open
+        // simulator that finished its run keeps the request for good.
+        if (phase == RunPhase::Finishing && (leftIdle || !link.RequestPending() || now - finishingSince >= kQuitWaitMs))
             return abort;
     }
 }
@@ -229,6 +239,7 @@ bool RunSequence::Request(const RunSelection& selection, const RunEntry& entry, 
     request.code = code;
     request.lot = lot;
     request.caseNumber = caseNumber;
+    request.script = selection.useScript;
     if (entry.simulation)
         entry.simulation->currentFailure = kNoFault;
     if (!link_.RequestSimulation(request)) {

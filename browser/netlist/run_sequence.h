@@ -56,6 +56,7 @@ struct RunRequest {
     int code = 0;       // the run-option code of the mode
     int lot = 0;        // the Monte Carlo pass the netlist is written for
     int caseNumber = 0;
+    bool script = false; // the netlist's control block runs the measurement script
 };
 
 // The launcher and its mailbox as a run sees them.
@@ -67,6 +68,13 @@ public:
     virtual void BeginSeries() = 0;
     virtual bool LauncherPresent() const = 0;
     virtual bool SimulatorRunning() const = 0;
+    // Marks the simulator busy with the run just requested (the simulator
+    // clears the mark when its run is over), or clears the mark.
+    virtual void SetSimulatorBusy(bool busy) = 0;
+    // An open simulator whose run is over: it runs, is not busy and has
+    // written its completion status (a simulator loaded and paused before
+    // its run is not busy either, but has written none).
+    virtual bool SimulatorIdle() const = 0;
     // The launcher still holds a posted request (not yet taken by it, or
     // the run not yet over).
     virtual bool RequestPending() const = 0;
@@ -152,6 +160,8 @@ inline constexpr const char* kErrorRunsHeading = "Simulation Errors were encount
 inline constexpr int kQuitWaitMs = 10000;
 inline constexpr int kStartWaitMs = 30000;
 inline constexpr int kRunPollMs = 100;
+// A run counts as over no sooner than this after its request.
+inline constexpr int kStopSettleMs = 500;
 
 // "OK to perform <n> simulations".
 std::string ConfirmRunsQuestion(int count);
@@ -210,6 +220,8 @@ public:
     void BeginSeries() override;
     bool LauncherPresent() const override;
     bool SimulatorRunning() const override;
+    void SetSimulatorBusy(bool busy) override;
+    bool SimulatorIdle() const override;
     bool RequestPending() const override;
     bool RequestTaken() const override;
     bool SimulatorReportedErrors() const override;

@@ -7,6 +7,7 @@
 #include "browser/netlist/run_sequence.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
+#include "platform/scoped_value.h"
 
 #include <chrono>
 #include <thread>
@@ -49,6 +50,19 @@ bool DocumentRunLink::SimulatorRunning() const
 {
     const IpcBillboard* b = DocumentMailbox(doc_);
     return b && (b->byte(B::kSimulatorRunning) & 1) != 0;
+}
+
+void DocumentRunLink::SetSimulatorBusy(bool busy)
+{
+    if (IpcBillboard* b = WritableMailbox(doc_))
+        b->setByte(B::kSimulatorBusy, busy ? 1 : 0);
+}
+
+bool DocumentRunLink::SimulatorIdle() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && (b->byte(B::kSimulatorRunning) & 1) != 0 && b->byte(B::kSimulatorBusy) == 0 &&
+           b->byte(B::kCompletionStatus) != 0;
 }
 
 bool DocumentRunLink::RequestPending() const
@@ -107,6 +121,9 @@ bool DocumentRunLink::RequestSimulation(const RunRequest& request)
     }
     doc_.monteCarloPass.lot = request.lot;
     doc_.monteCarloPass.caseNumber = request.caseNumber;
+    // A scripted run's netlist carries the control block with the
+    // measurement script, which the listing is read back for.
+    const platform::ScopedValue scriptRun(doc_.useControlBlock, request.script ? 1 : 0);
     return doc_.launcherLink.RequestSimulation(&doc_, request.simulation, request.faultPart, request.code) == 1;
 }
 

@@ -35,6 +35,9 @@ public:
     bool running = false;       // the simulator runs
     bool quitsWhenAsked = true; // a quit request stops it
     bool takesRequests = true;  // the launcher takes posted requests
+    bool staysOpen = false;     // the simulator stays open after its run, keeping the request
+    bool busy = false;          // the mailbox's busy mark
+    int pausedMs = 0;           // an open simulator waits this long for its Run, not busy
     int runMs = 500;
     std::vector<int> errorRuns; // request numbers (from 0) the simulator fails
     int refuseFrom = -1;        // requests from this number on are refused
@@ -50,10 +53,16 @@ public:
     void BeginSeries() override { ++series; }
     bool LauncherPresent() const override { return present; }
     bool SimulatorRunning() const override { return running; }
+    void SetSimulatorBusy(bool on) override { busy = on; }
+    bool SimulatorIdle() const override { return running && !busy && ranToEnd_; }
     bool RequestPending() const override { return pending_; }
     bool RequestTaken() const override { return taken_; }
     bool SimulatorReportedErrors() const override { return status_ == 'e'; }
-    void ClearCompletionStatus() override { status_ = 0; }
+    void ClearCompletionStatus() override
+    {
+        status_ = 0;
+        ranToEnd_ = false;
+    }
     void ClearHandshake() override {}
     void SetNoEditorOnErrors(bool on) override { noEditor_ = on; }
     void AskSimulatorToQuit() override
@@ -93,9 +102,24 @@ public:
         if (taken_ && !running && now - requestAt_ >= 200) {
             running = true;
             startedAt_ = now;
+            if (pausedMs > 0) {
+                busy = false; // loaded and paused
+                runAt_ = now + pausedMs;
+            }
         }
-        if (running && runMs >= 0 && now - startedAt_ >= runMs)
-            Stop();
+        if (running && runAt_ >= 0 && now >= runAt_) {
+            busy = true; // Run pressed
+            startedAt_ = now;
+            runAt_ = -1;
+        }
+        if (runAt_ >= 0)
+            return;
+        if (running && runMs >= 0 && now - startedAt_ >= runMs) {
+            if (!staysOpen)
+                Stop();
+            else if (busy)
+                EndRunStayingOpen();
+        }
     }
 
 private:
@@ -103,15 +127,29 @@ private:
     {
         running = false;
         pending_ = false;
+        NoteStatus();
+    }
+    // The run is over; the simulator waits for the next and nobody clears
+    // the request.
+    void EndRunStayingOpen()
+    {
+        busy = false;
+        ranToEnd_ = true;
+        NoteStatus();
+    }
+    void NoteStatus()
+    {
         const int number = static_cast<int>(requests.size()) - 1;
         status_ = std::find(errorRuns.begin(), errorRuns.end(), number) != errorRuns.end() ? 'e' : 0;
     }
 
     bool pending_ = false;
+    bool ranToEnd_ = false; // the completion status of an open simulator
     bool taken_ = false;
     bool noEditor_ = false;
     int status_ = 0;
     std::int64_t requestAt_ = -1;
+    std::int64_t runAt_ = -1;
     std::int64_t startedAt_ = 0;
 };
 
@@ -357,6 +395,8 @@ TEST(RunSequence, RequestsAndReadsOfEachMode)
         selection.cases = c.cases;
         const RunOutcome outcome = bench.sequence.Run(selection);
         EXPECT_EQ(bench.Requests(), c.requests);
+        for (const RunRequest& request : bench.launcher.requests)
+            EXPECT_EQ(request.script, c.useScript) << "the netlist carries the measurement script with Script on";
         EXPECT_EQ(static_cast<int>(bench.listing.reads.size()), c.reads);
         EXPECT_EQ(outcome.completed, c.reads);
         EXPECT_EQ(bench.questions.asked, c.asked);
@@ -448,6 +488,29 @@ TEST(RunSequence, TheTimeLimitAsksTheSimulatorToQuit)
         EXPECT_TRUE(bench.listing.reads[0].state.simulatorFailed);
         EXPECT_EQ(RunSeqMeasure(*bench.a).status, MeasureStatus::TestFailed);
         EXPECT_EQ(outcome.end, RunEnd::Aborted);
+    }
+}
+
+TEST(RunSequence, ASimulatorThatStaysOpenEndsTheRunWhenItsRunIsOver)
+{
+    // Started at 200 ms, the run takes 500 ms, after the simulator waited
+    // paused (not busy) for its Run.
+    for (const int pausedMs : {0, 3000}) {
+        SCOPED_TRACE(pausedMs);
+        RunSeqBench bench;
+        bench.launcher.staysOpen = true;
+        bench.launcher.pausedMs = pausedMs;
+        RunSelection selection = bench.Select(1);
+        selection.useScript = true;
+        selection.timeLimitSeconds = 60;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(outcome.end, RunEnd::Finished);
+        EXPECT_TRUE(bench.launcher.quitTimes.empty()) << "the run ended by itself, not by the time limit";
+        EXPECT_TRUE(bench.launcher.running) << "the open simulator is left open";
+        EXPECT_GE(bench.launcher.now, 200 + pausedMs + 500) << "not before the run is over";
+        EXPECT_LE(bench.launcher.now, 200 + pausedMs + 500 + 2 * kRunPollMs) << "the run's end is seen at once";
+        ASSERT_EQ(bench.listing.reads.size(), 1u);
+        EXPECT_FALSE(bench.listing.reads[0].state.simulatorFailed);
     }
 }
 
@@ -640,6 +703,19 @@ TEST(RunSequence, TheDocumentLinkReadsAndWritesTheMailbox)
     EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 1);
     link.SetNoEditorOnErrors(false);
     EXPECT_EQ(mailbox.byte(B::kNoEditorOnErrors), 0);
+    // A run marks the simulator busy; the simulator's clearing it while it
+    // stays open
+    // makes it idle once it has written its completion status (a simulator
+    // loaded and paused is not busy either).
+    link.SetSimulatorBusy(true);
+    EXPECT_EQ(mailbox.byte(B::kSimulatorBusy), 1);
+    EXPECT_FALSE(link.SimulatorIdle());
+    mailbox.clear(B::kSimulatorBusy);
+    EXPECT_FALSE(link.SimulatorIdle()) << "loaded and paused";
+    mailbox.setByte(B::kCompletionStatus, B::kStatusShowOutput);
+    EXPECT_TRUE(link.SimulatorIdle());
+    mailbox.clear(B::kSimulatorRunning);
+    EXPECT_FALSE(link.SimulatorIdle());
     app.link.connectedBillboard = nullptr;
     doc.launcherLink.billboard = nullptr;
 }
