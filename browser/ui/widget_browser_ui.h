@@ -135,6 +135,8 @@ public:
     SimControlMemory simControlMemory;
 
 private:
+    // "by Tol" of Set Measurement Limits: the Set Tolerance dialog's numbers.
+    std::optional<LimitsByTolerance> AskLimitsByTolerance();
     // Gives simControlServices the suite's windows (the constructor).
     void InstallSimControlServices();
     CPropShhetDlog* simControlSheet_ = nullptr; // while the sheet runs

@@ -2,6 +2,7 @@
 // Limits" dialog.
 #include "browser/dialogs/ui/alarm_summary_dialog.h"
 #include "browser/dialogs/ui/set_nominal_dialog.h"
+#include "browser/dialogs/ui/tol_dialogs_ui.h"
 #include "browser/ui/widget_browser_ui.h"
 
 #include <QApplication>
@@ -27,11 +28,22 @@ void WidgetBrowserUi::AlarmSummaryAfterRun(SpiceDoc& doc)
     AlarmSummaryWindow(doc).AfterRun();
 }
 
+std::optional<LimitsByTolerance> WidgetBrowserUi::AskLimitsByTolerance()
+{
+    // All five numbers start at 0, without a measurement to name ("Next"
+    // is not offered); percentages come back as fractions.
+    ToleranceLimits typed;
+    CSetToleranceDlg dialog(typed, QApplication::activeWindow());
+    if (dialog.Run([this](QDialog& d) { return RunModal(d); }) != platform::id::Ok)
+        return std::nullopt;
+    return LimitsByTolerance{typed.highPercent * 0.01, typed.lowPercent * 0.01, typed.highAbsolute, typed.lowAbsolute,
+                             typed.nominal};
+}
+
 bool WidgetBrowserUi::RunSetMeasurementLimits(SpiceDoc&, LimitRequest& request)
 {
-    // "by Tol" stays greyed until the tolerance dialog can hand its numbers
-    // back here.
-    std::optional<LimitRequest> chosen = RunSetMeasLimits(limitSettings, {}, QApplication::activeWindow());
+    std::optional<LimitRequest> chosen = RunSetMeasLimits(
+        limitSettings, [this] { return AskLimitsByTolerance(); }, QApplication::activeWindow());
     if (!chosen)
         return false;
     request = *chosen;

@@ -4,6 +4,7 @@
 // "Set Measurement Limits" window offscreen.
 #include "browser/dialogs/set_nominal.h"
 #include "browser/dialogs/ui/set_nominal_dialog.h"
+#include "browser/dialogs/ui/tol_dialogs_ui.h"
 #include "browser/parts/spice_number.h"
 #include "browser/tests/fake_drawing.h"
 #include "browser/ui/widget_browser_ui.h"
@@ -436,6 +437,36 @@ TEST_F(SetNominalWindow, TheBrowserRemembersOnlyConfirmedSettings)
             EXPECT_EQ(request.methods.tolerance, ToleranceMethod::SigmaLimit);
         }
     }
+}
+
+TEST_F(SetNominalWindow, ByTolHandsTheSetToleranceNumbersBackAsFractions)
+{
+    browsertest::Drawing d;
+    WidgetBrowserUi ui;
+    QTimer::singleShot(0, [] {
+        auto* limits = dynamic_cast<CSetMeasLimitsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(limits, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* tolerance = dynamic_cast<CSetToleranceDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(tolerance, nullptr);
+            const std::pair<int, const char*> typed[] = {{CSetToleranceDlg::kHighPercent, "5"},
+                                                         {CSetToleranceDlg::kLowPercent, "10"},
+                                                         {CSetToleranceDlg::kHighAbsolute, "1m"},
+                                                         {CSetToleranceDlg::kNominal, "1"}};
+            for (const auto& [id, text] : typed)
+                NominalControl<QLineEdit>(*tolerance, id).setText(QString::fromLatin1(text));
+            tolerance->accept();
+        });
+        NominalControl<QPushButton>(*limits, CSetMeasLimitsDlg::kByTolButton).click();
+    });
+    LimitRequest request;
+    ASSERT_TRUE(ui.RunSetMeasurementLimits(*d.doc, request));
+    ASSERT_TRUE(request.byTolerance.has_value());
+    EXPECT_DOUBLE_EQ(request.byTolerance->relativeHigh, 0.05);
+    EXPECT_DOUBLE_EQ(request.byTolerance->relativeLow, 0.10);
+    EXPECT_DOUBLE_EQ(request.byTolerance->absoluteHigh, 1e-3);
+    EXPECT_DOUBLE_EQ(request.byTolerance->absoluteLow, 0.0);
+    EXPECT_DOUBLE_EQ(request.byTolerance->nominal, 1.0);
 }
 
 KORVALEN_TEST_APPLICATION(QApplication);
