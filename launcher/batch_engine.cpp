@@ -202,6 +202,9 @@ bool BatchEngine::stopHanding()
     const FedCase followed = poll();
     if (followed == FedCase::Running || followed == FedCase::EngineGone || feed_ < 0)
         return false;
+    // Behind a case with errors the engine skips the case (see hand).
+    if (exitStatus_ == engine::kRunWithErrorsStatus)
+        return false;
     // The engine has begun the case behind (and answers it in time) or ends
     // without making it.
     if (answer_.find('\n') != std::string::npos)

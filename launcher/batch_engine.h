@@ -83,8 +83,8 @@ public:
     void close();
     // Stops handing cases before the feed is closed: whether the case that
     // waits behind may yet be made. The engine does not make one it reads
-    // after this (engine_options.h); it may have begun it when it had
-    // answered the case followed already.
+    // after this (engine_options.h), nor one behind a case with errors; it
+    // may have begun it when it had answered the case followed already.
     bool stopHanding();
 
 private:

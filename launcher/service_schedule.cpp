@@ -25,6 +25,18 @@ ServiceSchedule::Next ServiceSchedule::pass()
         L.billboard.byte(IpcBillboard::kSchematicPresent) == 0)
         return Next::End;
     const bool proceeds = L.controller && L.controller->NextPassProceeds();
+    return after(proceeds, L.controller ? L.controller->batchEngine.casesAnswered() : answersSeen_);
+}
+
+ServiceSchedule::Next ServiceSchedule::after(bool proceeds, std::uint64_t casesAnswered)
+{
+    // A case of the batch's engine answered since the last pass is the
+    // engine's progress, as its answer seen on the descriptor is: an engine
+    // that runs ahead of this launcher keeps the passes coming at once.
+    if (casesAnswered != answersSeen_) {
+        answersSeen_ = casesAnswered;
+        passesInARow_ = 0;
+    }
     passesInARow_ = proceeds ? passesInARow_ + 1 : 0;
     return proceeds && passesInARow_ < kPassesInARow ? Next::AtOnce : Next::Later;
 }

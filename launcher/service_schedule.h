@@ -1,6 +1,7 @@
 // When the launcher's mailbox service runs. A pass runs at once after a pass
 // that leaves work the next pass moves on by itself (at most kPassesInARow
-// in a row), when the engine this launcher started ends and when the
+// in a row without the engine's progress: its end, or a case of the batch's
+// engine answered), when the engine this launcher started ends and when the
 // batch's engine answers a case (see batch_engine.h); one runs every
 // kFallbackMs besides, for the requests other programs leave in the mailbox
 // (which sends no notification of its own). The event loop that drives it
@@ -33,6 +34,10 @@ public:
 
     // One pass of the mailbox service.
     Next pass();
+    // What follows a pass that leaves work the next pass moves on by itself
+    // (`proceeds`) or not, once the batch's engine has answered
+    // `casesAnswered` cases in all.
+    Next after(bool proceeds, std::uint64_t casesAnswered);
     // Once after a pass that saw a newly started engine, or a case newly
     // handed to the batch's engine: the descriptor that becomes readable
     // when the engine ends or answers the case (owned here, valid until the
@@ -51,6 +56,7 @@ private:
     pid_t watchedPid_ = -1;
     std::uint64_t watchedCase_ = 0;
     int passesInARow_ = 0;
+    std::uint64_t answersSeen_ = 0; // cases the batch's engine had answered at the last pass
 };
 
 } // namespace launcher

@@ -179,6 +179,78 @@ protected:
         ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 60000));
     }
     std::vector<std::string> batchEngines() { return readLines(project() / "fake_engine.feeds"); }
+
+    // One batch of 8 cases through the real engine, fed and one engine per
+    // case, whose files are compared (see below).
+    void batchOfRealEngines(bool goesOn)
+    {
+        const fs::path engineProgram = root_ / "sm" / "Tessaly4";
+        const std::string realEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+        const auto useEngine = [&](bool takesFeed) {
+            fs::remove(engineProgram);
+            // An engine that takes no feed ends as one that does not know the option.
+            writeFile(engineProgram, std::string("#!/bin/sh\n") +
+                                         (takesFeed ? "" : "[ \"$1\" = -casefeed ] && exit 2\n") + "exec '" +
+                                         realEngine + "' \"$@\"\n");
+            fs::permissions(engineProgram, fs::perms::owner_all);
+        };
+        launcher::Launcher().options = launcher::opt::UniqueBill;
+        launcher::Launcher().runOptions.simPause = goesOn ? 1 : 0;
+        setProject("amp.cir", "rc batch\n.tran 10u 1m TOL=3m\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k TOL=20%\n"
+                              "C1 out 0 1u TOL=10%\n.meas tran vout FIND v(out) AT=0.1m\n.end\n");
+        std::map<std::string, std::map<std::string, std::string>> roads;
+        for (const bool takesFeed : {true, false}) {
+            useEngine(takesFeed);
+            fs::remove_all(project() / "amp");
+            monteCarlo(1, 8);
+            launcher::StopOwnEngine(launcher::Launcher(), 5000);
+            std::map<std::string, std::string>& files = roads[takesFeed ? "fed" : "own"];
+            for (const auto& entry : fs::directory_iterator(project() / "amp")) {
+                const std::string name = entry.path().filename().string();
+                std::string text = readFile(entry.path());
+                // A raw file's date says when it was written (a failed case's has no plot).
+                if (const std::size_t date = text.find("\nDate: ");
+                    entry.path().extension() == ".raw" && date != std::string::npos)
+                    text.erase(date + 1, text.find('\n', date + 1) - date);
+                files[name] = text;
+            }
+            files["../amp.out"] = readFile(project() / "amp.out");
+        }
+        const auto& fed = roads["fed"];
+        const auto& own = roads["own"];
+        const auto names = [](const std::map<std::string, std::string>& files) {
+            std::string list;
+            for (const auto& [name, text] : files)
+                list += name + " ";
+            return list;
+        };
+        ASSERT_EQ(names(fed), names(own));
+        for (const auto& [name, text] : own) {
+            ASSERT_TRUE(fed.count(name)) << name;
+            EXPECT_EQ(fed.at(name), text) << name;
+        }
+        // The premise: a case failed, and later cases ran well (the last case's
+        // listing has become the batch's output).
+        const auto failed = [&](int k) {
+            const std::string& listing = own.at("L1C" + std::to_string(k) + ".out");
+            return listing.find("\nError") != std::string::npos;
+        };
+        int failedAt = 0;
+        int goodAfter = 0;
+        for (int k = 1; k < 8 && own.count("L1C" + std::to_string(k) + ".out") != 0; ++k) {
+            if (failed(k) && failedAt == 0)
+                failedAt = k;
+            else if (!failed(k) && failedAt != 0)
+                ++goodAfter;
+        }
+        EXPECT_GT(failedAt, 1) << "no case failed after a good one";
+        if (goesOn) {
+            EXPECT_GT(goodAfter, 0) << "no good case followed the failed one";
+        } else {
+            EXPECT_EQ(goodAfter, 0);
+            EXPECT_EQ(own.count("L1C" + std::to_string(failedAt + 1) + ".cir"), 0u) << "the batch went on";
+        }
+    }
 };
 
 // The cases go to one engine, each with the arguments an engine of its own
@@ -250,68 +322,14 @@ TEST_F(BatchEngineRoadTest, AResetBatchLeavesItsEngineToEnd)
 // (the case netlists, listings and raw files, the batch listing, the tables)
 // is what the batch run one engine per case makes, byte for byte (a raw
 // file's date aside), although one case fails in the middle of the batch
-// (its drawn stop time is negative) and the batch goes on past it.
+// (its drawn stop time is negative), whether the batch goes on past it or
+// ends there: then nothing is left of the cases handed behind it.
 TEST_F(BatchEngineRoadTest, ABatchInOneEngineWritesWhatEnginesOfTheirOwnWrite)
 {
-    const fs::path engineProgram = root_ / "sm" / "Tessaly4";
-    const std::string realEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
-    const auto useEngine = [&](bool takesFeed) {
-        fs::remove(engineProgram);
-        // An engine that takes no feed ends as one that does not know the option.
-        writeFile(engineProgram, std::string("#!/bin/sh\n") + (takesFeed ? "" : "[ \"$1\" = -casefeed ] && exit 2\n") +
-                                     "exec '" + realEngine + "' \"$@\"\n");
-        fs::permissions(engineProgram, fs::perms::owner_all);
-    };
-    launcher::Launcher().options = launcher::opt::UniqueBill;
-    setProject("amp.cir", "rc batch\n.tran 10u 1m TOL=3m\nV1 in 0 PULSE(0 1 0 1u 1u 1 2)\nR1 in out 1k TOL=20%\n"
-                          "C1 out 0 1u TOL=10%\n.meas tran vout FIND v(out) AT=0.1m\n.end\n");
-    std::map<std::string, std::map<std::string, std::string>> roads;
-    for (const bool takesFeed : {true, false}) {
-        useEngine(takesFeed);
-        fs::remove_all(project() / "amp");
-        monteCarlo(1, 8);
-        launcher::StopOwnEngine(launcher::Launcher(), 5000);
-        std::map<std::string, std::string>& files = roads[takesFeed ? "fed" : "own"];
-        for (const auto& entry : fs::directory_iterator(project() / "amp")) {
-            const std::string name = entry.path().filename().string();
-            std::string text = readFile(entry.path());
-            // A raw file's date says when it was written (a failed case's has no plot).
-            if (const std::size_t date = text.find("\nDate: ");
-                entry.path().extension() == ".raw" && date != std::string::npos)
-                text.erase(date + 1, text.find('\n', date + 1) - date);
-            files[name] = text;
-        }
-        files["../amp.out"] = readFile(project() / "amp.out");
+    for (const bool goesOn : {true, false}) {
+        SCOPED_TRACE(goesOn ? "the batch goes on past a failed case" : "a failed case ends the batch");
+        batchOfRealEngines(goesOn);
     }
-    const auto& fed = roads["fed"];
-    const auto& own = roads["own"];
-    const auto names = [](const std::map<std::string, std::string>& files) {
-        std::string list;
-        for (const auto& [name, text] : files)
-            list += name + " ";
-        return list;
-    };
-    ASSERT_EQ(names(fed), names(own));
-    for (const auto& [name, text] : own) {
-        ASSERT_TRUE(fed.count(name)) << name;
-        EXPECT_EQ(fed.at(name), text) << name;
-    }
-    // The premise: a case failed, and later cases ran well (the last case's
-    // listing has become the batch's output).
-    const auto failed = [&](int k) {
-        const std::string& listing = own.at("L1C" + std::to_string(k) + ".out");
-        return listing.find("\nError") != std::string::npos;
-    };
-    int failedAt = 0;
-    int goodAfter = 0;
-    for (int k = 1; k < 8; ++k) {
-        if (failed(k) && failedAt == 0)
-            failedAt = k;
-        else if (!failed(k) && failedAt != 0)
-            ++goodAfter;
-    }
-    EXPECT_GT(failedAt, 1) << "no case failed after a good one";
-    EXPECT_GT(goodAfter, 0) << "no good case followed the failed one";
 }
 
 } // namespace
