@@ -13,15 +13,15 @@
 #include "bench/suite_programs.h"
 #include "browser/dialogs/sim_control.h"
 #include "browser/netlist/run_sequence.h"
-#include "browser/parts/part.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
+#include "browser/parts/part.h"
 #include "browser/tests/fake_drawing.h"
 #include "common/ipc_billboard.h"
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
-#include "platform/text.h"
 #include "platform/tests/private_session_bus.h"
+#include "platform/text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -185,8 +185,9 @@ void BM_SimControlMonteCarloBesideLauncherBatch(benchmark::State& state)
     // The parts' tolerances are off: the netlister writes a case's values as
     // they are (it does not draw toleranced values yet, and the engine
     // refuses a "TOL=" clause), so every case runs the nominal circuit.
-    for (const int id : {browsertest::AddPart(d, "V", "1", {"in", "0"}), browsertest::AddPart(d, "R", "1k", {"in", "out"}),
-                         browsertest::AddPart(d, "C", "1u", {"out", "0"})})
+    for (const int id :
+         {browsertest::AddPart(d, "V", "1", {"in", "0"}), browsertest::AddPart(d, "R", "1k", {"in", "out"}),
+          browsertest::AddPart(d, "C", "1u", {"out", "0"})})
         if (browser::Part* part = d.doc->partAt(id))
             part->tolerancesOn = 0;
     d.doc->useControlBlock = 1;
