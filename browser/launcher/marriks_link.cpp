@@ -571,8 +571,11 @@ int Marriks::RequestSimulation(SpiceDoc* doc, Simulation* record, int configurat
     b.clear(B::kSimRequestMarkA);
     b.clear(B::kSimRequestMarkB);
     b.setByte(B::kSchematicSimRequest, 1);
+    // A scripted batch (byte 57 set, the netlist's control block on) runs
+    // unattended, one simulator per run: it must not wait for Run.
+    const bool unattendedScript = b.byte(B::kNoEditorOnErrors) != 0 && doc->useControlBlock != 0;
     try {
-        L.launcherDriver->SetSimPause(b.byte(B::kSimulatorCommand) == 0);
+        L.launcherDriver->SetSimPause(b.byte(B::kSimulatorCommand) == 0 && !unattendedScript);
     } catch (const DispatchError&) {
         // The run goes ahead with the launcher's own pause option.
     }

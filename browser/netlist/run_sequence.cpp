@@ -84,8 +84,7 @@ int WaitForSimulatorQuit(RunLink& link, RunClock& clock)
             clock.Sleep(50);
             return 1;
         }
-        clock.Pump(10);
-        clock.Sleep(20);
+        clock.Pump(kRunPollMs);
     }
     return 0;
 }
@@ -127,8 +126,10 @@ RunAbort WaitForRun(RunLink& link, RunClock& clock, RunQuestions& questions, int
             }
             if (phase == RunPhase::AwaitingSimulator && link.SimulatorRunning()) {
                 phase = RunPhase::Running;
-            } else if (phase == RunPhase::Running && elapsed >= kStopSettleMs &&
-                       (!link.SimulatorRunning() || link.SimulatorIdle())) {
+            } else if (phase == RunPhase::Running && (!link.SimulatorRunning() || link.SimulatorIdle())) {
+                // Idle needs the completion status this run writes (the
+                // status was cleared before the request), so an open
+                // simulator that waits for Run is not taken for done.
                 leftIdle = link.SimulatorIdle();
                 phase = RunPhase::Finishing;
             }

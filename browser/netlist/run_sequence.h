@@ -156,12 +156,13 @@ inline constexpr const char* kNothingToSimulateMessage = "Nothing to Simulate";
 inline constexpr const char* kFailedToStartMessage = "Failed to Start Simtrel";
 inline constexpr const char* kErrorRunsHeading = "Simulation Errors were encountered for:\n\n";
 
-// How long the waits poll, in clock milliseconds.
+// How long the waits poll, in clock milliseconds. The mailbox is looked at
+// every kRunPollMs while a run is in flight or the simulator quits (each
+// slice lets the user interface work, sleeping between its events), so a
+// short run is seen over as soon as it is.
 inline constexpr int kQuitWaitMs = 10000;
 inline constexpr int kStartWaitMs = 30000;
-inline constexpr int kRunPollMs = 100;
-// A run counts as over no sooner than this after its request.
-inline constexpr int kStopSettleMs = 500;
+inline constexpr int kRunPollMs = 5;
 
 // "OK to perform <n> simulations".
 std::string ConfirmRunsQuestion(int count);

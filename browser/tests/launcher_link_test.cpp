@@ -701,6 +701,21 @@ TEST_F(LinkTest, SimulateRequestsARunFromTheLauncher)
     EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
     EXPECT_FALSE(d.doc->launcherStatus.IsShown());
     EXPECT_EQ(ui.noticeShown.size(), 2u);
+    // The simulator pauses for Run unless the run is a scripted batch,
+    // which nobody watches.
+    const struct {
+        bool batch;
+        bool script;
+        const char* pause;
+    } pauses[] = {{false, true, "19 1"}, {true, true, "19 0"}, {false, false, "19 1"}, {true, false, "19 1"}};
+    for (const auto& p : pauses) {
+        Mailbox().setByte(B::kNoEditorOnErrors, p.batch ? 1 : 0);
+        d.doc->useControlBlock = p.script ? 1 : 0;
+        table().launcher->calls.clear();
+        EXPECT_EQ(d.doc->launcherLink.RequestSimulation(d.doc.get(), nullptr, -1, 0), 1);
+        EXPECT_EQ(table().launcher->Puts().back(), p.pause) << p.batch << p.script;
+    }
+    d.doc->useControlBlock = 0;
     Mailbox().clear(B::kNoEditorOnErrors);
 
     // The simulator waits idle and the netlist is unchanged: the request is

@@ -514,6 +514,32 @@ TEST(RunSequence, ASimulatorThatStaysOpenEndsTheRunWhenItsRunIsOver)
     }
 }
 
+TEST(RunSequence, AScriptedSeriesOfShortRunsGoesOnAsSoonAsEachRunIsOver)
+{
+    // Each case is taken at 100 ms, runs from 200 ms for 20 ms; whether the
+    // simulator ends or stays open after it, the next case is requested
+    // within two looks at the mailbox of the run's end.
+    for (const bool staysOpen : {false, true}) {
+        SCOPED_TRACE(staysOpen);
+        RunSeqBench bench;
+        bench.launcher.staysOpen = staysOpen;
+        bench.launcher.runMs = 20;
+        RunSelection selection = bench.Select(1);
+        selection.mode = RunMode::MonteCarlo;
+        selection.useScript = true;
+        selection.reduction = DataReduction::Batch;
+        selection.cases = 3;
+        bench.questions.answers = {true, false}; // the three runs; no reference run
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(outcome.end, RunEnd::Finished);
+        ASSERT_EQ(bench.listing.reads.size(), 3u);
+        for (const auto& read : bench.listing.reads)
+            EXPECT_FALSE(read.state.simulatorFailed);
+        EXPECT_GE(bench.launcher.now, 3 * (200 + 20)) << "no case is read before its run is over";
+        EXPECT_LE(bench.launcher.now, 3 * (200 + 20 + 2 * kRunPollMs)) << "each run's end is seen at once";
+    }
+}
+
 TEST(RunSequence, ASimulatorThatWillNotQuitStopsTheRunAfterTenSeconds)
 {
     struct Case {
