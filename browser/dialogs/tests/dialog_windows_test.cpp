@@ -30,15 +30,6 @@ using korvalen::FindControl;
 
 namespace {
 
-template <typename Widget>
-Widget& Control(const QWidget& dialog, int id)
-{
-    Widget* w = FindControl<Widget>(dialog, id);
-    if (!w)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *w;
-}
-
 // Whether OK closed the window (shown first, as a running window is).
 bool PressOk(QDialog& dialog)
 {
@@ -75,7 +66,7 @@ TEST_F(PromptWindows, ModelNameRefusesANameInUseAndTakesANewOne)
     CModel models;
     models.FindOrAddModel("D1N4148");
     CModelNameDlg dialog("D1N4148", &models);
-    auto& field = Control<QLineEdit>(dialog, CModelNameDlg::kNameField);
+    auto& field = WindowControl<QLineEdit>(dialog, CModelNameDlg::kNameField);
     EXPECT_EQ(field.text(), "D1N4148");
     EXPECT_FALSE(PressOk(dialog));
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -92,14 +83,14 @@ TEST_F(PromptWindows, ModelNameRefusesANameInUseAndTakesANewOne)
 TEST_F(PromptWindows, ParameterValueIsPrefilledSelectedAndHandedBackWhenClosed)
 {
     CParameterValueDlg dialog("RS=10");
-    auto& field = Control<QLineEdit>(dialog, CParameterValueDlg::kValueField);
+    auto& field = WindowControl<QLineEdit>(dialog, CParameterValueDlg::kValueField);
     EXPECT_EQ(field.text(), "10");
     EXPECT_EQ(field.selectedText(), "10");
-    EXPECT_EQ(Control<QLineEdit>(dialog, CParameterValueDlg::kPromptField).text(), "RS=10");
+    EXPECT_EQ(WindowControl<QLineEdit>(dialog, CParameterValueDlg::kPromptField).text(), "RS=10");
     // The close box leaves the suggested value.
     WhileModal<CParameterValueDlg>(
         [&] { EXPECT_EQ(RunParameterValueDialog("RS=10"), "10"); },
-        [](CParameterValueDlg& w) { Control<QLineEdit>(w, CParameterValueDlg::kValueField).setText("99"); });
+        [](CParameterValueDlg& w) { WindowControl<QLineEdit>(w, CParameterValueDlg::kValueField).setText("99"); });
     field.setText("1234567890123");
     EXPECT_FALSE(PressOk(dialog));
     EXPECT_EQ(messages.shown.size(), 1u);
@@ -112,10 +103,10 @@ TEST_F(PromptWindows, EnterTextOffersTheWholeTextSelected)
 {
     CEnterTextDlg data(CEnterTextDlg::Kind::Data, "10k");
     EXPECT_EQ(data.windowTitle(), "Enter Data");
-    EXPECT_EQ(Control<QLineEdit>(data, 1028).selectedText(), "10k");
+    EXPECT_EQ(WindowControl<QLineEdit>(data, 1028).selectedText(), "10k");
     CEnterTextDlg expression(CEnterTextDlg::Kind::Expression, "a*b");
     EXPECT_EQ(expression.windowTitle(), "Enter Expression");
-    Control<QLineEdit>(expression, 1028).setText("c");
+    WindowControl<QLineEdit>(expression, 1028).setText("c");
     EXPECT_EQ(expression.text(), "c");
 }
 
@@ -123,7 +114,7 @@ TEST_F(PromptWindows, DeleteSelectionsHandsBackTheSelectedRowsOnly)
 {
     const std::vector<std::string> rows = {"R2 R", "C1 C", "R10 R", "Q1 BF"};
     CDeleteSelectionsDlg dialog(rows);
-    auto& list = Control<QListWidget>(dialog, CDeleteSelectionsDlg::kList);
+    auto& list = WindowControl<QListWidget>(dialog, CDeleteSelectionsDlg::kList);
     ASSERT_EQ(list.count(), 4);
     EXPECT_EQ(list.item(0)->text(), "C1 C");
     EXPECT_EQ(list.item(3)->text(), "R10 R");
@@ -136,7 +127,7 @@ TEST_F(PromptWindows, DeleteSelectionsHandsBackTheSelectedRowsOnly)
     WhileModal<CDeleteSelectionsDlg>(
         [&] { EXPECT_EQ(RunDeleteSelectionsDialog(rows, chosen), 2); },
         [](CDeleteSelectionsDlg& w) {
-            Control<QListWidget>(w, CDeleteSelectionsDlg::kList).item(0)->setSelected(true);
+            WindowControl<QListWidget>(w, CDeleteSelectionsDlg::kList).item(0)->setSelected(true);
         });
     EXPECT_TRUE(chosen.empty());
 }
@@ -146,14 +137,14 @@ TEST_F(PromptWindows, EditSubcircuitTypingMakesTheCopyAndCancelKeepsTheFields)
     const PartSheetService::EditSubcktFields fields{".SUBCKT A 1\r\nR1 1 0 1k\r\n.ENDS\r\n", "", ".SUBCKT A",
                                                     ".SUBCKT A_1", false};
     CEditSubcktDlg dialog(fields);
-    auto& text = Control<QPlainTextEdit>(dialog, CEditSubcktDlg::kText);
-    auto& title = Control<QLineEdit>(dialog, CEditSubcktDlg::kTitle);
+    auto& text = WindowControl<QPlainTextEdit>(dialog, CEditSubcktDlg::kText);
+    auto& title = WindowControl<QLineEdit>(dialog, CEditSubcktDlg::kTitle);
     EXPECT_EQ(title.text(), ".SUBCKT A");
     EXPECT_EQ(text.toPlainText(), QStringLiteral(".SUBCKT A 1\nR1 1 0 1k\n.ENDS\n"));
     // Revert without a change shows the (empty) copy; again, the library.
-    Control<QPushButton>(dialog, CEditSubcktDlg::kRevert).click();
+    WindowControl<QPushButton>(dialog, CEditSubcktDlg::kRevert).click();
     EXPECT_EQ(title.text(), ".SUBCKT A_1");
-    Control<QPushButton>(dialog, CEditSubcktDlg::kRevert).click();
+    WindowControl<QPushButton>(dialog, CEditSubcktDlg::kRevert).click();
     EXPECT_EQ(title.text(), ".SUBCKT A");
     text.setPlainText(".SUBCKT A\nR1 1 0 2k\n.ENDS  ");
     EXPECT_TRUE(PressOk(dialog));
@@ -164,7 +155,7 @@ TEST_F(PromptWindows, EditSubcircuitTypingMakesTheCopyAndCancelKeepsTheFields)
     auto kept = fields;
     WhileModal<CEditSubcktDlg>(
         [&] { EXPECT_EQ(RunEditSubcktDialog(*none, kept), 2); },
-        [](CEditSubcktDlg& w) { Control<QPlainTextEdit>(w, CEditSubcktDlg::kText).setPlainText("x"); });
+        [](CEditSubcktDlg& w) { WindowControl<QPlainTextEdit>(w, CEditSubcktDlg::kText).setPlainText("x"); });
     EXPECT_FALSE(kept.usePrivate);
     EXPECT_EQ(kept.privateText, "");
 }
@@ -174,19 +165,19 @@ TEST_F(PromptWindows, LogicLevelsTakeSpiceValuesAndRefuseOthers)
     std::array<double, 12> levels{};
     levels[0] = 0.6;
     CLogicLevelsDlg dialog(levels);
-    auto& ttlIn0 = Control<QLineEdit>(dialog, 1381);
+    auto& ttlIn0 = WindowControl<QLineEdit>(dialog, 1381);
     double shown = 0.0;
     ASSERT_EQ(ReadSpiceValueText(platform::fromQString(ttlIn0.text()), shown), 1);
     EXPECT_DOUBLE_EQ(shown, 0.6);
     ttlIn0.setText("4.5");
-    Control<QLineEdit>(dialog, 1382).setText("2m");
+    WindowControl<QLineEdit>(dialog, 1382).setText("2m");
     EXPECT_TRUE(PressOk(dialog));
     EXPECT_DOUBLE_EQ(dialog.levels()[0], 4.5);
     EXPECT_DOUBLE_EQ(dialog.levels()[11], 0.002);
     EXPECT_TRUE(messages.shown.empty());
 
     CLogicLevelsDlg refusing(levels);
-    Control<QLineEdit>(refusing, 1376).setText("abc");
+    WindowControl<QLineEdit>(refusing, 1376).setText("abc");
     EXPECT_FALSE(PressOk(refusing));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Invalid Spice Value");
@@ -214,7 +205,7 @@ protected:
     static QStringList Entries(const CNetListErrorsDlg& w)
     {
         QStringList names;
-        const auto& list = Control<QListWidget>(w, CNetListErrorsDlg::kList);
+        const auto& list = WindowControl<QListWidget>(w, CNetListErrorsDlg::kList);
         for (int i = 0; i < list.count(); ++i)
             names << list.item(i)->text();
         return names;
@@ -233,7 +224,7 @@ TEST_F(DocumentWindows, ASimulationCheckShowsThePartsInTroubleUntilTheyAreRepair
     EXPECT_FALSE(ui.NetListErrorsDone(*d->doc));
 
     // A click selects the part in the drawing.
-    Control<QListWidget>(*w, CNetListErrorsDlg::kList).setCurrentRow(1);
+    WindowControl<QListWidget>(*w, CNetListErrorsDlg::kList).setCurrentRow(1);
     EXPECT_EQ(d->fake->found.back(), r3);
     // The double click opens the sheet, where the user repairs R3; coming
     // back to the window drops it.
@@ -255,7 +246,7 @@ TEST_F(DocumentWindows, ASimulationCheckShowsThePartsInTroubleUntilTheyAreRepair
     ui.ShowNetListErrors(*d->doc, {r1});
     EXPECT_EQ(ui.NetListErrorsWindow(*d->doc), w);
     EXPECT_TRUE(w->isVisible());
-    Control<QPushButton>(*w, CNetListErrorsDlg::kClose).click();
+    WindowControl<QPushButton>(*w, CNetListErrorsDlg::kClose).click();
     EXPECT_FALSE(w->isVisible());
 }
 
@@ -285,17 +276,17 @@ TEST_F(DocumentWindows, NetListEditorWindowStepsAndEndsWithTheChosenPart)
 {
     NetListEditorMemory memory;
     CNetListEditorDlg dialog(*d->doc, memory, r1);
-    auto& parts = Control<QComboBox>(dialog, CNetListEditorDlg::kPartList);
-    auto& text = Control<QPlainTextEdit>(dialog, CNetListEditorDlg::kText);
+    auto& parts = WindowControl<QComboBox>(dialog, CNetListEditorDlg::kPartList);
+    auto& text = WindowControl<QPlainTextEdit>(dialog, CNetListEditorDlg::kText);
     EXPECT_EQ(parts.count(), 3);
     EXPECT_EQ(parts.currentText(), "R1");
-    EXPECT_EQ(Control<QComboBox>(dialog, CNetListEditorDlg::kTypeList).currentText(), "Normal");
+    EXPECT_EQ(WindowControl<QComboBox>(dialog, CNetListEditorDlg::kTypeList).currentText(), "Normal");
     EXPECT_TRUE(text.toPlainText().contains("???"));
-    Control<QPushButton>(dialog, CNetListEditorDlg::kNextPart).click();
+    WindowControl<QPushButton>(dialog, CNetListEditorDlg::kNextPart).click();
     EXPECT_EQ(parts.currentText(), "R2");
     EXPECT_TRUE(text.toPlainText().contains("1k"));
     dialog.show();
-    Control<QPushButton>(dialog, CNetListEditorDlg::kPartProperties).click();
+    WindowControl<QPushButton>(dialog, CNetListEditorDlg::kPartProperties).click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.code(), 100 + r2);
     EXPECT_EQ(dialog.result(), 100 + r2);
@@ -314,11 +305,11 @@ TEST_F(DocumentWindows, NetEditOpensTheSheetOfThePartTheEditorNamesAndComesBack)
             ++editors;
             if (editors == 1) {
                 EXPECT_EQ(w->editor().part(), r1);
-                Control<QPushButton>(*w, CNetListEditorDlg::kNextPart).click();
+                WindowControl<QPushButton>(*w, CNetListEditorDlg::kNextPart).click();
                 step(); // the editor comes back after the sheet
-                Control<QPushButton>(*w, CNetListEditorDlg::kPartProperties).click();
+                WindowControl<QPushButton>(*w, CNetListEditorDlg::kPartProperties).click();
             } else {
-                Control<QPushButton>(*w, 1).click();
+                WindowControl<QPushButton>(*w, 1).click();
             }
         });
     };

@@ -261,15 +261,6 @@ TEST(FaultSimulationStatus, SimulateNeedsASelectionAndGivesItInListOrder)
 
 namespace {
 
-template <typename Widget>
-Widget& FailureControl(const QWidget& dialog, int id)
-{
-    Widget* w = FindControl<Widget>(dialog, id);
-    if (!w)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *w;
-}
-
 pages::FailureParameters OpenModeTexts()
 {
     return {"Open", "pin 1 lifts", ".1", "100Meg", "10", "V=0", ""};
@@ -281,16 +272,16 @@ TEST(FailureParametersWindow, ShowsTheModeAndOkHandsBackNumbersAsSpiceValues)
 {
     platform::ScopedRecordingMessages messages;
     CFailureParamsDlg dialog(OpenModeTexts());
-    EXPECT_EQ(FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kName).text(), "Open");
-    EXPECT_EQ(FailureControl<QPlainTextEdit>(dialog, CFailureParamsDlg::kDescription).toPlainText(), "pin 1 lifts");
-    EXPECT_EQ(FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kWeight).text(), "1.000") << "no weight shows 1";
-    EXPECT_EQ(FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kOpenResistance).text(), "100.0Meg");
+    EXPECT_EQ(WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kName).text(), "Open");
+    EXPECT_EQ(WindowControl<QPlainTextEdit>(dialog, CFailureParamsDlg::kDescription).toPlainText(), "pin 1 lifts");
+    EXPECT_EQ(WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kWeight).text(), "1.000") << "no weight shows 1";
+    EXPECT_EQ(WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kOpenResistance).text(), "100.0Meg");
 
-    FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kName).setText("blown");
-    FailureControl<QPlainTextEdit>(dialog, CFailureParamsDlg::kDescription).setPlainText("line 1\nline 2");
-    FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kShortResistance).setText("2m");
-    FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kStuckExpression).setText("V=5");
-    FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kWeight).setText("3");
+    WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kName).setText("blown");
+    WindowControl<QPlainTextEdit>(dialog, CFailureParamsDlg::kDescription).setPlainText("line 1\nline 2");
+    WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kShortResistance).setText("2m");
+    WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kStuckExpression).setText("V=5");
+    WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kWeight).setText("3");
     dialog.show();
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -309,7 +300,7 @@ TEST(FailureParametersWindow, AnInvalidNumberIsToldAtOnceAndKeepsTheWindowOpen)
     platform::ScopedRecordingMessages messages;
     CFailureParamsDlg dialog(OpenModeTexts());
     dialog.show();
-    auto& stuck = FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kStuckResistance);
+    auto& stuck = WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kStuckResistance);
     stuck.setText("ten");
     emit stuck.textEdited("ten");
     emit stuck.editingFinished();
@@ -319,7 +310,7 @@ TEST(FailureParametersWindow, AnInvalidNumberIsToldAtOnceAndKeepsTheWindowOpen)
     emit stuck.editingFinished();
     EXPECT_EQ(messages.shown.size(), 1u) << "an unedited box is not read again";
 
-    FailureControl<QLineEdit>(dialog, CFailureParamsDlg::kWeight).setText("heavy");
+    WindowControl<QLineEdit>(dialog, CFailureParamsDlg::kWeight).setText("heavy");
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(messages.shown.size(), 2u);
@@ -338,8 +329,8 @@ TEST_F(FailureDialogsOnDoc, ChoosingSelectsThePartAndOkEndsWithTheChoice)
     int shown = r1;
     FaultChoice choice;
     const bool ok = SelectFailureMode(nullptr, *d->doc, shown, choice, [&](QDialog& dialog) {
-        auto& parts = FailureControl<QComboBox>(dialog, CSelectFailureModeDlg::kPart);
-        auto& types = FailureControl<QComboBox>(dialog, CSelectFailureModeDlg::kNetListType);
+        auto& parts = WindowControl<QComboBox>(dialog, CSelectFailureModeDlg::kPart);
+        auto& types = WindowControl<QComboBox>(dialog, CSelectFailureModeDlg::kNetListType);
         EXPECT_EQ(parts.currentText(), "R1");
         EXPECT_EQ(types.count(), part(r1).failures.size() + 1);
         const int row = parts.findText("R2");
@@ -362,8 +353,8 @@ TEST_F(FailureDialogsOnDoc, ChoosingSelectsThePartAndOkEndsWithTheChoice)
 
     // The next use offers the same row; Don't Fail ends with no fault.
     const bool dontFail = SelectFailureMode(nullptr, *d->doc, shown, choice, [&](QDialog& dialog) {
-        EXPECT_EQ(FailureControl<QComboBox>(dialog, CSelectFailureModeDlg::kNetListType).currentText(), "hot");
-        FailureControl<QPushButton>(dialog, CSelectFailureModeDlg::kDontFail).click();
+        EXPECT_EQ(WindowControl<QComboBox>(dialog, CSelectFailureModeDlg::kNetListType).currentText(), "hot");
+        WindowControl<QPushButton>(dialog, CSelectFailureModeDlg::kDontFail).click();
         return dialog.result();
     });
     EXPECT_TRUE(dontFail);
@@ -373,7 +364,7 @@ TEST_F(FailureDialogsOnDoc, ChoosingSelectsThePartAndOkEndsWithTheChoice)
 
     choice.caption = "Faults: R2:hot";
     const bool cancelled = SelectFailureMode(nullptr, *d->doc, shown, choice, [&](QDialog& dialog) {
-        auto& parts = FailureControl<QComboBox>(dialog, CSelectFailureModeDlg::kPart);
+        auto& parts = WindowControl<QComboBox>(dialog, CSelectFailureModeDlg::kPart);
         const int row = parts.findText("R1");
         parts.setCurrentIndex(row);
         emit parts.activated(row);
@@ -392,7 +383,7 @@ TEST(FaultSimulationStatusWindow, HeaderSortsAndSimulateNeedsASelection)
     rows[2].selected = true; // C1
     std::vector<std::string> texts{"kept"};
     const int count = RunFaultSimulationStatus(rows, texts, nullptr, [&](QDialog& dialog) {
-        auto& list = FailureControl<QTableWidget>(dialog, CFaultSimStatusDlg::kList);
+        auto& list = WindowControl<QTableWidget>(dialog, CFaultSimStatusDlg::kList);
         EXPECT_EQ(list.horizontalHeaderItem(0)->text(), "Fault Simulations");
         EXPECT_EQ(list.item(0, 0)->text(), "C1::Open");
         EXPECT_TRUE(list.item(0, 0)->isSelected());
@@ -435,7 +426,7 @@ TEST_F(FailureDialogsOnDoc, FaultSimulationStatusChoosesTheCurrentConfigurations
     d->doc->currentSimulation = 1;
     const int dirtyBefore = d->fake->dirtyMarks;
     ui.runModal = [&](QDialog& dialog) {
-        auto& list = FailureControl<QTableWidget>(dialog, CFaultSimStatusDlg::kList);
+        auto& list = WindowControl<QTableWidget>(dialog, CFaultSimStatusDlg::kList);
         std::vector<std::string> shown;
         for (int row = 0; row < list.rowCount(); ++row)
             shown.push_back(list.item(row, 0)->text().toStdString() + " " + list.item(row, 1)->text().toStdString() +

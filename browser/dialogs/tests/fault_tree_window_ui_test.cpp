@@ -3,6 +3,7 @@
 // choosing a step shows its text, Delete empties it), "Fault Tree" refuses
 // a bad NoFault weight and keeps the window open, "Save" asks for its
 // reports first and Done remembers the list and the window's place.
+#include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/dialogs/ui/fault_tree_window.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/tests/fault_tree_fixture.h"
@@ -35,15 +36,6 @@ namespace {
 
 using faulttreefixture::FaultTreeFixture;
 
-template <typename Widget>
-Widget& FtuControl(const QWidget& dialog, int id)
-{
-    Widget* w = FindControl<Widget>(dialog, id);
-    if (!w)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *w;
-}
-
 struct FtuWindow {
     platform::ScopedRecordingMessages messages;
     FaultTreeFixture fx;
@@ -70,8 +62,8 @@ struct FtuWindow {
         };
         window = std::make_unique<CFaultTreeDesignDlg>(fx.doc(), memory, std::move(hooks));
     }
-    void Click(int id) { FtuControl<QPushButton>(*window, id).click(); }
-    QTreeWidget& Tree() { return FtuControl<QTreeWidget>(*window, CFaultTreeDesignDlg::kTree); }
+    void Click(int id) { browsertest::WindowControl<QPushButton>(*window, id).click(); }
+    QTreeWidget& Tree() { return browsertest::WindowControl<QTreeWidget>(*window, CFaultTreeDesignDlg::kTree); }
     int TreeCount()
     {
         int count = 0;
@@ -86,19 +78,19 @@ struct FtuWindow {
 TEST(FaultTreeWindowUi, ControlsFollowTheCommands)
 {
     FtuWindow w;
-    auto& candidates = FtuControl<QTreeWidget>(*w.window, CFaultTreeDesignDlg::kCandidates);
-    auto& sequence = FtuControl<QComboBox>(*w.window, CFaultTreeDesignDlg::kSequence);
+    auto& candidates = browsertest::WindowControl<QTreeWidget>(*w.window, CFaultTreeDesignDlg::kCandidates);
+    auto& sequence = browsertest::WindowControl<QComboBox>(*w.window, CFaultTreeDesignDlg::kSequence);
     EXPECT_EQ(sequence.currentText(), "1");
     EXPECT_EQ(candidates.topLevelItemCount(), static_cast<int>(w.window->designer().CandidateRows().size()));
     EXPECT_GT(candidates.topLevelItemCount(), 1);
     EXPECT_EQ(w.TreeCount(), 0);
-    EXPECT_FALSE(FtuControl<QPushButton>(*w.window, CFaultTreeDesignDlg::kDelete).isEnabled());
+    EXPECT_FALSE(browsertest::WindowControl<QPushButton>(*w.window, CFaultTreeDesignDlg::kDelete).isEnabled());
 
     w.Click(CFaultTreeDesignDlg::kAutoBuild);
     const int steps = static_cast<int>(w.window->designer().TreeItems().size());
     EXPECT_GT(steps, 1);
     EXPECT_EQ(w.TreeCount(), steps);
-    EXPECT_FALSE(FtuControl<QLineEdit>(*w.window, CFaultTreeDesignDlg::kSummaryLine).text().isEmpty());
+    EXPECT_FALSE(browsertest::WindowControl<QLineEdit>(*w.window, CFaultTreeDesignDlg::kSummaryLine).text().isEmpty());
 
     // Choosing the last step shows its text.
     QTreeWidgetItem* last = nullptr;
@@ -112,7 +104,8 @@ TEST(FaultTreeWindowUi, ControlsFollowTheCommands)
     EXPECT_EQ(platform::toQString(chosen->description), lastText);
     ASSERT_NE(w.Tree().currentItem(), nullptr);
     EXPECT_EQ(w.Tree().currentItem()->text(0), lastText);
-    const QString stepText = FtuControl<QPlainTextEdit>(*w.window, CFaultTreeDesignDlg::kTestDescription).toPlainText();
+    const QString stepText =
+        browsertest::WindowControl<QPlainTextEdit>(*w.window, CFaultTreeDesignDlg::kTestDescription).toPlainText();
     EXPECT_TRUE(stepText.startsWith(QStringLiteral("Step %1\n").arg(chosen->stepNumber))) << stepText.toStdString();
 
     // "Summary" shows the whole text in a box.
@@ -132,9 +125,9 @@ TEST(FaultTreeWindowUi, FaultTreeDialogRefusesABadWeightAndNewMakesAList)
     // The first answer types a weight out of range: OK is refused and the
     // dialog stays; then a good one is taken.
     w.answer = [&](QDialog& d) {
-        auto& name = FtuControl<QLineEdit>(d, CFaultListDlg::kName);
-        auto& weight = FtuControl<QLineEdit>(d, CFaultListDlg::kNoFaultWeight);
-        EXPECT_FALSE(FtuControl<QPushButton>(d, CFaultListDlg::kHelp).isEnabled());
+        auto& name = browsertest::WindowControl<QLineEdit>(d, CFaultListDlg::kName);
+        auto& weight = browsertest::WindowControl<QLineEdit>(d, CFaultListDlg::kNoFaultWeight);
+        EXPECT_FALSE(browsertest::WindowControl<QPushButton>(d, CFaultListDlg::kHelp).isEnabled());
         name.setText(QStringLiteral("Input stage"));
         weight.setText(QStringLiteral("1e40"));
         d.show();
@@ -152,7 +145,7 @@ TEST(FaultTreeWindowUi, FaultTreeDialogRefusesABadWeightAndNewMakesAList)
     ASSERT_EQ(w.fx.doc().faultLists.size(), 2u);
     EXPECT_EQ(w.fx.doc().faultLists[1]->name, "Input stage");
     EXPECT_EQ(w.fx.doc().faultLists[1]->noFaultWeight, 0.5);
-    auto& lists = FtuControl<QComboBox>(*w.window, CFaultTreeDesignDlg::kFaultTrees);
+    auto& lists = browsertest::WindowControl<QComboBox>(*w.window, CFaultTreeDesignDlg::kFaultTrees);
     EXPECT_EQ(lists.count(), 2);
     EXPECT_EQ(lists.currentText(), "Input stage");
 
@@ -175,7 +168,7 @@ TEST(FaultTreeWindowUi, SaveAsksForTheReportsAndDoneRemembers)
     w.Click(CFaultTreeDesignDlg::kSave);
     EXPECT_FALSE(std::filesystem::exists(folder / "amp.TDT"));
     w.answer = [](QDialog& d) {
-        FtuControl<QCheckBox>(d, CReportOptionsDlg::kFailureReport).setChecked(false);
+        browsertest::WindowControl<QCheckBox>(d, CReportOptionsDlg::kFailureReport).setChecked(false);
         return QDialog::Accepted;
     };
     w.Click(CFaultTreeDesignDlg::kSave);
@@ -194,8 +187,8 @@ TEST(FaultTreeWindowUi, SaveAsksForTheReportsAndDoneRemembers)
 TEST(FaultTreeWindowUi, ATypedSequenceNumberJoinsTheSequenceCombo)
 {
     FtuWindow w;
-    auto& tests = FtuControl<QTreeWidget>(*w.window, CFaultTreeDesignDlg::kTestList);
-    auto& sequence = FtuControl<QComboBox>(*w.window, CFaultTreeDesignDlg::kSequence);
+    auto& tests = browsertest::WindowControl<QTreeWidget>(*w.window, CFaultTreeDesignDlg::kTestList);
+    auto& sequence = browsertest::WindowControl<QComboBox>(*w.window, CFaultTreeDesignDlg::kSequence);
     ASSERT_EQ(tests.topLevelItemCount(), 3);
     tests.topLevelItem(2)->setText(0, QStringLiteral("0"));
     QApplication::processEvents();
@@ -223,10 +216,10 @@ TEST(FaultTreeWindowUi, TheBrowserUiRunsTheWindowAndKeepsItsSettings)
             if (!window)
                 return QDialog::Rejected;
             EXPECT_EQ(window->designer().CurrentList(), w.fx.doc().faultLists[0].get());
-            FtuControl<QRadioButton>(d, CFaultTreeDesignDlg::kHistogram).click();
+            browsertest::WindowControl<QRadioButton>(d, CFaultTreeDesignDlg::kHistogram).click();
             d.show();
             if (c.done)
-                FtuControl<QPushButton>(d, CFaultTreeDesignDlg::kDone).click();
+                browsertest::WindowControl<QPushButton>(d, CFaultTreeDesignDlg::kDone).click();
             else
                 d.reject();
             return d.result();

@@ -3,6 +3,7 @@
 // Monte Carlo sigma limit against independently computed figures, and the
 // "Set Measurement Limits" window offscreen.
 #include "browser/dialogs/set_nominal.h"
+#include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/dialogs/ui/set_nominal_dialog.h"
 #include "browser/dialogs/ui/tol_dialogs_ui.h"
 #include "browser/parts/spice_number.h"
@@ -280,15 +281,6 @@ TEST(SetNominal, ProbabilityTextAndRangeChecks)
 
 namespace {
 
-template <typename Widget>
-Widget& NominalControl(const QWidget& dialog, int id)
-{
-    Widget* w = korvalen::FindControl<Widget>(dialog, id);
-    if (!w)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *w;
-}
-
 class SetNominalWindow : public ::testing::Test {
 protected:
     platform::ScopedRecordingMessages messages;
@@ -300,26 +292,27 @@ TEST_F(SetNominalWindow, FirstUseShowsTheStartSettingsAndOkHandsBackWhatWasChose
 {
     CSetMeasLimitsDlg dialog(LimitMethodSettings{}, {});
     EXPECT_EQ(dialog.windowTitle(), "Set Measurement Limits");
-    EXPECT_EQ(NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kSigmaField).text(), "4.75");
-    EXPECT_EQ(NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kProbabilityField).text(), "1e-06");
+    EXPECT_EQ(browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kSigmaField).text(), "4.75");
+    EXPECT_EQ(browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kProbabilityField).text(), "1e-06");
     EXPECT_TRUE(dialog.nominalRadio(NominalMethod::Unchanged)->isChecked());
     EXPECT_TRUE(dialog.toleranceRadio(ToleranceMethod::Unchanged)->isChecked());
-    EXPECT_TRUE(NominalControl<QCheckBox>(dialog, CSetMeasLimitsDlg::kSkipAlarmedBox).isChecked());
-    EXPECT_FALSE(NominalControl<QCheckBox>(dialog, CSetMeasLimitsDlg::kSymmetryBox).isChecked());
-    EXPECT_FALSE(NominalControl<QPushButton>(dialog, CSetMeasLimitsDlg::kByTolButton).isEnabled());
+    EXPECT_TRUE(browsertest::WindowControl<QCheckBox>(dialog, CSetMeasLimitsDlg::kSkipAlarmedBox).isChecked());
+    EXPECT_FALSE(browsertest::WindowControl<QCheckBox>(dialog, CSetMeasLimitsDlg::kSymmetryBox).isChecked());
+    EXPECT_FALSE(browsertest::WindowControl<QPushButton>(dialog, CSetMeasLimitsDlg::kByTolButton).isEnabled());
     double shownValue = 0;
-    ASSERT_TRUE(ParseSpiceValue(NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).text().toStdString(),
-                                shownValue));
+    ASSERT_TRUE(ParseSpiceValue(
+        browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).text().toStdString(),
+        shownValue));
     EXPECT_DOUBLE_EQ(shownValue, 1e-06);
 
-    NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).setText("500m");
-    auto& sigma = NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kSigmaField);
+    browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).setText("500m");
+    auto& sigma = browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kSigmaField);
     sigma.setText("");
     sigma.insert("3"); // typed: the probability follows
-    EXPECT_EQ(NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kProbabilityField).text(), "0.0013");
+    EXPECT_EQ(browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kProbabilityField).text(), "0.0013");
     dialog.nominalRadio(NominalMethod::Mean)->setChecked(true);
     dialog.toleranceRadio(ToleranceMethod::Value)->setChecked(true);
-    NominalControl<QCheckBox>(dialog, CSetMeasLimitsDlg::kSymmetryBox).setChecked(true);
+    browsertest::WindowControl<QCheckBox>(dialog, CSetMeasLimitsDlg::kSymmetryBox).setChecked(true);
     dialog.show();
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -350,8 +343,8 @@ TEST_F(SetNominalWindow, BadNumbersKeepTheWindowOpenWithTheirMessage)
         SCOPED_TRACE(c.value + std::string(" / ") + c.sigma);
         messages.clear();
         CSetMeasLimitsDlg dialog(LimitMethodSettings{}, {});
-        NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).setText(c.value);
-        NominalControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kSigmaField).setText(c.sigma);
+        browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kValueField).setText(c.value);
+        browsertest::WindowControl<QLineEdit>(dialog, CSetMeasLimitsDlg::kSigmaField).setText(c.sigma);
         dialog.show();
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible());
@@ -370,7 +363,7 @@ TEST_F(SetNominalWindow, ByTolEndsWithItsOwnResultAndCancelRemembersNothing)
         auto* w = dynamic_cast<CSetMeasLimitsDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(w, nullptr);
         w->toleranceRadio(ToleranceMethod::SigmaLimit)->setChecked(true);
-        NominalControl<QPushButton>(*w, CSetMeasLimitsDlg::kByTolButton).click();
+        browsertest::WindowControl<QPushButton>(*w, CSetMeasLimitsDlg::kByTolButton).click();
     });
     const auto request = RunSetMeasLimits(
         remembered,
@@ -454,10 +447,10 @@ TEST_F(SetNominalWindow, ByTolHandsTheSetToleranceNumbersBackAsFractions)
                                                          {CSetToleranceDlg::kHighAbsolute, "1m"},
                                                          {CSetToleranceDlg::kNominal, "1"}};
             for (const auto& [id, text] : typed)
-                NominalControl<QLineEdit>(*tolerance, id).setText(QString::fromLatin1(text));
+                browsertest::WindowControl<QLineEdit>(*tolerance, id).setText(QString::fromLatin1(text));
             tolerance->accept();
         });
-        NominalControl<QPushButton>(*limits, CSetMeasLimitsDlg::kByTolButton).click();
+        browsertest::WindowControl<QPushButton>(*limits, CSetMeasLimitsDlg::kByTolButton).click();
     });
     LimitRequest request;
     ASSERT_TRUE(ui.RunSetMeasurementLimits(*d.doc, request));

@@ -25,15 +25,6 @@ using korvalen::FindControl;
 
 namespace {
 
-template <typename Widget>
-Widget& SheetControl(const QWidget& page, int id)
-{
-    Widget* w = FindControl<Widget>(page, id);
-    if (!w)
-        throw std::runtime_error("no control " + std::to_string(id));
-    return *w;
-}
-
 class SimControlSheet : public DialogDoc {
 protected:
     StubSimDrawing drawing;
@@ -59,7 +50,7 @@ protected:
         page->OnActivated();
         return page;
     }
-    static bool Visible(const QWidget& page, int id) { return !SheetControl<QWidget>(page, id).isHidden(); }
+    static bool Visible(const QWidget& page, int id) { return !WindowControl<QWidget>(page, id).isHidden(); }
 };
 
 TEST_F(SimControlSheet, StoredModesShowTheModeThatRuns)
@@ -78,20 +69,20 @@ TEST_F(SimControlSheet, StoredModesShowTheModeThatRuns)
     for (const Case& c : cases) {
         doc().runMode = static_cast<int>(c.stored);
         const auto page = OpenMain();
-        auto& checked = SheetControl<QRadioButton>(*page, c.checkedButton);
+        auto& checked = WindowControl<QRadioButton>(*page, c.checkedButton);
         EXPECT_TRUE(checked.isChecked()) << c.checkedButton;
         EXPECT_TRUE(Visible(*page, c.checkedButton)) << c.checkedButton;
         EXPECT_FALSE(Visible(*page, CSimMainPage::kFaultsMode));
-        auto& script = SheetControl<QCheckBox>(*page, CSimMainPage::kScriptBox);
+        auto& script = WindowControl<QCheckBox>(*page, CSimMainPage::kScriptBox);
         EXPECT_TRUE(script.isChecked()) << c.checkedButton;
         EXPECT_EQ(script.isEnabled(), c.scriptEnabled) << c.checkedButton;
         EXPECT_FALSE(Visible(*page, CSimMainPage::kTestDesignButton));
-        EXPECT_FALSE(SheetControl<QPushButton>(*page, CSimMainPage::kStatusButton).isEnabled());
+        EXPECT_FALSE(WindowControl<QPushButton>(*page, CSimMainPage::kStatusButton).isEnabled());
     }
     // Leaving a stored Sweep for Standard and back is what the buttons say.
     doc().runMode = static_cast<int>(RunMode::Sweep);
     const auto page = OpenMain();
-    SheetControl<QRadioButton>(*page, CSimMainPage::kStandardMode).click();
+    WindowControl<QRadioButton>(*page, CSimMainPage::kStandardMode).click();
     EXPECT_EQ(page->modes().mode, RunMode::Standard);
     page->ExchangeData(true);
     EXPECT_EQ(doc().runMode, 0);
@@ -103,13 +94,13 @@ TEST_F(SimControlSheet, ButtonsOfWindowsNotGivenAreGreyed)
     {
         const auto page = OpenMain();
         for (int id : serviced)
-            EXPECT_FALSE(SheetControl<QPushButton>(*page, id).isEnabled()) << id;
+            EXPECT_FALSE(WindowControl<QPushButton>(*page, id).isEnabled()) << id;
     }
     services.openResultsDialog = [](SpiceDoc&, QWidget& owner) { return new QDialog(&owner); };
     services.selectFailureMode = [](SpiceDoc&, int) { return std::optional<FaultChoice>(); };
     const auto page = OpenMain();
     for (int id : serviced)
-        EXPECT_TRUE(SheetControl<QPushButton>(*page, id).isEnabled()) << id;
+        EXPECT_TRUE(WindowControl<QPushButton>(*page, id).isEnabled()) << id;
 }
 
 TEST_F(SimControlSheet, SheetHoldsMainMeasurementsWhenGivenAndTestConfigurations)
@@ -138,7 +129,7 @@ TEST_F(SimControlSheet, SelectionIsKeptForTheNextOpening)
     drawing.checked = "Nothing"; // no entry is the drawing's own
     {
         const auto page = OpenMain();
-        auto& list = SheetControl<QListWidget>(*page, CSimMainPage::kTestConfigList);
+        auto& list = WindowControl<QListWidget>(*page, CSimMainPage::kTestConfigList);
         ASSERT_EQ(list.count(), 3);
         EXPECT_EQ(list.item(0)->text(), QStringLiteral("Alt + Hot"));
         EXPECT_EQ(page->SelectedEntries(), (std::vector<int>{1})) << "the first configuration's entry";
@@ -160,13 +151,13 @@ TEST_F(SimControlSheet, FaultButtonShowsTheChoiceUntilTheSelectionChanges)
         return std::optional<FaultChoice>(FaultChoice{part, 1, "Fault: R1\nopen", "R1::open"});
     };
     const auto page = OpenMain();
-    auto& fault = SheetControl<QPushButton>(*page, CSimMainPage::kFaultButton);
+    auto& fault = WindowControl<QPushButton>(*page, CSimMainPage::kFaultButton);
     EXPECT_EQ(fault.text(), QStringLiteral("Fault: (none)"));
     fault.click();
     EXPECT_EQ(fault.text(), QStringLiteral("Fault: R1\nopen"));
     EXPECT_EQ(page->selectionState().faultPart, part);
 
-    auto& list = SheetControl<QListWidget>(*page, CSimMainPage::kTestConfigList);
+    auto& list = WindowControl<QListWidget>(*page, CSimMainPage::kTestConfigList);
     list.item(0)->setSelected(true);
     EXPECT_EQ(fault.text(), QStringLiteral("Fault: (none)"));
     fault.click();
@@ -178,11 +169,11 @@ TEST_F(SimControlSheet, FaultButtonShowsTheChoiceUntilTheSelectionChanges)
 TEST_F(SimControlSheet, RefusalsOfTheMainPage)
 {
     const auto page = OpenMain();
-    auto& list = SheetControl<QListWidget>(*page, CSimMainPage::kTestConfigList);
+    auto& list = WindowControl<QListWidget>(*page, CSimMainPage::kTestConfigList);
     list.clearSelection();
-    SheetControl<QPushButton>(*page, CSimMainPage::kAlarmButton).click();
-    SheetControl<QPushButton>(*page, CSimMainPage::kSimulateButton).click();
-    SheetControl<QPushButton>(*page, CSimMainPage::kStandardSetup).click();
+    WindowControl<QPushButton>(*page, CSimMainPage::kAlarmButton).click();
+    WindowControl<QPushButton>(*page, CSimMainPage::kSimulateButton).click();
+    WindowControl<QPushButton>(*page, CSimMainPage::kStandardSetup).click();
     ASSERT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(messages.shown[0].text, kNoItemsSelectedMessage);
     EXPECT_EQ(messages.shown[1].text, kNoSelectionMessage);
@@ -198,12 +189,12 @@ TEST_F(SimControlSheet, TestConfigurationsPageAddsDeletesAndWritesBack)
     CTestConfigsPage page(doc(), drawing);
     page.InitializePage();
     page.OnActivated();
-    auto& configs = SheetControl<QListWidget>(page, CTestConfigsPage::kConfigList);
-    auto& setups = SheetControl<QListWidget>(page, CTestConfigsPage::kSetupList);
-    auto& pairs = SheetControl<QListWidget>(page, CTestConfigsPage::kPairList);
+    auto& configs = WindowControl<QListWidget>(page, CTestConfigsPage::kConfigList);
+    auto& setups = WindowControl<QListWidget>(page, CTestConfigsPage::kSetupList);
+    auto& pairs = WindowControl<QListWidget>(page, CTestConfigsPage::kPairList);
     ASSERT_EQ(pairs.count(), 3);
-    auto& add = SheetControl<QPushButton>(page, CTestConfigsPage::kAddButton);
-    auto& remove = SheetControl<QPushButton>(page, CTestConfigsPage::kDeleteButton);
+    auto& add = WindowControl<QPushButton>(page, CTestConfigsPage::kAddButton);
+    auto& remove = WindowControl<QPushButton>(page, CTestConfigsPage::kDeleteButton);
 
     add.click();
     configs.setCurrentRow(1); // "Default"
