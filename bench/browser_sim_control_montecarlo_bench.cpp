@@ -182,14 +182,13 @@ void BM_SimControlMonteCarloBesideLauncherBatch(benchmark::State& state)
     d.fake->name = "rc.dwg";
     d.fake->path = (folder.path / "rc.dwg").string();
     d.fake->analyses["TRAN"] = ".TRAN 10u 5m 0 10u UIC\r\n";
-    // The parts' tolerances are off: the netlister writes a case's values as
-    // they are (it does not draw toleranced values yet, and the engine
-    // refuses a "TOL=" clause), so every case runs the nominal circuit.
+    // The parts keep their own tolerances: each pass's netlist names its
+    // lot and case, and the launcher draws that case's values.
     for (const int id :
          {browsertest::AddPart(d, "V", "1", {"in", "0"}), browsertest::AddPart(d, "R", "1k", {"in", "out"}),
           browsertest::AddPart(d, "C", "1u", {"out", "0"})})
-        if (browser::Part* part = d.doc->partAt(id))
-            part->tolerancesOn = 0;
+        if (d.doc->partAt(id) == nullptr)
+            state.SkipWithError("a part could not be placed");
     d.doc->useControlBlock = 1;
     d.doc->SelectConfig(0);
     const int out = OutVector(*d.doc);

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -467,6 +469,84 @@ int MonteCarloCases::WriteCase(PrepRun& run, int lot, int caseNumber)
         std::snprintf(buf, sizeof buf, "Unable to open %s to write\nJob terminated\n", name.substr(0, 500).c_str());
         return fatalPassError(run, buf);
     }
+    return 0;
+}
+
+namespace {
+
+// The positive number after `key` (upper case) in the upper-case line, or 0.
+int passNumberAfter(const std::string& upperLine, const char* key)
+{
+    const std::size_t at = upperLine.find(key);
+    if (at == std::string::npos)
+        return 0;
+    const char* first = upperLine.data() + at + std::strlen(key);
+    int value = 0;
+    const auto [end, error] = std::from_chars(first, upperLine.data() + upperLine.size(), value);
+    return error == std::errc() && end != first && value > 0 ? value : 0;
+}
+
+} // namespace
+
+std::optional<std::pair<int, int>> MonteCarloSeries::PassOf(const std::string& text)
+{
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t first = text.find_first_not_of(" \t", begin);
+        if (first < end && end - first > 6) {
+            std::string line = text.substr(first, end - first);
+            for (char& ch : line)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (line.starts_with(".MONTE") && (line[6] == ' ' || line[6] == '\t')) {
+                const int lot = passNumberAfter(line, "LOT=");
+                const int caseNumber = passNumberAfter(line, "CASE=");
+                if (lot > 0 && caseNumber > 0)
+                    return std::make_pair(lot, caseNumber);
+            }
+        }
+        begin = end + 1;
+    }
+    return std::nullopt;
+}
+
+int MonteCarloSeries::WritePass(PrepRun& run, const std::string& inputPath, const std::string& outputPath)
+{
+    run.selected = PrepFolder::Project;
+    std::optional<std::string> text = ReadPrepFile(run, inputPath);
+    if (!text)
+        return fatalPassError(run, "Can't read " + inputPath.substr(0, 500) + "\n");
+    const std::optional<std::pair<int, int>> pass = PassOf(*text);
+    if (!pass)
+        return -1;
+    const auto [lot, caseNumber] = *pass;
+    if (lot == 1 && caseNumber == 1) {
+        // A new series: seeded as the launcher seeds its own batch.
+        random_.srand(12345);
+        random_.rand();
+        state_ = MonteCarloState{};
+        lot_ = 0;
+    }
+    // The draws come from the series' own sequence, lent to the process-wide
+    // generator that the draws use, so that nothing drawn between passes
+    // changes a case's values.
+    const platform::CrtRandom others = platform::crtRandom();
+    platform::crtRandom() = random_;
+    if (caseNumber == 1 || lot != lot_) {
+        state_.models.clear();
+        ReadToleranceModels(state_, *text);
+        DrawLotDeviations(state_);
+        lot_ = lot;
+    }
+    ApplyModelTolerances(state_, *text);
+    ApplyValueTolerances(state_, *text);
+    random_ = platform::crtRandom();
+    platform::crtRandom() = others;
+    PrepFile out = OpenPrepFile(run, outputPath, "w");
+    if (!out || std::fwrite(text->data(), 1, text->size(), out.get()) != text->size() || std::fflush(out.get()) != 0)
+        return fatalPassError(run, "Unable to open " + outputPath.substr(0, 500) + " to write\nJob terminated\n");
     return 0;
 }
 

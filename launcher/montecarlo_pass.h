@@ -5,8 +5,12 @@
 // deviations are the tolerance.
 #pragma once
 
+#include "platform/crt_rand.h"
+
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace launcher {
@@ -59,6 +63,30 @@ private:
     std::string extension_;
     std::string base_; // the circuit's name without folder and extension
     bool nominal_ = false;
+};
+
+// The passes of a Monte Carlo series that a drawing's Simulation Control
+// drives itself, one simulation per case: the netlist of each pass carries
+// ".MONTE LOT=<lot> CASE=<case>" and the parts' tolerances, and the launcher,
+// whose own Monte Carlo loop is off, draws the pass's values as its batch
+// draws that case: the generator seeded as a batch seeds it at lot 1 case 1,
+// the lot deviations drawn at a lot's first case. Passes asked in lot/case
+// order, as the series asks them, get the values of the batch's cases.
+class MonteCarloSeries {
+public:
+    // The lot and case a ".MONTE" line of the text names (both from 1);
+    // nothing when it has none.
+    static std::optional<std::pair<int, int>> PassOf(const std::string& text);
+    // Writes `outputPath` (stored names in the project folder; it may be the
+    // input) with the values drawn for the pass the input names. 0 after
+    // writing, -1 (nothing written) for a netlist that names no pass, 1
+    // after a fatal error (the error file then holds '1').
+    int WritePass(PrepRun& run, const std::string& inputPath, const std::string& outputPath);
+
+private:
+    MonteCarloState state_;
+    platform::CrtRandom random_;
+    int lot_ = 0; // the lot whose deviations `state_` holds; 0 none
 };
 
 // Writes every case netlist of `netlistPath` at once (see MonteCarloCases).

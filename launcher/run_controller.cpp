@@ -225,7 +225,7 @@ int CRunController::Simulate()
         return 0;
     }
     std::string prepared;
-    if (RunPreprocessing(false, prepared) != 0) {
+    if (RunPreprocessing(false, prepared) != 0 || drawSeriesPass(prepared) != 0) {
         ResetRun();
         return 2;
     }
@@ -447,6 +447,23 @@ int CRunController::RunPreprocessing(bool skipParam, std::string& prepared)
     }
     preparedNetlist = prepared;
     return 0;
+}
+
+int CRunController::drawSeriesPass(std::string& prepared)
+{
+    const std::string drawn = ReplaceFileExtension(netlistName, "") + ".ckt";
+    const int written = mcSeries.WritePass(prep_, prepared, drawn);
+    if (written == 0) {
+        prepared = drawn;
+        preparedNetlist = drawn;
+    }
+    if (written != 1)
+        return 0;
+    if (autoState != AutoRun::Off) {
+        EndFailedAutomaticRun(launcher_, exitcode::PreparationFailed, "the Monte Carlo pass stopped it");
+        autoState = AutoRun::Over;
+    }
+    return 1;
 }
 
 void CRunController::prepareMonteCarlo(bool nominal)

@@ -142,6 +142,9 @@ public:
     // The running Monte Carlo batch's case netlists, each written just
     // before its case runs.
     MonteCarloCases mcCaseFiles;
+    // The values of the passes of a Monte Carlo series that a drawing drives
+    // one simulation at a time (see MonteCarloSeries).
+    MonteCarloSeries mcSeries;
     // The netlist the last case started ran (the batch's folder holds every
     // case's files beside it).
     std::string mcLastRun;
@@ -219,6 +222,10 @@ private:
     bool refuseBesideForeignEngine();
     bool errorFileFailed();
     void prepareMonteCarlo(bool nominal);
+    // A single run's netlist that names a pass of a Monte Carlo series gets
+    // its case's values in a netlist of its own, which becomes `prepared`;
+    // non-zero (run reset) when that failed.
+    int drawSeriesPass(std::string& prepared);
     void prepareOptimizer(bool firstOnly);
     void endMonteCarlo(bool collect, bool clearStatus);
     // After a Monte Carlo batch that a person started: an engine that

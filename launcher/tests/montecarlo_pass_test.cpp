@@ -195,3 +195,58 @@ TEST(MonteCarlo, FatalErrorsMarkTheErrorFile)
         EXPECT_EQ(boxes.shown[0].text, c.message);
     }
 }
+
+TEST(MonteCarlo, SeriesPassesDrawTheValuesOfTheBatchsCases)
+{
+    struct Line {
+        const char* text;
+        int lot;
+        int caseNumber; // 0: no pass named
+    } lines[] = {
+        {"T\n.Monte Lot=2 Case=3\n.END\n", 2, 3},
+        {"T\n  .monte lot=1 case=12\r\n", 1, 12},
+        {"T\n.MONTE\tLOT=4 CASE=1", 4, 1},
+        {"T\n*.Monte Lot=1 Case=1\n", 0, 0},
+        {"T\n.MonteCarlo Lot=1 Case=1\n", 0, 0},
+        {"T\n.Monte Lot=0 Case=1\n", 0, 0},
+        {"T\n.Monte Case=2\n", 0, 0},
+        {"T\n.Monte Lot=x Case=1\n", 0, 0},
+        {"T\nR1 1 0 1K TOL=5%\n.END\n", 0, 0},
+    };
+    for (const Line& l : lines) {
+        const auto pass = MonteCarloSeries::PassOf(l.text);
+        ASSERT_EQ(pass.has_value(), l.caseNumber != 0) << l.text;
+        if (pass) {
+            EXPECT_EQ(pass->first, l.lot) << l.text;
+            EXPECT_EQ(pass->second, l.caseNumber) << l.text;
+        }
+    }
+
+    // The launcher's own batch of 2 lots x 3 cases, then the same circuit as
+    // a series asks for it, one pass after another: each pass's netlist
+    // holds the values of the batch's case, twice in a row.
+    const std::string circuit = "*TOL RLOT LOT=10%\nR1 1 0 1K TOL=RLOT\nR2 1 0 1K TOL=5%\n.END\n";
+    ScratchProject proj;
+    platform::ScopedRecordingMessages boxes;
+    proj.write("AMP.cir", "T\n" + circuit);
+    seedAsTheRunController();
+    ASSERT_EQ(RunMonteCarloPass(proj.run(), false, 2, 3, "AMP.cir"), 0);
+    MonteCarloSeries series;
+    for (int round = 0; round < 2; ++round)
+        for (int lot = 1; lot <= 2; ++lot)
+            for (int c = 1; c <= 3; ++c) {
+                const std::string passLine = ".Monte Lot=" + std::to_string(lot) + " Case=" + std::to_string(c) + "\n";
+                proj.write("S.cir", "T\n" + passLine + circuit);
+                platform::crtRand(); // whatever else draws between passes does not matter
+                ASSERT_EQ(series.WritePass(proj.run(), "S.cir", "S.ckt"), 0);
+                std::string drawn = proj.read("S.ckt");
+                drawn.erase(drawn.find(passLine), passLine.size());
+                EXPECT_EQ(drawn, proj.read("AMP/L" + std::to_string(lot) + "C" + std::to_string(c) + ".cir"))
+                    << "round " << round << " lot " << lot << " case " << c;
+            }
+    // A netlist that names no pass is left alone.
+    proj.write("N.cir", "T\n" + circuit);
+    EXPECT_EQ(series.WritePass(proj.run(), "N.cir", "N.ckt"), -1);
+    EXPECT_FALSE(fs::exists(proj.project() / "N.ckt"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
