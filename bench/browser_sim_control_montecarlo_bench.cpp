@@ -1,13 +1,14 @@
 // A scripted Monte Carlo run of Simulation Control: the Main page's run
 // selection (the Monte Carlo mode, Batch, with the script) of a drawing's RC
-// low-pass with a rise-time measurement goes through RunSequence to the real
-// launcher (Marriks, started for automation on a session bus of the
-// benchmark's own) and its engine, one case after another, each case's
-// listing read back and judged. Beside it, in the same run, the launcher's
-// own batch of as many cases of the same circuit (its Monte Carlo loop,
-// asked through its automation object), whose results nobody judges.
-// Counters: judged cases per second of each and their ratio; the goal is at
-// least 100 judged cases per second.
+// low-pass with a rise-time measurement and toleranced parts goes through
+// RunSequence to the real launcher (Marriks, started for automation on a
+// session bus of the benchmark's own), whose own loop draws each case's
+// values and runs the cases in its batch's engine; then each case's listing
+// is read back and judged. Beside it, in the same run, the launcher's own
+// batch of as many cases of the same circuit without the script (its Monte
+// Carlo loop, asked through its automation object), whose results nobody
+// judges. Counters: judged cases per second of each and their ratio; the
+// goal is at least 100 judged cases per second.
 // KORVALEN_BENCH_CASES sets the case count (default 1000).
 #include "bench/scratch_folder.h"
 #include "bench/suite_programs.h"
@@ -88,6 +89,17 @@ public:
     void Evaluate(browser::Simulation& simulation, const browser::OutputRunState& state) override
     {
         listing_.Evaluate(simulation, state);
+        Count();
+    }
+    bool EvaluateCase(browser::Simulation& simulation, const browser::OutputRunState& state, int lot, int caseNumber,
+                      bool lastCase) override
+    {
+        const bool read = listing_.EvaluateCase(simulation, state, lot, caseNumber, lastCase);
+        Count();
+        return read;
+    }
+    void Count()
+    {
         if (judged_.status != browser::MeasureStatus::Measured)
             return;
         ++judgedCases;
@@ -242,6 +254,9 @@ void BM_SimControlMonteCarloBesideLauncherBatch(benchmark::State& state)
             break;
         }
         sequenceRate = cases / seconds;
+        // After its batch the launcher serves the cases' waveforms from an
+        // engine of their own, which goes before the next batch.
+        browser::WaitForSimulatorQuit(link, clock);
         auto launcher = app.link.launcherDriver ? app.link.launcherDriver->object() : nullptr;
         const double batch =
             launcher ? LauncherBatchSeconds(*launcher, mailbox, (folder.path / "batch.cir").string(), cases) : -1;

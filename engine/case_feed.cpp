@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -58,7 +59,20 @@ bool mayHoldCommands(const std::string& text)
     return false;
 }
 
-bool netlistHasCommands(const std::string& nativeNetlist, const std::string& text)
+// The first word of a command line, in lower case.
+std::string commandWord(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t end = line.find_first_of(" \t(", first);
+    std::string word(line.substr(first, end == std::string_view::npos ? std::string_view::npos : end - first));
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word;
+}
+
+bool netlistNeedsOwnEngine(const std::string& nativeNetlist, const std::string& text)
 {
     if (!mayHoldCommands(text))
         return false;
@@ -67,7 +81,8 @@ bool netlistHasCommands(const std::string& nativeNetlist, const std::string& tex
         prepareDeck(expandIncludes(text, std::filesystem::path(nativeNetlist).parent_path().string(), includeErrors));
     // The "pre_" commands of a block stay in the circuit, in a block of their own.
     const auto opensBlock = [](const std::string& line) { return statementKeyword(line).starts_with(".control"); };
-    return !deck.setup.empty() || !deck.commands.empty() || !deck.block.empty() ||
+    return !deck.setup.empty() || !deck.block.empty() ||
+           !std::all_of(deck.commands.begin(), deck.commands.end(), commandRunsInBatch) ||
            std::any_of(deck.circuit.begin(), deck.circuit.end(), opensBlock);
 }
 
@@ -102,6 +117,25 @@ std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRu
 
 } // namespace
 
+// Whether a batch's engine runs a command of the suite's interpreter in one
+// of its cases: the commands of a test configuration's measurement script
+// (its analyses, what it prints, the cursor commands). None of them leaves
+// anything for the next case, in ngspice (its plots go after each case) or
+// in the interpreter (each case has its own); and none writes a file, since
+// a batch's case runs without the check of what its commands write (so no
+// redirection either). Any other command runs in an engine of its own.
+bool commandRunsInBatch(const std::string& command)
+{
+    static constexpr std::array<std::string_view, 20> kBatchCommands = {
+        "echo", "print", "let", "setcursor", "movecursorleft", "movecursorright", "homecursors",
+        "op",   "tran",  "ac",  "dc",        "noise",          "disto",           "tf",
+        "sens", "pz",    "sp",  "meas",      "measure",        "fourier"};
+    if (command.find_first_of("<>`") != std::string::npos)
+        return false;
+    const std::string word = commandWord(command);
+    return word.empty() || std::find(kBatchCommands.begin(), kBatchCommands.end(), word) != kBatchCommands.end();
+}
+
 platform::SharedMemoryResult KeptMailbox::lend(const std::string& name, IpcBillboard& to)
 {
     if (!mailbox_.isOpen() || name != name_) {
@@ -126,7 +160,7 @@ void KeptMailbox::release() noexcept
 bool runsInBatchEngine(const EngineOptions& options, const std::string* netlistText)
 {
     return options.autoMode && !options.servesBatch() &&
-           (netlistText == nullptr || !netlistHasCommands(options.nativeNetlistPath(), *netlistText));
+           (netlistText == nullptr || !netlistNeedsOwnEngine(options.nativeNetlistPath(), *netlistText));
 }
 
 void clearSimulatorForNextRun(KeptCircuit& circuit, bool keepCircuit)

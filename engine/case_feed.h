@@ -20,8 +20,11 @@
 // run whose netlist has commands (".control" blocks, "*#" lines), and one
 // that is not automatic (it would serve a session and wait), is answered
 // "apart" without being run, and the launcher gives it an engine of its
-// own. After an error from which ngspice does not recover the engine
-// answers the run and ends: nothing further can be run in it.
+// own. The exception is the measurement script of a test configuration,
+// whose commands (analyses, printing, cursors; see commandRunsInBatch)
+// leave nothing behind: its case runs here, with an interpreter of its own,
+// so that a scripted Monte Carlo batch goes at the batch's pace. After an error from which ngspice does not recover the
+// engine answers the run and ends: nothing further can be run in it.
 #pragma once
 
 #include "common/ipc_billboard.h"
@@ -60,6 +63,10 @@ private:
 // at it first to decide where it runs.
 using CaseRunner = std::function<int(const EngineOptions&, const std::string* netlistText, ReplacedFiles& replaced,
                                      KeptCircuit& circuit)>;
+
+// Whether the batch's engine runs a command of the suite's interpreter in
+// a case (see above).
+bool commandRunsInBatch(const std::string& command);
 
 // Whether a run is made by the batch's engine (see above), given its
 // netlist's text (nullptr when it cannot be read: such a run is made, and

@@ -664,7 +664,8 @@ int EngineRun::execute()
                  std::filesystem::path(netlistPath_).parent_path().string(), options_.batchLots, options_.batchCases))
             std::cerr << "Tessaly4: the batch's results: " << problem << '\n';
     mailbox_.setByte(IpcBillboard::kSimulatorBusy, 0);
-    if (services_)
+    // A batch's case serves nobody: its session is not handed over.
+    if (services_ && !options_.batchCase)
         services_->handOver();
     if (windowModel_) {
         windowModel_->loaded(!errors);

@@ -61,6 +61,11 @@ bool SequenceDrivesPasses(const RunSelection& selection)
     return IsMonteCarlo(selection.mode) && selection.useScript;
 }
 
+bool LauncherRunsSeries(const RunSelection& selection)
+{
+    return IsMonteCarlo(selection.mode) && selection.useScript && selection.reduction == DataReduction::Batch;
+}
+
 std::vector<RunEntry> EntriesThatRun(const RunSelection& selection)
 {
     if (selection.entries.empty())
@@ -146,6 +151,33 @@ RunAbort WaitForRun(RunLink& link, RunClock& clock, RunQuestions& questions, int
     }
 }
 
+RunAbort WaitForLauncherSeries(RunLink& link, RunClock& clock, RunQuestions& questions, int timeLimitSeconds)
+{
+    const std::int64_t start = clock.NowMs();
+    const std::int64_t limitMs = static_cast<std::int64_t>(std::max(timeLimitSeconds, 0)) * 1000;
+    RunAbort abort = RunAbort::None;
+    bool batchSeen = false;
+    for (;;) {
+        const bool quitAsked = clock.Pump(kRunPollMs);
+        const std::int64_t elapsed = clock.NowMs() - start;
+        const bool batchRuns = link.LauncherBatchRunning();
+        if (abort == RunAbort::None && (quitAsked || (limitMs > 0 && elapsed > limitMs))) {
+            link.AskSimulatorToQuit();
+            abort = batchSeen || batchRuns ? RunAbort::Aborted : RunAbort::TimedOutBeforeRun;
+        }
+        if (batchRuns) {
+            batchSeen = true;
+            continue;
+        }
+        if (batchSeen || !link.RequestPending())
+            return abort;
+        if (elapsed > kStartWaitMs) {
+            questions.ShowError(kFailedToStartMessage);
+            return RunAbort::TimedOutBeforeRun;
+        }
+    }
+}
+
 RunSequence::RunSequence(RunLink& link, RunClock& clock, RunListing& listing, RunQuestions& questions)
     : link_(link), clock_(clock), listing_(listing), questions_(questions)
 {
@@ -224,7 +256,9 @@ RunOutcome RunSequence::RunOnce(const RunSelection& selection)
         return outcome;
     }
     const bool launcherLoop = IsMonteCarlo(selection.mode) && !selection.useScript;
-    if (selection.reduction == DataReduction::Batch && !launcherLoop)
+    if (LauncherRunsSeries(selection))
+        RunLauncherSeries(selection, outcome);
+    else if (selection.reduction == DataReduction::Batch && !launcherLoop)
         RunBatch(selection, outcome);
     else
         RunInteractive(selection, outcome);
@@ -298,6 +332,52 @@ void RunSequence::RunBatch(const RunSelection& selection, RunOutcome& outcome)
                 return;
             }
             WaitForSimulatorQuit(link_, clock_);
+        }
+    }
+}
+
+void RunSequence::RunLauncherSeries(const RunSelection& selection, RunOutcome& outcome)
+{
+    const std::vector<std::pair<int, int>> passes = PassesOf(selection);
+    for (const RunEntry& entry : EntriesThatRun(selection)) {
+        RunRequest request;
+        request.simulation = entry.simulation;
+        request.faultPart = selection.faultPart;
+        request.code = link_.SetRunOptions(selection.mode);
+        request.script = true;
+        if (entry.simulation)
+            entry.simulation->currentFailure = kNoFault;
+        link_.SetNoEditorOnErrors(true);
+        link_.ClearCompletionStatus();
+        const bool posted = link_.RequestLauncherSeries(request, std::max(selection.lots, 1), selection.cases);
+        const RunAbort abort =
+            posted ? WaitForLauncherSeries(link_, clock_, questions_, selection.timeLimitSeconds) : RunAbort::None;
+        // Later runs of the launcher are single runs again.
+        link_.SetRunOptions(RunMode::Standard);
+        if (!posted) {
+            outcome.end = RunEnd::RequestRefused;
+            return;
+        }
+        ++outcome.requested;
+        // The cases in the order they ran; the launcher's batch ends at the
+        // first case that fails, which leaves no listing for those after it.
+        bool caseMissing = false;
+        for (std::size_t i = 0; i < passes.size() && entry.simulation; ++i) {
+            OutputRunState state;
+            state.monteCarlo = true;
+            state.restartSeries = i == 0;
+            const auto [lot, caseNumber] = passes[i];
+            if (!listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, i + 1 == passes.size())) {
+                caseMissing = true;
+                break;
+            }
+            ++outcome.completed;
+        }
+        if (caseMissing || link_.SimulatorReportedErrors())
+            outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
+        if (abort != RunAbort::None) {
+            outcome.end = RunEnd::Aborted;
+            return;
         }
     }
 }

@@ -91,6 +91,12 @@ public:
     // Makes the configuration current, writes its netlist and posts the
     // request; false when the link refused.
     virtual bool RequestSimulation(const RunRequest& request) = 0;
+    // Posts the request for the launcher's own Monte Carlo loop: lots x
+    // cases passes, each case's values drawn and run in the launcher's
+    // batch, each case's listing kept; false when the link refused.
+    virtual bool RequestLauncherSeries(const RunRequest& request, int lots, int cases) = 0;
+    // The launcher runs a batch (its mark in the mailbox).
+    virtual bool LauncherBatchRunning() const = 0;
 };
 
 // Milliseconds, and the waits in them.
@@ -109,6 +115,11 @@ class RunListing {
 public:
     virtual ~RunListing() = default;
     virtual void Evaluate(Simulation& simulation, const OutputRunState& state) = 0;
+    // Reads and judges the listing of one case (lot and case from 0) of a
+    // series the launcher ran; false when the case left none (the launcher's
+    // batch ended before it).
+    virtual bool EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
+                              bool lastCase) = 0;
 };
 
 // The questions and messages to the user.
@@ -177,6 +188,12 @@ int RunCount(RunMode mode, int lots, int cases);
 // Whether the mode runs through the sequence's own loop of Monte Carlo
 // passes (scripted) rather than the launcher's.
 bool SequenceDrivesPasses(const RunSelection& selection);
+// Whether a scripted Monte Carlo series goes to the launcher's own loop in
+// one request (a batch: nobody watches each run, and the launcher's batch
+// runs the cases one after another in one simulator), its cases' listings
+// read and judged in lot and case order after it, rather than one request
+// per pass (an interactive series, each run shown).
+bool LauncherRunsSeries(const RunSelection& selection);
 // The entries that will run: every one in a batch, the first otherwise.
 std::vector<RunEntry> EntriesThatRun(const RunSelection& selection);
 
@@ -187,6 +204,10 @@ int WaitForSimulatorQuit(RunLink& link, RunClock& clock);
 // Waits while one posted run goes through the launcher and the simulator;
 // the time limit (seconds, 0 none) asks the simulator to quit.
 RunAbort WaitForRun(RunLink& link, RunClock& clock, RunQuestions& questions, int timeLimitSeconds);
+// Waits while the launcher runs a posted series: until its batch has run
+// and ended, or, when none is seen, until the launcher drops the request
+// or the start wait runs out. The time limit covers the whole series.
+RunAbort WaitForLauncherSeries(RunLink& link, RunClock& clock, RunQuestions& questions, int timeLimitSeconds);
 
 class RunSequence {
 public:
@@ -200,6 +221,7 @@ private:
     RunOutcome RunOnce(const RunSelection& selection);
     bool Check(const RunSelection& selection, RunOutcome& outcome);
     void RunBatch(const RunSelection& selection, RunOutcome& outcome);
+    void RunLauncherSeries(const RunSelection& selection, RunOutcome& outcome);
     void RunInteractive(const RunSelection& selection, RunOutcome& outcome);
     // Requests one pass; false ends the sequence.
     bool Request(const RunSelection& selection, const RunEntry& entry, int code, int lot, int caseNumber,
@@ -232,6 +254,8 @@ public:
     void AskSimulatorToQuit() override;
     int SetRunOptions(RunMode mode) override;
     bool RequestSimulation(const RunRequest& request) override;
+    bool RequestLauncherSeries(const RunRequest& request, int lots, int cases) override;
+    bool LauncherBatchRunning() const override;
 
 private:
     SpiceDoc& doc_;
@@ -250,6 +274,10 @@ class DocumentRunListing : public RunListing {
 public:
     DocumentRunListing(SpiceDoc& doc, OutputErrorReporter report);
     void Evaluate(Simulation& simulation, const OutputRunState& state) override;
+    // A case's listing lies in the folder named after the drawing: "L<lot>C<case>.out"
+    // (both from 1), and the last case's "<drawing>.out" there.
+    bool EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
+                      bool lastCase) override;
 
 private:
     SpiceDoc& doc_;

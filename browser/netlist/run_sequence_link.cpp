@@ -7,9 +7,11 @@
 #include "browser/netlist/run_sequence.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
+#include "platform/paths.h"
 #include "platform/scoped_value.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace browser {
@@ -127,6 +129,33 @@ bool DocumentRunLink::RequestSimulation(const RunRequest& request)
     return doc_.launcherLink.RequestSimulation(&doc_, request.simulation, request.faultPart, request.code) == 1;
 }
 
+bool DocumentRunLink::RequestLauncherSeries(const RunRequest& request, int lots, int cases)
+{
+    CMarriksAppDriver* driver = doc_.app().link.launcherDriver.get();
+    if (!driver || !driver->object())
+        return false;
+    try {
+        driver->SetOpt(false);
+        driver->SetFirstOpt(false);
+        driver->SetNomMonte(false);
+        driver->SetParamAfterMonte(false);
+        driver->SetInclude(doc_.includeSimulate != 0);
+        driver->SetParam(doc_.paramSimulate != 0);
+        driver->SetLots(lots);
+        driver->SetCases(cases);
+        driver->SetMonte(true);
+    } catch (const platform::DispatchError&) {
+        return false;
+    }
+    return RequestSimulation(request);
+}
+
+bool DocumentRunLink::LauncherBatchRunning() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && (b->byte(B::kLauncherPresent) & B::kLauncherBatchBit) != 0;
+}
+
 std::int64_t SteadyRunClock::NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -153,6 +182,25 @@ void DocumentRunListing::Evaluate(Simulation& simulation, const OutputRunState& 
     const std::string path = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
     const DocumentOutputNames names(doc_, simulation.configNumber);
     ReadOutputFile(path, simulation, names, state, report_);
+}
+
+bool DocumentRunListing::EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
+                                      bool lastCase)
+{
+    const std::string drawing = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
+    if (drawing.empty())
+        return false;
+    const std::filesystem::path folder = platform::nativePathForEitherForm(platform::replaceExtension(drawing, ""));
+    std::filesystem::path listing =
+        folder / ("L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1) + ".out");
+    std::error_code ignored;
+    // The launcher keeps the last case's listing as the batch's own.
+    if (lastCase && !std::filesystem::exists(listing, ignored))
+        listing = folder / (folder.filename().string() + ".out");
+    if (!std::filesystem::exists(listing, ignored))
+        return false;
+    const DocumentOutputNames names(doc_, simulation.configNumber);
+    return ReadOutputFile(listing.string(), simulation, names, state, report_);
 }
 
 } // namespace browser

@@ -795,6 +795,7 @@ public:
 class UnreadListing : public RunListing {
 public:
     void Evaluate(Simulation&, const OutputRunState&) override {}
+    bool EvaluateCase(Simulation&, const OutputRunState&, int, int, bool) override { return true; }
 };
 
 TEST_F(LinkTest, AMonteCarloSeriesWritesEachPassAndGoesOnPastAnIdleSimulator)
@@ -810,7 +811,7 @@ TEST_F(LinkTest, AMonteCarloSeriesWritesEachPassAndGoesOnPastAnIdleSimulator)
     selection.entries.push_back({nullptr, "amp"});
     selection.mode = RunMode::MonteCarlo;
     selection.useScript = true;
-    selection.reduction = DataReduction::Batch;
+    selection.reduction = DataReduction::Interactive;
     selection.lots = 2;
     selection.cases = 3;
     const RunOutcome outcome = sequence.Run(selection);
@@ -823,7 +824,44 @@ TEST_F(LinkTest, AMonteCarloSeriesWritesEachPassAndGoesOnPastAnIdleSimulator)
               (std::vector<std::string>{".Monte Lot=1 Case=1", ".Monte Lot=1 Case=2", ".Monte Lot=1 Case=3",
                                         ".Monte Lot=2 Case=1", ".Monte Lot=2 Case=2", ".Monte Lot=2 Case=3"}));
     EXPECT_TRUE(questions.errors.empty()) << questions.errors.front();
-    EXPECT_EQ(Mailbox().byte(B::kNoEditorOnErrors), 1);
+}
+
+// A scripted batch series goes to the launcher's own loop: its options
+// (Monte Carlo on, the lots and cases, nothing else of a batch) are put
+// before the request is posted; each case's listing is then read from the
+// folder named after the drawing, the last case's also under the batch's
+// own name, and a case without one says so.
+TEST_F(LinkTest, TheLaunchersSeriesIsAskedWithItsOptionsAndEachCaseIsRead)
+{
+    Drawing& d = AttachedProject();
+    d.fake->dirty = false;
+    DocumentRunLink link(*d.doc);
+    table().launcher->calls.clear();
+    RunRequest request;
+    request.code = 33;
+    request.script = true;
+    ASSERT_TRUE(link.RequestLauncherSeries(request, 2, 3));
+    EXPECT_EQ(table().launcher->Puts(), (std::vector<std::string>{"26 0", "25 0", "20 0", "24 0", "16 1", "17 1",
+                                                                  "22 2", "23 3", "21 1", "19 1"}));
+    EXPECT_EQ(Mailbox().byte(B::kSchematicSimRequest), 1);
+    EXPECT_EQ(Mailbox().byte(B::kRequestCode), B::kRequestSimulate);
+    EXPECT_FALSE(link.LauncherBatchRunning());
+    Mailbox().setBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    EXPECT_TRUE(link.LauncherBatchRunning());
+
+    fs::create_directories(dir_ / "amp");
+    std::ofstream(dir_ / "amp" / "L1C1.out") << "TRAN Analysis Measurements\n";
+    std::ofstream(dir_ / "amp" / "amp.out") << "TRAN Analysis Measurements\n";
+    Simulation simulation;
+    std::vector<std::string> errors;
+    DocumentRunListing listing(*d.doc, [&errors](const std::string& m) { errors.push_back(m); });
+    const OutputRunState state;
+    EXPECT_TRUE(listing.EvaluateCase(simulation, state, 0, 0, false));
+    EXPECT_FALSE(listing.EvaluateCase(simulation, state, 0, 1, false));
+    EXPECT_TRUE(listing.EvaluateCase(simulation, state, 1, 2, true)) << "the batch's own listing";
+    fs::remove(dir_ / "amp" / "amp.out");
+    EXPECT_FALSE(listing.EvaluateCase(simulation, state, 1, 2, true));
+    EXPECT_TRUE(errors.empty());
 }
 
 // ---- closing ---------------------------------------------------------------------------

@@ -69,6 +69,11 @@ public:
     {
         quitTimes.push_back(now);
         runningAtQuit.push_back(running);
+        if (batch_) { // the batch stops
+            batch_ = false;
+            seriesPosted_ = false;
+            return;
+        }
         if (quitsWhenAsked && running)
             Stop();
         else if (pending_ && !running && requestAt_ >= 0)
@@ -84,6 +89,7 @@ public:
     {
         if (refuseFrom >= 0 && static_cast<int>(requests.size()) >= refuseFrom)
             return false;
+        seriesOfRequest.emplace_back(0, 0);
         requests.push_back(request);
         noEditorAtRequest.push_back(noEditor_);
         pending_ = true;
@@ -92,9 +98,28 @@ public:
         return true;
     }
 
+    // The launcher's own series: taken after 100 ms, its batch then runs
+    // for seriesMs (forever when negative, until told to quit); the request
+    // stays posted.
+    int seriesMs = 300;
+    std::vector<std::pair<int, int>> seriesOfRequest; // lots and cases of each request; 0, 0 for a single run
+    bool RequestLauncherSeries(const RunRequest& request, int lots, int cases) override
+    {
+        if (!RequestSimulation(request))
+            return false;
+        seriesOfRequest.back() = {lots, cases};
+        seriesPosted_ = true;
+        return true;
+    }
+    bool LauncherBatchRunning() const override { return batch_; }
+
     void Advance(std::int64_t time)
     {
         now = time;
+        if (seriesPosted_) {
+            AdvanceSeries();
+            return;
+        }
         if (!pending_)
             return;
         if (!taken_ && takesRequests && now - requestAt_ >= 100)
@@ -123,6 +148,17 @@ public:
     }
 
 private:
+    void AdvanceSeries()
+    {
+        if (!taken_ && now - requestAt_ >= 100) {
+            taken_ = true;
+            batch_ = true;
+        }
+        if (batch_ && seriesMs >= 0 && now - requestAt_ >= 100 + seriesMs) {
+            batch_ = false;
+            seriesPosted_ = false;
+        }
+    }
     void Stop()
     {
         running = false;
@@ -144,6 +180,8 @@ private:
     }
 
     bool pending_ = false;
+    bool seriesPosted_ = false;
+    bool batch_ = false;
     bool ranToEnd_ = false; // the completion status of an open simulator
     bool taken_ = false;
     bool noEditor_ = false;
@@ -181,12 +219,31 @@ public:
     struct Read {
         Simulation* simulation;
         OutputRunState state;
+        int lot = -1; // of a case of the launcher's series; -1 for a single run
+        int caseNumber = -1;
+        bool lastCase = false;
+        std::int64_t at = 0; // when it was read
     };
     std::vector<Read> reads;
+    int casesLeft = 1000000; // cases of a series with a listing; the later ones have none
+    const RunSeqLauncher* launcher = nullptr;
 
     void Evaluate(Simulation& simulation, const OutputRunState& state) override
     {
         reads.push_back({&simulation, state});
+        Judge(simulation, state);
+    }
+    bool EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
+                      bool lastCase) override
+    {
+        if (casesLeft-- <= 0)
+            return false;
+        reads.push_back({&simulation, state, lot, caseNumber, lastCase, launcher ? launcher->now : 0});
+        Judge(simulation, state);
+        return true;
+    }
+    void Judge(Simulation& simulation, const OutputRunState& state)
+    {
         const std::string listing =
             "TRAN Analysis Measurements\r\nTest 1 Rise\r\nv(out) = " + std::to_string(reads.size()) + "\r\n";
         EvaluateOutput(listing, simulation, *this, state);
@@ -249,6 +306,7 @@ struct RunSeqBench {
     std::unique_ptr<Simulation> b = RunSeqConfiguration(2);
     std::unique_ptr<Simulation> c = RunSeqConfiguration(3);
     RunSequence sequence{launcher, clock, listing, questions};
+    RunSeqBench() { listing.launcher = &launcher; }
 
     RunSelection Select(int entries) const
     {
@@ -264,9 +322,13 @@ struct RunSeqBench {
     std::vector<std::string> Requests() const
     {
         std::vector<std::string> out;
-        for (const RunRequest& r : launcher.requests) {
+        for (std::size_t i = 0; i < launcher.requests.size(); ++i) {
+            const RunRequest& r = launcher.requests[i];
             const char* name = r.simulation == a.get() ? "A" : r.simulation == b.get() ? "B" : "C";
-            out.push_back(std::string(name) + ":" + std::to_string(r.lot) + "/" + std::to_string(r.caseNumber));
+            const auto [lots, cases] = launcher.seriesOfRequest[i];
+            out.push_back(std::string(name) + ":" +
+                          (lots > 0 ? "series " + std::to_string(lots) + "x" + std::to_string(cases)
+                                    : std::to_string(r.lot) + "/" + std::to_string(r.caseNumber)));
         }
         return out;
     }
@@ -311,6 +373,8 @@ TEST(RunSequence, RequestsAndReadsOfEachMode)
          0,
          {},
          RunEnd::Finished},
+        // A scripted batch hands the launcher's loop the whole series; its
+        // six cases are read.
         {"monte carlo 2 lots x 3 cases",
          RunMode::MonteCarlo,
          true,
@@ -318,7 +382,7 @@ TEST(RunSequence, RequestsAndReadsOfEachMode)
          1,
          2,
          3,
-         {"A:0/0", "A:0/1", "A:0/2", "A:1/0", "A:1/1", "A:1/2"},
+         {"A:series 2x3"},
          6,
          {ConfirmRunsQuestion(6), ReferenceRunQuestion(6)},
          RunEnd::Finished},
@@ -340,7 +404,7 @@ TEST(RunSequence, RequestsAndReadsOfEachMode)
          1,
          0,
          4,
-         {"A:0/0", "A:0/1", "A:0/2", "A:0/3"},
+         {"A:series 1x4"},
          4,
          {ConfirmRunsQuestion(4), ReferenceRunQuestion(4)},
          RunEnd::Finished},
@@ -429,31 +493,93 @@ TEST(RunSequence, WithoutTheScriptNothingWaitsForTheRun)
 
 TEST(RunSequence, MonteCarloReadsEveryPassIntoTheStatistics)
 {
-    RunSeqBench bench;
-    bench.questions.answers = {true, false};
-    RunSelection selection = bench.Select(1);
-    selection.mode = RunMode::MonteCarlo;
-    selection.useScript = true;
-    selection.reduction = DataReduction::Batch;
-    selection.lots = 2;
-    selection.cases = 3;
-    bench.sequence.Run(selection);
-    ASSERT_EQ(bench.listing.reads.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(bench.listing.reads[i].simulation, bench.a.get());
-        EXPECT_TRUE(bench.listing.reads[i].state.monteCarlo);
-        EXPECT_EQ(bench.listing.reads[i].state.restartSeries, i == 0) << i;
-        EXPECT_FALSE(bench.listing.reads[i].state.simulatorFailed);
+    // Watched pass by pass (one request each), or as the launcher's series
+    // (one request, the cases read after it in lot and case order).
+    for (const DataReduction reduction : {DataReduction::Interactive, DataReduction::Batch}) {
+        const bool series = reduction == DataReduction::Batch;
+        SCOPED_TRACE(series ? "the launcher's series" : "pass by pass");
+        RunSeqBench bench;
+        bench.questions.answers = {true, false};
+        RunSelection selection = bench.Select(1);
+        selection.mode = RunMode::MonteCarlo;
+        selection.useScript = true;
+        selection.reduction = reduction;
+        selection.lots = 2;
+        selection.cases = 3;
+        bench.sequence.Run(selection);
+        ASSERT_EQ(bench.listing.reads.size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const auto& read = bench.listing.reads[i];
+            EXPECT_EQ(read.simulation, bench.a.get());
+            EXPECT_TRUE(read.state.monteCarlo);
+            EXPECT_EQ(read.state.restartSeries, i == 0) << i;
+            EXPECT_FALSE(read.state.simulatorFailed);
+            if (series) {
+                EXPECT_EQ(read.lot, static_cast<int>(i) / 3) << i;
+                EXPECT_EQ(read.caseNumber, static_cast<int>(i) % 3) << i;
+                EXPECT_EQ(read.lastCase, i == 5) << i;
+            }
+        }
+        // The runs read 1 .. 6: the last value stays, the mean is 3.5.
+        const CMeasure& measure = RunSeqMeasure(*bench.a);
+        EXPECT_EQ(measure.status, MeasureStatus::Measured);
+        EXPECT_DOUBLE_EQ(measure.measuredValue, 6.0);
+        EXPECT_EQ(measure.sampleCount, 6);
+        EXPECT_DOUBLE_EQ(measure.mean, 3.5);
+        // Pass by pass, each run ends before the next is requested: one quit
+        // per pass. The launcher's batch ends by itself.
+        EXPECT_EQ(bench.launcher.requests.size(), series ? 1u : 6u);
+        EXPECT_EQ(bench.launcher.quitTimes.size(), series ? 0u : 6u);
     }
-    // The runs read 1 .. 6: the last value stays, the mean is 3.5.
-    const CMeasure& measure = RunSeqMeasure(*bench.a);
-    EXPECT_EQ(measure.status, MeasureStatus::Measured);
-    EXPECT_DOUBLE_EQ(measure.measuredValue, 6.0);
-    EXPECT_EQ(measure.sampleCount, 6);
-    EXPECT_DOUBLE_EQ(measure.mean, 3.5);
-    // Each pass waits for the run to end before the next is requested: one
-    // quit per pass, plus none needed before the first.
-    EXPECT_EQ(bench.launcher.quitTimes.size(), 6u);
+}
+
+TEST(RunSequence, TheLaunchersSeriesIsReadWhenItsBatchEnds)
+{
+    struct Case {
+        const char* name;
+        int seriesMs;         // how long the launcher's batch runs; -1 until told to quit
+        int casesWithListing; // the batch ended at the first case without one
+        int timeLimitSeconds;
+        bool refused;
+        int completed;
+        bool errorListed;
+        RunEnd end;
+    };
+    const Case cases[] = {
+        {"every case runs", 300, 6, 0, false, 6, false, RunEnd::Finished},
+        {"the batch ends at a failed case", 300, 4, 0, false, 4, true, RunEnd::Finished},
+        {"the time limit stops the batch", -1, 2, 1, false, 2, true, RunEnd::Aborted},
+        {"the link refuses the series", 300, 6, 0, true, 0, false, RunEnd::RequestRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        bench.launcher.seriesMs = c.seriesMs;
+        bench.launcher.refuseFrom = c.refused ? 0 : -1;
+        bench.listing.casesLeft = c.casesWithListing;
+        bench.questions.answers = {true, false};
+        RunSelection selection = bench.Select(1);
+        selection.mode = RunMode::MonteCarlo;
+        selection.useScript = true;
+        selection.reduction = DataReduction::Batch;
+        selection.lots = 2;
+        selection.cases = 3;
+        selection.timeLimitSeconds = c.timeLimitSeconds;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(outcome.completed, c.completed);
+        EXPECT_EQ(outcome.errorRuns.size(), c.errorListed ? 1u : 0u);
+        EXPECT_EQ(bench.launcher.noEditorAtRequest, std::vector<bool>(c.refused ? 0 : 1, true));
+        // The launcher's options go back to a single run's after the series.
+        ASSERT_FALSE(bench.launcher.optionModes.empty());
+        EXPECT_EQ(bench.launcher.optionModes.front(), RunMode::MonteCarlo);
+        EXPECT_EQ(bench.launcher.optionModes.back(), RunMode::Standard);
+        if (c.seriesMs > 0 && !bench.listing.reads.empty()) {
+            // Read once the batch is over, at the first look after it.
+            EXPECT_GE(bench.listing.reads.front().at, 100 + c.seriesMs);
+            EXPECT_LE(bench.listing.reads.front().at, 100 + c.seriesMs + 2 * kRunPollMs);
+        }
+    }
 }
 
 TEST(RunSequence, TheTimeLimitAsksTheSimulatorToQuit)
@@ -516,9 +642,9 @@ TEST(RunSequence, ASimulatorThatStaysOpenEndsTheRunWhenItsRunIsOver)
 
 TEST(RunSequence, AScriptedSeriesOfShortRunsGoesOnAsSoonAsEachRunIsOver)
 {
-    // Each case is taken at 100 ms, runs from 200 ms for 20 ms; whether the
-    // simulator ends or stays open after it, the next case is requested
-    // within two looks at the mailbox of the run's end.
+    // Each case, watched, is taken at 100 ms, runs from 200 ms for 20 ms;
+    // whether the simulator ends or stays open after it, the next case is
+    // requested within two looks at the mailbox of the run's end.
     for (const bool staysOpen : {false, true}) {
         SCOPED_TRACE(staysOpen);
         RunSeqBench bench;
@@ -527,7 +653,7 @@ TEST(RunSequence, AScriptedSeriesOfShortRunsGoesOnAsSoonAsEachRunIsOver)
         RunSelection selection = bench.Select(1);
         selection.mode = RunMode::MonteCarlo;
         selection.useScript = true;
-        selection.reduction = DataReduction::Batch;
+        selection.reduction = DataReduction::Interactive;
         selection.cases = 3;
         bench.questions.answers = {true, false}; // the three runs; no reference run
         const RunOutcome outcome = bench.sequence.Run(selection);
@@ -674,10 +800,14 @@ TEST(RunSequence, AReferenceRunFollowsOnceInStandardMode)
     const RunOutcome outcome = bench.sequence.Run(selection);
     EXPECT_TRUE(outcome.referenceRun);
     EXPECT_EQ(bench.questions.asked, (std::vector<std::string>{ConfirmRunsQuestion(3), ReferenceRunQuestion(3)}));
-    ASSERT_EQ(bench.launcher.requests.size(), 4u);
-    EXPECT_EQ(bench.launcher.optionModes, (std::vector<RunMode>{RunMode::MonteCarlo, RunMode::Standard}));
-    EXPECT_EQ(bench.launcher.requests[3].code, 0);
-    EXPECT_EQ(bench.launcher.requests[3].faultPart, -1);
+    // The launcher's series, then the reference run.
+    EXPECT_EQ(bench.Requests(), (std::vector<std::string>{"A:series 1x3", "A:0/0"}));
+    EXPECT_EQ(bench.launcher.optionModes,
+              (std::vector<RunMode>{RunMode::MonteCarlo, RunMode::Standard, RunMode::Standard}));
+    EXPECT_EQ(bench.launcher.requests[0].faultPart, 4);
+    EXPECT_EQ(bench.launcher.requests[1].code, 0);
+    EXPECT_EQ(bench.launcher.requests[1].faultPart, -1);
+    ASSERT_EQ(bench.listing.reads.size(), 4u);
     EXPECT_FALSE(bench.listing.reads[3].state.monteCarlo);
     EXPECT_EQ(bench.launcher.series, 2);
 }
@@ -706,6 +836,9 @@ TEST(RunSequence, TheDocumentLinkReadsAndWritesTheMailbox)
     mailbox.setByte(B::kCompletionStatus, B::kStatusErrors);
     mailbox.setByte(B::kHandshake, B::kHandshakeEditor);
     EXPECT_TRUE(link.LauncherPresent());
+    EXPECT_FALSE(link.LauncherBatchRunning());
+    mailbox.setBits(B::kLauncherPresent, B::kLauncherBatchBit);
+    EXPECT_TRUE(link.LauncherBatchRunning());
     EXPECT_TRUE(link.SimulatorRunning());
     EXPECT_TRUE(link.RequestPending());
     EXPECT_FALSE(link.RequestTaken());

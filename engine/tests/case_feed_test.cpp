@@ -378,6 +378,49 @@ TEST_F(CaseFeedProgramTest, RunsThatNeedAnEngineOfTheirOwnAreAnsweredApart)
     EXPECT_EQ(engine.endFeed(), 0);
 }
 
+// A test configuration's measurement script (the suite's commands under
+// its heading) runs in the batch's engine, case after case, each case
+// printing what it prints in an engine of its own; a script with a command
+// that could leave something for the next case, or write a file, runs apart.
+TEST_F(CaseFeedProgramTest, MeasurementScriptsRunInTheBatchsEngine)
+{
+    const auto deck = [](const std::string& r, const std::string& extra) {
+        return "rc case\n.control\nTRAN 10u 2m 0 10u UIC\necho TRAN Analysis Measurements\necho\n"
+               "echo Test 1 Trise\nprint Trise(V(out))\n" +
+               extra + ".endc\nV1 in 0 DC=1\nR1 in out " + r + "\nC1 out 0 1u\n.end\n";
+    };
+    writeDeck("L1C1.cir", deck("1k", ""));
+    writeDeck("L1C2.cir", deck("1.2k", "let twice = 2 * Trise(V(out))\nprint twice\n"));
+    writeDeck("L1C3.cir", deck("0.8k", ""));
+    writeDeck("save.cir", deck("1k", "save all\n"));
+    writeDeck("write.cir", deck("1k", "print V(out) > values.txt\n"));
+    writeDeck("ngspice.cir", "rc case\n.control\ntran 10u 2m\nprint v(out)\n.endc\nV1 in 0 DC=1\nR1 in out 1k\n"
+                             "C1 out 0 1u\n.end\n");
+    FedEngine engine(folder_ / "fed");
+    std::vector<std::string> measured;
+    for (const char* name : {"L1C1.cir", "L1C2.cir", "L1C3.cir"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> arguments = {"-automode", "-uniquebill", name};
+        EXPECT_EQ(engine.run(folder_ / "fed", arguments), "0");
+        EXPECT_EQ(runOwn(arguments), 0);
+        const std::string base = fs::path(name).stem().string();
+        const std::string listing = feedFileText(folder_ / "fed" / (base + ".out"));
+        EXPECT_EQ(listing, feedFileText(folder_ / "own" / (base + ".out")));
+        const std::size_t value = listing.find("trise(v(out)) = ");
+        ASSERT_NE(value, std::string::npos) << listing;
+        measured.push_back(listing.substr(value, listing.find('\n', value) - value));
+    }
+    EXPECT_NE(measured[0], measured[1]);
+    EXPECT_NE(measured[0], measured[2]);
+    for (const char* name : {"save.cir", "write.cir", "ngspice.cir"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(engine.run(folder_ / "fed", {"-automode", "-uniquebill", name}), "apart");
+        EXPECT_FALSE(fs::exists(folder_ / "fed" / (fs::path(name).stem().string() + ".out")));
+        EXPECT_FALSE(fs::exists(folder_ / "fed" / "values.txt"));
+    }
+    EXPECT_EQ(engine.endFeed(), 0);
+}
+
 // A launcher hands a case behind the one that runs. Behind a run with
 // errors the case is answered "skipped" and leaves nothing (the launcher
 // may end its batch on those errors), and is made when handed again; a case
