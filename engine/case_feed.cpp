@@ -119,7 +119,8 @@ std::optional<int> runFedCase(const StandbyRun& run, bool confined, const CaseRu
 
 // Whether a batch's engine runs a command of the suite's interpreter in one
 // of its cases: the commands of a test configuration's measurement script
-// (its analyses, what it prints, the cursor commands). None of them leaves
+// (its analyses, what it prints, the cursor commands, statements that the
+// interpreter passes over). None of them leaves
 // anything for the next case, in ngspice (its plots go after each case) or
 // in the interpreter (each case has its own); and none writes a file, since
 // a batch's case runs without the check of what its commands write (so no
@@ -133,7 +134,11 @@ bool commandRunsInBatch(const std::string& command)
     if (command.find_first_of("<>`") != std::string::npos)
         return false;
     const std::string word = commandWord(command);
-    return word.empty() || std::find(kBatchCommands.begin(), kBatchCommands.end(), word) != kBatchCommands.end();
+    // A statement among the commands (a set-up's ".meas" line) is passed
+    // over by the interpreter.
+    const bool statement = word.size() > 1 && word[0] == '.' && !std::isdigit(static_cast<unsigned char>(word[1]));
+    return word.empty() || statement ||
+           std::find(kBatchCommands.begin(), kBatchCommands.end(), word) != kBatchCommands.end();
 }
 
 platform::SharedMemoryResult KeptMailbox::lend(const std::string& name, IpcBillboard& to)

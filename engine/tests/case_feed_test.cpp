@@ -391,7 +391,7 @@ TEST_F(CaseFeedProgramTest, MeasurementScriptsRunInTheBatchsEngine)
     };
     writeDeck("L1C1.cir", deck("1k", ""));
     writeDeck("L1C2.cir", deck("1.2k", "let twice = 2 * Trise(V(out))\nprint twice\n"));
-    writeDeck("L1C3.cir", deck("0.8k", ""));
+    writeDeck("L1C3.cir", deck("0.8k", ".meas tran vfinal FIND v(out) AT=1m\n"));
     writeDeck("save.cir", deck("1k", "save all\n"));
     writeDeck("write.cir", deck("1k", "print V(out) > values.txt\n"));
     writeDeck("ngspice.cir", "rc case\n.control\ntran 10u 2m\nprint v(out)\n.endc\nV1 in 0 DC=1\nR1 in out 1k\n"
