@@ -248,18 +248,19 @@ void CEditSymbol::UpdateSelectionRect(bool all)
     m_bounds = r;
 }
 
-void CEditSymbol::AutoPlacePinLabels()
+void CEditSymbol::ArrangePinLabels()
 {
     if (m_bounds == Rect32{})
         return;
+    const Point32 d = CShapePin::DefaultLabelOffset();
     for (const auto& pin : m_pins) {
         const Point32 p = pin->m_origin;
         if (PtInRectEx(m_bounds, p.x - 50, p.y + 50))
-            pin->SetLabelOffset(-200, 200);
+            pin->SetLabelOffset(-d.x, d.y);
         else if (PtInRectEx(m_bounds, p.x + 50, p.y + 50))
-            pin->SetLabelOffset(200, 200);
+            pin->SetLabelOffset(d.x, d.y);
         else
-            pin->SetLabelOffset(-200, -200);
+            pin->SetLabelOffset(-d.x, -d.y);
     }
 }
 

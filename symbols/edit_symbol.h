@@ -67,7 +67,7 @@ public:
     void RemoveDegenerateShapes();
     Rect32 GetBoundingRect() const;
     void UpdateSelectionRect(bool all);
-    void AutoPlacePinLabels();
+    void ArrangePinLabels();
     void OffsetAll(std::int32_t dx, std::int32_t dy);
 
     // Selection and queries.
