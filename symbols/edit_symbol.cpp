@@ -1008,6 +1008,12 @@ bool CEditSymbol::Replay(std::vector<std::unique_ptr<CUndoRecord>>& from, std::v
     return true;
 }
 
+void CEditSymbol::ClearUndoRedo()
+{
+    m_undo.clear();
+    m_redo.clear();
+}
+
 bool CEditSymbol::Undo()
 {
     return Replay(m_undo, m_redo, true);

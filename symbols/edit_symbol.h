@@ -67,6 +67,8 @@ public:
     void RemoveDegenerateShapes();
     Rect32 GetBoundingRect() const;
     void UpdateSelectionRect(bool all);
+    // Every pin's label offset from the side of the body it leaves: the
+    // default offset mirrored to the left and below as the pin lies.
     void ArrangePinLabels();
     void OffsetAll(std::int32_t dx, std::int32_t dy);
 
@@ -116,6 +118,8 @@ public:
     CShapeStartEnd* SetMarker(std::int32_t x, std::int32_t y, bool start, CShapeView* view, int* group);
     bool Undo();
     bool Redo();
+    // Forgets every undo and redo record.
+    void ClearUndoRedo();
 
     // Clipboard (symbol_clipboard.cpp).
     // The number of selected shapes; bytes: what their records reserve.

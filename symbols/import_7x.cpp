@@ -187,6 +187,16 @@ bool COldSymbol::FileEndsWith(platform::ByteStream& file, const std::string& tex
     return result;
 }
 
+bool COldSymbol::IsOldFormatFile(const std::string& path)
+{
+    try {
+        platform::FileStream file(path, platform::FileStream::Mode::Read);
+        return FileEndsWith(file, "DWG");
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
 bool COldSymbol::Keeps(const std::string& code) const
 {
     if (!m_prefix.empty() && m_prefix[0] == 'x')

@@ -51,6 +51,8 @@ public:
     // TRUE when the stream is at least as long as the text and ends with it;
     // the position returns to the start.
     static bool FileEndsWith(platform::ByteStream& file, const std::string& text);
+    // TRUE when the file can be opened and its last three bytes are "DWG".
+    static bool IsOldFormatFile(const std::string& path);
 
     // Imports the entries whose code matches the name prefix into the edited
     // symbol. FALSE when the file cannot be opened (after a message) or does

@@ -48,16 +48,6 @@ void CGlyphmendDoc::ClearSymbols()
     m_symbols.clear();
 }
 
-bool CGlyphmendDoc::IsOldSymbolFile(const std::string& path)
-{
-    try {
-        platform::FileStream file(path, platform::FileStream::Mode::Read);
-        return symbols::COldSymbol::FileEndsWith(file, "DWG");
-    } catch (const platform::FileError&) {
-        return false;
-    }
-}
-
 std::string CGlyphmendDoc::StreamNameForCode(const std::string& code)
 {
     if (code.empty() || !std::isdigit(static_cast<unsigned char>(code.back())))
@@ -74,7 +64,7 @@ ConversionOutcome CGlyphmendDoc::ConvertSymbolFiles(const std::vector<std::strin
         symbols::COldSymbol reader;
         reader.SetNamePrefix("X");
         auto symbol = std::make_unique<symbols::CEditSymbol>();
-        if (!IsOldSymbolFile(path) || !reader.ReadLibrarySymbol(path, *symbol)) {
+        if (!symbols::COldSymbol::IsOldFormatFile(path) || !reader.ReadLibrarySymbol(path, *symbol)) {
             LogLine("***" + path + " is not a QeDravmont4 symbol file." + " ***");
             continue;
         }
@@ -92,7 +82,7 @@ ConversionOutcome CGlyphmendDoc::ConvertLibraryFile(const std::string& path, con
 {
     m_files.clear();
     LogLine("CONVERT Dravmont4 LIB FILE...... ");
-    if (!IsOldSymbolFile(path)) {
+    if (!symbols::COldSymbol::IsOldFormatFile(path)) {
         ShowMessage(path + " is not Dravmont4 Symbol Lib file.", platform::mb::Ok | platform::mb::IconError);
         LogLine("Converting Failed.");
         LogLine("");
@@ -172,7 +162,9 @@ bool CGlyphmendDoc::WriteSymbolsToLibrary(const std::string& target, WriteMode m
         case StoreResult::Skipped: break;
         }
     }
-    const bool closed = library.Close();
+    // The library is written when it is committed: a failed write fails the conversion.
+    const bool written = library.Commit();
+    library.Close();
     if (mode == WriteMode::SymbolFiles) {
         LogLine("");
         LogLine("========== Warnig ========== ");
@@ -181,7 +173,7 @@ bool CGlyphmendDoc::WriteSymbolsToLibrary(const std::string& target, WriteMode m
         LogLine("===========================");
         LogLine("");
     }
-    return anyStored && !anyFailed && closed;
+    return anyStored && !anyFailed && written;
 }
 
 } // namespace symconvert

@@ -54,8 +54,6 @@ public:
     // do not count).
     int SavedCount() const { return m_savedCount; }
 
-    // TRUE when the file can be opened and ends with "DWG".
-    static bool IsOldSymbolFile(const std::string& path);
     // The stream of a library entry's code: a point goes before a last digit
     // ("R1" becomes "R.1").
     static std::string StreamNameForCode(const std::string& code);
@@ -65,8 +63,7 @@ private:
     void ClearSymbols();
     // Stores the symbol of one file-list entry as its stream.
     enum class StoreResult { Saved, Existing, Skipped, Failed };
-    StoreResult StoreEntry(CQeOleStorage& library, const std::string& entry, WriteMode mode,
-                           const std::string& target);
+    StoreResult StoreEntry(CQeOleStorage& library, const std::string& entry, WriteMode mode, const std::string& target);
 
     std::vector<std::string> m_files; // chosen paths, or the library's codes
     std::vector<std::string> m_log;

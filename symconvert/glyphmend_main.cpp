@@ -10,26 +10,25 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: Glyphmend [--library] [--convert-target] TARGET.sym OLD-FILE...\n"
-    "\n"
-    "Converts symbols of the old binary format into the symbol library TARGET.sym\n"
-    "(created when missing), one stream per symbol. Streams already in the\n"
-    "library are never overwritten.\n"
-    "\n"
-    "  (default)         OLD-FILE... are old single-symbol files; each becomes the\n"
-    "                    stream named after the file without folder and extension\n"
-    "  --library         OLD-FILE is one old symbol library; each entry becomes the\n"
-    "                    stream named by its code (R1 becomes R.1)\n"
-    "  --convert-target  a TARGET.sym that exists but is no compound file is\n"
-    "                    converted into one (its bytes kept in the stream CONTENTS);\n"
-    "                    without it such a target is refused\n"
-    "  --help            this text\n"
-    "\n"
-    "Exit codes: 0 converted (every symbol stored or found stored already);\n"
-    "1 conversion failed (the target cannot be opened or written, a symbol could\n"
-    "not be stored, or nothing was converted); 2 wrong command line; 3 the\n"
-    "--library input is no old symbol library.\n";
+constexpr char kUsage[] = "usage: Glyphmend [--library] [--convert-target] TARGET.sym OLD-FILE...\n"
+                          "\n"
+                          "Converts symbols of the old binary format into the symbol library TARGET.sym\n"
+                          "(created when missing), one stream per symbol. Streams already in the\n"
+                          "library are never overwritten.\n"
+                          "\n"
+                          "  (default)         OLD-FILE... are old single-symbol files; each becomes the\n"
+                          "                    stream named after the file without folder and extension\n"
+                          "  --library         OLD-FILE is one old symbol library; each entry becomes the\n"
+                          "                    stream named by its code (R1 becomes R.1)\n"
+                          "  --convert-target  a TARGET.sym that exists but is no compound file is\n"
+                          "                    converted into one (its bytes kept in the stream CONTENTS);\n"
+                          "                    without it such a target is refused\n"
+                          "  --help            this text\n"
+                          "\n"
+                          "Exit codes: 0 converted (every symbol stored or found stored already);\n"
+                          "1 conversion failed (the target cannot be opened or written, a symbol could\n"
+                          "not be stored, or nothing was converted); 2 wrong command line; 3 the\n"
+                          "--library input is no old symbol library.\n";
 
 enum ExitCode { kConverted = 0, kFailed = 1, kUsageError = 2, kNotOldLibrary = 3 };
 

@@ -154,7 +154,8 @@ TEST_F(GlyphmendDocTest, RefusalsAndTheirMessages)
     EXPECT_EQ(doc.ConvertLibraryFile(plain, Path("out.sym")), ConversionOutcome::NotOldLibrary);
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, plain + " is not Dravmont4 Symbol Lib file.");
-    EXPECT_EQ(doc.LogLines(), (std::vector<std::string>{"CONVERT Dravmont4 LIB FILE...... ", "Converting Failed.", ""}));
+    EXPECT_EQ(doc.LogLines(),
+              (std::vector<std::string>{"CONVERT Dravmont4 LIB FILE...... ", "Converting Failed.", ""}));
     EXPECT_FALSE(fs::exists(Path("out.sym")));
 
     // A target that is no compound file, and the question answered No: the
