@@ -586,6 +586,16 @@ void CEditSymbol::AddSymbolItems(const CDravSymbol& symbol, bool select)
         }
 }
 
+void CEditSymbol::AppendSymbolItems(const CDravSymbol& symbol)
+{
+    for (const auto& s : symbol.m_shapes)
+        if (auto copy = s->Duplicate())
+            m_shapes.push_back(std::move(copy));
+    for (const auto& p : symbol.m_pins)
+        if (auto copy = CastOwned<CShapePin>(p->Duplicate()))
+            m_pins.push_back(std::move(copy));
+}
+
 void CEditSymbol::ReplaceLastShape(std::unique_ptr<CDravShape> shape)
 {
     if (!shape)

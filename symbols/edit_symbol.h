@@ -94,6 +94,8 @@ public:
     // Editing. toPins: the item goes to the pin array (it must be a pin).
     bool AddShape(std::unique_ptr<CDravShape> item, bool toPins, int* group);
     void AddSymbolItems(const CDravSymbol& symbol, bool select);
+    // Appends copies of the symbol's shapes and pins without undo records.
+    void AppendSymbolItems(const CDravSymbol& symbol);
     // Puts a shape in the place of the last one (the 7.x import joins lines
     // so); records that named the old shape name the new one.
     void ReplaceLastShape(std::unique_ptr<CDravShape> shape);

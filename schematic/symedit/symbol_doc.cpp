@@ -18,13 +18,27 @@ namespace {
 constexpr std::size_t kArchiveBuffer = 4096;
 constexpr char kSymbolNamePrompt[] = "Symbol Name";
 
-std::string WithPath(const std::string& text, const std::string& path)
+} // namespace
+
+std::string WithPathText(const std::string& text, const std::string& path)
 {
     std::string out = text;
     if (const std::size_t at = out.find("%s"); at != std::string::npos)
         out.replace(at, 2, path);
     return out;
 }
+
+bool IsReadOnlyPath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::perms perms = std::filesystem::status(path, ec).permissions();
+    if (ec)
+        return false;
+    using std::filesystem::perms;
+    return (perms & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+namespace {
 
 // The name after the last folder separator.
 std::string FileTitle(const std::string& path)
@@ -37,16 +51,6 @@ std::string FileTitle(const std::string& path)
 std::string NotAUserLibraryText(const std::string& name)
 {
     return "\"" + name + "\" names no library file of the user's symbol folder. Unable to continue.";
-}
-
-bool IsReadOnlyFile(const std::string& path)
-{
-    std::error_code ec;
-    const std::filesystem::perms perms = std::filesystem::status(path, ec).permissions();
-    if (ec)
-        return false;
-    using std::filesystem::perms;
-    return (perms & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
 } // namespace
@@ -284,19 +288,25 @@ bool CSymbolDoc::EnsureMarkers()
     return !placed || !m_host || m_host->AcceptDefaultMarkers();
 }
 
-bool CSymbolDoc::OpenLibraryForSave(CQeOleStorage& storage, const std::string& path, const std::string& readOnlyText)
+void CSymbolDoc::ReportUnopenedLibrary(const std::string& path, const std::string& readOnlyText,
+                                       const std::string& otherText) const
 {
-    if (storage.Open(path, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE))
-        return true;
     std::error_code ec;
     std::string text;
     if (!std::filesystem::exists(path, ec))
         text = "%s does not exist. Unable to continue.";
-    else if (IsReadOnlyFile(path))
+    else if (IsReadOnlyPath(path))
         text = readOnlyText;
     else
-        text = "Unrecognized error saving %s. Unable to continue.";
-    ShowMessage(WithPath(text, path), platform::mb::Ok);
+        text = otherText;
+    ShowMessage(WithPathText(text, path), platform::mb::Ok);
+}
+
+bool CSymbolDoc::OpenLibraryForSave(CQeOleStorage& storage, const std::string& path, const std::string& readOnlyText)
+{
+    if (storage.Open(path, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE))
+        return true;
+    ReportUnopenedLibrary(path, readOnlyText, "Unrecognized error saving %s. Unable to continue.");
     return false;
 }
 
@@ -432,9 +442,8 @@ bool CSymbolDoc::SaveModifiedPrompt(bool noCancel)
     if (!m_modified)
         return true;
     const std::uint32_t buttons = noCancel ? platform::mb::YesNo : platform::mb::YesNoCancel;
-    const int answer =
-        platform::messages().show("Save changes to " + PromptName() + "?", kSymbolEditorCaption,
-                                  buttons | platform::mb::IconWarning);
+    const int answer = platform::messages().show("Save changes to " + PromptName() + "?", kSymbolEditorCaption,
+                                                 buttons | platform::mb::IconWarning);
     bool mayGo = answer != platform::id::Cancel;
     if (answer == platform::id::Yes && !DoSave(m_pathName, true) && !noCancel)
         mayGo = false;

@@ -21,6 +21,10 @@
 
 class CQeOleStorage;
 
+namespace symbols {
+class COldSymbol;
+} // namespace symbols
+
 namespace platform {
 class ByteStream;
 } // namespace platform
@@ -51,6 +55,26 @@ struct StreamNameQuestion {
     bool saveMode = false;   // a name to write (else one that must exist)
 };
 
+// The file dialogs of the library commands and the imports.
+enum class FileChoice { EditLibrary, DefragmentLibrary, Import7xSymbol, Import8xSymbol, ImportBitmap };
+
+// What a file dialog shows: its title, filter, default extension, the
+// recent-folder section it keeps, and whether it starts in the program's
+// folder (else in the folder of the built-in symbol library).
+struct FileQuestion {
+    std::string title;
+    std::string filter;
+    std::string defaultExtension;
+    std::string recentSection;
+    bool startsInProgramFolder = false;
+};
+FileQuestion FileQuestionFor(FileChoice choice);
+
+// The message text with "%s" replaced by the path.
+std::string WithPathText(const std::string& text, const std::string& path);
+// Whether the file's permissions let nobody write it.
+bool IsReadOnlyPath(const std::string& path);
+
 // What the document asks of the windows around it. A document without
 // windows (the hidden box symbol) has no host.
 class SymbolDocHost {
@@ -72,6 +96,12 @@ public:
     virtual std::optional<LibraryChoice> ChooseLibrary(const std::string& proposedName) = 0;
     // The stream name dialog; nullopt when cancelled.
     virtual std::optional<std::string> AskStreamName(const StreamNameQuestion& question) = 0;
+    // An open-style file dialog; nullopt when cancelled.
+    virtual std::optional<std::string> ChooseFile(const FileQuestion& question) = 0;
+    // The "Rename or Delete Symbols" dialog on the open library; true for OK.
+    virtual bool EditLibraryStreams(CQeOleStorage& library) = 0;
+    // Fits the page when the symbol no longer lies inside the visible area.
+    virtual void FitToPageIfOutside() = 0;
 };
 
 // Where a subdrawing symbol goes when the editor ends in subdrawing mode.
@@ -144,6 +174,22 @@ public:
     // (with noCancel a failed save still lets it go).
     bool SaveModifiedPrompt(bool noCancel);
 
+    // Library maintenance and imports. Each answers whether it did its work;
+    // the document is marked modified only when something was imported.
+    // Renames or deletes symbols of a library (committed after OK only).
+    bool OnEditLibrary();
+    // Compacts a library file.
+    bool OnDefragment();
+    // Imports an old (7.x) symbol file into the symbol.
+    bool OnImport7xSymbol();
+    bool ImportOldSymbol(const std::string& path, symbols::COldSymbol& reader);
+    // Imports a symbol of another library as one selected, undoable group.
+    bool OnImport8xSymbol();
+    // Imports a .BMP file as a bitmap shape.
+    bool OnImportBitmap();
+    // Appends copies of the items to the symbol, without undo records.
+    void AppendSymbolItems(const symbols::CEditSymbol& items) { m_symbol.AppendSymbolItems(items); }
+
     // The name the save question shows: the path name's file title, else the
     // title, else "Untitled", followed by "\" and the stream name when there is one.
     std::string PromptName() const;
@@ -177,6 +223,12 @@ private:
     bool EnsureMarkers();
     // Opens the library for writing; FALSE after the message of its status.
     bool OpenLibraryForSave(CQeOleStorage& storage, const std::string& path, const std::string& readOnlyText);
+    // The message of a library that cannot be opened, by the file's status.
+    void ReportUnopenedLibrary(const std::string& path, const std::string& readOnlyText,
+                               const std::string& otherText) const;
+    // The item count of the symbol (shapes and pins), to tell whether an import added any.
+    std::size_t ItemCount() const { return m_symbol.m_shapes.size() + m_symbol.m_pins.size(); }
+    void InvalidateInView(symbols::CEditSymbol& items);
     // Writes the symbol into the stream and commits the library.
     bool WriteSymbol(CQeOleStorage& storage, platform::ByteStream& stream, std::int32_t version);
     // The stream of that name, or (empty name) of the name asked for; null

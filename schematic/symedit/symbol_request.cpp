@@ -45,8 +45,9 @@ std::optional<std::string> UserLibraryFileName(std::string_view libraryText)
 
 SymbolRequestBlock::State SymbolRequestBlock::Open()
 {
-    const platform::SharedMemoryResult result = memory_.open(
-        layout::kName, layout::kFixedSize, platform::SharedMemoryOpen::ExistingOnly, platform::SharedMemorySize::AtLeast);
+    const platform::SharedMemoryResult result =
+        memory_.open(layout::kName, layout::kFixedSize, platform::SharedMemoryOpen::ExistingOnly,
+                     platform::SharedMemorySize::AtLeast);
     if (!result.ok())
         return State::Absent;
     return RequestWord() == layout::kSymbolRequest ? State::Pending : State::NoRequest;

@@ -11,6 +11,8 @@
 #include "symbols/shape_rect.h"
 #include "symbols/tests/old_symbol_file.h"
 
+#include "recording_doc_host.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,47 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The windows around the document, with scripted answers.
-class RecordingDocHost : public SymbolDocHost {
-public:
-    symbols::CSymbolEditHost* EditView() override { return nullptr; }
-    void AlignFirstPinToGrid() override { ++aligned; }
-    void FitToPage() override { ++fitted; }
-    void ActivateFrame() override { ++activated; }
-    void SetPageExtent(std::int32_t width, std::int32_t height) override { extent = {width, height}; }
-    bool HasActiveDrawingView() const override { return hasDrawing; }
-    void NewDrawing() override
-    {
-        ++newDrawings;
-        hasDrawing = true;
-    }
-    void AddToRecentSymbols(const std::string& path) override { recent.push_back(path); }
-    bool AcceptDefaultMarkers() override
-    {
-        ++markerQuestions;
-        return acceptMarkers;
-    }
-    std::optional<LibraryChoice> ChooseLibrary(const std::string& proposedName) override
-    {
-        proposals.push_back(proposedName);
-        return library;
-    }
-    std::optional<std::string> AskStreamName(const StreamNameQuestion& question) override
-    {
-        questions.push_back(question);
-        return streamName;
-    }
-
-    int aligned = 0, fitted = 0, activated = 0, newDrawings = 0, markerQuestions = 0;
-    bool hasDrawing = true;
-    bool acceptMarkers = true;
-    symbols::Point32 extent;
-    std::vector<std::string> recent;
-    std::vector<std::string> proposals;
-    std::vector<StreamNameQuestion> questions;
-    std::optional<LibraryChoice> library;
-    std::optional<std::string> streamName;
-};
+using symedittest::RecordingDocHost;
 
 class CollectingSink : public SubdrawingSymbolSink {
 public:
@@ -189,10 +151,10 @@ TEST_F(SymbolDocTest, FailuresAnswerFalse)
     const std::string library = Path("parts.sym");
     struct Case {
         std::string name;
-        std::string path;                   // given to DoSave
+        std::string path;                    // given to DoSave
         std::optional<LibraryChoice> chosen; // the file dialog's answer
-        std::optional<std::string> stream;  // the name dialog's answer
-        std::string message;                // empty: none
+        std::optional<std::string> stream;   // the name dialog's answer
+        std::string message;                 // empty: none
     };
     const std::vector<Case> cases{
         {"library dialog cancelled", "", std::nullopt, "amp", ""},
@@ -348,7 +310,7 @@ TEST_F(SymbolDocTest, TheModelToolsRequestIsServedInsideTheUserFolder)
     struct Case {
         std::string libraryText;
         std::int32_t request;
-        std::string stored;  // the file in the user folder; empty: none
+        std::string stored; // the file in the user folder; empty: none
         bool markAfterFit;
         bool refused;
     };

@@ -80,8 +80,12 @@ TEST(SymbolNames, ProposedNamesVersionsAndStreamNames)
     // A proposal that names an old symbol file is replaced.
     EXPECT_EQ(ProposedLibraryName(amp, "Amp", true, ".SYM"), "Untitled.sym");
 
-    const std::vector<std::pair<std::string, bool>> files{{amp, true},       {other, false}, {drawing, false},
-                                                          {both, false},     {".sym", false}, {dotted, true},
+    const std::vector<std::pair<std::string, bool>> files{{amp, true},
+                                                          {other, false},
+                                                          {drawing, false},
+                                                          {both, false},
+                                                          {".sym", false},
+                                                          {dotted, true},
                                                           {dir / "missing.sym", false}};
     for (const auto& [path, old7x] : files)
         EXPECT_EQ(IsOldSymbolFile(path), old7x) << path;
@@ -97,9 +101,9 @@ TEST(SymbolNames, ProposedNamesVersionsAndStreamNames)
 TEST(SymbolNames, OnlyPlainFileNamesNameAUserLibrary)
 {
     const std::vector<std::pair<std::string, bool>> names{
-        {"models.SYM", true}, {"..SYM", true},   {"../models.SYM", false}, {"a/b.SYM", false},
-        {"a\\b.SYM", false},  {"C:b.SYM", false}, {"..", false},           {".", false},
-        {"", false},
+        {"models.SYM", true}, {"..SYM", true},     {"../models.SYM", false},
+        {"a/b.SYM", false},   {"a\\b.SYM", false}, {"C:b.SYM", false},
+        {"..", false},        {".", false},        {"", false},
     };
     for (const auto& [name, plain] : names)
         EXPECT_EQ(IsPlainFileName(name), plain) << name;
@@ -127,7 +131,9 @@ TEST(SymbolNames, TheRequestTextNamesTheSymbolAfterTheTag)
         {"no tag here", ""},
         {"*SYM=", ""},
         {"*SYM=A\tB", "A"},
-        {"*SYM=AB\x80" "CD", "AB"},
+        {"*SYM=AB\x80"
+         "CD",
+         "AB"},
         {"*SYM=first *SYM=second", "first"},
         {"*SYM=" + std::string(300, 'N'), std::string(255, 'N')},
     };
