@@ -333,6 +333,21 @@ bool CSymbolDoc::WriteSymbol(CQeOleStorage& storage, platform::ByteStream& strea
     return true;
 }
 
+bool CSymbolDoc::WriteSymbolStream(CQeOleStorage& storage, const std::string& defaultName, const std::string& name,
+                                   std::int32_t version)
+{
+    bool cancelled = false;
+    std::unique_ptr<platform::ByteStream> stream = OpenOrCreateStream(
+        storage, defaultName, cancelled, name, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE);
+    if (cancelled)
+        return false;
+    if (!stream) {
+        ShowMessage("Unable to open symbol.", platform::mb::Ok);
+        return false;
+    }
+    return WriteSymbol(storage, *stream, version);
+}
+
 bool CSymbolDoc::DoSave(const std::string& path, bool replace)
 {
     m_symbol.UpdateSelectionRect(true);
@@ -352,19 +367,8 @@ bool CSymbolDoc::DoSave(const std::string& path, bool replace)
     CQeOleStorage storage;
     if (!OpenLibraryForSave(storage, library, "%s\n\nThe file is read-only. You must save to a different filename."))
         return false;
-    bool cancelled = false;
-    std::unique_ptr<platform::ByteStream> stream =
-        OpenOrCreateStream(storage, m_streamName.empty() ? DefaultStreamName(m_title) : std::string(), cancelled,
-                           m_streamName, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE);
-    if (cancelled)
-        return false;
-    if (!stream) {
-        ShowMessage("Unable to open symbol.", platform::mb::Ok);
-        return false;
-    }
-    const bool written = WriteSymbol(storage, *stream, version);
-    stream.reset();
-    if (!written)
+    if (!WriteSymbolStream(storage, m_streamName.empty() ? DefaultStreamName(m_title) : std::string(), m_streamName,
+                           version))
         return false;
     if (replace) {
         m_streamName = storage.GetStreamName();
@@ -387,18 +391,7 @@ bool CSymbolDoc::SaveToUserLibrary(const std::string& symbolName, const std::str
     CQeOleStorage storage;
     if (!OpenLibraryForSave(storage, library, "%s\n\nThe file is read-only. Unable to continue."))
         return false;
-    bool cancelled = false;
-    std::unique_ptr<platform::ByteStream> stream = OpenOrCreateStream(
-        storage, {}, cancelled, symbolName, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE);
-    if (cancelled)
-        return false;
-    if (!stream) {
-        ShowMessage("Unable to open symbol.", platform::mb::Ok);
-        return false;
-    }
-    const bool written = WriteSymbol(storage, *stream, kCurrentArchiveVersion);
-    stream.reset();
-    if (!written)
+    if (!WriteSymbolStream(storage, {}, symbolName, kCurrentArchiveVersion))
         return false;
     m_streamName = storage.GetStreamName();
     m_pathName = library;

@@ -231,6 +231,11 @@ private:
     void InvalidateInView(symbols::CEditSymbol& items);
     // Writes the symbol into the stream and commits the library.
     bool WriteSymbol(CQeOleStorage& storage, platform::ByteStream& stream, std::int32_t version);
+    // Opens or creates the stream (asked for when name is empty) and writes
+    // the symbol into it; FALSE after its message, or when the question was
+    // cancelled.
+    bool WriteSymbolStream(CQeOleStorage& storage, const std::string& defaultName, const std::string& name,
+                           std::int32_t version);
     // The stream of that name, or (empty name) of the name asked for; null
     // when it cannot be opened or created; cancelled tells a cancelled question.
     std::unique_ptr<platform::ByteStream> OpenOrCreateStream(CQeOleStorage& storage, const std::string& defaultName,

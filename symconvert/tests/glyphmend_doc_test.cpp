@@ -1,21 +1,17 @@
 // The converter's document: old single-symbol files and old libraries written
 // by the test, converted into symbol libraries that are read back.
-#include "platform/compound_file.h"
 #include "platform/message_service.h"
-#include "symbols/qe_ole_storage.h"
 #include "symbols/shape_rect.h"
 #include "symbols/symbol.h"
 #include "symbols/tests/old_symbol_file.h"
+#include "symbols/tests/scratch_files.h"
 #include "symconvert/glyphmend_doc.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
-
-#include <unistd.h>
 
 using namespace symconvert;
 using oldsymtest::OldFile;
@@ -27,19 +23,10 @@ namespace fs = std::filesystem;
 
 class GlyphmendDocTest : public ::testing::Test {
 protected:
-    GlyphmendDocTest() : dir_(fs::temp_directory_path() / ("glyphmend_doc_" + std::to_string(::getpid())))
-    {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~GlyphmendDocTest() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return scratch_.Path(name); }
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
     {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Path(name);
+        return scratch_.Write(name, bytes);
     }
     // A single-symbol file of one rectangle.
     std::string WriteSymbolFile(const std::string& name, std::int16_t size) const
@@ -53,25 +40,10 @@ protected:
         const auto& log = doc.LogLines();
         return std::find(log.begin(), log.end(), line) != log.end();
     }
-    // The streams of a library, sorted; empty when it cannot be opened.
-    std::vector<std::string> Streams(const std::string& library) const
-    {
-        CQeOleStorage storage;
-        std::vector<std::string> names;
-        if (!storage.OpenExisting(library, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE))
-            return names;
-        std::vector<platform::ElementInfo> elements;
-        storage.GetStorage()->elements(elements);
-        for (const auto& e : elements)
-            names.push_back(e.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Streams(const std::string& library) const { return symtestfiles::LibraryStreams(library); }
 
+    symtestfiles::ScratchFolder scratch_{"glyphmend_doc"};
     platform::ScopedRecordingMessages messages_;
-
-private:
-    fs::path dir_;
 };
 
 TEST_F(GlyphmendDocTest, SymbolFilesBecomeStreamsNamedAfterTheFiles)

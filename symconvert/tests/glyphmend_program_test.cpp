@@ -1,17 +1,14 @@
 // The program Glyphmend from its command line: exit codes, log lines and the
 // library it writes, on old files the test writes.
-#include "platform/compound_file.h"
-#include "symbols/qe_ole_storage.h"
 #include "symbols/tests/old_symbol_file.h"
+#include "symbols/tests/scratch_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 using oldsymtest::OldFile;
 using oldsymtest::Records;
@@ -48,20 +45,15 @@ std::string Quoted(const fs::path& p)
 
 bool LibraryHolds(const fs::path& library, const std::string& stream)
 {
-    CQeOleStorage storage;
-    return storage.OpenExisting(library.string(), platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE) &&
-           storage.StreamExists(stream);
+    return symtestfiles::LibraryHolds(library.string(), stream);
 }
 
 TEST(GlyphmendProgram, ExitCodesSayWhatHappened)
 {
-    const fs::path dir = fs::temp_directory_path() / ("glyphmend_program_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const symtestfiles::ScratchFolder scratch("glyphmend_program");
+    const fs::path& dir = scratch.Root();
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return dir / name;
+        return fs::path(scratch.Write(name, bytes));
     };
     OldFile symbolFile;
     symbolFile.libraryHeader().header("r").body(Records{}.rect(100, 200, 300, 0).b).dwg();
@@ -103,7 +95,6 @@ TEST(GlyphmendProgram, ExitCodesSayWhatHappened)
     const ProgramRun converted = RunGlyphmend("--convert-target " + Quoted(notes) + " " + Quoted(amp));
     EXPECT_EQ(converted.exitCode, 0) << converted.output;
     EXPECT_TRUE(LibraryHolds(notes, "amp"));
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -10,18 +10,17 @@
 #include "symbols/qe_ole_storage.h"
 #include "symbols/shape_rect.h"
 #include "symbols/tests/old_symbol_file.h"
+#include "symbols/tests/scratch_files.h"
 
-#include "recording_doc_host.h"
+#include "symbol_doc_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 using namespace symedit;
 
@@ -42,52 +41,17 @@ public:
     std::unique_ptr<symbols::CDravSymbol> received;
 };
 
-class SymbolDocTest : public ::testing::Test {
+class SymbolDocTest : public symedittest::SymbolDocFixture {
 protected:
-    SymbolDocTest() : dir_(fs::temp_directory_path() / ("symedit_doc_" + std::to_string(::getpid())))
+    SymbolDocTest() : SymbolDocFixture("symedit_doc")
     {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "MySym");
-        settings_.userSymbolFolder = (dir_ / "MySym").string();
+        fs::create_directories(scratch_.Root() / "MySym");
+        settings_.userSymbolFolder = Path("MySym");
     }
-    ~SymbolDocTest() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
+    static bool LibraryHolds(const std::string& library, const std::string& stream)
     {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Path(name);
+        return symtestfiles::LibraryHolds(library, stream);
     }
-    // A rectangle and two pins, modified.
-    void Draw(CSymbolDoc& doc) const
-    {
-        doc.Symbol().AddShape(std::make_unique<symbols::CShapeRect>(symbols::Point32{1000, -1000}, 2000, -1000), false,
-                              nullptr);
-        doc.Symbol().AddShape(std::make_unique<symbols::CEditPin>(symbols::Point32{1000, -1500}, 1), true, nullptr);
-        doc.Symbol().AddShape(std::make_unique<symbols::CEditPin>(symbols::Point32{3000, -1500}, 0), true, nullptr);
-        doc.SetModifiedFlag(true);
-    }
-    bool LibraryHolds(const std::string& library, const std::string& stream) const
-    {
-        CQeOleStorage storage;
-        return storage.OpenExisting(library, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE) &&
-               storage.StreamExists(stream);
-    }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& m : messages_.shown)
-            texts.push_back(m.text);
-        return texts;
-    }
-
-    SymbolDocSettings settings_;
-    RecordingDocHost host_;
-    platform::ScopedRecordingMessages messages_;
-
-private:
-    fs::path dir_;
 };
 
 TEST_F(SymbolDocTest, SavedSymbolsOpenAgainFromTheirLibrary)
@@ -190,13 +154,7 @@ TEST_F(SymbolDocTest, FailuresAnswerFalse)
 TEST_F(SymbolDocTest, AFailedWriteIsNoSave)
 {
     const std::string library = Path("full.sym");
-    {
-        CSymbolDoc first(settings_, &host_);
-        Draw(first);
-        host_.library = LibraryChoice{library, 1};
-        host_.streamName = "first";
-        ASSERT_TRUE(first.DoSave("", true));
-    }
+    ASSERT_TRUE(SaveNewSymbol(library, "first"));
     CSymbolDoc doc(settings_, &host_);
     Draw(doc);
     host_.streamName = "amp";
@@ -221,13 +179,7 @@ TEST_F(SymbolDocTest, AFailedWriteIsNoSave)
 TEST_F(SymbolDocTest, OpeningFailuresAnswerFalse)
 {
     const std::string library = Path("parts.sym");
-    {
-        CSymbolDoc doc(settings_, &host_);
-        Draw(doc);
-        host_.library = LibraryChoice{library, 1};
-        host_.streamName = "amp";
-        ASSERT_TRUE(doc.DoSave("", true));
-    }
+    ASSERT_TRUE(SaveNewSymbol(library, "amp"));
     const std::string plain = Write("plain.sym", {'p', 'l', 'a', 'i', 'n'});
 
     CSymbolDoc doc(settings_, &host_);

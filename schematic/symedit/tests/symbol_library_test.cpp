@@ -5,44 +5,28 @@
 #include "platform/compound_file.h"
 #include "platform/message_service.h"
 #include "schematic/symedit/symbol_doc.h"
-#include "symbols/qe_ole_storage.h"
 #include "symbols/import_7x.h"
+#include "symbols/qe_ole_storage.h"
 #include "symbols/shape_rect.h"
 #include "symbols/tests/old_symbol_file.h"
+#include "symbols/tests/scratch_files.h"
 
-#include "recording_doc_host.h"
+#include "symbol_doc_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 using namespace symedit;
-using symedittest::RecordingDocHost;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SymbolLibraryTest : public ::testing::Test {
+class SymbolLibraryTest : public symedittest::SymbolDocFixture {
 protected:
-    SymbolLibraryTest() : dir_(fs::temp_directory_path() / ("symedit_library_" + std::to_string(::getpid())))
-    {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~SymbolLibraryTest() override { fs::remove_all(dir_); }
+    SymbolLibraryTest() : SymbolDocFixture("symedit_library") {}
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Path(name);
-    }
     // A library whose streams each hold a rectangle and a pin.
     std::string MakeLibrary(const std::string& name, const std::vector<std::string>& streams) const
     {
@@ -58,33 +42,7 @@ protected:
         EXPECT_TRUE(storage.Commit());
         return Path(name);
     }
-    std::vector<std::string> Streams(const std::string& library) const
-    {
-        CQeOleStorage storage;
-        std::vector<std::string> names;
-        if (!storage.OpenExisting(library, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE))
-            return names;
-        std::vector<platform::ElementInfo> elements;
-        storage.GetStorage()->elements(elements);
-        for (const auto& e : elements)
-            names.push_back(e.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& m : messages_.shown)
-            texts.push_back(m.text);
-        return texts;
-    }
-
-    SymbolDocSettings settings_;
-    RecordingDocHost host_;
-    platform::ScopedRecordingMessages messages_;
-
-private:
-    fs::path dir_;
+    std::vector<std::string> Streams(const std::string& library) const { return symtestfiles::LibraryStreams(library); }
 };
 
 TEST_F(SymbolLibraryTest, RenamesAndDeletesReachTheLibraryOnlyAfterOK)
@@ -99,7 +57,8 @@ TEST_F(SymbolLibraryTest, RenamesAndDeletesReachTheLibraryOnlyAfterOK)
             return ok;
         };
         EXPECT_EQ(doc.OnEditLibrary(), ok);
-        const std::vector<std::string> expected = ok ? std::vector<std::string>{"c"} : std::vector<std::string>{"a", "b"};
+        const std::vector<std::string> expected =
+            ok ? std::vector<std::string>{"c"} : std::vector<std::string>{"a", "b"};
         EXPECT_EQ(Streams(library), expected);
     }
     ASSERT_FALSE(host_.fileQuestions.empty());

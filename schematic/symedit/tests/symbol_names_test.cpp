@@ -4,13 +4,11 @@
 #include "schematic/symedit/symbol_names.h"
 #include "schematic/symedit/symbol_request.h"
 #include "symbols/tests/old_symbol_file.h"
+#include "symbols/tests/scratch_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 using namespace symedit;
 
@@ -57,14 +55,12 @@ TEST(SymbolNames, ProposedNamesVersionsAndStreamNames)
     for (const Case& c : cases)
         EXPECT_EQ(ProposedLibraryName(c.pathName, c.title, c.replace, ".SYM"), c.proposed) << c.title;
 
-    const fs::path dir = fs::temp_directory_path() / ("symedit_names_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const symtestfiles::ScratchFolder scratch("symedit_names");
+    const fs::path& dir = scratch.Root();
     oldsymtest::OldFile old;
     old.libraryHeader().header("r").body(oldsymtest::Records{}.rect(0, 0, 10, 10).b).dwg();
     auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return (dir / name).string();
+        return scratch.Write(name, bytes);
     };
     const std::string amp = write("amp.sym", old.b);
     const std::string other = write("other.sym", {'a', 'b', 'c', 'd'});
@@ -89,7 +85,6 @@ TEST(SymbolNames, ProposedNamesVersionsAndStreamNames)
                                                           {dir / "missing.sym", false}};
     for (const auto& [path, old7x] : files)
         EXPECT_EQ(IsOldSymbolFile(path), old7x) << path;
-    fs::remove_all(dir);
 
     for (const auto& [index, version] : std::vector<std::pair<int, int>>{{1, 7}, {2, 5}, {3, 4}, {0, 7}, {4, 7}})
         EXPECT_EQ(ArchiveVersionForFilter(index), version) << index;
