@@ -1,6 +1,8 @@
 // The converter's document: old single-symbol files and old libraries written
 // by the test, converted into symbol libraries that are read back.
 #include "platform/message_service.h"
+#include "schematic/symedit/symbol_doc.h"
+#include "symbols/shape_polyline.h"
 #include "symbols/shape_rect.h"
 #include "symbols/symbol.h"
 #include "symbols/tests/old_symbol_file.h"
@@ -112,6 +114,16 @@ TEST_F(GlyphmendDocTest, LibraryEntriesBecomeStreamsNamedByTheirCodes)
     symbols::CDravSymbol r1;
     ASSERT_TRUE(r1.LoadFromLibrary(library, "R.1", true));
     EXPECT_EQ(r1.m_pins.size(), 2u);
+    // The symbol editor opens the converted symbols by their symbol paths.
+    symedit::CSymbolDoc editor(symedit::SymbolDocSettings{});
+    ASSERT_TRUE(editor.OnOpenDocument(library + "\\R.1"));
+    EXPECT_EQ(editor.StreamName(), "R.1");
+    EXPECT_EQ(editor.Symbol().m_shapes.size(), 1u);
+    EXPECT_EQ(editor.Symbol().m_pins.size(), 2u);
+    ASSERT_TRUE(editor.OnOpenDocument(library + "\\C"));
+    ASSERT_EQ(editor.Symbol().m_shapes.size(), 1u);
+    EXPECT_TRUE(platform::objectCast<symbols::CShapePolyLn>(editor.Symbol().m_shapes[0].get()));
+    EXPECT_TRUE(messages_.shown.empty());
 
     // Again: the streams exist and stay.
     EXPECT_EQ(doc.ConvertLibraryFile(old, library), ConversionOutcome::Finished);
