@@ -248,18 +248,19 @@ void CEditSymbol::UpdateSelectionRect(bool all)
     m_bounds = r;
 }
 
-void CEditSymbol::AutoPlacePinLabels()
+void CEditSymbol::ArrangePinLabels()
 {
     if (m_bounds == Rect32{})
         return;
+    const Point32 d = CShapePin::DefaultLabelOffset();
     for (const auto& pin : m_pins) {
         const Point32 p = pin->m_origin;
         if (PtInRectEx(m_bounds, p.x - 50, p.y + 50))
-            pin->SetLabelOffset(-200, 200);
+            pin->SetLabelOffset(-d.x, d.y);
         else if (PtInRectEx(m_bounds, p.x + 50, p.y + 50))
-            pin->SetLabelOffset(200, 200);
+            pin->SetLabelOffset(d.x, d.y);
         else
-            pin->SetLabelOffset(-200, -200);
+            pin->SetLabelOffset(-d.x, -d.y);
     }
 }
 
@@ -583,6 +584,16 @@ void CEditSymbol::AddSymbolItems(const CDravSymbol& symbol, bool select)
             copy->m_selected = select;
             AddShape(std::move(copy), true, &group);
         }
+}
+
+void CEditSymbol::AppendSymbolItems(const CDravSymbol& symbol)
+{
+    for (const auto& s : symbol.m_shapes)
+        if (auto copy = s->Duplicate())
+            m_shapes.push_back(std::move(copy));
+    for (const auto& p : symbol.m_pins)
+        if (auto copy = CastOwned<CShapePin>(p->Duplicate()))
+            m_pins.push_back(std::move(copy));
 }
 
 void CEditSymbol::ReplaceLastShape(std::unique_ptr<CDravShape> shape)
@@ -1005,6 +1016,12 @@ bool CEditSymbol::Replay(std::vector<std::unique_ptr<CUndoRecord>>& from, std::v
             break;
     }
     return true;
+}
+
+void CEditSymbol::ClearUndoRedo()
+{
+    m_undo.clear();
+    m_redo.clear();
 }
 
 bool CEditSymbol::Undo()

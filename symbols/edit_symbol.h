@@ -67,7 +67,9 @@ public:
     void RemoveDegenerateShapes();
     Rect32 GetBoundingRect() const;
     void UpdateSelectionRect(bool all);
-    void AutoPlacePinLabels();
+    // Every pin's label offset from the side of the body it leaves: the
+    // default offset mirrored to the left and below as the pin lies.
+    void ArrangePinLabels();
     void OffsetAll(std::int32_t dx, std::int32_t dy);
 
     // Selection and queries.
@@ -92,6 +94,8 @@ public:
     // Editing. toPins: the item goes to the pin array (it must be a pin).
     bool AddShape(std::unique_ptr<CDravShape> item, bool toPins, int* group);
     void AddSymbolItems(const CDravSymbol& symbol, bool select);
+    // Appends copies of the symbol's shapes and pins without undo records.
+    void AppendSymbolItems(const CDravSymbol& symbol);
     // Puts a shape in the place of the last one (the 7.x import joins lines
     // so); records that named the old shape name the new one.
     void ReplaceLastShape(std::unique_ptr<CDravShape> shape);
@@ -116,6 +120,8 @@ public:
     CShapeStartEnd* SetMarker(std::int32_t x, std::int32_t y, bool start, CShapeView* view, int* group);
     bool Undo();
     bool Redo();
+    // Forgets every undo and redo record.
+    void ClearUndoRedo();
 
     // Clipboard (symbol_clipboard.cpp).
     // The number of selected shapes; bytes: what their records reserve.

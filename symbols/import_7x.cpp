@@ -187,6 +187,16 @@ bool COldSymbol::FileEndsWith(platform::ByteStream& file, const std::string& tex
     return result;
 }
 
+bool COldSymbol::IsOldFormatFile(const std::string& path)
+{
+    try {
+        platform::FileStream file(path, platform::FileStream::Mode::Read);
+        return FileEndsWith(file, "DWG");
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
 bool COldSymbol::Keeps(const std::string& code) const
 {
     if (!m_prefix.empty() && m_prefix[0] == 'x')
@@ -201,9 +211,10 @@ bool COldSymbol::Keeps(const std::string& code) const
 // Makes the shapes of one entry's records in the symbol.
 class COldSymbol::RecordImport {
 public:
-    RecordImport(Reader& in, CEditSymbol& symbol, bool drawing, Entry& entry)
-        : in_(in), symbol_(symbol), drawing_(drawing), entry_(entry), anyShape_(drawing ? entryAnyShape_ : in.anyShape),
-          pinRetained_(drawing ? entryPinRetained_ : in.pinRetained)
+    RecordImport(Reader& in, CEditSymbol& symbol, ReadKind kind, Entry& entry)
+        : in_(in), symbol_(symbol), drawing_(kind == ReadKind::Drawing), library_(kind == ReadKind::Library),
+          entry_(entry), anyShape_(kind == ReadKind::Symbol ? in.anyShape : entryAnyShape_),
+          pinRetained_(kind == ReadKind::Symbol ? in.pinRetained : entryPinRetained_)
     {
     }
 
@@ -350,10 +361,14 @@ private:
             auto pin = std::make_unique<CEditPin>();
             pin->SetLabelOffset(label.x, label.y);
             pin->SetOrigin(p.x, p.y);
-            if (!pinRetained_)
-                symbol_.m_startPos = p;
-            symbol_.m_endPos = p;
-            pinRetained_ = true;
+            // A library's symbols take their reference points from their
+            // shapes only.
+            if (!library_) {
+                if (!pinRetained_)
+                    symbol_.m_startPos = p;
+                symbol_.m_endPos = p;
+                pinRetained_ = true;
+            }
             symbol_.AddShape(std::move(pin), true, nullptr);
         }
         c.Advance(12);
@@ -394,6 +409,7 @@ private:
     Reader& in_;
     CEditSymbol& symbol_;
     const bool drawing_;
+    const bool library_;
     Entry& entry_;
     bool entryAnyShape_ = false;
     bool entryPinRetained_ = false;
@@ -401,10 +417,34 @@ private:
     bool& pinRetained_;
 };
 
-bool COldSymbol::ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, bool drawing,
+bool COldSymbol::ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, ReadKind kind,
                              Entry& entry)
 {
-    return RecordImport(in, symbol, drawing, entry).Read(body);
+    return RecordImport(in, symbol, kind, entry).Read(body);
+}
+
+bool COldSymbol::TakeEntry(Reader& in, std::string& code, std::vector<std::uint8_t>& body, bool& extended)
+{
+    const std::uint8_t* header = in.take(kHeaderSize);
+    if (!header)
+        return false;
+    std::copy(header, header + kHeaderSize, m_header.begin());
+    if (header[8] & 0x80)
+        return false;
+    const std::string fullCode = TextAt(header + 8, kHeaderSize - 8);
+    const std::uint8_t* lengthBytes = in.take(2);
+    if (!lengthBytes)
+        return false;
+    const auto stored = static_cast<std::int16_t>(lengthBytes[0] | (lengthBytes[1] << 8));
+    std::size_t length = static_cast<std::size_t>(stored);
+    if (fullCode.size() > 2 || stored < 1 || stored > 6000)
+        length = stored <= 0 ? 3 : 2;
+    length = std::min(length, in.data.size() - in.pos);
+    const std::uint8_t* bodyBytes = in.take(length);
+    body.assign(bodyBytes, bodyBytes + length);
+    code = fullCode.substr(0, 2);
+    extended = Le32(header + 48) != 0;
+    return true;
 }
 
 bool COldSymbol::ReadLibrarySymbol(const std::string& path, CEditSymbol& symbol)
@@ -429,30 +469,51 @@ bool COldSymbol::ReadLibrarySymbolBytes(const std::vector<std::uint8_t>& file, c
             return true;
         std::copy(header, header + kLibraryHeaderSize, m_libraryHeader.begin());
     }
-    while (const std::uint8_t* header = in.take(kHeaderSize)) {
-        std::copy(header, header + kHeaderSize, m_header.begin());
-        if (header[8] & 0x80)
-            break;
-        const std::string code = TextAt(header + 8, kHeaderSize - 8);
-        const std::uint8_t* lengthBytes = in.take(2);
-        if (!lengthBytes)
-            break;
-        const auto stored = static_cast<std::int16_t>(lengthBytes[0] | (lengthBytes[1] << 8));
-        std::size_t length = static_cast<std::size_t>(stored);
-        if (code.size() > 2 || stored < 1 || stored > 6000)
-            length = stored <= 0 ? 3 : 2;
-        length = std::min(length, file.size() - in.pos);
-        const std::uint8_t* bodyBytes = in.take(length);
-        std::vector<std::uint8_t> body(bodyBytes, bodyBytes + length);
+    std::string code;
+    std::vector<std::uint8_t> body;
+    bool extended = false;
+    while (TakeEntry(in, code, body, extended)) {
         Entry entry;
-        entry.code = code.substr(0, 2);
+        entry.code = code;
         entry.keep = Keeps(entry.code);
-        if (!ReadRecords(in, body, symbol, false, entry))
+        if (!ReadRecords(in, body, symbol, ReadKind::Symbol, entry))
             return true;
-        if (Le32(header + 48) != 0)
+        if (extended)
             in.skipExtensions([](const std::uint8_t*) {});
     }
     return true;
+}
+
+bool COldSymbol::ReadOldLibrary(const std::string& path, std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols)
+{
+    std::optional<std::vector<std::uint8_t>> file = ReadWholeFile(path);
+    if (!file) {
+        ShowMessage(" Reading symbol library file failed. ");
+        return false;
+    }
+    ReadOldLibraryBytes(*file, symbols);
+    return true;
+}
+
+void COldSymbol::ReadOldLibraryBytes(const std::vector<std::uint8_t>& file,
+                                     std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols)
+{
+    Reader in{file};
+    std::string code;
+    std::vector<std::uint8_t> body;
+    bool extended = false;
+    while (TakeEntry(in, code, body, extended)) {
+        auto symbol = std::make_unique<CEditSymbol>();
+        Entry entry;
+        entry.code = code;
+        if (!ReadRecords(in, body, *symbol, ReadKind::Library, entry))
+            return; // a record type above 12: the entry's symbol is dropped
+        if (extended)
+            in.skipExtensions([](const std::uint8_t*) {});
+        symbol->ArrangePinLabels();
+        symbol->UpdateSelectionRect(true);
+        symbols[code] = std::move(symbol);
+    }
 }
 
 void COldSymbol::PlaceShapes(CEditSymbol& symbol, Point32 target, CSymbolEditHost* view)
@@ -627,7 +688,7 @@ bool COldSymbol::ConvertDrawingBytes(const std::vector<std::uint8_t>& file,
             const std::vector<std::uint8_t> body(bodyBytes, bodyBytes + length);
             symbol = std::make_unique<CEditSymbol>();
             entry.code = code;
-            more = ReadRecords(in, body, *symbol, true, entry);
+            more = ReadRecords(in, body, *symbol, ReadKind::Drawing, entry);
             if (entry.endEntry) {
                 code.clear();
                 name.clear();
@@ -757,7 +818,7 @@ int COldSymbol::MatchOrientation(const std::string& code, const CDravSymbol* lib
 
 void COldSymbol::PlacePinLabels(CEditSymbol& symbol)
 {
-    symbol.AutoPlacePinLabels();
+    symbol.ArrangePinLabels();
 }
 
 } // namespace symbols

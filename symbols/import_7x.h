@@ -51,6 +51,8 @@ public:
     // TRUE when the stream is at least as long as the text and ends with it;
     // the position returns to the start.
     static bool FileEndsWith(platform::ByteStream& file, const std::string& text);
+    // TRUE when the file can be opened and its last three bytes are "DWG".
+    static bool IsOldFormatFile(const std::string& path);
 
     // Imports the entries whose code matches the name prefix into the edited
     // symbol. FALSE when the file cannot be opened (after a message) or does
@@ -58,6 +60,14 @@ public:
     bool ReadLibrarySymbol(const std::string& path, CEditSymbol& symbol);
     // The same over the file's bytes; path decides whether ".lib" is in the name.
     bool ReadLibrarySymbolBytes(const std::vector<std::uint8_t>& file, const std::string& path, CEditSymbol& symbol);
+    // Reads an old symbol library: one new edit symbol per entry, stored in
+    // the map under the entry's code (a later entry of the same code replaces
+    // the earlier one); an entry whose code starts with a byte of 128 or more
+    // ends the library, a record type above 12 ends it and drops that entry's
+    // symbol. FALSE after a message when the file cannot be opened.
+    bool ReadOldLibrary(const std::string& path, std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols);
+    void ReadOldLibraryBytes(const std::vector<std::uint8_t>& file,
+                             std::map<std::string, std::unique_ptr<CEditSymbol>>& symbols);
     // Moves the imported items to the target (0.01 mm) and sets the markers.
     static void PlaceShapes(CEditSymbol& symbol, Point32 target, CSymbolEditHost* view);
     // A .bmp file as a bitmap shape added to the symbol; null after a message.
@@ -98,13 +108,22 @@ public:
     static std::string ReadNetlistControlText(const std::string& text, const std::string& baseName);
 
 private:
+    // Who reads the records: the symbol import (one symbol over the whole
+    // file), the library reader (one symbol per entry) or the drawing's
+    // conversion.
+    enum class ReadKind { Symbol, Library, Drawing };
     struct Entry;
     struct Reader;
     class RecordImport;
     // Reads one entry's records into the symbol; false when a record type
     // above 12 ends the file.
-    bool ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, bool drawing,
+    bool ReadRecords(Reader& in, const std::vector<std::uint8_t>& body, CEditSymbol& symbol, ReadKind kind,
                      Entry& entry);
+    // The next entry of a symbol file or library: its code (up to two
+    // characters), its body (the length corrected as the format says) and
+    // whether extension blocks follow the text blocks. FALSE at the end: fewer
+    // than 53 bytes left, or a code starting with a byte of 128 or more.
+    bool TakeEntry(Reader& in, std::string& code, std::vector<std::uint8_t>& body, bool& extended);
     bool Keeps(const std::string& code) const;
 
     std::string m_fileName;

@@ -12,6 +12,7 @@
 // fewer bytes than 4880 + n is refused, never written past.
 #pragma once
 
+#include "common/model_billboard_layout.h"
 #include "platform/shared_memory.h"
 
 #include <cstdint>
@@ -20,19 +21,19 @@
 
 namespace browser {
 
-inline constexpr const char* kModelEditorBillboardName = "pexilon_billboard";
+inline constexpr const char* kModelEditorBillboardName = common::model_billboard::kName;
 inline constexpr const char* kBillboardFailed = "Faild to create the ipc billboard for Pexilon";
 
 class ModelEditorBillboard {
 public:
-    static constexpr std::size_t kFixedSize = 4880;
-    static constexpr std::size_t kStateOffset = 0;
-    static constexpr std::size_t kLibraryOffset = 4;
-    static constexpr std::size_t kLibrarySize = 512;
-    static constexpr std::size_t kPartOffset = 516;
-    static constexpr std::size_t kPartSize = 4352;
-    static constexpr std::size_t kSymbolRequestOffset = 4868;
-    static constexpr std::size_t kTextLengthOffset = 4872;
+    static constexpr std::size_t kFixedSize = common::model_billboard::kFixedSize;
+    static constexpr std::size_t kStateOffset = common::model_billboard::kStateOffset;
+    static constexpr std::size_t kLibraryOffset = common::model_billboard::kLibraryOffset;
+    static constexpr std::size_t kLibrarySize = common::model_billboard::kLibrarySize;
+    static constexpr std::size_t kPartOffset = common::model_billboard::kPartOffset;
+    static constexpr std::size_t kPartSize = common::model_billboard::kPartSize;
+    static constexpr std::size_t kSymbolRequestOffset = common::model_billboard::kSymbolRequestOffset;
+    static constexpr std::size_t kTextLengthOffset = common::model_billboard::kTextLengthOffset;
     static constexpr std::int32_t kIdle = 0;
     static constexpr std::int32_t kEditModel = 1;
     static constexpr std::int32_t kDone = 81;

@@ -304,11 +304,11 @@ TEST_F(EditSymbolTest, HitOrderSelectionAndPinLabels)
 
     // Labels go to the side of the body the pin leaves from.
     e.m_bounds = {-500, 500, 500, -500};
-    e.AutoPlacePinLabels();
+    e.ArrangePinLabels();
     EXPECT_EQ((Point32{e.m_pins[0]->m_labelDx, e.m_pins[0]->m_labelDy}), (Point32{200, 200}));
     EXPECT_EQ((Point32{e.m_pins[1]->m_labelDx, e.m_pins[1]->m_labelDy}), (Point32{-200, 200}));
     e.AddShape(std::make_unique<CEditPin>(Point32{0, -2000}, 0), true, nullptr);
-    e.AutoPlacePinLabels();
+    e.ArrangePinLabels();
     EXPECT_EQ((Point32{e.m_pins[2]->m_labelDx, e.m_pins[2]->m_labelDy}), (Point32{-200, -200}));
 }
 

@@ -8,6 +8,7 @@
 #include "symbols/shape_rect.h"
 #include "symbols/shape_text.h"
 
+#include "old_symbol_file.h"
 #include "shape_test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,102 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Builds 7.x files: entries of a 53-byte header, a body and text blocks.
-struct OldFile {
-    std::vector<std::uint8_t> b;
-    OldFile& u8(std::uint8_t v)
-    {
-        b.push_back(v);
-        return *this;
-    }
-    OldFile& i16(std::int16_t v)
-    {
-        b.push_back(static_cast<std::uint8_t>(v));
-        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-        return *this;
-    }
-    OldFile& libraryHeader() { return fill(96, 0x11); }
-    OldFile& fill(std::size_t n, std::uint8_t v)
-    {
-        b.insert(b.end(), n, v);
-        return *this;
-    }
-    // A header with its code, name and extension flag (at offset 48 for
-    // symbols, 45 for drawings).
-    OldFile& header(const std::string& code, const std::string& name = {}, bool ext = false, bool drawing = false)
-    {
-        std::vector<std::uint8_t> h(53, 0);
-        std::copy(code.begin(), code.end(), h.begin() + 8);
-        std::copy(name.begin(), name.end(), h.begin() + 12);
-        if (ext)
-            h[drawing ? 45 : 48] = 1;
-        b.insert(b.end(), h.begin(), h.end());
-        return *this;
-    }
-    OldFile& body(const std::vector<std::uint8_t>& records)
-    {
-        i16(static_cast<std::int16_t>(records.size()));
-        b.insert(b.end(), records.begin(), records.end());
-        return *this;
-    }
-    OldFile& textBlock(std::uint8_t size, const std::string& text)
-    {
-        u8(static_cast<std::uint8_t>(text.size() + 3)).u8(size);
-        b.insert(b.end(), text.begin(), text.end());
-        return u8(0);
-    }
-    OldFile& extension(const std::string& text)
-    {
-        std::vector<std::uint8_t> block(32, 0);
-        block[0] = 1;
-        std::copy(text.begin(), text.end(), block.begin() + 5);
-        b.insert(b.end(), block.begin(), block.end());
-        return *this;
-    }
-    OldFile& extensionEnd() { return fill(32, 0); }
-    OldFile& dwg()
-    {
-        b.push_back('D');
-        b.push_back('W');
-        b.push_back('G');
-        return *this;
-    }
-};
-
-// Records of a body.
-struct Records {
-    std::vector<std::uint8_t> b;
-    Records& i16(std::int16_t v)
-    {
-        b.push_back(static_cast<std::uint8_t>(v));
-        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8));
-        return *this;
-    }
-    Records& rect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
-    {
-        return fixed(6, 10, x1, y1, x2, y2);
-    }
-    Records& line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2)
-    {
-        return fixed(3, 10, x1, y1, x2, y2);
-    }
-    Records& pin(std::int16_t x, std::int16_t y, std::int16_t node = 0) { return fixed(5, 12, x, y, 0, 0, node); }
-    Records& text(std::int16_t x, std::int16_t y) { return fixed(9, 14, x, y, 0, 0); }
-    Records& place(std::int16_t x, std::int16_t y) { return fixed(7, 10, x, y, 0, 0); }
-    Records& type(std::uint8_t t) { return fixed(t, 10, 0, 0, 0, 0); }
-    // A record of exactly `size` bytes.
-    Records& fixed(std::uint8_t t, std::size_t size, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-                   std::int16_t node = 0)
-    {
-        const std::size_t start = b.size();
-        b.push_back(t);
-        i16(x1).i16(y1).i16(x2).i16(y2);
-        if (size >= 11)
-            i16(node);
-        b.resize(start + size, 0);
-        return *this;
-    }
-};
+using oldsymtest::OldFile;
+using oldsymtest::Records;
 
 class Import7xTest : public shapetest::ShapeTest {};
 
@@ -245,6 +152,57 @@ TEST_F(Import7xTest, TextsPinsPrefixesAndEndings)
     EXPECT_EQ(e3.m_shapes.size(), 1u);
 }
 
+// A library: one symbol per entry under its code, each with reference
+// points from its own shapes and its pin labels arranged around its body.
+TEST_F(Import7xTest, LibrariesGiveOneSymbolPerEntry)
+{
+    OldFile f;
+    f.header("R1").body(Records{}.rect(0, 0, 100, 100).pin(0, 50).pin(100, 50).pin(50, -50).b);
+    f.header("C", {}, true).body(Records{}.line(10, 10, 20, 10).line(20, 10, 20, 20).text(5, 5).b).textBlock(3, "C");
+    f.extension("ignored").extensionEnd();
+    f.header("D").body(Records{}.rect(0, 0, 10, 10).b);
+    f.header("D").body(Records{}.rect(0, 0, 30, 30).rect(0, 0, 40, 40).b);
+    f.header("\xff").body(Records{}.rect(0, 0, 50, 50).b);
+    f.header("Q").body(Records{}.rect(0, 0, 60, 60).b).dwg();
+
+    COldSymbol reader;
+    std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
+    reader.ReadOldLibraryBytes(f.b, symbols);
+    std::vector<std::string> codes;
+    for (const auto& [code, symbol] : symbols)
+        codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<std::string>{"C", "D", "R1"}));
+
+    const CEditSymbol& r1 = *symbols.at("R1");
+    ASSERT_EQ(r1.m_pins.size(), 3u);
+    const std::vector<Point32> labels{{200, 200}, {-200, 200}, {-200, -200}};
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ((Point32{r1.m_pins[i]->m_labelDx, r1.m_pins[i]->m_labelDy}), labels[i]) << "pin " << i;
+    // Pins leave the reference points to the shapes.
+    EXPECT_EQ(r1.m_startPos, (Point32{0, 0}));
+    EXPECT_EQ(r1.m_endPos, (Point32{254, -254}));
+
+    // The second entry's points come from its own first and last shapes.
+    const CEditSymbol& c = *symbols.at("C");
+    ASSERT_EQ(c.m_shapes.size(), 2u);
+    EXPECT_TRUE(platform::objectCast<CShapePolyLn>(c.m_shapes[0].get()));
+    EXPECT_EQ(platform::objectCast<CShapeText>(c.m_shapes[1].get())->m_text, "C");
+    EXPECT_EQ(c.m_startPos, (Point32{25, -25}));
+    EXPECT_EQ(c.m_endPos, (Point32{0, 0}));
+    // The later entry of a code replaces the earlier one.
+    EXPECT_EQ(symbols.at("D")->m_shapes.size(), 2u);
+
+    // A record type above 12 ends the library and drops its entry's symbol.
+    OldFile stop;
+    stop.header("A").body(Records{}.rect(0, 0, 10, 10).b);
+    stop.header("B").body(Records{}.rect(0, 0, 10, 10).type(13).b);
+    stop.header("E").body(Records{}.rect(0, 0, 10, 10).b).dwg();
+    std::map<std::string, std::unique_ptr<CEditSymbol>> stopped;
+    reader.ReadOldLibraryBytes(stop.b, stopped);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped.begin()->first, "A");
+}
+
 class TempDir {
 public:
     TempDir() : path_(fs::temp_directory_path() / ("import7x_" + std::to_string(::getpid())))
@@ -272,6 +230,10 @@ TEST_F(Import7xTest, FilesAndTheirMessages)
     EXPECT_FALSE(reader.ReadLibrarySymbol(dir.file("none.sym"), e));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, " Reading symbol library file failed. ");
+    std::map<std::string, std::unique_ptr<CEditSymbol>> library;
+    EXPECT_FALSE(reader.ReadOldLibrary(dir.file("none.lib"), library));
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(library.empty());
 
     OldFile f;
     f.libraryHeader().header("r").body(Records{}.rect(0, 0, 10, 10).b).dwg();
@@ -545,6 +507,9 @@ TEST_F(Import7xTest, DamagedInputNeverCrashes)
         std::map<std::string, std::unique_ptr<CEditSymbol>> symbols;
         int labelsNamed = 0;
         EXPECT_TRUE(drawing.ConvertDrawingBytes(bytes, symbols, labelsNamed));
+        std::map<std::string, std::unique_ptr<CEditSymbol>> library;
+        COldSymbol().ReadOldLibraryBytes(bytes, library);
+        EXPECT_LE(library.size(), 2u);
     }
 }
 
