@@ -11,13 +11,13 @@ namespace browser::components {
 inline constexpr const char* kNoEncoding = "????";
 
 struct PickerFields {
-    std::string style;              // family name: the text of the selected family item
-    std::string entryName;          // text of the selected database entry item
-    std::string partNumber;         // as typed or built
-    std::string spiceValue;         // a SPICE number text
+    std::string style;                  // family name: the text of the selected family item
+    std::string entryName;              // text of the selected database entry item
+    std::string partNumber;             // as typed or built
+    std::string spiceValue;             // a SPICE number text
     std::string encoding = kNoEncoding; // the value code last made or confirmed
-    std::string tolerance;          // tolerance text ("1%", ".25p")
-    std::string details;            // the selected entry's detail lines ("min = ", "Sheet = ")
+    std::string tolerance;              // tolerance text ("1%", ".25p")
+    std::string details;                // the selected entry's detail lines ("min = ", "Sheet = ")
 };
 
 } // namespace browser::components

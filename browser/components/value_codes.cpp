@@ -137,18 +137,14 @@ struct KindLimits {
 KindLimits LimitsOf(ValueCodeKind kind)
 {
     switch (kind) {
-    case ValueCodeKind::ThreeChar:
-        return {0.01, 9.9e10};
-    case ValueCodeKind::FourChar:
-        return {0.001, 9.99e11};
-    case ValueCodeKind::FiveChar:
-        return {0.0001, 9.999e12};
+    case ValueCodeKind::ThreeChar: return {0.01, 9.9e10};
+    case ValueCodeKind::FourChar: return {0.001, 9.99e11};
+    case ValueCodeKind::FiveChar: return {0.0001, 9.999e12};
     case ValueCodeKind::SixChar:
         // Below 1 ohm the code would need a whole part of 0, which the
         // six-character form cannot place its five digits around.
         return {1.0, 9.99999e7};
-    case ValueCodeKind::Letter:
-        return {1.0, 9.88e7};
+    case ValueCodeKind::Letter: return {1.0, 9.88e7};
     }
     return {0, 0};
 }
@@ -157,16 +153,11 @@ KindLimits LimitsOf(ValueCodeKind kind)
 int SignificantDigits(ValueCodeKind kind, double v)
 {
     switch (kind) {
-    case ValueCodeKind::ThreeChar:
-        return v < 0.1 ? 1 : 2;
-    case ValueCodeKind::FourChar:
-        return v < 0.01 ? 1 : v < 0.1 ? 2 : 3;
-    case ValueCodeKind::FiveChar:
-        return v < 0.001 ? 1 : v < 0.01 ? 2 : v < 0.1 ? 3 : 4;
-    case ValueCodeKind::SixChar:
-        return 5;
-    case ValueCodeKind::Letter:
-        return 3;
+    case ValueCodeKind::ThreeChar: return v < 0.1 ? 1 : 2;
+    case ValueCodeKind::FourChar: return v < 0.01 ? 1 : v < 0.1 ? 2 : 3;
+    case ValueCodeKind::FiveChar: return v < 0.001 ? 1 : v < 0.01 ? 2 : v < 0.1 ? 3 : 4;
+    case ValueCodeKind::SixChar: return 5;
+    case ValueCodeKind::Letter: return 3;
     }
     return 3;
 }
@@ -192,15 +183,6 @@ std::optional<double> BoundAfter(std::string_view details, std::string_view key)
     if (at == std::string_view::npos || !ParseLeadingNumber(details.substr(at + key.size()), value))
         return std::nullopt;
     return value;
-}
-
-std::string NormalizedAt(std::string_view text, int precision)
-{
-    double value = 0;
-    ParseSpiceValue(std::string(text), value);
-    std::string out;
-    FormatSpiceValue(precision, out, value);
-    return out;
 }
 
 void AppendNotValid(char letter, std::string& messages)
@@ -233,18 +215,23 @@ bool IsLetter(char c)
 
 } // namespace
 
+std::string NormalizedValueText(std::string_view text, int valuePrecision)
+{
+    double value = 0;
+    ParseSpiceValue(std::string(text), value);
+    std::string out;
+    FormatSpiceValue(valuePrecision, out, value);
+    return out;
+}
+
 int ValueCodeLength(ValueCodeKind kind) noexcept
 {
     switch (kind) {
-    case ValueCodeKind::ThreeChar:
-        return 3;
-    case ValueCodeKind::FiveChar:
-        return 5;
-    case ValueCodeKind::SixChar:
-        return 6;
+    case ValueCodeKind::ThreeChar: return 3;
+    case ValueCodeKind::FiveChar: return 5;
+    case ValueCodeKind::SixChar: return 6;
     case ValueCodeKind::FourChar:
-    case ValueCodeKind::Letter:
-        return 4;
+    case ValueCodeKind::Letter: return 4;
     }
     return 4;
 }
@@ -347,8 +334,8 @@ bool DecodeLetterCode(std::string_view code, std::string& valueText, int& letter
     return true;
 }
 
-CodeReading CheckDigitCode(ValueCodeKind kind, std::string_view code, bool leadingDecimalAllowed,
-                           PickerFields& fields, std::string& messages, int valuePrecision)
+CodeReading CheckDigitCode(ValueCodeKind kind, std::string_view code, bool leadingDecimalAllowed, PickerFields& fields,
+                           std::string& messages, int valuePrecision)
 {
     double value = 0;
     if (!DecodeDigitCode(kind, code, leadingDecimalAllowed, value, messages))
@@ -356,7 +343,7 @@ CodeReading CheckDigitCode(ValueCodeKind kind, std::string_view code, bool leadi
     const int precision = kind == ValueCodeKind::SixChar ? valuePrecision + 1 : valuePrecision;
     std::string coded;
     FormatSpiceValue(precision, coded, value);
-    const std::string property = NormalizedAt(fields.spiceValue, precision);
+    const std::string property = NormalizedValueText(fields.spiceValue, precision);
     if (coded != property) {
         AppendDifferent(coded, property, messages);
         return CodeReading::Different;
@@ -371,8 +358,8 @@ CodeReading CheckLetterCode(std::string_view code, PickerFields& fields, std::st
     std::string valueText;
     if (!DecodeLetterCode(code, valueText, letterIndex, messages))
         return CodeReading::Unreadable;
-    const std::string coded = NormalizedAt(valueText, valuePrecision);
-    const std::string property = NormalizedAt(fields.spiceValue, valuePrecision);
+    const std::string coded = NormalizedValueText(valueText, valuePrecision);
+    const std::string property = NormalizedValueText(fields.spiceValue, valuePrecision);
     if (coded != property) {
         AppendDifferent(coded, property, messages);
         return CodeReading::Different;
@@ -393,16 +380,11 @@ std::string EncodeRoundedValue(ValueCodeKind kind, double c, int tolerance, std:
         return {};
     }
     switch (kind) {
-    case ValueCodeKind::ThreeChar:
-        return Encode3(c);
-    case ValueCodeKind::FourChar:
-        return Encode4(c);
-    case ValueCodeKind::FiveChar:
-        return Encode5(c);
-    case ValueCodeKind::SixChar:
-        return Encode6(c);
-    case ValueCodeKind::Letter:
-        return EncodeLetter(c, tolerance);
+    case ValueCodeKind::ThreeChar: return Encode3(c);
+    case ValueCodeKind::FourChar: return Encode4(c);
+    case ValueCodeKind::FiveChar: return Encode5(c);
+    case ValueCodeKind::SixChar: return Encode6(c);
+    case ValueCodeKind::Letter: return EncodeLetter(c, tolerance);
     }
     return {};
 }

@@ -41,6 +41,11 @@ bool ValueWithinBounds(const ValueBounds& bounds, double value) noexcept;
 // bounds, and a message when it is not a number.
 void CheckValueRange(std::string_view spiceValue, const ValueBounds& bounds, std::string& messages);
 
+// The text's value written at the value precision, so that two texts of the
+// same value compare equal (a text that is not a number reads as far as the
+// parser gets).
+std::string NormalizedValueText(std::string_view text, int valuePrecision = kBrowserExtraDecimals);
+
 // ---- reading a code back ---------------------------------------------------
 
 // A digit code read as a value in ohms, or farads for ThreeChar.
@@ -62,11 +67,10 @@ enum class CodeReading { Unreadable, Different, Match };
 // precision (the decimals added to every value written; six-character codes
 // compare with one more). A match sets the Part Number Encoding to the code;
 // a difference appends "The encoded value, ... is different than ...".
-CodeReading CheckDigitCode(ValueCodeKind kind, std::string_view code, bool leadingDecimalAllowed,
-                           PickerFields& fields, std::string& messages,
-                           int valuePrecision = kBrowserExtraDecimals);
-CodeReading CheckLetterCode(std::string_view code, PickerFields& fields, std::string& messages,
-                            int& letterIndex, int valuePrecision = kBrowserExtraDecimals);
+CodeReading CheckDigitCode(ValueCodeKind kind, std::string_view code, bool leadingDecimalAllowed, PickerFields& fields,
+                           std::string& messages, int valuePrecision = kBrowserExtraDecimals);
+CodeReading CheckLetterCode(std::string_view code, PickerFields& fields, std::string& messages, int& letterIndex,
+                            int valuePrecision = kBrowserExtraDecimals);
 
 // ---- making a code -----------------------------------------------------------
 

@@ -14,8 +14,8 @@ struct EncodeCase {
     ValueCodeKind kind;
     const char* spiceValue;
     int tolerance;
-    const char* code;        // nullptr: refused
-    const char* valueAfter;  // the Spice Value afterwards
+    const char* code;       // nullptr: refused
+    const char* valueAfter; // the Spice Value afterwards
     const char* messages;
 };
 
@@ -123,7 +123,9 @@ TEST(ValueBounds, KeysOfTheDetailsText)
         const char* value;
         const char* messages;
     } ranges[] = {
-        {"4.7k", ""}, {"1", "Value is out of range\r\n"}, {"3Meg", "Value is out of range\r\n"},
+        {"4.7k", ""},
+        {"1", "Value is out of range\r\n"},
+        {"3Meg", "Value is out of range\r\n"},
         {"n/a", "The Spice Value, n/a is not a number\r\n"},
     };
     for (const auto& r : ranges) {
