@@ -95,34 +95,24 @@ MakeChoice ChooseMaker(std::string_view style, std::string_view entryName, bool 
 {
     const PartFamily family = FamilyOfStyle(style);
     switch (family) {
-    case PartFamily::None:
-        return {MakeStep::Message, family, 0, kSelectPartMessage};
-    case PartFamily::Unknown:
-        return {MakeStep::Message, family, 0, kNoWizardMessage};
-    case PartFamily::Rn:
-        return {MakeStep::Wizard, entryName == "RNC90Y" ? PartFamily::Rnc90 : PartFamily::Rn};
+    case PartFamily::None: return {MakeStep::Message, family, 0, kSelectPartMessage};
+    case PartFamily::Unknown: return {MakeStep::Message, family, 0, kNoWizardMessage};
+    case PartFamily::Rn: return {MakeStep::Wizard, entryName == "RNC90Y" ? PartFamily::Rnc90 : PartFamily::Rn};
     case PartFamily::Rz:
         if (!partInComponent)
             return {MakeStep::Message, family, 0, kNetworkBuilderNotice};
         return {MakeStep::Wizard, family};
     case PartFamily::Rtr22:
-    case PartFamily::Rtr24:
-        return {MakeStep::Notice, family, 0, kPotentiometerNotice};
+    case PartFamily::Rtr24: return {MakeStep::Notice, family, 0, kPotentiometerNotice};
     case PartFamily::Ckr:
-    case PartFamily::Cyr:
-        return {MakeStep::TablePick, family, 'p'};
+    case PartFamily::Cyr: return {MakeStep::TablePick, family, 'p'};
     case PartFamily::Cs:
-    case PartFamily::Clr:
-        return {MakeStep::TablePick, family, 'u'};
-    case PartFamily::Dscc:
-        return {MakeStep::DsccPick, family};
-    case PartFamily::Cwr:
-        return {MakeStep::CwrPickThenWizard, family};
+    case PartFamily::Clr: return {MakeStep::TablePick, family, 'u'};
+    case PartFamily::Dscc: return {MakeStep::DsccPick, family};
+    case PartFamily::Cwr: return {MakeStep::CwrPickThenWizard, family};
     case PartFamily::Crh:
-    case PartFamily::Chs:
-        return {MakeStep::DashColumnThenWizard, family};
-    default:
-        return {MakeStep::Wizard, family};
+    case PartFamily::Chs: return {MakeStep::DashColumnThenWizard, family};
+    default: return {MakeStep::Wizard, family};
     }
 }
 
@@ -302,8 +292,8 @@ DashColumnPick PickDashColumn(PartFamily family, PickerFields& fields, std::stri
 
 void FinishDashColumn(PartFamily family, const WizardChoices& choices, PickerFields& fields)
 {
-    const char letter = family == PartFamily::Chs ? ChosenLetter("AB", choices[M::Case])
-                                                  : ChosenLetter("RS", choices[M::FailureRate]);
+    const char letter =
+        family == PartFamily::Chs ? ChosenLetter("AB", choices[M::Case]) : ChosenLetter("RS", choices[M::FailureRate]);
     ReplacePlaceholder('#', letter, fields.partNumber);
 }
 

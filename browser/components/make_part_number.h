@@ -23,13 +23,13 @@ inline constexpr const char* kChooseTablePartMessage = "Please choose a part fro
 inline constexpr const char* kChooseDashNumberMessage = "Please select a dash number from the tolerance field. \r\n";
 
 enum class MakeStep {
-    Wizard,              // PresetWizard, the family's wizard, FinishWizard
-    TablePick,           // PickTablePartNumber with the unit
-    DsccPick,            // PickDsccPartNumber
-    CwrPickThenWizard,   // StartCwr, the wizard, FinishCwr
+    Wizard,               // PresetWizard, the family's wizard, FinishWizard
+    TablePick,            // PickTablePartNumber with the unit
+    DsccPick,             // PickDsccPartNumber
+    CwrPickThenWizard,    // StartCwr, the wizard, FinishCwr
     DashColumnThenWizard, // PickDashColumn, the wizard, FinishDashColumn (CRH, CHS)
-    Notice,              // show message; for the potentiometers also set the notice flag
-    Message,             // show message (OK)
+    Notice,               // show message; for the potentiometers also set the notice flag
+    Message,              // show message (OK)
 };
 
 struct MakeChoice {

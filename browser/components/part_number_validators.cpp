@@ -332,34 +332,20 @@ ValidationOutcome ValidateCodedFamily(PartFamily family, PickerFields& fields, i
 {
     CodedCheck check(fields, valuePrecision);
     switch (family) {
-    case PartFamily::Rlr:
-        return ValidateRlr(check);
-    case PartFamily::Rn:
-        return ValidateRn(check);
-    case PartFamily::Rnc90:
-        return ValidateRnc90(check);
-    case PartFamily::RmChip:
-        return ValidateRmChip(check);
-    case PartFamily::G311P742:
-        return ValidateG311P742(check);
-    case PartFamily::G311P813:
-        return ValidateG311P813(check);
-    case PartFamily::Rbr:
-        return ValidateRbr(check);
-    case PartFamily::Rwr:
-        return ValidateRwr(check);
-    case PartFamily::Rer:
-        return ValidateRer(check);
-    case PartFamily::Rz:
-        return ValidateRz(check);
-    case PartFamily::Ccr:
-        return ValidateCcr(check);
-    case PartFamily::Cks:
-        return ValidateCks(check);
-    case PartFamily::Ps:
-        return ValidatePs(check);
-    default:
-        return {};
+    case PartFamily::Rlr: return ValidateRlr(check);
+    case PartFamily::Rn: return ValidateRn(check);
+    case PartFamily::Rnc90: return ValidateRnc90(check);
+    case PartFamily::RmChip: return ValidateRmChip(check);
+    case PartFamily::G311P742: return ValidateG311P742(check);
+    case PartFamily::G311P813: return ValidateG311P813(check);
+    case PartFamily::Rbr: return ValidateRbr(check);
+    case PartFamily::Rwr: return ValidateRwr(check);
+    case PartFamily::Rer: return ValidateRer(check);
+    case PartFamily::Rz: return ValidateRz(check);
+    case PartFamily::Ccr: return ValidateCcr(check);
+    case PartFamily::Cks: return ValidateCks(check);
+    case PartFamily::Ps: return ValidatePs(check);
+    default: return {};
     }
 }
 
@@ -449,11 +435,8 @@ FamilyValidation ValidateByFamily(PickerFields& fields, std::string_view table, 
     case PartFamily::CdrChip:
     case PartFamily::Cwr:
     case PartFamily::Crh:
-    case PartFamily::Chs:
-        v.result = 0;
-        return v;
-    default:
-        return v;
+    case PartFamily::Chs: v.result = 0; return v;
+    default: return v;
     }
 }
 

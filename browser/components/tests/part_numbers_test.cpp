@@ -48,8 +48,7 @@ TEST(ValidateByFamily, CodedFamiliesReportMarkAndResult)
         // RN_, and the RNC90Y numbers it hands on
         {"RN_", "RNC55H4701FR", "4.7k", "", "", Mark::Tick, true, "4701"},
         {"RN_", "RNX55H4701GR", "4.7k", "", "Incorrect Lead\r\nIncorrect Tolerance\r\n", Mark::Cross, true, "4701"},
-        {"RN_", "RNC85Z4701FX", "4.7k", "", "Incorrect Size\r\nIncorrect Failure rate\r\n", Mark::Cross, true,
-         "4701"},
+        {"RN_", "RNC85Z4701FX", "4.7k", "", "Incorrect Size\r\nIncorrect Failure rate\r\n", Mark::Cross, true, "4701"},
         {"RN_", "RNC90Y10K000FP", "10k", "", "", Mark::Tick, true, "10K000"},
         {"RN_", "RNC90Y10K000GP", "10k", "", "", Mark::Tick, true, "10K000"},
         {"RN_", "RNC90Y10K000XP", "10k", "", "Incorrect Tolerance\r\n", Mark::Cross, true, "10K000"},
@@ -108,8 +107,8 @@ TEST(ValidateByFamily, CodedFamiliesReportMarkAndResult)
          "Incorrect Tolerance\r\nIncorrect Termination\r\nIncorrect Voltage\r\nIncorrect Characteristic\r\n",
          Mark::Cross, false, "472"},
         {"PS", "M49470P01472KAN", "4.7n", "", "", Mark::Tick, false, "472"},
-        {"PS", "T49470P03472KAN", "4.7n", "", "Your part number sheet field, 03 \r\nis invalid, it must be 01 or 02\r\n",
-         Mark::Cross, false, "472"},
+        {"PS", "T49470P03472KAN", "4.7n", "",
+         "Your part number sheet field, 03 \r\nis invalid, it must be 01 or 02\r\n", Mark::Cross, false, "472"},
         {"PS", "M49470P01472KANX", "4.7n", "", kLengthLine, Mark::Cross, false, kNoEncoding},
     };
     for (const ValidateCase& c : cases) {
@@ -125,8 +124,8 @@ TEST(ValidateByFamily, CodedFamiliesReportMarkAndResult)
         EXPECT_EQ(v.outcome.mark, c.mark);
         EXPECT_EQ(v.outcome.valid, c.valid);
         // only RLR, RN_ and RM_Chip give a verdict; the others show theirs
-        const bool verdictFamily = std::string(c.style) == "RLR" || std::string(c.style) == "RN_" ||
-                                   std::string(c.style) == "RM_Chip";
+        const bool verdictFamily =
+            std::string(c.style) == "RLR" || std::string(c.style) == "RN_" || std::string(c.style) == "RM_Chip";
         EXPECT_EQ(v.result, verdictFamily && c.valid ? 1 : 0);
         EXPECT_EQ(fields.encoding, c.encodingAfter);
         EXPECT_EQ(fields.partNumber, c.number);
@@ -136,8 +135,14 @@ TEST(ValidateByFamily, CodedFamiliesReportMarkAndResult)
 TEST(ValidateByFamily, ShortNumbersOfferTheWizardAndCheckNothing)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"RLR", ""}, {"RLR", "RLR07C4701F"}, {"RN_", "RNC90Y10K000F"}, {"RM_Chip", "M55342K06B10E0"},
-        {"G311P742", "G311P742-121A470"}, {"RBR", "RBR52LR4700T"}, {"RER", "RER60F4701"}, {"PS", "M49470P01472KA"},
+        {"RLR", ""},
+        {"RLR", "RLR07C4701F"},
+        {"RN_", "RNC90Y10K000F"},
+        {"RM_Chip", "M55342K06B10E0"},
+        {"G311P742", "G311P742-121A470"},
+        {"RBR", "RBR52LR4700T"},
+        {"RER", "RER60F4701"},
+        {"PS", "M49470P01472KA"},
     };
     for (const auto& [style, number] : cases) {
         PickerFields fields;
@@ -216,42 +221,134 @@ TEST(FinishWizard, NumbersComposedFromTheChoices)
         {F::Rlr, "RLR07", "", "4.7k", {{M::Tolerance, 0}, {M::FailureRate, 1}}, "RLR07C4701FR", "1%", "4.7k", ""},
         {F::Rlr, "RLR07", "", "4.7k", {{M::Tolerance, 1}, {M::FailureRate, 2}}, "RLR07C4701GS", "2%", "4.7k", ""},
         {F::Rlr, "RLR07", "", "1234", {{M::Tolerance, 0}, {M::FailureRate, 0}}, "RLR07C1231FP", "1%", "1.23k", ""},
-        {F::Rlr, "RLR07", "max = 1k", "4.7k", {{M::Tolerance, 0}, {M::FailureRate, 0}}, "RLR07C????FP", "1%",
-         "4.7k", "Value is outside the allowed range for this part type."},
-        {F::Rn, "RNC55", "", "4.7k",
-         {{M::Lead, 0}, {M::Characteristic, 0}, {M::Tolerance, 5}, {M::FailureRate, 1}}, "RNC55H4701FR", "1%",
-         "4.7k", ""},
-        {F::Rn, "RNR60", "", "100", {{M::Lead, 2}, {M::Characteristic, 3}, {M::Tolerance, 2}, {M::FailureRate, 3}},
-         "RNN60Y100RAT", ".05%", "100", ""},
-        {F::Rnc90, "RNC90Y", "", "10k", {{M::Tolerance, 0}, {M::FailureRate, 0}}, "RNC90Y10K000VP", ".005%", "10k",
+        {F::Rlr,
+         "RLR07",
+         "max = 1k",
+         "4.7k",
+         {{M::Tolerance, 0}, {M::FailureRate, 0}},
+         "RLR07C????FP",
+         "1%",
+         "4.7k",
+         "Value is outside the allowed range for this part type."},
+        {F::Rn,
+         "RNC55",
+         "",
+         "4.7k",
+         {{M::Lead, 0}, {M::Characteristic, 0}, {M::Tolerance, 5}, {M::FailureRate, 1}},
+         "RNC55H4701FR",
+         "1%",
+         "4.7k",
          ""},
-        {F::RmChip, "RM0505", "Sheet = 06\r\n", "4.7k",
-         {{M::Characteristic, 2}, {M::Lead, 0}, {M::Tolerance, 2}, {M::FailureRate, 1}}, "M55342K06B4K70R", "5%",
-         "4.7k", ""},
-        {F::G311P742, "G121", "", "4.7k", {{M::Characteristic, 0}, {M::Tolerance, 4}}, "G311P742-121A4701F", "1%",
-         "4.7k", ""},
-        {F::G311P813, "G311P813", "", "10k", {{M::Characteristic, 2}, {M::Tolerance, 4}, {M::Options, 1}},
-         "G311P813C10K000BN", ".1%", "10k", ""},
-        {F::Rbr, "RBR52", "", "0.47", {{M::Terminals, 0}, {M::Tolerance, 0}, {M::FailureRate, 0}}, "RBR52LR4700TP",
-         ".01%", "0.47", ""},
-        {F::Rwr, "RWR80", "", "470", {{M::Terminals, 2}, {M::Tolerance, 2}, {M::FailureRate, 1}}, "RWR80N4700FR",
-         "1%", "470", ""},
+        {F::Rn,
+         "RNR60",
+         "",
+         "100",
+         {{M::Lead, 2}, {M::Characteristic, 3}, {M::Tolerance, 2}, {M::FailureRate, 3}},
+         "RNN60Y100RAT",
+         ".05%",
+         "100",
+         ""},
+        {F::Rnc90, "RNC90Y", "", "10k", {{M::Tolerance, 0}, {M::FailureRate, 0}}, "RNC90Y10K000VP", ".005%", "10k", ""},
+        {F::RmChip,
+         "RM0505",
+         "Sheet = 06\r\n",
+         "4.7k",
+         {{M::Characteristic, 2}, {M::Lead, 0}, {M::Tolerance, 2}, {M::FailureRate, 1}},
+         "M55342K06B4K70R",
+         "5%",
+         "4.7k",
+         ""},
+        {F::G311P742,
+         "G121",
+         "",
+         "4.7k",
+         {{M::Characteristic, 0}, {M::Tolerance, 4}},
+         "G311P742-121A4701F",
+         "1%",
+         "4.7k",
+         ""},
+        {F::G311P813,
+         "G311P813",
+         "",
+         "10k",
+         {{M::Characteristic, 2}, {M::Tolerance, 4}, {M::Options, 1}},
+         "G311P813C10K000BN",
+         ".1%",
+         "10k",
+         ""},
+        {F::Rbr,
+         "RBR52",
+         "",
+         "0.47",
+         {{M::Terminals, 0}, {M::Tolerance, 0}, {M::FailureRate, 0}},
+         "RBR52LR4700TP",
+         ".01%",
+         "0.47",
+         ""},
+        {F::Rwr,
+         "RWR80",
+         "",
+         "470",
+         {{M::Terminals, 2}, {M::Tolerance, 2}, {M::FailureRate, 1}},
+         "RWR80N4700FR",
+         "1%",
+         "470",
+         ""},
         {F::Rer, "RER60", "", "4.7k", {{M::FailureRate, 1}, {M::Tolerance, 3}}, "RER60F4701R", "1%", "4.7k", ""},
-        {F::Rz, "RZ", "Sheet 03\r\n", "4.7k", {{M::Characteristic, 0}, {M::Tolerance, 5}, {M::Schematic, 0}},
-         "M8340103Y4701FA", "1%", "4.7k", ""},
-        {F::Ccr, "CCR05", "", "4.7n", {{M::Envelope, 1}, {M::Tolerance, 6}, {M::FailureRate, 0}}, "CCR05CG472KP",
-         "10%", "4.7n", ""},
-        {F::Ccr, "CCR05", "", "4.7p", {{M::Envelope, 0}, {M::Tolerance, 1}, {M::FailureRate, 2}}, "CCR05CF4R7CS",
-         ".25p", "4.7p", ""},
-        {F::Cks, "CKS01", "Sheet = 01", "4.7n",
-         {{M::Characteristic, 0}, {M::Voltage, 0}, {M::Tolerance, 4}, {M::Termination, 0}}, "M123A01BPB472KC", "10%",
-         "4.7n", ""},
-        {F::CdrChip, "CDR01", "", "4.7n",
+        {F::Rz,
+         "RZ",
+         "Sheet 03\r\n",
+         "4.7k",
+         {{M::Characteristic, 0}, {M::Tolerance, 5}, {M::Schematic, 0}},
+         "M8340103Y4701FA",
+         "1%",
+         "4.7k",
+         ""},
+        {F::Ccr,
+         "CCR05",
+         "",
+         "4.7n",
+         {{M::Envelope, 1}, {M::Tolerance, 6}, {M::FailureRate, 0}},
+         "CCR05CG472KP",
+         "10%",
+         "4.7n",
+         ""},
+        {F::Ccr,
+         "CCR05",
+         "",
+         "4.7p",
+         {{M::Envelope, 0}, {M::Tolerance, 1}, {M::FailureRate, 2}},
+         "CCR05CF4R7CS",
+         ".25p",
+         "4.7p",
+         ""},
+        {F::Cks,
+         "CKS01",
+         "Sheet = 01",
+         "4.7n",
+         {{M::Characteristic, 0}, {M::Voltage, 0}, {M::Tolerance, 4}, {M::Termination, 0}},
+         "M123A01BPB472KC",
+         "10%",
+         "4.7n",
+         ""},
+        {F::CdrChip,
+         "CDR01",
+         "",
+         "4.7n",
          {{M::Characteristic, 2}, {M::Voltage, 1}, {M::Tolerance, 6}, {M::Termination, 0}, {M::FailureRate, 3}},
-         "CDR01BX472BKSP", "10%", "4.7n", ""},
-        {F::Ps, "PS_01", "", "4.7n",
+         "CDR01BX472BKSP",
+         "10%",
+         "4.7n",
+         ""},
+        {F::Ps,
+         "PS_01",
+         "",
+         "4.7n",
          {{M::Reliability, 1}, {M::Characteristic, 0}, {M::Tolerance, 1}, {M::Voltage, 0}, {M::Lead, 9}},
-         "T49470P01472KAF", "10%", "4.7n", ""},
+         "T49470P01472KAF",
+         "10%",
+         "4.7n",
+         ""},
         // a member left without a choice shows as "?" (the check then rejects it)
         {F::Rlr, "RLR07", "", "4.7k", {{M::FailureRate, 0}}, "RLR07C4701?P", "1%", "4.7k", ""},
     };
@@ -282,9 +379,9 @@ TEST(FinishWizard, NumbersComposedFromTheChoices)
 TEST(FinishWizard, EveryBuiltNumberPassesItsFamilyCheck)
 {
     const std::pair<const char*, const char*> styleOf[] = {
-        {"RLR", "RLR07"}, {"RN_", "RNC55"}, {"RN_", "RNC90Y"}, {"RM_Chip", "RM0505"}, {"G311P742", "G121"},
-        {"G311P813", "G311P813"}, {"RBR", "RBR52"}, {"RWR", "RWR80"}, {"RER", "RER60"}, {"RZ", "RZ"},
-        {"CCR", "CCR05"}, {"CKS", "CKS01"}, {"PS", "PS_02"},
+        {"RLR", "RLR07"},         {"RN_", "RNC55"}, {"RN_", "RNC90Y"}, {"RM_Chip", "RM0505"}, {"G311P742", "G121"},
+        {"G311P813", "G311P813"}, {"RBR", "RBR52"}, {"RWR", "RWR80"},  {"RER", "RER60"},      {"RZ", "RZ"},
+        {"CCR", "CCR05"},         {"CKS", "CKS01"}, {"PS", "PS_02"},
     };
     for (const auto& [style, entry] : styleOf) {
         const MakeChoice maker = ChooseMaker(style, entry, true);
@@ -395,9 +492,9 @@ TEST(GetFamilyToleranceText, TableAndDefault)
         int code;
         const char* text;
     } cases[] = {
-        {"RLR", 1, "2%"},    {"RLR", 0, "1%"},    {"RN_", 0, ".005%"}, {"RN_", 4, ".5%"},  {"RN_", 5, "1%"},
+        {"RLR", 1, "2%"},      {"RLR", 0, "1%"},    {"RN_", 0, ".005%"}, {"RN_", 4, ".5%"},   {"RN_", 5, "1%"},
         {"RM_Chip", 3, "10%"}, {"G311P7", 5, "2%"}, {"G311P7", 4, "1%"}, {"G311P8", 8, "2%"}, {"G311P8", 2, ".02%"},
-        {"RBR", 3, ".1%"},   {"RWR", 1, ".5%"},   {"RZ", 6, "2%"},     {"RZ", 5, "1%"},    {"XYZ", 0, "1%"},
+        {"RBR", 3, ".1%"},     {"RWR", 1, ".5%"},   {"RZ", 6, "2%"},     {"RZ", 5, "1%"},     {"XYZ", 0, "1%"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetFamilyToleranceText(c.code, c.family), c.text) << c.family << ' ' << c.code;
@@ -448,7 +545,8 @@ TEST(PickTablePartNumber, TheLineUnderTheCaret)
         fields.partNumber = "before";
         fields.spiceValue = "1";
         fields.tolerance = "t";
-        const TablePick pick = PickTablePartNumber(fields, kCapacitorTable, CaretOn(kCapacitorTable, c.caretOn), c.unit);
+        const TablePick pick =
+            PickTablePartNumber(fields, kCapacitorTable, CaretOn(kCapacitorTable, c.caretOn), c.unit);
         SCOPED_TRACE(c.caretOn);
         EXPECT_EQ(pick.picked, c.picked);
         EXPECT_EQ(pick.message, c.picked ? "" : kChooseTablePartMessage);
@@ -512,8 +610,8 @@ TEST(PickDashColumn, ColumnsGiveDashNumberAndTolerance)
         const char* caretOn;
         const char* number;
         const char* tolerance;
-    } crhCases[] = {{"-1001#", "M83421/01-1001#", "1%"}, {"-1002#", "M83421/01-1002#", "5%"},
-                    {"-1003#", "M83421/01-1003#", "10%"}};
+    } crhCases[] = {
+        {"-1001#", "M83421/01-1001#", "1%"}, {"-1002#", "M83421/01-1002#", "5%"}, {"-1003#", "M83421/01-1003#", "10%"}};
     for (const auto& c : crhCases) {
         PickerFields fields;
         WizardChoices choices;
