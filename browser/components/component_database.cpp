@@ -23,8 +23,8 @@ public:
     void Start(XML_Parser parser, const char* name, const char** attributes)
     {
         if (depth_ >= kMaxDatabaseDepth) {
-            Refuse(parser, "The XML database nests its elements deeper than " + std::to_string(kMaxDatabaseDepth) +
-                               " levels");
+            Refuse(parser,
+                   "The XML database nests its elements deeper than " + std::to_string(kMaxDatabaseDepth) + " levels");
             return;
         }
         OnElement(name, attributes);
@@ -36,8 +36,7 @@ public:
     void Text(XML_Parser parser, const char* data, int length)
     {
         if (text_.size() + static_cast<std::size_t>(length) > kMaxDatabaseText) {
-            Refuse(parser, "The XML database holds a text longer than " + std::to_string(kMaxDatabaseText) +
-                               " bytes");
+            Refuse(parser, "The XML database holds a text longer than " + std::to_string(kMaxDatabaseText) + " bytes");
             return;
         }
         text_.append(data, static_cast<std::size_t>(length));

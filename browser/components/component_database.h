@@ -99,12 +99,12 @@ std::string PartNumberTemplate(std::string_view entry);
 // What selecting a family item shows.
 struct FamilyView {
     bool hasRecord = false;
-    std::string style;                // the family item's text (empty without a record)
-    std::string componentProperties;  // the entries other than part-number ones
-    std::string templateText;         // "Make the Part Nmber using this template\r\n" + template
+    std::string style;               // the family item's text (empty without a record)
+    std::string componentProperties; // the entries other than part-number ones
+    std::string templateText;        // "Make the Part Nmber using this template\r\n" + template
     std::string paragraph;
-    std::string link;                 // only an address that may be opened
-    bool showsStyle = false;          // false: Style and the paragraph keep what they showed
+    std::string link;        // only an address that may be opened
+    bool showsStyle = false; // false: Style and the paragraph keep what they showed
 };
 FamilyView ShowFamily(const ComponentDatabase& database, ItemId family);
 

@@ -66,8 +66,10 @@ TEST(ComponentDatabase, FixtureTreeAndRecords)
     // UTF-8 text stays UTF-8: the bytes of "±" and "°" are kept
     EXPECT_EQ(rlr->entries, (std::vector<std::string>{"partnumber\r\n\tval = RLR[size]C[value][tol][fr]\r\n",
                                                       "power\r\n\trating = 0.25 W\r\n\ttc = \xC2\xB1"
-                                                      "100 ppm/\xC2\xB0" "C\r\n"}));
-    EXPECT_EQ(rlr->paragraph, "Established reliability film resistors.\r\nTolerance \xC2\xB1" "1 % or \xC2\xB1"
+                                                      "100 ppm/\xC2\xB0"
+                                                      "C\r\n"}));
+    EXPECT_EQ(rlr->paragraph, "Established reliability film resistors.\r\nTolerance \xC2\xB1"
+                              "1 % or \xC2\xB1"
                               "2 %.\r\n");
     EXPECT_EQ(rlr->link, "http://example.com/rlr");
     EXPECT_EQ(db.familyOf(ItemAt(db, {"Resistors", "Fixed", "RN_"}))->link, "http://example.com/rlr");
@@ -80,10 +82,11 @@ TEST(ComponentDatabase, FixtureTreeAndRecords)
     EXPECT_EQ(rlr07->footprintNames, (std::vector<std::string>{"Horizontal", "Vertical"}));
     EXPECT_EQ(rlr07->footprintValues, (std::vector<std::string>{"RLR07_H", "RLR07_V"}));
     EXPECT_EQ(rlr07->texts, (std::vector<std::string>{"description\r\n\ttext = 1/4 W\r\n",
-                                                       "range\r\n\tmin = 10\r\n\tmax = 2.2Meg\r\n"}));
+                                                      "range\r\n\tmin = 10\r\n\tmax = 2.2Meg\r\n"}));
     // text before an element at depth 4 heads that element's lines
     EXPECT_EQ(EntryDetails(db, ItemAt(db, {"Resistors", "Fixed", "RLR", "RLR20"})),
-              "\tRated at 70 \xC2\xB0" "C\r\nrange\r\n\tmin = 1\r\n\tmax = 1Meg\r\n");
+              "\tRated at 70 \xC2\xB0"
+              "C\r\nrange\r\n\tmin = 1\r\n\tmax = 1Meg\r\n");
     EXPECT_EQ(EntryDetails(db, ItemAt(db, {"Resistors", "Networks", "RZ", "RZ010"})),
               "\tSheet 01\r\ninfo\r\n\tcode = x\r\n");
     EXPECT_EQ(EntryDetails(db, ItemAt(db, {"Resistors", "Fixed", "RN_", "RNC90Y"})), "");
@@ -178,8 +181,8 @@ TEST(ComponentDatabase, DeclaredEncodingsAndOddPlacesDoNotFail)
 
 TEST(ComponentDatabase, FilesLargerThanAChunkAndFilesThatCannotBeRead)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("korvalen_components_" + std::to_string(::getpid()) + ".type");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("korvalen_components_" + std::to_string(::getpid()) + ".type");
     {
         std::ofstream out(path, std::ios::binary);
         out << "<R><G><F>";
@@ -210,7 +213,7 @@ TEST(ComponentDatabase, FilesLargerThanAChunkAndFilesThatCannotBeRead)
 TEST(ComponentDatabase, OnlyWebAddressesAreOpened)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"http://example.com/a", true}, {"HTTPS://example.com", true},   {"https://", false},
+        {"http://example.com/a", true}, {"HTTPS://example.com", true},  {"https://", false},
         {"file:///etc/passwd", false},  {"javascript:alert(1)", false}, {"C:\\Windows\\x.exe", false},
         {"http://a b", false},          {"http://a\nb", false},         {"", false},
     };
