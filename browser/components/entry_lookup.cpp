@@ -51,8 +51,7 @@ using EntryTest = std::function<bool(ItemId)>;
 // following families.
 ItemId FirstPassing(const ComponentDatabase& db, ItemId first, bool acrossFamilies, const EntryTest& passes)
 {
-    for (ItemId item = first; item != kNoItem;
-         item = acrossFamilies ? NextEntryItem(db, item) : db.nextSibling(item))
+    for (ItemId item = first; item != kNoItem; item = acrossFamilies ? NextEntryItem(db, item) : db.nextSibling(item))
         if (passes(item))
             return item;
     return kNoItem;
@@ -93,10 +92,10 @@ EntryTest SheetCounting(const ComponentDatabase& db, std::string_view partNumber
             return false;
         }
         if (value == "22") {
-            const int target = n >= 901 && n <= 1095                                   ? 22
+            const int target = n >= 901 && n <= 1095                                  ? 22
                                : (n >= 1096 && n <= 1139) || (n >= 1158 && n <= 1193) ? 23
-                               : n >= 1140 && n <= 1157                                ? 24
-                                                                                        : 0;
+                               : n >= 1140 && n <= 1157                               ? 24
+                                                                                      : 0;
             counter = std::max(counter, 22);
             if (counter == target)
                 return true;
@@ -112,18 +111,12 @@ std::string CapacitorStyleName(std::string_view prefix, std::string_view partNum
     const int r = LeadingNumber(Mid(partNumber, 7, 2));
     if (prefix == "M39003/") {
         switch (r) {
-        case 1:
-            return "CSR13";
-        case 2:
-            return "CSR09";
-        case 6:
-            return "CSR33";
-        case 9:
-            return "CSR21";
-        case 10:
-            return Mid(partNumber, 10, 2) == "25" || Mid(partNumber, 10, 2) == "35" ? "CSS33" : "CSS13";
-        default:
-            return {};
+        case 1: return "CSR13";
+        case 2: return "CSR09";
+        case 6: return "CSR33";
+        case 9: return "CSR21";
+        case 10: return Mid(partNumber, 10, 2) == "25" || Mid(partNumber, 10, 2) == "35" ? "CSS33" : "CSS13";
+        default: return {};
         }
     }
     if (prefix == "M23269/")
@@ -167,7 +160,8 @@ std::string TemplatePrefix(const ComponentDatabase& database, ItemId family)
             if (!IsPartNumberEntry(entry))
                 continue;
             const std::size_t val = entry.find("val =");
-            std::string_view rest = val == std::string::npos ? std::string_view() : std::string_view(entry).substr(val + 5);
+            std::string_view rest =
+                val == std::string::npos ? std::string_view() : std::string_view(entry).substr(val + 5);
             const std::size_t start = rest.find_first_not_of(" \t\r\n");
             rest = start == std::string_view::npos ? std::string_view() : rest.substr(start);
             if (!rest.empty() && rest[0] == '[') {
@@ -194,8 +188,7 @@ ItemId NextEntryItem(const ComponentDatabase& database, ItemId item)
     return parentSibling == kNoItem ? kNoItem : database.firstChild(parentSibling);
 }
 
-ItemId FindEntryForPartNumber(const ComponentDatabase& db, std::string_view prefix, ItemId family,
-                              std::string_view pn)
+ItemId FindEntryForPartNumber(const ComponentDatabase& db, std::string_view prefix, ItemId family, std::string_view pn)
 {
     const ItemId first = db.firstChild(family);
     auto found = [first](ItemId item) { return item == kNoItem ? first : item; };
@@ -203,8 +196,7 @@ ItemId FindEntryForPartNumber(const ComponentDatabase& db, std::string_view pref
     auto sizeInName = [&db, pn](ItemId item) { return Mid(db.item(item).text, 3, 2) == Mid(pn, 3, 2); };
     const std::string_view tail = prefix.size() >= 5 ? prefix.substr(prefix.size() - 5) : std::string_view();
 
-    if (prefix == "RN" || prefix == "RLR" || prefix == "CCR" || prefix == "RBR" || prefix == "RWR" ||
-        prefix == "RER")
+    if (prefix == "RN" || prefix == "RLR" || prefix == "CCR" || prefix == "RBR" || prefix == "RWR" || prefix == "RER")
         return siblings(sizeInName);
     if (prefix == "M55342")
         return siblings(KeyEquals(db, "Sheet = ", 2, Mid(pn, 7, 2)));
@@ -265,7 +257,7 @@ int DsccRatedVoltage(int dash)
         int last;
         int volts;
     };
-    static constexpr Band kBands[] = {{54, 50},   {112, 100}, {172, 200}, {222, 500}, {228, 50},  {230, 100},
+    static constexpr Band kBands[] = {{54, 50},   {112, 100}, {172, 200}, {222, 500}, {228, 50}, {230, 100},
                                       {240, 500}, {300, 50},  {360, 100}, {420, 200}, {480, 500}};
     for (const Band& band : kBands)
         if (dash <= band.last)

@@ -82,7 +82,7 @@ TEST_F(EntryLookup, SelectedEntryOfEachRule)
         {"M39014/05-2260", "CKR22b"},
         {"M39014/05-2280", "CKR22c"},
         {"M39014/05-2310", "CKR22d"},
-        {"M39014/05-2300", "CKR05"}, // no range: the family's first entry
+        {"M39014/05-2300", "CKR05"},  // no range: the family's first entry
         {"T39014/05-2280", "CKR22c"}, // T in place of M
         // "22" entries start at 22 and run on into the next family
         {"M39014/22-1000", "CKR2x"},
@@ -119,8 +119,8 @@ TEST_F(EntryLookup, SelectedEntryOfEachRule)
         const char* number;
         const char* entry;
     } resistorCases[] = {
-        {"RLR20C4701FR", "RLR20"}, {"RLR07C4701FR", "RLR07"}, {"RLR99C4701FR", "RLR07"},
-        {"rnc55H4701FR", "RNC55"}, {"RNC90Y10K000FP", "RNC90Y"}, {"M8340101Y4701FA", "RZ010"},
+        {"RLR20C4701FR", "RLR20"},    {"RLR07C4701FR", "RLR07"},    {"RLR99C4701FR", "RLR07"},
+        {"rnc55H4701FR", "RNC55"},    {"RNC90Y10K000FP", "RNC90Y"}, {"M8340101Y4701FA", "RZ010"},
         {"M8340102Y4701FA", "RZ010"}, {"Empty", "(none)"},
     };
     for (const auto& c : resistorCases)
@@ -134,10 +134,11 @@ TEST_F(EntryLookup, TemplatePrefixes)
         const char* family;
         const char* prefix;
     } cases[] = {
-        {&resistors_, "RLR", "RLR"},     {&resistors_, "RN_", "RN"},        {&resistors_, "RZ", "M83401"},
-        {&resistors_, "Empty", "Empty"}, {&capacitors_, "CKR", "M39014"},   {&capacitors_, "PS", "M49470"},
-        {&capacitors_, "DSCC", "87106-"}, {&capacitors_, "CSR", "M39003/"}, {&capacitors_, "Bare", "Bare"},
-        {&capacitors_, "NoTemplate", "NoTemplate"},
+        {&resistors_, "RLR", "RLR"},      {&resistors_, "RN_", "RN"},
+        {&resistors_, "RZ", "M83401"},    {&resistors_, "Empty", "Empty"},
+        {&capacitors_, "CKR", "M39014"},  {&capacitors_, "PS", "M49470"},
+        {&capacitors_, "DSCC", "87106-"}, {&capacitors_, "CSR", "M39003/"},
+        {&capacitors_, "Bare", "Bare"},   {&capacitors_, "NoTemplate", "NoTemplate"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TemplatePrefix(*c.db, Family(*c.db, c.family)), c.prefix) << c.family;
@@ -162,11 +163,10 @@ TEST_F(EntryLookup, NextEntryItemWalksIntoTheNextFamily)
 
 TEST(DsccRatedVoltage, DashNumberBands)
 {
-    const std::pair<int, int> cases[] = {{-1, 0},   {0, 0},     {1, 50},    {54, 50},   {55, 100},  {112, 100},
-                                         {113, 200}, {172, 200}, {173, 500}, {222, 500}, {223, 50},  {228, 50},
-                                         {229, 100}, {230, 100}, {231, 500}, {240, 500}, {241, 50},  {300, 50},
-                                         {301, 100}, {360, 100}, {361, 200}, {420, 200}, {421, 500}, {480, 500},
-                                         {481, 0},   {1000, 0},  {1001, 0}};
+    const std::pair<int, int> cases[] = {
+        {-1, 0},    {0, 0},     {1, 50},    {54, 50},   {55, 100},  {112, 100}, {113, 200}, {172, 200}, {173, 500},
+        {222, 500}, {223, 50},  {228, 50},  {229, 100}, {230, 100}, {231, 500}, {240, 500}, {241, 50},  {300, 50},
+        {301, 100}, {360, 100}, {361, 200}, {420, 200}, {421, 500}, {480, 500}, {481, 0},   {1000, 0},  {1001, 0}};
     for (const auto& [dash, volts] : cases)
         EXPECT_EQ(DsccRatedVoltage(dash), volts) << dash;
 }
