@@ -31,7 +31,9 @@ public:
         ++depth_;
     }
 
-    void End() { --depth_; }
+    // A parser stopped in a start handler may still end the element it
+    // refused; the depth never goes below the document element.
+    void End() { depth_ = std::max(depth_ - 1, 0); }
 
     void Text(XML_Parser parser, const char* data, int length)
     {
