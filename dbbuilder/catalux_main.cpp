@@ -1,0 +1,35 @@
+// Catalux: compiles the model libraries into the part database and the
+// library index. With -a it compiles both at once and exits with a code that
+// says whether the builds found errors.
+#include "dbbuilder/catalux_options.h"
+#include "dbbuilder/compile_run.h"
+#include "platform/paths.h"
+
+#include <filesystem>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    using namespace dbbuilder;
+    const CataluxOptions options = ParseCataluxArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+        std::cout << CataluxUsage();
+        return kExitClean;
+    }
+    if (!options.error.empty()) {
+        std::cerr << "Catalux: " << options.error << "\n" << CataluxUsage();
+        return kExitUsage;
+    }
+    if (!options.automatic) {
+        std::cerr << "Catalux: the main window is not available in this build; use -a to compile.\n";
+        return kExitUsage;
+    }
+    const std::string program = std::filesystem::path(platform::programPath()).parent_path().string();
+    const std::string data = !options.dataFolder.empty() ? options.dataFolder : platform::installRoot();
+    const BuildFolders folders{data.empty() ? std::string() : platform::toStoredPath(std::filesystem::absolute(data).string()),
+                               platform::toStoredPath(program)};
+    BuildReport report([](const std::string& line) { std::cout << line << "\n"; });
+    BuildProgress progress;
+    const CompileOutcome outcome = RunCompile(CompileChoice::Both, folders, report, progress, options.lookupSymbols);
+    return outcome.errors ? kExitBuildErrors : kExitClean;
+}
