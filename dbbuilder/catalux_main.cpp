@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     }
     const std::string program = std::filesystem::path(platform::programPath()).parent_path().string();
     const std::string data = !options.dataFolder.empty() ? options.dataFolder : platform::installRoot();
-    const BuildFolders folders{data.empty() ? std::string() : platform::toStoredPath(std::filesystem::absolute(data).string()),
+    const BuildFolders folders{data.empty() ? std::string()
+                                            : platform::toStoredPath(std::filesystem::absolute(data).string()),
                                platform::toStoredPath(program)};
     BuildReport report([](const std::string& line) { std::cout << line << "\n"; });
     BuildProgress progress;

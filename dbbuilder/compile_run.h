@@ -16,7 +16,7 @@ struct CompileOutcome {
     int indexResult = 0;    // of the index build (0 when it did not run)
     int databaseResult = 0; // of the database build (0 when it did not run)
     bool databaseRan = false;
-    bool errors = false;    // what the program's exit code reports
+    bool errors = false; // what the program's exit code reports
     std::vector<std::string> invalidLibraries;
 };
 

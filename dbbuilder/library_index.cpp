@@ -75,8 +75,7 @@ std::string BoundedSymbol(std::string symbol, const std::string& name, BuildRepo
     return symbol;
 }
 
-void AddCodeModelItem(std::string_view chunk, const ChunkKeys& keys, std::vector<IndexItem>& items,
-                      BuildReport& report)
+void AddCodeModelItem(std::string_view chunk, const ChunkKeys& keys, std::vector<IndexItem>& items, BuildReport& report)
 {
     const std::string_view nameLine = LineAt(chunk, keys.name);
     const std::size_t first = nameLine.find(';');
@@ -349,8 +348,8 @@ void IndexBuild::ResolveSymbols(std::vector<IndexItem>& items, const std::string
         std::string path = !line.empty() && line[0] != '\\' ? line : symbolPrefix_ + line;
         if (path.find(".SYM") == std::string::npos)
             path += ".SYM";
-        open = options_.probe.open &&
-               options_.probe.open(platform::nativePathFor(ResolveStored(path, folders_.program)));
+        open =
+            options_.probe.open && options_.probe.open(platform::nativePathFor(ResolveStored(path, folders_.program)));
     }
     for (IndexItem& item : items) {
         if (item.written || item.kind == 0)
@@ -364,8 +363,7 @@ void IndexBuild::ResolveSymbols(std::vector<IndexItem>& items, const std::string
                 item.written = true;
             }
         } else if (!defaultSymbolPath_.empty()) {
-            WriteLine(item, file,
-                      options_.lookupSymbols ? defaultSymbolPath_ : std::string{item.kind, item.subKind});
+            WriteLine(item, file, options_.lookupSymbols ? defaultSymbolPath_ : std::string{item.kind, item.subKind});
             item.written = true;
         }
     }
@@ -413,7 +411,9 @@ bool IndexBuild::CompileOne(const LibraryFile& file)
         ResolveSymbols(items, std::string(), file);
     }
     if (defaultSymbolPath_.empty()) {
+        // Without the generic symbol library no index is worth writing.
         report_.Both("Error: Unable to locate the file SYMLIB.SYM.");
+        errorBit_ = lengthError_ = true;
         return false;
     }
     for (const IndexItem& item : items)
@@ -488,9 +488,9 @@ bool KindOfModelType(std::string_view type, char& kind, char& subKind)
         std::string_view prefix;
         char kind;
         char subKind;
-    } kKinds[] = {{"LTRA", 'O', '4'}, {"CSW", 'W', '4'}, {"NJF", 'J', '0'}, {"NMF", 'Z', '4'}, {"NMO", 'M', '0'},
-                  {"NPN", 'Q', '0'},  {"PJF", 'J', '2'}, {"PMF", 'Z', '5'}, {"PMO", 'M', '2'}, {"PNP", 'Q', '2'},
-                  {"URC", 'U', '0'},  {"SW", 'S', '0'}};
+    } kKinds[] = {{"LTRA", 'O', '4'}, {"CSW", 'W', '4'}, {"NJF", 'J', '0'}, {"NMF", 'Z', '4'},
+                  {"NMO", 'M', '0'},  {"NPN", 'Q', '0'}, {"PJF", 'J', '2'}, {"PMF", 'Z', '5'},
+                  {"PMO", 'M', '2'},  {"PNP", 'Q', '2'}, {"URC", 'U', '0'}, {"SW", 'S', '0'}};
     for (const auto& k : kKinds)
         if (StartsWithNoCase(type, k.prefix)) {
             kind = k.kind;

@@ -23,8 +23,8 @@ inline constexpr int kUnresolvedSymbols = -10;
 
 // One indexed part of a library.
 struct IndexItem {
-    std::string name;   // at most 17 characters
-    char kind = 0;      // 0: not indexed
+    std::string name; // at most 17 characters
+    char kind = 0;    // 0: not indexed
     char subKind = '0';
     std::string symbol; // at most kMaxSymbolText characters; empty: none
     bool written = false;
@@ -60,8 +60,8 @@ struct IndexOptions {
 };
 
 struct IndexResult {
-    int code = 0;           // 0 done, 1 stopped or ended by a length error, -10 unresolved symbols
-    bool errorBit = false;  // a duplicate, a length error or unresolved symbols
+    int code = 0;                              // 0 done, 1 stopped or ended by a length error, -10 unresolved symbols
+    bool errorBit = false;                     // a duplicate, a length error or unresolved symbols
     std::vector<std::string> invalidLibraries; // names with a blank, skipped
 };
 

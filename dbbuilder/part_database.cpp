@@ -20,9 +20,9 @@ constexpr std::size_t kMaxCount16 = 0xFFFF;
 
 // Symbol names that draw a part with the generic symbol of its kind.
 constexpr std::array<std::string_view, 23> kGenericSymbols = {
-    "RFNBJT", "RFPBJT",  "POWBJTN", "POWBJTP", "C.2",      "CAP",      "CAP2",     "CAPTANT",
-    "DIODE",  "PSCHOT",  "HZEN",    "GUNN",    "TUNDIODE", "IND",      "RFNJFET",  "POWMOSN",
-    "POWMOSP", "DEPL-MOS", "N-MOSFET", "P-MOSFET", "SOIN",  "SOIP",     "RESISTOR"};
+    "RFNBJT",  "RFPBJT",   "POWBJTN",  "POWBJTP",  "C.2",      "CAP",  "CAP2",    "CAPTANT",
+    "DIODE",   "PSCHOT",   "HZEN",     "GUNN",     "TUNDIODE", "IND",  "RFNJFET", "POWMOSN",
+    "POWMOSP", "DEPL-MOS", "N-MOSFET", "P-MOSFET", "SOIN",     "SOIP", "RESISTOR"};
 
 bool IsDigit(char c) noexcept
 {

@@ -140,16 +140,16 @@ TEST(PartRecordReading, EntriesFlagsAndKeys)
     } cases[] = {
         {"*SRC=P;S;T;U;D\r\n.MODEL S D\r\n", "P;S;T;U;D\x01\r"},
         {"*SRC=P;S;T;U;D\r\n*SYM=DIODE\r\n", "P;S;T;U;D\x01\r"},
-        {"*SRC=P;S;T;U;D\r\n*sym=DIODE\n", "P;S;T;U;D\x01\r"},  // lower case key, LF line end
-        {"*SRC=P;S;T;U;D\r\n*SYM=diode\r\n", "P;S;T;U;D\r"},     // generic names are exact
-        {"*src=  P;S;T;U;D\r\n*SYM=MINE\r\n", "P;S;T;U;D\r"},    // any case, leading blanks skipped
+        {"*SRC=P;S;T;U;D\r\n*sym=DIODE\n", "P;S;T;U;D\x01\r"}, // lower case key, LF line end
+        {"*SRC=P;S;T;U;D\r\n*SYM=diode\r\n", "P;S;T;U;D\r"},   // generic names are exact
+        {"*src=  P;S;T;U;D\r\n*SYM=MINE\r\n", "P;S;T;U;D\r"},  // any case, leading blanks skipped
         {"*SRC=P;S;T;U;D\r\n*SYM=X\r\n.SUBCKT S 1 2\r\n", "P;S;T;U;D\x02\r"},
         {"*SRC=P;S;T;U;D\r\n*SYM=CAP\r\n.subckt S 1\r\n", "P;S;T;U;D\x03\r"},
         {"*SRC=P;S;T;U;D\r\n*SYM=M\r\n*NAME=x;A;y\r\n", "P;S;T;U;D\x04\r"},
         {"*SRC=P;S;T;U;D\r\n*SYM=M\r\n*NAME=x;AB;y\r\n", "P;S;T;U;D\r"},
-        {"*SRC=\r\n*SYM=M\r\n", ""},                             // empty value, flags 0: no record
-        {"*SRC=\r\n.MODEL A D\r\n", "\x01\r"},                   // flags make it a record
-        {" *SRC=P;S;T;U;D\r\n", ""},                             // an indented key is not a key
+        {"*SRC=\r\n*SYM=M\r\n", ""},           // empty value, flags 0: no record
+        {"*SRC=\r\n.MODEL A D\r\n", "\x01\r"}, // flags make it a record
+        {" *SRC=P;S;T;U;D\r\n", ""},           // an indented key is not a key
         {".MODEL A D\r\n", ""},
     };
     for (const auto& c : cases) {
@@ -239,8 +239,8 @@ TEST(PartDatabaseChecks, FieldCountsAndDuplicates)
 {
     PartRecords parts;
     parts.libraries = {"a.lib", "b.lib"};
-    parts.records = {{"P1;S1;T;U;D\r", 0}, {"p1;S2;T;U;D\r", 1}, {"P1;S3;T;U;D\r", 1},
-                     {"P4;S1;T;U;D\r", 1}, {"P5;s1;T;U;D\r", 0}};
+    parts.records = {
+        {"P1;S1;T;U;D\r", 0}, {"p1;S2;T;U;D\r", 1}, {"P1;S3;T;U;D\r", 1}, {"P4;S1;T;U;D\r", 1}, {"P5;s1;T;U;D\r", 0}};
     StatusLines lines;
     BuildReport report(lines.sink());
     BuildProgress progress;
@@ -280,20 +280,19 @@ TEST(PartDatabaseFile, FixtureTreeGivesExactBytesAndLog)
                g3 = static_cast<std::uint32_t>(g2 + r3.size());
     const auto table = static_cast<std::uint32_t>(g3 + r4.size() + r5.size());
     const std::string expected =
-        DbU32(table) + "MACVN1\r" + r1 + r2 + r3 + r4 + r5 +                                        //
-        DbName("BJTs NPN", 16) + DbU32(g1) + DbU16(2) + DbU16(2) + DbU32(0) +                      //
+        DbU32(table) + "MACVN1\r" + r1 + r2 + r3 + r4 + r5 +                  //
+        DbName("BJTs NPN", 16) + DbU32(g1) + DbU16(2) + DbU16(2) + DbU32(0) + //
         DbName("Audio", 32) + DbU32(0) + DbName("General", 32) + DbU32(static_cast<std::uint32_t>(r1.size())) +
         DbName("Op-Amps", 16) + DbU32(g2) + DbU16(1) + DbU16(1) + DbU32(0) + DbName("Generic", 32) + DbU32(0) +
-        DbName("Resistor", 16) + DbU32(g3) + DbU16(2) + DbU16(2) + DbU32(0) +                       //
+        DbName("Resistor", 16) + DbU32(g3) + DbU16(2) + DbU16(2) + DbU32(0) + //
         DbName("9991", 32) + DbU32(0) + DbName("1002", 32) + DbU32(static_cast<std::uint32_t>(r4.size()));
     const std::string bytes = tree.Read("dbase.@@@");
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(DbWalk(bytes).size(), 5u);
     EXPECT_EQ(tree.Read("Catalux.log"), "--- Database ---\r\n--- Database Complete ---\r\n");
-    const std::vector<std::string> status = {"--- Database ---",    "Reading library files:",
-                                             "  ..\\PR\\a.lib",     "  ..\\PR\\b.lib",
-                                             "Checking for Duplicates...", "Sorting the data...",
-                                             "Building Index...",   "--- Database Complete ---"};
+    const std::vector<std::string> status = {"--- Database ---",  "Reading library files:",     "  ..\\PR\\a.lib",
+                                             "  ..\\PR\\b.lib",   "Checking for Duplicates...", "Sorting the data...",
+                                             "Building Index...", "--- Database Complete ---"};
     EXPECT_EQ(lines.lines, status);
     EXPECT_EQ(progress.Percent(), 100);
 
@@ -320,12 +319,16 @@ TEST(PartDatabaseFile, ErrorCodesAndTheirLines)
         {twice, twice, kDuplicateNames,
          "--- Database ---\r\n-- Warning: Duplicate Part Number P1 in a.lib\r\n"
          "-- Warning: Duplicate Part Number P1 in b.lib\r\n** Error: Duplicate Part Name Q1 in a.lib\r\n"
-         "** Error: Duplicate Part Name Q1 in b.lib\r\n" + errorLine + "\r\n"},
+         "** Error: Duplicate Part Name Q1 in b.lib\r\n" +
+             errorLine + "\r\n"},
         {fewFields, "", kFieldCounts,
          "--- Database ---\r\n Too few ';' in P1 definition in a.lib\r\n"
-         " Too few ';' in NOSEMI definition in a.lib\r\n" + errorLine + "\r\n"},
-        {noSym, "", kMissingSymbol, "--- Database ---\r\n** Missing or bad *SYM in Subckt SUB1 in a.lib\r\n" + errorLine + "\r\n"},
-        {"", noEquals, kBadPartLine, "--- Database ---\r\n** Missing or bad *SRC in Subckt  in b.lib\r\n" + errorLine + "\r\n"},
+         " Too few ';' in NOSEMI definition in a.lib\r\n" +
+             errorLine + "\r\n"},
+        {noSym, "", kMissingSymbol,
+         "--- Database ---\r\n** Missing or bad *SYM in Subckt SUB1 in a.lib\r\n" + errorLine + "\r\n"},
+        {"", noEquals, kBadPartLine,
+         "--- Database ---\r\n** Missing or bad *SRC in Subckt  in b.lib\r\n" + errorLine + "\r\n"},
     };
     for (const auto& c : cases) {
         BuilderTree tree;
@@ -354,10 +357,12 @@ TEST(PartDatabaseFile, StopBeforeOrDuringTheSortWritesNothing)
         StatusLines lines;
         BuildReport report(lines.sink());
         BuildProgress* self = nullptr;
-        BuildProgress progress([&](int percent) {
-            if (percent >= stopAt && self)
-                self->RequestStop();
-        }, {});
+        BuildProgress progress(
+            [&](int percent) {
+                if (percent >= stopAt && self)
+                    self->RequestStop();
+            },
+            {});
         self = &progress;
         EXPECT_EQ(CreatePartDatabase(tree.folders(), report, progress, false), kBuildStopped) << stopAt;
         EXPECT_EQ(tree.Read("dbase.@@@"), "OLD") << stopAt;
