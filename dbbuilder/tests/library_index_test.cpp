@@ -101,10 +101,10 @@ TEST(IndexKinds, ModelTypes)
         const char* type;
         const char* kind; // empty: not indexed
     } cases[] = {
-        {"NPN", "Q0"},  {"pnp", "Q2"},  {"NJF", "J0"},   {"PJF", "J2"},  {"NMOS", "M0"}, {"PMOS", "M2"},
-        {"NMF", "Z4"},  {"PMF", "Z5"},  {"LTRA", "O4"},  {"CSW", "W4"},  {"SW", "S0"},   {"URC", "U0"},
-        {"D", "D0"},    {"C.2", "C2"},  {"C.0", "C0"},   {"RES", "R0"},  {"R.9", "R9"},  {"L", "L0"},
-        {"VDMOS", ""},  {"", ""},       {"+", ""},       {"Q", ""},
+        {"NPN", "Q0"}, {"pnp", "Q2"}, {"NJF", "J0"},  {"PJF", "J2"}, {"NMOS", "M0"}, {"PMOS", "M2"},
+        {"NMF", "Z4"}, {"PMF", "Z5"}, {"LTRA", "O4"}, {"CSW", "W4"}, {"SW", "S0"},   {"URC", "U0"},
+        {"D", "D0"},   {"C.2", "C2"}, {"C.0", "C0"},  {"RES", "R0"}, {"R.9", "R9"},  {"L", "L0"},
+        {"VDMOS", ""}, {"", ""},      {"+", ""},      {"Q", ""},
     };
     for (const auto& c : cases) {
         char kind = 0, sub = 0;
@@ -130,9 +130,9 @@ TEST(IndexItems, EntriesOfALibraryText)
         {"*SRC=a\r\n.MODEL BZX D (BV=5)\r\n* a Zener\r\n", "D2 BZX "},
         {"*SRC=a\r\n*SYM=LIB3\r\n.MODEL QP PNP\r\n", "Q3 QP "},
         {"*SRC=a\r\n*SYM=amp.sym\r\n.MODEL QA NPN\r\n", "Q0 QA amp.sym"},
-        {".MODEL QN NPN\r\n", ""},                     // no "*SRC=" line
-        {"*SRC=a\r\n .MODEL QI NPN\r\n", ""},          // indented
-        {"*SRC=a\r\n.MODEL QC\r\n+ NPN\r\n", ""},      // the type read is "+"
+        {".MODEL QN NPN\r\n", ""},                // no "*SRC=" line
+        {"*SRC=a\r\n .MODEL QI NPN\r\n", ""},     // indented
+        {"*SRC=a\r\n.MODEL QC\r\n+ NPN\r\n", ""}, // the type read is "+"
         {"*SRC=a\r\n*SYM=BOX\r\n.SUBCKT AMP 1 2\r\n", "X0 AMP BOX.SYM"},
         {"*SYM=BOX\r\n.SUBCKT AMP 1 2\r\n*SRC=a\r\n", ""}, // the part line comes after
         {"*SRC=a\r\n.SUBCKT AMP 1 2\r\n", "X0 AMP "},
@@ -168,8 +168,10 @@ TEST(IndexLists, PathPrefixes)
         bool valid;
         const char* prefix;
     } cases[] = {
-        {"..\\pr\\\r\nc:\\more\r\n", true, "..\\PR"}, {"\r\n\r\n.\\DV\r\n", true, ".\\DV"},
-        {"C:\r\n", true, "C"},                          {"", true, ""},
+        {"..\\pr\\\r\nc:\\more\r\n", true, "..\\PR"},
+        {"\r\n\r\n.\\DV\r\n", true, ".\\DV"},
+        {"C:\r\n", true, "C"},
+        {"", true, ""},
         {"..\\PR\r\nlibs\r\n", false, ""},
     };
     for (const auto& c : cases) {
@@ -264,9 +266,11 @@ TEST(IndexBuild, LengthErrorsAndMissingFiles)
         std::string name;
         std::vector<std::string> lines;
     } cases[] = {
-        {"*****\r\n*SRC=a\r\n.MODEL SEVENTEEN_CHARSXY NPN\r\n*****\r\n", "pr/a.lib",
+        {"*****\r\n*SRC=a\r\n.MODEL SEVENTEEN_CHARSXY NPN\r\n*****\r\n",
+         "pr/a.lib",
          {"Error: Part name \"SEVENTEEN_CHARSXY\" excedes maximum length", "of 16 characters."}},
-        {"*****\r\n*SRC=a\r\n.MODEL OK NPN\r\n*****\r\n", "pr/" + std::string(62, 'n') + ".lib",
+        {"*****\r\n*SRC=a\r\n.MODEL OK NPN\r\n*****\r\n",
+         "pr/" + std::string(62, 'n') + ".lib",
          {"Error: Library name \"" + std::string(62, 'n') + ".lib\" excedes maximum length", "of 64 characters."}},
     };
     for (const auto& c : cases) {
@@ -318,4 +322,22 @@ TEST(IndexBuild, NamesWithBlanksAreSkipped)
     EXPECT_EQ(result.invalidLibraries, std::vector<std::string>{"my parts.lib"});
     EXPECT_EQ(std::count(lines.lines.begin(), lines.lines.end(), "** Skipping invalid name: 'my parts.lib'"), 1);
     EXPECT_EQ(std::count(lines.lines.begin(), lines.lines.end(), "** Skipping invalid path: '..\\DV\\MY SYMS.SYM'"), 1);
+}
+
+TEST(IndexItems, DamagedLibrariesStayBounded)
+{
+    std::uint32_t state = 2026;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    const std::string base = std::string(kIxBipolar) + kIxPassive;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = base;
+        for (int k = 0; k < 12; ++k)
+            text[next() % text.size()] = static_cast<char>(next() >> 9);
+        text.resize(text.size() - next() % 60);
+        for (const IndexItem& item : IxCompile(text)) {
+            EXPECT_LE(item.name.size(), 17u);
+            EXPECT_LE(item.symbol.size(), kMaxSymbolText);
+            EXPECT_NE(item.kind, 0);
+        }
+    }
 }
