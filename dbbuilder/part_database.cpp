@@ -524,12 +524,16 @@ bool WritePartDatabase(const PartRecords& parts, std::string& bytes, std::string
     std::size_t first = 0;
     std::string groupType;
     std::uint32_t groupOffset = 0;
+    std::size_t groups = 0;
     for (std::size_t i = 0; i <= parts.records.size(); ++i) {
         const std::string type =
             i < parts.records.size() ? SplitFields(parts.records[i].text, true)[kType] : std::string();
         const bool startsGroup = i == 0 || i == parts.records.size() || !platform::equalsNoCase(type, groupType);
-        if (i > 0 && startsGroup && !AppendGroup(parts, first, i, groupOffset, table, problem))
-            return false;
+        if (i > 0 && startsGroup) {
+            if (!AppendGroup(parts, first, i, groupOffset, table, problem))
+                return false;
+            ++groups;
+        }
         if (i == parts.records.size())
             break;
         if (startsGroup) {
@@ -538,6 +542,10 @@ bool WritePartDatabase(const PartRecords& parts, std::string& bytes, std::string
             groupOffset = static_cast<std::uint32_t>(out.size());
         }
         out += parts.records[i].text;
+    }
+    if (groups > kMaxPartTypes) {
+        problem = "more than " + std::to_string(kMaxPartTypes) + " part types";
+        return false;
     }
     const auto tableOffset = static_cast<std::uint32_t>(out.size());
     for (int k = 0; k < 4; ++k)

@@ -44,6 +44,10 @@ inline constexpr unsigned kSubcircuit = 2;
 inline constexpr unsigned kCodeModel = 4;
 } // namespace entryflag
 
+// The most part types (groups) the part browser reads; a build with more
+// is refused rather than writing a table nobody reads.
+inline constexpr std::size_t kMaxPartTypes = 255;
+
 // The longest part-information value kept; a record adds its flag byte and CR.
 inline constexpr std::size_t kMaxPartLine = 255;
 
@@ -82,7 +86,8 @@ int ComparePartTexts(std::string_view a, std::string_view b, int mode);
 bool SortPartRecords(PartRecords& parts, BuildProgress& progress);
 
 // The bytes of "dbase.@@@" over sorted records. False with `problem` set
-// when a group or sub-group count does not fit its 16-bit field.
+// when a group or sub-group count does not fit its 16-bit field, or there
+// are more than kMaxPartTypes types.
 bool WritePartDatabase(const PartRecords& parts, std::string& bytes, std::string& problem);
 
 // The whole run over the libraries of "lib.@@@": log "Catalux.log"
