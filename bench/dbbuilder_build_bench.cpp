@@ -35,8 +35,8 @@ std::string BuildTreeFolder()
 // The part line of entry i: types, sub-types and numbers as vendors name them.
 std::string PartLine(int i)
 {
-    static const char* const kTypes[] = {"BJTs NPN", "BJTs PNP", "Diodes", "Resistor", "ResistorsRM", "Capacitors",
-                                         "MOSFETs N", "Op-Amps"};
+    static const char* const kTypes[] = {"BJTs NPN",    "BJTs PNP",   "Diodes",    "Resistor",
+                                         "ResistorsRM", "Capacitors", "MOSFETs N", "Op-Amps"};
     const char* type = kTypes[i % 8];
     const std::string number = "P" + std::to_string(100000 + i);
     return number + ";M" + std::to_string(i) + ";" + type + ";" + std::to_string(1000 + (i / 8) % 97) + ";part " +
@@ -54,9 +54,8 @@ std::string MakeTree(Order order)
     for (int i = 0; i < kEntries; ++i)
         lines.push_back(PartLine(i));
     if (order != Order::Shuffled) {
-        std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-            return dbbuilder::ComparePartRecords(a, b) < 0;
-        });
+        std::sort(lines.begin(), lines.end(),
+                  [](const std::string& a, const std::string& b) { return dbbuilder::ComparePartRecords(a, b) < 0; });
         if (order == Order::Reversed)
             std::reverse(lines.begin(), lines.end());
     } else {
@@ -77,7 +76,7 @@ std::string MakeTree(Order order)
 void BM_BuildDatabase(benchmark::State& state)
 {
     const std::string root = MakeTree(static_cast<Order>(state.range(0)));
-    const dbbuilder::BuildFolders folders{platform::toStoredPath(root), platform::toStoredPath(root + "/dv")};
+    const dbbuilder::BuildFolders folders{platform::toStoredPath(root), platform::toStoredPath(root + "/dv"), {}};
     for (auto _ : state) {
         dbbuilder::BuildReport report({});
         dbbuilder::BuildProgress progress;

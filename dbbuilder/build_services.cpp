@@ -134,7 +134,7 @@ std::size_t FindAtLineStart(std::string_view buffer, std::string_view text, korv
 bool BuildReport::OpenLog(const BuildFolders& folders, bool append)
 {
     CloseLog();
-    const std::string path = BuilderPath(DataFolder(folders), kLogName);
+    const std::string path = BuilderPath(folders.log.empty() ? DataFolder(folders) : folders.log, kLogName);
     if (path.empty())
         return false;
     log_.open(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));

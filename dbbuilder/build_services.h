@@ -26,13 +26,15 @@ inline constexpr const char* kIndexName = "index.@@@";
 inline constexpr std::size_t kMaxBuilderPath = 256;
 
 // The folders of a build, in stored form (backslashes, maybe a drive):
-// `data` holds the list files, the catalogue and the log; `program` is the
-// builder's own folder, from which relative library and symbol folders are
-// resolved and where list files missing from `data` are looked for. An
-// empty data folder means the program folder, never the file system's root.
+// `data` holds the list files and the catalogue; `program` is the builder's
+// own folder, from which relative library and symbol folders are resolved
+// and where list files missing from `data` are looked for; `log` receives
+// "Catalux.log" (empty: the data folder). An empty data folder means the
+// program folder, never the file system's root.
 struct BuildFolders {
     std::string data;
     std::string program;
+    std::string log;
 };
 
 // The native path of `name` in a folder given in stored form; empty when the

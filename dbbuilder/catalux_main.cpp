@@ -26,9 +26,12 @@ int main(int argc, char** argv)
     }
     const std::string program = std::filesystem::path(platform::programPath()).parent_path().string();
     const std::string data = !options.dataFolder.empty() ? options.dataFolder : platform::installRoot();
+    // The log goes beside the program (the install root's dv), where the
+    // editor's Update Part Database opens it.
+    const std::string programStored = platform::toStoredPath(program);
     const BuildFolders folders{data.empty() ? std::string()
                                             : platform::toStoredPath(std::filesystem::absolute(data).string()),
-                               platform::toStoredPath(program)};
+                               programStored, programStored};
     BuildReport report([](const std::string& line) { std::cout << line << "\n"; });
     BuildProgress progress;
     const CompileOutcome outcome = RunCompile(CompileChoice::Both, folders, report, progress, options.lookupSymbols);

@@ -38,7 +38,8 @@ const char* CataluxUsage()
 {
     return "usage: Catalux -a [-vl | -novl] [--data FOLDER]\n"
            "Compiles the model libraries named by lib.@@@ into the library index\n"
-           "index.@@@ and the part database dbase.@@@, writing the log Catalux.log.\n"
+           "index.@@@ and the part database dbase.@@@, writing the log Catalux.log\n"
+           "beside the program.\n"
            "  -a (any flag beginning with a lower-case a)  compile both and exit\n"
            "  -vl      do not look symbols up in the symbol libraries of sym.@@@\n"
            "  -novl    look symbols up (the default)\n"

@@ -332,7 +332,7 @@ bool IndexBuild::DetermineDefaultPath(const std::string& line)
         return true;
     }
     std::string probe;
-    if (!ReadBuilderFile({folders_.program, folders_.program}, "SYMLIB.SYM", probe))
+    if (!ReadBuilderFile({folders_.program, folders_.program, {}}, "SYMLIB.SYM", probe))
         return false;
     const std::string shortened = LineWithoutSym(line);
     defaultSymbolPath_ = shortened.empty() ? std::string("\\SYMBOL.LIB") : shortened + "\\SYMBOL.LIB";

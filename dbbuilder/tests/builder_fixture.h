@@ -51,7 +51,7 @@ public:
     bool Exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
     BuildFolders folders() const
     {
-        return {platform::toStoredPath(root_.string()), platform::toStoredPath((root_ / "dv").string())};
+        return {platform::toStoredPath(root_.string()), platform::toStoredPath((root_ / "dv").string()), {}};
     }
 
 private:

@@ -112,15 +112,26 @@ TEST(CataluxProgram, UnattendedRunsAndExitCodes)
                                       "Q0 Q2N3904 \\a.lib \\SYMBOL.LIB\r\n"
                                       "X0 OP1 \\a.lib \\SYMLIB\\X.SYM\r\n"
                                       "Q0 QBC547 \\b.lib \\SYMBOL.LIB\r\n");
-    EXPECT_EQ(tree.Read("Catalux.log"), "--- Index ---\r\nNo Unresolved Symbols\r\n--- Index Complete ---\r\n\r\n"
-                                        "--- Database ---\r\n--- Database Complete ---\r\n");
-    EXPECT_TRUE(tree.Exists("dbase.@@@"));
+    EXPECT_EQ(tree.Read("dv/Catalux.log"), "--- Index ---\r\nNo Unresolved Symbols\r\n--- Index Complete ---\r\n\r\n"
+                                           "--- Database ---\r\n--- Database Complete ---\r\n");
+    // Both files as readers take them: here the database's records and the
+    // group and sub-group names of its table.
+    const std::string database = tree.Read("dbase.@@@");
+    const std::string records = "BC547;QBC547;BJTs NPN;Audio;a\x01\r2N3904;Q2N3904;BJTs NPN;General;small NPN\x01\r"
+                                "OP1;OP1;Op-Amps;Generic;op-amp\x02\r";
+    ASSERT_EQ(database.substr(0, 11 + records.size()).substr(4), std::string("MACVN1\r") + records);
+    const std::string table = database.substr(11 + records.size());
+    ASSERT_EQ(table.size(), 2 * 28 + 3 * 36u);
+    EXPECT_EQ(table.substr(0, 8), "BJTs NPN");
+    EXPECT_EQ(table.substr(28, 5), "Audio");
+    EXPECT_EQ(table.substr(28 + 36, 7), "General");
+    EXPECT_EQ(table.substr(28 + 72, 7), "Op-Amps");
 
     // A simulator name used twice: non-zero, and the log says where.
     tree.Write("pr/b.lib", "*****\r\n*SRC=OTHER;Q2N3904;BJTs NPN;Audio;a\r\n*****\r\n");
     run = CxStart(program, {"/a", "--data", data});
     EXPECT_EQ(run.status, kExitBuildErrors) << run.output;
-    const std::string log = tree.Read("Catalux.log");
+    const std::string log = tree.Read("dv/Catalux.log");
     EXPECT_NE(log.find("** Error: Duplicate Part Name Q2N3904 in a.lib\r\n"
                        "** Error: Duplicate Part Name Q2N3904 in b.lib\r\n"
                        "** The input data has errors. See file Catalux.log\r\n"),
@@ -133,5 +144,5 @@ TEST(CataluxProgram, UnattendedRunsAndExitCodes)
     run = CxStart(program, {"-a", "--data", data});
     EXPECT_EQ(run.status, kExitBuildErrors) << run.output;
     EXPECT_NE(run.output.find("** Some Symbols Are Unresolved"), std::string::npos);
-    EXPECT_NE(tree.Read("Catalux.log").find("--- Database Complete ---"), std::string::npos);
+    EXPECT_NE(tree.Read("dv/Catalux.log").find("--- Database Complete ---"), std::string::npos);
 }

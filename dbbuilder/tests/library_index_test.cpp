@@ -1,5 +1,6 @@
 // The library index build: kinds, the items of library texts, the list
 // prefixes, and whole runs over a fixture tree with a table of symbols.
+#include "dbbuilder/compile_run.h"
 #include "dbbuilder/library_index.h"
 #include "dbbuilder/tests/builder_fixture.h"
 #include "platform/text.h"
@@ -339,5 +340,36 @@ TEST(IndexItems, DamagedLibrariesStayBounded)
             EXPECT_LE(item.symbol.size(), kMaxSymbolText);
             EXPECT_NE(item.kind, 0);
         }
+    }
+}
+
+TEST(CompileRun, TheDatabaseFollowsOnlyAUsableIndex)
+{
+    const struct {
+        CompileChoice choice;
+        std::string library;
+        bool databaseRan;
+        bool errors;
+        const char* logStart;
+    } cases[] = {
+        {CompileChoice::Both, "*****\r\n*SRC=P;Q;T;U;D\r\n.MODEL Q NPN\r\n*****\r\n", true, false, "--- Index ---"},
+        {CompileChoice::Both, "*****\r\n*SRC=P;Q;T;U;D\r\n.MODEL SEVENTEEN_CHARSXY NPN\r\n*****\r\n", false, true,
+         "--- Index ---"},
+        {CompileChoice::Database, "*****\r\n*SRC=P;Q;T;U;D\r\n.MODEL SEVENTEEN_CHARSXY NPN\r\n*****\r\n", true, false,
+         "--- Database ---"},
+        {CompileChoice::Index, "*****\r\n*SRC=P;Q;T;U;D\r\n.MODEL Q NPN\r\n*****\r\n", false, false, "--- Index ---"},
+    };
+    for (const auto& c : cases) {
+        BuilderTree tree;
+        tree.Write("lib.@@@", "..\\PR\r\n");
+        tree.Write("pr/a.lib", c.library);
+        StatusLines lines;
+        BuildReport report(lines.sink());
+        BuildProgress progress;
+        const CompileOutcome outcome = RunCompile(c.choice, tree.folders(), report, progress, false);
+        EXPECT_EQ(outcome.databaseRan, c.databaseRan) << c.library;
+        EXPECT_EQ(tree.Exists("dbase.@@@"), c.databaseRan) << c.library;
+        EXPECT_EQ(outcome.errors, c.errors) << c.library;
+        EXPECT_EQ(tree.Read("Catalux.log").rfind(c.logStart, 0), 0u) << c.library;
     }
 }

@@ -440,3 +440,28 @@ TEST(PartDatabaseFile, MissingListAndDamagedLibraries)
         EXPECT_EQ(DbWalk(bytes).size(), parts.records.size());
     }
 }
+
+TEST(BuildProgressMeter, WeightedStagesAndStop)
+{
+    std::vector<int> shown;
+    int served = 0;
+    BuildProgress progress([&](int percent) { shown.push_back(percent); }, [&] { ++served; });
+    EXPECT_FALSE(progress.SetStage(1, 0, 10, 0.3));
+    EXPECT_FALSE(progress.SetPosition(1, 5));
+    EXPECT_EQ(progress.Percent(), 15);
+    progress.SetPosition(1, 99); // clamped into the stage
+    EXPECT_EQ(progress.Percent(), 30);
+    progress.SetStage(2, 4, 4, 0.5); // no range: counts nothing
+    EXPECT_EQ(progress.Percent(), 30);
+    progress.SetStage(3, 0, 3, 0.7);
+    progress.SetPosition(3, 1);
+    EXPECT_EQ(progress.Percent(), 53); // 30 + 70 / 3, rounded
+    progress.RequestStop();
+    EXPECT_TRUE(progress.SetPosition(3, 2));
+    EXPECT_EQ(served, 7); // one event served per report
+    EXPECT_EQ(shown.back(), 77);
+    progress.Reset();
+    EXPECT_EQ(progress.Percent(), 0);
+    EXPECT_EQ(shown.back(), 0);
+    EXPECT_TRUE(progress.StopRequested());
+}
