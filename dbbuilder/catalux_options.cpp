@@ -36,11 +36,13 @@ CataluxOptions ParseCataluxArguments(const std::vector<std::string>& arguments)
 
 const char* CataluxUsage()
 {
-    return "usage: Catalux -a [-vl | -novl] [--data FOLDER]\n"
+    return "usage: Catalux [-a] [-vl | -novl] [--data FOLDER]\n"
            "Compiles the model libraries named by lib.@@@ into the library index\n"
            "index.@@@ and the part database dbase.@@@, writing the log Catalux.log\n"
            "beside the program.\n"
-           "  -a (any flag beginning with a lower-case a)  compile both and exit\n"
+           "Without -a, the main window lets you choose and start compiles.\n"
+           "  -a (any flag beginning with a lower-case a)  compile both without a\n"
+           "           window and exit\n"
            "  -vl      do not look symbols up in the symbol libraries of sym.@@@\n"
            "  -novl    look symbols up (the default)\n"
            "  --data FOLDER  the folder of lib.@@@, sym.@@@, the catalogue and the log\n"

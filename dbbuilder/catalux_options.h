@@ -10,7 +10,7 @@ namespace dbbuilder {
 enum CataluxExit : int {
     kExitClean = 0,       // every build ran without an error
     kExitBuildErrors = 1, // a build reported errors (status lines, Catalux.log)
-    kExitUsage = 2,       // bad command line, or no window to show
+    kExitUsage = 2,       // bad command line
 };
 
 struct CataluxOptions {

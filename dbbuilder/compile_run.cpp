@@ -8,11 +8,14 @@
 namespace dbbuilder {
 
 CompileOutcome RunCompile(CompileChoice choice, const BuildFolders& folders, BuildReport& report,
-                          BuildProgress& progress, bool lookupSymbols)
+                          BuildProgress& progress, bool lookupSymbols,
+                          const std::function<void(CompileStage)>& starting)
 {
     CompileOutcome outcome;
     const bool index = choice != CompileChoice::Database;
     if (index) {
+        if (starting)
+            starting(CompileStage::Index);
         IndexOptions options;
         options.lookupSymbols = lookupSymbols;
         if (lookupSymbols)
@@ -25,6 +28,8 @@ CompileOutcome RunCompile(CompileChoice choice, const BuildFolders& folders, Bui
     }
     const bool indexAllows = !index || outcome.indexResult == 0 || outcome.indexResult == kUnresolvedSymbols;
     if (choice != CompileChoice::Index && indexAllows && !progress.StopRequested()) {
+        if (starting)
+            starting(CompileStage::Database);
         std::vector<std::string> invalid;
         outcome.databaseResult = CreatePartDatabase(folders, report, progress, index, &invalid);
         outcome.databaseRan = true;

@@ -5,12 +5,15 @@
 
 #include "dbbuilder/build_services.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace dbbuilder {
 
 enum class CompileChoice { Index, Database, Both };
+// The build a compile is starting.
+enum class CompileStage { Index, Database };
 
 struct CompileOutcome {
     int indexResult = 0;    // of the index build (0 when it did not run)
@@ -23,7 +26,9 @@ struct CompileOutcome {
 // Runs the builds: the database build follows an index build only when that
 // one returned 0 or -10, and appends to its log. Adds the summary lines
 // "** Some Symbols Are Unresolved" and "** Invalid Libraries Were Skipped".
+// `starting` hears of each build as it starts.
 CompileOutcome RunCompile(CompileChoice choice, const BuildFolders& folders, BuildReport& report,
-                          BuildProgress& progress, bool lookupSymbols);
+                          BuildProgress& progress, bool lookupSymbols,
+                          const std::function<void(CompileStage)>& starting = {});
 
 } // namespace dbbuilder

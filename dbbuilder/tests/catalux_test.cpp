@@ -104,7 +104,6 @@ TEST(CataluxProgram, UnattendedRunsAndExitCodes)
     EXPECT_EQ(run.status, kExitClean);
     EXPECT_NE(run.output.find("usage: Catalux"), std::string::npos);
     EXPECT_EQ(CxStart(program, {"-q"}).status, kExitUsage);
-    EXPECT_EQ(CxStart(program, {"--data", data}).status, kExitUsage); // no window yet
 
     run = CxStart(program, {"-a", "--data", data});
     EXPECT_EQ(run.status, kExitClean) << run.output;

@@ -1,0 +1,56 @@
+// Catalux's main window: the compile choice, Compile, Stop, Edit Library
+// (greyed until the library editor is built), Exit, the run state, the
+// progress bar and the status list, over BuilderWindowRules.
+#pragma once
+
+#include "dbbuilder/builder_window_rules.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace dbbuilder {
+
+class CataluxWindow : public QDialog {
+public:
+    // An automatic window compiles once it is shown and closes afterwards
+    // unless Stop was pressed.
+    CataluxWindow(BuildFolders folders, bool automatic, bool lookupSymbols, QWidget* parent = nullptr);
+
+    const BuilderWindowRules& rules() const noexcept { return rules_; }
+    QStringList StatusLines() const;
+    QString StateText() const;
+
+    // The buttons, for the tests.
+    QPushButton* compileButton() const noexcept { return compile_; }
+    QPushButton* stopButton() const noexcept { return stop_; }
+    QRadioButton* choiceButton(CompileChoice choice) const;
+
+    void Compile();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ApplyControls();
+
+    BuilderWindowRules rules_;
+    BuildProgress progress_;
+    bool automaticStarted_ = false;
+    bool automatic_;
+    QButtonGroup* choices_ = nullptr;
+    QPushButton* compile_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QPushButton* editLibrary_ = nullptr;
+    QPushButton* exit_ = nullptr;
+    QLabel* state_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QListWidget* status_ = nullptr;
+};
+
+} // namespace dbbuilder
