@@ -2,18 +2,16 @@
 // program copied into a fixture tree, judged by exit code and log.
 #include "dbbuilder/catalux_options.h"
 #include "dbbuilder/tests/builder_fixture.h"
+#include "testsupport/deck_agreement.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdio>
 
 using namespace dbbuilder;
 using dbbuilder::testing::BuilderTree;
 
 namespace {
 
+// Runs a program for at most 60 s; its output and errors together.
 struct CxRun {
     int status = -1;
     std::string output;
@@ -21,20 +19,9 @@ struct CxRun {
 
 CxRun CxStart(const std::string& program, const std::vector<std::string>& arguments)
 {
-    std::string command = "'" + program + "'";
-    for (const std::string& a : arguments)
-        command += " '" + a + "'";
-    command += " 2>&1";
-    CxRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.output.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+    const deckcheck::ProgramRun run = deckcheck::runBounded(program, arguments, folder, "catalux", 60000);
+    return {run.ended ? run.exitCode : -1, run.output + run.errors};
 }
 
 const char* const kCxLibrary = "*****\r\n"
