@@ -114,8 +114,8 @@ KeywordLine FindKeywordLine(std::string_view entry, std::string_view keyword)
             StartsWithNoCase(line.substr(first + 1), keyword.substr(1))) {
             const std::size_t after = first + keyword.size();
             const char separator = keyword[0] == '*' ? '=' : ' ';
-            const bool separated = after < line.size() && (line[after] == separator ||
-                                                            (separator == ' ' && line[after] == '\t'));
+            const bool separated =
+                after < line.size() && (line[after] == separator || (separator == ' ' && line[after] == '\t'));
             if (separated && line.find_first_not_of(" \t", after + 1) != std::string_view::npos)
                 return {at, end};
         }
@@ -213,8 +213,8 @@ std::vector<ListedPart> LibraryEditor::PartsList() const
             const KeywordLine& first = modelFirst ? model : subckt;
             name = WordAfterKeyword(LineText(entry, first.begin, first.end), modelFirst ? 6 : 7);
         }
-        const std::string line = name + (src.found() ? "\tSRC" : "\t ----") +
-                                 (FindKeywordLine(entry, "*SYM").found() ? "\tSYM" : "\t ----");
+        const std::string line =
+            name + (src.found() ? "\tSRC" : "\t ----") + (FindKeywordLine(entry, "*SYM").found() ? "\tSYM" : "\t ----");
         list.push_back({name, line, static_cast<int>(i)});
     }
     return list;

@@ -80,8 +80,8 @@ TEST(LibraryEditorParts, ListAndListing)
     for (const ListedPart& p : list)
         lines.push_back(p.line + " #" + std::to_string(p.part));
     // The part without a part number is not listed.
-    const std::vector<std::string> expected = {"FIRST\t ----\t ---- #0", "2N3904\tSRC\tSYM #1", "QBARE\t ----\t ---- #2",
-                                               "AMP\t ----\tSYM #4"};
+    const std::vector<std::string> expected = {"FIRST\t ----\t ---- #0", "2N3904\tSRC\tSYM #1",
+                                               "QBARE\t ----\t ---- #2", "AMP\t ----\tSYM #4"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(editor.Fields(1), LeFields("2N3904", "Q2N3904", "BJTs NPN", "General", "small NPN", "RFNBJT"));
     EXPECT_EQ(editor.Listing(2), (std::vector<std::string>{".model QBARE pnp"}));
