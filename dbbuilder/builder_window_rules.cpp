@@ -15,7 +15,7 @@ bool BuilderWindowRules::ClearsStatus() const
 BuilderControls BuilderWindowRules::Controls() const
 {
     BuilderControls controls;
-    controls.compile = controls.exit = controls.choices = !running_;
+    controls.compile = controls.exit = controls.choices = controls.editLibrary = !running_;
     controls.stop = running_;
     return controls;
 }

@@ -16,7 +16,7 @@ struct BuilderControls {
     bool stop = false;
     bool exit = true;
     bool choices = true;
-    bool editLibrary = false; // the library editor is not built yet
+    bool editLibrary = true;
 };
 
 class BuilderWindowRules {

@@ -92,11 +92,10 @@ Proceed LibraryEditRules::SaveLibrary(bool askFirst)
         if (!cancelled && editor_.Save(target))
             return Proceed::Go;
         const std::string error = cancelled || editor_.error().empty() ? std::string() : editor_.error() + "\n";
-        const int answer = Ask(error +
-                                   "Do you wish to try saving to another drive or file?\nSelecting No will result "
-                                   "in the current changes not being saved to disk.",
-                               std::string(cancelled ? "Cancelled" : "Error") + " Saving " + FileName() + " to Disk",
-                               buttons);
+        const int answer =
+            Ask(error + "Do you wish to try saving to another drive or file?\nSelecting No will result "
+                        "in the current changes not being saved to disk.",
+                std::string(cancelled ? "Cancelled" : "Error") + " Saving " + FileName() + " to Disk", buttons);
         if (answer != platform::id::Yes)
             return answer == platform::id::Cancel ? Proceed::Stay : Proceed::Go;
         target = chooseFile_ ? chooseFile_() : std::string();

@@ -64,6 +64,16 @@ TEST(CataluxWindow, CompilesWhatIsChosen)
     EXPECT_EQ(lines.first(), "--- Index ---");
     EXPECT_EQ(lines.last(), "--- Database Complete ---");
     EXPECT_EQ(tree.Read("Catalux.log"), "--- Database ---\r\n--- Database Complete ---\r\n");
+    // Edit Library starts its choice in the program folder's ../pr; a
+    // cancelled choice opens nothing.
+    EXPECT_TRUE(window.editLibraryButton()->isEnabled());
+    std::string start;
+    window.SetChooseLibrary([&start](const std::string& folder) {
+        start = folder;
+        return std::string();
+    });
+    window.editLibraryButton()->click();
+    EXPECT_EQ(std::filesystem::path(start), tree.path("pr"));
     // Any other compile starts a fresh list.
     window.compileButton()->click();
     EXPECT_EQ(window.StatusLines().first(), "--- Database ---");

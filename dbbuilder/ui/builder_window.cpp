@@ -1,7 +1,11 @@
 #include "dbbuilder/ui/builder_window.h"
 
+#include "dbbuilder/ui/edit_library_dialog.h"
+#include "platform/paths.h"
+
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace dbbuilder {
 
 namespace {
@@ -21,8 +27,14 @@ constexpr CompileChoice kChoices[] = {CompileChoice::Index, CompileChoice::Datab
 } // namespace
 
 CataluxWindow::CataluxWindow(BuildFolders folders, bool automatic, bool lookupSymbols, QWidget* parent)
-    : QDialog(parent), rules_(std::move(folders), automatic, lookupSymbols), automatic_(automatic)
+    : QDialog(parent), rules_(folders, automatic, lookupSymbols),
+      programFolder_(platform::nativePathFor(folders.program)), automatic_(automatic)
 {
+    chooseLibrary_ = [this](const std::string& start) {
+        return QFileDialog::getOpenFileName(this, "Edit Library", QString::fromStdString(start),
+                                            "Library files (*.lib);;All Files (*)")
+            .toStdString();
+    };
     setWindowTitle("Catalux");
     setSizeGripEnabled(true);
     auto* options = new QGroupBox("Compile Options", this);
@@ -40,11 +52,11 @@ CataluxWindow::CataluxWindow(BuildFolders folders, bool automatic, bool lookupSy
     compile_ = new QPushButton("&Compile", this);
     stop_ = new QPushButton("S&top", this);
     editLibrary_ = new QPushButton("&Edit Library", this);
-    editLibrary_->setToolTip("The library editor is not available in this build.");
     exit_ = new QPushButton("E&xit", this);
     connect(compile_, &QPushButton::clicked, this, &CataluxWindow::Compile);
     connect(stop_, &QPushButton::clicked, this, [this] { rules_.Stop(progress_); });
     connect(exit_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(editLibrary_, &QPushButton::clicked, this, &CataluxWindow::EditLibrary);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {compile_, stop_, editLibrary_, exit_})
         buttons->addWidget(b);
@@ -132,6 +144,27 @@ void CataluxWindow::Compile()
     ApplyControls();
     if (rules_.ClosesAfterCompile())
         accept();
+}
+
+void CataluxWindow::EditLibrary()
+{
+    if (rules_.running())
+        return;
+    if (libraryFolder_.empty())
+        libraryFolder_ = (std::filesystem::path(programFolder_).parent_path() / "pr").string();
+    const std::string path = chooseLibrary_ ? chooseLibrary_(libraryFolder_) : std::string();
+    if (path.empty())
+        return;
+    libraryFolder_ = std::filesystem::path(path).parent_path().string();
+    LibraryEditRules editRules([this] {
+        return QFileDialog::getSaveFileName(this, "Save Library", QString::fromStdString(libraryFolder_),
+                                            "Library files (*.lib);;All Files (*)")
+            .toStdString();
+    });
+    if (!editRules.Open(path))
+        return;
+    EditLibraryDialog dialog(editRules, this);
+    dialog.exec();
 }
 
 } // namespace dbbuilder

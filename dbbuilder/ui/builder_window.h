@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QButtonGroup;
 class QLabel;
 class QListWidget;
@@ -33,6 +35,14 @@ public:
 
     void Compile();
 
+    // Asks for the library to edit, starting in a folder (native); empty
+    // when cancelled. The default is the desktop's open-file dialog.
+    using ChooseLibrary = std::function<std::string(const std::string& startFolder)>;
+    void SetChooseLibrary(ChooseLibrary choose) { chooseLibrary_ = std::move(choose); }
+    QPushButton* editLibraryButton() const noexcept { return editLibrary_; }
+    // Edit Library: the library chosen, then its Edit Library window.
+    void EditLibrary();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -40,6 +50,9 @@ private:
     void ApplyControls();
 
     BuilderWindowRules rules_;
+    std::string programFolder_; // native
+    std::string libraryFolder_; // where the next choice starts; empty: the program folder's ../pr
+    ChooseLibrary chooseLibrary_;
     BuildProgress progress_;
     bool automaticStarted_ = false;
     bool automatic_;
