@@ -63,10 +63,10 @@ std::uint32_t ReadU32(const char* p) noexcept
            static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
 }
 
-int ReadI16(const char* p) noexcept
+unsigned ReadU16(const char* p) noexcept
 {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(u[0] | u[1] << 8));
+    return static_cast<unsigned>(u[0]) | static_cast<unsigned>(u[1]) << 8;
 }
 
 // A zero-terminated name inside a fixed field.
@@ -275,27 +275,29 @@ int PartDatabase::LoadCategoryTable()
         return -1;
     std::uint64_t at = tableOffset_;
     for (;;) {
+        // The table ends with the file, or at a group record of no records.
         const std::string group = ReadAt(*file_, at, kGroupRecordSize);
+        if (group.empty())
+            break;
         if (group.size() < kGroupRecordSize)
             return RefuseTable();
         at += kGroupRecordSize;
-        const int records = ReadI16(group.data() + 20);
+        const unsigned records = ReadU16(group.data() + 20);
         if (records == 0)
             break;
-        const int subCount = ReadI16(group.data() + 22);
-        if (categories_.size() == kMaxCategoryGroups || subCount < 0 ||
-            static_cast<std::size_t>(subCount) > kMaxSubGroups)
+        const unsigned subCount = ReadU16(group.data() + 22);
+        if (categories_.size() == kMaxCategoryGroups || subCount > kMaxSubGroups)
             return RefuseTable();
         CategoryGroup g;
         g.name = FixedName(group.data(), kGroupNameSize);
         g.firstRecord = ReadU32(group.data() + 16);
-        g.recordCount = records;
-        const std::size_t bytes = static_cast<std::size_t>(subCount) * kSubGroupRecordSize;
+        g.recordCount = static_cast<int>(records);
+        const std::size_t bytes = std::size_t{subCount} * kSubGroupRecordSize;
         const std::string subs = ReadAt(*file_, at, bytes);
         if (subs.size() < bytes || g.firstRecord < kDatabaseHeadSize || g.firstRecord > tableOffset_)
             return RefuseTable();
         at += bytes;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(subCount); ++i) {
+        for (std::size_t i = 0; i < subCount; ++i) {
             const char* s = subs.data() + i * kSubGroupRecordSize;
             g.subGroups.push_back({FixedName(s, kSubGroupNameSize), ReadU32(s + kSubGroupNameSize)});
         }

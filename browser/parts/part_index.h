@@ -10,9 +10,10 @@
 // "dbase.@@@" (binary): a 4-byte little-endian offset of the category table,
 // the magic "MACVN1\r", the part records (";"-separated fields: part number,
 // model name, type, sub type, description; each ending with CR) grouped by
-// type and sub type, then the category table: 28-byte group records, each
-// followed by its 36-byte sub-group entries, ended by a group record whose
-// record count is 0.
+// type and sub type, then the category table: 28-byte group records (name,
+// u32 first-record offset, u16 record count, u16 sub-group count, 4 bytes
+// not read), each followed by its 36-byte sub-group entries; the table ends
+// with the file or at a group record whose record count is 0.
 //
 // Both files are searched in windows of kCatalogWindow bytes with the pattern
 // search; a window leaves its last kWindowTail bytes to the next one, which

@@ -4,6 +4,8 @@
 #include "launcher/netlist_buffers.h"
 #include "launcher/part_index.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "prep_test_support.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,24 @@ TEST(PartIndex, PrefixAndLibraryLookup)
     EXPECT_EQ(path, "PR\\SUB\\OPAMPS.LIB");
     path = "AMPS.LIB"; // must follow a backslash
     EXPECT_FALSE(FindLibraryInIndex(proj.run(), path));
+}
+
+TEST(PartIndex, TheBundledIndexNamesTheBundledLibraries)
+{
+    // The index the build compiles with the model database builder: each
+    // bundled library is found under the root's library folder.
+    ScratchProject proj;
+    const std::string root = KORVALEN_ROOT_DIR;
+    proj.run().folders = {proj.project().string(), root, root, {}};
+    std::string prefix;
+    ASSERT_TRUE(ReadLibraryPrefix(proj.run(), prefix));
+    EXPECT_EQ(prefix, "PR");
+    for (const char* library : {"bipolar.lib", "resistors.lib", "opamp.lib"}) {
+        std::string path = library;
+        ASSERT_TRUE(FindLibraryInIndex(proj.run(), path)) << library;
+        EXPECT_EQ(path, "PR\\" + platform::asciiUpper(library));
+        EXPECT_TRUE(fs::exists(platform::nativePathFor(platform::toStoredPath(root) + "\\" + path))) << path;
+    }
 }
 
 TEST(IncludePass, ExpansionStatements)

@@ -1,8 +1,9 @@
 // The catalogue readers over index and database fixtures built here, the
-// writer's format, and the catalogue generated for the bundled libraries.
-#include "browser/catalog/catalog_writer.h"
+// builder's database format as they read it, and the catalogue the build
+// compiles from the bundled libraries.
 #include "browser/parts/part_index.h"
 #include "browser/parts/pattern_search.h"
+#include "dbbuilder/part_database.h"
 #include "platform/message_service.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,30 @@
 #include <sstream>
 
 using namespace browser;
-using browser::catalog::CatalogPart;
 
 namespace {
 
-CatalogPart MakePart(std::string number, std::string model, std::string category, std::string sub)
+// A part record of the builder: part number; model name; type; sub type;
+// description.
+std::string MakePart(const std::string& number, const std::string& model, const std::string& category,
+                     const std::string& sub)
 {
-    CatalogPart p;
-    p.letter = 'Q';
-    p.partNumber = std::move(number);
-    p.modelName = std::move(model);
-    p.category = std::move(category);
-    p.subCategory = std::move(sub);
-    p.description = "desc";
-    return p;
+    return number + ";" + model + ";" + category + ";" + sub + ";desc";
+}
+
+// The database the builder writes over the records (flag 1: no symbol of
+// their own, offered on the Part / Model page), sorted as it sorts them.
+std::string Database(const std::vector<std::string>& records)
+{
+    dbbuilder::PartRecords parts;
+    parts.libraries = {"test.lib"};
+    for (const std::string& r : records)
+        parts.records.push_back({r + "\x01\r", 0});
+    dbbuilder::BuildProgress progress;
+    EXPECT_TRUE(dbbuilder::SortPartRecords(parts, progress));
+    std::string bytes, problem;
+    EXPECT_TRUE(dbbuilder::WritePartDatabase(parts, bytes, problem)) << problem;
+    return bytes;
 }
 
 bool FindIn(const std::string& indexText, const std::string& name, PartIndexEntry& entry)
@@ -49,13 +60,6 @@ std::string IndexWithLineAt(std::size_t at, const std::string& name)
 std::unique_ptr<std::istream> Stream(const std::string& bytes)
 {
     return std::make_unique<std::istringstream>(bytes);
-}
-
-std::string Database(const std::vector<CatalogPart>& parts)
-{
-    std::string bytes, problem;
-    EXPECT_TRUE(browser::catalog::WriteDatabase(parts, bytes, problem)) << problem;
-    return bytes;
 }
 
 } // namespace
@@ -108,7 +112,7 @@ TEST(PartIndex, OverlongFieldsAreRefused)
 
 TEST(PartDatabase, CategoryTableAndRecords)
 {
-    const std::vector<CatalogPart> parts = {
+    const std::vector<std::string> parts = {
         MakePart("PN2222", "2N2222", "Transistors", "NPN"), MakePart("1N4148", "1N4148", "Diodes", "Small"),
         MakePart("BC557", "BC557", "Transistors", "PNP"), MakePart("2N3904", "2N3904", "Transistors", "NPN")};
     const std::string bytes = Database(parts);
@@ -117,23 +121,27 @@ TEST(PartDatabase, CategoryTableAndRecords)
     ASSERT_TRUE(db.Attach(Stream(bytes), "dbase.@@@"));
     ASSERT_EQ(db.LoadCategoryTable(), 0);
     const auto& groups = db.categories();
+    // Types in order, records sorted within their sub types; the table ends
+    // with the file.
     ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].name, "Transistors");
-    EXPECT_EQ(groups[0].recordCount, 3);
-    ASSERT_EQ(groups[0].subGroups.size(), 2u);
-    EXPECT_EQ(groups[0].subGroups[1].name, "PNP");
+    EXPECT_EQ(groups[0].name, "Diodes");
+    EXPECT_EQ(groups[1].name, "Transistors");
+    EXPECT_EQ(groups[1].recordCount, 3);
+    ASSERT_EQ(groups[1].subGroups.size(), 2u);
+    EXPECT_EQ(groups[1].subGroups[1].name, "PNP");
     std::string records;
-    ASSERT_TRUE(db.ReadRange(groups[0].firstRecord, groups[0].byteLength, records));
+    ASSERT_TRUE(db.ReadRange(groups[1].firstRecord, groups[1].byteLength, records));
     // Each record ends with its flag byte: offered on the Part / Model page.
-    EXPECT_EQ(records, "PN2222;2N2222;Transistors;NPN;desc\x01\r2N3904;2N3904;Transistors;NPN;desc\x01\r"
+    EXPECT_EQ(records, "2N3904;2N3904;Transistors;NPN;desc\x01\rPN2222;2N2222;Transistors;NPN;desc\x01\r"
                        "BC557;BC557;Transistors;PNP;desc\x01\r");
-    EXPECT_EQ(records.substr(groups[0].subGroups[1].offset, 5), "BC557");
+    EXPECT_EQ(records.substr(groups[1].subGroups[1].offset, 5), "BC557");
+    EXPECT_EQ(groups[0].firstRecord + groups[0].byteLength, groups[1].firstRecord);
     EXPECT_EQ(groups[1].firstRecord + groups[1].byteLength, db.tableOffset());
 }
 
 TEST(PartDatabase, AliasNeedsARecordStart)
 {
-    std::vector<CatalogPart> parts = {MakePart("XPN2222", "WRONG", "T", "N"), MakePart("PN2222", "2N2222", "T", "N")};
+    std::vector<std::string> parts = {MakePart("XPN2222", "WRONG", "T", "N"), MakePart("PN2222", "2N2222", "T", "N")};
     PartDatabase db;
     ASSERT_TRUE(db.Attach(Stream(Database(parts)), "dbase.@@@"));
     PatternSearch search;
@@ -175,7 +183,7 @@ TEST(PartDatabase, BadFilesAreReportedOnce)
 TEST(PartDatabase, OversizedTablesAreRefused)
 {
     // A table is built by hand: head, no records, then group records.
-    auto table = [](int groups, int subGroups, bool terminated) {
+    auto table = [](int groups, int subGroups, bool terminated, std::size_t extra) {
         std::string b(4, '\0');
         b.append(kPartDatabaseMagic);
         b[0] = static_cast<char>(b.size());
@@ -190,20 +198,23 @@ TEST(PartDatabase, OversizedTablesAreRefused)
         }
         if (terminated)
             b.append(kGroupRecordSize, '\0');
-        return b;
+        return b + std::string(extra, 'G');
     };
     const struct {
         int groups;
         int subGroups;
         bool terminated;
+        std::size_t extra; // bytes after the table: part of a group record
         int result;
     } cases[] = {
-        {255, 1, true, 0},   {256, 1, true, -1}, {1, 1024, true, 0},
-        {1, 1025, true, -1}, {1, -1, true, -1},  {3, 2, false, -1},
+        {255, 1, true, 0, 0},   {256, 1, true, 0, -1}, {1, 1024, true, 0, 0},
+        {1, 1025, true, 0, -1}, {1, -1, true, 0, -1},  {255, 1, false, 0, 0},
+        {256, 1, false, 0, -1}, {3, 2, false, 0, 0}, // the table ends with the file
+        {3, 2, false, 27, -1},                       // a group record cut short
     };
     for (const auto& c : cases) {
         PartDatabase db;
-        ASSERT_TRUE(db.Attach(Stream(table(c.groups, c.subGroups, c.terminated)), "d", false));
+        ASSERT_TRUE(db.Attach(Stream(table(c.groups, c.subGroups, c.terminated, c.extra)), "d", false));
         EXPECT_EQ(db.LoadCategoryTable(), c.result) << c.groups << " " << c.subGroups;
         if (c.result == 0) {
             EXPECT_EQ(db.categories().size(), static_cast<std::size_t>(c.groups));
@@ -213,12 +224,19 @@ TEST(PartDatabase, OversizedTablesAreRefused)
             EXPECT_EQ(db.problem().message, "Invalid file:");
         }
     }
-    std::vector<CatalogPart> many;
+    std::vector<std::string> many;
     for (int i = 0; i < 256; ++i)
         many.push_back(MakePart("P" + std::to_string(i), "M", "C" + std::to_string(i), "S"));
+    // The builder refuses more types than the readers take.
+    dbbuilder::PartRecords parts;
+    parts.libraries = {"test.lib"};
+    for (const std::string& r : many)
+        parts.records.push_back({r + "\r", 0});
     std::string bytes, problem;
-    EXPECT_FALSE(browser::catalog::WriteDatabase(many, bytes, problem));
-    EXPECT_FALSE(problem.empty());
+    EXPECT_FALSE(dbbuilder::WritePartDatabase(parts, bytes, problem));
+    EXPECT_EQ(problem, "more than 255 part types");
+    parts.records.pop_back();
+    EXPECT_TRUE(dbbuilder::WritePartDatabase(parts, bytes, problem));
 }
 
 TEST(PartIndex, AliasRetry)
@@ -305,13 +323,27 @@ TEST(BundledCatalogue, FindsTheShippedParts)
     ASSERT_TRUE(LookupPartIndex(catalog, "2n3904", e));
     EXPECT_EQ(e.letter, 'Q');
     EXPECT_EQ(e.subtype, '0');
-    EXPECT_EQ(e.modelLibrary, "..\\pr\\bipolar.lib");
-    EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), "C:\\K\\dv\\symlib.sym\\q");
+    EXPECT_EQ(e.modelLibrary, "..\\PR\\bipolar.lib");
+    EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), "C:\\K\\DV\\symlib.sym\\q");
     ASSERT_TRUE(LookupPartIndex(catalog, "2N3906", e));
-    EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), "C:\\K\\dv\\symlib.sym\\q.2");
+    EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), "C:\\K\\DV\\symlib.sym\\q.2");
     ASSERT_TRUE(LookupPartIndex(catalog, "OPAMP1", e));
     EXPECT_EQ(e.letter, 'X');
+    EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), "C:\\K\\DV\\SYMLIB.sym\\X");
     EXPECT_EQ(FindLibraryEntryHeader("OPAMP1", e.modelLibrary, false), "*SRC=OPAMP1");
+    // The passive models, drawn with the generic symbols of their letters.
+    const struct {
+        const char* name;
+        char letter;
+        const char* symbol;
+    } passives[] = {{"RMF50", 'R', "C:\\K\\DV\\symlib.sym\\r"},
+                    {"CC0G", 'C', "C:\\K\\DV\\symlib.sym\\c"},
+                    {"LFER", 'L', "C:\\K\\DV\\symlib.sym\\l"}};
+    for (const auto& p : passives) {
+        ASSERT_TRUE(LookupPartIndex(catalog, p.name, e)) << p.name;
+        EXPECT_EQ(e.letter, p.letter);
+        EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), p.symbol);
+    }
     EXPECT_FALSE(LookupPartIndex(catalog, "2N39", e));
 
     PartDatabase db;
@@ -322,13 +354,14 @@ TEST(BundledCatalogue, FindsTheShippedParts)
     std::vector<std::string> names;
     for (const auto& g : db.categories())
         names.push_back(g.name);
-    for (const char* wanted : {"BJTs NPN", "BJTs PNP", "Diodes", "JFETs N", "MOSFETs N", "MOSFETs P"})
+    for (const char* wanted : {"BJTs NPN", "BJTs PNP", "Capacitors", "Diodes", "Inductors", "JFETs N", "MOSFETs N",
+                               "MOSFETs P", "Resistors"})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 }
 
 TEST(CatalogueRobustness, DamagedFilesStayBounded)
 {
-    std::vector<CatalogPart> parts;
+    std::vector<std::string> parts;
     for (int i = 0; i < 40; ++i)
         parts.push_back(MakePart("P" + std::to_string(i), "M" + std::to_string(i), "C" + std::to_string(i % 5),
                                  "S" + std::to_string(i % 3)));

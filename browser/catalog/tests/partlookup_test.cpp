@@ -1,5 +1,5 @@
 // The partlookup program, run over catalogue files this test writes.
-#include "browser/catalog/catalog_writer.h"
+#include "dbbuilder/part_database.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using browser::catalog::CatalogPart;
 
 struct LookupRun {
     int status = -1;
@@ -59,11 +58,11 @@ protected:
         ASSERT_EQ(lines.find("STRADDLE"), 19996u);
         lines += "Q0 2N2222A \\pr\\b.lib \\dv\\symlib.sym\r\nQ1 QSUB \\pr\\b.lib \\dv\\symlib.sym\r\n";
         Write("index.@@@", lines);
-        CatalogPart alias;
-        alias.partNumber = "PN2222";
-        alias.modelName = "QSUB";
+        dbbuilder::PartRecords alias;
+        alias.libraries = {"b.lib"};
+        alias.records = {{"PN2222;QSUB;;;\x01\r", 0}};
         std::string bytes, problem;
-        ASSERT_TRUE(browser::catalog::WriteDatabase({alias}, bytes, problem));
+        ASSERT_TRUE(dbbuilder::WritePartDatabase(alias, bytes, problem));
         Write("dbase.@@@", bytes);
         bytes[5] = 'X';
         Write("bad.@@@", bytes);
@@ -115,6 +114,6 @@ TEST_F(PartLookupProgram, ReadsTheInstalledCatalogue)
 {
     const LookupRun run = RunLookup({"2n3904"});
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("name: 2N3904\ntype: Q\nsubtype: 0\nlibrary: ..\\pr\\bipolar.lib\n"), std::string::npos)
+    EXPECT_NE(run.output.find("name: 2N3904\ntype: Q\nsubtype: 0\nlibrary: ..\\PR\\bipolar.lib\n"), std::string::npos)
         << run.output;
 }

@@ -55,5 +55,40 @@ TEST(InstalledPartCatalog, MissingFilesAreReportedAndReadAsNothing)
     EXPECT_FALSE(messages.shown.empty());
 }
 
+TEST(InstalledPartCatalog, PartModelPageOpensForEveryBundledKind)
+{
+    platform::ScopedRecordingMessages messages;
+    // A part of each kind the bundled libraries hold, placed with one of
+    // their part numbers: the page finds its category, lists the part's
+    // sub type and selects it.
+    const struct {
+        char letter;
+        const char* modelType;
+        const char* partNumber;
+        const char* subType;
+    } cases[] = {
+        {'R', "R", "RMF50", "Metal film"},
+        {'C', "C", "CPP", "Film"},
+        {'L', "L", "LFER", "Ferrite"},
+        {'D', "D", "1N4148", "Small signal"},
+        {'Q', "NPN", "2N3904", "General purpose"},
+        {'Q', "PNP", "2N3906", "General purpose"},
+        {'J', "NJF", "J310", "RF amplifier"},
+        {'M', "NMOS", "IRF540", "Power"},
+        {'M', "PMOS", "BS250", "Small signal"},
+    };
+    for (const auto& c : cases) {
+        InstalledPartCatalog catalog(BundledCatalog());
+        PartModelRules rules(catalog);
+        ASSERT_EQ(rules.Open(c.letter, c.modelType, c.partNumber, c.partNumber), PartModelRules::OpenResult::Ready)
+            << c.partNumber;
+        ASSERT_GE(rules.SelectedSubType(), 0) << c.partNumber;
+        EXPECT_EQ(rules.SubTypes()[static_cast<std::size_t>(rules.SelectedSubType())].name, c.subType);
+        ASSERT_GE(rules.SelectedDesired(), 0) << c.partNumber;
+        EXPECT_EQ(rules.DesiredParts()[static_cast<std::size_t>(rules.SelectedDesired())].partName, c.partNumber);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 } // namespace
 } // namespace browser::pages

@@ -89,11 +89,15 @@ TEST(ModelLibraries, EveryEntryIsFoundAndRead)
         const Model& m = *p.GetModel();
         EXPECT_EQ(m.name, e.simulatorName);
         ASSERT_FALSE(m.values.empty());
-        ++kinds[m.values.front()];
-        EXPECT_NE(p.GetModelParamValue(8), "unknown") << "parameters read";
+        const std::string kind = m.values.front();
+        ++kinds[kind];
+        // A passive model's parameters (TC1, TC2, TNOM) are rows of the
+        // carrier's own table; a device model's go to its last row.
+        const bool passive = kind == "R" || kind == "C" || kind == "L";
+        EXPECT_NE(p.GetModelParamValue(passive ? 2 : 8), "unknown") << "parameters read";
         EXPECT_TRUE(doc.messages.empty());
     }
-    for (const char* kind : {"D", "NPN", "PNP", "NJF", "NMOS", "PMOS"})
+    for (const char* kind : {"D", "NPN", "PNP", "NJF", "NMOS", "PMOS", "R", "C", "L"})
         EXPECT_GE(kinds[kind], 1) << kind;
 }
 
@@ -139,6 +143,28 @@ TEST_F(LibrariesInNgspice, TransistorsConduct)
     // of its source and drain resistances.
     const double vds = 5 - 100 * r["id1"];
     EXPECT_NEAR(r["id1"], 1.125e-3 * 1.372 * 1.372 * (1 + 2.3e-3 * vds), 2.1421e-3 * 0.01);
+}
+
+TEST_F(LibrariesInNgspice, PassivesFollowTheirTemperatureCoefficients)
+{
+    // At 127 degrees, 100 K above TNOM: R, C and L change by 100 x TC1.
+    auto r = RunLibraryNetlist("passives", "passives\n" + Include("resistors.lib") + Include("capacitors.lib") +
+                                               Include("inductors.lib") +
+                                               ".options temp=127\nV1 a 0 DC=1\nR1 a 0 RCF 1k\n"
+                                               "V2 b 0 DC=0 AC=1\nC1 b 0 CPP 1u\nI3 0 c DC=0 AC=1\nL1 c 0 LFER 1m\n"
+                                               ".control\nop\nlet ir = -i(v1)\nprint ir\nac lin 1 1k 1k\n"
+                                               "let ic = mag(i(v2))\nlet zl = mag(v(c))\nprint ic zl\n.endc\n.end\n");
+    const double twoPiF = 2 * 3.14159265358979 * 1e3;
+    const struct {
+        const char* name;
+        double expected;
+    } cases[] = {{"ir", 1 / (1e3 * (1 - 300e-6 * 100))},
+                 {"ic", twoPiF * 1e-6 * (1 - 200e-6 * 100)},
+                 {"zl", twoPiF * 1e-3 * (1 + 300e-6 * 100)}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(r.count(c.name)) << c.name;
+        EXPECT_NEAR(r[c.name], c.expected, c.expected * 1e-4) << c.name;
+    }
 }
 
 TEST_F(LibrariesInNgspice, OpAmpInvertingAmplifier)

@@ -451,6 +451,16 @@ TEST_F(EditorApp, CommandsWhoseProgramIsMissingSayWhy)
         EXPECT_EQ(messages.shown[0].text, schematic::kSymbolEditorMissing) << id;
     }
     // Update Part Database: confirmed, then the missing builder is named.
+    // The staged root's dv holds the builder, so the editor runs from a
+    // program folder without one.
+    const char* scratch = std::getenv("TEST_TMPDIR");
+    const std::filesystem::path bare = std::filesystem::path(scratch ? scratch : "/tmp") / "no_builder" / "dv";
+    std::filesystem::create_directories(bare);
+    app->DiscardAllModifications();
+    app.reset();
+    app = std::make_unique<CDrav5App>(bare.string() + "/");
+    ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash"})).has_value());
+    frame = app->MainFrame();
     messages.shown.clear();
     AcceptNextDialog();
     EXPECT_TRUE(frame->OnCommand(33069));
