@@ -110,8 +110,8 @@ BoardPart ReadPart(SpiceDoc& doc, Part& part, bool zone)
         const PartPropertyEntry& entry = part.InstanceRow(row);
         if (!IsNodeMode(entry.mode))
             continue;
-        out.nodeRows.push_back({row, PcbPinName(entry.name ? entry.name : ""), part.GetProperty(row),
-                                entry.mode == pmode::OptionalNode});
+        out.nodeRows.push_back(
+            {row, PcbPinName(entry.name ? entry.name : ""), part.GetProperty(row), entry.mode == pmode::OptionalNode});
     }
     if (zone)
         WithDrawing(doc.drawing, [&](CDravDrawingDriver& d) { out.zone = d.GetDrawingZone(part.partId); });

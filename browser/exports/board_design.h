@@ -85,8 +85,8 @@ struct BoardNet {
 };
 
 struct BoardDesign {
-    std::string projectName; // the drawing's name
-    std::string projectPath; // the drawing's path
+    std::string projectName;      // the drawing's name
+    std::string projectPath;      // the drawing's path
     std::vector<BoardPart> parts; // in part-id order
     std::vector<BoardNet> nets;   // only entries with at least one pin of a part
 };

@@ -16,18 +16,12 @@ namespace browser {
 namespace {
 
 constexpr BoardExportFormat kFormats[] = {
-    {BoardExportKind::BomText, "BOM Text", ".bom"},
-    {BoardExportKind::BomCsv, "BOM csv", ".csv"},
-    {BoardExportKind::TangoPwb, "Tango PWB", ".net"},
-    {BoardExportKind::TavrinPwb, "Tavrin PWB", ".net"},
-    {BoardExportKind::Pads2000, "PADS 2000", ".net"},
-    {BoardExportKind::PadsAscii1, "PADS ASCII 1", ".net"},
-    {BoardExportKind::PadsAscii2, "PADS ASCII 2", ".net"},
-    {BoardExportKind::PadsPcb, "PADS PCB", ".net"},
-    {BoardExportKind::Quenby, "Quenby V6", ".net"},
-    {BoardExportKind::OrcadPcb2, "OrCAD/PCB II", ".net"},
-    {BoardExportKind::Winboard, "WinBoard", ".net"},
-    {BoardExportKind::LogicalLibrary, "BAE Logic Def'n", ".def"},
+    {BoardExportKind::BomText, "BOM Text", ".bom"},        {BoardExportKind::BomCsv, "BOM csv", ".csv"},
+    {BoardExportKind::TangoPwb, "Tango PWB", ".net"},      {BoardExportKind::TavrinPwb, "Tavrin PWB", ".net"},
+    {BoardExportKind::Pads2000, "PADS 2000", ".net"},      {BoardExportKind::PadsAscii1, "PADS ASCII 1", ".net"},
+    {BoardExportKind::PadsAscii2, "PADS ASCII 2", ".net"}, {BoardExportKind::PadsPcb, "PADS PCB", ".net"},
+    {BoardExportKind::Quenby, "Quenby V6", ".net"},        {BoardExportKind::OrcadPcb2, "OrCAD/PCB II", ".net"},
+    {BoardExportKind::Winboard, "WinBoard", ".net"},       {BoardExportKind::LogicalLibrary, "BAE Logic Def'n", ".def"},
 };
 
 constexpr const char* kPcbNetlistFlagged =
@@ -46,14 +40,10 @@ struct FormatTexts {
 PadsVariant PadsVariantOf(BoardExportKind kind)
 {
     switch (kind) {
-    case BoardExportKind::PadsAscii1:
-        return PadsVariant::Ascii1;
-    case BoardExportKind::PadsAscii2:
-        return PadsVariant::Ascii2;
-    case BoardExportKind::PadsPcb:
-        return PadsVariant::PadsPcb;
-    default:
-        return PadsVariant::Pads2000;
+    case BoardExportKind::PadsAscii1: return PadsVariant::Ascii1;
+    case BoardExportKind::PadsAscii2: return PadsVariant::Ascii2;
+    case BoardExportKind::PadsPcb: return PadsVariant::PadsPcb;
+    default: return PadsVariant::Pads2000;
     }
 }
 
@@ -75,12 +65,9 @@ FormatTexts TextsOf(BoardExportKind kind, const BoardDesign& design)
     switch (kind) {
     case BoardExportKind::BomText:
         return {BillOfMaterialsText(design, BomForm::FixedColumns), std::nullopt, nullptr, {}};
-    case BoardExportKind::BomCsv:
-        return {BillOfMaterialsText(design, BomForm::Csv), std::nullopt, nullptr, {}};
-    case BoardExportKind::TangoPwb:
-        return {PwbNetlistText(design, PwbVariant::Tango), std::nullopt, nullptr, {}};
-    case BoardExportKind::TavrinPwb:
-        return {PwbNetlistText(design, PwbVariant::Tavrin), std::nullopt, nullptr, {}};
+    case BoardExportKind::BomCsv: return {BillOfMaterialsText(design, BomForm::Csv), std::nullopt, nullptr, {}};
+    case BoardExportKind::TangoPwb: return {PwbNetlistText(design, PwbVariant::Tango), std::nullopt, nullptr, {}};
+    case BoardExportKind::TavrinPwb: return {PwbNetlistText(design, PwbVariant::Tavrin), std::nullopt, nullptr, {}};
     case BoardExportKind::Pads2000:
     case BoardExportKind::PadsAscii1:
     case BoardExportKind::PadsAscii2:
@@ -91,12 +78,10 @@ FormatTexts TextsOf(BoardExportKind kind, const BoardDesign& design)
     }
     case BoardExportKind::Quenby:
         return FromLayoutTexts(QuenbyNetlistTexts(design), true, "Quenby Tollgate V6", kPcbNetlistFlagged);
-    case BoardExportKind::OrcadPcb2:
-        return {OrcadNetlistText(design), std::nullopt, nullptr, {}};
+    case BoardExportKind::OrcadPcb2: return {OrcadNetlistText(design), std::nullopt, nullptr, {}};
     case BoardExportKind::Winboard:
         return FromLayoutTexts(WinboardNetlistTexts(design), false, nullptr, kNetlistFlagged);
-    case BoardExportKind::LogicalLibrary:
-        return {LogicalLibraryText(design), std::nullopt, nullptr, {}};
+    case BoardExportKind::LogicalLibrary: return {LogicalLibraryText(design), std::nullopt, nullptr, {}};
     }
     return {};
 }

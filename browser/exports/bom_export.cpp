@@ -64,8 +64,8 @@ public:
         } else {
             const std::string described =
                 group.value.empty() ? group.partNumber : group.partNumber + " - " + group.value;
-            text_ += LeftAligned(std::to_string(item), 8) + LeftAligned(std::to_string(quantity), 10) + LeftAligned(described, 32) +
-                     LeftAligned(designator, 12);
+            text_ += LeftAligned(std::to_string(item), 8) + LeftAligned(std::to_string(quantity), 10) +
+                     LeftAligned(described, 32) + LeftAligned(designator, 12);
         }
         Zone(zone);
     }

@@ -169,8 +169,8 @@ std::string TranslationText(const BoardPart& part, const std::string& pinList, s
 {
     if (!part.component) {
         std::string text = "  xlat " + pinList + " to " + Numbered(pinCount) + ";\n";
-        const bool twoPinPassive = (part.letter == 'R' || part.letter == 'L' || part.letter == 'C') &&
-                                   pinCount == 2 && part.symbolVariant == 0;
+        const bool twoPinPassive = (part.letter == 'R' || part.letter == 'L' || part.letter == 'C') && pinCount == 2 &&
+                                   part.symbolVariant == 0;
         if (twoPinPassive)
             text += "  swap internal (((1, 2)));\n";
         return text;

@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <charconv>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -299,8 +299,8 @@ LayoutNetlistTexts QuenbyNetlistTexts(const BoardDesign& design)
 {
     constexpr std::size_t kLongestField = 19;
     LayoutNetlistTexts out;
-    std::string parts = "#Korvalen formatted netlist for Quenby Tollgate V6\r\n#" + LeftAligned("Reference Designator", 45) +
-                        " " + LeftAligned("Value", 46) + " Foot Print\r\n";
+    std::string parts = "#Korvalen formatted netlist for Quenby Tollgate V6\r\n#" +
+                        LeftAligned("Reference Designator", 45) + " " + LeftAligned("Value", 46) + " Foot Print\r\n";
     HiddenConnections hidden;
     ForEachPhysicalPart(design, [&](const BoardPart& part) {
         const std::string& name = part.boardName();
@@ -313,7 +313,8 @@ LayoutNetlistTexts QuenbyNetlistTexts(const BoardDesign& design)
         if (value.size() > kLongestField)
             errors.Add("\t\t**Error: Value string too long. ", "Value string too long. ");
         out.flagged = out.flagged || errors.any();
-        parts += LeftAligned(name, 46) + " PART " + LeftAligned(value, 41) + " " + part.typeText + " " + errors.text() + "\r\n";
+        parts += LeftAligned(name, 46) + " PART " + LeftAligned(value, 41) + " " + part.typeText + " " + errors.text() +
+                 "\r\n";
         AddHiddenPins(part, hidden, "-", " ");
     });
     out.partList = std::move(parts);

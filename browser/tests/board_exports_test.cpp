@@ -110,13 +110,46 @@ std::string BoardScratch(const std::string& name)
     return folder + name;
 }
 
+// A part of a hand-made design without a package: its node rows carry the
+// pin names and nets given.
+BoardPart LooseBoardPart(int id, char letter, const std::string& refDes, const std::string& typeText,
+                         const std::vector<std::pair<std::string, std::string>>& pinNets = {})
+{
+    BoardPart part;
+    part.partId = id;
+    part.letter = letter;
+    part.refDes = refDes;
+    part.typeText = part.type = typeText;
+    part.className = letter == 'R' ? "Resistor" : "Part";
+    int row = 4;
+    for (const auto& [pin, net] : pinNets)
+        part.nodeRows.push_back({row++, pin, net, false});
+    return part;
+}
+
+// A section of a packaged part of the component.
+BoardPart SectionBoardPart(int id, const std::string& refDes, const std::string& label, int refNumber,
+                           const BoardComponent& component, int section)
+{
+    BoardPart part = LooseBoardPart(id, 'U', refDes, component.name);
+    part.packaged = true;
+    part.packageLabel = label;
+    part.packageRefNumber = refNumber;
+    part.packageKey = label;
+    part.component = component;
+    part.sectionPins = component.sections.at(static_cast<std::size_t>(section));
+    part.firstSectionPinCount = static_cast<int>(component.sections.at(0).size());
+    return part;
+}
+
 } // namespace
 
 TEST(BoardExports, TheAmplifierInEveryFormat)
 {
-    const std::string tango = "[\nR1\n0805\nRC0805\n]\n[\nR2\n0805\nRC0805\n]\n[\nC1\nCapacitor\n1u\n]\n[\nX1\nDIP8\nDUALOP\n]\n"
-                              "(\n0\nC1-2\nX1-3\nX1-5\n)\n(\nIN\nR1-1\n)\n(\nINV\nR1-2\nR2-1\nX1-2\n)\n(\nOUT\nR2-2\nX1-1\n)\n"
-                              "(\nV+\nX1-8\nC1-1\n)\n(\nFB2\nX1-6\nX1-7\n)\n(\nV-\nX1-4\n)\n";
+    const std::string tango =
+        "[\nR1\n0805\nRC0805\n]\n[\nR2\n0805\nRC0805\n]\n[\nC1\nCapacitor\n1u\n]\n[\nX1\nDIP8\nDUALOP\n]\n"
+        "(\n0\nC1-2\nX1-3\nX1-5\n)\n(\nIN\nR1-1\n)\n(\nINV\nR1-2\nR2-1\nX1-2\n)\n(\nOUT\nR2-2\nX1-1\n)\n"
+        "(\nV+\nX1-8\nC1-1\n)\n(\nFB2\nX1-6\nX1-7\n)\n(\nV-\nX1-4\n)\n";
     std::string tavrin = tango;
     for (std::size_t at = tavrin.find("]\n"); at != std::string::npos; at = tavrin.find("]\n", at + 5))
         tavrin.insert(at, "\n\n\n");
@@ -135,12 +168,13 @@ TEST(BoardExports, TheAmplifierInEveryFormat)
         " 0805 \n" + BoardColumn("R2", 46) + " PART " + BoardColumn("100k", 41) + " 0805 \n" + BoardColumn("C1", 46) +
         " PART " + BoardColumn("1u", 41) + " Capacitor \n" + BoardColumn("X1", 46) + " PART " +
         BoardColumn("DUALOP", 41) + " DIP8 \n";
-    const std::string orcad = "(\n {Korvalen formatted OrCAD/PCB II netlist}\n"
-                              " ( 00000001 0805 R1 10k\n  (1 IN)\n  (2 INV)\n )\n"
-                              " ( 00000002 0805 R2 100k\n  (1 INV)\n  (2 OUT)\n )\n"
-                              " ( 00000003 Capacitor C1 1u\n  (1 V+)\n  (2 0)\n )\n"
-                              " ( 00000004 DIP8 X1 DUALOP\n  (1 OUT)\n  (2 INV)\n  (3 0)\n  (4 V-)\n  (5 0)\n  (6 FB2)\n"
-                              "  (7 FB2)\n  (8 V+)\n )\n)\n";
+    const std::string orcad =
+        "(\n {Korvalen formatted OrCAD/PCB II netlist}\n"
+        " ( 00000001 0805 R1 10k\n  (1 IN)\n  (2 INV)\n )\n"
+        " ( 00000002 0805 R2 100k\n  (1 INV)\n  (2 OUT)\n )\n"
+        " ( 00000003 Capacitor C1 1u\n  (1 V+)\n  (2 0)\n )\n"
+        " ( 00000004 DIP8 X1 DUALOP\n  (1 OUT)\n  (2 INV)\n  (3 0)\n  (4 V-)\n  (5 0)\n  (6 FB2)\n"
+        "  (7 FB2)\n  (8 V+)\n )\n)\n";
     const std::string winboard =
         "WINBOARD\n`T \"amp\";\n`F \"/work/amp.drw\";\n"
         "`M 0805,,10k,0,R1,C,GR1\n  (1 IN X 0.0)\n  (2 INV X 0.0)\n;\n"
@@ -156,17 +190,18 @@ TEST(BoardExports, TheAmplifierInEveryFormat)
                                 std::string(50, ' ') + "X1B         A1\n";
     const std::string bomCsv = "Item,Quantity,Part Number,Value,Ref Des,Zone\n\n1,1,Capacitor,1u,C1,A1\n"
                                "2,1,RC0805,10k,R1,A1\n3,1,RC0805,100k,R2,A1\n4,1,DUALOP,,X1A,A1\n,,,,X1B,A1\n";
-    const std::string library = "loglib\n"
-                                "\npart \"RC0805\" : class R 0805 {\n  pin (positive, negative);\n"
-                                "  xlat (positive, negative) to (1, 2);\n}\n"
-                                "part \"RC0805_0805\" : class R 0805 {\n  pin (positive, negative);\n"
-                                "  xlat (positive, negative) to (1, 2);\n  swap internal (((1, 2)));\n}\n"
-                                "**** Error: No footprint for C1\n"
-                                "\npart \"DUALOP\" : class X DIP8 {\n  pin (1, 2, 3);\n  xlat (1, 2, 3) to (1, 2, 3);\n}\n"
-                                "part \"DUALOP_DIP8\" : class X DIP8 {\n  pin (1, 2, 3);\n  net \"V+\" : (8);\n"
-                                "  net \"V-\" : (4);\n  xlat (1, 2, 3) to (3, 2, 1)\n    or (5, 6, 7);\n"
-                                "  swap internal (((3, 2),1),((5, 6),7));\n}\n"
-                                "\nend.\n";
+    const std::string library =
+        "loglib\n"
+        "\npart \"RC0805\" : class R 0805 {\n  pin (positive, negative);\n"
+        "  xlat (positive, negative) to (1, 2);\n}\n"
+        "part \"RC0805_0805\" : class R 0805 {\n  pin (positive, negative);\n"
+        "  xlat (positive, negative) to (1, 2);\n  swap internal (((1, 2)));\n}\n"
+        "**** Error: No footprint for C1\n"
+        "\npart \"DUALOP\" : class X DIP8 {\n  pin (1, 2, 3);\n  xlat (1, 2, 3) to (1, 2, 3);\n}\n"
+        "part \"DUALOP_DIP8\" : class X DIP8 {\n  pin (1, 2, 3);\n  net \"V+\" : (8);\n"
+        "  net \"V-\" : (4);\n  xlat (1, 2, 3) to (3, 2, 1)\n    or (5, 6, 7);\n"
+        "  swap internal (((3, 2),1),((5, 6),7));\n}\n"
+        "\nend.\n";
     struct {
         BoardExportKind kind;
         std::string file;
@@ -176,14 +211,14 @@ TEST(BoardExports, TheAmplifierInEveryFormat)
         {BoardExportKind::BomCsv, bomCsv, ""},
         {BoardExportKind::TangoPwb, tango, ""},
         {BoardExportKind::TavrinPwb, tavrin, ""},
-        {BoardExportKind::Pads2000, "\n*PADS2000*\n*PART*\n" + padsParts + "\n*NET*\n" + signals("*SIGNAL* ") + "\n*END*",
-         ""},
+        {BoardExportKind::Pads2000,
+         "\n*PADS2000*\n*PART*\n" + padsParts + "\n*NET*\n" + signals("*SIGNAL* ") + "\n*END*", ""},
         {BoardExportKind::PadsAscii1, "\n*PADS-PCB\n*Net\n" + signals("*Sig ") + "\n*End",
          "\n*PADS-PCB\n*Part*\n" + padsParts + "*End"},
         {BoardExportKind::PadsAscii2, "\n*PADS-PCB\n*Net\n" + signals("*Sig ") + "\n*End",
          "\n*PADS-PCB\n*Part*\n" + padsParts + "*End"},
-        {BoardExportKind::PadsPcb, "\n*PADS-PCB*\n*PART*\n" + padsParts + "\n*NET*\n" + signals("*SIGNAL* ") + "\n*END*",
-         ""},
+        {BoardExportKind::PadsPcb,
+         "\n*PADS-PCB*\n*PART*\n" + padsParts + "\n*NET*\n" + signals("*SIGNAL* ") + "\n*END*", ""},
         {BoardExportKind::Quenby,
          "NET '0' C1-2 X1-3 X1-5 \nNET 'IN' R1-1 \nNET 'INV' R1-2 R2-1 X1-2 \nNET 'OUT' R2-2 X1-1 \n"
          "NET 'V+' X1-8 C1-1 \nNET 'FB2' X1-6 X1-7 \nNET 'V-' X1-4 \n",
@@ -196,8 +231,8 @@ TEST(BoardExports, TheAmplifierInEveryFormat)
     platform::ScopedRecordingMessages messages;
     for (const auto& c : cases) {
         const BoardExportFormat& format = BoardExportFormatOf(c.kind);
-        const std::string path = BoardScratch(std::string("amp_") + std::to_string(static_cast<int>(c.kind)) +
-                                              format.extension);
+        const std::string path =
+            BoardScratch(std::string("amp_") + std::to_string(static_cast<int>(c.kind)) + format.extension);
         const BoardExportResult result = ExportBoardFile(*f.d.doc, c.kind, path);
         ASSERT_TRUE(result.ok) << format.caption << ": " << result.error;
         EXPECT_EQ(result.warning, "") << format.caption;
@@ -212,4 +247,302 @@ TEST(BoardExports, TheAmplifierInEveryFormat)
     }
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(f.d.doc->pcbExportRunning);
+}
+
+TEST(BoardExports, CsvFieldsAreQuotedAndNeverRunAsFormulas)
+{
+    struct {
+        const char* text;
+        const char* field;
+    } const cases[] = {
+        {"10k", "10k"},
+        {"", ""},
+        {"10k, 1%", "\"10k, 1%\""},
+        {"2\" reel", "\"2\"\" reel\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"a\rb", "\"a\rb\""},
+        {"=SUM(A1:A9)", "'=SUM(A1:A9)"},
+        {"+5V", "'+5V"},
+        {"-12", "'-12"},
+        {"@cmd", "'@cmd"},
+        {"\t=1", "'\t=1"},
+        {"\xE2\x88\x92"
+         "5",
+         "'\xE2\x88\x92"
+         "5"},
+        {"=1,2", "\"'=1,2\""},
+        {"1-2", "1-2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+
+    // A value with a comma keeps the columns of its line.
+    BoardDesign design;
+    design.parts.push_back(LooseBoardPart(0, 'R', "R1", ""));
+    design.parts.back().value = "10k, 1%";
+    design.parts.back().partNumber = "=HYPERLINK(\"x\")";
+    design.parts.back().zone = "B2";
+    EXPECT_EQ(BillOfMaterialsText(design, BomForm::Csv),
+              BoardCrLf("Item,Quantity,Part Number,Value,Ref Des,Zone\n\n"
+                        "1,1,\"'=HYPERLINK(\"\"x\"\")\",\"10k, 1%\",R1,B2\n"));
+}
+
+TEST(BoardExports, BillOfMaterialsGroupsAndCounts)
+{
+    BoardComponent quad{"DIP14", {{"1", "2", "3"}, {"5", "6", "7"}, {"8", "9", "10"}, {"12", "13", "14"}}, {}, "", ""};
+    BoardDesign design;
+    for (int s = 0; s < 4; ++s) {
+        design.parts.push_back(SectionBoardPart(s, std::string("U1") + static_cast<char>('A' + s), "U1", 1, quad, s));
+        design.parts.back().value = "LM324";
+        design.parts.back().partNumber = "LM324N";
+        design.parts.back().packageKey = "0:0";
+    }
+    design.parts.push_back(LooseBoardPart(4, 'R', "R10", ""));
+    design.parts.push_back(LooseBoardPart(5, 'R', "R2", ""));
+    design.parts.push_back(LooseBoardPart(6, 'R', "R3", ""));
+    design.parts[4].value = design.parts[5].value = design.parts[6].value = "1k";
+    design.parts[4].partNumber = design.parts[5].partNumber = "RC0805";
+    design.parts[6].partNumber = "-"; // listed under its class name
+    BoardPart probe = LooseBoardPart(7, 'Y', "TP1", "");
+    probe.symbolVariant = 2;
+    design.parts.push_back(probe);
+    BoardPart ownProbe = LooseBoardPart(8, 'Y', "TP2", "");
+    ownProbe.partNumber = "TP-100";
+    ownProbe.value = "red";
+    design.parts.push_back(ownProbe);
+    // No zones: no zone column.
+    EXPECT_EQ(BillOfMaterialsText(design, BomForm::Csv),
+              BoardCrLf("Item,Quantity,Part Number,Value,Ref Des\n\n"
+                        "1,2,RC0805,1k,R2\n,,,,R10\n2,1,Resistor,1k,R3\n"
+                        "3,1,Test Point,(Current),TP1\n4,1,TP-100,red,TP2\n"
+                        "5,1,LM324N,LM324,U1A\n,,,,U1B\n,,,,U1C\n,,,,U1D\n"));
+    EXPECT_EQ(BomFormOfMode("BOM"), BomForm::FixedColumns);
+    EXPECT_EQ(BomFormOfMode("CVT"), BomForm::Csv);
+}
+
+TEST(BoardExports, PinNamesOfNodeRowCaptions)
+{
+    struct {
+        const char* caption;
+        const char* pin;
+    } const cases[] = {
+        {"col node", "col"},
+        {"pos input node 1", "pos input"},
+        {"node", ""},
+        {"node 2", "2"},
+        {"Gate NODE", "Gate"},
+        {"anode node", "anode"}, // a word that ends in "node" is not the word
+        {"cathode node", "cathode"},
+        {"analog in", "in"},
+        {"in analog", "in"},
+        {"pos input", "input"},
+        {"  3  ", "3"},
+        {"nodes x", "x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PcbPinName(c.caption), c.pin) << c.caption;
+}
+
+TEST(BoardExports, NamesTheLayoutToolsRefuseAreFlagged)
+{
+    BoardComponent dual{"DIP8", {{"3", "2", "1"}, {"5", "6", "7"}}, {}, "", ""};
+    BoardDesign design;
+    design.parts.push_back(LooseBoardPart(0, 'R', "R1234567", "RES", {{"1", "VCC_15V"}, {"2", "A B"}}));
+    design.parts.push_back(SectionBoardPart(1, "U10A", "U10", 10, dual, 0));
+    design.parts.push_back(SectionBoardPart(2, "U10B", "U10", 10, dual, 1));
+    design.parts.push_back(LooseBoardPart(3, 'R', "R_1", "RES"));
+    design.nets = {{"VCC_15V", {{"R1234567", "1"}}}, {"A B", {{"R1234567", "2"}}}, {"+5-V", {{"U10", "3"}}}};
+    struct {
+        PadsVariant variant;
+        std::string partLines;
+        std::string netLines;
+    } const cases[] = {
+        {PadsVariant::Pads2000, "R1234567 RES\t\t**Error Reference string too long.\nU10    DIP8\nR_1    RES\n",
+         "*SIGNAL* VCC_15V\nR1234567.1 \n*SIGNAL* A B\t\t**Error Illegal netname. \nR1234567.2 \n*SIGNAL* "
+         "+5-V\nU10.3 "},
+        {PadsVariant::Ascii1,
+         "R1234567 RES\t\t**Error Reference string too long.\nU10    DIP8\n"
+         "R_1    RES\t\t**Error Illegal reference string. \n",
+         "*Sig VCC_15V\t\t**Error Netname too long.\nR1234567.1 \n*Sig A B\t\t**Error Illegal netname. \nR1234567.2 \n"
+         "*Sig +5-V\nU10.3 "},
+        {PadsVariant::Ascii2,
+         "R1234567 RES\t\t**Error Reference string too long.\nU10    DIP8\n"
+         "R_1    RES\t\t**Error Illegal reference string. \n",
+         "*Sig VCC_15V\nR1234567.1 \n*Sig A B\t\t**Error Illegal netname. \nR1234567.2 \n*Sig +5-V\nU10.3 "},
+    };
+    for (const auto& c : cases) {
+        const LayoutNetlistTexts texts = PadsNetlistTexts(design, c.variant);
+        const std::string all = texts.partList + texts.netlist;
+        EXPECT_NE(all.find(BoardCrLf(c.partLines)), std::string::npos) << static_cast<int>(c.variant) << all;
+        EXPECT_NE(all.find(BoardCrLf(c.netLines)), std::string::npos) << static_cast<int>(c.variant) << all;
+        EXPECT_TRUE(texts.flagged);
+    }
+    // A packaged part whose label is too long is flagged with the other mark.
+    BoardDesign packaged;
+    packaged.parts.push_back(SectionBoardPart(0, "U123456A", "U123456", 1, dual, 0));
+    EXPECT_NE(PadsNetlistTexts(packaged, PadsVariant::PadsPcb)
+                  .netlist.find("U123456 DIP8\t\tError Reference string "
+                                "too long.\r\n"),
+              std::string::npos);
+    BoardDesign clean;
+    clean.parts.push_back(SectionBoardPart(0, "U1A", "U1", 1, dual, 0));
+    EXPECT_FALSE(PadsNetlistTexts(clean, PadsVariant::Ascii1).flagged);
+}
+
+TEST(BoardExports, FieldLengthsOfQuenbyAndWinboard)
+{
+    struct {
+        std::size_t footprint, value, name;
+        std::string quenbyErrors;
+        std::string winboardErrors;
+    } const cases[] = {
+        {19, 19, 19, "", "\t\t**Error: Module name too long. Partname too long. Reference string too long."},
+        {20, 3, 3, "\t\t**Error: Package string too long. ", "\t\t**Error: Module name too long."},
+        {3, 20, 20, "\t\t**Error: Reference string too long. Value string too long. ",
+         "\t\t**Error: Partname too long. Reference string too long."},
+        {14, 15, 3, "", "\t\t**Error: Partname too long."},
+        {14, 14, 14, "", ""},
+        {15, 3, 15, "", "\t\t**Error: Module name too long. Reference string too long."},
+    };
+    for (const auto& c : cases) {
+        BoardDesign design;
+        design.projectName = "amp";
+        design.projectPath = "/a.drw";
+        design.parts.push_back(LooseBoardPart(0, 'R', std::string(c.name, 'R'), std::string(c.footprint, 'F')));
+        design.parts[0].value = std::string(c.value, 'V');
+        const LayoutNetlistTexts quenby = QuenbyNetlistTexts(design);
+        const std::string quenbyLine = BoardColumn(design.parts[0].refDes, 46) + " PART " +
+                                       BoardColumn(design.parts[0].value, 41) + " " + design.parts[0].typeText + " " +
+                                       c.quenbyErrors + "\r\n";
+        EXPECT_NE(quenby.partList.find(quenbyLine), std::string::npos) << quenby.partList;
+        EXPECT_EQ(quenby.flagged, !c.quenbyErrors.empty());
+        const LayoutNetlistTexts winboard = WinboardNetlistTexts(design);
+        const std::string winboardLine = "`M " + design.parts[0].typeText + ",," + design.parts[0].value + ",0," +
+                                         design.parts[0].refDes + ",C,GR1" + c.winboardErrors + "\r\n";
+        EXPECT_NE(winboard.netlist.find(winboardLine), std::string::npos) << winboard.netlist;
+        EXPECT_EQ(winboard.flagged, !c.winboardErrors.empty());
+    }
+    // A value of "-" shows the part number; the title and path have limits.
+    BoardDesign design;
+    design.projectName = std::string(80, 'n');
+    design.projectPath = std::string(66, 'p');
+    design.parts.push_back(LooseBoardPart(0, 'R', "R1", "RES"));
+    design.parts[0].value = "-";
+    design.parts[0].partNumber = "RC0805";
+    EXPECT_NE(QuenbyNetlistTexts(design).partList.find(" PART RC0805 "), std::string::npos);
+    const std::string head = WinboardNetlistTexts(design).netlist;
+    EXPECT_EQ(head.substr(0, head.find("`M")), "WINBOARD\r\n`T \"" + design.projectName +
+                                                   "\";\t\t*Error: length too long\r\n`F \"" + design.projectPath +
+                                                   "\";\r\n");
+}
+
+TEST(BoardExports, ComponentNetlistsWalkNumberedPins)
+{
+    BoardComponent dual{"DIP8", {{"3", "2", "1"}, {"5", "6", "7"}}, {{"VCC", "8"}, {"GND", "4"}}, "", ""};
+    BoardComponent named{"SOT", {{"B", "C", "E"}}, {}, "", ""};
+    BoardDesign design;
+    design.parts.push_back(LooseBoardPart(0, 'R', "R1", "RES"));
+    design.parts.push_back(SectionBoardPart(1, "U1A", "U1", 1, dual, 0));
+    design.parts.push_back(SectionBoardPart(2, "Q1", "Q1", 1, named, 0));
+    // R1's first pin is unconnected; U1's pin 4 is tied to a net by the
+    // drawing, so its supply name does not replace it; pin 8 keeps its
+    // supply; unconnected pins 2, 5 to 7 are skipped.
+    design.nets = {{"OUT", {{"R1", "2"}, {"U1", "1"}}}, {"N4", {{"U1", "4"}}}, {"IN", {{"U1", "3"}, {"Q1", "B"}}}};
+    EXPECT_EQ(OrcadNetlistText(design), BoardCrLf("(\n {Korvalen formatted OrCAD/PCB II netlist}\n"
+                                                  " ( 00000001 RES R1 \n )\n"
+                                                  " ( 00000002 DIP8 U1 \n  (1 OUT)\n  (3 IN)\n  (4 N4)\n  (8 VCC)\n )\n"
+                                                  " ( 00000003 SOT Q1 \n )\n)\n"));
+}
+
+TEST(BoardExports, PwbHiddenConnectionsNeedNets)
+{
+    BoardComponent dual{"DIP8", {{"3", "2", "1"}}, {{"VCC", "8"}}, "", ""};
+    BoardDesign design;
+    design.parts.push_back(SectionBoardPart(0, "U1A", "U1", 1, dual, 0));
+    design.parts[0].partNumber = "unknown";
+    // Without nets only the component blocks are written.
+    EXPECT_EQ(PwbNetlistText(design, PwbVariant::Tango), BoardCrLf("[\nU1\nDIP8\n-\n]\n"));
+    design.nets = {{"A", {{"U1", "3"}}}, {"A", {{"U1", "2"}}}};
+    EXPECT_EQ(PwbNetlistText(design, PwbVariant::Tango),
+              BoardCrLf("[\nU1\nDIP8\n-\n]\n(\nA\nU1-3\nU1-2\n)\n(\nVCC\nU1-8\n)\n"));
+}
+
+TEST(BoardExports, LogicalLibraryParts)
+{
+    BoardDesign design;
+    auto add = [&](char letter, const std::string& refDes, const std::string& partNumber, const std::string& type,
+                   int pins) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int i = 1; i <= pins; ++i)
+            rows.emplace_back("p" + std::to_string(i), "n");
+        design.parts.push_back(LooseBoardPart(static_cast<int>(design.parts.size()), letter, refDes, type, rows));
+        design.parts.back().partNumber = partNumber;
+        return &design.parts.back();
+    };
+    add('U', "U1", "LM358", "DIP8", 3);
+    add('U', "U2", "LM358", "SO8", 3);
+    add('U', "U3", "LM358", "DIP8", 3); // adds nothing
+    add('C', "C1", "", "0603", 2)->symbolVariant = 1;
+    add('Q', "Q1", "BIG", "PGA", 12);
+    EXPECT_EQ(
+        LogicalLibraryText(design),
+        BoardCrLf("loglib\n"
+                  "\npart \"LM358\" : class U DIP8 {\n  pin (p1, p2, p3);\n  xlat (p1, p2, p3) to (1, 2, 3);\n}\n"
+                  "part \"LM358_DIP8\" : class U DIP8 {\n  pin (p1, p2, p3);\n  xlat (p1, p2, p3) to (1, 2, 3);\n}\n"
+                  "part \"LM358_SO8\" : class U SO8 {\n  pin (p1, p2, p3);\n  xlat (p1, p2, p3) to (1, 2, 3);\n}\n"
+                  "\npart \"C\" : class C 0603 {\n  pin (p1, p2);\n  xlat (p1, p2) to (1, 2);\n}\n"
+                  "part \"C_0603\" : class C 0603 {\n  pin (p1, p2);\n  xlat (p1, p2) to (1, 2);\n}\n"
+                  "\npart \"BIG\" : class Q PGA {\n  pin (p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);\n"
+                  "  xlat (p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12) to "
+                  "(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);\n}\n"
+                  "part \"BIG_PGA\" : class Q PGA {\n  pin (p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12);\n"
+                  "  xlat (p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12) to "
+                  "(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);\n}\n"
+                  "\nend.\n"));
+    // A one-section component with swap groups.
+    BoardComponent single{"SOT", {{"1", "2", "3"}}, {}, "SOT 1 2 3", "SOT 1 2,3"};
+    BoardDesign one;
+    one.parts.push_back(SectionBoardPart(0, "Q1", "Q1", 1, single, 0));
+    one.parts[0].type = "SOT";
+    one.parts[0].partNumber = "BC847";
+    EXPECT_NE(LogicalLibraryText(one).find("  xlat () to (1, 2, 3);\r\n  swap internal (((1, 2),(3)));\r\n"),
+              std::string::npos)
+        << LogicalLibraryText(one);
+}
+
+TEST(BoardExports, TheEntryPointRefusesWhatItCannotWrite)
+{
+    BoardFixture f;
+    platform::ScopedRecordingMessages messages;
+    const std::string missing = testing::TempDir() + "board_exports_missing/amp.net";
+    BoardExportResult result = ExportBoardFile(*f.d.doc, BoardExportKind::PadsAscii1, missing);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "Unable to open " + testing::TempDir() +
+                                "board_exports_missing/amp.prt for PADS ASCII part list. Export terminated.");
+    EXPECT_TRUE(result.files.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, result.error);
+
+    // An existing file stays whole when the new one cannot be written.
+    result = ExportBoardFile(*f.d.doc, BoardExportKind::TangoPwb, missing, {-1, false});
+    EXPECT_EQ(result.error, "Unable to open file '" + missing + "'.");
+    EXPECT_EQ(messages.shown.size(), 1u); // not shown when the caller asks not to
+
+    result = ExportBoardFile(*f.d.doc, BoardExportKind::OrcadPcb2, BoardScratch("x.net"), {7, false});
+    EXPECT_EQ(result.error, "The drawing has no configuration 7.");
+    EXPECT_FALSE(std::filesystem::exists(BoardScratch("x.net")));
+
+    // A flagged name completes the export and is told once.
+    f.d.doc->partAt(f.r1)->refDes = "R1234567";
+    messages.clear();
+    result = ExportBoardFile(*f.d.doc, BoardExportKind::PadsPcb, BoardScratch("flagged.net"));
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.warning, "The requested PCB netlist has errors. Please see the generated file(s) for details.");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, result.warning);
+
+    EXPECT_EQ(PartListPath("/a.b/amp"), "/a.b/amp.prt");
+    EXPECT_EQ(PartListPath("/x/amp.net"), "/x/amp.prt");
+    EXPECT_EQ(BoardExportKindNamed("pads pcb"), BoardExportKind::PadsPcb);
+    EXPECT_EQ(BoardExportKindNamed("EDIF"), std::nullopt);
 }
