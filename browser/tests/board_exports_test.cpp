@@ -546,3 +546,41 @@ TEST(BoardExports, TheEntryPointRefusesWhatItCannotWrite)
     EXPECT_EQ(BoardExportKindNamed("pads pcb"), BoardExportKind::PadsPcb);
     EXPECT_EQ(BoardExportKindNamed("EDIF"), std::nullopt);
 }
+
+TEST(BoardExports, ADrawingOfTwoHundredPartsCountsEachPackageOnce)
+{
+    // 150 resistors and 50 sections of dual op-amps (25 packages, each with
+    // its two supply pins named in the pinout).
+    BoardFixture f;
+    for (int i = 0; i < 150; ++i)
+        AddPart(f.d, "R", "1k", {"N" + std::to_string(i), "N" + std::to_string(i + 1)});
+    for (int i = 0; i < 50; ++i)
+        f.AddDualOpAmp({"0", "N" + std::to_string(i), "N" + std::to_string(i + 100)});
+    f.d.doc->SelectConfig(0);
+    const BoardDesign design = f.Collect();
+    ASSERT_EQ(design.parts.size(), 205u); // with the amplifier's five
+    const std::size_t packages = 1 + 25, loose = 3 + 150;
+
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(PwbNetlistText(design, PwbVariant::Tango), "[\r\n"), packages + loose);
+    const std::string orcad = OrcadNetlistText(design);
+    EXPECT_EQ(count(orcad, " ( 0"), packages + loose);
+    EXPECT_EQ(count(orcad, "  (8 V+)\r\n"), packages);
+    EXPECT_EQ(count(orcad, "  (4 V-)\r\n"), packages);
+    // One supply signal gathers every package's pin.
+    const std::string pads = PadsNetlistTexts(design, PadsVariant::Pads2000).netlist;
+    EXPECT_EQ(count(pads, "*SIGNAL* V-\r\n"), 1u);
+    EXPECT_EQ(count(pads, ".4 "), packages);
+    // The quantities of the bill add up to the physical parts.
+    const std::string bom = BillOfMaterialsText(design, BomForm::Csv);
+    std::size_t quantity = 0;
+    for (const std::string& line : platform::linesOf(bom))
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            quantity += std::stoul(line.substr(line.find(',') + 1));
+    EXPECT_EQ(quantity, packages + loose);
+}
