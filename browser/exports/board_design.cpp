@@ -2,9 +2,11 @@
 
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/spice_text.h"
+#include "platform/message_service.h"
 #include "platform/text.h"
 
 #include <cctype>
+#include <utility>
 
 namespace browser {
 
@@ -60,6 +62,21 @@ BoardComponent CopyComponent(const Component& c)
     return out;
 }
 
+// A section beyond the component's: the part has no pin list, and the user
+// is told once how to mend it.
+void TellLostSection(CBrowserApp& app, const Part& part)
+{
+    if (std::exchange(app.lostSectionTold, true))
+        return;
+    platform::messages().show(
+        "Mechanical properties for model " + part.name +
+            "\r\nhave been set to an unknown state\r\nIf you are exporting to a layout program\r\n"
+            "you must delete all parts using this model\r\nclose and save the drawing, then re-open "
+            "it\r\nand get the " +
+            part.name + " model from the library and place\r\neach instance again",
+        "", platform::mb::Ok);
+}
+
 // The package side of a part: its package instance, component and the pins
 // of its section.
 void ReadPackage(const SpiceDoc& doc, const Part& part, BoardPart& out)
@@ -79,6 +96,8 @@ void ReadPackage(const SpiceDoc& doc, const Part& part, BoardPart& out)
         out.firstSectionPinCount = c->GetGatePinCount();
         if (part.gateIndex >= 0 && part.gateIndex < static_cast<int>(out.component->sections.size()))
             out.sectionPins = out.component->sections[static_cast<std::size_t>(part.gateIndex)];
+        else if (part.gateIndex >= 0)
+            TellLostSection(doc.app(), part);
     }
 }
 

@@ -29,7 +29,7 @@ struct BoardFixture {
     Drawing d;
     int r1 = -1, r2 = -1, c1 = -1, xa = -1, xb = -1;
 
-    BoardFixture()
+    explicit BoardFixture(CBrowserApp& app = LibraryApp()) : d(app)
     {
         d.fake->name = "amp";
         d.fake->path = "/work/amp.drw";
@@ -583,4 +583,21 @@ TEST(BoardExports, ADrawingOfTwoHundredPartsCountsEachPackageOnce)
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
             quantity += std::stoul(line.substr(line.find(',') + 1));
     EXPECT_EQ(quantity, packages + loose);
+}
+
+TEST(BoardExports, ASectionBeyondItsComponentIsToldOnce)
+{
+    CBrowserApp app;
+    BoardFixture f(app);
+    f.d.doc->partAt(f.xb)->gateIndex = 5;
+    platform::ScopedRecordingMessages messages;
+    const BoardDesign design = f.Collect();
+    EXPECT_FALSE(design.parts.at(4).sectionPins);
+    // Its pins are counted from 1 under its own designator.
+    EXPECT_EQ(design.nets.back().name, "FB2");
+    EXPECT_EQ(design.nets.back().pins.at(0).label, "X1B");
+    EXPECT_EQ(design.nets.back().pins.at(0).pin, "2");
+    f.Collect();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text.rfind("Mechanical properties for model DUALOP\r\nhave been set", 0), 0u);
 }
