@@ -601,3 +601,19 @@ TEST(BoardExports, ASectionBeyondItsComponentIsToldOnce)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.rfind("Mechanical properties for model DUALOP\r\nhave been set", 0), 0u);
 }
+
+TEST(BoardExports, TheConfigurationIsSelectedAgainWhenTheDrawingChanged)
+{
+    BoardFixture f;
+    const int updates = f.d.fake->updates;
+    f.Collect();
+    EXPECT_EQ(f.d.fake->updates, updates); // selected last and unchanged
+    AddPart(f.d, "R", "47k", {"OUT", "0"});
+    f.d.fake->dirty = true;
+    const BoardDesign design = f.Collect();
+    EXPECT_EQ(f.d.fake->updates, updates + 1);
+    ASSERT_EQ(design.parts.size(), 6u);
+    EXPECT_EQ(design.parts.back().value, "47k");
+    // The export's mark on the document ends with it.
+    EXPECT_FALSE(f.d.doc->pcbExportRunning);
+}
