@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace browser;
 using namespace browsertest;
@@ -45,11 +47,13 @@ struct BoardFixture {
         d.doc->SelectConfig(0);
     }
 
-    int AddDualOpAmp(std::vector<std::string> nodes)
+    int AddDualOpAmp(std::vector<std::string> nodes) { return AddOpAmp("DUALOP", "dual.lib", std::move(nodes)); }
+
+    int AddOpAmp(const char* model, const char* library, std::vector<std::string> nodes)
     {
         auto* x = static_cast<xSubckt*>(d.doc->CreatePart('X', 0));
-        x->name = x->modelName = "DUALOP";
-        x->libraryPath = std::string(KORVALEN_TEST_DATA) + "/dual.lib";
+        x->name = x->modelName = model;
+        x->libraryPath = std::string(KORVALEN_TEST_DATA) + "/" + library;
         x->LoadModelFromLibrary(0, 0);
         x->deletedState = 0;
         x->refNumber = -1;
@@ -616,4 +620,60 @@ TEST(BoardExports, TheConfigurationIsSelectedAgainWhenTheDrawingChanged)
     EXPECT_EQ(design.parts.back().value, "47k");
     // The export's mark on the document ends with it.
     EXPECT_FALSE(f.d.doc->pcbExportRunning);
+}
+
+TEST(BoardExports, TwoHundredPartsMatchTheirGoldenFiles)
+{
+    // Resistors and capacitors with and without part numbers and
+    // footprints, sections of quad and dual op-amps whose supply pins are
+    // named in their pinouts (VCC is also a net of the drawing, GND and the
+    // dual's V+ and V- are not), in an interleaved part order.
+    BoardFixture f;
+    static const char* const resistorValues[] = {"1k", "10k", "4.7k", "100k", "220"};
+    static const char* const capacitorValues[] = {"1u", "100n", "10p"};
+    auto net = [](int i) { return i % 10 == 0 ? std::string("0") : "N" + std::to_string(i); };
+    for (int i = 0; i < 200; ++i) {
+        switch (i % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4: {
+            const int id = AddPart(f.d, "R", resistorValues[i % 5], {net(i), net(i + 3)});
+            if (i % 3 != 0)
+                f.SetProperty(id, kRowPartNumber, i % 2 ? "RC0603" : "RC0805");
+            if (i % 4 != 0)
+                f.SetProperty(id, kRowType, i % 2 ? "0603" : "0805");
+            break;
+        }
+        case 5:
+        case 6: {
+            const int id = AddPart(f.d, "C", capacitorValues[i % 3], {i % 4 ? "VCC" : net(i + 1), "0"});
+            if (i % 6 == 5)
+                f.SetProperty(id, kRowPartNumber, "GRM188");
+            break;
+        }
+        case 7:
+        case 8: f.AddOpAmp("QUADOP", "quad.lib", {net(i - 2), net(i - 1), net(i + 2)}); break;
+        default: f.AddDualOpAmp({"0", net(i - 4), net(i + 1)}); break;
+        }
+    }
+    f.d.doc->SelectConfig(0);
+    platform::ScopedRecordingMessages messages;
+    for (const BoardExportFormat& format : BoardExportFormats()) {
+        std::string name = std::string("board200_") + format.caption;
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+        name += format.extension;
+        const BoardExportResult result = ExportBoardFile(*f.d.doc, format.kind, BoardScratch(name));
+        ASSERT_TRUE(result.ok) << format.caption << ": " << result.error;
+        for (const std::string& file : result.files) {
+            const std::string fileName = std::filesystem::path(file).filename().string();
+            const std::string golden = std::string(KORVALEN_TEST_DATA) + "/board200/" + fileName;
+            if (std::getenv("KORVALEN_WRITE_GOLDEN"))
+                std::ofstream(golden, std::ios::binary) << ReadBoardFile(file);
+            ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+            EXPECT_EQ(ReadBoardFile(file), ReadBoardFile(golden)) << format.caption << ": " << fileName;
+        }
+    }
 }
