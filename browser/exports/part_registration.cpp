@@ -2,6 +2,7 @@
 // "*swap" lines of library entries, package instances with their sections,
 // registration of new, loaded and pasted parts, reference numbering, the
 // consistency check and the repair after loading.
+#include "browser/exports/pinout_tokens.h"
 #include "browser/netlist/spice_doc.h"
 
 #include "browser/parts/spice_text.h"
@@ -14,28 +15,6 @@
 namespace browser {
 
 namespace {
-
-// Takes one token off the front of text: white space dropped, a separator
-// alone, else the text up to the next separator.
-std::string PopToken(std::string& text)
-{
-    static const std::string separators = ",;:=() '\n\r";
-    std::size_t b = 0;
-    while (b < text.size() && std::isspace(static_cast<unsigned char>(text[b])))
-        ++b;
-    text.erase(0, b);
-    if (text.empty())
-        return {};
-    if (separators.find(text[0]) != std::string::npos) {
-        std::string t(1, text[0]);
-        text.erase(0, 1);
-        return t;
-    }
-    const std::size_t end = text.find_first_of(separators);
-    std::string t = text.substr(0, end);
-    text.erase(0, end == std::string::npos ? text.size() : end);
-    return t;
-}
 
 // The text of a "*pinout " or "*swap " line from pos, with "+" continuation
 // lines joined (the "+" dropped).
@@ -80,7 +59,7 @@ int SpiceDoc::ChainHead(const std::string& key) const
 int SpiceDoc::ParsePinoutLine(const std::string& line, const std::string& key)
 {
     std::string text = line;
-    const std::string name = PopToken(text);
+    const std::string name = PopPinoutToken(text);
     const int head = ChainHead(key);
     int last = -1, same = -1;
     for (int i = head, prev = -1; i >= 0 && i < static_cast<int>(packages.size()) && i > prev;
@@ -97,7 +76,7 @@ int SpiceDoc::ParsePinoutLine(const std::string& line, const std::string& key)
     c->first = head >= 0 ? head : index;
     c->gates.push_back(std::make_unique<Package>());
     Package* filling = c->gates.back().get();
-    for (std::string t = PopToken(text); !t.empty(); t = PopToken(text)) {
+    for (std::string t = PopPinoutToken(text); !t.empty(); t = PopPinoutToken(text)) {
         if (t == ";") {
             c->gates.push_back(std::make_unique<Package>());
             filling = c->gates.back().get();

@@ -127,6 +127,9 @@ public:
 
     // The view slots of the measurement trees shown (measurement_tree_slots.h).
     MeasureViewSlots measureViewSlots;
+    // Whether a board export has told that a part's section lies beyond its
+    // component's (told once while the library runs).
+    bool lostSectionTold = false;
 
 private:
     bool started_ = false;
