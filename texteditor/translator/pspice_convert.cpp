@@ -12,15 +12,14 @@ namespace texteditor {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: pspice_convert [-o OUTPUT] INPUT\n"
-    "Translates the PSpice netlist INPUT into the suite's SPICE dialect.\n"
-    "The translated netlist goes to OUTPUT (standard output when none is given),\n"
-    "the report of what was translated, dropped or refused to standard error.\n"
-    "  -o, --output FILE  write the translated netlist to FILE\n"
-    "  -h, --help         show this text\n"
-    "Exit codes: 0 translated, 1 stopped at a line it cannot translate,\n"
-    "2 usage or file errors.\n";
+constexpr const char* kUsage = "Usage: pspice_convert [-o OUTPUT] INPUT\n"
+                               "Translates the PSpice netlist INPUT into the suite's SPICE dialect.\n"
+                               "The translated netlist goes to OUTPUT (standard output when none is given),\n"
+                               "the report of what was translated, dropped or refused to standard error.\n"
+                               "  -o, --output FILE  write the translated netlist to FILE\n"
+                               "  -h, --help         show this text\n"
+                               "Exit codes: 0 translated, 1 stopped at a line it cannot translate,\n"
+                               "2 usage or file errors.\n";
 
 // The longest netlist read: far beyond any model library, small enough that
 // a stray device or image is refused before it is read.
@@ -120,12 +119,9 @@ private:
 const char* fateWord(StatementFate fate)
 {
     switch (fate) {
-    case StatementFate::Dropped:
-        return "dropped";
-    case StatementFate::NotTranslatedYet:
-        return "not translated yet";
-    case StatementFate::Refused:
-        return "refused";
+    case StatementFate::Dropped: return "dropped";
+    case StatementFate::NotTranslatedYet: return "not translated yet";
+    case StatementFate::Refused: return "refused";
     }
     return "";
 }
@@ -142,9 +138,8 @@ void writeReport(const TranslationReport& report, std::ostream& err)
             err << ": " << entry.text;
         err << "\n";
     }
-    err << "pspice_convert: " << report.statements << " statements: " << report.translated << " translated, "
-        << dropped << " dropped, " << notYet << " not translated yet, " << report.unsupportedItems.size()
-        << " ignored items";
+    err << "pspice_convert: " << report.statements << " statements: " << report.translated << " translated, " << dropped
+        << " dropped, " << notYet << " not translated yet, " << report.unsupportedItems.size() << " ignored items";
     if (!report.completed)
         err << "; stopped: " << report.stopMessage;
     err << "\n";

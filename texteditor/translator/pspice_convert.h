@@ -11,9 +11,9 @@ namespace texteditor {
 
 // Exit codes of pspice_convert.
 enum ConvertExitCode {
-    kConvertTranslated = 0,    // every statement handled
-    kConvertStopped = 1,       // stopped at a statement it cannot translate
-    kConvertUsageOrFile = 2,   // bad arguments, or a file that cannot be read or written
+    kConvertTranslated = 0,  // every statement handled
+    kConvertStopped = 1,     // stopped at a statement it cannot translate
+    kConvertUsageOrFile = 2, // bad arguments, or a file that cannot be read or written
 };
 
 // Runs the program with its arguments (without the program name).

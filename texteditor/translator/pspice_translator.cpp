@@ -61,8 +61,7 @@ PSpiceTranslator::Handler PSpiceTranslator::HandlerForLetter(char first) const
 {
     switch (first) {
     case '*':
-    case ';':
-        return &PSpiceTranslator::ConvertComment;
+    case ';': return &PSpiceTranslator::ConvertComment;
     case '.':
         return &PSpiceTranslator::ConvertOtherDotLine; // the dot table is asked first
     // The element lines whose conversion is not built yet are copied and
@@ -86,20 +85,15 @@ PSpiceTranslator::Handler PSpiceTranslator::HandlerForLetter(char first) const
     case 'S':
     case 'T':
     case 'W':
-    case 'X':
-        return &PSpiceTranslator::CopyNotTranslatedYet;
+    case 'X': return &PSpiceTranslator::CopyNotTranslatedYet;
     case 'A':
     case 'P':
-    case 'Y':
-        return &PSpiceTranslator::ReportNotSupported;
+    case 'Y': return &PSpiceTranslator::ReportNotSupported;
     case 'N':
     case 'O':
-    case 'U':
-        return &PSpiceTranslator::ReportDigital;
-    case 'Z':
-        return &PSpiceTranslator::ReportIgbt;
-    default:
-        return &PSpiceTranslator::DropLine;
+    case 'U': return &PSpiceTranslator::ReportDigital;
+    case 'Z': return &PSpiceTranslator::ReportIgbt;
+    default: return &PSpiceTranslator::DropLine;
     }
 }
 
@@ -165,8 +159,8 @@ bool PSpiceTranslator::TranslateStatements(StatementSource& source)
         }
         fateNoted_ = false;
         if (!TranslateStatement(line)) {
-            report_.entries.push_back({currentLine_, StatementFate::Refused,
-                                       out_.empty() ? std::string() : out_.back(), line});
+            report_.entries.push_back(
+                {currentLine_, StatementFate::Refused, out_.empty() ? std::string() : out_.back(), line});
             report_.stopMessage = report_.entries.back().reason;
             return false;
         }
@@ -273,18 +267,18 @@ std::string PSpiceTranslator::NewElementName(char letter)
 
 bool PSpiceTranslator::SupportsParameter(char letter, const std::string& token)
 {
-    static constexpr std::array kBipolar = {"CN=",     "D=",       "GAMMA=",        "ISS=",         "NL=",   "NS=",
-                                            "QCO=",    "QUASIMOD=", "RCO=",         "TRB1=",        "TRB2=", "TRC1=",
-                                            "TRC2=",   "TRE1=",    "TRE2=",         "TRM1=",        "TRM2=", "T_REL_GLOBAL=",
-                                            "T_REL_LOCAL=", "VG=", "VO=",           "XCJC2=",       "XCJS="};
-    static constexpr std::array kJfet = {"ALPHA=", "BETATCE=", "ISR=", "M=", "NR=", "T_REL_GLOBAL=", "T_REL_LOCAL=",
-                                         "VK=",    "VTOTC=",   "XTI="};
-    static constexpr std::array kGaAsFet = {"BETATCE=", "EG=",           "N=",           "RG=",   "TRD1=", "TRG1=",
-                                            "TRS1=",    "T_REL_GLOBAL=", "T_REL_LOCAL=", "VBI=",  "VTOTC=", "XTI=",
-                                            "M=",       "TAU=",          "VDELTA=",      "VMAX="};
-    static constexpr std::array kOptions = {"ACCT",   "EXPAND", "OPTS",    "ABSTOL=", "CHGTOL=", "DEFAD=", "DEFAS=",
-                                            "DEFL=",  "DEFW=",  "GMIN=",   "ITL1=",   "ITL2=",   "ITL4=",  "ITL5=",
-                                            "LIMPTS=", "NUMDGT=", "PIVREL=", "PIVTOL=", "RELTOL=", "TNOM=", "VNTOL="};
+    static constexpr std::array kBipolar = {
+        "CN=",          "D=",    "GAMMA=", "ISS=",   "NL=",   "NS=",   "QCO=",  "QUASIMOD=", "RCO=",
+        "TRB1=",        "TRB2=", "TRC1=",  "TRC2=",  "TRE1=", "TRE2=", "TRM1=", "TRM2=",     "T_REL_GLOBAL=",
+        "T_REL_LOCAL=", "VG=",   "VO=",    "XCJC2=", "XCJS="};
+    static constexpr std::array kJfet = {
+        "ALPHA=", "BETATCE=", "ISR=", "M=", "NR=", "T_REL_GLOBAL=", "T_REL_LOCAL=", "VK=", "VTOTC=", "XTI="};
+    static constexpr std::array kGaAsFet = {
+        "BETATCE=",     "EG=",  "N=",     "RG=",  "TRD1=", "TRG1=", "TRS1=",   "T_REL_GLOBAL=",
+        "T_REL_LOCAL=", "VBI=", "VTOTC=", "XTI=", "M=",    "TAU=",  "VDELTA=", "VMAX="};
+    static constexpr std::array kOptions = {
+        "ACCT",  "EXPAND", "OPTS",  "ABSTOL=", "CHGTOL=", "DEFAD=",  "DEFAS=",  "DEFL=",   "DEFW=", "GMIN=", "ITL1=",
+        "ITL2=", "ITL4=",  "ITL5=", "LIMPTS=", "NUMDGT=", "PIVREL=", "PIVTOL=", "RELTOL=", "TNOM=", "VNTOL="};
     auto beginsWithAny = [&token](const auto& names) {
         for (const char* name : names)
             if (BeginsWithNoCase(token, name))
@@ -292,16 +286,11 @@ bool PSpiceTranslator::SupportsParameter(char letter, const std::string& token)
         return false;
     };
     switch (letter) {
-    case 'Q':
-        return !beginsWithAny(kBipolar);
-    case 'J':
-        return !beginsWithAny(kJfet);
-    case 'B':
-        return !beginsWithAny(kGaAsFet);
-    case 'O':
-        return beginsWithAny(kOptions);
-    default:
-        return false;
+    case 'Q': return !beginsWithAny(kBipolar);
+    case 'J': return !beginsWithAny(kJfet);
+    case 'B': return !beginsWithAny(kGaAsFet);
+    case 'O': return beginsWithAny(kOptions);
+    default: return false;
     }
 }
 

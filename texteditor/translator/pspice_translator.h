@@ -153,8 +153,8 @@ private:
 
     TranslationReporter& reporter_;
     TranslationReport report_;
-    std::vector<std::string> out_;          // the target's lines while they are written
-    std::vector<std::string> subcktStack_;  // outermost first
+    std::vector<std::string> out_;         // the target's lines while they are written
+    std::vector<std::string> subcktStack_; // outermost first
     int nameCounter_ = 1;
     int elementNameCounter_ = 1;
     std::vector<std::string> unsupportedItems_;
@@ -166,9 +166,9 @@ private:
     std::string acSweep_;
     bool haveAcSweep_ = false;
     std::vector<LogicalLine> pendingNoise_;
-    int currentLine_ = 0;                   // last source line of the statement being handled
-    bool fateNoted_ = false;                // the handler noted what became of its statement
-    int expansionDepth_ = 0;                // nesting of function expansions
+    int currentLine_ = 0;    // last source line of the statement being handled
+    bool fateNoted_ = false; // the handler noted what became of its statement
+    int expansionDepth_ = 0; // nesting of function expansions
     bool expansionFailed_ = false;
 };
 

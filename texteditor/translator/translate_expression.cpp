@@ -224,8 +224,8 @@ bool rewriteThreeArgumentCalls(std::string& text, std::string_view name, Format 
         if (open == std::string::npos || !splitThreeArguments(text, open, arguments, close))
             return false;
         // The first argument as written after the name, without the "(".
-        std::string first = platform::trimmedLeft(text.substr(pos + name.size(), open - pos - name.size()), " ") +
-                            arguments[0];
+        std::string first =
+            platform::trimmedLeft(text.substr(pos + name.size(), open - pos - name.size()), " ") + arguments[0];
         first = platform::trimmedLeft(first, " ");
         text = text.substr(0, pos) + format(first, arguments[1], arguments[2]) + text.substr(close + 1);
         if (text.size() > kMaxExpressionLength)
@@ -345,7 +345,8 @@ std::string PSpiceTranslator::ExpandFunctionCalls(const std::string& text)
                 pending += "(";
             } else if (pending.empty()) {
                 result += "(";
-            } else if (pending == "V" || pending == "v" || pending.find_first_of(kCallDelimiters) != std::string::npos) {
+            } else if (pending == "V" || pending == "v" ||
+                       pending.find_first_of(kCallDelimiters) != std::string::npos) {
                 result += pending + "(";
                 pending.clear();
             } else {

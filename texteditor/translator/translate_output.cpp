@@ -130,10 +130,12 @@ bool PSpiceTranslator::ConvertWatch(const std::string& line)
             ++i;
             const std::size_t first = limits.find_first_not_of("( ");
             const std::size_t last = limits.find_last_not_of(") ");
-            limits = first == std::string::npos || last < first ? std::string() : limits.substr(first, last - first + 1);
+            limits =
+                first == std::string::npos || last < first ? std::string() : limits.substr(first, last - first + 1);
             const std::size_t comma = limits.find(',');
             const std::string low = platform::trimmed(limits.substr(0, comma), " ");
-            const std::string high = comma == std::string::npos ? std::string() : platform::trimmed(limits.substr(comma + 1), " ");
+            const std::string high =
+                comma == std::string::npos ? std::string() : platform::trimmed(limits.substr(comma + 1), " ");
             if (low.empty() || high.empty()) {
                 failed = true;
                 break;

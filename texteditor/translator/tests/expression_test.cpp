@@ -87,8 +87,7 @@ TEST(FunctionExpansion, InlinesDefinitions)
         {"body kept together beside a stronger operator", {".FUNC F(X) {X+1}"}, "2*F(a)", true, "2*(a+1)"},
         {"argument kept together", {".FUNC F(X) {X*2}"}, "F(a+b)", true, "((a+b)*2)"},
         {"single-word body needs no parentheses", {".FUNC K(X) {X}"}, "2*K(a)", true, "2*a"},
-        {"function calling a function", {".FUNC SQ(X) {X*X}", ".FUNC CU(X) {SQ(X)*X}"}, "CU(2)", true,
-         "((2*2)*2)"},
+        {"function calling a function", {".FUNC SQ(X) {X*X}", ".FUNC CU(X) {SQ(X)*X}"}, "CU(2)", true, "((2*2)*2)"},
         {"two parameters", {".FUNC F(A, B) {A-B}"}, "F(1,V(2))", true, "(1-V(2))"},
         {"blanks removed but around ? and :", {}, "a ? b : c", true, "a ? b : c"},
         {"blanks of a sum", {}, "V(1) + 2", true, "V(1)+2"},
@@ -98,7 +97,10 @@ TEST(FunctionExpansion, InlinesDefinitions)
         {"unclosed call", {".FUNC F(X) {X*2}"}, "F(1", true, ""},
         // Outside behavioural sources the calls of .FUNC functions are
         // inlined in place and the rest of the text keeps its form.
-        {"in place without expansion", {".FUNC F(X) {X+1}"}, ".PARAM A = {2*F(B)} ; c", false,
+        {"in place without expansion",
+         {".FUNC F(X) {X+1}"},
+         ".PARAM A = {2*F(B)} ; c",
+         false,
          ".PARAM A = {2*(B+1)} ; c"},
         {"other calls untouched without expansion", {".FUNC F(X) {X+1}"}, "sin(x) + F (2)", false, "sin(x) + (2+1)"},
     };

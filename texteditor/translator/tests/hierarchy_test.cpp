@@ -50,17 +50,26 @@ struct StopCase {
 TEST(FirstPass, StopsWithItsMessages)
 {
     static const std::vector<StopCase> kCases = {
-        {"ends without subckt", {"title", "R1 1 2 1", "+ 2", ".ENDS"}, ".ENDS without matching .SUBCKT in line 4",
-         "Syntax Error", 4},
+        {"ends without subckt",
+         {"title", "R1 1 2 1", "+ 2", ".ENDS"},
+         ".ENDS without matching .SUBCKT in line 4",
+         "Syntax Error",
+         4},
         {"subckts left open",
          {"title", ".SUBCKT OUTER 1", ".SUBCKT INNER 2", "R1 1 2 1"},
          "No .ENDS found for the following .SUBCKT statements:\r\nINNER\r\nOUTER",
          "Syntax Error",
          3},
-        {"function head without parenthesis", {"title", ".FUNC F A B"}, "Invalid function definition in line 2",
-         "Syntax Error", 2},
-        {"function body that cannot be converted", {"title", ".FUNC F(X) {LIMIT(X)}"}, ".FUNC F(X) {LIMIT(X)}",
-         "Syntax Error in Line 2", 2},
+        {"function head without parenthesis",
+         {"title", ".FUNC F A B"},
+         "Invalid function definition in line 2",
+         "Syntax Error",
+         2},
+        {"function body that cannot be converted",
+         {"title", ".FUNC F(X) {LIMIT(X)}"},
+         ".FUNC F(X) {LIMIT(X)}",
+         "Syntax Error in Line 2",
+         2},
         {"subckt header too short", {"title", ".SUBCKT X", ".ENDS"}, ".SUBCKT X", "Syntax Error in Line", 2},
     };
     for (const StopCase& c : kCases) {
@@ -82,8 +91,8 @@ TEST(FirstPass, NestedFunctionsAreStoredUnderTheirPath)
 {
     texteditor::CollectingReporter reporter;
     PSpiceTranslator translator(reporter);
-    texteditor::VectorStatementSource source({"t", ".SUBCKT Outer 1", ".SUBCKT Inner 2", ".FUNC sq(x) {x*x}",
-                                              ".ENDS", ".ENDS"});
+    texteditor::VectorStatementSource source(
+        {"t", ".SUBCKT Outer 1", ".SUBCKT Inner 2", ".FUNC sq(x) {x*x}", ".ENDS", ".ENDS"});
     texteditor::VectorTarget target;
     ASSERT_TRUE(translator.TranslateLines(source, target));
     EXPECT_EQ(translator.FunctionDefinitions().count("Outer:Inner:SQ"), 1u);

@@ -43,7 +43,10 @@ const std::vector<OutputCase>& outputCases()
          {"t", kHeader, ".PRINT/DGTLCHG Not Supported >> .PRINT/DGTLCHG TRAN D(1)"},
          {},
          "Not Supported"},
-        {"print without outputs", {".PRINT TRAN"}, {"t", kHeader, "Syntax Error >> .PRINT TRAN"}, {},
+        {"print without outputs",
+         {".PRINT TRAN"},
+         {"t", kHeader, "Syntax Error >> .PRINT TRAN"},
+         {},
          "Syntax Error in Line"},
         {"two prints collect twice",
          {".PRINT DC V(4,5)", ".PRINT AC VDB(4,5)"},
@@ -58,8 +61,7 @@ const std::vector<OutputCase>& outputCases()
          nullptr},
         {"watch of a differential with limits over blanks",
          {".WATCH TRAN V(2,3) ( 0, 1 )"},
-         {"t", kHeader, "*#SAVE V(2) V(3)", "*#ALIAS deltaV2_3 V(2)-V(3)", ".VIEW deltaV2_3 0 1",
-          ".PRINT deltaV2_3"},
+         {"t", kHeader, "*#SAVE V(2) V(3)", "*#ALIAS deltaV2_3 V(2)-V(3)", ".VIEW deltaV2_3 0 1", ".PRINT deltaV2_3"},
          {},
          nullptr},
         {"watch with an empty limit",
@@ -67,7 +69,10 @@ const std::vector<OutputCase>& outputCases()
          {"t", kHeader, "Syntax Error >> .WATCH DC V(1) (,5)"},
          {},
          "Syntax Error in Line"},
-        {"watch of a number", {".WATCH DC 5"}, {"t", kHeader, "Syntax Error >> .WATCH DC 5"}, {},
+        {"watch of a number",
+         {".WATCH DC 5"},
+         {"t", kHeader, "Syntax Error >> .WATCH DC 5"},
+         {},
          "Syntax Error in Line"},
         {"sensitivity",
          {".SENS V(5)", "R1 1 0 1k"},
@@ -122,7 +127,7 @@ TEST(OutputCommands, BlockGoesBeforeTheFirstStatement)
 {
     const translatortest::Translation translation =
         TranslateSource({"t", "* comment", "", ".PROBE V(1)", ".SENS V(1)", ".OP"});
-    const std::vector<std::string> expected = {"t",         kHeader,    "* comment", "",   "*#SAVE V(1) ",
+    const std::vector<std::string> expected = {"t",        kHeader,     "* comment", "",      "*#SAVE V(1) ",
                                                ".CONTROL", "SENS V(1)", "print all", ".ENDC", ".PROBE/CSDF",
                                                ".OP"};
     EXPECT_EQ(translation.lines, expected);
