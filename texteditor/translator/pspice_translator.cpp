@@ -19,6 +19,14 @@ constexpr const char* kUnsupportedHeading =
 
 } // namespace
 
+std::string ProposedTranslationName(const std::string& sourceTitle)
+{
+    const std::size_t dot = sourceTitle.find('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    return sourceTitle.substr(0, dot) + "-Simtrel" + sourceTitle.substr(dot);
+}
+
 const std::vector<PSpiceTranslator::DotCommand>& PSpiceTranslator::DotCommands()
 {
     // Tested in this order: a keyword that begins with an earlier one takes

@@ -41,6 +41,11 @@ struct TranslationReport {
     std::string stopMessage;                   // what stopped it, when it stopped
 };
 
+// The file name first offered for the translation of a document with this
+// title: "-Simtrel" before the first "." (amp.cir gives amp-Simtrel.cir); empty
+// when the title has no "." after its first character.
+std::string ProposedTranslationName(const std::string& sourceTitle);
+
 class PSpiceTranslator {
 public:
     explicit PSpiceTranslator(TranslationReporter& reporter) : reporter_(reporter) {}
