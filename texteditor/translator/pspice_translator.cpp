@@ -13,6 +13,8 @@ namespace texteditor {
 
 namespace {
 
+// The widest line of the translated text.
+constexpr std::size_t kLineWidth = 75;
 constexpr const char* kHeaderLine = "* Translated from PSpice to Simtrel format by Lexmo5.exe";
 constexpr const char* kUnsupportedHeading =
     "The following items were ignored, because they are not supported in Simtrel:";
@@ -109,6 +111,7 @@ void PSpiceTranslator::ClearTables()
 {
     report_ = {};
     out_.clear();
+    copiedVerbatim_.clear();
     subcktStack_.clear();
     unsupportedItems_.clear();
     directiveLines_.clear();
@@ -133,6 +136,9 @@ bool PSpiceTranslator::TranslateLines(StatementSource& source, TranslationTarget
         ReportPendingNoise();
         RunPostPasses();
         WriteUnsupportedItems();
+        // Long lines are cut last, so that the list is cut as well: its
+        // heading alone is wider than a line.
+        WrapLongLines(out_, kLineWidth);
     } else {
         subcktStack_.clear();
     }
@@ -195,8 +201,7 @@ bool PSpiceTranslator::RunPostPasses()
 {
     if (!controlLines_.empty() || !directiveLines_.empty())
         InsertControlBlock();
-    ConvertParameters(out_);
-    WrapLongLines(out_, 75);
+    ConvertParameters(out_, &copiedVerbatim_);
     return true;
 }
 
@@ -242,6 +247,7 @@ bool PSpiceTranslator::ReportUnsupported(const std::string& line, const char* me
 bool PSpiceTranslator::CopyNotTranslatedYet(const std::string& line)
 {
     Write(line);
+    copiedVerbatim_.back() = true;
     NoteFate(StatementFate::NotTranslatedYet, "copied unchanged: not translated yet");
     report_.entries.back().text = line;
     return true;

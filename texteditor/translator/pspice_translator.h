@@ -88,7 +88,9 @@ public:
 
     // The passes over the finished text, callable alone on a text of lines.
     void WrapLongLines(std::vector<std::string>& lines, std::size_t width) const;
-    void ConvertParameters(std::vector<std::string>& lines);
+    // Lines whose flag in copiedVerbatim is set (copied without translation)
+    // are left as they are.
+    void ConvertParameters(std::vector<std::string>& lines, const std::vector<bool>* copiedVerbatim = nullptr);
     std::string BraceParameterNames(const std::vector<std::string>& declaredKeys, const std::string& expression) const;
 
 private:
@@ -112,7 +114,11 @@ private:
     bool Refuse(const std::string& targetLine, const std::string& text, const std::string& caption);
     void NoteFate(StatementFate fate, const std::string& reason);
     void AddUnsupported(const std::string& item) { unsupportedItems_.push_back(item); }
-    void Write(const std::string& line) { out_.push_back(line); }
+    void Write(const std::string& line)
+    {
+        out_.push_back(line);
+        copiedVerbatim_.push_back(false);
+    }
 
     // First pass and hierarchy (translate_hierarchy.cpp).
     bool ScanSubcktsAndFunctions(StatementSource& source);
@@ -159,6 +165,7 @@ private:
     TranslationReporter& reporter_;
     TranslationReport report_;
     std::vector<std::string> out_;         // the target's lines while they are written
+    std::vector<bool> copiedVerbatim_;     // per line of out_: copied without translation
     std::vector<std::string> subcktStack_; // outermost first
     int nameCounter_ = 1;
     int elementNameCounter_ = 1;

@@ -6,6 +6,8 @@
 #include "platform/text.h"
 #include "texteditor/translator/translator_text.h"
 
+#include <algorithm>
+
 namespace texteditor {
 
 namespace {
@@ -218,7 +220,9 @@ void PSpiceTranslator::InsertControlBlock()
     while (at < out_.size() && (out_[at].empty() || out_[at].front() == '*'))
         ++at;
     // A text of comments only gets the block at its end rather than losing it.
-    out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(std::min(at, out_.size())), block.begin(), block.end());
+    at = std::min(at, out_.size());
+    out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+    copiedVerbatim_.insert(copiedVerbatim_.begin() + static_cast<std::ptrdiff_t>(at), block.size(), false);
 }
 
 } // namespace texteditor

@@ -23,7 +23,7 @@ const std::vector<AnalysisCase>& analysisCases()
         {"options without a supported one", {".OPTIONS NOECHO"}, {}, {"\"NOECHO\" in .OPTIONS"}, nullptr},
         {"options keep the supported ones",
          {".OPTIONS RELTOL=1E-4 NOPAGE"},
-         {".OPTIONS RELTOL=1E-4 "},
+         {".OPTIONS RELTOL=1E-4"}, // trimmed: the list of ignored items is cut
          {"\"NOPAGE\" in .OPTIONS"},
          nullptr},
         {"EXPAND becomes LIST", {".options expand gmin=1e-12"}, {".options LIST gmin=1e-12 "}, {}, nullptr},
@@ -53,7 +53,7 @@ const std::vector<AnalysisCase>& analysisCases()
          {},
          nullptr},
         {"sweep too short", {".DC V1 0 5"}, {"Syntax Error >> .DC V1 0 5"}, {}, "Syntax Error in Line"},
-        {"harmonics count dropped", {".FOUR 1K 9 V(5)"}, {".FOUR 1K V(5) "}, {"\"9\" in .FOUR"}, nullptr},
+        {"harmonics count dropped", {".FOUR 1K 9 V(5)"}, {".FOUR 1K V(5)"}, {"\"9\" in .FOUR"}, nullptr},
         {"fourier without count", {".FOUR 1K V(5) V(6)"}, {".FOUR 1K V(5) V(6) "}, {}, nullptr},
         {"fourier without output", {".FOUR 1K 9"}, {"Syntax Error >> .FOUR 1K 9"}, {}, "Syntax Error in Line"},
         {"transient options", {".TRAN/OP 1n 100n 0 1n SKIPBP"}, {".TRAN 1n 100n 0 1n UIC "}, {}, nullptr},

@@ -70,7 +70,7 @@ TEST(ConvertProgram, TranslatesToAFileOrStandardOutput)
     EXPECT_EQ(toStdout.exitCode, 0);
     EXPECT_EQ(toStdout.out, "Deck\n* Translated from PSpice to Simtrel format by Lexmo5.exe\n"
                             ".DC V1 0 1 0.5 ; sweep\nR1 1 0 1k\n.END\n"
-                            "* The following items were ignored, because they are not supported in Simtrel:\n"
+                            "* The following items were ignored, because they are not supported in\n* Simtrel:\n"
                             "* \"NOPAGE\" in .OPTIONS\n");
     // The report names what was not translated, with its line.
     EXPECT_NE(toStdout.err.find("line 4: not translated yet"), std::string::npos) << toStdout.err;

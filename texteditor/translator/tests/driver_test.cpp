@@ -62,18 +62,30 @@ TEST(Driver, DispatchesByFirstCharacterAndDotCommand)
         {"$ note", {}, nullptr, StatementFate::Dropped, true},
         {"A1 1 2 M", {"Not Supported >> A1 1 2 M"}, "Not Supported", StatementFate::Refused, true},
         {"p1 1 2", {"Not Supported >> p1 1 2"}, "Not Supported", StatementFate::Refused, true},
-        {"U1 1 2 NAND", {"Digital Parts Not Supported >> U1 1 2 NAND"}, "Digital Parts Not Supported",
-         StatementFate::Refused, true},
-        {"Z1 1 2 3 IGBT", {"IGBT Line Not Convertable >> Z1 1 2 3 IGBT"}, "IGBT Line Not Convertable",
-         StatementFate::Refused, true},
-        {".STEP PARAM X 1 2 1", {"Not Supported >> .STEP PARAM X 1 2 1"}, "Not Supported", StatementFate::Refused,
+        {"U1 1 2 NAND",
+         {"Digital Parts Not Supported >> U1 1 2 NAND"},
+         "Digital Parts Not Supported",
+         StatementFate::Refused,
+         true},
+        {"Z1 1 2 3 IGBT",
+         {"IGBT Line Not Convertable >> Z1 1 2 3 IGBT"},
+         "IGBT Line Not Convertable",
+         StatementFate::Refused,
+         true},
+        {".STEP PARAM X 1 2 1",
+         {"Not Supported >> .STEP PARAM X 1 2 1"},
+         "Not Supported",
+         StatementFate::Refused,
          true},
         {".stimulus s1 v1", {"Not Supported >> .stimulus s1 v1"}, "Not Supported", StatementFate::Refused, true},
         // .OPTION is not .OPTIONS: it takes the expression path.
         {".OPTION NOPAGE", {".OPTION NOPAGE"}, nullptr, StatementFate::Dropped, false},
         {".PLOT TRAN V(1)**2", {".PLOT TRAN V(1)^2"}, nullptr, StatementFate::Dropped, false},
-        {".PARAM X={LIMIT(1,2)}", {"Syntax Error >> .PARAM X={LIMIT(1,2)}"}, "Syntax Error in Line",
-         StatementFate::Refused, true},
+        {".PARAM X={LIMIT(1,2)}",
+         {"Syntax Error >> .PARAM X={LIMIT(1,2)}"},
+         "Syntax Error in Line",
+         StatementFate::Refused,
+         true},
         {".FUNC F(X) {X}", {}, nullptr, StatementFate::Dropped, true},
         // Lines whose translation is still to come are copied and listed.
         {"R1 1 2 1k", {"R1 1 2 1k"}, nullptr, StatementFate::NotTranslatedYet, true},
@@ -121,10 +133,11 @@ TEST(Driver, IgnoredItemsAreListedAndShownOnce)
     const translatortest::Translation translation =
         TranslateSource({"title", ".OPTIONS NOPAGE", ".OPTIONS NOPAGE", ".FOUR 1k 9 V(1)"});
     ASSERT_TRUE(translation.completed);
-    const std::vector<std::string> tail(translation.lines.end() - 4, translation.lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "* The following items were ignored, because they are not supported in Simtrel:",
-                        "* \"NOPAGE\" in .OPTIONS", "* \"NOPAGE\" in .OPTIONS", "* \"9\" in .FOUR"}));
+    // The heading is wider than a line and is cut as a comment.
+    const std::vector<std::string> tail(translation.lines.end() - 5, translation.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"* The following items were ignored, because they are not supported in",
+                                              "* Simtrel:", "* \"NOPAGE\" in .OPTIONS", "* \"NOPAGE\" in .OPTIONS",
+                                              "* \"9\" in .FOUR"}));
     ASSERT_EQ(translation.messages.size(), 1u);
     EXPECT_EQ(translation.messages[0].caption, "Unsupported Items");
     EXPECT_EQ(translation.messages[0].text,

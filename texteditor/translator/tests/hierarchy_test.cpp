@@ -8,6 +8,8 @@ namespace {
 using texteditor::PSpiceTranslator;
 using translatortest::TranslateSource;
 
+// With ignored items the text is trimmed at the ends of its lines (the list's
+// heading is cut).
 struct HeaderCase {
     const char* header;
     const char* converted;
@@ -20,10 +22,10 @@ TEST(SubcktHeaders, AreRewritten)
         {".SUBCKT AMP 1 2 3", ".SUBCKT AMP 1 2 3 ", {}},
         {".SUBCKT AMP (1 2) 3", ".SUBCKT AMP 1 2 3 ", {}},
         {".SUBCKT AMP 1 2 3 OPTIONAL: DGND=0 PARAMS: GAIN=10",
-         ".SUBCKT AMP 1 2 3 PARAMS: GAIN=10 ",
+         ".SUBCKT AMP 1 2 3 PARAMS: GAIN=10",
          {"\"OPTIONAL:\" nodes in AMP"}},
         {".SUBCKT AMP 1 2 PARAMS: GAIN={2*G}", ".SUBCKT AMP 1 2 {GAIN=2*G} ", {}},
-        {".SUBCKT AMP 1 2 TEXT: T=\"x\" PARAMS: A=1", ".SUBCKT AMP 1 2 ", {"\"TEXT:\" values in AMP"}},
+        {".SUBCKT AMP 1 2 TEXT: T=\"x\" PARAMS: A=1", ".SUBCKT AMP 1 2", {"\"TEXT:\" values in AMP"}},
     };
     for (const HeaderCase& c : kCases) {
         SCOPED_TRACE(c.header);

@@ -30,7 +30,8 @@ TEST(TranslatedDeckInNgspice, SweepNoiseAndTemperatureTakeEffect)
     std::string netlist;
     for (const std::string& line : translation.lines)
         netlist += line + "\n";
-    partstest::InsertControl(netlist, "run\nlet vend = dc1.v(2)[4]\nlet vnoise = noise2.onoise_total\nprint vend vnoise\n");
+    partstest::InsertControl(netlist,
+                             "run\nlet vend = dc1.v(2)[4]\nlet vnoise = noise2.onoise_total\nprint vend vnoise\n");
     const std::map<std::string, double> results = partstest::RunNgspice("divider", netlist);
     ASSERT_EQ(results.count("vend"), 1u);
     EXPECT_NEAR(results.at("vend"), 3.0, 1e-9);

@@ -23,7 +23,7 @@ const std::vector<OutputCase>& outputCases()
         {"probe alone", {".PROBE"}, {"t", kHeader, "*#SAVE all", ".PROBE/CSDF"}, {}, nullptr},
         {"probe with outputs",
          {".probe V(1) V(2,3) I(R1)"},
-         {"t", kHeader, "*#SAVE V(1) I(R1) ", ".probe/CSDF"},
+         {"t", kHeader, "*#SAVE V(1) I(R1)", ".probe/CSDF"},
          {"\"V(2,3)\" in .PROBE"},
          nullptr},
         {"probe already in CSDF", {".PROBE/CSDF V(1)"}, {"t", kHeader, "*#SAVE V(1) ", ".PROBE/CSDF"}, {}, nullptr},
@@ -109,8 +109,9 @@ TEST(OutputCommands, EachLineGivesItsTargetAndDirectives)
         const translatortest::Translation translation = TranslateSource(source);
         std::vector<std::string> lines = translation.lines;
         if (!c.ignored.empty()) {
-            ASSERT_GE(lines.size(), c.ignored.size() + 1);
-            lines.resize(lines.size() - c.ignored.size() - 1);
+            // The heading of the list takes two lines.
+            ASSERT_GE(lines.size(), c.ignored.size() + 2);
+            lines.resize(lines.size() - c.ignored.size() - 2);
         }
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(translation.report.unsupportedItems, c.ignored);
