@@ -34,17 +34,17 @@ const std::vector<PSpiceTranslator::DotCommand>& PSpiceTranslator::DotCommands()
     // Tested in this order: a keyword that begins with an earlier one takes
     // the earlier one's handler (".INCLUDE" is an ".INC" line).
     static const std::vector<DotCommand> kCommands = {
-        {".MODEL", &PSpiceTranslator::CopyNotTranslatedYet},
+        {".MODEL", &PSpiceTranslator::ConvertModel},
         {".SUBCKT", &PSpiceTranslator::ConvertSubckt},
         {".ENDS", &PSpiceTranslator::ConvertEnds},
         {".AC", &PSpiceTranslator::ConvertAC},
         {".DC", &PSpiceTranslator::ConvertDC},
         {".FOUR", &PSpiceTranslator::ConvertFour},
         {".FUNC", &PSpiceTranslator::ConvertFunc},
-        {".IC", &PSpiceTranslator::CopyNotTranslatedYet},
+        {".IC", &PSpiceTranslator::ConvertInitialConditions},
         {".INC", &PSpiceTranslator::ConvertInclude},
         {".LIB", &PSpiceTranslator::ConvertInclude},
-        {".NODESET", &PSpiceTranslator::CopyNotTranslatedYet},
+        {".NODESET", &PSpiceTranslator::ConvertInitialConditions},
         {".NOISE", &PSpiceTranslator::ConvertNoise},
         {".OPTIONS", &PSpiceTranslator::ConvertOptions},
         {".PRINT", &PSpiceTranslator::ConvertPrint},
@@ -114,6 +114,7 @@ void PSpiceTranslator::ClearTables()
     copiedVerbatim_.clear();
     subcktStack_.clear();
     unsupportedItems_.clear();
+    modelInfo_.clear();
     directiveLines_.clear();
     controlLines_.clear();
     acSweep_.clear();

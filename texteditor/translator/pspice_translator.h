@@ -81,6 +81,12 @@ public:
     enum class FunctionDefinition { Stored, InvalidHead, InvalidBody };
     FunctionDefinition DefineFunction(const std::string& funcLine);
 
+    // What a .MODEL left for the element lines that use the model, under the
+    // model name qualified by the open subcircuits; the lookup tries the
+    // innermost enclosing subcircuit first.
+    void SetModelInfo(const std::string& name, const std::string& text);
+    bool LookupModelInfo(const std::string& name, std::string& text) const;
+
     // The open subcircuits, each followed by ":", outermost first.
     std::string SubcktPath() const;
     void OpenSubckt(const std::string& name) { subcktStack_.push_back(name); }
@@ -139,6 +145,13 @@ private:
     bool ConvertComment(const std::string& line);
     void ReportPendingNoise();
 
+    // .MODEL, .IC and .NODESET (translate_model.cpp).
+    struct ModelReading;
+    bool ConvertModel(const std::string& line);
+    bool ModelParameter(ModelReading& model, const std::string& parameter, const std::string& line, bool& stop);
+    void ResistorModelParameter(ModelReading& model, const std::string& parameter);
+    bool ConvertInitialConditions(const std::string& line);
+
     // Output commands and the directive block (translate_output.cpp).
     bool ConvertPrint(const std::string& line);
     bool ConvertProbe(const std::string& line);
@@ -173,6 +186,7 @@ private:
     std::vector<std::string> directiveLines_;
     std::vector<std::string> controlLines_;
     std::unordered_map<std::string, std::string> functions_;
+    std::unordered_map<std::string, std::string> modelInfo_;
     // The .AC sweep seen so far (empty: none), and the .NOISE lines waiting
     // for one, with their line numbers.
     std::string acSweep_;

@@ -43,8 +43,8 @@ std::string diodeModel(CorpusRandom& random, int n)
 std::vector<std::string> bjtModel(CorpusRandom& random, int n)
 {
     return {"* Q" + std::to_string(n) + " small-signal transistor",
-            ".MODEL Q" + std::to_string(n) + (random.Below(2) ? " NPN" : " PNP") + "(IS=" +
-                random.Value(kSmall, kSmallCount) + " BF=" + random.Value(kSmall, kSmallCount),
+            ".MODEL Q" + std::to_string(n) + (random.Below(2) ? " NPN" : " PNP") +
+                "(IS=" + random.Value(kSmall, kSmallCount) + " BF=" + random.Value(kSmall, kSmallCount),
             "+ VAF=100 IKF=0.3 ISE=1e-13 NE=1.5 BR=4 NR=1 VAR=24 IKR=0.1 ; forward",
             "+ RB=10 RC=1 RE=0.1 CJE=25p VJE=0.75 MJE=0.33 TF=400p XTF=3 VTF=4 ITF=0.4",
             "+ TRB1=0.001 XTB=1.5 EG=1.11 XTI=3 QCO=1e-12 T_MEASURED=25)"};
@@ -96,8 +96,7 @@ std::vector<std::string> opampMacro(CorpusRandom& random, int n)
 
 std::vector<std::string> analysisDeck(CorpusRandom& random, int n)
 {
-    std::vector<std::string> deck = {"Test deck " + std::to_string(n), "V1 1 0 DC 1 AC 1", "R1 1 2 1k",
-                                     "C1 2 0 1n"};
+    std::vector<std::string> deck = {"Test deck " + std::to_string(n), "V1 1 0 DC 1 AC 1", "R1 1 2 1k", "C1 2 0 1n"};
     const std::vector<std::string> statements = {
         ".TRAN/OP 1u 1m 0 1u SKIPBP",
         ".AC DEC 10 1 1MEG ; sweep",
@@ -126,11 +125,11 @@ std::vector<std::string> analysisDeck(CorpusRandom& random, int n)
 // Decks that stop: one line the suite cannot take among valid ones.
 std::vector<std::string> stoppingDeck(CorpusRandom& random, int n)
 {
-    static const char* const kStops[] = {"A1 1 2 MODEL",       "U1 DIGITAL NAND",    ".STEP PARAM X 1 2 1",
-                                         ".DC TEMP 0 100 10",  ".DC DEC V1 1 10 5",  ".LIB nom.lib TT",
+    static const char* const kStops[] = {"A1 1 2 MODEL",        "U1 DIGITAL NAND",   ".STEP PARAM X 1 2 1",
+                                         ".DC TEMP 0 100 10",   ".DC DEC V1 1 10 5", ".LIB nom.lib TT",
                                          ".PRINT/DGTLCHG D(1)", ".WATCH DC 5",       ".TEXT A=|B|",
-                                         ".PARAM X={IF(1,2)}", ".FUNC F A B",        ".ENDS",
-                                         ".SUBCKT X",          "Z1 1 2 3 IGBT",      ".TRAN 1n"};
+                                         ".PARAM X={IF(1,2)}",  ".FUNC F A B",       ".ENDS",
+                                         ".SUBCKT X",           "Z1 1 2 3 IGBT",     ".TRAN 1n"};
     std::vector<std::string> deck = {"Stopping deck " + std::to_string(n), ".OP", "R1 1 0 1k"};
     deck.push_back(kStops[random.Below(sizeof(kStops) / sizeof(kStops[0]))]);
     deck.push_back(".END");
