@@ -109,7 +109,7 @@ public:
             if (c == '\n')
                 shown += "  ";
         }
-        err_ << caption << ": " << shown << "\n";
+        err_ << caption + ": " + shown + "\n";
     }
 
 private:
@@ -126,23 +126,29 @@ const char* fateWord(StatementFate fate)
     return "";
 }
 
+// The report is built whole and written at once: the error stream is
+// unbuffered, and a library of models can list thousands of lines.
 void writeReport(const TranslationReport& report, std::ostream& err)
 {
     int dropped = 0;
     int notYet = 0;
+    std::string text;
     for (const ReportEntry& entry : report.entries) {
         dropped += entry.fate == StatementFate::Dropped;
         notYet += entry.fate == StatementFate::NotTranslatedYet;
-        err << "line " << entry.lineNumber << ": " << fateWord(entry.fate) << ": " << entry.reason;
+        text += "line " + std::to_string(entry.lineNumber) + ": " + fateWord(entry.fate) + ": " + entry.reason;
         if (!entry.text.empty() && entry.text != entry.reason)
-            err << ": " << entry.text;
-        err << "\n";
+            text += ": " + entry.text;
+        text += '\n';
     }
-    err << "pspice_convert: " << report.statements << " statements: " << report.translated << " translated, " << dropped
-        << " dropped, " << notYet << " not translated yet, " << report.unsupportedItems.size() << " ignored items";
+    text += "pspice_convert: " + std::to_string(report.statements) +
+            " statements: " + std::to_string(report.translated) + " translated, " + std::to_string(dropped) +
+            " dropped, " + std::to_string(notYet) + " not translated yet, " +
+            std::to_string(report.unsupportedItems.size()) + " ignored items";
     if (!report.completed)
-        err << "; stopped: " << report.stopMessage;
-    err << "\n";
+        text += "; stopped: " + report.stopMessage;
+    text += '\n';
+    err << text;
 }
 
 } // namespace

@@ -25,8 +25,7 @@ bool isSeparatorItem(const std::string& item)
 bool isCompleteParameter(const std::string& item)
 {
     const std::size_t equals = item.find('=');
-    return equals != std::string::npos && equals > 0 &&
-           item.find_first_not_of(" \t", equals + 1) != std::string::npos;
+    return equals != std::string::npos && equals > 0 && item.find_first_not_of(" \t", equals + 1) != std::string::npos;
 }
 
 // A ")" that closes nothing in the parameter is the model's own and goes.
@@ -160,9 +159,9 @@ bool PSpiceTranslator::ConvertModel(const std::string& line)
         Write(parts.comment.empty() ? model.modelLine : model.modelLine + parts.comment);
     SetModelInfo(model.name, model.instanceText.empty() ? std::string("empty") : model.instanceText);
     if (!model.instanceText.empty()) {
-        NoteFate(StatementFate::NotTranslatedYet,
-                 "model parameters for the element lines (" + platform::trimmedRight(model.instanceText, " ") +
-                     ") wait for the element lines' translation");
+        NoteFate(StatementFate::NotTranslatedYet, "model parameters for the element lines (" +
+                                                      platform::trimmedRight(model.instanceText, " ") +
+                                                      ") wait for the element lines' translation");
         report_.entries.back().text = line;
     }
     return true;
@@ -194,7 +193,7 @@ bool PSpiceTranslator::ModelParameter(ModelReading& model, const std::string& pa
         unsupported();
     } else if ((type == "NMOS" || type == "PMOS") && begins("LEVEL=")) {
         const int level = std::atoi(value.c_str());
-        AppendToken(model.modelLine, level == 5 ? std::string("LEVEL=9")
+        AppendToken(model.modelLine, level == 5                 ? std::string("LEVEL=9")
                                      : level == 6 || level == 7 ? std::string("LEVEL=7")
                                                                 : parameter);
     } else if (type == "RES") {
