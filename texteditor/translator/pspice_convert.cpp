@@ -136,7 +136,9 @@ void writeReport(const TranslationReport& report, std::ostream& err)
     for (const ReportEntry& entry : report.entries) {
         dropped += entry.fate == StatementFate::Dropped;
         notYet += entry.fate == StatementFate::NotTranslatedYet;
-        text += "line " + std::to_string(entry.lineNumber) + ": " + fateWord(entry.fate) + ": " + entry.reason;
+        text += "line " + std::to_string(entry.lineNumber) + ": " + fateWord(entry.fate);
+        if (!entry.reason.empty())
+            text += ": " + entry.reason;
         if (!entry.text.empty() && entry.text != entry.reason)
             text += ": " + entry.text;
         text += '\n';

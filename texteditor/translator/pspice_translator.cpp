@@ -249,7 +249,8 @@ bool PSpiceTranslator::CopyNotTranslatedYet(const std::string& line)
 {
     Write(line);
     copiedVerbatim_.back() = true;
-    NoteFate(StatementFate::NotTranslatedYet, "copied unchanged: not translated yet");
+    // The fate says it all: no reason text for the commonest entry.
+    NoteFate(StatementFate::NotTranslatedYet, {});
     report_.entries.back().text = line;
     return true;
 }

@@ -91,19 +91,19 @@ void PSpiceTranslator::WrapLongLines(std::vector<std::string>& lines, std::size_
     std::vector<std::string> wrapped;
     wrapped.reserve(lines.size() + lines.size() / 8);
     bool inControl = false;
-    for (const std::string& original : lines) {
-        const std::string line = platform::trimmedRight(original, " \t");
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(" \t") + 1);
         if (BeginsWithNoCase(line, ".CONTROL"))
             inControl = true;
         else if (BeginsWithNoCase(line, ".ENDC"))
             inControl = false;
         const LineKind kind = kindOf(line, inControl);
         if (line.size() <= width || kind == LineKind::Whole)
-            wrapped.push_back(line);
+            wrapped.push_back(std::move(line));
         else if (kind == LineKind::SaveList)
             splitSaveList(line, width, wrapped);
         else
-            cutLine(line, width, kind == LineKind::Comment, wrapped);
+            cutLine(std::move(line), width, kind == LineKind::Comment, wrapped);
     }
     lines.swap(wrapped);
 }
