@@ -29,12 +29,8 @@ std::vector<std::string> GeneratedNetlist(int lineCount)
         case 2:
             lines.push_back("E" + i + " " + i + " 0 VALUE={CLIP(SQ(V(" + i + ",0))*1k,-10,10)+LOG(1+V(" + i + "))}");
             break;
-        case 3:
-            lines.push_back(".PARAM P" + i + "={" + i + "*2**3+SQ(2)}");
-            break;
-        case 4:
-            lines.push_back("R" + i + " " + i + " 0 1k");
-            break;
+        case 3: lines.push_back(".PARAM P" + i + "={" + i + "*2**3+SQ(2)}"); break;
+        case 4: lines.push_back("R" + i + " " + i + " 0 1k"); break;
         default:
             lines.push_back("* a comment that runs past the width of a line, as vendors' headers do, "
                             "with more words");

@@ -178,8 +178,11 @@ int RunPspiceConvert(const std::vector<std::string>& args, std::ostream& out, st
     PSpiceTranslator translator(reporter);
     const bool translated = translator.TranslateLines(source, target);
     std::string text;
-    for (const std::string& line : target.lines)
-        text += line + "\n";
+    for (std::string& line : target.lines) {
+        text += line;
+        text += '\n';
+        std::string().swap(line);
+    }
     if (options.output.empty()) {
         out << text;
     } else {

@@ -149,6 +149,9 @@ bool PSpiceTranslator::TranslateLines(StatementSource& source, TranslationTarget
         report_.unsupportedItems = unsupportedItems_;
     for (const std::string& line : out_)
         target.AddTextLine(line);
+    // The target holds the text now; the working copy goes.
+    std::vector<std::string>().swap(out_);
+    std::vector<bool>().swap(copiedVerbatim_);
     return result;
 }
 
