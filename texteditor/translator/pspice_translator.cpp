@@ -201,12 +201,14 @@ bool PSpiceTranslator::TranslateStatement(const std::string& line)
     return (this->*HandlerForLetter(first))(line);
 }
 
-bool PSpiceTranslator::RunPostPasses()
+// The passes over the finished text. The passes that complete element lines
+// from their models come here, between the block and the parameters, with
+// the element lines' translation.
+void PSpiceTranslator::RunPostPasses()
 {
     if (!controlLines_.empty() || !directiveLines_.empty())
         InsertControlBlock();
     ConvertParameters(out_, &copiedVerbatim_);
-    return true;
 }
 
 void PSpiceTranslator::WriteUnsupportedItems()

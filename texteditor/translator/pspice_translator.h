@@ -111,7 +111,7 @@ private:
     void ClearTables();
     bool TranslateStatements(StatementSource& source);
     bool TranslateStatement(const std::string& line);
-    bool RunPostPasses();
+    void RunPostPasses();
     void WriteUnsupportedItems();
 
     // Report helpers. Each failing one writes its target line, shows the
