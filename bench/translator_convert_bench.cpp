@@ -1,0 +1,89 @@
+// The PSpice translator over a generated 100,000-line netlist (models with
+// continuation lines, behavioural sources calling .FUNC functions,
+// parameters, long comments), beside the reading of the same netlist's
+// statements alone, the floor under any translation. Both report lines per
+// second.
+#include "texteditor/translator/pspice_translator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> GeneratedNetlist(int lineCount)
+{
+    std::vector<std::string> lines = {"Generated netlist", ".FUNC SQ(X) {X*X}", ".FUNC CLIP(X,L,H) {LIMIT(X,L,H)}"};
+    for (int n = 1; static_cast<int>(lines.size()) < lineCount; ++n) {
+        const std::string i = std::to_string(n);
+        switch (n % 6) {
+        case 0:
+            lines.push_back(".MODEL D" + i + " D(IS=1e-14 RS=" + std::to_string(n % 10 + 1) +
+                            " N=1.05 TT=5n CJO=2p M=0.33 VJ=0.7 BV=100 IBV=10u TIKF=0.1)");
+            break;
+        case 1:
+            lines.push_back(".MODEL Q" + i + " NPN(IS=1e-15 BF=100 VAF=80 IKF=0.3 ISE=1e-13 NE=1.5 BR=4");
+            lines.push_back("+ RB=10 RC=1 RE=0.1 CJE=25p VJE=0.75 MJE=0.33 TF=400p XTF=3 VTF=4 TRB1=0.001)");
+            break;
+        case 2:
+            lines.push_back("E" + i + " " + i + " 0 VALUE={CLIP(SQ(V(" + i + ",0))*1k,-10,10)+LOG(1+V(" + i + "))}");
+            break;
+        case 3: lines.push_back(".PARAM P" + i + "={" + i + "*2**3+SQ(2)}"); break;
+        case 4: lines.push_back("R" + i + " " + i + " 0 1k"); break;
+        default:
+            lines.push_back("* a comment that runs past the width of a line, as vendors' headers do, "
+                            "with more words");
+            break;
+        }
+    }
+    lines.emplace_back(".END");
+    return lines;
+}
+
+class SilentReporter : public texteditor::TranslationReporter {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+};
+
+class CountingTarget : public texteditor::TranslationTarget {
+public:
+    void AddTextLine(const std::string& text) override { bytes += text.size() + 1; }
+    std::size_t bytes = 0;
+};
+
+void BM_TranslateNetlist(benchmark::State& state)
+{
+    const std::vector<std::string> lines = GeneratedNetlist(100000);
+    texteditor::VectorStatementSource source(lines);
+    SilentReporter reporter;
+    for (auto _ : state) {
+        texteditor::PSpiceTranslator translator(reporter);
+        CountingTarget target;
+        benchmark::DoNotOptimize(translator.TranslateLines(source, target));
+        benchmark::DoNotOptimize(target.bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_TranslateNetlist)->Unit(benchmark::kMillisecond);
+
+// The reference: the same statements read and joined, nothing translated.
+void BM_ReadStatementsOnly(benchmark::State& state)
+{
+    const std::vector<std::string> lines = GeneratedNetlist(100000);
+    texteditor::VectorStatementSource source(lines);
+    for (auto _ : state) {
+        source.Rewind();
+        texteditor::LogicalLine line;
+        std::size_t bytes = 0;
+        while (source.NextStatement(line))
+            bytes += line.text.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(BM_ReadStatementsOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

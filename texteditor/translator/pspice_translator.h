@@ -1,0 +1,201 @@
+// PSpiceTranslator: turns a netlist written for PSpice into the suite's own
+// SPICE dialect. One call of TranslateLines reads the source's statements,
+// hands each to the handler its first character (or dot command) selects,
+// runs the passes over the finished text (directive block, parameters, line
+// wrapping) and gives every translated line to the target. What the suite
+// cannot take is listed at the end of the text and shown through the
+// reporter; a line that cannot be translated at all stops the translation
+// with an error line (most often "Syntax Error >> <line>") as the target's
+// last line.
+#pragma once
+
+#include "texteditor/translator/translation_io.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace texteditor {
+
+// What became of a source statement that was not translated as written.
+enum class StatementFate {
+    Dropped,          // left out of the target on purpose (the reason says why)
+    NotTranslatedYet, // copied unchanged: its kind has no translation here yet
+    Refused,          // the translation stopped at it
+};
+
+struct ReportEntry {
+    int lineNumber = 0; // the last source line the statement took, from 1
+    StatementFate fate = StatementFate::Dropped;
+    std::string reason;
+    std::string text;
+};
+
+// The account of one translation.
+struct TranslationReport {
+    int statements = 0; // non-empty logical lines handled
+    int translated = 0; // of them, translated (or carried over unchanged as valid)
+    std::vector<ReportEntry> entries;
+    std::vector<std::string> unsupportedItems; // ignored parts of translated statements
+    bool completed = false;                    // false: the translation stopped
+    std::string stopMessage;                   // what stopped it, when it stopped
+};
+
+// The file name first offered for the translation of a document with this
+// title: "-Simtrel" before the first "." (amp.cir gives amp-Simtrel.cir); empty
+// when the title has no "." after its first character.
+std::string ProposedTranslationName(const std::string& sourceTitle);
+
+class PSpiceTranslator {
+public:
+    explicit PSpiceTranslator(TranslationReporter& reporter) : reporter_(reporter) {}
+
+    // Translates the whole source into the target. True when every statement
+    // was handled; false when a statement stopped the translation (the
+    // target then ends with the error line written for it).
+    bool TranslateLines(StatementSource& source, TranslationTarget& target);
+    const TranslationReport& Report() const { return report_; }
+
+    // Rewrites the PSpice expressions of a text into the suite's form (see
+    // translate_expression.cpp). With expand, every call of a function
+    // defined by .FUNC and every other call is rewritten as a behavioural
+    // source needs it; without, only calls of .FUNC functions are inlined.
+    // Empty when the text cannot be converted; kNoSupport when it uses a
+    // function the simulator lacks.
+    std::string ConvertExpression(std::string text, bool expand);
+    static constexpr const char* kNoSupport = "***NO_SUPPORT***";
+
+    // Generated names, numbered from 1 in every translation.
+    std::string NewName();
+    std::string NewElementName(char letter);
+
+    // Whether a model parameter (Q, J, B) or an option (O) is one the suite
+    // takes.
+    static bool SupportsParameter(char letter, const std::string& token);
+
+    // The .FUNC definitions the first pass found: qualified upper-case name to
+    // "<count>\t<arg>\t...<body>".
+    const std::unordered_map<std::string, std::string>& FunctionDefinitions() const { return functions_; }
+    // Parses a .FUNC line and stores its definition under the open
+    // subcircuits' path, as the first pass does.
+    enum class FunctionDefinition { Stored, InvalidHead, InvalidBody };
+    FunctionDefinition DefineFunction(const std::string& funcLine);
+
+    // What a .MODEL left for the element lines that use the model, under the
+    // model name qualified by the open subcircuits; the lookup tries the
+    // innermost enclosing subcircuit first.
+    void SetModelInfo(const std::string& name, const std::string& text);
+    bool LookupModelInfo(const std::string& name, std::string& text) const;
+
+    // The open subcircuits, each followed by ":", outermost first.
+    std::string SubcktPath() const;
+    void OpenSubckt(const std::string& name) { subcktStack_.push_back(name); }
+    void CloseSubckt();
+
+    // The passes over the finished text, callable alone on a text of lines.
+    void WrapLongLines(std::vector<std::string>& lines, std::size_t width) const;
+    // Lines whose flag in copiedVerbatim is set (copied without translation)
+    // are left as they are.
+    void ConvertParameters(std::vector<std::string>& lines, const std::vector<bool>* copiedVerbatim = nullptr);
+    std::string BraceParameterNames(const std::vector<std::string>& declaredKeys, const std::string& expression) const;
+
+private:
+    using Handler = bool (PSpiceTranslator::*)(const std::string& line);
+    struct DotCommand {
+        const char* keyword;
+        Handler handler;
+    };
+    static const std::vector<DotCommand>& DotCommands();
+    Handler HandlerForLetter(char first) const;
+
+    void ClearTables();
+    bool TranslateStatements(StatementSource& source);
+    bool TranslateStatement(const std::string& line);
+    void RunPostPasses();
+    void WriteUnsupportedItems();
+
+    // Report helpers. Each failing one writes its target line, shows the
+    // message and returns false.
+    bool SyntaxError(const std::string& line);
+    bool Refuse(const std::string& targetLine, const std::string& text, const std::string& caption);
+    void NoteFate(StatementFate fate, const std::string& reason);
+    void AddUnsupported(const std::string& item) { unsupportedItems_.push_back(item); }
+    void Write(const std::string& line)
+    {
+        out_.push_back(line);
+        copiedVerbatim_.push_back(false);
+    }
+
+    // First pass and hierarchy (translate_hierarchy.cpp).
+    bool ScanSubcktsAndFunctions(StatementSource& source);
+    bool ConvertSubckt(const std::string& line);
+    bool ConvertEnds(const std::string& line);
+    bool ConvertFunc(const std::string& line);
+    std::string ParameterToken(const std::string& token, std::vector<std::string>& declaredKeys, bool& changed) const;
+
+    // Analysis, option, include and comment lines (translate_analysis.cpp).
+    bool ConvertAC(const std::string& line);
+    bool ConvertNoise(const std::string& line);
+    bool ConvertDC(const std::string& line);
+    bool ConvertFour(const std::string& line);
+    bool ConvertTemp(const std::string& line);
+    bool ConvertTran(const std::string& line);
+    bool ConvertOptions(const std::string& line);
+    bool ConvertInclude(const std::string& line);
+    bool ConvertComment(const std::string& line);
+    void ReportPendingNoise();
+
+    // .MODEL, .IC and .NODESET (translate_model.cpp).
+    struct ModelReading;
+    bool ConvertModel(const std::string& line);
+    bool ModelParameter(ModelReading& model, const std::string& parameter, const std::string& line, bool& stop);
+    void ResistorModelParameter(ModelReading& model, const std::string& parameter);
+    bool ConvertInitialConditions(const std::string& line);
+
+    // Output commands and the directive block (translate_output.cpp).
+    bool ConvertPrint(const std::string& line);
+    bool ConvertProbe(const std::string& line);
+    bool ConvertWatch(const std::string& line);
+    bool ConvertSens(const std::string& line);
+    bool ConvertText(const std::string& line);
+    void InsertControlBlock();
+
+    // Lines that have no translation of their own.
+    bool ConvertOtherDotLine(const std::string& line);
+    bool ReportUnsupported(const std::string& line, const char* message);
+    bool ReportNotSupported(const std::string& line) { return ReportUnsupported(line, nullptr); }
+    bool ReportDigital(const std::string& line) { return ReportUnsupported(line, "Digital Parts Not Supported"); }
+    bool ReportIgbt(const std::string& line) { return ReportUnsupported(line, "IGBT Line Not Convertable"); }
+    bool CopyNotTranslatedYet(const std::string& line);
+    bool DropLine(const std::string& line);
+
+    // Expressions (translate_expression.cpp).
+    std::string ExpandFunctionCalls(const std::string& text);
+    std::string ExpandFunctionCall(const std::string& name, std::vector<std::string> arguments);
+    std::string ExpandDefinedCalls(const std::string& text);
+    const std::string* FindFunction(const std::string& upperName) const;
+
+    TranslationReporter& reporter_;
+    TranslationReport report_;
+    std::vector<std::string> out_;         // the target's lines while they are written
+    std::vector<bool> copiedVerbatim_;     // per line of out_: copied without translation
+    std::vector<std::string> subcktStack_; // outermost first
+    int nameCounter_ = 1;
+    int elementNameCounter_ = 1;
+    std::vector<std::string> unsupportedItems_;
+    std::vector<std::string> directiveLines_;
+    std::vector<std::string> controlLines_;
+    std::unordered_map<std::string, std::string> functions_;
+    std::unordered_map<std::string, std::string> modelInfo_;
+    // The .AC sweep seen so far (empty: none), and the .NOISE lines waiting
+    // for one, with their line numbers.
+    std::string acSweep_;
+    bool haveAcSweep_ = false;
+    std::vector<LogicalLine> pendingNoise_;
+    int currentLine_ = 0;    // last source line of the statement being handled
+    bool fateNoted_ = false; // the handler noted what became of its statement
+    int expansionDepth_ = 0; // nesting of function expansions
+    bool expansionFailed_ = false;
+};
+
+} // namespace texteditor

@@ -1,0 +1,216 @@
+// A corpus of PSpice models, subcircuits and decks in the forms vendors
+// publish, made here from templates: each translates without a crash, the
+// same way twice, within the line width, and accounts for every statement;
+// a stop ends in an error line. A hand-written macro model is compared with
+// its reviewed translation.
+#include "texteditor/translator/tests/translate_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+
+namespace {
+
+// A small deterministic generator, so that the corpus is the same in every run.
+class CorpusRandom {
+public:
+    explicit CorpusRandom(std::uint32_t seed) : state_(seed) {}
+    std::uint32_t Next()
+    {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+    std::string Value(const char* const* choices, int count) { return choices[Below(count)]; }
+
+private:
+    std::uint32_t state_;
+};
+
+constexpr const char* kSmall[] = {"1e-14", "2.5E-15", "10f", "1.2n", "3.3p", "0.5", "1.5", "47", "100", "1MEG"};
+constexpr int kSmallCount = sizeof(kSmall) / sizeof(kSmall[0]);
+
+std::string diodeModel(CorpusRandom& random, int n)
+{
+    return ".MODEL D" + std::to_string(n) + " D(IS=" + random.Value(kSmall, kSmallCount) +
+           " RS=" + random.Value(kSmall, kSmallCount) + " N=1.05 TT=5n CJO=" + random.Value(kSmall, kSmallCount) +
+           " M=0.33 VJ=0.7 BV=100 IBV=10u" + (random.Below(2) ? " TIKF=0.1" : "") + ")";
+}
+
+// A bipolar model spread over continuation lines, as data sheets print them.
+std::vector<std::string> bjtModel(CorpusRandom& random, int n)
+{
+    return {"* Q" + std::to_string(n) + " small-signal transistor",
+            ".MODEL Q" + std::to_string(n) + (random.Below(2) ? " NPN" : " PNP") +
+                "(IS=" + random.Value(kSmall, kSmallCount) + " BF=" + random.Value(kSmall, kSmallCount),
+            "+ VAF=100 IKF=0.3 ISE=1e-13 NE=1.5 BR=4 NR=1 VAR=24 IKR=0.1 ; forward",
+            "+ RB=10 RC=1 RE=0.1 CJE=25p VJE=0.75 MJE=0.33 TF=400p XTF=3 VTF=4 ITF=0.4",
+            "+ TRB1=0.001 XTB=1.5 EG=1.11 XTI=3 QCO=1e-12 T_MEASURED=25)"};
+}
+
+std::vector<std::string> mosfetSubckt(CorpusRandom& random, int n)
+{
+    const std::string name = "PWR" + std::to_string(n);
+    return {".SUBCKT " + name + " D G S PARAMS: RDS=" + random.Value(kSmall, kSmallCount),
+            "M1 D1 G S S MINT L=1u W=" + random.Value(kSmall, kSmallCount),
+            "RD D D1 RMOD {RDS}",
+            ".MODEL RMOD RES(R=1 TC1=" + random.Value(kSmall, kSmallCount) + " TC2=1e-6)",
+            ".MODEL MINT NMOS(LEVEL=" + std::to_string(1 + random.Below(7)) + " VTO=2.1 KP=" +
+                random.Value(kSmall, kSmallCount) + " L=1u W=1 T_ABS=" + std::to_string(random.Below(100)) + ")",
+            "DBODY S D DBD",
+            ".MODEL DBD D(IS=1e-12 CJO=1n)",
+            ".ENDS " + name};
+}
+
+// An operational amplifier macro model with the behavioural sources, .FUNC,
+// .PARAM, nested subcircuits and a long continued line.
+std::vector<std::string> opampMacro(CorpusRandom& random, int n)
+{
+    const std::string name = "OPA" + std::to_string(n);
+    std::string longPoly = "EPOLY 20 0 POLY(3) (1,0) (2,0) (3,0) 0";
+    for (int i = 0; i < 12; ++i)
+        longPoly += " " + random.Value(kSmall, kSmallCount);
+    return {"*$",
+            "****************************************************************",
+            "* " + name + " macro model " + std::string(static_cast<std::size_t>(random.Below(90)), '-'),
+            ".FUNC CLIP(X,L,H) {LIMIT(X,L,H)}",
+            ".FUNC SQ(X) {X**2}",
+            ".PARAM AOL=" + random.Value(kSmall, kSmallCount) + " GBW={AOL*10}",
+            ".SUBCKT " + name + " 1 2 3 4 5 PARAMS: GAIN=" + random.Value(kSmall, kSmallCount),
+            ".SUBCKT " + name + "_STAGE A B",
+            ".FUNC HALF(X) {X/2}",
+            "GS A B VALUE={HALF(V(A))}",
+            ".ENDS",
+            "X1 10 11 " + name + "_STAGE",
+            "E1 10 0 VALUE={CLIP(V(1,2)*GAIN,-10,10)+SQ(V(3))}",
+            "G1 0 11 TABLE {V(10)} = (-10,-1m) (0,0) (10,1m)",
+            "E2 12 0 LAPLACE {V(11)} = {1/(1+s*1u)}",
+            longPoly,
+            "+ 1e-3 2e-3",
+            "R1 1 2 {2*GAIN} ; input",
+            "C1 11 0 10p",
+            ".ENDS " + name};
+}
+
+std::vector<std::string> analysisDeck(CorpusRandom& random, int n)
+{
+    std::vector<std::string> deck = {"Test deck " + std::to_string(n), "V1 1 0 DC 1 AC 1", "R1 1 2 1k", "C1 2 0 1n"};
+    const std::vector<std::string> statements = {
+        ".TRAN/OP 1u 1m 0 1u SKIPBP",
+        ".AC DEC 10 1 1MEG ; sweep",
+        ".NOISE V(2) V1 10",
+        ".DC LIN V1 0 5 0.1 ; dc",
+        ".TEMP 27 " + random.Value(kSmall, kSmallCount),
+        ".OPTIONS RELTOL=1E-4 NOPAGE ITL4=50",
+        ".FOUR 1K 9 V(2)",
+        ".PROBE V(1) V(1,2)",
+        ".PRINT TRAN V(2) V(1,2)",
+        ".WATCH DC V(2) (0,5)",
+        ".SENS V(2)",
+        ".TEXT NOTE=\"deck\"",
+        ".INC \"parts" + std::to_string(n) + ".lib\"",
+        ".PARAM RLOAD={1k*" + random.Value(kSmall, kSmallCount) + "}",
+        ".PROBE V(1) V(2) I(R1) V(OUT_" + std::to_string(n) + ") V(IN_" + std::to_string(n) +
+            ") I(V1) V(3) V(4) V(5) V(6) V(7) V(8) V(9) V(10) V(11) V(12)",
+        ".OP",
+    };
+    for (int i = 0; i < 8; ++i)
+        deck.push_back(statements[static_cast<std::size_t>(random.Below(static_cast<int>(statements.size())))]);
+    deck.push_back(".END");
+    return deck;
+}
+
+// Decks that stop: one line the suite cannot take among valid ones.
+std::vector<std::string> stoppingDeck(CorpusRandom& random, int n)
+{
+    static const char* const kStops[] = {"A1 1 2 MODEL",        "U1 DIGITAL NAND",   ".STEP PARAM X 1 2 1",
+                                         ".DC TEMP 0 100 10",   ".DC DEC V1 1 10 5", ".LIB nom.lib TT",
+                                         ".PRINT/DGTLCHG D(1)", ".WATCH DC 5",       ".TEXT A=|B|",
+                                         ".PARAM X={IF(1,2)}",  ".FUNC F A B",       ".ENDS",
+                                         ".SUBCKT X",           "Z1 1 2 3 IGBT",     ".TRAN 1n"};
+    std::vector<std::string> deck = {"Stopping deck " + std::to_string(n), ".OP", "R1 1 0 1k"};
+    deck.push_back(kStops[random.Below(sizeof(kStops) / sizeof(kStops[0]))]);
+    deck.push_back(".END");
+    return deck;
+}
+
+std::vector<std::vector<std::string>> makeCorpus()
+{
+    CorpusRandom random(59);
+    std::vector<std::vector<std::string>> corpus;
+    for (int n = 0; n < 60; ++n) {
+        corpus.push_back({"* Diode library", diodeModel(random, n), diodeModel(random, n + 1000)});
+        corpus.push_back(bjtModel(random, n));
+        corpus.push_back(mosfetSubckt(random, n));
+        corpus.push_back(opampMacro(random, n));
+        if (n % 2 == 0)
+            corpus.push_back(analysisDeck(random, n));
+        if (n % 3 == 0)
+            corpus.push_back(stoppingDeck(random, n));
+    }
+    return corpus;
+}
+
+bool keptWhole(const std::string& line, bool inControl)
+{
+    return inControl || line.rfind("*#ALIAS", 0) == 0 || line.rfind("*DEFINE", 0) == 0;
+}
+
+TEST(TranslationCorpus, EveryModelTranslatesOrStopsCleanly)
+{
+    const std::vector<std::vector<std::string>> corpus = makeCorpus();
+    ASSERT_GE(corpus.size(), 200u);
+    int completed = 0;
+    int stopped = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < corpus.size(); ++i) {
+        SCOPED_TRACE("corpus entry " + std::to_string(i) + ": " + corpus[i].front());
+        const translatortest::Translation first = translatortest::TranslateSource(corpus[i]);
+        const translatortest::Translation second = translatortest::TranslateSource(corpus[i]);
+        EXPECT_EQ(first.lines, second.lines);
+        EXPECT_EQ(first.completed, second.completed);
+        bool inControl = false;
+        for (const std::string& line : first.lines) {
+            if (line == ".CONTROL")
+                inControl = true;
+            else if (line == ".ENDC")
+                inControl = false;
+            else if (!keptWhole(line, inControl) && first.completed) {
+                EXPECT_LE(line.size(), 75u) << line;
+            }
+        }
+        const texteditor::TranslationReport& report = first.report;
+        if (first.completed) {
+            ++completed;
+            EXPECT_EQ(report.statements, report.translated + static_cast<int>(report.entries.size()));
+        } else {
+            ++stopped;
+            ASSERT_FALSE(first.lines.empty());
+            EXPECT_NE(first.lines.back().find(" >> "), std::string::npos) << first.lines.back();
+            ASSERT_FALSE(report.entries.empty());
+            EXPECT_EQ(report.entries.back().fate, texteditor::StatementFate::Refused);
+            EXPECT_FALSE(first.messages.empty());
+        }
+    }
+    EXPECT_GT(completed, 150);
+    EXPECT_GE(stopped, 15);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+std::vector<std::string> readDataLines(const std::string& name)
+{
+    std::ifstream in(std::string(KORVALEN_TEST_DATA) + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return texteditor::SplitSourceLines(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TEST(TranslationCorpus, MacroModelMatchesItsReviewedTranslation)
+{
+    const translatortest::Translation translation = translatortest::TranslateSource(readDataLines("opamp_macro.cir"));
+    EXPECT_TRUE(translation.completed);
+    EXPECT_EQ(translation.lines, readDataLines("opamp_macro.expected"));
+}
+
+} // namespace

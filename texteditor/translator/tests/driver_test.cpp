@@ -1,0 +1,192 @@
+// The driver: statement joining, the title, the dispatch by first character
+// and dot command, the stops, the generated names and the report.
+#include "texteditor/translator/tests/translate_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using texteditor::StatementFate;
+using translatortest::TranslateSource;
+
+constexpr const char* kDriverHeader = "* Translated from PSpice to Simtrel format by Lexmo5.exe";
+
+TEST(StatementJoining, JoinsContinuationsAndMovesTheCommentToTheEnd)
+{
+    texteditor::VectorStatementSource source({"R1 1 2 ; load", "+ 10k", "*$", "+TC=1", "  + x", "*$", "C1 1 0 1p"});
+    texteditor::LogicalLine line;
+    ASSERT_TRUE(source.NextStatement(line));
+    EXPECT_EQ(line.text, "R1 1 2  10k TC=1 x; load");
+    EXPECT_EQ(line.lastLineNumber, 5);
+    // A separator not followed by a continuation is a statement of its own.
+    ASSERT_TRUE(source.NextStatement(line));
+    EXPECT_EQ(line.text, "*$");
+    EXPECT_EQ(line.lastLineNumber, 6);
+    ASSERT_TRUE(source.NextStatement(line));
+    EXPECT_EQ(line.text, "C1 1 0 1p");
+    EXPECT_FALSE(source.NextStatement(line));
+    source.Rewind();
+    ASSERT_TRUE(source.NextStatement(line));
+    EXPECT_EQ(line.lastLineNumber, 5);
+}
+
+TEST(StatementJoining, SourceLinesSplitAtEveryLineEnd)
+{
+    EXPECT_EQ(texteditor::SplitSourceLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(texteditor::SplitSourceLines("a\n\n"), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(texteditor::SplitSourceLines(""), (std::vector<std::string>{""}));
+}
+
+TEST(Driver, TitleAndHeader)
+{
+    const translatortest::Translation blank = TranslateSource({"", "  ", ""});
+    EXPECT_TRUE(blank.completed);
+    EXPECT_EQ(blank.lines, (std::vector<std::string>{"", "", ""}));
+
+    const translatortest::Translation deck = TranslateSource({"", "  My amplifier", ".OP"});
+    EXPECT_EQ(deck.lines, (std::vector<std::string>{"", "My amplifier", kDriverHeader, ".OP"}));
+}
+
+struct DispatchCase {
+    const char* line;
+    std::vector<std::string> target; // after title and header
+    const char* stopCaption;         // nullptr: the translation goes on
+    StatementFate fate;              // what the report says when the line is not translated
+    bool listed;                     // the report lists the line
+};
+
+TEST(Driver, DispatchesByFirstCharacterAndDotCommand)
+{
+    static const std::vector<DispatchCase> kCases = {
+        {"1 2 3", {}, nullptr, StatementFate::Dropped, true},
+        {"$ note", {}, nullptr, StatementFate::Dropped, true},
+        {"A1 1 2 M", {"Not Supported >> A1 1 2 M"}, "Not Supported", StatementFate::Refused, true},
+        {"p1 1 2", {"Not Supported >> p1 1 2"}, "Not Supported", StatementFate::Refused, true},
+        {"U1 1 2 NAND",
+         {"Digital Parts Not Supported >> U1 1 2 NAND"},
+         "Digital Parts Not Supported",
+         StatementFate::Refused,
+         true},
+        {"Z1 1 2 3 IGBT",
+         {"IGBT Line Not Convertable >> Z1 1 2 3 IGBT"},
+         "IGBT Line Not Convertable",
+         StatementFate::Refused,
+         true},
+        {".STEP PARAM X 1 2 1",
+         {"Not Supported >> .STEP PARAM X 1 2 1"},
+         "Not Supported",
+         StatementFate::Refused,
+         true},
+        {".stimulus s1 v1", {"Not Supported >> .stimulus s1 v1"}, "Not Supported", StatementFate::Refused, true},
+        // .OPTION is not .OPTIONS: it takes the expression path.
+        {".OPTION NOPAGE", {".OPTION NOPAGE"}, nullptr, StatementFate::Dropped, false},
+        {".PLOT TRAN V(1)**2", {".PLOT TRAN V(1)^2"}, nullptr, StatementFate::Dropped, false},
+        {".PARAM X={LIMIT(1,2)}",
+         {"Syntax Error >> .PARAM X={LIMIT(1,2)}"},
+         "Syntax Error in Line",
+         StatementFate::Refused,
+         true},
+        {".FUNC F(X) {X}", {}, nullptr, StatementFate::Dropped, true},
+        // Lines whose translation is still to come are copied and listed.
+        {"R1 1 2 1k", {"R1 1 2 1k"}, nullptr, StatementFate::NotTranslatedYet, true},
+        {"e1 2 0 POLY(1) 1 0 0 2", {"e1 2 0 POLY(1) 1 0 0 2"}, nullptr, StatementFate::NotTranslatedYet, true},
+        {".MODEL D1 D(IS=1e-14)", {".MODEL D1 D IS=1e-14 "}, nullptr, StatementFate::Dropped, false},
+    };
+    for (const DispatchCase& c : kCases) {
+        SCOPED_TRACE(c.line);
+        const translatortest::Translation translation = TranslateSource({"title", c.line});
+        std::vector<std::string> expected = {"title", kDriverHeader};
+        expected.insert(expected.end(), c.target.begin(), c.target.end());
+        EXPECT_EQ(translation.lines, expected);
+        EXPECT_EQ(translation.completed, c.stopCaption == nullptr);
+        if (c.stopCaption) {
+            ASSERT_EQ(translation.messages.size(), 1u);
+            EXPECT_EQ(translation.messages[0].caption, c.stopCaption);
+            EXPECT_EQ(translation.messages[0].text, c.line);
+        } else {
+            EXPECT_TRUE(translation.messages.empty());
+        }
+        ASSERT_EQ(translation.report.entries.size(), c.listed ? 1u : 0u);
+        if (c.listed) {
+            EXPECT_EQ(translation.report.entries[0].fate, c.fate);
+            EXPECT_EQ(translation.report.entries[0].lineNumber, 2);
+        }
+        EXPECT_EQ(translation.report.statements, 2);
+        EXPECT_EQ(translation.report.translated + static_cast<int>(translation.report.entries.size()), 2);
+    }
+}
+
+TEST(Driver, StopKeepsWhatWasWrittenAndSkipsThePasses)
+{
+    const translatortest::Translation translation =
+        TranslateSource({"title", ".OPTIONS NOPAGE", ".PROBE V(1)", "A1 1 2 M", ".OP"});
+    EXPECT_FALSE(translation.completed);
+    // No directive block, no list of ignored items: only the lines so far.
+    EXPECT_EQ(translation.lines,
+              (std::vector<std::string>{"title", kDriverHeader, ".PROBE/CSDF", "Not Supported >> A1 1 2 M"}));
+    EXPECT_TRUE(translation.report.unsupportedItems.empty());
+    EXPECT_EQ(translation.report.stopMessage, "Not Supported >> A1 1 2 M");
+}
+
+TEST(Driver, IgnoredItemsAreListedAndShownOnce)
+{
+    const translatortest::Translation translation =
+        TranslateSource({"title", ".OPTIONS NOPAGE", ".OPTIONS NOPAGE", ".FOUR 1k 9 V(1)"});
+    ASSERT_TRUE(translation.completed);
+    // The heading is wider than a line and is cut as a comment.
+    const std::vector<std::string> tail(translation.lines.end() - 5, translation.lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"* The following items were ignored, because they are not supported in",
+                                              "* Simtrel:", "* \"NOPAGE\" in .OPTIONS", "* \"NOPAGE\" in .OPTIONS",
+                                              "* \"9\" in .FOUR"}));
+    ASSERT_EQ(translation.messages.size(), 1u);
+    EXPECT_EQ(translation.messages[0].caption, "Unsupported Items");
+    EXPECT_EQ(translation.messages[0].text,
+              "The following items were ignored, because they are not supported in Simtrel:\r\n\"NOPAGE\" in "
+              ".OPTIONS\r\n\"NOPAGE\" in .OPTIONS\r\n\"9\" in .FOUR");
+}
+
+TEST(Driver, TranslatingTwiceGivesTheSameText)
+{
+    texteditor::CollectingReporter reporter;
+    texteditor::PSpiceTranslator translator(reporter);
+    texteditor::VectorStatementSource source({"t", ".NOISE V(1) V1", ".OPTIONS NOPAGE", ".SENS V(1)", ".OP"});
+    texteditor::VectorTarget first;
+    texteditor::VectorTarget second;
+    translator.TranslateLines(source, first);
+    translator.TranslateLines(source, second);
+    EXPECT_EQ(first.lines, second.lines);
+    EXPECT_EQ(translator.NewName(), "Korvalen1");
+}
+
+TEST(Driver, GeneratedNamesCountIndependently)
+{
+    texteditor::CollectingReporter reporter;
+    texteditor::PSpiceTranslator translator(reporter);
+    EXPECT_EQ(translator.NewName(), "Korvalen1");
+    EXPECT_EQ(translator.NewElementName('R'), "RKorvalen1");
+    EXPECT_EQ(translator.NewName(), "Korvalen2");
+    EXPECT_EQ(translator.NewElementName('C'), "CKorvalen2");
+}
+
+TEST(Driver, ParameterAndOptionTables)
+{
+    using texteditor::PSpiceTranslator;
+    EXPECT_FALSE(PSpiceTranslator::SupportsParameter('Q', "trb1=0.1"));
+    EXPECT_TRUE(PSpiceTranslator::SupportsParameter('Q', "BF=100"));
+    EXPECT_FALSE(PSpiceTranslator::SupportsParameter('J', "M=0.5"));
+    EXPECT_TRUE(PSpiceTranslator::SupportsParameter('Q', "M=0.5"));
+    EXPECT_FALSE(PSpiceTranslator::SupportsParameter('B', "VMAX=1"));
+    EXPECT_TRUE(PSpiceTranslator::SupportsParameter('O', "reltol=1e-4"));
+    EXPECT_FALSE(PSpiceTranslator::SupportsParameter('O', "NOPAGE"));
+    EXPECT_FALSE(PSpiceTranslator::SupportsParameter('M', "W=1u"));
+}
+
+TEST(Driver, ProposedFileName)
+{
+    EXPECT_EQ(texteditor::ProposedTranslationName("amp.cir"), "amp-Simtrel.cir");
+    EXPECT_EQ(texteditor::ProposedTranslationName("my.amp.cir"), "my-Simtrel.amp.cir");
+    EXPECT_EQ(texteditor::ProposedTranslationName("amp"), "");
+    EXPECT_EQ(texteditor::ProposedTranslationName(".cir"), "");
+}
+
+} // namespace

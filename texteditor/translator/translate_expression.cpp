@@ -1,0 +1,510 @@
+// Expression conversion: PSpice's functions and operators in the suite's
+// form, and the inlining of .FUNC functions.
+#include "texteditor/translator/pspice_translator.h"
+
+#include "common/text_utils.h"
+#include "platform/text.h"
+#include "texteditor/translator/translator_text.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace texteditor {
+
+namespace {
+
+// A text that grows past this while it is rewritten (each exclusive or
+// copies its operands twice) is given up rather than built.
+constexpr std::size_t kMaxExpressionLength = 1 << 16;
+// Functions that call functions are inlined this deep at most (a function
+// that calls itself would never end).
+constexpr int kMaxExpansionDepth = 32;
+
+constexpr const char* kCallDelimiters = " (),+-*?/:^|~&<>";
+constexpr const char* kOperandStops = "={}&|,+-";
+
+// Whether name stands at pos as a call: after neither a letter nor a digit,
+// and followed by a blank or "(".
+bool isCallAt(const std::string& text, std::size_t pos, std::string_view name)
+{
+    if (pos + name.size() >= text.size())
+        return false;
+    if (!platform::equalsNoCase(std::string_view(text).substr(pos, name.size()), name))
+        return false;
+    if (pos > 0 && IsAsciiAlnum(text[pos - 1]))
+        return false;
+    const char after = text[pos + name.size()];
+    return after == ' ' || after == '(';
+}
+
+std::size_t findCall(const std::string& text, std::string_view name, std::size_t from)
+{
+    for (std::size_t pos = from; pos < text.size(); ++pos)
+        if (isCallAt(text, pos, name))
+            return pos;
+    return std::string::npos;
+}
+
+std::size_t findLastCall(const std::string& text, std::string_view name)
+{
+    for (std::size_t pos = text.size(); pos-- > 0;)
+        if (isCallAt(text, pos, name))
+            return pos;
+    return std::string::npos;
+}
+
+void renameCalls(std::string& text, std::string_view from, std::string_view to)
+{
+    for (std::size_t pos = findCall(text, from, 0); pos != std::string::npos;
+         pos = findCall(text, from, pos + to.size()))
+        text.replace(pos, from.size(), to);
+}
+
+// EXP(+ x ) becomes EXP(x).
+void tidyExpArguments(std::string& text)
+{
+    for (std::size_t pos = findCall(text, "EXP", 0); pos != std::string::npos; pos = findCall(text, "EXP", pos + 3)) {
+        const std::size_t open = text.find('(', pos + 3);
+        if (open == std::string::npos)
+            return;
+        const std::size_t close = text.find(')', open);
+        if (close == std::string::npos)
+            return;
+        std::string argument = text.substr(open + 1, close - open - 1);
+        const std::size_t first = argument.find_first_not_of(" +");
+        argument = first == std::string::npos ? std::string() : argument.substr(first);
+        argument = platform::trimmedRight(argument, " ");
+        text.replace(open + 1, close - open - 1, argument);
+    }
+}
+
+struct Operands {
+    std::size_t left = 0;  // first character of the left operand
+    std::size_t right = 0; // last character of the right operand
+};
+
+// The operands of the operator that stands from first to last.
+Operands findOperands(const std::string& text, std::size_t first, std::size_t last)
+{
+    Operands operands;
+    int depth = 0;
+    bool passedName = false;
+    std::size_t i = first;
+    operands.left = 0;
+    while (i > 0) {
+        --i;
+        const char c = text[i];
+        if (c == ')') {
+            ++depth;
+        } else if (c == '(') {
+            if (--depth < 0) {
+                operands.left = i + 1;
+                break;
+            }
+        } else if (passedName && depth == 0 && std::strchr(kOperandStops, c)) {
+            operands.left = i + 1;
+            break;
+        }
+        if (IsAsciiAlnum(c))
+            passedName = true;
+    }
+    depth = 0;
+    passedName = false;
+    operands.right = text.size() - 1;
+    for (std::size_t j = last; j + 1 < text.size();) {
+        ++j;
+        const char c = text[j];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth < 0) {
+                operands.right = j - 1;
+                break;
+            }
+        } else if (passedName && depth == 0 && std::strchr(kOperandStops, c)) {
+            operands.right = j - 1;
+            break;
+        }
+        if (IsAsciiAlnum(c))
+            passedName = true;
+    }
+    return operands;
+}
+
+// Rewrites every occurrence of op with both operands; the format gets L, A,
+// B, A, B, R. False when an operand is missing (the text cannot be
+// converted).
+template <class Format>
+bool rewriteBinary(std::string& text, std::string_view op, Format format, std::size_t resume)
+{
+    for (std::size_t pos = text.find(op); pos != std::string::npos; pos = text.find(op, pos + resume)) {
+        if (text.size() > kMaxExpressionLength)
+            return false;
+        const Operands operands = findOperands(text, pos, pos + op.size() - 1);
+        if (operands.left > pos || operands.right < pos + op.size())
+            return false;
+        const std::string a = platform::trimmedRight(text.substr(operands.left, pos - operands.left), " ");
+        const std::string b =
+            platform::trimmedLeft(text.substr(pos + op.size(), operands.right + 1 - pos - op.size()), " ");
+        if (a.empty() || b.empty())
+            return false;
+        const std::string before = text.substr(0, operands.left);
+        const std::string after = text.substr(operands.right + 1);
+        text = format(before, a, b, after);
+    }
+    return true;
+}
+
+std::string xorForm(const std::string& l, const std::string& a, const std::string& b, const std::string& r)
+{
+    if (!l.empty() && l.back() == '(' && !r.empty() && r.front() == ')')
+        return l + "((" + a + "|" + b + "))&((~(" + a + ")|~(" + b + ")))" + r;
+    return l + "((" + a + "|" + b + ")&(~(" + a + ")|~(" + b + ")))" + r;
+}
+
+std::string equalForm(const std::string& l, const std::string& a, const std::string& b, const std::string& r)
+{
+    return l + "(~(" + a + ">" + b + ")&~(" + a + "<" + b + "))" + r;
+}
+
+std::string unequalForm(const std::string& l, const std::string& a, const std::string& b, const std::string& r)
+{
+    return l + "((" + a + ">" + b + ")|(" + a + "<" + b + "))" + r;
+}
+
+// "**" between two operands, with no third "*" beside it, becomes "^".
+void rewritePower(std::string& text)
+{
+    for (std::size_t pos = text.find("**", 1); pos != std::string::npos; pos = text.find("**", pos + 1)) {
+        if (text[pos - 1] == '*' || (pos + 2 < text.size() && text[pos + 2] == '*')) {
+            pos = text.find_first_not_of('*', pos) - 1;
+            continue;
+        }
+        text.replace(pos, 2, "^");
+    }
+}
+
+// The three arguments of the call whose name ends before open; false when it
+// has not exactly three or no closing parenthesis.
+bool splitThreeArguments(const std::string& text, std::size_t open, std::string (&arguments)[3], std::size_t& close)
+{
+    int depth = 1;
+    int separators = 0;
+    std::size_t start = open + 1;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) {
+                if (separators != 2)
+                    return false;
+                arguments[2] = text.substr(start, i - start);
+                close = i;
+                return true;
+            }
+        } else if (c == ',' && depth == 1) {
+            if (separators == 2)
+                return false;
+            arguments[separators++] = text.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+// LIMIT(x,lo,hi) and IF(c,a,b), last call first.
+template <class Format>
+bool rewriteThreeArgumentCalls(std::string& text, std::string_view name, Format format)
+{
+    for (std::size_t pos = findLastCall(text, name); pos != std::string::npos; pos = findLastCall(text, name)) {
+        const std::size_t open = text.find('(', pos + name.size());
+        std::string arguments[3];
+        std::size_t close = 0;
+        if (open == std::string::npos || !splitThreeArguments(text, open, arguments, close))
+            return false;
+        // The first argument as written after the name, without the "(".
+        std::string first =
+            platform::trimmedLeft(text.substr(pos + name.size(), open - pos - name.size()), " ") + arguments[0];
+        first = platform::trimmedLeft(first, " ");
+        text = text.substr(0, pos) + format(first, arguments[1], arguments[2]) + text.substr(close + 1);
+        if (text.size() > kMaxExpressionLength)
+            return false;
+    }
+    return true;
+}
+
+bool isCallToken(const std::string& token)
+{
+    return !token.empty() && (IsAsciiAlnum(token.front()) || token.front() == '{' || token.front() == '$');
+}
+
+// Whether a text holds an operator outside parentheses, so that putting it
+// beside another operator could change what it means.
+bool hasOperatorOutsideParentheses(const std::string& text)
+{
+    int depth = 0;
+    for (const char c : text) {
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (depth == 0 && std::strchr("+-*/^|&~<>?:=!", c))
+            return true;
+    }
+    return false;
+}
+
+std::string parenthesised(const std::string& text)
+{
+    return hasOperatorOutsideParentheses(text) ? "(" + text + ")" : text;
+}
+
+bool holdsCallParentheses(const std::string& text)
+{
+    return text.find('(', 1) != std::string::npos && text.find(')') != std::string::npos;
+}
+
+} // namespace
+
+std::string PSpiceTranslator::ConvertExpression(std::string text, bool expand)
+{
+    renameCalls(text, "LOG", "LN");
+    renameCalls(text, "LOG10", "LOG");
+    tidyExpArguments(text);
+    if (!rewriteBinary(text, "^", xorForm, 2) || !rewriteBinary(text, "==", equalForm, 3) ||
+        !rewriteBinary(text, "!=", unequalForm, 3))
+        return {};
+    rewritePower(text);
+    auto limitForm = [](const std::string& x, const std::string& lo, const std::string& hi) {
+        return "(max(" + lo + ",min(" + hi + "," + x + ")))";
+    };
+    auto ifForm = [](const std::string& c, const std::string& a, const std::string& b) {
+        return "(" + c + " ? " + platform::trimmedLeft(a, " ") + " : " + platform::trimmedLeft(b, " ") + ")";
+    };
+    if (!rewriteThreeArgumentCalls(text, "LIMIT", limitForm) || !rewriteThreeArgumentCalls(text, "IF", ifForm))
+        return {};
+    if (findCall(text, "SDT", 0) != std::string::npos) {
+        reporter_.ShowMessage("The \"SDT\" function is not supported by Simtrel.", "Not Supported");
+        return kNoSupport;
+    }
+    expansionFailed_ = false;
+    expansionDepth_ = 0;
+    text = expand ? ExpandFunctionCalls(text) : ExpandDefinedCalls(text);
+    if (expansionFailed_)
+        return {};
+    return text;
+}
+
+const std::string* PSpiceTranslator::FindFunction(const std::string& upperName) const
+{
+    for (std::size_t open = subcktStack_.size() + 1; open-- > 0;) {
+        std::string key;
+        for (std::size_t i = 0; i < open; ++i)
+            key += subcktStack_[i] + ":";
+        key += upperName;
+        if (auto it = functions_.find(key); it != functions_.end())
+            return &it->second;
+    }
+    return nullptr;
+}
+
+std::string PSpiceTranslator::ExpandFunctionCalls(const std::string& text)
+{
+    if (expansionFailed_)
+        return {};
+    if (++expansionDepth_ > kMaxExpansionDepth) {
+        expansionFailed_ = true;
+        --expansionDepth_;
+        return {};
+    }
+    std::string result;
+    std::string pending;
+    std::string callName;
+    bool callOpen = false;
+    std::vector<std::string> arguments;
+    int depth = 0;
+    int callDepth = 0;
+    auto argument = [this](const std::string& piece) {
+        return holdsCallParentheses(piece) ? ExpandFunctionCalls(piece) : piece;
+    };
+    std::string rest = text;
+    for (std::string token = SplitFirstToken(rest, kCallDelimiters); !token.empty();
+         token = SplitFirstToken(rest, kCallDelimiters)) {
+        if (isCallToken(token)) {
+            if (pending.empty())
+                pending = token;
+            else if (!callOpen) {
+                result += pending;
+                pending = token;
+            } else {
+                pending += token;
+            }
+        } else if (token == "(") {
+            if (callOpen) {
+                pending += "(";
+            } else if (pending.empty()) {
+                result += "(";
+            } else if (pending == "V" || pending == "v" ||
+                       pending.find_first_of(kCallDelimiters) != std::string::npos) {
+                result += pending + "(";
+                pending.clear();
+            } else {
+                callName = pending;
+                pending.clear();
+                callOpen = true;
+                callDepth = depth;
+            }
+            ++depth;
+        } else if (token == ")") {
+            --depth;
+            if (callOpen && depth > callDepth) {
+                pending += ")";
+            } else if (callOpen) {
+                arguments.push_back(argument(pending));
+                result += ExpandFunctionCall(callName, std::move(arguments));
+                arguments.clear();
+                callName.clear();
+                pending.clear();
+                callOpen = false;
+                callDepth = 0;
+            } else {
+                result += pending + ")";
+                pending.clear();
+            }
+        } else if (token == ",") {
+            if (callOpen && depth == callDepth + 1) {
+                arguments.push_back(argument(pending));
+                pending.clear();
+            } else {
+                pending += ",";
+            }
+        } else {
+            const std::string written = token == "?" ? " ? " : token == ":" ? " : " : token;
+            if (!callOpen && depth == callDepth) {
+                result += pending + written;
+                pending.clear();
+            } else {
+                pending += written;
+            }
+        }
+    }
+    // A call left open would lose its name and arguments.
+    if (callOpen)
+        expansionFailed_ = true;
+    --expansionDepth_;
+    return result + pending;
+}
+
+std::string PSpiceTranslator::ExpandFunctionCall(const std::string& name, std::vector<std::string> arguments)
+{
+    const std::string upperName = platform::asciiUpper(name);
+    const std::string* definition = FindFunction(upperName);
+    if (!definition) {
+        std::string call = upperName + "(";
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            call += (i ? "," : "") + arguments[i];
+        return call + ")";
+    }
+    std::size_t tab = definition->find('\t');
+    const int count = std::atoi(definition->substr(0, tab).c_str());
+    std::vector<std::string> parameters;
+    for (int i = 0; i < count && tab != std::string::npos; ++i) {
+        const std::size_t next = definition->find('\t', tab + 1);
+        parameters.push_back(definition->substr(tab + 1, next - tab - 1));
+        tab = next;
+    }
+    // Every parameter needs its argument: a call with fewer cannot be inlined.
+    if (arguments.size() < parameters.size()) {
+        expansionFailed_ = true;
+        return {};
+    }
+    std::string body = platform::trimmed(tab == std::string::npos ? std::string() : definition->substr(tab + 1), " \t");
+    if (body.size() > 1 && body.front() == '(') {
+        int depth = 0;
+        std::size_t match = 0;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            if (body[i] == '(')
+                ++depth;
+            else if (body[i] == ')' && --depth == 0) {
+                match = i;
+                break;
+            }
+        }
+        if (match == body.size() - 1)
+            body = body.substr(1, body.size() - 2);
+    }
+    body = ExpandFunctionCalls(body);
+    for (std::string& argument : arguments)
+        if (holdsCallParentheses(argument))
+            argument = ExpandFunctionCalls(argument);
+    std::string inlined;
+    std::string rest = body;
+    for (std::string token = SplitFirstToken(rest, kCallDelimiters); !token.empty();
+         token = SplitFirstToken(rest, kCallDelimiters)) {
+        bool replaced = false;
+        if (IsAsciiLetter(token.front())) {
+            for (std::size_t i = 0; i < parameters.size() && !replaced; ++i) {
+                if (token == parameters[i]) {
+                    inlined += parenthesised(arguments[i]);
+                    replaced = true;
+                }
+            }
+        }
+        if (!replaced)
+            inlined += token;
+        if (inlined.size() > kMaxExpressionLength) {
+            expansionFailed_ = true;
+            return {};
+        }
+    }
+    return parenthesised(inlined);
+}
+
+// Without expansion only the calls of .FUNC functions are inlined, each in
+// its place; the rest of the text keeps its form.
+std::string PSpiceTranslator::ExpandDefinedCalls(const std::string& text)
+{
+    if (functions_.empty())
+        return text;
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        if (!IsAsciiLetter(text[pos]) || (pos > 0 && (IsAsciiAlnum(text[pos - 1]) || text[pos - 1] == '_')))
+            continue;
+        std::size_t end = pos;
+        while (end < text.size() && (IsAsciiAlnum(text[end]) || text[end] == '_'))
+            ++end;
+        const std::string name = platform::asciiUpper(std::string_view(text).substr(pos, end - pos));
+        std::size_t open = end;
+        while (open < text.size() && text[open] == ' ')
+            ++open;
+        if (open >= text.size() || text[open] != '(' || name == "V" || name == "I" || !FindFunction(name)) {
+            pos = end - 1;
+            continue;
+        }
+        int depth = 0;
+        std::size_t close = std::string::npos;
+        for (std::size_t i = open; i < text.size(); ++i) {
+            if (text[i] == '(')
+                ++depth;
+            else if (text[i] == ')' && --depth == 0) {
+                close = i;
+                break;
+            }
+        }
+        if (close == std::string::npos) {
+            expansionFailed_ = true;
+            return {};
+        }
+        const std::string expanded = ExpandFunctionCalls(text.substr(pos, close + 1 - pos));
+        if (expansionFailed_)
+            return {};
+        result += text.substr(copied, pos - copied) + expanded;
+        copied = close + 1;
+        pos = close;
+    }
+    return result + text.substr(copied);
+}
+
+} // namespace texteditor

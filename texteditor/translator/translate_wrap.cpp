@@ -1,0 +1,111 @@
+// Long lines of the translated text cut into continuation lines.
+#include "texteditor/translator/pspice_translator.h"
+
+#include "platform/text.h"
+#include "texteditor/translator/translator_text.h"
+
+namespace texteditor {
+
+namespace {
+
+enum class LineKind {
+    Statement, // continued with "+ "
+    Comment,   // continued with "* "
+    SaveList,  // *#SAVE: continued as further *#SAVE lines
+    Whole,     // a definition, an alias or a command of a control block: never cut
+};
+
+LineKind kindOf(const std::string& line, bool inControl)
+{
+    if (inControl || BeginsWithNoCase(line, "*#ALIAS") || BeginsWithNoCase(line, "*DEFINE"))
+        return LineKind::Whole;
+    if (BeginsWithNoCase(line, "*#SAVE "))
+        return LineKind::SaveList;
+    if (!line.empty() && line.front() == '*')
+        return LineKind::Comment;
+    return LineKind::Statement;
+}
+
+// Where to cut a line longer than width, and whether the cut makes the rest a
+// comment (a cut at ";").
+std::size_t breakPosition(const std::string& line, std::size_t width, bool commentMode, bool& startsComment)
+{
+    startsComment = false;
+    for (std::size_t i = std::min(width, line.size() - 1) + 1; i-- > 0;) {
+        const char c = line[i];
+        bool breaks = c == ' ' || c == '*' || c == '/' || c == ';' || (commentMode && c == '\\');
+        if (c == '(') {
+            const bool voltage =
+                i > 0 && (line[i - 1] == 'V' || line[i - 1] == 'v') && (i < 2 || !IsAsciiAlnum(line[i - 2]));
+            breaks = !voltage;
+        }
+        if (breaks) {
+            if (i <= 2)
+                break;
+            startsComment = c == ';';
+            return i;
+        }
+    }
+    return width;
+}
+
+void cutLine(std::string line, std::size_t width, bool commentMode, std::vector<std::string>& wrapped)
+{
+    while (line.size() > width) {
+        bool startsComment = false;
+        const std::size_t cut = breakPosition(line, width, commentMode, startsComment);
+        commentMode = commentMode || startsComment;
+        wrapped.push_back(platform::trimmedRight(line.substr(0, cut), " \t"));
+        const std::string rest = platform::trimmedLeft(line.substr(cut), " \t");
+        if (rest.empty())
+            return;
+        line = (commentMode ? "* " : "+ ") + rest;
+    }
+    wrapped.push_back(line);
+}
+
+// *#SAVE lines that together save what the long one saved.
+void splitSaveList(const std::string& line, std::size_t width, std::vector<std::string>& wrapped)
+{
+    std::string current;
+    for (const std::string& name : SplitTokens(line.substr(7), " \t")) {
+        if (!current.empty() && current.size() + 1 + name.size() > width) {
+            wrapped.push_back(current);
+            current.clear();
+        }
+        current += current.empty() ? "*#SAVE " + name : " " + name;
+    }
+    if (!current.empty())
+        wrapped.push_back(current);
+}
+
+} // namespace
+
+void PSpiceTranslator::WrapLongLines(std::vector<std::string>& lines, std::size_t width) const
+{
+    bool anyTooLong = false;
+    for (const std::string& line : lines)
+        anyTooLong = anyTooLong || line.size() > width;
+    if (!anyTooLong)
+        return;
+    std::vector<std::string> wrapped;
+    wrapped.reserve(lines.size() + lines.size() / 8);
+    bool inControl = false;
+    for (std::string& line : lines) {
+        line.erase(line.find_last_not_of(" \t") + 1);
+        if (BeginsWithNoCase(line, ".CONTROL"))
+            inControl = true;
+        else if (BeginsWithNoCase(line, ".ENDC"))
+            inControl = false;
+        const LineKind kind = kindOf(line, inControl);
+        if (line.size() <= width || kind == LineKind::Whole)
+            wrapped.push_back(std::move(line));
+        else if (kind == LineKind::SaveList)
+            splitSaveList(line, width, wrapped);
+        else
+            cutLine(std::move(line), width, kind == LineKind::Comment, wrapped);
+    }
+    lines.swap(wrapped);
+}
+
+} // namespace texteditor
