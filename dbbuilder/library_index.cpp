@@ -380,7 +380,7 @@ bool IndexBuild::CompileOne(const LibraryFile& file)
         const std::vector<std::uint8_t> bytes = platform::readWholeFile(native);
         text.assign(bytes.begin(), bytes.end());
     } catch (const std::exception&) {
-        report_.Status("Cannot open file: " + file.folderToken + "\\ " + file.name);
+        report_.Status("Cannot open file: " + platform::shownPath(file.folderToken + "\\" + file.name));
         return true;
     }
     report_.Status("Compiling " + file.name);

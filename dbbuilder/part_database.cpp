@@ -1,6 +1,7 @@
 #include "dbbuilder/part_database.h"
 
 #include "common/eng_number.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -584,7 +585,9 @@ int ReadPartRecords(LibraryList& list, PartRecords& parts, BuildReport& report, 
     for (LibraryFile file; list.Next(file, report);) {
         if (progress.SetPosition(1, opened++))
             return kStoppedWhileReading;
-        const std::string shown = file.folderToken + "\\" + file.name;
+        // Shown as a path of this machine reads ("../PR/a.lib"), whatever
+        // form the list stores.
+        const std::string shown = platform::shownPath(file.folderToken + "\\" + file.name);
         std::string text;
         try {
             const std::vector<std::uint8_t> bytes = platform::readWholeFile(list.NativePath(file));

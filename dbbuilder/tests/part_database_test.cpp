@@ -290,8 +290,8 @@ TEST(PartDatabaseFile, FixtureTreeGivesExactBytesAndLog)
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(DbWalk(bytes).size(), 5u);
     EXPECT_EQ(tree.Read("Catalux.log"), "--- Database ---\r\n--- Database Complete ---\r\n");
-    const std::vector<std::string> status = {"--- Database ---",  "Reading library files:",     "  ..\\PR\\a.lib",
-                                             "  ..\\PR\\b.lib",   "Checking for Duplicates...", "Sorting the data...",
+    const std::vector<std::string> status = {"--- Database ---",  "Reading library files:",     "  ../PR/a.lib",
+                                             "  ../PR/b.lib",     "Checking for Duplicates...", "Sorting the data...",
                                              "Building Index...", "--- Database Complete ---"};
     EXPECT_EQ(lines.lines, status);
     EXPECT_EQ(progress.Percent(), 100);
