@@ -15,7 +15,7 @@ namespace {
 
 // The widest line of the translated text.
 constexpr std::size_t kLineWidth = 75;
-constexpr const char* kHeaderLine = "* Translated from PSpice to Simtrel format by Lexmo5.exe";
+constexpr const char* kHeaderLine = "* Translated from PSpice to Simtrel format by Lexmo5";
 constexpr const char* kUnsupportedHeading =
     "The following items were ignored, because they are not supported in Simtrel:";
 

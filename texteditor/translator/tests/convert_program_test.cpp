@@ -68,7 +68,7 @@ TEST(ConvertProgram, TranslatesToAFileOrStandardOutput)
                                                           "R1 1 0 1k\r\n.END\r\n");
     const ProgramRun toStdout = runConvert({deck});
     EXPECT_EQ(toStdout.exitCode, 0);
-    EXPECT_EQ(toStdout.out, "Deck\n* Translated from PSpice to Simtrel format by Lexmo5.exe\n"
+    EXPECT_EQ(toStdout.out, "Deck\n* Translated from PSpice to Simtrel format by Lexmo5\n"
                             ".DC V1 0 1 0.5 ; sweep\nR1 1 0 1k\n.END\n"
                             "* The following items were ignored, because they are not supported in\n* Simtrel:\n"
                             "* \"NOPAGE\" in .OPTIONS\n");
@@ -90,7 +90,7 @@ TEST(ConvertProgram, StopIsExitCodeOne)
     const std::string deck = writeScratchFile("stop.cir", "t\n.OP\nU1 1 2 NAND\n.END\n");
     const ProgramRun run = runConvert({deck});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "t\n* Translated from PSpice to Simtrel format by Lexmo5.exe\n.OP\n"
+    EXPECT_EQ(run.out, "t\n* Translated from PSpice to Simtrel format by Lexmo5\n.OP\n"
                        "Digital Parts Not Supported >> U1 1 2 NAND\n");
     EXPECT_NE(run.err.find("line 3: refused"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Digital Parts Not Supported: U1 1 2 NAND"), std::string::npos) << run.err;

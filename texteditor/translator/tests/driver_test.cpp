@@ -9,7 +9,7 @@ namespace {
 using texteditor::StatementFate;
 using translatortest::TranslateSource;
 
-constexpr const char* kDriverHeader = "* Translated from PSpice to Simtrel format by Lexmo5.exe";
+constexpr const char* kDriverHeader = "* Translated from PSpice to Simtrel format by Lexmo5";
 
 TEST(StatementJoining, JoinsContinuationsAndMovesTheCommentToTheEnd)
 {

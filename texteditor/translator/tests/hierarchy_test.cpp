@@ -34,7 +34,7 @@ TEST(SubcktHeaders, AreRewritten)
         EXPECT_EQ(translation.lines[0], c.converted);
         // The first line without ".SUBCKT" is taken as the title.
         EXPECT_EQ(translation.lines[1], "R1 1 2 1k");
-        EXPECT_EQ(translation.lines[2], "* Translated from PSpice to Simtrel format by Lexmo5.exe");
+        EXPECT_EQ(translation.lines[2], "* Translated from PSpice to Simtrel format by Lexmo5");
         EXPECT_EQ(translation.report.unsupportedItems, c.ignored);
     }
 }

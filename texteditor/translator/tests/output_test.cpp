@@ -15,7 +15,7 @@ struct OutputCase {
     const char* stopCaption;
 };
 
-constexpr const char* kHeader = "* Translated from PSpice to Simtrel format by Lexmo5.exe";
+constexpr const char* kHeader = "* Translated from PSpice to Simtrel format by Lexmo5";
 
 const std::vector<OutputCase>& outputCases()
 {
