@@ -316,8 +316,8 @@ bool DdbCheckFile(const std::string& nativePath, DdbCheckReport& report, DdbChec
     in.seekg(0, std::ios::end);
     auto size = static_cast<std::int64_t>(in.tellg());
     if (header.block_count < 1 || static_cast<std::int64_t>(header.block_count) * kBlockSize > size) {
-        report.errors.push_back("the header counts " + std::to_string(header.block_count) +
-                                " blocks, the file holds " + std::to_string(size / kBlockSize));
+        report.errors.push_back("the header counts " + std::to_string(header.block_count) + " blocks, the file holds " +
+                                std::to_string(size / kBlockSize));
         return false;
     }
     std::vector<Block> blocks(static_cast<std::size_t>(header.block_count));

@@ -613,8 +613,7 @@ bool playBackJournal(int fd, const std::string& journal)
     while (ok && readAll(jfd, entry, sizeof entry, at)) {
         std::int32_t block = GetInt32(entry);
         auto sum = static_cast<std::uint32_t>(GetInt32(entry + 4 + kBlockSize));
-        if (block < 0 || static_cast<std::int64_t>(block) * kBlockSize >= length ||
-            sum != journalSum(block, entry + 4))
+        if (block < 0 || static_cast<std::int64_t>(block) * kBlockSize >= length || sum != journalSum(block, entry + 4))
             break; // torn: its block was never overwritten
         ok = writeAll(fd, entry + 4, kBlockSize, blockOffset(block));
         at += kJournalEntrySize;

@@ -70,9 +70,9 @@ using DdbWriteHook = std::function<bool(int handle, std::int32_t block)>;
 
 // What RecoverFile found.
 enum class DdbRecovery {
-    Clean,       // the file was closed cleanly; a stale journal, if any, was removed
-    RolledBack,  // the journal of a dead writer was played back
-    NoJournal,   // the flags are set but there is no journal to play back
+    Clean,      // the file was closed cleanly; a stale journal, if any, was removed
+    RolledBack, // the journal of a dead writer was played back
+    NoJournal,  // the flags are set but there is no journal to play back
 };
 
 class DdbFiles {

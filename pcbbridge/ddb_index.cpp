@@ -183,8 +183,8 @@ int DdbIndex::Search(int handle, std::int32_t classCode, const std::string& name
             ++pos;
         }
         step.position = pos;
-        bool equal = pos < entries.size() &&
-                     CompareIndexKeys(entries[pos].class_code, entries[pos].name, classCode, name) == 0;
+        bool equal =
+            pos < entries.size() && CompareIndexKeys(entries[pos].class_code, entries[pos].name, classCode, name) == 0;
         block = pos < entries.size() ? entries[pos].left : step.node.right;
         path.push_back(std::move(step));
         if (equal && mode == SearchMode::Find) {

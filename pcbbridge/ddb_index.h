@@ -75,8 +75,8 @@ private:
     enum class SearchMode { Find, After };
 
     int CheckName(int handle, const std::string& name);
-    int Search(int handle, std::int32_t classCode, const std::string& name, SearchMode mode,
-               std::vector<Step>& path, bool& found);
+    int Search(int handle, std::int32_t classCode, const std::string& name, SearchMode mode, std::vector<Step>& path,
+               bool& found);
     int ReadNode(int handle, std::int32_t block, IndexNode& node);
     int WriteNode(int handle, std::int32_t block, const IndexNode& node);
     int Rebalance(int handle, std::vector<Step>& path, bool joinUnderfull);

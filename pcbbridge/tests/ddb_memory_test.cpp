@@ -14,7 +14,7 @@ TEST(DdbArrayTest, CapacityGrowsByTheArraysStep)
         std::size_t capacity;
     };
     const Case cases[] = {
-        {DdbArrayStep::Pins, 1, 2},   {DdbArrayStep::Pins, 2, 2},   {DdbArrayStep::Pins, 3, 4},
+        {DdbArrayStep::Pins, 1, 2},   {DdbArrayStep::Pins, 2, 2},    {DdbArrayStep::Pins, 3, 4},
         {DdbArrayStep::Parts, 1, 20}, {DdbArrayStep::Parts, 21, 40}, {DdbArrayStep::NameTable, 17, 32},
     };
     for (const Case& c : cases) {
