@@ -81,8 +81,8 @@ TEST(DdbRecordTest, ShortRecordsTakeSlotsAndLongOnesRecordBlocks)
         int free_slots_left; // of the slot block
     };
     const Case cases[] = {
-        {0, 1, 0, 31},  {11, 1, 0, 31},  {12, 1, 0, 30}, {461, 1, 0, 1},
-        {462, 0, 1, 0}, {502, 0, 1, 0},  {503, 1, 1, 31}, {1008, 0, 2, 0},
+        {0, 1, 0, 31},  {11, 1, 0, 31}, {12, 1, 0, 30},  {461, 1, 0, 1},
+        {462, 0, 1, 0}, {502, 0, 1, 0}, {503, 1, 1, 31}, {1008, 0, 2, 0},
     };
     for (const Case& c : cases) {
         RecordFixture f("shape.ddb");

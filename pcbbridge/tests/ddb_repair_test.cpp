@@ -72,8 +72,7 @@ bool repairSession(const std::string& path, DdbWriteHook hook)
         std::string name = "e" + std::to_string(i);
         std::int32_t old = index.Find(handle, name);
         std::int32_t address = repairWrite(records, handle, repairBytes(i + 1000, 700));
-        ok = old >= 0 && address >= 0 && index.SetValue(handle, name, address) == 0 &&
-             records.Delete(handle, old) == 0;
+        ok = old >= 0 && address >= 0 && index.SetValue(handle, name, address) == 0 && records.Delete(handle, old) == 0;
     }
     return files.CloseFile(handle) == 0 && ok;
 }

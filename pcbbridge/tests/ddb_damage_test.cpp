@@ -1,0 +1,251 @@
+// Damaged and truncated database files: every access ends with a clear
+// error, never a crash or an endless walk.
+#include "pcbbridge/ddb_check.h"
+#include "pcbbridge/ddb_index.h"
+#include "pcbbridge/ddb_record.h"
+#include "pcbbridge/tests/ddb_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace ddb;
+using namespace ddbtest;
+
+namespace {
+
+constexpr int kDamageElements = 120;
+
+// A sound database: elements d0 ... d119 in class 9, records of 0 to 1500
+// bytes.
+std::string damageBase()
+{
+    std::string path = ScratchPath("damage-base.ddb");
+    DdbFiles files;
+    DdbIndex index(files);
+    DdbRecords records(files);
+    int handle = files.CreateFile(path);
+    EXPECT_EQ(index.SelectClass(handle, 9), 0);
+    for (int i = 0; i < kDamageElements; ++i) {
+        EXPECT_EQ(records.BeginWrite(handle), 0);
+        for (int b = 0; b < (i * 53) % 1500; ++b)
+            records.WriteByte(handle, static_cast<std::uint8_t>(b + i));
+        std::int32_t address = records.Finish(handle);
+        EXPECT_EQ(index.Insert(handle, "d" + std::to_string(i), address), 0);
+    }
+    EXPECT_EQ(files.CloseFile(handle), 0);
+    return path;
+}
+
+struct DamageResult {
+    int entries_listed = 0;
+    int records_read = 0;
+    bool opened = false;
+};
+
+// Everything a reader and a writer do with a database, on a damaged one:
+// each call succeeds or fails with an error code.
+DamageResult exerciseDamaged(const std::string& path)
+{
+    DamageResult result;
+    DdbCheckReport report;
+    DdbCheckFile(path, report);
+    DdbFiles files;
+    DdbIndex index(files);
+    DdbRecords records(files);
+    int handle = files.OpenFile(path, 1);
+    if (handle < 0) {
+        EXPECT_NE(files.Error().code, DdbError::None);
+        return result;
+    }
+    result.opened = true;
+    if (index.SelectClass(handle, 9) == 0) {
+        IndexEntry entry;
+        std::string last;
+        std::vector<std::int32_t> values;
+        // Next answers keys in strictly increasing order, so the walk ends.
+        for (const std::string* after = nullptr; index.Next(handle, after, entry) == 0; after = &last) {
+            if (after) {
+                EXPECT_GT(entry.name, last);
+            }
+            last = entry.name;
+            values.push_back(entry.value);
+            ++result.entries_listed;
+            if (result.entries_listed > 10 * kDamageElements)
+                break;
+        }
+        for (std::int32_t value : values) {
+            std::int32_t length = records.BeginRead(handle, value);
+            if (length < 0)
+                continue;
+            for (std::int32_t i = 0; i < length && records.ReadByte(handle) >= 0; ++i) {
+            }
+            records.EndRead(handle);
+            ++result.records_read;
+        }
+        std::int32_t removed = 0;
+        if (index.Delete(handle, "d7", removed) == 0)
+            records.Delete(handle, removed);
+        if (records.BeginWrite(handle) == 0) {
+            for (int i = 0; i < 600; ++i)
+                records.WriteByte(handle, 1);
+            std::int32_t address = records.Finish(handle);
+            if (address >= 0)
+                index.Insert(handle, "new", address);
+        }
+    }
+    files.CloseFile(handle);
+    return result;
+}
+
+void patchInt32(std::string& bytes, std::size_t offset, std::int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+} // namespace
+
+TEST(DdbDamageTest, TruncatedFilesAreRefusedWhenOpened)
+{
+    std::string base = damageBase();
+    std::string bytes = ReadBytes(base);
+    struct Case {
+        std::size_t size;
+        DdbError code;
+    };
+    const Case cases[] = {
+        {0, DdbError::CannotOpen},    {100, DdbError::Io},
+        {511, DdbError::Io},          {512, DdbError::Inconsistent},
+        {1000, DdbError::Inconsistent}, {bytes.size() - 512, DdbError::Inconsistent},
+        {bytes.size() - 1, DdbError::Inconsistent},
+    };
+    for (const Case& c : cases) {
+        std::string path = ScratchPath("truncated.ddb");
+        WriteBytes(path, bytes.substr(0, c.size));
+        DdbFiles files;
+        EXPECT_EQ(files.OpenFile(path, 0), -1) << c.size;
+        EXPECT_EQ(files.Error().code, c.code) << c.size;
+        EXPECT_EQ(files.Error().file_text, files.ExpandPath(path));
+        DdbCheckReport report;
+        EXPECT_FALSE(DdbCheckFile(path, report)) << c.size;
+    }
+}
+
+TEST(DdbDamageTest, ACycleInTheIndexEndsTheSearch)
+{
+    std::string base = damageBase();
+    std::string bytes = ReadBytes(base);
+    DdbHeader header = ReadHeader(base);
+    // The root's rightmost child becomes the root itself.
+    patchInt32(bytes, static_cast<std::size_t>(header.index_root) * 512, header.index_root);
+    std::string path = ScratchPath("cycle.ddb");
+    WriteBytes(path, bytes);
+    DdbFiles files;
+    DdbIndex index(files);
+    int handle = files.OpenFile(path, 1);
+    ASSERT_GE(handle, 0);
+    ASSERT_EQ(index.SelectClass(handle, 9), 0);
+    EXPECT_EQ(index.Find(handle, "zzz"), -1);
+    EXPECT_EQ(files.Error().code, DdbError::Inconsistent);
+    EXPECT_EQ(index.Insert(handle, "zzz", 1), -1);
+    EXPECT_EQ(files.Error().code, DdbError::Inconsistent);
+    EXPECT_EQ(files.CloseFile(handle), 0);
+    EXPECT_TRUE(ReadBytes(path) == bytes) << "a failed insertion changes nothing";
+    DdbCheckReport report;
+    EXPECT_FALSE(DdbCheckFile(path, report));
+    EXPECT_NE(Findings(report).find("a second time"), std::string::npos) << Findings(report);
+}
+
+TEST(DdbDamageTest, DamagedLinksAreReportedAsInconsistent)
+{
+    std::string base = damageBase();
+    const std::string bytes = ReadBytes(base);
+    DdbHeader header = ReadHeader(base);
+    DdbFiles probe;
+    DdbIndex probeIndex(probe);
+    int h = probe.OpenFile(base, 0);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(probeIndex.SelectClass(h, 9), 0);
+    std::int32_t longRecord = probeIndex.Find(h, "d19");   // 1007 bytes: record blocks and slots
+    std::int32_t shortRecord = probeIndex.Find(h, "d100"); // 1300 bytes
+    std::int32_t slotRecord = probeIndex.Find(h, "d2");    // 106 bytes: slots only
+    probe.CloseFile(h);
+    ASSERT_EQ(longRecord % 32, 0);
+    ASSERT_NE(slotRecord % 32, 0);
+    auto blockOf = [](std::int32_t address) { return static_cast<std::size_t>(address / 32) * 512; };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* read; // the element whose record is read
+    };
+    const Case cases[] = {
+        {"a record length beyond the file",
+         [&](std::string& b) { patchInt32(b, blockOf(longRecord) + 5, 1 << 30); }, "d19"},
+        {"a negative record length", [&](std::string& b) { patchInt32(b, blockOf(shortRecord) + 5, -4); }, "d100"},
+        {"a record block's successor pointing back to its start",
+         [&](std::string& b) { patchInt32(b, blockOf(longRecord), longRecord); }, "d19"},
+        {"a slot chain running backwards",
+         [&](std::string& b) {
+             std::size_t control = blockOf(slotRecord) + static_cast<std::size_t>(slotRecord % 32) * 16 + 15;
+             b[control] = static_cast<char>((b[control] & 0xC0) | 0);
+         },
+         "d2"},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = bytes;
+        c.damage(damaged);
+        std::string path = ScratchPath("links.ddb");
+        WriteBytes(path, damaged);
+        DdbFiles files;
+        DdbIndex index(files);
+        DdbRecords records(files);
+        int handle = files.OpenFile(path, 0);
+        ASSERT_GE(handle, 0) << c.what;
+        ASSERT_EQ(index.SelectClass(handle, 9), 0);
+        std::int32_t length = records.BeginRead(handle, index.Find(handle, c.read));
+        int result = length;
+        for (std::int32_t i = 0; result >= 0 && i <= length; ++i)
+            result = records.ReadByte(handle);
+        EXPECT_EQ(result, -1) << c.what;
+        EXPECT_EQ(files.Error().code, DdbError::Inconsistent) << c.what;
+        files.CloseFile(handle);
+        DdbCheckReport report;
+        EXPECT_FALSE(DdbCheckFile(path, report)) << c.what;
+    }
+    // A free list that leads into a block in use.
+    std::string damaged = bytes;
+    patchInt32(damaged, 20, header.index_root);
+    std::string path = ScratchPath("freelist.ddb");
+    WriteBytes(path, damaged);
+    DdbFiles files;
+    int handle = files.OpenFile(path, 1);
+    EXPECT_EQ(files.AllocBlock(handle), -1);
+    EXPECT_EQ(files.Error().code, DdbError::Inconsistent);
+    files.CloseFile(handle);
+    EXPECT_TRUE(ReadBytes(path) == damaged);
+}
+
+// Random bytes of random blocks overwritten: the checker, the readers and the
+// writers all come back.
+TEST(DdbDamageTest, RandomDamageNeverCrashesOrHangs)
+{
+    std::string base = damageBase();
+    const std::string bytes = ReadBytes(base);
+    std::mt19937 random(7);
+    int opened = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = bytes;
+        int count = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            std::size_t at = random() % damaged.size();
+            damaged[at] = static_cast<char>(random() % 3 == 0 ? 0xFF : random());
+        }
+        std::string path = ScratchPath("random.ddb");
+        WriteBytes(path, damaged);
+        DamageResult result = exerciseDamaged(path);
+        opened += result.opened ? 1 : 0;
+        EXPECT_LE(result.entries_listed, kDamageElements + 1) << round;
+    }
+    EXPECT_GT(opened, 250) << "most damage lies beyond the header";
+}
