@@ -115,9 +115,12 @@ TEST(DdbDamageTest, TruncatedFilesAreRefusedWhenOpened)
         DdbError code;
     };
     const Case cases[] = {
-        {0, DdbError::CannotOpen},    {100, DdbError::Io},
-        {511, DdbError::Io},          {512, DdbError::Inconsistent},
-        {1000, DdbError::Inconsistent}, {bytes.size() - 512, DdbError::Inconsistent},
+        {0, DdbError::CannotOpen},
+        {100, DdbError::Io},
+        {511, DdbError::Io},
+        {512, DdbError::Inconsistent},
+        {1000, DdbError::Inconsistent},
+        {bytes.size() - 512, DdbError::Inconsistent},
         {bytes.size() - 1, DdbError::Inconsistent},
     };
     for (const Case& c : cases) {
@@ -180,8 +183,8 @@ TEST(DdbDamageTest, DamagedLinksAreReportedAsInconsistent)
         const char* read; // the element whose record is read
     };
     const Case cases[] = {
-        {"a record length beyond the file",
-         [&](std::string& b) { patchInt32(b, blockOf(longRecord) + 5, 1 << 30); }, "d19"},
+        {"a record length beyond the file", [&](std::string& b) { patchInt32(b, blockOf(longRecord) + 5, 1 << 30); },
+         "d19"},
         {"a negative record length", [&](std::string& b) { patchInt32(b, blockOf(shortRecord) + 5, -4); }, "d100"},
         {"a record block's successor pointing back to its start",
          [&](std::string& b) { patchInt32(b, blockOf(longRecord), longRecord); }, "d19"},
