@@ -101,6 +101,12 @@ int DdbAccess::CloseDatabase(int handle)
     return files_.CloseFile(handle);
 }
 
+int DdbAccess::AbandonDatabase(int handle)
+{
+    files_.MarkSessionDamaged(handle);
+    return CloseDatabase(handle);
+}
+
 // Reading ----------------------------------------------------------------
 
 int DdbAccess::ReadByte(int handle, Element& element)

@@ -51,6 +51,9 @@ public:
     // back first.
     int OpenDatabase(const std::string& path, DdbOpenMode mode);
     int CloseDatabase(int handle);
+    // Closes the database and takes back every change since it was opened
+    // (or since its last clean close).
+    int AbandonDatabase(int handle);
 
     int ElementOpenRead(int handle, std::int32_t classCode, const std::string& name);
     int ElementOpenFirst(int handle, std::int32_t classCode);
