@@ -133,8 +133,8 @@ int CordwinBridge::SetAttribute(const char* path, const char* element, const cha
     if (ok) {
         // Without a sub-name every part and pin record of that name goes.
         std::erase_if(attributes.records, [&](const AttributeRecord& record) {
-            return (record.code == AttributeCode::Part || record.code == AttributeCode::Pin) &&
-                   record.name == *name && (subName->empty() || record.sub == *subName);
+            return (record.code == AttributeCode::Part || record.code == AttributeCode::Pin) && record.name == *name &&
+                   (subName->empty() || record.sub == *subName);
         });
         AttributeRecord added;
         added.code = subName->empty() ? AttributeCode::Part : AttributeCode::Pin;

@@ -23,8 +23,7 @@ public:
     int StorePin(const char* part, const char* pin, const char* net);
     int Write(const char* path, const char* element);
     int GetAttribute(const char* path, const char* element, const char* sub, const char* attribute, char* value);
-    int SetAttribute(const char* path, const char* element, const char* sub, const char* attribute,
-                     const char* value);
+    int SetAttribute(const char* path, const char* element, const char* sub, const char* attribute, const char* value);
     int GetError(char* fileText, char* itemText);
     int ScanClass(const char* path, char* name, int classCode);
     int BackAnnotate(const char* path, const char* layout);

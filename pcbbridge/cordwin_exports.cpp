@@ -41,8 +41,7 @@ int con_getddbpattrib(const char* path, const char* element, const char* sub, co
     return processBridge().GetAttribute(path, element, sub, attribute, value);
 }
 
-int con_setddbpattrib(const char* path, const char* element, const char* sub, const char* attribute,
-                      const char* value)
+int con_setddbpattrib(const char* path, const char* element, const char* sub, const char* attribute, const char* value)
 {
     return processBridge().SetAttribute(path, element, sub, attribute, value);
 }

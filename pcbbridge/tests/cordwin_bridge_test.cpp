@@ -119,13 +119,8 @@ TEST(CordwinWriteTest, TheNetlistElementListsNetsAndPartsByName)
     EXPECT_TRUE(bridge.Store().Empty());
     // Nets b, a, c got ids 0, 1, 2 and are written in name order.
     const std::vector<Item> expected = {
-        3,
-        1, "a", 1, 0,
-        1, "b", 0, 0,
-        1, "c", 2, 0,
-        2, "r1", "res", 2, 0, "1", 1, 0, "2", 0, 0,
-        2, "u2", "opamp", 2, 0, "nc", -1, 0, "out", 2, 0,
-        0,
+        3,   1, "a", 1,   0, 1, "b", 0,    0,       1, "c", 2,    0,  2, "r1",  "res", 2, 0,
+        "1", 1, 0,   "2", 0, 0, 2,   "u2", "opamp", 2, 0,   "nc", -1, 0, "out", 2,     0, 0,
     };
     EXPECT_EQ(elementItems(path, kNetlistClass, "main"), expected);
     EXPECT_EQ(elementItems(path, kPartClass, "r1"), (std::vector<Item>{1, "main", 0}));
