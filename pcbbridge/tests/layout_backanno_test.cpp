@@ -140,11 +140,11 @@ TEST(LayoutBackannoTest, NamesAndPinsOfTheLayoutComeBack)
         const char* value;
     };
     const Case cases[] = {
-        {"r1", "", "$", "R5"},          {"r1", "", "$ulname", "RES_0603"}, {"r1", "1", "$", "B"},
-        {"r1", "2", "$", "A"},          {"r1", "", "$val", "4k7"},         {"r1", "", "", "main"},
-        {"u1", "", "$", "U7"},          {"u1", "", "$ulname", "SO8"},      {"u1", "2", "$", "2"},
-        {"u1", "3", "$", ""},           {"u1", "", "$rlext", "ext"},       {"r2", "", "$", "R2OLD"},
-        {"r2", "1", "$", "x"},          {"r2", "", "$ulname", "<0>"},      {"r2", "", "$val", "<0>"},
+        {"r1", "", "$", "R5"}, {"r1", "", "$ulname", "RES_0603"}, {"r1", "1", "$", "B"},
+        {"r1", "2", "$", "A"}, {"r1", "", "$val", "4k7"},         {"r1", "", "", "main"},
+        {"u1", "", "$", "U7"}, {"u1", "", "$ulname", "SO8"},      {"u1", "2", "$", "2"},
+        {"u1", "3", "$", ""},  {"u1", "", "$rlext", "ext"},       {"r2", "", "$", "R2OLD"},
+        {"r2", "1", "$", "x"}, {"r2", "", "$ulname", "<0>"},      {"r2", "", "$val", "<0>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(attribute(path, c.part, c.sub, c.name), c.value) << c.part << " " << c.sub << " " << c.name;
