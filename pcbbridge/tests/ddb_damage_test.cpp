@@ -1,5 +1,6 @@
 // Damaged and truncated database files: every access ends with a clear
 // error, never a crash or an endless walk.
+#include "pcbbridge/cordwin_bridge.h"
 #include "pcbbridge/ddb_check.h"
 #include "pcbbridge/ddb_index.h"
 #include "pcbbridge/ddb_record.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace ddb;
@@ -251,4 +253,64 @@ TEST(DdbDamageTest, RandomDamageNeverCrashesOrHangs)
         EXPECT_LE(result.entries_listed, kDamageElements + 1) << round;
     }
     EXPECT_GT(opened, 250) << "most damage lies beyond the header";
+}
+
+// The bridge's calls on a transferred database with random damage: each
+// answers with a result code.
+TEST(DdbDamageTest, BridgeCallsOnADamagedDatabaseComeBack)
+{
+    std::string base = ScratchPath("bridge-base.ddb");
+    {
+        CordwinBridge bridge;
+        for (int p = 0; p < 30; ++p) {
+            std::string part = "p" + std::to_string(p);
+            ASSERT_EQ(bridge.StorePart(part.c_str(), "type"), 0);
+            for (int pin = 0; pin < 4; ++pin)
+                bridge.StorePin(part.c_str(), std::to_string(pin).c_str(), ("n" + std::to_string(p + pin)).c_str());
+        }
+        ASSERT_EQ(bridge.Write(base.c_str(), "main"), 0);
+        for (int p = 0; p < 30; p += 3)
+            ASSERT_EQ(bridge.SetAttribute(base.c_str(), ("p" + std::to_string(p)).c_str(), "1", "$", "x"), 0);
+    }
+    const std::string bytes = ReadBytes(base);
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        std::string damaged = bytes;
+        for (int i = 0; i < 1 + static_cast<int>(random() % 6); ++i)
+            damaged[random() % damaged.size()] = static_cast<char>(random());
+        std::string path = ScratchPath("bridge-random.ddb");
+        WriteBytes(path, damaged);
+        CordwinBridge bridge;
+        char value[kNameBufferSize];
+        for (int p = 0; p < 30; ++p) {
+            int found = bridge.GetAttribute(path.c_str(), ("p" + std::to_string(p)).c_str(), "1", "$", value);
+            EXPECT_TRUE(found >= -3 && found <= 1) << round;
+            EXPECT_LE(std::strlen(value), kMaxTextLength);
+        }
+        char name[kNameBufferSize] = "";
+        int listed = 0;
+        while (bridge.ScanClass(path.c_str(), name, kPartClass) == 0 && listed <= 30)
+            ++listed;
+        EXPECT_LE(listed, 30) << round;
+        int set = bridge.SetAttribute(path.c_str(), "p4", "", "$val", "1k");
+        EXPECT_TRUE(set == 0 || set == -2) << round;
+        EXPECT_EQ(bridge.BackAnnotate(path.c_str(), "main"), -1) << "there is no layout";
+        DdbAccess access;
+        int handle = access.OpenDatabase(path, DdbOpenMode::Read);
+        if (handle >= 0 && access.ElementOpenRead(handle, kNetlistClass, "main") == 0) {
+            std::int32_t number = 0;
+            std::string text;
+            int items = 0;
+            for (int kind = access.PeekType(handle); kind >= 0 && items < 100000; kind = access.PeekType(handle)) {
+                int got = kind == static_cast<int>(DdbItemKind::Text) ? access.GetString(handle, text)
+                                                                      : access.GetInt(handle, number);
+                if (got < 0 && access.SkipGroup(handle) < 0)
+                    break;
+                ++items;
+            }
+            EXPECT_LT(items, 100000) << round;
+        }
+        if (handle >= 0)
+            access.CloseDatabase(handle);
+    }
 }
