@@ -38,7 +38,7 @@ struct DdbNameTableEntry {
 
 class DdbAccess {
 public:
-    DdbAccess() = default;
+    explicit DdbAccess(std::size_t cacheBlocks = kDefaultCacheBlocks) : files_(cacheBlocks) {}
     DdbAccess(const DdbAccess&) = delete;
     DdbAccess& operator=(const DdbAccess&) = delete;
 

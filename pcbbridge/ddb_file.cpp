@@ -180,14 +180,17 @@ struct DdbFiles::Slot {
     std::vector<bool> journaled;
 };
 
-struct DdbFiles::CacheEntry {
-    Block data{};
-    std::int32_t block = -1;
-    int handle = -1;
-    int counter = 0;
-};
-
-DdbFiles::DdbFiles() : slots_(kMaxOpenFiles) {}
+DdbFiles::DdbFiles(std::size_t cacheBlocks) : slots_(kMaxOpenFiles), cache_blocks_(cacheBlocks)
+{
+    // A written block leaves the cache for its file; a failure there spoils
+    // the session of that file.
+    write_back_ = [this](const DdbBlockCache::Entry& entry) {
+        if (WriteRaw(entry.handle, entry.block, entry.data) == 0)
+            return true;
+        MarkSessionDamaged(entry.handle);
+        return false;
+    };
+}
 
 DdbFiles::~DdbFiles()
 {
@@ -316,35 +319,40 @@ int DdbFiles::InitCache()
 {
     if (!cache_) {
         try {
-            cache_ = std::make_unique<std::array<CacheEntry, kCacheEntries>>();
+            cache_ = std::make_unique<DdbBlockCache>(cache_blocks_);
         } catch (const std::bad_alloc&) {
             return Fail(DdbError::OutOfMemory);
         }
     }
-    for (CacheEntry& entry : *cache_) {
-        entry.block = -1;
-        entry.handle = -1;
-        entry.counter = 0;
-    }
     return 0;
 }
 
-void DdbFiles::DropCached(int handle, std::int32_t block)
+DdbBlockCache::Entry* DdbFiles::CachedBlock(int handle, std::int32_t block, bool read)
 {
-    if (!cache_)
-        return;
-    for (CacheEntry& entry : *cache_)
-        if (entry.handle == handle && entry.block == block)
-            entry.block = -1, entry.handle = -1, entry.counter = 0;
+    if (!cache_ && InitCache() < 0)
+        return nullptr;
+    if (DdbBlockCache::Entry* hit = cache_->Find(handle, block))
+        return hit;
+    DdbBlockCache::Entry* entry = cache_->Take(handle, block, write_back_);
+    if (!entry)
+        return nullptr;
+    if (read && ReadRaw(slots_[static_cast<std::size_t>(handle)], block, entry->data) < 0) {
+        cache_->Drop(handle, block);
+        return nullptr;
+    }
+    return entry;
 }
 
-void DdbFiles::DropCachedFile(int handle)
+int DdbFiles::FlushFile(int handle)
 {
     if (!cache_)
-        return;
-    for (CacheEntry& entry : *cache_)
-        if (entry.handle == handle)
-            entry.block = -1, entry.handle = -1, entry.counter = 0;
+        return 0;
+    for (DdbBlockCache::Entry* entry : cache_->DirtyEntries(handle)) {
+        if (WriteRaw(handle, entry->block, entry->data) < 0)
+            return -1;
+        entry->dirty = false;
+    }
+    return 0;
 }
 
 void DdbFiles::ReleaseSlot(Slot& slot)
@@ -373,6 +381,7 @@ int DdbFiles::CreateFile(const std::string& path)
     int fd = open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return Fail(DdbError::CannotCreate, expanded);
+    cache_->DropFile(handle);
     Slot& slot = slots_[handle];
     slot.in_use = true;
     slot.path = path;
@@ -431,6 +440,7 @@ int DdbFiles::OpenFile(const std::string& path, int writable)
     }
     if (header.third_flag != 0)
         header.third_flag = -1;
+    cache_->DropFile(handle);
     Slot& slot = slots_[handle];
     slot.in_use = true;
     slot.path = path;
@@ -450,6 +460,10 @@ int DdbFiles::CloseFile(int handle)
         return Fail(DdbError::BadArgument);
     int result = 0;
     bool keepJournal = false;
+    if (slot->in_session && !slot->session_damaged && FlushFile(handle) < 0)
+        slot->session_damaged = true;
+    if (cache_)
+        cache_->DropFile(handle);
     if (slot->in_session && slot->session_damaged) {
         // A change failed half-way: the file goes back to where the session
         // started, and the earlier failure stays the last error.
@@ -468,14 +482,13 @@ int DdbFiles::CloseFile(int handle)
     }
     if (slot->in_session)
         EndSession(*slot, keepJournal);
-    DropCachedFile(handle);
     if (slot->fd >= 0 && close(slot->fd) != 0 && result == 0)
         result = Fail(DdbError::Io, slot->expanded);
     slot->fd = -1;
     ReleaseSlot(*slot);
     bool anyOpen = false;
-    for (const Slot& s : slots_)
-        anyOpen = anyOpen || s.in_use;
+    for (const Slot& other : slots_)
+        anyOpen = anyOpen || other.in_use;
     if (!anyOpen)
         cache_.reset();
     return result;
@@ -502,38 +515,10 @@ int DdbFiles::ReadBlock(int handle, std::int32_t block, Block& out)
 {
     if (CheckBlockNumber(handle, block) < 0)
         return -1;
-    if (!cache_ && InitCache() < 0)
+    DdbBlockCache::Entry* entry = CachedBlock(handle, block, true);
+    if (!entry)
         return -1;
-    CacheEntry* hit = nullptr;
-    for (CacheEntry& entry : *cache_) {
-        if (entry.handle == handle && entry.block == block)
-            hit = &entry;
-        else if (entry.counter > 0)
-            --entry.counter;
-    }
-    if (hit) {
-        hit->counter = kCacheEntries;
-        out = hit->data;
-        return 0;
-    }
-    if (ReadRaw(slots_[handle], block, out) < 0)
-        return -1;
-    // The first empty entry, else the first with the smallest counter.
-    std::size_t victim = 0;
-    for (std::size_t i = 0; i < cache_->size(); ++i) {
-        const CacheEntry& entry = (*cache_)[i];
-        if (entry.block == -1) {
-            victim = i;
-            break;
-        }
-        if (entry.counter < (*cache_)[victim].counter)
-            victim = i;
-    }
-    CacheEntry& chosen = (*cache_)[victim];
-    chosen.data = out;
-    chosen.block = block;
-    chosen.handle = handle;
-    chosen.counter = kCacheEntries;
+    out = entry->data;
     return 0;
 }
 
@@ -689,10 +674,14 @@ int DdbFiles::WriteBlock(int handle, std::int32_t block, const Block& data)
         return -1;
     if (!slots_[handle].writable)
         return FailIn(handle, DdbError::BadArgument);
-    if (MarkDirty(handle) < 0)
+    if (MarkDirty(handle) < 0 || JournalOriginal(slots_[static_cast<std::size_t>(handle)], block) < 0)
         return -1;
-    DropCached(handle, block);
-    return WriteRaw(handle, block, data);
+    DdbBlockCache::Entry* entry = CachedBlock(handle, block, false);
+    if (!entry)
+        return -1;
+    entry->data = data;
+    entry->dirty = true;
+    return 0;
 }
 
 std::int32_t DdbFiles::AllocBlock(int handle)
@@ -712,18 +701,16 @@ std::int32_t DdbFiles::AllocBlock(int handle)
         block = header.first_free;
         if (block < 1 || block >= header.block_count)
             return FailIn(handle, DdbError::Inconsistent);
-        Block free{};
-        if (ReadRaw(*slot, block, free) < 0)
+        DdbBlockCache::Entry* free = CachedBlock(handle, block, true);
+        if (!free)
             return -1;
-        std::int32_t next = GetInt32(free.data());
-        if (free[kKindByte] != static_cast<std::uint8_t>(BlockKind::Free) ||
+        std::int32_t next = GetInt32(free->data.data());
+        if (free->data[kKindByte] != static_cast<std::uint8_t>(BlockKind::Free) ||
             (next != -1 && (next < 1 || next >= header.block_count)))
             return FailIn(handle, DdbError::Inconsistent);
         header.first_free = next;
     }
-    DropCached(handle, block);
-    Block zero{};
-    if (WriteRaw(handle, block, zero) < 0)
+    if (WriteBlock(handle, block, Block{}) < 0)
         return -1;
     return block;
 }
@@ -733,18 +720,15 @@ int DdbFiles::FreeBlock(int handle, std::int32_t block)
     Slot* slot = OpenSlot(handle);
     if (!slot || !slot->writable || block < 1 || block >= slot->header.block_count)
         return Fail(DdbError::BadArgument, FileText(handle));
-    Block old{};
-    if (ReadRaw(*slot, block, old) < 0)
+    DdbBlockCache::Entry* old = CachedBlock(handle, block, true);
+    if (!old)
         return -1;
-    if (old[kKindByte] == static_cast<std::uint8_t>(BlockKind::Free))
+    if (old->data[kKindByte] == static_cast<std::uint8_t>(BlockKind::Free))
         return FailIn(handle, DdbError::BadArgument);
-    if (MarkDirty(handle) < 0)
-        return -1;
     Block freed{};
     PutInt32(freed.data(), slot->header.first_free);
     freed[kKindByte] = static_cast<std::uint8_t>(BlockKind::Free);
-    DropCached(handle, block);
-    if (WriteRaw(handle, block, freed) < 0)
+    if (WriteBlock(handle, block, freed) < 0)
         return -1;
     slot->header.first_free = block;
     return 0;

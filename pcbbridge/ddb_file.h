@@ -1,7 +1,7 @@
 // The bottom layer of the design database access layer: database files of
-// 512-byte blocks, the table of open files, a small block cache shared by all
-// open files, allocating and freeing blocks, the "modified" guard in the
-// header with its rollback journal, spool files, and the last error.
+// 512-byte blocks, the table of open files, a block cache shared by all open
+// files, allocating and freeing blocks, the "modified" guard in the header
+// with its rollback journal, spool files, and the last error.
 //
 // Every change of a writable file runs in a session that starts at its first
 // change and ends when the file is closed. Before a block that existed at the
@@ -13,6 +13,7 @@
 // the file during the session, so a dead writer is told from a live one.
 #pragma once
 
+#include "pcbbridge/ddb_block_cache.h"
 #include "pcbbridge/ddb_error.h"
 
 #include <array>
@@ -26,7 +27,9 @@ namespace ddb {
 
 constexpr int kBlockSize = 512;
 constexpr int kMaxOpenFiles = 20;
-constexpr int kCacheEntries = 10;
+// Blocks the cache holds at most (4 MB): an index of 100,000 entries and the
+// blocks an element store touches stay in memory.
+constexpr std::size_t kDefaultCacheBlocks = 8192;
 constexpr int kSlotListCount = 31;
 constexpr std::size_t kMaxPathLength = 200;
 constexpr int kKindByte = 511;
@@ -64,8 +67,9 @@ void PutInt32(std::uint8_t* at, std::int32_t value);
 std::int16_t GetInt16(const std::uint8_t* at);
 void PutInt16(std::uint8_t* at, std::int16_t value);
 
-// A test seam: asked before every block goes to a database file; false makes
-// that write fail as an I/O failure would.
+// A test seam: asked before every block goes to a database file (the cache
+// holds written blocks until it needs the room or the file is closed); false
+// makes that write fail as an I/O failure would.
 using DdbWriteHook = std::function<bool(int handle, std::int32_t block)>;
 
 // What RecoverFile found.
@@ -77,7 +81,7 @@ enum class DdbRecovery {
 
 class DdbFiles {
 public:
-    DdbFiles();
+    explicit DdbFiles(std::size_t cacheBlocks = kDefaultCacheBlocks);
     ~DdbFiles();
     DdbFiles(const DdbFiles&) = delete;
     DdbFiles& operator=(const DdbFiles&) = delete;
@@ -129,14 +133,13 @@ public:
 
 private:
     struct Slot;
-    struct CacheEntry;
 
     Slot* OpenSlot(int handle);
     const Slot* OpenSlot(int handle) const;
     int TakeFreeSlot();
     int InitCache();
-    void DropCached(int handle, std::int32_t block);
-    void DropCachedFile(int handle);
+    DdbBlockCache::Entry* CachedBlock(int handle, std::int32_t block, bool read);
+    int FlushFile(int handle);
     int CheckBlockNumber(int handle, std::int32_t block);
     int ReadRaw(Slot& slot, std::int32_t block, Block& out);
     int WriteRaw(int handle, std::int32_t block, const Block& data);
@@ -149,7 +152,9 @@ private:
     std::string SpoolFolder();
 
     std::vector<Slot> slots_;
-    std::unique_ptr<std::array<CacheEntry, kCacheEntries>> cache_;
+    std::size_t cache_blocks_;
+    std::unique_ptr<DdbBlockCache> cache_;
+    DdbBlockCache::WriteBack write_back_;
     DdbErrorState error_;
     DdbWriteHook write_hook_;
     std::uint64_t next_generation_ = 1;

@@ -20,7 +20,8 @@ struct ElementFixture {
     std::string path;
     int handle = -1;
 
-    explicit ElementFixture(const std::string& name) : path(ScratchPath(name))
+    explicit ElementFixture(const std::string& name, std::size_t cacheBlocks = kDefaultCacheBlocks)
+        : access(cacheBlocks), path(ScratchPath(name))
     {
         handle = access.OpenDatabase(path, DdbOpenMode::Update);
         EXPECT_GE(handle, 0);
@@ -335,7 +336,7 @@ TEST(DdbElementTest, GroupsAreSkippedWithEverythingInThem)
 // A store that fails leaves the old element, and no block of the new one.
 TEST(DdbElementTest, AFailedStoreKeepsTheOldElement)
 {
-    ElementFixture f("failed.ddb");
+    ElementFixture f("failed.ddb", 1); // blocks go to the file while the store runs
     f.StoreInts(850, "p", {1, 2, 3});
     f.Reopen();
     std::string before = ReadBytes(f.path);
@@ -363,7 +364,7 @@ TEST(DdbElementTest, OpeningAfterAKilledWriterRollsItsSessionBack)
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        DdbAccess writer;
+        DdbAccess writer(1); // blocks reach the file as the elements are stored
         int h = writer.OpenDatabase(f.path, DdbOpenMode::Update);
         int writes = 0;
         writer.Files().SetWriteHook([&writes](int, std::int32_t) {

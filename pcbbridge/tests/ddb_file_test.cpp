@@ -143,23 +143,30 @@ TEST(DdbFileTest, FreedBlocksAreTakenAgainAndAFreeBlockIsNotFreedTwice)
     EXPECT_EQ(ReadHeader(path).block_count, 5);
 }
 
+// A cache of four blocks over twelve: written blocks leave it for the file
+// when it needs room, and every read sees the latest contents.
 TEST(DdbFileTest, AReadAfterAWriteSeesTheNewContents)
 {
-    DdbFiles files;
+    DdbFiles files(4);
     std::string path = makeFileDatabase(files, "cache.ddb", 12);
     int h = files.OpenFile(path, 1);
     ASSERT_GE(h, 0);
     Block block{};
-    for (std::int32_t b = 1; b <= 12; ++b) // more blocks than the cache holds
+    for (std::int32_t b = 1; b <= 12; ++b) {
+        Block changed{};
+        PutInt32(changed.data(), 100 + b);
+        ASSERT_EQ(files.WriteBlock(h, b, changed), 0);
+    }
+    for (std::int32_t b : {12, 1, 7, 12, 2}) {
         ASSERT_EQ(files.ReadBlock(h, b, block), 0);
-    Block changed{};
-    PutInt32(changed.data(), 77);
-    ASSERT_EQ(files.WriteBlock(h, 12, changed), 0);
-    ASSERT_EQ(files.ReadBlock(h, 12, block), 0);
-    EXPECT_EQ(GetInt32(block.data()), 77);
-    ASSERT_EQ(files.ReadBlock(h, 3, block), 0);
-    EXPECT_EQ(GetInt32(block.data()), 3);
+        EXPECT_EQ(GetInt32(block.data()), 100 + b) << b;
+    }
+    EXPECT_EQ(GetInt32(reinterpret_cast<const std::uint8_t*>(ReadBytes(path).data()) + 512), 101)
+        << "block 1 went to the file to make room";
     EXPECT_EQ(files.CloseFile(h), 0);
+    std::string bytes = ReadBytes(path);
+    for (std::int32_t b = 1; b <= 12; ++b)
+        EXPECT_EQ(GetInt32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 512 * b), 100 + b) << b;
 }
 
 TEST(DdbFileTest, TheTwentyFirstOpenFileIsRefused)

@@ -18,7 +18,8 @@ struct IndexFixture {
     std::string path;
     int handle = -1;
 
-    explicit IndexFixture(const std::string& name) : path(ScratchPath(name))
+    explicit IndexFixture(const std::string& name, std::size_t cacheBlocks = kDefaultCacheBlocks)
+        : files(cacheBlocks), path(ScratchPath(name))
     {
         handle = files.CreateFile(path);
         EXPECT_GE(handle, 0);
@@ -222,7 +223,7 @@ TEST(DdbIndexTest, RandomChangesKeepTheTreeSoundAndShallow)
 
 TEST(DdbIndexTest, AnInterruptedChangeRefusesSearchesUntilTheSessionIsRolledBack)
 {
-    IndexFixture f("busy.ddb");
+    IndexFixture f("busy.ddb", 1); // every block goes to the file when the next one is touched
     ASSERT_EQ(f.index.SelectClass(f.handle, 7), 0);
     for (int i = 0; i < 9; ++i)
         ASSERT_EQ(f.index.Insert(f.handle, name40(i), i), 0);

@@ -19,7 +19,8 @@ struct RecordFixture {
     std::string path;
     int handle = -1;
 
-    explicit RecordFixture(const std::string& name) : path(ScratchPath(name))
+    explicit RecordFixture(const std::string& name, std::size_t cacheBlocks = kDefaultCacheBlocks)
+        : files(cacheBlocks), path(ScratchPath(name))
     {
         handle = files.CreateFile(path);
         EXPECT_GE(handle, 0);
@@ -194,30 +195,36 @@ TEST(DdbRecordTest, RandomRecordWritesKeepTheFileSound)
     EXPECT_EQ(f.files.CloseFile(f.handle), 0);
 }
 
-// A finish that fails half-way leaves no block behind: the close rolls the
-// session back, whatever write of the finish failed.
+// A record write that fails half-way leaves no block behind: the close rolls
+// the session back, whatever write failed (with a one-block cache, blocks go
+// to the file while the record is written and finished).
 TEST(DdbRecordTest, AFailedFinishLeaksNoBlocks)
 {
-    int failingWrite = 1;
-    for (;; ++failingWrite) {
-        RecordFixture f("leak.ddb");
+    int finishFailures = 0;
+    for (int failingWrite = 1;; ++failingWrite) {
+        RecordFixture f("leak.ddb", 1);
         f.Keep("old", f.Write(std::string(40, 'o')));
         f.Reopen();
         std::string before = ReadBytes(f.path);
         int writes = 0;
-        ASSERT_EQ(f.records.BeginWrite(f.handle), 0);
-        for (int i = 0; i < 1600; ++i)
-            ASSERT_EQ(f.records.WriteByte(f.handle, static_cast<std::uint8_t>(i)), 0);
         f.files.SetWriteHook([&writes, failingWrite](int, std::int32_t) { return ++writes != failingWrite; });
-        std::int32_t address = f.records.Finish(f.handle);
+        bool written = f.records.BeginWrite(f.handle) == 0;
+        for (int i = 0; written && i < 1600; ++i)
+            written = f.records.WriteByte(f.handle, static_cast<std::uint8_t>(i)) == 0;
+        if (written && f.records.Finish(f.handle) < 0) {
+            written = false;
+            ++finishFailures;
+        }
+        if (!written) {
+            EXPECT_EQ(f.records.BeginWrite(f.handle), -1) << "a failed cursor refuses until the close";
+            EXPECT_EQ(f.files.Error().code, DdbError::Inconsistent);
+        }
+        bool closed = f.files.CloseFile(f.handle) == 0;
         f.files.SetWriteHook({});
-        if (address >= 0)
-            break; // every write of the finish has failed once
-        EXPECT_EQ(f.records.BeginWrite(f.handle), -1) << "a failed cursor refuses until the close";
-        EXPECT_EQ(f.files.Error().code, DdbError::Inconsistent);
-        EXPECT_EQ(f.files.CloseFile(f.handle), 0);
+        if (written && closed)
+            break; // every write has failed once
         EXPECT_TRUE(ReadBytes(f.path) == before) << "write " << failingWrite;
         ExpectClean(f.path);
     }
-    EXPECT_EQ(failingWrite, 4) << "the length, the slot block and the last record block's link";
+    EXPECT_GE(finishFailures, 2);
 }

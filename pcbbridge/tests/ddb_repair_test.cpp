@@ -54,9 +54,9 @@ bool repairFill(DdbFiles& files, int handle, int from, int count)
 
 // The writer's session: new elements (the index splits), deletions and
 // rewrites, then the close. Answers false when something failed.
-bool repairSession(const std::string& path, DdbWriteHook hook)
+bool repairSession(const std::string& path, DdbWriteHook hook, std::size_t cacheBlocks = kDefaultCacheBlocks)
 {
-    DdbFiles files;
+    DdbFiles files(cacheBlocks);
     DdbIndex index(files);
     DdbRecords records(files);
     int handle = files.OpenFile(path, 1);
@@ -115,63 +115,70 @@ std::string repairBase(const std::string& name)
 
 } // namespace
 
+// With a small cache blocks reach the file all through the session; with the
+// default one most of them at the close.
 TEST(DdbRepairTest, AWriterKilledAtAnyWriteIsRolledBackByTheRepair)
 {
     std::string base = repairBase("base.ddb");
     std::string before = ReadBytes(base);
     std::map<std::string, std::string> beforeContents = repairContents(base);
     ASSERT_EQ(beforeContents.size(), 80u);
+    for (std::size_t cacheBlocks : {std::size_t{10}, kDefaultCacheBlocks}) {
+        // The session's writes, counted on a copy; and its result.
+        std::string finished = ScratchPath("finished.ddb");
+        WriteBytes(finished, before);
+        int total = 0;
+        ASSERT_TRUE(repairSession(
+            finished, [&total](int, std::int32_t) { return ++total > 0; }, cacheBlocks));
+        std::map<std::string, std::string> afterContents = repairContents(finished);
+        ASSERT_GT(total, 50);
 
-    // The session's writes, counted on a copy; and its result.
-    std::string finished = ScratchPath("finished.ddb");
-    WriteBytes(finished, before);
-    int total = 0;
-    ASSERT_TRUE(repairSession(finished, [&total](int, std::int32_t) { return ++total > 0; }));
-    std::map<std::string, std::string> afterContents = repairContents(finished);
-    ASSERT_GT(total, 100);
-
-    for (int killAt : {1, 2, 3, total / 5, total / 2, total - 40, total - 1, total, total + 1}) {
-        std::string path = ScratchPath("killed.ddb");
-        WriteBytes(path, before);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int writes = 0;
-            bool ok = repairSession(path, [&writes, killAt](int, std::int32_t) {
-                if (++writes == killAt)
-                    raise(SIGKILL);
-                return true;
-            });
-            _exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        EXPECT_EQ(killed, killAt <= total) << killAt;
-        if (!killed) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            EXPECT_EQ(repairContents(path), afterContents);
+        for (int killAt : {1, 2, 3, total / 5, total / 2, total - 20, total - 1, total, total + 1}) {
+            std::string path = ScratchPath("killed.ddb");
+            WriteBytes(path, before);
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int writes = 0;
+                bool ok = repairSession(
+                    path,
+                    [&writes, killAt](int, std::int32_t) {
+                        if (++writes == killAt)
+                            raise(SIGKILL);
+                        return true;
+                    },
+                    cacheBlocks);
+                _exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            EXPECT_EQ(killed, killAt <= total) << killAt;
+            if (!killed) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                EXPECT_EQ(repairContents(path), afterContents);
+                ExpectClean(path);
+                continue;
+            }
+            DdbFiles files;
+            bool flagLeft = ReadHeader(path).modified != 0;
+            EXPECT_EQ(flagLeft, killAt > 1) << "the first write sets the flag";
+            if (flagLeft) {
+                EXPECT_EQ(files.OpenFile(path, 0), -1);
+                EXPECT_EQ(files.Error().code, DdbError::Inconsistent);
+            }
+            DdbCheckReport report;
+            DdbRecovery recovery = DdbRecovery::Clean;
+            ASSERT_EQ(DdbRepairFile(files, path, report, recovery), 0) << killAt << "\n" << Findings(report);
+            EXPECT_EQ(recovery, flagLeft ? DdbRecovery::RolledBack : DdbRecovery::Clean) << killAt;
+            EXPECT_TRUE(ReadBytes(path) == before) << "killed at write " << killAt << " of " << total;
+            EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
             ExpectClean(path);
-            continue;
+            EXPECT_EQ(repairContents(path), beforeContents) << killAt;
+            // The repaired file takes the session again.
+            EXPECT_TRUE(repairSession(path, {}, cacheBlocks));
+            EXPECT_EQ(repairContents(path), afterContents);
         }
-        DdbFiles files;
-        bool flagLeft = ReadHeader(path).modified != 0;
-        EXPECT_EQ(flagLeft, killAt > 1) << "the first write sets the flag";
-        if (flagLeft) {
-            EXPECT_EQ(files.OpenFile(path, 0), -1);
-            EXPECT_EQ(files.Error().code, DdbError::Inconsistent);
-        }
-        DdbCheckReport report;
-        DdbRecovery recovery = DdbRecovery::Clean;
-        ASSERT_EQ(DdbRepairFile(files, path, report, recovery), 0) << killAt << "\n" << Findings(report);
-        EXPECT_EQ(recovery, flagLeft ? DdbRecovery::RolledBack : DdbRecovery::Clean) << killAt;
-        EXPECT_TRUE(ReadBytes(path) == before) << "killed at write " << killAt << " of " << total;
-        EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
-        ExpectClean(path);
-        EXPECT_EQ(repairContents(path), beforeContents) << killAt;
-        // The repaired file takes the session again.
-        EXPECT_TRUE(repairSession(path, {}));
-        EXPECT_EQ(repairContents(path), afterContents);
     }
 }
 
