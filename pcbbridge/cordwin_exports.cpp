@@ -6,12 +6,35 @@
 
 #include "pcbbridge/cordwin_bridge.h"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace {
 
 ddb::CordwinBridge& processBridge()
 {
     static ddb::CordwinBridge bridge;
     return bridge;
+}
+
+// The requests of a batch; null when an array that must be there is not.
+std::optional<std::vector<ddb::AttributeRequest>> batchRequests(int count, const char* const* elements,
+                                                                const char* const* subs, const char* const* attributes,
+                                                                const char* const* values, int* results)
+{
+    if (count < 0 || !elements || !attributes || !results)
+        return std::nullopt;
+    std::vector<ddb::AttributeRequest> requests(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        requests[i] = {elements[i], subs ? subs[i] : nullptr, attributes[i], values ? values[i] : nullptr};
+    return requests;
+}
+
+int copyResults(const std::vector<int>& from, int* to)
+{
+    std::copy(from.begin(), from.end(), to);
+    return 0;
 }
 
 } // namespace
@@ -59,4 +82,24 @@ int con_scanddbclass(const char* path, char* name, int classCode)
 int con_backanno(const char* path, const char* layout)
 {
     return processBridge().BackAnnotate(path, layout);
+}
+
+int con_getddbpattribs(const char* path, int count, const char* const* elements, const char* const* subs,
+                       const char* const* attributes, char* values, int* results)
+{
+    auto requests = batchRequests(count, elements, subs, attributes, nullptr, results);
+    std::vector<int> answers;
+    if (!requests || !values || processBridge().GetAttributes(path, *requests, values, answers) < 0)
+        return -1;
+    return copyResults(answers, results);
+}
+
+int con_setddbpattribs(const char* path, int count, const char* const* elements, const char* const* subs,
+                       const char* const* attributes, const char* const* values, int* results)
+{
+    auto requests = batchRequests(count, elements, subs, attributes, values, results);
+    std::vector<int> answers;
+    if (!requests || processBridge().SetAttributes(path, *requests, answers) < 0)
+        return -1;
+    return copyResults(answers, results);
 }

@@ -37,3 +37,14 @@ CORDWIN_API int con_geterror(char* fileText, char* itemText);
 CORDWIN_API int con_scanddbclass(const char* path, char* name, int classCode);
 /* 0 done; -1 failed or an argument is empty. */
 CORDWIN_API int con_backanno(const char* path, const char* layout);
+
+/* Beyond the nine: many attributes with one opening of the database, for a
+ * transfer or a back-annotation that sets or reads one per pin. results[i]
+ * is what the single call would answer for entry i; subs and values may be
+ * null (all empty); con_getddbpattribs reads into count slots of 41 bytes.
+ * 0, or -1 when the path, an array or the count is missing or wrong. A
+ * failure of the database work fails every entry and stores nothing. */
+CORDWIN_API int con_getddbpattribs(const char* path, int count, const char* const* elements, const char* const* subs,
+                                   const char* const* attributes, char* values, int* results);
+CORDWIN_API int con_setddbpattribs(const char* path, int count, const char* const* elements, const char* const* subs,
+                                   const char* const* attributes, const char* const* values, int* results);

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -43,8 +43,7 @@ public:
 private:
     static std::uint64_t Key(int handle, std::int32_t block)
     {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(handle)) << 32 |
-               static_cast<std::uint32_t>(block);
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(handle)) << 32 | static_cast<std::uint32_t>(block);
     }
     void Unlink(std::uint32_t index);
     void PushNewest(std::uint32_t index);

@@ -233,14 +233,55 @@ TEST(CordwinScanTest, ElementsOfAClassAreListedInNameOrder)
     EXPECT_EQ(bridge.ScanClass(path.c_str(), name, 200), 1) << "a name that is not there";
 }
 
+// A batch answers per entry what the single calls answer, with one opening.
+TEST(CordwinAttributeTest, ABatchAnswersAsTheSingleCallsDo)
+{
+    std::string batchPath = ScratchPath("batch.ddb");
+    std::string singlePath = ScratchPath("single.ddb");
+    for (const std::string& path : {batchPath, singlePath}) {
+        CordwinBridge bridge;
+        for (const char* part : {"R1", "R2"})
+            ASSERT_EQ(bridge.StorePart(part, "res"), 0);
+        ASSERT_EQ(bridge.Write(path.c_str(), "main"), 0);
+    }
+    const std::vector<AttributeRequest> sets = {
+        {"R1", "", "$val", "10k"}, {"R1", "1", "$", "n1"},    {"R2", nullptr, "$val", "1k"},
+        {"R1", "", "$val", "22k"}, {"R9", "", "$val", "x"},   {"R1", "", "", "x"},
+        {"R 1", "", "$val", "x"},  {"R2", "2", "$", nullptr}, {nullptr, "", "$val", "x"},
+    };
+    CordwinBridge bridge;
+    std::vector<int> results;
+    ASSERT_EQ(bridge.SetAttributes(batchPath.c_str(), sets, results), 0);
+    std::vector<int> singleResults;
+    for (const AttributeRequest& r : sets)
+        singleResults.push_back(bridge.SetAttribute(singlePath.c_str(), r.element, r.sub, r.attribute, r.value));
+    EXPECT_EQ(results, singleResults);
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, -2, -2, -1, 0, -1}));
+    EXPECT_EQ(elementItems(batchPath, kPartClass, "r1"), elementItems(singlePath, kPartClass, "r1"));
+    EXPECT_EQ(elementItems(batchPath, kPartClass, "r2"), elementItems(singlePath, kPartClass, "r2"));
+
+    const std::vector<AttributeRequest> gets = {
+        {"R1", "", "$val", nullptr}, {"r1", "1", "$", nullptr}, {"R1", "", "", nullptr},
+        {"R2", "", "$", nullptr},    {"R9", "", "$", nullptr},  {"", "", "$", nullptr},
+    };
+    std::vector<char> values(gets.size() * kNameBufferSize, 'j');
+    ASSERT_EQ(bridge.GetAttributes(batchPath.c_str(), gets, values.data(), results), 0);
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 0, -2, -1}));
+    const char* expected[] = {"22k", "n1", "main", "", "", ""};
+    for (std::size_t i = 0; i < gets.size(); ++i)
+        EXPECT_EQ(std::string(&values[i * kNameBufferSize]), expected[i]) << i;
+    ExpectClean(batchPath);
+}
+
 // The library as the browser loads it: nine calls looked up by name.
 TEST(CordwinExportTest, TheLibraryExportsItsNineCalls)
 {
     std::string library = std::string(KORVALEN_ROOT_DIR) + "/lib/libcordwin.so";
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
-    for (const char* call : {"con_clear", "con_storepart", "con_storepin", "con_write", "con_getddbpattrib",
-                             "con_setddbpattrib", "con_geterror", "con_scanddbclass", "con_backanno"})
+    for (const char* call :
+         {"con_clear", "con_storepart", "con_storepin", "con_write", "con_getddbpattrib", "con_setddbpattrib",
+          "con_geterror", "con_scanddbclass", "con_backanno", "con_getddbpattribs", "con_setddbpattribs"})
         EXPECT_NE(dlsym(handle, call), nullptr) << call;
     EXPECT_EQ(dlsym(handle, "_ZN3ddb8DdbFiles8OpenFileERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi"),
               nullptr)
@@ -255,5 +296,20 @@ TEST(CordwinExportTest, TheLibraryExportsItsNineCalls)
     char value[kNameBufferSize];
     EXPECT_EQ(getAttribute(path.c_str(), "R1", nullptr, nullptr, value), 1);
     EXPECT_EQ(std::string(value), "main");
+    auto setMany = reinterpret_cast<decltype(&con_setddbpattribs)>(dlsym(handle, "con_setddbpattribs"));
+    auto getMany = reinterpret_cast<decltype(&con_getddbpattribs)>(dlsym(handle, "con_getddbpattribs"));
+    ASSERT_TRUE(setMany && getMany);
+    const char* elements[] = {"R1", "R1"};
+    const char* names[] = {"$val", "$rlext"};
+    const char* texts[] = {"4k7", "a"};
+    int results[2] = {9, 9};
+    EXPECT_EQ(setMany(path.c_str(), 2, elements, nullptr, names, texts, results), 0);
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], 0);
+    char values[2 * kNameBufferSize];
+    EXPECT_EQ(getMany(path.c_str(), 2, elements, nullptr, names, values, results), 0);
+    EXPECT_EQ(std::string(values + kNameBufferSize), "a");
+    EXPECT_EQ(getMany(path.c_str(), -1, elements, nullptr, names, values, results), -1);
+    EXPECT_EQ(setMany(path.c_str(), 1, nullptr, nullptr, names, texts, results), -1);
     dlclose(handle);
 }
