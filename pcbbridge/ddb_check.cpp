@@ -301,16 +301,19 @@ bool DdbCheckFile(const std::string& nativePath, DdbCheckReport& report, DdbChec
     std::ifstream in(nativePath, std::ios::binary);
     if (!in) {
         report.errors.push_back("the file cannot be opened");
+        report.database = false;
         return false;
     }
     Block head{};
     DdbHeader header;
     if (!in.read(reinterpret_cast<char*>(head.data()), kBlockSize)) {
         report.errors.push_back("the file is shorter than its header");
+        report.database = false;
         return false;
     }
     if (!DecodeHeader(head, header)) {
         report.errors.push_back("the file is not a design database");
+        report.database = false;
         return false;
     }
     in.seekg(0, std::ios::end);

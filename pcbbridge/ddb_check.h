@@ -28,6 +28,9 @@ struct DdbCheckReport {
     int record_blocks = 0;
     int slot_blocks = 0;
     bool flags_set = false;
+    // False when the file cannot be read, is shorter than its header or is
+    // no design database.
+    bool database = true;
 
     bool Sound() const { return errors.empty(); }
 };
