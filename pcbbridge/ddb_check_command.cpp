@@ -8,14 +8,13 @@ namespace ddb {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ddbcheck [--repair] FILE...\n"
-    "Checks design database files: every block accounted for once, the index in\n"
-    "order, the records and slot lists consistent.\n"
-    "  --repair  take back the changes of a writer that died (from its journal),\n"
-    "            and clear the flags of a file that checks sound\n"
-    "Exit status: 0 sound, 1 damage found, 2 bad usage or a file that cannot be\n"
-    "read, 3 flags set (run with --repair) or a writer is changing the file.\n";
+constexpr const char* kUsage = "usage: ddbcheck [--repair] FILE...\n"
+                               "Checks design database files: every block accounted for once, the index in\n"
+                               "order, the records and slot lists consistent.\n"
+                               "  --repair  take back the changes of a writer that died (from its journal),\n"
+                               "            and clear the flags of a file that checks sound\n"
+                               "Exit status: 0 sound, 1 damage found, 2 bad usage or a file that cannot be\n"
+                               "read, 3 flags set (run with --repair) or a writer is changing the file.\n";
 
 DdbCheckExit worse(DdbCheckExit a, DdbCheckExit b)
 {
@@ -24,8 +23,9 @@ DdbCheckExit worse(DdbCheckExit a, DdbCheckExit b)
 
 void printFindings(std::ostream& out, const std::string& file, const DdbCheckReport& report)
 {
+    const char* kind = report.database ? ": damage: " : ": cannot be read: ";
     for (const std::string& error : report.errors)
-        out << file << ": damage: " << error << "\n";
+        out << file << kind << error << "\n";
     for (const std::string& note : report.notes)
         out << file << ": note: " << note << "\n";
 }
@@ -50,8 +50,8 @@ DdbCheckExit repairOne(const std::string& file, std::ostream& out)
     if (recovery == DdbRecovery::RolledBack)
         out << file << ": took back the changes of a writer that died\n";
     if (result == 0) {
-        out << file << ": sound, " << report.index_entries << " elements"
-            << (report.flags_set ? ", flags cleared" : "") << "\n";
+        out << file << ": sound, " << report.index_entries << " elements" << (report.flags_set ? ", flags cleared" : "")
+            << "\n";
         return DdbCheckExit::Sound;
     }
     printFindings(out, file, report);

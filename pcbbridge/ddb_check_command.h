@@ -10,10 +10,10 @@
 namespace ddb {
 
 enum class DdbCheckExit : int {
-    Sound = 0,      // every file is sound and opens (or was repaired)
-    Damaged = 1,    // a file holds damage; it was left as it was
-    Unusable = 2,   // bad usage, or a file that cannot be read or is no database
-    Flagged = 3,    // a file's flags are set (check without --repair), or a writer holds it
+    Sound = 0,    // every file is sound and opens (or was repaired)
+    Damaged = 1,  // a file holds damage; it was left as it was
+    Unusable = 2, // bad usage, or a file that cannot be read or is no database
+    Flagged = 3,  // a file's flags are set (check without --repair), or a writer holds it
 };
 
 DdbCheckExit RunDdbCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

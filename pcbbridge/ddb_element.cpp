@@ -103,8 +103,12 @@ int DdbAccess::CloseDatabase(int handle)
 
 int DdbAccess::AbandonDatabase(int handle)
 {
-    files_.MarkSessionDamaged(handle);
-    return CloseDatabase(handle);
+    if (!files_.IsOpen(handle))
+        return files_.Fail(DdbError::BadArgument);
+    Element& element = elements_[static_cast<std::size_t>(handle)];
+    DropSpool(element);
+    element = Element{};
+    return files_.AbandonFile(handle);
 }
 
 // Reading ----------------------------------------------------------------

@@ -455,21 +455,36 @@ int DdbFiles::OpenFile(const std::string& path, int writable)
 
 int DdbFiles::CloseFile(int handle)
 {
+    return Close(handle, false);
+}
+
+int DdbFiles::AbandonFile(int handle)
+{
+    return Close(handle, true);
+}
+
+int DdbFiles::Close(int handle, bool abandon)
+{
     Slot* slot = OpenSlot(handle);
     if (!slot)
         return Fail(DdbError::BadArgument);
     int result = 0;
     bool keepJournal = false;
+    if (abandon)
+        slot->session_damaged = true;
     if (slot->in_session && !slot->session_damaged && FlushFile(handle) < 0)
         slot->session_damaged = true;
     if (cache_)
         cache_->DropFile(handle);
     if (slot->in_session && slot->session_damaged) {
-        // A change failed half-way: the file goes back to where the session
-        // started, and the earlier failure stays the last error.
+        // The session's changes do not go in: the file goes back to where
+        // the session started, and the failure that spoiled the session
+        // stays the last error.
         if (RollBack(*slot) < 0) {
             result = Fail(DdbError::Io, slot->expanded);
             keepJournal = true; // RecoverFile plays it back later
+        } else if (!abandon) {
+            result = -1;
         }
     } else {
         if (slot->header.third_flag == 1)

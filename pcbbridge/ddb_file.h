@@ -89,7 +89,12 @@ public:
     // Each answers a handle or 0, or -1 with the error state set.
     int CreateFile(const std::string& path);
     int OpenFile(const std::string& path, int writable);
+    // Commits the changes of the session (-1 when they could not go in: a
+    // session spoiled by a failed change is rolled back).
     int CloseFile(int handle);
+    // Closes the file and takes back every change of the session; 0 when
+    // the file is as it was before the session.
+    int AbandonFile(int handle);
     int ReadBlock(int handle, std::int32_t block, Block& out);
     int WriteBlock(int handle, std::int32_t block, const Block& data);
     std::int32_t AllocBlock(int handle);
@@ -136,6 +141,7 @@ private:
 
     Slot* OpenSlot(int handle);
     const Slot* OpenSlot(int handle) const;
+    int Close(int handle, bool abandon);
     int TakeFreeSlot();
     int InitCache();
     DdbBlockCache::Entry* CachedBlock(int handle, std::int32_t block, bool read);

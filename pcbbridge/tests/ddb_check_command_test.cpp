@@ -63,7 +63,8 @@ TEST(DdbCheckCommandTest, ExitCodesSayWhatWasFound)
         {"damage", damaged, false, DdbCheckExit::Damaged, "damage: index node"},
         {"damage is not repaired", damaged, true, DdbCheckExit::Damaged, "damage: index node"},
         {"no such file", [] { return ScratchPath("absent.ddb"); }, false, DdbCheckExit::Unusable, "cannot be opened"},
-        {"no database", [] {
+        {"no database",
+         [] {
              std::string path = ScratchPath("text.ddb");
              WriteBytes(path, std::string(600, 'x'));
              return path;

@@ -348,7 +348,7 @@ TEST(DdbElementTest, AFailedStoreKeepsTheOldElement)
     EXPECT_EQ(f.access.ElementFinish(f.handle), -1);
     f.access.Files().SetWriteHook({});
     EXPECT_EQ(f.access.ElementCreate(f.handle, 850, "q", true), -1) << "only the close is accepted";
-    EXPECT_EQ(f.access.CloseDatabase(f.handle), 0);
+    EXPECT_EQ(f.access.CloseDatabase(f.handle), -1) << "the session's changes did not go in";
     EXPECT_TRUE(ReadBytes(f.path) == before);
     ExpectClean(f.path);
 }

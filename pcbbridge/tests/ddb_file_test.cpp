@@ -222,9 +222,32 @@ TEST(DdbFileTest, ADamagedSessionIsRolledBackAtTheClose)
     ASSERT_GT(files.AllocBlock(h), 3);
     EXPECT_NE(ReadBytes(path), before);
     files.MarkSessionDamaged(h);
-    EXPECT_EQ(files.CloseFile(h), 0);
+    EXPECT_EQ(files.CloseFile(h), -1) << "the session's changes did not go in";
     EXPECT_EQ(ReadBytes(path), before) << "every block and the length as before the session";
     EXPECT_FALSE(std::filesystem::exists(JournalPath(path)));
+    // Abandoning a session on purpose is no failure.
+    h = files.OpenFile(path, 1);
+    ASSERT_GT(files.AllocBlock(h), 0);
+    EXPECT_EQ(files.AbandonFile(h), 0);
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A block that cannot go to the file at the close leaves the file as it was,
+// and the close says so.
+TEST(DdbFileTest, AFailedWriteAtTheCloseRollsBackAndFails)
+{
+    DdbFiles files;
+    std::string path = makeFileDatabase(files, "flush.ddb", 3);
+    std::string before = ReadBytes(path);
+    int h = files.OpenFile(path, 1);
+    Block data{};
+    PutInt32(data.data(), 5);
+    ASSERT_EQ(files.WriteBlock(h, 2, data), 0);
+    ASSERT_GT(files.AllocBlock(h), 0);
+    files.SetWriteHook([](int, std::int32_t block) { return block != 4; });
+    EXPECT_EQ(files.CloseFile(h), -1);
+    EXPECT_EQ(files.Error().code, DdbError::Io);
+    EXPECT_EQ(ReadBytes(path), before);
 }
 
 TEST(DdbFileTest, ASecondWriterIsRefusedWhileTheFirstChangesTheFile)

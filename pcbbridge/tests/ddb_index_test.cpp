@@ -236,7 +236,7 @@ TEST(DdbIndexTest, AnInterruptedChangeRefusesSearchesUntilTheSessionIsRolledBack
     EXPECT_EQ(f.index.SelectClass(f.handle, 7), -1);
     EXPECT_EQ(f.files.Error().code, DdbError::Inconsistent);
     EXPECT_EQ(f.index.Find(f.handle, name40(1)), -1);
-    EXPECT_EQ(f.files.CloseFile(f.handle), 0);
+    EXPECT_EQ(f.files.CloseFile(f.handle), -1) << "the session's changes did not go in";
     EXPECT_EQ(ReadBytes(f.path), before);
     EXPECT_EQ(ReadHeader(f.path).index_busy, 0);
     f.handle = f.files.OpenFile(f.path, 0);
