@@ -5,9 +5,9 @@
 
 #include "platform/paths.h"
 
-#include <fstream>
 #include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace ddb {
 
@@ -298,35 +298,40 @@ private:
 bool DdbCheckFile(const std::string& nativePath, DdbCheckReport& report, DdbCheckOptions options)
 {
     report = DdbCheckReport{};
-    std::ifstream in(nativePath, std::ios::binary);
-    if (!in) {
-        report.errors.push_back("the file cannot be opened");
+    auto notDatabase = [&report](const char* why) {
+        report.errors.push_back(why);
         report.database = false;
         return false;
-    }
+    };
+    platform::RegularFile file = platform::openRegularFile(nativePath);
+    if (file.fd < 0)
+        return notDatabase("the file cannot be opened");
+    std::int64_t size = file.info.st_size;
+    auto readBlock = [&file](std::int64_t number, Block& block) {
+        return pread(file.fd, block.data(), kBlockSize, static_cast<off_t>(number * kBlockSize)) == kBlockSize;
+    };
     Block head{};
     DdbHeader header;
-    if (!in.read(reinterpret_cast<char*>(head.data()), kBlockSize)) {
-        report.errors.push_back("the file is shorter than its header");
-        report.database = false;
-        return false;
+    bool readable = readBlock(0, head);
+    if (!readable || !DecodeHeader(head, header)) {
+        close(file.fd);
+        return notDatabase(readable ? "the file is not a design database" : "the file is shorter than its header");
     }
-    if (!DecodeHeader(head, header)) {
-        report.errors.push_back("the file is not a design database");
-        report.database = false;
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    auto size = static_cast<std::int64_t>(in.tellg());
     if (header.block_count < 1 || static_cast<std::int64_t>(header.block_count) * kBlockSize > size) {
+        close(file.fd);
         report.errors.push_back("the header counts " + std::to_string(header.block_count) + " blocks, the file holds " +
                                 std::to_string(size / kBlockSize));
         return false;
     }
     std::vector<Block> blocks(static_cast<std::size_t>(header.block_count));
-    in.seekg(0);
-    for (Block& block : blocks)
-        in.read(reinterpret_cast<char*>(block.data()), kBlockSize);
+    bool complete = true;
+    for (std::size_t b = 0; b < blocks.size() && complete; ++b)
+        complete = readBlock(static_cast<std::int64_t>(b), blocks[b]);
+    close(file.fd);
+    if (!complete) {
+        report.errors.push_back("the file cannot be read to its end");
+        return false;
+    }
     report.flags_set = header.modified != 0 || header.index_busy != 0;
     if (report.flags_set)
         report.notes.push_back("the header's flags are set");

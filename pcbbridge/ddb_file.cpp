@@ -89,6 +89,19 @@ std::string nativePath(const std::string& expanded)
     return platform::nativePathForEitherForm(expanded);
 }
 
+// A regular file opened without waiting (a pipe's name would wait for a
+// writer); -1 for anything else.
+int openRegular(const std::string& native, int mode)
+{
+    int fd = open(native.c_str(), mode | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool isNameEnd(char c)
 {
     return c == '$' || c == '.' || c == '/' || c == ':' || c == '[' || c == '\\' || c == ']';
@@ -371,7 +384,7 @@ int DdbFiles::CreateFile(const std::string& path)
     std::string expanded = ExpandPath(path);
     std::string native = nativePath(expanded);
     struct stat info {};
-    if (stat(native.c_str(), &info) == 0 && info.st_size > 0)
+    if (stat(native.c_str(), &info) == 0 && (info.st_size > 0 || !S_ISREG(info.st_mode)))
         return Fail(DdbError::CannotCreate, expanded);
     int handle = TakeFreeSlot();
     if (handle < 0)
@@ -411,7 +424,7 @@ int DdbFiles::OpenFile(const std::string& path, int writable)
     if (InitCache() < 0)
         return -1;
     std::string native = nativePath(expanded);
-    int fd = open(native.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    int fd = openRegular(native, writable ? O_RDWR : O_RDONLY);
     if (fd < 0)
         return Fail(DdbError::CannotOpen, expanded);
     struct stat info {};
@@ -797,7 +810,7 @@ int DdbFiles::RecoverFile(const std::string& path, DdbRecovery& found)
         return Fail(DdbError::BadArgument, path);
     std::string expanded = ExpandPath(path);
     std::string native = nativePath(expanded);
-    int fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = openRegular(native, O_RDWR);
     if (fd < 0)
         return Fail(DdbError::CannotOpen, expanded);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -835,7 +848,7 @@ int DdbFiles::ClearFlags(const std::string& path)
 {
     std::string expanded = ExpandPath(path);
     std::string native = nativePath(expanded);
-    int fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = openRegular(native, O_RDWR);
     if (fd < 0)
         return Fail(DdbError::CannotOpen, expanded);
     Block block{};

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <sys/stat.h>
 
 using namespace ddb;
 using namespace ddbtest;
@@ -134,6 +136,29 @@ TEST(DdbDamageTest, TruncatedFilesAreRefusedWhenOpened)
         EXPECT_EQ(files.Error().file_text, files.ExpandPath(path));
         DdbCheckReport report;
         EXPECT_FALSE(DdbCheckFile(path, report)) << c.size;
+    }
+}
+
+// A pipe or a folder under a database's name is refused at once, never
+// waited on.
+TEST(DdbDamageTest, WhatIsNoRegularFileIsRefused)
+{
+    std::string pipe = ScratchPath("pipe.ddb");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string folder = ScratchPath("folder.ddb");
+    std::filesystem::create_directories(folder);
+    for (const std::string& path : {pipe, folder}) {
+        DdbFiles files;
+        EXPECT_EQ(files.OpenFile(path, 0), -1) << path;
+        EXPECT_EQ(files.Error().code, DdbError::CannotOpen);
+        EXPECT_EQ(files.OpenFile(path, 1), -1) << path;
+        EXPECT_EQ(files.CreateFile(path), -1) << path;
+        EXPECT_EQ(files.Error().code, DdbError::CannotCreate);
+        DdbRecovery recovery = DdbRecovery::Clean;
+        EXPECT_EQ(files.RecoverFile(path, recovery), -1) << path;
+        DdbCheckReport report;
+        EXPECT_FALSE(DdbCheckFile(path, report)) << path;
+        EXPECT_FALSE(report.database);
     }
 }
 
