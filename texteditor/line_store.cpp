@@ -116,8 +116,7 @@ bool TextEqualNoCase(std::string_view a, std::string_view b) noexcept
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), CharEqualNoCase);
 }
 
-LineRecord::LineRecord(std::string_view text, LineEnd lineEnd)
-    : end(lineEnd), own_(std::make_unique<std::string>(text))
+LineRecord::LineRecord(std::string_view text, LineEnd lineEnd) : end(lineEnd), own_(std::make_unique<std::string>(text))
 {
 }
 
@@ -310,8 +309,8 @@ std::string LineStore::GetText(TextPos a, TextPos b) const
     TextPos end = Clamp(std::max(a, b));
     const std::string_view first = LineText(start.line);
     if (start.line == end.line)
-        return std::string(first.substr(static_cast<std::size_t>(start.column),
-                                        static_cast<std::size_t>(end.column - start.column)));
+        return std::string(
+            first.substr(static_cast<std::size_t>(start.column), static_cast<std::size_t>(end.column - start.column)));
     std::string text;
     for (std::int32_t i = start.line; i < end.line; ++i) {
         const LineRecord& line = lines_[static_cast<std::size_t>(i)];
@@ -357,6 +356,74 @@ std::optional<std::string> LineStore::GetStatement(std::int32_t& cursorLine, boo
     }
     statement += comment;
     return statement;
+}
+
+// ---- the change primitives -------------------------------------------------
+
+TextPos LineStore::InsertText(TextPos at, std::string_view text, const std::vector<LineEnd>* lineEnds)
+{
+    const auto lineIndex = static_cast<std::size_t>(at.line);
+    const auto column = static_cast<std::size_t>(at.column);
+    const char* p = text.data();
+    const char* const stop = p + text.size();
+    const char* brk = findLineBreak(p, stop);
+    if (brk == stop) {
+        lines_[lineIndex].MutableText().insert(column, text);
+        return {at.line, at.column + static_cast<std::int32_t>(text.size())};
+    }
+    std::size_t breaksSeen = 0;
+    // The line end at brk: the next of the kinds given, else read there.
+    auto lineEndHere = [&](const char* brkAt) {
+        if (lineEnds && breaksSeen < lineEnds->size()) {
+            const LineEnd kind = (*lineEnds)[breaksSeen++];
+            return std::pair<LineEnd, std::size_t>(kind, LineEndText(kind).size());
+        }
+        return lineEndAt(brkAt, stop);
+    };
+    // Everything that can fail is made before the store changes: the first
+    // line's new text and the lines that follow it.
+    const LineRecord& line = lines_[lineIndex];
+    auto [firstEnd, firstEndLength] = lineEndHere(brk);
+    auto firstText = std::make_unique<std::string>(line.Text().substr(0, column));
+    firstText->append(p, brk);
+    std::vector<LineRecord> added;
+    p = brk + firstEndLength;
+    while ((brk = findLineBreak(p, stop)) != stop) {
+        auto [kind, length] = lineEndHere(brk);
+        added.emplace_back(std::string_view(p, static_cast<std::size_t>(brk - p)), kind);
+        p = brk + length;
+    }
+    const auto lastLength = static_cast<std::int32_t>(stop - p);
+    std::string lastText(p, stop);
+    lastText += line.Text().substr(column);
+    added.emplace_back(lastText, line.end);
+    lines_.reserve(lines_.size() + added.size());
+    // From here nothing throws: the records move without allocating.
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lineIndex + 1), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
+    LineRecord& first = lines_[lineIndex];
+    first.SetOwnText(std::move(firstText));
+    first.end = firstEnd;
+    return {at.line + static_cast<std::int32_t>(added.size()), lastLength};
+}
+
+void LineStore::DeleteText(TextPos start, TextPos end)
+{
+    const auto first = static_cast<std::size_t>(start.line);
+    const auto last = static_cast<std::size_t>(end.line);
+    if (first == last) {
+        lines_[first].MutableText().erase(static_cast<std::size_t>(start.column),
+                                          static_cast<std::size_t>(end.column - start.column));
+        return;
+    }
+    auto joined = std::make_unique<std::string>(lines_[first].Text().substr(0, static_cast<std::size_t>(start.column)));
+    joined->append(lines_[last].Text().substr(static_cast<std::size_t>(end.column)));
+    const LineEnd joinedEnd = lines_[last].end;
+    // From here nothing throws.
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    lines_[first].SetOwnText(std::move(joined));
+    lines_[first].end = joinedEnd;
 }
 
 // ---- the store's own line operations ---------------------------------------

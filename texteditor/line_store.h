@@ -14,7 +14,9 @@
 #pragma once
 
 #include "texteditor/heap.h"
+#include "texteditor/line_end.h"
 #include "texteditor/text_pos.h"
+#include "texteditor/undo_stack.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +26,6 @@
 #include <vector>
 
 namespace texteditor {
-
-enum class LineEnd : std::uint8_t { None, CrLf, Lf, Cr };
 
 // The bytes of a line end ("" for None).
 std::string_view LineEndText(LineEnd end) noexcept;
@@ -64,6 +64,12 @@ private:
     }
     // The line's own text, made from the shared one at the first change.
     std::string& MutableText();
+    void SetOwnText(std::unique_ptr<std::string> text) noexcept
+    {
+        own_ = std::move(text);
+        shared_ = nullptr;
+        sharedLength_ = 0;
+    }
 
     const char* shared_ = nullptr;
     std::uint32_t sharedLength_ = 0;
@@ -85,10 +91,10 @@ bool TextEqualNoCase(std::string_view a, std::string_view b) noexcept;
 // What loading a file found.
 enum class LoadStatus {
     Loaded,
-    CannotOpen,     // missing, unreadable, or not a regular file
-    TooLarge,       // beyond kMaxFileSize
-    ReadFailed,     // the read stopped with an error
-    OutOfMemory,    // no buffer for the file
+    CannotOpen,  // missing, unreadable, or not a regular file
+    TooLarge,    // beyond kMaxFileSize
+    ReadFailed,  // the read stopped with an error
+    OutOfMemory, // no buffer for the file
 };
 
 struct LoadResult {
@@ -112,6 +118,30 @@ struct SaveResult {
 // The warning for a file with line ends other than CR LF.
 inline constexpr std::string_view kLineEndWarning = "This file does not use standard line terminations.\r\n"
                                                     "Its terminations are kept as they are when it is saved.";
+
+// The user's edit operations (LineStore::Edit).
+enum class EditKind {
+    InsertChar,    // type a character at the position; CR or LF breaks the line
+    Backspace,     // delete the character before the position (at column 0: join the previous line)
+    OverwriteChar, // replace the character at the position (at the line end: append)
+    DeleteChar,    // delete the character at the position (at the line end: join the next line)
+    DeleteBlock,   // delete the text between the position and the end position
+    InsertBlock,   // insert a text of any number of lines, its line ends kept as given
+};
+
+enum class EditStatus {
+    Done,
+    Refused,     // nothing to do there, or a character that is not typed (the view beeps)
+    NotAllowed,  // the owner refused the change
+    OutOfMemory, // stopped; the text is as it was before the failed step
+};
+
+struct EditResult {
+    TextPos pos; // where the caret goes; the given position when nothing was done
+    EditStatus status = EditStatus::Done;
+
+    bool Done() const noexcept { return status == EditStatus::Done; }
+};
 
 // The owner of a store (its document): asked before every edit, told the
 // modified state after it.
@@ -203,7 +233,57 @@ public:
     void SetLineText(std::int32_t index, std::string_view text);
     void SetBookmark(std::int32_t index, bool on);
 
+    // ---- edits with undo and redo (line_store_edit.cpp) ------------------
+
+    // Every change a user makes goes through here: the owner is asked first,
+    // the change is recorded for undo, the redo history is dropped, and the
+    // owner is told the modified state (modified exactly while something can
+    // be undone). Positions are clamped into the text.
+    EditResult Edit(EditKind kind, TextPos pos, std::string_view text = {}, TextPos end = {});
+    // Takes back, or puts back, the last user action (a compound one whole).
+    EditResult UndoStep();
+    EditResult RedoStep();
+    bool CanUndo() const noexcept { return !undo_.Empty(); }
+    bool CanRedo() const noexcept { return !redo_.Empty(); }
+    std::size_t UndoDepth() const noexcept { return undo_.Size(); }
+    // After a save: the owner is told the text is not modified, and both
+    // histories are emptied.
+    void ClearUndo();
+
+    // While one lives, every edit of the store joins one undo entry, which
+    // one Undo takes back whole (Replace All, a block indent). The owner is
+    // asked once for the whole action. May nest.
+    class CompoundEdit {
+    public:
+        explicit CompoundEdit(LineStore& store) noexcept;
+        ~CompoundEdit();
+        CompoundEdit(const CompoundEdit&) = delete;
+        CompoundEdit& operator=(const CompoundEdit&) = delete;
+
+    private:
+        LineStore& store_;
+    };
+
 private:
+    enum class Permission { Unasked, Granted, Refused };
+
+    // The change primitives; each leaves the text as it was when it throws.
+    // With lineEnds, the text's line ends are those kinds in order (putting
+    // back deleted text); without, they are read from the bytes.
+    TextPos InsertText(TextPos at, std::string_view text, const std::vector<LineEnd>* lineEnds = nullptr);
+    void DeleteText(TextPos start, TextPos end);
+    // Applies one change (or its inverse) and records it in the open entry.
+    TextPos Insert(TextPos at, std::string_view text);
+    TextPos Delete(TextPos start, TextPos end);
+    EditResult Perform(EditKind kind, TextPos pos, std::string_view text, TextPos end);
+    bool AskPermission();
+    void OpenEntry(TextPos caretAfterUndo);
+    void CloseEntry() noexcept;
+    // Replays an entry's changes backwards (undo) or forwards (redo); on a
+    // failure the changes replayed so far are put back.
+    void Replay(const UndoEntry& entry, bool forward);
+    void TellOwnerModified();
+
     // Makes the store's lines those of the bytes of a buffer it takes.
     bool AdoptFileBuffer(QememBlock buffer, std::size_t size);
 
@@ -212,6 +292,12 @@ private:
     QememBlock fileBuffer_;
     std::vector<LineRecord> lines_;
     LineEnd newLineEnd_ = LineEnd::CrLf;
+    UndoStack undo_;
+    UndoStack redo_;
+    // The entry being filled: open from an action's first change to its end.
+    bool entryOpen_ = false;
+    int compoundDepth_ = 0;
+    Permission compoundPermission_ = Permission::Unasked;
 };
 
 } // namespace texteditor

@@ -48,9 +48,10 @@ std::vector<std::string> DescribeLines(const LineStore& store)
 {
     std::vector<std::string> out;
     for (const LineRecord& line : store.Lines()) {
-        const char* end = line.end == LineEnd::CrLf ? "CRLF" : line.end == LineEnd::Lf ? "LF"
-                                                           : line.end == LineEnd::Cr   ? "CR"
-                                                                                       : "";
+        const char* end = line.end == LineEnd::CrLf ? "CRLF"
+                          : line.end == LineEnd::Lf ? "LF"
+                          : line.end == LineEnd::Cr ? "CR"
+                                                    : "";
         out.push_back(std::string(line.Text()) + "|" + end);
     }
     return out;
@@ -74,14 +75,12 @@ const std::vector<LineEndCase>& LineEndCases()
         // The fault: a first line ending in LF turned every LF into CR, so a
         // later CR LF became CR CR.
         {"LF first, then CR LF", "a\nb\r\nc\n", {"a|LF", "b|CRLF", "c|LF", "|"}, true, LineEnd::Lf},
-        {"CR LF first, then lone LF and CR", "a\r\nb\nc\rd", {"a|CRLF", "b|LF", "c|CR", "d|"}, true,
-         LineEnd::CrLf},
+        {"CR LF first, then lone LF and CR", "a\r\nb\nc\rd", {"a|CRLF", "b|LF", "c|CR", "d|"}, true, LineEnd::CrLf},
         {"no final line end", "abc", {"abc|"}, false, LineEnd::CrLf},
         {"two final line ends", "abc\r\n\r\n", {"abc|CRLF", "|CRLF", "|"}, false, LineEnd::CrLf},
         {"LF CR is two line ends", "a\n\rb", {"a|LF", "|CR", "b|"}, true, LineEnd::Lf},
         {"CR at the very end", "a\r", {"a|CR", "|"}, true, LineEnd::Cr},
-        {"NUL is a character", std::string("a\0b\r\n", 5), {std::string("a\0b|CRLF", 8), "|"}, false,
-         LineEnd::CrLf},
+        {"NUL is a character", std::string("a\0b\r\n", 5), {std::string("a\0b|CRLF", 8), "|"}, false, LineEnd::CrLf},
     };
     return cases;
 }
@@ -192,12 +191,10 @@ TEST(LineStoreTest, GetTextJoinsLinesWithTheirOwnEndsInEitherOrder)
         TextPos a, b;
         std::string text;
     } cases[] = {
-        {{0, 1}, {0, 3}, "ir"},
-        {{0, 2}, {2, 3}, "rst\nsecond\r\nthi"},
-        {{2, 3}, {0, 2}, "rst\nsecond\r\nthi"},
-        {{0, 99}, {1, 2}, "\nse"},     // a column past the end counts as the end
-        {{3, 0}, {3, 99}, "fourth"},   // the last line has no line end
-        {{1, 6}, {2, 0}, "\r\n"},      // a line end alone
+        {{0, 1}, {0, 3}, "ir"},      {{0, 2}, {2, 3}, "rst\nsecond\r\nthi"}, {{2, 3}, {0, 2}, "rst\nsecond\r\nthi"},
+        {{0, 99}, {1, 2}, "\nse"},   // a column past the end counts as the end
+        {{3, 0}, {3, 99}, "fourth"}, // the last line has no line end
+        {{1, 6}, {2, 0}, "\r\n"},    // a line end alone
     };
     for (const Case& c : cases)
         EXPECT_EQ(store.GetText(c.a, c.b), c.text);
