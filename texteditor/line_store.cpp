@@ -397,7 +397,7 @@ TextPos LineStore::InsertText(TextPos at, std::string_view text, const std::vect
     std::string lastText(p, stop);
     lastText += line.Text().substr(column);
     added.emplace_back(lastText, line.end);
-    lines_.reserve(lines_.size() + added.size());
+    ReserveMore(lines_, added.size());
     // From here nothing throws: the records move without allocating.
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lineIndex + 1), std::make_move_iterator(added.begin()),
                   std::make_move_iterator(added.end()));

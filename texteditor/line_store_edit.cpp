@@ -109,7 +109,7 @@ TextPos LineStore::Insert(TextPos at, std::string_view text)
 {
     UndoChange change{UndoChange::Kind::Inserted, at, at, std::string(text), {}};
     std::vector<UndoChange>& changes = undo_.Top().changes;
-    changes.reserve(changes.size() + 1);
+    ReserveMore(changes, 1);
     change.end = InsertText(at, text);
     changes.push_back(std::move(change));
     return changes.back().end;
@@ -121,7 +121,7 @@ TextPos LineStore::Delete(TextPos start, TextPos end)
     for (std::int32_t line = start.line; line < end.line; ++line)
         change.lineEnds.push_back(lines_[static_cast<std::size_t>(line)].end);
     std::vector<UndoChange>& changes = undo_.Top().changes;
-    changes.reserve(changes.size() + 1);
+    ReserveMore(changes, 1);
     DeleteText(start, end);
     changes.push_back(std::move(change));
     return start;

@@ -5,6 +5,7 @@
 #include "texteditor/line_end.h"
 #include "texteditor/text_pos.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ struct UndoEntry {
     TextPos caretAfterRedo; // ... and when it is redone
 };
 
+// Room in a vector for `extra` more elements, growing it geometrically, so
+// that a push_back after a change cannot fail and repeated calls stay
+// linear.
+template <class T>
+void ReserveMore(std::vector<T>& v, std::size_t extra)
+{
+    if (v.capacity() - v.size() < extra)
+        v.reserve(std::max(v.size() + extra, 2 * v.capacity()));
+}
+
 // A stack without a size limit.
 class UndoStack {
 public:
@@ -47,7 +58,7 @@ public:
         return top;
     }
     // Room for one more entry, so that a push after a change cannot fail.
-    void ReserveOne() { entries_.reserve(entries_.size() + 1); }
+    void ReserveOne() { ReserveMore(entries_, 1); }
     void Clear() noexcept { entries_.clear(); }
 
 private:

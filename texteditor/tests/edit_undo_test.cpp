@@ -230,15 +230,32 @@ TEST(EditUndoTest, BlocksOfManyLinesInsertAndDeleteByteForByte)
         std::string after;
         TextPos caret;
     } cases[] = {
-        {"insert in the middle", "head tail", EditKind::InsertBlock, {0, 5}, "x\r\ny\nz", {}, "head x\r\ny\nztail",
+        {"insert in the middle",
+         "head tail",
+         EditKind::InsertBlock,
+         {0, 5},
+         "x\r\ny\nz",
+         {},
+         "head x\r\ny\nztail",
          {2, 1}},
-        {"insert a line break at the end", "ab\r\ncd", EditKind::InsertBlock, {1, 2}, "\r", {},
-         "ab\r\ncd\r", {2, 0}},
+        {"insert a line break at the end", "ab\r\ncd", EditKind::InsertBlock, {1, 2}, "\r", {}, "ab\r\ncd\r", {2, 0}},
         {"insert at a line start", "ab\ncd", EditKind::InsertBlock, {1, 0}, "1\n2\n", {}, "ab\n1\n2\ncd", {3, 0}},
-        {"delete over three lines", "one\r\ntwo\nthree\rfour", EditKind::DeleteBlock, {2, 2}, "", {0, 1},
-         "oree\rfour", {0, 1}},
-        {"delete from a line end to the next start", "ab\r\ncd", EditKind::DeleteBlock, {0, 2}, "", {1, 0},
-         "abcd", {0, 2}},
+        {"delete over three lines",
+         "one\r\ntwo\nthree\rfour",
+         EditKind::DeleteBlock,
+         {2, 2},
+         "",
+         {0, 1},
+         "oree\rfour",
+         {0, 1}},
+        {"delete from a line end to the next start",
+         "ab\r\ncd",
+         EditKind::DeleteBlock,
+         {0, 2},
+         "",
+         {1, 0},
+         "abcd",
+         {0, 2}},
         {"delete everything", "a\nb\rc", EditKind::DeleteBlock, {0, 0}, "", {9, 9}, "", {0, 0}},
     };
     for (const Case& c : cases) {
@@ -304,9 +321,8 @@ TEST(EditUndoTest, RandomEditsUndoToTheOriginalAndRedoToTheEdited)
         std::string model = original; // the same edits on the flat bytes
         auto randomPos = [&] {
             std::int32_t line = std::uniform_int_distribution<std::int32_t>(0, store.LineCount() - 1)(random);
-            std::int32_t column =
-                std::uniform_int_distribution<std::int32_t>(0, static_cast<std::int32_t>(store.LineText(line).size()))(
-                    random);
+            std::int32_t column = std::uniform_int_distribution<std::int32_t>(
+                0, static_cast<std::int32_t>(store.LineText(line).size()))(random);
             return TextPos{line, column};
         };
         const int edits = std::uniform_int_distribution<int>(1, 25)(random);
@@ -329,8 +345,9 @@ TEST(EditUndoTest, RandomEditsUndoToTheOriginalAndRedoToTheEdited)
             }
             case 2:
                 if (pos.column > 0 || pos.line > 0) {
-                    const TextPos before = pos.column > 0 ? TextPos{pos.line, pos.column - 1}
-                                                          : TextPos{pos.line - 1, store.GetLine(pos.line - 1)->Length()};
+                    const TextPos before = pos.column > 0
+                                               ? TextPos{pos.line, pos.column - 1}
+                                               : TextPos{pos.line - 1, store.GetLine(pos.line - 1)->Length()};
                     const std::size_t from = EditUndoOffset(store, before);
                     model.erase(from, at - from);
                 }
