@@ -69,8 +69,8 @@ std::optional<TextRange> FindBackward(const LineStore& store, const SearchOption
     from = store.Clamp(from);
     const auto n = static_cast<std::int32_t>(options.text.size());
     if (from.column >= n) {
-        if (auto found = findInLineBackward(store.LineText(from.line), static_cast<std::size_t>(from.column - n),
-                                            options))
+        if (auto found =
+                findInLineBackward(store.LineText(from.line), static_cast<std::size_t>(from.column - n), options))
             return rangeAt(from.line, *found, options.text.size());
     }
     for (std::int32_t line = from.line - 1; line >= 0; --line) {
@@ -101,8 +101,7 @@ EditResult ReplaceSelection(LineStore& store, TextRange selection, std::string_v
     return store.Edit(EditKind::InsertBlock, deleted.pos, WithLineEnds(replaceText, store.NewLineEnd()));
 }
 
-ReplaceAllResult ReplaceAll(LineStore& store, const SearchOptions& options, std::string_view replaceText,
-                            TextPos from)
+ReplaceAllResult ReplaceAll(LineStore& store, const SearchOptions& options, std::string_view replaceText, TextPos from)
 {
     ReplaceAllResult result;
     LineStore::CompoundEdit change(store);

@@ -41,8 +41,7 @@ struct ReplaceAllResult {
 };
 // Replaces every match after `from`, searching once downwards; text just
 // inserted is never searched again. One Undo takes every replacement back.
-ReplaceAllResult ReplaceAll(LineStore& store, const SearchOptions& options, std::string_view replaceText,
-                            TextPos from);
+ReplaceAllResult ReplaceAll(LineStore& store, const SearchOptions& options, std::string_view replaceText, TextPos from);
 // What Replace All tells the user after replacing count > 0 matches.
 std::string ReplaceAllMessage(int count, std::string_view findText);
 

@@ -61,7 +61,7 @@ TEST(TextSearchTest, ASelectionMatchesAsASearchWould)
     } cases[] = {
         {{"r1"}, {{0, 0}, {0, 2}}, true},
         {{"r1", true}, {{0, 0}, {0, 2}}, false},
-        {{"R1", false, true}, {{0, 2}, {0, 0}}, true}, // either order
+        {{"R1", false, true}, {{0, 2}, {0, 0}}, true},  // either order
         {{"R1", false, true}, {{0, 6}, {0, 8}}, false}, // part of R10
         {{"R1"}, {{0, 6}, {0, 8}}, true},
         {{""}, {{0, 0}, {0, 0}}, false},
@@ -87,8 +87,15 @@ TEST(TextSearchTest, ReplaceAllNeverRevisitsInsertedTextAndIsOneUndo)
     } cases[] = {
         {"a by aa", "aaa", {"a"}, "aa", {0, 0}, "aaaaaa", 3, {0, 4}, 0},
         {"from the middle", "aaa", {"a"}, "aa", {0, 1}, "aaaaa", 2, {0, 3}, 0},
-        {"over lines", "x R1\nR10 R1\r\n", {"r1", false, true}, "Rload", {0, 0}, "x Rload\nR10 Rload\r\n", 2,
-         {1, 4}, 0},
+        {"over lines",
+         "x R1\nR10 R1\r\n",
+         {"r1", false, true},
+         "Rload",
+         {0, 0},
+         "x Rload\nR10 Rload\r\n",
+         2,
+         {1, 4},
+         0},
         {"by nothing", "a,b,c", {","}, "", {0, 0}, "abc", 2, {0, 2}, 0},
         {"a line break in the replacement", "a;b\nc", {";"}, "\r", {0, 0}, "a\nb\nc", 1, {0, 1}, 0},
         {"no match", "abc", {"x"}, "y", {0, 0}, "abc", 0, {0, 0}, -1},
