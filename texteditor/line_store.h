@@ -214,6 +214,31 @@ public:
     // passed over before a line that does not continue stay for the next call.
     std::optional<std::string> GetStatement(std::int32_t& cursorLine, bool joinContinuations) const;
 
+    // ---- words, bookmarks and block tokens (line_store_navigation.cpp) ---
+
+    // Where a word-left move from the position lands. A minus sign right
+    // before a word belongs to it when the nearest character before it that
+    // is not a blank is '=' or one of "-+*/" (x=-5, a = -5, V(1)*-2).
+    TextPos WordStart(std::int32_t line, std::int32_t column) const;
+    // Where a word-right move lands; with stopAtWordEnd the blanks after the
+    // word are not passed over. A number with an exponent (1.5e-3) is one
+    // word.
+    TextPos WordEnd(std::int32_t line, std::int32_t column, bool stopAtWordEnd) const;
+    // The word around a position, without blanks after it.
+    std::string WordAt(std::int32_t line, std::int32_t column) const;
+    // The next (or prior) line with a bookmark, going round the text from
+    // the given line; the given line itself when it is the only one; nullopt
+    // when there is none (the view beeps).
+    std::optional<std::int32_t> NextBookmark(std::int32_t line) const;
+    std::optional<std::int32_t> PriorBookmark(std::int32_t line) const;
+    // The partner of the block token at the position: the first partner
+    // searching forward from an opening token (backward from a closing one)
+    // that is not paired with a nested token, both compared without regard
+    // to case; the position itself when there is none. A token beginning
+    // with '.' (".subckt", ".ends") counts only at the start of a line.
+    TextPos FindMatchingToken(std::int32_t line, std::int32_t column, std::string_view token, std::string_view partner,
+                              bool backward) const;
+
     // ---- the store's own line operations (not recorded for undo) ----------
 
     // Inserts a line after the line `after` (-1: as the first line); the

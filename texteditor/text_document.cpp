@@ -24,7 +24,10 @@ std::optional<FileStamp> ReadFileStamp(const std::string& nativePath)
     return FileStamp{info.st_mtim, static_cast<std::int64_t>(info.st_size)};
 }
 
-CLexmo5Doc::CLexmo5Doc(DocumentPrompts* prompts) : prompts_(prompts), store_(std::make_unique<LineStore>(static_cast<LineStoreOwner*>(this))) {}
+CLexmo5Doc::CLexmo5Doc(DocumentPrompts* prompts)
+    : prompts_(prompts), store_(std::make_unique<LineStore>(static_cast<LineStoreOwner*>(this)))
+{
+}
 
 CLexmo5Doc::~CLexmo5Doc() = default;
 

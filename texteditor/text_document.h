@@ -38,8 +38,7 @@ struct FileStamp {
 
     friend bool operator==(const FileStamp& a, const FileStamp& b) noexcept
     {
-        return a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
-               a.size == b.size;
+        return a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec && a.size == b.size;
     }
 };
 
