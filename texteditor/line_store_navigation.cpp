@@ -68,7 +68,9 @@ TextPos LineStore::WordStart(std::int32_t line, std::int32_t column) const
         --i;
     while (i > 0 && !CharIsOperator(at(i)) && at(i) != '=' && minus > 0 && !isLetterOrDigit(at(i)))
         --i;
-    if (i >= 0 && ((CharIsOperator(at(i)) && minus > 0) || at(i) == '='))
+    // A minus sign is taken only when there is one: '=' before a word
+    // without a sign leaves the word's start.
+    if (i >= 0 && minus >= 0 && ((CharIsOperator(at(i)) && minus > 0) || at(i) == '='))
         return {pos.line, minus};
     return {pos.line, wordStart};
 }
@@ -122,8 +124,8 @@ std::string LineStore::WordAt(std::int32_t line, std::int32_t column) const
         --end.column;
     if (end.column <= start.column)
         return {};
-    return std::string(text.substr(static_cast<std::size_t>(start.column),
-                                   static_cast<std::size_t>(end.column - start.column)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(start.column), static_cast<std::size_t>(end.column - start.column)));
 }
 
 std::optional<std::int32_t> LineStore::NextBookmark(std::int32_t line) const

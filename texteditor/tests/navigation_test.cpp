@@ -14,17 +14,17 @@ struct WordMoveCase {
 TEST(NavigationTest, WordLeft)
 {
     const WordMoveCase cases[] = {
-        {"x=-5", {0, 4}, {0, 2}},       // the minus after '=' belongs to the number
-        {"a = -5", {0, 6}, {0, 4}},     // also with blanks between
-        {"V(1)*-2", {0, 7}, {0, 5}},    // and after an operator
-        {"a -5", {0, 4}, {0, 3}},       // after a name it does not
-        {"-5", {0, 2}, {0, 1}},         // nothing before the minus
-        {"_ab", {0, 2}, {0, 0}},        // '_' is part of a word
-        {"R1 node 10k", {0, 8}, {0, 3}}, // from a word's start to the one before
-        {"R1 node 10k", {0, 5}, {0, 3}},
-        {"  ,x", {0, 3}, {0, 0}},       // only delimiters before
-        {"ab\ncd", {1, 0}, {0, 2}},     // column 0: the end of the line before
-        {"ab", {0, 0}, {0, 0}},         // nowhere to go
+        {"x=-5", {0, 4}, {0, 2}},                                  // the minus after '=' belongs to the number
+        {"a = -5", {0, 6}, {0, 4}},                                // also with blanks between
+        {"V(1)*-2", {0, 7}, {0, 5}},                               // and after an operator
+        {"a -5", {0, 4}, {0, 3}},                                  // after a name it does not
+        {"-5", {0, 2}, {0, 1}},                                    // nothing before the minus
+        {"=b", {0, 2}, {0, 1}},                                    // '=' without a minus sign: the word's start
+        {"a=b", {0, 3}, {0, 2}},         {"_ab", {0, 2}, {0, 0}},  // '_' is part of a word
+        {"R1 node 10k", {0, 8}, {0, 3}},                           // from a word's start to the one before
+        {"R1 node 10k", {0, 5}, {0, 3}}, {"  ,x", {0, 3}, {0, 0}}, // only delimiters before
+        {"ab\ncd", {1, 0}, {0, 2}},                                // column 0: the end of the line before
+        {"ab", {0, 0}, {0, 0}},                                    // nowhere to go
     };
     for (const WordMoveCase& c : cases) {
         LineStore store;
@@ -43,12 +43,12 @@ TEST(NavigationTest, WordRight)
     } cases[] = {
         {"1.5e-3 x", {0, 0}, false, {0, 7}}, // a number with an exponent is one word
         {"1.5e-3 x", {0, 0}, true, {0, 6}},
-        {"Vcce-x", {0, 0}, false, {0, 0}},   // a sign after 'e' without digits: stays
+        {"Vcce-x", {0, 0}, false, {0, 0}}, // a sign after 'e' without digits: stays
         {"abc  def", {0, 0}, true, {0, 3}},
         {"abc  def", {0, 0}, false, {0, 5}},
-        {"  ,x", {0, 0}, false, {0, 3}},     // over delimiters to the next word
-        {"ab\ncd", {0, 2}, false, {1, 0}},   // at a line end: the next line's start
-        {"ab", {0, 2}, false, {0, 2}},       // at the text's end: stays
+        {"  ,x", {0, 0}, false, {0, 3}},   // over delimiters to the next word
+        {"ab\ncd", {0, 2}, false, {1, 0}}, // at a line end: the next line's start
+        {"ab", {0, 2}, false, {0, 2}},     // at the text's end: stays
     };
     for (const Case& c : cases) {
         LineStore store;
