@@ -212,6 +212,8 @@ public:
     // starts with one; their own comments dropped), passing over empty lines
     // and lines whose second character is '$' that lie between them; lines
     // passed over before a line that does not continue stay for the next call.
+    // A statement begins on the line after the cursor given. Empty lines are
+    // statements too ("" — a file that ends with a line end ends with one).
     std::optional<std::string> GetStatement(std::int32_t& cursorLine, bool joinContinuations) const;
 
     // ---- words, bookmarks and block tokens (line_store_navigation.cpp) ---

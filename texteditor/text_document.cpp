@@ -1,8 +1,8 @@
 #include "texteditor/text_document.h"
 
-#include <filesystem>
+#include "platform/file_comment.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace texteditor {
 
@@ -18,10 +18,15 @@ bool isOutputListing(const std::string& nativePath)
 
 std::optional<FileStamp> ReadFileStamp(const std::string& nativePath)
 {
-    struct stat info {};
-    if (::stat(nativePath.c_str(), &info) != 0)
+    std::error_code error;
+    FileStamp stamp;
+    stamp.modified = std::filesystem::last_write_time(nativePath, error);
+    if (error)
         return std::nullopt;
-    return FileStamp{info.st_mtim, static_cast<std::int64_t>(info.st_size)};
+    // A folder has no size; its stamp is its time alone.
+    stamp.size =
+        std::filesystem::is_regular_file(nativePath, error) ? std::filesystem::file_size(nativePath, error) : 0;
+    return stamp;
 }
 
 CLexmo5Doc::CLexmo5Doc(DocumentPrompts* prompts)
@@ -39,6 +44,9 @@ void CLexmo5Doc::OnNewDocument()
     fileReadOnly_ = false;
     outputReadOnly_ = false;
     stamp_ = {};
+    storedComment_.clear();
+    pendingComment_.clear();
+    font_.reset();
 }
 
 LoadResult CLexmo5Doc::OnOpenDocument(const std::string& nativePath)
@@ -51,6 +59,7 @@ LoadResult CLexmo5Doc::OnOpenDocument(const std::string& nativePath)
     path_ = nativePath;
     modified_ = false;
     TakeFileState(nativePath);
+    TakeComment(nativePath);
     outputReadOnly_ = isOutputListing(nativePath);
     return result;
 }
@@ -63,23 +72,44 @@ SaveResult CLexmo5Doc::DoSave(const std::string& nativePath, bool replacePath)
     SaveResult result = store_->SaveFile(target);
     if (!result.saved)
         return result;
+    // The new file has no comment yet; a file system without comments
+    // keeps no font, silently.
+    if (!pendingComment_.empty())
+        platform::writeFileComment(target, pendingComment_);
     if (replacePath)
         path_ = target;
     if (target == path_) {
         store_->ClearUndo();
         TakeFileState(path_);
+        storedComment_ = pendingComment_;
     }
     return result;
 }
 
 void CLexmo5Doc::TakeFileState(const std::string& nativePath)
 {
-    struct stat info {};
-    if (::stat(nativePath.c_str(), &info) != 0)
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::perms perms = fs::status(nativePath, error).permissions();
+    if (error)
         return;
     // The read-only attribute: nobody may write the file.
-    fileReadOnly_ = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    stamp_ = {info.st_mtim, static_cast<std::int64_t>(info.st_size)};
+    fileReadOnly_ =
+        (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
+    stamp_ = ReadFileStamp(nativePath).value_or(FileStamp{});
+}
+
+void CLexmo5Doc::TakeComment(const std::string& nativePath)
+{
+    storedComment_ = platform::readFileComment(nativePath);
+    pendingComment_ = storedComment_;
+    font_ = ParseFontComment(storedComment_);
+}
+
+void CLexmo5Doc::SetFileFont(const std::optional<FileFont>& font)
+{
+    font_ = font;
+    pendingComment_ = font ? FontComment(*font) : std::string();
 }
 
 bool CLexmo5Doc::CanEdit()
@@ -155,6 +185,7 @@ LoadResult CLexmo5Doc::Reload()
     store_ = std::move(store);
     modified_ = false;
     TakeFileState(path_);
+    TakeComment(path_);
     return result;
 }
 

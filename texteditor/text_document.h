@@ -3,11 +3,13 @@
 // Save As, and noticing and reloading a file changed on disk.
 #pragma once
 
+#include "texteditor/file_font.h"
 #include "texteditor/line_store.h"
 
 #include <cstdint>
-#include <ctime>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace texteditor {
@@ -33,13 +35,10 @@ public:
 
 // What a file looked like on disk when the document last read or wrote it.
 struct FileStamp {
-    std::timespec modified{};
-    std::int64_t size = -1;
+    std::filesystem::file_time_type modified{};
+    std::uintmax_t size = 0;
 
-    friend bool operator==(const FileStamp& a, const FileStamp& b) noexcept
-    {
-        return a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec && a.size == b.size;
-    }
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 enum class FileChange {
@@ -84,7 +83,9 @@ public:
     // and asks before editing a document the user or its kind (an output
     // listing) keeps read-only.
     bool CanEdit() override;
-    bool IsModified() const noexcept { return modified_; }
+    // Modified while something can be undone or a new font waits to be
+    // kept with the file.
+    bool IsModified() const noexcept { return modified_ || pendingComment_ != storedComment_; }
     // True without a store's text: at most one line, and that one empty.
     bool HasNoText() const noexcept;
 
@@ -98,6 +99,12 @@ public:
     // output listing's when the user agrees.
     void OnReadOnlyStatus();
 
+    // The font the file asks for, read from its comment when it was opened.
+    const std::optional<FileFont>& Font() const noexcept { return font_; }
+    // The File Font command: the font to keep with the file from the next
+    // save on (nullopt: none).
+    void SetFileFont(const std::optional<FileFont>& font);
+
     // Called when the editor's main window is activated: when the file on
     // disk is no longer the one read or written, reloads it (autoReload) or
     // asks the user first.
@@ -110,6 +117,8 @@ private:
     void SetModifiedFlag(bool modified) override { modified_ = modified; }
     // Takes the file's read-only state and stamp.
     void TakeFileState(const std::string& nativePath);
+    // Takes the file's comment and the font it names.
+    void TakeComment(const std::string& nativePath);
 
     DocumentPrompts* prompts_ = nullptr;
     std::unique_ptr<LineStore> store_;
@@ -119,6 +128,11 @@ private:
     bool userReadOnly_ = false;
     bool outputReadOnly_ = false;
     FileStamp stamp_;
+    // The file's comment as read or last written, and the one the next
+    // save writes (a save makes a new file, which gets it again).
+    std::string storedComment_;
+    std::string pendingComment_;
+    std::optional<FileFont> font_;
 };
 
 // The status of a file on disk, or nullopt when it cannot be read.

@@ -1,5 +1,7 @@
 #include "texteditor/text_document.h"
 
+#include "platform/file_comment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -294,6 +296,47 @@ TEST(TextDocumentTest, AFileChangedOnDiskIsReloadedOrAskedAboutAgain)
     EXPECT_FALSE(failed.message.empty());
     EXPECT_EQ(doc.Store().SavedBytes(), "zsecond VERSION\n");
     EXPECT_TRUE(doc.IsModified());
+}
+
+TEST(TextDocumentTest, TheFileFontStaysWithTheFileAcrossSaves)
+{
+    DocumentScratch scratch;
+    const std::string path = scratch.Write("lib.lib", ".model d1 d\n");
+    ASSERT_TRUE(platform::writeFileComment(path, "FONT: Courier New: 10: Bold"));
+    CLexmo5Doc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path).Loaded());
+    EXPECT_EQ(doc.Font(), (FileFont{"Courier New", 10, true, false}));
+    EXPECT_FALSE(doc.IsModified());
+
+    // An edit and a save: the file is new, its comment is kept.
+    TypeIntoDocument(doc, {0, 0}, "*");
+    ASSERT_TRUE(doc.DoSave("").saved);
+    EXPECT_EQ(platform::readFileComment(path), "FONT: Courier New: 10: Bold");
+
+    // A new font makes the document modified until saved.
+    doc.SetFileFont(FileFont{"Arial", 12, false, true});
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.DoSave("").saved);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(platform::readFileComment(path), "font: Arial: 12: italic");
+
+    // Save As takes it to the new file; no font removes it.
+    const std::string copy = scratch.File("copy.lib");
+    ASSERT_TRUE(doc.DoSave(copy).saved);
+    EXPECT_EQ(platform::readFileComment(copy), "font: Arial: 12: italic");
+    doc.SetFileFont(std::nullopt);
+    ASSERT_TRUE(doc.DoSave("").saved);
+    EXPECT_EQ(platform::readFileComment(copy), "");
+
+    // A comment that names no font is kept as it is.
+    const std::string other = scratch.Write("other.cir", "x\n");
+    ASSERT_TRUE(platform::writeFileComment(other, "checked by J."));
+    CLexmo5Doc plain;
+    ASSERT_TRUE(plain.OnOpenDocument(other).Loaded());
+    EXPECT_EQ(plain.Font(), std::nullopt);
+    TypeIntoDocument(plain, {0, 0}, "y");
+    ASSERT_TRUE(plain.DoSave("").saved);
+    EXPECT_EQ(platform::readFileComment(other), "checked by J.");
 }
 
 } // namespace
