@@ -3,11 +3,11 @@
 // A file is read whole and split at its line ends: a CR LF pair, a lone LF
 // and a lone CR each end a line, and each line keeps the line end it had, so
 // that saving writes the file back byte for byte, mixed line ends and a
-// missing final line end included. The last line never has a line end: a
+// missing final line end included. A file's last line has no line end: a
 // file that ends with one has an empty last line after it, and an empty file
-// is one empty line. Every other line has one. Lines made by editing end as
-// the first line of the file did (CR LF for a file without line ends and a
-// new document).
+// is one empty line. Every other line always has one. Lines made by editing
+// end as the first line of the file did (CR LF for a file without line ends
+// and a new document).
 //
 // Text is bytes (Windows-1252, as all text of the suite); a NUL byte is an
 // ordinary character of its line.
