@@ -15,10 +15,10 @@ TEST(FileFontTest, CommentsAreRead)
         {"font: Arial: 12", FileFont{"Arial", 12, false, false}},
         {"made by hand; Font:  Lucida Console :9 : ITALIC bold", FileFont{"Lucida Console", 9, true, true}},
         {"font: Arial : 12 : plain", FileFont{"Arial", 12, false, false}}, // blanks after the size
-        {"font: Arial", std::nullopt},      // no ':' after the face
-        {"font: : 10", std::nullopt},       // no face
-        {"font: Arial: 0", std::nullopt},   // no size
-        {"font: Arial: 1x", std::nullopt},  // not a number
+        {"font: Arial", std::nullopt},                                     // no ':' after the face
+        {"font: : 10", std::nullopt},                                      // no face
+        {"font: Arial: 0", std::nullopt},                                  // no size
+        {"font: Arial: 1x", std::nullopt},                                 // not a number
         {"no font here", std::nullopt},
         {"", std::nullopt},
     };
