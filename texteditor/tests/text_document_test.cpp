@@ -339,5 +339,30 @@ TEST(TextDocumentTest, TheFileFontStaysWithTheFileAcrossSaves)
     EXPECT_EQ(platform::readFileComment(other), "checked by J.");
 }
 
+TEST(TextDocumentTest, SavingKeepsTheFilesPermissionsAndLinks)
+{
+    DocumentScratch scratch;
+    const std::string secret = scratch.Write("secret.cir", "R1 1 2\n");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string real = scratch.Write("real.cir", "R2 1 2\n");
+    const std::string link = scratch.File("link.cir");
+    fs::create_symlink(real, link);
+    struct Case {
+        std::string opened;
+        std::string written;
+    } cases[] = {{secret, secret}, {link, real}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opened);
+        const fs::perms before = fs::status(c.written).permissions();
+        CLexmo5Doc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(c.opened).Loaded());
+        TypeIntoDocument(doc, {0, 0}, "*");
+        ASSERT_TRUE(doc.DoSave("").saved);
+        EXPECT_EQ(fs::status(c.written).permissions(), before);
+        EXPECT_EQ(ReadDocumentFile(c.written).front(), '*');
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+}
+
 } // namespace
 } // namespace texteditor
