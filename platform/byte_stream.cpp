@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,16 +177,30 @@ std::vector<std::uint8_t> readWholeFile(const std::string& nativePath)
 
 void writeWholeFileAtomic(const std::string& nativePath, const void* data, std::size_t n)
 {
-    std::string tmp = nativePath + ".tmp-" + std::to_string(::getpid());
+    // A symbolic link stays a link: the file it points to is replaced.
+    std::string target = nativePath;
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(nativePath, linkError)) {
+        auto real = std::filesystem::canonical(nativePath, linkError);
+        if (!linkError)
+            target = real.string();
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    std::string tmp = target + ".tmp-" + std::to_string(::getpid());
     try {
         FileStream f(tmp, FileStream::Mode::Create);
+        // The new file takes the permissions of the one it replaces before
+        // any byte goes in: a private file stays private.
+        if (replacing)
+            ::chmod(tmp.c_str(), old.st_mode & 07777);
         f.write(data, n);
         f.flush();
     } catch (...) {
         ::unlink(tmp.c_str());
         throw;
     }
-    if (::rename(tmp.c_str(), nativePath.c_str()) != 0) {
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
         FileError e = errnoError("cannot replace " + nativePath, nativePath);
         ::unlink(tmp.c_str());
         throw e;

@@ -77,7 +77,9 @@ private:
 
 // Reads a whole native file; throws FileError.
 std::vector<std::uint8_t> readWholeFile(const std::string& nativePath);
-// Writes a whole native file through a temporary file renamed over the old one.
+// Writes a whole native file through a temporary file renamed over the old
+// one, so that a failed write leaves the old file. The new file keeps the
+// old one's permissions; a symbolic link stays a link to the file written.
 void writeWholeFileAtomic(const std::string& nativePath, const void* data, std::size_t n);
 
 } // namespace platform

@@ -3,14 +3,15 @@
 # runs each for FUZZ_SECONDS (default 60): the archive reader, the raw-file
 # reader, the drawing file's reader, the batch listing's reader, then the
 # graph document file's reader, the plot-image block reader, then the
-# readers of the output-listing and CSDF filters, and the browser's readers of
-# measurement results (a run's listing, a limits file).
+# readers of the output-listing and CSDF filters, the browser's readers of
+# measurement results (a run's listing, a limits file), and the text
+# editor's line store.
 #   BUILD_FUZZ    build folder (default: build-fuzz in the source tree)
 #   FUZZ_SECONDS  how long to fuzz
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
 #   FUZZ_BUILD_JOBS  parallel compile jobs for the build (default 2)
 #   FUZZ_TARGETS  the targets to run, of archive, rawfile, drawing, listing, grf,
-#                 plotimage, pellmark, dorrik and measure
+#                 plotimage, pellmark, dorrik, measure and linestore
 #                 (default: all)
 # Findings (crash-*, leak-*, timeout-*) land in each target's findings folder.
 # Each target starts from its kept corpus (fuzz/corpus.tar.xz in its folder,
@@ -43,11 +44,12 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
 TARGETS=
 # The graph document's reader is built with the digital viewer's classes
 # linked in, so that stored buses are read rather than refused.
-for t in archive rawfile drawing listing grf plotimage pellmark dorrik measure; do
+for t in archive rawfile drawing listing grf plotimage pellmark dorrik measure linestore; do
   if wants "$t"; then
     case $t in
       grf) TARGETS="$TARGETS digital_grf_fuzz" ;;
       measure) TARGETS="$TARGETS measure_output_fuzz" ;;
+      linestore) TARGETS="$TARGETS line_store_fuzz" ;;
       *) TARGETS="$TARGETS ${t}_fuzz" ;;
     esac
   fi
@@ -260,4 +262,13 @@ mkdir -p "$MEASURE/corpus" "$MEASURE/findings"
 cp "$ROOT"/browser/fuzz/measure_seeds/* "$MEASURE/corpus/"
 (cd "$MEASURE/findings" && "$BUILD/bin/measure_output_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=16384 \
   -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$MEASURE/corpus")
+fi
+
+# The text editor's line store: files of mixed line ends, statements, words.
+if wants linestore; then
+LINESTORE="$BUILD/fuzz/linestore"
+mkdir -p "$LINESTORE/corpus" "$LINESTORE/findings"
+cp "$ROOT"/texteditor/fuzz/seeds/* "$LINESTORE/corpus/"
+(cd "$LINESTORE/findings" && "$BUILD/bin/line_store_fuzz" -max_total_time="$SECONDS_TO_RUN" -max_len=4096 \
+  -rss_limit_mb=2048 -timeout=10 -jobs="$JOBS" -workers="$JOBS" "$LINESTORE/corpus")
 fi
