@@ -2,7 +2,6 @@
 
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
-#include "platform/listing_lines.h"
 #include "texteditor/translator/pspice_translator.h"
 
 #include <ostream>
@@ -23,7 +22,6 @@ constexpr const char* kUsage = "Usage: pspice_convert [-o OUTPUT] INPUT\n"
 
 // The longest netlist read: far beyond any model library, small enough that
 // a stray device or image is refused before it is read.
-constexpr std::uint64_t kMaxInputBytes = std::uint64_t{256} << 20;
 
 struct ConvertOptions {
     bool help = false;
@@ -62,36 +60,14 @@ bool parseOptions(const std::vector<std::string>& args, ConvertOptions& options,
     return true;
 }
 
-bool readSourceLines(const std::string& path, std::vector<std::string>& lines, std::string& error)
+// Reads the netlist into a line store, as the text editor opens it.
+bool loadSource(const std::string& path, LineStore& store, std::string& error)
 {
-    platform::ListingFile file(path);
-    if (!file.isOpen()) {
-        error = file.notRegularFile() ? "pspice_convert: not a regular file: " + path
-                                      : "pspice_convert: cannot open " + path;
+    const LoadResult loaded = store.LoadFile(path);
+    if (!loaded.Loaded()) {
+        error = "pspice_convert: " + loaded.message;
         return false;
     }
-    if (file.stamp().size > kMaxInputBytes) {
-        error = "pspice_convert: " + path + " is larger than 256 MB";
-        return false;
-    }
-    platform::ListingLines reader(file.descriptor(), 0, file.stamp().size);
-    std::string_view line;
-    while (reader.next(line)) {
-        // A lone CR ends a line as well.
-        std::size_t start = 0;
-        for (std::size_t cr = line.find('\r'); cr != std::string_view::npos; cr = line.find('\r', start)) {
-            lines.emplace_back(line.substr(start, cr - start));
-            start = cr + 1;
-        }
-        if (start < line.size() || start == 0)
-            lines.emplace_back(line.substr(start));
-    }
-    if (reader.failed()) {
-        error = "pspice_convert: cannot read " + path;
-        return false;
-    }
-    if (lines.empty())
-        lines.emplace_back();
     return true;
 }
 
@@ -167,12 +143,12 @@ int RunPspiceConvert(const std::vector<std::string>& args, std::ostream& out, st
         out << kUsage;
         return kConvertTranslated;
     }
-    std::vector<std::string> lines;
-    if (!readSourceLines(options.input, lines, error)) {
+    LineStore store;
+    if (!loadSource(options.input, store, error)) {
         err << error << "\n";
         return kConvertUsageOrFile;
     }
-    VectorStatementSource source(std::move(lines));
+    LineStoreStatementSource source(store);
     VectorTarget target;
     StreamReporter reporter(err);
     PSpiceTranslator translator(reporter);

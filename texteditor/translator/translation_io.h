@@ -1,12 +1,16 @@
 // What the PSpice translator reads and writes through: a source of logical
 // statements (a line and its "+" continuation lines joined, with the line
 // number of the last line it took), a target that receives the translated
-// lines, and a reporter that shows the translator's messages. The text
-// editor's line store and message boxes implement them; the vector-backed
-// versions here serve the command-line program and the tests.
+// lines, and a reporter that shows the translator's messages. The statements
+// come from the text editor's line store; the target and the reporter are
+// the editor's document and message boxes, or the vector-backed versions
+// here for the command-line program and the tests.
 #pragma once
 
+#include "texteditor/line_store.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,28 +44,31 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
 };
 
-// The statement that starts at lines[index], joined as the editor joins a
-// statement: the text from a ";" on is held back and put at the end; the
-// following lines whose first non-blank character is "+" continue it (a
-// blank is put in front of the continued text unless the "+" is followed by
-// one; their own ";" comments are dropped); empty lines and lines whose
-// second character is "$" are passed over on the way to a continuation, as
-// long as a line follows them. index comes back at the last line taken.
-std::string JoinStatementAt(const std::vector<std::string>& lines, std::size_t& index);
-
-// The physical lines of a text: split at CR LF, lone LF and lone CR; a final
-// line end makes no extra empty line.
-std::vector<std::string> SplitSourceLines(const std::string& text);
-
-class VectorStatementSource : public StatementSource {
+// The statements of a line store, as the editor joins them
+// (LineStore::GetStatement): a line and its "+" continuation lines, the ";"
+// comment held back and put at the end. The empty line after a text's
+// final line end is no statement.
+class LineStoreStatementSource : public StatementSource {
 public:
-    explicit VectorStatementSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    void Rewind() override { next_ = 0; }
+    explicit LineStoreStatementSource(const LineStore& store) : store_(store) {}
+    void Rewind() override { cursor_ = -1; }
     bool NextStatement(LogicalLine& line) override;
 
 private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
+    const LineStore& store_;
+    std::int32_t cursor_ = -1;
+};
+
+// The statements of physical lines (the program's tests give them so).
+class VectorStatementSource : public StatementSource {
+public:
+    explicit VectorStatementSource(const std::vector<std::string>& lines);
+    void Rewind() override { statements_.Rewind(); }
+    bool NextStatement(LogicalLine& line) override { return statements_.NextStatement(line); }
+
+private:
+    LineStore store_;
+    LineStoreStatementSource statements_{store_};
 };
 
 class VectorTarget : public TranslationTarget {

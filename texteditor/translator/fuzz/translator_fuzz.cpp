@@ -11,7 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    texteditor::VectorStatementSource source(texteditor::SplitSourceLines(text));
+    texteditor::LineStore store;
+    store.LoadBytes(text);
+    texteditor::LineStoreStatementSource source(store);
     texteditor::CollectingReporter reporter;
     texteditor::PSpiceTranslator translator(reporter);
     texteditor::VectorTarget first;

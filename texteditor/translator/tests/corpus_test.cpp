@@ -201,9 +201,15 @@ TEST(TranslationCorpus, EveryModelTranslatesOrStopsCleanly)
 
 std::vector<std::string> readDataLines(const std::string& name)
 {
-    std::ifstream in(std::string(KORVALEN_TEST_DATA) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return texteditor::SplitSourceLines(std::string(std::istreambuf_iterator<char>(in), {}));
+    texteditor::LineStore store;
+    EXPECT_TRUE(store.LoadFile(std::string(KORVALEN_TEST_DATA) + "/" + name).Loaded()) << name;
+    std::vector<std::string> lines;
+    for (std::int32_t i = 0; i < store.LineCount(); ++i)
+        lines.emplace_back(store.LineText(i));
+    // The line after the file's final line end is none of its lines.
+    if (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    return lines;
 }
 
 TEST(TranslationCorpus, MacroModelMatchesItsReviewedTranslation)

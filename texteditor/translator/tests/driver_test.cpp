@@ -30,11 +30,27 @@ TEST(StatementJoining, JoinsContinuationsAndMovesTheCommentToTheEnd)
     EXPECT_EQ(line.lastLineNumber, 5);
 }
 
-TEST(StatementJoining, SourceLinesSplitAtEveryLineEnd)
+TEST(StatementJoining, StatementsOfATextSplitAtEveryLineEnd)
 {
-    EXPECT_EQ(texteditor::SplitSourceLines("a\r\nb\nc\rd\r\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(texteditor::SplitSourceLines("a\n\n"), (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(texteditor::SplitSourceLines(""), (std::vector<std::string>{""}));
+    const struct {
+        const char* text;
+        std::vector<std::string> statements;
+    } texts[] = {
+        {"a\r\nb\nc\rd\r\n", {"a", "b", "c", "d"}},
+        {"a\n\n", {"a", ""}},
+        {"a", {"a"}},
+        {"", {""}},
+    };
+    for (const auto& t : texts) {
+        texteditor::LineStore store;
+        store.LoadBytes(t.text);
+        texteditor::LineStoreStatementSource source(store);
+        std::vector<std::string> statements;
+        texteditor::LogicalLine line;
+        while (source.NextStatement(line))
+            statements.push_back(line.text);
+        EXPECT_EQ(statements, t.statements) << t.text;
+    }
 }
 
 TEST(Driver, TitleAndHeader)
