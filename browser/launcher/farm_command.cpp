@@ -54,37 +54,52 @@ struct FarmPipe {
     }
 };
 
-// Reads both pipes until they close or the deadline passes; false on timeout.
-bool DrainFarmPipes(FarmPipe& out, FarmPipe& err, CommandOutcome& outcome, int timeoutMs)
+// Appends what a pipe holds now; closes it at its end. Non-blocking reads.
+void ReadFarmPipe(FarmPipe& pipe, std::string& text)
+{
+    char buffer[65536];
+    while (pipe.read >= 0) {
+        const ssize_t n = ::read(pipe.read, buffer, sizeof buffer);
+        if (n > 0) {
+            const std::size_t room = kCommandOutputLimit - std::min(kCommandOutputLimit, text.size());
+            text.append(buffer, std::min(static_cast<std::size_t>(n), room));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return;
+        ::close(pipe.read);
+        pipe.read = -1;
+    }
+}
+
+// Reads both pipes until the child has ended, or until the deadline; false
+// on timeout. A child that leaves a program running which keeps its output
+// open (a daemon it started) is done when it has ended itself.
+bool FollowFarmChild(pid_t pid, FarmPipe& out, FarmPipe& err, CommandOutcome& outcome, int timeoutMs, int& status)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    char buffer[65536];
-    while (out.read >= 0 || err.read >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    for (FarmPipe* pipe : {&out, &err})
+        ::fcntl(pipe->read, F_SETFL, ::fcntl(pipe->read, F_GETFL) | O_NONBLOCK);
+    for (;;) {
+        ReadFarmPipe(out, outcome.output);
+        ReadFarmPipe(err, outcome.errors);
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            ReadFarmPipe(out, outcome.output);
+            ReadFarmPipe(err, outcome.errors);
+            return true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return ready == 0 ? false : true;
-        FarmPipe* pipes[2] = {&out, &err};
-        std::string* texts[2] = {&outcome.output, &outcome.errors};
-        for (int i = 0; i < 2; ++i) {
-            if (pipes[i]->read < 0 || fds[i].revents == 0)
-                continue;
-            const ssize_t n = ::read(pipes[i]->read, buffer, sizeof buffer);
-            if (n > 0) {
-                const std::size_t room = kCommandOutputLimit - std::min(kCommandOutputLimit, texts[i]->size());
-                texts[i]->append(buffer, std::min(static_cast<std::size_t>(n), room));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(pipes[i]->read);
-                pipes[i]->read = -1;
-            }
-        }
+        // Both pipes closed, or a child that keeps quiet: look at it again
+        // after a short while.
+        ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 20)));
     }
-    return true;
 }
 
 } // namespace
@@ -93,8 +108,7 @@ std::string CommandOutcome::Describe(const std::string& program, int timeoutMs) 
 {
     switch (kind) {
     case Kind::NotStarted: return program + " could not be started: " + failure;
-    case Kind::TimedOut:
-        return program + " did not answer within " + std::to_string((timeoutMs + 999) / 1000) + " s";
+    case Kind::TimedOut: return program + " did not answer within " + std::to_string((timeoutMs + 999) / 1000) + " s";
     case Kind::Signalled: return program + " was ended by signal " + std::to_string(exitCode);
     case Kind::Exited: break;
     }
@@ -160,11 +174,12 @@ CommandOutcome ProcessCommandRunner::Run(const std::vector<std::string>& argumen
         outcome.failure = std::strerror(spawned);
         return outcome;
     }
-    const bool inTime = DrainFarmPipes(out, err, outcome, timeoutMs);
-    if (!inTime)
-        ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const bool inTime = FollowFarmChild(pid, out, err, outcome, timeoutMs, status);
+    if (!inTime) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     if (!inTime) {
         outcome.kind = CommandOutcome::Kind::TimedOut;

@@ -94,9 +94,18 @@ TEST(FarmMsg, CommandTexts)
     const Row rows[] = {
         {FarmCommand::Abort, "", std::string("\x04\n0\nAborting job."), 0},
         {FarmCommand::AwaitResults, "", std::string("\x05-1\n"), 0},
-        {FarmCommand::Disconnect, "", std::string("\x06" "Disconnecting"), 1},
-        {FarmCommand::Estimate, "1.0,2.0", std::string("\x08" "1.0,2.0"), 0},
-        {FarmCommand::AuthorizedCost, "12.5", std::string("\x0A" "12.5"), 0},
+        {FarmCommand::Disconnect, "",
+         std::string("\x06"
+                     "Disconnecting"),
+         1},
+        {FarmCommand::Estimate, "1.0,2.0",
+         std::string("\x08"
+                     "1.0,2.0"),
+         0},
+        {FarmCommand::AuthorizedCost, "12.5",
+         std::string("\x0A"
+                     "12.5"),
+         0},
     };
     for (const Row& row : rows) {
         const Msg msg = FarmCommandMsg(row.command, "", row.payload);
