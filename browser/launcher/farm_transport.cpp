@@ -89,17 +89,17 @@ FarmTaskState FarmTaskStateOf(const std::string& slurmState)
         FarmTaskState state;
     };
     static constexpr Name kNames[] = {
-        {"PENDING", FarmTaskState::Pending},        {"CONFIGURING", FarmTaskState::Pending},
-        {"REQUEUED", FarmTaskState::Pending},       {"RESV_DEL_HOLD", FarmTaskState::Pending},
-        {"REQUEUE_FED", FarmTaskState::Pending},    {"REQUEUE_HOLD", FarmTaskState::Pending},
-        {"SUSPENDED", FarmTaskState::Running},      {"RUNNING", FarmTaskState::Running},
-        {"COMPLETING", FarmTaskState::Running},     {"STAGE_OUT", FarmTaskState::Running},
-        {"SIGNALING", FarmTaskState::Running},      {"RESIZING", FarmTaskState::Running},
-        {"COMPLETED", FarmTaskState::Completed},    {"CANCELLED", FarmTaskState::Cancelled},
-        {"TIMEOUT", FarmTaskState::TimedOut},       {"DEADLINE", FarmTaskState::TimedOut},
-        {"FAILED", FarmTaskState::Failed},          {"NODE_FAIL", FarmTaskState::Failed},
-        {"BOOT_FAIL", FarmTaskState::Failed},       {"OUT_OF_MEMORY", FarmTaskState::Failed},
-        {"PREEMPTED", FarmTaskState::Failed},       {"REVOKED", FarmTaskState::Failed},
+        {"PENDING", FarmTaskState::Pending},     {"CONFIGURING", FarmTaskState::Pending},
+        {"REQUEUED", FarmTaskState::Pending},    {"RESV_DEL_HOLD", FarmTaskState::Pending},
+        {"REQUEUE_FED", FarmTaskState::Pending}, {"REQUEUE_HOLD", FarmTaskState::Pending},
+        {"SUSPENDED", FarmTaskState::Running},   {"RUNNING", FarmTaskState::Running},
+        {"COMPLETING", FarmTaskState::Running},  {"STAGE_OUT", FarmTaskState::Running},
+        {"SIGNALING", FarmTaskState::Running},   {"RESIZING", FarmTaskState::Running},
+        {"COMPLETED", FarmTaskState::Completed}, {"CANCELLED", FarmTaskState::Cancelled},
+        {"TIMEOUT", FarmTaskState::TimedOut},    {"DEADLINE", FarmTaskState::TimedOut},
+        {"FAILED", FarmTaskState::Failed},       {"NODE_FAIL", FarmTaskState::Failed},
+        {"BOOT_FAIL", FarmTaskState::Failed},    {"OUT_OF_MEMORY", FarmTaskState::Failed},
+        {"PREEMPTED", FarmTaskState::Failed},    {"REVOKED", FarmTaskState::Failed},
         {"SPECIAL_EXIT", FarmTaskState::Failed},
     };
     for (const Name& name : kNames)
@@ -145,7 +145,8 @@ FarmResult SlurmTransport::Connect()
     // answers "... is DOWN" with a failing status.
     if (ping.Succeeded() && ping.output.find("is UP") != std::string::npos)
         return {true, ping.Describe("scontrol", settings_.commandTimeoutMs)};
-    return {false, "The cluster's controller does not answer: " + ping.Describe("scontrol", settings_.commandTimeoutMs)};
+    return {false,
+            "The cluster's controller does not answer: " + ping.Describe("scontrol", settings_.commandTimeoutMs)};
 }
 
 FarmResult SlurmTransport::PrepareJobFolder()
@@ -176,12 +177,8 @@ FarmResult SlurmTransport::PrepareJobFolder()
 
 FarmResult SlurmTransport::SubmitArray(int firstCase, int count, const std::string& jobName)
 {
-    std::vector<std::string> arguments = {"sbatch",
-                                          "--parsable",
-                                          "--no-requeue",
-                                          "--job-name=" + FarmJobName(jobName),
-                                          "--array=1-" + std::to_string(count),
-                                          "--chdir=" + jobFolder_,
+    std::vector<std::string> arguments = {"sbatch", "--parsable", "--no-requeue", "--job-name=" + FarmJobName(jobName),
+                                          "--array=1-" + std::to_string(count), "--chdir=" + jobFolder_,
                                           // Relative to the job folder: its name is never read as a pattern.
                                           "--output=slurm_%A_%a.log"};
     if (!settings_.partition.empty())
@@ -247,16 +244,16 @@ FarmResult SlurmTransport::ReadStates(std::string& listing, bool& fromAccounting
     }
     // A job the controller has forgotten is still in the accounting records
     // where the cluster keeps them.
-    const CommandOutcome accounting = RunCommand(
-        {"sacct", "--noheader", "--parsable2", "--allocations", "--jobs=" + ids, "--format=JobID,State"});
+    const CommandOutcome accounting =
+        RunCommand({"sacct", "--noheader", "--parsable2", "--allocations", "--jobs=" + ids, "--format=JobID,State"});
     if (accounting.Succeeded()) {
         listing = accounting.output;
         fromAccounting = true;
         return {true, {}};
     }
-    return {false, "The cluster does not report the batch's state: " +
-                       queue.Describe("squeue", settings_.commandTimeoutMs) + "\n" +
-                       accounting.Describe("sacct", settings_.commandTimeoutMs)};
+    return {false,
+            "The cluster does not report the batch's state: " + queue.Describe("squeue", settings_.commandTimeoutMs) +
+                "\n" + accounting.Describe("sacct", settings_.commandTimeoutMs)};
 }
 
 void SlurmTransport::ApplyStates(const std::string& listing)
@@ -354,8 +351,8 @@ FarmResult SlurmTransport::Collect(FarmCollection& collection)
         else
             collection.missing.push_back(farmCase.name + ": " + error);
     }
-    std::string message = "Collected " + std::to_string(collection.collected) + " of " +
-                          std::to_string(cases_.size()) + " cases.";
+    std::string message =
+        "Collected " + std::to_string(collection.collected) + " of " + std::to_string(cases_.size()) + " cases.";
     for (const std::string& missing : collection.missing)
         message += "\n" + missing;
     return {collection.missing.empty(), message};
@@ -367,7 +364,8 @@ FarmResult SlurmTransport::Abort()
         return {false, "No batch has been sent."};
     const CommandOutcome cancelled = RunCommand({"scancel", JoinFarmIds(jobIds_)});
     if (!cancelled.Succeeded())
-        return {false, "The batch could not be cancelled: " + cancelled.Describe("scancel", settings_.commandTimeoutMs)};
+        return {false,
+                "The batch could not be cancelled: " + cancelled.Describe("scancel", settings_.commandTimeoutMs)};
     FarmProgress progress;
     FarmResult polled = Poll(progress);
     if (!polled.ok)

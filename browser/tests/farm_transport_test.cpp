@@ -179,7 +179,8 @@ TEST(FarmTransport, SubmitSendsOneArrayOverCopiesOfTheCases)
                                                "0"};
     EXPECT_EQ(batch.runner.calls[0], expected);
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(ReadFarmFile(job / ("case_" + std::to_string(i) + ".ckt")), "* case " + std::to_string(i) + "\n.end\n");
+        EXPECT_EQ(ReadFarmFile(job / ("case_" + std::to_string(i) + ".ckt")),
+                  "* case " + std::to_string(i) + "\n.end\n");
     EXPECT_EQ(ReadFarmFile(job / "run_case.sh"), FarmCaseScript());
     // A batch goes once.
     EXPECT_FALSE(transport.Submit(batch.cases, "again").ok);
@@ -195,8 +196,7 @@ TEST(FarmTransport, RefusalsAreFailuresWithTheSchedulersWords)
         const char* message;
     };
     const Row rows[] = {
-        {"invalid partition", 1, "",
-         "sbatch: error: Batch job submission failed: Invalid partition name specified\n",
+        {"invalid partition", 1, "", "sbatch: error: Batch job submission failed: Invalid partition name specified\n",
          "The cluster refused the batch: sbatch: error: Batch job submission failed: Invalid partition name specified"},
         {"array too large", 1, "", "sbatch: error: Batch job submission failed: Invalid job array specification\n",
          "Invalid job array specification"},
@@ -238,7 +238,8 @@ TEST(FarmTransport, LargeBatchesGoAsSeveralArraysAndARefusalWithdrawsTheRest)
     SlurmTransport transport(batch.runner, batch.settings);
     ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
     ASSERT_EQ(batch.runner.calls.size(), 3u);
-    const std::pair<const char*, const char*> arrays[] = {{"--array=1-2", "0"}, {"--array=1-2", "2"}, {"--array=1-1", "4"}};
+    const std::pair<const char*, const char*> arrays[] = {
+        {"--array=1-2", "0"}, {"--array=1-2", "2"}, {"--array=1-1", "4"}};
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(batch.runner.calls[i][4], arrays[i].first);
         EXPECT_EQ(batch.runner.calls[i].back(), arrays[i].second);
@@ -279,8 +280,8 @@ TEST(FarmTransport, PollReadsEveryTaskAndNamesFailedCases)
     EXPECT_EQ(progress.unknown, 1); // case 6 was not listed
     EXPECT_FALSE(progress.finished);
     EXPECT_EQ(progress.failedCases, std::vector<std::string>{"L1C5: failed"});
-    const std::vector<std::string> squeue = {"squeue",      "--noheader", "--array", "--states=all",
-                                             "--jobs=30,31", "--format=%i|%T"};
+    const std::vector<std::string> squeue = {"squeue",       "--noheader",   "--array",
+                                             "--states=all", "--jobs=30,31", "--format=%i|%T"};
     EXPECT_EQ(batch.runner.calls.back(), squeue);
 
     // The controller has forgotten the jobs: the accounting records answer.
@@ -306,11 +307,11 @@ TEST(FarmTransport, PollReadsEveryTaskAndNamesFailedCases)
 TEST(FarmTransport, TaskStateNames)
 {
     const std::pair<const char*, FarmTaskState> rows[] = {
-        {"PENDING", FarmTaskState::Pending},     {"RUNNING", FarmTaskState::Running},
-        {"COMPLETING", FarmTaskState::Running},  {"COMPLETED", FarmTaskState::Completed},
-        {"FAILED", FarmTaskState::Failed},       {"OUT_OF_MEMORY", FarmTaskState::Failed},
-        {"NODE_FAIL", FarmTaskState::Failed},    {"CANCELLED by 1000", FarmTaskState::Cancelled},
-        {"TIMEOUT", FarmTaskState::TimedOut},    {"", FarmTaskState::Unknown},
+        {"PENDING", FarmTaskState::Pending},    {"RUNNING", FarmTaskState::Running},
+        {"COMPLETING", FarmTaskState::Running}, {"COMPLETED", FarmTaskState::Completed},
+        {"FAILED", FarmTaskState::Failed},      {"OUT_OF_MEMORY", FarmTaskState::Failed},
+        {"NODE_FAIL", FarmTaskState::Failed},   {"CANCELLED by 1000", FarmTaskState::Cancelled},
+        {"TIMEOUT", FarmTaskState::TimedOut},   {"", FarmTaskState::Unknown},
         {"COMPLETEDX", FarmTaskState::Unknown},
     };
     for (const auto& [name, state] : rows)
