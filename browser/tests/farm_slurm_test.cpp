@@ -96,8 +96,8 @@ TEST(FarmSlurm, ThreeCaseArrayComesBackAsALocalBatchWouldLeaveIt)
     std::vector<FarmCase> cases;
     for (int i = 1; i <= 3; ++i) {
         const std::string name = "L1C" + std::to_string(i);
-        const std::string netlist = "* rc case " + std::to_string(i) + "\nV1 in 0 PULSE(0 5 0 1u 1u 1m 2m)\nR1 in out " +
-                                    std::to_string(800 + 100 * i) +
+        const std::string netlist = "* rc case " + std::to_string(i) +
+                                    "\nV1 in 0 PULSE(0 5 0 1u 1u 1m 2m)\nR1 in out " + std::to_string(800 + 100 * i) +
                                     "\nC1 out 0 1u\n.tran 10u 1m\n.meas tran vout MAX v(out)\n.end\n";
         std::ofstream(caseFolder / (name + ".ckt")) << netlist;
         std::ofstream(localFolder / (name + ".ckt")) << netlist;
@@ -137,10 +137,9 @@ TEST(FarmSlurm, ThreeCaseArrayComesBackAsALocalBatchWouldLeaveIt)
     ProcessCommandRunner local;
     std::set<std::string> distinct;
     for (const FarmCase& farmCase : cases) {
-        const CommandOutcome run =
-            local.Run({kFarmEngine, "-automode", "-nographics", "-uniquebill",
-                       (localFolder / (farmCase.name + ".ckt")).string()},
-                      30000);
+        const CommandOutcome run = local.Run(
+            {kFarmEngine, "-automode", "-nographics", "-uniquebill", (localFolder / (farmCase.name + ".ckt")).string()},
+            30000);
         ASSERT_TRUE(run.Succeeded()) << run.Describe("Tessaly4", 30000);
         const std::string farmValue = SlurmTestMeasurement(SlurmTestText(caseFolder / (farmCase.name + ".out")));
         EXPECT_NE(farmValue, "") << farmCase.name;
