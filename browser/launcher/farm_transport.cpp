@@ -1,5 +1,8 @@
 #include "browser/launcher/farm_transport.h"
 
+#include "platform/paths.h"
+#include "platform/registry.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +178,14 @@ FarmResult SlurmTransport::PrepareJobFolder()
     return {true, {}};
 }
 
+void SlurmTransport::RemoveJobFolder()
+{
+    std::error_code ec;
+    if (!jobFolder_.empty())
+        fs::remove_all(jobFolder_, ec);
+    jobFolder_.clear();
+}
+
 FarmResult SlurmTransport::SubmitArray(int firstCase, int count, const std::string& jobName)
 {
     std::vector<std::string> arguments = {"sbatch", "--parsable", "--no-requeue", "--job-name=" + FarmJobName(jobName),
@@ -211,8 +222,10 @@ FarmResult SlurmTransport::Submit(const std::vector<FarmCase>& cases, const std:
     cases_ = cases;
     states_.assign(cases_.size(), FarmTaskState::Pending);
     FarmResult prepared = PrepareJobFolder();
-    if (!prepared.ok)
+    if (!prepared.ok) {
+        RemoveJobFolder();
         return prepared;
+    }
     const int perArray = std::max(1, settings_.maxArrayTasks);
     const int total = static_cast<int>(cases_.size());
     for (int first = 0; first < total; first += perArray) {
@@ -220,13 +233,15 @@ FarmResult SlurmTransport::Submit(const std::vector<FarmCase>& cases, const std:
         if (sent.ok)
             continue;
         // What was sent of this batch goes back, so that nothing runs of a
-        // batch reported as refused.
-        if (!jobIds_.empty()) {
-            const CommandOutcome cancelled = RunCommand({"scancel", JoinFarmIds(jobIds_)});
-            if (!cancelled.Succeeded())
-                sent.message += "\nThe arrays already sent could not be cancelled: " +
-                                cancelled.Describe("scancel", settings_.commandTimeoutMs);
+        // batch reported as refused; its folder goes once nothing can use it.
+        if (jobIds_.empty()) {
+            RemoveJobFolder();
+            return sent;
         }
+        const CommandOutcome cancelled = RunCommand({"scancel", JoinFarmIds(jobIds_)});
+        if (!cancelled.Succeeded())
+            sent.message += "\nThe arrays already sent could not be cancelled: " +
+                            cancelled.Describe("scancel", settings_.commandTimeoutMs);
         return sent;
     }
     return {true, "Submitted " + std::to_string(total) + " cases as job " + JoinFarmIds(jobIds_) + "."};
@@ -296,7 +311,10 @@ FarmProgress SlurmTransport::Summarize() const
     FarmProgress progress;
     for (std::size_t i = 0; i < states_.size(); ++i) {
         switch (states_[i]) {
-        case FarmTaskState::Unknown: ++progress.unknown; break;
+        case FarmTaskState::Unknown:
+            ++progress.unknown;
+            progress.failedCases.push_back(cases_[i].name + ": " + kStateWords[0]);
+            break;
         case FarmTaskState::Pending: ++progress.pending; break;
         case FarmTaskState::Running: ++progress.running; break;
         case FarmTaskState::Completed: ++progress.completed; break;
@@ -308,7 +326,9 @@ FarmProgress SlurmTransport::Summarize() const
             break;
         }
     }
-    progress.finished = !states_.empty() && progress.completed + progress.failed == static_cast<int>(states_.size());
+    // A case the scheduler no longer reports, with nothing left pending or
+    // running, will not end otherwise: the batch is over, that case unknown.
+    progress.finished = !states_.empty() && progress.pending == 0 && progress.running == 0;
     return progress;
 }
 
@@ -372,6 +392,22 @@ FarmResult SlurmTransport::Abort()
         return {true, "The batch was cancelled; how many cases finished is not known: " + polled.message};
     return {true, "The batch was cancelled; " + std::to_string(progress.completed) + " of " +
                       std::to_string(cases_.size()) + " cases finished."};
+}
+
+FarmSettings ReadFarmSettings(const std::string& profile)
+{
+    constexpr const char* kSection = "Farm";
+    FarmSettings settings;
+    settings.submitHost = platform::getProfileString(profile, kSection, "Farm IP");
+    settings.slurmConfig = platform::getProfileString(profile, kSection, "Slurm Config");
+    settings.jobRoot = platform::getProfileString(profile, kSection, "Job Folder");
+    const std::string& root = platform::installRoot();
+    settings.enginePath =
+        platform::getProfileString(profile, kSection, "Engine", root.empty() ? std::string() : root + "/sm/Tessaly4");
+    settings.partition = platform::getProfileString(profile, kSection, "Partition");
+    settings.timeLimitMinutes = std::max(0, platform::getProfileInt(profile, kSection, "Time Limit", 0));
+    settings.maxArrayTasks = std::max(1, platform::getProfileInt(profile, kSection, "Max Array Tasks", 1000));
+    return settings;
 }
 
 std::unique_ptr<CommandRunner> MakeFarmCommandRunner(const FarmSettings& settings, std::string& error)

@@ -63,11 +63,12 @@ struct FarmProgress {
     int pending = 0;
     int running = 0;
     int completed = 0;
-    int failed = 0; // failed, cancelled or timed out
-    int unknown = 0;
-    // Every case has ended (completed or failed).
+    int failed = 0;  // failed, cancelled or timed out
+    int unknown = 0; // not (or no longer) reported
+    // Nothing is pending or running any more.
     bool finished = false;
-    // "L1C3: FAILED" for each case that failed, in case order.
+    // "L1C3: failed" for each case that failed or is not reported, in case
+    // order.
     std::vector<std::string> failedCases;
 };
 
@@ -121,6 +122,7 @@ private:
     };
 
     FarmResult PrepareJobFolder();
+    void RemoveJobFolder();
     FarmResult SubmitArray(int firstCase, int count, const std::string& jobName);
     FarmResult ReadStates(std::string& listing, bool& fromAccounting);
     void ApplyStates(const std::string& listing);
@@ -135,6 +137,12 @@ private:
     std::vector<std::string> jobIds_;
     std::string jobFolder_;
 };
+
+// The "Farm" section of a program's profile: "Farm IP" the submit host,
+// "Slurm Config", "Job Folder", "Engine" (default: the install root's
+// sm/Tessaly4), "Partition", "Time Limit" (minutes), "Max Array Tasks"
+// (default 1000; below 1 taken as 1).
+FarmSettings ReadFarmSettings(const std::string& profile);
 
 // The runner for the settings' submit host: this machine's Slurm client (with
 // SLURM_CONF when the settings name a configuration). Another host needs a

@@ -4,6 +4,10 @@
 // runner and the job script run for real.
 #include "browser/launcher/farm_transport.h"
 
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "testsupport/temporary_hive.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -210,6 +214,7 @@ TEST(FarmTransport, RefusalsAreFailuresWithTheSchedulersWords)
         EXPECT_FALSE(result.ok) << row.what;
         EXPECT_NE(result.message.find(row.message), std::string::npos) << row.what << ": " << result.message;
         EXPECT_TRUE(transport.jobIds().empty()) << row.what;
+        EXPECT_TRUE(fs::is_empty(batch.settings.jobRoot)) << row.what; // no job folder left behind
         FarmProgress progress;
         EXPECT_FALSE(transport.Poll(progress).ok) << row.what; // nothing was sent
     }
@@ -221,6 +226,7 @@ TEST(FarmTransport, RefusalsAreFailuresWithTheSchedulersWords)
     const FarmResult result = noNetlist.Submit(missing.cases, "amp");
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.message.find("Cannot copy the netlist of case L1C2"), std::string::npos) << result.message;
+    EXPECT_TRUE(fs::is_empty(missing.settings.jobRoot));
     FarmSettings noRoot = missing.settings;
     noRoot.jobRoot += "/absent";
     SlurmTransport rootless(missing.runner, noRoot);
@@ -279,7 +285,7 @@ TEST(FarmTransport, PollReadsEveryTaskAndNamesFailedCases)
     EXPECT_EQ(progress.failed, 1);
     EXPECT_EQ(progress.unknown, 1); // case 6 was not listed
     EXPECT_FALSE(progress.finished);
-    EXPECT_EQ(progress.failedCases, std::vector<std::string>{"L1C5: failed"});
+    EXPECT_EQ(progress.failedCases, (std::vector<std::string>{"L1C5: failed", "L1C6: not reported"}));
     const std::vector<std::string> squeue = {"squeue",       "--noheader",   "--array",
                                              "--states=all", "--jobs=30,31", "--format=%i|%T"};
     EXPECT_EQ(batch.runner.calls.back(), squeue);
@@ -302,6 +308,24 @@ TEST(FarmTransport, PollReadsEveryTaskAndNamesFailedCases)
     EXPECT_FALSE(lost.ok);
     EXPECT_NE(lost.message.find("Unable to contact slurm controller"), std::string::npos);
     EXPECT_NE(lost.message.find("accounting storage is disabled"), std::string::npos);
+}
+
+TEST(FarmTransport, CasesNoLongerReportedEndTheBatchAsUnknown)
+{
+    FarmBatchFixture batch(3);
+    batch.runner.Answer("sbatch", 0, "60\n");
+    SlurmTransport transport(batch.runner, batch.settings);
+    ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
+    FarmProgress progress;
+    batch.runner.Answer("squeue", 0, "60_1|COMPLETED\n60_2|RUNNING\n");
+    ASSERT_TRUE(transport.Poll(progress).ok);
+    EXPECT_FALSE(progress.finished); // case 2 still runs
+    batch.runner.Answer("squeue", 0, "60_1|COMPLETED\n");
+    ASSERT_TRUE(transport.Poll(progress).ok);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.completed, 1);
+    EXPECT_EQ(progress.unknown, 2);
+    EXPECT_EQ(progress.failedCases, (std::vector<std::string>{"L1C2: not reported", "L1C3: not reported"}));
 }
 
 TEST(FarmTransport, TaskStateNames)
@@ -417,4 +441,35 @@ TEST(FarmCommandRunner, JobScriptRunsTheEngineOnItsTasksCase)
     const CommandOutcome run = runner.Run({"sh", script.string(), engine.string(), "1000"}, 5000);
     ASSERT_TRUE(run.Succeeded()) << run.errors;
     EXPECT_EQ(run.output, "-automode|-nographics|-uniquebill|case_1003.ckt|");
+}
+
+TEST(FarmTransport, SettingsFromTheProfile)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    platform::setInstallRoot("/opt/korvalen");
+    const FarmSettings defaults = ReadFarmSettings("browser");
+    EXPECT_EQ(defaults.submitHost, "");
+    EXPECT_EQ(defaults.enginePath, "/opt/korvalen/sm/Tessaly4");
+    EXPECT_EQ(defaults.maxArrayTasks, 1000);
+    EXPECT_EQ(defaults.timeLimitMinutes, 0);
+
+    const std::pair<const char*, const char*> texts[] = {{"Farm IP", "login1"},
+                                                         {"Slurm Config", "/etc/cluster/slurm.conf"},
+                                                         {"Job Folder", "/shared/jobs"},
+                                                         {"Engine", "/shared/korvalen/sm/Tessaly4"},
+                                                         {"Partition", "sim"}};
+    for (const auto& [entry, value] : texts)
+        ASSERT_TRUE(platform::writeProfileString("browser", "Farm", entry, value));
+    ASSERT_TRUE(platform::writeProfileInt("browser", "Farm", "Time Limit", 30));
+    ASSERT_TRUE(platform::writeProfileInt("browser", "Farm", "Max Array Tasks", 0));
+    const FarmSettings set = ReadFarmSettings("browser");
+    EXPECT_EQ(set.submitHost, "login1");
+    EXPECT_EQ(set.slurmConfig, "/etc/cluster/slurm.conf");
+    EXPECT_EQ(set.jobRoot, "/shared/jobs");
+    EXPECT_EQ(set.enginePath, "/shared/korvalen/sm/Tessaly4");
+    EXPECT_EQ(set.partition, "sim");
+    EXPECT_EQ(set.timeLimitMinutes, 30);
+    EXPECT_EQ(set.maxArrayTasks, 1); // a limit below one task would send nothing
+    platform::setInstallRoot("");
 }
