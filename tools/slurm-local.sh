@@ -127,6 +127,8 @@ SchedulerType=sched/backfill
 SchedulerParameters=batch_sched_delay=0,sched_min_interval=0
 ReturnToService=2
 MinJobAge=600
+MaxJobCount=100000
+MaxArraySize=100001
 SlurmctldTimeout=10
 SlurmdTimeout=10
 MessageTimeout=5
@@ -161,8 +163,9 @@ start_cluster() {
         --seed-file="$folder/munge/munged.seed" </dev/null >>"$folder/daemons.log" 2>&1 ||
         fail_start "munged did not start"
     # The daemons keep no descriptor of the caller's output open.
-    slurmctld -f "$conf" </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmctld did not start"
-    slurmd -f "$conf" -N korvalen-node </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmd did not start"
+    # -c: a cluster of its own each time, with no job of an earlier one.
+    slurmctld -c -f "$conf" </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmctld did not start"
+    slurmd -c -f "$conf" -N korvalen-node </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmd did not start"
     local tries
     for tries in $(seq 100); do
         if controller_up && [ "$(SLURM_CONF="$conf" sinfo -h -n korvalen-node -o %t 2>/dev/null)" = "idle" ]; then

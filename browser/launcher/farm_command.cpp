@@ -108,7 +108,12 @@ std::string CommandOutcome::Describe(const std::string& program, int timeoutMs) 
 {
     switch (kind) {
     case Kind::NotStarted: return program + " could not be started: " + failure;
-    case Kind::TimedOut: return program + " did not answer within " + std::to_string((timeoutMs + 999) / 1000) + " s";
+    case Kind::TimedOut: {
+        // What it said before it was stopped (a scheduler that retries says why).
+        const std::string said = TrimmedFarmText(errors);
+        return program + " did not answer within " + std::to_string((timeoutMs + 999) / 1000) + " s" +
+               (said.empty() ? std::string() : ": " + said);
+    }
     case Kind::Signalled: return program + " was ended by signal " + std::to_string(exitCode);
     case Kind::Exited: break;
     }

@@ -420,9 +420,9 @@ TEST(FarmCommandRunner, RunsArgumentVectorsAndReportsHowTheyEnded)
     EXPECT_EQ(failed.output, "a b;c\n");
     EXPECT_EQ(failed.Describe("sh", 5000), "complaint");
 
-    const CommandOutcome slow = runner.Run({"sh", "-c", "exec sleep 30"}, 200);
+    const CommandOutcome slow = runner.Run({"sh", "-c", "echo retrying >&2; exec sleep 30"}, 500);
     EXPECT_EQ(slow.kind, CommandOutcome::Kind::TimedOut);
-    EXPECT_EQ(slow.Describe("sh", 200), "sh did not answer within 1 s");
+    EXPECT_EQ(slow.Describe("sh", 500), "sh did not answer within 1 s: retrying");
 
     const CommandOutcome absent = runner.Run({"korvalen-no-such-program"}, 1000);
     EXPECT_EQ(absent.kind, CommandOutcome::Kind::NotStarted);
