@@ -90,6 +90,70 @@ void BM_FarmSubmit10000Cases(benchmark::State& state)
 }
 BENCHMARK(BM_FarmSubmit10000Cases)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The per-case overhead of the farm against a local batch: 32 cases of the
+// RC circuit sent, run and collected on the one-machine cluster, then the
+// same 32 netlists run one after another by the engine here.
+constexpr int kFarmOverheadCases = 32;
+
+void BM_FarmRunAndCollect32Cases(benchmark::State& state)
+{
+    ProcessCommandRunner shell;
+    const bool wasUp = shell.Run({"bash", kFarmBenchScript, "status"}, 15000).Succeeded();
+    const CommandOutcome started = shell.Run({"bash", kFarmBenchScript, "start"}, 60000);
+    const auto at = started.output.find("SLURM_CONF=");
+    if (!started.Succeeded() || at == std::string::npos) {
+        state.SkipWithError(("no one-machine cluster: " + started.Describe("slurm-local.sh", 60000)).c_str());
+        return;
+    }
+    FarmSettings settings;
+    settings.slurmConfig = started.output.substr(at + 11, started.output.find('\n', at) - at - 11);
+    settings.enginePath = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+    FarmBenchBatch& batch = SharedFarmBatch();
+    settings.jobRoot = (batch.folder / "jobs").string();
+    const std::vector<FarmCase> cases(batch.cases.begin(), batch.cases.begin() + kFarmOverheadCases);
+    ProcessCommandRunner slurm({{"SLURM_CONF", settings.slurmConfig}});
+    for (auto _ : state) {
+        SlurmTransport transport(slurm, settings);
+        FarmResult step = transport.Submit(cases, "bench");
+        FarmProgress progress;
+        while (step.ok && !progress.finished) {
+            step = transport.Poll(progress);
+            if (!progress.finished)
+                ::usleep(20000);
+        }
+        FarmCollection collection;
+        if (step.ok)
+            step = transport.Collect(collection);
+        if (!step.ok) {
+            state.SkipWithError(step.message.c_str());
+            break;
+        }
+    }
+    state.counters["cases"] = kFarmOverheadCases;
+    if (!wasUp)
+        shell.Run({"bash", kFarmBenchScript, "stop"}, 30000);
+}
+BENCHMARK(BM_FarmRunAndCollect32Cases)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LocalRun32CasesReference(benchmark::State& state)
+{
+    FarmBenchBatch& batch = SharedFarmBatch();
+    ProcessCommandRunner shell;
+    const std::string engine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+    for (auto _ : state) {
+        for (int i = 0; i < kFarmOverheadCases; ++i) {
+            const CommandOutcome run =
+                shell.Run({engine, "-automode", "-nographics", "-uniquebill", batch.cases[i].netlistPath}, 60000);
+            if (!run.Succeeded()) {
+                state.SkipWithError(run.Describe("Tessaly4", 60000).c_str());
+                return;
+            }
+        }
+    }
+    state.counters["cases"] = kFarmOverheadCases;
+}
+BENCHMARK(BM_LocalRun32CasesReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_CopyNetlistsReference(benchmark::State& state)
 {
     FarmBenchBatch& batch = SharedFarmBatch();
