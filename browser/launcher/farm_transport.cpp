@@ -84,6 +84,19 @@ bool CopyFarmFile(const fs::path& from, const fs::path& to, std::string& error)
 
 } // namespace
 
+std::vector<FarmCase> FarmMonteCarloCases(const std::string& caseFolder, int lots, int casesPerLot,
+                                          const std::string& extension)
+{
+    std::vector<FarmCase> cases;
+    for (int lot = 1; lot <= lots; ++lot) {
+        for (int number = 1; number <= casesPerLot; ++number) {
+            const std::string name = "L" + std::to_string(lot) + "C" + std::to_string(number);
+            cases.push_back({name, (fs::path(caseFolder) / (name + extension)).string(), caseFolder});
+        }
+    }
+    return cases;
+}
+
 FarmTaskState FarmTaskStateOf(const std::string& slurmState)
 {
     const std::string word = slurmState.substr(0, slurmState.find(' '));

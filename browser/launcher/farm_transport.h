@@ -45,6 +45,14 @@ struct FarmCase {
     std::string resultFolder;
 };
 
+// The cases of a Monte Carlo batch as a local batch lays them out: lot by
+// lot, case by case, "L<lot>C<case>" with its netlist
+// "<caseFolder>/L<lot>C<case><extension>" (the folder named after the
+// netlist, which the launcher's pass writes them into) and its results
+// beside it.
+std::vector<FarmCase> FarmMonteCarloCases(const std::string& caseFolder, int lots, int casesPerLot,
+                                          const std::string& extension);
+
 enum class FarmTaskState {
     Unknown, // not (or no longer) reported by the scheduler
     Pending,

@@ -328,6 +328,20 @@ TEST(FarmTransport, CasesNoLongerReportedEndTheBatchAsUnknown)
     EXPECT_EQ(progress.failedCases, (std::vector<std::string>{"L1C2: not reported", "L1C3: not reported"}));
 }
 
+TEST(FarmTransport, MonteCarloCasesInTheLocalBatchsLayout)
+{
+    const std::vector<FarmCase> cases = FarmMonteCarloCases("/w/amp", 2, 3, ".ckt");
+    ASSERT_EQ(cases.size(), 6u);
+    const char* names[] = {"L1C1", "L1C2", "L1C3", "L2C1", "L2C2", "L2C3"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(cases[i].name, names[i]);
+        EXPECT_EQ(cases[i].netlistPath, std::string("/w/amp/") + names[i] + ".ckt");
+        EXPECT_EQ(cases[i].resultFolder, "/w/amp");
+    }
+    EXPECT_TRUE(FarmMonteCarloCases("/w/amp", 0, 3, ".ckt").empty());
+    EXPECT_TRUE(FarmMonteCarloCases("/w/amp", 2, 0, ".ckt").empty());
+}
+
 TEST(FarmTransport, TaskStateNames)
 {
     const std::pair<const char*, FarmTaskState> rows[] = {
