@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,8 +44,9 @@ bool AllDigits(const std::string& text)
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The task numbers of a task field: "7", or "[4-6,9%2]" (a throttle after %).
-std::vector<int> FarmTaskNumbers(std::string field)
+// The task numbers of a task field up to lastTask: "7", or "[4-6,9%2]" (a
+// throttle after %).
+std::vector<int> FarmTaskNumbers(std::string field, int lastTask)
 {
     std::vector<int> numbers;
     if (!field.empty() && field.front() == '[') {
@@ -59,7 +61,8 @@ std::vector<int> FarmTaskNumbers(std::string field)
         const std::string last = dash == std::string::npos ? first : part.substr(dash + 1);
         if (!AllDigits(first) || !AllDigits(last) || first.size() > 9 || last.size() > 9)
             continue;
-        for (int n = std::atoi(first.c_str()); n <= std::atoi(last.c_str()); ++n)
+        const int end = std::min(std::atoi(last.c_str()), lastTask);
+        for (int n = std::atoi(first.c_str()); n <= end; ++n)
             numbers.push_back(n);
     }
     return numbers;
@@ -301,7 +304,7 @@ void SlurmTransport::ApplyStates(const std::string& listing)
         for (const Array& array : arrays_) {
             if (array.jobId != jobId)
                 continue;
-            for (int task : FarmTaskNumbers(line.substr(underscore + 1, bar - underscore - 1))) {
+            for (int task : FarmTaskNumbers(line.substr(underscore + 1, bar - underscore - 1), array.count)) {
                 if (task < 1 || task > array.count)
                     continue;
                 const std::size_t index = static_cast<std::size_t>(array.firstCase + task - 1);

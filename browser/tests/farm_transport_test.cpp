@@ -317,6 +317,10 @@ TEST(FarmTransport, CasesNoLongerReportedEndTheBatchAsUnknown)
     SlurmTransport transport(batch.runner, batch.settings);
     ASSERT_TRUE(transport.Submit(batch.cases, "amp").ok);
     FarmProgress progress;
+    // A range far beyond the array is read up to its last task only.
+    batch.runner.Answer("squeue", 0, "60_[1-999999999]|PENDING\n");
+    ASSERT_TRUE(transport.Poll(progress).ok);
+    EXPECT_EQ(progress.pending, 3);
     batch.runner.Answer("squeue", 0, "60_1|COMPLETED\n60_2|RUNNING\n");
     ASSERT_TRUE(transport.Poll(progress).ok);
     EXPECT_FALSE(progress.finished); // case 2 still runs
