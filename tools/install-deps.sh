@@ -22,6 +22,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev
   python3 python3-olefile python3-numpy
+  munge slurmctld slurmd slurm-client
 )
 
 missing=()

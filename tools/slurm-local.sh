@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Starts and stops a one-machine Slurm cluster (munge, slurmctld, slurmd on
+# localhost) for the farm client's tests, with a configuration written for
+# this machine into a folder of its own.
+set -uo pipefail
+
+usage() {
+    cat <<'USAGE'
+usage: tools/slurm-local.sh start|stop|status [--dir FOLDER]
+
+Runs a one-machine Slurm cluster: munged, slurmctld and slurmd on this
+machine, configured in FOLDER (default: $KORVALEN_SLURM_DIR, else
+/tmp/korvalen-slurm-<uid>). The configuration uses process-group tracking
+and no task plugin, so it works without cgroups (in a container too).
+
+  start    writes FOLDER/slurm.conf and a munge key, starts the three
+           daemons and waits until the node takes jobs; prints
+           SLURM_CONF=FOLDER/slurm.conf (the clients' configuration)
+  stop     stops the daemons this script started in FOLDER
+  status   exit 0 when the controller of FOLDER answers
+
+Ports: $KORVALEN_SLURM_PORT (default 16817) for slurmctld, one above for
+slurmd.
+
+Exit codes:
+  0  done
+  1  bad command line
+  2  a daemon failed to start or the cluster did not come up (its log says why)
+  3  the cluster cannot run on this machine (programs missing or not allowed);
+     the reason is printed as "cannot start here: <reason>"
+USAGE
+}
+
+command_name=""
+folder="${KORVALEN_SLURM_DIR:-/tmp/korvalen-slurm-$(id -u)}"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        -h|--help) usage; exit 0 ;;
+        --dir) [ $# -ge 2 ] || { echo "--dir needs a folder" >&2; exit 1; }; folder="$2"; shift 2 ;;
+        start|stop|status) [ -z "$command_name" ] || { echo "one command only" >&2; exit 1; }; command_name="$1"; shift ;;
+        *) echo "unknown argument: $1 (see --help)" >&2; exit 1 ;;
+    esac
+done
+[ -n "$command_name" ] || { usage >&2; exit 1; }
+
+port="${KORVALEN_SLURM_PORT:-16817}"
+conf="$folder/slurm.conf"
+
+cannot_start() {
+    echo "cannot start here: $1" >&2
+    exit 3
+}
+
+# Stops the daemons whose pid files are given (those processes that still
+# run): all asked at once, then waited for, at most 5 s before they are
+# killed.
+stop_pidfiles() {
+    local pidfile pid pids=()
+    for pidfile in "$@"; do
+        [ -f "$pidfile" ] || continue
+        pid="$(cat "$pidfile" 2>/dev/null)"
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null && pids+=("$pid")
+        fi
+        rm -f "$pidfile"
+    done
+    for _ in $(seq 100); do
+        local left=()
+        for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && left+=("$pid"); done
+        pids=("${left[@]}")
+        [ ${#pids[@]} -eq 0 ] && return 0
+        sleep 0.05
+    done
+    kill -9 "${pids[@]}" 2>/dev/null
+    return 0
+}
+
+stop_cluster() {
+    stop_pidfiles "$folder/slurmd.pid" "$folder/slurmctld.pid" "$folder/munge/munged.pid"
+}
+
+controller_up() {
+    SLURM_CONF="$conf" scontrol ping 2>/dev/null | grep -q "is UP"
+}
+
+fail_start() {
+    echo "the one-machine cluster did not start: $1" >&2
+    for log in "$folder/daemons.log" "$folder/slurmctld.log" "$folder/slurmd.log" "$folder/munge/munged.log"; do
+        [ -f "$log" ] && { echo "--- $log" >&2; tail -n 15 "$log" >&2; }
+    done
+    stop_cluster
+    exit 2
+}
+
+write_config() {
+    local host cpus user
+    host="$(hostname -s 2>/dev/null || hostname)"
+    cpus="$(nproc)"
+    user="$(id -un)"
+    cat >"$conf" <<CONF
+# A one-machine cluster written by tools/slurm-local.sh for this machine.
+ClusterName=korvalen
+SlurmctldHost=$host(127.0.0.1)
+SlurmctldPort=$port
+SlurmdPort=$((port + 1))
+SlurmUser=$user
+SlurmdUser=$user
+AuthType=auth/munge
+AuthInfo=socket=$folder/munge/munge.socket
+CredType=cred/munge
+StateSaveLocation=$folder/state
+SlurmdSpoolDir=$folder/spool
+SlurmctldPidFile=$folder/slurmctld.pid
+SlurmdPidFile=$folder/slurmd.pid
+SlurmctldLogFile=$folder/slurmctld.log
+SlurmdLogFile=$folder/slurmd.log
+ProctrackType=proctrack/pgid
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+JobCompType=jobcomp/none
+SwitchType=switch/none
+MpiDefault=none
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+SchedulerType=sched/backfill
+SchedulerParameters=batch_sched_delay=0,sched_min_interval=0
+ReturnToService=2
+MinJobAge=600
+MaxJobCount=100000
+MaxArraySize=100001
+SlurmctldTimeout=10
+SlurmdTimeout=10
+MessageTimeout=5
+NodeName=korvalen-node NodeHostname=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
+PartitionName=farm Nodes=korvalen-node Default=YES MaxTime=INFINITE State=UP
+CONF
+}
+
+start_cluster() {
+    local program
+    for program in munged slurmctld slurmd scontrol sbatch squeue scancel sinfo; do
+        command -v "$program" >/dev/null 2>&1 || [ -x "/usr/sbin/$program" ] ||
+            cannot_start "$program is not installed (tools/install-deps.sh installs it)"
+    done
+    [ "$(id -u)" -eq 0 ] || cannot_start "slurmd must run as root to start jobs as their user"
+    if controller_up; then
+        echo "SLURM_CONF=$conf"
+        return 0
+    fi
+    stop_cluster
+    mkdir -p "$folder/munge" "$folder/state" "$folder/spool" || fail_start "cannot make $folder"
+    : >"$folder/daemons.log"
+    chmod 700 "$folder/munge"
+    if [ ! -f "$folder/munge/munge.key" ]; then
+        (umask 077; dd if=/dev/urandom of="$folder/munge/munge.key" bs=1024 count=1 status=none) ||
+            fail_start "cannot write the munge key"
+    fi
+    write_config
+    PATH="$PATH:/usr/sbin"
+    munged --force --socket="$folder/munge/munge.socket" --key-file="$folder/munge/munge.key" \
+        --pid-file="$folder/munge/munged.pid" --log-file="$folder/munge/munged.log" \
+        --seed-file="$folder/munge/munged.seed" </dev/null >>"$folder/daemons.log" 2>&1 ||
+        fail_start "munged did not start"
+    # The daemons keep no descriptor of the caller's output open.
+    # -c: a cluster of its own each time, with no job of an earlier one.
+    slurmctld -c -f "$conf" </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmctld did not start"
+    slurmd -c -f "$conf" -N korvalen-node </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmd did not start"
+    local tries
+    for tries in $(seq 100); do
+        if controller_up && [ "$(SLURM_CONF="$conf" sinfo -h -n korvalen-node -o %t 2>/dev/null)" = "idle" ]; then
+            echo "SLURM_CONF=$conf"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail_start "the node did not become idle within 10 s"
+}
+
+case "$command_name" in
+    start) start_cluster ;;
+    stop) stop_cluster ;;
+    status) controller_up ;;
+esac
