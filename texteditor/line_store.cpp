@@ -203,7 +203,9 @@ bool LineStore::LoadBytes(std::string_view bytes)
     QememBlock buffer(static_cast<char*>(qemem_malloc(bytes.size() + 1)));
     if (!buffer)
         throw std::bad_alloc();
-    std::memcpy(buffer.get(), bytes.data(), bytes.size());
+    // An empty view may hold no address at all, which memcpy may not take.
+    if (!bytes.empty())
+        std::memcpy(buffer.get(), bytes.data(), bytes.size());
     return AdoptFileBuffer(std::move(buffer), bytes.size());
 }
 
