@@ -55,21 +55,43 @@ FarmBenchBatch& SharedFarmBatch()
     return batch;
 }
 
+// The one-machine cluster of a benchmark: started when it is not running
+// (and then stopped again at the end), with the farm settings that reach it.
+struct BenchCluster {
+    ProcessCommandRunner shell;
+    bool wasUp = false;
+    bool started = false;
+    FarmSettings settings;
+
+    bool Start(benchmark::State& state)
+    {
+        wasUp = shell.Run({"bash", kFarmBenchScript, "status"}, 15000).Succeeded();
+        const CommandOutcome run = shell.Run({"bash", kFarmBenchScript, "start"}, 60000);
+        const auto at = run.output.find("SLURM_CONF=");
+        if (!run.Succeeded() || at == std::string::npos) {
+            state.SkipWithError(("no one-machine cluster: " + run.Describe("slurm-local.sh", 60000)).c_str());
+            return false;
+        }
+        started = true;
+        settings.slurmConfig = run.output.substr(at + 11, run.output.find('\n', at) - at - 11);
+        settings.enginePath = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+        settings.jobRoot = (SharedFarmBatch().folder / "jobs").string();
+        return true;
+    }
+    ~BenchCluster()
+    {
+        if (started && !wasUp)
+            shell.Run({"bash", kFarmBenchScript, "stop"}, 30000);
+    }
+};
+
 void BM_FarmSubmit10000Cases(benchmark::State& state)
 {
-    ProcessCommandRunner shell;
-    const bool wasUp = shell.Run({"bash", kFarmBenchScript, "status"}, 15000).Succeeded();
-    const CommandOutcome started = shell.Run({"bash", kFarmBenchScript, "start"}, 60000);
-    const auto at = started.output.find("SLURM_CONF=");
-    if (!started.Succeeded() || at == std::string::npos) {
-        state.SkipWithError(("no one-machine cluster: " + started.Describe("slurm-local.sh", 60000)).c_str());
+    BenchCluster cluster;
+    if (!cluster.Start(state))
         return;
-    }
-    FarmSettings settings;
-    settings.slurmConfig = started.output.substr(at + 11, started.output.find('\n', at) - at - 11);
-    settings.enginePath = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+    const FarmSettings& settings = cluster.settings;
     FarmBenchBatch& batch = SharedFarmBatch();
-    settings.jobRoot = (batch.folder / "jobs").string();
     ProcessCommandRunner slurm({{"SLURM_CONF", settings.slurmConfig}});
     for (auto _ : state) {
         SlurmTransport transport(slurm, settings);
@@ -85,8 +107,6 @@ void BM_FarmSubmit10000Cases(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["cases"] = kFarmBenchCases;
-    if (!wasUp)
-        shell.Run({"bash", kFarmBenchScript, "stop"}, 30000);
 }
 BENCHMARK(BM_FarmSubmit10000Cases)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -97,19 +117,11 @@ constexpr int kFarmOverheadCases = 32;
 
 void BM_FarmRunAndCollect32Cases(benchmark::State& state)
 {
-    ProcessCommandRunner shell;
-    const bool wasUp = shell.Run({"bash", kFarmBenchScript, "status"}, 15000).Succeeded();
-    const CommandOutcome started = shell.Run({"bash", kFarmBenchScript, "start"}, 60000);
-    const auto at = started.output.find("SLURM_CONF=");
-    if (!started.Succeeded() || at == std::string::npos) {
-        state.SkipWithError(("no one-machine cluster: " + started.Describe("slurm-local.sh", 60000)).c_str());
+    BenchCluster cluster;
+    if (!cluster.Start(state))
         return;
-    }
-    FarmSettings settings;
-    settings.slurmConfig = started.output.substr(at + 11, started.output.find('\n', at) - at - 11);
-    settings.enginePath = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
+    const FarmSettings& settings = cluster.settings;
     FarmBenchBatch& batch = SharedFarmBatch();
-    settings.jobRoot = (batch.folder / "jobs").string();
     const std::vector<FarmCase> cases(batch.cases.begin(), batch.cases.begin() + kFarmOverheadCases);
     ProcessCommandRunner slurm({{"SLURM_CONF", settings.slurmConfig}});
     for (auto _ : state) {
@@ -130,8 +142,6 @@ void BM_FarmRunAndCollect32Cases(benchmark::State& state)
         }
     }
     state.counters["cases"] = kFarmOverheadCases;
-    if (!wasUp)
-        shell.Run({"bash", kFarmBenchScript, "stop"}, 30000);
 }
 BENCHMARK(BM_FarmRunAndCollect32Cases)->Unit(benchmark::kMillisecond)->Iterations(3);
 

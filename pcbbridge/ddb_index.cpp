@@ -195,16 +195,23 @@ int DdbIndex::Search(int handle, std::int32_t classCode, const std::string& name
     return 0;
 }
 
-std::int32_t DdbIndex::Find(int handle, const std::string& name)
+int DdbIndex::FindEntry(int handle, const std::string& name, std::vector<Step>& path)
 {
     if (CheckName(handle, name) < 0)
         return -1;
-    std::vector<Step> path;
     bool found = false;
     if (Search(handle, files_.SelectedClass(handle), name, SearchMode::Find, path, found) < 0)
         return -1;
     if (!found)
         return files_.FailIn(handle, DdbError::NoEntry, name);
+    return 0;
+}
+
+std::int32_t DdbIndex::Find(int handle, const std::string& name)
+{
+    std::vector<Step> path;
+    if (const int error = FindEntry(handle, name, path); error < 0)
+        return error;
     const Step& last = path.back();
     return last.node.entries[last.position].value;
 }
@@ -290,14 +297,9 @@ int DdbIndex::Insert(int handle, const std::string& name, std::int32_t value)
 
 int DdbIndex::SetValue(int handle, const std::string& name, std::int32_t value)
 {
-    if (CheckName(handle, name) < 0)
-        return -1;
     std::vector<Step> path;
-    bool found = false;
-    if (Search(handle, files_.SelectedClass(handle), name, SearchMode::Find, path, found) < 0)
-        return -1;
-    if (!found)
-        return files_.FailIn(handle, DdbError::NoEntry, name);
+    if (const int error = FindEntry(handle, name, path); error < 0)
+        return error;
     if (BeginChange(handle) < 0)
         return -1;
     Step& step = path.back();
@@ -307,14 +309,9 @@ int DdbIndex::SetValue(int handle, const std::string& name, std::int32_t value)
 
 int DdbIndex::Delete(int handle, const std::string& name, std::int32_t& value)
 {
-    if (CheckName(handle, name) < 0)
-        return -1;
     std::vector<Step> path;
-    bool found = false;
-    if (Search(handle, files_.SelectedClass(handle), name, SearchMode::Find, path, found) < 0)
-        return -1;
-    if (!found)
-        return files_.FailIn(handle, DdbError::NoEntry, name);
+    if (const int error = FindEntry(handle, name, path); error < 0)
+        return error;
     if (BeginChange(handle) < 0)
         return -1;
     Step& hit = path.back();

@@ -75,6 +75,9 @@ private:
     enum class SearchMode { Find, After };
 
     int CheckName(int handle, const std::string& name);
+    // The path to the entry of the name in the selected class; 0, or the
+    // error code of a bad name, a failed read or a missing entry.
+    int FindEntry(int handle, const std::string& name, std::vector<Step>& path);
     int Search(int handle, std::int32_t classCode, const std::string& name, SearchMode mode, std::vector<Step>& path,
                bool& found);
     int ReadNode(int handle, std::int32_t block, IndexNode& node);

@@ -202,8 +202,9 @@ TEST(FarmTransport, RefusalsAreFailuresWithTheSchedulersWords)
     const Row rows[] = {
         {"invalid partition", 1, "", "sbatch: error: Batch job submission failed: Invalid partition name specified\n",
          "The cluster refused the batch: sbatch: error: Batch job submission failed: Invalid partition name specified"},
-        {"array too large", 1, "", "sbatch: error: Batch job submission failed: Invalid job array specification\n",
-         "Invalid job array specification"},
+        {"array too large", 1, "",
+         "sbatch: error: Batch job submission failed: Job violates accounting/QOS policy (job submit limit)\n",
+         "Job violates accounting/QOS policy"},
         {"no job id", 0, "Submitted batch job\n", "", "sbatch gave no job id: Submitted batch job"},
     };
     for (const Row& row : rows) {
