@@ -232,10 +232,25 @@ bool serveBatches(CRunController& c)
     return false;
 }
 
+// The viewer that a Monte Carlo batch opens once the engine serving its
+// results has come up (or has gone without coming up).
+void serveViewerAfterResults(CRunController& c)
+{
+    if (!c.viewerAfterResults)
+        return;
+    const bool serving = c.billboard().byte(B::kSimulatorRunning) & B::kSimulatorRunningBit;
+    if (!serving && c.launcher().engineProcess.running())
+        return;
+    const std::string output = std::move(*c.viewerAfterResults);
+    c.viewerAfterResults.reset();
+    OpenViewer(c, output);
+}
+
 // Step 10: a tool wait ends when the tool has gone.
 void serveToolWait(CRunController& c)
 {
     B& b = c.billboard();
+    serveViewerAfterResults(c);
     if (c.toolWait == ToolWait::Simulator && !b.byte(B::kSimulatorRunning))
         c.toolWait = ToolWait::None;
     else if (c.toolWait == ToolWait::Schematic && !b.byte(B::kSchematicPresent)) {

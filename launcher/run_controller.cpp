@@ -557,12 +557,13 @@ void CRunController::endMonteCarlo(bool collect, bool clearStatus)
                                  options.monte != 0);
 }
 
-void CRunController::serveMonteCarloResults()
+bool CRunController::serveMonteCarloResults()
 {
     // An automatic run ends with its batch; nobody would look at the results.
     if (autoState != AutoRun::Off || !options.monte || mcLastRun.empty() || mcLots < 1 || mcCases < 1)
-        return;
+        return false;
     StartSimulator(*this, mcLastRun, {"-montecarlo=" + std::to_string(mcLots) + "," + std::to_string(mcCases)});
+    return launcher_.engineProcess.running();
 }
 
 void CRunController::MonteCarloStep()
@@ -727,8 +728,10 @@ void CRunController::finishMonteCarloCase()
     removeFile(prep_, monteOutputName);
     std::rename(PrepNativePath(prep_, caseOutputName).c_str(), PrepNativePath(prep_, monteOutputName).c_str());
     endMonteCarlo(true, true);
-    serveMonteCarloResults();
-    OpenViewer(*this);
+    if (serveMonteCarloResults())
+        viewerAfterResults = monteOutputName;
+    else
+        OpenViewer(*this, monteOutputName);
     toolWait = ToolWait::None;
 }
 
@@ -805,6 +808,7 @@ void CRunController::ResetRun()
         autoState = AutoRun::Over;
     }
     toolWait = ToolWait::None;
+    viewerAfterResults.reset();
     batchState = BatchState::None;
     DropCaseBehind();
     batchEngine.close();

@@ -117,6 +117,10 @@ public:
     std::uint8_t exitAfterClose = 0;
     BatchState batchState = BatchState::None;
     ToolWait toolWait = ToolWait::None;
+    // After a Monte Carlo batch: the output the viewer is to show once the
+    // engine serving the batch's results has marked itself running, so that
+    // the viewer finds the live results when it starts.
+    std::optional<std::string> viewerAfterResults;
     OtherTools closeOthers = OtherTools::Close;
     ServiceCounters serviceCounters;
 
@@ -230,7 +234,8 @@ private:
     void endMonteCarlo(bool collect, bool clearStatus);
     // After a Monte Carlo batch that a person started: an engine that
     // serves the batch's results (one plot per case) through its session.
-    void serveMonteCarloResults();
+    // True when that engine was started.
+    bool serveMonteCarloResults();
     void endOptimizer(bool summary, bool clearStatus);
     bool waitForEngine();
     void armAbort();

@@ -347,14 +347,14 @@ void OpenTextEditorOnStatus(CRunController& c)
     OpenTextEditor(c);
 }
 
-void OpenViewer(CRunController& c)
+void OpenViewer(CRunController& c, const std::string& outputName)
 {
     if (c.closeOthers == OtherTools::Close)
         QuitOtherTools(c, ToolKind::Viewer);
     IpcBillboard& b = c.billboard();
     if (b.byte(IpcBillboard::kViewerPresent)) {
-        const std::string& name =
-            c.batchState == BatchState::MonteCarlo && !c.monteOutputName.empty() ? c.monteOutputName : c.netlistName;
+        const bool batchOutput = c.batchState == BatchState::MonteCarlo && !c.monteOutputName.empty();
+        const std::string& name = !outputName.empty() ? outputName : batchOutput ? c.monteOutputName : c.netlistName;
         b.setOutputPath(c.launcher().projectFolder + ReplaceFileExtension(name, ".out"));
     }
     StartTool(c, ToolKind::Viewer, c.netlistName);

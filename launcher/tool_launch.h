@@ -60,7 +60,7 @@ void OpenTextEditor(CRunController& c);
 // that neither runs nor is installed stops nothing, the status display
 // says why it did not open.
 void OpenTextEditorOnStatus(CRunController& c);
-void OpenViewer(CRunController& c);
+void OpenViewer(CRunController& c, const std::string& outputName = {});
 void OpenSchematic(CRunController& c);
 void QuitTool(CRunController& c, ToolKind tool);
 void QuitOtherTools(CRunController& c, ToolKind kept);

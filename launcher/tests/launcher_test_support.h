@@ -101,6 +101,7 @@ protected:
         ::unsetenv("FAKE_ENGINE_NO_FEED");
         ::unsetenv("FAKE_ENGINE_DIES");
         ::unsetenv("FAKE_ENGINE_DIES_ON");
+        ::unsetenv("FAKE_ENGINE_START_MS");
         L.hooks.destroyMainWindow = [this] { ++windowDestroyed; };
         ASSERT_TRUE(launcher::CreateLauncherBillboard(launcher::Launcher()));
         messages.clear();

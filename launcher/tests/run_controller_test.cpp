@@ -37,6 +37,9 @@ protected:
 TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k\nV1 1 0 1\n.end\n");
+    fs::create_directories(root_ / "pv");
+    fs::create_symlink(fs::path(KORVALEN_BIN_DIR) / "launcher_fake_engine", root_ / "pv" / "Trova5");
+    ::setenv("FAKE_ENGINE_START_MS", "200", 1);
     monteOptions(2, 2);
     simulateNow();
     ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
@@ -54,6 +57,10 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     EXPECT_NE(monte.find(" 4\t"), std::string::npos) << monte;
     EXPECT_TRUE(fs::exists(project() / "amp" / "amp.out"));
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
+    // The viewer starts once the engine serving the results runs, so that it
+    // opens them live rather than an output file the batch did not write.
+    ASSERT_TRUE(passUntil([&] { return fs::exists(project() / "fake_viewer.log"); }, 20000));
+    EXPECT_EQ(readFile(project() / "fake_viewer.log"), "engine running 1\n");
 }
 
 // A launcher with a private mailbox tells every case's engine its name: the

@@ -4,7 +4,8 @@
 // the netlist's first resistor, and ends, clearing its running bytes. A 'q'
 // in byte 49 while it runs, or the launcher that was present at its start
 // leaving (byte 24 cleared), ends it at once without a listing, as the engine
-// does (a 'q' found at its start was meant for an earlier engine).
+// does (a 'q' found at its start was meant for an earlier engine). Started
+// through a link named "Trova5" it stands in for the viewer instead.
 //
 // Its process id goes into "fake_engine.pid" beside the log. Started with
 // "-casefeed" it is a batch's engine (engine/engine_options.h): it runs the
@@ -18,7 +19,8 @@
 // running bytes set); FAKE_ENGINE_STUBBORN set: neither 'q', the launcher
 // leaving nor SIGTERM ends it before its time; FAKE_ENGINE_EXIT the exit
 // status of a run that ends (the engine's 1 for a run with errors);
-// FAKE_ENGINE_NO_FEED set: "-casefeed" ends it at once with status 2;
+// FAKE_ENGINE_START_MS the time it takes to come up (to mark itself running,
+// as the engine does once ngspice is loaded); FAKE_ENGINE_NO_FEED set: "-casefeed" ends it at once with status 2;
 // FAKE_ENGINE_DIES_ON a text: FAKE_ENGINE_DIES only for netlists that hold it;
 // FAKE_ENGINE_LISTING_FAILS set: the listing cannot be written (a full
 // disk), which the engine says on standard error, leaving an earlier listing
@@ -94,6 +96,8 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
     if (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit)
         b.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
     const bool launcherAtStart = b.byte(IpcBillboard::kLauncherPresent) != 0;
+    if (const char* slow = std::getenv("FAKE_ENGINE_START_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(slow)));
     b.setBits(IpcBillboard::kSimulatorRunning, 1);
     b.setByte(IpcBillboard::kSimulatorBusy, 1);
     b.setByte(IpcBillboard::kSimulatorStarted, 1);
@@ -196,8 +200,25 @@ int serveFeed()
 
 } // namespace
 
+// Started as the viewer (by a link named "Trova5"): notes whether an engine
+// was marked running in the mailbox when it started, and ends.
+int fakeViewer()
+{
+    const char* name = std::getenv("FAKE_BILLBOARD");
+    IpcBillboard b;
+    if (!b.open(name ? name : std::string(IpcBillboard::kName)).ok())
+        return 2;
+    std::ofstream("fake_viewer.log", std::ios::app)
+        << "engine running " << ((b.byte(IpcBillboard::kSimulatorRunning) & IpcBillboard::kSimulatorRunningBit) ? 1 : 0)
+        << "\n";
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    const std::string program = argv[0];
+    if (program.size() >= 6 && program.compare(program.size() - 6, 6, "Trova5") == 0)
+        return fakeViewer();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 1 && arguments[0] == engine::kCaseFeedOption) {
         if (std::getenv("FAKE_ENGINE_NO_FEED") != nullptr)

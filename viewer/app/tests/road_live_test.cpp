@@ -279,6 +279,22 @@ TEST_F(LiveRoad, ASendscriptBlockReachesTheEnginesSessionAndItsAnswerShowsInTheO
     EXPECT_EQ(doc->Bridge()->GetSendState(), graphdoc::CScriptBridge::kSendIdle);
 }
 
+// A viewer that starts while the engine serves its run (as the launcher
+// starts it once a Monte Carlo batch's results are served) shows that run in
+// Add Waveform from the start, with no Browse needed.
+TEST_F(LiveRoad, AViewerStartedWhileTheEngineServesOpensTheRunningSimulation)
+{
+    ASSERT_NO_FATAL_FAILURE(SimulateAndRun());
+    ASSERT_NO_FATAL_FAILURE(WaitForReload());
+    ASSERT_NE(link().Billboard().byte(B::kSimulatorRunning), 0) << "the engine stays to serve its session";
+    app_->DiscardAllModifications();
+    app_.reset();
+    app_ = std::make_unique<CTrovaApp>(std::string(KORVALEN_ROOT_DIR) + "/pv/");
+    ASSERT_FALSE(app_->InitInstance(ParseCommandLine({})).has_value());
+    EXPECT_EQ(model().GetFilterProgId(), "Trova.MirrelFilter") << Situation();
+    EXPECT_FALSE(model().Analyses().empty()) << Situation();
+}
+
 // The graph of v(out) stays open while the deck's stop time goes from 5 ms to
 // 10 ms and the drawing asks for a run: once it has ended, the graph's run
 // shows the new span (by default in an updated document, which is active).

@@ -192,6 +192,14 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
     recent_files_ = LoadRecentFiles();
     viewerdlg::FilterList::WriteBuiltInEntries();
     interactive_ = line.Interactive();
+    const bool only_printing =
+        !line.commands.empty() && std::all_of(line.commands.begin(), line.commands.end(),
+                                              [](const ShellCommand& c) { return c.kind != ShellCommand::Kind::Open; });
+    // Before the main frame: its Add Waveform dialog opens the launcher's
+    // running simulation, or else the project's output, as it is created.
+    const bool viewer_for_launcher = interactive_ && !only_printing && !picture_run;
+    if (viewer_for_launcher)
+        link_->OpenBillboardIfLauncher();
     frame_ = std::make_unique<CMainFrame>(*this, interactive_);
     prompts_.SetParent(frame_.get());
     poll_hooks_ = std::make_unique<AddWaveformPollHooks>(frame_->AddTraceDialog()->Model());
@@ -207,9 +215,6 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
         EndWithLastClient();
         return std::nullopt;
     }
-    const bool only_printing =
-        !line.commands.empty() && std::all_of(line.commands.begin(), line.commands.end(),
-                                              [](const ShellCommand& c) { return c.kind != ShellCommand::Kind::Open; });
     if (line.commands.empty())
         OnFileNew();
     else if (!ExecuteShellCommands(line.commands))
@@ -218,7 +223,6 @@ std::optional<int> CTrovaApp::InitInstance(const CommandLine& line)
         return kExitOk;
     if (picture_run)
         return RunPicture(line);
-    link_->OpenBillboardIfLauncher();
     frame_->ShowWindowEx();
     frame_->OnStartupComplete();
     initialized_ = true;
