@@ -212,20 +212,23 @@ endfunction()
 # in a process of its own (--test-file), so it keeps its own bus, mailbox
 # scope and scratch folder. A file named in OWN_MAIN runs its own program
 # again as a second process and keeps a program and main of its own. The
-# sanitizer build compiles only the files of the robustness tests.
+# sanitizer build compiles only the files of the robustness tests, linked
+# with SANITIZE_LIBS when given (what those files need, so that the sanitizer
+# build leaves out the windows the folder's other tests show).
 function(korvalen_folder_tests prefix)
   if(NOT KORVALEN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES;OWN_MAIN" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;SANITIZE_LIBS;EXTRA_SOURCES;OWN_MAIN" ${ARGN})
+  if(KORVALEN_SANITIZE AND ARG_SANITIZE_LIBS)
+    set(ARG_LIBS ${ARG_SANITIZE_LIBS})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   set(shared_sources)
   set(shared_bases)
-  set(left_out_bases)
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
     if(KORVALEN_SANITIZE AND NOT ${prefix}_${base} IN_LIST KORVALEN_ROBUSTNESS_TESTS)
-      list(APPEND left_out_bases ${base})
       continue()
     endif()
     if(base IN_LIST ARG_OWN_MAIN)
@@ -256,20 +259,13 @@ function(korvalen_folder_tests prefix)
   if(robust)
     set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${program})
   endif()
-  # What a folder adds to the program for a file left out of the sanitizer
-  # build (a library, a staged file) may be needed by a file kept in it.
-  foreach(base ${left_out_bases})
-    if(NOT base IN_LIST ARG_OWN_MAIN)
-      set_property(GLOBAL PROPERTY KORVALEN_TEST_PROGRAM_${prefix}_${base} ${program})
-    endif()
-  endforeach()
 endfunction()
 
 # korvalen_test_program(test out): the program that holds the CTest test
 # `test` (its folder's program, or one of its own); empty when the test is not
-# built (tests off, or a program of its own left out of the sanitizer build).
-# A file of a shared program left out of the sanitizer build still names the
-# program while it is built for the folder's other files.
+# built (tests off, or a file left out of the sanitizer build: what a folder
+# adds for such a file, the programs it runs or the windows it shows, stays
+# out of the sanitizer build; a kept file names what it needs itself).
 function(korvalen_test_program test out)
   get_property(program GLOBAL PROPERTY KORVALEN_TEST_PROGRAM_${test})
   set(${out} ${program} PARENT_SCOPE)
