@@ -102,6 +102,13 @@ void ViewerMailboxPoll::ReloadAfterSimulation(bool launcher_running)
     }
     if (run_in_progress(b) || !dialog_)
         return;
+    // An engine that serves its session without a run this poll saw end (the
+    // results of a Monte Carlo batch, say) is not idle: the Monte Carlo and
+    // sweep dialogs read from it and stay open while it serves.
+    if (b.byte(B::kSimulatorRunning) != 0 && !run_started_ && !drawing_run_seen_) {
+        idle_count_ = 0;
+        return;
+    }
     if (++idle_count_ > kIdlePolls) {
         EndOfRun();
         idle_count_ = 0;

@@ -136,6 +136,29 @@ TEST_F(MailboxPollTest, ReloadsOnceMoreThanOneHundredIdlePollsFollowARun)
     }
 }
 
+// An engine that serves results without a run the viewer saw (a Monte Carlo
+// batch's) leaves the dialog alone; after a run it saw, the engine that stays
+// is idle once; once the engine has gone, idle polls count as ever.
+TEST_F(MailboxPollTest, AnEngineServingResultsIsIdleOnlyAfterARunTheViewerSaw)
+{
+    launcher.setByte(B::kSimulatorRunning, 1);
+    launcher.setByte(B::kSimulatorStarted, 1);
+    launcher.setByte(B::kSimulatorBusy, 0);
+    PollTimes(3 * ViewerMailboxPoll::kIdlePolls);
+    EXPECT_TRUE(dialog.calls.empty()) << "no run was seen: the serving engine is not idle";
+
+    launcher.setByte(B::kSimulatorBusy, 1);
+    poll.Poll();
+    launcher.setByte(B::kSimulatorBusy, 0);
+    PollTimes(3 * ViewerMailboxPoll::kIdlePolls);
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"running", "idle", "reload"})) << "idle once after the run";
+
+    dialog.calls.clear();
+    launcher.setByte(B::kSimulatorRunning, 0);
+    PollTimes(ViewerMailboxPoll::kIdlePolls + 1);
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"idle", "reload"})) << "the engine has gone";
+}
+
 TEST_F(MailboxPollTest, AnEngineWaitingForTheRunCommandArmsNothingUntilItRuns)
 {
     launcher.setByte(B::kSimulatorRunning, 1);
