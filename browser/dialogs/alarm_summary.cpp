@@ -6,15 +6,13 @@ namespace browser {
 
 namespace {
 
-constexpr int kScriptVectorIndex = -1;
-
 enum class AlarmName { Named, Refused };
 
 // The name a row gives a measurement, or Refused when its vector index is
 // outside the list.
 AlarmName MeasurementName(const CMeasure& measure, const ReportVectorNames& vectorNames, std::string& name)
 {
-    if (measure.vectorIndex == kScriptVectorIndex) {
+    if (measure.vectorIndex == kScriptMeasureVector) {
         name = kAlarmScriptName;
         return AlarmName::Named;
     }

@@ -13,8 +13,6 @@ const char* const kResultsColumnTitles[kResultsColumnCount] = {"",        "Measu
 
 namespace {
 
-constexpr int kScriptVectorIndex = -1;
-
 MeasureStatus StatusOfFlags(std::int32_t flags)
 {
     if ((flags & kFailedSimulation) != 0)
@@ -26,7 +24,7 @@ MeasureStatus StatusOfFlags(std::int32_t flags)
 
 bool VectorMissing(const CMeasure& measure, const ReportVectorNames& names)
 {
-    if (measure.vectorIndex == kScriptVectorIndex)
+    if (measure.vectorIndex == kScriptMeasureVector)
         return false;
     return measure.vectorIndex < 0 || measure.vectorIndex >= static_cast<int>(names.size()) ||
            names[static_cast<std::size_t>(measure.vectorIndex)].empty();
@@ -82,14 +80,6 @@ void FillCells(ResultsRow& row, const CMeasure& measure, int precision)
     cell(ResultsColumn::Max) = ReportNumber(measure.HighLimit(), precision);
     cell(ResultsColumn::Mean) = measure.sampleCount < 1 ? "-" : ReportNumber(measure.mean, precision);
     cell(ResultsColumn::ThreeSigma) = ReportNumber(3.0 * measure.standardDeviation, precision);
-}
-
-SimRun* FindRun(Simulation& configuration, AnalysisKind analysis)
-{
-    for (const auto& run : configuration.runs)
-        if (run && run->analysis == static_cast<std::int32_t>(analysis))
-            return run.get();
-    return nullptr;
 }
 
 bool RowBefore(const ResultsRow& a, const ResultsRow& b, int column)
@@ -182,7 +172,7 @@ std::optional<ResultsTest> FindResultsTest(SpiceDoc& doc, const ResultsSelection
     const int config = configuration->configNumber;
     if (doc.drawing.GetDirty() || config != doc.selectedConfig)
         doc.SelectConfig(config);
-    SimRun* run = FindRun(*configuration, selection.analysis);
+    SimRun* run = configuration->FindRun(selection.analysis);
     if (run == nullptr || selection.test >= static_cast<int>(run->tests.size()) ||
         run->tests[static_cast<std::size_t>(selection.test)] == nullptr)
         return std::nullopt;

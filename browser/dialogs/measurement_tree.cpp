@@ -12,7 +12,6 @@ namespace browser {
 namespace {
 
 constexpr int kAnalysisKinds = 4;
-constexpr int kScriptTestKind = 2;
 constexpr std::size_t kMaxConfigWalk = 4096;
 
 std::string InactivePrefix(bool enabled)

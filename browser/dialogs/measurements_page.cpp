@@ -13,7 +13,6 @@ namespace browser {
 
 namespace {
 
-constexpr int kScriptTestKind = 2;
 constexpr int kNextResult = 1053;
 constexpr int kAllAnalyses = static_cast<int>(AnalysisKind::All);
 

@@ -92,14 +92,6 @@ int ApplyToRun(SimRun& run, const LimitRequest& request, const ReportVectorNames
     return changed;
 }
 
-SimRun* FindRun(Simulation& configuration, AnalysisKind analysis)
-{
-    for (auto& run : configuration.runs)
-        if (run && run->analysis == static_cast<std::int32_t>(analysis))
-            return run.get();
-    return nullptr;
-}
-
 } // namespace
 
 std::string SigmaProbabilityText(double sigma)
@@ -153,7 +145,7 @@ int ApplyLimitsToBranch(Simulation& configuration, const LimitsBranch& branch, c
                 changed += ApplyToRun(*run, request, vectorNames);
         return changed;
     }
-    SimRun* run = FindRun(configuration, branch.analysis);
+    SimRun* run = configuration.FindRun(branch.analysis);
     if (!run)
         return 0;
     if (branch.test < 0)

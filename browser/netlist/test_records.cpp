@@ -392,6 +392,14 @@ SimRun* Simulation::GetRun(int analysis)
     return runs.back().get();
 }
 
+SimRun* Simulation::FindRun(AnalysisKind analysis) const
+{
+    for (const auto& r : runs)
+        if (r && r->analysis == static_cast<std::int32_t>(analysis))
+            return r.get();
+    return nullptr;
+}
+
 void Simulation::RemoveRun(int analysis)
 {
     const auto it =

@@ -30,6 +30,10 @@ class Simulation;
 // of its own in practice (the key is still accepted).
 enum class AnalysisKind : std::int32_t { AC = 0, DC = 1, OP = 2, TRAN = 3, All = 4 };
 
+// A script test's kind, and the vector index of its measurement.
+inline constexpr std::int32_t kScriptTestKind = 2;
+inline constexpr std::int32_t kScriptMeasureVector = -1;
+
 // "AC", "DC", "OP", "TRAN"; empty for All and for anything else.
 const char* AnalysisKeyword(int kind);
 
@@ -150,7 +154,7 @@ public:
 
     bool enabled = true;
     std::int32_t referenceCount = 0; // ambiguity groups holding it; not stored
-    std::int32_t vectorIndex = 0;    // -1 for the measurement of a script test
+    std::int32_t vectorIndex = 0;    // kScriptMeasureVector: a script test's measurement
     CTest* test = nullptr;           // the owning test
     std::int32_t treeItems[16] = {}; // not stored
     double mean = 0.0;
@@ -210,7 +214,7 @@ public:
     std::string userName; // what the tree shows
     std::string description;
     Script cursorScript;
-    std::int32_t kind = 0;                  // index into MeasureFunctionNames
+    std::int32_t kind = 0;                  // index into MeasureFunctionNames; kScriptTestKind: a script test
     std::vector<std::int32_t> failureGroup; // selected failures; not stored
     Script measurementScript;
     platform::ObjectArray<CMeasure> measurements;
@@ -242,6 +246,8 @@ public:
     // The run of an analysis kind (0 .. 4), appended when missing; null only
     // for a kind outside that range.
     SimRun* GetRun(int analysis);
+    // The run of an analysis kind, or null when the configuration has none.
+    SimRun* FindRun(AnalysisKind analysis) const;
     // Deletes the run of a kind with its tests; nothing when there is none.
     void RemoveRun(int analysis);
     int MeasurementCount() const;

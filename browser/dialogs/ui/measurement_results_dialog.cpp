@@ -91,11 +91,6 @@ bool OpenInTextEditor(const std::string& path)
     return true;
 }
 
-QPushButton* ResultsButton(const char* text, int id)
-{
-    return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
-}
-
 } // namespace
 
 CMeasResultsDlg* CMeasResultsDlg::Open(SpiceDoc& doc, QWidget* owner)
@@ -140,14 +135,14 @@ CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
     connect(precision_, &QLineEdit::editingFinished, this, &CMeasResultsDlg::OnPrecisionEdited);
     tree_->onSelectionChanged = [this] { FillList(true); };
 
-    auto* setLimits = ResultsButton("Set Limits", kSetLimitsButton);
-    auto* saveLimits = ResultsButton("Save Limits", kSaveLimitsButton);
-    auto* restoreLimits = ResultsButton("Restore Limits", kRestoreLimitsButton);
-    auto* copy = ResultsButton("Copy to Clipboard", kCopyButton);
-    auto* saveReport = ResultsButton("Save Report", kSaveReportButton);
-    auto* ok = ResultsButton("OK", kOkButton);
+    auto* setLimits = korvalen::NamedButton("Set Limits", kSetLimitsButton);
+    auto* saveLimits = korvalen::NamedButton("Save Limits", kSaveLimitsButton);
+    auto* restoreLimits = korvalen::NamedButton("Restore Limits", kRestoreLimitsButton);
+    auto* copy = korvalen::NamedButton("Copy to Clipboard", kCopyButton);
+    auto* saveReport = korvalen::NamedButton("Save Report", kSaveReportButton);
+    auto* ok = korvalen::NamedButton("OK", kOkButton);
     // No help page describes this window yet.
-    auto* help = ResultsButton("Help", kHelpButton);
+    auto* help = korvalen::NamedButton("Help", kHelpButton);
     help->setEnabled(false);
     ok->setDefault(true);
     connect(setLimits, &QPushButton::clicked, this, &CMeasResultsDlg::OnSetLimits);

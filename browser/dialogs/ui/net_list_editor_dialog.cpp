@@ -17,15 +17,6 @@ namespace browser {
 
 using korvalen::NamedControl;
 
-namespace {
-
-QPushButton* Button(const char* text, int id)
-{
-    return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
-}
-
-} // namespace
-
 CNetListEditorDlg::CNetListEditorDlg(PartBrowser& doc, NetListEditorMemory& memory, int part, QWidget* parent)
     : QDialog(parent), editor_(doc, memory, part), parts_(NamedControl(new QComboBox, kPartList)),
       types_(NamedControl(new QComboBox, kTypeList)), text_(NamedControl(new QPlainTextEdit, kText))
@@ -38,13 +29,13 @@ CNetListEditorDlg::CNetListEditorDlg(PartBrowser& doc, NetListEditorMemory& memo
     lists->addRow(QStringLiteral("Part"), parts_);
     lists->addRow(QStringLiteral("Net List Type"), types_);
     auto* buttons = new QGridLayout;
-    auto* properties = Button("Part Properties...", kPartProperties);
-    auto* update = Button("Net Update...", kNetUpdate);
-    auto* mechanical = Button("Mechanical Properties...", kMechanical);
-    auto* next = Button("Next Part", kNextPart);
-    auto* prev = Button("Prev Part", kPrevPart);
-    auto* ok = Button("OK", 1);
-    auto* help = Button("Help", kHelp);
+    auto* properties = korvalen::NamedButton("Part Properties...", kPartProperties);
+    auto* update = korvalen::NamedButton("Net Update...", kNetUpdate);
+    auto* mechanical = korvalen::NamedButton("Mechanical Properties...", kMechanical);
+    auto* next = korvalen::NamedButton("Next Part", kNextPart);
+    auto* prev = korvalen::NamedButton("Prev Part", kPrevPart);
+    auto* ok = korvalen::NamedButton("OK", 1);
+    auto* help = korvalen::NamedButton("Help", kHelp);
     ok->setDefault(true);
     buttons->addWidget(properties, 0, 0);
     buttons->addWidget(update, 0, 1);

@@ -34,11 +34,6 @@ namespace {
 
 using B = IpcBillboard;
 
-QPushButton* Button(const char* text, int id)
-{
-    return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
-}
-
 // The questions of a run, in message boxes without a caption.
 class BoxRunQuestions : public RunQuestions {
 public:
@@ -108,16 +103,16 @@ void CSimMainPage::BuildControls()
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
 
-    auto* setup = Button("Setup", kSetupButton);
-    auto* parts = Button("Parts", kPartsButton);
-    auto* results = Button("Results", kResultsButton);
-    auto* simulate = Button("Simulate Selections", kSimulateButton);
-    auto* ok = Button("OK", kOkButton);
-    auto* help = Button("Help", kHelpButton);
-    auto* testDesign = Button("Test Design", kTestDesignButton);
-    auto* alarm = Button("Alarm", kAlarmButton);
-    auto* status = Button("Status", kStatusButton);
-    faultButton_ = Button(kNoFaultText, kFaultButton);
+    auto* setup = korvalen::NamedButton("Setup", kSetupButton);
+    auto* parts = korvalen::NamedButton("Parts", kPartsButton);
+    auto* results = korvalen::NamedButton("Results", kResultsButton);
+    auto* simulate = korvalen::NamedButton("Simulate Selections", kSimulateButton);
+    auto* ok = korvalen::NamedButton("OK", kOkButton);
+    auto* help = korvalen::NamedButton("Help", kHelpButton);
+    auto* testDesign = korvalen::NamedButton("Test Design", kTestDesignButton);
+    auto* alarm = korvalen::NamedButton("Alarm", kAlarmButton);
+    auto* status = korvalen::NamedButton("Status", kStatusButton);
+    faultButton_ = korvalen::NamedButton(kNoFaultText, kFaultButton);
     // The fault-tree design window has no other way in: the button shows
     // when the window is given.
     testDesign->setVisible(static_cast<bool>(services_.runTestDesign));
@@ -162,7 +157,7 @@ void CSimMainPage::BuildControls()
     }
     templateList_ = NamedControl(new QListWidget, kTemplateList);
     connect(templateList_, &QListWidget::currentRowChanged, this, [this](int) { OnTemplateChosen(); });
-    auto* templateHelp = Button("?", kTemplateHelp);
+    auto* templateHelp = korvalen::NamedButton("?", kTemplateHelp);
     connect(templateHelp, &QPushButton::clicked, this, [this] { OnTemplateHelp(); });
     modeGrid->addWidget(templateList_, 0, 1, 4, 1);
     modeGrid->addWidget(templateHelp, 4, 1);
@@ -181,12 +176,12 @@ void CSimMainPage::BuildControls()
 
     auto* advanced = new QGroupBox(QStringLiteral("Advanced Setup Options"));
     auto* advancedGrid = new QGridLayout(advanced);
-    auto* standardSetup = Button("Standard", kStandardSetup);
-    auto* monteSetup = Button("Monte", kMonteSetup);
-    auto* optimizeSetup = Button("Optimize", kOptimizeSetup);
-    auto* sweepSetup = Button("Sweep", kSweepSetup);
-    auto* parametersSetup = Button("Parameters", kParametersSetup);
-    auto* toleranceSetup = Button("Tolerance", kToleranceSetup);
+    auto* standardSetup = korvalen::NamedButton("Standard", kStandardSetup);
+    auto* monteSetup = korvalen::NamedButton("Monte", kMonteSetup);
+    auto* optimizeSetup = korvalen::NamedButton("Optimize", kOptimizeSetup);
+    auto* sweepSetup = korvalen::NamedButton("Sweep", kSweepSetup);
+    auto* parametersSetup = korvalen::NamedButton("Parameters", kParametersSetup);
+    auto* toleranceSetup = korvalen::NamedButton("Tolerance", kToleranceSetup);
     connect(standardSetup, &QPushButton::clicked, this, [this] { OnSetupDialog(kStdSetupDialog); });
     connect(monteSetup, &QPushButton::clicked, this, [this] { OnSetupDialog(kMonteSetupDialog); });
     connect(optimizeSetup, &QPushButton::clicked, this, [this] { OnOptimizeSetup(); });
@@ -197,7 +192,7 @@ void CSimMainPage::BuildControls()
                                    sweepSetup,    parametersSetup, toleranceSetup};
     for (int i = 0; i < 6; ++i)
         advancedGrid->addWidget(setupButtons[i], i / 3, i % 3);
-    auto* saveData = Button("Save Data From ...", kSaveDataButton);
+    auto* saveData = korvalen::NamedButton("Save Data From ...", kSaveDataButton);
     connect(saveData, &QPushButton::clicked, this, [this] { OnSaveDataFrom(); });
 
     auto* listColumn = new QVBoxLayout;
@@ -531,10 +526,10 @@ CTestConfigsPage::CTestConfigsPage(SpiceDoc& doc, SimControlDrawing& drawing)
     configs_ = NamedControl(new QListWidget, kConfigList);
     setups_ = NamedControl(new QListWidget, kSetupList);
     pairs_ = NamedControl(new QListWidget, kPairList);
-    auto* add = Button("Add", kAddButton);
-    auto* remove = Button("Delete", kDeleteButton);
-    auto* ok = Button("OK", kOkButton);
-    auto* help = Button("Help", kHelpButton);
+    auto* add = korvalen::NamedButton("Add", kAddButton);
+    auto* remove = korvalen::NamedButton("Delete", kDeleteButton);
+    auto* ok = korvalen::NamedButton("OK", kOkButton);
+    auto* help = korvalen::NamedButton("Help", kHelpButton);
     help->setEnabled(false);
     connect(add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(remove, &QPushButton::clicked, this, [this] { OnDelete(); });

@@ -2,6 +2,7 @@
 // Small helpers the dialog windows share: controls named by their ids,
 // found again by id (tests and the windows themselves).
 
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -12,6 +13,12 @@ Widget* NamedControl(Widget* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
+}
+
+// A push button with its text, named by its id.
+inline QPushButton* NamedButton(const char* text, int id)
+{
+    return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
 }
 
 template <typename Widget = QWidget>
