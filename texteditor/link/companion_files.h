@@ -25,11 +25,11 @@ enum class CompanionFile { Circuit, Prepared, Errors, Output, Intermediate, Para
 
 struct CompanionKind {
     CompanionFile file;
-    int commandId;                // the command of the Window menu
-    std::string_view menuText;    // empty for the .SPC command, which is in no menu
-    std::string_view extension;   // with its dot
-    DocumentRole role;            // given to the opened document
-    std::uint8_t mailboxLetter;   // the mailbox's file byte for it; 0 for none
+    int commandId;              // the command of the Window menu
+    std::string_view menuText;  // empty for the .SPC command, which is in no menu
+    std::string_view extension; // with its dot
+    DocumentRole role;          // given to the opened document
+    std::uint8_t mailboxLetter; // the mailbox's file byte for it; 0 for none
 };
 
 // The companion of a command id or of a mailbox file letter; nullptr for
@@ -40,8 +40,7 @@ const CompanionKind& Companion(CompanionFile file) noexcept;
 
 // The current circuit's path without its extension (native), or empty.
 // mailboxFolder and mailboxCircuit are the mailbox's texts (stored form).
-std::string CircuitBase(std::string_view mailboxFolder, std::string_view mailboxCircuit,
-                        const RecentNetlists& recent);
+std::string CircuitBase(std::string_view mailboxFolder, std::string_view mailboxCircuit, const RecentNetlists& recent);
 
 // The editor's search folders, its recent netlists and the operations that
 // open files by name for every caller of the editor.

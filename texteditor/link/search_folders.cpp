@@ -72,7 +72,8 @@ std::string FirstCommandArgument(std::string_view commandLine)
     const std::size_t programEnd = SkipToSeparator(commandLine, SkipSeparators(commandLine, 0));
     const std::size_t start = SkipSeparators(commandLine, programEnd);
     const std::size_t end = commandLine.find('"', start);
-    std::string_view argument = commandLine.substr(start, end == std::string_view::npos ? commandLine.npos : end - start);
+    std::string_view argument =
+        commandLine.substr(start, end == std::string_view::npos ? commandLine.npos : end - start);
     return std::string(DropTrailingBlanks(argument));
 }
 

@@ -106,10 +106,20 @@ TEST_F(MailboxLinkFixture, SimulateAsksAndReportsWhatWasLeftUnsaved)
         {"No then Yes", {Answer::No, Answer::Yes}, false, false, B::kEditorWithoutLauncher, B::kRequestSimulate, 1},
         {"Cancel at the first", {Answer::Cancel}, false, false, B::kEditorDocumentOpen, 0, 0},
         {"Yes to both", {Answer::Yes, Answer::Yes}, false, false, B::kEditorAsksRun, B::kRequestSimulate, 2},
-        {"a failed save is unsaved", {Answer::Yes, Answer::Yes}, true, false, B::kEditorWithoutLauncher,
-         B::kRequestSimulate, 1},
-        {"No while the simulator runs", {Answer::No, Answer::Yes}, false, true, B::kEditorDocumentOpen,
-         B::kRequestSimulate, 1},
+        {"a failed save is unsaved",
+         {Answer::Yes, Answer::Yes},
+         true,
+         false,
+         B::kEditorWithoutLauncher,
+         B::kRequestSimulate,
+         1},
+        {"No while the simulator runs",
+         {Answer::No, Answer::Yes},
+         false,
+         true,
+         B::kEditorDocumentOpen,
+         B::kRequestSimulate,
+         1},
     };
     LauncherRuns();
     ASSERT_EQ(link_.OpenEditorBillboard("\"Lexmo5\"", {}), ClaimResult::Claimed);
@@ -131,8 +141,9 @@ TEST_F(MailboxLinkFixture, SimulateAsksAndReportsWhatWasLeftUnsaved)
         EXPECT_EQ(mailbox_.byte(B::kRequestCode), c.request) << c.what;
         EXPECT_EQ(host_.saved.size(), c.saves) << c.what;
         ASSERT_FALSE(host_.questions.empty());
-        const char* expected = c.simulatorRuns ? "Save changes and restart Simtrel?\r\nSimtrelData may be lost!\r\n\r\n/w/a.cir"
-                                               : "Save changes before running Simtrel?\r\n\r\n/w/a.cir";
+        const char* expected = c.simulatorRuns
+                                   ? "Save changes and restart Simtrel?\r\nSimtrelData may be lost!\r\n\r\n/w/a.cir"
+                                   : "Save changes before running Simtrel?\r\n\r\n/w/a.cir";
         EXPECT_EQ(host_.questions[0], expected) << c.what;
     }
 }

@@ -15,12 +15,12 @@ namespace texteditor::linktest {
 class FakeEditorHost : public EditorFrameHost {
 public:
     std::vector<HostedDocument> documents;
-    std::deque<Answer> answers;          // the user's answers to AskYesNoCancel, in order
-    std::vector<std::string> questions;  // every question asked
-    std::vector<std::string> errors;     // every error shown
-    std::vector<DocumentId> saveFails;   // documents whose save fails
-    std::vector<DocumentId> saved;       // documents saved
-    Answer closeAnswer = Answer::No;     // the save-changes answer when a modified document closes
+    std::deque<Answer> answers;         // the user's answers to AskYesNoCancel, in order
+    std::vector<std::string> questions; // every question asked
+    std::vector<std::string> errors;    // every error shown
+    std::vector<DocumentId> saveFails;  // documents whose save fails
+    std::vector<DocumentId> saved;      // documents saved
+    Answer closeAnswer = Answer::No;    // the save-changes answer when a modified document closes
     int toFront = 0;
     int shownInactive = 0;
     int arranged = 0;
@@ -36,7 +36,8 @@ public:
     }
     HostedDocument* Find(DocumentId id)
     {
-        auto it = std::find_if(documents.begin(), documents.end(), [id](const HostedDocument& d) { return d.id == id; });
+        auto it =
+            std::find_if(documents.begin(), documents.end(), [id](const HostedDocument& d) { return d.id == id; });
         return it == documents.end() ? nullptr : &*it;
     }
     bool IsOpen(const std::string& name) const

@@ -55,9 +55,9 @@ TEST(CommandLineText, FirstArgumentOfEveryForm)
         {"Lexmo5 amp.cir", "amp.cir"},
         {"Lexmo5", ""},
         {"Lexmo5   /w/my circuits/amp.cir", "/w/my circuits/amp.cir"}, // unquoted blanks: the rest whole
-        {"Lexmo5 a.cir b.cir", "a.cir b.cir"},                        // several unquoted words count as one
-        {"Lexmo5 a.cir\r\n", "a.cir"},                                // a line end after it is dropped
-        {"Lexmo5 \"/w/a b.cir\" /x", "/w/a b.cir"},                   // the quoted argument
+        {"Lexmo5 a.cir b.cir", "a.cir b.cir"},                         // several unquoted words count as one
+        {"Lexmo5 a.cir\r\n", "a.cir"},                                 // a line end after it is dropped
+        {"Lexmo5 \"/w/a b.cir\" /x", "/w/a b.cir"},                    // the quoted argument
         {"\"/opt/k/pr/Lexmo5\" \"/w/a b.cir\"", "/w/a b.cir"},
         {"\"/opt/k/pr/Lexmo5\" /w/a.cir /x", "/w/a.cir"}, // quoted program, first word of the rest
         {"\"/opt/k/pr/Lexmo5\"", ""},
@@ -102,9 +102,17 @@ TEST(SearchFolderList, BareNamesStayInTheirFolders)
         bool bare;
     };
     const Case cases[] = {
-        {"amp.cir", true},       {"my amp.cir", true}, {"", false},       {".", false},
-        {"..", false},           {"../amp.cir", false}, {"a/b", false},   {"..\\amp.cir", false},
-        {std::string("a\0b", 3), false},           {std::string(255, 'a'), true}, {std::string(256, 'a'), false},
+        {"amp.cir", true},
+        {"my amp.cir", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../amp.cir", false},
+        {"a/b", false},
+        {"..\\amp.cir", false},
+        {std::string("a\0b", 3), false},
+        {std::string(255, 'a'), true},
+        {std::string(256, 'a'), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsBareFileName(c.name), c.bare) << c.name;
@@ -134,11 +142,9 @@ TEST(SearchFolderList, FirstFolderAddedWinsAndNothingEscapes)
         std::optional<std::string> found;
     };
     const Case cases[] = {
-        {"a.cir", first + "a.cir"},
-        {"b.cir", second + "b.cir"},
+        {"a.cir", first + "a.cir"},          {"b.cir", second + "b.cir"},
         {"mixed.cir", second + "Mixed.CIR"}, // another case of the name
-        {"../outside.cir", std::nullopt},
-        {"..", std::nullopt},
+        {"../outside.cir", std::nullopt},    {"..", std::nullopt},
         {"folder.cir", std::nullopt}, // a folder is no file
         {"missing.cir", std::nullopt},
     };
