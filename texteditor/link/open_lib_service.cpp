@@ -43,7 +43,10 @@ const platform::DispatchTable& OpenLibService::dispatchTable() const
 {
     using platform::VarType;
     static const platform::DispatchTable table = {
-        {"openLib", platform::MemberKind::Method, {VarType::String, VarType::String}, VarType::Int32,
+        {"openLib",
+         platform::MemberKind::Method,
+         {VarType::String, VarType::String},
+         VarType::Int32,
          [](platform::Dispatch& self, platform::CallKind, platform::DispatchArgs& args) {
              return platform::Variant::fromInt(
                  static_cast<OpenLibService&>(self).openLib(args[0].toString(), args[1].toString()));
