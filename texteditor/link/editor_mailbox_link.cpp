@@ -57,7 +57,10 @@ ClaimResult EditorMailboxLink::OpenEditorBillboard(std::string_view commandLine,
 {
     if (!billboard_.isOpen())
         return ClaimResult::Unavailable;
-    if (billboard_.byte(B::kEditorPresent) != 0 && (!otherEditorServing || otherEditorServing())) {
+    // The check, when given, decides: the presence byte may be left by an
+    // editor that is gone, or cleared while a running editor is withdrawn.
+    const bool another = otherEditorServing ? otherEditorServing() : billboard_.byte(B::kEditorPresent) != 0;
+    if (another) {
         if (commandLine.size() >= B::kEditorCommandLine.size || commandLine.find('\0') != std::string_view::npos)
             return ClaimResult::CommandLineTooLong;
         billboard_.setText(B::kEditorCommandLine, commandLine);

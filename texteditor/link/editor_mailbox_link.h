@@ -59,11 +59,13 @@ public:
     // companions follow the mailbox's circuit.
     EditorMailboxLink(IpcBillboard& billboard, EditorFrameHost& host, CompanionFiles& companions);
 
-    // Claims the editor's presence, or, when another editor is present,
-    // hands it commandLine (see HandOverCommandLine) and leaves the claim to
-    // it. A presence byte left by an editor that is gone does not count:
-    // otherEditorServing (may be empty: trust the byte) says whether an
-    // editor still serves.
+    // Claims the editor's presence, or, when another editor runs, hands it
+    // commandLine (see HandOverCommandLine) and leaves the claim to it.
+    // otherEditorServing, when given, says whether another editor runs (the
+    // program asks whether "Lexmo5.Document" is served on the bus): the
+    // presence byte may have been left by an editor that is gone, or
+    // cleared while the running one is withdrawn. Without it the presence
+    // byte decides.
     ClaimResult OpenEditorBillboard(std::string_view commandLine, const std::function<bool()>& otherEditorServing);
     // Withdraws the editor at exit: bytes 10, 54 and 8 cleared when this
     // editor holds the claim.

@@ -79,6 +79,13 @@ TEST_F(MailboxLinkFixture, ClaimHandOverAndRelease)
     EXPECT_EQ(third.OpenEditorBillboard("\"Lexmo5\"", [] { return false; }), ClaimResult::Claimed);
     EXPECT_EQ(mailbox_.byte(B::kEditorCommandLine.offset), 0);
 
+    // A withdrawn editor has cleared its presence byte but still serves.
+    mailbox_.clear(B::kEditorPresent);
+    EXPECT_EQ(second.OpenEditorBillboard("\"Lexmo5\" \"/w/b.cir\"", [] { return true; }), ClaimResult::HandedOver);
+    EXPECT_EQ(mailbox_.byte(B::kEditorPresent), 0);
+    mailbox_.clear(B::kEditorCommandLine.offset);
+    mailbox_.setByte(B::kEditorPresent, 1);
+
     mailbox_.setByte(B::kEditorDocState, B::kEditorDocumentOpen);
     mailbox_.setByte(B::kHandshake, B::kHandshakeEditor | B::kHandshakeSchematicSave);
     third.ReleaseEditorBillboard();
