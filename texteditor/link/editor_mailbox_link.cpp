@@ -30,7 +30,7 @@ std::string SaveQuestion(const IpcBillboard& billboard, const std::string& name)
 // it was meant from.
 std::optional<std::string> CommandLineFile(std::string_view argument, const SearchFolders& folders)
 {
-    if (argument.empty())
+    if (argument.empty() || argument.find('\0') != std::string_view::npos)
         return std::nullopt;
     if (IsBareFileName(argument))
         return folders.Find(argument);
@@ -50,6 +50,12 @@ EditorMailboxLink::EditorMailboxLink(IpcBillboard& billboard, EditorFrameHost& h
     : billboard_(billboard), host_(host), companions_(companions)
 {
     companions_.SetBillboard(&billboard_);
+}
+
+EditorMailboxLink::~EditorMailboxLink()
+{
+    ReleaseEditorBillboard();
+    companions_.SetBillboard(nullptr);
 }
 
 ClaimResult EditorMailboxLink::OpenEditorBillboard(std::string_view commandLine,

@@ -58,6 +58,10 @@ public:
     // The mailbox and the companions outlive the link. The link makes the
     // companions follow the mailbox's circuit.
     EditorMailboxLink(IpcBillboard& billboard, EditorFrameHost& host, CompanionFiles& companions);
+    // Releases the claim when the program has not (an early return).
+    ~EditorMailboxLink();
+    EditorMailboxLink(const EditorMailboxLink&) = delete;
+    EditorMailboxLink& operator=(const EditorMailboxLink&) = delete;
 
     // Claims the editor's presence, or, when another editor runs, hands it
     // commandLine (see HandOverCommandLine) and leaves the claim to it.

@@ -147,7 +147,8 @@ std::vector<std::string> LibraryListFolders(std::string_view text, std::string_v
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         line.remove_prefix(std::min(line.find_first_not_of('.'), line.size()));
-        if (line.empty())
+        // A NUL would end the name early where the file system reads it.
+        if (line.empty() || line.find('\0') != std::string_view::npos)
             continue;
         std::string stored(line);
         if (stored.back() != '\\' && stored.back() != '/')
@@ -162,6 +163,9 @@ std::vector<std::string> LibraryListFolders(std::string_view text, std::string_v
                 stored.insert(stored.begin(), '\\');
             native = platform::resolveNativePath(std::string(installRoot) + platform::toNativePath(stored));
         }
+        // A drive-relative line ("C:lib") names no folder of its own.
+        if (native.empty() || native.front() != '/')
+            continue;
         folders.push_back(WithSlash(std::move(native)));
     }
     return folders;
@@ -195,6 +199,11 @@ std::vector<std::string> ReadLibraryListFolders(std::string_view installRoot)
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
     return LibraryListFolders(text, root, complete);
+}
+
+SearchFolderSources ProgramSearchFolderSources(std::string optionFolder)
+{
+    return {FolderOf(platform::programPath()), std::move(optionFolder), platform::installRoot()};
 }
 
 void RefreshSearchFolders(SearchFolders& folders, const SearchFolderSources& sources)

@@ -72,8 +72,9 @@ std::optional<std::string> FindInFolder(std::string_view folder, std::string_vie
 
 // The folders named by the library list text (one a line, CR LF or LF):
 // leading dots of a line are removed and an empty line is skipped; a line
-// whose second character is ':' is an absolute folder, any other is below
-// the install root. "..\PR" with the root /opt/k names /opt/k/PR/ (matched
+// whose second character is ':' is an absolute folder (a drive-relative
+// one, "C:lib", names none), any other is below the install root; a line
+// holding a NUL names none. "..\PR" with the root /opt/k names /opt/k/PR/ (matched
 // without regard to case when it exists). A last piece without a line end
 // counts only when `complete` says that the text is the whole file.
 std::vector<std::string> LibraryListFolders(std::string_view text, std::string_view installRoot, bool complete);
@@ -96,6 +97,10 @@ struct SearchFolderSources {
     std::string optionFolder;
     std::string installRoot;
 };
+
+// The sources of the running program: the folder of its program file, the
+// folder of its "/p" option (absolute, may be empty) and its install root.
+SearchFolderSources ProgramSearchFolderSources(std::string optionFolder);
 
 // Adds the program folder, the option folder and the library list's
 // folders, in this order. Never the current folder.

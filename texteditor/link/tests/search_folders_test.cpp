@@ -172,6 +172,8 @@ TEST(SearchFolderList, LibraryListLines)
         {"a last piece counts in a whole file", "..\\a\r\n..\\b", true, {root + "/a/", root + "/b/"}},
         {"a piece cut at the limit does not", "..\\a\r\n..\\b", false, {root + "/a/"}},
         {"a relative line without a leading separator", "lib\r\n", true, {root + "/lib/"}},
+        {"a drive-relative line names no folder", "C:lib\r\n..\\b\r\n", true, {root + "/b/"}},
+        {"a line with a NUL names no folder", std::string("..\\lib\0\\x\r\n..\\b\r\n", 17), true, {root + "/b/"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LibraryListFolders(c.text, root, c.complete), c.folders) << c.what;
@@ -214,6 +216,34 @@ TEST(SearchFolderList, RecentNetlistsNewestFirstWithoutRepeats)
     EXPECT_EQ(recent.Paths(), (std::vector<std::string>{"/b/y.cir", "/a/x.cir"}));
     EXPECT_EQ(FolderOf("/a/b/x.cir"), "/a/b/");
     EXPECT_EQ(FolderOf("x.cir"), "");
+}
+
+// Outside text of any bytes: the command-line argument is a piece of the
+// line, the library list names only folders ending with '/', and nothing
+// reads past the text.
+TEST(SearchFolderList, AnyBytesAreTakenApartSafely)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245U + 12345U;
+        return static_cast<char>((seed >> 16) & 0xFF);
+    };
+    const std::string alphabet = std::string("\"\\/.:+ \t\r\nab", 14) + std::string(1, '\0');
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(static_cast<std::size_t>(round % 97), '\0');
+        for (char& c : text)
+            c = round % 2 == 0 ? next() : alphabet[static_cast<unsigned char>(next()) % alphabet.size()];
+        const std::string argument = FirstCommandArgument(text);
+        EXPECT_NE(text.find(argument), std::string::npos) << round;
+        for (const std::string& folder : LibraryListFolders(text, "/opt/k", round % 3 != 0)) {
+            ASSERT_FALSE(folder.empty());
+            EXPECT_EQ(folder.front(), '/') << round;
+            EXPECT_EQ(folder.back(), '/') << round;
+        }
+        if (const auto handed = HandOverCommandLine("/k/Lexmo5", argument, "/w")) {
+            EXPECT_EQ(FirstCommandArgument(*handed).find('"'), std::string::npos) << round;
+        }
+    }
 }
 
 } // namespace
