@@ -1,52 +1,20 @@
 #include "texteditor/link/companion_files.h"
 
 #include "fake_editor_host.h"
+#include "link_scratch.h"
 
 #include "common/ipc_billboard.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 namespace texteditor {
 namespace {
 
-namespace fs = std::filesystem;
 using linktest::FakeEditorHost;
 
-class CompanionScratch {
-public:
-    CompanionScratch()
-    {
-        root_ = fs::temp_directory_path() / ("companion_files_test_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~CompanionScratch()
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string Folder(const std::string& relative) const
-    {
-        fs::create_directories(root_ / relative);
-        return (root_ / relative).string() + "/";
-    }
-    std::string Write(const std::string& relative, const std::string& bytes = "* netlist\n") const
-    {
-        const fs::path path = root_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-private:
-    fs::path root_;
-};
+using linktest::LinkScratch;
 
 TEST(CompanionCircuit, BaseFromTheMailboxElseTheNewestNetlist)
 {
@@ -112,7 +80,7 @@ TEST(CompanionCircuit, CommandsAndLettersTable)
 
 TEST(CompanionCircuit, CompanionCommandOpensTheFileWithItsRole)
 {
-    CompanionScratch scratch;
+    LinkScratch scratch("companion_files_test");
     const std::string project = scratch.Folder("p");
     scratch.Write("p/amp.err", "error\n");
     scratch.Write("p/amp.OUT", "listing\n");
@@ -147,7 +115,7 @@ TEST(CompanionCircuit, CompanionCommandOpensTheFileWithItsRole)
 
 TEST(CompanionCircuit, OpenByNameSearchesOnlyTheList)
 {
-    CompanionScratch scratch;
+    LinkScratch scratch("companion_files_test");
     const std::string first = scratch.Folder("first");
     const std::string second = scratch.Folder("second");
     const std::string elsewhere = scratch.Folder("elsewhere");
@@ -194,7 +162,7 @@ TEST(CompanionCircuit, OpenByNameSearchesOnlyTheList)
 
 TEST(CompanionCircuit, RecordingAndClosingByRole)
 {
-    CompanionScratch scratch;
+    LinkScratch scratch("companion_files_test");
     const std::string project = scratch.Folder("p");
     scratch.Write("p/amp.cir");
     FakeEditorHost host;

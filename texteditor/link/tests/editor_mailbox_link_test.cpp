@@ -1,21 +1,17 @@
 #include "texteditor/link/editor_mailbox_link.h"
 
 #include "fake_editor_host.h"
+#include "link_scratch.h"
 
 #include "common/ipc_billboard.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 namespace texteditor {
 namespace {
 
-namespace fs = std::filesystem;
 using B = IpcBillboard;
 using linktest::FakeEditorHost;
 
@@ -23,19 +19,10 @@ using linktest::FakeEditorHost;
 // launcher that runs and holds a project unless a test says otherwise.
 class MailboxLinkFixture : public ::testing::Test {
 protected:
-    MailboxLinkFixture()
+    MailboxLinkFixture() : project_(scratch_.Folder("p"))
     {
-        scratch_ = fs::temp_directory_path() / ("editor_mailbox_link_test_" + std::to_string(::getpid()));
-        fs::remove_all(scratch_);
-        fs::create_directories(scratch_ / "p");
-        project_ = (scratch_ / "p").string() + "/";
         for (const char* name : {"amp.cir", "amp.err", "amp.out", "amp.ckt"})
-            std::ofstream(project_ + name) << "* " << name << "\n";
-    }
-    ~MailboxLinkFixture() override
-    {
-        std::error_code ec;
-        fs::remove_all(scratch_, ec);
+            scratch_.Write(std::string("p/") + name, std::string("* ") + name + "\n");
     }
     void LauncherRuns()
     {
@@ -45,7 +32,7 @@ protected:
         mailbox_.setText(B::kCircuitName, "amp");
     }
 
-    fs::path scratch_;
+    linktest::LinkScratch scratch_{"editor_mailbox_link_test"};
     std::string project_;
     std::array<std::uint8_t, B::kSize> block_{};
     IpcBillboard mailbox_{block_};
@@ -336,10 +323,9 @@ TEST_F(MailboxLinkFixture, CommandLineOpenForTheLaunchersCircuit)
 
 TEST(EditorMailboxHandOver, SecondStartThroughTheNamedMailbox)
 {
-    const fs::path folder = fs::temp_directory_path() / ("editor_handover_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const std::string file = (folder / "my amp.cir").string();
-    std::ofstream(file) << "* amp\n";
+    const linktest::LinkScratch scratch("editor_handover");
+    const std::string folder = scratch.Folder("w");
+    const std::string file = scratch.Write("w/my amp.cir", "* amp\n");
 
     IpcBillboard running;
     ASSERT_TRUE(running.open().ok());
@@ -354,7 +340,7 @@ TEST(EditorMailboxHandOver, SecondStartThroughTheNamedMailbox)
         FakeEditorHost startingHost;
         CompanionFiles startingCompanions(startingHost, {});
         EditorMailboxLink startingLink(starting, startingHost, startingCompanions);
-        const auto text = HandOverCommandLine("/k/pr/Lexmo5", "my amp.cir", folder.string());
+        const auto text = HandOverCommandLine("/k/pr/Lexmo5", "my amp.cir", folder);
         ASSERT_TRUE(text);
         EXPECT_EQ(startingLink.OpenEditorBillboard(*text, [] { return true; }), ClaimResult::HandedOver);
         startingLink.ReleaseEditorBillboard();
@@ -369,8 +355,6 @@ TEST(EditorMailboxHandOver, SecondStartThroughTheNamedMailbox)
     runningLink.OnIdle();
     EXPECT_EQ(runningHost.toFront, 1) << "a hand-over is served once";
     runningLink.ReleaseEditorBillboard();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "texteditor/link/open_lib_service.h"
 
 #include "fake_editor_host.h"
+#include "link_scratch.h"
 
 #include "platform/automation_bus.h"
 #include "testsupport/test_main.h"
@@ -55,26 +56,15 @@ private:
     FakeEditorHost& frames_;
 };
 
-class OpenLibScratch {
+// A program folder and a library folder with a model library.
+class OpenLibScratch : public linktest::LinkScratch {
 public:
-    OpenLibScratch()
+    OpenLibScratch() : LinkScratch("open_lib_service_test")
     {
-        root_ = fs::temp_directory_path() / ("open_lib_service_test_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "pr");
-        fs::create_directories(root_ / "lib");
-        std::ofstream(root_ / "lib" / "diodes.lib") << "* diodes\n.MODEL D1N4148 D(IS=2.52n)\n";
-        std::ofstream(root_ / "pr" / "notes.txt") << "notes\n";
+        Folder("pr");
+        Write("lib/diodes.lib", "* diodes\n.MODEL D1N4148 D(IS=2.52n)\n");
+        Write("pr/notes.txt", "notes\n");
     }
-    ~OpenLibScratch()
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
-
-private:
-    fs::path root_;
 };
 
 void RunPostedWork()

@@ -1,49 +1,16 @@
 #include "texteditor/link/search_folders.h"
 
+#include "link_scratch.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 namespace texteditor {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A folder tree of the test's own, removed at the end.
-class SearchScratch {
-public:
-    SearchScratch()
-    {
-        root_ = fs::temp_directory_path() / ("search_folders_test_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~SearchScratch()
-    {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    std::string Folder(const std::string& relative) const
-    {
-        fs::create_directories(root_ / relative);
-        return (root_ / relative).string() + "/";
-    }
-    std::string Write(const std::string& relative, const std::string& bytes) const
-    {
-        const fs::path path = root_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-    std::string Root() const { return root_.string(); }
-
-private:
-    fs::path root_;
-};
+using linktest::LinkScratch;
 
 TEST(CommandLineText, FirstArgumentOfEveryForm)
 {
@@ -120,7 +87,7 @@ TEST(SearchFolderList, BareNamesStayInTheirFolders)
 
 TEST(SearchFolderList, FirstFolderAddedWinsAndNothingEscapes)
 {
-    SearchScratch scratch;
+    LinkScratch scratch("search_folders_test");
     const std::string first = scratch.Folder("first");
     const std::string second = scratch.Folder("second");
     scratch.Write("first/a.cir", "first");
@@ -154,7 +121,7 @@ TEST(SearchFolderList, FirstFolderAddedWinsAndNothingEscapes)
 
 TEST(SearchFolderList, LibraryListLines)
 {
-    SearchScratch scratch;
+    LinkScratch scratch("search_folders_test");
     const std::string root = scratch.Root();
     scratch.Folder("PR");
     struct Case {
@@ -182,7 +149,7 @@ TEST(SearchFolderList, LibraryListLines)
 
 TEST(SearchFolderList, TheListFileIsReadUpToItsLimit)
 {
-    SearchScratch scratch;
+    LinkScratch scratch("search_folders_test");
     const std::string root = scratch.Root();
     EXPECT_TRUE(ReadLibraryListFolders(root).empty()) << "no list file";
 
