@@ -30,7 +30,10 @@ public:
     {
         using platform::VarType;
         static const platform::DispatchTable table = {
-            {"openLib", platform::MemberKind::Method, {VarType::String, VarType::String}, VarType::Int32,
+            {"openLib",
+             platform::MemberKind::Method,
+             {VarType::String, VarType::String},
+             VarType::Int32,
              [](platform::Dispatch& self, platform::CallKind, platform::DispatchArgs& args) {
                  auto& standIn = static_cast<EditorDocumentStandIn&>(self);
                  if (standIn.fail)

@@ -321,6 +321,25 @@ TEST_F(MailboxLinkFixture, CommandLineOpenForTheLaunchersCircuit)
     EXPECT_EQ(host_.documents.back().role, DocumentRole::Other) << "without command i no role";
 }
 
+// Texts that fill their fields without a terminating zero are read up to
+// the field's end and no further.
+TEST_F(MailboxLinkFixture, UnterminatedTextsStayInsideTheirFields)
+{
+    LauncherRuns();
+    ASSERT_EQ(link_.OpenEditorBillboard("\"Lexmo5\"", {}), ClaimResult::Claimed);
+    for (std::size_t i = 0; i < B::kEditorCommandLine.size; ++i)
+        block_[B::kEditorCommandLine.offset + i] = 'x';
+    link_.OnIdle();
+    EXPECT_TRUE(host_.documents.empty()) << "a run of 256 letters names no file";
+    EXPECT_EQ(block_[B::kEditorCommandLine.offset], 0) << "and is served once";
+    EXPECT_EQ(block_[B::kEditorCommandLine.offset + 1], 'x');
+
+    const std::string circuit(B::kCircuitName.size, 'c');
+    for (std::size_t i = 0; i < circuit.size(); ++i)
+        block_[B::kCircuitName.offset + i] = static_cast<std::uint8_t>(circuit[i]);
+    EXPECT_EQ(companions_.GetCircuitBase(), project_ + circuit) << "the name ends where its field ends";
+}
+
 TEST(EditorMailboxHandOver, SecondStartThroughTheNamedMailbox)
 {
     const linktest::LinkScratch scratch("editor_handover");
