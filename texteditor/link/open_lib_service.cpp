@@ -1,6 +1,7 @@
 #include "texteditor/link/open_lib_service.h"
 
 #include "platform/automation_bus.h"
+#include "platform/scoped_value.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -68,6 +69,19 @@ int OpenLibService::openLib(const std::string& fileName, const std::string& text
 }
 
 void OpenLibService::OpenAndSearch(const std::string& fileName, const std::string& text)
+{
+    waiting_.emplace_back(fileName, text);
+    if (working_)
+        return;
+    platform::ScopedValue<bool> working(working_, true);
+    while (!waiting_.empty()) {
+        const auto [nextFile, nextText] = std::move(waiting_.front());
+        waiting_.pop_front();
+        Serve(nextFile, nextText);
+    }
+}
+
+void OpenLibService::Serve(const std::string& fileName, const std::string& text)
 {
     companions_.RefreshSearchFolders();
     const std::optional<DocumentId> id = companions_.OpenDocumentWithSearch(fileName, programFolder_);

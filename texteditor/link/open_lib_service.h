@@ -19,9 +19,11 @@
 
 #include "platform/automation.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace texteditor {
 
@@ -63,7 +65,9 @@ public:
 
     // dispatch id 1: queues the work and answers 0.
     int openLib(const std::string& fileName, const std::string& text);
-    // The work of one call: open, show, search, tell.
+    // The work of one call: open, show, search, tell. A call whose work
+    // comes up while another's is still running (inside its message's or
+    // error's event loop) waits, and the waiting ones run in order after it.
     void OpenAndSearch(const std::string& fileName, const std::string& text);
 
     // Serves the object as the active "Lexmo5.Document". False, with the
@@ -73,11 +77,15 @@ public:
     static void StopServing();
 
 private:
+    void Serve(const std::string& fileName, const std::string& text);
+
     OpenLibHost& host_;
     EditorFrameHost& frames_;
     CompanionFiles& companions_;
     std::string programFolder_;
     Defer defer_;
+    bool working_ = false;
+    std::deque<std::pair<std::string, std::string>> waiting_; // file name, text
 };
 
 // Whether the session bus's daemon runs as this process's user. nullopt

@@ -50,7 +50,10 @@ public:
     {
         notices.push_back(text);
         callReturnedBeforeNotice = callReturned != nullptr && *callReturned;
+        if (duringNotice)
+            duringNotice();
     }
+    std::function<void()> duringNotice; // runs while the message shows (its event loop)
 
 private:
     FakeEditorHost& frames_;
@@ -133,6 +136,30 @@ TEST(OpenLibService, OpensSearchesAndTellsAfterTheAnswer)
     frames.documents.clear();
     RunPostedWork();
     EXPECT_TRUE(frames.documents.empty());
+}
+
+// A call that comes while the message of an earlier one is still shown
+// (its event loop runs) is served after it, not inside it.
+TEST(OpenLibService, CallsAreServedOneAfterAnother)
+{
+    OpenLibScratch scratch;
+    FakeEditorHost frames;
+    FakeOpenLibHost host(frames);
+    CompanionFiles companions(frames, {scratch.Path("pr"), "", ""});
+    auto service = std::make_shared<OpenLibService>(host, frames, companions, scratch.Path("pr"));
+    std::vector<std::string> noticesSeenInside;
+    host.duringNotice = [&] {
+        if (host.notices.size() == 1) {
+            service->openLib("notes.txt", "");
+            RunPostedWork();
+            noticesSeenInside = host.notices;
+        }
+    };
+    service->openLib(scratch.Path("lib/diodes.lib"), "D1N4148");
+    RunPostedWork();
+    EXPECT_EQ(noticesSeenInside, (std::vector<std::string>{"Found D1N4148"}));
+    EXPECT_EQ(host.notices, (std::vector<std::string>{"Found D1N4148", "File Found"}));
+    EXPECT_EQ(frames.documents.size(), 2U);
 }
 
 TEST(OpenLibService, CalledOverTheSessionBusTheCallerNeverWaits)
