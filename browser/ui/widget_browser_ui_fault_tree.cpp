@@ -3,27 +3,16 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "browser/dialogs/ui/fault_tree_window.h"
-#include "browser/launcher/marriks_link.h"
+#include "browser/launcher/text_editor_link.h"
 #include "browser/netlist/spice_doc.h"
-#include "platform/automation.h"
 
 #include <QApplication>
-
-#include <exception>
 
 namespace browser {
 
 bool WidgetBrowserUi::OpenInTextEditor(const std::string& path, const std::string& searchText)
 {
-    std::shared_ptr<platform::Dispatch> editor = platform::createObject(kTextEditorProgId);
-    if (!editor)
-        return false;
-    try {
-        editor->call("openLib", {platform::Variant::fromString(path), platform::Variant::fromString(searchText)});
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return browser::OpenInTextEditor(path, searchText);
 }
 
 int WidgetBrowserUi::RunFaultTreeDesign(SpiceDoc& doc)

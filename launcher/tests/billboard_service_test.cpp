@@ -6,6 +6,8 @@
 
 #include "platform/process.h"
 #include "platform/scoped_value.h"
+#include "texteditor/link/editor_mailbox_link.h"
+#include "texteditor/link/tests/fake_editor_host.h"
 
 using namespace launchertest;
 using B = IpcBillboard;
@@ -208,6 +210,32 @@ TEST_F(ServiceTest, CompletionStatusOpensTheEditorOnTheErrors)
     EXPECT_EQ(bill().byte(B::kCompletionStatus), 0);
     EXPECT_EQ(bill().byte(B::kRequestCode), B::kRequestTextEditor);
     EXPECT_EQ(bill().byte(B::kEditorCommand), 'r');
+}
+
+// The same run's end with the editor's side of the mailbox serving it: the
+// error file of the launcher's circuit opens as a run file, and the editor
+// comes forward.
+TEST_F(ServiceTest, AFailedRunsErrorFileOpensInTheRunningEditor)
+{
+    setProject("amp.cir", kCircuit);
+    bill().setByte(B::kLauncherServing, 1); // the user's launcher holds the project
+    writeProject("amp.err", "Error on line 2\n");
+    texteditor::linktest::FakeEditorHost editorHost;
+    texteditor::CompanionFiles companions(editorHost, {});
+    texteditor::EditorMailboxLink editor(bill(), editorHost, companions);
+    ASSERT_EQ(editor.OpenEditorBillboard("\"Lexmo5\"", {}), texteditor::ClaimResult::Claimed);
+    editor.OnIdle();
+    bill().setByte(B::kCompletionStatus, B::kStatusErrors);
+    passes(4);
+    ASSERT_EQ(bill().byte(B::kEditorFile), B::kFileErrors);
+    editor.OnIdle();
+    ASSERT_EQ(editorHost.documents.size(), 1U);
+    EXPECT_EQ(editorHost.documents[0].name, (project() / "amp.err").string());
+    EXPECT_EQ(editorHost.documents[0].role, texteditor::DocumentRole::RunFile);
+    EXPECT_GE(editorHost.toFront, 1);
+    EXPECT_TRUE(editorHost.errors.empty());
+    for (std::size_t offset : {B::kEditorFile, B::kEditorCommand, B::kRequestCode})
+        EXPECT_EQ(bill().byte(offset), 0) << offset;
 }
 
 // The status display's lines.

@@ -2,6 +2,7 @@
 
 #include "browser/dialogs/ui/measurement_tree_view.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/launcher/text_editor_link.h"
 #include "browser/netlist/browser_app.h"
 #include "browser/netlist/spice_doc.h"
 #include "common/dialogs/ui/dialog_controls.h"
@@ -78,17 +79,9 @@ std::optional<std::string> ChooseLimitsFileWithDialog(QWidget* parent, bool open
     return files.GetPathName();
 }
 
-bool OpenInTextEditor(const std::string& path)
+bool OpenFileInTextEditor(const std::string& path)
 {
-    std::shared_ptr<platform::Dispatch> editor = platform::createObject(kTextEditorProgId);
-    if (!editor)
-        return false;
-    try {
-        editor->call("openLib", {platform::Variant::fromString(path), platform::Variant::fromString("")});
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+    return OpenInTextEditor(path, "");
 }
 
 } // namespace
@@ -115,7 +108,7 @@ CMeasResultsDlg::CMeasResultsDlg(SpiceDoc& doc, QWidget* owner)
     chooseLimitsFile = [this](bool open, const std::string& path) {
         return ChooseLimitsFileWithDialog(this, open, path);
     };
-    openInTextEditor = OpenInTextEditor;
+    openInTextEditor = OpenFileInTextEditor;
     rules_ = std::make_unique<MeasurementsPageRules>(doc);
 
     tree_ = new CMeasurementTreeView;
