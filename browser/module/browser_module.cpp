@@ -2,6 +2,7 @@
 // class registry's loader calls, registration of the server class under
 // both names the editor may ask for, and the unload query.
 #include "browser/automation/part_browser.h"
+#include "browser/codemodels/ui/code_model_dialogs.h"
 #include "browser/generators/ui/generator_part_sheets.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/pages/part_catalog.h"
@@ -33,6 +34,9 @@ extern "C" __attribute__((visibility("default"))) platform::Dispatch* KorvalenCr
     // program that loaded it has them.
     static browser::WidgetBrowserUi widgetUi;
     browser::LibraryApp().SetUi(&widgetUi);
+    // The code models' parameter plug-ins edit with their dialogs.
+    static const bool pluginsRegistered = (browser::codemodels::RegisterInstalledCodeModelPlugins(), true);
+    (void)pluginsRegistered;
     // Its parts' property sheets too, placed where the last one was left;
     // the Label page and a source's waveform pages open their topics of the
     // library's help.
