@@ -193,14 +193,13 @@ std::string PSpiceTranslator::ParameterToken(const std::string& token, std::vect
     return name + "=" + braced;
 }
 
-void PSpiceTranslator::ConvertParameters(std::vector<std::string>& lines, const std::vector<bool>* copiedVerbatim)
+void PSpiceTranslator::ConvertParameters(std::vector<std::string>& lines)
 {
     std::vector<std::string> declaredKeys;
     subcktStack_.clear();
     bool inControl = false;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         std::string& line = lines[index];
-        const bool verbatim = copiedVerbatim && index < copiedVerbatim->size() && (*copiedVerbatim)[index];
         if (BeginsWithNoCase(line, ".CONTROL"))
             inControl = true;
         else if (BeginsWithNoCase(line, ".ENDC"))
@@ -208,9 +207,6 @@ void PSpiceTranslator::ConvertParameters(std::vector<std::string>& lines, const 
         // Comments (and the directives, which are written as comments) and
         // the commands of a control block keep their text.
         if (inControl || line.empty() || line.front() == '*')
-            continue;
-        // A line copied without translation keeps its PSpice form whole.
-        if (verbatim && !BeginsWithNoCase(line, ".SUBCKT") && !BeginsWithNoCase(line, ".ENDS"))
             continue;
         if (BeginsWithNoCase(line, ".SUBCKT")) {
             std::string rest = line;
