@@ -155,8 +155,8 @@ bool PSpiceTranslator::ConvertMosfet(const std::string& line)
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& item = items[i];
-        if (i >= 5 && (FindNoCase(item, "NRG=", 0) >= 0 || FindNoCase(item, "NRB=", 0) >= 0 ||
-                       FindNoCase(item, "N=", 0) >= 0)) {
+        if (i >= 5 &&
+            (FindNoCase(item, "NRG=", 0) >= 0 || FindNoCase(item, "NRB=", 0) >= 0 || FindNoCase(item, "N=", 0) >= 0)) {
             AddUnsupported("\"" + item + "\" in " + items[0]);
         } else if (const int np = FindNoCase(item, "NP=", 0); i >= 5 && np >= 0) {
             AppendToken(out, "M=" + item.substr(static_cast<std::size_t>(np) + 3));
@@ -373,7 +373,8 @@ bool PSpiceTranslator::ConvertInductor(const std::string& line)
     if (!initial.empty() && !BeginsWithNoCase(initial, "IC="))
         return SyntaxError(line);
     out += initial;
-    for (std::string more = SplitFirstToken(rest, kItemBlanks); !more.empty(); more = SplitFirstToken(rest, kItemBlanks))
+    for (std::string more = SplitFirstToken(rest, kItemBlanks); !more.empty();
+         more = SplitFirstToken(rest, kItemBlanks))
         AddUnsupported("\"" + more + "\" in " + name);
     Write(WithComment(platform::trimmedRight(out, " "), parts.comment));
     return true;
@@ -425,7 +426,8 @@ bool PSpiceTranslator::ConvertResistorCoefficients(const std::string& line, cons
     std::string tc2;
     std::string joined = first;
     if (BeginsWithNoCase(first, "TC=")) {
-        for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty(); item = SplitFirstToken(rest, kItemBlanks)) {
+        for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty();
+             item = SplitFirstToken(rest, kItemBlanks)) {
             const bool direct = item.front() == ',' || joined.back() == ',' || joined.back() == '=';
             joined += (direct ? "" : ",") + item;
         }
@@ -434,7 +436,8 @@ bool PSpiceTranslator::ConvertResistorCoefficients(const std::string& line, cons
         tc1 = values.substr(0, comma);
         tc2 = comma == std::string::npos ? std::string() : values.substr(comma + 1);
     } else if (BeginsWithNoCase(first, "TC1=") || BeginsWithNoCase(first, "TC2=")) {
-        for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty(); item = SplitFirstToken(rest, kItemBlanks))
+        for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty();
+             item = SplitFirstToken(rest, kItemBlanks))
             joined += " " + item;
         const bool firstIsTc1 = BeginsWithNoCase(first, "TC1=");
         const int other = FindNoCase(joined, firstIsTc1 ? "TC2=" : "TC1=", 4);

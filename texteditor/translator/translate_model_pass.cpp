@@ -107,8 +107,8 @@ std::string nextPassiveItem(const std::string& text, std::size_t& pos)
     }
     std::size_t end = pos;
     int braces = 0;
-    while (end < text.size() && (braces > 0 || (text[end] != ' ' && text[end] != '\t' && text[end] != '(' &&
-                                                 text[end] != ')'))) {
+    while (end < text.size() &&
+           (braces > 0 || (text[end] != ' ' && text[end] != '\t' && text[end] != '(' && text[end] != ')'))) {
         braces += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
         ++end;
     }
@@ -177,8 +177,9 @@ void PSpiceTranslator::ExpandModelVariants(std::vector<std::string>& lines)
                     if (tab == std::string::npos)
                         continue;
                     const std::string variantName = variant.substr(0, tab);
-                    expanded.push_back(".MODEL " + variantName + " " + variant.substr(tab + 1) +
-                                       (parameters.empty() ? "" : " " + platform::trimmedLeft(parameters, kItemBlanks)));
+                    expanded.push_back(
+                        ".MODEL " + variantName + " " + variant.substr(tab + 1) +
+                        (parameters.empty() ? "" : " " + platform::trimmedLeft(parameters, kItemBlanks)));
                     SetModelInfo(variantName, info);
                 }
                 continue;
@@ -260,8 +261,8 @@ std::string PSpiceTranslator::UpdatePassiveLine(const std::string& line, char le
         return model;
     const PassiveModel reading = readPassiveModel(info);
     const std::string control = letter == 'C' ? "V(" + items[1] + "," + items[2] + ")" : "I(" + items[0] + ")";
-    updated =
-        items[0] + " " + items[1] + " " + items[2] + " " + items[3] + passiveFactors(reading, control) + line.substr(pos);
+    updated = items[0] + " " + items[1] + " " + items[2] + " " + items[3] + passiveFactors(reading, control) +
+              line.substr(pos);
     return model;
 }
 
@@ -284,8 +285,8 @@ std::string PSpiceTranslator::UpdateResistorLine(const std::string& line, std::s
     // What follows the model (further parameters, the comment) stays.
     const std::string kept = withKept(platform::trimmedRight(rest, kItemBlanks), parts.comment);
     if (!reading.tce.empty()) {
-        updated = head + "R=" + value + "*" + reading.scale + "*pwr(1.01," + reading.tce + "*(" +
-                  reading.temperature + "-" + reading.measured + "))" + kept;
+        updated = head + "R=" + value + "*" + reading.scale + "*pwr(1.01," + reading.tce + "*(" + reading.temperature +
+                  "-" + reading.measured + "))" + kept;
     } else if (!reading.multiplier.empty()) {
         updated = head + value + " " + model + " " + reading.multiplier +
                   (reading.temperature == "TEMP" ? std::string() : " TEMP=" + reading.temperature) + kept;

@@ -30,8 +30,8 @@ std::vector<std::string> polynomialTerms(const std::string& text)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        const bool exponentSign = i >= 2 && (text[i - 1] == 'e' || text[i - 1] == 'E') &&
-                                  (IsAsciiDigit(text[i - 2]) || text[i - 2] == '.');
+        const bool exponentSign =
+            i >= 2 && (text[i - 1] == 'e' || text[i - 1] == 'E') && (IsAsciiDigit(text[i - 2]) || text[i - 2] == '.');
         if ((c == '+' || c == '-') && depth == 0 && !exponentSign) {
             if (!platform::trimmed(term, kItemBlanks).empty())
                 terms.push_back(term);
@@ -76,8 +76,8 @@ PolynomialTerm readTerm(std::string term)
             result.power += power;
         } else {
             const std::string whole = raise == std::string::npos ? text : platform::trimmed(factor, kItemBlanks);
-            coefficient = coefficient.empty() ? (operation == '/' ? "1/" + whole : whole)
-                                              : coefficient + operation + whole;
+            coefficient =
+                coefficient.empty() ? (operation == '/' ? "1/" + whole : whole) : coefficient + operation + whole;
         }
         factor.clear();
     };
@@ -360,7 +360,8 @@ bool PSpiceTranslator::ConvertLinearSource(SourceLine& source)
         AppendToken(source.out, source.form);
         ++items;
     }
-    for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty(); item = SplitFirstToken(rest, kItemBlanks)) {
+    for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty();
+         item = SplitFirstToken(rest, kItemBlanks)) {
         AppendToken(source.out, item);
         ++items;
     }

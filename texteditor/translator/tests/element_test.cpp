@@ -47,7 +47,10 @@ TEST(ElementLines, GaAsFetCapacitorAndDiode)
         {{"B D G S MOD", ".MODEL MOD GASFET"}, {"ZKorvalen1 D G S MOD", ".MODEL MOD NMF "}, {}, nullptr},
         {{"B1 D G S"}, {"Syntax Error >> B1 D G S"}, {}, "Syntax Error in Line"},
         {{"C 1 2 1u"}, {"CKorvalen1 1 2 1u"}, {}, nullptr},
-        {{"C1 1 2 CMOD 10p IC=1", ".MODEL CMOD CAP(TC1=0.001)"}, {"C1 1 2 C=10p*(1+0.001*(TEMP-27)) IC=1"}, {}, nullptr},
+        {{"C1 1 2 CMOD 10p IC=1", ".MODEL CMOD CAP(TC1=0.001)"},
+         {"C1 1 2 C=10p*(1+0.001*(TEMP-27)) IC=1"},
+         {},
+         nullptr},
         {{"C1 1 2 CMOD 10p IC=1", ".MODEL CMOD CAP(C=2 VC1=0.1)"}, {"C1 1 2 C=10p*2*(1+0.1*V(1,2)) IC=1"}, {}, nullptr},
         // A second-order coefficient without its first order, and TC2
         // without TC1, still give balanced parentheses.
@@ -77,10 +80,7 @@ TEST(ElementLines, ResistorsAndInductors)
          {"R1 1 2 1k  Korvalen1", ".MODEL Korvalen1 R tc1=0.01 tc2=0.002"},
          {},
          nullptr},
-        {{"R1 1 2 1k TC=0.01 , 0.002"},
-         {"R1 1 2 1k  Korvalen1", ".MODEL Korvalen1 R tc1=0.01 tc2=0.002"},
-         {},
-         nullptr},
+        {{"R1 1 2 1k TC=0.01 , 0.002"}, {"R1 1 2 1k  Korvalen1", ".MODEL Korvalen1 R tc1=0.01 tc2=0.002"}, {}, nullptr},
         {{"R1 1 2 1k TC 0.01"}, {"Syntax Error >> R1 1 2 1k TC 0.01"}, {}, "Syntax Error in Line"},
         {{"R1 1 2 1k TC2=0.002"}, {"R1 1 2 1k  Korvalen1", ".MODEL Korvalen1 R tc1=0 tc2=0.002"}, {}, nullptr},
         // Coefficients on a line that names a model are listed, not lost.
@@ -94,8 +94,14 @@ TEST(ElementLines, ResistorsAndInductors)
         {{"R1 1 2"}, {"Syntax Error >> R1 1 2"}, {}, "Syntax Error in Line"},
         // The model pass: TCE becomes the exponential form; the text after
         // the model stays.
-        {{"R5 3 0 RMOD 10K ;load", ".MODEL RMOD RES(TCE=0.5)"}, {"R5 3 0 R=10K*1*pwr(1.01,0.5*(TEMP-27)) ;load"}, {}, nullptr},
-        {{"R5 3 0 RMOD 10K", ".MODEL RMOD RES(R=2 T_ABS=50)"}, {"R5 3 0 10K RMOD SCALE=2 TEMP=50", ".MODEL RMOD R "}, {}, nullptr},
+        {{"R5 3 0 RMOD 10K ;load", ".MODEL RMOD RES(TCE=0.5)"},
+         {"R5 3 0 R=10K*1*pwr(1.01,0.5*(TEMP-27)) ;load"},
+         {},
+         nullptr},
+        {{"R5 3 0 RMOD 10K", ".MODEL RMOD RES(R=2 T_ABS=50)"},
+         {"R5 3 0 10K RMOD SCALE=2 TEMP=50", ".MODEL RMOD R "},
+         {},
+         nullptr},
         {{".MODEL DMOD D", "L1 1 2 LMOD 10u IC=1m"},
          {".MODEL DMOD D ", "L1 1 2 L=10u LMOD IC=1m; << UNDEFINED MODEL: \"LMOD\""},
          {},
@@ -142,15 +148,16 @@ TEST(ElementLines, CouplingsAndSemiconductors)
         {{"K1 L1 0.5"}, {"Syntax Error >> K1 L1 0.5"}, {}, "Syntax Error in Line"},
         {{"K1 L1 L2 {KVAL}"}, {"K1 L1 L2 {KVAL}"}, {}, nullptr},
         {{"K1 L1 L2 0.5 CORE1"}, {"K1 L1 L2 0.500000"}, {"\"CORE1\" in K1"}, nullptr},
-        {{"M1 d g s b NMOD L=1u NRD=2 NP=4 N=2"}, {"M1 d g s b NMOD L=1u NRD=2 M=4"},
-         {"\"N=2\" in M1"}, nullptr},
+        {{"M1 d g s b NMOD L=1u NRD=2 NP=4 N=2"}, {"M1 d g s b NMOD L=1u NRD=2 M=4"}, {"\"N=2\" in M1"}, nullptr},
         {{".MODEL NMOD NMOS(L=2u W=10u VTO=1)", "M1 d g s b NMOD"},
          {".MODEL NMOD NMOS VTO=1 ", "M1 d g s b NMOD L=2u W=10u"},
          {},
          nullptr},
         {{"M1 d g s"}, {"Syntax Error >> M1 d g s"}, {}, "Syntax Error in Line"},
         {{"Q1 c b e [s] QMOD", ".MODEL QMOD NPN"}, {"Q1 c b e s QMOD", ".MODEL QMOD NPN "}, {}, nullptr},
-        {{"Q1 c b e QMOD 2 ;area", ".MODEL QMOD NPN(T_ABS=50)"}, {"Q1 c b e QMOD 2 TEMP=50 ;area", ".MODEL QMOD NPN "}, {},
+        {{"Q1 c b e QMOD 2 ;area", ".MODEL QMOD NPN(T_ABS=50)"},
+         {"Q1 c b e QMOD 2 TEMP=50 ;area", ".MODEL QMOD NPN "},
+         {},
          nullptr},
         {{"Q1 c b"}, {"Syntax Error >> Q1 c b"}, {}, "Syntax Error in Line"},
         {{"F1 1 2 VSENSE 10 ;mirror"}, {"F1 1 2 VSENSE 10 ;mirror"}, {}, nullptr},
@@ -175,7 +182,9 @@ TEST(ElementLines, SwitchesLinesAndCalls)
          {".MODEL Korvalen1 LTRA LEN=0.5 R=1 L=1u C=1p", "O1 1 0 2 0 Korvalen1"},
          {},
          nullptr},
-        {{"T1 1 0 2 0 LEN=1 R=1 L=1u C=1p"}, {"O1 1 0 2 0 Korvalen1", ".MODEL Korvalen1 LTRA LEN=1 R=1 L=1u C=1p"}, {},
+        {{"T1 1 0 2 0 LEN=1 R=1 L=1u C=1p"},
+         {"O1 1 0 2 0 Korvalen1", ".MODEL Korvalen1 LTRA LEN=1 R=1 L=1u C=1p"},
+         {},
          nullptr},
         {{"T1 1 0 2 0 TMOD"}, {"Syntax Error >> T1 1 0 2 0 TMOD"}, {}, "Syntax Error in Line"},
         {{"T2 1 0 2 0 Z0=50 TD=1n"}, {"T2 1 0 2 0 Z0=50 TD=1n"}, {}, nullptr},
@@ -202,9 +211,9 @@ TEST(ElementLines, UndefinedModelsAreMarkedAndListed)
 
     // Inside a subcircuit the subcircuit's own model is found first, and a
     // title that reads like an element line is not one.
-    const translatortest::Translation nested = TranslateSource({"D1 title line for X", ".SUBCKT S A B",
-                                                                ".MODEL NM NMOS(L=3u)", "M1 A B 0 0 NM", ".ENDS",
-                                                                ".MODEL NM NMOS(W=5u)", "M2 A B 0 0 NM"});
+    const translatortest::Translation nested =
+        TranslateSource({"D1 title line for X", ".SUBCKT S A B", ".MODEL NM NMOS(L=3u)", "M1 A B 0 0 NM", ".ENDS",
+                         ".MODEL NM NMOS(W=5u)", "M2 A B 0 0 NM"});
     ASSERT_TRUE(nested.completed);
     EXPECT_TRUE(nested.messages.empty());
     EXPECT_EQ(BodyLines(nested), (std::vector<std::string>{".SUBCKT S A B ", ".MODEL NM NMOS ", "M1 A B 0 0 NM L=3u",

@@ -43,8 +43,8 @@ TEST(ControlledSources, EachFormGivesItsLines)
          nullptr},
         // Signs are kept: a lead-lag with negative terms.
         {{"E1 2 0 LAPLACE {V(1)} = {(1-2e-3*s)/(1+3e-3*s-1e-6*s**2)}"},
-         {"AE1 %V(1) %VD(2,0) Korvalen1",
-          ".MODEL Korvalen1 S_XFER (NUM_COEFF=[-2e-3 1] DEN_COEFF=[-1e-6 3e-3 1]", "+ INT_IC=[0 0])"},
+         {"AE1 %V(1) %VD(2,0) Korvalen1", ".MODEL Korvalen1 S_XFER (NUM_COEFF=[-2e-3 1] DEN_COEFF=[-1e-6 3e-3 1]",
+          "+ INT_IC=[0 0])"},
          nullptr},
         {{"E1 2 0 LAPLACE {V(1)} = {(1+s)/(1+2*s)}"},
          {"Syntax Error >> E1 2 0 LAPLACE {V(1)} = {(1+s)/(1+2*s)}"},
