@@ -13,6 +13,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace texteditor {
@@ -111,7 +112,10 @@ public:
     // The passes over the finished text, callable alone on a text of lines.
     void WrapLongLines(std::vector<std::string>& lines, std::size_t width) const;
     void ConvertParameters(std::vector<std::string>& lines);
-    std::string BraceParameterNames(const std::vector<std::string>& declaredKeys, const std::string& expression) const;
+    // declaredKeys: the parameters declared so far, each upper case under its
+    // subcircuit path.
+    std::string BraceParameterNames(const std::unordered_set<std::string>& declaredKeys,
+                                    const std::string& expression) const;
 
 private:
     using Handler = bool (PSpiceTranslator::*)(const std::string& line);
@@ -141,7 +145,8 @@ private:
     bool ConvertSubckt(const std::string& line);
     bool ConvertEnds(const std::string& line);
     bool ConvertFunc(const std::string& line);
-    std::string ParameterToken(const std::string& token, std::vector<std::string>& declaredKeys, bool& changed) const;
+    std::string ParameterToken(const std::string& token, std::unordered_set<std::string>& declaredKeys,
+                               bool& changed) const;
 
     // Analysis, option, include and comment lines (translate_analysis.cpp).
     bool ConvertAC(const std::string& line);
