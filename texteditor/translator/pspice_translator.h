@@ -138,7 +138,7 @@ private:
     bool Refuse(const std::string& targetLine, const std::string& text, const std::string& caption);
     void NoteFate(StatementFate fate, const std::string& reason);
     void AddUnsupported(const std::string& item) { unsupportedItems_.push_back(item); }
-    void Write(const std::string& line) { out_.push_back(line); }
+    void Write(std::string line) { out_.push_back(std::move(line)); }
 
     // First pass and hierarchy (translate_hierarchy.cpp).
     bool ScanSubcktsAndFunctions(StatementSource& source);
