@@ -159,7 +159,7 @@ void PSpiceTranslator::ExpandModelVariants(std::vector<std::string>& lines)
     expanded.reserve(lines.size());
     for (std::string& line : lines) {
         if (BeginsWithNoCase(line, ".SUBCKT")) {
-            OpenSubckt(platform::asciiUpper(itemAt(line, kItemBlanks, 2)));
+            OpenSubckt(itemAt(line, kItemBlanks, 2));
         } else if (BeginsWithNoCase(line, ".ENDS")) {
             CloseSubckt();
         } else if (BeginsWithNoCase(line, ".MODEL")) {
@@ -201,7 +201,7 @@ void PSpiceTranslator::UpdateLinesFromModels(std::vector<std::string>& lines, st
         if (line.empty())
             continue;
         if (BeginsWithNoCase(line, ".SUBCKT"))
-            OpenSubckt(platform::asciiUpper(itemAt(line, kItemBlanks, 2)));
+            OpenSubckt(itemAt(line, kItemBlanks, 2));
         else if (BeginsWithNoCase(line, ".ENDS"))
             CloseSubckt();
         else if (BeginsWithNoCase(line, ".CONTROL"))

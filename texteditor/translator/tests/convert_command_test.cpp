@@ -15,8 +15,7 @@ struct EnabledCase {
 
 TEST(ConvertCommand, OfferedForDocumentsThatHoldText)
 {
-    static const EnabledCase kCases[] = {
-        {"", false}, {"title", true}, {"\n", true}, {"title\r\nR1 1 0 1k\r\n", true}};
+    static const EnabledCase kCases[] = {{"", false}, {"title", true}, {"\n", true}, {"title\r\nR1 1 0 1k\r\n", true}};
     for (const EnabledCase& c : kCases) {
         SCOPED_TRACE(c.text);
         texteditor::LineStore store;

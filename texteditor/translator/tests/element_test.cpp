@@ -212,12 +212,27 @@ TEST(ElementLines, UndefinedModelsAreMarkedAndListed)
     // Inside a subcircuit the subcircuit's own model is found first, and a
     // title that reads like an element line is not one.
     const translatortest::Translation nested =
-        TranslateSource({"D1 title line for X", ".SUBCKT S A B", ".MODEL NM NMOS(L=3u)", "M1 A B 0 0 NM", ".ENDS",
+        TranslateSource({"D1 title line for X", ".SUBCKT amp A B", ".MODEL NM NMOS(L=3u)", "M1 A B 0 0 NM", ".ENDS",
                          ".MODEL NM NMOS(W=5u)", "M2 A B 0 0 NM"});
     ASSERT_TRUE(nested.completed);
     EXPECT_TRUE(nested.messages.empty());
-    EXPECT_EQ(BodyLines(nested), (std::vector<std::string>{".SUBCKT S A B ", ".MODEL NM NMOS ", "M1 A B 0 0 NM L=3u",
+    EXPECT_EQ(BodyLines(nested), (std::vector<std::string>{".SUBCKT amp A B ", ".MODEL NM NMOS ", "M1 A B 0 0 NM L=3u",
                                                            ".ENDS", ".MODEL NM NMOS ", "M2 A B 0 0 NM W=5u"}));
+}
+
+// The pass alone over a text: lines of a control block keep their text
+// whatever model they name.
+TEST(ElementLines, ControlBlockLinesAreLeftAlone)
+{
+    texteditor::CollectingReporter reporter;
+    texteditor::PSpiceTranslator translator(reporter);
+    translator.SetModelInfo("DMOD", "empty");
+    std::vector<std::string> lines = {".CONTROL", "D1 1 0 MISSING", ".ENDC", "D2 1 0 MISSING", "D3 1 0 DMOD"};
+    translator.UpdateLinesFromModels(lines, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{".CONTROL", "D1 1 0 MISSING", ".ENDC",
+                                               "D2 1 0 MISSING; << UNDEFINED MODEL: \"MISSING\"", "D3 1 0 DMOD"}));
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0].text, "The following model or models are undefined:\r\nMISSING");
 }
 
 } // namespace
