@@ -266,8 +266,11 @@ bool PSpiceTranslator::ConvertIndependentSource(const std::string& line)
         parameters.back().pop_back();
         closed = true;
     }
+    // Without parentheses the parameters end at a word (AC 1 after them).
     for (; next < items.size() && !(parenthesised && closed); ++next) {
         std::string item = items[next];
+        if (!parenthesised && IsAsciiLetter(item.front()))
+            break;
         if (parenthesised && item.back() == ')') {
             item.pop_back();
             closed = true;

@@ -128,6 +128,8 @@ TEST(ElementLines, IndependentSources)
         {{"V1 1 0 SIN(0 1 1k 0 0 0 9)"}, {"Syntax Error >> V1 1 0 SIN(0 1 1k 0 0 0 9)"}, {}, "Syntax Error in Line"},
         {{"V1 1 0 PULSE(0 5 1n"}, {"Syntax Error >> V1 1 0 PULSE(0 5 1n"}, {}, "Syntax Error in Line"},
         {{"V1 1 0 PWL(0 0 1m 5)"}, {"V1 1 0 PWL 0 0 1m 5"}, {}, nullptr},
+        {{"V1 1 0 PULSE 0 5 0 1n 1n 5u 10u AC 1"}, {"V1 1 0 PULSE 0 5 0 1n 1n 5u 10u AC 1"}, {}, nullptr},
+        {{"V1 1 0 SIN 0 1 1k 0 0 0 9"}, {"Syntax Error >> V1 1 0 SIN 0 1 1k 0 0 0 9"}, {}, "Syntax Error in Line"},
         {{"i1 1 0 exp(0 1m 1u)"}, {"i1 1 0 EXP 0 1m 1u"}, {}, nullptr},
         {{"I1 1 0 STIMULUS=S1"}, {"I1 1 0"}, {"\"STIMULUS=S1\" in I1"}, nullptr},
         {{"V3 1 0 DC 0 SIN(0 1 1k)"}, {"V3 1 0 DC 0 SIN(0 1 1k)"}, {}, nullptr},
