@@ -240,4 +240,39 @@ TEST(TranslatedDeckInNgspice, AnalogDecksMatchTheCompatibilityMode)
     }
 }
 
+// A LAPLACE source becomes a transfer-function device whose coefficients
+// run from the highest power down: its step response follows the series RLC
+// circuit of the same transfer function, 1/(1 + RC s + LC s^2). The device
+// integrates on its own, so the two agree to a few millivolts, not to the
+// last digit; coefficients in the wrong order or sign are far off.
+TEST(TranslatedDeckInNgspice, LaplaceSourceFollowsItsCircuitEquivalent)
+{
+    const translatortest::Translation translation = translatortest::TranslateSource({
+        "second-order low pass",
+        "V1 1 0 PULSE(0 1 0.1m 1u 1u 1 2)",
+        "E1 2 0 LAPLACE {V(1)} = {1/(1 + 2e-4*s + 1e-8*s**2)}",
+        "R2 2 0 1k",
+        "R3 1 3 2k",
+        "L3 3 4 0.1",
+        "C3 4 0 100n",
+        ".END",
+    });
+    ASSERT_TRUE(translation.completed);
+    const std::map<std::string, double> results = runDeckInNgspice(
+        "laplace",
+        deckWithCommands(translation.lines, "tran 1u 1m 0 1u\nlinearize v(2) v(4)\n"
+                                            "print v(2)[150] v(4)[150] v(2)[300] v(4)[300] v(2)[600] v(4)[600]\n"),
+        false);
+    for (const char* sample : {"[150]", "[300]", "[600]"}) {
+        SCOPED_TRACE(sample);
+        const std::string device = std::string("v(2)") + sample;
+        const std::string circuit = std::string("v(4)") + sample;
+        ASSERT_EQ(results.count(device), 1u);
+        ASSERT_EQ(results.count(circuit), 1u);
+        EXPECT_NEAR(results.at(device), results.at(circuit), 0.01);
+    }
+    // The response has risen by the last sample: the check compares a step.
+    EXPECT_GT(results.at("v(4)[600]"), 0.5);
+}
+
 } // namespace
