@@ -179,7 +179,14 @@ private:
     enum class ValueKind { Missing, Plain, Expression, Model, Invalid };
     ValueKind ReadElementValue(std::string& item, std::string& rest);
     std::string ElementName(const std::string& item, char letter);
-    bool WriteItemCountedElement(const std::string& line, char newLetter, std::size_t fewest, std::size_t most);
+    struct ItemRules {
+        const char* delimiters;
+        char newLetter; // 0: the name keeps its letter
+        bool prefix;    // newLetter goes in front of the name
+        std::size_t fewest;
+        std::size_t most;
+    };
+    bool WriteItemCountedElement(const std::string& line, const ItemRules& rules);
     bool ConvertGaAsFet(const std::string& line);
     bool ConvertCapacitor(const std::string& line);
     bool ConvertDiode(const std::string& line);
@@ -226,6 +233,21 @@ private:
     std::string ExpandFunctionCall(const std::string& name, std::vector<std::string> arguments);
     std::string ExpandDefinedCalls(const std::string& text);
     const std::string* FindFunction(const std::string& upperName) const;
+
+    // The entry of a map keyed by qualified upper-case names that the open
+    // subcircuits see, the innermost first; null when none.
+    template <class Map>
+    const typename Map::mapped_type* FindInnermost(const Map& map, const std::string& upperName) const
+    {
+        for (std::size_t open = subcktStack_.size() + 1; open-- > 0;) {
+            std::string key;
+            for (std::size_t i = 0; i < open; ++i)
+                key += subcktStack_[i] + ":";
+            if (auto it = map.find(key + upperName); it != map.end())
+                return &it->second;
+        }
+        return nullptr;
+    }
 
     TranslationReporter& reporter_;
     TranslationReport report_;

@@ -89,20 +89,22 @@ PSpiceTranslator::ValueKind PSpiceTranslator::ReadElementValue(std::string& item
     return ValueKind::Expression;
 }
 
-// A line whose items are copied, its name renamed to newLetter when it is
-// not 0 (a one-letter name becomes a generated one).
-bool PSpiceTranslator::WriteItemCountedElement(const std::string& line, char newLetter, std::size_t fewest,
-                                               std::size_t most)
+// A line whose items (at the delimiters, separators left out) are copied,
+// its name given newLetter when that is not 0 (prefix: put in front of the
+// name instead); a one-letter name becomes a generated one.
+bool PSpiceTranslator::WriteItemCountedElement(const std::string& line, const ItemRules& rules)
 {
     const CommentedText parts = SplitInlineComment(line);
-    std::vector<std::string> items = elementItems(parts.statement, kItemBlanks);
-    if (items.size() < fewest || items.size() > most)
+    std::vector<std::string> items = elementItems(parts.statement, rules.delimiters);
+    if (items.size() < rules.fewest || items.size() > rules.most)
         return SyntaxError(line);
-    const char letter = newLetter ? newLetter : platform::asciiUpper(items[0].substr(0, 1)).front();
+    const char letter = rules.newLetter ? rules.newLetter : platform::asciiUpper(items[0].front());
     if (items[0].size() == 1)
         items[0] = NewElementName(letter);
-    else if (newLetter)
-        items[0][0] = newLetter;
+    else if (rules.prefix)
+        items[0].insert(items[0].begin(), rules.newLetter);
+    else if (rules.newLetter)
+        items[0][0] = rules.newLetter;
     std::string out;
     for (const std::string& item : items)
         AppendToken(out, item);
@@ -112,37 +114,28 @@ bool PSpiceTranslator::WriteItemCountedElement(const std::string& line, char new
 
 bool PSpiceTranslator::ConvertGaAsFet(const std::string& line)
 {
-    return WriteItemCountedElement(line, 'Z', 5, 6);
+    return WriteItemCountedElement(line, {kItemBlanks, 'Z', false, 5, 6});
 }
 
 bool PSpiceTranslator::ConvertDiode(const std::string& line)
 {
-    return WriteItemCountedElement(line, 0, 4, 5);
+    return WriteItemCountedElement(line, {kItemBlanks, 0, false, 4, 5});
 }
 
 bool PSpiceTranslator::CopyElement(const std::string& line)
 {
-    return WriteItemCountedElement(line, 0, 5, std::string::npos);
+    return WriteItemCountedElement(line, {kItemBlanks, 0, false, 5, std::string::npos});
 }
 
 bool PSpiceTranslator::ConvertCurrentSwitch(const std::string& line)
 {
-    return WriteItemCountedElement(line, 'W', 5, 5);
+    return WriteItemCountedElement(line, {kItemBlanks, 'W', false, 5, 5});
 }
 
 bool PSpiceTranslator::ConvertBjt(const std::string& line)
 {
     // A substrate node in square brackets is written without them.
-    const CommentedText parts = SplitInlineComment(line);
-    std::vector<std::string> items = elementItems(parts.statement, " \t[]");
-    if (items.size() < 5)
-        return SyntaxError(line);
-    items[0] = ElementName(items[0], 'Q');
-    std::string out;
-    for (const std::string& item : items)
-        AppendToken(out, item);
-    Write(out + parts.comment);
-    return true;
+    return WriteItemCountedElement(line, {" \t[]", 0, false, 5, std::string::npos});
 }
 
 bool PSpiceTranslator::ConvertMosfet(const std::string& line)
@@ -170,16 +163,8 @@ bool PSpiceTranslator::ConvertMosfet(const std::string& line)
 
 bool PSpiceTranslator::ConvertVoltageSwitch(const std::string& line)
 {
-    const CommentedText parts = SplitInlineComment(line);
-    std::vector<std::string> items = elementItems(parts.statement, " \t(,)");
-    if (items.size() != 6)
-        return SyntaxError(line);
-    items[0] = items[0].size() == 1 ? NewElementName('A') : "A" + items[0];
-    std::string out;
-    for (const std::string& item : items)
-        AppendToken(out, item);
-    Write(out + parts.comment);
-    return true;
+    // The switch becomes a code-model device: A in front of its name.
+    return WriteItemCountedElement(line, {" \t(,)", 'A', true, 6, 6});
 }
 
 bool PSpiceTranslator::ConvertSubcktCall(const std::string& line)

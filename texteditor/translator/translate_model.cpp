@@ -284,17 +284,10 @@ void PSpiceTranslator::SetModelInfo(const std::string& name, const std::string& 
 
 bool PSpiceTranslator::LookupModelInfo(const std::string& name, std::string& text) const
 {
-    const std::string upperName = platform::asciiUpper(name);
-    for (std::size_t open = subcktStack_.size() + 1; open-- > 0;) {
-        std::string key;
-        for (std::size_t i = 0; i < open; ++i)
-            key += subcktStack_[i] + ":";
-        if (auto it = modelInfo_.find(key + upperName); it != modelInfo_.end()) {
-            text = it->second;
-            return true;
-        }
-    }
-    return false;
+    const std::string* found = FindInnermost(modelInfo_, platform::asciiUpper(name));
+    if (found)
+        text = *found;
+    return found != nullptr;
 }
 
 } // namespace texteditor

@@ -139,17 +139,10 @@ void PSpiceTranslator::AddModelVariant(const std::string& name, const std::strin
 
 bool PSpiceTranslator::LookupModelVariants(const std::string& name, std::vector<std::string>& entries) const
 {
-    const std::string upperName = platform::asciiUpper(name);
-    for (std::size_t open = subcktStack_.size() + 1; open-- > 0;) {
-        std::string key;
-        for (std::size_t i = 0; i < open; ++i)
-            key += subcktStack_[i] + ":";
-        if (auto it = modelVariants_.find(key + upperName); it != modelVariants_.end()) {
-            entries = it->second;
-            return true;
-        }
-    }
-    return false;
+    const std::vector<std::string>* found = FindInnermost(modelVariants_, platform::asciiUpper(name));
+    if (found)
+        entries = *found;
+    return found != nullptr;
 }
 
 void PSpiceTranslator::ExpandModelVariants(std::vector<std::string>& lines)
