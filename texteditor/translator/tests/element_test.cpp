@@ -10,36 +10,9 @@ namespace {
 using translatortest::BodyLines;
 using translatortest::TranslateSource;
 
-struct ElementCase {
-    std::vector<std::string> source; // after the title
-    std::vector<std::string> body;
-    std::vector<std::string> ignored;
-    const char* stopCaption; // nullptr: the translation completes
-};
-
-void expectElementCases(const std::vector<ElementCase>& cases)
-{
-    for (const ElementCase& c : cases) {
-        SCOPED_TRACE(c.source.back());
-        std::vector<std::string> source = {"title"};
-        source.insert(source.end(), c.source.begin(), c.source.end());
-        const translatortest::Translation translation = TranslateSource(source);
-        EXPECT_EQ(BodyLines(translation), c.body);
-        EXPECT_EQ(translation.report.unsupportedItems, c.ignored);
-        EXPECT_EQ(translation.completed, c.stopCaption == nullptr);
-        if (c.stopCaption) {
-            ASSERT_FALSE(translation.messages.empty());
-            EXPECT_EQ(translation.messages.back().caption, c.stopCaption);
-            // Every stop ends the target with its error line.
-            ASSERT_FALSE(translation.lines.empty());
-            EXPECT_NE(translation.lines.back().find(" >> "), std::string::npos);
-        }
-    }
-}
-
 TEST(ElementLines, GaAsFetCapacitorAndDiode)
 {
-    expectElementCases({
+    translatortest::ExpectHandlerCases({
         {{"B1 D G S MOD 1.5 ;comment", ".MODEL MOD GASFET(LEVEL=1)"},
          {"Z1 D G S MOD 1.5 ;comment", ".MODEL MOD NMF LEVEL=1 "},
          {},
@@ -74,7 +47,7 @@ TEST(ElementLines, GaAsFetCapacitorAndDiode)
 
 TEST(ElementLines, ResistorsAndInductors)
 {
-    expectElementCases({
+    translatortest::ExpectHandlerCases({
         {{"R1 1 2 1k TC=0.01,0.002"}, {"R1 1 2 1k  Korvalen1", ".MODEL Korvalen1 R tc1=0.01 tc2=0.002"}, {}, nullptr},
         {{"R1 1 2 1k TC1=0.01 TC2=0.002"},
          {"R1 1 2 1k  Korvalen1", ".MODEL Korvalen1 R tc1=0.01 tc2=0.002"},
@@ -117,7 +90,7 @@ TEST(ElementLines, ResistorsAndInductors)
 
 TEST(ElementLines, IndependentSources)
 {
-    expectElementCases({
+    translatortest::ExpectHandlerCases({
         {{"V1 1 0 PULSE(0 5 0 1n 1n 5u 10u)"}, {"V1 1 0 PULSE 0 5 0 1n 1n 5u 10u"}, {}, nullptr},
         {{"V2 1 0 SIN (0 1 1k 0 0 0)"}, {"V2 1 0 SIN 0 1 1k 0 0 0"}, {}, nullptr},
         // What PSpice takes: the parameters after the first two have defaults.
@@ -140,7 +113,7 @@ TEST(ElementLines, IndependentSources)
 
 TEST(ElementLines, CouplingsAndSemiconductors)
 {
-    expectElementCases({
+    translatortest::ExpectHandlerCases({
         {{"K1 L1 L2 1"}, {"K1 L1 L2 0.999990"}, {"Value 1 changed to 0.99999 in K1"}, nullptr},
         {{"K2 L1 L2 L3 0.5"}, {"K2_12 L1 L2 0.500000", "K2_13 L1 L3 0.500000", "K2_23 L2 L3 0.500000"}, {}, nullptr},
         {{"K1 L1 L2 0"}, {"K1 L1 L2 0.000010"}, {"Value 0 changed to 1e-05 in K1"}, nullptr},
@@ -169,7 +142,7 @@ TEST(ElementLines, CouplingsAndSemiconductors)
 
 TEST(ElementLines, SwitchesLinesAndCalls)
 {
-    expectElementCases({
+    translatortest::ExpectHandlerCases({
         {{"S1 1 2 (3,4) SMOD"}, {"AS1 1 2 3 4 SMOD "}, {}, nullptr},
         {{"S1 1 2 3 4 SMOD 7"}, {"Syntax Error >> S1 1 2 3 4 SMOD 7"}, {}, "Syntax Error in Line"},
         {{"S 1 2 3 4 SMOD ;sw"}, {"AKorvalen1 1 2 3 4 SMOD ;sw"}, {}, nullptr},

@@ -9,75 +9,63 @@ namespace {
 using translatortest::BodyLines;
 using translatortest::TranslateSource;
 
-struct SourceCase {
-    std::vector<std::string> source; // after the title; the last line is the case
-    std::vector<std::string> body;
-    const char* stopCaption; // nullptr: the translation completes
-};
-
 TEST(ControlledSources, EachFormGivesItsLines)
 {
-    static const std::vector<SourceCase> kCases = {
-        {{"E1 2 0 VALUE={LOG(V(1))}"}, {"BE1 2 0 V=LN(V(1))"}, nullptr},
-        {{"E 2 0 VALUE={1}"}, {"BEKorvalen1 2 0 V=1"}, nullptr},
-        {{"G1 2 0 VALUE={V(1)/1k}"}, {"BG1 2 0 I=V(1)/1k"}, nullptr},
-        {{"E1 2 0 VALUE={2*V(1)} ;gain"}, {"BE1 2 0 V=2*V(1) ; gain"}, nullptr},
-        {{"E1 2 0 VALUE = V(1)*2"}, {"BE1 2 0 V=V(1)*2"}, nullptr},
-        {{"E1 2 0 VALUE={I(E1)*2}"}, {"BE1 2 0 V=I(BE1)*2"}, nullptr},
-        {{".FUNC SQ(X) {X * X}", "E1 2 0 VALUE={SQ(V(1))}"}, {"BE1 2 0 V=(V(1)*V(1))"}, nullptr},
-        {{"E1 2 0 VALUE V(1)"}, {"Syntax Error >> E1 2 0 VALUE V(1)"}, "Syntax Error"},
+    translatortest::ExpectHandlerCases({
+        {{"E1 2 0 VALUE={LOG(V(1))}"}, {"BE1 2 0 V=LN(V(1))"}, {}, nullptr},
+        {{"E 2 0 VALUE={1}"}, {"BEKorvalen1 2 0 V=1"}, {}, nullptr},
+        {{"G1 2 0 VALUE={V(1)/1k}"}, {"BG1 2 0 I=V(1)/1k"}, {}, nullptr},
+        {{"E1 2 0 VALUE={2*V(1)} ;gain"}, {"BE1 2 0 V=2*V(1) ; gain"}, {}, nullptr},
+        {{"E1 2 0 VALUE = V(1)*2"}, {"BE1 2 0 V=V(1)*2"}, {}, nullptr},
+        {{"E1 2 0 VALUE={I(E1)*2}"}, {"BE1 2 0 V=I(BE1)*2"}, {}, nullptr},
+        {{".FUNC SQ(X) {X * X}", "E1 2 0 VALUE={SQ(V(1))}"}, {"BE1 2 0 V=(V(1)*V(1))"}, {}, nullptr},
+        {{"E1 2 0 VALUE V(1)"}, {"Syntax Error >> E1 2 0 VALUE V(1)"}, {}, "Syntax Error"},
         {{"E1 2 0 TABLE {V(1)} = (0,0) (1,5)"},
          {"AE1 %V(Korvalen1) %VD(2, 0) Korvalen2", "BE1 Korvalen1 0 V=V(1)",
           ".MODEL Korvalen2 PWL2( FRACTION=FALSE INPUT_DOMAIN=0.0 XY_ARRAY=[ 0 0 1 5", "+ ])"},
+         {},
          nullptr},
         {{"G1 2 0 TABLE {V(1)} = (0,0) (1,5) ;curve"},
          {"AG1 %V(Korvalen1) %ID(2, 0) Korvalen2", "BG1 Korvalen1 0 V=V(1)",
           ".MODEL Korvalen2 PWL2( FRACTION=FALSE INPUT_DOMAIN=0.0 XY_ARRAY=[ 0 0 1 5", "+ ]) ;curve"},
+         {},
          nullptr},
-        {{"E1 2 0 TABLE {V(1)} = (0,0) (1)"}, {"Syntax Error >> E1 2 0 TABLE {V(1)} = (0,0) (1)"}, "Syntax Error"},
+        {{"E1 2 0 TABLE {V(1)} = (0,0) (1)"}, {"Syntax Error >> E1 2 0 TABLE {V(1)} = (0,0) (1)"}, {}, "Syntax Error"},
         {{"E1 2 0 LAPLACE {V(1)} = {1/(1+1m*s)}"},
          {"AE1 %V(1) %VD(2,0) Korvalen1", ".MODEL Korvalen1 S_XFER (NUM_COEFF=[1] DEN_COEFF=[1m 1] INT_IC=[0])"},
+         {},
          nullptr},
         {{"G1 2 0 LAPLACE {V(1,3)} = {1/(1+s)}"},
          {"AG1 %VD(1,3) %ID(2,0) Korvalen1", ".MODEL Korvalen1 S_XFER (NUM_COEFF=[1] DEN_COEFF=[1 1] INT_IC=[0])"},
+         {},
          nullptr},
         // Signs are kept: a lead-lag with negative terms.
         {{"E1 2 0 LAPLACE {V(1)} = {(1-2e-3*s)/(1+3e-3*s-1e-6*s**2)}"},
          {"AE1 %V(1) %VD(2,0) Korvalen1", ".MODEL Korvalen1 S_XFER (NUM_COEFF=[-2e-3 1] DEN_COEFF=[-1e-6 3e-3 1]",
           "+ INT_IC=[0 0])"},
+         {},
          nullptr},
         {{"E1 2 0 LAPLACE {V(1)} = {(1+s)/(1+2*s)}"},
          {"Syntax Error >> E1 2 0 LAPLACE {V(1)} = {(1+s)/(1+2*s)}"},
+         {},
          "Syntax Error"},
-        {{"E1 2 0 LAPLACE {V(1)} {1/(1+s)}"}, {"Syntax Error >> E1 2 0 LAPLACE {V(1)} {1/(1+s)}"}, "Syntax Error"},
-        {{"E1 2 0 LAPLACE {V(1)} = {1+s}"}, {"Syntax Error >> E1 2 0 LAPLACE {V(1)} = {1+s}"}, "Syntax Error"},
-        {{"E1 2 0 FREQ {V(1)} = (0,0,0)"}, {"FREQ Not Supported >> E1 2 0 FREQ {V(1)} = (0,0,0)"}, "Not Supported"},
+        {{"E1 2 0 LAPLACE {V(1)} {1/(1+s)}"}, {"Syntax Error >> E1 2 0 LAPLACE {V(1)} {1/(1+s)}"}, {}, "Syntax Error"},
+        {{"E1 2 0 LAPLACE {V(1)} = {1+s}"}, {"Syntax Error >> E1 2 0 LAPLACE {V(1)} = {1+s}"}, {}, "Syntax Error"},
+        {{"E1 2 0 FREQ {V(1)} = (0,0,0)"}, {"FREQ Not Supported >> E1 2 0 FREQ {V(1)} = (0,0,0)"}, {}, "Not Supported"},
         {{"E1 2 0 CHEBYSHEV {V(1)} = LP 1k 2k 1 40"},
          {"CHEBYSHEV Not Supported >> E1 2 0 CHEBYSHEV {V(1)} = LP 1k 2k 1 40"},
+         {},
          "Not Supported"},
-        {{"E1 2 0 POLY(1) (1,0) 0 10"}, {"E1 2 0 POLY(1) 1 0 0 10 "}, nullptr},
-        {{"E1 2 0 POLY(2) (1,0) (3,0) 0 1"}, {"E1 2 0 POLY(2) 1 0 3 0 0 1 "}, nullptr},
+        {{"E1 2 0 POLY(1) (1,0) 0 10"}, {"E1 2 0 POLY(1) 1 0 0 10 "}, {}, nullptr},
+        {{"E1 2 0 POLY(2) (1,0) (3,0) 0 1"}, {"E1 2 0 POLY(2) 1 0 3 0 0 1 "}, {}, nullptr},
         // Too few items: the stop still ends in an error line.
-        {{"E1 2 0 POLY(2) (1,0) 0 1"}, {"Syntax Error >> E1 2 0 POLY(2) (1,0) 0 1"}, "Syntax Error"},
-        {{"E1 2 0 1 0 10"}, {"E1 2 0 1 0 10 "}, nullptr},
-        {{"E1 2 0 (1,0) 10"}, {"E1 2 0 1 0 10 "}, nullptr},
-        {{"E1 2 0 (1 , 0) 10 ;amp"}, {"E1 2 0 1 0 10 ;amp"}, nullptr},
-        {{"E1 2 0 1 0"}, {"Syntax Error >> E1 2 0 1 0"}, "Syntax Error"},
-        {{"E1 2 0"}, {"Syntax Error >> E1 2 0"}, "Syntax Error in Line"},
-    };
-    for (const SourceCase& c : kCases) {
-        SCOPED_TRACE(c.source.back());
-        std::vector<std::string> source = {"title"};
-        source.insert(source.end(), c.source.begin(), c.source.end());
-        const translatortest::Translation translation = TranslateSource(source);
-        EXPECT_EQ(BodyLines(translation), c.body);
-        EXPECT_EQ(translation.completed, c.stopCaption == nullptr);
-        if (c.stopCaption) {
-            ASSERT_FALSE(translation.messages.empty());
-            EXPECT_EQ(translation.messages.back().caption, c.stopCaption);
-            EXPECT_EQ(translation.messages.back().text, c.source.back());
-        }
-    }
+        {{"E1 2 0 POLY(2) (1,0) 0 1"}, {"Syntax Error >> E1 2 0 POLY(2) (1,0) 0 1"}, {}, "Syntax Error"},
+        {{"E1 2 0 1 0 10"}, {"E1 2 0 1 0 10 "}, {}, nullptr},
+        {{"E1 2 0 (1,0) 10"}, {"E1 2 0 1 0 10 "}, {}, nullptr},
+        {{"E1 2 0 (1 , 0) 10 ;amp"}, {"E1 2 0 1 0 10 ;amp"}, {}, nullptr},
+        {{"E1 2 0 1 0"}, {"Syntax Error >> E1 2 0 1 0"}, {}, "Syntax Error"},
+        {{"E1 2 0"}, {"Syntax Error >> E1 2 0"}, {}, "Syntax Error in Line"},
+    });
 }
 
 struct PolynomialCase {
