@@ -2,13 +2,74 @@
 // continuation lines, behavioural sources calling .FUNC functions,
 // parameters, long comments), beside the reading of the same netlist's
 // statements alone, the floor under any translation. Both report lines per
-// second.
+// second. A counting allocator gives the peak of the memory one
+// translation holds beside the input, in multiples of the input's size.
 #include "texteditor/translator/pspice_translator.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The bytes the program holds through operator new, and their peak. Each
+// block carries its size in a header of its own.
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+void* countedAllocation(std::size_t size)
+{
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (!block)
+        throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    const std::size_t live = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
+    std::size_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return block + kBlockHeader;
+}
+
+void countedRelease(void* pointer) noexcept
+{
+    if (!pointer)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(pointer) - kBlockHeader;
+    liveBytes.fetch_sub(*reinterpret_cast<std::size_t*>(block), std::memory_order_relaxed);
+    std::free(block);
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocation(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    countedRelease(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    countedRelease(pointer);
+}
 
 namespace {
 
@@ -64,8 +125,39 @@ void BM_TranslateNetlist(benchmark::State& state)
         benchmark::DoNotOptimize(target.bytes);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+    // The floor the translator must keep, beside the figure above.
+    state.counters["floor_lines_per_s"] = 200000;
 }
 BENCHMARK(BM_TranslateNetlist)->Unit(benchmark::kMillisecond);
+
+// The peak of what one translation holds beyond the input's lines (the
+// source's store, the working text, the tables and the target's lines, as
+// the editor's new document keeps them), against the input's size.
+void BM_TranslatePeakMemory(benchmark::State& state)
+{
+    const std::vector<std::string> lines = GeneratedNetlist(100000);
+    std::size_t inputBytes = 0;
+    for (const std::string& line : lines)
+        inputBytes += line.size() + 2; // the CR LF of a file
+    SilentReporter reporter;
+    double peakRatio = 0;
+    for (auto _ : state) {
+        const std::size_t before = liveBytes.load();
+        peakBytes.store(before);
+        {
+            texteditor::VectorStatementSource source(lines);
+            texteditor::PSpiceTranslator translator(reporter);
+            texteditor::VectorTarget target;
+            benchmark::DoNotOptimize(translator.TranslateLines(source, target));
+            benchmark::DoNotOptimize(target.lines.data());
+        }
+        peakRatio = static_cast<double>(peakBytes.load() - before) / static_cast<double>(inputBytes);
+    }
+    state.counters["input_MB"] = static_cast<double>(inputBytes) / 1e6;
+    state.counters["peak_x_input"] = peakRatio;
+    state.counters["ceiling_x_input"] = 10;
+}
+BENCHMARK(BM_TranslatePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reference: the same statements read and joined, nothing translated.
 void BM_ReadStatementsOnly(benchmark::State& state)

@@ -96,7 +96,6 @@ const char* fateWord(StatementFate fate)
 {
     switch (fate) {
     case StatementFate::Dropped: return "dropped";
-    case StatementFate::NotTranslatedYet: return "not translated yet";
     case StatementFate::Refused: return "refused";
     }
     return "";
@@ -107,11 +106,9 @@ const char* fateWord(StatementFate fate)
 void writeReport(const TranslationReport& report, std::ostream& err)
 {
     int dropped = 0;
-    int notYet = 0;
     std::string text;
     for (const ReportEntry& entry : report.entries) {
         dropped += entry.fate == StatementFate::Dropped;
-        notYet += entry.fate == StatementFate::NotTranslatedYet;
         text += "line " + std::to_string(entry.lineNumber) + ": " + fateWord(entry.fate);
         if (!entry.reason.empty())
             text += ": " + entry.reason;
@@ -121,8 +118,7 @@ void writeReport(const TranslationReport& report, std::ostream& err)
     }
     text += "pspice_convert: " + std::to_string(report.statements) +
             " statements: " + std::to_string(report.translated) + " translated, " + std::to_string(dropped) +
-            " dropped, " + std::to_string(notYet) + " not translated yet, " +
-            std::to_string(report.unsupportedItems.size()) + " ignored items";
+            " dropped, " + std::to_string(report.unsupportedItems.size()) + " ignored items";
     if (!report.completed)
         text += "; stopped: " + report.stopMessage;
     text += '\n';

@@ -72,30 +72,26 @@ PSpiceTranslator::Handler PSpiceTranslator::HandlerForLetter(char first) const
     switch (first) {
     case '*':
     case ';': return &PSpiceTranslator::ConvertComment;
-    case '.':
-        return &PSpiceTranslator::ConvertOtherDotLine; // the dot table is asked first
-    // The element lines whose conversion is not built yet are copied and
-    // reported (B, C, D: model-driven lines; E, G: behavioural sources; the
-    // rest: element cards).
-    case 'B':
-    case 'C':
-    case 'D':
+    case '.': return &PSpiceTranslator::ConvertOtherDotLine; // the dot table is asked first
+    case 'B': return &PSpiceTranslator::ConvertGaAsFet;
+    case 'C': return &PSpiceTranslator::ConvertCapacitor;
+    case 'D': return &PSpiceTranslator::ConvertDiode;
     case 'E':
-    case 'G':
+    case 'G': return &PSpiceTranslator::ConvertControlledSource;
     case 'F':
     case 'H':
-    case 'J':
+    case 'J': return &PSpiceTranslator::CopyElement;
     case 'I':
-    case 'V':
-    case 'K':
-    case 'L':
-    case 'M':
-    case 'Q':
-    case 'R':
-    case 'S':
-    case 'T':
-    case 'W':
-    case 'X': return &PSpiceTranslator::CopyNotTranslatedYet;
+    case 'V': return &PSpiceTranslator::ConvertIndependentSource;
+    case 'K': return &PSpiceTranslator::ConvertCoupling;
+    case 'L': return &PSpiceTranslator::ConvertInductor;
+    case 'M': return &PSpiceTranslator::ConvertMosfet;
+    case 'Q': return &PSpiceTranslator::ConvertBjt;
+    case 'R': return &PSpiceTranslator::ConvertResistor;
+    case 'S': return &PSpiceTranslator::ConvertVoltageSwitch;
+    case 'T': return &PSpiceTranslator::ConvertTransmissionLine;
+    case 'W': return &PSpiceTranslator::ConvertCurrentSwitch;
+    case 'X': return &PSpiceTranslator::ConvertSubcktCall;
     case 'A':
     case 'P':
     case 'Y': return &PSpiceTranslator::ReportNotSupported;
@@ -111,10 +107,11 @@ void PSpiceTranslator::ClearTables()
 {
     report_ = {};
     out_.clear();
-    copiedVerbatim_.clear();
     subcktStack_.clear();
     unsupportedItems_.clear();
     modelInfo_.clear();
+    modelVariants_.clear();
+    firstElementLine_ = 0;
     directiveLines_.clear();
     controlLines_.clear();
     acSweep_.clear();
@@ -151,7 +148,6 @@ bool PSpiceTranslator::TranslateLines(StatementSource& source, TranslationTarget
         target.AddTextLine(line);
     // The target holds the text now; the working copy goes.
     std::vector<std::string>().swap(out_);
-    std::vector<bool>().swap(copiedVerbatim_);
     return result;
 }
 
@@ -171,6 +167,7 @@ bool PSpiceTranslator::TranslateStatements(StatementSource& source)
         if (titlePending && FindNoCase(line, ".SUBCKT", 0) < 0) {
             Write(line);
             Write(kHeaderLine);
+            firstElementLine_ = out_.size();
             titlePending = false;
             ++report_.translated;
             continue;
@@ -201,14 +198,18 @@ bool PSpiceTranslator::TranslateStatement(const std::string& line)
     return (this->*HandlerForLetter(first))(line);
 }
 
-// The passes over the finished text. The passes that complete element lines
-// from their models come here, between the block and the parameters, with
-// the element lines' translation.
+// The passes over the finished text: element lines completed from their
+// models (before the directive block moves lines), the block, the
+// parameters.
 void PSpiceTranslator::RunPostPasses()
 {
+    if (!modelVariants_.empty())
+        ExpandModelVariants(out_);
+    if (!modelInfo_.empty())
+        UpdateLinesFromModels(out_, firstElementLine_);
     if (!controlLines_.empty() || !directiveLines_.empty())
         InsertControlBlock();
-    ConvertParameters(out_, &copiedVerbatim_);
+    ConvertParameters(out_);
 }
 
 void PSpiceTranslator::WriteUnsupportedItems()
@@ -248,16 +249,6 @@ bool PSpiceTranslator::ReportUnsupported(const std::string& line, const char* me
 {
     const std::string caption = message ? message : "Not Supported";
     return Refuse(caption + " >> " + line, line, caption);
-}
-
-bool PSpiceTranslator::CopyNotTranslatedYet(const std::string& line)
-{
-    Write(line);
-    copiedVerbatim_.back() = true;
-    // The fate says it all: no reason text for the commonest entry.
-    NoteFate(StatementFate::NotTranslatedYet, {});
-    report_.entries.back().text = line;
-    return true;
 }
 
 bool PSpiceTranslator::DropLine(const std::string& line)

@@ -13,15 +13,15 @@
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace texteditor {
 
 // What became of a source statement that was not translated as written.
 enum class StatementFate {
-    Dropped,          // left out of the target on purpose (the reason says why)
-    NotTranslatedYet, // copied unchanged: its kind has no translation here yet
-    Refused,          // the translation stopped at it
+    Dropped, // left out of the target on purpose (the reason says why)
+    Refused, // the translation stopped at it
 };
 
 struct ReportEntry {
@@ -86,6 +86,23 @@ public:
     // innermost enclosing subcircuit first.
     void SetModelInfo(const std::string& name, const std::string& text);
     bool LookupModelInfo(const std::string& name, std::string& text) const;
+    // Further .MODEL statements a model asks for, each "<name>\t<type and
+    // parameters>", under the qualified model name as the information.
+    void AddModelVariant(const std::string& name, const std::string& entry);
+    bool LookupModelVariants(const std::string& name, std::vector<std::string>& entries) const;
+
+    // The coefficients of a polynomial in s, indexed by the power, each with
+    // its sign ("-2" for a term -2*s); returns their count (highest power
+    // plus one). Powers between the terms get "0".
+    static std::size_t ParsePolynomial(const std::string& text, std::vector<std::string>& coefficients);
+
+    // The passes that complete element lines from their models, callable
+    // alone on a text of lines: the variants of a model become .MODEL
+    // statements of their own, then every element line that names a model
+    // gets what the model left for it (an undefined model is marked on the
+    // line and listed in one message). firstElementLine skips a title.
+    void ExpandModelVariants(std::vector<std::string>& lines);
+    void UpdateLinesFromModels(std::vector<std::string>& lines, std::size_t firstElementLine);
 
     // The open subcircuits, each followed by ":", outermost first.
     std::string SubcktPath() const;
@@ -94,10 +111,11 @@ public:
 
     // The passes over the finished text, callable alone on a text of lines.
     void WrapLongLines(std::vector<std::string>& lines, std::size_t width) const;
-    // Lines whose flag in copiedVerbatim is set (copied without translation)
-    // are left as they are.
-    void ConvertParameters(std::vector<std::string>& lines, const std::vector<bool>* copiedVerbatim = nullptr);
-    std::string BraceParameterNames(const std::vector<std::string>& declaredKeys, const std::string& expression) const;
+    void ConvertParameters(std::vector<std::string>& lines);
+    // declaredKeys: the parameters declared so far, each upper case under its
+    // subcircuit path.
+    std::string BraceParameterNames(const std::unordered_set<std::string>& declaredKeys,
+                                    const std::string& expression) const;
 
 private:
     using Handler = bool (PSpiceTranslator::*)(const std::string& line);
@@ -120,18 +138,15 @@ private:
     bool Refuse(const std::string& targetLine, const std::string& text, const std::string& caption);
     void NoteFate(StatementFate fate, const std::string& reason);
     void AddUnsupported(const std::string& item) { unsupportedItems_.push_back(item); }
-    void Write(const std::string& line)
-    {
-        out_.push_back(line);
-        copiedVerbatim_.push_back(false);
-    }
+    void Write(std::string line) { out_.push_back(std::move(line)); }
 
     // First pass and hierarchy (translate_hierarchy.cpp).
     bool ScanSubcktsAndFunctions(StatementSource& source);
     bool ConvertSubckt(const std::string& line);
     bool ConvertEnds(const std::string& line);
     bool ConvertFunc(const std::string& line);
-    std::string ParameterToken(const std::string& token, std::vector<std::string>& declaredKeys, bool& changed) const;
+    std::string ParameterToken(const std::string& token, std::unordered_set<std::string>& declaredKeys,
+                               bool& changed) const;
 
     // Analysis, option, include and comment lines (translate_analysis.cpp).
     bool ConvertAC(const std::string& line);
@@ -160,13 +175,57 @@ private:
     bool ConvertText(const std::string& line);
     void InsertControlBlock();
 
+    // Element lines (translate_elements.cpp).
+    enum class ValueKind { Missing, Plain, Expression, Model, Invalid };
+    ValueKind ReadElementValue(std::string& item, std::string& rest);
+    std::string ElementName(const std::string& item, char letter);
+    struct ItemRules {
+        const char* delimiters;
+        char newLetter; // 0: the name keeps its letter
+        bool prefix;    // newLetter goes in front of the name
+        std::size_t fewest;
+        std::size_t most;
+    };
+    bool WriteItemCountedElement(const std::string& line, const ItemRules& rules);
+    bool ConvertGaAsFet(const std::string& line);
+    bool ConvertCapacitor(const std::string& line);
+    bool ConvertDiode(const std::string& line);
+    bool ConvertIndependentSource(const std::string& line);
+    bool ConvertCoupling(const std::string& line);
+    bool ConvertInductor(const std::string& line);
+    bool ConvertMosfet(const std::string& line);
+    bool ConvertBjt(const std::string& line);
+    bool ConvertResistor(const std::string& line);
+    bool ConvertResistorCoefficients(const std::string& line, const std::string& element, const std::string& model,
+                                     std::string first, std::string& rest, const std::string& comment);
+    bool ConvertVoltageSwitch(const std::string& line);
+    bool ConvertTransmissionLine(const std::string& line);
+    bool ConvertCurrentSwitch(const std::string& line);
+    bool ConvertSubcktCall(const std::string& line);
+    bool CopyElement(const std::string& line);
+
+    // Model-driven passes (translate_model_pass.cpp): each returns the model
+    // a line names (empty: none) and sets updated to the completed line, left
+    // empty when the model is undefined.
+    std::string UpdatePassiveLine(const std::string& line, char letter, std::string& updated);
+    std::string UpdateResistorLine(const std::string& line, std::string& updated);
+    std::string UpdateModelledLine(const std::string& line, char letter, std::string& updated);
+
+    // Behavioural and controlled sources (translate_sources.cpp).
+    struct SourceLine;
+    bool ConvertControlledSource(const std::string& line);
+    bool ConvertValueSource(SourceLine& source);
+    bool ConvertTableSource(SourceLine& source);
+    bool ConvertLaplaceSource(SourceLine& source);
+    bool ConvertPolySource(SourceLine& source);
+    bool ConvertLinearSource(SourceLine& source);
+
     // Lines that have no translation of their own.
     bool ConvertOtherDotLine(const std::string& line);
     bool ReportUnsupported(const std::string& line, const char* message);
     bool ReportNotSupported(const std::string& line) { return ReportUnsupported(line, nullptr); }
     bool ReportDigital(const std::string& line) { return ReportUnsupported(line, "Digital Parts Not Supported"); }
     bool ReportIgbt(const std::string& line) { return ReportUnsupported(line, "IGBT Line Not Convertable"); }
-    bool CopyNotTranslatedYet(const std::string& line);
     bool DropLine(const std::string& line);
 
     // Expressions (translate_expression.cpp).
@@ -175,10 +234,24 @@ private:
     std::string ExpandDefinedCalls(const std::string& text);
     const std::string* FindFunction(const std::string& upperName) const;
 
+    // The entry of a map keyed by qualified upper-case names that the open
+    // subcircuits see, the innermost first; null when none.
+    template <class Map>
+    const typename Map::mapped_type* FindInnermost(const Map& map, const std::string& upperName) const
+    {
+        for (std::size_t open = subcktStack_.size() + 1; open-- > 0;) {
+            std::string key;
+            for (std::size_t i = 0; i < open; ++i)
+                key += subcktStack_[i] + ":";
+            if (auto it = map.find(key + upperName); it != map.end())
+                return &it->second;
+        }
+        return nullptr;
+    }
+
     TranslationReporter& reporter_;
     TranslationReport report_;
     std::vector<std::string> out_;         // the target's lines while they are written
-    std::vector<bool> copiedVerbatim_;     // per line of out_: copied without translation
     std::vector<std::string> subcktStack_; // outermost first
     int nameCounter_ = 1;
     int elementNameCounter_ = 1;
@@ -187,6 +260,8 @@ private:
     std::vector<std::string> controlLines_;
     std::unordered_map<std::string, std::string> functions_;
     std::unordered_map<std::string, std::string> modelInfo_;
+    std::unordered_map<std::string, std::vector<std::string>> modelVariants_;
+    std::size_t firstElementLine_ = 0; // the title, when one was written, is line 0
     // The .AC sweep seen so far (empty: none), and the .NOISE lines waiting
     // for one, with their line numbers.
     std::string acSweep_;

@@ -8,18 +8,6 @@
 
 namespace texteditor {
 
-namespace {
-
-// The statement with its comment put back, after a blank.
-std::string withComment(const std::string& written, const std::string& comment)
-{
-    if (comment.empty())
-        return written;
-    return (written.empty() || written.back() == ' ' ? written : written + " ") + comment;
-}
-
-} // namespace
-
 bool PSpiceTranslator::ConvertAC(const std::string& line)
 {
     Write(line);
@@ -56,7 +44,7 @@ bool PSpiceTranslator::ConvertNoise(const std::string& line)
     written = platform::trimmedRight(written, " ") + acSweep_;
     for (std::size_t i = 3; i < tokens.size(); ++i)
         written += " " + tokens[i];
-    Write(withComment(written, parts.comment));
+    Write(WithComment(written, parts.comment));
     return true;
 }
 
@@ -90,7 +78,7 @@ bool PSpiceTranslator::ConvertDC(const std::string& line)
     }
     if (counted < 5 || written.empty())
         return SyntaxError(line);
-    Write(withComment(written, parts.comment));
+    Write(WithComment(written, parts.comment));
     return true;
 }
 
@@ -111,7 +99,7 @@ bool PSpiceTranslator::ConvertFour(const std::string& line)
     }
     if (counted < least || written.empty())
         return SyntaxError(line);
-    Write(withComment(written, parts.comment));
+    Write(WithComment(written, parts.comment));
     return true;
 }
 
@@ -125,7 +113,7 @@ bool PSpiceTranslator::ConvertTemp(const std::string& line)
     if (temperature.empty())
         result = SyntaxError(line);
     else
-        Write(withComment(".OPTIONS TEMP=" + temperature, parts.comment));
+        Write(WithComment(".OPTIONS TEMP=" + temperature, parts.comment));
     if (!platform::trimmedLeft(rest, " \t").empty())
         AddUnsupported("\"" + rest + "\" in .TEMP");
     return result;
@@ -147,7 +135,7 @@ bool PSpiceTranslator::ConvertTran(const std::string& line)
     }
     if (counted < 3)
         return SyntaxError(line);
-    Write(withComment(written, parts.comment));
+    Write(WithComment(written, parts.comment));
     return true;
 }
 
@@ -168,7 +156,7 @@ bool PSpiceTranslator::ConvertOptions(const std::string& line)
         }
     }
     if (kept)
-        Write(withComment(written, parts.comment));
+        Write(WithComment(written, parts.comment));
     else
         NoteFate(StatementFate::Dropped, "no option the suite takes");
     return true;

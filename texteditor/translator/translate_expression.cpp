@@ -298,15 +298,7 @@ std::string PSpiceTranslator::ConvertExpression(std::string text, bool expand)
 
 const std::string* PSpiceTranslator::FindFunction(const std::string& upperName) const
 {
-    for (std::size_t open = subcktStack_.size() + 1; open-- > 0;) {
-        std::string key;
-        for (std::size_t i = 0; i < open; ++i)
-            key += subcktStack_[i] + ":";
-        key += upperName;
-        if (auto it = functions_.find(key); it != functions_.end())
-            return &it->second;
-    }
-    return nullptr;
+    return FindInnermost(functions_, upperName);
 }
 
 std::string PSpiceTranslator::ExpandFunctionCalls(const std::string& text)

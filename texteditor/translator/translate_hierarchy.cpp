@@ -177,7 +177,7 @@ bool PSpiceTranslator::ConvertSubckt(const std::string& line)
 // One name=value token of a .PARAM line or of the PARAMS: of a .SUBCKT line:
 // the name is declared, the value's parameter names braced. A token without
 // "=" after its first character gives the empty text (it is dropped).
-std::string PSpiceTranslator::ParameterToken(const std::string& token, std::vector<std::string>& declaredKeys,
+std::string PSpiceTranslator::ParameterToken(const std::string& token, std::unordered_set<std::string>& declaredKeys,
                                              bool& changed) const
 {
     const std::size_t equals = token.find('=');
@@ -185,7 +185,7 @@ std::string PSpiceTranslator::ParameterToken(const std::string& token, std::vect
         return {};
     const std::string name = token.substr(0, equals);
     const std::string value = token.substr(equals + 1);
-    declaredKeys.push_back(SubcktPath() + name);
+    declaredKeys.insert(platform::asciiUpper(SubcktPath() + name));
     const std::string braced = BraceParameterNames(declaredKeys, value);
     if (braced == value)
         return token;
@@ -193,14 +193,13 @@ std::string PSpiceTranslator::ParameterToken(const std::string& token, std::vect
     return name + "=" + braced;
 }
 
-void PSpiceTranslator::ConvertParameters(std::vector<std::string>& lines, const std::vector<bool>* copiedVerbatim)
+void PSpiceTranslator::ConvertParameters(std::vector<std::string>& lines)
 {
-    std::vector<std::string> declaredKeys;
+    std::unordered_set<std::string> declaredKeys;
     subcktStack_.clear();
     bool inControl = false;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         std::string& line = lines[index];
-        const bool verbatim = copiedVerbatim && index < copiedVerbatim->size() && (*copiedVerbatim)[index];
         if (BeginsWithNoCase(line, ".CONTROL"))
             inControl = true;
         else if (BeginsWithNoCase(line, ".ENDC"))
@@ -208,9 +207,6 @@ void PSpiceTranslator::ConvertParameters(std::vector<std::string>& lines, const 
         // Comments (and the directives, which are written as comments) and
         // the commands of a control block keep their text.
         if (inControl || line.empty() || line.front() == '*')
-            continue;
-        // A line copied without translation keeps its PSpice form whole.
-        if (verbatim && !BeginsWithNoCase(line, ".SUBCKT") && !BeginsWithNoCase(line, ".ENDS"))
             continue;
         if (BeginsWithNoCase(line, ".SUBCKT")) {
             std::string rest = line;
@@ -286,10 +282,10 @@ void PSpiceTranslator::ConvertParameters(std::vector<std::string>& lines, const 
     subcktStack_.clear();
 }
 
-std::string PSpiceTranslator::BraceParameterNames(const std::vector<std::string>& declaredKeys,
+std::string PSpiceTranslator::BraceParameterNames(const std::unordered_set<std::string>& declaredKeys,
                                                   const std::string& expression) const
 {
-    const std::string path = SubcktPath();
+    const std::string path = platform::asciiUpper(SubcktPath());
     std::string result;
     std::string rest = expression;
     std::string previous;
@@ -307,11 +303,7 @@ std::string PSpiceTranslator::BraceParameterNames(const std::vector<std::string>
         }
         previous = token;
         if (IsAsciiLetter(token.front())) {
-            bool declared = false;
-            for (const std::string& key : declaredKeys)
-                if (platform::equalsNoCase(key, path + token))
-                    declared = true;
-            if (declared)
+            if (declaredKeys.count(path + platform::asciiUpper(token)) != 0)
                 result += "{" + token + "}";
             else if (platform::trimmedLeft(rest, " \t").rfind('(', 0) == 0)
                 result += token;

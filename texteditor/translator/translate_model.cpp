@@ -121,10 +121,10 @@ bool PSpiceTranslator::ConvertModel(const std::string& line)
         return SyntaxError(line);
     model.upperType = platform::asciiUpper(type);
     if (model.upperType == "CAP" || model.upperType == "IND") {
-        SetModelInfo(model.name, rest);
-        NoteFate(StatementFate::NotTranslatedYet, "capacitor or inductor model: its parameters wait for the "
-                                                  "element lines' translation");
-        report_.entries.back().text = line;
+        // No model line: the parameters go into the values of the element
+        // lines that name the model.
+        const std::string parameters = platform::trimmed(rest, " \t()");
+        SetModelInfo(model.name, parameters.empty() ? std::string("empty") : parameters);
         return true;
     }
     if (model.upperType == "LPNP")
@@ -158,12 +158,6 @@ bool PSpiceTranslator::ConvertModel(const std::string& line)
     if (model.writeModelLine)
         Write(parts.comment.empty() ? model.modelLine : model.modelLine + parts.comment);
     SetModelInfo(model.name, model.instanceText.empty() ? std::string("empty") : model.instanceText);
-    if (!model.instanceText.empty()) {
-        NoteFate(StatementFate::NotTranslatedYet, "model parameters for the element lines (" +
-                                                      platform::trimmedRight(model.instanceText, " ") +
-                                                      ") wait for the element lines' translation");
-        report_.entries.back().text = line;
-    }
     return true;
 }
 
@@ -245,7 +239,8 @@ void PSpiceTranslator::ResistorModelParameter(ModelReading& model, const std::st
     } else if (!model.withTce && begins("T_MEASURED=")) {
         AppendToken(model.modelLine, "TNOM=" + parameter.substr(11));
     } else if (!model.withTce && begins("R=")) {
-        AppendToken(model.instanceText, "M=" + parameter.substr(2));
+        // The model's R multiplies the value: the instance's SCALE does so.
+        AppendToken(model.instanceText, "SCALE=" + parameter.substr(2));
     } else {
         // Reported rather than dropped without a word.
         AddUnsupported("\"" + parameter + "\" in " + model.name);
@@ -289,17 +284,10 @@ void PSpiceTranslator::SetModelInfo(const std::string& name, const std::string& 
 
 bool PSpiceTranslator::LookupModelInfo(const std::string& name, std::string& text) const
 {
-    const std::string upperName = platform::asciiUpper(name);
-    for (std::size_t open = subcktStack_.size() + 1; open-- > 0;) {
-        std::string key;
-        for (std::size_t i = 0; i < open; ++i)
-            key += subcktStack_[i] + ":";
-        if (auto it = modelInfo_.find(key + upperName); it != modelInfo_.end()) {
-            text = it->second;
-            return true;
-        }
-    }
-    return false;
+    const std::string* found = FindInnermost(modelInfo_, platform::asciiUpper(name));
+    if (found)
+        text = *found;
+    return found != nullptr;
 }
 
 } // namespace texteditor

@@ -222,7 +222,6 @@ void PSpiceTranslator::InsertControlBlock()
     // A text of comments only gets the block at its end rather than losing it.
     at = std::min(at, out_.size());
     out_.insert(out_.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
-    copiedVerbatim_.insert(copiedVerbatim_.begin() + static_cast<std::ptrdiff_t>(at), block.size(), false);
 }
 
 } // namespace texteditor

@@ -23,6 +23,17 @@ struct CommentedText {
 };
 CommentedText SplitInlineComment(const std::string& text);
 
+// The blanks between the items of a statement.
+inline constexpr const char* kItemBlanks = " \t";
+
+// A statement with its in-line comment put back, after a blank.
+inline std::string WithComment(const std::string& written, const std::string& comment)
+{
+    if (comment.empty())
+        return written;
+    return (written.empty() || written.back() == ' ' ? written : written + " ") + comment;
+}
+
 // Appends text and one blank: how the handlers write their tokens.
 inline void AppendToken(std::string& out, const std::string& token)
 {

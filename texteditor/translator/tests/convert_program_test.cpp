@@ -72,10 +72,9 @@ TEST(ConvertProgram, TranslatesToAFileOrStandardOutput)
                             ".DC V1 0 1 0.5 ; sweep\nR1 1 0 1k\n.END\n"
                             "* The following items were ignored, because they are not supported in\n* Simtrel:\n"
                             "* \"NOPAGE\" in .OPTIONS\n");
-    // The report names what was not translated, with its line.
-    EXPECT_NE(toStdout.err.find("line 4: not translated yet"), std::string::npos) << toStdout.err;
-    EXPECT_NE(toStdout.err.find("5 statements: 3 translated, 1 dropped, 1 not translated yet, 1 ignored items"),
-              std::string::npos)
+    // The report names what was not translated as written, with its line.
+    EXPECT_NE(toStdout.err.find("line 3: dropped"), std::string::npos) << toStdout.err;
+    EXPECT_NE(toStdout.err.find("5 statements: 4 translated, 1 dropped, 1 ignored items"), std::string::npos)
         << toStdout.err;
 
     const std::string output = ::testing::TempDir() + "deck-Simtrel.cir";

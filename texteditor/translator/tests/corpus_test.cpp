@@ -94,6 +94,56 @@ std::vector<std::string> opampMacro(CorpusRandom& random, int n)
             ".ENDS " + name};
 }
 
+// Passive parts as vendors' libraries give them: resistor, capacitor and
+// inductor models with temperature and voltage coefficients, coupled coils.
+std::vector<std::string> passiveLibrary(CorpusRandom& random, int n)
+{
+    const std::string i = std::to_string(n);
+    return {"* passive parts " + i,
+            ".MODEL RT" + i + " RES(R=1 TC1=" + random.Value(kSmall, kSmallCount) + " TC2=1e-6 T_MEASURED=25)",
+            ".MODEL RX" + i + " RES(TCE=0." + std::to_string(random.Below(9) + 1) + ")",
+            ".MODEL CV" + i + " CAP(C=1 VC1=-1e-3 VC2=2e-6 TC1=3e-4)",
+            ".MODEL LI" + i + " IND(L=1 IL1=0.01 TC1=1e-4 TC2=1e-7)",
+            "R1 1 2 RT" + i + " " + random.Value(kSmall, kSmallCount),
+            "R2 2 3 RX" + i + " 10k ; precision",
+            "R3 3 0 4.7k TC=0.003,-1e-6",
+            "C1 1 0 CV" + i + " 10n IC=0",
+            "C2 2 0 {CVAL" + i + "*2}",
+            "L1 3 4 LI" + i + " 22u IC=1m",
+            "L2 4 0 22u",
+            "K1 L1 L2 " + std::string(random.Below(2) ? "1" : "0.98"),
+            "K2 L1 L2 L3 0.5"};
+}
+
+// Sources and switches: transient functions in their short and long forms,
+// voltage and current switches, lossy and ideal lines.
+std::vector<std::string> sourceDeck(CorpusRandom& random, int n)
+{
+    const std::string i = std::to_string(n);
+    return {"Source deck " + i,
+            "V1 1 0 PULSE(0 5" + std::string(random.Below(2) ? ")" : " 1n 1n 1n 5u 10u)"),
+            "V2 2 0 SIN(0 1 " + random.Value(kSmall, kSmallCount) + ")",
+            "I1 3 0 EXP(0 1m 1u 1u) AC 1",
+            "V3 4 0 PWL(0 0 1m 5 2m 0)",
+            "V4 5 0 SFFM(0 1 1k 5 100)",
+            "V5 6 0 DC 1.5",
+            ".MODEL SW" + i + " VSWITCH(RON=1 ROFF=1MEG VON=2 VOFF=1)",
+            ".MODEL CS" + i + " ISWITCH(ION=1mA IOFF=0.5mA)",
+            "S1 7 0 (1,0) SW" + i,
+            "W1 8 0 V5 CS" + i + " ; current switch",
+            ".MODEL TL" + i + " TRN(R=0.1 L=250n C=100p)",
+            "T1 9 0 10 0 TL" + i + " 0.5",
+            "T2 9 0 11 0 Z0=50 TD=1n",
+            "B1 12 13 0 GF" + i + " 2",
+            ".MODEL GF" + i + " GASFET(LEVEL=1 VTO=-2 BETA=1m)",
+            "J1 14 15 0 JF" + i,
+            ".MODEL JF" + i + " NJF(VTO=-2 BETA=1m T_ABS=40)",
+            "Q1 16 17 0 [18] QS" + i,
+            ".MODEL QS" + i + " PNP(BF=80 T_ABS=" + std::to_string(random.Below(80)) + ")",
+            ".TRAN 1u 1m",
+            ".END"};
+}
+
 std::vector<std::string> analysisDeck(CorpusRandom& random, int n)
 {
     std::vector<std::string> deck = {"Test deck " + std::to_string(n), "V1 1 0 DC 1 AC 1", "R1 1 2 1k", "C1 2 0 1n"};
@@ -125,11 +175,27 @@ std::vector<std::string> analysisDeck(CorpusRandom& random, int n)
 // Decks that stop: one line the suite cannot take among valid ones.
 std::vector<std::string> stoppingDeck(CorpusRandom& random, int n)
 {
-    static const char* const kStops[] = {"A1 1 2 MODEL",        "U1 DIGITAL NAND",   ".STEP PARAM X 1 2 1",
-                                         ".DC TEMP 0 100 10",   ".DC DEC V1 1 10 5", ".LIB nom.lib TT",
-                                         ".PRINT/DGTLCHG D(1)", ".WATCH DC 5",       ".TEXT A=|B|",
-                                         ".PARAM X={IF(1,2)}",  ".FUNC F A B",       ".ENDS",
-                                         ".SUBCKT X",           "Z1 1 2 3 IGBT",     ".TRAN 1n"};
+    static const char* const kStops[] = {"A1 1 2 MODEL",
+                                         "U1 DIGITAL NAND",
+                                         ".STEP PARAM X 1 2 1",
+                                         ".DC TEMP 0 100 10",
+                                         ".DC DEC V1 1 10 5",
+                                         ".LIB nom.lib TT",
+                                         ".PRINT/DGTLCHG D(1)",
+                                         ".WATCH DC 5",
+                                         ".TEXT A=|B|",
+                                         ".PARAM X={IF(1,2)}",
+                                         ".FUNC F A B",
+                                         ".ENDS",
+                                         ".SUBCKT X",
+                                         "Z1 1 2 3 IGBT",
+                                         ".TRAN 1n",
+                                         "K1 L1 L2 1.5",
+                                         "E1 2 0 FREQ {V(1)} = (0,0,0)",
+                                         "V1 1 0 PULSE(1)",
+                                         "E2 2 0 LAPLACE {V(1)} = {s/(1+s)}",
+                                         "C1 1 2 CMOD X",
+                                         "E3 2 0 POLY(2) 1 0 1"};
     std::vector<std::string> deck = {"Stopping deck " + std::to_string(n), ".OP", "R1 1 0 1k"};
     deck.push_back(kStops[random.Below(sizeof(kStops) / sizeof(kStops[0]))]);
     deck.push_back(".END");
@@ -147,6 +213,10 @@ std::vector<std::vector<std::string>> makeCorpus()
         corpus.push_back(opampMacro(random, n));
         if (n % 2 == 0)
             corpus.push_back(analysisDeck(random, n));
+        if (n % 2 == 1)
+            corpus.push_back(passiveLibrary(random, n));
+        if (n % 3 == 1)
+            corpus.push_back(sourceDeck(random, n));
         if (n % 3 == 0)
             corpus.push_back(stoppingDeck(random, n));
     }
@@ -191,6 +261,11 @@ TEST(TranslationCorpus, EveryModelTranslatesOrStopsCleanly)
             EXPECT_NE(first.lines.back().find(" >> "), std::string::npos) << first.lines.back();
             ASSERT_FALSE(report.entries.empty());
             EXPECT_EQ(report.entries.back().fate, texteditor::StatementFate::Refused);
+            // The error line names the statement it refused.
+            const std::string& refused = report.entries.back().text;
+            EXPECT_EQ(first.lines.back().substr(first.lines.back().size() -
+                                                std::min(refused.size(), first.lines.back().size())),
+                      refused);
             EXPECT_FALSE(first.messages.empty());
         }
     }

@@ -103,9 +103,10 @@ TEST(Driver, DispatchesByFirstCharacterAndDotCommand)
          StatementFate::Refused,
          true},
         {".FUNC F(X) {X}", {}, nullptr, StatementFate::Dropped, true},
-        // Lines whose translation is still to come are copied and listed.
-        {"R1 1 2 1k", {"R1 1 2 1k"}, nullptr, StatementFate::NotTranslatedYet, true},
-        {"e1 2 0 POLY(1) 1 0 0 2", {"e1 2 0 POLY(1) 1 0 0 2"}, nullptr, StatementFate::NotTranslatedYet, true},
+        // Element lines go to their handlers by the first letter, either case.
+        {"R1 1 2 1k", {"R1 1 2 1k "}, nullptr, StatementFate::Dropped, false},
+        {"e1 2 0 POLY(1) 1 0 0 2", {"e1 2 0 POLY(1) 1 0 0 2 "}, nullptr, StatementFate::Dropped, false},
+        {"v1 1 0 sin(0 1 1k)", {"v1 1 0 SIN 0 1 1k"}, nullptr, StatementFate::Dropped, false},
         {".MODEL D1 D(IS=1e-14)", {".MODEL D1 D IS=1e-14 "}, nullptr, StatementFate::Dropped, false},
     };
     for (const DispatchCase& c : kCases) {

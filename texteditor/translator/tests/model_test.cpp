@@ -80,10 +80,10 @@ TEST(ModelStatements, RecordElementLineParameters)
 {
     static const std::vector<ModelInfoCase> kCases = {
         {{".MODEL DMOD D(IS=1E-14)"}, nullptr, "dmod", "empty"},
-        {{".MODEL R1 RES(R=2 TC1=0.01 T_ABS=27)"}, nullptr, "R1", "M=2 TEMP=27 "},
+        {{".MODEL R1 RES(R=2 TC1=0.01 T_ABS=27)"}, nullptr, "R1", "SCALE=2 TEMP=27 "},
         {{".MODEL R2 RES(TCE=0.5 T_MEASURED=25)"}, nullptr, "R2", "TCE=0.5 T_MEASURED=25 "},
-        {{".MODEL C1 CAP(C=1 TC1=0.01)"}, nullptr, "C1", "(C=1 TC1=0.01)"},
-        {{".MODEL C1 CAP (C=1)"}, nullptr, "C1", " (C=1)"},
+        {{".MODEL C1 CAP(C=1 TC1=0.01)"}, nullptr, "C1", "C=1 TC1=0.01"},
+        {{".MODEL C1 CAP (C=1)"}, nullptr, "C1", "C=1"},
         {{".MODEL M1 NMOS(LEVEL=6 L=1u VTO=1)"}, nullptr, "M1", "L=1u "},
         {{".SUBCKT AMP 1 2", ".MODEL QMOD NPN(BF=10)", ".ENDS"}, "AMP", "QMOD", "empty"},
         {{".SUBCKT AMP 1 2", ".MODEL QMOD NPN(BF=10)", ".ENDS"}, nullptr, "QMOD", nullptr},

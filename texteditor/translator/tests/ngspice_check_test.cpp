@@ -2,9 +2,15 @@
 #include "testsupport/ngspice_run.h"
 #include "texteditor/translator/tests/translate_fixture.h"
 
+#include "platform/byte_stream.h"
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 
 namespace {
 
@@ -83,6 +89,190 @@ TEST(TranslatedDeckInNgspice, ModelsGiveTheOperatingPointOfTheirNativeForm)
     }
     // The transistor conducts: the check compares a working point.
     EXPECT_LT(want.at("vout"), 4.9);
+}
+
+// The "name = value" results of ngspice run in batch mode on a netlist in a
+// folder of its own; with compatibility, the folder's start-up file selects
+// ngspice's PSpice compatibility mode, which reads the PSpice deck itself.
+std::map<std::string, double> runDeckInNgspice(const std::string& name, const std::string& netlist, bool compatibility)
+{
+    const std::string folder = ::testing::TempDir() + "translator_check_" + name + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + ".spiceinit") << (compatibility ? "set ngbehavior=ps\n" : "");
+    std::ofstream(folder + "deck.cir", std::ios::binary) << netlist;
+    platform::StartOptions options;
+    options.nullInput = true;
+    options.workingFolder = folder;
+    options.environment = {{"HOME", folder}};
+    std::string error;
+    platform::Process run = platform::Process::start(
+        partstest::kNgspice, {"-b", "-o", folder + "deck.log", folder + "deck.cir"}, options, &error);
+    EXPECT_TRUE(run.started()) << error;
+    EXPECT_TRUE(run.waitForExit(60000));
+    const std::vector<std::uint8_t> bytes = platform::readWholeFile(folder + "deck.log");
+    const std::string log(bytes.begin(), bytes.end());
+    std::map<std::string, double> results;
+    static const std::regex kResult(R"(^([a-z_][\w()\[\]]*) = ([-+0-9.e]+)\s*$)", std::regex::icase);
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = std::min(log.find('\n', start), log.size());
+        std::smatch match;
+        const std::string line = log.substr(start, end - start);
+        if (std::regex_match(line, match, kResult))
+            results[match[1].str()] = std::stod(match[2].str());
+        start = end + 1;
+    }
+    EXPECT_FALSE(results.empty()) << log << "\n--- netlist ---\n" << netlist;
+    return results;
+}
+
+// A deck for ngspice: the analysis lines go (the control commands run the
+// analyses) and the commands go in front of ".END".
+std::string deckWithCommands(const std::vector<std::string>& lines, const std::string& commands)
+{
+    std::string deck;
+    for (const std::string& line : lines) {
+        const std::string keyword = line.substr(0, line.find(' '));
+        if (keyword == ".OP" || keyword == ".TRAN" || keyword == ".END")
+            continue;
+        deck += line + "\n";
+    }
+    return deck + ".control\nset numdgt=12\n" + commands + "quit\n.endc\n.END\n";
+}
+
+struct AnalogDeck {
+    const char* name;
+    std::vector<std::string> source;
+    const char* commands; // print the operating point, then samples of the transient
+    std::size_t results;
+};
+
+// PSpice decks of the forms vendors write, run as they are in ngspice's
+// compatibility mode and translated in its own mode: the operating point
+// and samples of the transient agree to 1e-6 relative.
+TEST(TranslatedDeckInNgspice, AnalogDecksMatchTheCompatibilityMode)
+{
+    static const std::vector<AnalogDeck> kDecks = {
+        {"stage",
+         {"diode and transistor stage", ".MODEL DMOD D(IS=1E-14 RS=10 N=1.05 CJO=2p)",
+          ".MODEL QMOD NPN(IS=1e-15 BF=120 VAF=80 CJE=5p TF=100p)", ".MODEL RTC RES(TC1=0.002 TC2=1e-6)",
+          "V1 1 0 SIN(2 1 1k)", "VCC 4 0 DC 5", "R1 1 2 10k TC=0.001", "D1 2 3 DMOD", "RB 3 0 RTC 50k",
+          "RC 4 5 1k ; collector", "Q1 5 3 0 QMOD", "C1 5 0 10n", "L1 5 6 1m", "R2 6 0 2k", ".TEMP 60", ".OP",
+          ".TRAN 20u 2m", ".END"},
+         "op\nprint v(2) v(3) v(5) v(6)\ntran 20u 2m\nlinearize v(5) v(3)\n"
+         "print v(5)[20] v(5)[60] v(3)[33] v(5)[99]\n",
+         8},
+        {"behavioural",
+         {"behavioural amplifier",
+          ".PARAM RL=2k",
+          ".FUNC SAT(X,VMAX) {VMAX*TANH(X/VMAX)}",
+          ".FUNC SQ(X) {X*X}",
+          ".SUBCKT AMP IN OUT PARAMS: GAIN=10",
+          "RIN IN 0 1MEG",
+          "E1 A 0 VALUE={SAT(V(IN)*GAIN,4)}",
+          "R1 A B 1k",
+          "C1 B 0 1n",
+          "E2 OUT 0 POLY(1) (B,0) 0.1 1 0.05",
+          ".ENDS AMP",
+          "V1 1 0 PULSE(-0.5 0.5 0.1m 10u 10u 0.4m)",
+          "X1 1 2 AMP PARAMS: GAIN={5}",
+          "RL 2 0 {RL}",
+          "G1 0 3 (2,0) 1m",
+          "R3 3 0 1k",
+          "E3 4 0 VALUE={SQ(V(3))+2*V(2)}",
+          "R4 4 0 1k",
+          "VS 5 0 DC 0",
+          "F1 0 6 VS 2",
+          "H1 7 0 VS 100",
+          "R5 4 5 1k",
+          "R6 6 0 1k",
+          "R7 7 0 1k",
+          ".TRAN 10u 2m",
+          ".END"},
+         "op\nprint v(2) v(3) v(4) v(6) v(7)\ntran 10u 2m\nlinearize v(2) v(4)\n"
+         "print v(2)[20] v(2)[60] v(4)[33] v(4)[150]\n",
+         9},
+        {"mosfet",
+         {"mosfet and coupled coils",
+          ".MODEL NCH NMOS(LEVEL=1 VTO=1 KP=50u L=2u W=20u LAMBDA=0.02)",
+          ".MODEL DZ D(IS=1e-12 BV=5 IBV=1m)",
+          ".SUBCKT BUF IN OUT",
+          ".SUBCKT CORE A B",
+          "RA A B 10k",
+          ".ENDS CORE",
+          "X1 IN MID CORE",
+          "RM MID 0 10k",
+          "EB OUT 0 MID 0 2",
+          ".ENDS BUF",
+          "VDD 1 0 5",
+          "V2 2 0 SIN(2.5 1 2k)",
+          "RD 1 3 5k",
+          "M1 3 2 0 0 NCH",
+          "D1 0 3 DZ",
+          "X2 3 4 BUF",
+          "R4 4 0 1k",
+          "V3 5 0 SIN(0 1 5k 0.1m)",
+          "L1 5 6 1m",
+          "R6 6 0 100",
+          "L2 7 0 1m",
+          "R7 7 0 100",
+          "K1 L1 L2 0.9",
+          ".TRAN 5u 1m",
+          ".END"},
+         "op\nprint v(3) v(4)\ntran 5u 1m\nlinearize v(3) v(4) v(7)\nprint v(3)[20] v(4)[77] v(7)[50] v(7)[180]\n",
+         6},
+    };
+    for (const AnalogDeck& deck : kDecks) {
+        SCOPED_TRACE(deck.name);
+        const translatortest::Translation translation = translatortest::TranslateSource(deck.source);
+        ASSERT_TRUE(translation.completed);
+        const std::map<std::string, double> want =
+            runDeckInNgspice(std::string(deck.name) + "_pspice", deckWithCommands(deck.source, deck.commands), true);
+        const std::map<std::string, double> got = runDeckInNgspice(
+            std::string(deck.name) + "_translated", deckWithCommands(translation.lines, deck.commands), false);
+        ASSERT_EQ(want.size(), deck.results);
+        for (const auto& [name, value] : want) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(got.count(name), 1u);
+            EXPECT_NEAR(got.at(name), value, 1e-6 * std::max(std::fabs(value), 1e-9));
+        }
+    }
+}
+
+// A LAPLACE source becomes a transfer-function device whose coefficients
+// run from the highest power down: its step response follows the series RLC
+// circuit of the same transfer function, 1/(1 + RC s + LC s^2). The device
+// integrates on its own, so the two agree to a few millivolts, not to the
+// last digit; coefficients in the wrong order or sign are far off.
+TEST(TranslatedDeckInNgspice, LaplaceSourceFollowsItsCircuitEquivalent)
+{
+    const translatortest::Translation translation = translatortest::TranslateSource({
+        "second-order low pass",
+        "V1 1 0 PULSE(0 1 0.1m 1u 1u 1 2)",
+        "E1 2 0 LAPLACE {V(1)} = {1/(1 + 2e-4*s + 1e-8*s**2)}",
+        "R2 2 0 1k",
+        "R3 1 3 2k",
+        "L3 3 4 0.1",
+        "C3 4 0 100n",
+        ".END",
+    });
+    ASSERT_TRUE(translation.completed);
+    const std::map<std::string, double> results = runDeckInNgspice(
+        "laplace",
+        deckWithCommands(translation.lines, "tran 1u 1m 0 1u\nlinearize v(2) v(4)\n"
+                                            "print v(2)[150] v(4)[150] v(2)[300] v(4)[300] v(2)[600] v(4)[600]\n"),
+        false);
+    for (const char* sample : {"[150]", "[300]", "[600]"}) {
+        SCOPED_TRACE(sample);
+        const std::string device = std::string("v(2)") + sample;
+        const std::string circuit = std::string("v(4)") + sample;
+        ASSERT_EQ(results.count(device), 1u);
+        ASSERT_EQ(results.count(circuit), 1u);
+        EXPECT_NEAR(results.at(device), results.at(circuit), 0.01);
+    }
+    // The response has risen by the last sample: the check compares a step.
+    EXPECT_GT(results.at("v(4)[600]"), 0.5);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ const std::vector<OutputCase>& outputCases()
          "Syntax Error in Line"},
         {"sensitivity",
          {".SENS V(5)", "R1 1 0 1k"},
-         {"t", kHeader, ".CONTROL", "SENS V(5)", "print all", ".ENDC", "R1 1 0 1k"},
+         {"t", kHeader, ".CONTROL", "SENS V(5)", "print all", ".ENDC", "R1 1 0 1k "},
          {},
          nullptr},
         {"text definitions",

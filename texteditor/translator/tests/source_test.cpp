@@ -1,0 +1,96 @@
+// The E and G sources: behavioural forms, POLY and the linear form, and the
+// polynomials of LAPLACE transfer functions.
+#include "texteditor/translator/tests/translate_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using translatortest::BodyLines;
+using translatortest::TranslateSource;
+
+TEST(ControlledSources, EachFormGivesItsLines)
+{
+    translatortest::ExpectHandlerCases({
+        {{"E1 2 0 VALUE={LOG(V(1))}"}, {"BE1 2 0 V=LN(V(1))"}, {}, nullptr},
+        {{"E 2 0 VALUE={1}"}, {"BEKorvalen1 2 0 V=1"}, {}, nullptr},
+        {{"G1 2 0 VALUE={V(1)/1k}"}, {"BG1 2 0 I=V(1)/1k"}, {}, nullptr},
+        {{"E1 2 0 VALUE={2*V(1)} ;gain"}, {"BE1 2 0 V=2*V(1) ; gain"}, {}, nullptr},
+        {{"E1 2 0 VALUE = V(1)*2"}, {"BE1 2 0 V=V(1)*2"}, {}, nullptr},
+        {{"E1 2 0 VALUE={I(E1)*2}"}, {"BE1 2 0 V=I(BE1)*2"}, {}, nullptr},
+        {{".FUNC SQ(X) {X * X}", "E1 2 0 VALUE={SQ(V(1))}"}, {"BE1 2 0 V=(V(1)*V(1))"}, {}, nullptr},
+        {{"E1 2 0 VALUE V(1)"}, {"Syntax Error >> E1 2 0 VALUE V(1)"}, {}, "Syntax Error"},
+        {{"E1 2 0 TABLE {V(1)} = (0,0) (1,5)"},
+         {"AE1 %V(Korvalen1) %VD(2, 0) Korvalen2", "BE1 Korvalen1 0 V=V(1)",
+          ".MODEL Korvalen2 PWL2( FRACTION=FALSE INPUT_DOMAIN=0.0 XY_ARRAY=[ 0 0 1 5", "+ ])"},
+         {},
+         nullptr},
+        {{"G1 2 0 TABLE {V(1)} = (0,0) (1,5) ;curve"},
+         {"AG1 %V(Korvalen1) %ID(2, 0) Korvalen2", "BG1 Korvalen1 0 V=V(1)",
+          ".MODEL Korvalen2 PWL2( FRACTION=FALSE INPUT_DOMAIN=0.0 XY_ARRAY=[ 0 0 1 5", "+ ]) ;curve"},
+         {},
+         nullptr},
+        {{"E1 2 0 TABLE {V(1)} = (0,0) (1)"}, {"Syntax Error >> E1 2 0 TABLE {V(1)} = (0,0) (1)"}, {}, "Syntax Error"},
+        {{"E1 2 0 LAPLACE {V(1)} = {1/(1+1m*s)}"},
+         {"AE1 %V(1) %VD(2,0) Korvalen1", ".MODEL Korvalen1 S_XFER (NUM_COEFF=[1] DEN_COEFF=[1m 1] INT_IC=[0])"},
+         {},
+         nullptr},
+        {{"G1 2 0 LAPLACE {V(1,3)} = {1/(1+s)}"},
+         {"AG1 %VD(1,3) %ID(2,0) Korvalen1", ".MODEL Korvalen1 S_XFER (NUM_COEFF=[1] DEN_COEFF=[1 1] INT_IC=[0])"},
+         {},
+         nullptr},
+        // Signs are kept: a lead-lag with negative terms.
+        {{"E1 2 0 LAPLACE {V(1)} = {(1-2e-3*s)/(1+3e-3*s-1e-6*s**2)}"},
+         {"AE1 %V(1) %VD(2,0) Korvalen1", ".MODEL Korvalen1 S_XFER (NUM_COEFF=[-2e-3 1] DEN_COEFF=[-1e-6 3e-3 1]",
+          "+ INT_IC=[0 0])"},
+         {},
+         nullptr},
+        {{"E1 2 0 LAPLACE {V(1)} = {(1+s)/(1+2*s)}"},
+         {"Syntax Error >> E1 2 0 LAPLACE {V(1)} = {(1+s)/(1+2*s)}"},
+         {},
+         "Syntax Error"},
+        {{"E1 2 0 LAPLACE {V(1)} {1/(1+s)}"}, {"Syntax Error >> E1 2 0 LAPLACE {V(1)} {1/(1+s)}"}, {}, "Syntax Error"},
+        {{"E1 2 0 LAPLACE {V(1)} = {1+s}"}, {"Syntax Error >> E1 2 0 LAPLACE {V(1)} = {1+s}"}, {}, "Syntax Error"},
+        {{"E1 2 0 FREQ {V(1)} = (0,0,0)"}, {"FREQ Not Supported >> E1 2 0 FREQ {V(1)} = (0,0,0)"}, {}, "Not Supported"},
+        {{"E1 2 0 CHEBYSHEV {V(1)} = LP 1k 2k 1 40"},
+         {"CHEBYSHEV Not Supported >> E1 2 0 CHEBYSHEV {V(1)} = LP 1k 2k 1 40"},
+         {},
+         "Not Supported"},
+        {{"E1 2 0 POLY(1) (1,0) 0 10"}, {"E1 2 0 POLY(1) 1 0 0 10 "}, {}, nullptr},
+        {{"E1 2 0 POLY(2) (1,0) (3,0) 0 1"}, {"E1 2 0 POLY(2) 1 0 3 0 0 1 "}, {}, nullptr},
+        // Too few items: the stop still ends in an error line.
+        {{"E1 2 0 POLY(2) (1,0) 0 1"}, {"Syntax Error >> E1 2 0 POLY(2) (1,0) 0 1"}, {}, "Syntax Error"},
+        {{"E1 2 0 1 0 10"}, {"E1 2 0 1 0 10 "}, {}, nullptr},
+        {{"E1 2 0 (1,0) 10"}, {"E1 2 0 1 0 10 "}, {}, nullptr},
+        {{"E1 2 0 (1 , 0) 10 ;amp"}, {"E1 2 0 1 0 10 ;amp"}, {}, nullptr},
+        {{"E1 2 0 1 0"}, {"Syntax Error >> E1 2 0 1 0"}, {}, "Syntax Error"},
+        {{"E1 2 0"}, {"Syntax Error >> E1 2 0"}, {}, "Syntax Error in Line"},
+    });
+}
+
+struct PolynomialCase {
+    const char* text;
+    std::vector<std::string> coefficients; // by power
+};
+
+TEST(ControlledSources, PolynomialsKeepTheirSigns)
+{
+    static const std::vector<PolynomialCase> kCases = {
+        {"1+2 * s ** 2", {"1", "0", "2"}},
+        {"1+s", {"1", "1"}},
+        {"(1-s)", {"1", "-1"}},
+        {"-1e-3*s^2 + 1E+2", {"1E+2", "0", "-1e-3"}},
+        {"s/6.28/GBW + 1", {"1", "1/6.28/GBW"}},
+        {"(1 + 2*s)*s + 3", {"3", "(1 + 2*s)"}},
+        {"2.5", {"2.5"}},
+        {"S*S*4", {"0", "0", "4"}},
+    };
+    for (const PolynomialCase& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> coefficients;
+        EXPECT_EQ(texteditor::PSpiceTranslator::ParsePolynomial(c.text, coefficients), c.coefficients.size());
+        EXPECT_EQ(coefficients, c.coefficients);
+    }
+}
+
+} // namespace
