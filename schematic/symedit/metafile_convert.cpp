@@ -131,10 +131,9 @@ std::string MetafileConverter::SetMappingField(const EmfRecord& record)
         mapping_.clipActive = false;
         return {};
     }
-    const std::size_t need = type == EmfType::IntersectClipRect ? 24 : type == EmfType::SetMapMode ||
-                                                                               type == EmfType::SetPolyFillMode
-                                                                           ? 12
-                                                                           : 16;
+    const std::size_t need = type == EmfType::IntersectClipRect                                ? 24
+                             : type == EmfType::SetMapMode || type == EmfType::SetPolyFillMode ? 12
+                                                                                               : 16;
     if (!record.Has(0, need))
         return ShortRecord(record);
     const Point32 pair{record.I32(8), need >= 16 ? record.I32(12) : 0};
@@ -164,12 +163,10 @@ bool MetafileConverter::ToDrawing(std::int64_t x, std::int64_t y, Point32& out) 
         if (mapping_.windowExtent.x == 0 || mapping_.windowExtent.y == 0)
             return false;
         // Truncating toward zero, as integer division does.
-        const std::int64_t dx =
-            mapping_.viewportOrigin.x + static_cast<std::int64_t>(mapping_.viewportExtent.x) *
-                                            (x - mapping_.windowOrigin.x) / mapping_.windowExtent.x;
-        const std::int64_t dy =
-            mapping_.viewportOrigin.y + static_cast<std::int64_t>(mapping_.viewportExtent.y) *
-                                            (y - mapping_.windowOrigin.y) / mapping_.windowExtent.y;
+        const std::int64_t dx = mapping_.viewportOrigin.x + static_cast<std::int64_t>(mapping_.viewportExtent.x) *
+                                                                (x - mapping_.windowOrigin.x) / mapping_.windowExtent.x;
+        const std::int64_t dy = mapping_.viewportOrigin.y + static_cast<std::int64_t>(mapping_.viewportExtent.y) *
+                                                                (y - mapping_.windowOrigin.y) / mapping_.windowExtent.y;
         device = {ClampCoordinate(dx), ClampCoordinate(dy)};
     } else {
         device = {ClampCoordinate(x), ClampCoordinate(y)};

@@ -21,7 +21,9 @@ void requireMetafileRule(bool holds)
 
 bool WithinLimits(const symbols::Rect32& r)
 {
-    const auto ok = [](std::int32_t v) { return v >= -2 * symbols::kMaxCoordinate && v <= 2 * symbols::kMaxCoordinate; };
+    const auto ok = [](std::int32_t v) {
+        return v >= -2 * symbols::kMaxCoordinate && v <= 2 * symbols::kMaxCoordinate;
+    };
     return ok(r.left) && ok(r.top) && ok(r.right) && ok(r.bottom);
 }
 

@@ -35,8 +35,7 @@ platform::DeviceCaps HundredDpiScreen()
 
 constexpr Point32 kNoClick{0, 0};
 
-MetafileConversion ConvertEmf(const std::vector<std::uint8_t>& bytes, Point32 click = kNoClick,
-                              Point32 scroll = {0, 0})
+MetafileConversion ConvertEmf(const std::vector<std::uint8_t>& bytes, Point32 click = kNoClick, Point32 scroll = {0, 0})
 {
     MetafileConverter converter(HundredDpiScreen(), {click, scroll});
     return converter.Convert(bytes);
@@ -304,8 +303,9 @@ TEST(MetafileConvert, TheClickPlacesShapesAndTheMappingStartsAfreshForEachMetafi
     for (const Case& c : cases) {
         const MetafileConversion result = ConvertEmf(c.polyPolygon ? polyPolygon : rect, c.click, scroll);
         ASSERT_EQ(result.shapes.size(), 1u);
-        const Point32 expected = c.polyPolygon ? Point32{c.offset.x, c.offset.y}
-                                               : Point32{c.offset.x, -2540 + c.offset.y}; // a box's origin is its low corner
+        const Point32 expected = c.polyPolygon
+                                     ? Point32{c.offset.x, c.offset.y}
+                                     : Point32{c.offset.x, -2540 + c.offset.y}; // a box's origin is its low corner
         EXPECT_EQ(result.shapes[0]->m_origin, expected) << c.click.x << "," << c.click.y << " " << c.polyPolygon;
     }
 
@@ -369,8 +369,7 @@ TEST(MetafileConvert, DamagedAndHostileMetafilesAreRefusedWithAMessage)
              return b;
          }(),
          "does not fit"},
-        {"zero window extent",
-         MetafileBuilder().Record(17, {8}).Record(9, {0, 100}).Record(43, {0, 0, 10, 10}).Bytes(),
+        {"zero window extent", MetafileBuilder().Record(17, {8}).Record(9, {0, 100}).Record(43, {0, 0, 10, 10}).Bytes(),
          "window extent is 0"},
         {"short mapping record", MetafileBuilder().Record(9, {}).Bytes(), "too short"},
     };
