@@ -229,10 +229,10 @@ std::string BlockError(std::size_t index, std::size_t offset, const std::string&
 
 Point32 Shifted(Point32 p, Point32 by)
 {
-    return {static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{p.x} + by.x, -symbols::kMaxCoordinate,
-                                                               symbols::kMaxCoordinate)),
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{p.y} + by.y, -symbols::kMaxCoordinate,
-                                                               symbols::kMaxCoordinate))};
+    return {static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(std::int64_t{p.x} + by.x, -symbols::kMaxCoordinate, symbols::kMaxCoordinate)),
+            static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(std::int64_t{p.y} + by.y, -symbols::kMaxCoordinate, symbols::kMaxCoordinate))};
 }
 
 // The centre of the items' bounds: the reference point when the clipboard
