@@ -93,8 +93,8 @@ public:
     // Replaces the old symbol by the new one on every page (only selected
     // items when asked), registered under the name; false when nothing was
     // replaced (the pin counts differ).
-    virtual bool ReplaceSymbol(std::unique_ptr<symbols::CDravSymbol> replacement,
-                               const symbols::CDravSymbol& original, const std::string& name, ReplaceScope scope) = 0;
+    virtual bool ReplaceSymbol(std::unique_ptr<symbols::CDravSymbol> replacement, const symbols::CDravSymbol& original,
+                               const std::string& name, ReplaceScope scope) = 0;
 };
 
 // The view, its text editor, the dialogs and the drawing.

@@ -148,20 +148,31 @@ TEST_F(SymbolEditCommandsTest, CommandsAreEnabledByTheSelectionAndTheTextEditor)
         std::function<void()> build;
         std::vector<C> enabled;
     };
-    const std::vector<C> all{C::Undo,     C::Redo,          C::Clear,     C::SelectAll,         C::Rotate,
-                             C::FlipHorizontal, C::FlipVertical, C::MoveToFront, C::MoveToBack,
-                             C::LineWidth, C::FillType,     C::Font,      C::TextJustification, C::ArrowHeads,
-                             C::PlaceArt,  C::ReplaceOnDrawing};
+    const std::vector<C> all{C::Undo,
+                             C::Redo,
+                             C::Clear,
+                             C::SelectAll,
+                             C::Rotate,
+                             C::FlipHorizontal,
+                             C::FlipVertical,
+                             C::MoveToFront,
+                             C::MoveToBack,
+                             C::LineWidth,
+                             C::FillType,
+                             C::Font,
+                             C::TextJustification,
+                             C::ArrowHeads,
+                             C::PlaceArt,
+                             C::ReplaceOnDrawing};
     const std::vector<Case> cases{
         {"empty", [] {}, {C::LineWidth, C::FillType, C::Font, C::TextJustification, C::ArrowHeads}},
         {"an unselected shape",
          [this] { AddRect(false); },
-         {C::Undo, C::SelectAll, C::LineWidth, C::FillType, C::Font, C::TextJustification, C::ArrowHeads,
-          C::PlaceArt}},
+         {C::Undo, C::SelectAll, C::LineWidth, C::FillType, C::Font, C::TextJustification, C::ArrowHeads, C::PlaceArt}},
         {"a selected shape",
          [this] { AddRect(true); },
-         {C::Undo, C::Clear, C::SelectAll, C::Rotate, C::FlipHorizontal, C::FlipVertical, C::MoveToFront,
-          C::MoveToBack, C::LineWidth, C::FillType, C::Font, C::TextJustification, C::ArrowHeads, C::PlaceArt}},
+         {C::Undo, C::Clear, C::SelectAll, C::Rotate, C::FlipHorizontal, C::FlipVertical, C::MoveToFront, C::MoveToBack,
+          C::LineWidth, C::FillType, C::Font, C::TextJustification, C::ArrowHeads, C::PlaceArt}},
         {"a shape and a selected pin",
          [this] {
              AddRect(false);
@@ -239,8 +250,8 @@ TEST_F(SymbolEditCommandsTest, PropertiesChangeTheSelectionOrElseTheDefaults)
         host.fill = 7;
         host.arrows = ArrowHeads{3, 1};
         const SymbolEditCommand command = c.prop == Prop::LineWidth ? SymbolEditCommand::LineWidth
-                                      : c.prop == Prop::Fill    ? SymbolEditCommand::FillType
-                                                                : SymbolEditCommand::ArrowHeads;
+                                          : c.prop == Prop::Fill    ? SymbolEditCommand::FillType
+                                                                    : SymbolEditCommand::ArrowHeads;
         ASSERT_TRUE(commands.Run(command)) << c.name;
         EXPECT_EQ(doc.IsModified(), c.modified) << c.name;
         switch (c.prop) {
@@ -268,9 +279,9 @@ TEST_F(SymbolEditCommandsTest, CancelledQuestionsChangeNothing)
 {
     symbols::CDravShape* rect = AddRect(true, 30);
     doc_.SetModifiedFlag(false);
-    for (SymbolEditCommand command : {SymbolEditCommand::LineWidth, SymbolEditCommand::FillType,
-                                      SymbolEditCommand::Font, SymbolEditCommand::TextJustification,
-                                      SymbolEditCommand::ArrowHeads}) {
+    for (SymbolEditCommand command :
+         {SymbolEditCommand::LineWidth, SymbolEditCommand::FillType, SymbolEditCommand::Font,
+          SymbolEditCommand::TextJustification, SymbolEditCommand::ArrowHeads}) {
         EXPECT_FALSE(commands_.Run(command)) << static_cast<int>(command);
     }
     EXPECT_EQ(rect->m_penWidth, 30u);
