@@ -39,11 +39,11 @@ private:
 
 // What OK of the rename dialog did.
 enum class RenameStreamOutcome {
-    Beeped,      // the new name is empty
-    Declined,    // the question was not answered Yes
-    NameTaken,   // the library holds that name already (any case)
-    Failed,      // the library refused the name (too long for the file, bad characters)
-    Renamed,     // the dialog ends with OK
+    Beeped,    // the new name is empty
+    Declined,  // the question was not answered Yes
+    NameTaken, // the library holds that name already (any case)
+    Failed,    // the library refused the name (too long for the file, bad characters)
+    Renamed,   // the dialog ends with OK
 };
 
 // The rename dialog's OK with the names its edits hold (cut to the limit).

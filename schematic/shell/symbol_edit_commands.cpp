@@ -6,7 +6,10 @@
 
 namespace schematic {
 
-SymbolEditCommands::SymbolEditCommands(SymbolCommandHost host, SymbolEditorTemplate* editor,
+using symedit::SymbolEditorMode;
+using symedit::SymbolEditorRequest;
+
+SymbolEditCommands::SymbolEditCommands(SymbolCommandHost host, symedit::SymbolEditorLauncher* editor,
                                        std::vector<std::string>& recent)
     : host_(std::move(host)), editor_(editor), recent_(recent)
 {
@@ -32,10 +35,10 @@ void SymbolEditCommands::OnEditSymbol()
 
 void SymbolEditCommands::BringEditorForward()
 {
-    if (!editor_->Document())
-        editor_->OpenDocumentFile("", true);
+    if (!editor_->IsOpen())
+        editor_->Open(SymbolEditorMode::FreeSymbol, {});
     else
-        editor_->BringFrameForward();
+        editor_->BringForward();
 }
 
 int SymbolEditCommands::OpenSymbolInEditor(CDravSymbol* symbol, CDravDrawing* subdrawing, int pinCount)
@@ -49,16 +52,14 @@ int SymbolEditCommands::OpenSymbolInEditor(CDravSymbol* symbol, CDravDrawing* su
         BringEditorForward();
         return 0;
     }
-    SymbolEditorDocument* document = editor_->OpenDocumentFile("", true);
-    if (!document)
-        return 0;
-    if (subdrawing) {
-        int pins = pinCount != 0 ? pinCount : static_cast<int>(symbol->m_pins.size());
-        document->ShowEditor(*active.drawing, pins, true);
-    }
-    document->SetLaunch(active.view, symbol, subdrawing ? 0 : 1);
-    document->EditCopyOf(*symbol);
-    return 1;
+    SymbolEditorRequest request;
+    request.launchingView = active.view;
+    request.drawing = active.drawing;
+    request.symbol = symbol;
+    if (!subdrawing)
+        return editor_->Open(SymbolEditorMode::DrawingPartSymbol, request) ? 1 : 0;
+    request.pinCount = pinCount != 0 ? pinCount : static_cast<int>(symbol->m_pins.size());
+    return editor_->Open(SymbolEditorMode::SubdrawingSymbol, request) ? 1 : 0;
 }
 
 void SymbolEditCommands::LoadSymbolIntoEditor(const std::string& library, const std::string& stream,
@@ -66,25 +67,28 @@ void SymbolEditCommands::LoadSymbolIntoEditor(const std::string& library, const 
 {
     if (!EditorInstalled())
         return;
-    if (SymbolEditorDocument* document = editor_->OpenDocumentFile("", true))
-        document->LoadSymbol(library, stream, browser);
+    SymbolEditorRequest request;
+    request.library = library;
+    request.stream = stream;
+    request.browser = browser;
+    editor_->Open(SymbolEditorMode::FreeSymbol, request);
 }
 
 void SymbolEditCommands::NewBoxSymbol(CDravDrawing& drawing, const std::vector<std::string>& pinNames)
 {
     if (!EditorInstalled())
         return;
-    SymbolEditorDocument* document = editor_->OpenDocumentFile("", true);
-    if (!document)
-        return;
-    document->ShowEditor(drawing, static_cast<int>(pinNames.size()), false);
-    document->BuildBoxSymbol(pinNames);
+    SymbolEditorRequest request;
+    request.drawing = &drawing;
+    request.pinCount = static_cast<int>(pinNames.size());
+    request.pinNames = pinNames;
+    editor_->Open(SymbolEditorMode::AutomaticBoxSymbol, request);
 }
 
 void SymbolEditCommands::OnNewSymbol()
 {
     if (EditorInstalled())
-        editor_->OpenDocumentFile("", true);
+        editor_->Open(SymbolEditorMode::FreeSymbol, {});
 }
 
 void SymbolEditCommands::OnOpenSymbol()
@@ -96,8 +100,8 @@ void SymbolEditCommands::OnOpenSymbol()
     if (chosen) {
         if (host_.openFile)
             host_.openFile(*chosen);
-    } else if (editor_->FrameExists()) {
-        editor_->ActivateFrame();
+    } else if (editor_->IsOpen()) {
+        editor_->Activate();
     }
     symbolMode_ = false;
 }
@@ -109,7 +113,9 @@ void SymbolEditCommands::OnOpenRecentSymbol(std::uint32_t id)
     std::size_t index = id - kFirstRecentSymbolCommand;
     if (index >= recent_.size() || !EditorInstalled())
         return;
-    if (!editor_->OpenDocumentFile(recent_[index], true))
+    SymbolEditorRequest request;
+    request.path = recent_[index];
+    if (!editor_->Open(SymbolEditorMode::FreeSymbol, request))
         recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

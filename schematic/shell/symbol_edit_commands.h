@@ -1,11 +1,13 @@
 // The editor's commands that open the symbol editor: Edit Symbol for the
 // selected part, New Symbol, Open Symbol, a recent symbol file, a library
 // symbol named through the drawing's automation, and the box symbol of a
-// new subdrawing. They fix what reaches the symbol editor and in which
-// order; the symbol editor itself implements the two interfaces below. A
-// program without it answers every command with a message that it is not
-// installed.
+// new subdrawing. Each fills in one request of the symbol editor's entry
+// point (symedit::SymbolEditorLauncher) in the mode it needs. A program
+// without the symbol editor answers every command with a message that it
+// is not installed.
 #pragma once
+
+#include "schematic/symedit/symbol_edit_commands_launcher.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,40 +33,6 @@ inline constexpr std::uint32_t kFirstRecentSymbolCommand = 33163;
 inline constexpr std::uint32_t kLastRecentSymbolCommand = 33178;
 inline constexpr const char* kSymbolEditorMissing = "The symbol editor is not installed.";
 
-// A symbol document of the symbol editor, as these commands set it up.
-class SymbolEditorDocument {
-public:
-    virtual ~SymbolEditorDocument() = default;
-    // Stores the editing mode and shows and places the editor's frame.
-    virtual void ShowEditor(CDravDrawing& drawing, int pinCount, bool symbolGiven) = 0;
-    // The launching view, the drawing's symbol being edited and the
-    // part-symbol mode (1 a part's symbol, 0 a subdrawing's).
-    virtual void SetLaunch(const void* view, CDravSymbol* edited, int partSymbolMode) = 0;
-    // Copies the symbol into the edit symbol; the first view aligns it to
-    // its grid and zooms to fit it.
-    virtual void EditCopyOf(const CDravSymbol& symbol) = 0;
-    // Loads a library's symbol (the document reports a failure itself).
-    virtual bool LoadSymbol(const std::string& library, const std::string& stream, CPartBrowserDriver* browser) = 0;
-    // Replaces the edit symbol by a box symbol with these pins.
-    virtual void BuildBoxSymbol(const std::vector<std::string>& pinNames) = 0;
-};
-
-// The symbol editor's single-document template and its frame.
-class SymbolEditorTemplate {
-public:
-    virtual ~SymbolEditorTemplate() = default;
-    // A new document (path empty) or one read from the file; null when none
-    // results (the template reports why).
-    virtual SymbolEditorDocument* OpenDocumentFile(const std::string& path, bool makeVisible) = 0;
-    // The open document, null when none.
-    virtual SymbolEditorDocument* Document() const = 0;
-    virtual bool FrameExists() const = 0;
-    // A minimized frame is shown normally; any other is raised without
-    // moving or resizing it.
-    virtual void BringFrameForward() = 0;
-    virtual void ActivateFrame() = 0;
-};
-
 // The drawing view that is active now (view null: none).
 struct ActiveDrawingView {
     const void* view = nullptr;
@@ -89,7 +57,7 @@ class SymbolEditCommands {
 public:
     // editor: the symbol editor, null when it is not installed. recent: the
     // recent symbol files (entry i is command 33163 + i).
-    SymbolEditCommands(SymbolCommandHost host, SymbolEditorTemplate* editor, std::vector<std::string>& recent);
+    SymbolEditCommands(SymbolCommandHost host, symedit::SymbolEditorLauncher* editor, std::vector<std::string>& recent);
 
     void OnEditSymbol();
     // Opens a drawing's symbol in the editor: null symbol for the selected
@@ -112,7 +80,7 @@ private:
     void BringEditorForward();
 
     SymbolCommandHost host_;
-    SymbolEditorTemplate* editor_;
+    symedit::SymbolEditorLauncher* editor_;
     std::vector<std::string>& recent_;
     bool symbolMode_ = false;
 };

@@ -31,7 +31,8 @@ protected:
     LibraryStreamsTest() : scratch_("library_streams")
     {
         CQeOleStorage storage;
-        EXPECT_TRUE(storage.Open(scratch_.Path("parts.sym"), platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE));
+        EXPECT_TRUE(
+            storage.Open(scratch_.Path("parts.sym"), platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE));
         for (const char* name : {"npn", "Diode", "amp"})
             EXPECT_TRUE(storage.OpenStream("", name, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE));
         storage.Close();
@@ -107,8 +108,7 @@ TEST_F(LibraryStreamsTest, RenamesAreRefusedForEmptyAndTakenNames)
          "There is already a symbol named \"amp\"!"},
         {"its own name in another case", "NPN", id::Yes, RenameStreamOutcome::NameTaken,
          "There is already a symbol named \"NPN\"!"},
-        {"cut to the edit's limit, too long for the file", std::string(40, 'q'), id::Yes,
-         RenameStreamOutcome::Failed,
+        {"cut to the edit's limit, too long for the file", std::string(40, 'q'), id::Yes, RenameStreamOutcome::Failed,
          "The symbol \"npn\" could not be renamed to \"" + std::string(kStreamNameLimit, 'q') + "\"."},
         {"the longest name the file holds", std::string(31, 'r'), id::Yes, RenameStreamOutcome::Renamed,
          "Rename \"npn\" to \"" + std::string(31, 'r') + "\"?"},
@@ -148,18 +148,16 @@ TEST_F(LibraryStreamsTest, TheWindowsListDeleteRenameAndCancel)
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Diode"));
 
-    WithChild<CRenameStreamDlg>(FindControl<QPushButton>(dialog, CLibraryStreamsDlg::kRename),
-                                [this](CRenameStreamDlg& rename) {
-                                    EXPECT_EQ(rename.windowTitle(), QStringLiteral("Rename Symbol"));
-                                    EXPECT_EQ(FindControl<QLineEdit>(rename, CRenameStreamDlg::kFrom)->text(),
-                                              QStringLiteral("Diode"));
-                                    EXPECT_EQ(FindControl<QLineEdit>(rename, CRenameStreamDlg::kTo)->maxLength(),
-                                              32);
-                                    FindControl<QLineEdit>(rename, CRenameStreamDlg::kTo)->setText("zener");
-                                    messages_.answer(id::Yes);
-                                    rename.accept();
-                                    EXPECT_EQ(rename.result(), QDialog::Accepted);
-                                });
+    WithChild<CRenameStreamDlg>(
+        FindControl<QPushButton>(dialog, CLibraryStreamsDlg::kRename), [this](CRenameStreamDlg& rename) {
+            EXPECT_EQ(rename.windowTitle(), QStringLiteral("Rename Symbol"));
+            EXPECT_EQ(FindControl<QLineEdit>(rename, CRenameStreamDlg::kFrom)->text(), QStringLiteral("Diode"));
+            EXPECT_EQ(FindControl<QLineEdit>(rename, CRenameStreamDlg::kTo)->maxLength(), 32);
+            FindControl<QLineEdit>(rename, CRenameStreamDlg::kTo)->setText("zener");
+            messages_.answer(id::Yes);
+            rename.accept();
+            EXPECT_EQ(rename.result(), QDialog::Accepted);
+        });
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("zener"));
 
@@ -183,10 +181,10 @@ TEST(SymbolChoiceDialogs, RadioGroupsStartAtTheFirstChoiceAndGiveTheChosenIndex)
         int buttons;
     };
     std::vector<Case> cases;
-    cases.push_back({std::make_unique<CNewSymbolSourceDlg>(), "New Symbol Source", CNewSymbolSourceDlg::kFirstButton,
-                     3});
-    cases.push_back({std::make_unique<CReplaceOnDrawingDlg>(), "Replace On Drawing",
-                     CReplaceOnDrawingDlg::kFirstButton, 2});
+    cases.push_back(
+        {std::make_unique<CNewSymbolSourceDlg>(), "New Symbol Source", CNewSymbolSourceDlg::kFirstButton, 3});
+    cases.push_back(
+        {std::make_unique<CReplaceOnDrawingDlg>(), "Replace On Drawing", CReplaceOnDrawingDlg::kFirstButton, 2});
     for (Case& c : cases) {
         CSymbolChoiceDlg& dialog = *c.dialog;
         EXPECT_EQ(dialog.windowTitle(), c.caption);

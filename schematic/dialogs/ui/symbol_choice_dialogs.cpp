@@ -17,8 +17,8 @@ CSymbolChoiceDlg::CSymbolChoiceDlg(const std::string& caption, int firstId, cons
     setWindowTitle(platform::toQString(caption));
     auto* layout = new QVBoxLayout(this);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        auto* button = NamedControl(new QRadioButton(platform::toQString(texts[i]), this),
-                                    firstId + static_cast<int>(i));
+        auto* button =
+            NamedControl(new QRadioButton(platform::toQString(texts[i]), this), firstId + static_cast<int>(i));
         m_group->addButton(button, static_cast<int>(i));
         layout->addWidget(button);
     }

@@ -24,8 +24,7 @@ public:
 
 protected:
     // The buttons are named firstId, firstId + 1, ...
-    CSymbolChoiceDlg(const std::string& caption, int firstId, const std::vector<std::string>& texts,
-                     QWidget* parent);
+    CSymbolChoiceDlg(const std::string& caption, int firstId, const std::vector<std::string>& texts, QWidget* parent);
 
 private:
     QButtonGroup* m_group = nullptr;
