@@ -2,6 +2,9 @@
 
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
+#include "schematic/model/editor_services.h"
+#include "schematic/model/page.h"
 #include "symbols/symbol.h"
 
 namespace schematic {
@@ -117,6 +120,54 @@ void SymbolEditCommands::OnOpenRecentSymbol(std::uint32_t id)
     request.path = recent_[index];
     if (!editor_->Open(SymbolEditorMode::FreeSymbol, request))
         recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+DrawingSymbolTarget::DrawingSymbolTarget(CDravDrawing& drawing, CDravView& view, Placement placement)
+    : drawing_(drawing), view_(view), placement_(std::move(placement))
+{
+}
+
+symedit::PlaceArtResult DrawingSymbolTarget::PlaceArt(std::unique_ptr<symbols::CDravSymbol> symbol)
+{
+    CDravPage* page = view_.GetPage();
+    CDravLayer* layer = page ? page->CurrentLayer() : nullptr;
+    CDravSymbol* held = layer ? drawing_.InternSymbol(std::move(symbol)) : nullptr;
+    if (!held)
+        return symedit::PlaceArtResult::NotPlaced;
+    auto art = std::make_unique<CDravArt>();
+    art->CDravDrwgItem::ConstructOnLayer(layer, held, -1);
+    const Point32 at = view_.ViewToDrawing(placement_.point ? placement_.point() : Point32{});
+    art->m_x = at.x;
+    art->m_y = at.y;
+    art->m_rect = art->CalcBoundingRect();
+    CDravArt* placed = art.get();
+    drawing_.AddSymbolUse(held, 1);
+    page->StartGroup();
+    if (!page->AddItemWithUndo(std::move(art), 1, layer)) {
+        drawing_.AddSymbolUse(held, -1);
+        return symedit::PlaceArtResult::NotPlaced;
+    }
+    placed->m_rect = placed->CalcBoundingRect();
+    view_.InvalidateItemInAllPanes(*placed);
+    if (placement_.setPoint) {
+        const Point32 next{at.x + held->m_endPoint.x, at.y + held->m_endPoint.y};
+        placement_.setPoint(view_.SnapPointForTool(view_.DrawingToView(next)));
+    }
+    drawing_.SetModifiedFlag(true);
+    return symedit::PlaceArtResult::Placed;
+}
+
+bool DrawingSymbolTarget::ReplaceSymbol(std::unique_ptr<symbols::CDravSymbol> replacement,
+                                        const symbols::CDravSymbol& original, const std::string& name,
+                                        symedit::ReplaceScope scope)
+{
+    if (replacement->m_pins.size() != original.m_pins.size())
+        return false;
+    CDravSymbol* held = drawing_.InternSymbol(std::move(replacement));
+    // The drawing compares the old symbol by address only; it changes what
+    // its own items point to, never the old symbol itself.
+    auto* old = const_cast<CDravSymbol*>(&original);
+    return held && drawing_.ReplaceSymbolOnDrawing(old, held, name, scope == symedit::ReplaceScope::SelectedItems);
 }
 
 } // namespace schematic

@@ -7,6 +7,8 @@
 // is not installed.
 #pragma once
 
+#include "platform/records.h"
+#include "schematic/symedit/symbol_edit_commands.h"
 #include "schematic/symedit/symbol_edit_commands_launcher.h"
 
 #include <cstdint>
@@ -22,6 +24,7 @@ class CDravSymbol;
 namespace schematic {
 
 class CDravDrawing;
+class CDravView;
 class CPartBrowserDriver;
 
 using symbols::CDravSymbol;
@@ -83,6 +86,30 @@ private:
     symedit::SymbolEditorLauncher* editor_;
     std::vector<std::string>& recent_;
     bool symbolMode_ = false;
+};
+
+// The active drawing as the symbol editor's Place Art on Drawing and Replace
+// on Drawing use it: the drawing, its view and the view's placement point
+// (view units).
+class DrawingSymbolTarget : public symedit::SymbolDrawingTarget {
+public:
+    struct Placement {
+        std::function<platform::Point32()> point;
+        std::function<void(platform::Point32)> setPoint;
+    };
+    DrawingSymbolTarget(CDravDrawing& drawing, CDravView& view, Placement placement);
+
+    // An art item (no part) on the current layer of the view's page at the
+    // placement point, as a new undo group; the point then moves on by the
+    // symbol's end offset, snapped as the view's tool snaps.
+    symedit::PlaceArtResult PlaceArt(std::unique_ptr<symbols::CDravSymbol> symbol) override;
+    bool ReplaceSymbol(std::unique_ptr<symbols::CDravSymbol> replacement, const symbols::CDravSymbol& original,
+                       const std::string& name, symedit::ReplaceScope scope) override;
+
+private:
+    CDravDrawing& drawing_;
+    CDravView& view_;
+    Placement placement_;
 };
 
 } // namespace schematic

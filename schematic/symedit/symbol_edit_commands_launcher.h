@@ -33,9 +33,9 @@ enum class SymbolEditorMode {
 
 // What each mode reads (the rest stays empty).
 struct SymbolEditorRequest {
-    std::string path;                           // FreeSymbol: the file; empty: a new symbol
-    std::string library;                        // FreeSymbol: a library symbol's library...
-    std::string stream;                         // ...and stream
+    std::string path;    // FreeSymbol: the file; empty: a new symbol
+    std::string library; // FreeSymbol: a library symbol's library...
+    std::string stream;  // ...and stream
     schematic::CPartBrowserDriver* browser = nullptr;
     const void* launchingView = nullptr;        // part and subdrawing symbols: the drawing view
     schematic::CDravDrawing* drawing = nullptr; // part, subdrawing and box symbols

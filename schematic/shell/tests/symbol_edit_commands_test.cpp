@@ -5,8 +5,13 @@
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
+#include "schematic/model/editor_services.h"
+#include "schematic/model/page.h"
+#include "schematic/model/part.h"
 #include "schematic/symedit/symbol_edit_commands_launcher.h"
 #include "symbols/shape_pin.h"
+#include "symbols/shape_rect.h"
 #include "symbols/symbol.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +209,72 @@ TEST_F(SymbolEditCommandsTest, WithoutTheSymbolEditorEveryCommandSaysSo)
     }
     EXPECT_EQ(recent.size(), 3u) << "the list stays: the file was not tried";
     EXPECT_TRUE(opened.empty());
+}
+
+// The model's view of the drawing's first page, at zoom 2, snapping to
+// multiples of 100 view units.
+struct FirstPageView : CDravView {
+    explicit FirstPageView(CDravDrawing& d) : drawing(d) {}
+    CDravPage* GetPage() const override { return drawing.Pages().front().get(); }
+    double GetZoom() const override { return 2.0; }
+    void InvalidateItemInAllPanes(CDravDrwgItem&) override { ++invalidated; }
+    Point32 SnapPointForTool(Point32 p) override { return {p.x / 100 * 100, p.y / 100 * 100}; }
+    CDravDrawing& drawing;
+    int invalidated = 0;
+};
+
+std::unique_ptr<CDravSymbol> SymbolWithPins(std::size_t pins, Point32 end)
+{
+    auto made = std::make_unique<CDravSymbol>();
+    made->m_shapes.push_back(std::make_unique<symbols::CShapeRect>(Point32{0, 0}, 1000, -500));
+    for (std::size_t i = 0; i < pins; ++i)
+        made->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{static_cast<std::int32_t>(i) * 500, 0}));
+    made->m_bounds = {0, 0, 1000, -500};
+    made->m_endPoint = end;
+    return made;
+}
+
+TEST_F(SymbolEditCommandsTest, ArtGoesOnTheCurrentLayerAtThePlacementPointWhichMovesOn)
+{
+    drawing.OnNewDocument();
+    FirstPageView pageView(drawing);
+    Point32 place{2000, -4000}; // view units: (1000, -2000) in the drawing
+    DrawingSymbolTarget target(drawing, pageView, {[&place] { return place; }, [&place](Point32 p) { place = p; }});
+    ASSERT_EQ(target.PlaceArt(SymbolWithPins(0, {1530, -260})), symedit::PlaceArtResult::Placed);
+    CDravPage& page = *drawing.Pages().front();
+    const std::vector<CDravDrwgItem*> art = page.AllItems(&CDravArt::kClass);
+    ASSERT_EQ(art.size(), 1u);
+    EXPECT_EQ(art[0]->m_x, 1000);
+    EXPECT_EQ(art[0]->m_y, -2000);
+    EXPECT_EQ(art[0]->m_partId, -1);
+    EXPECT_EQ(art[0]->m_layer, page.CurrentLayer());
+    EXPECT_TRUE(drawing.HoldsSymbol(art[0]->m_symbol));
+    EXPECT_EQ(pageView.invalidated, 1);
+    // (1000 + 1530, -2000 - 260) at zoom 2, snapped.
+    EXPECT_EQ(place, (Point32{5000, -4500}));
+    EXPECT_TRUE(drawing.IsModified());
+}
+
+TEST_F(SymbolEditCommandsTest, ReplacingTakesOnlyASymbolOfTheSamePinCount)
+{
+    drawing.OnNewDocument();
+    CDravPage& page = *drawing.Pages().front();
+    CDravSymbol* old = drawing.InternSymbol(SymbolWithPins(2, {}));
+    auto part = std::make_unique<CDravPart>();
+    part->ConstructOnLayer(page.CurrentLayer(), old, 3);
+    part->m_rect = part->CalcBoundingRect();
+    CDravPart* placed = part.get();
+    page.AddItemWithUndo(std::move(part), 0);
+    drawing.AddSymbolUse(old, 1);
+    FirstPageView pageView(drawing);
+    DrawingSymbolTarget target(drawing, pageView, {});
+
+    EXPECT_FALSE(target.ReplaceSymbol(SymbolWithPins(3, {}), *old, "", symedit::ReplaceScope::AllItemsOfTheSymbol));
+    EXPECT_EQ(placed->m_symbol, old);
+    EXPECT_TRUE(
+        target.ReplaceSymbol(SymbolWithPins(2, {}), *old, "lib.sym\\Q", symedit::ReplaceScope::AllItemsOfTheSymbol));
+    EXPECT_NE(placed->m_symbol, old);
+    EXPECT_EQ(placed->m_symbol->m_pins.size(), 2u);
 }
 
 } // namespace
