@@ -61,16 +61,20 @@ int CEditSymbol::GetTransferSize(std::size_t& bytes) const
 std::vector<std::uint8_t> CEditSymbol::MakeTransferBlock() const
 {
     std::size_t reserved = 0;
-    const int shapes = GetTransferSize(reserved);
+    GetTransferSize(reserved);
     const int pins = CountSelectedPins();
     std::vector<std::uint8_t> block;
     block.reserve(4 + reserved + 100 * static_cast<std::size_t>(pins));
-    AppendLE32(block, static_cast<std::int32_t>(shapes + pins));
-    auto put = [&block](const CDravShape& item) {
+    AppendLE32(block, std::int32_t{0});
+    std::int32_t written = 0;
+    auto put = [&block, &written](const CDravShape& item) {
         const std::size_t start = block.size();
         const std::size_t share = item.WriteTransferRecord(&block);
-        // Each record follows the previous one at the size its writer gives.
+        // Each record follows the previous one at the size its writer gives;
+        // an item that wrote nothing is not counted.
         block.resize(start + share, 0);
+        if (share > 0)
+            ++written;
     };
     for (const auto& s : m_shapes)
         if (s->m_selected)
@@ -78,6 +82,8 @@ std::vector<std::uint8_t> CEditSymbol::MakeTransferBlock() const
     for (const auto& p : m_pins)
         if (p->m_selected)
             put(*p);
+    for (int i = 0; i < 4; ++i)
+        block[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(written) >> (8 * i));
     return block;
 }
 
@@ -98,8 +104,8 @@ void CEditSymbol::CopyToClipboard(CSymbolClipboard& clipboard)
     try {
         UpdateSelectionRect(false);
         bool placed = true;
-        if (m_anchor.x != 0 && m_anchor.y != 0)
-            placed = clipboard.SetData(kSymbolCenterFormat, PointBlock(m_anchor));
+        // The paste needs the reference point whatever its coordinates.
+        placed = clipboard.SetData(kSymbolCenterFormat, PointBlock(m_anchor));
         if (placed && startSelected)
             placed = clipboard.SetData(kSymbolStartFormat, PointBlock(m_startMarker->m_origin));
         if (placed && endSelected)

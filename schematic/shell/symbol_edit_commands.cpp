@@ -2,11 +2,17 @@
 
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
+#include "schematic/model/editor_services.h"
+#include "schematic/model/page.h"
 #include "symbols/symbol.h"
 
 namespace schematic {
 
-SymbolEditCommands::SymbolEditCommands(SymbolCommandHost host, SymbolEditorTemplate* editor,
+using symedit::SymbolEditorMode;
+using symedit::SymbolEditorRequest;
+
+SymbolEditCommands::SymbolEditCommands(SymbolCommandHost host, symedit::SymbolEditorLauncher* editor,
                                        std::vector<std::string>& recent)
     : host_(std::move(host)), editor_(editor), recent_(recent)
 {
@@ -32,10 +38,10 @@ void SymbolEditCommands::OnEditSymbol()
 
 void SymbolEditCommands::BringEditorForward()
 {
-    if (!editor_->Document())
-        editor_->OpenDocumentFile("", true);
+    if (!editor_->IsOpen())
+        editor_->Open(SymbolEditorMode::FreeSymbol, {});
     else
-        editor_->BringFrameForward();
+        editor_->BringForward();
 }
 
 int SymbolEditCommands::OpenSymbolInEditor(CDravSymbol* symbol, CDravDrawing* subdrawing, int pinCount)
@@ -49,16 +55,14 @@ int SymbolEditCommands::OpenSymbolInEditor(CDravSymbol* symbol, CDravDrawing* su
         BringEditorForward();
         return 0;
     }
-    SymbolEditorDocument* document = editor_->OpenDocumentFile("", true);
-    if (!document)
-        return 0;
-    if (subdrawing) {
-        int pins = pinCount != 0 ? pinCount : static_cast<int>(symbol->m_pins.size());
-        document->ShowEditor(*active.drawing, pins, true);
-    }
-    document->SetLaunch(active.view, symbol, subdrawing ? 0 : 1);
-    document->EditCopyOf(*symbol);
-    return 1;
+    SymbolEditorRequest request;
+    request.launchingView = active.view;
+    request.drawing = active.drawing;
+    request.symbol = symbol;
+    if (!subdrawing)
+        return editor_->Open(SymbolEditorMode::DrawingPartSymbol, request) ? 1 : 0;
+    request.pinCount = pinCount != 0 ? pinCount : static_cast<int>(symbol->m_pins.size());
+    return editor_->Open(SymbolEditorMode::SubdrawingSymbol, request) ? 1 : 0;
 }
 
 void SymbolEditCommands::LoadSymbolIntoEditor(const std::string& library, const std::string& stream,
@@ -66,25 +70,28 @@ void SymbolEditCommands::LoadSymbolIntoEditor(const std::string& library, const 
 {
     if (!EditorInstalled())
         return;
-    if (SymbolEditorDocument* document = editor_->OpenDocumentFile("", true))
-        document->LoadSymbol(library, stream, browser);
+    SymbolEditorRequest request;
+    request.library = library;
+    request.stream = stream;
+    request.browser = browser;
+    editor_->Open(SymbolEditorMode::FreeSymbol, request);
 }
 
 void SymbolEditCommands::NewBoxSymbol(CDravDrawing& drawing, const std::vector<std::string>& pinNames)
 {
     if (!EditorInstalled())
         return;
-    SymbolEditorDocument* document = editor_->OpenDocumentFile("", true);
-    if (!document)
-        return;
-    document->ShowEditor(drawing, static_cast<int>(pinNames.size()), false);
-    document->BuildBoxSymbol(pinNames);
+    SymbolEditorRequest request;
+    request.drawing = &drawing;
+    request.pinCount = static_cast<int>(pinNames.size());
+    request.pinNames = pinNames;
+    editor_->Open(SymbolEditorMode::AutomaticBoxSymbol, request);
 }
 
 void SymbolEditCommands::OnNewSymbol()
 {
     if (EditorInstalled())
-        editor_->OpenDocumentFile("", true);
+        editor_->Open(SymbolEditorMode::FreeSymbol, {});
 }
 
 void SymbolEditCommands::OnOpenSymbol()
@@ -96,8 +103,8 @@ void SymbolEditCommands::OnOpenSymbol()
     if (chosen) {
         if (host_.openFile)
             host_.openFile(*chosen);
-    } else if (editor_->FrameExists()) {
-        editor_->ActivateFrame();
+    } else if (editor_->IsOpen()) {
+        editor_->Activate();
     }
     symbolMode_ = false;
 }
@@ -109,8 +116,58 @@ void SymbolEditCommands::OnOpenRecentSymbol(std::uint32_t id)
     std::size_t index = id - kFirstRecentSymbolCommand;
     if (index >= recent_.size() || !EditorInstalled())
         return;
-    if (!editor_->OpenDocumentFile(recent_[index], true))
+    SymbolEditorRequest request;
+    request.path = recent_[index];
+    if (!editor_->Open(SymbolEditorMode::FreeSymbol, request))
         recent_.erase(recent_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+DrawingSymbolTarget::DrawingSymbolTarget(CDravDrawing& drawing, CDravView& view, Placement placement)
+    : drawing_(drawing), view_(view), placement_(std::move(placement))
+{
+}
+
+symedit::PlaceArtResult DrawingSymbolTarget::PlaceArt(std::unique_ptr<symbols::CDravSymbol> symbol)
+{
+    CDravPage* page = view_.GetPage();
+    CDravLayer* layer = page ? page->CurrentLayer() : nullptr;
+    CDravSymbol* held = layer ? drawing_.InternSymbol(std::move(symbol)) : nullptr;
+    if (!held)
+        return symedit::PlaceArtResult::NotPlaced;
+    auto art = std::make_unique<CDravArt>();
+    art->CDravDrwgItem::ConstructOnLayer(layer, held, -1);
+    const Point32 at = view_.ViewToDrawing(placement_.point ? placement_.point() : Point32{});
+    art->m_x = at.x;
+    art->m_y = at.y;
+    art->m_rect = art->CalcBoundingRect();
+    CDravArt* placed = art.get();
+    drawing_.AddSymbolUse(held, 1);
+    page->StartGroup();
+    if (!page->AddItemWithUndo(std::move(art), 1, layer)) {
+        drawing_.AddSymbolUse(held, -1);
+        return symedit::PlaceArtResult::NotPlaced;
+    }
+    placed->m_rect = placed->CalcBoundingRect();
+    view_.InvalidateItemInAllPanes(*placed);
+    if (placement_.setPoint) {
+        const Point32 next{at.x + held->m_endPoint.x, at.y + held->m_endPoint.y};
+        placement_.setPoint(view_.SnapPointForTool(view_.DrawingToView(next)));
+    }
+    drawing_.SetModifiedFlag(true);
+    return symedit::PlaceArtResult::Placed;
+}
+
+bool DrawingSymbolTarget::ReplaceSymbol(std::unique_ptr<symbols::CDravSymbol> replacement,
+                                        const symbols::CDravSymbol& original, const std::string& name,
+                                        symedit::ReplaceScope scope)
+{
+    if (replacement->m_pins.size() != original.m_pins.size())
+        return false;
+    CDravSymbol* held = drawing_.InternSymbol(std::move(replacement));
+    // The drawing compares the old symbol by address only; it changes what
+    // its own items point to, never the old symbol itself.
+    auto* old = const_cast<CDravSymbol*>(&original);
+    return held && drawing_.ReplaceSymbolOnDrawing(old, held, name, scope == symedit::ReplaceScope::SelectedItems);
 }
 
 } // namespace schematic

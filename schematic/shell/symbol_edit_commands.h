@@ -1,11 +1,15 @@
 // The editor's commands that open the symbol editor: Edit Symbol for the
 // selected part, New Symbol, Open Symbol, a recent symbol file, a library
 // symbol named through the drawing's automation, and the box symbol of a
-// new subdrawing. They fix what reaches the symbol editor and in which
-// order; the symbol editor itself implements the two interfaces below. A
-// program without it answers every command with a message that it is not
-// installed.
+// new subdrawing. Each fills in one request of the symbol editor's entry
+// point (symedit::SymbolEditorLauncher) in the mode it needs. A program
+// without the symbol editor answers every command with a message that it
+// is not installed.
 #pragma once
+
+#include "platform/records.h"
+#include "schematic/symedit/symbol_edit_commands.h"
+#include "schematic/symedit/symbol_edit_commands_launcher.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +24,7 @@ class CDravSymbol;
 namespace schematic {
 
 class CDravDrawing;
+class CDravView;
 class CPartBrowserDriver;
 
 using symbols::CDravSymbol;
@@ -30,40 +35,6 @@ inline constexpr std::uint32_t kOpenSymbolCommand = 32943;
 inline constexpr std::uint32_t kFirstRecentSymbolCommand = 33163;
 inline constexpr std::uint32_t kLastRecentSymbolCommand = 33178;
 inline constexpr const char* kSymbolEditorMissing = "The symbol editor is not installed.";
-
-// A symbol document of the symbol editor, as these commands set it up.
-class SymbolEditorDocument {
-public:
-    virtual ~SymbolEditorDocument() = default;
-    // Stores the editing mode and shows and places the editor's frame.
-    virtual void ShowEditor(CDravDrawing& drawing, int pinCount, bool symbolGiven) = 0;
-    // The launching view, the drawing's symbol being edited and the
-    // part-symbol mode (1 a part's symbol, 0 a subdrawing's).
-    virtual void SetLaunch(const void* view, CDravSymbol* edited, int partSymbolMode) = 0;
-    // Copies the symbol into the edit symbol; the first view aligns it to
-    // its grid and zooms to fit it.
-    virtual void EditCopyOf(const CDravSymbol& symbol) = 0;
-    // Loads a library's symbol (the document reports a failure itself).
-    virtual bool LoadSymbol(const std::string& library, const std::string& stream, CPartBrowserDriver* browser) = 0;
-    // Replaces the edit symbol by a box symbol with these pins.
-    virtual void BuildBoxSymbol(const std::vector<std::string>& pinNames) = 0;
-};
-
-// The symbol editor's single-document template and its frame.
-class SymbolEditorTemplate {
-public:
-    virtual ~SymbolEditorTemplate() = default;
-    // A new document (path empty) or one read from the file; null when none
-    // results (the template reports why).
-    virtual SymbolEditorDocument* OpenDocumentFile(const std::string& path, bool makeVisible) = 0;
-    // The open document, null when none.
-    virtual SymbolEditorDocument* Document() const = 0;
-    virtual bool FrameExists() const = 0;
-    // A minimized frame is shown normally; any other is raised without
-    // moving or resizing it.
-    virtual void BringFrameForward() = 0;
-    virtual void ActivateFrame() = 0;
-};
 
 // The drawing view that is active now (view null: none).
 struct ActiveDrawingView {
@@ -89,7 +60,7 @@ class SymbolEditCommands {
 public:
     // editor: the symbol editor, null when it is not installed. recent: the
     // recent symbol files (entry i is command 33163 + i).
-    SymbolEditCommands(SymbolCommandHost host, SymbolEditorTemplate* editor, std::vector<std::string>& recent);
+    SymbolEditCommands(SymbolCommandHost host, symedit::SymbolEditorLauncher* editor, std::vector<std::string>& recent);
 
     void OnEditSymbol();
     // Opens a drawing's symbol in the editor: null symbol for the selected
@@ -112,9 +83,33 @@ private:
     void BringEditorForward();
 
     SymbolCommandHost host_;
-    SymbolEditorTemplate* editor_;
+    symedit::SymbolEditorLauncher* editor_;
     std::vector<std::string>& recent_;
     bool symbolMode_ = false;
+};
+
+// The active drawing as the symbol editor's Place Art on Drawing and Replace
+// on Drawing use it: the drawing, its view and the view's placement point
+// (view units).
+class DrawingSymbolTarget : public symedit::SymbolDrawingTarget {
+public:
+    struct Placement {
+        std::function<platform::Point32()> point;
+        std::function<void(platform::Point32)> setPoint;
+    };
+    DrawingSymbolTarget(CDravDrawing& drawing, CDravView& view, Placement placement);
+
+    // An art item (no part) on the current layer of the view's page at the
+    // placement point, as a new undo group; the point then moves on by the
+    // symbol's end offset, snapped as the view's tool snaps.
+    symedit::PlaceArtResult PlaceArt(std::unique_ptr<symbols::CDravSymbol> symbol) override;
+    bool ReplaceSymbol(std::unique_ptr<symbols::CDravSymbol> replacement, const symbols::CDravSymbol& original,
+                       const std::string& name, symedit::ReplaceScope scope) override;
+
+private:
+    CDravDrawing& drawing_;
+    CDravView& view_;
+    Placement placement_;
 };
 
 } // namespace schematic

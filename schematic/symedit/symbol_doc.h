@@ -56,7 +56,7 @@ struct StreamNameQuestion {
 };
 
 // The file dialogs of the library commands and the imports.
-enum class FileChoice { EditLibrary, DefragmentLibrary, Import7xSymbol, Import8xSymbol, ImportBitmap };
+enum class FileChoice { EditLibrary, DefragmentLibrary, Import7xSymbol, Import8xSymbol, ImportBitmap, ImportMetafile };
 
 // What a file dialog shows: its title, filter, default extension, the
 // recent-folder section it keeps, and whether it starts in the program's
@@ -187,6 +187,8 @@ public:
     bool OnImport8xSymbol();
     // Imports a .BMP file as a bitmap shape.
     bool OnImportBitmap();
+    // Imports an enhanced metafile (.EMF) as shapes (metafile_import.cpp).
+    bool OnImportMetafile();
     // Appends copies of the items to the symbol, without undo records.
     void AppendSymbolItems(const symbols::CEditSymbol& items) { m_symbol.AppendSymbolItems(items); }
 

@@ -34,6 +34,8 @@ FileQuestion FileQuestionFor(FileChoice choice)
         return {"Dravmont8.x symbol file", "Dravmont8.x symbol file (*.sym)|*.sym||", ".SYM", "SymPaths", false};
     case FileChoice::ImportBitmap:
         return {"Bitmap file", "Bitmap file (*.bmp)|*.bmp|All Files (*.*)|*.*||", ".BMP", "BmpPaths", true};
+    case FileChoice::ImportMetafile:
+        return {"MetalFile file", "MetalFile file (*.EMF)|*.EMF|All Files (*.*)|*.*||", ".EMF ", "BmpPaths", true};
     }
     return {};
 }

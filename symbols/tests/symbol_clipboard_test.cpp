@@ -125,19 +125,18 @@ TEST_F(SymbolClipboardTest, RecordsInArrayOrderWithTheirSizes)
 
 TEST_F(SymbolClipboardTest, MarkersAnchorAndFailures)
 {
-    struct Case {
-        Point32 start;
-        bool center;
-    };
-    for (const Case& c : {Case{{300, -200}, true}, Case{{0, -200}, false}, Case{{300, 0}, false}}) {
+    // The reference point travels even when one of its coordinates is 0:
+    // the paste has nothing else to place the items by.
+    for (const Point32 start : {Point32{300, -200}, Point32{0, -200}, Point32{300, 0}, Point32{0, 0}}) {
         CEditSymbol e;
-        e.SetMarker(c.start.x, c.start.y, true, nullptr, nullptr);
+        e.SetMarker(start.x, start.y, true, nullptr, nullptr);
         e.m_startMarker->m_selected = true;
         FakeClipboard cb;
         e.CopyToClipboard(cb);
-        EXPECT_EQ(cb.formats.at(kSymbolStartFormat), (Bytes{}.i32(c.start.x).i32(c.start.y).b));
+        EXPECT_EQ(cb.formats.at(kSymbolStartFormat), (Bytes{}.i32(start.x).i32(start.y).b));
         EXPECT_EQ(cb.formats.at(kSymbolFormat), (Bytes{}.i32(0).b));
-        EXPECT_EQ(cb.formats.count(kSymbolCenterFormat), c.center ? 1u : 0u);
+        ASSERT_EQ(cb.formats.count(kSymbolCenterFormat), 1u) << start.x << "," << start.y;
+        EXPECT_EQ(cb.formats.at(kSymbolCenterFormat), (Bytes{}.i32(e.m_anchor.x).i32(e.m_anchor.y).b));
         EXPECT_EQ(cb.formats.count(kSymbolEndFormat), 0u);
     }
 
@@ -154,6 +153,23 @@ TEST_F(SymbolClipboardTest, MarkersAnchorAndFailures)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Failed to open the Clipboard.");
     EXPECT_TRUE(busy.formats.empty());
+}
+
+TEST_F(SymbolClipboardTest, TheRecordCountCountsOnlyTheRecordsWritten)
+{
+    // A selected item without a record of its own (the base shape writes
+    // none) must not be counted, or a reader would take the next bytes, or
+    // the end of the block, for its record.
+    CEditSymbol e;
+    e.AddShape(std::make_unique<CShapeLine>(Point32{0, 0}, 50, 0), false, nullptr);
+    e.AddShape(std::make_unique<CDravShape>(Point32{5, 5}), false, nullptr);
+    e.AddShape(std::make_unique<CShapeRect>(Point32{0, 0}, 10, 10), false, nullptr);
+    for (auto& shape : e.m_shapes)
+        shape->m_selected = true;
+    const std::vector<std::uint8_t> block = e.MakeTransferBlock();
+    EXPECT_EQ(le32(block, 0), 2);
+    EXPECT_EQ(block.size(), 4u + 32u + 28u);
+    EXPECT_EQ(walk(block).size(), 2u);
 }
 
 TEST_F(SymbolClipboardTest, BitmapRecordsCarryTheImageBytes)

@@ -5,7 +5,13 @@
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
+#include "schematic/model/editor_services.h"
+#include "schematic/model/page.h"
+#include "schematic/model/part.h"
+#include "schematic/symedit/symbol_edit_commands_launcher.h"
 #include "symbols/shape_pin.h"
+#include "symbols/shape_rect.h"
 #include "symbols/symbol.h"
 
 #include <gtest/gtest.h>
@@ -17,54 +23,38 @@
 namespace schematic {
 namespace {
 
-// Records every call in one log, in order.
-struct RecordingEditor : SymbolEditorTemplate, SymbolEditorDocument {
-    SymbolEditorDocument* OpenDocumentFile(const std::string& path, bool visible) override
+// Records every call in one log, in order, with what each request carried.
+struct RecordingEditor : symedit::SymbolEditorLauncher {
+    bool Open(symedit::SymbolEditorMode mode, const symedit::SymbolEditorRequest& request) override
     {
-        log.push_back("open '" + path + "'" + (visible ? " visible" : ""));
-        if (failOpen || (!path.empty() && path != "lib/ok.sym"))
-            return nullptr;
+        using symedit::SymbolEditorMode;
+        last = request;
+        switch (mode) {
+        case SymbolEditorMode::FreeSymbol:
+            log.push_back(request.library.empty() ? "open free '" + request.path + "'"
+                                                  : "open free library " + request.library + " " + request.stream);
+            break;
+        case SymbolEditorMode::DrawingPartSymbol: log.push_back("open part"); break;
+        case SymbolEditorMode::SubdrawingSymbol:
+            log.push_back("open subdrawing " + std::to_string(request.pinCount));
+            break;
+        case SymbolEditorMode::AutomaticBoxSymbol:
+            log.push_back("open box " + std::to_string(request.pinNames.size()));
+            break;
+        }
+        if (failOpen || (!request.path.empty() && request.path != "lib/ok.sym"))
+            return false;
         open = true;
-        return this;
-    }
-    SymbolEditorDocument* Document() const override { return open ? const_cast<RecordingEditor*>(this) : nullptr; }
-    bool FrameExists() const override { return open; }
-    void BringFrameForward() override { log.push_back("forward"); }
-    void ActivateFrame() override { log.push_back("activate"); }
-
-    void ShowEditor(CDravDrawing& drawing, int pins, bool given) override
-    {
-        shownFor = &drawing;
-        log.push_back("show " + std::to_string(pins) + (given ? " given" : ""));
-    }
-    void SetLaunch(const void* view, CDravSymbol* edited, int mode) override
-    {
-        launchView = view;
-        editedSymbol = edited;
-        log.push_back("launch mode " + std::to_string(mode));
-    }
-    void EditCopyOf(const CDravSymbol& symbol) override
-    {
-        copied = &symbol;
-        log.push_back("copy");
-    }
-    bool LoadSymbol(const std::string& library, const std::string& stream, CPartBrowserDriver*) override
-    {
-        log.push_back("load " + library + " " + stream);
         return true;
     }
-    void BuildBoxSymbol(const std::vector<std::string>& pins) override
-    {
-        log.push_back("box " + std::to_string(pins.size()));
-    }
+    bool IsOpen() const override { return open; }
+    void BringForward() override { log.push_back("forward"); }
+    void Activate() override { log.push_back("activate"); }
 
     std::vector<std::string> log;
     bool open = false;
     bool failOpen = false;
-    CDravDrawing* shownFor = nullptr;
-    const void* launchView = nullptr;
-    CDravSymbol* editedSymbol = nullptr;
-    const CDravSymbol* copied = nullptr;
+    symedit::SymbolEditorRequest last;
 };
 
 class SymbolEditCommandsTest : public ::testing::Test {
@@ -108,10 +98,10 @@ TEST_F(SymbolEditCommandsTest, EditSymbolEditsTheSelectedPartsSymbolOfTheActiveV
     selected = &symbol;
     commands = std::make_unique<SymbolEditCommands>(Host(), &editor, recent);
     commands->OnEditSymbol();
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "launch mode 1", "copy"}));
-    EXPECT_EQ(editor.launchView, &view) << "the active view launched it";
-    EXPECT_EQ(editor.editedSymbol, &symbol);
-    EXPECT_EQ(editor.copied, &symbol);
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open part"}));
+    EXPECT_EQ(editor.last.launchingView, &view) << "the active view launched it";
+    EXPECT_EQ(editor.last.drawing, &drawing);
+    EXPECT_EQ(editor.last.symbol, &symbol);
 }
 
 TEST_F(SymbolEditCommandsTest, WithoutSomethingToEditTheEditorComesForward)
@@ -122,7 +112,7 @@ TEST_F(SymbolEditCommandsTest, WithoutSomethingToEditTheEditorComesForward)
         bool editorOpen;
         std::vector<std::string> log;
     } const cases[] = {
-        {"nothing selected, no editor yet", true, false, {"open '' visible"}},
+        {"nothing selected, no editor yet", true, false, {"open free ''"}},
         {"nothing selected, editor open", true, true, {"forward"}},
         {"no active view", false, true, {"forward"}},
     };
@@ -141,27 +131,31 @@ TEST_F(SymbolEditCommandsTest, SubdrawingSymbolsAndBoxSymbols)
 {
     commands = std::make_unique<SymbolEditCommands>(Host(), &editor, recent);
     EXPECT_EQ(commands->OpenSymbolInEditor(&symbol, &drawing, 0), 1);
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "show 3 given", "launch mode 0", "copy"}))
-        << "pin count 0: the symbol's own";
-    EXPECT_EQ(editor.shownFor, &drawing);
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open subdrawing 3"})) << "pin count 0: the symbol's own";
+    EXPECT_EQ(editor.last.drawing, &drawing);
+    EXPECT_EQ(editor.last.symbol, &symbol);
+    EXPECT_EQ(editor.last.launchingView, &view);
 
     editor.log.clear();
     commands->OpenSymbolInEditor(&symbol, &drawing, 5);
-    EXPECT_EQ(editor.log[1], "show 5 given");
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open subdrawing 5"}));
 
     editor.log.clear();
     commands->NewBoxSymbol(drawing, {"IN", "OUT"});
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "show 2", "box 2"}));
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open box 2"}));
+    EXPECT_EQ(editor.last.pinNames, (std::vector<std::string>{"IN", "OUT"}));
+    EXPECT_EQ(editor.last.pinCount, 2);
+    EXPECT_EQ(editor.last.drawing, &drawing);
 
     editor.log.clear();
     commands->LoadSymbolIntoEditor("lib/parts.sym", "R", nullptr);
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"open '' visible", "load lib/parts.sym R"}));
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open free library lib/parts.sym R"}));
 
     editor.log.clear();
     editor.failOpen = true;
     EXPECT_EQ(commands->OpenSymbolInEditor(&symbol, &drawing, 0), 0);
-    commands->NewBoxSymbol(drawing, {"A"});
-    EXPECT_EQ(editor.log.size(), 2u) << "no document: nothing more is asked";
+    EXPECT_EQ(commands->OpenSymbolInEditor(&symbol, nullptr, 0), 0);
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open subdrawing 3", "open part"}));
     EXPECT_TRUE(messages.shown.empty()) << "the editor reports that itself";
 }
 
@@ -188,6 +182,9 @@ TEST_F(SymbolEditCommandsTest, ARecentSymbolThatCannotBeOpenedLeavesTheList)
     commands = std::make_unique<SymbolEditCommands>(Host(), &editor, recent);
     commands->OnOpenRecentSymbol(kFirstRecentSymbolCommand + 1);
     EXPECT_EQ(recent, (std::vector<std::string>{"lib/ok.sym", "lib/other.sym"}));
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open free 'lib/deleted.sym'"}));
+    commands->OnNewSymbol();
+    EXPECT_EQ(editor.log.back(), "open free ''");
     commands->OnOpenRecentSymbol(kFirstRecentSymbolCommand);
     EXPECT_EQ(recent.size(), 2u) << "opened: kept";
     commands->OnOpenRecentSymbol(kFirstRecentSymbolCommand + 7);
@@ -212,6 +209,72 @@ TEST_F(SymbolEditCommandsTest, WithoutTheSymbolEditorEveryCommandSaysSo)
     }
     EXPECT_EQ(recent.size(), 3u) << "the list stays: the file was not tried";
     EXPECT_TRUE(opened.empty());
+}
+
+// The model's view of the drawing's first page, at zoom 2, snapping to
+// multiples of 100 view units.
+struct FirstPageView : CDravView {
+    explicit FirstPageView(CDravDrawing& d) : drawing(d) {}
+    CDravPage* GetPage() const override { return drawing.Pages().front().get(); }
+    double GetZoom() const override { return 2.0; }
+    void InvalidateItemInAllPanes(CDravDrwgItem&) override { ++invalidated; }
+    Point32 SnapPointForTool(Point32 p) override { return {p.x / 100 * 100, p.y / 100 * 100}; }
+    CDravDrawing& drawing;
+    int invalidated = 0;
+};
+
+std::unique_ptr<CDravSymbol> SymbolWithPins(std::size_t pins, Point32 end)
+{
+    auto made = std::make_unique<CDravSymbol>();
+    made->m_shapes.push_back(std::make_unique<symbols::CShapeRect>(Point32{0, 0}, 1000, -500));
+    for (std::size_t i = 0; i < pins; ++i)
+        made->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{static_cast<std::int32_t>(i) * 500, 0}));
+    made->m_bounds = {0, 0, 1000, -500};
+    made->m_endPoint = end;
+    return made;
+}
+
+TEST_F(SymbolEditCommandsTest, ArtGoesOnTheCurrentLayerAtThePlacementPointWhichMovesOn)
+{
+    drawing.OnNewDocument();
+    FirstPageView pageView(drawing);
+    Point32 place{2000, -4000}; // view units: (1000, -2000) in the drawing
+    DrawingSymbolTarget target(drawing, pageView, {[&place] { return place; }, [&place](Point32 p) { place = p; }});
+    ASSERT_EQ(target.PlaceArt(SymbolWithPins(0, {1530, -260})), symedit::PlaceArtResult::Placed);
+    CDravPage& page = *drawing.Pages().front();
+    const std::vector<CDravDrwgItem*> art = page.AllItems(&CDravArt::kClass);
+    ASSERT_EQ(art.size(), 1u);
+    EXPECT_EQ(art[0]->m_x, 1000);
+    EXPECT_EQ(art[0]->m_y, -2000);
+    EXPECT_EQ(art[0]->m_partId, -1);
+    EXPECT_EQ(art[0]->m_layer, page.CurrentLayer());
+    EXPECT_TRUE(drawing.HoldsSymbol(art[0]->m_symbol));
+    EXPECT_EQ(pageView.invalidated, 1);
+    // (1000 + 1530, -2000 - 260) at zoom 2, snapped.
+    EXPECT_EQ(place, (Point32{5000, -4500}));
+    EXPECT_TRUE(drawing.IsModified());
+}
+
+TEST_F(SymbolEditCommandsTest, ReplacingTakesOnlyASymbolOfTheSamePinCount)
+{
+    drawing.OnNewDocument();
+    CDravPage& page = *drawing.Pages().front();
+    CDravSymbol* old = drawing.InternSymbol(SymbolWithPins(2, {}));
+    auto part = std::make_unique<CDravPart>();
+    part->ConstructOnLayer(page.CurrentLayer(), old, 3);
+    part->m_rect = part->CalcBoundingRect();
+    CDravPart* placed = part.get();
+    page.AddItemWithUndo(std::move(part), 0);
+    drawing.AddSymbolUse(old, 1);
+    FirstPageView pageView(drawing);
+    DrawingSymbolTarget target(drawing, pageView, {});
+
+    EXPECT_FALSE(target.ReplaceSymbol(SymbolWithPins(3, {}), *old, "", symedit::ReplaceScope::AllItemsOfTheSymbol));
+    EXPECT_EQ(placed->m_symbol, old);
+    EXPECT_TRUE(
+        target.ReplaceSymbol(SymbolWithPins(2, {}), *old, "lib.sym\\Q", symedit::ReplaceScope::AllItemsOfTheSymbol));
+    EXPECT_NE(placed->m_symbol, old);
+    EXPECT_EQ(placed->m_symbol->m_pins.size(), 2u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/compound_file.h"
 #include "platform/message_service.h"
 #include "schematic/symedit/symbol_doc.h"
+#include "schematic/symedit/tests/metafile_builder.h"
 #include "symbols/import_7x.h"
 #include "symbols/qe_ole_storage.h"
 #include "symbols/shape_rect.h"
@@ -112,8 +113,13 @@ TEST_F(SymbolLibraryTest, ImportsMarkTheDocumentModifiedOnlyWhenTheyAdd)
     const std::string oldFile = Write("amp.sym", old.b);
     const std::string library = MakeLibrary("parts.sym", {"npn"});
     const std::string plain = Write("plain.txt", {'n', 'o'});
+    const std::string metafile =
+        Write("two.emf", symedittest::MetafileBuilder().Record(43, {0, 0, 9, 9}).Record(42, {0, 0, 9, 9}).Bytes());
+    const std::string noShapes = Write("none.emf", symedittest::MetafileBuilder().Record(17, {8}).Bytes());
+    const std::string truncated =
+        Write("cut.emf", symedittest::MetafileBuilder().Record(43, {0, 0, 9, 9}).BytesWithoutEnd());
 
-    enum class Kind { Old, Library, Bitmap };
+    enum class Kind { Old, Library, Bitmap, Metafile };
     struct Case {
         std::string name;
         Kind kind;
@@ -133,6 +139,26 @@ TEST_F(SymbolLibraryTest, ImportsMarkTheDocumentModifiedOnlyWhenTheyAdd)
         {"no library", Kind::Library, plain, "npn", false, 0, 0, "This is not a compound file."},
         {"bitmap cancelled", Kind::Bitmap, std::nullopt, {}, false, 0, 0, ""},
         {"not a bitmap", Kind::Bitmap, plain, {}, false, 0, 0, "Not Bitmap format file. "},
+        {"metafile", Kind::Metafile, metafile, {}, true, 2, 0, ""},
+        {"metafile cancelled", Kind::Metafile, std::nullopt, {}, false, 0, 0, ""},
+        {"metafile without shapes", Kind::Metafile, noShapes, {}, false, 0, 0, ""},
+        {"metafile missing",
+         Kind::Metafile,
+         Path("gone.emf"),
+         {},
+         false,
+         0,
+         0,
+         "Open " + Path("gone.emf") + " failed."},
+        {"not a metafile", Kind::Metafile, plain, {}, false, 0, 0, "Not an enhanced metafile: it is too short."},
+        {"truncated metafile",
+         Kind::Metafile,
+         truncated,
+         {},
+         false,
+         0,
+         0,
+         "The metafile is truncated: it ends at byte 112 without an end-of-file record."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +171,7 @@ TEST_F(SymbolLibraryTest, ImportsMarkTheDocumentModifiedOnlyWhenTheyAdd)
         case Kind::Old: imported = doc.OnImport7xSymbol(); break;
         case Kind::Library: imported = doc.OnImport8xSymbol(); break;
         case Kind::Bitmap: imported = doc.OnImportBitmap(); break;
+        case Kind::Metafile: imported = doc.OnImportMetafile(); break;
         }
         EXPECT_EQ(imported, c.imported);
         EXPECT_EQ(doc.IsModified(), c.imported);
