@@ -60,8 +60,7 @@ HitResult PositionFromPoint(const LineStore& store, const TextMeasure& measure, 
             columnX = right ? after : before;
         }
     }
-    return {{line, column},
-            {columnX + kTextMargin - geometry.scrollX, line * geometry.lineHeight - geometry.scrollY}};
+    return {{line, column}, {columnX + kTextMargin - geometry.scrollX, line * geometry.lineHeight - geometry.scrollY}};
 }
 
 LineSpan LinesToPaint(const ViewGeometry& geometry, int clipTop, int clipBottom, std::int32_t lineCount)
@@ -81,8 +80,8 @@ ViewPoint ScrollToShow(const LineStore& store, const TextMeasure& measure, const
     if (point.y < 0)
         origin.y = pos.line * geometry.lineHeight;
     else if (point.y > visibleBottom)
-        origin.y = (pos.line + 1) * geometry.lineHeight -
-                   (quarterDown ? geometry.clientHeight / 4 : geometry.clientHeight);
+        origin.y =
+            (pos.line + 1) * geometry.lineHeight - (quarterDown ? geometry.clientHeight / 4 : geometry.clientHeight);
     const int w = TextExtent(measure, store.LineText(pos.line), pos.column, geometry.tabWidth);
     if (point.x < kTextMargin)
         origin.x = std::max(0, w - geometry.lineHeight + kTextMargin);

@@ -19,6 +19,13 @@ ViewAction ActionOf(const EditResult& result)
 
 } // namespace
 
+void ViewEditor::Rebind(LineStore& store)
+{
+    store_ = &store;
+    highlights_.clear();
+    ClampToText();
+}
+
 std::optional<TextRange> ViewEditor::Selection() const
 {
     if (!selection_)
@@ -144,16 +151,18 @@ ViewAction ViewEditor::MoveVertical(bool up, KeyMods mods)
     return ViewAction::Done;
 }
 
+// Home and End collapse a selection; with Shift they extend it instead.
 ViewAction ViewEditor::MoveHomeEnd(bool end, KeyMods mods)
 {
-    if (selection_)
+    const TextPos from = mods.shift ? selectionEnd_ : insertion_;
+    if (selection_ && !mods.shift)
         CollapseSelection(insertion_);
     TextPos target;
     if (end)
-        target = mods.ctrl ? store_->EndPos() : TextPos{insertion_.line, store_->GetLine(insertion_.line)->Length()};
+        target = mods.ctrl ? store_->EndPos() : TextPos{from.line, store_->GetLine(from.line)->Length()};
     else
-        target = mods.ctrl ? TextPos{} : TextPos{insertion_.line, 0};
-    CollapseSelection(target);
+        target = mods.ctrl ? TextPos{} : TextPos{from.line, 0};
+    MoveTo(target, mods.shift);
     preferredColumn_ = target.column;
     return ViewAction::Done;
 }

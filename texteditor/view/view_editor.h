@@ -37,6 +37,10 @@ class ViewEditor {
 public:
     explicit ViewEditor(LineStore& store) : store_(&store) {}
 
+    // The document put a new store in place (a file opened or reloaded):
+    // the positions come back inside its text and Show All ends.
+    void Rebind(LineStore& store);
+
     LineStore& Store() noexcept { return *store_; }
     const LineStore& Store() const noexcept { return *store_; }
 

@@ -23,7 +23,8 @@ bool FindNext(ViewEditor& editor, const SearchOptions& options, bool forward)
     editor.CollapseSelection(from);
     if (options.text.empty())
         return false;
-    const auto match = forward ? FindForward(editor.Store(), options, from) : FindBackward(editor.Store(), options, from);
+    const auto match =
+        forward ? FindForward(editor.Store(), options, from) : FindBackward(editor.Store(), options, from);
     if (!match)
         return false;
     editor.CollapseSelection(match->start);
@@ -94,23 +95,57 @@ struct HelpKeyword {
 
 // In this order: the first keyword the line begins with wins.
 constexpr HelpKeyword kSyntaxHelpKeywords[] = {
-    {".subckt", 18}, {".model", 19}, {".dc", 20}, {".options", 32}, {".op", 21}, {".tf", 22},
-    {".nodeset", 23}, {".ac", 24}, {".noise", 25}, {".disto", 26}, {".tran", 27}, {".ic", 28},
-    {".four", 29}, {".print", 30}, {".plot", 31}, {".ends", 38}, {".endc", 48}, {".end", 39},
-    {".control", 47}, {"errorstops", 49}, {"nopoints", 50}, {"points", 51}, {"print", 52}, {"sendplot", 53},
-    {"setquery", 54}, {"showmod", 56}, {"show", 55}, {"view", 57}, {"write", 58}, {"alias", 59},
-    {"diff", 60}, {"display", 61}, {"function", 62}, {"functionundef", 63}, {"let", 64}, {"linearize", 65},
-    {"save", 66}, {"shift", 67}, {"unalias", 68}, {"unlet", 69}, {"delete", 70}, {"resume", 71},
-    {"quit", 72}, {"reset", 73}, {"run", 74}, {"status", 75}, {"step", 76}, {"stop", 77},
-    {"trace", 78}, {"where", 79}, {"break", 80}, {"continue", 81}, {"dowhile", 82}, {"foreach", 83},
-    {"goto", 84}, {"if", 85}, {"else", 86}, {"label", 87}, {"repeat", 88}, {"while", 89},
-    {"alter", 90}, {"echo", 91}, {"listings", 92}, {"load", 93}, {"rusage", 94}, {"setcirc", 96},
-    {"setplot", 97}, {"set", 95}, {"source", 98}, {"strcmp", 99}, {"unset", 100}, {"version", 101},
-    {"fourier", 102}, {"sens", 103}, {"v", 105}, {".view", 107}, {"*include", 110}, {"*define", 111},
-    {"*opt", 112}, {"*tol", 113}, {"r", 2}, {"c", 3}, {"i", 4}, {"l", 5},
-    {"k", 6}, {"t", 7}, {"e", 8}, {"f", 9}, {"g", 10}, {"h", 11},
-    {"d", 12}, {"q", 13}, {"j", 14}, {"m", 15}, {"z", 16}, {"x", 17},
-    {"*", 41}, {"o", 42}, {"u", 43}, {"b", 44}, {"s", 45}, {"w", 46},
+    {".subckt", 18},   {".model", 19},
+    {".dc", 20},       {".options", 32},
+    {".op", 21},       {".tf", 22},
+    {".nodeset", 23},  {".ac", 24},
+    {".noise", 25},    {".disto", 26},
+    {".tran", 27},     {".ic", 28},
+    {".four", 29},     {".print", 30},
+    {".plot", 31},     {".ends", 38},
+    {".endc", 48},     {".end", 39},
+    {".control", 47},  {"errorstops", 49},
+    {"nopoints", 50},  {"points", 51},
+    {"print", 52},     {"sendplot", 53},
+    {"setquery", 54},  {"showmod", 56},
+    {"show", 55},      {"view", 57},
+    {"write", 58},     {"alias", 59},
+    {"diff", 60},      {"display", 61},
+    {"function", 62},  {"functionundef", 63},
+    {"let", 64},       {"linearize", 65},
+    {"save", 66},      {"shift", 67},
+    {"unalias", 68},   {"unlet", 69},
+    {"delete", 70},    {"resume", 71},
+    {"quit", 72},      {"reset", 73},
+    {"run", 74},       {"status", 75},
+    {"step", 76},      {"stop", 77},
+    {"trace", 78},     {"where", 79},
+    {"break", 80},     {"continue", 81},
+    {"dowhile", 82},   {"foreach", 83},
+    {"goto", 84},      {"if", 85},
+    {"else", 86},      {"label", 87},
+    {"repeat", 88},    {"while", 89},
+    {"alter", 90},     {"echo", 91},
+    {"listings", 92},  {"load", 93},
+    {"rusage", 94},    {"setcirc", 96},
+    {"setplot", 97},   {"set", 95},
+    {"source", 98},    {"strcmp", 99},
+    {"unset", 100},    {"version", 101},
+    {"fourier", 102},  {"sens", 103},
+    {"v", 105},        {".view", 107},
+    {"*include", 110}, {"*define", 111},
+    {"*opt", 112},     {"*tol", 113},
+    {"r", 2},          {"c", 3},
+    {"i", 4},          {"l", 5},
+    {"k", 6},          {"t", 7},
+    {"e", 8},          {"f", 9},
+    {"g", 10},         {"h", 11},
+    {"d", 12},         {"q", 13},
+    {"j", 14},         {"m", 15},
+    {"z", 16},         {"x", 17},
+    {"*", 41},         {"o", 42},
+    {"u", 43},         {"b", 44},
+    {"s", 45},         {"w", 46},
 };
 static_assert(std::size(kSyntaxHelpKeywords) == 102);
 

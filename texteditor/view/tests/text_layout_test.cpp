@@ -26,7 +26,7 @@ TEST(TextLayoutTest, TabsStopAtMultiplesOfTheTabWidthFromTheLineStart)
         int count;
         int width;
     } const cases[] = {
-        {"abc", 2, 20},   {"abc", 9, 30},     {"abc", -1, 0},     {"\tx", 1, 40},
+        {"abc", 2, 20},   {"abc", 9, 30},     {"abc", -1, 0},    {"\tx", 1, 40},
         {"ab\tx", 3, 40}, {"abcd\tx", 5, 80}, {"a\t\tb", 4, 90}, {"", 3, 0},
     };
     for (const Case& c : cases)
@@ -45,16 +45,11 @@ TEST(TextLayoutTest, PointsMapToTheNearestCharacterBoundary)
         TextPos pos;
         int caretX;
     } const cases[] = {
-        {"margin edge is column 0", {20, 3}, {0, 0}, 20},
-        {"just right of the margin", {21, 3}, {0, 0}, 20},
-        {"left half of a character", {24, 3}, {0, 0}, 20},
-        {"right half of a character", {26, 3}, {0, 1}, 30},
-        {"right of the text", {390, 3}, {0, 9}, 110},
-        {"inside a tab's left half", {35, 20}, {1, 0}, 20},
-        {"inside a tab's right half", {45, 20}, {1, 1}, 60},
-        {"below the text", {25, 150}, {2, 0}, 20},
-        {"above the text", {26, -40}, {0, 1}, 30},
-        {"in the margin", {5, 40}, {2, 0}, 20},
+        {"margin edge is column 0", {20, 3}, {0, 0}, 20},    {"just right of the margin", {21, 3}, {0, 0}, 20},
+        {"left half of a character", {24, 3}, {0, 0}, 20},   {"right half of a character", {26, 3}, {0, 1}, 30},
+        {"right of the text", {390, 3}, {0, 9}, 110},        {"inside a tab's left half", {35, 20}, {1, 0}, 20},
+        {"inside a tab's right half", {45, 20}, {1, 1}, 60}, {"below the text", {25, 150}, {2, 0}, 20},
+        {"above the text", {26, -40}, {0, 1}, 30},           {"in the margin", {5, 40}, {2, 0}, 20},
     };
     for (const Case& c : cases) {
         const HitResult hit = PositionFromPoint(store, measure, g, c.point);
@@ -168,8 +163,10 @@ TEST(PrintLayoutTest, PagesHoldWhatFitsBelowTheHeader)
         int lineHeight;
         PageLayout layout;
     } const cases[] = {
-        {100, 1000, 50, 18, {50, 2}}, {101, 1000, 50, 18, {50, 3}},
-        {0, 1000, 50, 18, {50, 1}},   {5, 40, 30, 18, {1, 5}},
+        {100, 1000, 50, 18, {50, 2}},
+        {101, 1000, 50, 18, {50, 3}},
+        {0, 1000, 50, 18, {50, 1}},
+        {5, 40, 30, 18, {1, 5}},
     };
     for (const Case& c : cases) {
         const PageLayout got = LayOutPages(c.lines, c.pageHeight, c.header, c.lineHeight);

@@ -30,117 +30,180 @@ struct ScriptCase {
 TEST(ViewEditorTest, KeyAndMouseScriptsEditAsAUserExpects)
 {
     const ScriptCase cases[] = {
-        {"typing over a double-clicked word keeps one blank", "R1 in out 1k",
+        {"typing over a double-clicked word keeps one blank",
+         "R1 in out 1k",
          [](ViewEditor& e) {
              e.SelectWord({0, 4});
              e.TypeChar('x');
              e.TypeChar('y');
          },
-         "R1 xy out 1k", {0, 5}, std::nullopt},
-        {"double click at column 0 selects nothing", "R1 in", [](ViewEditor& e) { e.SelectWord({0, 0}); }, "R1 in",
-         {0, 0}, std::nullopt},
-        {"Shift+Tab removes at most five blanks", "      a\r\n      b\r\nc",
+         "R1 xy out 1k",
+         {0, 5},
+         std::nullopt},
+        {"double click at column 0 selects nothing",
+         "R1 in",
+         [](ViewEditor& e) {
+             e.SelectWord({0, 0});
+         },
+         "R1 in",
+         {0, 0},
+         std::nullopt},
+        {"Shift+Tab removes at most five blanks",
+         "      a\r\n      b\r\nc",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 0});
              e.ExtendSelection({2, 0});
              e.Tab(true);
          },
-         " a\r\n b\r\nc", {0, 0}, TextRange{{0, 0}, {2, 0}}},
-        {"Shift+Tab removes a leading tab only", "\t\tx\r\ny\r\n",
+         " a\r\n b\r\nc",
+         {0, 0},
+         TextRange{{0, 0}, {2, 0}}},
+        {"Shift+Tab removes a leading tab only",
+         "\t\tx\r\ny\r\n",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 1});
              e.ExtendSelection({1, 1});
              e.Tab(true);
          },
-         "\tx\r\ny\r\n", {0, 1}, TextRange{{0, 1}, {1, 1}}},
-        {"Tab indents every selected line", "a\r\nb\r\nc\r\nd",
+         "\tx\r\ny\r\n",
+         {0, 1},
+         TextRange{{0, 1}, {1, 1}}},
+        {"Tab indents every selected line",
+         "a\r\nb\r\nc\r\nd",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 1});
              e.ExtendSelection({2, 1});
              e.Tab(false);
          },
-         "\ta\r\n\tb\r\n\tc\r\nd", {0, 1}, TextRange{{0, 1}, {2, 1}}},
-        {"Tab in a one-line selection replaces it", "abc",
+         "\ta\r\n\tb\r\n\tc\r\nd",
+         {0, 1},
+         TextRange{{0, 1}, {2, 1}}},
+        {"Tab in a one-line selection replaces it",
+         "abc",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 1});
              e.ExtendSelection({0, 2});
              e.Tab(false);
          },
-         "a\tc", {0, 2}, std::nullopt},
-        {"Enter in overwrite mode only moves", "ab\r\ncd",
+         "a\tc",
+         {0, 2},
+         std::nullopt},
+        {"Enter in overwrite mode only moves",
+         "ab\r\ncd",
          [](ViewEditor& e) {
              e.ToggleOverwrite();
              e.CollapseSelection({0, 1});
              e.Enter();
          },
-         "ab\r\ncd", {1, 0}, std::nullopt},
-        {"Enter in overwrite mode on the last line goes to its start", "ab\r\ncd",
+         "ab\r\ncd",
+         {1, 0},
+         std::nullopt},
+        {"Enter in overwrite mode on the last line goes to its start",
+         "ab\r\ncd",
          [](ViewEditor& e) {
              e.ToggleOverwrite();
              e.CollapseSelection({1, 1});
              e.Enter();
          },
-         "ab\r\ncd", {1, 0}, std::nullopt},
-        {"Enter splits the line with the document's line end", "ab\ncd",
+         "ab\r\ncd",
+         {1, 0},
+         std::nullopt},
+        {"Enter splits the line with the document's line end",
+         "ab\ncd",
          [](ViewEditor& e) {
              e.CollapseSelection({1, 1});
              e.Enter();
          },
-         "ab\nc\nd", {2, 0}, std::nullopt},
-        {"overwrite replaces the character", "abc",
+         "ab\nc\nd",
+         {2, 0},
+         std::nullopt},
+        {"overwrite replaces the character",
+         "abc",
          [](ViewEditor& e) {
              e.ToggleOverwrite();
              e.CollapseSelection({0, 1});
              e.TypeChar('X');
          },
-         "aXc", {0, 2}, std::nullopt},
-        {"the Escape character changes nothing", "abc",
+         "aXc",
+         {0, 2},
+         std::nullopt},
+        {"the Escape character changes nothing",
+         "abc",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 2});
              e.Move(MoveKey::Home, {});
              EXPECT_NE(e.TypeChar('\x1b'), ViewAction::Done);
          },
-         "abc", {0, 0}, std::nullopt},
-        {"a margin click selects the line with its line end", "ab\r\ncd\r\nef",
-         [](ViewEditor& e) { e.SelectLine(1); }, "ab\r\ncd\r\nef", {1, 0}, TextRange{{1, 0}, {2, 0}}},
-        {"a margin click on the last line selects to the end", "ab\r\ncd",
-         [](ViewEditor& e) { e.SelectLine(1); }, "ab\r\ncd", {1, 0}, TextRange{{1, 0}, {1, 2}}},
-        {"dragging a selection later in its line moves it", "abc def ghi",
+         "abc",
+         {0, 0},
+         std::nullopt},
+        {"a margin click selects the line with its line end",
+         "ab\r\ncd\r\nef",
+         [](ViewEditor& e) { e.SelectLine(1); },
+         "ab\r\ncd\r\nef",
+         {1, 0},
+         TextRange{{1, 0}, {2, 0}}},
+        {"a margin click on the last line selects to the end",
+         "ab\r\ncd",
+         [](ViewEditor& e) { e.SelectLine(1); },
+         "ab\r\ncd",
+         {1, 0},
+         TextRange{{1, 0}, {1, 2}}},
+        {"dragging a selection later in its line moves it",
+         "abc def ghi",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 0});
              e.ExtendSelection({0, 4});
              e.Drop(e.SelectedText(LineEnd::CrLf), {0, 8}, true);
          },
-         "def abc ghi", {0, 8}, std::nullopt},
-        {"dragging a selection of lines to an earlier line moves it", "a\r\nb\r\nc\r\n",
+         "def abc ghi",
+         {0, 8},
+         std::nullopt},
+        {"dragging a selection of lines to an earlier line moves it",
+         "a\r\nb\r\nc\r\n",
          [](ViewEditor& e) {
              e.CollapseSelection({2, 0});
              e.ExtendSelection({3, 0});
              e.Drop(e.SelectedText(LineEnd::CrLf), {0, 0}, true);
          },
-         "c\r\na\r\nb\r\n", {1, 0}, std::nullopt},
-        {"a copy drop leaves the source", "ab cd",
+         "c\r\na\r\nb\r\n",
+         {1, 0},
+         std::nullopt},
+        {"a copy drop leaves the source",
+         "ab cd",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 0});
              e.ExtendSelection({0, 2});
              e.Drop("ab", {0, 5}, false);
          },
-         "ab cdab", {0, 7}, std::nullopt},
-        {"Delete with a selection removes it", "abc\r\ndef",
+         "ab cdab",
+         {0, 7},
+         std::nullopt},
+        {"Delete with a selection removes it",
+         "abc\r\ndef",
          [](ViewEditor& e) {
              e.CollapseSelection({0, 1});
              e.ExtendSelection({1, 1});
              e.DeleteKey();
          },
-         "aef", {0, 1}, std::nullopt},
-        {"Backspace at a line's start joins the lines", "ab\r\ncd",
+         "aef",
+         {0, 1},
+         std::nullopt},
+        {"Backspace at a line's start joins the lines",
+         "ab\r\ncd",
          [](ViewEditor& e) {
              e.CollapseSelection({1, 0});
              e.Backspace();
          },
-         "abcd", {0, 2}, std::nullopt},
-        {"Select All reaches the end of the last line", "ab\r\ncd",
-         [](ViewEditor& e) { e.SelectAll(); }, "ab\r\ncd", {0, 0}, TextRange{{0, 0}, {1, 2}}},
+         "abcd",
+         {0, 2},
+         std::nullopt},
+        {"Select All reaches the end of the last line",
+         "ab\r\ncd",
+         [](ViewEditor& e) { e.SelectAll(); },
+         "ab\r\ncd",
+         {0, 0},
+         TextRange{{0, 0}, {1, 2}}},
     };
     for (const ScriptCase& c : cases) {
         ViewTestOwner owner;
@@ -167,7 +230,7 @@ TEST(ViewEditorTest, MovesBeepAtTheEdgesAndKeepThePreferredColumn)
     EXPECT_EQ(editor.InsertionPoint(), (TextPos{1, 2})) << "a short line lowers the column";
     editor.Move(MoveKey::Down, {});
     EXPECT_EQ(editor.InsertionPoint(), (TextPos{2, 5})) << "the preferred column comes back";
-    editor.Move(MoveKey::End, {true, true});
+    editor.Move(MoveKey::End, {false, true});
     EXPECT_EQ(editor.InsertionPoint(), (TextPos{2, 6}));
     EXPECT_EQ(editor.Move(MoveKey::Right, {}), ViewAction::Beep);
     EXPECT_EQ(editor.Move(MoveKey::Down, {}), ViewAction::Beep);
@@ -179,8 +242,12 @@ TEST(ViewEditorTest, MovesBeepAtTheEdgesAndKeepThePreferredColumn)
     editor.CollapseSelection({1, 2});
     editor.Move(MoveKey::Right, {});
     EXPECT_EQ(editor.InsertionPoint(), (TextPos{2, 0})) << "Right at a line end goes to the next line";
-    editor.Move(MoveKey::Home, {true, true});
+    editor.Move(MoveKey::Home, {false, true});
     EXPECT_EQ(editor.InsertionPoint(), (TextPos{0, 0}));
+    editor.Move(MoveKey::End, {true, false});
+    EXPECT_EQ(editor.Selection(), (TextRange{{0, 0}, {0, 6}})) << "Shift+End selects to the line's end";
+    editor.Move(MoveKey::Home, {});
+    EXPECT_FALSE(editor.HasSelection()) << "Home without Shift collapses";
 }
 
 TEST(ViewEditorTest, PastedLineEndsBecomeTheDocumentsOwn)
@@ -289,7 +356,10 @@ TEST(ViewEditorTest, RandomActionsUndoToTheOriginalAndRedoToTheEdit)
                 case 4: editor.Tab(random() % 2); break;
                 case 5: editor.Paste(pastes[random() % 4]); break;
                 case 6: editor.Drop(editor.SelectedText(LineEnd::Lf), anyPos(), true); break;
-                default: editor.SelectWord(anyPos()); editor.TypeChar('w'); break;
+                default:
+                    editor.SelectWord(anyPos());
+                    editor.TypeChar('w');
+                    break;
                 }
             }
             const std::string edited = store.SavedBytes();

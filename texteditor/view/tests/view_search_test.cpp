@@ -54,7 +54,9 @@ TEST(ViewSearchTest, IncludedBlocksSelectBothTokens)
         TextPos at;
         std::optional<TextRange> selected;
     } const cases[] = {
-        {".subckt in capitals at column 0", ".SUBCKT amp 1 2\r\nR1 1 2 1k\r\n.ends amp\r\n", {0, 0},
+        {".subckt in capitals at column 0",
+         ".SUBCKT amp 1 2\r\nR1 1 2 1k\r\n.ends amp\r\n",
+         {0, 0},
          TextRange{{0, 0}, {2, 5}}},
         {".subckt not at column 0", "   .subckt amp\r\n.ends", {0, 3}, std::nullopt},
         {"closing parenthesis backward", "v(a(b)c)", {0, 7}, TextRange{{0, 1}, {0, 8}}},
@@ -81,10 +83,9 @@ TEST(ViewSearchTest, ContextHelpFindsTheFirstKeywordTheLineBeginsWith)
         const char* line;
         int topic;
     } const cases[] = {
-        {"R1 1 2 1k", 2},      {"r1 1 2", 2},        {"  R1 1 2", 0},        {".tran 1n 1u", 27},
-        {".options gmin", 32}, {".OP", 21},          {".ends amp", 38},      {".end", 39},
-        {"functionundef", 62}, {"*include x.lib", 110}, {"* comment", 41},   {"", 0},
-        {"?", 0},
+        {"R1 1 2 1k", 2},  {"r1 1 2", 2},     {"  R1 1 2", 0}, {".tran 1n 1u", 27},   {".options gmin", 32},
+        {".OP", 21},       {".ends amp", 38}, {".end", 39},    {"functionundef", 62}, {"*include x.lib", 110},
+        {"* comment", 41}, {"", 0},           {"?", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SyntaxHelpTopic(c.line), c.topic) << c.line;
