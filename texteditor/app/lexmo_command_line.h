@@ -18,8 +18,8 @@ enum LexmoExitCode : int {
 
 struct LexmoCommandLine {
     bool help = false;
-    bool automation = false;         // "/Automation" or "-Embedding": started for its objects
-    std::vector<std::string> files;  // in the order given
+    bool automation = false;          // "/Automation" or "-Embedding": started for its objects
+    std::vector<std::string> files;   // in the order given
     std::optional<std::int32_t> line; // "-line N" / "+N": the 1-based line to go to in the first file
     std::string error;                // why the line could not be read
 };

@@ -5,12 +5,14 @@
 #include "testsupport/test_main.h"
 #include "texteditor/app/ui/about_box.h"
 #include "texteditor/app/ui/main_frame.h"
+#include "texteditor/dialogs/ui/search_dialogs.h"
 #include "texteditor/view/view_search.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScrollBar>
@@ -217,6 +219,20 @@ TEST_F(LexmoWindowsTest, SearchCommandsFindReplaceAndSave)
     ASSERT_TRUE(child.Save(false));
     EXPECT_EQ(ReadWholeFile(folder_ / "net.cir"), "R1 a b 10k\r\nR2 b c 1k\r\nR3 c 0 2k\r\n");
     EXPECT_FALSE(child.Document().IsModified());
+    // The Replace dialog proposes the selected text and replaces every match.
+    view.Editor().CollapseSelection({1, 7});
+    view.Editor().ExtendSelection({1, 9});
+    frame_->OnReplace();
+    CFindReplaceDlg& replace = child.ReplaceDialog();
+    EXPECT_EQ(replace.FindEdit()->text(), QStringLiteral("1k"));
+    replace.ReplaceEdit()->setText(QStringLiteral("2k"));
+    view.Editor().CollapseSelection({0, 0});
+    replace.OnReplaceAll();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 10k\r\nR2 b c 2k\r\nR3 c 0 2k\r\n");
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, "1 instance of has been replaced:\n\n1k");
+    view.Undo();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 10k\r\nR2 b c 1k\r\nR3 c 0 2k\r\n");
     EXPECT_TRUE(frame_->OpenAtText((folder_ / "net.cir").string(), "R3"));
     EXPECT_EQ(view.Editor().Selection(), (TextRange{{2, 0}, {2, 2}})) << "an open file is shown, not opened twice";
     EXPECT_EQ(frame_->Children().size(), 1u);

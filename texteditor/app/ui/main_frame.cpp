@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -191,6 +192,14 @@ CMainFrame::CMainFrame(TextViewShared& shared) : shared_(shared)
     CreateToolBars();
     connect(area_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommands(); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateCommands(); });
+    // Back from another program: the files may have changed meanwhile. Boxes
+    // of this program's own do not count, so a question kept for later is
+    // not asked again as soon as it closes.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            QMetaObject::invokeMethod(
+                this, [this] { CheckDocumentsForChanges(); }, Qt::QueuedConnection);
+    });
     resize(900, 650);
     UpdateCommands();
 }
@@ -199,6 +208,7 @@ CMainFrame::~CMainFrame()
 {
     // The documents' windows close as the frame goes; its menus are gone by then.
     disconnect(area_, nullptr, this, nullptr);
+    disconnect(qApp, nullptr, this, nullptr);
     for (CChildFrame* child : Children())
         disconnect(&child->View(), nullptr, this, nullptr);
 }
@@ -237,7 +247,8 @@ void CMainFrame::CreateMenus()
             child->Save(true);
     }));
     file->addSeparator();
-    documentActions_.push_back(AddCommand(file, tr("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { OnPrint(); }));
+    documentActions_.push_back(
+        AddCommand(file, tr("&Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { OnPrint(); }));
     file->addSeparator();
     recentMenu_ = file->addMenu(tr("Recent File"));
     file->addSeparator();
@@ -267,7 +278,8 @@ void CMainFrame::CreateMenus()
     documentActions_.push_back(AddCommand(edit, tr("&Select All"), {}, withView(&CLexmo5View::SelectAll)));
 
     QMenu* search = menuBar()->addMenu(tr("&Search"));
-    documentActions_.push_back(AddCommand(search, tr("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OnFind(); }));
+    documentActions_.push_back(
+        AddCommand(search, tr("&Find..."), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OnFind(); }));
     documentActions_.push_back(
         AddCommand(search, tr("&Replace..."), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { OnReplace(); }));
     documentActions_.push_back(
@@ -283,14 +295,16 @@ void CMainFrame::CreateMenus()
                 OnFindAgain(true);
             }
         }));
-    documentActions_.push_back(AddCommand(search, tr("Find Using Toolbar"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+    documentActions_.push_back(AddCommand(search, tr("Find Using Toolbar"),
+                                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
                                           [this] { OnFindUsingToolbar(); }));
     search->addSeparator();
     documentActions_.push_back(
         AddCommand(search, tr("&Go To Line..."), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { OnGoToLine(); }));
     documentActions_.push_back(AddCommand(search, tr("Select Included &Block"), QKeySequence(Qt::CTRL | Qt::Key_B),
                                           withView(&CLexmo5View::SelectIncludedBlock)));
-    documentActions_.push_back(AddCommand(search, tr("Toggle Bookmark\tCtrl+F2"), {}, withView(&CLexmo5View::ToggleBookmark)));
+    documentActions_.push_back(
+        AddCommand(search, tr("Toggle Bookmark\tCtrl+F2"), {}, withView(&CLexmo5View::ToggleBookmark)));
     documentActions_.push_back(AddCommand(search, tr("Go To Next Bookmark\tF2"), {}, [this] {
         if (CLexmo5View* view = ActiveView())
             view->NextBookmark(true);
@@ -400,7 +414,10 @@ void CMainFrame::Wire(CChildFrame* child)
     CLexmo5View* view = &child->View();
     connect(view, &CLexmo5View::SelectionChanged, this, [this] { UpdateCommands(); });
     connect(view, &CLexmo5View::TextEdited, this, [this] { UpdateCommands(); });
-    connect(child, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { UpdateCommands(); }, Qt::QueuedConnection); });
+    connect(child, &QObject::destroyed, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateCommands(); }, Qt::QueuedConnection);
+    });
     if (Children().size() == 1)
         child->showMaximized();
     else
@@ -475,6 +492,9 @@ bool CMainFrame::CloseAll()
 
 void CMainFrame::CheckDocumentsForChanges()
 {
+    if (checkingFiles_)
+        return;
+    const QScopedValueRollback<bool> checking(checkingFiles_, true);
     for (CChildFrame* child : Children()) {
         const FileChangeResult result = child->Document().CheckFileChanged(false);
         if (result.change == FileChange::Reloaded)
@@ -529,13 +549,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
-}
-
-void CMainFrame::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        QMetaObject::invokeMethod(this, [this] { CheckDocumentsForChanges(); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::UpdateCommands()

@@ -108,7 +108,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void CreateMenus();
@@ -137,6 +136,7 @@ private:
     std::vector<std::string> recentFiles_;
     int untitledCount_ = 0;
     bool showFullPath_ = false;
+    bool checkingFiles_ = false;
     // Commands enabled only with a document, a selection, an undo, a redo.
     std::vector<QAction*> documentActions_;
     std::vector<QAction*> selectionActions_;

@@ -79,7 +79,8 @@ int PrintText(QPrinter& printer, const LineStore& store, const PrintRequest& req
             std::int32_t from = 0;
             if (request.selection) {
                 if (line == request.selection->end.line)
-                    text = text.substr(0, std::min<std::size_t>(text.size(), std::size_t(request.selection->end.column)));
+                    text =
+                        text.substr(0, std::min<std::size_t>(text.size(), std::size_t(request.selection->end.column)));
                 if (line == request.selection->start.line)
                     from = std::min<std::int32_t>(request.selection->start.column, std::int32_t(text.size()));
             }

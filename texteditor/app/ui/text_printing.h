@@ -15,8 +15,8 @@ class QPrinter;
 namespace texteditor {
 
 struct PrintRequest {
-    std::string header;                // the document's path or title and state (PrintHeader)
-    QFont font;                        // the view's display font
+    std::string header;                 // the document's path or title and state (PrintHeader)
+    QFont font;                         // the view's display font
     std::optional<TextRange> selection; // print only these lines
 };
 

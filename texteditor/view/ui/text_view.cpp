@@ -186,7 +186,8 @@ void CLexmo5View::paintEvent(QPaintEvent* event)
     }
     painted_ = true;
     if (widestLine_ != widestBefore)
-        QMetaObject::invokeMethod(this, [this] { UpdateScrollBars(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateScrollBars(); }, Qt::QueuedConnection);
 }
 
 // Draws the line's runs from its start, keeping the x of each column as it
@@ -198,8 +199,7 @@ void CLexmo5View::PaintLine(QPainter& painter, std::int32_t line, int y)
     const std::string_view text = Ed().Store().LineText(line);
     const auto length = static_cast<std::int32_t>(text.size());
     const auto selection = Ed().Selection();
-    const std::vector<PaintRun> runs =
-        LineRuns(line, length, selection ? &*selection : nullptr, Ed().Highlights());
+    const std::vector<PaintRun> runs = LineRuns(line, length, selection ? &*selection : nullptr, Ed().Highlights());
     const int left = kTextMargin - horizontalScrollBar()->value();
     const int right = viewport()->width();
     const int lh = geometry_.lineHeight;
@@ -329,8 +329,8 @@ void CLexmo5View::PageMove(bool down)
         Beep();
         return;
     }
-    const std::int32_t line = std::clamp<std::int32_t>(caret.line + (down ? lines : -lines), 0,
-                                                       Ed().Store().LineCount() - 1);
+    const std::int32_t line =
+        std::clamp<std::int32_t>(caret.line + (down ? lines : -lines), 0, Ed().Store().LineCount() - 1);
     Ed().CollapseSelection({line, std::min(Ed().PreferredColumn(), Ed().Store().GetLine(line)->Length())});
     bar->setValue(bar->value() + (down ? 1 : -1) * lines * geometry_.lineHeight);
     EnsureCaretVisible(false);
@@ -435,8 +435,9 @@ void CLexmo5View::mouseMoveEvent(QMouseEvent* event)
         return;
     if (!viewport()->rect().contains(point)) {
         autoScrollPoint_ = point;
-        const bool far = !viewport()->rect().adjusted(-kFastScrollBand, -kFastScrollBand, kFastScrollBand,
-                                                      kFastScrollBand)
+        const bool far = !viewport()
+                              ->rect()
+                              .adjusted(-kFastScrollBand, -kFastScrollBand, kFastScrollBand, kFastScrollBand)
                               .contains(point);
         const int interval = far ? 10 : 100;
         if (!autoScroll_.isActive() || autoScroll_.interval() != interval)
