@@ -117,5 +117,23 @@ TEST(LexmoProgramTest, ASecondStartHandsItsFilesToTheRunningEditor)
     first.waitForFinished(5000);
 }
 
+TEST(LexmoProgramTest, AnAutomationStartEndsWithItsLastClient)
+{
+    QProcess editor;
+    editor.setProcessEnvironment(OffscreenEnvironment());
+    editor.setProcessChannelMode(QProcess::ForwardedChannels);
+    editor.start(kLexmoProgram, {QStringLiteral("/Automation")});
+    ASSERT_TRUE(WaitForLexmo([] { return platform::isObjectRunning("Lexmo5.Application"); }));
+    auto instance = platform::getActiveObject("Lexmo5.Application");
+    EXPECT_TRUE(korvalen::SplitArguments(instance->get("DocumentTitles").toString()).empty()) << "no document";
+    instance.reset();
+    EXPECT_TRUE(editor.waitForFinished(20000));
+    EXPECT_EQ(editor.exitCode(), kLexmoExitOk);
+    if (editor.state() != QProcess::NotRunning) {
+        editor.kill();
+        editor.waitForFinished(5000);
+    }
+}
+
 } // namespace
 } // namespace texteditor

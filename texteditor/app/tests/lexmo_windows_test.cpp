@@ -294,6 +294,28 @@ TEST_F(LexmoWindowsTest, PrintingToPdfHasTheHeaderAndThePages)
     EXPECT_TRUE(child.View().Editor().HasSelection()) << "the selection stays after printing";
 }
 
+TEST_F(LexmoWindowsTest, GoToLineKeepsItsDialogOpenOutsideTheText)
+{
+    platform::ScopedRecordingMessages messages;
+    CChildFrame& child = Open("go.cir", "a\r\nb\r\nc");
+    CGoToLineDlg dialog(child.Document().Store(), 1, frame_.get());
+    auto* number = dialog.findChild<QLineEdit*>();
+    ASSERT_NE(number, nullptr);
+    for (const char* wrong : {"0", "4", "x", ""}) {
+        number->setText(QString::fromLatin1(wrong));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << wrong;
+        ASSERT_FALSE(messages.shown.empty()) << wrong;
+        EXPECT_EQ(messages.shown.back().text, GoToLineRangeMessage(child.Document().Store())) << wrong;
+    }
+    number->setText(QStringLiteral("3"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Line(), 3);
+    child.View().GoToLine(dialog.Line());
+    EXPECT_EQ(child.View().Editor().InsertionPoint(), (TextPos{2, 0}));
+}
+
 TEST_F(LexmoWindowsTest, TheAboutBoxSwitchesViewsWithMore)
 {
     CLexmoAboutDlg about(frame_.get());

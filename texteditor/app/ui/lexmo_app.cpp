@@ -97,8 +97,16 @@ std::optional<int> CLexmoApp::InitInstance(const LexmoCommandLine& line)
     if (!ClaimSingleInstance(line, exitCode))
         return exitCode;
     RegisterServices();
-    if (line.automation)
-        return std::nullopt; // no window until a client asks
+    if (line.automation) {
+        // No window until a client asks; the editor ends when its last
+        // client lets go while no window shows.
+        if (instance_)
+            platform::setLastClientReleaseHandler(instance_, [this] {
+                if (!frame_->isVisible())
+                    QTimer::singleShot(0, QApplication::instance(), [] { QApplication::quit(); });
+            });
+        return std::nullopt;
+    }
     OpenFromCommandLine(line);
     if (frame_->Children().empty())
         frame_->NewDocument();

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScopedValueRollback>
 #include <QStatusBar>
@@ -778,6 +779,17 @@ void CMainFrame::OnPrint()
         return;
     if (!PrintActive(printer, dialog.printRange() == QAbstractPrintDialog::Selection))
         WindowPrompts(this).ShowError("The printer could not be started.");
+}
+
+void CMainFrame::OnPrintPreview()
+{
+    if (!ActiveChild())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintActive(*target, false); });
+    preview.exec();
 }
 
 void CMainFrame::OnOpen()

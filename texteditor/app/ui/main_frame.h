@@ -117,6 +117,7 @@ private:
     void SyncFindCombo();
     void OnOpen();
     void OnPrint();
+    void OnPrintPreview();
     void OnDefaultFont();
     void OnFileFont();
     void OnOpenSelection();
