@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,30 @@ TEST_F(LexmoWindowsTest, GoToLineKeepsItsDialogOpenOutsideTheText)
     EXPECT_EQ(dialog.Line(), 3);
     child.View().GoToLine(dialog.Line());
     EXPECT_EQ(child.View().Editor().InsertionPoint(), (TextPos{2, 0}));
+}
+
+TEST_F(LexmoWindowsTest, CtrlWheelSizesTheFontOfEveryNewWindow)
+{
+    CChildFrame& child = Open("wheel.cir", "R1 a b 1k\r\n");
+    CLexmo5View& view = child.View();
+    auto wheel = [&view](int notches) {
+        const QPointF at(50, 5);
+        QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+        return event.isAccepted();
+    };
+    const int before = view.LineHeight();
+    EXPECT_TRUE(wheel(4));
+    EXPECT_EQ(view.DisplayFont().pixelSize(), 17);
+    EXPECT_GT(view.LineHeight(), before);
+    EXPECT_EQ(shared_.defaultFont.pixelSize(), 17) << "new windows take it too";
+    QFont tiny = view.DisplayFont();
+    tiny.setPixelSize(1);
+    view.SetDisplayFont(tiny);
+    EXPECT_FALSE(wheel(-1)) << "a font of height 1 does not shrink";
+    EXPECT_EQ(view.DisplayFont().pixelSize(), 1);
+    EXPECT_EQ(frame_->NewDocument()->View().DisplayFont().pixelSize(), 17);
 }
 
 TEST_F(LexmoWindowsTest, TheAboutBoxSwitchesViewsWithMore)
