@@ -151,12 +151,36 @@ static_assert(std::size(kSyntaxHelpKeywords) == 102);
 
 } // namespace
 
-int SyntaxHelpTopic(std::string_view lineText)
+namespace {
+
+const HelpKeyword* MatchingHelpKeyword(std::string_view lineText)
 {
     for (const HelpKeyword& k : kSyntaxHelpKeywords)
         if (lineText.size() >= k.keyword.size() && TextEqualNoCase(lineText.substr(0, k.keyword.size()), k.keyword))
-            return k.topic;
-    return 0;
+            return &k;
+    return nullptr;
+}
+
+} // namespace
+
+int SyntaxHelpTopic(std::string_view lineText)
+{
+    const HelpKeyword* k = MatchingHelpKeyword(lineText);
+    return k ? k->topic : 0;
+}
+
+std::string SyntaxHelpAnchor(std::string_view lineText)
+{
+    const HelpKeyword* k = MatchingHelpKeyword(lineText);
+    if (!k)
+        return "contents";
+    if (k->keyword == ".model")
+        return "Model_Statement";
+    if (k->keyword == ".subckt" || k->keyword == ".ends")
+        return "Subcircuit_Help";
+    if (k->keyword.size() == 1 && k->keyword[0] >= 'a' && k->keyword[0] <= 'z')
+        return std::string("Element_") + char(k->keyword[0] - 'a' + 'A');
+    return "contents";
 }
 
 } // namespace texteditor

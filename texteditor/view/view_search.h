@@ -40,5 +40,8 @@ ViewAction SelectIncludedBlock(ViewEditor& editor);
 // The syntax help topic of a line (its start compared with the netlist
 // keywords in order, ignoring case), 0 when none matches.
 int SyntaxHelpTopic(std::string_view lineText);
+// Where the syntax help page tells of that line: an element's letter
+// ("Element_R"), the model or subcircuit statements, else its contents.
+std::string SyntaxHelpAnchor(std::string_view lineText);
 
 } // namespace texteditor

@@ -1,6 +1,8 @@
 #include "texteditor/app/ui/main_frame.h"
 
 #include "platform/message_service.h"
+#include "platform/paths.h"
+#include "platform/qt_text.h"
 #include "texteditor/app/frame_layout.h"
 #include "texteditor/app/ui/about_box.h"
 #include "texteditor/app/ui/text_printing.h"
@@ -14,6 +16,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -339,6 +342,13 @@ void CMainFrame::CreateMenus()
     AddCommand(window, tr("Tile &Vertically"), {}, [this] { Arrange(false, false); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    AddCommand(help, tr("&Help Contents"), QKeySequence(Qt::Key_F1), [this] { OpenSyntaxHelp("contents"); });
+    AddCommand(help, tr("&Context Help"), QKeySequence(Qt::SHIFT | Qt::Key_F1), [this] {
+        CLexmo5View* view = ActiveView();
+        OpenSyntaxHelp(view ? SyntaxHelpAnchor(view->Editor().Store().LineText(view->Editor().CaretPos().line))
+                            : std::string("contents"));
+    });
+    help->addSeparator();
     AddCommand(help, tr("&About Lexmo"), {}, [this] { OnAbout(); });
 }
 
@@ -799,6 +809,19 @@ void CMainFrame::OnOpen()
         tr("Netlists (*.cir *.ckt *.net);;Libraries (*.lib *.mod);;Listings (*.out *.err);;All files (*)"));
     for (const QString& path : chosen)
         OpenDocumentFile(LocalPath(path));
+}
+
+// The SPICE syntax help of the install tree, at a place of its page.
+void CMainFrame::OpenSyntaxHelp(const std::string& anchor)
+{
+    const std::string page = platform::installFolderPath(platform::InstallFolder::Help) + "/QeSyntax.html";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(page, ec)) {
+        WindowPrompts(this).ShowError("The help file " + page + " is not installed.");
+        return;
+    }
+    if (!QDesktopServices::openUrl(platform::nativeFileUrl(page, anchor)))
+        WindowPrompts(this).ShowError("No program could show the help file " + page + ".");
 }
 
 void CMainFrame::OnAbout()

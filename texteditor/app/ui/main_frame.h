@@ -103,6 +103,7 @@ public:
     void OnFindUsingToolbar();
     bool PrintActive(QPrinter& printer, bool selectionOnly);
     void OnAbout();
+    void OpenSyntaxHelp(const std::string& anchor);
     QComboBox* FindCombo() const noexcept { return findCombo_; }
     SearchHistory& History() noexcept { return history_; }
 

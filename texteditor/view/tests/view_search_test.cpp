@@ -91,5 +91,19 @@ TEST(ViewSearchTest, ContextHelpFindsTheFirstKeywordTheLineBeginsWith)
         EXPECT_EQ(SyntaxHelpTopic(c.line), c.topic) << c.line;
 }
 
+TEST(ViewSearchTest, ContextHelpOpensThePlaceOfTheLinesKeyword)
+{
+    struct Case {
+        const char* line;
+        const char* anchor;
+    } const cases[] = {
+        {"R1 1 2 1k", "Element_R"},         {"q1 c b e npn", "Element_Q"}, {".MODEL npn NPN", "Model_Statement"},
+        {".subckt amp", "Subcircuit_Help"}, {".ends", "Subcircuit_Help"},  {".tran 1n 1u", "contents"},
+        {"  R1 1 2", "contents"},           {"* comment", "contents"},     {"", "contents"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SyntaxHelpAnchor(c.line), c.anchor) << c.line;
+}
+
 } // namespace
 } // namespace texteditor
