@@ -1,5 +1,10 @@
+#include "platform/registry.h"
 #include "texteditor/app/frame_layout.h"
 #include "texteditor/app/lexmo_command_line.h"
+#include "texteditor/app/lexmo_preferences.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +98,64 @@ TEST(FrameLayoutTest, TilingSharesTheAreaOutByColumns)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TileFrames(c.count, 600, 400, c.horizontal), c.frames) << c.name;
+}
+
+} // namespace
+} // namespace texteditor
+
+namespace texteditor {
+namespace {
+
+// The preferences in a profile file of the test's own.
+class LexmoPreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hive_ = std::filesystem::temp_directory_path() / ("lexmo_prefs_" + std::to_string(::getpid()) + ".reg");
+        std::filesystem::remove(hive_);
+        platform::setHiveFile(platform::RegHive::CurrentUser, hive_.string());
+    }
+    void TearDown() override
+    {
+        platform::setHiveFile(platform::RegHive::CurrentUser, "");
+        std::filesystem::remove(hive_);
+    }
+    std::filesystem::path hive_;
+};
+
+TEST_F(LexmoPreferencesTest, AFreshProfileGivesTheDefaults)
+{
+    const LexmoPreferences loaded = LoadLexmoPreferences();
+    EXPECT_FALSE(loaded.defaultFont);
+    EXPECT_FALSE(loaded.fullPathnames);
+    EXPECT_TRUE(loaded.recentFiles.empty());
+}
+
+TEST_F(LexmoPreferencesTest, WhatIsSavedComesBackInOrder)
+{
+    LexmoPreferences saved;
+    saved.defaultFont = FileFont{"DejaVu Sans Mono", 11, true, false};
+    saved.fullPathnames = true;
+    for (int i = 0; i < 10; ++i)
+        saved.recentFiles = WithRecentFile(saved.recentFiles, "/w/f" + std::to_string(i) + ".cir");
+    saved.recentFiles = WithRecentFile(saved.recentFiles, "/w/f5.cir");
+    ASSERT_EQ(saved.recentFiles.size(), kLexmoRecentFiles);
+    EXPECT_EQ(saved.recentFiles.front(), "/w/f5.cir") << "an opened file moves to the top once";
+    EXPECT_EQ(saved.recentFiles.back(), "/w/f2.cir") << "the oldest fall off";
+    ASSERT_TRUE(SaveLexmoPreferences(saved));
+    platform::reloadRegistry();
+    const LexmoPreferences loaded = LoadLexmoPreferences();
+    EXPECT_EQ(loaded.defaultFont, saved.defaultFont);
+    EXPECT_TRUE(loaded.fullPathnames);
+    EXPECT_EQ(loaded.recentFiles, saved.recentFiles);
+    // A shorter list and no font replace what was there.
+    saved.defaultFont.reset();
+    saved.recentFiles = {"/w/only.cir"};
+    ASSERT_TRUE(SaveLexmoPreferences(saved));
+    platform::reloadRegistry();
+    const LexmoPreferences again = LoadLexmoPreferences();
+    EXPECT_FALSE(again.defaultFont);
+    EXPECT_EQ(again.recentFiles, std::vector<std::string>{"/w/only.cir"});
 }
 
 } // namespace

@@ -97,6 +97,11 @@ std::optional<int> CLexmoApp::InitInstance(const LexmoCommandLine& line)
     if (!ClaimSingleInstance(line, exitCode))
         return exitCode;
     RegisterServices();
+    frame_->ApplyPreferences(LoadLexmoPreferences());
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame_.get(), [this] {
+        if (!SaveLexmoPreferences(frame_->CurrentPreferences()))
+            std::fprintf(stderr, "Lexmo5: the preferences could not be saved\n");
+    });
     if (line.automation) {
         // No window until a client asks; the editor ends when its last
         // client lets go while no window shows.

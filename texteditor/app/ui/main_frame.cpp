@@ -40,7 +40,6 @@ namespace texteditor {
 namespace {
 
 constexpr const char* kCaption = "Lexmo5";
-constexpr std::size_t kRecentFiles = 8;
 
 QString Q(const std::string& bytes)
 {
@@ -477,15 +476,42 @@ CChildFrame* CMainFrame::OpenDocumentFile(const std::string& path)
 
 void CMainFrame::AddRecentFile(const std::string& path)
 {
-    std::erase(recentFiles_, path);
-    recentFiles_.insert(recentFiles_.begin(), path);
-    if (recentFiles_.size() > kRecentFiles)
-        recentFiles_.resize(kRecentFiles);
+    recentFiles_ = WithRecentFile(std::move(recentFiles_), path);
+    FillRecentMenu();
+}
+
+void CMainFrame::FillRecentMenu()
+{
     recentMenu_->clear();
     int number = 1;
     for (const std::string& recent : recentFiles_)
         AddCommand(recentMenu_, QStringLiteral("&%1 %2").arg(number++).arg(Q(recent)), {},
                    [this, recent] { OpenDocumentFile(recent); });
+}
+
+void CMainFrame::ApplyPreferences(const LexmoPreferences& preferences)
+{
+    if (preferences.defaultFont) {
+        QFont font(Q(preferences.defaultFont->face));
+        font.setPointSize(std::max(1, preferences.defaultFont->points));
+        font.setBold(preferences.defaultFont->bold);
+        font.setItalic(preferences.defaultFont->italic);
+        shared_.defaultFont = font;
+    }
+    showFullPath_ = preferences.fullPathnames;
+    recentFiles_ = preferences.recentFiles;
+    FillRecentMenu();
+}
+
+LexmoPreferences CMainFrame::CurrentPreferences() const
+{
+    LexmoPreferences preferences;
+    const QFont& font = shared_.defaultFont;
+    const int points = font.pointSize() > 0 ? font.pointSize() : std::max(1, font.pixelSize() * 72 / 96);
+    preferences.defaultFont = FileFont{LocalPath(font.family()), points, font.bold(), font.italic()};
+    preferences.fullPathnames = showFullPath_;
+    preferences.recentFiles = recentFiles_;
+    return preferences;
 }
 
 bool CMainFrame::CloseAll()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "texteditor/app/document_opener.h"
+#include "texteditor/app/lexmo_preferences.h"
 #include "texteditor/dialogs/search_history.h"
 #include "texteditor/text_document.h"
 #include "texteditor/view/ui/text_view.h"
@@ -88,6 +89,10 @@ public:
     // Runs the documents' check for files changed by another program.
     void CheckDocumentsForChanges();
 
+    // ---- Preferences ----
+    void ApplyPreferences(const LexmoPreferences& preferences);
+    LexmoPreferences CurrentPreferences() const;
+
     // ---- DocumentOpener ----
     bool OpenAtLine(const std::string& path, std::int32_t oneBasedLine) override;
     bool OpenAtText(const std::string& path, const std::string& text) override;
@@ -126,6 +131,7 @@ private:
     void Arrange(bool cascade, bool horizontal);
     void Wire(CChildFrame* child);
     void AddRecentFile(const std::string& path);
+    void FillRecentMenu();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys, std::function<void()> run);
 
     TextViewShared& shared_;
