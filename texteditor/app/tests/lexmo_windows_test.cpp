@@ -341,6 +341,30 @@ TEST_F(LexmoWindowsTest, CtrlWheelSizesTheFontOfEveryNewWindow)
     EXPECT_EQ(frame_->NewDocument()->View().DisplayFont().pixelSize(), 17);
 }
 
+TEST_F(LexmoWindowsTest, TwoPanesShowOneDocument)
+{
+    CChildFrame& child = Open("split.cir", "R1 a b 1k\r\nR2 b c 1k\r\nR3 c 0 1k\r\n");
+    CLexmo5View& first = child.View();
+    first.Editor().CollapseSelection({2, 9});
+    child.ToggleSplit();
+    ASSERT_NE(child.SecondPane(), nullptr);
+    CLexmo5View& second = *child.SecondPane();
+    EXPECT_EQ(frame_->ActiveView(), &second) << "commands act on the new pane";
+    // Lines deleted in the second pane: the first pane's caret stays in the text.
+    second.Editor().CollapseSelection({1, 0});
+    second.Editor().ExtendSelection({3, 0});
+    second.DeleteSelection();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 1k\r\n");
+    EXPECT_LT(first.Editor().InsertionPoint().line, child.Document().Store().LineCount());
+    first.viewport()->grab(); // paints without reading past the text
+    first.setFocus();
+    first.Undo();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 1k\r\nR2 b c 1k\r\nR3 c 0 1k\r\n");
+    child.ToggleSplit();
+    EXPECT_EQ(child.SecondPane(), nullptr);
+    EXPECT_EQ(frame_->ActiveView(), &first);
+}
+
 TEST_F(LexmoWindowsTest, TheAboutBoxSwitchesViewsWithMore)
 {
     CLexmoAboutDlg about(frame_.get());

@@ -29,6 +29,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScopedValueRollback>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -99,8 +100,47 @@ CChildFrame::CChildFrame(TextViewShared& shared, int untitledNumber, QWidget* pa
       untitledNumber_(untitledNumber)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    view_ = new CLexmo5View(*doc_, shared, this);
-    setWidget(view_);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    view_ = new CLexmo5View(*doc_, shared, splitter_);
+    activePane_ = view_;
+    splitter_->addWidget(view_);
+    setWidget(splitter_);
+    AttachPane(view_);
+}
+
+void CChildFrame::AttachPane(CLexmo5View* pane)
+{
+    connect(pane, &CLexmo5View::TextEdited, this, [this, pane] {
+        // The other pane shows the same text.
+        CLexmo5View* other = pane == view_ ? second_ : view_;
+        if (other)
+            other->TextChangedElsewhere();
+        emit PaneTextEdited();
+    });
+    connect(pane, &CLexmo5View::SelectionChanged, this, &CChildFrame::PaneSelectionChanged);
+    connect(pane, &CLexmo5View::Focused, this, [this, pane] {
+        activePane_ = pane;
+        emit PaneSelectionChanged();
+    });
+}
+
+void CChildFrame::ToggleSplit()
+{
+    if (second_) {
+        activePane_ = view_;
+        delete second_;
+        second_ = nullptr;
+        view_->setFocus();
+        emit PaneSelectionChanged();
+        return;
+    }
+    second_ = new CLexmo5View(*doc_, view_->Shared(), splitter_);
+    second_->SetDisplayFont(view_->DisplayFont());
+    second_->Search() = view_->Search();
+    splitter_->addWidget(second_);
+    AttachPane(second_);
+    second_->setFocus();
+    activePane_ = second_;
 }
 
 void CChildFrame::TakeDocumentFont()
@@ -213,7 +253,7 @@ CMainFrame::~CMainFrame()
     disconnect(area_, nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
     for (CChildFrame* child : Children())
-        disconnect(&child->View(), nullptr, this, nullptr);
+        disconnect(child, nullptr, this, nullptr);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys, std::function<void()> run)
@@ -339,6 +379,10 @@ void CMainFrame::CreateMenus()
     AddCommand(window, tr("&Cascade"), {}, [this] { Arrange(true, false); });
     AddCommand(window, tr("Tile &Horizontally"), {}, [this] { Arrange(false, true); });
     AddCommand(window, tr("Tile &Vertically"), {}, [this] { Arrange(false, false); });
+    documentActions_.push_back(AddCommand(window, tr("S&plit"), {}, [this] {
+        if (CChildFrame* child = ActiveChild())
+            child->ToggleSplit();
+    }));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     AddCommand(help, tr("&Help Contents"), QKeySequence(Qt::Key_F1), [this] { OpenSyntaxHelp("contents"); });
@@ -404,7 +448,7 @@ CChildFrame* CMainFrame::ActiveChild() const
 CLexmo5View* CMainFrame::ActiveView() const
 {
     CChildFrame* child = ActiveChild();
-    return child ? &child->View() : nullptr;
+    return child ? &child->ActivePane() : nullptr;
 }
 
 std::vector<CChildFrame*> CMainFrame::Children() const
@@ -420,10 +464,10 @@ void CMainFrame::Wire(CChildFrame* child)
 {
     area_->addSubWindow(child);
     child->UpdateTitle(showFullPath_);
-    connect(&child->View(), &CLexmo5View::TextEdited, child, [this, child] { child->UpdateTitle(showFullPath_); });
+    connect(child, &CChildFrame::PaneTextEdited, child, [this, child] { child->UpdateTitle(showFullPath_); });
     CLexmo5View* view = &child->View();
-    connect(view, &CLexmo5View::SelectionChanged, this, [this] { UpdateCommands(); });
-    connect(view, &CLexmo5View::TextEdited, this, [this] { UpdateCommands(); });
+    connect(child, &CChildFrame::PaneSelectionChanged, this, [this] { UpdateCommands(); });
+    connect(child, &CChildFrame::PaneTextEdited, this, [this] { UpdateCommands(); });
     connect(child, &QObject::destroyed, this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { UpdateCommands(); }, Qt::QueuedConnection);
@@ -534,8 +578,11 @@ void CMainFrame::CheckDocumentsForChanges()
     const QScopedValueRollback<bool> checking(checkingFiles_, true);
     for (CChildFrame* child : Children()) {
         const FileChangeResult result = child->Document().CheckFileChanged(false);
-        if (result.change == FileChange::Reloaded)
+        if (result.change == FileChange::Reloaded) {
             child->View().TextChangedElsewhere();
+            if (child->SecondPane())
+                child->SecondPane()->TextChangedElsewhere();
+        }
         if (result.change == FileChange::ReloadFailed)
             WindowPrompts(this).ShowError(result.message);
         child->UpdateTitle(showFullPath_);

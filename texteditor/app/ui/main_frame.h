@@ -21,6 +21,7 @@ class QComboBox;
 class QMdiArea;
 class QMenu;
 class QPrinter;
+class QSplitter;
 class QToolBar;
 
 namespace texteditor {
@@ -46,7 +47,13 @@ public:
     ~CChildFrame() override;
 
     CLexmo5Doc& Document() noexcept { return *doc_; }
+    // The first pane.
     CLexmo5View& View() noexcept { return *view_; }
+    // The pane the commands act on: the one that last had the focus.
+    CLexmo5View& ActivePane() noexcept { return *activePane_; }
+    CLexmo5View* SecondPane() noexcept { return second_; }
+    // Split: a second pane over the same document, or back to one.
+    void ToggleSplit();
     // The document's own font, when it has one, becomes the view's.
     void TakeDocumentFont();
     // The document's title: its file name, or "Untitled<n>".
@@ -59,13 +66,23 @@ public:
     // the save failed, so the window stays.
     bool CanClose();
 
+signals:
+    // A pane's text or selection changed.
+    void PaneTextEdited();
+    void PaneSelectionChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void AttachPane(CLexmo5View* pane);
+
     WindowPrompts prompts_;
     std::unique_ptr<CLexmo5Doc> doc_;
+    QSplitter* splitter_;
     CLexmo5View* view_;
+    CLexmo5View* second_ = nullptr;
+    CLexmo5View* activePane_;
     int untitledNumber_;
     bool showFullPath_ = false;
     CFindReplaceDlg* replace_ = nullptr;

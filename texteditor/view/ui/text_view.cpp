@@ -265,6 +265,7 @@ void CLexmo5View::scrollContentsBy(int, int)
 void CLexmo5View::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    emit Focused();
     caretShown_ = true;
     caretBlink_.start();
     viewport()->update();

@@ -102,6 +102,8 @@ signals:
     // The text or the selection changed (menus update, sibling views repaint).
     void TextEdited();
     void SelectionChanged();
+    // The view took the keyboard focus (the pane the commands act on).
+    void Focused();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
