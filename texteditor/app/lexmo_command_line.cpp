@@ -1,0 +1,105 @@
+#include "texteditor/app/lexmo_command_line.h"
+
+#include <charconv>
+
+namespace texteditor {
+
+namespace {
+
+bool ParseLineNumber(std::string_view text, std::int32_t& line)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), line);
+    return error == std::errc() && end == text.data() + text.size() && line >= 1;
+}
+
+bool IsAutomationSwitch(const std::string& a)
+{
+    return a == "/Automation" || a == "-Automation" || a == "/Embedding" || a == "-Embedding";
+}
+
+} // namespace
+
+LexmoCommandLine ParseLexmoCommandLine(const std::vector<std::string>& arguments)
+{
+    LexmoCommandLine parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--help" || a == "-h" || a == "/?") {
+            parsed.help = true;
+        } else if (IsAutomationSwitch(a)) {
+            parsed.automation = true;
+        } else if (a == "-line" || a == "--line") {
+            std::int32_t line = 0;
+            if (i + 1 >= arguments.size() || !ParseLineNumber(arguments[i + 1], line)) {
+                parsed.error = "-line needs a line number of 1 or more";
+                return parsed;
+            }
+            parsed.line = line;
+            ++i;
+        } else if (a.size() > 1 && a[0] == '+') {
+            std::int32_t line = 0;
+            if (!ParseLineNumber(std::string_view(a).substr(1), line)) {
+                parsed.error = "not a line number: " + a;
+                return parsed;
+            }
+            parsed.line = line;
+        } else if (a == "/p" || a == "/P") {
+            // The launcher's project option: the file that follows is opened as usual.
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            parsed.error = "unknown option " + a;
+            return parsed;
+        } else if (!a.empty()) {
+            parsed.files.push_back(a);
+        }
+    }
+    return parsed;
+}
+
+std::string LexmoUsageText()
+{
+    return "Usage: Lexmo5 [options] [FILE...]\n"
+           "The text editor of netlists, model libraries and listings.\n"
+           "A second start hands its files to the editor already running in the session and ends.\n"
+           "\n"
+           "Options:\n"
+           "  -line N, +N     go to line N of the first file\n"
+           "  /Automation     start for the automation objects only (no window until asked)\n"
+           "  --help          show this text and end\n"
+           "\n"
+           "Exit codes: 0 ended normally or handed over, 2 unreadable command line,\n"
+           "3 start failed or the running editor refused the command line.\n";
+}
+
+std::string FirstCommandArgument(std::string_view text)
+{
+    auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '+' || c == '"'; };
+    std::size_t i = 0;
+    if (!text.empty() && text[0] == '"') {
+        const std::size_t close = text.find('"', 1);
+        if (close == std::string_view::npos)
+            return {};
+        const std::string_view rest = text.substr(close + 1);
+        std::size_t start = 0;
+        while (start < rest.size() && isSeparator(rest[start]))
+            ++start;
+        std::size_t end = start;
+        if (rest.find('"') != std::string_view::npos) {
+            while (end < rest.size() && rest[end] != '"')
+                ++end;
+        } else {
+            while (end < rest.size() && !isSeparator(rest[end]))
+                ++end;
+        }
+        return std::string(rest.substr(start, end - start));
+    }
+    while (i < text.size() && !isSeparator(text[i]))
+        ++i;
+    while (i < text.size() && isSeparator(text[i]))
+        ++i;
+    std::size_t end = i;
+    while (end < text.size() && text[end] != '"')
+        ++end;
+    return std::string(text.substr(i, end - i));
+}
+
+} // namespace texteditor

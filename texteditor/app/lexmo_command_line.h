@@ -1,0 +1,36 @@
+// The text editor's command line: the files to open, the line to go to,
+// --help, and the exit codes the program ends with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace texteditor {
+
+// Exit codes of Lexmo5 (its README lists them).
+enum LexmoExitCode : int {
+    kLexmoExitOk = 0,          // ended normally, or the running editor took the command line
+    kLexmoExitUsage = 2,       // the command line could not be read
+    kLexmoExitStartFailed = 3, // no window could be made, or the running editor refused the command line
+};
+
+struct LexmoCommandLine {
+    bool help = false;
+    bool automation = false;          // "/Automation" or "-Embedding": started for its objects
+    std::vector<std::string> files;   // in the order given
+    std::optional<std::int32_t> line; // "-line N" / "+N": the 1-based line to go to in the first file
+    std::string error;                // why the line could not be read
+};
+
+LexmoCommandLine ParseLexmoCommandLine(const std::vector<std::string>& arguments);
+std::string LexmoUsageText();
+
+// The first argument of a whole command line (program path first): a quoted
+// path or argument ends at its closing quote; an unquoted argument runs to
+// the next double quote or the end, so blanks stay in it. Separators are
+// blank, tab, CR, LF, '+' and '"'.
+std::string FirstCommandArgument(std::string_view commandLine);
+
+} // namespace texteditor

@@ -1,0 +1,31 @@
+// The editor's preferences, kept per user in the profile "Lexmo5": the
+// default display font, whether titles show full paths, and the recently
+// opened files.
+#pragma once
+
+#include "texteditor/file_font.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace texteditor {
+
+inline constexpr const char* kLexmoProfile = "Lexmo5";
+inline constexpr std::size_t kLexmoRecentFiles = 8;
+
+struct LexmoPreferences {
+    std::optional<FileFont> defaultFont; // none: the program's own default
+    bool fullPathnames = false;
+    std::vector<std::string> recentFiles; // newest first, at most 8
+};
+
+// What is stored; the defaults for what is missing or unreadable.
+LexmoPreferences LoadLexmoPreferences();
+// False when the profile could not be written.
+bool SaveLexmoPreferences(const LexmoPreferences& preferences);
+
+// The list with path put first (once), cut to the list's length.
+std::vector<std::string> WithRecentFile(std::vector<std::string> files, const std::string& path);
+
+} // namespace texteditor

@@ -1,0 +1,162 @@
+#include "platform/registry.h"
+#include "texteditor/app/frame_layout.h"
+#include "texteditor/app/lexmo_command_line.h"
+#include "texteditor/app/lexmo_preferences.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace texteditor {
+namespace {
+
+TEST(LexmoCommandLineTest, ReadsFilesLinesAndOptions)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool help;
+        bool automation;
+        std::vector<std::string> files;
+        std::optional<std::int32_t> line;
+        bool error;
+    } const cases[] = {
+        {{}, false, false, {}, std::nullopt, false},
+        {{"--help"}, true, false, {}, std::nullopt, false},
+        {{"a.cir", "b.out"}, false, false, {"a.cir", "b.out"}, std::nullopt, false},
+        {{"-line", "12", "a.lib"}, false, false, {"a.lib"}, 12, false},
+        {{"+7", "a.lib"}, false, false, {"a.lib"}, 7, false},
+        {{"/Automation"}, false, true, {}, std::nullopt, false},
+        {{"/p", "amp.cir"}, false, false, {"amp.cir"}, std::nullopt, false},
+        {{"-line"}, false, false, {}, std::nullopt, true},
+        {{"-line", "0"}, false, false, {}, std::nullopt, true},
+        {{"+x"}, false, false, {}, std::nullopt, true},
+        {{"--bogus"}, false, false, {}, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const LexmoCommandLine got = ParseLexmoCommandLine(c.arguments);
+        const std::string name = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(got.help, c.help) << name;
+        EXPECT_EQ(got.automation, c.automation) << name;
+        EXPECT_EQ(!got.error.empty(), c.error) << name;
+        if (!c.error) {
+            EXPECT_EQ(got.files, c.files) << name;
+            EXPECT_EQ(got.line, c.line) << name;
+        }
+    }
+}
+
+TEST(LexmoCommandLineTest, TheFirstArgumentOfAWholeCommandLine)
+{
+    struct Case {
+        const char* line;
+        const char* argument;
+    } const cases[] = {
+        {"Lexmo5 amp.cir", "amp.cir"},
+        {"Lexmo5 my amp.cir", "my amp.cir"},
+        {"Lexmo5 a.cir \"b.cir\"", "a.cir "},
+        {"\"/opt/k/Lexmo5\" \"/w/my amp.cir\"", "/w/my amp.cir"},
+        {"\"/opt/k/Lexmo5\" amp.cir more", "amp.cir"},
+        {"\"/opt/k/Lexmo5\"", ""},
+        {"Lexmo5", ""},
+        {"Lexmo5+amp.cir", "amp.cir"},
+        {"\"unclosed", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstCommandArgument(c.line), c.argument) << c.line;
+}
+
+TEST(FrameLayoutTest, CascadeStartsAgainAfterTheStepsTheAreaHolds)
+{
+    // 300 high with captions of 10: ten steps.
+    const auto frames = CascadeFrames(12, 500, 300, 10);
+    ASSERT_EQ(frames.size(), 12u);
+    EXPECT_EQ(frames[0], (FrameRect{0, 0, 410, 210}));
+    EXPECT_EQ(frames[9], (FrameRect{90, 90, 410, 210}));
+    EXPECT_EQ(frames[10], (FrameRect{0, 0, 410, 210})) << "window 10 starts again";
+    EXPECT_EQ(frames[11], (FrameRect{10, 10, 410, 210}));
+    const auto low = CascadeFrames(2, 500, 20, 10);
+    EXPECT_EQ(low[1], (FrameRect{0, 0, 500, 20})) << "an area lower than three captions: one step";
+}
+
+TEST(FrameLayoutTest, TilingSharesTheAreaOutByColumns)
+{
+    struct Case {
+        const char* name;
+        int count;
+        bool horizontal;
+        std::vector<FrameRect> frames;
+    } const cases[] = {
+        {"two horizontally: one above the other", 2, true, {{0, 0, 600, 200}, {0, 200, 600, 200}}},
+        {"two vertically: side by side", 2, false, {{0, 0, 300, 400}, {300, 0, 300, 400}}},
+        {"three vertically: three columns", 3, false, {{0, 0, 200, 400}, {200, 0, 200, 400}, {400, 0, 200, 400}}},
+        {"three horizontally: one column", 3, true, {{0, 0, 600, 133}, {0, 133, 600, 133}, {0, 266, 600, 133}}},
+        {"five: two columns of two and three",
+         5,
+         false,
+         {{0, 0, 300, 200}, {0, 200, 300, 200}, {300, 0, 300, 133}, {300, 133, 300, 133}, {300, 266, 300, 133}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TileFrames(c.count, 600, 400, c.horizontal), c.frames) << c.name;
+}
+
+} // namespace
+} // namespace texteditor
+
+namespace texteditor {
+namespace {
+
+// The preferences in a profile file of the test's own.
+class LexmoPreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hive_ = std::filesystem::temp_directory_path() / ("lexmo_prefs_" + std::to_string(::getpid()) + ".reg");
+        std::filesystem::remove(hive_);
+        platform::setHiveFile(platform::RegHive::CurrentUser, hive_.string());
+    }
+    void TearDown() override
+    {
+        platform::setHiveFile(platform::RegHive::CurrentUser, "");
+        std::filesystem::remove(hive_);
+    }
+    std::filesystem::path hive_;
+};
+
+TEST_F(LexmoPreferencesTest, AFreshProfileGivesTheDefaults)
+{
+    const LexmoPreferences loaded = LoadLexmoPreferences();
+    EXPECT_FALSE(loaded.defaultFont);
+    EXPECT_FALSE(loaded.fullPathnames);
+    EXPECT_TRUE(loaded.recentFiles.empty());
+}
+
+TEST_F(LexmoPreferencesTest, WhatIsSavedComesBackInOrder)
+{
+    LexmoPreferences saved;
+    saved.defaultFont = FileFont{"DejaVu Sans Mono", 11, true, false};
+    saved.fullPathnames = true;
+    for (int i = 0; i < 10; ++i)
+        saved.recentFiles = WithRecentFile(saved.recentFiles, "/w/f" + std::to_string(i) + ".cir");
+    saved.recentFiles = WithRecentFile(saved.recentFiles, "/w/f5.cir");
+    ASSERT_EQ(saved.recentFiles.size(), kLexmoRecentFiles);
+    EXPECT_EQ(saved.recentFiles.front(), "/w/f5.cir") << "an opened file moves to the top once";
+    EXPECT_EQ(saved.recentFiles.back(), "/w/f2.cir") << "the oldest fall off";
+    ASSERT_TRUE(SaveLexmoPreferences(saved));
+    platform::reloadRegistry();
+    const LexmoPreferences loaded = LoadLexmoPreferences();
+    EXPECT_EQ(loaded.defaultFont, saved.defaultFont);
+    EXPECT_TRUE(loaded.fullPathnames);
+    EXPECT_EQ(loaded.recentFiles, saved.recentFiles);
+    // A shorter list and no font replace what was there.
+    saved.defaultFont.reset();
+    saved.recentFiles = {"/w/only.cir"};
+    ASSERT_TRUE(SaveLexmoPreferences(saved));
+    platform::reloadRegistry();
+    const LexmoPreferences again = LoadLexmoPreferences();
+    EXPECT_FALSE(again.defaultFont);
+    EXPECT_EQ(again.recentFiles, std::vector<std::string>{"/w/only.cir"});
+}
+
+} // namespace
+} // namespace texteditor

@@ -1,0 +1,139 @@
+// The program Lexmo5 itself, started as the launcher and the browser start
+// it, on the test's private session bus: its usage and exit codes, and a
+// second start handing its files to the running editor.
+#include "common/single_instance.h"
+#include "platform/automation_bus.h"
+#include "testsupport/test_main.h"
+#include "texteditor/app/lexmo_command_line.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+KORVALEN_TEST_APPLICATION(QCoreApplication);
+
+namespace texteditor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kLexmoProgram = QStringLiteral(KORVALEN_ROOT_DIR "/pr/Lexmo5");
+
+fs::path LexmoScratch(const std::string& name)
+{
+    const fs::path folder = fs::temp_directory_path() / "lexmo_program_test";
+    fs::create_directories(folder);
+    return folder / name;
+}
+
+QProcessEnvironment OffscreenEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+// Waits, serving events, until the condition holds (at most 20 s).
+bool WaitForLexmo(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (condition())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
+struct LexmoRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+LexmoRun RunLexmoToEnd(const QStringList& arguments, const fs::path& folder = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(OffscreenEnvironment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!folder.empty())
+        process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.start(kLexmoProgram, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitCode(), process.readAll().toStdString()};
+}
+
+TEST(LexmoProgramTest, UsageAndExitCodes)
+{
+    const LexmoRun help = RunLexmoToEnd({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, kLexmoExitOk);
+    EXPECT_NE(help.output.find("Usage: Lexmo5"), std::string::npos);
+    const LexmoRun wrong = RunLexmoToEnd({QStringLiteral("--frobnicate")});
+    EXPECT_EQ(wrong.exitCode, kLexmoExitUsage);
+    EXPECT_NE(wrong.output.find("unknown option --frobnicate"), std::string::npos) << wrong.output;
+    const LexmoRun noLine = RunLexmoToEnd({QStringLiteral("-line")});
+    EXPECT_EQ(noLine.exitCode, kLexmoExitUsage);
+}
+
+TEST(LexmoProgramTest, ASecondStartHandsItsFilesToTheRunningEditor)
+{
+    std::ofstream(LexmoScratch("first.cir"), std::ios::binary) << "R1 a b 1k\r\n";
+    const fs::path elsewhere = LexmoScratch("elsewhere");
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "second.cir", std::ios::binary) << "C1 a 0 1u\r\n";
+
+    QProcess first;
+    first.setProcessEnvironment(OffscreenEnvironment());
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(kLexmoProgram, {QString::fromStdString(LexmoScratch("first.cir").string())});
+    ASSERT_TRUE(WaitForLexmo([] { return platform::isObjectRunning("Lexmo5.Application"); }));
+
+    // A relative name is the second start's, not the running editor's.
+    const LexmoRun second = RunLexmoToEnd({QStringLiteral("second.cir")}, elsewhere);
+    EXPECT_EQ(second.exitCode, kLexmoExitOk) << second.output;
+    EXPECT_EQ(first.state(), QProcess::Running);
+    auto instance = platform::getActiveObject("Lexmo5.Application");
+    std::vector<std::string> titles;
+    EXPECT_TRUE(WaitForLexmo([&] {
+        titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
+        std::sort(titles.begin(), titles.end());
+        return titles == std::vector<std::string>{"first.cir", "second.cir"};
+    })) << titles.size();
+    instance.reset();
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+TEST(LexmoProgramTest, AnAutomationStartEndsWithItsLastClient)
+{
+    QProcess editor;
+    editor.setProcessEnvironment(OffscreenEnvironment());
+    editor.setProcessChannelMode(QProcess::ForwardedChannels);
+    editor.start(kLexmoProgram, {QStringLiteral("/Automation")});
+    ASSERT_TRUE(WaitForLexmo([] { return platform::isObjectRunning("Lexmo5.Application"); }));
+    auto instance = platform::getActiveObject("Lexmo5.Application");
+    EXPECT_TRUE(korvalen::SplitArguments(instance->get("DocumentTitles").toString()).empty()) << "no document";
+    instance.reset();
+    EXPECT_TRUE(editor.waitForFinished(20000));
+    EXPECT_EQ(editor.exitCode(), kLexmoExitOk);
+    if (editor.state() != QProcess::NotRunning) {
+        editor.kill();
+        editor.waitForFinished(5000);
+    }
+}
+
+} // namespace
+} // namespace texteditor

@@ -1,0 +1,379 @@
+// The editor's windows driven as a user drives them, offscreen: keys and
+// mouse into the view, the clipboard, the search commands, printing into a
+// PDF file, and a file changed on disk.
+#include "platform/message_service.h"
+#include "testsupport/test_main.h"
+#include "texteditor/app/ui/about_box.h"
+#include "texteditor/app/ui/main_frame.h"
+#include "texteditor/dialogs/ui/search_dialogs.h"
+#include "texteditor/view/view_search.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+KORVALEN_TEST_APPLICATION(QApplication);
+
+namespace texteditor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWholeFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteWholeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The output of a command line (pdfinfo, pdftotext).
+std::string CommandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The page count pdfinfo reports, -1 when it reports none.
+int PdfPageCount(const std::string& pdf)
+{
+    const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+class LexmoWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("lexmo_windows_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        shared_.defaultFont.setFamily(QStringLiteral("Monospace"));
+        shared_.defaultFont.setStyleHint(QFont::TypeWriter);
+        shared_.defaultFont.setPixelSize(13);
+        frame_ = std::make_unique<CMainFrame>(shared_);
+        frame_->resize(800, 600);
+        frame_->show();
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        fs::remove_all(folder_);
+    }
+    CChildFrame& Open(const std::string& name, const std::string& bytes)
+    {
+        WriteWholeFile(folder_ / name, bytes);
+        CChildFrame* child = frame_->OpenDocumentFile((folder_ / name).string());
+        EXPECT_NE(child, nullptr);
+        QApplication::processEvents();
+        return *child;
+    }
+    static void Key(CLexmo5View& view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(&view, &press);
+    }
+    static void Type(CLexmo5View& view, const QString& text)
+    {
+        for (const QChar c : text)
+            Key(view, 0, Qt::NoModifier, QString(c));
+    }
+    static void Click(CLexmo5View& view, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier, bool twice = false)
+    {
+        QWidget* port = view.viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(port, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, mods);
+        QApplication::sendEvent(port, &release);
+        if (twice) {
+            QMouseEvent dbl(QEvent::MouseButtonDblClick, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                            mods);
+            QApplication::sendEvent(port, &dbl);
+        }
+    }
+    // Client point of a position (the view's own mapping).
+    static QPoint At(CLexmo5View& view, TextPos pos)
+    {
+        const QFontMetrics m(view.DisplayFont());
+        const std::string_view line = view.Editor().Store().LineText(pos.line);
+        const int x = kTextMargin + m.horizontalAdvance(QString::fromLatin1(line.data(), pos.column)) + 1;
+        return {x, pos.line * view.LineHeight() + view.LineHeight() / 2};
+    }
+
+    fs::path folder_;
+    TextViewShared shared_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(LexmoWindowsTest, TheViewPaintsTheTextOfTheFile)
+{
+    CChildFrame& child = Open("rc.cir", "* RC\r\nR1 in out 1k\r\nC1 out 0 1u\r\n.end\r\n");
+    CLexmo5View& view = child.View();
+    const QImage picture = view.viewport()->grab().toImage();
+    const QColor base = view.palette().color(QPalette::Base);
+    int inkOnLine[4] = {};
+    for (int line = 0; line < 4; ++line)
+        for (int y = line * view.LineHeight(); y < (line + 1) * view.LineHeight(); ++y)
+            for (int x = kTextMargin; x < 200; ++x)
+                if (picture.pixelColor(x, y) != base)
+                    ++inkOnLine[line];
+    for (int line = 0; line < 4; ++line)
+        EXPECT_GT(inkOnLine[line], 20) << "line " << line << " shows its text";
+    int inkBelow = 0;
+    for (int y = 5 * view.LineHeight(); y < 8 * view.LineHeight(); ++y)
+        for (int x = kTextMargin; x < 200; ++x)
+            if (picture.pixelColor(x, y) != base)
+                ++inkBelow;
+    EXPECT_EQ(inkBelow, 0) << "nothing below the text";
+}
+
+TEST_F(LexmoWindowsTest, KeysMouseAndClipboardEditTheText)
+{
+    CChildFrame& child = Open("amp.cir", "R1 in out 1k\r\nC1 out 0 1u\r\n");
+    CLexmo5View& view = child.View();
+    view.setFocus();
+    // Double click on "in " and type over it: one blank stays after the new word.
+    Click(view, At(view, {0, 4}), Qt::NoModifier, true);
+    ASSERT_TRUE(view.Editor().HasSelection());
+    Type(view, QStringLiteral("n1"));
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 n1 out 1k\r\nC1 out 0 1u\r\n");
+    EXPECT_TRUE(child.Document().IsModified());
+    // Shift+End selects the rest of the line; copy and paste it at the end.
+    Key(view, Qt::Key_Home);
+    Key(view, Qt::Key_End, Qt::ShiftModifier);
+    view.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("R1 n1 out 1k"));
+    Key(view, Qt::Key_End, Qt::ControlModifier);
+    view.Paste();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 n1 out 1k\r\nC1 out 0 1u\r\nR1 n1 out 1k");
+    // Pasted line breaks become the file's own.
+    QApplication::clipboard()->setText(QStringLiteral("\nX1 a b sub\n"));
+    view.Paste();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 n1 out 1k\r\nC1 out 0 1u\r\nR1 n1 out 1k\r\nX1 a b sub\r\n");
+    // Undo all: the file's bytes again, and not modified.
+    while (child.Document().Store().CanUndo())
+        view.Undo();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 in out 1k\r\nC1 out 0 1u\r\n");
+    EXPECT_FALSE(child.Document().IsModified());
+}
+
+TEST_F(LexmoWindowsTest, TabIndentsTheSelectedLinesAsOneUndo)
+{
+    CChildFrame& child = Open("sub.cir", ".subckt amp a b\r\nR1 a b 1k\r\nC1 b 0 1u\r\n.ends\r\n");
+    CLexmo5View& view = child.View();
+    Click(view, At(view, {1, 0}));
+    Click(view, At(view, {3, 0}), Qt::ShiftModifier);
+    Key(view, Qt::Key_Tab);
+    EXPECT_EQ(child.Document().Store().SavedBytes(), ".subckt amp a b\r\n\tR1 a b 1k\r\n\tC1 b 0 1u\r\n.ends\r\n");
+    Key(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(child.Document().Store().SavedBytes(), ".subckt amp a b\r\nR1 a b 1k\r\nC1 b 0 1u\r\n.ends\r\n");
+    view.Undo();
+    view.Undo();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), ".subckt amp a b\r\nR1 a b 1k\r\nC1 b 0 1u\r\n.ends\r\n");
+    EXPECT_FALSE(child.Document().IsModified()) << "two actions, two undos";
+}
+
+TEST_F(LexmoWindowsTest, SearchCommandsFindReplaceAndSave)
+{
+    platform::ScopedRecordingMessages messages;
+    CChildFrame& child = Open("net.cir", "R1 a b 1k\r\nR2 b c 1k\r\nR3 c 0 2k\r\n");
+    CLexmo5View& view = child.View();
+    shared_.lastSearchText = "1k";
+    EXPECT_TRUE(view.FindAgain(true));
+    EXPECT_EQ(view.Editor().Selection(), (TextRange{{0, 7}, {0, 9}}));
+    EXPECT_TRUE(view.FindAgain(true));
+    EXPECT_EQ(view.Editor().Selection(), (TextRange{{1, 7}, {1, 9}}));
+    EXPECT_FALSE(view.FindAgain(true));
+    EXPECT_EQ(messages.beeps.size(), 1u) << "no further match beeps";
+    EXPECT_TRUE(view.ShowAll());
+    EXPECT_EQ(view.Editor().Highlights().size(), 2u);
+    view.Search().replaceText = "10k";
+    view.Editor().CollapseSelection({0, 7});
+    view.Editor().ExtendSelection({0, 9});
+    view.ReplaceAndStop();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 10k\r\nR2 b c 1k\r\nR3 c 0 2k\r\n");
+    ASSERT_TRUE(child.Save(false));
+    EXPECT_EQ(ReadWholeFile(folder_ / "net.cir"), "R1 a b 10k\r\nR2 b c 1k\r\nR3 c 0 2k\r\n");
+    EXPECT_FALSE(child.Document().IsModified());
+    // The Replace dialog proposes the selected text and replaces every match.
+    view.Editor().CollapseSelection({1, 7});
+    view.Editor().ExtendSelection({1, 9});
+    frame_->OnReplace();
+    CFindReplaceDlg& replace = child.ReplaceDialog();
+    EXPECT_EQ(replace.FindEdit()->text(), QStringLiteral("1k"));
+    replace.ReplaceEdit()->setText(QStringLiteral("2k"));
+    view.Editor().CollapseSelection({0, 0});
+    replace.OnReplaceAll();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 10k\r\nR2 b c 2k\r\nR3 c 0 2k\r\n");
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().text, "1 instance of has been replaced:\n\n1k");
+    view.Undo();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 10k\r\nR2 b c 1k\r\nR3 c 0 2k\r\n");
+    EXPECT_TRUE(frame_->OpenAtText((folder_ / "net.cir").string(), "R3"));
+    EXPECT_EQ(view.Editor().Selection(), (TextRange{{2, 0}, {2, 2}})) << "an open file is shown, not opened twice";
+    EXPECT_EQ(frame_->Children().size(), 1u);
+}
+
+TEST_F(LexmoWindowsTest, AFileChangedOnDiskIsReloadedWhenTheUserAgrees)
+{
+    platform::ScopedRecordingMessages messages;
+    CChildFrame& child = Open("out.cir", "R1 a b 1k\r\n");
+    fs::last_write_time(folder_ / "out.cir", fs::last_write_time(folder_ / "out.cir") - std::chrono::seconds(10));
+    child.Document().OnOpenDocument((folder_ / "out.cir").string());
+    WriteWholeFile(folder_ / "out.cir", "R1 a b 2k\r\nR2 b 0 1k\r\n");
+    messages.answer(platform::id::Button3); // No
+    frame_->CheckDocumentsForChanges();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 1k\r\n");
+    messages.answer(platform::id::Button1); // Yes: asked again
+    frame_->CheckDocumentsForChanges();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 2k\r\nR2 b 0 1k\r\n");
+    EXPECT_EQ(messages.custom_shown.size(), 2u);
+}
+
+TEST_F(LexmoWindowsTest, PrintingToPdfHasTheHeaderAndThePages)
+{
+    std::string text;
+    for (int i = 1; i <= 150; ++i)
+        text += "R" + std::to_string(i) + " n" + std::to_string(i) + " 0 1k\r\n";
+    CChildFrame& child = Open("long.cir", text);
+    const fs::path pdf = folder_ / "long.pdf";
+    auto printTo = [&](const fs::path& file, bool selection) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(file.string()));
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        EXPECT_TRUE(frame_->PrintActive(printer, selection));
+    };
+    printTo(pdf, false);
+    const std::string all = CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
+    // A4 at 13 pixels (about 10 points): some 60 lines a page, so 150 lines
+    // and the empty last line take three pages.
+    EXPECT_EQ(PdfPageCount(pdf.string()), 3);
+    // The header names the file, its leading folders given up when too wide.
+    const std::string firstLine = all.substr(0, all.find('\n'));
+    EXPECT_NE(firstLine.find("long.cir ("), std::string::npos) << firstLine;
+    EXPECT_TRUE(firstLine.find(folder_.string()) != std::string::npos || firstLine.find("...") != std::string::npos)
+        << firstLine;
+    EXPECT_NE(all.find("Page 3"), std::string::npos);
+    EXPECT_NE(all.find("R150 n150 0 1k"), std::string::npos);
+    EXPECT_NE(all.find("R1 n1 0 1k"), std::string::npos);
+    // The selection alone: two lines, one page.
+    child.View().Editor().CollapseSelection({10, 0});
+    child.View().Editor().ExtendSelection({12, 0});
+    const fs::path part = folder_ / "part.pdf";
+    printTo(part, true);
+    const std::string partText = CommandOutput("pdftotext -layout '" + part.string() + "' -");
+    EXPECT_EQ(PdfPageCount(part.string()), 1);
+    EXPECT_NE(partText.find("R11 n11"), std::string::npos);
+    EXPECT_NE(partText.find("R12 n12"), std::string::npos);
+    EXPECT_EQ(partText.find("R13 n13"), std::string::npos) << "the line the selection ends at column 0 of is left out";
+    EXPECT_TRUE(child.View().Editor().HasSelection()) << "the selection stays after printing";
+}
+
+TEST_F(LexmoWindowsTest, GoToLineKeepsItsDialogOpenOutsideTheText)
+{
+    platform::ScopedRecordingMessages messages;
+    CChildFrame& child = Open("go.cir", "a\r\nb\r\nc");
+    CGoToLineDlg dialog(child.Document().Store(), 1, frame_.get());
+    auto* number = dialog.findChild<QLineEdit*>();
+    ASSERT_NE(number, nullptr);
+    for (const char* wrong : {"0", "4", "x", ""}) {
+        number->setText(QString::fromLatin1(wrong));
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected) << wrong;
+        ASSERT_FALSE(messages.shown.empty()) << wrong;
+        EXPECT_EQ(messages.shown.back().text, GoToLineRangeMessage(child.Document().Store())) << wrong;
+    }
+    number->setText(QStringLiteral("3"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Line(), 3);
+    child.View().GoToLine(dialog.Line());
+    EXPECT_EQ(child.View().Editor().InsertionPoint(), (TextPos{2, 0}));
+}
+
+TEST_F(LexmoWindowsTest, CtrlWheelSizesTheFontOfEveryNewWindow)
+{
+    CChildFrame& child = Open("wheel.cir", "R1 a b 1k\r\n");
+    CLexmo5View& view = child.View();
+    auto wheel = [&view](int notches) {
+        const QPointF at(50, 5);
+        QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &event);
+        return event.isAccepted();
+    };
+    const int before = view.LineHeight();
+    EXPECT_TRUE(wheel(4));
+    EXPECT_EQ(view.DisplayFont().pixelSize(), 17);
+    EXPECT_GT(view.LineHeight(), before);
+    EXPECT_EQ(shared_.defaultFont.pixelSize(), 17) << "new windows take it too";
+    QFont tiny = view.DisplayFont();
+    tiny.setPixelSize(1);
+    view.SetDisplayFont(tiny);
+    EXPECT_FALSE(wheel(-1)) << "a font of height 1 does not shrink";
+    EXPECT_EQ(view.DisplayFont().pixelSize(), 1);
+    EXPECT_EQ(frame_->NewDocument()->View().DisplayFont().pixelSize(), 17);
+}
+
+TEST_F(LexmoWindowsTest, TwoPanesShowOneDocument)
+{
+    CChildFrame& child = Open("split.cir", "R1 a b 1k\r\nR2 b c 1k\r\nR3 c 0 1k\r\n");
+    CLexmo5View& first = child.View();
+    first.Editor().CollapseSelection({2, 9});
+    child.ToggleSplit();
+    ASSERT_NE(child.SecondPane(), nullptr);
+    CLexmo5View& second = *child.SecondPane();
+    EXPECT_EQ(frame_->ActiveView(), &second) << "commands act on the new pane";
+    // Lines deleted in the second pane: the first pane's caret stays in the text.
+    second.Editor().CollapseSelection({1, 0});
+    second.Editor().ExtendSelection({3, 0});
+    second.DeleteSelection();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 1k\r\n");
+    EXPECT_LT(first.Editor().InsertionPoint().line, child.Document().Store().LineCount());
+    first.viewport()->grab(); // paints without reading past the text
+    first.setFocus();
+    first.Undo();
+    EXPECT_EQ(child.Document().Store().SavedBytes(), "R1 a b 1k\r\nR2 b c 1k\r\nR3 c 0 1k\r\n");
+    child.ToggleSplit();
+    EXPECT_EQ(child.SecondPane(), nullptr);
+    EXPECT_EQ(frame_->ActiveView(), &first);
+}
+
+TEST_F(LexmoWindowsTest, TheAboutBoxSwitchesViewsWithMore)
+{
+    CLexmoAboutDlg about(frame_.get());
+    EXPECT_EQ(about.CurrentView(), 1);
+    about.OnMore();
+    EXPECT_EQ(about.CurrentView(), 2);
+    about.OnMore();
+    EXPECT_EQ(about.CurrentView(), 1);
+}
+
+} // namespace
+} // namespace texteditor

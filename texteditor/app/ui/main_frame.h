@@ -1,0 +1,176 @@
+// The editor's windows: the main frame (an MDI area with the menus, the
+// tool bar and the Find bar) and one child frame per open document, whose
+// client is the document's text view.
+#pragma once
+
+#include "texteditor/app/document_opener.h"
+#include "texteditor/app/lexmo_preferences.h"
+#include "texteditor/dialogs/search_history.h"
+#include "texteditor/text_document.h"
+#include "texteditor/view/ui/text_view.h"
+
+#include <QMainWindow>
+#include <QMdiSubWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QMdiArea;
+class QMenu;
+class QPrinter;
+class QSplitter;
+class QToolBar;
+
+namespace texteditor {
+
+class CFindReplaceDlg;
+
+// Questions and errors of a document, asked over the main window.
+class WindowPrompts : public DocumentPrompts {
+public:
+    explicit WindowPrompts(QWidget* parent) : parent_(parent) {}
+    void ShowError(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    ReloadAnswer AskReload(const std::string& path) override;
+
+private:
+    QWidget* parent_;
+};
+
+class CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    CChildFrame(TextViewShared& shared, int untitledNumber, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CLexmo5Doc& Document() noexcept { return *doc_; }
+    // The first pane.
+    CLexmo5View& View() noexcept { return *view_; }
+    // The pane the commands act on: the one that last had the focus.
+    CLexmo5View& ActivePane() noexcept { return *activePane_; }
+    CLexmo5View* SecondPane() noexcept { return second_; }
+    // Split: a second pane over the same document, or back to one.
+    void ToggleSplit();
+    // The document's own font, when it has one, becomes the view's.
+    void TakeDocumentFont();
+    // The document's title: its file name, or "Untitled<n>".
+    std::string Title() const;
+    void UpdateTitle(bool showFullPath);
+    CFindReplaceDlg& ReplaceDialog();
+    // Save; Save As when the document has no path. False when not saved.
+    bool Save(bool askForPath);
+    // Asks to save a modified document: false when the user cancelled or
+    // the save failed, so the window stays.
+    bool CanClose();
+
+signals:
+    // A pane's text or selection changed.
+    void PaneTextEdited();
+    void PaneSelectionChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AttachPane(CLexmo5View* pane);
+
+    WindowPrompts prompts_;
+    std::unique_ptr<CLexmo5Doc> doc_;
+    QSplitter* splitter_;
+    CLexmo5View* view_;
+    CLexmo5View* second_ = nullptr;
+    CLexmo5View* activePane_;
+    int untitledNumber_;
+    bool showFullPath_ = false;
+    CFindReplaceDlg* replace_ = nullptr;
+};
+
+class CMainFrame : public QMainWindow, public DocumentOpener {
+    Q_OBJECT
+public:
+    explicit CMainFrame(TextViewShared& shared);
+    ~CMainFrame() override;
+
+    // ---- Documents ----
+    CChildFrame* OpenDocumentFile(const std::string& path);
+    CChildFrame* NewDocument();
+    CChildFrame* ActiveChild() const;
+    CLexmo5View* ActiveView() const;
+    std::vector<CChildFrame*> Children() const;
+    // Closes every document, asking to save modified ones; false when the
+    // user kept one open.
+    bool CloseAll();
+    // Runs the documents' check for files changed by another program.
+    void CheckDocumentsForChanges();
+
+    // ---- Preferences ----
+    void ApplyPreferences(const LexmoPreferences& preferences);
+    LexmoPreferences CurrentPreferences() const;
+
+    // ---- DocumentOpener ----
+    bool OpenAtLine(const std::string& path, std::int32_t oneBasedLine) override;
+    bool OpenAtText(const std::string& path, const std::string& text) override;
+    bool AnyDocumentModified() const override;
+    void BringToFront() override;
+
+    // ---- Commands, public for the tests ----
+    void OnFind();
+    void OnReplace();
+    void OnFindAgain(bool forward);
+    void OnGoToLine();
+    void OnShowAll();
+    void OnFindUsingToolbar();
+    bool PrintActive(QPrinter& printer, bool selectionOnly);
+    void OnAbout();
+    void OpenSyntaxHelp(const std::string& anchor);
+    QComboBox* FindCombo() const noexcept { return findCombo_; }
+    SearchHistory& History() noexcept { return history_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBars();
+    void UpdateCommands();
+    void CommitFindText();
+    void SyncFindCombo();
+    void OnOpen();
+    void OnPrint();
+    void OnPrintPreview();
+    void OnDefaultFont();
+    void OnFileFont();
+    void OnOpenSelection();
+    void OnShowPathnames();
+    void Arrange(bool cascade, bool horizontal);
+    void Wire(CChildFrame* child);
+    void AddRecentFile(const std::string& path);
+    void FillRecentMenu();
+    QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys, std::function<void()> run);
+
+    TextViewShared& shared_;
+    QMdiArea* area_;
+    QToolBar* toolBar_ = nullptr;
+    QToolBar* findBar_ = nullptr;
+    QComboBox* findCombo_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    SearchHistory history_;
+    std::vector<std::string> recentFiles_;
+    int untitledCount_ = 0;
+    bool showFullPath_ = false;
+    bool checkingFiles_ = false;
+    // Commands enabled only with a document, a selection, an undo, a redo.
+    std::vector<QAction*> documentActions_;
+    std::vector<QAction*> selectionActions_;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
+    QAction* readOnlyAction_ = nullptr;
+    QAction* fileFontAction_ = nullptr;
+    QAction* matchCaseAction_ = nullptr;
+    QAction* wholeWordAction_ = nullptr;
+};
+
+} // namespace texteditor
