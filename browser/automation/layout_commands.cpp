@@ -60,10 +60,10 @@ LayoutResult PartBrowser::BackAnnotateFromDDB()
         return result;
     }
     WaitCursor wait(ui());
-    result = BackAnnotateFromLayoutDatabase(*this, bridge->Calls(), *path,
-                                            [this](const std::vector<std::string>& layouts) {
-                                                return ui().ChooseLayout(layouts);
-                                            });
+    result =
+        BackAnnotateFromLayoutDatabase(*this, bridge->Calls(), *path, [this](const std::vector<std::string>& layouts) {
+            return ui().ChooseLayout(layouts);
+        });
     tellFailure(result, true);
     return result;
 }

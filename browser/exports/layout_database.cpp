@@ -231,10 +231,9 @@ LayoutResult setBatch(const LayoutBridgeCalls& bridge, const std::string& path, 
         return bridgeFailure(bridge, "The part attributes could not be stored", answer);
     for (std::size_t i = 0; i < results->size(); ++i)
         if ((*results)[i] != 0)
-            return bridgeFailure(bridge,
-                                 "The attribute " + batch.Attribute(i) + " of part " + batch.Element(i) +
-                                     " could not be stored",
-                                 (*results)[i]);
+            return bridgeFailure(
+                bridge, "The attribute " + batch.Attribute(i) + " of part " + batch.Element(i) + " could not be stored",
+                (*results)[i]);
     LayoutResult done;
     done.outcome = LayoutOutcome::Done;
     return done;
@@ -291,8 +290,8 @@ struct PinPlace {
 
 std::optional<PinPlace> findPhysicalPin(const SpiceDoc& doc, int chainHead, const std::string& pin)
 {
-    for (int c = chainHead, guard = 0; c >= 0 && c < static_cast<int>(doc.packages.size()) &&
-                                       guard <= static_cast<int>(doc.packages.size());
+    for (int c = chainHead, guard = 0;
+         c >= 0 && c < static_cast<int>(doc.packages.size()) && guard <= static_cast<int>(doc.packages.size());
          ++guard) {
         const Component* component = doc.packages[static_cast<std::size_t>(c)].get();
         if (!component)
@@ -408,6 +407,7 @@ private:
             const char* name = p->InstanceRow(row).name;
             if (name && std::string_view(name) == kRowValue) {
                 p->SetProperty(row, *data.value);
+                p->SetRefDes(""); // the label shows the new value
                 Changed(part.partId);
                 ++result_.changedValues;
                 return;
@@ -451,7 +451,8 @@ std::optional<LayoutResult> readLayoutData(const LayoutBridgeCalls& bridge, cons
             if (row.optional)
                 continue;
             if ((*results)[i] < 0)
-                return bridgeFailure(bridge, "The pin " + batch.Sub(i) + " of part " + batch.Element(i) + " could not be read",
+                return bridgeFailure(bridge,
+                                     "The pin " + batch.Sub(i) + " of part " + batch.Element(i) + " could not be read",
                                      (*results)[i]);
             data[p].physicalPins.push_back((*results)[i] == 1 ? values[i] : std::string());
             ++i;

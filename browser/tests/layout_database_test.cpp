@@ -182,7 +182,8 @@ struct LayoutFixture : BoardFixture {
         for (int id : {r1, xa, xb})
             layout.partList.emplace_back(id, PinNames(id));
         layout.parts.push_back({"R5", "R0805", {{"1", 0, 0}, {"2", 0, 1}}});
-        layout.parts.push_back({"X7", "DIP8", {{"2", 1, 0}, {"3", 1, 1}, {"1", 1, 2}, {"5", 2, 0}, {"6", 2, 1}, {"7", 2, 2}}});
+        layout.parts.push_back(
+            {"X7", "DIP8", {{"2", 1, 0}, {"3", 1, 1}, {"1", 1, 2}, {"5", 2, 0}, {"6", 2, 1}, {"7", 2, 2}}});
         layout.attributes.emplace_back("R5", r1, "$val", "4k7");
         return layout;
     }
@@ -225,9 +226,9 @@ TEST(LayoutDatabase, TransferStoresPartsPinsAndAttributes)
         std::string attribute;
         std::string value;
     } cases[] = {
-        {f.r1, "$spname", "R1"},  {f.r1, "$val", "10k"},     {f.r1, "$rlext", "0805"}, {f.c1, "$spname", "C1"},
-        {f.c1, "$val", "1u"},     {f.xa, "$spname", "X1"},   {f.xb, "$spname", "X1"},  {f.xa, "$rlext", "DIP8"},
-        {f.reg, "$rlext", "SOT3"}, {f.reg, beyond4, "SENSE"}, {f.reg, beyond5, "<0>"}, {f.reg, within, "<0>"},
+        {f.r1, "$spname", "R1"},   {f.r1, "$val", "10k"},     {f.r1, "$rlext", "0805"}, {f.c1, "$spname", "C1"},
+        {f.c1, "$val", "1u"},      {f.xa, "$spname", "X1"},   {f.xb, "$spname", "X1"},  {f.xa, "$rlext", "DIP8"},
+        {f.reg, "$rlext", "SOT3"}, {f.reg, beyond4, "SENSE"}, {f.reg, beyond5, "<0>"},  {f.reg, within, "<0>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.Attribute(path, c.part, "", c.attribute.c_str()), c.value) << c.part << " " << c.attribute;
@@ -256,9 +257,9 @@ TEST(LayoutDatabase, BackAnnotationRenamesRevaluesAndReordersTheDrawingsParts)
         const char* attribute;
         const char* value;
     } attributes[] = {
-        {f.r1, "", "$", "R5"},     {f.r1, "", "$val", "4k7"}, {f.xa, "", "$", "X7"},       {f.xb, "", "$", "X7"},
-        {f.xa, amp[0], "$", "2"},  {f.xa, amp[1], "$", "3"},  {f.xa, amp[2], "$", "1"},    {f.xb, amp[0], "$", "5"},
-        {f.c1, "", "$", "<0>"},    {f.r2, "", "$", "<0>"},    {f.xa, "", "$ulname", "DIP8"},
+        {f.r1, "", "$", "R5"},    {f.r1, "", "$val", "4k7"}, {f.xa, "", "$", "X7"},         {f.xb, "", "$", "X7"},
+        {f.xa, amp[0], "$", "2"}, {f.xa, amp[1], "$", "3"},  {f.xa, amp[2], "$", "1"},      {f.xb, amp[0], "$", "5"},
+        {f.c1, "", "$", "<0>"},   {f.r2, "", "$", "<0>"},    {f.xa, "", "$ulname", "DIP8"},
     };
     for (const auto& c : attributes)
         EXPECT_EQ(db.Attribute(path, c.part, c.pin.c_str(), c.attribute), c.value) << c.part << " " << c.pin;
@@ -276,6 +277,13 @@ TEST(LayoutDatabase, BackAnnotationRenamesRevaluesAndReordersTheDrawingsParts)
         EXPECT_EQ(part.refDes, c.refDes) << c.part;
         if (c.value) {
             EXPECT_EQ(ValueOf(part), c.value) << c.part;
+        }
+        // What the drawing shows: the label it asks for (the fixture's
+        // untouched parts keep the label of their creation).
+        const std::string label = f.d.doc->GetLabel(c.part);
+        EXPECT_EQ(label.rfind(c.refDes, 0), 0u) << label;
+        if (c.part == f.r1) {
+            EXPECT_EQ(label, "R5\r\n4k7\r\n");
         }
     }
     // Section A's inputs are swapped on the board: physical 2, 3, 1 stand at
@@ -421,8 +429,8 @@ TEST(LayoutDatabase, EveryFailedBridgeCallFailsTheOperation)
     };
     for (const auto& c : cases) {
         LayoutFixture f;
-        const std::string path = c.operation == LayoutOperation::Transfer ? LayoutScratch("failed.ddb")
-                                                                           : f.Transfer("failed.ddb");
+        const std::string path =
+            c.operation == LayoutOperation::Transfer ? LayoutScratch("failed.ddb") : f.Transfer("failed.ddb");
         if (c.operation == LayoutOperation::BackAnnotation)
             f.Routed().Store(path, "board");
         auto bridge = LoadBridge(c.operation);

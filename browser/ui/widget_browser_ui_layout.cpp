@@ -13,7 +13,7 @@ namespace browser {
 
 std::optional<std::string> WidgetBrowserUi::ChooseLayoutDatabase(const std::string& defaultPath)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString(), platform::toQString(defaultPath),
+    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Open"), platform::toQString(defaultPath),
                        QStringLiteral("Bartels Project Files (*.DDB *.ddb);;All Files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -40,8 +40,8 @@ struct LayoutItems {
 };
 
 // Stores an element of this body as the layout system would.
-inline void StoreLayoutElement(ddb::DdbAccess& access, int handle, std::int32_t classCode, const std::string& name, const LayoutItems& body,
-                  std::int32_t version = ddb::kElementVersion)
+inline void StoreLayoutElement(ddb::DdbAccess& access, int handle, std::int32_t classCode, const std::string& name,
+                               const LayoutItems& body, std::int32_t version = ddb::kElementVersion)
 {
     LayoutItems record;
     if (version > 0)
