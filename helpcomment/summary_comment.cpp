@@ -14,13 +14,13 @@ namespace helpcomment {
 namespace {
 
 constexpr std::array<std::uint8_t, 16> kSummaryFormat = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10,
-                                                        0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
+                                                         0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
 constexpr std::uint16_t kByteOrderMark = 0xFFFE;
 constexpr std::uint16_t kTypeLpstr = 0x001E;
-constexpr std::size_t kHeaderSize = 28;         // byte order, version, system, class id, set count
-constexpr std::size_t kFormatEntrySize = 20;    // format identifier and offset
-constexpr std::size_t kSectionHeaderSize = 8;   // size and property count
-constexpr std::uint32_t kMaxProperties = 4096;  // far beyond any summary set
+constexpr std::size_t kHeaderSize = 28;        // byte order, version, system, class id, set count
+constexpr std::size_t kFormatEntrySize = 20;   // format identifier and offset
+constexpr std::size_t kSectionHeaderSize = 8;  // size and property count
+constexpr std::uint32_t kMaxProperties = 4096; // far beyond any summary set
 
 std::uint32_t readU32(const std::vector<std::uint8_t>& b, std::size_t at)
 {
@@ -155,8 +155,8 @@ std::vector<std::uint8_t> NewSummaryStream(std::string_view comment)
 {
     SummarySet set;
     putU16(set.header, kByteOrderMark);
-    putU16(set.header, 0);          // version
-    putU32(set.header, 0x00020006); // the system that wrote it, as Windows writes it
+    putU16(set.header, 0);                 // version
+    putU32(set.header, 0x00020006);        // the system that wrote it, as Windows writes it
     set.header.resize(kHeaderSize - 4, 0); // no class identifier
     putU32(set.header, 1);
     set.values[kCommentProperty] = lpstrValue(comment);
@@ -176,12 +176,12 @@ std::optional<std::vector<std::uint8_t>> SummaryStreamWithComment(const std::vec
 std::optional<std::string> ReadSummaryComment(const std::string& path)
 {
     std::unique_ptr<platform::CompoundFile> file;
-    if (platform::stg::failed(platform::CompoundFile::open(
-            path, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE, file)))
+    if (platform::stg::failed(
+            platform::CompoundFile::open(path, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE, file)))
         return std::nullopt;
     std::unique_ptr<platform::ByteStream> stream;
-    if (platform::stg::failed(file->openStream(kSummaryStreamName, platform::STGM_READ | platform::STGM_SHARE_EXCLUSIVE,
-                                               stream)))
+    if (platform::stg::failed(
+            file->openStream(kSummaryStreamName, platform::STGM_READ | platform::STGM_SHARE_EXCLUSIVE, stream)))
         return std::nullopt;
     return CommentOfSummaryStream(readWhole(*stream));
 }
@@ -197,8 +197,8 @@ bool WriteSummaryComment(const std::string& path, std::string_view comment)
     std::vector<std::uint8_t> bytes;
     if (file->contains(kSummaryStreamName)) {
         std::unique_ptr<platform::ByteStream> old;
-        if (platform::stg::failed(file->openStream(kSummaryStreamName,
-                                                   platform::STGM_READ | platform::STGM_SHARE_EXCLUSIVE, old)))
+        if (platform::stg::failed(
+                file->openStream(kSummaryStreamName, platform::STGM_READ | platform::STGM_SHARE_EXCLUSIVE, old)))
             return false;
         std::optional<std::vector<std::uint8_t>> replaced = SummaryStreamWithComment(readWhole(*old), comment);
         if (!replaced)

@@ -123,8 +123,7 @@ TEST(SummaryComment, WrittenReadAndReplaced)
     ASSERT_TRUE(rewritten);
     EXPECT_EQ(helpcomment::CommentOfSummaryStream(*rewritten), std::optional<std::string>("new"));
     const std::string bytes(rewritten->begin(), rewritten->end());
-    EXPECT_NE(bytes.find(std::string("\x1E\0\0\0\x06\0\0\0Title\0\0\0", 16)), std::string::npos)
-        << "the title is kept";
+    EXPECT_NE(bytes.find(std::string("\x1E\0\0\0\x06\0\0\0Title\0\0\0", 16)), std::string::npos) << "the title is kept";
     const std::string withTitle = CompoundFileWith("titled.cf", &titled);
     EXPECT_EQ(PutNotarelString(withTitle.c_str(), "set"), 1);
     EXPECT_EQ(CommentOf(withTitle), "set");
@@ -136,14 +135,14 @@ TEST(SummaryComment, TheStreamsBytes)
 {
     const std::vector<std::uint8_t> stream = helpcomment::NewSummaryStream("Hi");
     const std::vector<std::uint8_t> expected = {
-        0xFE, 0xFF, 0x00, 0x00, 0x06, 0x00, 0x02, 0x00,                         // byte order, version, system
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                         // no class id
-        0x01, 0x00, 0x00, 0x00,                                                 // one set
-        0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91, 0x08, 0x00, // summary format
-        0x2B, 0x27, 0xB3, 0xD9, 0x30, 0x00, 0x00, 0x00,                         // ... and its offset 48
-        0x1C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                         // section size 28, 1 property
-        0x06, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,                         // comment at 16
-        0x1E, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'H', 'i', 0, 0,         // VT_LPSTR "Hi"
+        0xFE, 0xFF, 0x00, 0x00, 0x06, 0x00, 0x02, 0x00, // byte order, version, system
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, // no class id
+        0x01, 0x00, 0x00, 0x00,                                                             // one set
+        0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91, 0x08, 0x00,             // summary format
+        0x2B, 0x27, 0xB3, 0xD9, 0x30, 0x00, 0x00, 0x00,                                     // ... and its offset 48
+        0x1C, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                      // section size 28, 1 property
+        0x06, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,                      // comment at 16
+        0x1E, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 'H',  'i',  0,    0, // VT_LPSTR "Hi"
     };
     EXPECT_EQ(stream, expected);
 }
