@@ -357,7 +357,7 @@ private:
         std::optional<PinPlace> first;
         std::vector<int> positions;
         for (const std::string& pin : data.physicalPins) {
-            auto place = head >= 0 ? findPhysicalPin(doc_, head, pin) : std::nullopt;
+            auto place = head >= 0 && !pin.empty() ? findPhysicalPin(doc_, head, pin) : std::nullopt;
             if (!place)
                 continue;
             if (!first)

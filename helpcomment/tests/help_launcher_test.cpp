@@ -47,8 +47,8 @@ TEST(HelpLauncher, OpensFilesOfTheHelpFolderOnly)
         const char* caption;
     } cases[] = {
         {help + "/Drav5.html", 0, 0, "file://" + canonicalHelp + "/Drav5.html", nullptr},
-        {help + "/htm/topic.htm", helpcomment::kHelpContextCommand, 42,
-         "file://" + canonicalHelp + "/htm/topic.htm#42", nullptr},
+        {help + "/htm/topic.htm", helpcomment::kHelpContextCommand, 42, "file://" + canonicalHelp + "/htm/topic.htm#42",
+         nullptr},
         {help + "/htm/../Drav5.html", 1, 7, "file://" + canonicalHelp + "/Drav5.html", nullptr},
         {help + "/missing.html", 0, 0, "", "Help File Not Found"},
         {"", 0, 0, "", "Help File Not Found"},
