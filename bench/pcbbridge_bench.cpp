@@ -6,6 +6,7 @@
 #include "pcbbridge/ddb_index.h"
 #include "pcbbridge/layout_backanno.h"
 
+#include "board_layout.h"
 #include "scratch_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -65,52 +66,6 @@ void BM_StdMapInsertDelete(benchmark::State& state)
 }
 BENCHMARK(BM_StdMapInsertDelete)->Unit(benchmark::kMillisecond);
 
-// The layout system's side: a layout that places every part under a new name
-// and swaps the first two pins of each, its part list and a marker.
-void StoreLayout(const std::string& path, int parts)
-{
-    DdbAccess access;
-    int h = access.OpenDatabase(path, DdbOpenMode::Update);
-    access.ElementCreate(h, kPartListClass, "board", true);
-    for (int p = 0; p < parts; ++p) {
-        access.PutInt(h, 1);
-        access.PutString(h, std::to_string(p));
-        access.PutString(h, "");
-        access.PutInt(h, kPins);
-        for (int pin = 0; pin < kPins; ++pin) {
-            access.PutString(h, std::to_string(pin));
-            access.PutString(h, "");
-            access.PutInt(h, p);
-            access.PutInt(h, pin);
-        }
-    }
-    access.PutInt(h, 0);
-    access.ElementFinish(h);
-    access.ElementCreate(h, kLayoutClass, "board", true);
-    access.PutInt(h, 3);
-    access.PutInt(h, 2);
-    for (int p = 0; p < parts; ++p) {
-        access.PutString(h, "L" + std::to_string(p));
-        access.PutString(h, "SO16");
-        access.PutInt(h, kPins);
-        access.PutInt(h, 0);
-        for (int pin = 0; pin < kPins; ++pin) {
-            access.PutString(h, "P" + std::to_string(pin));
-            access.PutInt(h, 0);
-            access.PutInt(h, 3);
-            access.PutInt(h, p);
-            access.PutInt(h, pin < 2 ? 1 - pin : pin);
-            access.PutInt(h, 0);
-        }
-        access.PutInt(h, p + 1 < parts ? 2 : 0);
-    }
-    access.ElementFinish(h);
-    access.ElementCreate(h, kBackannoMarkerClass, "board", true);
-    access.PutInt(h, 0);
-    access.ElementFinish(h);
-    access.CloseDatabase(h);
-}
-
 // Transfer, layout (not timed), back-annotation and the reading of every
 // "$" attribute; in batches, or through one call per attribute.
 void TransferAndBackannotate(benchmark::State& state, bool batches)
@@ -122,6 +77,7 @@ void TransferAndBackannotate(benchmark::State& state, bool batches)
         std::filesystem::remove(path);
         CordwinBridge bridge;
         std::vector<std::string> names;
+        std::vector<BoardLayoutPart> layoutParts;
         for (int p = 0; p < parts; ++p) {
             std::string part = std::to_string(p);
             bridge.StorePart(part.c_str(), "type");
@@ -129,6 +85,9 @@ void TransferAndBackannotate(benchmark::State& state, bool batches)
                 bridge.StorePin(part.c_str(), std::to_string(pin).c_str(),
                                 ("n" + std::to_string((p * kPins + pin) / 3)).c_str());
             names.push_back(part);
+            layoutParts.push_back({part, {}});
+            for (int pin = 0; pin < kPins; ++pin)
+                layoutParts.back().pins.push_back(std::to_string(pin));
         }
         if (bridge.Write(path.c_str(), "main") != 0)
             state.SkipWithError("transfer failed");
@@ -153,7 +112,7 @@ void TransferAndBackannotate(benchmark::State& state, bool batches)
                 bridge.SetAttribute(path.c_str(), r.element, r.sub, r.attribute, r.value);
         }
         state.PauseTiming();
-        StoreLayout(path, parts);
+        StoreBoardLayout(path, layoutParts);
         state.ResumeTiming();
         if (bridge.BackAnnotate(path.c_str(), "board") != 0)
             state.SkipWithError("back-annotation failed");
@@ -171,7 +130,7 @@ void TransferAndBackannotate(benchmark::State& state, bool batches)
                 bridge.GetAttribute(path.c_str(), gets[i].element, gets[i].sub, gets[i].attribute,
                                     &values[i * kNameBufferSize]);
         }
-        if (std::string(&values[0]) != "P1")
+        if (std::string(&values[0]) != "1")
             state.SkipWithError("the first pin did not come back swapped");
     }
     state.SetItemsProcessed(state.iterations() * parts);

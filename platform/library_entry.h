@@ -2,9 +2,32 @@
 // parts of a program that need Qt, kept out of its plain runs).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace platform {
+
+// A library loaded for the time of one piece of work: its entries are found
+// by name, and it is unloaded when the object goes. For libraries that keep
+// no Qt state (Qt does not take unloading; see libraryEntry below).
+class LoadedLibrary {
+public:
+    // The library at path, or null with the reason in error.
+    static std::unique_ptr<LoadedLibrary> Open(const std::string& path, std::string& error);
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    // The entry named name; nullptr when the library has none.
+    void* Entry(const char* name) const;
+    const std::string& Path() const { return path_; }
+
+private:
+    LoadedLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    void* handle_;
+    std::string path_;
+};
 
 // Loads the library at libraryPath and finds the function named entry in
 // it. The library stays loaded for the life of the process: Qt does not

@@ -253,7 +253,7 @@ const platform::DispatchTable& PartBrowser::dispatchTable() const
         /* 103 */ Reserved(),
         /* 104 */ Reserved(),
         /* 105 */ Reserved(),
-        /* 106 */ M("BackAnnotateFromDDB", {}, VT::Empty, HANDLER(return {};)),
+        /* 106 */ M("BackAnnotateFromDDB", {}, VT::Empty, HANDLER(s.BackAnnotateFromDDB(); return {};)),
         /* 107 */ M("BrowseFootprint", {VT::Int32}, VT::Empty, HANDLER(s.BrowseFootprint(a[0].toInt()); return {};)),
         /* 108 */ M("IsDrwgInProject", {VT::Int32}, VT::Bool, HANDLER(return Bool(s.IsDrwgInProject());)),
         /* 109 */ M("SimulateProject", {VT::Bool}, VT::Empty, HANDLER(s.SimulateProject(a[0].toBool()); return {};)),

@@ -11,6 +11,7 @@
 // and the part id of SerializeClipboardPart is an integer reference.
 #pragma once
 
+#include "browser/exports/layout_database.h"
 #include "browser/netlist/browser_ui.h"
 #include "browser/netlist/spice_doc.h"
 #include "platform/automation.h"
@@ -140,6 +141,9 @@ public:
     void ShowSetupDialog(int dialogId);
     void DoParameters();
     void Export();
+    // Back-annotation of the drawing's current configuration from a layout
+    // design database the user picks (dispid 106).
+    LayoutResult BackAnnotateFromDDB();
     void BrowseFootprint(int id);
     void SymbolEditorActive(bool on);
     // The test configurations of every configuration and simulation set-up

@@ -1,5 +1,7 @@
 // Models and subcircuits taken out of netlist text into the document's
-// tables before the element lines of the text are read.
+// tables before the element lines of the text are read. The markers
+// (".model", ".subckt", ".ends") are found in any case, as the document's
+// pattern search finds them.
 #include "browser/netlist/spice_doc.h"
 
 #include "browser/parts/mosfet.h"
@@ -16,7 +18,7 @@ const char* const kModelLetters =
 void SpiceDoc::ExtractModels(std::string& text)
 {
     for (;;) {
-        const std::size_t at = text.find(".model");
+        const std::size_t at = FindNoCaseFrom(text, ".model");
         if (at == std::string::npos)
             return;
         const std::size_t behind = at + 6;
@@ -70,7 +72,7 @@ void SpiceDoc::ExtractModels(std::string& text)
 void SpiceDoc::ExtractSubckts(std::string& text)
 {
     for (;;) {
-        const std::size_t at = text.find(".subckt");
+        const std::size_t at = FindNoCaseFrom(text, ".subckt");
         if (at == std::string::npos)
             return;
         const char* cursor = text.c_str() + at + 7;
@@ -81,8 +83,8 @@ void SpiceDoc::ExtractSubckts(std::string& text)
         int level = 0;
         std::size_t ends = std::string::npos;
         for (;;) {
-            const std::size_t nextSub = text.find(".subckt", pos);
-            const std::size_t nextEnds = text.find(".ends", pos);
+            const std::size_t nextSub = FindNoCaseFrom(text, ".subckt", pos);
+            const std::size_t nextEnds = FindNoCaseFrom(text, ".ends", pos);
             if (nextEnds == std::string::npos)
                 break;
             if (nextSub != std::string::npos && nextSub < nextEnds) {

@@ -48,6 +48,25 @@ std::string FirstWord(const std::string& s)
 
 } // namespace
 
+// Library reads file components under the model name and the part number;
+// subcircuit calls and code models name their model apart from the part,
+// whose name stands as the part number.
+std::string ComponentModelName(const Part& part)
+{
+    if (auto* x = dynamic_cast<const xSubckt*>(&part)) // code models too
+        return x->modelName;
+    return part.name;
+}
+
+std::string ComponentKey(const Part& part)
+{
+    const std::string modelName = ComponentModelName(part);
+    if (modelName.size() < 2)
+        return {};
+    const auto* x = dynamic_cast<const xSubckt*>(&part);
+    return modelName + ":" + (x ? x->name : part.partNumber);
+}
+
 int SpiceDoc::ChainHead(const std::string& key) const
 {
     for (std::size_t i = 0; i < packages.size(); ++i)
@@ -162,23 +181,6 @@ struct ComponentRequest {
     std::string swapText;
     int componentIndex = -1;
 };
-
-// The component key "model:part number"; empty when the part names no
-// model. Library reads file components under the model name and the part
-// number; subcircuit calls and code models name their model apart from the
-// part, whose name stands as the part number.
-std::string ComponentKey(const Part& part)
-{
-    std::string modelName = part.name;
-    std::string partNumberOfKey = part.partNumber;
-    if (auto* x = dynamic_cast<const xSubckt*>(&part)) { // code models too
-        modelName = x->modelName;
-        partNumberOfKey = x->name;
-    }
-    if (modelName.size() < 2)
-        return {};
-    return modelName + ":" + partNumberOfKey;
-}
 
 // A named component: the caller's text is its pinout line, followed by its
 // swap lines when it has any; the caller gets the component name back alone.

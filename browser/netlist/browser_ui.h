@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,15 @@ public:
     // The modal fault-tree design window on the document: 1 after "Done",
     // 2 when it was closed otherwise or cannot be shown.
     virtual int RunFaultTreeDesign(SpiceDoc&) { return 2; }
+    // The open-file dialog for a layout design database, offering
+    // defaultPath: the chosen path, none on Cancel.
+    virtual std::optional<std::string> ChooseLayoutDatabase(const std::string& /*defaultPath*/) { return std::nullopt; }
+    // "Select the desired layout to back annotate.": the chosen layout, none
+    // on Cancel.
+    virtual std::optional<std::string> ChooseLayout(const std::vector<std::string>& /*layouts*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // Shows the wait cursor until the way out.

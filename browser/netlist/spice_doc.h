@@ -66,6 +66,12 @@ struct SweepLoopTexts {
 // name from that index on.
 enum class SweepLoop { Inner = 0, Outer = 4 };
 
+// The model name a part's components are registered under, and the key of
+// those components, "model:part number" (empty when the part names no
+// model).
+std::string ComponentModelName(const Part& part);
+std::string ComponentKey(const Part& part);
+
 class SpiceDoc : public PartDocument {
 public:
     explicit SpiceDoc(CBrowserApp& app);

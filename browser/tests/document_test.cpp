@@ -401,6 +401,45 @@ TEST(Extraction, ModelsAndSubcircuitsLeaveTheText)
     EXPECT_EQ(d.doc->subckts.count(), 1);
 }
 
+// The markers are found whatever their case, as the converter's own
+// statements (".SUBCKT") and most netlists write them; the table's model
+// types still match in their exact case only.
+TEST(Extraction, MarkersAreFoundInAnyCase)
+{
+    const struct {
+        const char* text;
+        const char* left;
+        const char* model;  // a model the text gives, or null
+        char letter;        // its element letter
+        const char* subckt; // a subcircuit the text gives, or null
+        const char* body;   // its stored text
+    } cases[] = {
+        {"R1 a b 1\r\n.MODEL QU NPN BF=50\r\n", "R1 a b 1\r\n", "QU", 'Q', nullptr, nullptr},
+        {".Model DM D IS=1e-15\r\nC1 a 0 1u\r\n", "C1 a 0 1u\r\n", "DM", 'D', nullptr, nullptr},
+        {".SUBCKT UP a b\r\nR1 a b 1\r\n.ENDS\r\nX1 1 2 UP\r\n", "X1 1 2 UP\r\n", nullptr, 0, "UP",
+         "a b\r\nR1 a b 1\r\n.ENDS\r\n"},
+        {".SubCkt OUT a\r\n.SUBCKT IN b\r\n.Ends\r\n.ends\r\nR2 a 0 1\r\n", "R2 a 0 1\r\n", nullptr, 0, "OUT",
+         "a\r\n.SUBCKT IN b\r\n.Ends\r\n.ends\r\n"},
+    };
+    for (const auto& c : cases) {
+        Drawing d;
+        std::string text = c.text;
+        d.doc->ExtractSubckts(text);
+        d.doc->ExtractModels(text);
+        EXPECT_EQ(text, c.left) << c.text;
+        if (c.model) {
+            const int index = d.doc->models.FindModel(c.model, c.letter, -1);
+            EXPECT_GE(index, 0) << c.text;
+        }
+        if (c.subckt) {
+            const int index = d.doc->subckts.FindSubckt(c.subckt);
+            ASSERT_GE(index, 0) << c.text;
+            EXPECT_EQ(d.doc->subckts.at(index)->text, c.body) << c.text;
+            EXPECT_EQ(d.doc->subckts.count(), 1) << c.text;
+        }
+    }
+}
+
 TEST(OptimizerRanges, FollowOptimizeValues)
 {
     Drawing d;

@@ -6,6 +6,7 @@
 
 #include "browser/automation/part_browser.h"
 #include "browser/netlist/drawing_driver.h"
+#include "browser/parts/subckt.h"
 #include "browser/tests/fake_launcher.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"
@@ -49,6 +50,8 @@ public:
     int updates = 0;
     int configQueries = 0; // GetNextConfig calls
     std::vector<int> invalidated;
+    // ReorderPins: part id and pin order text, in call order.
+    std::vector<std::pair<int, std::string>> pinOrders;
     // ReplaceSymbol calls: part id and symbol.
     std::vector<std::pair<int, std::string>> replacedSymbols;
     std::vector<std::string> pplTexts;
@@ -215,7 +218,9 @@ public:
                        })),
             /* 41 */ Unused("ExportEdifSchematic"),
             /* 42 */ Unused("Method42"),
-            /* 43 */ M("ReorderPins", {VT::Int32, VT::String}, VT::Empty, FD_HANDLER(return {};)),
+            /* 43 */
+            M("ReorderPins", {VT::Int32, VT::String}, VT::Empty,
+              FD_HANDLER(s.pinOrders.emplace_back(a[0].toInt(), a[1].toString()); return {};)),
             /* 44 */ Unused("ResetCurrentProject"),
             /* 45 */ M("HasPart", {VT::Int32, VT::Int32}, VT::Bool, FD_HANDLER(return Variant::fromBool(true);)),
             /* 46 */ M("GetDrawingZone", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString("A1");)),
@@ -274,6 +279,24 @@ inline int AddPart(Drawing& d, const char* kind, const std::string& value, std::
         p->SetProperty(1, value);
     d.fake->Place(config, id, std::move(nodes));
     return id;
+}
+
+// Creates a subcircuit part of a library's model, registered with the
+// components the library gives it (its sections in their packages), and
+// places it in configuration 0 with its pin node names.
+inline int AddLibrarySubcircuit(Drawing& d, const char* model, const std::string& libraryPath,
+                                std::vector<std::string> nodes)
+{
+    auto* x = static_cast<browser::xSubckt*>(d.doc->CreatePart('X', 0));
+    x->name = x->modelName = model;
+    x->libraryPath = libraryPath;
+    x->LoadModelFromLibrary(0, 0);
+    x->deletedState = 0;
+    x->refNumber = -1;
+    x->refDes.clear();
+    d.doc->SpiceDoc::SetupNewPart(*x, nullptr, -1);
+    d.fake->Place(0, x->partId, std::move(nodes));
+    return x->partId;
 }
 
 } // namespace browsertest

@@ -9,7 +9,8 @@
 // (widget_browser_ui_parts.cpp); the fault-tree design window
 // (widget_browser_ui_fault_tree.cpp); the help pages, opened in the desktop's
 // web browser (widget_browser_ui_help.cpp); the Alter dialog
-// (widget_browser_ui_alter.cpp).
+// (widget_browser_ui_alter.cpp); the layout database questions
+// (widget_browser_ui_layout.cpp).
 // The browser library installs it (CBrowserApp::SetUi) when it makes its first
 // object; the rest of BrowserUi keeps its defaults.
 #pragma once
@@ -69,6 +70,10 @@ public:
 
     // The document's "Net List Errors" window, null before its first use.
     CNetListErrorsDlg* NetListErrorsWindow(const SpiceDoc& doc) const;
+
+    // ---- layout databases ----
+    std::optional<std::string> ChooseLayoutDatabase(const std::string& defaultPath) override;
+    std::optional<std::string> ChooseLayout(const std::vector<std::string>& layouts) override;
 
     // ---- the Part Browser and its dialogs ----
     int RunPartBrowser(SpiceDoc& doc, EditorMenu& menu, PartBrowserChoice& choice) override;

@@ -2,6 +2,7 @@
 #include "pcbbridge/layout_backanno.h"
 #include "pcbbridge/part_attributes.h"
 #include "pcbbridge/tests/ddb_test_support.h"
+#include "pcbbridge/tests/layout_elements.h"
 
 #include <gtest/gtest.h>
 
@@ -12,62 +13,9 @@ using namespace ddbtest;
 
 namespace {
 
-// Items of a hand-built element, group markers included.
-struct Items {
-    std::vector<std::uint8_t> bytes;
-
-    Items& I(std::int32_t value)
-    {
-        AppendInt(bytes, value);
-        return *this;
-    }
-    Items& S(const std::string& text)
-    {
-        AppendText(bytes, text);
-        return *this;
-    }
-    // A group holding an integer and a text, as the layout system keeps data
-    // this library does not read.
-    Items& Group()
-    {
-        bytes.push_back(static_cast<std::uint8_t>(DdbLead::GroupBegin));
-        I(12345).S("ignored");
-        bytes.push_back(static_cast<std::uint8_t>(DdbLead::GroupEnd));
-        return *this;
-    }
-};
-
-// Stores an element of this body as the layout system would.
-void storeElement(DdbAccess& access, int handle, std::int32_t classCode, const std::string& name, const Items& body,
-                  std::int32_t version = kElementVersion)
-{
-    Items record;
-    if (version > 0)
-        record.I(-1).I(version);
-    record.I(classCode);
-    if (version > 0) {
-        record.S(name);
-        for (int i = 0; i < 6; ++i)
-            record.I(i);
-    } else {
-        record.bytes.insert(record.bytes.end(), name.begin(), name.end());
-        record.bytes.push_back(0);
-    }
-    record.I(-1);
-    record.bytes.insert(record.bytes.end(), body.bytes.begin(), body.bytes.end());
-    DdbRecords& records = access.Records();
-    ASSERT_EQ(records.BeginWrite(handle), 0);
-    for (std::uint8_t b : record.bytes)
-        ASSERT_EQ(records.WriteByte(handle, b), 0);
-    std::int32_t address = records.Finish(handle);
-    ASSERT_GE(address, 0);
-    ASSERT_EQ(access.Index().SelectClass(handle, classCode), 0);
-    ASSERT_EQ(access.Index().Insert(handle, name, address), 0);
-}
-
 struct LayoutFixture {
-    Items part_list;
-    Items layout;
+    LayoutItems part_list;
+    LayoutItems layout;
     int layout_version = kElementVersion;
 
     LayoutFixture()
@@ -109,9 +57,9 @@ struct LayoutFixture {
         EXPECT_EQ(bridge.SetAttribute(path.c_str(), "R1", "", "$", "stale"), 0);
         DdbAccess access;
         int handle = access.OpenDatabase(path, DdbOpenMode::Update);
-        storeElement(access, handle, kPartListClass, "board", part_list);
-        storeElement(access, handle, kLayoutClass, "board", layout, layout_version);
-        storeElement(access, handle, kBackannoMarkerClass, "board", Items().I(0));
+        StoreLayoutElement(access, handle, kPartListClass, "board", part_list);
+        StoreLayoutElement(access, handle, kLayoutClass, "board", layout, layout_version);
+        StoreLayoutElement(access, handle, kBackannoMarkerClass, "board", LayoutItems().I(0));
         EXPECT_EQ(access.CloseDatabase(handle), 0);
         return path;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <string>
 
@@ -40,6 +42,42 @@ TEST(LibraryEntry, TheLibraryBesideTheProgramIsInItsTreesLibFolder)
     const fs::path bin = fs::canonical(KORVALEN_BIN_DIR);
     EXPECT_EQ(platform::libraryBesideProgram("libx.so", 0), (bin / "lib" / "libx.so").string());
     EXPECT_EQ(platform::libraryBesideProgram("libx.so", 1), (bin.parent_path() / "lib" / "libx.so").string());
+}
+
+} // namespace
+
+namespace {
+
+// A library opened for a while gives each entry it has and null for one it
+// lacks; a path that does not load gives no object and the reason; the
+// library is unloaded when the object goes (a library loaded only by it is
+// then no longer in the process).
+TEST(LoadedLibrary, OpensFindsEntriesAndUnloads)
+{
+    // A system library that nothing of the platform links.
+    const std::string crypt = "libcrypt.so.1";
+    ASSERT_EQ(::dlopen(crypt.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded before the test";
+    {
+        std::string error;
+        auto library = platform::LoadedLibrary::Open(crypt, error);
+        ASSERT_NE(library, nullptr) << error;
+        EXPECT_TRUE(error.empty());
+        EXPECT_EQ(library->Path(), crypt);
+        const struct {
+            const char* entry;
+            bool found;
+        } cases[] = {{"crypt", true}, {"crypt_r", true}, {"_crypt@8", false}, {"no_such_entry", false}};
+        for (const auto& c : cases)
+            EXPECT_EQ(library->Entry(c.entry) != nullptr, c.found) << c.entry;
+        void* loaded = ::dlopen(crypt.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(loaded, nullptr);
+        if (loaded)
+            ::dlclose(loaded);
+    }
+    EXPECT_EQ(::dlopen(crypt.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded";
+    std::string error;
+    EXPECT_EQ(platform::LoadedLibrary::Open("/nonexistent/libnothing.so", error), nullptr);
+    EXPECT_EQ(error.rfind("cannot load /nonexistent/libnothing.so: ", 0), 0u) << error;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art_shapes.h"
 #include "schematic/model/config.h"
 #include "schematic/model/page.h"
 #include "schematic/shell/ui/child_frame.h"
@@ -252,7 +253,6 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
 {
     static constexpr int kGreyed[] = {
         33107,        // Import Spice Model
-        33141,        // Back-Annotate from BAE
         33002, 33150, // Mechanical Properties, Footprint
         33086,        // Export
     };
@@ -267,6 +267,23 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
     // Their neighbours in the same menus stay enabled.
     for (int id : {32880, 32888, 32889, 32893, 33085})
         EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+}
+
+// Back-Annotate from BAE is built: offered in the menu and on the drawing
+// window once the shown page holds an item, greyed on an empty page.
+TEST_F(MenuBarFrame, BackAnnotateIsOfferedOnAPageWithItems)
+{
+    constexpr int kBackAnnotate = 33141;
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->Action(kBackAnnotate)->isEnabled()) << "an empty page";
+    schematic::CDravPage* page = Pane().GetPage();
+    ASSERT_NE(page, nullptr);
+    page->AddItemWithUndo(std::make_unique<schematic::CDravRect>(page->CurrentLayer(), 0, 0, 1000, 500), 0);
+    frame->UpdateCommandStates();
+    ASSERT_NE(frame->Action(kBackAnnotate), nullptr);
+    EXPECT_TRUE(frame->Action(kBackAnnotate)->isEnabled());
+    EXPECT_TRUE(frame->CommandStateOf(kBackAnnotate).enabled);
+    EXPECT_TRUE(child->UpdateCommand(kBackAnnotate).enabled);
 }
 
 } // namespace
