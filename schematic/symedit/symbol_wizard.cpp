@@ -19,7 +19,10 @@ PageTurn RangeRefusal(long long value, long long minimum, long long maximum, con
     return {PageTurn::Kind::Refused, message, "Error"};
 }
 
-BoxPin NewPin(int index) { return {index + 1, false, LeadStyle::None, {}}; }
+BoxPin NewPin(int index)
+{
+    return {index + 1, false, LeadStyle::None, {}};
+}
 
 // Whether the numbers are 1..n, each once.
 bool IsPermutation(const std::vector<BoxPin>& pins)
@@ -43,7 +46,10 @@ void SymbolWizardModel::PresetNames(const std::vector<std::string>& names)
     m_presetNames = names;
 }
 
-PageTurn SymbolWizardModel::LeavePage1() const { return RangeRefusal(total, 1, kMaxWizardPins, "The number of pins"); }
+PageTurn SymbolWizardModel::LeavePage1() const
+{
+    return RangeRefusal(total, 1, kMaxWizardPins, "The number of pins");
+}
 
 void SymbolWizardModel::ActivatePage2()
 {
@@ -56,9 +62,15 @@ void SymbolWizardModel::ActivatePage2()
     At(WizardSide::Bottom) = 0;
 }
 
-int SymbolWizardModel::SideSum() const { return m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3]; }
+int SymbolWizardModel::SideSum() const
+{
+    return m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3];
+}
 
-int SymbolWizardModel::SumExcept(WizardSide side) const { return SideSum() - Count(side); }
+int SymbolWizardModel::SumExcept(WizardSide side) const
+{
+    return SideSum() - Count(side);
+}
 
 void SymbolWizardModel::ChangeSideCount(WizardSide side, int value)
 {
@@ -127,8 +139,8 @@ PageTurn SymbolWizardModel::LeavePage2() const
                     n + " pins.",
                 kWizardQuestionCaption};
     return {PageTurn::Kind::AskQuestion,
-            head + "You previously specified " + n + " for the entire symbol.\n" + "Do you want to change the total from " +
-                n + " to " + std::to_string(sum) + "?",
+            head + "You previously specified " + n + " for the entire symbol.\n" +
+                "Do you want to change the total from " + n + " to " + std::to_string(sum) + "?",
             kWizardQuestionCaption};
 }
 
