@@ -11,6 +11,7 @@
 // the caption "Symbol Editor".
 #pragma once
 
+#include "symbols/box_symbol.h"
 #include "symbols/edit_symbol.h"
 #include "symbols/symbol.h"
 
@@ -102,6 +103,12 @@ public:
     virtual bool EditLibraryStreams(CQeOleStorage& library) = 0;
     // Fits the page when the symbol no longer lies inside the visible area.
     virtual void FitToPageIfOutside() = 0;
+    // The symbol creation wizard, its total fixed and its names preset when
+    // names are given; nullopt unless it ended with Finish.
+    virtual std::optional<symbols::BoxSymbolDescription> RunSymbolWizard(const std::vector<std::string>& /*names*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // Where a subdrawing symbol goes when the editor ends in subdrawing mode.
@@ -187,6 +194,12 @@ public:
     bool OnImport8xSymbol();
     // Imports a .BMP file as a bitmap shape.
     bool OnImportBitmap();
+    // Replaces the symbol by a box symbol (symbol_doc_box.cpp): automatic,
+    // from the names (half on the left, the rest on the right, the names'
+    // count the required pins), or described in the wizard. A modified
+    // symbol with a view is offered for saving first. FALSE when the save
+    // question or the wizard was cancelled (the document may then be empty).
+    bool BuildBoxSymbol(const std::vector<std::string>& names, bool automatic);
     // Appends copies of the items to the symbol, without undo records.
     void AppendSymbolItems(const symbols::CEditSymbol& items) { m_symbol.AppendSymbolItems(items); }
 

@@ -27,8 +27,8 @@ const char* const kSnapQuestionTail = "\r\nDo you want to turn on \"Snap to Grid
 
 bool IsBoxTool(SymbolTool tool)
 {
-    return tool == SymbolTool::Rectangle || tool == SymbolTool::RoundRectangle ||
-           tool == SymbolTool::QuarterEllipse || tool == SymbolTool::HalfEllipse || tool == SymbolTool::Ellipse;
+    return tool == SymbolTool::Rectangle || tool == SymbolTool::RoundRectangle || tool == SymbolTool::QuarterEllipse ||
+           tool == SymbolTool::HalfEllipse || tool == SymbolTool::Ellipse;
 }
 
 bool IsLineTool(SymbolTool tool)
@@ -37,7 +37,10 @@ bool IsLineTool(SymbolTool tool)
            tool == SymbolTool::Bezier;
 }
 
-bool IsPolyTool(SymbolTool tool) { return tool == SymbolTool::Polyline || tool == SymbolTool::Polygon; }
+bool IsPolyTool(SymbolTool tool)
+{
+    return tool == SymbolTool::Polyline || tool == SymbolTool::Polygon;
+}
 
 // Both components of a move get the smaller magnitude, each keeping its sign.
 Point32 Diagonal(Point32 d)
@@ -46,7 +49,10 @@ Point32 Diagonal(Point32 d)
     return {d.x < 0 ? -m : m, d.y < 0 ? -m : m};
 }
 
-std::int32_t FillOf(std::int32_t fillType) { return fillType == 0 || fillType == 1 ? fillType : 2; }
+std::int32_t FillOf(std::int32_t fillType)
+{
+    return fillType == 0 || fillType == 1 ? fillType : 2;
+}
 
 } // namespace
 
@@ -57,7 +63,10 @@ SymbolToolMachine::SymbolToolMachine(CSymbolDoc& doc, SymbolEditorSettings& sett
 
 SymbolToolMachine::~SymbolToolMachine() = default;
 
-Point32 SymbolToolMachine::ToDrawing(Point32 p) const { return schematic::ViewToDrawing(p, Zoom()); }
+Point32 SymbolToolMachine::ToDrawing(Point32 p) const
+{
+    return schematic::ViewToDrawing(p, Zoom());
+}
 
 Point32 SymbolToolMachine::SnapPoint(Point32 p) const
 {
@@ -92,27 +101,19 @@ std::optional<FeedbackKind> SymbolToolMachine::Feedback() const
     if (!m_tracking)
         return std::nullopt;
     switch (m_tool) {
-    case SymbolTool::Select:
-        return m_selectBand ? std::optional(FeedbackKind::Rect) : std::nullopt;
+    case SymbolTool::Select: return m_selectBand ? std::optional(FeedbackKind::Rect) : std::nullopt;
     case SymbolTool::Zoom:
     case SymbolTool::Text:
-    case SymbolTool::Rectangle:
-        return FeedbackKind::Rect;
-    case SymbolTool::RoundRectangle:
-        return FeedbackKind::RoundRect;
-    case SymbolTool::QuarterEllipse:
-        return FeedbackKind::Arc;
-    case SymbolTool::HalfEllipse:
-        return FeedbackKind::HalfEllipse;
-    case SymbolTool::Ellipse:
-        return FeedbackKind::Ellipse;
+    case SymbolTool::Rectangle: return FeedbackKind::Rect;
+    case SymbolTool::RoundRectangle: return FeedbackKind::RoundRect;
+    case SymbolTool::QuarterEllipse: return FeedbackKind::Arc;
+    case SymbolTool::HalfEllipse: return FeedbackKind::HalfEllipse;
+    case SymbolTool::Ellipse: return FeedbackKind::Ellipse;
     case SymbolTool::Line:
     case SymbolTool::Polyline:
     case SymbolTool::Polygon:
-    case SymbolTool::Bezier:
-        return FeedbackKind::Line;
-    default:
-        return std::nullopt;
+    case SymbolTool::Bezier: return FeedbackKind::Line;
+    default: return std::nullopt;
     }
 }
 
@@ -179,21 +180,15 @@ void SymbolToolMachine::Move(Point32 p, KeyModifiers keys)
     if (m_tool == SymbolTool::QuarterEllipse || m_tool == SymbolTool::HalfEllipse)
         m_ellipseKind = EllipseOrientation(m_ellipseKind, m_anchor, p);
     switch (m_tool) {
-    case SymbolTool::Select:
-        MoveSelect(p, keys);
-        return;
+    case SymbolTool::Select: MoveSelect(p, keys); return;
     case SymbolTool::Zoom:
-    case SymbolTool::Text:
-        m_current = p;
-        return;
+    case SymbolTool::Text: m_current = p; return;
     case SymbolTool::Pin:
     case SymbolTool::RenumberPins:
     case SymbolTool::StartPoint:
     case SymbolTool::EndPoint:
-    case SymbolTool::Reserved:
-        return;
-    default:
-        m_current = SnapPoint(p);
+    case SymbolTool::Reserved: return;
+    default: m_current = SnapPoint(p);
     }
 }
 
@@ -225,8 +220,8 @@ bool SymbolToolMachine::AskPinGridForDrag()
                                               : "If the starting and ending points are not on grid points, ") +
                              "\r\nthe symbol will not connect properly on the drawing." + kSnapQuestionTail +
                              "\r\nset the grid spacing before placing this pin?";
-    const int answer = platform::messages().show(text, "Dravmont Warning",
-                                                 platform::mb::YesNoCancel | platform::mb::IconQuestion);
+    const int answer =
+        platform::messages().show(text, "Dravmont Warning", platform::mb::YesNoCancel | platform::mb::IconQuestion);
     if (answer == platform::id::Yes) {
         const bool changed = m_settings.gridSpacing != kPinGridSpacing;
         m_settings.gridSpacing = kPinGridSpacing;
@@ -247,9 +242,7 @@ void SymbolToolMachine::Release(Point32 p, KeyModifiers keys)
         p = ShiftConstrained(m_tool, m_anchor, p, m_ellipseKind);
     m_tracking = false;
     switch (m_tool) {
-    case SymbolTool::Select:
-        FinishSelect(p, keys);
-        return;
+    case SymbolTool::Select: FinishSelect(p, keys); return;
     case SymbolTool::Zoom:
         m_current = p;
         m_host.ZoomToBand(m_anchor, m_current, keys.ctrl);
@@ -273,8 +266,7 @@ void SymbolToolMachine::Release(Point32 p, KeyModifiers keys)
             PlaceMarker(at);
         return;
     }
-    case SymbolTool::Reserved:
-        return;
+    case SymbolTool::Reserved: return;
     default:
         m_current = SnapPoint(p);
         FinishDrawingTool(m_current);
@@ -294,38 +286,25 @@ void SymbolToolMachine::FinishDrawingTool(Point32 p)
         if (m_anchor == p)
             return;
         if (m_tool == SymbolTool::Polyline)
-            m_polyInProgress = AddNewShape(std::make_unique<symbols::CShapePolyLn>(symbols::CShapePolyLn::FromPoints(a, b)));
+            m_polyInProgress =
+                AddNewShape(std::make_unique<symbols::CShapePolyLn>(symbols::CShapePolyLn::FromPoints(a, b)));
         else
-            m_polyInProgress = AddNewShape(std::make_unique<symbols::CShapePolyGn>(symbols::CShapePolyGn::FromPoints(a, b)));
+            m_polyInProgress =
+                AddNewShape(std::make_unique<symbols::CShapePolyGn>(symbols::CShapePolyGn::FromPoints(a, b)));
         return;
     }
     if (m_anchor == p)
         return; // a click without movement draws nothing
     std::unique_ptr<CDravShape> shape;
     switch (m_tool) {
-    case SymbolTool::Line:
-        shape = std::make_unique<symbols::CShapeLine>(a, b);
-        break;
-    case SymbolTool::Bezier:
-        shape = std::make_unique<symbols::CShapeBezier>(a, b);
-        break;
-    case SymbolTool::Rectangle:
-        shape = std::make_unique<symbols::CShapeRect>(a.x, a.y, b.x, b.y);
-        break;
-    case SymbolTool::RoundRectangle:
-        shape = std::make_unique<symbols::CShapeRoundRect>(a.x, a.y, b.x, b.y);
-        break;
-    case SymbolTool::QuarterEllipse:
-        shape = std::make_unique<symbols::CShapeArc>(a, b);
-        break;
-    case SymbolTool::HalfEllipse:
-        shape = std::make_unique<symbols::CShapeHalfEllipse>(a, b);
-        break;
-    case SymbolTool::Ellipse:
-        shape = std::make_unique<symbols::CShapeOval>(a, b);
-        break;
-    default:
-        return;
+    case SymbolTool::Line: shape = std::make_unique<symbols::CShapeLine>(a, b); break;
+    case SymbolTool::Bezier: shape = std::make_unique<symbols::CShapeBezier>(a, b); break;
+    case SymbolTool::Rectangle: shape = std::make_unique<symbols::CShapeRect>(a.x, a.y, b.x, b.y); break;
+    case SymbolTool::RoundRectangle: shape = std::make_unique<symbols::CShapeRoundRect>(a.x, a.y, b.x, b.y); break;
+    case SymbolTool::QuarterEllipse: shape = std::make_unique<symbols::CShapeArc>(a, b); break;
+    case SymbolTool::HalfEllipse: shape = std::make_unique<symbols::CShapeHalfEllipse>(a, b); break;
+    case SymbolTool::Ellipse: shape = std::make_unique<symbols::CShapeOval>(a, b); break;
+    default: return;
     }
     if (m_tool == SymbolTool::QuarterEllipse || m_tool == SymbolTool::HalfEllipse) {
         shape->SetKind(m_ellipseKind);
@@ -391,13 +370,12 @@ bool SymbolToolMachine::PinGridAllowsPlacing(Point32& p, bool marker)
 {
     if (m_settings.OnPinGrid() || m_noPinGridQuestion)
         return true;
-    const std::string text =
-        marker ? std::string("If the start and end points are not on 0.10 inch grid points") +
-                     " the symbol will not connect properly when placed on the drawing." + kSnapQuestionTail +
-                     "set the grid spacing before placing this pin?"
-               : std::string("If pin spacing is not an exact multiple of 0.1 inch,") +
-                     " the symbol will not connect properly when placed on the drawing." + kSnapQuestionTail +
-                     "set the grid spacing before placing this pin?";
+    const std::string text = marker ? std::string("If the start and end points are not on 0.10 inch grid points") +
+                                          " the symbol will not connect properly when placed on the drawing." +
+                                          kSnapQuestionTail + "set the grid spacing before placing this pin?"
+                                    : std::string("If pin spacing is not an exact multiple of 0.1 inch,") +
+                                          " the symbol will not connect properly when placed on the drawing." +
+                                          kSnapQuestionTail + "set the grid spacing before placing this pin?";
     const int answer = platform::messages().show(text, marker ? "SetStart or End" : "Place Pin",
                                                  platform::mb::YesNoCancel | platform::mb::IconQuestion);
     if (answer == platform::id::Yes) {
@@ -434,9 +412,9 @@ void SymbolToolMachine::PlacePin(Point32 p)
         m_doc.SetModifiedFlag(true);
         if (m_doc.m_replaceAllowed && !m_pinCountWarned) {
             m_pinCountWarned = true;
-            platform::messages().show(
-                "If you change the total number of pins in a symbol, \r\nyou will not be able to replace it on the drawing.",
-                "Warning!", platform::mb::IconWarning);
+            platform::messages().show("If you change the total number of pins in a symbol, \r\nyou will not be able to "
+                                      "replace it on the drawing.",
+                                      "Warning!", platform::mb::IconWarning);
         }
     }
     if (m_tool == SymbolTool::RenumberPins) {
@@ -489,8 +467,8 @@ void SymbolToolMachine::FinishSelect(Point32 p, KeyModifiers keys)
         } else {
             const Point32 d = ToDrawing(move);
             const Rect32 page = schematic::ViewToDrawingRect(m_host.PageExtent(), zoom);
-            symbol.TrackSelection(*dc, zoom, 0, 0, d.x, d.y, page.left, page.top, page.right, page.bottom, false,
-                                  true, &m_host, m_settings.snapToGrid);
+            symbol.TrackSelection(*dc, zoom, 0, 0, d.x, d.y, page.left, page.top, page.right, page.bottom, false, true,
+                                  &m_host, m_settings.snapToGrid);
         }
     } else if (dc && m_settings.snapToGrid) {
         // Several items or a pin grabbed and let go in place: the grabbed

@@ -13,7 +13,10 @@ namespace {
 using schematic::TruncToInt;
 
 // The signed step from the anchor, flipped when dx and dy have opposite signs.
-std::int32_t Signed(std::int32_t value, bool sameSign) { return sameSign ? value : -value; }
+std::int32_t Signed(std::int32_t value, bool sameSign)
+{
+    return sameSign ? value : -value;
+}
 
 } // namespace
 
@@ -31,7 +34,10 @@ platform::LogFont SymbolEditorSettings::DefaultTextFont()
     return font;
 }
 
-double SymbolGridPitch(double gridSpacing, double zoom) { return gridSpacing * zoom * 1000.0; }
+double SymbolGridPitch(double gridSpacing, double zoom)
+{
+    return gridSpacing * zoom * 1000.0;
+}
 
 Point32 SnapSymbolPoint(Point32 p, double pitch)
 {
@@ -75,8 +81,7 @@ Point32 ShiftConstrained(SymbolTool tool, Point32 anchor, Point32 p, int ellipse
     case SymbolTool::QuarterEllipse:
     case SymbolTool::Ellipse:
         return dy == 0 || r > 1 ? Point32{p.x, anchor.y + Signed(dx, same)} : Point32{anchor.x + Signed(dy, same), p.y};
-    default:
-        return p;
+    default: return p;
     }
 }
 
@@ -127,18 +132,14 @@ Size32 OrientedPage(Size32 paper, bool landscape)
 Point32 NudgeStep(ArrowKey key, bool snapping, double gridSpacing, double zoom, Size32 pixelHimetric)
 {
     const bool horizontal = key == ArrowKey::Left || key == ArrowKey::Right;
-    const std::int32_t view = snapping ? TruncToInt(SymbolGridPitch(gridSpacing, zoom))
-                                       : (horizontal ? pixelHimetric.cx : pixelHimetric.cy);
+    const std::int32_t view =
+        snapping ? TruncToInt(SymbolGridPitch(gridSpacing, zoom)) : (horizontal ? pixelHimetric.cx : pixelHimetric.cy);
     const std::int32_t step = zoom > 0 ? TruncToInt(view / zoom) : view;
     switch (key) {
-    case ArrowKey::Left:
-        return {-step, 0};
-    case ArrowKey::Right:
-        return {step, 0};
-    case ArrowKey::Up:
-        return {0, step};
-    case ArrowKey::Down:
-        break;
+    case ArrowKey::Left: return {-step, 0};
+    case ArrowKey::Right: return {step, 0};
+    case ArrowKey::Up: return {0, step};
+    case ArrowKey::Down: break;
     }
     return {0, -step};
 }
@@ -214,7 +215,10 @@ SheetPlacement PlaceSheet(int sheet, const SheetGrid& grid, Size32 paper, Point3
     return placement;
 }
 
-std::string PrintJobName(const std::string& title) { return title.substr(0, 31); }
+std::string PrintJobName(const std::string& title)
+{
+    return title.substr(0, 31);
+}
 
 Rect32 WindowBackOnScreen(const Rect32& stored, const Rect32& screen)
 {

@@ -83,12 +83,14 @@ TEST_F(SymbolToolsTest, EachDrawingToolMakesItsShapeFromTheSnappedDrag)
          }},
         {SymbolTool::RoundRectangle,
          [](const CDravShape* s) { return dynamic_cast<const symbols::CShapeRoundRect*>(s) != nullptr; }},
-        {SymbolTool::Ellipse, [](const CDravShape* s) { return dynamic_cast<const symbols::CShapeOval*>(s) != nullptr; }},
+        {SymbolTool::Ellipse,
+         [](const CDravShape* s) { return dynamic_cast<const symbols::CShapeOval*>(s) != nullptr; }},
         {SymbolTool::QuarterEllipse,
          [](const CDravShape* s) { return dynamic_cast<const symbols::CShapeArc*>(s) != nullptr; }},
         {SymbolTool::HalfEllipse,
          [](const CDravShape* s) { return dynamic_cast<const symbols::CShapeHalfEllipse*>(s) != nullptr; }},
-        {SymbolTool::Bezier, [](const CDravShape* s) { return dynamic_cast<const symbols::CShapeBezier*>(s) != nullptr; }},
+        {SymbolTool::Bezier,
+         [](const CDravShape* s) { return dynamic_cast<const symbols::CShapeBezier*>(s) != nullptr; }},
     };
     for (const Case& c : cases) {
         const std::size_t before = Symbol().m_shapes.size();

@@ -16,10 +16,12 @@ TEST(SymbolViewRules, SnapRoundsInThePageQuadrantAndTowardZeroOutside)
         double pitch;
     };
     const Case cases[] = {
-        {{126, 0}, {0, 0}, 254},     {{127, 0}, {0, 0}, 254},       {{128, 0}, {254, 0}, 254},
-        {{0, -127}, {0, 0}, 254},    {{0, -128}, {0, -254}, 254},   {{-200, 0}, {0, 0}, 254},
-        {{0, 200}, {0, 0}, 254},     {{635, -381}, {508, -254}, 254}, {{636, -382}, {762, -508}, 254},
-        {{1000, -1000}, {1016, -1016}, 508 / 2.0 * 2}, {{37, -11}, {37, -11}, 0},
+        {{126, 0}, {0, 0}, 254},         {{127, 0}, {0, 0}, 254},
+        {{128, 0}, {254, 0}, 254},       {{0, -127}, {0, 0}, 254},
+        {{0, -128}, {0, -254}, 254},     {{-200, 0}, {0, 0}, 254},
+        {{0, 200}, {0, 0}, 254},         {{635, -381}, {508, -254}, 254},
+        {{636, -382}, {762, -508}, 254}, {{1000, -1000}, {1016, -1016}, 508 / 2.0 * 2},
+        {{37, -11}, {37, -11}, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SnapSymbolPoint(c.p, c.pitch), c.expected) << c.p.x << "," << c.p.y << " pitch " << c.pitch;
@@ -109,9 +111,9 @@ TEST(SymbolViewRules, ArrowKeyStepsAndTheCoordinateMap)
         Point32 expected;
     };
     const Case cases[] = {
-        {ArrowKey::Up, true, 0.254, 1, {0, 254}},     {ArrowKey::Left, true, 0.254, 1, {-254, 0}},
-        {ArrowKey::Down, true, 0.254, 2, {0, -254}},  {ArrowKey::Right, false, 0.254, 1, {26, 0}},
-        {ArrowKey::Down, false, 0.254, 1, {0, -27}},  {ArrowKey::Right, false, 0.254, 2, {13, 0}},
+        {ArrowKey::Up, true, 0.254, 1, {0, 254}},    {ArrowKey::Left, true, 0.254, 1, {-254, 0}},
+        {ArrowKey::Down, true, 0.254, 2, {0, -254}}, {ArrowKey::Right, false, 0.254, 1, {26, 0}},
+        {ArrowKey::Down, false, 0.254, 1, {0, -27}}, {ArrowKey::Right, false, 0.254, 2, {13, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NudgeStep(c.key, c.snapping, c.spacing, c.zoom, {26, 27}), c.expected)
@@ -152,7 +154,9 @@ TEST(SymbolViewRules, PrintedSheets)
         int rows, columns;
     };
     const Case cases[] = {
-        {{21590, 27940}, false, 1, 1}, {{43180, 27940}, false, 1, 2}, {{43181, 27941}, false, 2, 3},
+        {{21590, 27940}, false, 1, 1},
+        {{43180, 27940}, false, 1, 2},
+        {{43181, 27941}, false, 2, 3},
         {{90000, 90000}, true, 1, 1},
     };
     for (const Case& c : cases) {
