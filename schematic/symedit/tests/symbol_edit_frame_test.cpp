@@ -178,6 +178,26 @@ TEST_F(SymbolFrameTest, WizardDialogWithPresetNames)
     EXPECT_TRUE(symbols::IsValidBoxDescription(box));
 }
 
+TEST_F(SymbolFrameTest, ZoomCommandsAndTheirStates)
+{
+    struct Case {
+        int command;
+        double zoom;
+    };
+    const Case cases[] = {{33023, 1},       {33021, 0.25}, {33025, 4},          {kCmdZoomIn, 8},    {kCmdZoomIn, 16},
+                          {kCmdZoomIn, 16}, {33022, 0.5},  {kCmdZoomOut, 0.25}, {kCmdZoomOut, 0.25}};
+    for (const Case& c : cases) {
+        QAction* action = frame_->Command(c.command);
+        ASSERT_NE(action, nullptr) << c.command;
+        action->setEnabled(true);
+        action->trigger();
+        EXPECT_DOUBLE_EQ(frame_->View().Zoom(), c.zoom) << c.command;
+        frame_->RefreshCommands();
+        EXPECT_EQ(frame_->Command(kCmdZoomIn)->isEnabled(), c.zoom < 16) << c.command;
+        EXPECT_EQ(frame_->Command(kCmdZoomOut)->isEnabled(), c.zoom > 0.25) << c.command;
+    }
+}
+
 class FrameTestSink : public SubdrawingSymbolSink {
 public:
     void SetSubdrawingSymbol(std::unique_ptr<symbols::CDravSymbol> symbol) override

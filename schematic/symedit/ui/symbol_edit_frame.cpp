@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "schematic/symedit/symbol_names.h"
+#include "schematic/symedit/symbol_preferences.h"
 #include "schematic/symedit/ui/symbol_edit_view.h"
 #include "schematic/symedit/ui/symbol_wizard_dialog.h"
 
@@ -9,11 +10,14 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 
 #include <cmath>
@@ -49,7 +53,10 @@ constexpr ToolEntry kPaletteTools[] = {
     {SymbolTool::EndPoint, "En&ding Point"},
 };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // A file dialog's filter "Text|*.ext|Other|*.x||" as Qt's "Text (*.ext);;Other (*.x)".
 QString QtFilter(const std::string& filter)
@@ -73,11 +80,13 @@ CSymbolEditFrame::CSymbolEditFrame(SymbolDocSettings docSettings, SymbolEditorSe
         UpdateTitle();
         RefreshCommands();
     };
+    m_view->onContextMenu = [this](QPoint at) { ShowContextMenu(at); };
     BuildMenus();
     BuildToolPalette();
     BuildSubdrawingBar();
     m_doc->OnNewDocument();
     resize(900, 700);
+    ApplyStoredPreferences();
     UpdateTitle();
     RefreshCommands();
 }
@@ -130,10 +139,12 @@ void CSymbolEditFrame::BuildMenus()
 
     AddCommand(SymbolMenu::File, kCmdNewSymbol, "&New Symbol", [this] { OnNewSymbol(); });
     AddCommand(SymbolMenu::File, kCmdOpenSymbol, "&Open Symbol...", [this] { OnOpenSymbol(); });
-    AddCommand(SymbolMenu::File, kCmdSaveSymbol, "&Save Symbol", [this] { m_doc->DoSave(m_doc->PathName(), true); })
-        ->setShortcut(QKeySequence::Save);
+    AddCommand(SymbolMenu::File, kCmdSaveSymbol, "&Save Symbol", [this] {
+        m_doc->DoSave(m_doc->PathName(), true);
+    })->setShortcut(QKeySequence::Save);
     AddCommand(SymbolMenu::File, kCmdSaveSymbolAs, "Save Symbol &As...", [this] { m_doc->DoSave("", true); });
-    AddCommand(SymbolMenu::File, kCmdPrint, "&Print...\tCtrl+P", [this] { OnPrint(); }, needsSymbol);
+    AddCommand(
+        SymbolMenu::File, kCmdPrint, "&Print...\tCtrl+P", [this] { OnPrint(); }, needsSymbol);
     m_menus[SymbolMenu::File]->addSeparator();
     m_menus[SymbolMenu::File]->addAction("&Close", this, &QWidget::close);
 
@@ -149,14 +160,26 @@ void CSymbolEditFrame::BuildMenus()
     })->setShortcut(QKeySequence::Redo);
     AddCommand(SymbolMenu::Edit, kCmdSymbolWizard, "Symbol &Wizard...", [this] { m_doc->BuildBoxSymbol({}, false); });
 
-    AddCommand(SymbolMenu::Options, kCmdFitToPage, "&Fit to page\tF6", [this] { m_view->FitToPage(); }, needsSymbol)
+    AddCommand(
+        SymbolMenu::Options, kCmdFitToPage, "&Fit to page\tF6", [this] { m_view->FitToPage(); }, needsSymbol)
         ->setShortcut(Qt::Key_F6);
-    AddCommand(SymbolMenu::Options, kCmdZoomIn, "Zoom &In\tF7", [this] { m_view->OnZoomCommand(kCmdZoomIn); },
-               [this] { return m_view->Zoom() < 16; })
+    AddCommand(
+        SymbolMenu::Options, kCmdZoomIn, "Zoom &In\tF7", [this] { m_view->OnZoomCommand(kCmdZoomIn); },
+        [this] { return m_view->Zoom() < 16; })
         ->setShortcut(Qt::Key_F7);
-    AddCommand(SymbolMenu::Options, kCmdZoomOut, "Zoom &Out\tF8", [this] { m_view->OnZoomCommand(kCmdZoomOut); },
-               [this] { return m_view->Zoom() > 0.25; })
+    AddCommand(
+        SymbolMenu::Options, kCmdZoomOut, "Zoom &Out\tF8", [this] { m_view->OnZoomCommand(kCmdZoomOut); },
+        [this] { return m_view->Zoom() > 0.25; })
         ->setShortcut(Qt::Key_F8);
+    const std::pair<int, const char*> scales[] = {{33021, "1/4 Default Size"},
+                                                  {33022, "1/2 Default Size"},
+                                                  {33023, "&Default Size"},
+                                                  {33024, "2x Default Size"},
+                                                  {33025, "4x Default Size"}};
+    for (const auto& [id, text] : scales) {
+        const int command = id;
+        AddCommand(SymbolMenu::Options, command, text, [this, command] { m_view->OnZoomCommand(command); });
+    }
     QAction* grid = AddCommand(SymbolMenu::Options, kCmdShowGrid, "Show &Grid", [this] {
         m_settings.showGrid = !m_settings.showGrid;
         m_view->RepaintAll();
@@ -175,6 +198,47 @@ void CSymbolEditFrame::BuildMenus()
         snap->setChecked(m_settings.snapToGrid);
         return true;
     };
+}
+
+void CSymbolEditFrame::ApplyStoredPreferences()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
+    const Rect32 screenRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+    const QSize palette = m_palette ? m_palette->sizeHint() : QSize(120, 400);
+    const std::optional<LoadedSymbolFrame> loaded =
+        LoadSymbolPreferences(m_settings, screenRect, {palette.width(), palette.height()});
+    if (!loaded)
+        return;
+    if (loaded->window)
+        setGeometry(loaded->window->left, loaded->window->top, loaded->window->right - loaded->window->left,
+                    loaded->window->bottom - loaded->window->top);
+    if (m_palette)
+        m_palette->setVisible(loaded->showToolBar);
+}
+
+void CSymbolEditFrame::OnSavePreferences()
+{
+    SymbolFramePreferences frame;
+    const QRect g = geometry();
+    frame.window.showCmd = isMaximized() ? 3 : 1;
+    frame.window.normalPosition = {g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    if (m_palette && m_palette->isFloating())
+        frame.paletteCorner = Point32{m_palette->x(), m_palette->y()};
+    frame.showToolBar = m_palette && !m_palette->isHidden();
+    SaveSymbolPreferences(m_settings, frame);
+}
+
+void CSymbolEditFrame::OnRestorePreferences()
+{
+    if (platform::messages().show("Are you sure you want to discard all previously saved preferences?",
+                                  kSymbolEditorCaption,
+                                  platform::mb::YesNo | platform::mb::IconQuestion) != platform::id::Yes)
+        return;
+    RestoreDefaultSymbolPreferences(m_settings, m_prefs.showGrid != 0);
+    if (m_palette)
+        m_palette->show();
+    m_view->RepaintAll();
 }
 
 void CSymbolEditFrame::BuildToolPalette()
@@ -201,6 +265,10 @@ void CSymbolEditFrame::BuildToolPalette()
         show->setChecked(!m_palette->isHidden());
         return true;
     };
+    m_menus.at(SymbolMenu::Options)->addSeparator();
+    AddCommand(SymbolMenu::Options, kCmdSavePreferences, "&Save Preferences", [this] { OnSavePreferences(); });
+    AddCommand(SymbolMenu::Options, kCmdRestorePreferences, "Restore &Default Prefs",
+               [this] { OnRestorePreferences(); });
 }
 
 void CSymbolEditFrame::BuildSubdrawingBar()
@@ -212,9 +280,25 @@ void CSymbolEditFrame::BuildSubdrawingBar()
     m_subdrawingBar->hide();
 }
 
+void CSymbolEditFrame::ShowContextMenu(QPoint at)
+{
+    QMenu menu(this);
+    const int zoomCommands[] = {kCmdZoomIn, kCmdZoomOut, kCmdFitToPage, 33021, 33022, 33023, 33024, 33025};
+    for (const int id : zoomCommands)
+        if (QAction* action = Command(id))
+            menu.addAction(action);
+    const int placeCommands[] = {kCmdPlaceArtOnDrawing, kCmdReplaceOnDrawing};
+    for (const int id : placeCommands)
+        if (QAction* action = Command(id))
+            menu.addAction(action);
+    RefreshCommands();
+    menu.exec(m_view->viewport()->mapToGlobal(at));
+}
+
 void CSymbolEditFrame::ChooseTool(SymbolTool tool)
 {
     m_view->Tools().SetTool(tool);
+    m_view->UpdateToolCursor();
     m_view->RepaintAll();
     RefreshCommands();
 }
@@ -252,8 +336,8 @@ void CSymbolEditFrame::OnNewSymbol()
 
 void CSymbolEditFrame::OnOpenSymbol()
 {
-    const QString path = QFileDialog::getOpenFileName(this, "Open Symbol Library", {},
-                                                      "Symbol Libraries (*.sym *.SYM);;All Files (*)");
+    const QString path =
+        QFileDialog::getOpenFileName(this, "Open Symbol Library", {}, "Symbol Libraries (*.sym *.SYM);;All Files (*)");
     if (!path.isEmpty())
         OpenSymbol(path.toStdString());
 }
@@ -350,13 +434,25 @@ void CSymbolEditFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-symbols::CSymbolEditHost* CSymbolEditFrame::EditView() { return m_view; }
+symbols::CSymbolEditHost* CSymbolEditFrame::EditView()
+{
+    return m_view;
+}
 
-void CSymbolEditFrame::AlignFirstPinToGrid() { m_view->AlignFirstPinToGrid(); }
+void CSymbolEditFrame::AlignFirstPinToGrid()
+{
+    m_view->AlignFirstPinToGrid();
+}
 
-void CSymbolEditFrame::FitToPage() { m_view->FitToPage(); }
+void CSymbolEditFrame::FitToPage()
+{
+    m_view->FitToPage();
+}
 
-void CSymbolEditFrame::FitToPageIfOutside() { m_view->FitToPageIfOutside(); }
+void CSymbolEditFrame::FitToPageIfOutside()
+{
+    m_view->FitToPageIfOutside();
+}
 
 void CSymbolEditFrame::ActivateFrame()
 {
@@ -383,11 +479,10 @@ std::optional<LibraryChoice> CSymbolEditFrame::ChooseLibrary(const std::string& 
     if (libraryAnswer)
         return libraryAnswer(proposedName);
     QString chosenFilter;
-    const QString path =
-        QFileDialog::getSaveFileName(this, "Save Symbol Library", Q(proposedName),
-                                     "Symbol Library (*.SYM);;Symbol Library version 5 (*.SYM);;"
-                                     "Symbol Library version 4 (*.SYM)",
-                                     &chosenFilter, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(this, "Save Symbol Library", Q(proposedName),
+                                                      "Symbol Library (*.SYM);;Symbol Library version 5 (*.SYM);;"
+                                                      "Symbol Library version 4 (*.SYM)",
+                                                      &chosenFilter, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return std::nullopt;
     int filterIndex = 1;
@@ -403,8 +498,9 @@ std::optional<std::string> CSymbolEditFrame::AskStreamName(const StreamNameQuest
     if (streamNameAnswer)
         return streamNameAnswer(question);
     bool ok = false;
-    const QString name = QInputDialog::getText(this, "File Stream", Q(question.prompt.empty() ? "Symbol Name" : question.prompt),
-                                               QLineEdit::Normal, Q(question.defaultName), &ok);
+    const QString name =
+        QInputDialog::getText(this, "File Stream", Q(question.prompt.empty() ? "Symbol Name" : question.prompt),
+                              QLineEdit::Normal, Q(question.defaultName), &ok);
     if (!ok || name.isEmpty())
         return std::nullopt;
     return name.toStdString();

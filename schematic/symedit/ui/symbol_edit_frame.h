@@ -51,6 +51,10 @@ enum SymbolFrameCommand : int {
     kCmdSnapToGrid = 32950,
     kCmdShowToolPalette = 32972,
     kCmdSavePreferences = 33131,
+    kCmdRestorePreferences = 33130,
+    // Added by the editing commands; the context menu shows them when present.
+    kCmdPlaceArtOnDrawing = 1079,
+    kCmdReplaceOnDrawing = 1080,
 };
 
 class CSymbolEditFrame : public QMainWindow, public SymbolDocHost {
@@ -111,9 +115,16 @@ private:
     void BuildSubdrawingBar();
     void UpdateTitle();
     void ChooseTool(SymbolTool tool);
+    // The right button's menu: the zoom commands, Fit to page and the
+    // commands that put the symbol on the drawing.
+    void ShowContextMenu(QPoint at);
     void OnNewSymbol();
     void OnOpenSymbol();
     void OnPrint();
+    // The stored window, palette and settings, when a profile was saved.
+    void ApplyStoredPreferences();
+    void OnSavePreferences();
+    void OnRestorePreferences();
     // The subdrawing's quit question; false when the editor stays.
     bool ConfirmSubdrawingQuit();
 

@@ -26,12 +26,9 @@ KeyModifiers KeysOf(const QInputEvent& event)
 int ViewZoomCommand(int command)
 {
     switch (command) {
-    case 33019:
-        return schematic::kZoomIn;
-    case 33020:
-        return schematic::kZoomOut;
-    default:
-        break;
+    case 33019: return schematic::kZoomIn;
+    case 33020: return schematic::kZoomOut;
+    default: break;
     }
     if (command >= 33021 && command <= 33025)
         return schematic::kZoomQuarter + (command - 33021);
@@ -125,18 +122,10 @@ void CSymbolEditView::NudgeSelection(ArrowKey key, bool scroll)
         const std::int32_t dx = (pixel.x - zero.x) * line;
         const std::int32_t dy = (zero.y - pixel.y) * line;
         switch (key) {
-        case ArrowKey::Left:
-            ScrollWindowTo({o.x - dx, o.y});
-            break;
-        case ArrowKey::Right:
-            ScrollWindowTo({o.x + dx, o.y});
-            break;
-        case ArrowKey::Up:
-            ScrollWindowTo({o.x, o.y + dy});
-            break;
-        case ArrowKey::Down:
-            ScrollWindowTo({o.x, o.y - dy});
-            break;
+        case ArrowKey::Left: ScrollWindowTo({o.x - dx, o.y}); break;
+        case ArrowKey::Right: ScrollWindowTo({o.x + dx, o.y}); break;
+        case ArrowKey::Up: ScrollWindowTo({o.x, o.y + dy}); break;
+        case ArrowKey::Down: ScrollWindowTo({o.x, o.y - dy}); break;
         }
         return;
     }
@@ -171,7 +160,10 @@ void CSymbolEditView::SelectNextShape(bool add)
     viewport()->update();
 }
 
-Point32 CSymbolEditView::GetScrollPosition() const { return {ScrollPosition().x(), ScrollPosition().y()}; }
+Point32 CSymbolEditView::GetScrollPosition() const
+{
+    return {ScrollPosition().x(), ScrollPosition().y()};
+}
 
 std::unique_ptr<platform::DeviceContext> CSymbolEditView::GetClientDC()
 {
@@ -204,7 +196,10 @@ Point32 CSymbolEditView::SnapToGrid(Point32 p) const
     return SnapSymbolPoint(p, SymbolGridPitch(m_settings.gridSpacing, Zoom()));
 }
 
-void CSymbolEditView::RepaintAll() { viewport()->update(); }
+void CSymbolEditView::RepaintAll()
+{
+    viewport()->update();
+}
 
 void CSymbolEditView::ZoomToBand(Point32 anchor, Point32 current, bool ctrl)
 {
@@ -223,7 +218,8 @@ void CSymbolEditView::PaintSymbol(platform::DeviceContext& dc, double zoom, Poin
     const platform::LogFont oldFont = dc.selectFont(font);
     const int oldMode = dc.setBkMode(platform::TRANSPARENT);
     const bool art = !symbol.m_shapes.empty() && symbol.m_pins.empty();
-    const platform::Pen oldPen = dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, art ? kArtLineColour : kPartLineColour));
+    const platform::Pen oldPen =
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, art ? kArtLineColour : kPartLineColour));
     const platform::Brush oldBrush = dc.selectBrush(platform::Brush::solid(platform::rgb(255, 255, 255)));
     const std::int32_t x0 = -origin.x;
     const std::int32_t y0 = -origin.y;
@@ -267,8 +263,19 @@ void CSymbolEditView::ShowFeedback()
     Track(*kind, m_tools.Current());
 }
 
+void CSymbolEditView::UpdateToolCursor()
+{
+    switch (m_tools.Tool()) {
+    case SymbolTool::Select: viewport()->setCursor(Qt::ArrowCursor); break;
+    case SymbolTool::Zoom: viewport()->setCursor(Qt::SizeAllCursor); break;
+    case SymbolTool::Text: viewport()->setCursor(Qt::IBeamCursor); break;
+    default: viewport()->setCursor(Qt::CrossCursor);
+    }
+}
+
 void CSymbolEditView::AfterGesture()
 {
+    UpdateToolCursor();
     if (m_bTracking)
         EndTracking();
     viewport()->update();
@@ -301,6 +308,12 @@ void CSymbolEditView::mouseMoveEvent(QMouseEvent* event)
 void CSymbolEditView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    if (event->button() == Qt::RightButton && !m_tools.Tracking()) {
+        m_ptCurrent = EventPoint(event->position().toPoint());
+        if (onContextMenu)
+            onContextMenu(event->position().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     m_tools.Release(EventPoint(event->position().toPoint()), KeysOf(*event));
@@ -322,24 +335,12 @@ void CSymbolEditView::keyPressEvent(QKeyEvent* event)
         m_tools.SetTool(SymbolTool::Select);
         AfterGesture();
         return;
-    case Qt::Key_Left:
-        NudgeSelection(ArrowKey::Left, shift);
-        return;
-    case Qt::Key_Right:
-        NudgeSelection(ArrowKey::Right, shift);
-        return;
-    case Qt::Key_Up:
-        NudgeSelection(ArrowKey::Up, shift);
-        return;
-    case Qt::Key_Down:
-        NudgeSelection(ArrowKey::Down, shift);
-        return;
-    case Qt::Key_Tab:
-        SelectNextShape(false);
-        return;
-    case Qt::Key_Backtab:
-        SelectNextShape(true);
-        return;
+    case Qt::Key_Left: NudgeSelection(ArrowKey::Left, shift); return;
+    case Qt::Key_Right: NudgeSelection(ArrowKey::Right, shift); return;
+    case Qt::Key_Up: NudgeSelection(ArrowKey::Up, shift); return;
+    case Qt::Key_Down: NudgeSelection(ArrowKey::Down, shift); return;
+    case Qt::Key_Tab: SelectNextShape(false); return;
+    case Qt::Key_Backtab: SelectNextShape(true); return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
         if (m_tools.Tool() == SymbolTool::StartPoint || m_tools.Tool() == SymbolTool::EndPoint) {
@@ -349,8 +350,7 @@ void CSymbolEditView::keyPressEvent(QKeyEvent* event)
         }
         AfterGesture();
         return;
-    default:
-        CDrawingView::keyPressEvent(event);
+    default: CDrawingView::keyPressEvent(event);
     }
 }
 

@@ -48,6 +48,11 @@ public:
 
     // Told after the document changed through the view (title, commands).
     std::function<void()> onDocumentChanged;
+    // Told at a right-button release (window pixels).
+    std::function<void(QPoint)> onContextMenu;
+    // The cursor of the current tool: arrow, cross for zooming, I-beam for
+    // text, a drawing cross for the rest.
+    void UpdateToolCursor();
 
     // SymbolToolHost
     double GetZoom() const override { return Zoom(); }

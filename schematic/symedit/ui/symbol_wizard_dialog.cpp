@@ -22,13 +22,11 @@ namespace {
 bool AcceptTurn(const PageTurn& turn, const std::function<void()>& onYes = {})
 {
     switch (turn.kind) {
-    case PageTurn::Kind::Proceed:
-        return true;
+    case PageTurn::Kind::Proceed: return true;
     case PageTurn::Kind::Refused:
         platform::messages().show(turn.message, turn.caption, platform::mb::IconWarning);
         return false;
-    case PageTurn::Kind::AskQuestion:
-        break;
+    case PageTurn::Kind::AskQuestion: break;
     }
     if (platform::messages().show(turn.message, turn.caption, platform::mb::YesNo | platform::mb::IconQuestion) !=
         platform::id::Yes)
@@ -214,7 +212,8 @@ private:
     void OnNumberLeft(int r)
     {
         StoreRows();
-        const std::string message = m_model.ChangePinNumber(PinOf(r), m_rows[static_cast<std::size_t>(r)].number->value());
+        const std::string message =
+            m_model.ChangePinNumber(PinOf(r), m_rows[static_cast<std::size_t>(r)].number->value());
         ShowRows();
         if (!message.empty()) {
             platform::messages().show(message, "Error", platform::mb::IconWarning);
@@ -279,7 +278,7 @@ SymbolWizardDialog::SymbolWizardDialog(const std::vector<std::string>& names, QW
 }
 
 std::optional<symbols::BoxSymbolDescription> RunSymbolWizardDialog(const std::vector<std::string>& names,
-                                                                  QWidget* parent)
+                                                                   QWidget* parent)
 {
     SymbolWizardDialog wizard(names, parent);
     if (wizard.exec() != QDialog::Accepted)

@@ -25,6 +25,6 @@ private:
 
 // Runs the wizard; the box it describes after Finish, else nullopt.
 std::optional<symbols::BoxSymbolDescription> RunSymbolWizardDialog(const std::vector<std::string>& names,
-                                                                  QWidget* parent);
+                                                                   QWidget* parent);
 
 } // namespace symedit
