@@ -35,9 +35,15 @@ int ReadInt(const char* entry, int current)
     return platform::getProfileInt(kEditorProfile, kPreferences, entry, current);
 }
 
-void WriteInt(const char* entry, int value) { platform::writeProfileInt(kEditorProfile, kPreferences, entry, value); }
+void WriteInt(const char* entry, int value)
+{
+    platform::writeProfileInt(kEditorProfile, kPreferences, entry, value);
+}
 
-void Forget(const char* entry) { platform::deleteProfileEntry(kEditorProfile, kPreferences, entry); }
+void Forget(const char* entry)
+{
+    platform::deleteProfileEntry(kEditorProfile, kPreferences, entry);
+}
 
 } // namespace
 

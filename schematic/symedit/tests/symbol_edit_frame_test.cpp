@@ -9,6 +9,7 @@
 #include "platform/message_service.h"
 #include "symbols/shape_line.h"
 #include "symbols/tests/scratch_files.h"
+#include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
 
@@ -62,7 +64,8 @@ protected:
         DragWith(static_cast<int>(SymbolTool::Line), {27940, -27940}, {30480, -27940});
         DragWith(static_cast<int>(SymbolTool::Pin), {27940, -27940}, {27940, -27940});
         DragWith(static_cast<int>(SymbolTool::Text), {28448, -28956}, {28448, -28956});
-        QWidget* editor = QApplication::focusWidget();
+        // The in-place editor over the new text (whether or not the window has the focus).
+        QWidget* editor = frame_->View().viewport()->findChild<QPlainTextEdit*>();
         EXPECT_NE(editor, nullptr);
         if (editor)
             for (const char c : std::string("VCC")) {
@@ -73,6 +76,7 @@ protected:
         return scratch_.Path("mine.sym");
     }
 
+    testsupport::TemporaryHive hive_; // the window reads the preferences of this profile
     platform::ScopedRecordingMessages messages_;
     symtestfiles::ScratchFolder scratch_;
     SymbolEditorSettings settings_;
