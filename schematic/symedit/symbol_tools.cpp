@@ -123,6 +123,7 @@ void SymbolToolMachine::Press(Point32 p, KeyModifiers keys)
         return;
     m_tracking = true;
     m_selectBand = false;
+    m_panMode = false;
     if (m_editingText)
         EndTextEdit();
     if (m_tool == SymbolTool::Select) {
@@ -192,8 +193,32 @@ void SymbolToolMachine::Move(Point32 p, KeyModifiers keys)
     }
 }
 
+Point32 SymbolToolMachine::DragMove(bool ctrl) const
+{
+    Point32 move{m_current.x - m_anchor.x, m_current.y - m_anchor.y};
+    if (m_settings.snapToGrid && m_current != m_anchor)
+        move = {m_current.x - m_dragReference.x, m_current.y - m_dragReference.y};
+    return ctrl && m_handle != 0 ? Diagonal(move) : move;
+}
+
+bool SymbolToolMachine::StartPanMode(Point32 cursor, std::int32_t stillDistance)
+{
+    if (!m_tracking || m_tool != SymbolTool::Select || !m_selectBand)
+        return false;
+    if (std::abs(cursor.x - m_anchor.x) > stillDistance || std::abs(cursor.y - m_anchor.y) > stillDistance)
+        return false;
+    m_panMode = true;
+    m_selectBand = false;
+    return true;
+}
+
 void SymbolToolMachine::MoveSelect(Point32 p, KeyModifiers)
 {
+    if (m_panMode) {
+        // The drawing point under the press stays under the cursor.
+        m_host.ScrollViewBy({m_anchor.x - p.x, m_anchor.y - p.y});
+        return;
+    }
     if (!m_currentShape) {
         m_current = p;
         return;
@@ -441,6 +466,11 @@ void SymbolToolMachine::PlaceMarker(Point32 p)
 void SymbolToolMachine::FinishSelect(Point32 p, KeyModifiers keys)
 {
     symbols::CEditSymbol& symbol = m_doc.Symbol();
+    if (m_panMode) {
+        m_panMode = false;
+        m_host.RepaintAll();
+        return;
+    }
     if (!m_currentShape) {
         m_current = p;
         const Rect32 band = schematic::NormalizedRect(ToDrawing(m_anchor), ToDrawing(m_current));
@@ -451,9 +481,7 @@ void SymbolToolMachine::FinishSelect(Point32 p, KeyModifiers keys)
     }
     p = SnapPoint(p);
     m_current = p;
-    Point32 move{p.x - m_anchor.x, p.y - m_anchor.y};
-    if (m_settings.snapToGrid && p != m_anchor)
-        move = {p.x - m_dragReference.x, p.y - m_dragReference.y};
+    const Point32 move = DragMove(false);
     const bool moved = move != Point32{};
     int selectedShapes = 0;
     for (const auto& shape : symbol.m_shapes)

@@ -27,6 +27,9 @@ public:
     // The Zoom tool's release: a drag fills the window with the rectangle,
     // a click zooms to the default scale (a quarter of it with Ctrl).
     virtual void ZoomToBand(Point32 anchor, Point32 current, bool ctrl) = 0;
+    // Pan mode: the window moves by the distance (view units), kept inside
+    // the scroll range.
+    virtual void ScrollViewBy(Point32 /*distance*/) {}
 };
 
 struct KeyModifiers {
@@ -60,6 +63,18 @@ public:
     // The shape being drawn (a polyline or polygon between clicks) or the
     // item being dragged.
     symbols::CDravShape* CurrentShape() const { return m_currentShape; }
+    // A Select drag of an item or one of its handles: the handle (0 the
+    // whole selection) and the move so far in view units.
+    bool DraggingItem() const { return m_tracking && m_tool == SymbolTool::Select && m_currentShape; }
+    int Handle() const { return m_handle; }
+    Point32 DragMove(bool ctrl) const;
+
+    // Press and hold with the Select tool on an empty place: when the
+    // cursor is still within the distance of the press (view units, both
+    // ways), pan mode starts and moves pan the window instead of dragging a
+    // rectangle. Whether it started.
+    bool StartPanMode(Point32 cursor, std::int32_t stillDistance);
+    bool InPanMode() const { return m_panMode; }
 
     // Snapping as the tools apply it (only while snapping is on, never for
     // the Zoom tool nor for Select without an item, never while a free
@@ -109,6 +124,7 @@ private:
     bool m_polyInProgress = false;
     Point32 m_dragReference;
     bool m_selectBand = false; // a Select gesture that drags a rectangle
+    bool m_panMode = false;
     bool m_editingText = false;
     std::unique_ptr<symbols::CShapeText> m_pendingText;
     std::unique_ptr<symbols::ShapeTextEditing> m_pendingEditor;

@@ -40,10 +40,12 @@ public:
         zoomBands.push_back({a, c});
         zoomCtrl = ctrl;
     }
+    void ScrollViewBy(Point32 d) override { scrolls.push_back(d); }
 
     double zoom = 1;
     int repaints = 0;
     std::vector<std::pair<Point32, Point32>> zoomBands;
+    std::vector<Point32> scrolls;
     bool zoomCtrl = false;
 };
 
@@ -296,6 +298,52 @@ TEST_F(SymbolToolsTest, NewTextsAreAddedOnlyWithText)
     // A click on the page extent's right edge starts nothing.
     Click(SymbolTool::Text, {72390, -30480});
     EXPECT_FALSE(tools_.IsEditingText());
+}
+
+TEST_F(SymbolToolsTest, PressAndHoldPansInsteadOfDraggingARectangle)
+{
+    Drag(SymbolTool::Rectangle, {30480, -30480}, {31496, -31496});
+    struct Case {
+        Point32 heldAt;
+        bool pans;
+    };
+    const Case cases[] = {{{40002, -40002}, true}, {{40003, -40000}, false}};
+    for (const Case& c : cases) {
+        host_.scrolls.clear();
+        tools_.SetTool(SymbolTool::Select);
+        tools_.Press({40000, -40000}, {});
+        EXPECT_EQ(tools_.StartPanMode(c.heldAt, 2), c.pans) << c.heldAt.x;
+        tools_.Move({40500, -40300}, {});
+        tools_.Move({29000, -29000}, {});
+        tools_.Release({29000, -29000}, {});
+        if (c.pans) {
+            ASSERT_EQ(host_.scrolls.size(), 2u);
+            EXPECT_EQ(host_.scrolls[0], (Point32{-500, 300})) << "the press point follows the cursor";
+            EXPECT_FALSE(Symbol().m_shapes[0]->m_selected) << "panning selects nothing";
+        } else {
+            EXPECT_TRUE(host_.scrolls.empty());
+            EXPECT_TRUE(Symbol().m_shapes[0]->m_selected) << "the rectangle from 40000 to 29000 takes it in";
+        }
+        EXPECT_FALSE(tools_.InPanMode());
+    }
+}
+
+TEST_F(SymbolToolsTest, DragMoveFollowsTheReferenceAndCtrlMakesHandlesDiagonal)
+{
+    settings_.snapToGrid = false;
+    Drag(SymbolTool::Line, {30000, -30000}, {31000, -30000});
+    tools_.SetTool(SymbolTool::Select);
+    // The line's end handle: a selected shape's handle is grabbed first.
+    tools_.Press({31000, -30000}, {});
+    ASSERT_TRUE(tools_.DraggingItem());
+    EXPECT_EQ(tools_.Handle(), 2);
+    tools_.Move({31300, -29900}, {});
+    EXPECT_EQ(tools_.DragMove(false), (Point32{300, 100}));
+    EXPECT_EQ(tools_.DragMove(true), (Point32{100, 100}));
+    tools_.Release({31300, -29900}, {false, true});
+    const auto& line = dynamic_cast<const symbols::CShapeLine&>(*Symbol().m_shapes[0]);
+    EXPECT_EQ(line.End(), (Point32{31100, -29900})) << "Ctrl moved the handle along a diagonal";
+    EXPECT_FALSE(tools_.DraggingItem());
 }
 
 TEST_F(SymbolToolsTest, ZoomToolHandsTheBandToTheView)

@@ -4,9 +4,12 @@
 #include "schematic/view/view_geometry.h"
 #include "symbols/ui/shape_text_edit.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace symedit {
 
@@ -42,6 +45,9 @@ CSymbolEditView::CSymbolEditView(CSymbolDoc& doc, SymbolEditorSettings& settings
     : CDrawingView(prefs, parent), m_doc(doc), m_settings(settings), m_prefs(prefs), m_tools(doc, settings, *this)
 {
     SyncPreferences();
+    m_pressTimer.setSingleShot(true);
+    m_pressTimer.setInterval(250);
+    connect(&m_pressTimer, &QTimer::timeout, this, [this] { OnPressHeld(); });
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(false);
 }
@@ -209,6 +215,48 @@ void CSymbolEditView::ZoomToBand(Point32 anchor, Point32 current, bool ctrl)
     viewport()->update();
 }
 
+void CSymbolEditView::ScrollViewBy(Point32 distance)
+{
+    const Point32 o = ScrollOrigin();
+    ScrollWindowTo({o.x + distance.x, o.y + distance.y});
+    NotifyScrolled(3);
+    viewport()->update();
+}
+
+void CSymbolEditView::OnPressHeld()
+{
+    const bool canScroll = horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0;
+    if (!canScroll)
+        return;
+    const Point32 cursor = EventPoint(viewport()->mapFromGlobal(QCursor::pos()));
+    const std::int32_t still = PixelToView({2, 0}).x - PixelToView({0, 0}).x;
+    if (!m_tools.StartPanMode(cursor, still))
+        return;
+    if (m_bTracking)
+        EndTracking();
+    viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void CSymbolEditView::DrawDragOutline(platform::DeviceContext& dc)
+{
+    if (!m_tools.DraggingItem())
+        return;
+    const bool ctrl = (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+    const Point32 move = schematic::ViewToDrawing(m_tools.DragMove(ctrl), Zoom());
+    if (move == Point32{})
+        return;
+    const Point32 o = ScrollOrigin();
+    symbols::CEditSymbol& symbol = m_doc.Symbol();
+    if (m_tools.Handle() != 0) {
+        symbol.TrackShape(dc, Zoom(), -o.x, -o.y, move.x, move.y, m_tools.CurrentShape(), m_tools.Handle(), true, false,
+                          this);
+        return;
+    }
+    const Rect32 page = schematic::ViewToDrawingRect(Extent(), Zoom());
+    symbol.TrackSelection(dc, Zoom(), -o.x, -o.y, move.x, move.y, page.left, page.top, page.right, page.bottom, true,
+                          false, this, m_settings.snapToGrid);
+}
+
 void CSymbolEditView::PaintSymbol(platform::DeviceContext& dc, double zoom, Point32 origin)
 {
     symbols::CEditSymbol& symbol = m_doc.Symbol();
@@ -246,6 +294,7 @@ void CSymbolEditView::OnDraw(QPainter& painter)
     DrawBackground(dc, m_doc.PageWidth(), m_doc.PageHeight());
     DrawPageFrame(dc, m_doc.PageWidth(), m_doc.PageHeight());
     PaintSymbol(dc, Zoom(), ScrollOrigin());
+    DrawDragOutline(dc);
 }
 
 Point32 CSymbolEditView::EventPoint(QPoint pixel) const
@@ -291,6 +340,8 @@ void CSymbolEditView::mousePressEvent(QMouseEvent* event)
     setFocus();
     m_tools.Press(EventPoint(event->position().toPoint()), KeysOf(*event));
     m_ptAnchor = m_ptCurrent = m_tools.Anchor();
+    if (m_tools.Tool() == SymbolTool::Select && !m_tools.CurrentShape())
+        m_pressTimer.start();
     ShowFeedback();
 }
 
@@ -300,7 +351,11 @@ void CSymbolEditView::mouseMoveEvent(QMouseEvent* event)
     if (!m_tools.Tracking())
         return;
     m_tools.Move(EventPoint(event->position().toPoint()), KeysOf(*event));
+    if (!m_tools.InPanMode() && m_tools.Current() != m_tools.Anchor())
+        m_pressTimer.stop(); // moved before the hold: a rectangle, not panning
     ShowFeedback();
+    if (m_tools.DraggingItem())
+        viewport()->update();
     if (!m_tools.Tracking())
         AfterGesture(); // a question ended the gesture
 }
@@ -316,6 +371,7 @@ void CSymbolEditView::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    m_pressTimer.stop();
     m_tools.Release(EventPoint(event->position().toPoint()), KeysOf(*event));
     AfterGesture();
 }

@@ -67,6 +67,7 @@ public:
     void RepaintAll() override;
     Rect32 PageExtent() const override { return Extent(); }
     void ZoomToBand(Point32 anchor, Point32 current, bool ctrl) override;
+    void ScrollViewBy(Point32 distance) override;
 
     // Paints the symbol at the zoom with the window's top-left at origin
     // (view units); printing leaves out the grid and the page frame.
@@ -86,11 +87,17 @@ private:
     Point32 EventPoint(QPoint pixel) const;
     void ShowFeedback();
     void AfterGesture();
+    // The press-and-hold timer of the Select tool: pan mode when the cursor
+    // stayed within 2 pixels of the press.
+    void OnPressHeld();
+    // The outline of the items being dragged, at the move so far.
+    void DrawDragOutline(platform::DeviceContext& dc);
 
     CSymbolDoc& m_doc;
     SymbolEditorSettings& m_settings;
     schematic::EditorPreferences& m_prefs;
     SymbolToolMachine m_tools;
+    QTimer m_pressTimer;
 };
 
 } // namespace symedit
