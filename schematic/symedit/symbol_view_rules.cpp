@@ -124,6 +124,15 @@ Size32 PageExtentSize(std::int32_t pageWidth, std::int32_t pageHeight)
     return {pageWidth + 2 * kPageCorner, pageHeight + 2 * kPageCorner};
 }
 
+Size32 SnappedPageSize(Size32 size, bool snapping, double gridSpacing)
+{
+    if (!snapping)
+        return size;
+    // As a point of the page quadrant: x right, y down.
+    const Point32 p = SnapSymbolPoint({size.cx, -size.cy}, SymbolGridPitch(gridSpacing, 1));
+    return {p.x, -p.y};
+}
+
 Size32 OrientedPage(Size32 paper, bool landscape)
 {
     return landscape ? Size32{paper.cy, paper.cx} : paper;
@@ -218,6 +227,14 @@ SheetPlacement PlaceSheet(int sheet, const SheetGrid& grid, Size32 paper, Point3
 std::string PrintJobName(const std::string& title)
 {
     return title.substr(0, 31);
+}
+
+Rect32 FirstFrameRect(const Rect32& mainWindow, std::int32_t captionHeight, const Rect32& screen)
+{
+    return {std::max(mainWindow.left + captionHeight, screen.left),
+            std::max(mainWindow.top + captionHeight, screen.top),
+            std::min(mainWindow.right + captionHeight, screen.right),
+            std::min(mainWindow.bottom + captionHeight, screen.bottom)};
 }
 
 Rect32 WindowBackOnScreen(const Rect32& stored, const Rect32& screen)

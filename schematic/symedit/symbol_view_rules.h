@@ -97,6 +97,8 @@ struct FittedView {
 std::optional<FittedView> FitRectangle(const Rect32& bounds, Size32 client, std::int32_t margin);
 // The view's extent at zoom 1 for a page: the page plus the margins.
 Size32 PageExtentSize(std::int32_t pageWidth, std::int32_t pageHeight);
+// A page size chosen in the page size dialog, on the grid while snapping.
+Size32 SnappedPageSize(Size32 size, bool snapping, double gridSpacing);
 // The page size a "Landscape" choice makes of a paper size, and "Portrait".
 Size32 OrientedPage(Size32 paper, bool landscape);
 
@@ -132,6 +134,9 @@ SheetPlacement PlaceSheet(int sheet, const SheetGrid& grid, Size32 paper, Point3
 // A print job's document name: the title cut to 31 characters.
 std::string PrintJobName(const std::string& title);
 
+// Where the first editor window of a run opens: the main window's
+// rectangle moved right and down by one caption height, clipped to the screen.
+Rect32 FirstFrameRect(const Rect32& mainWindow, std::int32_t captionHeight, const Rect32& screen);
 // A stored window rectangle (screen pixels) brought back onto the screen.
 Rect32 WindowBackOnScreen(const Rect32& stored, const Rect32& screen);
 // A stored palette corner kept so that the palette of that size is on the screen.

@@ -202,6 +202,26 @@ TEST_F(SymbolFrameTest, ZoomCommandsAndTheirStates)
     }
 }
 
+TEST_F(SymbolFrameTest, LaterWindowsOpenWhereTheLastOneClosed)
+{
+    std::optional<Rect32> remembered;
+    const QRect mainWindow(100, 80, 700, 500);
+    {
+        CSymbolEditFrame first(SymbolDocSettings{}, settings_);
+        first.PlaceWindow(remembered, mainWindow);
+        ASSERT_TRUE(remembered);
+        EXPECT_GT(remembered->left, 100) << "one caption height to the right";
+        EXPECT_EQ(remembered->left - 100, remembered->top - 80) << "and as far down";
+        first.show();
+        first.setGeometry(300, 200, 640, 480);
+        first.close();
+    }
+    EXPECT_EQ(remembered, (Rect32{300, 200, 940, 680}));
+    CSymbolEditFrame second(SymbolDocSettings{}, settings_);
+    second.PlaceWindow(remembered, mainWindow);
+    EXPECT_EQ(second.geometry(), QRect(300, 200, 640, 480));
+}
+
 class FrameTestSink : public SubdrawingSymbolSink {
 public:
     void SetSubdrawingSymbol(std::unique_ptr<symbols::CDravSymbol> symbol) override

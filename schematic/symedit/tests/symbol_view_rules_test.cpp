@@ -100,6 +100,20 @@ TEST(SymbolViewRules, PageExtentsAndOrientation)
     EXPECT_EQ(OrientedPage({21590, 27940}, true), (Size32{27940, 21590}));
     EXPECT_EQ(OrientedPage({21590, 27940}, false), (Size32{21590, 27940}));
     EXPECT_EQ(PageExtentSize(27940, 21590), (Size32{78740, 72390}));
+    struct Case {
+        Size32 chosen;
+        bool snapping;
+        double spacing;
+        Size32 page;
+    };
+    const Case cases[] = {
+        {{21590, 27940}, true, 0.254, {21590, 27940}},
+        {{21000, 29700}, true, 0.254, {21082, 29718}},
+        {{21000, 29700}, false, 0.254, {21000, 29700}},
+        {{21000, 29700}, true, 0.5, {21000, 29500}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SnappedPageSize(c.chosen, c.snapping, c.spacing), c.page) << c.chosen.cx << " at " << c.spacing;
 }
 
 TEST(SymbolViewRules, ArrowKeyStepsAndTheCoordinateMap)
@@ -199,6 +213,8 @@ TEST(SymbolViewRules, StoredWindowsComeBackOntoTheScreen)
     for (const Case& c : cases)
         EXPECT_EQ(WindowBackOnScreen(c.stored, screen), c.expected) << c.what;
 
+    EXPECT_EQ(FirstFrameRect({100, 50, 1100, 850}, 23, screen), (Rect32{123, 73, 1123, 873}));
+    EXPECT_EQ(FirstFrameRect({0, 0, 1920, 1080}, 23, screen), (Rect32{23, 23, 1920, 1080})) << "clipped to the screen";
     EXPECT_EQ(PaletteBackOnScreen({1900, 500}, {60, 300}, screen), (Point32{1860, 500}));
     EXPECT_EQ(PaletteBackOnScreen({-30, 1000}, {60, 300}, screen), (Point32{0, 780}));
 }

@@ -1,6 +1,7 @@
 #include "schematic/symedit/ui/symbol_edit_frame.h"
 
 #include "platform/message_service.h"
+#include "schematic/dialogs/ui/page_size_dialog.h"
 #include "schematic/symedit/symbol_names.h"
 #include "schematic/symedit/symbol_preferences.h"
 #include "schematic/symedit/ui/symbol_edit_view.h"
@@ -18,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 
 #include <cmath>
@@ -171,6 +173,7 @@ void CSymbolEditFrame::BuildMenus()
         SymbolMenu::Options, kCmdZoomOut, "Zoom &Out\tF8", [this] { m_view->OnZoomCommand(kCmdZoomOut); },
         [this] { return m_view->Zoom() > 0.25; })
         ->setShortcut(Qt::Key_F8);
+    AddCommand(SymbolMenu::Options, kCmdPageSize, "Drawing &Page Size...", [this] { OnPageSize(); });
     const std::pair<int, const char*> scales[] = {{33021, "1/4 Default Size"},
                                                   {33022, "1/2 Default Size"},
                                                   {33023, "&Default Size"},
@@ -278,6 +281,21 @@ void CSymbolEditFrame::BuildSubdrawingBar()
     m_subdrawingBar->addAction("Cancel", this, &QWidget::close);
     addToolBar(Qt::BottomToolBarArea, m_subdrawingBar);
     m_subdrawingBar->hide();
+}
+
+void CSymbolEditFrame::OnPageSize()
+{
+    const schematic::SheetSize page{m_doc->PageWidth(), m_doc->PageHeight()};
+    const bool metric = m_settings.unitId == kUnitsMetric;
+    schematic::CPageSizeDlg dialog(page, schematic::PageSizeChoice::OrientationOf(page),
+                                   metric ? schematic::SheetUnits::Millimetres : schematic::SheetUnits::Inches, this);
+    if (dialog.DoModal() != schematic::CPageSizeDlg::IDOK)
+        return;
+    const schematic::SheetSize chosen = dialog.Choice().PageSize();
+    const Size32 size = SnappedPageSize({chosen.width, chosen.height}, m_settings.snapToGrid, m_settings.gridSpacing);
+    m_settings.unitId = dialog.Choice().Units() == schematic::SheetUnits::Millimetres ? kUnitsMetric : kUnitsInches;
+    m_doc->SetPageSize(size.cx, size.cy);
+    m_view->RepaintAll();
 }
 
 void CSymbolEditFrame::ShowContextMenu(QPoint at)
@@ -390,6 +408,21 @@ void CSymbolEditFrame::PrintSymbol(QPrinter& printer, bool fit)
     painter.end();
 }
 
+void CSymbolEditFrame::PlaceWindow(std::optional<Rect32>& remembered, const QRect& mainWindow)
+{
+    m_rememberedPlace = &remembered;
+    if (!remembered) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
+        const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        remembered =
+            FirstFrameRect({mainWindow.left(), mainWindow.top(), mainWindow.right() + 1, mainWindow.bottom() + 1},
+                           caption, {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    }
+    setGeometry(remembered->left, remembered->top, remembered->right - remembered->left,
+                remembered->bottom - remembered->top);
+}
+
 void CSymbolEditFrame::SetSubdrawingMode(SubdrawingSymbolSink* sink, bool hadSymbol)
 {
     m_subdrawingSink = sink;
@@ -431,6 +464,10 @@ void CSymbolEditFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_closing = false;
+    if (m_rememberedPlace) {
+        const QRect g = geometry();
+        *m_rememberedPlace = Rect32{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
+    }
     event->accept();
 }
 

@@ -52,6 +52,7 @@ enum SymbolFrameCommand : int {
     kCmdShowToolPalette = 32972,
     kCmdSavePreferences = 33131,
     kCmdRestorePreferences = 33130,
+    kCmdPageSize = 33010,
     // Added by the editing commands; the context menu shows them when present.
     kCmdPlaceArtOnDrawing = 1079,
     kCmdReplaceOnDrawing = 1080,
@@ -79,6 +80,12 @@ public:
     void SetSubdrawingMode(SubdrawingSymbolSink* sink, bool hadSymbol);
     bool InSubdrawingMode() const { return m_subdrawingSink != nullptr; }
     void OnFinishSubdrawing();
+
+    // Where editor windows open: the first one of a run one caption height
+    // right of and below the main window, later ones where the last one
+    // closed. The rectangle (screen pixels) belongs to the caller and is
+    // written when this window closes.
+    void PlaceWindow(std::optional<Rect32>& remembered, const QRect& mainWindow);
 
     // Prints the page on the printer (fit: onto one sheet).
     void PrintSymbol(QPrinter& printer, bool fit);
@@ -121,6 +128,9 @@ private:
     void OnNewSymbol();
     void OnOpenSymbol();
     void OnPrint();
+    // The page size dialog: the page on the grid while snapping, the units
+    // of the dialog kept.
+    void OnPageSize();
     // The stored window, palette and settings, when a profile was saved.
     void ApplyStoredPreferences();
     void OnSavePreferences();
@@ -141,6 +151,7 @@ private:
     SubdrawingSymbolSink* m_subdrawingSink = nullptr;
     bool m_subdrawingHadSymbol = false;
     bool m_closing = false;
+    std::optional<Rect32>* m_rememberedPlace = nullptr;
 };
 
 } // namespace symedit
