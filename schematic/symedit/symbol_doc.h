@@ -218,6 +218,15 @@ public:
     std::int32_t PageHeight() const { return m_pageHeight; }
     int RequiredPins() const { return m_requiredPins; }
     bool MarkModifiedAfterFit() const { return m_markModifiedAfterFit; }
+    // Told by the view after it fitted the page: a pending mark is taken
+    // and the document marked modified.
+    void TakeMarkModifiedAfterFit()
+    {
+        if (!m_markModifiedAfterFit)
+            return;
+        m_markModifiedAfterFit = false;
+        SetModifiedFlag(true);
+    }
 
     // The drawing part's symbol copied into the editor (not owned).
     const symbols::CDravSymbol* m_sourceSymbol = nullptr;

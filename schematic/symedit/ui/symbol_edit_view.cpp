@@ -85,6 +85,7 @@ void CSymbolEditView::FitToPage()
         return;
     ApplyZoom(fit->zoom, fit->origin);
     m_doc.Symbol().UpdateSelectionRect(true);
+    m_doc.TakeMarkModifiedAfterFit();
     viewport()->update();
 }
 
