@@ -31,12 +31,8 @@ void FillSymbol(symbols::CEditSymbol& symbol)
         const std::int32_t y = -kCorner - (i / kColumns) * kStep;
         std::unique_ptr<symbols::CDravShape> shape;
         switch (i % 3) {
-        case 0:
-            shape = std::make_unique<symbols::CShapeLine>(symbols::Point32{x, y}, 200, -200);
-            break;
-        case 1:
-            shape = std::make_unique<symbols::CShapeRect>(x, y, x + 200, y - 150);
-            break;
+        case 0: shape = std::make_unique<symbols::CShapeLine>(symbols::Point32{x, y}, 200, -200); break;
+        case 1: shape = std::make_unique<symbols::CShapeRect>(x, y, x + 200, y - 150); break;
         default:
             shape = std::make_unique<symbols::CShapeOval>(symbols::Point32{x, y}, symbols::Point32{x + 200, y - 200});
         }

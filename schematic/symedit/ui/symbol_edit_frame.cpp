@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStyle>
@@ -362,10 +363,13 @@ void CSymbolEditFrame::OnOpenSymbol()
 
 void CSymbolEditFrame::OnPrint()
 {
+    // Printing goes through the preview; its Print button prints.
     QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintSymbol(printer, false);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle("Print Preview");
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintSymbol(*target, m_fitToSheet); });
+    preview.exec();
 }
 
 void CSymbolEditFrame::PrintSymbol(QPrinter& printer, bool fit)

@@ -53,6 +53,7 @@ enum SymbolFrameCommand : int {
     kCmdSavePreferences = 33131,
     kCmdRestorePreferences = 33130,
     kCmdPageSize = 33010,
+    kCmdFitToSheet = 33990, // the print's one-sheet switch (the frame's own id)
     // Added by the editing commands; the context menu shows them when present.
     kCmdPlaceArtOnDrawing = 1079,
     kCmdReplaceOnDrawing = 1080,
@@ -151,6 +152,7 @@ private:
     SubdrawingSymbolSink* m_subdrawingSink = nullptr;
     bool m_subdrawingHadSymbol = false;
     bool m_closing = false;
+    bool m_fitToSheet = false;
     std::optional<Rect32>* m_rememberedPlace = nullptr;
 };
 
