@@ -222,6 +222,24 @@ TEST_F(SymbolFrameTest, LaterWindowsOpenWhereTheLastOneClosed)
     EXPECT_EQ(second.geometry(), QRect(300, 200, 640, 480));
 }
 
+TEST_F(SymbolFrameTest, FirstPinComesOntoTheGridWithEverythingElse)
+{
+    struct Case {
+        Point32 pin, expectedPin;
+    };
+    const Case cases[] = {{{30500, -30470}, {30480, -30480}}, {{30480, -30480}, {30480, -30480}}};
+    for (const Case& c : cases) {
+        symbols::CEditSymbol& symbol = frame_->Document().Symbol();
+        frame_->Document().OnNewDocument();
+        symbol.AddShape(std::make_unique<symbols::CShapeLine>(c.pin, 500, 0), false, nullptr);
+        symbol.AddShape(std::make_unique<symbols::CEditPin>(c.pin, 3), true, nullptr);
+        frame_->View().ZoomTo(1, false);
+        frame_->AlignFirstPinToGrid();
+        EXPECT_EQ(symbol.m_pins[0]->m_origin, c.expectedPin) << c.pin.x;
+        EXPECT_EQ(symbol.m_shapes[0]->m_origin, c.expectedPin) << "the line moved with the pin";
+    }
+}
+
 class FrameTestSink : public SubdrawingSymbolSink {
 public:
     void SetSubdrawingSymbol(std::unique_ptr<symbols::CDravSymbol> symbol) override
