@@ -11,6 +11,7 @@
 // the caption "Symbol Editor".
 #pragma once
 
+#include "symbols/box_symbol.h"
 #include "symbols/edit_symbol.h"
 #include "symbols/symbol.h"
 
@@ -102,6 +103,12 @@ public:
     virtual bool EditLibraryStreams(CQeOleStorage& library) = 0;
     // Fits the page when the symbol no longer lies inside the visible area.
     virtual void FitToPageIfOutside() = 0;
+    // The symbol creation wizard, its total fixed and its names preset when
+    // names are given; nullopt unless it ended with Finish.
+    virtual std::optional<symbols::BoxSymbolDescription> RunSymbolWizard(const std::vector<std::string>& /*names*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // Where a subdrawing symbol goes when the editor ends in subdrawing mode.
@@ -189,6 +196,12 @@ public:
     bool OnImportBitmap();
     // Imports an enhanced metafile (.EMF) as shapes (metafile_import.cpp).
     bool OnImportMetafile();
+    // Replaces the symbol by a box symbol (symbol_doc_box.cpp): automatic,
+    // from the names (half on the left, the rest on the right, the names'
+    // count the required pins), or described in the wizard. A modified
+    // symbol with a view is offered for saving first. FALSE when the save
+    // question or the wizard was cancelled (the document may then be empty).
+    bool BuildBoxSymbol(const std::vector<std::string>& names, bool automatic);
     // Appends copies of the items to the symbol, without undo records.
     void AppendSymbolItems(const symbols::CEditSymbol& items) { m_symbol.AppendSymbolItems(items); }
 
@@ -207,6 +220,15 @@ public:
     std::int32_t PageHeight() const { return m_pageHeight; }
     int RequiredPins() const { return m_requiredPins; }
     bool MarkModifiedAfterFit() const { return m_markModifiedAfterFit; }
+    // Told by the view after it fitted the page: a pending mark is taken
+    // and the document marked modified.
+    void TakeMarkModifiedAfterFit()
+    {
+        if (!m_markModifiedAfterFit)
+            return;
+        m_markModifiedAfterFit = false;
+        SetModifiedFlag(true);
+    }
 
     // The drawing part's symbol copied into the editor (not owned).
     const symbols::CDravSymbol* m_sourceSymbol = nullptr;

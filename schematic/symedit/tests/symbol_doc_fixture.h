@@ -55,6 +55,11 @@ public:
     }
     bool EditLibraryStreams(CQeOleStorage& library) override { return editStreams ? editStreams(library) : false; }
     void FitToPageIfOutside() override { ++fittedIfOutside; }
+    std::optional<symbols::BoxSymbolDescription> RunSymbolWizard(const std::vector<std::string>& names) override
+    {
+        wizardNames.push_back(names);
+        return wizardResult;
+    }
 
     int aligned = 0, fitted = 0, activated = 0, newDrawings = 0, markerQuestions = 0, fittedIfOutside = 0;
     bool hasDrawing = true;
@@ -68,6 +73,8 @@ public:
     std::vector<symedit::FileQuestion> fileQuestions;
     std::optional<std::string> chosenFile;
     std::function<bool(CQeOleStorage&)> editStreams;
+    std::vector<std::vector<std::string>> wizardNames;
+    std::optional<symbols::BoxSymbolDescription> wizardResult;
 };
 
 class SymbolDocFixture : public ::testing::Test {

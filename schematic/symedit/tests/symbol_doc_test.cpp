@@ -282,6 +282,11 @@ TEST_F(SymbolDocTest, TheModelToolsRequestIsServedInsideTheUserFolder)
         CSymbolDoc doc(settings_, &host_);
         ASSERT_TRUE(doc.OnOpenDocument(oldFile));
         EXPECT_EQ(doc.MarkModifiedAfterFit(), c.markAfterFit);
+        // The first fit to the page takes the mark; a second one finds none.
+        const bool modifiedBefore = doc.IsModified();
+        doc.TakeMarkModifiedAfterFit();
+        EXPECT_EQ(doc.IsModified(), modifiedBefore || c.markAfterFit);
+        EXPECT_FALSE(doc.MarkModifiedAfterFit());
         EXPECT_EQ(requestWord(), 0);
         std::vector<std::string> files;
         for (const auto& entry : fs::directory_iterator(settings_.userSymbolFolder))

@@ -1,0 +1,159 @@
+// CSymbolEditFrame: the symbol editor's own top-level window. It owns the
+// document and the view, builds the menus (File, Edit, Tools, Options), the
+// tool palette and the subdrawing bar, keeps its title in step with the
+// library and symbol, answers the document's questions (file and name
+// dialogs, the wizard), and decides how the editor ends in subdrawing mode.
+//
+// Other parts of the editor add their commands through AddCommand; each
+// command is a menu action that calls into the document or the view.
+#pragma once
+
+#include "schematic/model/editor_services.h"
+#include "schematic/symedit/symbol_doc.h"
+#include "schematic/symedit/symbol_view_rules.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QPrinter;
+class QToolBar;
+
+namespace symedit {
+
+class CSymbolEditView;
+
+// The menus of the frame.
+enum class SymbolMenu { File, Edit, Tools, Options };
+
+// Command ids of the frame's own commands.
+enum SymbolFrameCommand : int {
+    kCmdNewSymbol = 32942,
+    kCmdOpenSymbol = 32943,
+    kCmdSaveSymbol = 1081,
+    kCmdSaveSymbolAs = 32927,
+    kCmdPrint = 32929,
+    kCmdUndo = 32932,
+    kCmdRedo = 32926,
+    kCmdDelete = 32922,
+    kCmdSymbolWizard = 33074,
+    kCmdFitToPage = 33046,
+    kCmdZoomIn = 33019,
+    kCmdZoomOut = 33020,
+    kCmdShowGrid = 32981,
+    kCmdSnapToGrid = 32950,
+    kCmdShowToolPalette = 32972,
+    kCmdSavePreferences = 33131,
+    kCmdRestorePreferences = 33130,
+    kCmdPageSize = 33010,
+    kCmdFitToSheet = 33990, // the print's one-sheet switch (the frame's own id)
+    // Added by the editing commands; the context menu shows them when present.
+    kCmdPlaceArtOnDrawing = 1079,
+    kCmdReplaceOnDrawing = 1080,
+};
+
+class CSymbolEditFrame : public QMainWindow, public SymbolDocHost {
+public:
+    CSymbolEditFrame(SymbolDocSettings docSettings, SymbolEditorSettings& settings, QWidget* parent = nullptr);
+    ~CSymbolEditFrame() override;
+
+    CSymbolDoc& Document() { return *m_doc; }
+    CSymbolEditView& View() { return *m_view; }
+
+    // Opens a library symbol ("library\stream") or an old symbol file.
+    bool OpenSymbol(const std::string& path);
+    // A command in one of the menus; enabled (when given) is asked before
+    // the menus are shown and after every change.
+    QAction* AddCommand(SymbolMenu menu, int id, const QString& text, std::function<void()> run,
+                        std::function<bool()> enabled = {});
+    QAction* Command(int id) const;
+    void RefreshCommands();
+
+    // Subdrawing mode: Finish hands the symbol to the sink when its pin
+    // count is the required one; closing asks first and hands over nothing.
+    void SetSubdrawingMode(SubdrawingSymbolSink* sink, bool hadSymbol);
+    bool InSubdrawingMode() const { return m_subdrawingSink != nullptr; }
+    void OnFinishSubdrawing();
+
+    // Where editor windows open: the first one of a run one caption height
+    // right of and below the main window, later ones where the last one
+    // closed. The rectangle (screen pixels) belongs to the caller and is
+    // written when this window closes.
+    void PlaceWindow(std::optional<Rect32>& remembered, const QRect& mainWindow);
+
+    // Prints the page on the printer (fit: onto one sheet).
+    void PrintSymbol(QPrinter& printer, bool fit);
+
+    // Answers that replace the dialogs (scripted runs and tests); when set
+    // they are asked instead of showing a window.
+    std::function<std::optional<LibraryChoice>(const std::string& proposed)> libraryAnswer;
+    std::function<std::optional<std::string>(const StreamNameQuestion&)> streamNameAnswer;
+    std::function<std::optional<symbols::BoxSymbolDescription>(const std::vector<std::string>&)> wizardAnswer;
+
+    // SymbolDocHost
+    symbols::CSymbolEditHost* EditView() override;
+    void AlignFirstPinToGrid() override;
+    void FitToPage() override;
+    void ActivateFrame() override;
+    void SetPageExtent(std::int32_t width, std::int32_t height) override;
+    bool HasActiveDrawingView() const override { return true; }
+    void NewDrawing() override {}
+    void AddToRecentSymbols(const std::string&) override {}
+    bool AcceptDefaultMarkers() override;
+    std::optional<LibraryChoice> ChooseLibrary(const std::string& proposedName) override;
+    std::optional<std::string> AskStreamName(const StreamNameQuestion& question) override;
+    std::optional<std::string> ChooseFile(const FileQuestion& question) override;
+    bool EditLibraryStreams(CQeOleStorage&) override { return false; }
+    void FitToPageIfOutside() override;
+    std::optional<symbols::BoxSymbolDescription> RunSymbolWizard(const std::vector<std::string>& names) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolPalette();
+    void BuildSubdrawingBar();
+    void UpdateTitle();
+    void ChooseTool(SymbolTool tool);
+    // The right button's menu: the zoom commands, Fit to page and the
+    // commands that put the symbol on the drawing.
+    void ShowContextMenu(QPoint at);
+    void OnNewSymbol();
+    void OnOpenSymbol();
+    void OnPrint();
+    // The page size dialog: the page on the grid while snapping, the units
+    // of the dialog kept.
+    void OnPageSize();
+    // The stored window, palette and settings, when a profile was saved.
+    void ApplyStoredPreferences();
+    void OnSavePreferences();
+    void OnRestorePreferences();
+    // The subdrawing's quit question; false when the editor stays.
+    bool ConfirmSubdrawingQuit();
+
+    schematic::EditorPreferences m_prefs;
+    SymbolEditorSettings& m_settings;
+    std::unique_ptr<CSymbolDoc> m_doc;
+    CSymbolEditView* m_view = nullptr;
+    std::map<SymbolMenu, QMenu*> m_menus;
+    std::map<int, QAction*> m_commands;
+    std::map<QAction*, std::function<bool()>> m_enabledWhen;
+    QToolBar* m_palette = nullptr;
+    QActionGroup* m_toolGroup = nullptr;
+    QToolBar* m_subdrawingBar = nullptr;
+    SubdrawingSymbolSink* m_subdrawingSink = nullptr;
+    bool m_subdrawingHadSymbol = false;
+    bool m_closing = false;
+    bool m_fitToSheet = false;
+    std::optional<Rect32>* m_rememberedPlace = nullptr;
+};
+
+} // namespace symedit

@@ -1,0 +1,414 @@
+#include "schematic/symedit/ui/symbol_edit_view.h"
+
+#include "platform/recording_dc.h"
+#include "schematic/view/view_geometry.h"
+#include "symbols/ui/shape_text_edit.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace symedit {
+
+namespace {
+
+constexpr std::int32_t kFitMargin = 250;
+constexpr platform::ColorRef kPartLineColour = platform::rgb(0, 0, 0);
+constexpr platform::ColorRef kArtLineColour = platform::rgb(0, 0, 128);
+constexpr platform::ColorRef kPinColour = platform::rgb(128, 0, 0);
+
+KeyModifiers KeysOf(const QInputEvent& event)
+{
+    return {(event.modifiers() & Qt::ShiftModifier) != 0, (event.modifiers() & Qt::ControlModifier) != 0};
+}
+
+// The menu's zoom commands as the view's own.
+int ViewZoomCommand(int command)
+{
+    switch (command) {
+    case 33019: return schematic::kZoomIn;
+    case 33020: return schematic::kZoomOut;
+    default: break;
+    }
+    if (command >= 33021 && command <= 33025)
+        return schematic::kZoomQuarter + (command - 33021);
+    return command;
+}
+
+} // namespace
+
+CSymbolEditView::CSymbolEditView(CSymbolDoc& doc, SymbolEditorSettings& settings, schematic::EditorPreferences& prefs,
+                                 QWidget* parent)
+    : CDrawingView(prefs, parent), m_doc(doc), m_settings(settings), m_prefs(prefs), m_tools(doc, settings, *this)
+{
+    SyncPreferences();
+    m_pressTimer.setSingleShot(true);
+    m_pressTimer.setInterval(250);
+    connect(&m_pressTimer, &QTimer::timeout, this, [this] { OnPressHeld(); });
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(false);
+}
+
+CSymbolEditView::~CSymbolEditView() = default;
+
+void CSymbolEditView::SyncPreferences()
+{
+    m_prefs.snapToGrid = m_settings.snapToGrid;
+    m_prefs.gridDivSize = m_settings.gridSpacing;
+    m_prefs.showGrid = m_settings.showGrid ? 1 : 0;
+    m_prefs.displayAll = m_settings.allDots ? 1 : 0;
+    m_prefs.gridUnits = m_settings.unitId;
+}
+
+void CSymbolEditView::OnInitialUpdate()
+{
+    SetPageExtent(m_doc.PageWidth(), m_doc.PageHeight());
+    ScrollWindowTo(schematic::DrawingToView({kPageCorner, -kPageCorner}, Zoom()));
+    FitToPage();
+}
+
+void CSymbolEditView::SetPageExtent(std::int32_t width, std::int32_t height)
+{
+    const Size32 extent = PageExtentSize(width, height);
+    SetExtent({schematic::TruncToInt(extent.cx * Zoom()), schematic::TruncToInt(extent.cy * Zoom())});
+    ScrollWindowTo(ScrollOrigin());
+    viewport()->update();
+}
+
+void CSymbolEditView::FitToPage()
+{
+    const std::optional<FittedView> fit = FitRectangle(m_doc.Symbol().GetBoundingRect(), VisibleSize(), kFitMargin);
+    if (!fit)
+        return;
+    ApplyZoom(fit->zoom, fit->origin);
+    m_doc.Symbol().UpdateSelectionRect(true);
+    m_doc.TakeMarkModifiedAfterFit();
+    viewport()->update();
+}
+
+void CSymbolEditView::FitToPageIfOutside()
+{
+    const Rect32 visible = schematic::ViewToDrawingRect(VisibleArea(), Zoom());
+    const Rect32 bounds = m_doc.Symbol().GetBoundingRect();
+    const bool inside = bounds.left >= visible.left && bounds.right <= visible.right && bounds.top <= visible.top &&
+                        bounds.bottom >= visible.bottom;
+    if (!inside)
+        FitToPage();
+}
+
+void CSymbolEditView::OnZoomCommand(int command)
+{
+    ZoomByCommand(ViewZoomCommand(command), true);
+    viewport()->update();
+}
+
+void CSymbolEditView::AlignFirstPinToGrid()
+{
+    const symbols::CShapePin* pin = m_doc.Symbol().GetFirstPin();
+    if (!pin)
+        return;
+    const Point32 at = schematic::DrawingToView(pin->m_origin, Zoom());
+    const Point32 snapped = SnapToGrid(at);
+    if (snapped == at)
+        return;
+    const Point32 d = schematic::ViewToDrawing({snapped.x - at.x, snapped.y - at.y}, Zoom());
+    m_doc.Symbol().OffsetAll(d.x, d.y);
+    viewport()->update();
+}
+
+void CSymbolEditView::NudgeSelection(ArrowKey key, bool scroll)
+{
+    if (scroll) {
+        const Point32 pixel = PixelToView({1, 1});
+        const Point32 zero = PixelToView({0, 0});
+        const std::int32_t line = 16;
+        const Point32 o = ScrollOrigin();
+        const std::int32_t dx = (pixel.x - zero.x) * line;
+        const std::int32_t dy = (zero.y - pixel.y) * line;
+        switch (key) {
+        case ArrowKey::Left: ScrollWindowTo({o.x - dx, o.y}); break;
+        case ArrowKey::Right: ScrollWindowTo({o.x + dx, o.y}); break;
+        case ArrowKey::Up: ScrollWindowTo({o.x, o.y + dy}); break;
+        case ArrowKey::Down: ScrollWindowTo({o.x, o.y - dy}); break;
+        }
+        return;
+    }
+    const Point32 pixel = PixelToView({1, 1});
+    const Point32 zero = PixelToView({0, 0});
+    const Size32 pixelHimetric{pixel.x - zero.x, zero.y - pixel.y};
+    const Point32 step = NudgeStep(key, m_settings.snapToGrid, m_settings.gridSpacing, Zoom(), pixelHimetric);
+    symbols::CEditSymbol& symbol = m_doc.Symbol();
+    const Rect32 page = schematic::ViewToDrawingRect(Extent(), Zoom());
+    platform::RecordingDC dc(platform::screenDeviceCaps());
+    symbol.TrackSelection(dc, Zoom(), 0, 0, step.x, step.y, page.left, page.top, page.right, page.bottom, false, true,
+                          this, m_settings.snapToGrid);
+    if (symbol.AnySelected()) {
+        m_doc.SetModifiedFlag(true);
+        if (onDocumentChanged)
+            onDocumentChanged();
+    }
+    viewport()->update();
+}
+
+void CSymbolEditView::SelectNextShape(bool add)
+{
+    symbols::CEditSymbol& symbol = m_doc.Symbol();
+    if (!symbol.AnyShapeSelected())
+        return;
+    std::vector<bool> selected;
+    for (const auto& shape : symbol.m_shapes)
+        selected.push_back(shape->m_selected);
+    selected = add ? AddNextShape(selected) : symedit::SelectNextShape(selected);
+    for (std::size_t i = 0; i < selected.size(); ++i)
+        symbol.m_shapes[i]->m_selected = selected[i];
+    viewport()->update();
+}
+
+Point32 CSymbolEditView::GetScrollPosition() const
+{
+    return {ScrollPosition().x(), ScrollPosition().y()};
+}
+
+std::unique_ptr<platform::DeviceContext> CSymbolEditView::GetClientDC()
+{
+    return std::make_unique<platform::RecordingDC>(platform::screenDeviceCaps());
+}
+
+void CSymbolEditView::InvalidateDeviceRect(const Rect32& r, bool)
+{
+    viewport()->update(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).normalized().adjusted(-2, -2, 2, 2));
+}
+
+std::unique_ptr<symbols::ShapeTextEditing> CSymbolEditView::OpenTextEditor(symbols::CShapeText& text, Point32 click)
+{
+    auto editor = std::make_unique<symbols::CShapeTextEdit>(*this, viewport(), text, click.x, click.y);
+    editor->show();
+    editor->setFocus();
+    return editor;
+}
+
+void CSymbolEditView::OnEditEscape()
+{
+    m_tools.SetTool(SymbolTool::Select);
+    setFocus();
+    if (onDocumentChanged)
+        onDocumentChanged();
+}
+
+Point32 CSymbolEditView::SnapToGrid(Point32 p) const
+{
+    return SnapSymbolPoint(p, SymbolGridPitch(m_settings.gridSpacing, Zoom()));
+}
+
+void CSymbolEditView::RepaintAll()
+{
+    viewport()->update();
+}
+
+void CSymbolEditView::ZoomToBand(Point32 anchor, Point32 current, bool ctrl)
+{
+    m_ptAnchor = anchor;
+    m_ptCurrent = current;
+    ZoomToRect(ctrl);
+    viewport()->update();
+}
+
+void CSymbolEditView::ScrollViewBy(Point32 distance)
+{
+    const Point32 o = ScrollOrigin();
+    ScrollWindowTo({o.x + distance.x, o.y + distance.y});
+    NotifyScrolled(3);
+    viewport()->update();
+}
+
+void CSymbolEditView::OnPressHeld()
+{
+    const bool canScroll = horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0;
+    if (!canScroll)
+        return;
+    const Point32 cursor = EventPoint(viewport()->mapFromGlobal(QCursor::pos()));
+    const std::int32_t still = PixelToView({2, 0}).x - PixelToView({0, 0}).x;
+    if (!m_tools.StartPanMode(cursor, still))
+        return;
+    if (m_bTracking)
+        EndTracking();
+    viewport()->setCursor(Qt::ClosedHandCursor);
+}
+
+void CSymbolEditView::DrawDragOutline(platform::DeviceContext& dc)
+{
+    if (!m_tools.DraggingItem())
+        return;
+    const bool ctrl = (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+    const Point32 move = schematic::ViewToDrawing(m_tools.DragMove(ctrl), Zoom());
+    if (move == Point32{})
+        return;
+    const Point32 o = ScrollOrigin();
+    symbols::CEditSymbol& symbol = m_doc.Symbol();
+    if (m_tools.Handle() != 0) {
+        symbol.TrackShape(dc, Zoom(), -o.x, -o.y, move.x, move.y, m_tools.CurrentShape(), m_tools.Handle(), true, false,
+                          this);
+        return;
+    }
+    const Rect32 page = schematic::ViewToDrawingRect(Extent(), Zoom());
+    symbol.TrackSelection(dc, Zoom(), -o.x, -o.y, move.x, move.y, page.left, page.top, page.right, page.bottom, true,
+                          false, this, m_settings.snapToGrid);
+}
+
+void CSymbolEditView::PaintSymbol(platform::DeviceContext& dc, double zoom, Point32 origin)
+{
+    symbols::CEditSymbol& symbol = m_doc.Symbol();
+    platform::LogFont font = m_settings.textFont;
+    font.height = schematic::TruncToInt(-200 * zoom);
+    font.weight = 400;
+    const platform::LogFont oldFont = dc.selectFont(font);
+    const int oldMode = dc.setBkMode(platform::TRANSPARENT);
+    const bool art = !symbol.m_shapes.empty() && symbol.m_pins.empty();
+    const platform::Pen oldPen =
+        dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, art ? kArtLineColour : kPartLineColour));
+    const platform::Brush oldBrush = dc.selectBrush(platform::Brush::solid(platform::rgb(255, 255, 255)));
+    const std::int32_t x0 = -origin.x;
+    const std::int32_t y0 = -origin.y;
+    symbol.DrawShapes(dc, zoom, x0, y0, 0, false);
+    dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, kPinColour));
+    if (!symbol.m_pins.empty())
+        symbol.DrawPins(dc, zoom, x0, y0, 0, 0, nullptr, nullptr, nullptr, false);
+    symbol.DrawMarkers(dc, zoom, x0, y0, false);
+    if (!dc.isPrinting())
+        for (const auto& shape : symbol.m_shapes)
+            if (shape->m_selected)
+                shape->DrawHandles(dc, zoom, x0, y0);
+    dc.selectBrush(oldBrush);
+    dc.selectPen(oldPen);
+    dc.setBkMode(oldMode);
+    dc.selectFont(oldFont);
+}
+
+void CSymbolEditView::OnDraw(QPainter& painter)
+{
+    SyncPreferences();
+    platform::PainterDC dc(painter, platform::screenDeviceCaps(), {});
+    dc.setMapMode(platform::MM_HIMETRIC);
+    DrawBackground(dc, m_doc.PageWidth(), m_doc.PageHeight());
+    DrawPageFrame(dc, m_doc.PageWidth(), m_doc.PageHeight());
+    PaintSymbol(dc, Zoom(), ScrollOrigin());
+    DrawDragOutline(dc);
+}
+
+Point32 CSymbolEditView::EventPoint(QPoint pixel) const
+{
+    return schematic::ClampToPage(PixelToView(pixel), Extent());
+}
+
+void CSymbolEditView::ShowFeedback()
+{
+    const std::optional<schematic::FeedbackKind> kind = m_tools.Feedback();
+    if (!kind || !m_tools.Tracking())
+        return;
+    m_ptAnchor = m_tools.Anchor();
+    m_nArcMode = m_tools.EllipseKind();
+    Track(*kind, m_tools.Current());
+}
+
+void CSymbolEditView::UpdateToolCursor()
+{
+    switch (m_tools.Tool()) {
+    case SymbolTool::Select: viewport()->setCursor(Qt::ArrowCursor); break;
+    case SymbolTool::Zoom: viewport()->setCursor(Qt::SizeAllCursor); break;
+    case SymbolTool::Text: viewport()->setCursor(Qt::IBeamCursor); break;
+    default: viewport()->setCursor(Qt::CrossCursor);
+    }
+}
+
+void CSymbolEditView::AfterGesture()
+{
+    UpdateToolCursor();
+    if (m_bTracking)
+        EndTracking();
+    viewport()->update();
+    if (onDocumentChanged)
+        onDocumentChanged();
+}
+
+void CSymbolEditView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    setFocus();
+    m_tools.Press(EventPoint(event->position().toPoint()), KeysOf(*event));
+    m_ptAnchor = m_ptCurrent = m_tools.Anchor();
+    if (m_tools.Tool() == SymbolTool::Select && !m_tools.CurrentShape())
+        m_pressTimer.start();
+    ShowFeedback();
+}
+
+void CSymbolEditView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_tools.Tracking())
+        return;
+    m_tools.Move(EventPoint(event->position().toPoint()), KeysOf(*event));
+    if (!m_tools.InPanMode() && m_tools.Current() != m_tools.Anchor())
+        m_pressTimer.stop(); // moved before the hold: a rectangle, not panning
+    ShowFeedback();
+    if (m_tools.DraggingItem())
+        viewport()->update();
+    if (!m_tools.Tracking())
+        AfterGesture(); // a question ended the gesture
+}
+
+void CSymbolEditView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::RightButton && !m_tools.Tracking()) {
+        m_ptCurrent = EventPoint(event->position().toPoint());
+        if (onContextMenu)
+            onContextMenu(event->position().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressTimer.stop();
+    m_tools.Release(EventPoint(event->position().toPoint()), KeysOf(*event));
+    AfterGesture();
+}
+
+void CSymbolEditView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_tools.DoubleClick(EventPoint(event->position().toPoint()));
+    AfterGesture();
+}
+
+void CSymbolEditView::keyPressEvent(QKeyEvent* event)
+{
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        m_tools.SetTool(SymbolTool::Select);
+        AfterGesture();
+        return;
+    case Qt::Key_Left: NudgeSelection(ArrowKey::Left, shift); return;
+    case Qt::Key_Right: NudgeSelection(ArrowKey::Right, shift); return;
+    case Qt::Key_Up: NudgeSelection(ArrowKey::Up, shift); return;
+    case Qt::Key_Down: NudgeSelection(ArrowKey::Down, shift); return;
+    case Qt::Key_Tab: SelectNextShape(false); return;
+    case Qt::Key_Backtab: SelectNextShape(true); return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (m_tools.Tool() == SymbolTool::StartPoint || m_tools.Tool() == SymbolTool::EndPoint) {
+            m_tools.SetTool(SymbolTool::Select);
+        } else if (m_doc.Symbol().DeleteSelection()) {
+            m_doc.SetModifiedFlag(true);
+        }
+        AfterGesture();
+        return;
+    default: CDrawingView::keyPressEvent(event);
+    }
+}
+
+} // namespace symedit
