@@ -107,6 +107,13 @@ enum ShapeFill : std::int32_t {
     kFillSolid = 2,
 };
 
+// A stored or chosen fill word as a fill value: anything but the background
+// or hollow fill is solid.
+inline std::int32_t FillOf(std::int32_t word)
+{
+    return word == kFillBackground || word == kFillHollow ? word : kFillSolid;
+}
+
 class CDravShape : public platform::Object {
     KORVALEN_DECLARE_SERIAL(CDravShape)
 public:

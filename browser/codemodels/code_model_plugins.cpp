@@ -142,7 +142,8 @@ std::string PwlPlugin::getParam(const std::string& parameter, const std::string&
     shown.edited = *edited;
     shown.heading = modelText.substr(0, model);
     shown.table = TableToLines(*edited == PwlParameter::Table ? value : ModelParamValue(statement, "xy_array", true));
-    shown.inputDomain = *edited == PwlParameter::InputDomain ? value : ModelParamValue(statement, "input_domain", false);
+    shown.inputDomain =
+        *edited == PwlParameter::InputDomain ? value : ModelParamValue(statement, "input_domain", false);
     shown.fraction = platform::equalsNoCase(
         *edited == PwlParameter::Fraction ? value : ModelParamValue(statement, "fraction", false), "true");
     const std::optional<PwlEdit> result = editor_.Edit(shown);

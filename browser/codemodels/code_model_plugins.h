@@ -70,8 +70,7 @@ class PwlPlugin : public CodeModelPlugin {
 public:
     PwlPlugin(PwlEditor& editor, std::string delimiterFile);
     std::int32_t queryParam(const std::string& parameter) override;
-    std::string getParam(const std::string& parameter, const std::string& value,
-                         const std::string& modelText) override;
+    std::string getParam(const std::string& parameter, const std::string& value, const std::string& modelText) override;
 
 private:
     PwlEditor& editor_;
@@ -83,8 +82,7 @@ class TransferPlugin : public CodeModelPlugin {
 public:
     explicit TransferPlugin(TransferEditor& editor);
     std::int32_t queryParam(const std::string& parameter) override;
-    std::string getParam(const std::string& parameter, const std::string& value,
-                         const std::string& modelText) override;
+    std::string getParam(const std::string& parameter, const std::string& value, const std::string& modelText) override;
 
 private:
     TransferEditor& editor_;

@@ -46,11 +46,6 @@ bool InLimits(std::int64_t v)
     return v >= -symbols::kMaxCoordinate && v <= symbols::kMaxCoordinate;
 }
 
-std::int32_t FillOf(std::int32_t word)
-{
-    return word == symbols::kFillBackground || word == symbols::kFillHollow ? word : symbols::kFillSolid;
-}
-
 // The byte length of the record at the start of r, or 0 when its fields do
 // not fit the block. n: the point count of vertex records.
 std::size_t RecordLength(const BlockRecord& r, std::int32_t type)
@@ -139,7 +134,7 @@ std::unique_ptr<symbols::CDravShape> MakeItem(const BlockRecord& r, std::int32_t
     case symbols::kTransferPolygon: {
         const std::vector<Point32> v = VerticesOf(r, 16, 24);
         auto gon = std::make_unique<symbols::CShapePolyGn>(origin, v[1]);
-        gon->m_fill = FillOf(r.I32(20));
+        gon->m_fill = symbols::FillOf(r.I32(20));
         for (std::size_t i = 2; i < v.size(); ++i)
             gon->AppendPoint(v[i].x, v[i].y);
         gon->ClosePolygon(false);
@@ -155,7 +150,7 @@ std::unique_ptr<symbols::CDravShape> MakeItem(const BlockRecord& r, std::int32_t
             box = std::make_unique<symbols::CShapeRect>(origin, r.I32(16), r.I32(20));
         else
             box = std::make_unique<symbols::CShapeRoundRect>(origin, r.I32(16), r.I32(20));
-        box->m_fill = FillOf(r.I32(24));
+        box->m_fill = symbols::FillOf(r.I32(24));
         return box;
     }
     case symbols::kTransferPin: {

@@ -49,11 +49,6 @@ Point32 Diagonal(Point32 d)
     return {d.x < 0 ? -m : m, d.y < 0 ? -m : m};
 }
 
-std::int32_t FillOf(std::int32_t fillType)
-{
-    return fillType == 0 || fillType == 1 ? fillType : 2;
-}
-
 } // namespace
 
 SymbolToolMachine::SymbolToolMachine(CSymbolDoc& doc, SymbolEditorSettings& settings, SymbolToolHost& host)
@@ -363,7 +358,7 @@ void SymbolToolMachine::FinishNewShape(KeyModifiers)
 {
     if (!m_currentShape)
         return;
-    m_currentShape->m_fill = FillOf(m_settings.fillType);
+    m_currentShape->m_fill = symbols::FillOf(m_settings.fillType);
     m_currentShape->m_selected = true;
     if (auto* line = dynamic_cast<symbols::CShapeLine*>(m_currentShape); line && m_settings.arrowStart != 0) {
         line->m_arrowEnds = 1 | (m_settings.arrowEnd != 0 ? 2 : 0);

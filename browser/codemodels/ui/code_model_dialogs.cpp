@@ -60,8 +60,8 @@ PwlDialog::PwlDialog(const PwlEdit& shown, QWidget* parent)
     QWidget* edited = shown.edited == PwlParameter::Table         ? static_cast<QWidget*>(table_)
                       : shown.edited == PwlParameter::InputDomain ? static_cast<QWidget*>(inputDomain_)
                                                                   : static_cast<QWidget*>(fraction_);
-    for (QWidget* control : {static_cast<QWidget*>(table_), static_cast<QWidget*>(inputDomain_),
-                             static_cast<QWidget*>(fraction_)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(table_), static_cast<QWidget*>(inputDomain_), static_cast<QWidget*>(fraction_)})
         control->setEnabled(control == edited);
     edited->setFocus();
 }
@@ -112,8 +112,8 @@ void RegisterInstalledCodeModelPlugins()
 {
     RegisterCodeModelPlugin(kPwlProgId, [] {
         static PwlDialogEditor editor;
-        return std::make_unique<PwlPlugin>(
-            editor, platform::installFolderPath(platform::InstallFolder::Plugin) + "/" + kPwlDelimiterFile);
+        return std::make_unique<PwlPlugin>(editor, platform::installFolderPath(platform::InstallFolder::Plugin) + "/" +
+                                                       kPwlDelimiterFile);
     });
     RegisterCodeModelPlugin(kTransferProgId, [] {
         static TransferDialogEditor editor;
