@@ -1,0 +1,227 @@
+// The generated C routine compiled with the machine's C compiler and stepped
+// over an input sequence: every state after every sample must equal an
+// integer back-substitution of the same quantised matrix bit for bit, and
+// the output must stay within a stated tolerance of the double-precision
+// solution, which itself must be the network's exact discrete-time answer.
+#include "browser/dspcode/dsp_plan.h"
+#include "browser/dspcode/dsp_sources.h"
+#include "dsp_network_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace browser::dspcode;
+using dspfixtures::Network;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kHardwareStub = "#ifndef HARDWARE_H\n#define HARDWARE_H\n"
+                                  "typedef short intd;\n"
+                                  "#define SET_TP3 ((void)0)\n#define CLR_TP3 ((void)0)\n"
+                                  "extern int ADCBUF0, ADCBUF1, ADCBUF2, ADCBUF3, ADCBUF4, ADCBUF5, ADCBUF6, ADCBUF7, "
+                                  "ADCBUF8;\n"
+                                  "extern int pwm_out[9];\n#define PWM(v, ch) (pwm_out[ch] = (v))\n"
+                                  "#define DRMAX 0.95\n#define DRMIN 0.05\n#define CMPREG(x) (x)\nextern int PDC1;\n"
+                                  "#endif\n";
+
+// The limits of a state from the parameter file, as the routine applies
+// them: nothing when absent.
+struct Clamp {
+    bool high = false, low = false;
+    long highValue = 0, lowValue = 0;
+    double apply(double v) const
+    {
+        if (high && v > highValue)
+            v = static_cast<double>(highValue);
+        if (low && v < lowValue)
+            v = static_cast<double>(lowValue);
+        return v;
+    }
+};
+
+std::vector<Clamp> ClampsOf(const Network& network, const ParameterFile& parameters)
+{
+    std::vector<Clamp> clamps(network.states.size());
+    for (std::size_t i = 0; i < network.states.size(); ++i) {
+        if (auto v = parameters.rounded("LIMIT_HI_" + network.states[i]))
+            clamps[i].high = true, clamps[i].highValue = *v;
+        if (auto v = parameters.rounded("LIMIT_LO_" + network.states[i]))
+            clamps[i].low = true, clamps[i].lowValue = *v;
+    }
+    return clamps;
+}
+
+// One sample of the network solved from the bottom row up. `fixed`: the
+// coefficients quantised to radix bits and every sum truncated as a 16-bit
+// state; otherwise in doubles.
+void SolveSample(const Network& network, const std::vector<Clamp>& clamps, int radix, bool fixed, double input,
+                 double reference, std::vector<double>& x)
+{
+    const ReducedMatrix a = dspfixtures::MatrixOf(network);
+    const int n = a.size();
+    for (int i = 0; i < n; ++i) {
+        if (network.states[i] == network.userInput) {
+            x[i] = input;
+        } else if (network.adcChannel >= 0 && network.states[i].find("ind") != std::string::npos) {
+            x[i] = clamps[i].apply(reference - input);
+        }
+    }
+    for (int r = network.solvedRows - 1; r >= 0; --r) {
+        double sum = 0;
+        long accumulator = 0;
+        for (int c = r + 1; c < n; ++c) {
+            if (fixed)
+                accumulator += static_cast<long>(std::floor(0.5 - a.at(r, c) * std::ldexp(1.0, radix))) *
+                               static_cast<long>(x[c]);
+            else
+                sum -= a.at(r, c) * x[c];
+        }
+        x[r] = clamps[r].apply(fixed ? static_cast<double>(static_cast<short>(accumulator >> radix)) : sum);
+    }
+    for (const auto& [from, to] : network.delays)
+        x[to] = x[from];
+}
+
+std::string RunCompiled(const fs::path& folder, const std::string& command)
+{
+    std::FILE* pipe = ::popen(("cd '" + folder.string() + "' && " + command + " 2>&1").c_str(), "r");
+    std::string output;
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    if (status != 0)
+        output = "FAILED(" + std::to_string(status) + "): " + output;
+    return output;
+}
+
+// Writes the header, the C file, the hardware stub and a driver that feeds
+// `inputs` and prints every state (and PWM channel 1) after each sample.
+std::string CompileAndStep(const Network& network, const DspPlan& plan, const ParameterFile& parameters,
+                           const std::vector<int>& inputs, const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const ReinitResult reinit = MakeReinit(plan, parameters);
+    EXPECT_TRUE(reinit.ok) << reinit.message;
+    std::ofstream(folder / (plan.block + ".h"), std::ios::binary) << HeaderText(plan, (folder / (plan.block + ".h")).string());
+    std::ofstream(folder / (plan.block + ".c"), std::ios::binary)
+        << CFileText(plan, parameters, DspTarget::GenericC, (folder / (plan.block + ".c")).string(), reinit.reinit);
+    std::ofstream(folder / "hardware.h", std::ios::binary) << kHardwareStub;
+    std::ostringstream driver;
+    driver << "#include <stdio.h>\n#include \"" << plan.block << ".h\"\n"
+           << "int ADCBUF0, ADCBUF1, ADCBUF2, ADCBUF3, ADCBUF4, ADCBUF5, ADCBUF6, ADCBUF7, ADCBUF8;\n"
+           << "int pwm_out[9];\nint PDC1;\nstatic const int inputs[] = {";
+    for (int v : inputs)
+        driver << v << ",";
+    driver << "};\nint main(void) {\n  int k;\n  init_" << plan.block << "();\n"
+           << "  for (k = 0; k < (int)(sizeof inputs / sizeof inputs[0]); ++k) {\n";
+    if (!network.userInput.empty())
+        driver << "    " << plan.stateVariable << "." << network.userInput << " = (intd)inputs[k];\n";
+    if (network.adcChannel >= 0)
+        driver << "    ADCBUF" << network.adcChannel << " = inputs[k];\n";
+    driver << "    " << plan.block << "();\n    printf(\"%d\", pwm_out[1]);\n";
+    for (const std::string& state : network.states)
+        driver << "    printf(\" %d\", " << plan.stateVariable << "." << state << ");\n";
+    driver << "    printf(\"\\n\");\n  }\n  return 0;\n}\n";
+    std::ofstream(folder / "driver.c", std::ios::binary) << driver.str();
+    return RunCompiled(folder, "cc -std=c99 -O1 -o step driver.c " + plan.block + ".c && ./step");
+}
+
+std::vector<int> InputSequence(int count, int amplitude)
+{
+    std::vector<int> inputs;
+    for (int k = 0; k < count; ++k) {
+        // a step, then a slow sine, then a negative step
+        const double v = k < count / 3 ? amplitude
+                         : k < 2 * count / 3 ? amplitude * std::sin(k * 0.2)
+                                             : -amplitude / 2.0;
+        inputs.push_back(static_cast<int>(std::lround(v)));
+    }
+    return inputs;
+}
+
+struct CompiledCase {
+    Network network;
+    int amplitude;
+    double tolerance; // counts between the fixed-point output and the double solution
+    const char* why;  // where the tolerance comes from
+};
+
+class CompiledRoutine : public ::testing::Test {
+protected:
+    fs::path folder_ = fs::temp_directory_path() / ("korvalen_dsp_c_" + std::to_string(::getpid()));
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!std::getenv("KEEP")) fs::remove_all(folder_, ignored);
+    }
+};
+
+TEST_F(CompiledRoutine, StepsLikeTheQuantisedAndTheExactSolution)
+{
+    const CompiledCase cases[] = {
+        {dspfixtures::RcLowPass(), 8000, 16,
+         "1 count of truncation per sample over a pole at 0.905 (x10) plus the coefficient rounding"},
+        {dspfixtures::SecondOrderLowPass(), 8000, 24,
+         "1 count of truncation per sample times the error gain 1/(1+a1+a2) = 12.6 plus coefficient rounding"},
+        {dspfixtures::PiControlLoop(), 3000, 60,
+         "the integrator keeps up to 1 count of truncation per sample over 60 samples"},
+    };
+    for (const CompiledCase& testCase : cases) {
+        const Network& network = testCase.network;
+        SCOPED_TRACE(network.label);
+        const ParameterFile parameters = ParameterFile::FromText(network.parText);
+        const PlanResult planned = MakeDspPlan(network.block, dspfixtures::MatrixOf(network), parameters);
+        ASSERT_TRUE(planned.ok) << planned.message;
+        ASSERT_EQ(planned.plan.firstSolvedRow, network.solvedRows);
+        const std::vector<int> inputs = InputSequence(60, testCase.amplitude);
+        const std::string output = CompileAndStep(network, planned.plan, parameters, inputs, folder_ / network.block);
+        ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
+
+        const std::vector<Clamp> clamps = ClampsOf(network, parameters);
+        const double reference = static_cast<double>(parameters.rounded("ref0").value_or(0));
+        std::vector<double> inputValues(inputs.begin(), inputs.end());
+        const std::vector<double> exact = network.exact(inputValues);
+        const std::size_t n = network.states.size();
+        std::vector<double> fixedStates(n, 0.0), doubleStates(n, 0.0);
+        std::istringstream lines(output);
+        for (std::size_t k = 0; k < inputs.size(); ++k) {
+            SCOPED_TRACE("sample " + std::to_string(k));
+            std::string line;
+            ASSERT_TRUE(std::getline(lines, line)) << output;
+            std::istringstream fields(line);
+            int pwm = 0;
+            fields >> pwm;
+            std::vector<int> compiled(n);
+            for (int& v : compiled)
+                fields >> v;
+            ASSERT_FALSE(fields.fail()) << line;
+            SolveSample(network, clamps, planned.plan.radix, true, inputValues[k], reference, fixedStates);
+            SolveSample(network, clamps, planned.plan.radix, false, inputValues[k], reference, doubleStates);
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(compiled[i], static_cast<int>(fixedStates[i])) << "state " << network.states[i];
+            }
+            const int out = network.outputState;
+            EXPECT_NEAR(doubleStates[out], exact[k], 1e-6 * testCase.amplitude) << "the fixture's matrix";
+            EXPECT_NEAR(compiled[out], exact[k], testCase.tolerance) << testCase.why;
+            if (network.states[out].find("pwm") != std::string::npos) {
+                EXPECT_EQ(pwm, compiled[out]) << "PWM output";
+            }
+        }
+    }
+}
+
+} // namespace
