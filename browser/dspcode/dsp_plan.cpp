@@ -86,8 +86,8 @@ std::string CheckCoefficients(const DspPlan& plan)
     for (const Coefficient& coefficient : plan.coefficients) {
         if (ExceedsSixteenBits(coefficient.value))
             return "The coefficient " + coefficient.name + " (row " + std::to_string(coefficient.row + 1) +
-                   ", column " + std::to_string(coefficient.column + 1) + ") is " +
-                   std::to_string(coefficient.value) + " at RADIX " + plan.radixText +
+                   ", column " + std::to_string(coefficient.column + 1) + ") is " + std::to_string(coefficient.value) +
+                   " at RADIX " + plan.radixText +
                    ", outside the 16-bit range -32768 to 32767.\r\nLower the RADIX parameter.";
     }
     return {};

@@ -65,11 +65,11 @@ struct DelayCopy {
 inline constexpr double kMarkerValue = 1e-30;
 
 struct DspPlan {
-    std::string block;          // N: file and routine names
-    std::string stateType;      // N_State
-    std::string stateVariable;  // N_Statei
-    std::string coefType;       // N_Coef
-    std::string coefVariable;   // N_Coefi
+    std::string block;         // N: file and routine names
+    std::string stateType;     // N_State
+    std::string stateVariable; // N_Statei
+    std::string coefType;      // N_Coef
+    std::string coefVariable;  // N_Coefi
     ReducedMatrix matrix;
     std::vector<StateInfo> states;
     int firstSolvedRow = 0; // j: rows j-1 .. 0 are solved

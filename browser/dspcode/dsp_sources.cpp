@@ -66,25 +66,20 @@ void AppendCEvent(std::string& out, const DspPlan& plan, const ParameterFile& pa
 {
     const char* radix = plan.radixText.c_str();
     switch (event.kind) {
-    case WalkEventKind::Move:
-        Append(out, "    pState += %d;\r\n", event.to - event.from);
-        break;
-    case WalkEventKind::StartA:
-        out += "    accumA=0;\r\n";
-        break;
-    case WalkEventKind::StartB:
-        out += "    accumB=0;\r\n";
-        break;
+    case WalkEventKind::Move: Append(out, "    pState += %d;\r\n", event.to - event.from); break;
+    case WalkEventKind::StartA: out += "    accumA=0;\r\n"; break;
+    case WalkEventKind::StartB: out += "    accumB=0;\r\n"; break;
     case WalkEventKind::TermA:
         Append(out, ";        accumA += (long)(*pCoef++) * *pState++; //Coef =  A%d%d     state = %s\r\n",
                event.row + 1, event.column + 1, plan.stateName(event.column).c_str());
         break;
     case WalkEventKind::TermB:
-        Append(out, ";        accumB += (long)(*pCoef++) * *pState--; //Coef =  A%d%d    state = %s\r\n",
-               event.row + 1, event.column + 1, plan.stateName(event.column).c_str());
+        Append(out, ";        accumB += (long)(*pCoef++) * *pState--; //Coef =  A%d%d    state = %s\r\n", event.row + 1,
+               event.column + 1, plan.stateName(event.column).c_str());
         break;
     case WalkEventKind::Marker:
-        Append(out, "    *pState--; //Coef =  %g    state = %s\r\n", kMarkerValue, plan.stateName(event.column).c_str());
+        Append(out, "    *pState--; //Coef =  %g    state = %s\r\n", kMarkerValue,
+               plan.stateName(event.column).c_str());
         break;
     case WalkEventKind::StoreA:
     case WalkEventKind::StoreB: {
@@ -104,14 +99,10 @@ void AppendCEvent(std::string& out, const DspPlan& plan, const ParameterFile& pa
 const char* TargetIncludes(DspTarget target)
 {
     switch (target) {
-    case DspTarget::GenericC:
-        return "";
-    case DspTarget::DsPic30:
-        return "#include \"p30F2020.h\"";
-    case DspTarget::DsPic33:
-        return "#include \"hardware.h\"\r\n";
-    case DspTarget::TiC2812:
-        return "#include \"DSP281x_Device.h\"\r\n#include \"DSP281x_Examples.h\"\r\n ";
+    case DspTarget::GenericC: return "";
+    case DspTarget::DsPic30: return "#include \"p30F2020.h\"";
+    case DspTarget::DsPic33: return "#include \"hardware.h\"\r\n";
+    case DspTarget::TiC2812: return "#include \"DSP281x_Device.h\"\r\n#include \"DSP281x_Examples.h\"\r\n ";
     case DspTarget::TiC28027:
         return "#include \"PeripheralHeaderIncludes.h\"\r\n#include \"DSP280x_EPwm_defines.h\"\r\n ";
     }
@@ -275,8 +266,8 @@ std::string CRoutineText(const DspPlan& plan, const ParameterFile& parameters)
     return out;
 }
 
-std::string CFileText(const DspPlan& plan, const ParameterFile& parameters, DspTarget target,
-                      const std::string& cPath, const Reinit& reinit)
+std::string CFileText(const DspPlan& plan, const ParameterFile& parameters, DspTarget target, const std::string& cPath,
+                      const Reinit& reinit)
 {
     std::string out;
     Append(out, "/*  c file name %s */\r\n\r\n", cPath.c_str());
@@ -288,8 +279,8 @@ std::string CFileText(const DspPlan& plan, const ParameterFile& parameters, DspT
         out += CRoutineText(plan, parameters);
     } else if (IsDsPic(target)) {
         out += "\r\n// Note: Coef's are entered as negative so that MAC works properly";
-        Append(out, "\r\nstruct %s %s __attribute__ ((section (\".ybss, bss, ymemory\")));\r\n",
-               plan.coefType.c_str(), plan.coefVariable.c_str());
+        Append(out, "\r\nstruct %s %s __attribute__ ((section (\".ybss, bss, ymemory\")));\r\n", plan.coefType.c_str(),
+               plan.coefVariable.c_str());
         Append(out, "\r\nstruct %s %s __attribute__ ((section (\".xbss, bss, xmemory\")));\r\n\r\n",
                plan.stateType.c_str(), plan.stateVariable.c_str());
     } else {

@@ -37,8 +37,8 @@ ReinitResult MakeReinit(const DspPlan& plan, const ParameterFile& parameters);
 std::string HeaderText(const DspPlan& plan, const std::string& headerPath);
 
 // The C file of a target; for the C target it holds the per-sample routine.
-std::string CFileText(const DspPlan& plan, const ParameterFile& parameters, DspTarget target,
-                      const std::string& cPath, const Reinit& reinit);
+std::string CFileText(const DspPlan& plan, const ParameterFile& parameters, DspTarget target, const std::string& cPath,
+                      const Reinit& reinit);
 
 // The clamp of *pState for state `state` from its "LIMIT_HI_"/"LIMIT_LO_"
 // parameters ("" when it has none).

@@ -68,8 +68,7 @@ std::optional<long> ParameterFile::rounded(std::string_view name) const
     if (found == index_.end())
         return std::nullopt;
     double number = 0;
-    if (!ParseSpiceValue(entries_[found->second].second, number) || !std::isfinite(number) ||
-        std::fabs(number) > 2e9)
+    if (!ParseSpiceValue(entries_[found->second].second, number) || !std::isfinite(number) || std::fabs(number) > 2e9)
         return std::nullopt;
     return RoundHalfUp(number);
 }

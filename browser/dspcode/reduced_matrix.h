@@ -18,7 +18,10 @@ struct ReducedMatrix {
     std::vector<double> entries;     // n rows of n + 1 columns
 
     int size() const noexcept { return static_cast<int>(states.size()); }
-    double at(int row, int column) const { return entries[static_cast<std::size_t>(row) * (states.size() + 1) + column]; }
+    double at(int row, int column) const
+    {
+        return entries[static_cast<std::size_t>(row) * (states.size() + 1) + column];
+    }
     double& at(int row, int column) { return entries[static_cast<std::size_t>(row) * (states.size() + 1) + column]; }
 };
 

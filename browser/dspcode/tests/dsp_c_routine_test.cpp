@@ -81,8 +81,8 @@ void SolveSample(const Network& network, const std::vector<Clamp>& clamps, int r
         long accumulator = 0;
         for (int c = r + 1; c < n; ++c) {
             if (fixed)
-                accumulator += static_cast<long>(std::floor(0.5 - a.at(r, c) * std::ldexp(1.0, radix))) *
-                               static_cast<long>(x[c]);
+                accumulator +=
+                    static_cast<long>(std::floor(0.5 - a.at(r, c) * std::ldexp(1.0, radix))) * static_cast<long>(x[c]);
             else
                 sum -= a.at(r, c) * x[c];
         }
@@ -116,7 +116,8 @@ std::string CompileAndStep(const Network& network, const DspPlan& plan, const Pa
     fs::create_directories(folder);
     const ReinitResult reinit = MakeReinit(plan, parameters);
     EXPECT_TRUE(reinit.ok) << reinit.message;
-    std::ofstream(folder / (plan.block + ".h"), std::ios::binary) << HeaderText(plan, (folder / (plan.block + ".h")).string());
+    std::ofstream(folder / (plan.block + ".h"), std::ios::binary)
+        << HeaderText(plan, (folder / (plan.block + ".h")).string());
     std::ofstream(folder / (plan.block + ".c"), std::ios::binary)
         << CFileText(plan, parameters, DspTarget::GenericC, (folder / (plan.block + ".c")).string(), reinit.reinit);
     std::ofstream(folder / "hardware.h", std::ios::binary) << kHardwareStub;
@@ -145,7 +146,7 @@ std::vector<int> InputSequence(int count, int amplitude)
     std::vector<int> inputs;
     for (int k = 0; k < count; ++k) {
         // a step, then a slow sine, then a negative step
-        const double v = k < count / 3 ? amplitude
+        const double v = k < count / 3       ? amplitude
                          : k < 2 * count / 3 ? amplitude * std::sin(k * 0.2)
                                              : -amplitude / 2.0;
         inputs.push_back(static_cast<int>(std::lround(v)));
@@ -166,7 +167,8 @@ protected:
     void TearDown() override
     {
         std::error_code ignored;
-        if (!std::getenv("KEEP")) fs::remove_all(folder_, ignored);
+        if (!std::getenv("KEEP"))
+            fs::remove_all(folder_, ignored);
     }
 };
 

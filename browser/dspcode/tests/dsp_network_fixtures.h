@@ -26,11 +26,11 @@ struct Network {
     std::vector<std::string> states;
     std::vector<MatrixEntry> entries;
     std::string parText;
-    int solvedRows;                                // j, as the network is built
-    std::vector<std::pair<int, int>> delays;       // zi state -> zo state, in copy order
-    std::string userInput;                         // state the caller writes before each sample ("" for none)
-    int adcChannel = -1;                           // relative A/D channel read by the routine
-    int outputState;                               // the state the recurrence gives
+    int solvedRows;                          // j, as the network is built
+    std::vector<std::pair<int, int>> delays; // zi state -> zo state, in copy order
+    std::string userInput;                   // state the caller writes before each sample ("" for none)
+    int adcChannel = -1;                     // relative A/D channel read by the routine
+    int outputState;                         // the state the recurrence gives
     std::function<std::vector<double>(const std::vector<double>&)> exact; // outputs for an input sequence
 };
 
@@ -85,7 +85,7 @@ inline Network SecondOrderLowPass()
     network.block = "biquad";
     //                0      1    2      3      4      5      6      7      8      9
     network.states = {"zi3", "y", "zi4", "zi2", "zi1", "vin", "zo1", "zo2", "zo3", "zo4"};
-    network.entries = {{0, 1, -1.0}, {1, 5, -b0}, {1, 6, -b1}, {1, 7, -b2}, {1, 8, a1},
+    network.entries = {{0, 1, -1.0}, {1, 5, -b0},  {1, 6, -b1},  {1, 7, -b2}, {1, 8, a1},
                        {1, 9, a2},   {2, 8, -1.0}, {3, 6, -1.0}, {4, 5, -1.0}};
     network.parText = "biquad\n\n* fixed point\nRADIX = 14\n";
     network.solvedRows = 5;
