@@ -29,11 +29,6 @@ std::string RoundedText(const ParameterFile& parameters, const std::string& name
     return value ? std::to_string(*value) : std::string();
 }
 
-bool HasPwmLine(const std::string& name)
-{
-    return !StartsWithNoCase(name, "zi") && ContainsNoCase(name, "pwm");
-}
-
 void AppendCInputs(std::string& out, const DspPlan& plan, const ParameterFile& parameters, int& position)
 {
     for (int i = 0; i < plan.stateCount(); ++i) {
@@ -70,12 +65,8 @@ void AppendCEvent(std::string& out, const DspPlan& plan, const ParameterFile& pa
     case WalkEventKind::StartA: out += "    accumA=0;\r\n"; break;
     case WalkEventKind::StartB: out += "    accumB=0;\r\n"; break;
     case WalkEventKind::TermA:
-        Append(out, ";        accumA += (long)(*pCoef++) * *pState++; //Coef =  A%d%d     state = %s\r\n",
-               event.row + 1, event.column + 1, plan.stateName(event.column).c_str());
-        break;
     case WalkEventKind::TermB:
-        Append(out, ";        accumB += (long)(*pCoef++) * *pState--; //Coef =  A%d%d    state = %s\r\n", event.row + 1,
-               event.column + 1, plan.stateName(event.column).c_str());
+        out += CTermText(plan, event.kind == WalkEventKind::TermA, event.row, event.column);
         break;
     case WalkEventKind::Marker:
         Append(out, "    *pState--; //Coef =  %g    state = %s\r\n", kMarkerValue,
@@ -89,7 +80,7 @@ void AppendCEvent(std::string& out, const DspPlan& plan, const ParameterFile& pa
         else
             Append(out, "    *pState = (intd)(accumB >> %s);     // state = %s\r\n", radix, name.c_str());
         out += WriteLimitsC(parameters, name);
-        if (HasPwmLine(name))
+        if (HasPwmOutput(name))
             Append(out, "\r\n// PWM outputs\r\n    PWM(*pState,%s);\r\n", TextAfterPwm(name).c_str());
         break;
     }
@@ -143,6 +134,23 @@ void AppendReinit(std::string& out, const DspPlan& plan, DspTarget target, const
 }
 
 } // namespace
+
+std::string CTermText(const DspPlan& plan, bool forward, int row, int column)
+{
+    std::string out;
+    if (forward)
+        Append(out, ";        accumA += (long)(*pCoef++) * *pState++; //Coef =  A%d%d     state = %s\r\n", row + 1,
+               column + 1, plan.stateName(column).c_str());
+    else
+        Append(out, ";        accumB += (long)(*pCoef++) * *pState--; //Coef =  A%d%d    state = %s\r\n", row + 1,
+               column + 1, plan.stateName(column).c_str());
+    return out;
+}
+
+bool HasPwmOutput(const std::string& name)
+{
+    return !StartsWithNoCase(name, "zi") && ContainsNoCase(name, "pwm");
+}
 
 std::string TextAfterPwm(const std::string& name)
 {

@@ -47,6 +47,14 @@ std::string WriteLimitsC(const ParameterFile& parameters, const std::string& sta
 // The per-sample routine in C.
 std::string CRoutineText(const DspPlan& plan, const ParameterFile& parameters);
 
+// The C text of a term (accumA for a forward row, accumB for a backward
+// one), also the comment line of the assembly writers.
+std::string CTermText(const DspPlan& plan, bool forward, int row, int column);
+
+// A state that drives a PWM output: its name holds "pwm" and does not begin
+// with "zi" (any case).
+bool HasPwmOutput(const std::string& name);
+
 // The text after the first "pwm" of a name (any case), "" when it has none.
 std::string TextAfterPwm(const std::string& name);
 

@@ -34,64 +34,6 @@ const char* const kHardwareStub = "#ifndef HARDWARE_H\n#define HARDWARE_H\n"
                                   "#define DRMAX 0.95\n#define DRMIN 0.05\n#define CMPREG(x) (x)\nextern int PDC1;\n"
                                   "#endif\n";
 
-// The limits of a state from the parameter file, as the routine applies
-// them: nothing when absent.
-struct Clamp {
-    bool high = false, low = false;
-    long highValue = 0, lowValue = 0;
-    double apply(double v) const
-    {
-        if (high && v > highValue)
-            v = static_cast<double>(highValue);
-        if (low && v < lowValue)
-            v = static_cast<double>(lowValue);
-        return v;
-    }
-};
-
-std::vector<Clamp> ClampsOf(const Network& network, const ParameterFile& parameters)
-{
-    std::vector<Clamp> clamps(network.states.size());
-    for (std::size_t i = 0; i < network.states.size(); ++i) {
-        if (auto v = parameters.rounded("LIMIT_HI_" + network.states[i]))
-            clamps[i].high = true, clamps[i].highValue = *v;
-        if (auto v = parameters.rounded("LIMIT_LO_" + network.states[i]))
-            clamps[i].low = true, clamps[i].lowValue = *v;
-    }
-    return clamps;
-}
-
-// One sample of the network solved from the bottom row up. `fixed`: the
-// coefficients quantised to radix bits and every sum truncated as a 16-bit
-// state; otherwise in doubles.
-void SolveSample(const Network& network, const std::vector<Clamp>& clamps, int radix, bool fixed, double input,
-                 double reference, std::vector<double>& x)
-{
-    const ReducedMatrix a = dspfixtures::MatrixOf(network);
-    const int n = a.size();
-    for (int i = 0; i < n; ++i) {
-        if (network.states[i] == network.userInput) {
-            x[i] = input;
-        } else if (network.adcChannel >= 0 && network.states[i].find("ind") != std::string::npos) {
-            x[i] = clamps[i].apply(reference - input);
-        }
-    }
-    for (int r = network.solvedRows - 1; r >= 0; --r) {
-        double sum = 0;
-        long accumulator = 0;
-        for (int c = r + 1; c < n; ++c) {
-            if (fixed)
-                accumulator +=
-                    static_cast<long>(std::floor(0.5 - a.at(r, c) * std::ldexp(1.0, radix))) * static_cast<long>(x[c]);
-            else
-                sum -= a.at(r, c) * x[c];
-        }
-        x[r] = clamps[r].apply(fixed ? static_cast<double>(static_cast<short>(accumulator >> radix)) : sum);
-    }
-    for (const auto& [from, to] : network.delays)
-        x[to] = x[from];
-}
-
 std::string RunCompiled(const fs::path& folder, const std::string& command)
 {
     std::FILE* pipe = ::popen(("cd '" + folder.string() + "' && " + command + " 2>&1").c_str(), "r");
@@ -193,7 +135,7 @@ TEST_F(CompiledRoutine, StepsLikeTheQuantisedAndTheExactSolution)
         const std::string output = CompileAndStep(network, planned.plan, parameters, inputs, folder_ / network.block);
         ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
 
-        const std::vector<Clamp> clamps = ClampsOf(network, parameters);
+        const std::vector<dspfixtures::Clamp> clamps = dspfixtures::ClampsOf(network, parameters);
         const double reference = static_cast<double>(parameters.rounded("ref0").value_or(0));
         std::vector<double> inputValues(inputs.begin(), inputs.end());
         const std::vector<double> exact = network.exact(inputValues);
@@ -211,8 +153,9 @@ TEST_F(CompiledRoutine, StepsLikeTheQuantisedAndTheExactSolution)
             for (int& v : compiled)
                 fields >> v;
             ASSERT_FALSE(fields.fail()) << line;
-            SolveSample(network, clamps, planned.plan.radix, true, inputValues[k], reference, fixedStates);
-            SolveSample(network, clamps, planned.plan.radix, false, inputValues[k], reference, doubleStates);
+            dspfixtures::SolveSample(network, clamps, planned.plan.radix, true, inputValues[k], reference, fixedStates);
+            dspfixtures::SolveSample(network, clamps, planned.plan.radix, false, inputValues[k], reference,
+                                     doubleStates);
             for (std::size_t i = 0; i < n; ++i) {
                 ASSERT_EQ(compiled[i], static_cast<int>(fixedStates[i])) << "state " << network.states[i];
             }

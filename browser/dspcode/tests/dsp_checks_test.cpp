@@ -91,22 +91,37 @@ TEST(DspRuleCheck, VerdictAndErrorTextInTheirOrder)
     } const cases[] = {
         {"clean", {}, ".DSP zi1 vin\n.tran 1 2\n", true, ""},
         {"keyword in any case", {}, ".dsp ZI1\n", true, ""},
-        {"duplicate reported once and checked once", {}, ".DSP zi1 ZI1 vin\n", false,
+        {"duplicate reported once and checked once",
+         {},
+         ".DSP zi1 ZI1 vin\n",
+         false,
          "Duplicate DSP node \"ZI1\" found\r\n\r\n"},
         {"node of no part", {}, ".DSP zi1 nowhere\n", false, "Node \"nowhere\" in DSP list not found\r\n\r\n"},
-        {"illegal parts listed", {resistor, capacitor}, ".DSP zi1\n", false,
+        {"illegal parts listed",
+         {resistor, capacitor},
+         ".DSP zi1\n",
+         false,
          "The following parts are illegal for .DSP Analysis\r\nR1 \r\nC2 \r\n"},
-        {"no .DSP statement first", {}, ".tran zi1\n.DSP zi1\n", false,
+        {"no .DSP statement first",
+         {},
+         ".tran zi1\n.DSP zi1\n",
+         false,
          "\r\nThere must be \".DSP\" Analysis in the first line of \r\nthe Simulation Setup dialog User Statements "
          "block\r\n"},
-        {"all, in order", {badSub, badDelay, resistor}, ".TRAN x a\n", false,
+        {"all, in order",
+         {badSub, badDelay, resistor},
+         ".TRAN x a\n",
+         false,
          "The following parts are illegal for .DSP Analysis\r\nR1 \r\n"
          "Node name of U2 input must begin with  zib\r\n"
          "Part X1 can only contain B-elements\r\n"
          "\r\nThere must be \".DSP\" Analysis in the first line of \r\nthe Simulation Setup dialog User Statements "
          "block\r\n"
          "Node \"x\" in DSP list not found\r\n\r\nNode \"a\" in DSP list not found\r\n\r\n"},
-        {"a node of an illegal part is not found", {resistor}, ".DSP a\n", false,
+        {"a node of an illegal part is not found",
+         {resistor},
+         ".DSP a\n",
+         false,
          "The following parts are illegal for .DSP Analysis\r\nR1 \r\nNode \"a\" in DSP list not found\r\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -172,7 +187,8 @@ TEST_F(DspProjectChecks, RuleCheckStartsTheErrorFileAfreshAndParCheckAppends)
     writePar("RADIX = 20\n");
     const DspCheckResult par = CheckDspParFile(input.parts, drawing_);
     EXPECT_FALSE(par.passed);
-    EXPECT_EQ(ReadChecksFile(folder_ / "loop.err"), "The radix parameter is not between 0 and 15\r\nin the .par file\r\r");
+    EXPECT_EQ(ReadChecksFile(folder_ / "loop.err"),
+              "The radix parameter is not between 0 and 15\r\nin the .par file\r\r");
 }
 
 TEST_F(DspProjectChecks, MissingProjectOrErrorFileFailsTheChecks)
@@ -211,36 +227,61 @@ TEST(DspParameterCheck, InputAndPwmNodesRadixAndLimitWarnings)
     } const cases[] = {
         {"radix on the first line counts", {"vin", "vin3", "out"}, "RADIX = 12\n", true, "", false},
         {"radix truncated", {"out"}, "title\nRADIX = 15.7\n", true, "", false},
-        {"radix 16", {"out"}, "title\nRADIX = 16\n", false,
-         "The radix parameter is not between 0 and 15\r\nin the .par file\r\r", false},
-        {"radix not a number", {"out"}, "title\nRADIX = twelve\n", false,
-         "The radix parameter is not between 0 and 15\r\nin the .par file\r\r", false},
-        {"radix absent", {"out"}, "title\n", false, "\r\nThere must be a radix parameter in the .par file\r\r",
+        {"radix 16",
+         {"out"},
+         "title\nRADIX = 16\n",
+         false,
+         "The radix parameter is not between 0 and 15\r\nin the .par file\r\r",
          false},
-        {"in followed by a letter", {"vinx"}, "RADIX = 12\n", false,
+        {"radix not a number",
+         {"out"},
+         "title\nRADIX = twelve\n",
+         false,
+         "The radix parameter is not between 0 and 15\r\nin the .par file\r\r",
+         false},
+        {"radix absent", {"out"}, "title\n", false, "\r\nThere must be a radix parameter in the .par file\r\r", false},
+        {"in followed by a letter",
+         {"vinx"},
+         "RADIX = 12\n",
+         false,
          "An embedded \"in\" string for node \"vinx\" must have a postfix char \r\nbetween 0 and 8 in order to "
          "identify the A/D input channel\r\n\r\n",
          false},
-        {"in followed by 9", {"vin9"}, "RADIX = 12\n", false,
+        {"in followed by 9",
+         {"vin9"},
+         "RADIX = 12\n",
+         false,
          "An embedded \"in\" string for node \"vin9\" must have a postfix char \r\nbetween 0 and 8 in order to "
          "identify the A/D input channel\r\n\r\n",
          false},
         {"relative input complete", {"vind2", "pwm1"}, "RADIX = 12\nref2 = 5\n" + limits, true, "", false},
-        {"relative input without reference or limits", {"vind2"}, "RADIX = 12\n", false,
+        {"relative input without reference or limits",
+         {"vind2"},
+         "RADIX = 12\n",
+         false,
          "\r\nAn embedded \"ind2\" string for node \"vind2\" must have a corresponding \r\n\"ref2\" parameter in the "
          ".par file \r\n\r\nInput node \"vind2\" has no LIMIT_HI_\r\n\r\nInput node \"vind2\" has no "
          "LIMIT_LO_\r\n\r\n",
          false},
-        {"relative input without channel", {"vindx"}, "RADIX = 12\n", false,
+        {"relative input without channel",
+         {"vindx"},
+         "RADIX = 12\n",
+         false,
          "An embedded \"ind\" string for node \"vindx\" must have a postfix char \r\nbetween 0 and 8 in order to "
          "identify the A/D input channel\r\n\r\n",
          false},
-        {"pwm without channel or limits", {"pwmx"}, "RADIX = 12\n", false,
+        {"pwm without channel or limits",
+         {"pwmx"},
+         "RADIX = 12\n",
+         false,
          "An embedded pwm string for node \"pwmx\" must have a postfix char \r\nbetween 0 and 8 in order to "
          "identify the DSP pwm channel\r\n\r\nPwm node \"pwmx\" has no LIMIT_HI_\r\n\r\nPwm node \"pwmx\" has no "
          "LIMIT_LO_\r\n\r\n",
          false},
-        {"limits of absent nodes warn only", {"out"}, "RADIX = 12\nLIMIT_HI_ghost = 1\nLIMIT_LO_gone = 2\n", true,
+        {"limits of absent nodes warn only",
+         {"out"},
+         "RADIX = 12\nLIMIT_HI_ghost = 1\nLIMIT_LO_gone = 2\n",
+         true,
          "Warning: the following nodes do not exist and have param LIMIT_HI values\r\nghost\r\n"
          "Warning the following nodes do not exist and have param LIMIT_LO values\r\ngone\r\n",
          true},
@@ -257,7 +298,8 @@ TEST(DspParameterCheck, InputAndPwmNodesRadixAndLimitWarnings)
 
 TEST(DspParameterCheck, ANodeSharedByPartsIsReportedOnce)
 {
-    const std::vector<DspPart> parts = {ChecksPart("B1", 'B', {"pwm1", "vinx"}), ChecksPart("B2", 'b', {"pwm1", "vinx"}),
+    const std::vector<DspPart> parts = {ChecksPart("B1", 'B', {"pwm1", "vinx"}),
+                                        ChecksPart("B2", 'b', {"pwm1", "vinx"}),
                                         ChecksPart("R1", 'R', {"pwm2", "vin9"})};
     const DspCheckResult result = CheckDspParameters(parts, ParameterFile::FromText("RADIX=3\nLIMIT_HI_pwm1=1\n"));
     EXPECT_FALSE(result.passed);

@@ -5,6 +5,7 @@
 // stands for.
 #pragma once
 
+#include "browser/dspcode/parameter_file.h"
 #include "browser/dspcode/reduced_matrix.h"
 
 #include <cmath>
@@ -135,6 +136,64 @@ inline Network PiControlLoop()
         return u;
     };
     return network;
+}
+
+// The limits of a state from the parameter file, as the routine applies
+// them: nothing when absent.
+struct Clamp {
+    bool high = false, low = false;
+    long highValue = 0, lowValue = 0;
+    double apply(double v) const
+    {
+        if (high && v > highValue)
+            v = static_cast<double>(highValue);
+        if (low && v < lowValue)
+            v = static_cast<double>(lowValue);
+        return v;
+    }
+};
+
+inline std::vector<Clamp> ClampsOf(const Network& network, const browser::dspcode::ParameterFile& parameters)
+{
+    std::vector<Clamp> clamps(network.states.size());
+    for (std::size_t i = 0; i < network.states.size(); ++i) {
+        if (auto v = parameters.rounded("LIMIT_HI_" + network.states[i]))
+            clamps[i].high = true, clamps[i].highValue = *v;
+        if (auto v = parameters.rounded("LIMIT_LO_" + network.states[i]))
+            clamps[i].low = true, clamps[i].lowValue = *v;
+    }
+    return clamps;
+}
+
+// One sample of the network solved from the bottom row up. `fixed`: the
+// coefficients quantised to radix bits and every sum truncated as a 16-bit
+// state; otherwise in doubles.
+inline void SolveSample(const Network& network, const std::vector<Clamp>& clamps, int radix, bool fixed, double input,
+                        double reference, std::vector<double>& x)
+{
+    const browser::dspcode::ReducedMatrix a = MatrixOf(network);
+    const int n = a.size();
+    for (int i = 0; i < n; ++i) {
+        if (network.states[i] == network.userInput) {
+            x[i] = input;
+        } else if (network.adcChannel >= 0 && network.states[i].find("ind") != std::string::npos) {
+            x[i] = clamps[i].apply(reference - input);
+        }
+    }
+    for (int r = network.solvedRows - 1; r >= 0; --r) {
+        double sum = 0;
+        long accumulator = 0;
+        for (int c = r + 1; c < n; ++c) {
+            if (fixed)
+                accumulator +=
+                    static_cast<long>(std::floor(0.5 - a.at(r, c) * std::ldexp(1.0, radix))) * static_cast<long>(x[c]);
+            else
+                sum -= a.at(r, c) * x[c];
+        }
+        x[r] = clamps[r].apply(fixed ? static_cast<double>(static_cast<short>(accumulator >> radix)) : sum);
+    }
+    for (const auto& [from, to] : network.delays)
+        x[to] = x[from];
 }
 
 } // namespace dspfixtures
