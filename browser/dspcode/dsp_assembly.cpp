@@ -196,8 +196,9 @@ struct TiWalk {
     {
         if (!HasPwmOutput(name))
             return;
-        Append(out, blankLine ? "\r\n; PWM output for %s\r\n\r\n    MOVW DP, #PWM%s\r\n"
-                              : "\r\n; PWM output for %s\r\n    MOVW DP, #PWM%s\r\n",
+        Append(out,
+               blankLine ? "\r\n; PWM output for %s\r\n\r\n    MOVW DP, #PWM%s\r\n"
+                         : "\r\n; PWM output for %s\r\n    MOVW DP, #PWM%s\r\n",
                name.c_str(), TextAfterPwm(name).c_str());
         Append(out, "    MOV  AH,  #%ld\r\n    SUB  AH,  AL\r\n    MOV  @PWM,AH\r\n\r\n", pwmPeriod);
     }
@@ -206,15 +207,11 @@ struct TiWalk {
 
     void event(const WalkEvent& e)
     {
-        const std::string& name = plan.stateName(e.kind == WalkEventKind::StoreA || e.kind == WalkEventKind::StoreB
-                                                     ? e.to
-                                                     : e.column);
+        const std::string& name =
+            plan.stateName(e.kind == WalkEventKind::StoreA || e.kind == WalkEventKind::StoreB ? e.to : e.column);
         switch (e.kind) {
-        case WalkEventKind::Move:
-            break;
-        case WalkEventKind::StartA:
-            out += ";        accumA=0;\r\n    ZAPA\r\n\r\n";
-            break;
+        case WalkEventKind::Move: break;
+        case WalkEventKind::StartA: out += ";        accumA=0;\r\n    ZAPA\r\n\r\n"; break;
         case WalkEventKind::StartB:
             out += ";        clr A;\r\n    ZAPA\r\n\r\n";
             firstTermOfRow = true;

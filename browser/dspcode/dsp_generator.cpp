@@ -14,14 +14,11 @@ namespace {
 const char* OpenFailure(DspTarget target, SourceKind kind)
 {
     switch (kind) {
-    case SourceKind::Header:
-        return "Can't open  .h file to write\r\nYou might be in the wrong DSP project folder";
+    case SourceKind::Header: return "Can't open  .h file to write\r\nYou might be in the wrong DSP project folder";
     case SourceKind::Assembly:
         return IsDsPic(target) ? "Can't open  .s file to write" : "Can't open  .asm file to write";
-    case SourceKind::Include:
-        return "Can't open  .inc file to write";
-    case SourceKind::CFile:
-        return "Can't open  .c file to write";
+    case SourceKind::Include: return "Can't open  .inc file to write";
+    case SourceKind::CFile: return "Can't open  .c file to write";
     }
     return "";
 }
@@ -84,14 +81,9 @@ Generation GenerateDspSources(DspTarget target, const std::filesystem::path& fol
     generation.files = SourceFiles(target, folder, block);
     for (GeneratedFile& file : generation.files) {
         switch (file.kind) {
-        case SourceKind::Header:
-            file.text = HeaderText(plan, file.path.string());
-            break;
-        case SourceKind::Assembly:
-            file.text = assembly.text;
-            break;
-        case SourceKind::Include:
-            break;
+        case SourceKind::Header: file.text = HeaderText(plan, file.path.string()); break;
+        case SourceKind::Assembly: file.text = assembly.text; break;
+        case SourceKind::Include: break;
         case SourceKind::CFile:
             file.text = CFileText(plan, parameters, target, file.path.string(), reinit.reinit);
             break;
@@ -124,8 +116,8 @@ std::string GenerateDspCode(DspTarget target, const std::filesystem::path& drawi
     std::string parText;
     if (!ReadWholeText(ProjectFile(drawingPath, ".par"), parText))
         return "Can't open  .par file to read";
-    const Generation generation = GenerateDspSources(target, drawingPath.parent_path(), block, listing,
-                                                     ParameterFile::FromText(parText));
+    const Generation generation =
+        GenerateDspSources(target, drawingPath.parent_path(), block, listing, ParameterFile::FromText(parText));
     if (!generation.ok)
         return generation.message;
     return WriteDspSources(generation);

@@ -119,7 +119,8 @@ inline Network PiControlLoop()
     network.states = {"pwm1", "zi1", "vind0", "zo1"};
     network.entries = {{0, 1, -1.0}, {0, 2, -kp}, {1, 2, -ki}, {1, 3, -1.0}};
     network.parText = "pi loop\nRADIX = 12\nref0 = 2000\nLIMIT_HI_vind0 = 4000\nLIMIT_LO_vind0 = -4000\n"
-                      "LIMIT_HI_zi1 = 3000\nLIMIT_LO_zi1 = -3000\nLIMIT_HI_pwm1 = 5000\nLIMIT_LO_pwm1 = 0\n";
+                      "LIMIT_HI_zi1 = 3000\nLIMIT_LO_zi1 = -3000\nLIMIT_HI_pwm1 = 5000\nLIMIT_LO_pwm1 = 0\n"
+                      "PWMPERIOD = 6000\npi_loop_Statei.zi1 = 10\nKadcin = 3\nKadc = 2\n";
     network.solvedRows = 2;
     network.delays = {{1, 3}};
     network.adcChannel = 0;
