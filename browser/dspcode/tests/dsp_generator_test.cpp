@@ -76,14 +76,22 @@ TEST(DspPlanRules, RefusesWhatTheRoutineCannotHold)
         std::vector<dspfixtures::MatrixEntry> entries;
         const char* refusal;
     } const cases[] = {
-        {"2nd", {"y", "x"}, {{0, 1, 1}},
+        {"2nd",
+         {"y", "x"},
+         {{0, 1, 1}},
          "The configuration name \"2nd\" is not a C identifier (letters, digits and _, not starting with a digit)."},
-        {"ok", {"y", "x.1"}, {{0, 1, 1}},
+        {"ok",
+         {"y", "x.1"},
+         {{0, 1, 1}},
          "The node name \"x.1\" of the Reduced Matrix is not a C identifier (letters, digits and _, not starting "
          "with a digit)."},
-        {"ok", {"y", "vindx"}, {{0, 1, 1}},
+        {"ok",
+         {"y", "vindx"},
+         {{0, 1, 1}},
          "The A/D input node \"vindx\" must end in a channel digit between 0 and 8."},
-        {"ok", {"y", "x"}, {{0, 1, 1}, {0, 2, 0.5}},
+        {"ok",
+         {"y", "x"},
+         {{0, 1, 1}, {0, 2, 0.5}},
          "Row 1 (y) of the Reduced Matrix has a constant term; the DSP routine solves only networks whose sources "
          "are inputs or states."},
         {"ok", {"y", "x"}, {{0, 1, 1}, {1, 2, 0.5}}, ""}, // a known row's constant is not read
@@ -175,10 +183,9 @@ TEST(DspPlanRules, DelayPairsAndInputKinds)
         StateInput input;
         int channel;
     } const kindCases[] = {
-        {"vin", StateInput::UserSupplied, -1},   {"IN", StateInput::UserSupplied, -1},
-        {"n", StateInput::Solved, -1},           {"vind3", StateInput::RelativeAdc, 3},
-        {"vin3", StateInput::PlainAdc, 3},       {"zi1", StateInput::Solved, -1},
-        {"vin9", StateInput::PlainAdc, -1},      {"pwm1", StateInput::Solved, -1},
+        {"vin", StateInput::UserSupplied, -1}, {"IN", StateInput::UserSupplied, -1}, {"n", StateInput::Solved, -1},
+        {"vind3", StateInput::RelativeAdc, 3}, {"vin3", StateInput::PlainAdc, 3},    {"zi1", StateInput::Solved, -1},
+        {"vin9", StateInput::PlainAdc, -1},    {"pwm1", StateInput::Solved, -1},
     };
     for (const KindCase& c : kindCases) {
         const StateInfo info = ClassifyState(c.name);
@@ -268,7 +275,8 @@ TEST(DspAssemblyRules, ClampTextsOfBothFamilies)
 
 std::string GoldenName(const dspfixtures::Network& network, DspTarget target, const GeneratedFile& file)
 {
-    return network.block + "_" + std::to_string(static_cast<int>(target)) + "_" + file.path.filename().string();
+    return network.block + "_" + std::to_string(static_cast<int>(target)) + "_" + file.path.filename().string() +
+           ".golden";
 }
 
 TEST(DspGeneratedTexts, MatchTheirGoldenFiles)
@@ -282,9 +290,9 @@ TEST(DspGeneratedTexts, MatchTheirGoldenFiles)
     };
     for (const auto& [network, extra] : networks) {
         for (const DspTarget target : {DspTarget::GenericC, DspTarget::DsPic30, DspTarget::TiC2812}) {
-            const Generation generation =
-                GenerateDspSources(target, "/project", network.block, FormatReducedMatrix(dspfixtures::MatrixOf(network)),
-                                   ParameterFile::FromText(network.parText + extra));
+            const Generation generation = GenerateDspSources(target, "/project", network.block,
+                                                             FormatReducedMatrix(dspfixtures::MatrixOf(network)),
+                                                             ParameterFile::FromText(network.parText + extra));
             ASSERT_TRUE(generation.ok) << generation.message;
             for (const GeneratedFile& file : generation.files) {
                 if (file.kind == SourceKind::Include)
@@ -320,9 +328,9 @@ TEST(DspGeneratedTexts, TwinTargetsDifferOnlyInTheirIncludeLines)
                 continue;
             }
             std::string withoutIncludes = b.files[i].text;
-            const std::string oneIncludes = one == DspTarget::DsPic30
-                                                ? "#include \"p30F2020.h\""
-                                                : "#include \"DSP281x_Device.h\"\r\n#include \"DSP281x_Examples.h\"\r\n ";
+            const std::string oneIncludes =
+                one == DspTarget::DsPic30 ? "#include \"p30F2020.h\""
+                                          : "#include \"DSP281x_Device.h\"\r\n#include \"DSP281x_Examples.h\"\r\n ";
             const std::string otherIncludes =
                 one == DspTarget::DsPic30
                     ? "#include \"hardware.h\"\r\n"
@@ -344,7 +352,8 @@ protected:
         fs::create_directories(folder_);
         const dspfixtures::Network network = dspfixtures::RcLowPass();
         std::ofstream(folder_ / "rc.out", std::ios::binary)
-            << "listing\n" << FormatReducedMatrix(dspfixtures::MatrixOf(network)) << "\nend\n";
+            << "listing\n"
+            << FormatReducedMatrix(dspfixtures::MatrixOf(network)) << "\nend\n";
         std::ofstream(folder_ / "rc.par", std::ios::binary) << network.parText;
     }
     void TearDown() override
@@ -387,8 +396,9 @@ TEST_F(DspProjectFiles, MissingInputsAndRefusalsWriteNothing)
 {
     EXPECT_EQ(GenerateDspCode(DspTarget::GenericC, {}, "rc"), "Can't open  .out file to read");
     EXPECT_EQ(GenerateDspCode(DspTarget::GenericC, folder_ / "other.dwg", "rc"), "Can't open  .out file to read");
-    EXPECT_EQ(GenerateDspCode(DspTarget::GenericC, drawing_, "2rc"),
-              "The configuration name \"2rc\" is not a C identifier (letters, digits and _, not starting with a digit).");
+    EXPECT_EQ(
+        GenerateDspCode(DspTarget::GenericC, drawing_, "2rc"),
+        "The configuration name \"2rc\" is not a C identifier (letters, digits and _, not starting with a digit).");
     EXPECT_FALSE(fs::exists(folder_ / "2rc.h"));
     std::ofstream(folder_ / "rc.out", std::ios::binary) << "a listing without the matrix\n";
     EXPECT_EQ(GenerateDspCode(DspTarget::GenericC, drawing_, "rc"), "Can't find Reduced Matrix in .out file");
