@@ -6,6 +6,7 @@
 #include "browser/dspcode/dsp_plan.h"
 #include "browser/dspcode/dsp_sources.h"
 #include "dsp_network_fixtures.h"
+#include "testsupport/ngspice_run.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,40 @@ TEST_F(CompiledRoutine, StepsLikeTheQuantisedAndTheExactSolution)
                 EXPECT_EQ(pwm, compiled[out]) << "PWM output";
             }
         }
+    }
+}
+
+// The RC low-pass as the analog circuit in ngspice: a step into 1k and 1u
+// (RC = 1 ms). The routine samples every T = RC / 10, and its output after
+// sample k is the capacitor voltage at t = (k + 1) T.
+TEST_F(CompiledRoutine, RcLowPassFollowsTheAnalogCircuitAtTheSampleInstants)
+{
+    const Network network = dspfixtures::RcLowPass();
+    const ParameterFile parameters = ParameterFile::FromText(network.parText);
+    const PlanResult planned = MakeDspPlan(network.block, dspfixtures::MatrixOf(network), parameters);
+    ASSERT_TRUE(planned.ok) << planned.message;
+    constexpr int kSamples = 20;
+    constexpr int kFullScale = 8000;
+    const std::string output = CompileAndStep(network, planned.plan, parameters, std::vector<int>(kSamples, kFullScale),
+                                              folder_ / "rc_analog");
+    ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
+    std::string deck = "rc step\nV1 in 0 PWL(0 0 1n 1)\nR1 in out 1k\nC1 out 0 1u\n"
+                       ".options reltol=1e-6 abstol=1e-12 vntol=1e-9\n.tran 1u 2.1m 0 1u\n";
+    for (int k = 0; k < kSamples; ++k)
+        deck += ".meas tran y" + std::to_string(k) + " find v(out) at=" + std::to_string((k + 1) * 0.1) + "m\n";
+    deck += ".end\n";
+    const std::map<std::string, double> analog = partstest::RunNgspice("dsp_rc_step", deck);
+    std::istringstream lines(output);
+    for (int k = 0; k < kSamples; ++k) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream fields(line);
+        int pwm = 0, zi1 = 0, out = 0;
+        fields >> pwm >> zi1 >> out;
+        const auto found = analog.find("y" + std::to_string(k));
+        ASSERT_NE(found, analog.end()) << "sample " << k;
+        // 16 counts: the fixed-point tolerance of the RC case above.
+        EXPECT_NEAR(out, found->second * kFullScale, 16) << "sample " << k;
     }
 }
 
