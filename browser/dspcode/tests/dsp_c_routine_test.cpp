@@ -3,6 +3,8 @@
 // integer back-substitution of the same quantised matrix bit for bit, and
 // the output must stay within a stated tolerance of the double-precision
 // solution, which itself must be the network's exact discrete-time answer.
+#include "browser/dspcode/dsp_generator.h"
+#include "browser/dspcode/dsp_network.h"
 #include "browser/dspcode/dsp_plan.h"
 #include "browser/dspcode/dsp_sources.h"
 #include "dsp_network_fixtures.h"
@@ -51,8 +53,35 @@ std::string RunCompiled(const fs::path& folder, const std::string& command)
     return output;
 }
 
-// Writes the header, the C file, the hardware stub and a driver that feeds
-// `inputs` and prints every state (and PWM channel 1) after each sample.
+// Writes the hardware stub and a driver that feeds `inputs` and prints
+// every state (and PWM channel 1) after each sample, and compiles it with
+// the generated "<block>.c" of the folder.
+std::string StepGeneratedCode(const Network& network, const std::string& block, const std::vector<int>& inputs,
+                              const fs::path& folder)
+{
+    const std::string stateVariable = block + "_Statei";
+    std::ofstream(folder / "hardware.h", std::ios::binary) << kHardwareStub;
+    std::ostringstream driver;
+    driver << "#include <stdio.h>\n#include \"" << block << ".h\"\n"
+           << "int ADCBUF0, ADCBUF1, ADCBUF2, ADCBUF3, ADCBUF4, ADCBUF5, ADCBUF6, ADCBUF7, ADCBUF8;\n"
+           << "int pwm_out[9];\nint PDC1;\nstatic const int inputs[] = {";
+    for (int v : inputs)
+        driver << v << ",";
+    driver << "};\nint main(void) {\n  int k;\n  init_" << block << "();\n"
+           << "  for (k = 0; k < (int)(sizeof inputs / sizeof inputs[0]); ++k) {\n";
+    if (!network.userInput.empty())
+        driver << "    " << stateVariable << "." << network.userInput << " = (intd)inputs[k];\n";
+    if (network.adcChannel >= 0)
+        driver << "    ADCBUF" << network.adcChannel << " = inputs[k];\n";
+    driver << "    " << block << "();\n    printf(\"%d\", pwm_out[1]);\n";
+    for (const std::string& state : network.states)
+        driver << "    printf(\" %d\", " << stateVariable << "." << state << ");\n";
+    driver << "    printf(\"\\n\");\n  }\n  return 0;\n}\n";
+    std::ofstream(folder / "driver.c", std::ios::binary) << driver.str();
+    return RunCompiled(folder, "cc -std=c99 -O1 -o step driver.c " + block + ".c && ./step");
+}
+
+// Writes the header and the C file of the plan, then steps them.
 std::string CompileAndStep(const Network& network, const DspPlan& plan, const ParameterFile& parameters,
                            const std::vector<int>& inputs, const fs::path& folder)
 {
@@ -63,25 +92,7 @@ std::string CompileAndStep(const Network& network, const DspPlan& plan, const Pa
         << HeaderText(plan, (folder / (plan.block + ".h")).string());
     std::ofstream(folder / (plan.block + ".c"), std::ios::binary)
         << CFileText(plan, parameters, DspTarget::GenericC, (folder / (plan.block + ".c")).string(), reinit.reinit);
-    std::ofstream(folder / "hardware.h", std::ios::binary) << kHardwareStub;
-    std::ostringstream driver;
-    driver << "#include <stdio.h>\n#include \"" << plan.block << ".h\"\n"
-           << "int ADCBUF0, ADCBUF1, ADCBUF2, ADCBUF3, ADCBUF4, ADCBUF5, ADCBUF6, ADCBUF7, ADCBUF8;\n"
-           << "int pwm_out[9];\nint PDC1;\nstatic const int inputs[] = {";
-    for (int v : inputs)
-        driver << v << ",";
-    driver << "};\nint main(void) {\n  int k;\n  init_" << plan.block << "();\n"
-           << "  for (k = 0; k < (int)(sizeof inputs / sizeof inputs[0]); ++k) {\n";
-    if (!network.userInput.empty())
-        driver << "    " << plan.stateVariable << "." << network.userInput << " = (intd)inputs[k];\n";
-    if (network.adcChannel >= 0)
-        driver << "    ADCBUF" << network.adcChannel << " = inputs[k];\n";
-    driver << "    " << plan.block << "();\n    printf(\"%d\", pwm_out[1]);\n";
-    for (const std::string& state : network.states)
-        driver << "    printf(\" %d\", " << plan.stateVariable << "." << state << ");\n";
-    driver << "    printf(\"\\n\");\n  }\n  return 0;\n}\n";
-    std::ofstream(folder / "driver.c", std::ios::binary) << driver.str();
-    return RunCompiled(folder, "cc -std=c99 -O1 -o step driver.c " + plan.block + ".c && ./step");
+    return StepGeneratedCode(network, plan.block, inputs, folder);
 }
 
 std::vector<int> InputSequence(int count, int amplitude)
@@ -201,6 +212,37 @@ TEST_F(CompiledRoutine, RcLowPassFollowsTheAnalogCircuitAtTheSampleInstants)
         ASSERT_NE(found, analog.end()) << "sample " << k;
         // 16 counts: the fixed-point tolerance of the RC case above.
         EXPECT_NEAR(out, found->second * kFullScale, 16) << "sample " << k;
+    }
+}
+
+// The whole road from a netlist: the RC low-pass as B sources and a ZDELAY
+// part, its matrix written as the listing's section, GenerateDspCode on the
+// project, the written files compiled and stepped.
+TEST_F(CompiledRoutine, RcNetlistGoesToCompiledCode)
+{
+    const Network network = dspfixtures::RcLowPass();
+    const NetworkMatrix built = BuildReducedMatrix("rc low-pass\nV1 vin 0 0\nB1 out 0 V=0.0951625819640404*v(vin)+"
+                                                   "0.90483741803596*v(zo1)\nB2 zi1 0 V=v(out)\n"
+                                                   "A1 zi1 zo1 delay\n.model delay zdelay\n.DSP out\n.end\n");
+    ASSERT_TRUE(built.ok) << built.message;
+    const fs::path project = folder_ / "rc_project";
+    fs::create_directories(project);
+    std::ofstream(project / "rc.out", std::ios::binary) << "rc low-pass\n\n" << FormatReducedMatrix(built.matrix);
+    std::ofstream(project / "rc.par", std::ios::binary) << network.parText;
+    ASSERT_EQ(GenerateDspCode(DspTarget::GenericC, project / "rc.dwg", network.block), "");
+    const std::vector<int> inputs = InputSequence(40, 8000);
+    const std::string output = StepGeneratedCode(network, network.block, inputs, project);
+    ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
+    const std::vector<double> exact = network.exact(std::vector<double>(inputs.begin(), inputs.end()));
+    std::istringstream lines(output);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream fields(line);
+        int pwm = 0, zi1 = 0, out = 0;
+        fields >> pwm >> zi1 >> out;
+        EXPECT_NEAR(out, exact[k], 16) << "sample " << k; // the RC tolerance above
+        EXPECT_EQ(zi1, out) << "sample " << k;
     }
 }
 
