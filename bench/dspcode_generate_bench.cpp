@@ -23,7 +23,8 @@ ReducedMatrix BenchMatrix()
 {
     ReducedMatrix matrix;
     for (int i = 0; i < kStates; ++i)
-        matrix.states.push_back(i < kSolved ? (i < 100 ? "zi" : "s") + std::to_string(i) : "zo" + std::to_string(i - kSolved));
+        matrix.states.push_back(i < kSolved ? (i < 100 ? "zi" : "s") + std::to_string(i)
+                                            : "zo" + std::to_string(i - kSolved));
     matrix.entries.assign(static_cast<std::size_t>(kStates) * (kStates + 1), 0.0);
     for (int r = 0; r < kSolved; ++r) {
         matrix.at(r, r + 1) = -0.5;

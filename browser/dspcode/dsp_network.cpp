@@ -50,7 +50,8 @@ bool ParseLinear(const std::string& text, std::vector<Term>& terms, std::string&
         }
         for (bool divide = false;;) {
             skipBlanks();
-            if (at + 1 < text.size() && std::tolower(static_cast<unsigned char>(text[at])) == 'v' && text[at + 1] == '(') {
+            if (at + 1 < text.size() && std::tolower(static_cast<unsigned char>(text[at])) == 'v' &&
+                text[at + 1] == '(') {
                 const std::size_t close = text.find(')', at);
                 if (close == std::string::npos || divide || !term.node.empty()) {
                     problem = "is not linear in node voltages";
@@ -117,10 +118,10 @@ std::vector<std::string> Words(const std::string& statement)
 
 struct NetlistParts {
     std::vector<Equation> equations;
-    std::vector<std::string> inputs;                            // V source nodes, in order
-    std::vector<std::pair<std::string, std::string>> delays;    // input, output
-    std::vector<std::pair<std::string, std::string>> aModels;   // part, model token
-    std::map<std::string, std::string> modelTypes;              // lower-case model name -> lower-case type
+    std::vector<std::string> inputs;                          // V source nodes, in order
+    std::vector<std::pair<std::string, std::string>> delays;  // input, output
+    std::vector<std::pair<std::string, std::string>> aModels; // part, model token
+    std::map<std::string, std::string> modelTypes;            // lower-case model name -> lower-case type
 };
 
 bool ReadNetlist(std::string_view netlist, NetlistParts& parts, std::string& problem)
@@ -277,9 +278,9 @@ NetworkMatrix BuildReducedMatrix(std::string_view netlist)
     }
     for (const Equation& equation : parts.equations) {
         for (const Term& term : equation.terms) {
-            const bool isDelayOutput =
-                std::any_of(parts.delays.begin(), parts.delays.end(),
-                            [&](const auto& delay) { return LowerName(delay.second) == LowerName(term.node); });
+            const bool isDelayOutput = std::any_of(parts.delays.begin(), parts.delays.end(), [&](const auto& delay) {
+                return LowerName(delay.second) == LowerName(term.node);
+            });
             if (term.node == "0" || isDelayOutput || column.count(LowerName(term.node)) != 0)
                 continue;
             if (ClassifyState(term.node).input == StateInput::Solved) {

@@ -87,6 +87,9 @@ public:
     virtual void CloseRunDialogs() {}
     // Asks the user for a value with the prompt; nullopt for Cancel.
     virtual std::optional<std::string> PromptValue(const std::string& /*prompt*/) { return std::nullopt; }
+    // Asks for a number from -32768 to 32767 with the prompt (the value
+    // dialog of the DSP variables); nullopt for Cancel.
+    virtual std::optional<double> AskNumber(const std::string& /*prompt*/) { return std::nullopt; }
 };
 
 class CAddTraceModel {
@@ -157,6 +160,10 @@ public:
     double GetDspVectorValue(const std::string& name);
     std::string GetDspValueText(const std::string& name);
     bool ResetDspComm();
+    // The "Write" button of the DSP-communicator filter: the selected y
+    // variable gets a number the user enters when the filter marks it
+    // writable; a read-only variable is explained, no variable beeps.
+    void WriteSelectedDspVariable();
     // Set while the main frame has stopped the DSP stream.
     bool dsp_reads_paused = false;
 

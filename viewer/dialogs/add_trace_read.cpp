@@ -358,4 +358,24 @@ bool CAddTraceModel::ResetDspComm()
     return DspFilter() && filter_.ResetDspComm();
 }
 
+void CAddTraceModel::WriteSelectedDspVariable()
+{
+    if (!DspFilter())
+        return;
+    if (!y_selected_ || y_selected_->folder || y_selected_->text.empty()) {
+        host_.Beep();
+        return;
+    }
+    const std::string name = y_selected_->text;
+    if (!(y_selected_->flags & kVectorWritable)) {
+        host_.MessageBox("The variable \"" + name +
+                             "\" is read only.\r\nOnly variables declared with a \"share_\" prefix can be written.",
+                         "Read Only");
+        return;
+    }
+    const std::optional<double> value = host_.AskNumber(name);
+    if (value && filter_.WriteDspValue(name, *value) != 0)
+        host_.Beep();
+}
+
 } // namespace viewerdlg

@@ -528,13 +528,14 @@ namespace {
 // The recording filter with the DSP-communicator filter's members 14..18.
 class DspFilter : public RecordingFilter {
 public:
+    int write_result = 0;
     platform::Variant invoke(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args) override
     {
         using platform::Variant;
         switch (id) {
         case 14:
             calls.push_back("Write(" + args[0].toString() + "," + std::to_string(args[1].toDouble()) + ")");
-            return Variant::fromInt(0);
+            return Variant::fromInt(write_result);
         case 15: calls.push_back("Find(" + args[0].toString() + ")"); return Variant::fromInt(7);
         case 16: calls.push_back("Get(" + args[0].toString() + ")"); return Variant::fromDouble(2.5);
         case 17: calls.push_back("Symbol(" + std::to_string(args[0].toInt()) + ")"); return Variant::fromString("main");
@@ -580,6 +581,57 @@ TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
     EXPECT_EQ(model.GetDspValueText("v(out)"), "main");
     model.dsp_reads_paused = true;
     EXPECT_EQ(model.GetDspVectorValue("v(out)"), std::numeric_limits<double>::max());
+}
+
+// The "Write" button: a writable variable (flag 8) gets the number the user
+// enters, a read-only one is explained, nothing selected beeps.
+TEST_F(DspTest, WriteButtonWritesOnlyWritableVariables)
+{
+    filter().plots = "dsp";
+    filter().vectors = {{"dsp", std::string("share_gain") + '\x08' + "\ncount"}};
+    filter().lengths = {{"dsp", 1}};
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    model.SelectAnalysis(0);
+    auto& dsp = static_cast<DspFilter&>(filter());
+    struct Case {
+        const char* variable; // nullptr: nothing selected
+        std::optional<double> answer;
+        int filterResult;
+        const char* call; // "" for none
+        int beeps;
+        const char* message;
+    } const cases[] = {
+        {"share_gain", 1234.0, 0, "Write(share_gain,1234.000000)", 0, ""},
+        {"share_gain", -32768.0, 0, "Write(share_gain,-32768.000000)", 0, ""},
+        {"share_gain", std::nullopt, 0, "", 0, ""},
+        {"share_gain", 5.0, 3, "Write(share_gain,5.000000)", 1, ""},
+        {"count", 5.0, 0, "", 0,
+         "The variable \"count\" is read only.\r\nOnly variables declared with a \"share_\" prefix can be written."},
+        {nullptr, 5.0, 0, "", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : "nothing");
+        const viewerdlg::VectorItem* item = c.variable ? y_item(c.variable) : nullptr;
+        if (c.variable) {
+            ASSERT_NE(item, nullptr);
+        }
+        model.SelectYItem(item);
+        dsp.write_result = c.filterResult;
+        host.number_answer = c.answer;
+        host.number_prompts.clear();
+        host.messages.clear();
+        host.beeps = 0;
+        filter().calls.clear();
+        model.WriteSelectedDspVariable();
+        EXPECT_EQ(filter().calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        EXPECT_EQ(host.beeps, c.beeps);
+        EXPECT_EQ(host.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        if (*c.message) {
+            EXPECT_EQ(host.captions.back(), "Read Only");
+        }
+        const bool asked = c.variable && std::string(c.variable) == "share_gain";
+        EXPECT_EQ(host.number_prompts, asked ? std::vector<std::string>{c.variable} : std::vector<std::string>{});
+    }
 }
 
 } // namespace

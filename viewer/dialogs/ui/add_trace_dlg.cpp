@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
+#include "viewer/dialogs/ui/value_prompt_dialogs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -383,12 +384,18 @@ void CAddTraceDlg::OnDoubleClick()
 void CAddTraceDlg::OnDone()
 {
     if (model_->DspFilter()) {
-        // Writing a DSP variable belongs to the DSP-communicator filter,
-        // which this installation does not have.
-        Beep();
+        model_->WriteSelectedDspVariable();
         return;
     }
     hide();
+}
+
+std::optional<double> CAddTraceDlg::AskNumber(const std::string& prompt)
+{
+    double value = 0;
+    if (!ScriptPromptRunner(this).AskNumber(prompt, value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace viewerdlg

@@ -54,6 +54,7 @@ public:
     std::string ProgramFolder() const override { return program_folder_; }
     void MessageBox(const std::string& text, const std::string& caption) override;
     void Beep() override;
+    std::optional<double> AskNumber(const std::string& prompt) override;
     void Changed() override { Reload(); }
     void CloseRunDialogs() override { emit RunDialogsClosing(); }
 
