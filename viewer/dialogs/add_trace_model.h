@@ -90,6 +90,15 @@ public:
     // Asks for a number from -32768 to 32767 with the prompt (the value
     // dialog of the DSP variables); nullopt for Cancel.
     virtual std::optional<double> AskNumber(const std::string& /*prompt*/) { return std::nullopt; }
+    // The DSP message window: a modeless message box that stays open until
+    // its user closes it (the host then calls DspMessageClosed). Returns
+    // whether it stays open; the default shows a message box instead.
+    virtual bool ShowDspMessage(const std::string& text, const std::string& caption)
+    {
+        MessageBox(text, caption);
+        return false;
+    }
+    virtual void CloseDspMessage() {}
 };
 
 class CAddTraceModel {
@@ -164,6 +173,11 @@ public:
     // variable gets a number the user enters when the filter marks it
     // writable; a read-only variable is explained, no variable beeps.
     void WriteSelectedDspVariable();
+    // The DSP message window of a failed read: while it is open no further
+    // read error is shown; choosing another source closes it.
+    bool DspMessageOpen() const { return dsp_message_open_; }
+    void DspMessageClosed() { dsp_message_open_ = false; }
+    void CloseDspMessage();
     // Set while the main frame has stopped the DSP stream.
     bool dsp_reads_paused = false;
 
@@ -309,6 +323,7 @@ private:
     bool reload_armed_ = false;
     bool report_read_errors_ = true;
     bool script_read_ = false;
+    bool dsp_message_open_ = false;
     bool select_plot_running_ = false;
     int rescale_mode_ = 2;
 

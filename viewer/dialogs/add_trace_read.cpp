@@ -5,6 +5,7 @@
 
 #include "common/eng_number.h"
 #include "filters/frame/import_filter.h"
+#include "script/script.h"
 #include "viewer/dialogs/vector_reader.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
@@ -68,9 +69,23 @@ graph::CGraphTrace* CAddTraceModel::ReadBlocks(const std::string& x, const std::
     if (read.stop == ReadStop::InvalidBlock && show) {
         host_.Beep();
         host_.MessageBox("Invalid vector data.", kDialogCaption);
-    } else if (read.stop == ReadStop::FilterCode && show && !FilterErrorText(read.code).empty()) {
-        host_.MessageBox(FilterErrorText(read.code), kDialogCaption);
-        script_read_ = false;
+    } else if (read.stop == ReadStop::FilterCode) {
+        const std::string text = FilterErrorText(read.code);
+        const bool message = show && !text.empty() && !dsp_message_open_;
+        if (message && DspFilter()) {
+            host_.Beep();
+            dsp_message_open_ = host_.ShowDspMessage(text, kDialogCaption);
+        } else if (message) {
+            host_.MessageBox(text, kDialogCaption);
+        }
+        if (message)
+            script_read_ = false;
+        if (!message && DspFilter() && read.code == filters::kFilterNoActiveSource) {
+            script::script_fprintf(script::Stream::Err, "Error: No DSP Connection to read %s.\n", y.c_str());
+            if (read.trace)
+                graph::CGraphTrace::DeleteVectors(read.trace);
+            return nullptr;
+        }
     }
     if (read.stop != ReadStop::Complete && read.first_block && read.trace) {
         graph::CGraphTrace::DeleteVectors(read.trace);
@@ -356,6 +371,14 @@ std::string CAddTraceModel::GetDspValueText(const std::string& name)
 bool CAddTraceModel::ResetDspComm()
 {
     return DspFilter() && filter_.ResetDspComm();
+}
+
+void CAddTraceModel::CloseDspMessage()
+{
+    if (!dsp_message_open_)
+        return;
+    host_.CloseDspMessage();
+    dsp_message_open_ = false;
 }
 
 void CAddTraceModel::WriteSelectedDspVariable()

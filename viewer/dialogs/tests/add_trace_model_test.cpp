@@ -2,6 +2,7 @@
 // document: the calls of a whole pass, reading in blocks, the analysis
 // choice, error texts, the filter list and following the launcher.
 #include "recording_filter.h"
+#include "script/script.h"
 
 #include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/add_trace_model.h"
@@ -581,6 +582,37 @@ TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
     EXPECT_EQ(model.GetDspValueText("v(out)"), "main");
     model.dsp_reads_paused = true;
     EXPECT_EQ(model.GetDspVectorValue("v(out)"), std::numeric_limits<double>::max());
+}
+
+// A failed read with the DSP filter opens the DSP message window once; while
+// it is open a lost connection goes to the interpreter's error output.
+TEST_F(DspTest, FailedReadsOpenOneMessageWindow)
+{
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    model.SelectAnalysis(0);
+    filter().data_code = filters::kFilterNoActiveSource;
+    script::StringSink errors;
+    script::ScriptSink* const previous_sink = &script::sink();
+    script::set_sink(&errors);
+    const double none = std::numeric_limits<double>::max();
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), none);
+    EXPECT_EQ(host.dsp_messages, std::vector<std::string>{viewerdlg::FilterErrorText(filters::kFilterNoActiveSource)});
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_TRUE(model.DspMessageOpen());
+    EXPECT_TRUE(host.messages.empty()) << "no modal box with the DSP filter";
+    EXPECT_EQ(errors.transcript, "");
+
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), none);
+    EXPECT_EQ(host.dsp_messages.size(), 1u) << "the window is still open";
+    EXPECT_EQ(errors.transcript, "Error: No DSP Connection to read v(out).\n");
+
+    model.CloseDspMessage();
+    EXPECT_EQ(host.dsp_message_closes, 1);
+    EXPECT_FALSE(model.DspMessageOpen());
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), none);
+    EXPECT_EQ(host.dsp_messages.size(), 2u) << "a read after the window closed reports again";
+    model.DspMessageClosed();
+    script::set_sink(previous_sink);
 }
 
 // The "Write" button: a writable variable (flag 8) gets the number the user

@@ -176,6 +176,15 @@ public:
         return std::find(existing_files.begin(), existing_files.end(), path) != existing_files.end();
     }
     std::string ProgramFolder() const override { return "/opt/korvalen/pv"; }
+    std::vector<std::string> dsp_messages;
+    int dsp_message_closes = 0;
+    bool ShowDspMessage(const std::string& text, const std::string& caption) override
+    {
+        dsp_messages.push_back(text);
+        captions.push_back(caption);
+        return true;
+    }
+    void CloseDspMessage() override { ++dsp_message_closes; }
     std::optional<double> AskNumber(const std::string& prompt) override
     {
         number_prompts.push_back(prompt);

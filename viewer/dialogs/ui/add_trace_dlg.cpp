@@ -105,6 +105,23 @@ void CAddTraceDlg::MessageBox(const std::string& text, const std::string& captio
     platform::messages().show(text, caption, platform::mb::Ok | icon);
 }
 
+bool CAddTraceDlg::ShowDspMessage(const std::string& text, const std::string& caption)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, toQString(caption), toQString(text), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    connect(box, &QMessageBox::finished, this, [this] { model_->DspMessageClosed(); });
+    dsp_message_ = box;
+    box->show();
+    return true;
+}
+
+void CAddTraceDlg::CloseDspMessage()
+{
+    if (dsp_message_)
+        dsp_message_->close();
+}
+
 void CAddTraceDlg::Beep()
 {
     platform::messages().beep(platform::mb::IconWarning);
@@ -346,7 +363,10 @@ QMenu* CAddTraceDlg::BuildBrowseMenu()
             action->setEnabled(view.open && view.simulator_running);
         else if (command == list.project_output_command)
             action->setEnabled(view.open && !view.circuit_name.empty());
-        connect(action, &QAction::triggered, this, [this, command] { model_->OpenSource(command, true); });
+        connect(action, &QAction::triggered, this, [this, command] {
+            model_->CloseDspMessage();
+            model_->OpenSource(command, true);
+        });
     }
     return menu;
 }
