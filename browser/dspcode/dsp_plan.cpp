@@ -1,5 +1,6 @@
 #include "browser/dspcode/dsp_plan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -65,8 +66,10 @@ void PlanWalk(DspPlan& plan)
                 entry.marker = true;
             } else {
                 entry.coefficient = static_cast<int>(plan.coefficients.size());
-                plan.coefficients.push_back(
-                    {r, c, static_cast<long>(std::floor(0.5 - a.at(r, c) * scale)), CoefficientName(r, c)});
+                // Clamped before the conversion: a value far outside the
+                // 16-bit range stays outside it and is refused by name.
+                const double fixed = std::clamp(std::floor(0.5 - a.at(r, c) * scale), -1e9, 1e9);
+                plan.coefficients.push_back({r, c, static_cast<long>(fixed), CoefficientName(r, c)});
                 row.lastTermColumn = c;
             }
             row.entries.push_back(entry);

@@ -64,6 +64,12 @@ MatrixReading ReadReducedMatrix(std::string_view listing)
     }
     const int total = static_cast<int>(names.size());
     const int n = reading.matrix.size();
+    if (n > kMaxMatrixStates) {
+        reading.message = "The Reduced Matrix in the .out file has " + std::to_string(n) + " states; at most " +
+                          std::to_string(kMaxMatrixStates) + " can be translated";
+        reading.matrix.states.clear();
+        return reading;
+    }
     reading.matrix.entries.assign(static_cast<std::size_t>(n) * (n + 1), 0.0);
     for (int row = 0; row < total && NextStatement(listing, at, statement); ++row) {
         const std::vector<std::string> tokens = StatementTokens(statement);

@@ -25,6 +25,10 @@ struct ReducedMatrix {
     double& at(int row, int column) { return entries[static_cast<std::size_t>(row) * (states.size() + 1) + column]; }
 };
 
+// The most states a listing's matrix may have (the matrix is dense: n + 1
+// squared doubles).
+inline constexpr int kMaxMatrixStates = 4096;
+
 struct MatrixReading {
     bool ok = false;
     std::string message; // why not, when !ok

@@ -44,6 +44,9 @@ TEST(DspPlanRules, CoefficientsAreNegatedRoundedFixedPointWithinSixteenBits)
         {0.5, "0", 0, ""},
         {-1.0, "14", 16384, ""},
         {2.0, "14", -32768, ""},
+        {1e300, "15", 0,
+         "The coefficient A12 (row 1, column 2) is -1000000000 at RADIX 15, outside the 16-bit range -32768 to "
+         "32767.\r\nLower the RADIX parameter."},
         {-2.0, "14", 0,
          "The coefficient A12 (row 1, column 2) is 32768 at RADIX 14, outside the 16-bit range -32768 to "
          "32767.\r\nLower the RADIX parameter."},
@@ -152,6 +155,18 @@ TEST(DspPlanRules, ListingSectionWithNumericNamesAndShortRows)
     ASSERT_TRUE(cut.ok);
     EXPECT_EQ(cut.matrix.at(0, 1), 0.0) << "an unreadable row ends the matrix";
     EXPECT_EQ(ReadReducedMatrix("no section").message, "Can't find Reduced Matrix in .out file");
+
+    // Damaged or oversized sections are refused or cut, never trusted.
+    std::string huge = "##### Reduced Matrix After Gauss Elimination\n";
+    for (int i = 0; i <= kMaxMatrixStates; ++i)
+        huge += " s" + std::to_string(i);
+    EXPECT_EQ(ReadReducedMatrix(huge + "\n").message,
+              "The Reduced Matrix in the .out file has 4097 states; at most 4096 can be translated");
+    const MatrixReading overflow =
+        ReadReducedMatrix("##### Reduced Matrix After Gauss Elimination\n a b\n 0 1e400 0\n");
+    ASSERT_TRUE(overflow.ok);
+    EXPECT_EQ(overflow.matrix.at(0, 1), 0.0) << "a number beyond double range ends the matrix";
+    EXPECT_FALSE(ReadReducedMatrix("##### Reduced Matrix After Gauss Elimination").ok) << "no line of names";
 }
 
 TEST(DspPlanRules, DelayPairsAndInputKinds)
