@@ -173,6 +173,12 @@ public:
     // variable gets a number the user enters when the filter marks it
     // writable; a read-only variable is explained, no variable beeps.
     void WriteSelectedDspVariable();
+    // Runs a script for the DSP-communicator filter: every line before the
+    // text's last CR LF runs in the active document's interpreter, the rest
+    // is evaluated as an expression and its first value returned. Without
+    // that filter, while DSP reads are paused, or when the expression gives
+    // no value: the largest double. Reads report their errors meanwhile.
+    double RunDspScript(std::string text);
     // The DSP message window of a failed read: while it is open no further
     // read error is shown; choosing another source closes it.
     bool DspMessageOpen() const { return dsp_message_open_; }

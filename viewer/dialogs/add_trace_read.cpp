@@ -373,6 +373,36 @@ bool CAddTraceModel::ResetDspComm()
     return DspFilter() && filter_.ResetDspComm();
 }
 
+double CAddTraceModel::RunDspScript(std::string text)
+{
+    double result = std::numeric_limits<double>::max();
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
+    if (DspFilter() && !dsp_reads_paused && doc) {
+        script_read_ = true;
+        std::vector<std::string> lines;
+        for (std::size_t end = text.find("\r\n", 1); end != std::string::npos; end = text.find("\r\n", 1)) {
+            std::string line = text.substr(0, end);
+            line.erase(0, line.find_first_not_of(" \t"));
+            lines.push_back(std::move(line));
+            text.erase(0, end + 2);
+        }
+        for (const std::string& line : lines)
+            doc->Bridge()->Execute(line);
+        script::ActiveScriptContext own(doc->Bridge()->Context());
+        const script::Words words = script::cp_readwords(text);
+        script::ParseNode* tree = words.empty() ? nullptr : script::parse_expression_list(words, 1);
+        script::TreeGuard guard{tree};
+        const script::ScriptVector* value = tree && !tree->next ? script::ft_evaluate(tree) : nullptr;
+        if (value && value->has_data() && value->length > 0)
+            result = value->realpart(0);
+        script_read_ = false;
+        script::vec_gc();
+        return result;
+    }
+    script::vec_gc();
+    return result;
+}
+
 void CAddTraceModel::CloseDspMessage()
 {
     if (!dsp_message_open_)

@@ -615,6 +615,29 @@ TEST_F(DspTest, FailedReadsOpenOneMessageWindow)
     script::set_sink(previous_sink);
 }
 
+// A DSP script: its lines run in the document's interpreter, the last part
+// is the expression whose value comes back.
+TEST_F(DspTest, ScriptsRunTheirLinesAndGiveTheLastExpression)
+{
+    const double none = std::numeric_limits<double>::max();
+    EXPECT_EQ(model.RunDspScript("1+1"), none) << "no DSP filter";
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    struct Case {
+        const char* script;
+        double value;
+    } const cases[] = {
+        {"1+1", 2.0},
+        {"let a = 3\r\nlet b = a*2\r\nb+1", 7.0},
+        {"  let c = 5\r\n   c * 2", 10.0},
+        {"\r\n4", none}, // a CR LF at the very start ends no line; the expression stops at it
+        {"let d = 1\r\n(", none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.RunDspScript(c.script), c.value) << c.script;
+    model.dsp_reads_paused = true;
+    EXPECT_EQ(model.RunDspScript("1+1"), none) << "reads paused";
+}
+
 // The "Write" button: a writable variable (flag 8) gets the number the user
 // enters, a read-only one is explained, nothing selected beeps.
 TEST_F(DspTest, WriteButtonWritesOnlyWritableVariables)
