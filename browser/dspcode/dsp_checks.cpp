@@ -1,6 +1,7 @@
 #include "browser/dspcode/dsp_checks.h"
 
 #include "browser/dspcode/dsp_plan.h"
+#include "browser/dspcode/reduced_matrix.h"
 #include "browser/dspcode/text_out.h"
 #include "browser/parts/spice_number.h"
 #include "browser/parts/spice_text.h"
@@ -32,19 +33,6 @@ bool IsDspLetter(const DspPart& part)
 bool IsChannelDigit(char c)
 {
     return c >= '0' && c <= '8';
-}
-
-std::vector<std::string> TokensOf(const std::string& statement)
-{
-    std::vector<std::string> tokens;
-    const char* cursor = statement.c_str();
-    for (;;) {
-        std::string token;
-        ReadNetlistToken(cursor, token);
-        if (token.empty())
-            return tokens;
-        tokens.push_back(std::move(token));
-    }
 }
 
 std::string FirstStatement(const std::string& text)
@@ -224,7 +212,7 @@ DspCheckResult CheckDspRules(const DspRuleInput& input)
         return result;
     }
     const std::string statement = FirstStatement(input.setupStatements);
-    std::vector<std::string> dspNodes = TokensOf(statement);
+    std::vector<std::string> dspNodes = StatementTokens(statement);
     if (!dspNodes.empty())
         dspNodes.erase(dspNodes.begin());
     std::string nodeMessages;

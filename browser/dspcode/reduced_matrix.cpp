@@ -9,8 +9,6 @@
 
 namespace browser::dspcode {
 
-namespace {
-
 std::vector<std::string> StatementTokens(const std::string& statement)
 {
     std::vector<std::string> tokens;
@@ -24,6 +22,8 @@ std::vector<std::string> StatementTokens(const std::string& statement)
     }
     return tokens;
 }
+
+namespace {
 
 // The statement at `at` (advanced past it); false at the end of the text.
 bool NextStatement(std::string_view text, std::size_t& at, std::string& statement)

@@ -35,6 +35,10 @@ struct MatrixReading {
     ReducedMatrix matrix;
 };
 
+// The netlist tokens of a statement (blanks, line ends, "(", ")", "," and
+// "=" separate them).
+std::vector<std::string> StatementTokens(const std::string& statement);
+
 // Finds the section in a listing and reads it. Heading names that begin with
 // a digit (p of them, listed first) are not states: the first p rows and
 // columns are skipped. A row with a missing or unreadable entry ends the
