@@ -87,6 +87,18 @@ public:
     virtual void CloseRunDialogs() {}
     // Asks the user for a value with the prompt; nullopt for Cancel.
     virtual std::optional<std::string> PromptValue(const std::string& /*prompt*/) { return std::nullopt; }
+    // Asks for a number from -32768 to 32767 with the prompt (the value
+    // dialog of the DSP variables); nullopt for Cancel.
+    virtual std::optional<double> AskNumber(const std::string& /*prompt*/) { return std::nullopt; }
+    // The DSP message window: a modeless message box that stays open until
+    // its user closes it (the host then calls DspMessageClosed). Returns
+    // whether it stays open; the default shows a message box instead.
+    virtual bool ShowDspMessage(const std::string& text, const std::string& caption)
+    {
+        MessageBox(text, caption);
+        return false;
+    }
+    virtual void CloseDspMessage() {}
 };
 
 class CAddTraceModel {
@@ -157,6 +169,21 @@ public:
     double GetDspVectorValue(const std::string& name);
     std::string GetDspValueText(const std::string& name);
     bool ResetDspComm();
+    // The "Write" button of the DSP-communicator filter: the selected y
+    // variable gets a number the user enters when the filter marks it
+    // writable; a read-only variable is explained, no variable beeps.
+    void WriteSelectedDspVariable();
+    // Runs a script for the DSP-communicator filter: every line before the
+    // text's last CR LF runs in the active document's interpreter, the rest
+    // is evaluated as an expression and its first value returned. Without
+    // that filter, while DSP reads are paused, or when the expression gives
+    // no value: the largest double. Reads report their errors meanwhile.
+    double RunDspScript(std::string text);
+    // The DSP message window of a failed read: while it is open no further
+    // read error is shown; choosing another source closes it.
+    bool DspMessageOpen() const { return dsp_message_open_; }
+    void DspMessageClosed() { dsp_message_open_ = false; }
+    void CloseDspMessage();
     // Set while the main frame has stopped the DSP stream.
     bool dsp_reads_paused = false;
 
@@ -302,6 +329,7 @@ private:
     bool reload_armed_ = false;
     bool report_read_errors_ = true;
     bool script_read_ = false;
+    bool dsp_message_open_ = false;
     bool select_plot_running_ = false;
     int rescale_mode_ = 2;
 

@@ -5,6 +5,7 @@
 
 #include "common/eng_number.h"
 #include "filters/frame/import_filter.h"
+#include "script/script.h"
 #include "viewer/dialogs/vector_reader.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
@@ -68,9 +69,23 @@ graph::CGraphTrace* CAddTraceModel::ReadBlocks(const std::string& x, const std::
     if (read.stop == ReadStop::InvalidBlock && show) {
         host_.Beep();
         host_.MessageBox("Invalid vector data.", kDialogCaption);
-    } else if (read.stop == ReadStop::FilterCode && show && !FilterErrorText(read.code).empty()) {
-        host_.MessageBox(FilterErrorText(read.code), kDialogCaption);
-        script_read_ = false;
+    } else if (read.stop == ReadStop::FilterCode) {
+        const std::string text = FilterErrorText(read.code);
+        const bool message = show && !text.empty() && !dsp_message_open_;
+        if (message && DspFilter()) {
+            host_.Beep();
+            dsp_message_open_ = host_.ShowDspMessage(text, kDialogCaption);
+        } else if (message) {
+            host_.MessageBox(text, kDialogCaption);
+        }
+        if (message)
+            script_read_ = false;
+        if (!message && DspFilter() && read.code == filters::kFilterNoActiveSource) {
+            script::script_fprintf(script::Stream::Err, "Error: No DSP Connection to read %s.\n", y.c_str());
+            if (read.trace)
+                graph::CGraphTrace::DeleteVectors(read.trace);
+            return nullptr;
+        }
     }
     if (read.stop != ReadStop::Complete && read.first_block && read.trace) {
         graph::CGraphTrace::DeleteVectors(read.trace);
@@ -356,6 +371,64 @@ std::string CAddTraceModel::GetDspValueText(const std::string& name)
 bool CAddTraceModel::ResetDspComm()
 {
     return DspFilter() && filter_.ResetDspComm();
+}
+
+double CAddTraceModel::RunDspScript(std::string text)
+{
+    double result = std::numeric_limits<double>::max();
+    graphdoc::CTrovaDoc* doc = program_.ActiveDocument();
+    if (DspFilter() && !dsp_reads_paused && doc) {
+        script_read_ = true;
+        std::vector<std::string> lines;
+        for (std::size_t end = text.find("\r\n", 1); end != std::string::npos; end = text.find("\r\n", 1)) {
+            std::string line = text.substr(0, end);
+            line.erase(0, line.find_first_not_of(" \t"));
+            lines.push_back(std::move(line));
+            text.erase(0, end + 2);
+        }
+        for (const std::string& line : lines)
+            doc->Bridge()->Execute(line);
+        script::ActiveScriptContext own(doc->Bridge()->Context());
+        const script::Words words = script::cp_readwords(text);
+        script::ParseNode* tree = words.empty() ? nullptr : script::parse_expression_list(words, 1);
+        script::TreeGuard guard{tree};
+        const script::ScriptVector* value = tree && !tree->next ? script::ft_evaluate(tree) : nullptr;
+        if (value && value->has_data() && value->length > 0)
+            result = value->realpart(0);
+        script_read_ = false;
+        script::vec_gc();
+        return result;
+    }
+    script::vec_gc();
+    return result;
+}
+
+void CAddTraceModel::CloseDspMessage()
+{
+    if (!dsp_message_open_)
+        return;
+    host_.CloseDspMessage();
+    dsp_message_open_ = false;
+}
+
+void CAddTraceModel::WriteSelectedDspVariable()
+{
+    if (!DspFilter())
+        return;
+    if (!y_selected_ || y_selected_->folder || y_selected_->text.empty()) {
+        host_.Beep();
+        return;
+    }
+    const std::string name = y_selected_->text;
+    if (!(y_selected_->flags & kVectorWritable)) {
+        host_.MessageBox("The variable \"" + name +
+                             "\" is read only.\r\nOnly variables declared with a \"share_\" prefix can be written.",
+                         "Read Only");
+        return;
+    }
+    const std::optional<double> value = host_.AskNumber(name);
+    if (value && filter_.WriteDspValue(name, *value) != 0)
+        host_.Beep();
 }
 
 } // namespace viewerdlg

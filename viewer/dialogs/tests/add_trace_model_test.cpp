@@ -2,6 +2,7 @@
 // document: the calls of a whole pass, reading in blocks, the analysis
 // choice, error texts, the filter list and following the launcher.
 #include "recording_filter.h"
+#include "script/script.h"
 
 #include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/add_trace_model.h"
@@ -528,13 +529,14 @@ namespace {
 // The recording filter with the DSP-communicator filter's members 14..18.
 class DspFilter : public RecordingFilter {
 public:
+    int write_result = 0;
     platform::Variant invoke(platform::DispId id, platform::CallKind kind, platform::DispatchArgs args) override
     {
         using platform::Variant;
         switch (id) {
         case 14:
             calls.push_back("Write(" + args[0].toString() + "," + std::to_string(args[1].toDouble()) + ")");
-            return Variant::fromInt(0);
+            return Variant::fromInt(write_result);
         case 15: calls.push_back("Find(" + args[0].toString() + ")"); return Variant::fromInt(7);
         case 16: calls.push_back("Get(" + args[0].toString() + ")"); return Variant::fromDouble(2.5);
         case 17: calls.push_back("Symbol(" + std::to_string(args[0].toInt()) + ")"); return Variant::fromString("main");
@@ -580,6 +582,111 @@ TEST_F(DspTest, VariablesAreReachedOnlyThroughTheDspFilter)
     EXPECT_EQ(model.GetDspValueText("v(out)"), "main");
     model.dsp_reads_paused = true;
     EXPECT_EQ(model.GetDspVectorValue("v(out)"), std::numeric_limits<double>::max());
+}
+
+// A failed read with the DSP filter opens the DSP message window once; while
+// it is open a lost connection goes to the interpreter's error output.
+TEST_F(DspTest, FailedReadsOpenOneMessageWindow)
+{
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    model.SelectAnalysis(0);
+    filter().data_code = filters::kFilterNoActiveSource;
+    script::StringSink errors;
+    script::ScriptSink* const previous_sink = &script::sink();
+    script::set_sink(&errors);
+    const double none = std::numeric_limits<double>::max();
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), none);
+    EXPECT_EQ(host.dsp_messages, std::vector<std::string>{viewerdlg::FilterErrorText(filters::kFilterNoActiveSource)});
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_TRUE(model.DspMessageOpen());
+    EXPECT_TRUE(host.messages.empty()) << "no modal box with the DSP filter";
+    EXPECT_EQ(errors.transcript, "");
+
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), none);
+    EXPECT_EQ(host.dsp_messages.size(), 1u) << "the window is still open";
+    EXPECT_EQ(errors.transcript, "Error: No DSP Connection to read v(out).\n");
+
+    model.CloseDspMessage();
+    EXPECT_EQ(host.dsp_message_closes, 1);
+    EXPECT_FALSE(model.DspMessageOpen());
+    EXPECT_EQ(model.GetDspVectorValue("v(out)"), none);
+    EXPECT_EQ(host.dsp_messages.size(), 2u) << "a read after the window closed reports again";
+    model.DspMessageClosed();
+    script::set_sink(previous_sink);
+}
+
+// A DSP script: its lines run in the document's interpreter, the last part
+// is the expression whose value comes back.
+TEST_F(DspTest, ScriptsRunTheirLinesAndGiveTheLastExpression)
+{
+    const double none = std::numeric_limits<double>::max();
+    EXPECT_EQ(model.RunDspScript("1+1"), none) << "no DSP filter";
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    struct Case {
+        const char* script;
+        double value;
+    } const cases[] = {
+        {"1+1", 2.0},
+        {"let a = 3\r\nlet b = a*2\r\nb+1", 7.0},
+        {"  let c = 5\r\n   c * 2", 10.0},
+        {"\r\n4", none}, // a CR LF at the very start ends no line; the expression stops at it
+        {"let d = 1\r\n(", none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model.RunDspScript(c.script), c.value) << c.script;
+    model.dsp_reads_paused = true;
+    EXPECT_EQ(model.RunDspScript("1+1"), none) << "reads paused";
+}
+
+// The "Write" button: a writable variable (flag 8) gets the number the user
+// enters, a read-only one is explained, nothing selected beeps.
+TEST_F(DspTest, WriteButtonWritesOnlyWritableVariables)
+{
+    filter().plots = "dsp";
+    filter().vectors = {{"dsp", std::string("share_gain") + '\x08' + "\ncount"}};
+    filter().lengths = {{"dsp", 1}};
+    ASSERT_EQ(model.OpenSource(kFilterCommandBase, true, "link"), 1);
+    model.SelectAnalysis(0);
+    auto& dsp = static_cast<DspFilter&>(filter());
+    struct Case {
+        const char* variable; // nullptr: nothing selected
+        std::optional<double> answer;
+        int filterResult;
+        const char* call; // "" for none
+        int beeps;
+        const char* message;
+    } const cases[] = {
+        {"share_gain", 1234.0, 0, "Write(share_gain,1234.000000)", 0, ""},
+        {"share_gain", -32768.0, 0, "Write(share_gain,-32768.000000)", 0, ""},
+        {"share_gain", std::nullopt, 0, "", 0, ""},
+        {"share_gain", 5.0, 3, "Write(share_gain,5.000000)", 1, ""},
+        {"count", 5.0, 0, "", 0,
+         "The variable \"count\" is read only.\r\nOnly variables declared with a \"share_\" prefix can be written."},
+        {nullptr, 5.0, 0, "", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : "nothing");
+        const viewerdlg::VectorItem* item = c.variable ? y_item(c.variable) : nullptr;
+        if (c.variable) {
+            ASSERT_NE(item, nullptr);
+        }
+        model.SelectYItem(item);
+        dsp.write_result = c.filterResult;
+        host.number_answer = c.answer;
+        host.number_prompts.clear();
+        host.messages.clear();
+        host.beeps = 0;
+        filter().calls.clear();
+        model.WriteSelectedDspVariable();
+        EXPECT_EQ(filter().calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        EXPECT_EQ(host.beeps, c.beeps);
+        EXPECT_EQ(host.messages, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        if (*c.message) {
+            EXPECT_EQ(host.captions.back(), "Read Only");
+        }
+        const bool asked = c.variable && std::string(c.variable) == "share_gain";
+        EXPECT_EQ(host.number_prompts, asked ? std::vector<std::string>{c.variable} : std::vector<std::string>{});
+    }
 }
 
 } // namespace

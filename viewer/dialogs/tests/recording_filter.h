@@ -12,6 +12,7 @@
 #include <complex>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,8 @@ public:
     std::vector<std::string> captions;
     int beeps = 0;
     bool creation_fails = false;
+    std::vector<std::string> number_prompts;
+    std::optional<double> number_answer; // nullopt: the user cancels
 
     viewerdlg::LauncherView Launcher() const override { return view; }
     std::shared_ptr<platform::Dispatch> CreateFilter(const std::string& prog_id) override
@@ -173,6 +176,20 @@ public:
         return std::find(existing_files.begin(), existing_files.end(), path) != existing_files.end();
     }
     std::string ProgramFolder() const override { return "/opt/korvalen/pv"; }
+    std::vector<std::string> dsp_messages;
+    int dsp_message_closes = 0;
+    bool ShowDspMessage(const std::string& text, const std::string& caption) override
+    {
+        dsp_messages.push_back(text);
+        captions.push_back(caption);
+        return true;
+    }
+    void CloseDspMessage() override { ++dsp_message_closes; }
+    std::optional<double> AskNumber(const std::string& prompt) override
+    {
+        number_prompts.push_back(prompt);
+        return number_answer;
+    }
     void MessageBox(const std::string& text, const std::string& caption) override
     {
         messages.push_back(text);

@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
+#include "viewer/dialogs/ui/value_prompt_dialogs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -102,6 +103,23 @@ void CAddTraceDlg::MessageBox(const std::string& text, const std::string& captio
 {
     const std::uint32_t icon = caption == "Error" ? platform::mb::IconError : platform::mb::IconWarning;
     platform::messages().show(text, caption, platform::mb::Ok | icon);
+}
+
+bool CAddTraceDlg::ShowDspMessage(const std::string& text, const std::string& caption)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, toQString(caption), toQString(text), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    connect(box, &QMessageBox::finished, this, [this] { model_->DspMessageClosed(); });
+    dsp_message_ = box;
+    box->show();
+    return true;
+}
+
+void CAddTraceDlg::CloseDspMessage()
+{
+    if (dsp_message_)
+        dsp_message_->close();
 }
 
 void CAddTraceDlg::Beep()
@@ -345,7 +363,10 @@ QMenu* CAddTraceDlg::BuildBrowseMenu()
             action->setEnabled(view.open && view.simulator_running);
         else if (command == list.project_output_command)
             action->setEnabled(view.open && !view.circuit_name.empty());
-        connect(action, &QAction::triggered, this, [this, command] { model_->OpenSource(command, true); });
+        connect(action, &QAction::triggered, this, [this, command] {
+            model_->CloseDspMessage();
+            model_->OpenSource(command, true);
+        });
     }
     return menu;
 }
@@ -383,12 +404,18 @@ void CAddTraceDlg::OnDoubleClick()
 void CAddTraceDlg::OnDone()
 {
     if (model_->DspFilter()) {
-        // Writing a DSP variable belongs to the DSP-communicator filter,
-        // which this installation does not have.
-        Beep();
+        model_->WriteSelectedDspVariable();
         return;
     }
     hide();
+}
+
+std::optional<double> CAddTraceDlg::AskNumber(const std::string& prompt)
+{
+    double value = 0;
+    if (!ScriptPromptRunner(this).AskNumber(prompt, value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace viewerdlg

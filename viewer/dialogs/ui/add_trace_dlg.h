@@ -7,6 +7,8 @@
 #include "viewer/dialogs/add_trace_model.h"
 
 #include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -54,6 +56,9 @@ public:
     std::string ProgramFolder() const override { return program_folder_; }
     void MessageBox(const std::string& text, const std::string& caption) override;
     void Beep() override;
+    std::optional<double> AskNumber(const std::string& prompt) override;
+    bool ShowDspMessage(const std::string& text, const std::string& caption) override;
+    void CloseDspMessage() override;
     void Changed() override { Reload(); }
     void CloseRunDialogs() override { emit RunDialogsClosing(); }
 
@@ -67,6 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The DSP message window while it is open.
+    QPointer<QMessageBox> dsp_message_;
     bool ForwardKey(const class QKeyEvent& key);
     void Build();
     QWidget* BuildSourceGroup();
