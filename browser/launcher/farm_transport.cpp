@@ -428,16 +428,14 @@ FarmSettings ReadFarmSettings(const std::string& profile)
 
 std::unique_ptr<CommandRunner> MakeFarmCommandRunner(const FarmSettings& settings, std::string& error)
 {
-    if (!settings.submitHost.empty() && settings.submitHost != "localhost") {
-        error = "Sending batches through the submit host \"" + settings.submitHost +
-                "\" is not available yet: run the suite where the cluster's Slurm client works (set its "
-                "configuration in the farm settings) or use \"localhost\".";
-        return nullptr;
-    }
     std::vector<std::pair<std::string, std::string>> environment;
     if (!settings.slurmConfig.empty())
         environment.emplace_back("SLURM_CONF", settings.slurmConfig);
-    return std::make_unique<ProcessCommandRunner>(std::move(environment));
+    if (settings.submitHost.empty() || settings.submitHost == "localhost")
+        return std::make_unique<ProcessCommandRunner>(std::move(environment));
+    if (!ValidSubmitHost(settings.submitHost, error))
+        return nullptr;
+    return std::make_unique<SshCommandRunner>(settings.submitHost, std::move(environment));
 }
 
 } // namespace browser

@@ -414,14 +414,124 @@ TEST(FarmTransport, AbortCancelsAndCountsFinishedCases)
 
 TEST(FarmTransport, RunnerForTheSubmitHost)
 {
-    std::string error;
+    struct HostCase {
+        const char* host;
+        bool accepted;
+    };
+    static constexpr HostCase kHosts[] = {
+        {"", true},
+        {"localhost", true},
+        {"login.cluster.example", true},
+        {"jdoe@login1", true},
+        {"10.0.0.5", true},
+        {"-oProxyCommand=touch_x", false}, // an option of ssh, not a host
+        {"jdoe@-oProxyCommand=x", false},
+        {"jdoe@", false},
+        {"login1 -v", false},
+        {"login1;rm", false},
+        {"login1\n", false},
+        {"$(id)", false},
+    };
+    for (const HostCase& c : kHosts) {
+        std::string error;
+        FarmSettings settings;
+        settings.submitHost = c.host;
+        const auto runner = MakeFarmCommandRunner(settings, error);
+        EXPECT_EQ(runner != nullptr, c.accepted) << c.host;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.host), std::string::npos) << error;
+        }
+        const bool remote = runner && dynamic_cast<SshCommandRunner*>(runner.get()) != nullptr;
+        EXPECT_EQ(remote, c.accepted && std::string(c.host) != "" && std::string(c.host) != "localhost") << c.host;
+    }
+}
+
+// Puts a fake ssh first in PATH for the test's lifetime: it writes its
+// arguments, one a line, to ssh.log beside itself, then runs the remote
+// command line here with sh, as sshd would; the host "unreachable" fails as
+// ssh does.
+class FakeSshOnPath {
+public:
+    FakeSshOnPath()
+    {
+        WriteFarmFile(scratch.path / "ssh", "#!/bin/sh\n"
+                                            "log=\"$(dirname \"$0\")/ssh.log\"\n"
+                                            ": > \"$log\"\n"
+                                            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; done\n"
+                                            "while [ \"$1\" != -- ]; do shift; done\n"
+                                            "shift\n"
+                                            "if [ \"$1\" = unreachable ]; then\n"
+                                            "  echo \"ssh: connect to host $1 port 22: Connection refused\" >&2\n"
+                                            "  exit 255\n"
+                                            "fi\n"
+                                            "shift\n"
+                                            "exec sh -c \"$*\"\n");
+        fs::permissions(scratch.path / "ssh", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        saved_ = path ? path : "";
+        ::setenv("PATH", (scratch.path.string() + ":" + saved_).c_str(), 1);
+    }
+    ~FakeSshOnPath() { ::setenv("PATH", saved_.c_str(), 1); }
+    FakeSshOnPath(const FakeSshOnPath&) = delete;
+    FakeSshOnPath& operator=(const FakeSshOnPath&) = delete;
+    std::vector<std::string> LoggedArguments() const
+    {
+        std::vector<std::string> lines;
+        std::stringstream text(ReadFarmFile(scratch.path / "ssh.log"));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    FarmScratch scratch;
+
+private:
+    std::string saved_;
+};
+
+TEST(FarmCommandRunner, SshCarriesEachArgumentAsOneWordToTheSubmitHost)
+{
+    FakeSshOnPath ssh;
     FarmSettings settings;
-    EXPECT_NE(MakeFarmCommandRunner(settings, error), nullptr);
-    settings.submitHost = "localhost";
-    EXPECT_NE(MakeFarmCommandRunner(settings, error), nullptr);
-    settings.submitHost = "login.cluster.example";
-    EXPECT_EQ(MakeFarmCommandRunner(settings, error), nullptr);
-    EXPECT_NE(error.find("login.cluster.example"), std::string::npos);
+    settings.submitHost = "jdoe@login1";
+    settings.slurmConfig = "/etc/slurm conf/it's.conf";
+    std::string error;
+    const auto runner = MakeFarmCommandRunner(settings, error);
+    ASSERT_NE(runner, nullptr) << error;
+
+    const CommandOutcome echoed =
+        runner->Run({"printf", "%s|", "it's", "$(id)", "a b;c", "`x`", "${HOME}", "--chdir=/a b"}, 5000);
+    ASSERT_TRUE(echoed.Succeeded()) << echoed.Describe("ssh", 5000);
+    EXPECT_EQ(echoed.output, "it's|$(id)|a b;c|`x`|${HOME}|--chdir=/a b|");
+    // Keys only, no prompt; the host after "--", never read as an option.
+    EXPECT_EQ(ssh.LoggedArguments(),
+              (std::vector<std::string>{"-T", "-o", "BatchMode=yes", "--", "jdoe@login1",
+                                        "env 'SLURM_CONF=/etc/slurm conf/it'\\''s.conf' 'printf' '%s|' 'it'\\''s' "
+                                        "'$(id)' 'a b;c' '`x`' '${HOME}' '--chdir=/a b'"}));
+
+    const CommandOutcome config = runner->Run({"sh", "-c", "printf %s \"$SLURM_CONF\""}, 5000);
+    EXPECT_EQ(config.output, "/etc/slurm conf/it's.conf");
+
+    settings.submitHost = "unreachable";
+    const auto down = MakeFarmCommandRunner(settings, error);
+    ASSERT_NE(down, nullptr);
+    SlurmTransport transport(*down, settings);
+    const FarmResult connected = transport.Connect();
+    EXPECT_FALSE(connected.ok);
+    EXPECT_NE(connected.message.find("ssh: connect to host unreachable port 22: Connection refused"), std::string::npos)
+        << connected.message;
+}
+
+TEST(FarmCommandRunner, ShellQuotingKeepsEveryCharacter)
+{
+    const std::pair<std::string, std::string> kQuoted[] = {
+        {"", "''"}, {"plain", "'plain'"}, {"it's", "'it'\\''s'"}, {"''", "''\\'''\\'''"}, {"a\nb", "'a\nb'"}};
+    for (const auto& [text, quoted] : kQuoted)
+        EXPECT_EQ(ShellQuoted(text), quoted) << text;
+    // A runner built around a refused host runs nothing.
+    SshCommandRunner refused("-oProxyCommand=x");
+    const CommandOutcome outcome = refused.Run({"true"}, 1000);
+    EXPECT_EQ(outcome.kind, CommandOutcome::Kind::NotStarted);
+    EXPECT_NE(outcome.failure.find("option of ssh"), std::string::npos);
 }
 
 TEST(FarmCommandRunner, RunsArgumentVectorsAndReportsHowTheyEnded)

@@ -1,0 +1,301 @@
+#include "browser/launcher/farm_windows.h"
+
+#include "browser/parts/part_document.h"
+#include "browser/parts/spice_number.h"
+#include "common/dialogs/ui/dialog_controls.h"
+#include "platform/message_service.h"
+#include "platform/qt_text.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace browser {
+
+using korvalen::NamedControl;
+
+namespace {
+
+QString FarmValueText(double value)
+{
+    std::string text;
+    FormatSpiceValue(kLibraryDigits, text, value);
+    return platform::toQString(text);
+}
+
+// A control's SPICE value; an unreadable text leaves the value as it was.
+void ReadFarmValue(const QLineEdit& edit, double& value)
+{
+    double read = 0.0;
+    if (ParseSpiceValue(platform::fromQString(edit.text()), read))
+        value = read;
+}
+
+void SetFarmText(QPlainTextEdit& edit, const std::string& text)
+{
+    const QString shown = platform::toQString(text);
+    if (edit.toPlainText() != shown)
+        edit.setPlainText(shown);
+}
+
+void SetFarmText(QLineEdit& edit, const std::string& text)
+{
+    const QString shown = platform::toQString(text);
+    if (edit.text() != shown)
+        edit.setText(shown);
+}
+
+QPushButton* FarmButton(const char* text, int id)
+{
+    return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
+}
+
+QLineEdit* FarmReadOnlyEdit(int id)
+{
+    auto* edit = NamedControl(new QLineEdit, id);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+} // namespace
+
+// ---- cost calculator -------------------------------------------------------------
+
+CFarmCostDlg::CFarmCostDlg(std::string profile, double time, int count, ProbeRunState* runState, QWidget* parent)
+    : QDialog(parent), profile_(std::move(profile)), calculator_(time, count), runState_(runState)
+{
+    setWindowTitle(QStringLiteral("Nimbrosa Cost Calculator"));
+    auto* grid = new QGridLayout;
+    simCount_ = AddValueRow(*grid, 0, "Number of simulations", kSimCountEdit);
+    estimatedTime_ = AddValueRow(*grid, 1, "Estimated Simulation Time (Sec's)", kEstimatedTimeEdit);
+    lastTime_ = AddValueRow(*grid, 2, "Last Simulation Time (Sec's)", kLastTimeEdit);
+    speed_ = AddValueRow(*grid, 3, "Speed of This Computer (TeraTops/Sec)", kSpeedEdit);
+    estimatedCost_ = AddValueRow(*grid, 4, "Estimated Cost (TeraTops)", kEstimatedCostEdit);
+    authorizedCost_ = AddValueRow(*grid, 5, "Authorized Cost (TeraTops)", kAuthorizedCostEdit);
+    address_ = AddValueRow(*grid, 6, "Nimbrosa IP Address", kAddressEdit);
+    address_->setMaxLength(static_cast<int>(kFarmAddressLimit));
+    auto* balanceButton = FarmButton("Account Balance", kBalanceButton);
+    balance_ = NamedControl(new QLineEdit, kBalanceEdit);
+    grid->addWidget(balanceButton, 7, 0);
+    grid->addWidget(balance_, 7, 1);
+
+    auto* modeBox = new QGroupBox(QStringLiteral("Mode"));
+    auto* modeLayout = new QVBoxLayout(modeBox);
+    mode_ = new QButtonGroup(this);
+    auto* wait = NamedControl(new QRadioButton(QStringLiteral("Wait for Nimbrosa to finish")), kWaitRadio);
+    auto* notify = NamedControl(new QRadioButton(QStringLiteral("Notify Me when Nimbrosa is finished")), kNotifyRadio);
+    mode_->addButton(wait, static_cast<int>(FarmWaitMode::WaitForFarm));
+    mode_->addButton(notify, static_cast<int>(FarmWaitMode::NotifyWhenFinished));
+    modeLayout->addWidget(wait);
+    modeLayout->addWidget(notify);
+    eliminatePrint_ = NamedControl(new QCheckBox(QStringLiteral("Eliminate print commands")), kEliminatePrintBox);
+
+    auto* simulate = FarmButton("Simulate", kSimulateButton);
+    simulate->setDefault(true);
+    auto* cancel = FarmButton("Cancel", kCancelButton);
+    auto* doCalc = FarmButton("DoCalc", kDoCalcButton);
+    auto* help = new QPushButton(QStringLiteral("Help"));
+    help->setEnabled(false); // no help page is written for it yet
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {simulate, cancel, help, doCalc})
+        buttons->addWidget(button);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(modeBox);
+    layout->addWidget(eliminatePrint_);
+    layout->addLayout(buttons);
+
+    connect(doCalc, &QPushButton::clicked, this, [this] { OnDoCalc(); });
+    connect(simulate, &QPushButton::clicked, this, [this] { OnSimulate(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(balanceButton, &QPushButton::clicked, this, [this] { OnAccountBalance(); });
+
+    calculator_.Open(profile_);
+    WriteControls();
+}
+
+QLineEdit* CFarmCostDlg::AddValueRow(QGridLayout& grid, int row, const char* label, int id)
+{
+    auto* edit = NamedControl(new QLineEdit, id);
+    grid.addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
+    grid.addWidget(edit, row, 1);
+    return edit;
+}
+
+void CFarmCostDlg::ReadControls()
+{
+    bool ok = false;
+    const int count = simCount_->text().trimmed().toInt(&ok);
+    if (ok && count >= 0)
+        calculator_.simCount = count;
+    ReadFarmValue(*estimatedCost_, calculator_.estimatedCost);
+    ReadFarmValue(*estimatedTime_, calculator_.estimatedTime);
+    ReadFarmValue(*lastTime_, calculator_.lastTime);
+    ReadFarmValue(*authorizedCost_, calculator_.authorizedCost);
+    ReadFarmValue(*speed_, calculator_.computerSpeed);
+    ReadFarmValue(*balance_, calculator_.accountBalance);
+    calculator_.farmAddress = platform::fromQString(address_->text());
+    calculator_.waitMode = static_cast<FarmWaitMode>(std::max(0, mode_->checkedId()));
+    calculator_.eliminatePrintCommands = eliminatePrint_->isChecked();
+}
+
+void CFarmCostDlg::WriteControls()
+{
+    simCount_->setText(QString::number(calculator_.simCount));
+    estimatedCost_->setText(FarmValueText(calculator_.estimatedCost));
+    estimatedTime_->setText(FarmValueText(calculator_.estimatedTime));
+    lastTime_->setText(FarmValueText(calculator_.lastTime));
+    authorizedCost_->setText(FarmValueText(calculator_.authorizedCost));
+    speed_->setText(FarmValueText(calculator_.computerSpeed));
+    address_->setText(platform::toQString(calculator_.farmAddress));
+    balance_->setText(FarmValueText(calculator_.accountBalance));
+    mode_->button(static_cast<int>(calculator_.waitMode))->setChecked(true);
+    eliminatePrint_->setChecked(calculator_.eliminatePrintCommands);
+}
+
+void CFarmCostDlg::OnDoCalc()
+{
+    ReadControls();
+    std::string message;
+    if (!calculator_.Calculate(message)) {
+        platform::messages().show(message, "", platform::mb::Ok);
+        return;
+    }
+    WriteControls();
+}
+
+void CFarmCostDlg::OnSimulate()
+{
+    ReadControls();
+    std::string message;
+    if (!calculator_.Accept(profile_, message)) {
+        platform::messages().show(message, "", platform::mb::Ok);
+        return;
+    }
+    if (runState_)
+        runState_->remoteRun = calculator_.eliminatePrintCommands;
+    accept();
+}
+
+void CFarmCostDlg::OnAccountBalance()
+{
+    platform::messages().show(kFarmBalanceUnknown, "", platform::mb::Ok);
+}
+
+// ---- status window ---------------------------------------------------------------
+
+CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidget* parent)
+    : QDialog(parent), thread_(thread)
+{
+    setWindowTitle(QStringLiteral("Remote Simulation Status"));
+    auto* statusBox = new QGroupBox(QStringLiteral("Status"));
+    auto* stageLayout = new QVBoxLayout(statusBox);
+    for (int i = 0; i < kFarmStageCount; ++i) {
+        QLineEdit* stage = FarmReadOnlyEdit(kFirstStageEdit + i);
+        stages_[static_cast<std::size_t>(i)] = stage;
+        stageLayout->addWidget(stage);
+    }
+    sent_ = NamedControl(new QProgressBar, kSentProgress);
+    run_ = NamedControl(new QProgressBar, kRunProgress);
+    stageLayout->insertWidget(3, sent_);
+    stageLayout->addWidget(run_);
+    finish_ = FarmReadOnlyEdit(kFinishEdit);
+    stageLayout->addWidget(finish_);
+
+    auto* figures = new QGridLayout;
+    QLineEdit* costEdit = FarmReadOnlyEdit(kCostEdit);
+    costEdit->setText(FarmValueText(cost));
+    QLineEdit* estimatedCost = FarmReadOnlyEdit(kEstimatedCostEdit);
+    estimatedCost->setText(FarmValueText(cost));
+    // The cluster keeps no account of cost: nothing to authorize there.
+    auto* authorize = FarmButton("Authorized Cost", kAuthorizedCostButton);
+    authorize->setEnabled(false);
+    QLineEdit* authorized = FarmReadOnlyEdit(kAuthorizedCostEdit);
+    figures->addWidget(new QLabel(QStringLiteral("Cost")), 0, 0);
+    figures->addWidget(costEdit, 0, 1);
+    figures->addWidget(new QLabel(QStringLiteral("Estimated time remaining")), 1, 0);
+    figures->addWidget(FarmReadOnlyEdit(kRemainingTimeEdit), 1, 1);
+    figures->addWidget(new QLabel(QStringLiteral("Estimated Cost")), 2, 0);
+    figures->addWidget(estimatedCost, 2, 1);
+    figures->addWidget(authorize, 3, 0);
+    figures->addWidget(authorized, 3, 1);
+
+    status_ = NamedControl(new QPlainTextEdit, kStatusEdit);
+    status_->setReadOnly(true);
+    status_->setMaximumHeight(60);
+    auto* messageBox = new QGroupBox(QStringLiteral("Nimbrosa Messages"));
+    auto* messageLayout = new QVBoxLayout(messageBox);
+    messages_ = NamedControl(new QPlainTextEdit, kMessagesEdit);
+    messages_->setReadOnly(true);
+    messageLayout->addWidget(messages_);
+
+    abort_ = FarmButton("Abort", kAbortButton);
+    auto* close = FarmButton("Close", kCloseButton);
+    auto* refresh = FarmButton("Refresh", kRefreshButton);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {abort_, refresh, close})
+        buttons->addWidget(button);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(statusBox);
+    layout->addLayout(figures);
+    layout->addWidget(status_);
+    layout->addWidget(messageBox);
+    layout->addLayout(buttons);
+
+    connect(abort_, &QPushButton::clicked, this, [this] { OnAbort(); });
+    connect(close, &QPushButton::clicked, this, [this] {
+        shown_ = false;
+        hide();
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    timer_ = new QTimer(this);
+    timer_->setInterval(250);
+    connect(timer_, &QTimer::timeout, this, [this] { Refresh(); });
+    timer_->start();
+    Refresh();
+}
+
+void CRemoteSimStatusDlg::Refresh()
+{
+    const FarmStatusView view = FarmStatusViewOf(thread_.Snapshot());
+    for (int i = 0; i < kFarmStageCount; ++i)
+        SetFarmText(*stages_[static_cast<std::size_t>(i)], view.stageLines[static_cast<std::size_t>(i)]);
+    SetFarmText(*status_, view.statusLine);
+    SetFarmText(*finish_, view.remainingText);
+    if (messages_->toPlainText() != platform::toQString(view.messageText)) {
+        SetFarmText(*messages_, view.messageText);
+        messages_->moveCursor(QTextCursor::End);
+    }
+    sent_->setRange(0, std::max(1, view.sentRange));
+    sent_->setValue(view.sentCount);
+    run_->setRange(0, std::max(1, view.runRange));
+    run_->setValue(view.runCount);
+    abort_->setEnabled(view.abortEnabled || thread_.Snapshot().abortPending);
+}
+
+void CRemoteSimStatusDlg::OnAbort()
+{
+    const bool first = thread_.Snapshot().abortCount == 0;
+    thread_.Abort();
+    if (!first) {
+        // Not waiting for the cluster's answer any longer.
+        shown_ = false;
+        hide();
+        return;
+    }
+    Refresh();
+}
+
+} // namespace browser
