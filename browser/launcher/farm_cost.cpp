@@ -8,10 +8,7 @@
 
 namespace browser {
 
-FarmCostCalculator::FarmCostCalculator(double time, int count)
-    : simCount(count), estimatedTime(time), lastTime(time)
-{
-}
+FarmCostCalculator::FarmCostCalculator(double time, int count) : simCount(count), estimatedTime(time), lastTime(time) {}
 
 void FarmCostCalculator::Open(const std::string& profile)
 {

@@ -35,8 +35,8 @@ FarmConnection ConnectFarm(const FarmSettings& settings, std::string& error)
 CDlgThread::CDlgThread(FarmConnection connection, std::vector<FarmCase> cases, std::string jobName,
                        FarmStatus estimator, int pollIntervalMs, std::function<std::int64_t()> clock)
     : connection_(std::move(connection)), caseCount_(static_cast<int>(cases.size())),
-      job_(*connection_.transport, std::move(cases), std::move(jobName), estimator),
-      pollIntervalMs_(pollIntervalMs), clock_(clock ? std::move(clock) : std::function<std::int64_t()>(FarmSteadyMs))
+      job_(*connection_.transport, std::move(cases), std::move(jobName), estimator), pollIntervalMs_(pollIntervalMs),
+      clock_(clock ? std::move(clock) : std::function<std::int64_t()>(FarmSteadyMs))
 {
     Publish();
     worker_ = std::thread([this] { Work(); });
@@ -164,17 +164,18 @@ FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
     case FarmJobState::Running:
         view.statusLine = FarmStageText(snapshot.stage);
         if (snapshot.stage == FarmStage::ReceivingResults)
-            view.statusLine += ": " + counts + (progress.failed ? ", " + std::to_string(progress.failed) + " failed" : "");
+            view.statusLine +=
+                ": " + counts + (progress.failed ? ", " + std::to_string(progress.failed) + " failed" : "");
         break;
-    case FarmJobState::Finished: view.statusLine = "All " + std::to_string(snapshot.caseCount) + " cases came back."; break;
+    case FarmJobState::Finished:
+        view.statusLine = "All " + std::to_string(snapshot.caseCount) + " cases came back.";
+        break;
     case FarmJobState::Failed:
         view.statusLine = snapshot.failure;
         if (!progress.failedCases.empty())
             view.statusLine += "\r\n" + JoinFarmLines(progress.failedCases);
         break;
-    case FarmJobState::Aborted:
-        view.statusLine = "Aborted: " + counts + ".";
-        break;
+    case FarmJobState::Aborted: view.statusLine = "Aborted: " + counts + "."; break;
     }
     view.abortEnabled = snapshot.state == FarmJobState::Running && !snapshot.abortPending;
     return view;

@@ -120,10 +120,7 @@ TEST(FarmCost, CalculatorFromTheSettingsAndItsChecks)
         double expectedCost;
     };
     static constexpr CostCase kCosts[] = {
-        {nullptr, 2.0, 10, 0.0},
-        {"0", 2.0, 10, 0.0},
-        {"1.5", 2.0, 10, 30.0},
-        {"2m", 0.5, 200, 0.2},
+        {nullptr, 2.0, 10, 0.0},        {"0", 2.0, 10, 0.0}, {"1.5", 2.0, 10, 30.0}, {"2m", 0.5, 200, 0.2},
         {"not a number", 2.0, 10, 0.0},
     };
     for (const CostCase& c : kCosts) {
@@ -197,8 +194,8 @@ TEST(FarmClient, TheWorkerTakesABatchToItsEndAndOnlyDoneStagesAreMarked)
          "The cluster refused the batch: sbatch: error: invalid partition specified: gpu"},
         // The last case failed on its node: the batch fails at collecting,
         // and that case is named.
-        {ClientFarmTransport::Refuse::None, FarmJobState::Failed, "DDDDDF--", "1 of 3 cases did not come back.\r\nL1C3: failed",
-         "Collected 2 of 3 cases."},
+        {ClientFarmTransport::Refuse::None, FarmJobState::Failed, "DDDDDF--",
+         "1 of 3 cases did not come back.\r\nL1C3: failed", "Collected 2 of 3 cases."},
     };
     for (const ClientCase& c : kCases) {
         ClientFarmTransport* transport = nullptr;
@@ -223,8 +220,8 @@ TEST(FarmClient, AbortCancelsTheRunningBatchOnceAndCountsWhatFinished)
 {
     ClientFarmTransport* transport = nullptr;
     const auto thread = StartClientFarm(transport, ClientFarmTransport::Refuse::None, -1, 4);
-    ASSERT_TRUE(thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; },
-                                  10000));
+    ASSERT_TRUE(
+        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
     const FarmStatusView running = FarmStatusViewOf(thread->Snapshot());
     EXPECT_TRUE(running.abortEnabled);
     EXPECT_EQ(running.sentCount, 4);
@@ -255,8 +252,8 @@ TEST(FarmClient, ANewBatchWaitsToConnectAndAWorkerEndsWithItsOwner)
     // A batch that never ends: the owner's end stops the worker at once.
     ClientFarmTransport* transport = nullptr;
     auto thread = StartClientFarm(transport, ClientFarmTransport::Refuse::None, -1);
-    ASSERT_TRUE(thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; },
-                                  10000));
+    ASSERT_TRUE(
+        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
     EXPECT_FALSE(thread->WaitUntilOver(20));
     thread.reset();
 }
