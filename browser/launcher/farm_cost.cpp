@@ -52,6 +52,11 @@ bool FarmCostCalculator::Accept(const std::string& profile, std::string& message
     return true;
 }
 
+bool FarmConfigured(const std::string& profile)
+{
+    return !platform::getProfileString(profile, kFarmSection, "Job Folder").empty();
+}
+
 double FarmEstimatorTimeMs(double estimatedSeconds)
 {
     return std::trunc(estimatedSeconds * 1000.0);

@@ -9,6 +9,9 @@
 
 namespace browser {
 
+// The profile whose "Farm" section the client reads: the editor's, which
+// hosts the browser library.
+inline constexpr const char* kFarmProfile = "Drav5";
 inline constexpr const char* kFarmSection = "Farm";
 inline constexpr const char* kFarmSpeedMissing =
     "You must enter a value for computer speed,\nsee help for instructions";
@@ -55,6 +58,10 @@ struct FarmCostCalculator {
     // print lines (the document's run state takes it on Simulate).
     bool eliminatePrintCommands = true;
 };
+
+// Whether the profile names a cluster to send batches to (its "Job
+// Folder" is set): only then is a remote run offered.
+bool FarmConfigured(const std::string& profile);
 
 // The estimated time of one simulation as the estimator takes it:
 // milliseconds, truncated.

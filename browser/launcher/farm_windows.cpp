@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -296,6 +297,47 @@ void CRemoteSimStatusDlg::OnAbort()
         return;
     }
     Refresh();
+}
+
+// ---- the farm of a run ---------------------------------------------------------
+
+WindowRunFarm::WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent)
+    : profile_(std::move(profile)), secondsPerRun_(secondsPerRun > 0.0 ? secondsPerRun : 1.0), runState_(runState),
+      parent_(parent)
+{
+}
+
+bool WindowRunFarm::ConfirmCost(int count)
+{
+    CFarmCostDlg dialog(profile_, secondsPerRun_, count, runState_, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    cost_ = dialog.calculator().estimatedCost;
+    return true;
+}
+
+FarmBatchEnd WindowRunFarm::RunCases(const std::vector<FarmCase>& cases, const std::string& jobName)
+{
+    std::string error;
+    FarmConnection connection = ConnectFarm(ReadFarmSettings(profile_), error);
+    if (!connection.transport)
+        return {FarmJobState::Failed, error};
+    CDlgThread thread(std::move(connection), cases, jobName,
+                      FarmStatus(FarmEstimatorTimeMs(secondsPerRun_), static_cast<int>(cases.size())));
+    CRemoteSimStatusDlg window(thread, cost_, parent_);
+    window.setModal(true);
+    window.show();
+    QEventLoop loop;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (thread.WaitUntilOver(0))
+            loop.quit();
+    });
+    watch.start(100);
+    loop.exec();
+    window.Refresh();
+    const FarmJobSnapshot snapshot = thread.Snapshot();
+    return {snapshot.state, FarmStatusViewOf(snapshot).statusLine};
 }
 
 } // namespace browser

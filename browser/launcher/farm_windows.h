@@ -7,6 +7,7 @@
 
 #include "browser/launcher/farm_cost.h"
 #include "browser/launcher/farm_thread.h"
+#include "browser/netlist/run_sequence.h"
 
 #include <QDialog>
 
@@ -15,6 +16,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,7 +51,7 @@ public:
 private:
     void ReadControls();
     void WriteControls();
-    QLineEdit* AddValueRow(class QGridLayout& grid, int row, const char* label, int id);
+    QLineEdit* AddValueRow(QGridLayout& grid, int row, const char* label, int id);
 
     std::string profile_;
     FarmCostCalculator calculator_;
@@ -98,6 +100,26 @@ private:
     QProgressBar* run_ = nullptr;
     QPushButton* abort_ = nullptr;
     QTimer* timer_ = nullptr;
+};
+
+// The farm of a Simulation Control run, in windows: the cost calculator
+// before the batch, then the status window while the batch goes through
+// the cluster the profile's "Farm" settings name (the window stays while the
+// batch runs; Close only hides it).
+class WindowRunFarm : public RunFarm {
+public:
+    // secondsPerRun: the time of one simulation (the last run's, or 1 s
+    // when unknown); runState takes "Eliminate print commands".
+    WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent);
+    bool ConfirmCost(int count) override;
+    FarmBatchEnd RunCases(const std::vector<FarmCase>& cases, const std::string& jobName) override;
+
+private:
+    std::string profile_;
+    double secondsPerRun_ = 1.0;
+    ProbeRunState* runState_ = nullptr;
+    QWidget* parent_ = nullptr;
+    double cost_ = 0.0;
 };
 
 } // namespace browser

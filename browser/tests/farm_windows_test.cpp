@@ -51,7 +51,8 @@ public:
     FarmResult Collect(FarmCollection& collection) override
     {
         collection.collected = cancelled_ ? 2 : count_;
-        return {true, "Collected " + std::to_string(collection.collected) + " of " + std::to_string(count_) + " cases."};
+        return {true,
+                "Collected " + std::to_string(collection.collected) + " of " + std::to_string(count_) + " cases."};
     }
     FarmResult Abort() override
     {
@@ -175,8 +176,8 @@ TEST(FarmWindows, StatusWindowFollowsABatchToItsEnd)
               "OK Connecting to the remote server");
     EXPECT_EQ(WindowText(dialog, CRemoteSimStatusDlg::kStatusEdit).toStdString(), "All 5 cases came back.");
     const std::string listed = WindowText(dialog, CRemoteSimStatusDlg::kMessagesEdit).toStdString();
-    for (const char* answer : {"Slurmctld(primary) at head is UP", "Submitted 5 cases as job 77.",
-                               "Collected 5 of 5 cases."})
+    for (const char* answer :
+         {"Slurmctld(primary) at head is UP", "Submitted 5 cases as job 77.", "Collected 5 of 5 cases."})
         EXPECT_NE(listed.find(answer), std::string::npos) << answer << " in " << listed;
     EXPECT_EQ(FindControl<QProgressBar>(dialog, CRemoteSimStatusDlg::kRunProgress)->value(), 5);
     EXPECT_EQ(WindowText(dialog, CRemoteSimStatusDlg::kCostEdit).toStdString(), "12.00");
@@ -188,8 +189,8 @@ TEST(FarmWindows, StatusWindowAbortsTheRunningBatch)
     const auto thread = StartWindowFarm(0, 6);
     CRemoteSimStatusDlg dialog(*thread, 1.0);
     dialog.show();
-    ASSERT_TRUE(thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; },
-                                  10000));
+    ASSERT_TRUE(
+        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
     dialog.Refresh();
     EXPECT_TRUE(WindowText(dialog, CRemoteSimStatusDlg::kFirstStageEdit + 4).startsWith(">> "));
     EXPECT_TRUE(WindowText(dialog, CRemoteSimStatusDlg::kFirstStageEdit + 5).startsWith("   "));

@@ -46,6 +46,9 @@ struct SimControlServices {
     std::function<void(SpiceDoc&)> runTestDesign;
     // Select Failure Mode on a part: the choice, or nullopt for Cancel.
     std::function<std::optional<FaultChoice>(SpiceDoc&, int part)> selectFailureMode;
+    // The farm a "Remote Spice" batch goes to; the box stays hidden without
+    // it or when it makes none (no cluster set up).
+    std::function<std::unique_ptr<RunFarm>(SpiceDoc&, QWidget& owner)> makeRemoteFarm;
 };
 
 // What the Main page keeps between openings of the sheet.
@@ -132,6 +135,7 @@ private:
     QListWidget* templateList_ = nullptr;
     QPushButton* faultButton_ = nullptr;
     QCheckBox* scriptBox_ = nullptr;
+    QCheckBox* remoteBox_ = nullptr;
     QRadioButton* interactive_ = nullptr;
     QRadioButton* batch_ = nullptr;
     std::vector<std::pair<RunMode, QRadioButton*>> modeButtons_;
