@@ -10,12 +10,16 @@
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
 #include "common/ipc_billboard.h"
+#include "fake_drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1021,4 +1025,47 @@ TEST(RunSequence, ARemoteBatchIsPreparedCaseByCaseThenSentAndRead)
             EXPECT_EQ(bench.listing.reads.back().caseNumber, (c.completed - 1) % 3);
         }
     }
+}
+
+TEST(RunSequence, TheDocumentLinkHandsAPreparedPassToTheFarm)
+{
+    namespace fs = std::filesystem;
+    using B = IpcBillboard;
+    std::array<std::uint8_t, B::kSize> block{};
+    IpcBillboard mailbox{std::span<std::uint8_t, B::kSize>(block)};
+    const fs::path folder = fs::path(::testing::TempDir()) / "remote pass";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    browsertest::Drawing drawing;
+    drawing.fake->path = (folder / "amp.DWG").string();
+    SpiceDoc& doc = *drawing.doc;
+    doc.launcherLink.billboard = &mailbox;
+    DocumentRunLink link(doc);
+    EXPECT_FALSE(link.RemotePassPrepared());
+    mailbox.setByte(B::kRemoteSimRequest, 1);
+    mailbox.setByte(B::kHandshake, B::kHandshakeEditor);
+    EXPECT_TRUE(link.RemotePassPrepared());
+    // The launcher's prepared netlist beside the drawing goes where a local
+    // batch writes the case; the launcher may go on once the marks are clear.
+    std::ofstream(folder / "amp.ckt") << "* lot 2 case 3, drawn\n.end\n";
+    std::string error;
+    const std::optional<FarmCase> taken = link.TakeRemotePass(1, 2, error);
+    ASSERT_TRUE(taken) << error;
+    EXPECT_EQ(taken->name, "L2C3");
+    EXPECT_EQ(fs::path(taken->netlistPath), folder / "amp" / "L2C3.ckt");
+    EXPECT_EQ(fs::path(taken->resultFolder), folder / "amp");
+    std::ifstream copied(folder / "amp" / "L2C3.ckt");
+    std::stringstream text;
+    text << copied.rdbuf();
+    EXPECT_EQ(text.str(), "* lot 2 case 3, drawn\n.end\n");
+    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
+    EXPECT_EQ(mailbox.byte(B::kHandshake), 0);
+    // No prepared netlist: the case is named and the launcher released.
+    fs::remove(folder / "amp.ckt");
+    mailbox.setByte(B::kRemoteSimRequest, 1);
+    EXPECT_FALSE(link.TakeRemotePass(0, 0, error));
+    EXPECT_NE(error.find("L1C1"), std::string::npos) << error;
+    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
+    doc.launcherLink.billboard = nullptr;
+    fs::remove_all(folder);
 }
