@@ -151,6 +151,16 @@ private:
 // (default 1000; below 1 taken as 1).
 FarmSettings ReadFarmSettings(const std::string& profile);
 
+// Writes the settings to the "Farm" section under ReadFarmSettings's keys;
+// false when a value could not be written.
+bool WriteFarmSettings(const std::string& profile, const FarmSettings& settings);
+
+// What keeps the settings from sending a batch, for the user; empty when
+// nothing does: a submit host ssh cannot be given (ValidSubmitHost), a job
+// folder that is not an existing folder named by its full path, no engine,
+// a time limit below 0.
+std::string FarmSettingsProblem(const FarmSettings& settings);
+
 // The runner for the settings' submit host: this machine's Slurm client
 // for none or "localhost", else ssh to that host as the user (see
 // SshCommandRunner); both with SLURM_CONF when the settings name a

@@ -299,6 +299,95 @@ void CRemoteSimStatusDlg::OnAbort()
     Refresh();
 }
 
+// ---- settings ---------------------------------------------------------------------
+
+CFarmSettingsDlg::CFarmSettingsDlg(std::string profile, QWidget* parent) : QDialog(parent), profile_(std::move(profile))
+{
+    setWindowTitle(QStringLiteral("Farm Settings"));
+    const FarmSettings stored = ReadFarmSettings(profile_);
+    auto* grid = new QGridLayout;
+    host_ = AddSettingRow(*grid, 0, "Submit host (empty: this machine's Slurm)", kHostEdit, stored.submitHost);
+    config_ = AddSettingRow(*grid, 1, "Slurm configuration (empty: the default)", kConfigEdit, stored.slurmConfig);
+    jobFolder_ = AddSettingRow(*grid, 2, "Job folder (shared with the nodes)", kJobFolderEdit, stored.jobRoot);
+    engine_ = AddSettingRow(*grid, 3, "Engine on the nodes", kEngineEdit, stored.enginePath);
+    partition_ = AddSettingRow(*grid, 4, "Partition (empty: the default)", kPartitionEdit, stored.partition);
+    timeLimit_ = AddSettingRow(*grid, 5, "Time limit per case (minutes, 0: the partition's)", kTimeLimitEdit,
+                               std::to_string(stored.timeLimitMinutes));
+    maxTasks_ = AddSettingRow(*grid, 6, "Most tasks of one array", kMaxTasksEdit, std::to_string(stored.maxArrayTasks));
+    auto* test = FarmButton("Test", kTestButton);
+    auto* ok = FarmButton("OK", kOkButton);
+    ok->setDefault(true);
+    auto* cancel = FarmButton("Cancel", kCancelButton);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {test, ok, cancel})
+        buttons->addWidget(button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    connect(test, &QPushButton::clicked, this, [this] { OnTest(); });
+    connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+QLineEdit* CFarmSettingsDlg::AddSettingRow(QGridLayout& grid, int row, const char* label, int id,
+                                           const std::string& value)
+{
+    auto* edit = NamedControl(new QLineEdit(platform::toQString(value)), id);
+    grid.addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
+    grid.addWidget(edit, row, 1);
+    return edit;
+}
+
+FarmSettings CFarmSettingsDlg::Settings() const
+{
+    const auto text = [](const QLineEdit* edit) { return platform::fromQString(edit->text().trimmed()); };
+    // An unreadable number is kept as one the checks refuse.
+    const auto number = [](const QLineEdit* edit, int unreadable) {
+        bool ok = false;
+        const int value = edit->text().trimmed().toInt(&ok);
+        return ok ? value : unreadable;
+    };
+    FarmSettings settings;
+    settings.submitHost = text(host_);
+    settings.slurmConfig = text(config_);
+    settings.jobRoot = text(jobFolder_);
+    settings.enginePath = text(engine_);
+    settings.partition = text(partition_);
+    settings.timeLimitMinutes = number(timeLimit_, -1);
+    settings.maxArrayTasks = number(maxTasks_, 0);
+    return settings;
+}
+
+void CFarmSettingsDlg::OnTest()
+{
+    std::string error;
+    FarmConnection connection = ConnectFarm(Settings(), error);
+    if (!connection.transport) {
+        platform::messages().show(error, "", platform::mb::Ok | platform::mb::IconError);
+        return;
+    }
+    const FarmResult connected = connection.transport->Connect();
+    platform::messages().show(connected.message, "",
+                              platform::mb::Ok |
+                                  (connected.ok ? platform::mb::IconInformation : platform::mb::IconError));
+}
+
+void CFarmSettingsDlg::OnOk()
+{
+    const FarmSettings settings = Settings();
+    const std::string problem = FarmSettingsProblem(settings);
+    if (!problem.empty()) {
+        platform::messages().show(problem, "", platform::mb::Ok | platform::mb::IconError);
+        return;
+    }
+    if (!WriteFarmSettings(profile_, settings)) {
+        platform::messages().show("The farm settings could not be written.", "",
+                                  platform::mb::Ok | platform::mb::IconError);
+        return;
+    }
+    accept();
+}
+
 // ---- the farm of a run ---------------------------------------------------------
 
 WindowRunFarm::WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent)

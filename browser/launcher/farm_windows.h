@@ -102,6 +102,34 @@ private:
     QTimer* timer_ = nullptr;
 };
 
+// "Farm Settings": where batches go (the "Farm" section of a profile).
+// Test asks the cluster's controller through the settings as they stand;
+// OK keeps them only when nothing keeps them from sending a batch.
+class CFarmSettingsDlg : public QDialog {
+public:
+    static constexpr int kHostEdit = 1401, kConfigEdit = 1402, kJobFolderEdit = 1403, kEngineEdit = 1404,
+                         kPartitionEdit = 1405, kTimeLimitEdit = 1406, kMaxTasksEdit = 1407, kTestButton = 1408,
+                         kOkButton = 1, kCancelButton = 2;
+
+    explicit CFarmSettingsDlg(std::string profile, QWidget* parent = nullptr);
+    // The settings as the controls hold them.
+    FarmSettings Settings() const;
+    void OnTest();
+    void OnOk();
+
+private:
+    QLineEdit* AddSettingRow(QGridLayout& grid, int row, const char* label, int id, const std::string& value);
+
+    std::string profile_;
+    QLineEdit* host_ = nullptr;
+    QLineEdit* config_ = nullptr;
+    QLineEdit* jobFolder_ = nullptr;
+    QLineEdit* engine_ = nullptr;
+    QLineEdit* partition_ = nullptr;
+    QLineEdit* timeLimit_ = nullptr;
+    QLineEdit* maxTasks_ = nullptr;
+};
+
 // The farm of a Simulation Control run, in windows: the cost calculator
 // before the batch, then the status window while the batch goes through
 // the cluster the profile's "Farm" settings name (the window stays while the

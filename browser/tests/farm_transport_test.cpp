@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -601,4 +602,53 @@ TEST(FarmTransport, SettingsFromTheProfile)
     EXPECT_EQ(set.timeLimitMinutes, 30);
     EXPECT_EQ(set.maxArrayTasks, 1); // a limit below one task would send nothing
     platform::setInstallRoot("");
+}
+
+TEST(FarmTransport, SettingsKeptOnlyWhenABatchCanGoOut)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    FarmScratch scratch;
+    FarmSettings good;
+    good.submitHost = "jdoe@login1";
+    good.slurmConfig = "/etc/slurm/cluster.conf";
+    good.jobRoot = scratch.path.string();
+    good.enginePath = "/shared/korvalen/sm/Tessaly4";
+    good.partition = "sim";
+    good.timeLimitMinutes = 20;
+    good.maxArrayTasks = 500;
+    struct SettingsCase {
+        const char* name;
+        std::function<void(FarmSettings&)> change;
+        const char* problem; // a part of the message; "" none
+    };
+    const SettingsCase cases[] = {
+        {"all set", [](FarmSettings&) {}, ""},
+        {"this machine", [](FarmSettings& s) { s.submitHost = ""; }, ""},
+        {"a host ssh reads as an option", [](FarmSettings& s) { s.submitHost = "-oProxyCommand=x"; }, "option of ssh"},
+        {"no job folder", [](FarmSettings& s) { s.jobRoot = ""; }, "is not an existing folder"},
+        {"a relative job folder", [](FarmSettings& s) { s.jobRoot = "jobs"; }, "full path"},
+        {"a job folder that is not there", [](FarmSettings& s) { s.jobRoot += "/gone"; }, "is not an existing folder"},
+        {"no engine", [](FarmSettings& s) { s.enginePath = ""; }, "No engine"},
+        {"a negative time limit", [](FarmSettings& s) { s.timeLimitMinutes = -1; }, "below 0"},
+        {"no task per array", [](FarmSettings& s) { s.maxArrayTasks = 0; }, "at least one task"},
+    };
+    for (const SettingsCase& c : cases) {
+        FarmSettings settings = good;
+        c.change(settings);
+        const std::string problem = FarmSettingsProblem(settings);
+        if (*c.problem == '\0')
+            EXPECT_EQ(problem, "") << c.name;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    }
+    ASSERT_TRUE(WriteFarmSettings("Drav5", good));
+    const FarmSettings read = ReadFarmSettings("Drav5");
+    EXPECT_EQ(read.submitHost, good.submitHost);
+    EXPECT_EQ(read.slurmConfig, good.slurmConfig);
+    EXPECT_EQ(read.jobRoot, good.jobRoot);
+    EXPECT_EQ(read.enginePath, good.enginePath);
+    EXPECT_EQ(read.partition, good.partition);
+    EXPECT_EQ(read.timeLimitMinutes, 20);
+    EXPECT_EQ(read.maxArrayTasks, 500);
 }

@@ -213,4 +213,52 @@ TEST(FarmWindows, StatusWindowAbortsTheRunningBatch)
     EXPECT_EQ(thread->Snapshot().abortCount, 2);
 }
 
+TEST(FarmWindows, SettingsAreCheckedBeforeTheyAreKept)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    platform::ScopedRecordingMessages messages;
+    const std::string jobs = ::testing::TempDir();
+    CFarmSettingsDlg dialog("Drav5");
+    struct Entry {
+        const char* host;
+        const char* jobFolder;
+        const char* timeLimit;
+        const char* message; // a part of it; "" accepted
+    };
+    const Entry entries[] = {
+        {"-oProxyCommand=x", "", "0", "option of ssh"},
+        {"login1", "relative/jobs", "0", "full path"},
+        {"login1", nullptr, "ten", "below 0"},
+        {"login1", nullptr, "10", ""},
+    };
+    for (const Entry& e : entries) {
+        messages.clear();
+        SetWindowText(dialog, CFarmSettingsDlg::kHostEdit, e.host);
+        SetWindowText(dialog, CFarmSettingsDlg::kJobFolderEdit, e.jobFolder ? e.jobFolder : jobs.c_str());
+        SetWindowText(dialog, CFarmSettingsDlg::kEngineEdit, "/shared/sm/Tessaly4");
+        SetWindowText(dialog, CFarmSettingsDlg::kTimeLimitEdit, e.timeLimit);
+        Press(dialog, CFarmSettingsDlg::kOkButton);
+        const std::string shown = messages.shown.empty() ? std::string() : messages.shown.front().text;
+        if (*e.message == '\0')
+            EXPECT_EQ(shown, "") << e.host;
+        else
+            EXPECT_NE(shown.find(e.message), std::string::npos) << shown;
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, *e.message == '\0') << e.host;
+        // Nothing is kept before the settings pass.
+        EXPECT_EQ(FarmConfigured("Drav5"), *e.message == '\0') << e.host;
+    }
+    const FarmSettings kept = ReadFarmSettings("Drav5");
+    EXPECT_EQ(kept.submitHost, "login1");
+    EXPECT_EQ(kept.timeLimitMinutes, 10);
+    // The opened window shows what is kept; Test names what is wrong.
+    CFarmSettingsDlg again("Drav5");
+    EXPECT_EQ(WindowText(again, CFarmSettingsDlg::kHostEdit).toStdString(), "login1");
+    SetWindowText(again, CFarmSettingsDlg::kHostEdit, "login1;id");
+    messages.clear();
+    Press(again, CFarmSettingsDlg::kTestButton);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("not allowed in a host name"), std::string::npos);
+}
+
 KORVALEN_TEST_APPLICATION(QApplication);

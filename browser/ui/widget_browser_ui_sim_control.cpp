@@ -31,6 +31,10 @@ void WidgetBrowserUi::InstallSimControlServices()
             return nullptr;
         return std::make_unique<WindowRunFarm>(kFarmProfile, doc.LastRunTime(), &doc.probeRunState(), &owner);
     };
+    s.editFarmSettings = [this](QWidget& owner) {
+        CFarmSettingsDlg dialog(kFarmProfile, &owner);
+        return RunModal(dialog) == QDialog::Accepted;
+    };
 }
 
 int WidgetBrowserUi::RunSimulationControl(SpiceDoc& doc)

@@ -213,6 +213,23 @@ TEST_F(SimControlSheet, RemoteSpiceIsOfferedOnlyWhereAFarmIsSetUp)
         const auto page = OpenMain();
         EXPECT_EQ(Visible(*page, CSimMainPage::kRemoteSpiceBox), c.farmSetUp);
     }
+    // "Farm..." shows with its window; settings kept there offer the box.
+    bool farmSetUp = false;
+    services.makeRemoteFarm = [&farmSetUp](SpiceDoc&, QWidget&) -> std::unique_ptr<RunFarm> {
+        return farmSetUp ? std::make_unique<SheetStubFarm>() : nullptr;
+    };
+    {
+        const auto page = OpenMain();
+        EXPECT_FALSE(Visible(*page, CSimMainPage::kFarmSettingsButton));
+    }
+    services.editFarmSettings = [&farmSetUp](QWidget&) { return farmSetUp = true; };
+    {
+        const auto page = OpenMain();
+        EXPECT_TRUE(Visible(*page, CSimMainPage::kFarmSettingsButton));
+        EXPECT_FALSE(Visible(*page, CSimMainPage::kRemoteSpiceBox));
+        WindowControl<QPushButton>(*page, CSimMainPage::kFarmSettingsButton).click();
+        EXPECT_TRUE(Visible(*page, CSimMainPage::kRemoteSpiceBox));
+    }
     // The box reaches the run: a Standard run is not sent.
     const auto page = OpenMain();
     WindowControl<QRadioButton>(*page, CSimMainPage::kStandardMode).click();

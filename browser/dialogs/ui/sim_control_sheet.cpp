@@ -173,12 +173,18 @@ void CSimMainPage::BuildControls()
     batch_ = NamedControl(new QRadioButton(QStringLiteral("Batch")), kBatch);
     scriptBox_ = NamedControl(new QCheckBox(QStringLiteral("Script")), kScriptBox);
     remoteBox_ = NamedControl(new QCheckBox(QStringLiteral("Remote Spice")), kRemoteSpiceBox);
-    // Offered only where a cluster is set up to take the batch.
-    remoteBox_->setVisible(services_.makeRemoteFarm && services_.makeRemoteFarm(doc_, *this) != nullptr);
+    ShowRemoteChoice();
+    auto* farmSettings = Button("Farm...", kFarmSettingsButton);
+    farmSettings->setVisible(static_cast<bool>(services_.editFarmSettings));
+    connect(farmSettings, &QPushButton::clicked, this, [this] {
+        if (services_.editFarmSettings && services_.editFarmSettings(*this))
+            ShowRemoteChoice();
+    });
     reductionLayout->addWidget(interactive_);
     reductionLayout->addWidget(batch_);
     reductionLayout->addWidget(scriptBox_);
     reductionLayout->addWidget(remoteBox_);
+    reductionLayout->addWidget(farmSettings);
 
     auto* advanced = new QGroupBox(QStringLiteral("Advanced Setup Options"));
     auto* advancedGrid = new QGridLayout(advanced);
@@ -423,6 +429,12 @@ void CSimMainPage::OnSimulateSelections()
     setEnabled(true);
     RefreshResultDialogs();
     doc_.ui().AlarmSummaryAfterRun(doc_);
+}
+
+void CSimMainPage::ShowRemoteChoice()
+{
+    // Offered only where a cluster is set up to take the batch.
+    remoteBox_->setVisible(services_.makeRemoteFarm && services_.makeRemoteFarm(doc_, *this) != nullptr);
 }
 
 void CSimMainPage::RefreshResultDialogs()
