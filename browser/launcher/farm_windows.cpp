@@ -2,7 +2,9 @@
 
 #include "browser/parts/part_document.h"
 #include "browser/parts/spice_number.h"
+#include "browser/parts/spice_value_controls.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "platform/data_exchange.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 
@@ -26,21 +28,6 @@ namespace browser {
 using korvalen::NamedControl;
 
 namespace {
-
-QString FarmValueText(double value)
-{
-    std::string text;
-    FormatSpiceValue(kLibraryDigits, text, value);
-    return platform::toQString(text);
-}
-
-// A control's SPICE value; an unreadable text leaves the value as it was.
-void ReadFarmValue(const QLineEdit& edit, double& value)
-{
-    double read = 0.0;
-    if (ParseSpiceValue(platform::fromQString(edit.text()), read))
-        value = read;
-}
 
 void SetFarmText(QPlainTextEdit& edit, const std::string& text)
 {
@@ -123,7 +110,7 @@ CFarmCostDlg::CFarmCostDlg(std::string profile, double time, int count, ProbeRun
     connect(balanceButton, &QPushButton::clicked, this, [this] { OnAccountBalance(); });
 
     calculator_.Open(profile_);
-    WriteControls();
+    ExchangeControls(false);
 }
 
 QLineEdit* CFarmCostDlg::AddValueRow(QGridLayout& grid, int row, const char* label, int id)
@@ -134,51 +121,57 @@ QLineEdit* CFarmCostDlg::AddValueRow(QGridLayout& grid, int row, const char* lab
     return edit;
 }
 
-void CFarmCostDlg::ReadControls()
+bool CFarmCostDlg::ExchangeControls(bool save)
 {
-    bool ok = false;
-    const int count = simCount_->text().trimmed().toInt(&ok);
-    if (ok && count >= 0)
-        calculator_.simCount = count;
-    ReadFarmValue(*estimatedCost_, calculator_.estimatedCost);
-    ReadFarmValue(*estimatedTime_, calculator_.estimatedTime);
-    ReadFarmValue(*lastTime_, calculator_.lastTime);
-    ReadFarmValue(*authorizedCost_, calculator_.authorizedCost);
-    ReadFarmValue(*speed_, calculator_.computerSpeed);
-    ReadFarmValue(*balance_, calculator_.accountBalance);
-    calculator_.farmAddress = platform::fromQString(address_->text());
-    calculator_.waitMode = static_cast<FarmWaitMode>(std::max(0, mode_->checkedId()));
-    calculator_.eliminatePrintCommands = eliminatePrint_->isChecked();
-}
-
-void CFarmCostDlg::WriteControls()
-{
-    simCount_->setText(QString::number(calculator_.simCount));
-    estimatedCost_->setText(FarmValueText(calculator_.estimatedCost));
-    estimatedTime_->setText(FarmValueText(calculator_.estimatedTime));
-    lastTime_->setText(FarmValueText(calculator_.lastTime));
-    authorizedCost_->setText(FarmValueText(calculator_.authorizedCost));
-    speed_->setText(FarmValueText(calculator_.computerSpeed));
-    address_->setText(platform::toQString(calculator_.farmAddress));
-    balance_->setText(FarmValueText(calculator_.accountBalance));
-    mode_->button(static_cast<int>(calculator_.waitMode))->setChecked(true);
-    eliminatePrint_->setChecked(calculator_.eliminatePrintCommands);
+    platform::DataExchange dx(this, save);
+    const std::pair<int, double*> values[] = {
+        {kEstimatedCostEdit, &calculator_.estimatedCost}, {kEstimatedTimeEdit, &calculator_.estimatedTime},
+        {kLastTimeEdit, &calculator_.lastTime},           {kAuthorizedCostEdit, &calculator_.authorizedCost},
+        {kSpeedEdit, &calculator_.computerSpeed},         {kBalanceEdit, &calculator_.accountBalance},
+    };
+    for (QLineEdit* edit :
+         {simCount_, estimatedCost_, estimatedTime_, lastTime_, authorizedCost_, speed_, address_, balance_})
+        dx.addControl(edit->objectName().toInt(), edit);
+    try {
+        // An invalid value is named ("Invalid Spice Value") and put back.
+        for (const auto& [id, value] : values)
+            DDX_SpiceValue(dx, id, *value);
+    } catch (const platform::DataExchangeFailure&) {
+        return false;
+    }
+    if (save) {
+        bool ok = false;
+        const int count = simCount_->text().trimmed().toInt(&ok);
+        if (ok && count >= 0)
+            calculator_.simCount = count;
+        calculator_.farmAddress = platform::fromQString(address_->text());
+        calculator_.waitMode = static_cast<FarmWaitMode>(std::max(0, mode_->checkedId()));
+        calculator_.eliminatePrintCommands = eliminatePrint_->isChecked();
+    } else {
+        simCount_->setText(QString::number(calculator_.simCount));
+        address_->setText(platform::toQString(calculator_.farmAddress));
+        mode_->button(static_cast<int>(calculator_.waitMode))->setChecked(true);
+        eliminatePrint_->setChecked(calculator_.eliminatePrintCommands);
+    }
+    return true;
 }
 
 void CFarmCostDlg::OnDoCalc()
 {
-    ReadControls();
+    if (!ExchangeControls(true))
+        return;
     std::string message;
     if (!calculator_.Calculate(message)) {
         platform::messages().show(message, "", platform::mb::Ok);
         return;
     }
-    WriteControls();
+    ExchangeControls(false);
 }
 
 void CFarmCostDlg::OnSimulate()
 {
-    ReadControls();
+    if (!ExchangeControls(true))
+        return;
     std::string message;
     if (!calculator_.Accept(profile_, message)) {
         platform::messages().show(message, "", platform::mb::Ok);
@@ -216,9 +209,9 @@ CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidge
 
     auto* figures = new QGridLayout;
     QLineEdit* costEdit = FarmReadOnlyEdit(kCostEdit);
-    costEdit->setText(FarmValueText(cost));
+    SetWindowSpiceValue(costEdit, cost);
     QLineEdit* estimatedCost = FarmReadOnlyEdit(kEstimatedCostEdit);
-    estimatedCost->setText(FarmValueText(cost));
+    SetWindowSpiceValue(estimatedCost, cost);
     // The cluster keeps no account of cost: nothing to authorize there.
     auto* authorize = FarmButton("Authorized Cost", kAuthorizedCostButton);
     authorize->setEnabled(false);

@@ -49,8 +49,9 @@ public:
     const FarmCostCalculator& calculator() const { return calculator_; }
 
 private:
-    void ReadControls();
-    void WriteControls();
+    // Reads the controls into the values (save) or shows the values; false
+    // after an invalid SPICE value was named.
+    bool ExchangeControls(bool save);
     QLineEdit* AddValueRow(QGridLayout& grid, int row, const char* label, int id);
 
     std::string profile_;

@@ -367,6 +367,29 @@ void RunSequence::RunBatch(const RunSelection& selection, RunOutcome& outcome)
     }
 }
 
+int RunSequence::ReadSeriesCases(const RunEntry& entry, const std::vector<std::pair<int, int>>& passes,
+                                 SeriesListings listings, bool& caseMissing)
+{
+    int read = 0;
+    for (std::size_t i = 0; i < passes.size() && entry.simulation; ++i) {
+        OutputRunState state;
+        state.monteCarlo = true;
+        state.restartSeries = i == 0;
+        const auto [lot, caseNumber] = passes[i];
+        const bool lastOfBatch = listings == SeriesListings::LauncherBatch && i + 1 == passes.size();
+        if (listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, lastOfBatch)) {
+            ++read;
+            continue;
+        }
+        caseMissing = true;
+        // The launcher's batch ends at the first case that fails, which
+        // leaves no listing for those after it; a farm's cases stand alone.
+        if (listings == SeriesListings::LauncherBatch)
+            break;
+    }
+    return read;
+}
+
 void RunSequence::RunLauncherSeries(const RunSelection& selection, RunOutcome& outcome)
 {
     const std::vector<std::pair<int, int>> passes = PassesOf(selection);
@@ -390,20 +413,9 @@ void RunSequence::RunLauncherSeries(const RunSelection& selection, RunOutcome& o
             return;
         }
         ++outcome.requested;
-        // The cases in the order they ran; the launcher's batch ends at the
-        // first case that fails, which leaves no listing for those after it.
+        // The cases in the order they ran.
         bool caseMissing = false;
-        for (std::size_t i = 0; i < passes.size() && entry.simulation; ++i) {
-            OutputRunState state;
-            state.monteCarlo = true;
-            state.restartSeries = i == 0;
-            const auto [lot, caseNumber] = passes[i];
-            if (!listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, i + 1 == passes.size())) {
-                caseMissing = true;
-                break;
-            }
-            ++outcome.completed;
-        }
+        outcome.completed += ReadSeriesCases(entry, passes, SeriesListings::LauncherBatch, caseMissing);
         if (caseMissing || link_.SimulatorReportedErrors())
             outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
         if (abort != RunAbort::None) {
@@ -513,16 +525,7 @@ void RunSequence::RunRemoteSeries(const RunSelection& selection, RunOutcome& out
         // The listings that came back, in case order, read as a local
         // batch's are.
         bool caseMissing = false;
-        for (std::size_t i = 0; i < passes.size() && entry.simulation; ++i) {
-            OutputRunState state;
-            state.monteCarlo = true;
-            state.restartSeries = i == 0;
-            const auto [lot, caseNumber] = passes[i];
-            if (listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, false))
-                ++outcome.completed;
-            else
-                caseMissing = true;
-        }
+        outcome.completed += ReadSeriesCases(entry, passes, SeriesListings::EachCase, caseMissing);
         if (caseMissing || end.state == FarmJobState::Failed)
             outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
         if (end.state == FarmJobState::Aborted) {

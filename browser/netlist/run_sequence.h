@@ -272,6 +272,14 @@ private:
     std::optional<std::vector<FarmCase>> PrepareRemotePasses(const RunSelection& selection, const RunEntry& entry,
                                                              RunOutcome& outcome);
     bool WaitForRemotePass();
+    // Where a series' listings come from: the launcher's batch (which ends
+    // at a failed case and keeps its last case's listing as its own) or a
+    // batch whose cases each leave their own.
+    enum class SeriesListings { LauncherBatch, EachCase };
+    // Reads and judges the cases' listings in lot and case order; the
+    // number read. caseMissing is set when a case left none.
+    int ReadSeriesCases(const RunEntry& entry, const std::vector<std::pair<int, int>>& passes, SeriesListings listings,
+                        bool& caseMissing);
     // Requests one pass; false ends the sequence.
     bool Request(const RunSelection& selection, const RunEntry& entry, int code, int lot, int caseNumber,
                  RunOutcome& outcome);

@@ -86,6 +86,10 @@ private:
     bool startedHere_ = false;
 };
 
+// A case whose command loop never ends on its own.
+const char* kFarmEndlessNetlist = "* endless\nR1 a 0 1k\nV1 a 0 1\n.control\nlet i = 0\nwhile i >= 0\n"
+                                  "let i = i + 1\nend\n.endc\n.end\n";
+
 const char* kFarmRcNetlist = "V1 in 0 PULSE(0 5 0 1u 1u 1m 2m)\nC1 out 0 1u\n.tran 10u 1m\n"
                              ".meas tran vout MAX v(out)\n.end\n";
 
@@ -227,10 +231,8 @@ TEST_F(FarmSlurm, AFailedCaseIsNamedAndTheOthersComeBack)
 TEST_F(FarmSlurm, AbortCancelsTheCasesThatStillRun)
 {
     // The second case's command loop never ends on its own.
-    const std::vector<FarmCase> cases = {
-        AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
-        AddCase("L1C2", "* endless\nR1 a 0 1k\nV1 a 0 1\n.control\nlet i = 0\nwhile i >= 0\nlet i = i + 1\n"
-                        "end\n.endc\n.end\n")};
+    const std::vector<FarmCase> cases = {AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
+                                         AddCase("L1C2", kFarmEndlessNetlist)};
     SlurmTransport transport(*runner_, settings_);
     ASSERT_TRUE(transport.Submit(cases, "rc").ok);
     const FarmProgress progress = FollowBatch(transport, [](const FarmProgress& p) { return p.completed == 1; });
@@ -319,10 +321,8 @@ std::string FarmAmplifierNetlist()
 
 TEST_F(FarmSlurm, ATaskKilledOnTheNodeIsAFailedCaseByName)
 {
-    const std::vector<FarmCase> cases = {
-        AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
-        AddCase("L1C2", "* endless\nR1 a 0 1k\nV1 a 0 1\n.control\nlet i = 0\nwhile i >= 0\nlet i = i + 1\n"
-                        "end\n.endc\n.end\n")};
+    const std::vector<FarmCase> cases = {AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
+                                         AddCase("L1C2", kFarmEndlessNetlist)};
     SlurmTransport transport(*runner_, settings_);
     ASSERT_TRUE(transport.Submit(cases, "rc").ok);
     // The second case's engine, found by its netlist in the job folder.

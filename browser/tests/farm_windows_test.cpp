@@ -121,6 +121,7 @@ TEST(FarmWindows, CostCalculatorButtons)
         bool accepted;
     };
     static constexpr Press kPresses[] = {
+        {"fast", "15", CFarmCostDlg::kDoCalcButton, "Invalid Spice Value", "12.00", false},
         {"0", "15", CFarmCostDlg::kDoCalcButton, kFarmSpeedMissing, "12.00", false},
         {"1", "15", CFarmCostDlg::kDoCalcButton, "", "6.000", false},
         {"1", "5", CFarmCostDlg::kSimulateButton, kFarmCostTooHigh, "6.000", false},
