@@ -95,7 +95,10 @@ fail_start() {
 write_config() {
     local host cpus user
     host="$(hostname -s 2>/dev/null || hostname)"
-    cpus="$(nproc)"
+    # Four task slots per core: the controller starts waiting tasks once a
+    # second, and a farm test's cases are short, so one task per core would
+    # leave the cores idle most of each second.
+    cpus="$(($(nproc) * 4))"
     user="$(id -un)"
     cat >"$conf" <<CONF
 # A one-machine cluster written by tools/slurm-local.sh for this machine.
@@ -132,6 +135,7 @@ MaxArraySize=100001
 SlurmctldTimeout=10
 SlurmdTimeout=10
 MessageTimeout=5
+SlurmdParameters=config_overrides
 NodeName=korvalen-node NodeHostname=$host NodeAddr=127.0.0.1 CPUs=$cpus State=UNKNOWN
 PartitionName=farm Nodes=korvalen-node Default=YES MaxTime=INFINITE State=UP
 CONF

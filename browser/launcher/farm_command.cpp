@@ -198,4 +198,65 @@ CommandOutcome ProcessCommandRunner::Run(const std::vector<std::string>& argumen
     return outcome;
 }
 
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool ValidSubmitHost(const std::string& host, std::string& error)
+{
+    if (host.empty()) {
+        error = "No submit host is named.";
+        return false;
+    }
+    const std::string hostPart = host.substr(host.find('@') == std::string::npos ? 0 : host.rfind('@') + 1);
+    if (host.front() == '-' || hostPart.empty() || hostPart.front() == '-') {
+        error = "The submit host \"" + host + "\" is not a host name (it would be read as an option of ssh).";
+        return false;
+    }
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_' || c == '@' || c == ':';
+    };
+    for (char c : host) {
+        if (!plain(c)) {
+            error = "The submit host \"" + host + "\" holds a character that is not allowed in a host name.";
+            return false;
+        }
+    }
+    return true;
+}
+
+SshCommandRunner::SshCommandRunner(std::string host, std::vector<std::pair<std::string, std::string>> environment)
+    : host_(std::move(host)), environment_(std::move(environment))
+{
+}
+
+std::vector<std::string> SshCommandRunner::SshArguments(const std::vector<std::string>& arguments) const
+{
+    std::string line;
+    if (!environment_.empty()) {
+        line = "env";
+        for (const auto& [name, value] : environment_)
+            line += " " + ShellQuoted(name + "=" + value);
+    }
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "" : " ") + ShellQuoted(argument);
+    return {"ssh", "-T", "-o", "BatchMode=yes", "--", host_, line};
+}
+
+CommandOutcome SshCommandRunner::Run(const std::vector<std::string>& arguments, int timeoutMs)
+{
+    std::string error;
+    if (arguments.empty() || !ValidSubmitHost(host_, error)) {
+        CommandOutcome refused;
+        refused.failure = arguments.empty() ? "no program given" : error;
+        return refused;
+    }
+    return local_.Run(SshArguments(arguments), timeoutMs);
+}
+
 } // namespace browser

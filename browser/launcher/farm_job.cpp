@@ -111,6 +111,11 @@ void FarmJob::Abort()
     if (!cancelled.ok)
         return Fail("The batch could not be cancelled.", cancelled.message);
     Note(cancelled.message);
+    // The cases that finished before the cancel, for the count the window
+    // shows; a scheduler that no longer answers leaves the last count.
+    FarmProgress after;
+    if (transport_.Poll(after).ok)
+        progress_ = after;
     FarmCollection collection;
     Note(transport_.Collect(collection).message);
     marks_[static_cast<std::size_t>(stage_)] = FarmStageMark::Failed;

@@ -426,18 +426,51 @@ FarmSettings ReadFarmSettings(const std::string& profile)
     return settings;
 }
 
+bool WriteFarmSettings(const std::string& profile, const FarmSettings& settings)
+{
+    constexpr const char* kSection = "Farm";
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"Farm IP", &settings.submitHost}, {"Slurm Config", &settings.slurmConfig}, {"Job Folder", &settings.jobRoot},
+        {"Engine", &settings.enginePath},  {"Partition", &settings.partition},
+    };
+    bool written = true;
+    for (const auto& [entry, value] : texts)
+        written = platform::writeProfileString(profile, kSection, entry, *value) && written;
+    written = platform::writeProfileInt(profile, kSection, "Time Limit", settings.timeLimitMinutes) && written;
+    written = platform::writeProfileInt(profile, kSection, "Max Array Tasks", settings.maxArrayTasks) && written;
+    return written;
+}
+
+std::string FarmSettingsProblem(const FarmSettings& settings)
+{
+    std::string error;
+    if (!settings.submitHost.empty() && settings.submitHost != "localhost" &&
+        !ValidSubmitHost(settings.submitHost, error))
+        return error;
+    std::error_code ec;
+    if (settings.jobRoot.empty() || !fs::path(settings.jobRoot).is_absolute() ||
+        !fs::is_directory(settings.jobRoot, ec))
+        return "The job folder \"" + settings.jobRoot +
+               "\" is not an existing folder given by its full path (on storage the nodes share).";
+    if (settings.enginePath.empty())
+        return "No engine is set for the farm's nodes.";
+    if (settings.timeLimitMinutes < 0)
+        return "The time limit cannot be below 0 minutes (0: the partition's).";
+    if (settings.maxArrayTasks < 1)
+        return "An array holds at least one task.";
+    return {};
+}
+
 std::unique_ptr<CommandRunner> MakeFarmCommandRunner(const FarmSettings& settings, std::string& error)
 {
-    if (!settings.submitHost.empty() && settings.submitHost != "localhost") {
-        error = "Sending batches through the submit host \"" + settings.submitHost +
-                "\" is not available yet: run the suite where the cluster's Slurm client works (set its "
-                "configuration in the farm settings) or use \"localhost\".";
-        return nullptr;
-    }
     std::vector<std::pair<std::string, std::string>> environment;
     if (!settings.slurmConfig.empty())
         environment.emplace_back("SLURM_CONF", settings.slurmConfig);
-    return std::make_unique<ProcessCommandRunner>(std::move(environment));
+    if (settings.submitHost.empty() || settings.submitHost == "localhost")
+        return std::make_unique<ProcessCommandRunner>(std::move(environment));
+    if (!ValidSubmitHost(settings.submitHost, error))
+        return nullptr;
+    return std::make_unique<SshCommandRunner>(settings.submitHost, std::move(environment));
 }
 
 } // namespace browser

@@ -18,8 +18,7 @@ namespace browser {
 // Where and how batches are sent (the "Farm" settings).
 struct FarmSettings {
     // The submit host: empty or "localhost" runs the Slurm client of this
-    // machine; another host needs a runner that reaches it (see
-    // MakeFarmCommandRunner).
+    // machine; another host is reached through ssh (MakeFarmCommandRunner).
     std::string submitHost;
     // The clients' configuration (SLURM_CONF); empty: the machine's own.
     std::string slurmConfig;
@@ -152,11 +151,22 @@ private:
 // (default 1000; below 1 taken as 1).
 FarmSettings ReadFarmSettings(const std::string& profile);
 
-// The runner for the settings' submit host: this machine's Slurm client (with
-// SLURM_CONF when the settings name a configuration). Another host needs a
-// runner that runs each argument vector there as the user (ssh with the
-// user's own keys); none is built in yet, so that gives nothing and error
-// says so.
+// Writes the settings to the "Farm" section under ReadFarmSettings's keys;
+// false when a value could not be written.
+bool WriteFarmSettings(const std::string& profile, const FarmSettings& settings);
+
+// What keeps the settings from sending a batch, for the user; empty when
+// nothing does: a submit host ssh cannot be given (ValidSubmitHost), a job
+// folder that is not an existing folder named by its full path, no engine,
+// a time limit below 0.
+std::string FarmSettingsProblem(const FarmSettings& settings);
+
+// The runner for the settings' submit host: this machine's Slurm client
+// for none or "localhost", else ssh to that host as the user (see
+// SshCommandRunner); both with SLURM_CONF when the settings name a
+// configuration. Nothing, with error saying why, for a host name that
+// ValidSubmitHost refuses. The job folder is written here, so "Job Folder"
+// must name the same storage here and on the cluster.
 std::unique_ptr<CommandRunner> MakeFarmCommandRunner(const FarmSettings& settings, std::string& error);
 
 // The text of the job script every task runs: the engine ($1) on the netlist

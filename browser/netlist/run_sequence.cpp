@@ -194,6 +194,7 @@ RunOutcome RunSequence::Run(const RunSelection& selection)
             RunSelection reference = selection;
             reference.mode = RunMode::Standard;
             reference.faultPart = -1;
+            reference.remote = false; // one run: here
             const RunOutcome extra = RunOnce(reference);
             outcome.referenceRun = true;
             outcome.errorRuns.insert(outcome.errorRuns.end(), extra.errorRuns.begin(), extra.errorRuns.end());
@@ -202,6 +203,24 @@ RunOutcome RunSequence::Run(const RunSelection& selection)
     if (!outcome.errorRuns.empty())
         questions_.ShowError(ErrorRunsMessage(outcome.errorRuns));
     return outcome;
+}
+
+bool RemoteRunsSeries(const RunSelection& selection)
+{
+    return LauncherRunsSeries(selection);
+}
+
+void RunLink::SetRemoteRuns(bool) {}
+
+bool RunLink::RemotePassPrepared() const
+{
+    return false;
+}
+
+std::optional<FarmCase> RunLink::TakeRemotePass(int, int, std::string& error)
+{
+    error = "This launcher link prepares no remote runs.";
+    return std::nullopt;
 }
 
 bool RunSequence::Check(const RunSelection& selection, RunOutcome& outcome)
@@ -215,6 +234,16 @@ bool RunSequence::Check(const RunSelection& selection, RunOutcome& outcome)
     if (selected > 1 && selection.reduction != DataReduction::Batch) {
         questions_.ShowError(kOneInteractiveMessage);
         outcome.end = RunEnd::TooManySelected;
+        return false;
+    }
+    if (selection.remote && !RemoteRunsSeries(selection)) {
+        questions_.ShowError(kRemoteNeedsMonteCarlo);
+        outcome.end = RunEnd::RemoteFailed;
+        return false;
+    }
+    if (selection.remote && !farm_) {
+        questions_.ShowError(kRemoteNoFarm);
+        outcome.end = RunEnd::RemoteFailed;
         return false;
     }
     if (selected > 1 && !selection.useScript && !questions_.Confirm(kBatchWithoutScriptQuestion)) {
@@ -256,7 +285,9 @@ RunOutcome RunSequence::RunOnce(const RunSelection& selection)
         return outcome;
     }
     const bool launcherLoop = IsMonteCarlo(selection.mode) && !selection.useScript;
-    if (LauncherRunsSeries(selection))
+    if (selection.remote)
+        RunRemoteSeries(selection, outcome);
+    else if (LauncherRunsSeries(selection))
         RunLauncherSeries(selection, outcome);
     else if (selection.reduction == DataReduction::Batch && !launcherLoop)
         RunBatch(selection, outcome);
@@ -336,6 +367,29 @@ void RunSequence::RunBatch(const RunSelection& selection, RunOutcome& outcome)
     }
 }
 
+int RunSequence::ReadSeriesCases(const RunEntry& entry, const std::vector<std::pair<int, int>>& passes,
+                                 SeriesListings listings, bool& caseMissing)
+{
+    int read = 0;
+    for (std::size_t i = 0; i < passes.size() && entry.simulation; ++i) {
+        OutputRunState state;
+        state.monteCarlo = true;
+        state.restartSeries = i == 0;
+        const auto [lot, caseNumber] = passes[i];
+        const bool lastOfBatch = listings == SeriesListings::LauncherBatch && i + 1 == passes.size();
+        if (listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, lastOfBatch)) {
+            ++read;
+            continue;
+        }
+        caseMissing = true;
+        // The launcher's batch ends at the first case that fails, which
+        // leaves no listing for those after it; a farm's cases stand alone.
+        if (listings == SeriesListings::LauncherBatch)
+            break;
+    }
+    return read;
+}
+
 void RunSequence::RunLauncherSeries(const RunSelection& selection, RunOutcome& outcome)
 {
     const std::vector<std::pair<int, int>> passes = PassesOf(selection);
@@ -359,20 +413,9 @@ void RunSequence::RunLauncherSeries(const RunSelection& selection, RunOutcome& o
             return;
         }
         ++outcome.requested;
-        // The cases in the order they ran; the launcher's batch ends at the
-        // first case that fails, which leaves no listing for those after it.
+        // The cases in the order they ran.
         bool caseMissing = false;
-        for (std::size_t i = 0; i < passes.size() && entry.simulation; ++i) {
-            OutputRunState state;
-            state.monteCarlo = true;
-            state.restartSeries = i == 0;
-            const auto [lot, caseNumber] = passes[i];
-            if (!listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, i + 1 == passes.size())) {
-                caseMissing = true;
-                break;
-            }
-            ++outcome.completed;
-        }
+        outcome.completed += ReadSeriesCases(entry, passes, SeriesListings::LauncherBatch, caseMissing);
         if (caseMissing || link_.SimulatorReportedErrors())
             outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
         if (abort != RunAbort::None) {
@@ -409,6 +452,90 @@ void RunSequence::RunInteractive(const RunSelection& selection, RunOutcome& outc
                 outcome.end = RunEnd::Aborted;
                 return;
             }
+        }
+    }
+}
+
+bool RunSequence::WaitForRemotePass()
+{
+    const std::int64_t start = clock_.NowMs();
+    for (;;) {
+        if (link_.RemotePassPrepared())
+            return true;
+        // The launcher drops the request when it hands the pass over, and
+        // marks the pass right after: one more look before giving up.
+        if (!link_.RequestPending()) {
+            clock_.Pump(kRunPollMs);
+            return link_.RemotePassPrepared();
+        }
+        if (clock_.NowMs() - start > kStartWaitMs)
+            return false;
+        if (clock_.Pump(kRunPollMs))
+            return false;
+    }
+}
+
+std::optional<std::vector<FarmCase>> RunSequence::PrepareRemotePasses(const RunSelection& selection,
+                                                                      const RunEntry& entry, RunOutcome& outcome)
+{
+    const int code = link_.SetRunOptions(selection.mode);
+    std::vector<FarmCase> cases;
+    for (const auto& [lot, caseNumber] : PassesOf(selection)) {
+        link_.SetNoEditorOnErrors(true);
+        link_.ClearCompletionStatus();
+        link_.ClearHandshake();
+        if (!Request(selection, entry, code, lot, caseNumber, outcome))
+            return std::nullopt;
+        const std::string name = "L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1);
+        if (!WaitForRemotePass()) {
+            questions_.ShowError("The launcher did not prepare case " + name + " of " + entry.text +
+                                 " for the farm; nothing was sent.");
+            outcome.end = RunEnd::RemoteFailed;
+            return std::nullopt;
+        }
+        std::string error;
+        std::optional<FarmCase> prepared = link_.TakeRemotePass(lot, caseNumber, error);
+        if (!prepared) {
+            questions_.ShowError(error);
+            outcome.end = RunEnd::RemoteFailed;
+            return std::nullopt;
+        }
+        cases.push_back(*prepared);
+    }
+    return cases;
+}
+
+void RunSequence::RunRemoteSeries(const RunSelection& selection, RunOutcome& outcome)
+{
+    const std::vector<RunEntry> entries = EntriesThatRun(selection);
+    const std::vector<std::pair<int, int>> passes = PassesOf(selection);
+    if (!farm_->ConfirmCost(static_cast<int>(entries.size() * passes.size()))) {
+        outcome.end = RunEnd::Declined;
+        return;
+    }
+    for (const RunEntry& entry : entries) {
+        // Every pass is drawn and written before anything is sent.
+        link_.SetRemoteRuns(true);
+        const std::optional<std::vector<FarmCase>> cases = PrepareRemotePasses(selection, entry, outcome);
+        link_.SetRemoteRuns(false);
+        link_.SetRunOptions(RunMode::Standard);
+        if (!cases)
+            return;
+        const FarmBatchEnd end = farm_->RunCases(*cases, entry.text);
+        // The listings that came back, in case order, read as a local
+        // batch's are.
+        bool caseMissing = false;
+        outcome.completed += ReadSeriesCases(entry, passes, SeriesListings::EachCase, caseMissing);
+        if (caseMissing || end.state == FarmJobState::Failed)
+            outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
+        if (end.state == FarmJobState::Aborted) {
+            outcome.end = RunEnd::Aborted;
+            return;
+        }
+        if (end.state == FarmJobState::Failed) {
+            questions_.ShowError(end.message);
+            outcome.end = RunEnd::RemoteFailed;
+            return;
         }
     }
 }

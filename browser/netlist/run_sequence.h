@@ -11,9 +11,11 @@
 // caller's thread; waits are polls in short slices of the clock.
 #pragma once
 
+#include "browser/launcher/farm_job.h"
 #include "browser/netlist/output_evaluation.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ enum class RunEnd {
     NothingToRun,    // the selection counts no simulation
     RequestRefused,  // the launcher link refused a request
     Aborted,         // a run was aborted or ran out of time
+    RemoteFailed,    // a remote batch could not be prepared or sent
 };
 
 // One simulation asked of the launcher.
@@ -97,6 +100,36 @@ public:
     virtual bool RequestLauncherSeries(const RunRequest& request, int lots, int cases) = 0;
     // The launcher runs a batch (its mark in the mailbox).
     virtual bool LauncherBatchRunning() const = 0;
+
+    // Remote runs: while on, the launcher prepares each requested pass's
+    // netlist (the pass's values drawn) and leaves it for the farm instead
+    // of starting the simulator. A link without a farm ignores it.
+    virtual void SetRemoteRuns(bool on);
+    // The launcher left a prepared pass for the farm.
+    virtual bool RemotePassPrepared() const;
+    // Moves the prepared pass's netlist to its case's place (lot and case
+    // from 0; the case folder a local batch uses) and clears the launcher's
+    // mark; nothing, with error saying why, when it cannot.
+    virtual std::optional<FarmCase> TakeRemotePass(int lot, int caseNumber, std::string& error);
+};
+
+// How a remote batch ended.
+struct FarmBatchEnd {
+    FarmJobState state = FarmJobState::Failed;
+    std::string message; // for the user when it did not finish
+};
+
+// The farm a remote batch goes to.
+class RunFarm {
+public:
+    virtual ~RunFarm() = default;
+    // The cost calculator before `count` simulations go out; false when the
+    // user cancelled.
+    virtual bool ConfirmCost(int count) = 0;
+    // Sends the cases and follows them to their end (the status window
+    // shows it); each case that came back has its listing where a local
+    // batch leaves it.
+    virtual FarmBatchEnd RunCases(const std::vector<FarmCase>& cases, const std::string& jobName) = 0;
 };
 
 // Milliseconds, and the waits in them.
@@ -147,6 +180,9 @@ struct RunSelection {
     int timeLimitSeconds = 0; // 0: none
     int faultPart = -1;
     std::string faultText;
+    // The batch goes to the farm ("Remote Spice"): a scripted Monte Carlo
+    // batch only.
+    bool remote = false;
 };
 
 // What a sequence did.
@@ -166,6 +202,9 @@ inline constexpr const char* kSimulatorStuckMessage = "Spice Failed to Quit";
 inline constexpr const char* kNothingToSimulateMessage = "Nothing to Simulate";
 inline constexpr const char* kFailedToStartMessage = "Failed to Start Simtrel";
 inline constexpr const char* kErrorRunsHeading = "Simulation Errors were encountered for:\n\n";
+inline constexpr const char* kRemoteNeedsMonteCarlo =
+    "Remote Spice sends a Monte Carlo batch to the farm:\nchoose Monte Carlo, Batch and Script.";
+inline constexpr const char* kRemoteNoFarm = "No farm is set up for Remote Spice (the \"Farm\" settings).";
 
 // How long the waits poll, in clock milliseconds. The mailbox is looked at
 // every kRunPollMs while a run is in flight or the simulator quits (each
@@ -196,6 +235,8 @@ bool SequenceDrivesPasses(const RunSelection& selection);
 bool LauncherRunsSeries(const RunSelection& selection);
 // The entries that will run: every one in a batch, the first otherwise.
 std::vector<RunEntry> EntriesThatRun(const RunSelection& selection);
+// Whether a selection can go to the farm: a scripted Monte Carlo batch.
+bool RemoteRunsSeries(const RunSelection& selection);
 
 // 1 when the simulator is (or becomes) idle, 0 when it did not quit within
 // kQuitWaitMs after being asked.
@@ -212,6 +253,8 @@ RunAbort WaitForLauncherSeries(RunLink& link, RunClock& clock, RunQuestions& que
 class RunSequence {
 public:
     RunSequence(RunLink& link, RunClock& clock, RunListing& listing, RunQuestions& questions);
+    // The farm remote selections go to (none: they are refused).
+    void SetFarm(RunFarm* farm) { farm_ = farm; }
 
     // Runs the selection to its end and reports what it did; the messages
     // and questions go to the RunQuestions.
@@ -223,6 +266,20 @@ private:
     void RunBatch(const RunSelection& selection, RunOutcome& outcome);
     void RunLauncherSeries(const RunSelection& selection, RunOutcome& outcome);
     void RunInteractive(const RunSelection& selection, RunOutcome& outcome);
+    void RunRemoteSeries(const RunSelection& selection, RunOutcome& outcome);
+    // Has the launcher prepare every pass of an entry for the farm; the
+    // cases, or nothing after a message.
+    std::optional<std::vector<FarmCase>> PrepareRemotePasses(const RunSelection& selection, const RunEntry& entry,
+                                                             RunOutcome& outcome);
+    bool WaitForRemotePass();
+    // Where a series' listings come from: the launcher's batch (which ends
+    // at a failed case and keeps its last case's listing as its own) or a
+    // batch whose cases each leave their own.
+    enum class SeriesListings { LauncherBatch, EachCase };
+    // Reads and judges the cases' listings in lot and case order; the
+    // number read. caseMissing is set when a case left none.
+    int ReadSeriesCases(const RunEntry& entry, const std::vector<std::pair<int, int>>& passes, SeriesListings listings,
+                        bool& caseMissing);
     // Requests one pass; false ends the sequence.
     bool Request(const RunSelection& selection, const RunEntry& entry, int code, int lot, int caseNumber,
                  RunOutcome& outcome);
@@ -233,6 +290,7 @@ private:
     RunClock& clock_;
     RunListing& listing_;
     RunQuestions& questions_;
+    RunFarm* farm_ = nullptr;
 };
 
 // The launcher link of a document behind RunLink: the mailbox bytes, the
@@ -256,6 +314,9 @@ public:
     bool RequestSimulation(const RunRequest& request) override;
     bool RequestLauncherSeries(const RunRequest& request, int lots, int cases) override;
     bool LauncherBatchRunning() const override;
+    void SetRemoteRuns(bool on) override;
+    bool RemotePassPrepared() const override;
+    std::optional<FarmCase> TakeRemotePass(int lot, int caseNumber, std::string& error) override;
 
 private:
     SpiceDoc& doc_;

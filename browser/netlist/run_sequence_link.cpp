@@ -156,6 +156,54 @@ bool DocumentRunLink::LauncherBatchRunning() const
     return b && (b->byte(B::kLauncherPresent) & B::kLauncherBatchBit) != 0;
 }
 
+void DocumentRunLink::SetRemoteRuns(bool on)
+{
+    CMarriksAppDriver* driver = doc_.app().link.launcherDriver.get();
+    if (!driver || !driver->object())
+        return;
+    try {
+        driver->SetRemoteSpice(on ? 1 : 0);
+    } catch (const platform::DispatchError&) {
+    }
+}
+
+bool DocumentRunLink::RemotePassPrepared() const
+{
+    const IpcBillboard* b = DocumentMailbox(doc_);
+    return b && b->byte(B::kRemoteSimRequest) != 0;
+}
+
+std::optional<FarmCase> DocumentRunLink::TakeRemotePass(int lot, int caseNumber, std::string& error)
+{
+    namespace fs = std::filesystem;
+    const std::string drawing = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
+    if (drawing.empty()) {
+        error = "The drawing has no file: save it before a remote run.";
+        return std::nullopt;
+    }
+    // The launcher writes the pass's prepared netlist beside the drawing;
+    // the case goes where a local batch writes its cases: the folder named
+    // after the drawing.
+    const fs::path prepared = platform::nativePathForEitherForm(platform::replaceExtension(drawing, ".ckt"));
+    const fs::path folder = platform::nativePathForEitherForm(platform::replaceExtension(drawing, ""));
+    const std::string name = "L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1);
+    const fs::path target = folder / (name + ".ckt");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!ec)
+        fs::copy_file(prepared, target, fs::copy_options::overwrite_existing, ec);
+    if (IpcBillboard* b = DocumentMailbox(doc_)) {
+        b->clear(B::kRemoteSimRequest);
+        b->clear(B::kHandshake);
+    }
+    if (ec) {
+        error = "Cannot keep the prepared netlist of case " + name + " (" + prepared.string() + " to " +
+                target.string() + "): " + ec.message();
+        return std::nullopt;
+    }
+    return FarmCase{name, target.string(), folder.string()};
+}
+
 std::int64_t SteadyRunClock::NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

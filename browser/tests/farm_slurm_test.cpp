@@ -2,17 +2,26 @@
 // (tools/slurm-local.sh): a three-case batch of an RC circuit goes out as a
 // job array, runs in the real engine, and every case's listing comes back
 // where a local batch puts it, with the values a local run gives; a case
-// whose engine fails is named; abort cancels what still runs; a controller
-// that does not run is reported within 10 s. Skipped only where the script
-// says the cluster cannot run on this machine.
+// whose engine fails, or whose engine is killed on the node, is named; abort
+// cancels what still runs; a controller that does not run is reported
+// within 10 s; a 200-case Monte Carlo batch of the amplifier example, its
+// values drawn before it is sent, gives case by case the measurements of
+// the same batch run here. Skipped only where the script says the cluster
+// cannot run on this machine.
+#include "browser/launcher/farm_thread.h"
 #include "browser/launcher/farm_transport.h"
+#include "launcher/montecarlo_pass.h"
+#include "launcher/prep_run.h"
+#include "platform/crt_rand.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -76,6 +85,10 @@ private:
     ProcessCommandRunner runner_;
     bool startedHere_ = false;
 };
+
+// A case whose command loop never ends on its own.
+const char* kFarmEndlessNetlist = "* endless\nR1 a 0 1k\nV1 a 0 1\n.control\nlet i = 0\nwhile i >= 0\n"
+                                  "let i = i + 1\nend\n.endc\n.end\n";
 
 const char* kFarmRcNetlist = "V1 in 0 PULSE(0 5 0 1u 1u 1m 2m)\nC1 out 0 1u\n.tran 10u 1m\n"
                              ".meas tran vout MAX v(out)\n.end\n";
@@ -218,10 +231,8 @@ TEST_F(FarmSlurm, AFailedCaseIsNamedAndTheOthersComeBack)
 TEST_F(FarmSlurm, AbortCancelsTheCasesThatStillRun)
 {
     // The second case's command loop never ends on its own.
-    const std::vector<FarmCase> cases = {
-        AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
-        AddCase("L1C2", "* endless\nR1 a 0 1k\nV1 a 0 1\n.control\nlet i = 0\nwhile i >= 0\nlet i = i + 1\n"
-                        "end\n.endc\n.end\n")};
+    const std::vector<FarmCase> cases = {AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
+                                         AddCase("L1C2", kFarmEndlessNetlist)};
     SlurmTransport transport(*runner_, settings_);
     ASSERT_TRUE(transport.Submit(cases, "rc").ok);
     const FarmProgress progress = FollowBatch(transport, [](const FarmProgress& p) { return p.completed == 1; });
@@ -255,4 +266,165 @@ TEST_F(FarmSlurm, AControllerThatDoesNotRunIsReportedWithinTenSeconds)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_FALSE(connected.ok);
     EXPECT_NE(connected.message.find("is DOWN"), std::string::npos) << connected.message;
+}
+
+namespace {
+
+// The pid of the process whose command line holds `argument` and whose
+// working folder is `folder` (0 when none runs).
+int FarmProcessIn(const fs::path& folder, const std::string& argument)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string commandLine = SlurmTestText(entry.path() / "cmdline");
+        std::error_code cwdError;
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", cwdError);
+        if (!cwdError && cwd == folder && commandLine.find(argument) != std::string::npos)
+            return std::stoi(name);
+    }
+    return 0;
+}
+
+// The measurement lines ("<name> = <value>") of a listing, in order.
+std::vector<std::string> FarmMeasurementLines(const std::string& listing, const std::vector<std::string>& names)
+{
+    std::vector<std::string> lines;
+    std::stringstream text(listing);
+    for (std::string line; std::getline(text, line);)
+        for (const std::string& name : names)
+            if (line.rfind(name + " ", 0) == 0 && line.find(" = ") != std::string::npos)
+                lines.push_back(line);
+    return lines;
+}
+
+// The amplifier example with 5 % tolerances on its resistors and
+// capacitors and two AC measurements.
+std::string FarmAmplifierNetlist()
+{
+    std::stringstream example(SlurmTestText(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "amp" / "amp.CIR"));
+    std::string netlist;
+    for (std::string line; std::getline(example, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(".END", 0) == 0)
+            netlist += ".meas ac gainmax MAX vdb(out)\n.meas ac gain1k FIND vdb(out) AT=1k\n";
+        const bool toleranced = !line.empty() && (line[0] == 'R' || line[0] == 'C');
+        netlist += line + (toleranced ? " TOL=5%" : "") + "\n";
+    }
+    return netlist;
+}
+
+} // namespace
+
+TEST_F(FarmSlurm, ATaskKilledOnTheNodeIsAFailedCaseByName)
+{
+    const std::vector<FarmCase> cases = {AddCase("L1C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
+                                         AddCase("L1C2", kFarmEndlessNetlist)};
+    SlurmTransport transport(*runner_, settings_);
+    ASSERT_TRUE(transport.Submit(cases, "rc").ok);
+    // The second case's engine, found by its netlist in the job folder.
+    int engine = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (engine == 0 && std::chrono::steady_clock::now() < deadline) {
+        engine = FarmProcessIn(transport.jobFolder(), FarmCaseFileBase(2) + ".ckt");
+        if (engine == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(engine, 0) << "the second case's engine did not start";
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    const FarmProgress progress = FollowBatch(transport, [](const FarmProgress&) { return false; });
+    ASSERT_TRUE(progress.finished);
+    EXPECT_EQ(progress.completed, 1);
+    EXPECT_EQ(progress.failedCases, std::vector<std::string>{"L1C2: failed"});
+}
+
+TEST_F(FarmSlurm, AMonteCarloBatchOnTheFarmMeasuresAsTheSameBatchRunHere)
+{
+    constexpr int kLots = 2;
+    constexpr int kCases = 100;
+    const std::string circuit = FarmAmplifierNetlist();
+    ASSERT_NE(circuit.find("TOL=5%"), std::string::npos);
+    const fs::path project = scratch_ / "project";
+    fs::create_directories(project);
+    launcher::PrepRun run;
+    run.folders = {project.string(), project.string(), project.string(), {}};
+
+    // Here: the launcher's batch writes its cases (lot by lot, case by case)
+    // into the folder named after the netlist.
+    std::ofstream(project / "amp.cir") << circuit;
+    platform::crtSrand(12345);
+    platform::crtRand();
+    ASSERT_EQ(launcher::RunMonteCarloPass(run, false, kLots, kCases, "amp.cir"), 0);
+
+    // The farm: each pass's values drawn before anything is sent, as the
+    // launcher draws a remote batch's passes, into the farm's case folder.
+    const fs::path farmFolder = scratch_ / "farm" / "amp";
+    fs::create_directories(farmFolder);
+    launcher::MonteCarloSeries series;
+    std::vector<FarmCase> cases;
+    for (int lot = 1; lot <= kLots; ++lot) {
+        for (int c = 1; c <= kCases; ++c) {
+            const std::string name = "L" + std::to_string(lot) + "C" + std::to_string(c);
+            const std::string pass = ".Monte Lot=" + std::to_string(lot) + " Case=" + std::to_string(c) + "\n";
+            std::ofstream(project / "pass.cir")
+                << circuit.substr(0, circuit.find('\n') + 1) + pass + circuit.substr(circuit.find('\n') + 1);
+            ASSERT_EQ(series.WritePass(run, "pass.cir", "pass.ckt"), 0) << name;
+            std::string drawn = SlurmTestText(project / "pass.ckt");
+            drawn.erase(drawn.find(pass), pass.size());
+            ASSERT_EQ(drawn, SlurmTestText(project / "amp" / (name + ".cir"))) << name;
+            std::ofstream(farmFolder / (name + ".ckt")) << drawn;
+            cases.push_back({name, (farmFolder / (name + ".ckt")).string(), farmFolder.string()});
+        }
+    }
+
+    // The same batch here first, two engines at a time.
+    const auto localAt = std::chrono::steady_clock::now();
+    std::vector<std::string> localFailures(2);
+    auto runHalf = [&](int half) {
+        ProcessCommandRunner local;
+        for (int i = half; i < kLots * kCases; i += 2) {
+            const std::string name = cases[static_cast<std::size_t>(i)].name;
+            const CommandOutcome ran = local.Run(
+                {kFarmEngine, "-automode", "-nographics", "-uniquebill", (project / "amp" / (name + ".cir")).string()},
+                60000);
+            if (!ran.Succeeded())
+                localFailures[static_cast<std::size_t>(half)] += name + ": " + ran.Describe("Tessaly4", 60000) + "\n";
+        }
+    };
+    std::thread first(runHalf, 0);
+    std::thread second(runHalf, 1);
+    first.join();
+    second.join();
+    const auto localMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - localAt).count();
+    EXPECT_EQ(localFailures[0] + localFailures[1], "");
+
+    const auto sentAt = std::chrono::steady_clock::now();
+    std::string error;
+    FarmConnection connection = ConnectFarm(settings_, error);
+    ASSERT_NE(connection.transport, nullptr) << error;
+    CDlgThread farm(std::move(connection), cases, "amp", FarmStatus(200.0, kLots * kCases), 200);
+
+    ASSERT_TRUE(farm.WaitUntilOver(600000)) << "the farm batch did not end within 10 minutes";
+    const auto farmMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sentAt).count();
+    const FarmJobSnapshot snapshot = farm.Snapshot();
+    ASSERT_EQ(snapshot.state, FarmJobState::Finished) << FarmStatusViewOf(snapshot).statusLine;
+    std::cout << "200 cases: " << farmMs << " ms on the farm, " << localMs << " ms here (two at a time)\n";
+
+    std::set<std::string> distinct;
+    for (const FarmCase& farmCase : cases) {
+        const std::vector<std::string> names = {"gainmax", "gain1k"};
+        const std::vector<std::string> remote =
+            FarmMeasurementLines(SlurmTestText(farmFolder / (farmCase.name + ".out")), names);
+        ASSERT_EQ(remote.size(), 2u) << farmCase.name;
+        EXPECT_EQ(remote, FarmMeasurementLines(SlurmTestText(project / "amp" / (farmCase.name + ".out")), names))
+            << farmCase.name;
+        EXPECT_TRUE(fs::exists(farmFolder / (farmCase.name + ".raw"))) << farmCase.name;
+        distinct.insert(remote[0]);
+    }
+    EXPECT_GT(distinct.size(), 150u); // the cases drew values of their own
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -414,14 +415,124 @@ TEST(FarmTransport, AbortCancelsAndCountsFinishedCases)
 
 TEST(FarmTransport, RunnerForTheSubmitHost)
 {
-    std::string error;
+    struct HostCase {
+        const char* host;
+        bool accepted;
+    };
+    static constexpr HostCase kHosts[] = {
+        {"", true},
+        {"localhost", true},
+        {"login.cluster.example", true},
+        {"jdoe@login1", true},
+        {"10.0.0.5", true},
+        {"-oProxyCommand=touch_x", false}, // an option of ssh, not a host
+        {"jdoe@-oProxyCommand=x", false},
+        {"jdoe@", false},
+        {"login1 -v", false},
+        {"login1;rm", false},
+        {"login1\n", false},
+        {"$(id)", false},
+    };
+    for (const HostCase& c : kHosts) {
+        std::string error;
+        FarmSettings settings;
+        settings.submitHost = c.host;
+        const auto runner = MakeFarmCommandRunner(settings, error);
+        EXPECT_EQ(runner != nullptr, c.accepted) << c.host;
+        if (!c.accepted) {
+            EXPECT_NE(error.find(c.host), std::string::npos) << error;
+        }
+        const bool remote = runner && dynamic_cast<SshCommandRunner*>(runner.get()) != nullptr;
+        EXPECT_EQ(remote, c.accepted && std::string(c.host) != "" && std::string(c.host) != "localhost") << c.host;
+    }
+}
+
+// Puts a fake ssh first in PATH for the test's lifetime: it writes its
+// arguments, one a line, to ssh.log beside itself, then runs the remote
+// command line here with sh, as sshd would; the host "unreachable" fails as
+// ssh does.
+class FakeSshOnPath {
+public:
+    FakeSshOnPath()
+    {
+        WriteFarmFile(scratch.path / "ssh", "#!/bin/sh\n"
+                                            "log=\"$(dirname \"$0\")/ssh.log\"\n"
+                                            ": > \"$log\"\n"
+                                            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; done\n"
+                                            "while [ \"$1\" != -- ]; do shift; done\n"
+                                            "shift\n"
+                                            "if [ \"$1\" = unreachable ]; then\n"
+                                            "  echo \"ssh: connect to host $1 port 22: Connection refused\" >&2\n"
+                                            "  exit 255\n"
+                                            "fi\n"
+                                            "shift\n"
+                                            "exec sh -c \"$*\"\n");
+        fs::permissions(scratch.path / "ssh", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        saved_ = path ? path : "";
+        ::setenv("PATH", (scratch.path.string() + ":" + saved_).c_str(), 1);
+    }
+    ~FakeSshOnPath() { ::setenv("PATH", saved_.c_str(), 1); }
+    FakeSshOnPath(const FakeSshOnPath&) = delete;
+    FakeSshOnPath& operator=(const FakeSshOnPath&) = delete;
+    std::vector<std::string> LoggedArguments() const
+    {
+        std::vector<std::string> lines;
+        std::stringstream text(ReadFarmFile(scratch.path / "ssh.log"));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    FarmScratch scratch;
+
+private:
+    std::string saved_;
+};
+
+TEST(FarmCommandRunner, SshCarriesEachArgumentAsOneWordToTheSubmitHost)
+{
+    FakeSshOnPath ssh;
     FarmSettings settings;
-    EXPECT_NE(MakeFarmCommandRunner(settings, error), nullptr);
-    settings.submitHost = "localhost";
-    EXPECT_NE(MakeFarmCommandRunner(settings, error), nullptr);
-    settings.submitHost = "login.cluster.example";
-    EXPECT_EQ(MakeFarmCommandRunner(settings, error), nullptr);
-    EXPECT_NE(error.find("login.cluster.example"), std::string::npos);
+    settings.submitHost = "jdoe@login1";
+    settings.slurmConfig = "/etc/slurm conf/it's.conf";
+    std::string error;
+    const auto runner = MakeFarmCommandRunner(settings, error);
+    ASSERT_NE(runner, nullptr) << error;
+
+    const CommandOutcome echoed =
+        runner->Run({"printf", "%s|", "it's", "$(id)", "a b;c", "`x`", "${HOME}", "--chdir=/a b"}, 5000);
+    ASSERT_TRUE(echoed.Succeeded()) << echoed.Describe("ssh", 5000);
+    EXPECT_EQ(echoed.output, "it's|$(id)|a b;c|`x`|${HOME}|--chdir=/a b|");
+    // Keys only, no prompt; the host after "--", never read as an option.
+    EXPECT_EQ(ssh.LoggedArguments(),
+              (std::vector<std::string>{"-T", "-o", "BatchMode=yes", "--", "jdoe@login1",
+                                        "env 'SLURM_CONF=/etc/slurm conf/it'\\''s.conf' 'printf' '%s|' 'it'\\''s' "
+                                        "'$(id)' 'a b;c' '`x`' '${HOME}' '--chdir=/a b'"}));
+
+    const CommandOutcome config = runner->Run({"sh", "-c", "printf %s \"$SLURM_CONF\""}, 5000);
+    EXPECT_EQ(config.output, "/etc/slurm conf/it's.conf");
+
+    settings.submitHost = "unreachable";
+    const auto down = MakeFarmCommandRunner(settings, error);
+    ASSERT_NE(down, nullptr);
+    SlurmTransport transport(*down, settings);
+    const FarmResult connected = transport.Connect();
+    EXPECT_FALSE(connected.ok);
+    EXPECT_NE(connected.message.find("ssh: connect to host unreachable port 22: Connection refused"), std::string::npos)
+        << connected.message;
+}
+
+TEST(FarmCommandRunner, ShellQuotingKeepsEveryCharacter)
+{
+    const std::pair<std::string, std::string> kQuoted[] = {
+        {"", "''"}, {"plain", "'plain'"}, {"it's", "'it'\\''s'"}, {"''", "''\\'''\\'''"}, {"a\nb", "'a\nb'"}};
+    for (const auto& [text, quoted] : kQuoted)
+        EXPECT_EQ(ShellQuoted(text), quoted) << text;
+    // A runner built around a refused host runs nothing.
+    SshCommandRunner refused("-oProxyCommand=x");
+    const CommandOutcome outcome = refused.Run({"true"}, 1000);
+    EXPECT_EQ(outcome.kind, CommandOutcome::Kind::NotStarted);
+    EXPECT_NE(outcome.failure.find("option of ssh"), std::string::npos);
 }
 
 TEST(FarmCommandRunner, RunsArgumentVectorsAndReportsHowTheyEnded)
@@ -491,4 +602,53 @@ TEST(FarmTransport, SettingsFromTheProfile)
     EXPECT_EQ(set.timeLimitMinutes, 30);
     EXPECT_EQ(set.maxArrayTasks, 1); // a limit below one task would send nothing
     platform::setInstallRoot("");
+}
+
+TEST(FarmTransport, SettingsKeptOnlyWhenABatchCanGoOut)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    FarmScratch scratch;
+    FarmSettings good;
+    good.submitHost = "jdoe@login1";
+    good.slurmConfig = "/etc/slurm/cluster.conf";
+    good.jobRoot = scratch.path.string();
+    good.enginePath = "/shared/korvalen/sm/Tessaly4";
+    good.partition = "sim";
+    good.timeLimitMinutes = 20;
+    good.maxArrayTasks = 500;
+    struct SettingsCase {
+        const char* name;
+        std::function<void(FarmSettings&)> change;
+        const char* problem; // a part of the message; "" none
+    };
+    const SettingsCase cases[] = {
+        {"all set", [](FarmSettings&) {}, ""},
+        {"this machine", [](FarmSettings& s) { s.submitHost = ""; }, ""},
+        {"a host ssh reads as an option", [](FarmSettings& s) { s.submitHost = "-oProxyCommand=x"; }, "option of ssh"},
+        {"no job folder", [](FarmSettings& s) { s.jobRoot = ""; }, "is not an existing folder"},
+        {"a relative job folder", [](FarmSettings& s) { s.jobRoot = "jobs"; }, "full path"},
+        {"a job folder that is not there", [](FarmSettings& s) { s.jobRoot += "/gone"; }, "is not an existing folder"},
+        {"no engine", [](FarmSettings& s) { s.enginePath = ""; }, "No engine"},
+        {"a negative time limit", [](FarmSettings& s) { s.timeLimitMinutes = -1; }, "below 0"},
+        {"no task per array", [](FarmSettings& s) { s.maxArrayTasks = 0; }, "at least one task"},
+    };
+    for (const SettingsCase& c : cases) {
+        FarmSettings settings = good;
+        c.change(settings);
+        const std::string problem = FarmSettingsProblem(settings);
+        if (*c.problem == '\0')
+            EXPECT_EQ(problem, "") << c.name;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    }
+    ASSERT_TRUE(WriteFarmSettings("Drav5", good));
+    const FarmSettings read = ReadFarmSettings("Drav5");
+    EXPECT_EQ(read.submitHost, good.submitHost);
+    EXPECT_EQ(read.slurmConfig, good.slurmConfig);
+    EXPECT_EQ(read.jobRoot, good.jobRoot);
+    EXPECT_EQ(read.enginePath, good.enginePath);
+    EXPECT_EQ(read.partition, good.partition);
+    EXPECT_EQ(read.timeLimitMinutes, 20);
+    EXPECT_EQ(read.maxArrayTasks, 500);
 }

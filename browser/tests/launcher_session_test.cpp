@@ -11,6 +11,7 @@
 
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
+#include "browser/netlist/run_sequence.h"
 #include "browser/ui/widget_browser_ui.h"
 #include "platform/automation_bus.h"
 #include "platform/paths.h"
@@ -22,11 +23,13 @@
 #include <QApplication>
 #include <QDialog>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 using namespace browser;
@@ -248,6 +251,50 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), 0) << Bytes();
     EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
     EXPECT_EQ(mailbox_.byte(B::kSchematicPresent), 0);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+}
+
+TEST_F(LauncherSession, WithRemoteRunsAPassIsPreparedAndLeftForTheFarm)
+{
+    Drawing& d = NewDrawing();
+    d.fake->dirty = false;
+    platform::ScopedRecordingMessages messages;
+    ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
+    DocumentRunLink link(*d.doc);
+    link.SetRemoteRuns(true);
+    std::set<std::string> drawnValues;
+    for (int caseNumber = 0; caseNumber < 2; ++caseNumber) {
+        RunRequest request;
+        request.code = 33; // a Monte Carlo pass
+        request.caseNumber = caseNumber;
+        request.script = true;
+        ASSERT_TRUE(link.RequestSimulation(request));
+        ASSERT_TRUE(Until([&] { return link.RemotePassPrepared(); })) << Bytes();
+        std::string error;
+        const std::optional<FarmCase> taken = link.TakeRemotePass(0, caseNumber, error);
+        ASSERT_TRUE(taken) << error;
+        const std::string name = "L1C" + std::to_string(caseNumber + 1);
+        EXPECT_EQ(taken->name, name);
+        const std::vector<std::string> lines = ReadLines(root_ / "proj" / "amp" / (name + ".ckt"));
+        // The launcher's prepared text (upper case): the pass's line and
+        // the resistor's value drawn for it.
+        const std::string pass = ".MONTE LOT=1 CASE=" + std::to_string(caseNumber + 1);
+        const auto trimmed = [](std::string line) { return line.substr(0, line.find_last_not_of(" \r") + 1); };
+        EXPECT_TRUE(
+            std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return trimmed(line) == pass; }))
+            << name << ":\n"
+            << ::testing::PrintToString(lines);
+        const auto resistor = std::find_if(lines.begin(), lines.end(),
+                                           [](const std::string& line) { return line.rfind("R1 1 0 ", 0) == 0; });
+        ASSERT_NE(resistor, lines.end()) << name;
+        drawnValues.insert(trimmed(*resistor));
+    }
+    EXPECT_EQ(drawnValues.size(), 2u) << "each pass has values of its own";
+    // No engine ran: the passes are the farm's.
+    EXPECT_FALSE(fs::exists(root_ / "proj" / "fake_engine.log"));
+    link.SetRemoteRuns(false);
+    EXPECT_EQ(app_.link.launcherDriver->object()->get("RemoteSpice").toInt(), 0);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
 }
 

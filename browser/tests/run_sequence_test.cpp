@@ -10,12 +10,16 @@
 #include "browser/netlist/spice_doc.h"
 #include "browser/netlist/test_records.h"
 #include "common/ipc_billboard.h"
+#include "fake_drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,14 @@ public:
     {
         if (refuseFrom >= 0 && static_cast<int>(requests.size()) >= refuseFrom)
             return false;
+        if (remoteOn) {
+            // Prepared for the farm at once: the request dropped, the pass marked.
+            prepared_ = static_cast<int>(requests.size()) != prepareFailsAt;
+            seriesOfRequest.emplace_back(0, 0);
+            requests.push_back(request);
+            noEditorAtRequest.push_back(noEditor_);
+            return true;
+        }
         seriesOfRequest.emplace_back(0, 0);
         requests.push_back(request);
         noEditorAtRequest.push_back(noEditor_);
@@ -112,6 +124,27 @@ public:
         return true;
     }
     bool LauncherBatchRunning() const override { return batch_; }
+
+    // Remote runs: with them on, each request is prepared for the farm at
+    // once, but for the request numbered prepareFailsAt (from 0), which the
+    // launcher drops without preparing.
+    bool remoteOn = false;
+    std::vector<bool> remoteSwitches;
+    int prepareFailsAt = -1;
+    std::vector<std::string> taken; // the cases taken, in order
+    void SetRemoteRuns(bool on) override
+    {
+        remoteOn = on;
+        remoteSwitches.push_back(on);
+    }
+    bool RemotePassPrepared() const override { return prepared_; }
+    std::optional<FarmCase> TakeRemotePass(int lot, int caseNumber, std::string&) override
+    {
+        prepared_ = false;
+        const std::string name = "L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1);
+        taken.push_back(name);
+        return FarmCase{name, "/w/amp/" + name + ".ckt", "/w/amp"};
+    }
 
     void Advance(std::int64_t time)
     {
@@ -180,6 +213,7 @@ private:
     }
 
     bool pending_ = false;
+    bool prepared_ = false;
     bool seriesPosted_ = false;
     bool batch_ = false;
     bool ranToEnd_ = false; // the completion status of an open simulator
@@ -877,4 +911,161 @@ TEST(RunSequence, TheDocumentLinkReadsAndWritesTheMailbox)
     EXPECT_FALSE(link.SimulatorIdle());
     app.link.connectedBillboard = nullptr;
     doc.launcherLink.billboard = nullptr;
+}
+
+namespace {
+
+// A farm that answers as told and notes what it was handed.
+class RunSeqFarm : public RunFarm {
+public:
+    explicit RunSeqFarm(const RunSeqLauncher& launcher) : launcher_(launcher) {}
+    bool confirms = true;
+    FarmJobState end = FarmJobState::Finished;
+    std::vector<int> costCounts;
+    std::vector<std::string> sent; // the cases' names, batch after batch
+    std::vector<bool> remoteOnWhileSent;
+    bool ConfirmCost(int count) override
+    {
+        costCounts.push_back(count);
+        return confirms;
+    }
+    FarmBatchEnd RunCases(const std::vector<FarmCase>& cases, const std::string&) override
+    {
+        for (const FarmCase& farmCase : cases)
+            sent.push_back(farmCase.name);
+        remoteOnWhileSent.push_back(launcher_.remoteOn);
+        return {end, end == FarmJobState::Failed ? "1 of 6 cases did not come back.\nL1C3: failed" : ""};
+    }
+
+private:
+    const RunSeqLauncher& launcher_;
+};
+
+} // namespace
+
+TEST(RunSequence, ARemoteBatchIsPreparedCaseByCaseThenSentAndRead)
+{
+    struct Case {
+        const char* name;
+        RunMode mode;
+        bool withFarm;
+        bool costConfirmed;
+        int prepareFailsAt;
+        FarmJobState farmEnd;
+        int casesWithListing;
+        int requests;
+        int sent;
+        int completed;
+        bool errorListed;
+        const char* error; // "" none
+        RunEnd end;
+    };
+    const Case cases[] = {
+        {"every case goes to the farm", RunMode::MonteCarlo, true, true, -1, FarmJobState::Finished, 6, 6, 6, 6, false,
+         "", RunEnd::Finished},
+        {"the cost is not confirmed", RunMode::MonteCarlo, true, false, -1, FarmJobState::Finished, 6, 0, 0, 0, false,
+         "", RunEnd::Declined},
+        {"a pass the launcher did not prepare", RunMode::MonteCarlo, true, true, 2, FarmJobState::Finished, 6, 3, 0, 0,
+         false, "The launcher did not prepare case L1C3 of A for the farm; nothing was sent.", RunEnd::RemoteFailed},
+        {"a case failed on the farm", RunMode::MonteCarlo, true, true, -1, FarmJobState::Failed, 5, 6, 6, 5, true,
+         "1 of 6 cases did not come back.\nL1C3: failed", RunEnd::RemoteFailed},
+        {"the farm batch was aborted", RunMode::MonteCarlo, true, true, -1, FarmJobState::Aborted, 2, 6, 6, 2, true, "",
+         RunEnd::Aborted},
+        {"not a Monte Carlo batch", RunMode::Standard, true, true, -1, FarmJobState::Finished, 6, 0, 0, 0, false,
+         kRemoteNeedsMonteCarlo, RunEnd::RemoteFailed},
+        {"no farm set up", RunMode::MonteCarlo, false, true, -1, FarmJobState::Finished, 6, 0, 0, 0, false,
+         kRemoteNoFarm, RunEnd::RemoteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        RunSeqFarm farm(bench.launcher);
+        farm.confirms = c.costConfirmed;
+        farm.end = c.farmEnd;
+        if (c.withFarm)
+            bench.sequence.SetFarm(&farm);
+        bench.launcher.prepareFailsAt = c.prepareFailsAt;
+        bench.listing.casesLeft = c.casesWithListing;
+        bench.questions.answers = {true, false}; // the count, then no reference run
+        RunSelection selection = bench.Select(1);
+        selection.mode = c.mode;
+        selection.useScript = true;
+        selection.reduction = DataReduction::Batch;
+        selection.lots = 2;
+        selection.cases = 3;
+        selection.remote = true;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(static_cast<int>(bench.launcher.requests.size()), c.requests);
+        EXPECT_EQ(static_cast<int>(farm.sent.size()), c.sent);
+        EXPECT_EQ(outcome.completed, c.completed);
+        std::vector<std::string> errors = bench.questions.errors;
+        if (c.errorListed) {
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors.back(), ErrorRunsMessage({"A  No Faults"}));
+            errors.pop_back();
+        }
+        EXPECT_EQ(errors, std::vector<std::string>(*c.error ? 1 : 0, c.error));
+        if (c.requests == 0)
+            continue;
+        // Every pass drawn before anything was sent, in lot and case order,
+        // with remote runs on only while the launcher prepares them.
+        for (int i = 0; i < c.requests; ++i) {
+            EXPECT_EQ(bench.launcher.requests[static_cast<std::size_t>(i)].lot, i / 3);
+            EXPECT_EQ(bench.launcher.requests[static_cast<std::size_t>(i)].caseNumber, i % 3);
+        }
+        EXPECT_EQ(bench.launcher.remoteSwitches, (std::vector<bool>{true, false}));
+        EXPECT_EQ(farm.costCounts, std::vector<int>{6});
+        EXPECT_EQ(bench.launcher.optionModes.back(), RunMode::Standard);
+        if (c.sent > 0) {
+            EXPECT_EQ(farm.sent, (std::vector<std::string>{"L1C1", "L1C2", "L1C3", "L2C1", "L2C2", "L2C3"}));
+            EXPECT_EQ(farm.remoteOnWhileSent, std::vector<bool>{false});
+            ASSERT_FALSE(bench.listing.reads.empty());
+            EXPECT_TRUE(bench.listing.reads.front().state.restartSeries);
+            EXPECT_EQ(bench.listing.reads.back().caseNumber, (c.completed - 1) % 3);
+        }
+    }
+}
+
+TEST(RunSequence, TheDocumentLinkHandsAPreparedPassToTheFarm)
+{
+    namespace fs = std::filesystem;
+    using B = IpcBillboard;
+    std::array<std::uint8_t, B::kSize> block{};
+    IpcBillboard mailbox{std::span<std::uint8_t, B::kSize>(block)};
+    const fs::path folder = fs::path(::testing::TempDir()) / "remote pass";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    browsertest::Drawing drawing;
+    drawing.fake->path = (folder / "amp.DWG").string();
+    SpiceDoc& doc = *drawing.doc;
+    doc.launcherLink.billboard = &mailbox;
+    DocumentRunLink link(doc);
+    EXPECT_FALSE(link.RemotePassPrepared());
+    mailbox.setByte(B::kRemoteSimRequest, 1);
+    mailbox.setByte(B::kHandshake, B::kHandshakeEditor);
+    EXPECT_TRUE(link.RemotePassPrepared());
+    // The launcher's prepared netlist beside the drawing goes where a local
+    // batch writes the case; the launcher may go on once the marks are clear.
+    std::ofstream(folder / "amp.ckt") << "* lot 2 case 3, drawn\n.end\n";
+    std::string error;
+    const std::optional<FarmCase> taken = link.TakeRemotePass(1, 2, error);
+    ASSERT_TRUE(taken) << error;
+    EXPECT_EQ(taken->name, "L2C3");
+    EXPECT_EQ(fs::path(taken->netlistPath), folder / "amp" / "L2C3.ckt");
+    EXPECT_EQ(fs::path(taken->resultFolder), folder / "amp");
+    std::ifstream copied(folder / "amp" / "L2C3.ckt");
+    std::stringstream text;
+    text << copied.rdbuf();
+    EXPECT_EQ(text.str(), "* lot 2 case 3, drawn\n.end\n");
+    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
+    EXPECT_EQ(mailbox.byte(B::kHandshake), 0);
+    // No prepared netlist: the case is named and the launcher released.
+    fs::remove(folder / "amp.ckt");
+    mailbox.setByte(B::kRemoteSimRequest, 1);
+    EXPECT_FALSE(link.TakeRemotePass(0, 0, error));
+    EXPECT_NE(error.find("L1C1"), std::string::npos) << error;
+    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
+    doc.launcherLink.billboard = nullptr;
+    fs::remove_all(folder);
 }

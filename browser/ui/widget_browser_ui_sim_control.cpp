@@ -2,6 +2,7 @@
 #include "browser/dialogs/ui/failure_dialogs.h"
 #include "browser/dialogs/ui/measurement_results_dialog.h"
 #include "browser/dialogs/ui/measurements_page.h"
+#include "browser/launcher/farm_windows.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/ui/widget_browser_ui.h"
 
@@ -24,6 +25,15 @@ void WidgetBrowserUi::InstallSimControlServices()
         const bool chosen = SelectFailureMode(QApplication::activeWindow(), doc, part, kept,
                                               [this](QDialog& dialog) { return RunModal(dialog); });
         return chosen ? std::optional<FaultChoice>(kept) : std::nullopt;
+    };
+    s.makeRemoteFarm = [](SpiceDoc& doc, QWidget& owner) -> std::unique_ptr<RunFarm> {
+        if (!FarmConfigured(kFarmProfile))
+            return nullptr;
+        return std::make_unique<WindowRunFarm>(kFarmProfile, doc.LastRunTime(), &doc.probeRunState(), &owner);
+    };
+    s.editFarmSettings = [this](QWidget& owner) {
+        CFarmSettingsDlg dialog(kFarmProfile, &owner);
+        return RunModal(dialog) == QDialog::Accepted;
     };
 }
 

@@ -184,6 +184,62 @@ TEST_F(SimControlSheet, RefusalsOfTheMainPage)
     }
 }
 
+namespace {
+
+class SheetStubFarm : public RunFarm {
+public:
+    bool ConfirmCost(int) override { return false; }
+    FarmBatchEnd RunCases(const std::vector<FarmCase>&, const std::string&) override { return {}; }
+};
+
+} // namespace
+
+TEST_F(SimControlSheet, RemoteSpiceIsOfferedOnlyWhereAFarmIsSetUp)
+{
+    struct Case {
+        const char* name;
+        bool service;
+        bool farmSetUp;
+    };
+    const Case cases[] = {
+        {"no farm service", false, false}, {"no cluster set up", true, false}, {"a cluster", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.makeRemoteFarm = nullptr;
+        if (c.service)
+            services.makeRemoteFarm = [set = c.farmSetUp](SpiceDoc&, QWidget&) -> std::unique_ptr<RunFarm> {
+                return set ? std::make_unique<SheetStubFarm>() : nullptr;
+            };
+        const auto page = OpenMain();
+        EXPECT_EQ(Visible(*page, CSimMainPage::kRemoteSpiceBox), c.farmSetUp);
+    }
+    // "Farm..." shows with its window; settings kept there offer the box.
+    bool farmSetUp = false;
+    services.makeRemoteFarm = [&farmSetUp](SpiceDoc&, QWidget&) -> std::unique_ptr<RunFarm> {
+        return farmSetUp ? std::make_unique<SheetStubFarm>() : nullptr;
+    };
+    {
+        const auto page = OpenMain();
+        EXPECT_FALSE(Visible(*page, CSimMainPage::kFarmSettingsButton));
+    }
+    services.editFarmSettings = [&farmSetUp](QWidget&) { return farmSetUp = true; };
+    {
+        const auto page = OpenMain();
+        EXPECT_TRUE(Visible(*page, CSimMainPage::kFarmSettingsButton));
+        EXPECT_FALSE(Visible(*page, CSimMainPage::kRemoteSpiceBox));
+        WindowControl<QPushButton>(*page, CSimMainPage::kFarmSettingsButton).click();
+        EXPECT_TRUE(Visible(*page, CSimMainPage::kRemoteSpiceBox));
+    }
+    // The box reaches the run: a Standard run is not sent.
+    const auto page = OpenMain();
+    WindowControl<QRadioButton>(*page, CSimMainPage::kStandardMode).click();
+    WindowControl<QCheckBox>(*page, CSimMainPage::kRemoteSpiceBox).setChecked(true);
+    messages.clear();
+    WindowControl<QPushButton>(*page, CSimMainPage::kSimulateButton).click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kRemoteNeedsMonteCarlo);
+}
+
 TEST_F(SimControlSheet, TestConfigurationsPageAddsDeletesAndWritesBack)
 {
     CTestConfigsPage page(doc(), drawing);

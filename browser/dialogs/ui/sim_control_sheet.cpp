@@ -167,12 +167,19 @@ void CSimMainPage::BuildControls()
     interactive_ = NamedControl(new QRadioButton(QStringLiteral("Interactive")), kInteractive);
     batch_ = NamedControl(new QRadioButton(QStringLiteral("Batch")), kBatch);
     scriptBox_ = NamedControl(new QCheckBox(QStringLiteral("Script")), kScriptBox);
-    auto* remote = NamedControl(new QCheckBox(QStringLiteral("Remote Spice")), kRemoteSpiceBox);
-    remote->hide();
+    remoteBox_ = NamedControl(new QCheckBox(QStringLiteral("Remote Spice")), kRemoteSpiceBox);
+    ShowRemoteChoice();
+    auto* farmSettings = Button("Farm...", kFarmSettingsButton);
+    farmSettings->setVisible(static_cast<bool>(services_.editFarmSettings));
+    connect(farmSettings, &QPushButton::clicked, this, [this] {
+        if (services_.editFarmSettings && services_.editFarmSettings(*this))
+            ShowRemoteChoice();
+    });
     reductionLayout->addWidget(interactive_);
     reductionLayout->addWidget(batch_);
     reductionLayout->addWidget(scriptBox_);
-    reductionLayout->addWidget(remote);
+    reductionLayout->addWidget(remoteBox_);
+    reductionLayout->addWidget(farmSettings);
 
     auto* advanced = new QGroupBox(QStringLiteral("Advanced Setup Options"));
     auto* advancedGrid = new QGridLayout(advanced);
@@ -398,18 +405,31 @@ void CSimMainPage::Refuse(const std::string& text)
 void CSimMainPage::OnSimulateSelections()
 {
     ExchangeData(true);
-    const RunSelection selection =
+    RunSelection selection =
         MakeRunSelection(doc_, entries_, SelectedEntries(), choices_, state_, doc_.app().simulationTimeLimit);
+    selection.remote = !remoteBox_->isHidden() && remoteBox_->isChecked();
     DocumentRunLink link(doc_);
     SteadyRunClock clock;
     DocumentRunListing listing(doc_, [this](const std::string& message) { Refuse(message); });
     BoxRunQuestions questions;
+    const std::unique_ptr<RunFarm> farm =
+        selection.remote && services_.makeRemoteFarm ? services_.makeRemoteFarm(doc_, *this) : nullptr;
+    RunSequence sequence(link, clock, listing, questions);
+    sequence.SetFarm(farm.get());
     // The run pumps events: the page takes no second press meanwhile.
     setEnabled(false);
-    RunSequence(link, clock, listing, questions).Run(selection);
+    sequence.Run(selection);
+    // Only a remote batch's netlists leave out the print lines.
+    doc_.probeRunState().remoteRun = false;
     setEnabled(true);
     RefreshResultDialogs();
     doc_.ui().AlarmSummaryAfterRun(doc_);
+}
+
+void CSimMainPage::ShowRemoteChoice()
+{
+    // Offered only where a cluster is set up to take the batch.
+    remoteBox_->setVisible(services_.makeRemoteFarm && services_.makeRemoteFarm(doc_, *this) != nullptr);
 }
 
 void CSimMainPage::RefreshResultDialogs()

@@ -46,6 +46,12 @@ struct SimControlServices {
     std::function<void(SpiceDoc&)> runTestDesign;
     // Select Failure Mode on a part: the choice, or nullopt for Cancel.
     std::function<std::optional<FaultChoice>(SpiceDoc&, int part)> selectFailureMode;
+    // The farm a "Remote Spice" batch goes to; the box stays hidden without
+    // it or when it makes none (no cluster set up).
+    std::function<std::unique_ptr<RunFarm>(SpiceDoc&, QWidget& owner)> makeRemoteFarm;
+    // The farm settings window ("Farm..." beside "Remote Spice"; hidden
+    // without it): true when the user kept new settings.
+    std::function<bool(QWidget& owner)> editFarmSettings;
 };
 
 // What the Main page keeps between openings of the sheet.
@@ -67,9 +73,9 @@ public:
                          kAlarmButton = 1270, kStatusButton = 1271, kFaultButton = 1183, kStandardMode = 1008,
                          kMonteMode = 1009, kTemplateMode = 1011, kSweepMode = 1010, kOptimizerMode = 1105,
                          kFaultsMode = 1012, kTemplateList = 1381, kTemplateHelp = 1356, kInteractive = 1013,
-                         kBatch = 1018, kScriptBox = 1166, kRemoteSpiceBox = 1296, kStandardSetup = 1409,
-                         kMonteSetup = 1405, kOptimizeSetup = 1406, kSweepSetup = 1407, kParametersSetup = 1408,
-                         kToleranceSetup = 1419, kSaveDataButton = 1622;
+                         kBatch = 1018, kScriptBox = 1166, kRemoteSpiceBox = 1296, kFarmSettingsButton = 1297,
+                         kStandardSetup = 1409, kMonteSetup = 1405, kOptimizeSetup = 1406, kSweepSetup = 1407,
+                         kParametersSetup = 1408, kToleranceSetup = 1419, kSaveDataButton = 1622;
 
     CSimMainPage(SpiceDoc& doc, SimControlServices& services, SimControlMemory& memory, SimControlDrawing& drawing);
     ~CSimMainPage() override;
@@ -132,6 +138,9 @@ private:
     QListWidget* templateList_ = nullptr;
     QPushButton* faultButton_ = nullptr;
     QCheckBox* scriptBox_ = nullptr;
+    QCheckBox* remoteBox_ = nullptr;
+    // Shows "Remote Spice" when a farm is set up.
+    void ShowRemoteChoice();
     QRadioButton* interactive_ = nullptr;
     QRadioButton* batch_ = nullptr;
     std::vector<std::pair<RunMode, QRadioButton*>> modeButtons_;

@@ -1,0 +1,154 @@
+// The farm client's two windows, thin layers over farm_cost and
+// farm_thread: the cost calculator (dialog 256) shown before a batch goes
+// to the cluster, and the status window (dialog 231) that follows a batch
+// through its eight stages, lists the cluster's answers and aborts it.
+// They belong to browser_ui.
+#pragma once
+
+#include "browser/launcher/farm_cost.h"
+#include "browser/launcher/farm_thread.h"
+#include "browser/netlist/run_sequence.h"
+
+#include <QDialog>
+
+#include <array>
+#include <string>
+
+class QButtonGroup;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace browser {
+
+struct ProbeRunState;
+
+// "Nimbrosa Cost Calculator". Simulate (OK) closes it only when the cost is
+// within the authorized cost; the settings are then written to the profile
+// and the run state takes "Eliminate print commands".
+class CFarmCostDlg : public QDialog {
+public:
+    static constexpr int kTemplateId = 256;
+    static constexpr int kSimCountEdit = 1327, kEstimatedCostEdit = 1328, kEstimatedTimeEdit = 1326,
+                         kLastTimeEdit = 1325, kAuthorizedCostEdit = 1329, kSpeedEdit = 1330, kAddressEdit = 1331,
+                         kBalanceButton = 1333, kBalanceEdit = 1334, kWaitRadio = 1335, kNotifyRadio = 1336,
+                         kEliminatePrintBox = 1338, kDoCalcButton = 1332, kSimulateButton = 1, kCancelButton = 2;
+
+    // time: the estimated time of one simulation in seconds.
+    CFarmCostDlg(std::string profile, double time, int count, ProbeRunState* runState = nullptr,
+                 QWidget* parent = nullptr);
+
+    void OnDoCalc();
+    void OnSimulate();
+    void OnAccountBalance();
+    const FarmCostCalculator& calculator() const { return calculator_; }
+
+private:
+    // Reads the controls into the values (save) or shows the values; false
+    // after an invalid SPICE value was named.
+    bool ExchangeControls(bool save);
+    QLineEdit* AddValueRow(QGridLayout& grid, int row, const char* label, int id);
+
+    std::string profile_;
+    FarmCostCalculator calculator_;
+    ProbeRunState* runState_ = nullptr;
+    QLineEdit* simCount_ = nullptr;
+    QLineEdit* estimatedCost_ = nullptr;
+    QLineEdit* estimatedTime_ = nullptr;
+    QLineEdit* lastTime_ = nullptr;
+    QLineEdit* authorizedCost_ = nullptr;
+    QLineEdit* speed_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QLineEdit* balance_ = nullptr;
+    QButtonGroup* mode_ = nullptr;
+    QCheckBox* eliminatePrint_ = nullptr;
+};
+
+// "Remote Simulation Status": a 250 ms timer (231) shows the worker's
+// latest snapshot; Abort asks the worker to cancel the batch (a second
+// press only hides the window), Close hides it.
+class CRemoteSimStatusDlg : public QDialog {
+public:
+    static constexpr int kTemplateId = 231;
+    static constexpr int kTimerId = 231;
+    static constexpr int kFirstStageEdit = 1028;
+    static constexpr int kCostEdit = 1309, kRemainingTimeEdit = 1307, kStatusEdit = 1322, kSentProgress = 1324,
+                         kRunProgress = 1325, kFinishEdit = 1337, kEstimatedCostEdit = 1341,
+                         kAuthorizedCostButton = 1340, kAuthorizedCostEdit = 1342, kMessagesEdit = 1344,
+                         kRefreshButton = 1308, kCloseButton = 1, kAbortButton = 2;
+
+    // cost: the cost calculator's estimated cost of the batch.
+    CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidget* parent = nullptr);
+
+    // Shows the worker's latest snapshot (the timer calls it).
+    void Refresh();
+    void OnAbort();
+    bool shown() const { return shown_; }
+
+private:
+    CDlgThread& thread_;
+    bool shown_ = true;
+    std::array<QLineEdit*, kFarmStageCount> stages_{};
+    QPlainTextEdit* status_ = nullptr;
+    QPlainTextEdit* messages_ = nullptr;
+    QLineEdit* finish_ = nullptr;
+    QProgressBar* sent_ = nullptr;
+    QProgressBar* run_ = nullptr;
+    QPushButton* abort_ = nullptr;
+    QTimer* timer_ = nullptr;
+};
+
+// "Farm Settings": where batches go (the "Farm" section of a profile).
+// Test asks the cluster's controller through the settings as they stand;
+// OK keeps them only when nothing keeps them from sending a batch.
+class CFarmSettingsDlg : public QDialog {
+public:
+    static constexpr int kHostEdit = 1401, kConfigEdit = 1402, kJobFolderEdit = 1403, kEngineEdit = 1404,
+                         kPartitionEdit = 1405, kTimeLimitEdit = 1406, kMaxTasksEdit = 1407, kTestButton = 1408,
+                         kOkButton = 1, kCancelButton = 2;
+
+    explicit CFarmSettingsDlg(std::string profile, QWidget* parent = nullptr);
+    // The settings as the controls hold them.
+    FarmSettings Settings() const;
+    void OnTest();
+    void OnOk();
+
+private:
+    QLineEdit* AddSettingRow(QGridLayout& grid, int row, const char* label, int id, const std::string& value);
+
+    std::string profile_;
+    QLineEdit* host_ = nullptr;
+    QLineEdit* config_ = nullptr;
+    QLineEdit* jobFolder_ = nullptr;
+    QLineEdit* engine_ = nullptr;
+    QLineEdit* partition_ = nullptr;
+    QLineEdit* timeLimit_ = nullptr;
+    QLineEdit* maxTasks_ = nullptr;
+};
+
+// The farm of a Simulation Control run, in windows: the cost calculator
+// before the batch, then the status window while the batch goes through
+// the cluster the profile's "Farm" settings name (the window stays while the
+// batch runs; Close only hides it).
+class WindowRunFarm : public RunFarm {
+public:
+    // secondsPerRun: the time of one simulation (the last run's, or 1 s
+    // when unknown); runState takes "Eliminate print commands".
+    WindowRunFarm(std::string profile, double secondsPerRun, ProbeRunState* runState, QWidget* parent);
+    bool ConfirmCost(int count) override;
+    FarmBatchEnd RunCases(const std::vector<FarmCase>& cases, const std::string& jobName) override;
+
+private:
+    std::string profile_;
+    double secondsPerRun_ = 1.0;
+    ProbeRunState* runState_ = nullptr;
+    QWidget* parent_ = nullptr;
+    double cost_ = 0.0;
+};
+
+} // namespace browser

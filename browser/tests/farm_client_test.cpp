@@ -1,0 +1,259 @@
+// The farm client's front: the cost calculator's rules and the settings it
+// keeps, the worker that takes a batch through its stages off the user
+// interface's thread (abort included), and what the status window makes of
+// a batch's state: only the stages that happened are marked, the cluster's
+// answers are listed, failed cases are named.
+#include "browser/launcher/farm_cost.h"
+#include "browser/launcher/farm_thread.h"
+
+#include "platform/registry.h"
+#include "testsupport/temporary_hive.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace browser;
+
+namespace {
+
+// A cluster whose batch runs for a given number of polls; each command can
+// be made to fail. Polls may come from the worker thread while the test
+// reads the counters, hence the atomics.
+class ClientFarmTransport : public FarmTransport {
+public:
+    enum class Refuse { None, Connect, Submit };
+    explicit ClientFarmTransport(Refuse refuse = Refuse::None, int pollsToFinish = 2)
+        : refuse_(refuse), pollsToFinish_(pollsToFinish)
+    {
+    }
+    FarmResult Connect() override
+    {
+        if (refuse_ == Refuse::Connect)
+            return {false, "The cluster's controller does not answer: scontrol did not answer within 8 s"};
+        return {true, "Slurmctld(primary) at head is UP"};
+    }
+    FarmResult Submit(const std::vector<FarmCase>& cases, const std::string&) override
+    {
+        count_ = static_cast<int>(cases.size());
+        if (refuse_ == Refuse::Submit)
+            return {false, "The cluster refused the batch: sbatch: error: invalid partition specified: gpu"};
+        return {true, "Submitted " + std::to_string(count_) + " cases as job 41."};
+    }
+    FarmResult Poll(FarmProgress& progress) override
+    {
+        const int poll = ++polls;
+        progress = {};
+        if (cancelled) {
+            progress.completed = 1;
+            progress.failed = count_ - 1;
+            progress.finished = true;
+            return {true, "41_1|COMPLETED"};
+        }
+        if (pollsToFinish_ < 0 || poll < pollsToFinish_) {
+            progress.running = count_;
+            return {true, "41_[1-" + std::to_string(count_) + "]|RUNNING"};
+        }
+        progress.completed = count_ - 1;
+        progress.failed = 1;
+        progress.finished = true;
+        progress.failedCases = {"L1C" + std::to_string(count_) + ": failed"};
+        return {true, "41_2|FAILED"};
+    }
+    FarmResult Collect(FarmCollection& collection) override
+    {
+        collection.collected = count_ - 1;
+        collection.missing = {"L1C" + std::to_string(count_) + ": did not complete"};
+        return {false, "Collected " + std::to_string(count_ - 1) + " of " + std::to_string(count_) + " cases."};
+    }
+    FarmResult Abort() override
+    {
+        cancelled = true;
+        return {true, "The batch was cancelled; 1 of " + std::to_string(count_) + " cases finished."};
+    }
+    std::atomic<int> polls{0};
+    std::atomic<bool> cancelled{false};
+
+private:
+    Refuse refuse_;
+    int pollsToFinish_;
+    int count_ = 0;
+};
+
+std::vector<FarmCase> ClientFarmCases(int n)
+{
+    std::vector<FarmCase> cases;
+    for (int i = 1; i <= n; ++i)
+        cases.push_back({"L1C" + std::to_string(i), "/w/amp/L1C" + std::to_string(i) + ".ckt", "/w/amp"});
+    return cases;
+}
+
+std::unique_ptr<CDlgThread> StartClientFarm(ClientFarmTransport*& transport, ClientFarmTransport::Refuse refuse,
+                                            int pollsToFinish, int cases = 2)
+{
+    FarmConnection connection;
+    auto owned = std::make_unique<ClientFarmTransport>(refuse, pollsToFinish);
+    transport = owned.get();
+    connection.transport = std::move(owned);
+    return std::make_unique<CDlgThread>(std::move(connection), ClientFarmCases(cases), "amp", FarmStatus(500.0, cases),
+                                        1);
+}
+
+std::string ClientMarks(const FarmJobSnapshot& snapshot)
+{
+    std::string marks;
+    for (FarmStageMark mark : snapshot.marks)
+        marks += "-ADF"[static_cast<int>(mark)];
+    return marks;
+}
+
+} // namespace
+
+TEST(FarmCost, CalculatorFromTheSettingsAndItsChecks)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    struct CostCase {
+        const char* storedSpeed; // nullptr: not stored
+        double time;
+        int count;
+        double expectedCost;
+    };
+    static constexpr CostCase kCosts[] = {
+        {nullptr, 2.0, 10, 0.0},        {"0", 2.0, 10, 0.0}, {"1.5", 2.0, 10, 30.0}, {"2m", 0.5, 200, 0.2},
+        {"not a number", 2.0, 10, 0.0},
+    };
+    for (const CostCase& c : kCosts) {
+        platform::deleteProfileSection("browser", kFarmSection);
+        if (c.storedSpeed)
+            platform::writeProfileString("browser", kFarmSection, "This Computers Speed", c.storedSpeed);
+        FarmCostCalculator calculator(c.time, c.count);
+        calculator.Open("browser");
+        EXPECT_DOUBLE_EQ(calculator.estimatedCost, c.expectedCost) << c.storedSpeed;
+        EXPECT_DOUBLE_EQ(calculator.authorizedCost, c.expectedCost * 1.25) << c.storedSpeed;
+        std::string message;
+        EXPECT_EQ(calculator.Calculate(message), c.expectedCost != 0.0) << c.storedSpeed;
+        EXPECT_EQ(message, c.expectedCost != 0.0 ? "" : kFarmSpeedMissing);
+    }
+
+    // "DoCalc" after the user typed a speed and a count.
+    FarmCostCalculator calculator(4.0, 3);
+    calculator.Open("browser");
+    calculator.computerSpeed = 0.25;
+    calculator.simCount = 5;
+    std::string message;
+    ASSERT_TRUE(calculator.Calculate(message));
+    EXPECT_DOUBLE_EQ(calculator.estimatedCost, 5.0);
+    // Above the authorized cost the dialog stays and nothing is written.
+    calculator.authorizedCost = 4.0;
+    calculator.farmAddress = "login1";
+    EXPECT_FALSE(calculator.Accept("browser", message));
+    EXPECT_EQ(message, kFarmCostTooHigh);
+    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "");
+    calculator.authorizedCost = 5.0; // equal is allowed
+    ASSERT_TRUE(calculator.Accept("browser", message));
+    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "login1");
+    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "This Computers Speed"), "0.2500");
+}
+
+TEST(FarmCost, SettingsWrittenOnlyWhenChangedAndSet)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    platform::writeProfileString("browser", kFarmSection, "Farm IP", "old-host");
+    platform::writeProfileString("browser", kFarmSection, "This Computers Speed", "2");
+    FarmCostCalculator calculator(1.0, 1);
+    calculator.Open("browser");
+    EXPECT_EQ(calculator.farmAddress, "old-host");
+    EXPECT_DOUBLE_EQ(calculator.computerSpeed, 2.0);
+    // An emptied address and a speed of 0 keep what was stored.
+    calculator.farmAddress.clear();
+    calculator.computerSpeed = 0.0;
+    calculator.estimatedCost = 0.0;
+    std::string message;
+    ASSERT_TRUE(calculator.Accept("browser", message));
+    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "Farm IP"), "old-host");
+    EXPECT_EQ(platform::getProfileString("browser", kFarmSection, "This Computers Speed"), "2");
+    EXPECT_DOUBLE_EQ(FarmEstimatorTimeMs(1.2345678), 1234.0);
+}
+
+TEST(FarmClient, TheWorkerTakesABatchToItsEndAndOnlyDoneStagesAreMarked)
+{
+    struct ClientCase {
+        ClientFarmTransport::Refuse refuse;
+        FarmJobState end;
+        const char* marks;
+        const char* statusStart;
+        const char* lastMessage;
+    };
+    static const ClientCase kCases[] = {
+        {ClientFarmTransport::Refuse::Connect, FarmJobState::Failed, "F-------",
+         "Nimbrosa connection failed\nRemote Spice will be de-selected\n",
+         "The cluster's controller does not answer: scontrol did not answer within 8 s"},
+        {ClientFarmTransport::Refuse::Submit, FarmJobState::Failed, "DDF-----", "The batch was not sent.",
+         "The cluster refused the batch: sbatch: error: invalid partition specified: gpu"},
+        // The last case failed on its node: the batch fails at collecting,
+        // and that case is named.
+        {ClientFarmTransport::Refuse::None, FarmJobState::Failed, "DDDDDF--",
+         "1 of 3 cases did not come back.\r\nL1C3: failed", "Collected 2 of 3 cases."},
+    };
+    for (const ClientCase& c : kCases) {
+        ClientFarmTransport* transport = nullptr;
+        const auto thread = StartClientFarm(transport, c.refuse, 3, 3);
+        ASSERT_TRUE(thread->WaitUntilOver(10000));
+        const FarmJobSnapshot snapshot = thread->Snapshot();
+        EXPECT_EQ(snapshot.state, c.end);
+        EXPECT_EQ(ClientMarks(snapshot), c.marks);
+        const FarmStatusView view = FarmStatusViewOf(snapshot);
+        EXPECT_EQ(view.statusLine, c.statusStart);
+        ASSERT_FALSE(snapshot.messages.empty());
+        EXPECT_EQ(snapshot.messages.back().text, c.lastMessage);
+        EXPECT_NE(view.messageText.find(c.lastMessage), std::string::npos);
+        EXPECT_FALSE(view.abortEnabled);
+        // Not one stage line marks a stage the batch did not reach.
+        for (int i = 0; i < kFarmStageCount; ++i)
+            EXPECT_EQ(view.stageLines[static_cast<std::size_t>(i)].substr(0, 3) == "   ", c.marks[i] == '-') << i;
+    }
+}
+
+TEST(FarmClient, AbortCancelsTheRunningBatchOnceAndCountsWhatFinished)
+{
+    ClientFarmTransport* transport = nullptr;
+    const auto thread = StartClientFarm(transport, ClientFarmTransport::Refuse::None, -1, 4);
+    ASSERT_TRUE(
+        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
+    const FarmStatusView running = FarmStatusViewOf(thread->Snapshot());
+    EXPECT_TRUE(running.abortEnabled);
+    EXPECT_EQ(running.sentCount, 4);
+    EXPECT_EQ(running.sentRange, 4);
+    thread->Abort();
+    thread->Abort(); // the second press only counts
+    ASSERT_TRUE(thread->WaitUntilOver(10000));
+    const FarmJobSnapshot snapshot = thread->Snapshot();
+    EXPECT_EQ(snapshot.state, FarmJobState::Aborted);
+    EXPECT_EQ(snapshot.abortCount, 2);
+    EXPECT_TRUE(transport->cancelled);
+    const FarmStatusView view = FarmStatusViewOf(snapshot);
+    EXPECT_EQ(view.statusLine, "Aborted: 1 of 4 cases finished.");
+    EXPECT_NE(view.messageText.find("The batch was cancelled; 1 of 4 cases finished."), std::string::npos);
+    EXPECT_EQ(ClientMarks(snapshot), "DDDDF---");
+}
+
+TEST(FarmClient, ANewBatchWaitsToConnectAndAWorkerEndsWithItsOwner)
+{
+    FarmJobSnapshot fresh;
+    fresh.caseCount = 5;
+    const FarmStatusView view = FarmStatusViewOf(fresh);
+    EXPECT_EQ(view.messageText, kFarmWaitingToConnect);
+    EXPECT_EQ(view.stageLines[0], "   Connecting to the remote server");
+    EXPECT_EQ(view.sentCount, 0);
+    EXPECT_EQ(view.remainingText, "");
+
+    // A batch that never ends: the owner's end stops the worker at once.
+    ClientFarmTransport* transport = nullptr;
+    auto thread = StartClientFarm(transport, ClientFarmTransport::Refuse::None, -1);
+    ASSERT_TRUE(
+        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
+    EXPECT_FALSE(thread->WaitUntilOver(20));
+    thread.reset();
+}
