@@ -59,8 +59,7 @@ bool ProvideCasePlot(graphdoc::CTrovaDoc& document, graphdoc::ViewerShell& shell
     script::ActiveScriptContext own(bridge->Context());
     script::ScriptPlot* plot = script::plot_named(need.plot);
     const bool y_missing = !held_vector(plot, need.vector);
-    const bool x_missing =
-        need.x_axis.empty() ? !(plot && plot->default_scale) : !held_vector(plot, need.x_axis);
+    const bool x_missing = need.x_axis.empty() ? !(plot && plot->default_scale) : !held_vector(plot, need.x_axis);
     if (!y_missing && !x_missing)
         return true;
     const ReadTrace read(shell.ReadSourceVector(need.x_axis, need.plot + "." + need.vector).trace);

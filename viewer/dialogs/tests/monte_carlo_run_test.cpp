@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -46,17 +49,22 @@ TEST(MonteCarloRun, PlotAllCasesShowsOneTracePerCase)
 }
 
 // A Monte Carlo run held by the data source alone, as a running engine or
-// an output listing holds it: each case "l1cK" has its own time points and
-// its own v(in) and v(out); the run's other plots hold no such vectors.
+// an output listing holds it: each case "l1cK" has its own x points and its
+// own v(in) and v(out) (complex in an AC run); the run's other plots hold no
+// such vectors.
 class SourceOnlyCases : public viewerdlg::MonteCarloSource {
 public:
     static constexpr int kCases = 4;
+    explicit SourceOnlyCases(bool ac) : ac_(ac) {}
     std::int32_t PlotVectors(const std::string& plot, std::string& list) override
     {
-        list = plot == "prob" ? std::string("index\x04\n") : std::string("time\x04\nv(in)\nv(out)\n");
+        if (plot == "prob")
+            list = "index\x04\n";
+        else
+            list = ac_ ? "frequency\x04\nv(in)\nv(out)*\n" : "time\x04\nv(in)\nv(out)\n";
         return 0;
     }
-    std::string UsableModifiers(const std::string&) override { return {}; }
+    std::string UsableModifiers(const std::string&) override { return ac_ ? "Mag\nReal\n" : ""; }
     std::vector<std::string> SourcePlots() const override
     {
         std::vector<std::string> plots{"montemax", "constants", "prob", "ref"};
@@ -67,15 +75,22 @@ public:
     void SelectSourcePlot(const std::string&, const std::string&) override {}
     void SetRescaleMode(int) override {}
 
-    // Case c's values of a vector: distinct per case and per vector.
+    // Case c's values of a vector (the real parts of a complex one):
+    // distinct per case and per vector.
     static std::vector<double> Values(int c, const std::string& vector)
     {
-        const double step = vector == "time" ? 1e-6 * c : vector == "v(in)" ? 0.5 : 0.1 * c;
+        const bool scale = vector == "time" || vector == "frequency";
+        const double step = scale ? 1e-6 * c : vector == "v(in)" ? 0.5 : 0.1 * c;
         const double start = vector == "v(out)" ? 10.0 * c : 0.0;
         return {start, start + step, start + 2 * step};
     }
+    // The imaginary parts of a complex v(out): 3, 4, 5 in every case.
+    static script::cplx ComplexValue(int c, std::size_t i)
+    {
+        return {Values(c, "v(out)")[i], 3.0 + static_cast<double>(i)};
+    }
     // The source's answer to a plot-qualified read: cases only.
-    static graphdoc::ViewerShell::SourceVectorRead Read(const std::string& x_name, const std::string& y_name)
+    graphdoc::ViewerShell::SourceVectorRead Read(const std::string& x_name, const std::string& y_name) const
     {
         graphdoc::ViewerShell::SourceVectorRead read;
         const std::size_t dot = y_name.find('.');
@@ -85,14 +100,23 @@ public:
             return read;
         }
         const int c = std::stoi(plot.substr(3));
-        const std::string x = x_name.empty() ? "time" : x_name;
+        const std::string x = x_name.empty() ? (ac_ ? "frequency" : "time") : x_name;
         const std::string y = y_name.substr(dot + 1);
+        graph::ImportedColumn y_column = graph_test::column(y, Values(c, y));
+        if (ac_ && y == "v(out)") {
+            y_column.complex = true;
+            for (std::size_t i = 0; i < y_column.real.size(); ++i)
+                y_column.complex_values.push_back(ComplexValue(c, i));
+        }
         graph::ImportedPlot data;
         data.plot_name = plot;
-        data.columns = {graph_test::column(x, Values(c, x)), graph_test::column(y, Values(c, y))};
+        data.columns = {graph_test::column(x, Values(c, x)), y_column};
         read.trace = new graph::CGraphTrace(data, 0);
         return read;
     }
+
+private:
+    bool ac_;
 };
 
 // The model, keeping what each script printed.
@@ -117,51 +141,88 @@ std::vector<double> mcrun_trace_values(const graph::CGraphTrace& trace, int inde
     return {data.real, data.real + data.length};
 }
 
+std::string mcrun_lower(std::string text)
+{
+    for (char& ch : text)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+template <typename Entries, typename TextOf>
+int mcrun_index_of(const Entries& entries, const std::string& text, TextOf text_of)
+{
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (text_of(entries[i]) == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
 // The cases are not in the viewer's interpreter: Plot All Cases reads each
 // from the source and shows it against that case's own x, named after its
-// plot, and leaves the run's other plots alone.
+// plot and the modifier of a complex vector, and leaves the run's other
+// plots alone.
 TEST(MonteCarloRun, PlotAllCasesReadsCasesTheInterpreterLacksFromTheSource)
 {
+    const auto real_out = [](int c) { return SourceOnlyCases::Values(c, "v(out)"); };
+    const auto magnitude_out = [](int c) {
+        std::vector<double> values;
+        for (std::size_t i = 0; i < 3; ++i)
+            values.push_back(std::abs(SourceOnlyCases::ComplexValue(c, i)));
+        return values;
+    };
     const struct {
+        bool ac;
         const char* x_axis;
+        const char* modifier;
         const char* x_vector;
+        const char* trace_suffix;
+        std::function<std::vector<double>(int)> expected_y;
     } cases[] = {
-        {"default - time", "time"},
-        {"v(in)", "v(in)"},
+        {false, "default - time", "", "time", "_v(out)", real_out},
+        {false, "v(in)", "", "v(in)", "_v(out)", real_out},
+        {true, "default - frequency", "Mag", "frequency", "_Magv(out)", magnitude_out},
+        {true, "default - frequency", "Real", "frequency", "_Realv(out)", real_out},
     };
     for (const auto& c : cases) {
+        const std::string what = std::string(c.x_axis) + " " + c.modifier;
         platform::RecordingMessageService messages;
         platform::setMessageService(&messages);
         graphdoc::testing::ScriptDocuments s;
-        s.shell.source_reader = SourceOnlyCases::Read;
-        SourceOnlyCases source;
+        SourceOnlyCases source(c.ac);
+        s.shell.source_reader = [&source](const std::string& x, const std::string& y) { return source.Read(x, y); };
         OutputKeepingModel model(s.program, source);
         model.Refresh();
-        for (std::size_t i = 0; i < model.Tree().size(); ++i)
-            if (model.Tree()[i].text == "v(out)")
-                model.SelectTreeItem(static_cast<int>(i));
-        for (std::size_t i = 0; i < model.XAxisList().size(); ++i)
-            if (model.XAxisList()[i].text == c.x_axis)
-                model.SelectXAxis(static_cast<int>(i));
-        ASSERT_TRUE(model.PlotAllCases()) << c.x_axis;
-        EXPECT_TRUE(messages.shown.empty())
-            << c.x_axis << ": " << (messages.shown.empty() ? "" : messages.shown[0].text);
+        model.SelectTreeItem(mcrun_index_of(model.Tree(), "v(out)", [](const auto& e) { return e.text; }));
+        model.SelectXAxis(mcrun_index_of(model.XAxisList(), c.x_axis, [](const auto& e) { return e.text; }));
+        if (c.ac)
+            model.SelectYModifier(mcrun_index_of(model.Modifiers(), c.modifier, [](const auto& e) { return e.text; }));
+        ASSERT_EQ(model.Complex(), c.ac) << what;
+        ASSERT_TRUE(model.PlotAllCases()) << what;
+        EXPECT_TRUE(messages.shown.empty()) << what << ": " << (messages.shown.empty() ? "" : messages.shown[0].text);
         const std::string& output = model.printed;
-        EXPECT_EQ(output.find("Error"), std::string::npos) << c.x_axis << ": " << output;
+        EXPECT_EQ(output.find("rror"), std::string::npos) << what << ": " << output;
         std::map<std::string, const graph::CGraphTrace*> shown;
         for (const graph::CGraphPlot* plot : s.doc().Plots())
             for (const graph::CGraphTrace* t : plot->Traces())
-                shown[t->GetVectorName(1)] = t;
-        ASSERT_EQ(shown.size(), static_cast<std::size_t>(SourceOnlyCases::kCases)) << c.x_axis << ": " << output;
+                shown[mcrun_lower(t->GetVectorName(1))] = t;
+        std::string shown_names;
+        for (const auto& [name, trace] : shown)
+            shown_names += name + " ";
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(SourceOnlyCases::kCases)) << what << ": " << shown_names;
         for (int k = 1; k <= SourceOnlyCases::kCases; ++k) {
-            const std::string name = "l1c" + std::to_string(k) + "_v(out)";
-            ASSERT_EQ(shown.count(name), 1u) << c.x_axis << ": " << name;
-            EXPECT_EQ(mcrun_trace_values(*shown[name], 1), SourceOnlyCases::Values(k, "v(out)")) << name;
+            // The interpreter keeps names in lower case.
+            const std::string name = mcrun_lower("l1c" + std::to_string(k) + c.trace_suffix);
+            ASSERT_EQ(shown.count(name), 1u) << what << ": " << name << " among " << shown_names << output;
+            const std::vector<double> y = mcrun_trace_values(*shown[name], 1);
+            const std::vector<double> expected = c.expected_y(k);
+            ASSERT_EQ(y.size(), expected.size()) << what << ": " << name;
+            for (std::size_t i = 0; i < y.size(); ++i)
+                EXPECT_NEAR(y[i], expected[i], 1e-9) << what << ": " << name << " point " << i;
             EXPECT_EQ(mcrun_trace_values(*shown[name], 0), SourceOnlyCases::Values(k, c.x_vector))
-                << c.x_axis << ": " << name;
+                << what << ": " << name;
         }
         for (const std::string& read : s.shell.source_reads)
-            EXPECT_EQ(read.find('|') + 1, read.find("l1c")) << c.x_axis << ": a run plot was read: " << read;
+            EXPECT_EQ(read.find('|') + 1, read.find("l1c")) << what << ": a run plot was read: " << read;
         platform::setMessageService(nullptr);
     }
 }
