@@ -2,6 +2,7 @@
 
 #include "platform/message_service.h"
 #include "script/script.h"
+#include "viewer/dialogs/monte_carlo_case_plots.h"
 #include "viewer/dialogs/natural_order.h"
 #include "viewer/dialogs/script_names.h"
 #include "viewer/document/graph_doc.h"
@@ -22,6 +23,16 @@ constexpr int kFlagComplex = 1;
 constexpr int kFlagScale = 4;
 // Above this many plots, Plot All Cases records no undo steps.
 constexpr std::size_t kMostPlotsWithUndo = 10;
+
+// The plots a Monte Carlo or sweep run leaves beside its cases: the
+// reference run, the run's constants and the collected results.
+bool IsRunPlot(const std::string& plot)
+{
+    for (const std::string_view run_plot : {"ref", "constants", "prob", "montemax", "sweep"})
+        if (plot == run_plot)
+            return true;
+    return false;
+}
 
 constexpr std::string_view kRealFunctions[] = {"rms",     "stddev", "min",   "max", "pk_pk",
                                                "average", "trise",  "tfall", "user"};
@@ -519,12 +530,16 @@ bool CMonteCarloModel::PlotAllCases()
         document->ClearUndoCount();
     std::string refused;
     for (auto plot = plots.rbegin(); plot != plots.rend(); ++plot) {
-        if (*plot == kind_plot_ || *plot == "ref")
+        if (*plot == kind_plot_ || IsRunPlot(*plot))
             continue;
         if (!IsScriptName(*plot) || plot->find('.') != std::string::npos) {
             refused = *plot;
             continue;
         }
+        // A case the interpreter lacks is read from the source; when that
+        // fails too, the commands report the missing plot or vector.
+        ProvideCasePlot(*document, program_.Shell(),
+                        {*plot, choice.vector, choice.complex || against_scale ? std::string() : choice.x_axis});
         Run(*document, PlotCaseScript(*plot, choice));
     }
     Run(*document, "autoscale link xy\r\n");

@@ -322,14 +322,16 @@ std::string ReportScript(const std::string& converted_name, double value)
 std::string PlotCaseScript(const std::string& plot, const PlotCaseChoice& choice)
 {
     const std::string path = plot + "." + choice.vector;
+    // The interpreter's plot command takes a missing x from the current
+    // plot's scale, and an assignment makes its vector in the current plot,
+    // so the case's plot is made current first.
     if (choice.complex) {
         const std::string made = choice.modifier + choice.vector;
         const std::string value =
             choice.modifier == "Phase" ? call("phaseextend", call(choice.modifier, path)) : call(choice.modifier, path);
-        return join_lines({made + " = " + value, "plot " + made, "rename currentname " + plot + "_" + made});
+        return join_lines(
+            {"setplot " + plot, made + " = " + value, "plot " + made, "rename currentname " + plot + "_" + made});
     }
-    // The interpreter's plot command takes a missing x from the current
-    // plot's scale, so the case's plot is made current first.
     const bool against_scale = choice.x_axis.rfind("default", 0) == 0;
     return join_lines({"setplot " + plot,
                        against_scale ? "plot " + path : "plot " + path + " " + plot + "." + choice.x_axis,

@@ -160,9 +160,9 @@ TEST(CaseScripts, PlotAllCasesCommandsPerCase)
         {{"v(out)", false, "", "v(in)"},
          "setplot tran2\r\nplot tran2.v(out) tran2.v(in)\r\nrename currentname tran2_v(out)\r\n"},
         {{"v(out)", true, "Mag", "default"},
-         "Magv(out) = Mag(tran2.v(out))\r\nplot Magv(out)\r\nrename currentname tran2_Magv(out)\r\n"},
+         "setplot tran2\r\nMagv(out) = Mag(tran2.v(out))\r\nplot Magv(out)\r\nrename currentname tran2_Magv(out)\r\n"},
         {{"v(out)", true, "Phase", "default"},
-         "Phasev(out) = phaseextend(Phase(tran2.v(out)))\r\nplot Phasev(out)\r\n"
+         "setplot tran2\r\nPhasev(out) = phaseextend(Phase(tran2.v(out)))\r\nplot Phasev(out)\r\n"
          "rename currentname tran2_Phasev(out)\r\n"},
     };
     for (const auto& c : cases)
