@@ -105,6 +105,9 @@ public:
     bool CloseAll();
     // Runs the documents' check for files changed by another program.
     void CheckDocumentsForChanges();
+    // Tiles the document windows when at most one is open, else cascades
+    // them.
+    void ArrangeChildWindows() { Arrange(Children().size() > 1, false); }
 
     // ---- Preferences ----
     void ApplyPreferences(const LexmoPreferences& preferences);
