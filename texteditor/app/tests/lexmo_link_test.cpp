@@ -9,6 +9,7 @@
 #include "texteditor/app/ui/editor_link_host.h"
 #include "texteditor/app/ui/lexmo_app.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -158,7 +159,17 @@ TEST_F(LexmoLinkTest, LauncherRequestsOpenAndCloseTheCompanionFiles)
         EXPECT_EQ(launcher.byte(B::kEditorFile), 0) << c.file;
     }
 
-    // Close the run files: the listing and the error file go, the netlist stays.
+    // The Window menu's command opens a companion too.
+    app_.Frame().UpdateLinkCommands();
+    QAction* temporary = app_.Frame().CompanionAction(CompanionFile::Intermediate);
+    ASSERT_TRUE(temporary && temporary->isEnabled());
+    Write("p/amp.tmp", "* amp.tmp\n");
+    temporary->trigger();
+    ASSERT_NE(ChildOf(PathOf("p/amp.tmp")), nullptr);
+    EXPECT_EQ(EditorLinkHost::RoleOf(*ChildOf(PathOf("p/amp.tmp"))), DocumentRole::RunFile);
+
+    // Close the run files: the listing, the error and temporary files go,
+    // the netlist stays.
     launcher.setByte(B::kEditorCommand, B::kCommandSaveAndClose);
     ASSERT_TRUE(LinkTestRunUntil([&] { return app_.Frame().Children().size() == 1; }));
     EXPECT_NE(ChildOf(PathOf("p/amp.cir")), nullptr);
@@ -167,6 +178,37 @@ TEST_F(LexmoLinkTest, LauncherRequestsOpenAndCloseTheCompanionFiles)
     app_.ExitInstance();
     EXPECT_EQ(launcher.byte(B::kEditorPresent), 0) << "the editor withdraws at exit";
     EXPECT_FALSE(platform::isObjectRunning(kEditorDocumentProgId));
+}
+
+TEST_F(LexmoLinkTest, TheActionsMenuAsksTheLauncherWhileItRuns)
+{
+    B launcher;
+    ASSERT_TRUE(launcher.open().ok());
+    app_.Frame().UpdateLinkCommands();
+    for (LauncherCommand command : {LauncherCommand::RaiseLauncher, LauncherCommand::RaiseSchematic})
+        EXPECT_FALSE(app_.Frame().LauncherAction(command)->isEnabled()) << "greyed while no launcher runs";
+    EXPECT_FALSE(app_.Frame().CompanionAction(CompanionFile::Output)->isEnabled()) << "greyed without a circuit";
+
+    launcher.setByte(B::kLauncherPresent, B::kLauncherMark);
+    launcher.setByte(B::kLauncherServing, 1);
+    struct Case {
+        LauncherCommand command;
+        std::uint8_t request;
+    } const cases[] = {
+        {LauncherCommand::RaiseLauncher, B::kRequestRaiseLauncher},
+        {LauncherCommand::RaiseSchematic, B::kRequestSchematic},
+        {LauncherCommand::RaiseViewer, B::kRequestViewer},
+    };
+    app_.Frame().UpdateLinkCommands();
+    for (const Case& c : cases) {
+        QAction* action = app_.Frame().LauncherAction(c.command);
+        ASSERT_TRUE(action->isEnabled()) << static_cast<int>(c.command);
+        launcher.clear(B::kRequestCode);
+        action->trigger();
+        EXPECT_EQ(launcher.byte(B::kRequestCode), c.request) << static_cast<int>(c.command);
+    }
+    launcher.clear(B::kRequestCode);
+    EXPECT_TRUE(app_.Frame().LauncherAction(LauncherCommand::Simulate)->isEnabled());
 }
 
 } // namespace

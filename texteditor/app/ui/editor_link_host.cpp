@@ -45,8 +45,8 @@ std::vector<HostedDocument> EditorLinkHost::Documents()
     std::vector<HostedDocument> documents;
     for (CChildFrame* child : frame_.Children()) {
         const std::string& path = child->Document().PathName();
-        documents.push_back({IdOf(*child), path.empty() ? child->Title() : path, child->Document().IsModified(),
-                             RoleOf(*child)});
+        documents.push_back(
+            {IdOf(*child), path.empty() ? child->Title() : path, child->Document().IsModified(), RoleOf(*child)});
     }
     return documents;
 }

@@ -110,6 +110,16 @@ bool CLexmoApp::RegisterServices()
     std::string error;
     if (!OpenLibService::Serve(openLib_, &error))
         std::fprintf(stderr, "Lexmo5: %s is not served: %s\n", kEditorDocumentProgId, error.c_str());
+    frame_->SetLinkCommands({[this] { return link_ && link_->LauncherCommandsEnabled(); },
+                             [this](LauncherCommand command) {
+                                 if (link_)
+                                     link_->RunLauncherCommand(command);
+                             },
+                             [this] { return companions_ && companions_->CompanionCommandsEnabled(); },
+                             [this](CompanionFile file) {
+                                 if (companions_)
+                                     companions_->OpenCompanion(file);
+                             }});
     idleTimer_ = new QTimer(frame_.get());
     QObject::connect(idleTimer_, &QTimer::timeout, frame_.get(), [this] {
         if (link_)
@@ -127,6 +137,8 @@ void CLexmoApp::StopServices()
 {
     if (idleTimer_)
         idleTimer_->stop();
+    if (frame_)
+        frame_->SetLinkCommands({});
     if (openLib_) {
         OpenLibService::StopServing();
         openLib_.reset();
