@@ -122,6 +122,7 @@ TEST_F(LexmoLinkTest, OpenLibOverTheBusOpensTheFileAtTheEntry)
         CChildFrame* child = ChildOf(PathOf("diodes.lib"));
         ASSERT_NE(child, nullptr) << c.text;
         EXPECT_EQ(app_.Frame().ActiveChild(), child) << c.text;
+        EXPECT_TRUE(child->isMaximized()) << "the one document fills the editor";
         const auto selection = child->View().Editor().Selection();
         EXPECT_EQ(selection ? selection->start.line : -1, c.selectedLine) << c.text;
         if (selection) {

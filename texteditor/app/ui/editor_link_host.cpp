@@ -128,10 +128,10 @@ void EditorLinkHost::CloseMainWindow()
 
 void EditorLinkHost::ShowForAutomation(DocumentId id)
 {
-    if (CChildFrame* child = ChildOf(id)) {
-        child->setProperty("lexmoAutomation", true);
+    // A document opened for a client has a path, so the frame's closing of
+    // an untouched Untitled document never takes it: no mark is needed.
+    if (CChildFrame* child = ChildOf(id))
         child->ActivePane().EnsureCaretVisible();
-    }
     frame_.BringToFront();
 }
 

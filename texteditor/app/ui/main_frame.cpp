@@ -930,6 +930,15 @@ void CMainFrame::OnShowPathnames()
         child->UpdateTitle(showFullPath_);
 }
 
+void CMainFrame::ArrangeChildWindows()
+{
+    const std::vector<CChildFrame*> children = Children();
+    if (children.size() == 1)
+        children.front()->showMaximized();
+    else
+        Arrange(true, false);
+}
+
 void CMainFrame::Arrange(bool cascade, bool horizontal)
 {
     const std::vector<CChildFrame*> children = Children();

@@ -121,9 +121,9 @@ public:
     bool CloseAll();
     // Runs the documents' check for files changed by another program.
     void CheckDocumentsForChanges();
-    // Tiles the document windows when at most one is open, else cascades
-    // them.
-    void ArrangeChildWindows() { Arrange(Children().size() > 1, false); }
+    // One document window fills the area (maximized, as the first window
+    // opens, so it also fits a frame not yet shown); more are cascaded.
+    void ArrangeChildWindows();
 
     // ---- Preferences ----
     void ApplyPreferences(const LexmoPreferences& preferences);
