@@ -86,6 +86,9 @@ public:
     // Modified while something can be undone or a new font waits to be
     // kept with the file.
     bool IsModified() const noexcept { return modified_ || pendingComment_ != storedComment_; }
+    // A document filled by the program rather than by edits (a conversion)
+    // is modified until it is saved.
+    void MarkModified() noexcept { modified_ = true; }
     // True without a store's text: at most one line, and that one empty.
     bool HasNoText() const noexcept;
 

@@ -70,36 +70,4 @@ std::string LexmoUsageText()
            "3 start failed or the running editor refused the command line.\n";
 }
 
-std::string FirstCommandArgument(std::string_view text)
-{
-    auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '+' || c == '"'; };
-    std::size_t i = 0;
-    if (!text.empty() && text[0] == '"') {
-        const std::size_t close = text.find('"', 1);
-        if (close == std::string_view::npos)
-            return {};
-        const std::string_view rest = text.substr(close + 1);
-        std::size_t start = 0;
-        while (start < rest.size() && isSeparator(rest[start]))
-            ++start;
-        std::size_t end = start;
-        if (rest.find('"') != std::string_view::npos) {
-            while (end < rest.size() && rest[end] != '"')
-                ++end;
-        } else {
-            while (end < rest.size() && !isSeparator(rest[end]))
-                ++end;
-        }
-        return std::string(rest.substr(start, end - start));
-    }
-    while (i < text.size() && !isSeparator(text[i]))
-        ++i;
-    while (i < text.size() && isSeparator(text[i]))
-        ++i;
-    std::size_t end = i;
-    while (end < text.size() && text[end] != '"')
-        ++end;
-    return std::string(text.substr(i, end - i));
-}
-
 } // namespace texteditor

@@ -27,10 +27,4 @@ struct LexmoCommandLine {
 LexmoCommandLine ParseLexmoCommandLine(const std::vector<std::string>& arguments);
 std::string LexmoUsageText();
 
-// The first argument of a whole command line (program path first): a quoted
-// path or argument ends at its closing quote; an unquoted argument runs to
-// the next double quote or the end, so blanks stay in it. Separators are
-// blank, tab, CR, LF, '+' and '"'.
-std::string FirstCommandArgument(std::string_view commandLine);
-
 } // namespace texteditor

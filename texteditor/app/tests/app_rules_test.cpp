@@ -46,26 +46,6 @@ TEST(LexmoCommandLineTest, ReadsFilesLinesAndOptions)
     }
 }
 
-TEST(LexmoCommandLineTest, TheFirstArgumentOfAWholeCommandLine)
-{
-    struct Case {
-        const char* line;
-        const char* argument;
-    } const cases[] = {
-        {"Lexmo5 amp.cir", "amp.cir"},
-        {"Lexmo5 my amp.cir", "my amp.cir"},
-        {"Lexmo5 a.cir \"b.cir\"", "a.cir "},
-        {"\"/opt/k/Lexmo5\" \"/w/my amp.cir\"", "/w/my amp.cir"},
-        {"\"/opt/k/Lexmo5\" amp.cir more", "amp.cir"},
-        {"\"/opt/k/Lexmo5\"", ""},
-        {"Lexmo5", ""},
-        {"Lexmo5+amp.cir", "amp.cir"},
-        {"\"unclosed", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FirstCommandArgument(c.line), c.argument) << c.line;
-}
-
 TEST(FrameLayoutTest, CascadeStartsAgainAfterTheStepsTheAreaHolds)
 {
     // 300 high with captions of 10: ten steps.

@@ -375,5 +375,74 @@ TEST_F(LexmoWindowsTest, TheAboutBoxSwitchesViewsWithMore)
     EXPECT_EQ(about.CurrentView(), 1);
 }
 
+TEST_F(LexmoWindowsTest, ConvertWritesTheTranslationIntoANewDocument)
+{
+    struct Case {
+        const char* title;
+        const char* deck;
+        const char* proposedName;
+        bool modified;        // completed translations start modified
+        const char* lastLine; // the last text line of the new document
+        const char* message;  // caption ": " text of the one message shown; empty: none shown
+    } const cases[] = {
+        {"diode.cir", "* diode\nD1 1 0 DMOD\n.MODEL DMOD D(IS=1E-14 RS=10)\n.END\n", "diode-Simtrel.cir", true, ".END",
+         ""},
+        {"my.amp.cir", "* amp\nR1 1 0 1K\n.END\n", "my-Simtrel.amp.cir", true, ".END", ""},
+        {"igbt", "* igbt\nZ1 1 2 3 IGBTMOD\nR1 1 0 1K\n.END\n", "", false,
+         "IGBT Line Not Convertable >> Z1 1 2 3 IGBTMOD", "IGBT Line Not Convertable: Z1 1 2 3 IGBTMOD"},
+    };
+    for (const Case& c : cases) {
+        platform::ScopedRecordingMessages messages;
+        CChildFrame& source = Open(c.title, c.deck);
+        frame_->UpdateLinkCommands();
+        QApplication::processEvents();
+        EXPECT_TRUE(frame_->ConvertAction()->isEnabled()) << c.title;
+        CChildFrame* converted = frame_->OnConvertPSpice();
+        ASSERT_NE(converted, nullptr) << c.title;
+        EXPECT_NE(converted, &source);
+        EXPECT_EQ(frame_->ActiveChild(), converted) << c.title;
+        EXPECT_TRUE(converted->Document().PathName().empty()) << c.title;
+        EXPECT_EQ(converted->ProposedName(), c.proposedName) << c.title;
+        EXPECT_EQ(converted->Document().IsModified(), c.modified) << c.title;
+        const LineStore& store = converted->Document().Store();
+        ASSERT_GE(store.LineCount(), 2) << c.title;
+        EXPECT_EQ(store.LineText(0), std::string_view(c.deck).substr(0, std::string_view(c.deck).find('\n')));
+        EXPECT_EQ(store.LineText(store.LineCount() - 2), c.lastLine) << c.title;
+        EXPECT_EQ(store.LineText(store.LineCount() - 1), "") << "the new document's empty last line stays last";
+        EXPECT_EQ(ReadWholeFile(folder_ / c.title), c.deck) << "the source is not changed";
+        EXPECT_FALSE(source.Document().IsModified()) << c.title;
+        if (*c.message) {
+            ASSERT_EQ(messages.shown.size(), 1U) << c.title;
+            EXPECT_EQ(messages.shown[0].caption + ": " + messages.shown[0].text, c.message);
+        } else {
+            EXPECT_TRUE(messages.shown.empty()) << c.title << ": " << messages.shown.front().text;
+        }
+    }
+
+    // An empty new document offers nothing to convert.
+    CChildFrame* blank = frame_->NewDocument();
+    QApplication::processEvents();
+    ASSERT_EQ(frame_->ActiveChild(), blank);
+    frame_->UpdateLinkCommands();
+    EXPECT_FALSE(frame_->ConvertAction()->isEnabled());
+    const std::size_t before = frame_->Children().size();
+    EXPECT_EQ(frame_->OnConvertPSpice(), nullptr);
+    EXPECT_EQ(frame_->Children().size(), before);
+}
+
+TEST_F(LexmoWindowsTest, LinkCommandsStayGreyedWithoutTheLink)
+{
+    Open("amp.cir", "* amp\n");
+    frame_->UpdateLinkCommands();
+    for (LauncherCommand command : {LauncherCommand::RaiseLauncher, LauncherCommand::Simulate,
+                                    LauncherCommand::RaiseSchematic, LauncherCommand::RaiseViewer}) {
+        ASSERT_NE(frame_->LauncherAction(command), nullptr);
+        EXPECT_FALSE(frame_->LauncherAction(command)->isEnabled()) << static_cast<int>(command);
+    }
+    ASSERT_NE(frame_->CompanionAction(CompanionFile::Output), nullptr);
+    EXPECT_FALSE(frame_->CompanionAction(CompanionFile::Output)->isEnabled());
+    EXPECT_EQ(frame_->CompanionAction(CompanionFile::Spc), nullptr) << "the .SPC command is in no menu";
+}
+
 } // namespace
 } // namespace texteditor

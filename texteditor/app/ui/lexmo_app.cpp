@@ -1,7 +1,10 @@
 #include "texteditor/app/ui/lexmo_app.h"
 
+#include "common/ipc_billboard.h"
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
+#include "platform/paths.h"
+#include "texteditor/link/search_folders.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -84,10 +87,68 @@ bool CLexmoApp::ClaimSingleInstance(const LexmoCommandLine& line, std::optional<
     return false;
 }
 
-void CLexmoApp::RegisterServices()
+bool CLexmoApp::RegisterServices()
 {
-    // The mailbox link to the launcher and the "Lexmo5.Document" object are
-    // hosted here; they reach the windows through Frame() (DocumentOpener).
+    linkHost_ = std::make_unique<EditorLinkHost>(*frame_);
+    mailbox_ = std::make_unique<IpcBillboard>();
+    if (!mailbox_->open().ok()) {
+        linkHost_->ShowError(std::string(kMailboxUnavailable));
+        return false;
+    }
+    companions_ = std::make_unique<CompanionFiles>(*linkHost_, ProgramSearchFolderSources({}));
+    link_ = std::make_unique<EditorMailboxLink>(*mailbox_, *linkHost_, *companions_);
+    // A second start hands its command line over on the session bus
+    // (ClaimSingleInstance, before this): the editor that gets here is the
+    // only one, and takes over whatever presence the mailbox shows.
+    const auto claim = link_->OpenEditorBillboard({}, [] { return false; });
+    if (claim != ClaimResult::Claimed) {
+        linkHost_->ShowError(std::string(kMailboxUnavailable));
+        return false;
+    }
+    openLib_ =
+        std::make_shared<OpenLibService>(*linkHost_, *linkHost_, *companions_, FolderOf(platform::programPath()));
+    std::string error;
+    if (!OpenLibService::Serve(openLib_, &error))
+        std::fprintf(stderr, "Lexmo5: %s is not served: %s\n", kEditorDocumentProgId, error.c_str());
+    frame_->SetLinkCommands({[this] { return link_ && link_->LauncherCommandsEnabled(); },
+                             [this](LauncherCommand command) {
+                                 if (link_)
+                                     link_->RunLauncherCommand(command);
+                             },
+                             [this] { return companions_ && companions_->CompanionCommandsEnabled(); },
+                             [this](CompanionFile file) {
+                                 if (companions_)
+                                     companions_->OpenCompanion(file);
+                             }});
+    idleTimer_ = new QTimer(frame_.get());
+    QObject::connect(idleTimer_, &QTimer::timeout, frame_.get(), [this] {
+        if (link_)
+            link_->OnIdle();
+    });
+    idleTimer_->start(10);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, frame_.get(), [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && link_)
+            link_->NoteActivated();
+    });
+    return true;
+}
+
+void CLexmoApp::StopServices()
+{
+    if (idleTimer_)
+        idleTimer_->stop();
+    if (frame_)
+        frame_->SetLinkCommands({});
+    if (openLib_) {
+        OpenLibService::StopServing();
+        openLib_.reset();
+    }
+    if (link_) {
+        link_->ReleaseEditorBillboard();
+        link_.reset();
+    }
+    companions_.reset();
+    mailbox_.reset();
 }
 
 std::optional<int> CLexmoApp::InitInstance(const LexmoCommandLine& line)
@@ -96,7 +157,8 @@ std::optional<int> CLexmoApp::InitInstance(const LexmoCommandLine& line)
     frame_ = std::make_unique<CMainFrame>(shared_);
     if (!ClaimSingleInstance(line, exitCode))
         return exitCode;
-    RegisterServices();
+    if (!RegisterServices())
+        return kLexmoExitStartFailed;
     frame_->ApplyPreferences(LoadLexmoPreferences());
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, frame_.get(), [this] {
         if (!SaveLexmoPreferences(frame_->CurrentPreferences()))
@@ -123,16 +185,32 @@ void CLexmoApp::OpenFromCommandLine(const LexmoCommandLine& line)
 {
     bool first = true;
     for (const std::string& file : line.files) {
-        if (first && line.line)
+        if (first && OpenThroughLink(file)) {
+            if (line.line)
+                if (CChildFrame* child = frame_->ActiveChild())
+                    frame_->OpenAtLine(child->Document().PathName(), *line.line);
+        } else if (first && line.line) {
             frame_->OpenAtLine(file, *line.line);
-        else
+        } else {
             frame_->OpenDocumentFile(file);
+        }
         first = false;
     }
 }
 
+bool CLexmoApp::OpenThroughLink(const std::string& file)
+{
+    if (!link_)
+        return false;
+    std::error_code ec;
+    const std::string startFolder = std::filesystem::current_path(ec).string();
+    const auto text = HandOverCommandLine(platform::programPath(), file, startFolder);
+    return text && link_->OpenFromCommandLine(*text);
+}
+
 void CLexmoApp::ExitInstance()
 {
+    StopServices();
     for (const std::string& progId : registered_)
         platform::revokeActiveObject(progId);
     registered_.clear();

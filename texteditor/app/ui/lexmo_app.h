@@ -4,13 +4,19 @@
 #pragma once
 
 #include "texteditor/app/lexmo_command_line.h"
+#include "texteditor/app/ui/editor_link_host.h"
 #include "texteditor/app/ui/main_frame.h"
+#include "texteditor/link/companion_files.h"
+#include "texteditor/link/editor_mailbox_link.h"
 #include "texteditor/view/ui/text_view.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class IpcBillboard;
+class QTimer;
 
 namespace korvalen {
 class CInstanceObject;
@@ -35,20 +41,36 @@ public:
 
     CMainFrame& Frame() noexcept { return *frame_; }
     TextViewShared& Shared() noexcept { return shared_; }
-    // Opens the files of a command line (a handed-over one too).
+    // Opens the files of a command line (a handed-over one too): the first
+    // through the mailbox link (a bare name from the search folders, the
+    // launcher's circuit), the others as paths.
     void OpenFromCommandLine(const LexmoCommandLine& line);
+
+    // The hosted link; null before InitInstance and after ExitInstance.
+    EditorMailboxLink* Link() noexcept { return link_.get(); }
+    CompanionFiles* Companions() noexcept { return companions_.get(); }
 
 private:
     bool ClaimSingleInstance(const LexmoCommandLine& line, std::optional<int>& exitCode);
     // The services the editor hosts (the launcher's mailbox link, the
-    // "Lexmo5.Document" object) are registered here, over Frame() as their
-    // DocumentOpener.
-    void RegisterServices();
+    // "Lexmo5.Document" object) are registered here, over Frame(). False
+    // when the mailbox cannot be had (the user has been told).
+    bool RegisterServices();
+    // The first file of a command line through the link; false when the
+    // link found nothing to open (the frame then tries the path itself).
+    bool OpenThroughLink(const std::string& file);
+    void StopServices();
 
     TextViewShared shared_;
     std::unique_ptr<CMainFrame> frame_;
     std::shared_ptr<korvalen::CInstanceObject> instance_;
     std::vector<std::string> registered_;
+    std::unique_ptr<EditorLinkHost> linkHost_;
+    std::unique_ptr<IpcBillboard> mailbox_;
+    std::unique_ptr<CompanionFiles> companions_;
+    std::unique_ptr<EditorMailboxLink> link_;
+    std::shared_ptr<OpenLibService> openLib_;
+    QTimer* idleTimer_ = nullptr;
 };
 
 // The arguments of a command line with its files made absolute, for the

@@ -7,6 +7,7 @@
 #include "texteditor/app/ui/about_box.h"
 #include "texteditor/app/ui/text_printing.h"
 #include "texteditor/dialogs/ui/search_dialogs.h"
+#include "texteditor/translator/convert_command.h"
 #include "texteditor/view/print_layout.h"
 #include "texteditor/view/view_search.h"
 
@@ -184,7 +185,8 @@ bool CChildFrame::Save(bool askForPath)
 {
     std::string path = doc_->PathName();
     if (askForPath || path.empty()) {
-        const QString chosen = QFileDialog::getSaveFileName(this, tr("Save As"), Q(path.empty() ? Title() : path),
+        const std::string offered = !path.empty() ? path : proposedName_.empty() ? Title() : proposedName_;
+        const QString chosen = QFileDialog::getSaveFileName(this, tr("Save As"), Q(offered),
                                                             tr("Netlists (*.cir *.ckt *.net);;Libraries (*.lib "
                                                                "*.mod);;Listings (*.out *.err);;All files (*)"));
         if (chosen.isEmpty())
@@ -319,6 +321,9 @@ void CMainFrame::CreateMenus()
     selectionActions_.push_back(AddCommand(edit, tr("&Delete"), {}, withView(&CLexmo5View::DeleteSelection)));
     edit->addSeparator();
     documentActions_.push_back(AddCommand(edit, tr("&Select All"), {}, withView(&CLexmo5View::SelectAll)));
+    edit->addSeparator();
+    convertAction_ = AddCommand(edit, tr("Convert PSpice to Simtrel"), QKeySequence(Qt::CTRL | Qt::Key_I),
+                                [this] { OnConvertPSpice(); });
 
     QMenu* search = menuBar()->addMenu(tr("&Search"));
     documentActions_.push_back(
@@ -375,6 +380,7 @@ void CMainFrame::CreateMenus()
     QAction* pathnames = AddCommand(options, tr("&Show Pathnames"), {}, [this] { OnShowPathnames(); });
     pathnames->setCheckable(true);
 
+    QMenu* actions = menuBar()->addMenu(tr("&Actions"));
     QMenu* window = menuBar()->addMenu(tr("&Window"));
     AddCommand(window, tr("&Cascade"), {}, [this] { Arrange(true, false); });
     AddCommand(window, tr("Tile &Horizontally"), {}, [this] { Arrange(false, true); });
@@ -383,6 +389,7 @@ void CMainFrame::CreateMenus()
         if (CChildFrame* child = ActiveChild())
             child->ToggleSplit();
     }));
+    CreateLinkMenus(actions, window);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     AddCommand(help, tr("&Help Contents"), QKeySequence(Qt::Key_F1), [this] { OpenSyntaxHelp("contents"); });
@@ -648,12 +655,123 @@ void CMainFrame::UpdateCommands()
     readOnlyAction_->setEnabled(view != nullptr);
     readOnlyAction_->setChecked(view && view->Document().ShowsReadOnly());
     fileFontAction_->setEnabled(view && !view->Document().PathName().empty());
+    convertAction_->setEnabled(view && ConvertCommandEnabled(view->Document().Store()));
     if (view) {
         matchCaseAction_->setChecked(view->Search().options.matchCase);
         wholeWordAction_->setChecked(view->Search().options.wholeWord);
     }
     if (CChildFrame* child = ActiveChild())
         child->UpdateTitle(showFullPath_);
+}
+
+// ---- The link's commands -------------------------------------------------------------
+
+namespace {
+
+struct LauncherMenuItem {
+    LauncherCommand command;
+    const char* text;
+    QKeySequence keys;
+};
+
+} // namespace
+
+void CMainFrame::CreateLinkMenus(QMenu* actions, QMenu* window)
+{
+    const LauncherMenuItem items[] = {
+        {LauncherCommand::RaiseLauncher, "Marriks", {}},
+        {LauncherCommand::Simulate, "Simulate", QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {LauncherCommand::RaiseSchematic, "Schematic", {}},
+        {LauncherCommand::RaiseViewer, "Trova", {}},
+    };
+    for (const LauncherMenuItem& item : items)
+        launcherActions_.emplace_back(item.command,
+                                      AddCommand(actions, tr(item.text), item.keys, [this, command = item.command] {
+                                          if (linkCommands_.runLauncherCommand)
+                                              linkCommands_.runLauncherCommand(command);
+                                      }));
+    window->addSeparator();
+    for (CompanionFile file : {CompanionFile::Circuit, CompanionFile::Prepared, CompanionFile::Errors,
+                               CompanionFile::Output, CompanionFile::Intermediate, CompanionFile::Parameters}) {
+        const CompanionKind& kind = Companion(file);
+        companionActions_.emplace_back(file, AddCommand(window, Q(std::string(kind.menuText)), {}, [this, file] {
+                                           if (linkCommands_.openCompanion)
+                                               linkCommands_.openCompanion(file);
+                                       }));
+    }
+    connect(actions, &QMenu::aboutToShow, this, [this] { UpdateLinkCommands(); });
+    connect(window, &QMenu::aboutToShow, this, [this] { UpdateLinkCommands(); });
+    UpdateLinkCommands();
+}
+
+void CMainFrame::SetLinkCommands(LinkCommands commands)
+{
+    linkCommands_ = std::move(commands);
+    UpdateLinkCommands();
+}
+
+void CMainFrame::UpdateLinkCommands()
+{
+    const bool launcher = linkCommands_.launcherCommandsEnabled && linkCommands_.runLauncherCommand &&
+                          linkCommands_.launcherCommandsEnabled();
+    for (const auto& [command, action] : launcherActions_)
+        action->setEnabled(launcher);
+    const bool companions = linkCommands_.companionCommandsEnabled && linkCommands_.openCompanion &&
+                            linkCommands_.companionCommandsEnabled();
+    for (const auto& [file, action] : companionActions_)
+        action->setEnabled(companions);
+}
+
+QAction* CMainFrame::LauncherAction(LauncherCommand command) const
+{
+    for (const auto& [each, action] : launcherActions_)
+        if (each == command)
+            return action;
+    return nullptr;
+}
+
+QAction* CMainFrame::CompanionAction(CompanionFile file) const
+{
+    for (const auto& [each, action] : companionActions_)
+        if (each == file)
+            return action;
+    return nullptr;
+}
+
+// ---- Convert -------------------------------------------------------------------------
+
+namespace {
+
+// The translator's messages in the editor's message boxes.
+class MessageBoxTranslationReporter : public TranslationReporter {
+public:
+    void ShowMessage(const std::string& text, const std::string& caption) override
+    {
+        platform::messages().show(text, caption, platform::mb::Ok | platform::mb::IconInformation);
+    }
+};
+
+} // namespace
+
+CChildFrame* CMainFrame::OnConvertPSpice()
+{
+    CChildFrame* source = ActiveChild();
+    if (!source || !ConvertCommandEnabled(source->Document().Store()))
+        return nullptr;
+    const std::string sourceTitle = source->Title();
+    CChildFrame* target = NewDocument();
+    MessageBoxTranslationReporter reporter;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ConvertedDocument converted =
+        ConvertPSpiceDocument(source->Document().Store(), sourceTitle, target->Document().Store(), reporter);
+    QApplication::restoreOverrideCursor();
+    if (converted.modified)
+        target->Document().MarkModified();
+    target->SetProposedName(converted.proposedName);
+    target->View().TextChangedElsewhere();
+    target->UpdateTitle(showFullPath_);
+    UpdateCommands();
+    return target;
 }
 
 // ---- Search commands -----------------------------------------------------------------
@@ -810,6 +928,15 @@ void CMainFrame::OnShowPathnames()
     showFullPath_ = !showFullPath_;
     for (CChildFrame* child : Children())
         child->UpdateTitle(showFullPath_);
+}
+
+void CMainFrame::ArrangeChildWindows()
+{
+    const std::vector<CChildFrame*> children = Children();
+    if (children.size() == 1)
+        children.front()->showMaximized();
+    else
+        Arrange(true, false);
 }
 
 void CMainFrame::Arrange(bool cascade, bool horizontal)

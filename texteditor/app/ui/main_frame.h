@@ -6,6 +6,8 @@
 #include "texteditor/app/document_opener.h"
 #include "texteditor/app/lexmo_preferences.h"
 #include "texteditor/dialogs/search_history.h"
+#include "texteditor/link/companion_files.h"
+#include "texteditor/link/editor_mailbox_link.h"
 #include "texteditor/text_document.h"
 #include "texteditor/view/ui/text_view.h"
 
@@ -40,6 +42,16 @@ private:
     QWidget* parent_;
 };
 
+// The commands of the link to the other programs, as the main frame offers
+// them in its Actions and Window menus. A missing function keeps its
+// commands greyed.
+struct LinkCommands {
+    std::function<bool()> launcherCommandsEnabled;
+    std::function<void(LauncherCommand)> runLauncherCommand;
+    std::function<bool()> companionCommandsEnabled;
+    std::function<void(CompanionFile)> openCompanion;
+};
+
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -62,6 +74,9 @@ public:
     CFindReplaceDlg& ReplaceDialog();
     // Save; Save As when the document has no path. False when not saved.
     bool Save(bool askForPath);
+    // The file name the first Save As of a document without a path offers.
+    void SetProposedName(std::string name) { proposedName_ = std::move(name); }
+    const std::string& ProposedName() const noexcept { return proposedName_; }
     // Asks to save a modified document: false when the user cancelled or
     // the save failed, so the window stays.
     bool CanClose();
@@ -84,6 +99,7 @@ private:
     CLexmo5View* second_ = nullptr;
     CLexmo5View* activePane_;
     int untitledNumber_;
+    std::string proposedName_;
     bool showFullPath_ = false;
     CFindReplaceDlg* replace_ = nullptr;
 };
@@ -105,6 +121,9 @@ public:
     bool CloseAll();
     // Runs the documents' check for files changed by another program.
     void CheckDocumentsForChanges();
+    // One document window fills the area (maximized, as the first window
+    // opens, so it also fits a frame not yet shown); more are cascaded.
+    void ArrangeChildWindows();
 
     // ---- Preferences ----
     void ApplyPreferences(const LexmoPreferences& preferences);
@@ -126,6 +145,17 @@ public:
     bool PrintActive(QPrinter& printer, bool selectionOnly);
     void OnAbout();
     void OpenSyntaxHelp(const std::string& anchor);
+    // Edit > Convert PSpice to Simtrel: the active document translated into
+    // a new one, which is returned (null when nothing was converted).
+    CChildFrame* OnConvertPSpice();
+
+    // ---- The link's commands ----
+    void SetLinkCommands(LinkCommands commands);
+    // Greys or enables the Actions menu and the companion-file commands.
+    void UpdateLinkCommands();
+    QAction* LauncherAction(LauncherCommand command) const;
+    QAction* CompanionAction(CompanionFile file) const;
+    QAction* ConvertAction() const noexcept { return convertAction_; }
     QComboBox* FindCombo() const noexcept { return findCombo_; }
     SearchHistory& History() noexcept { return history_; }
 
@@ -150,6 +180,7 @@ private:
     void AddRecentFile(const std::string& path);
     void FillRecentMenu();
     QAction* AddCommand(QMenu* menu, const QString& text, const QKeySequence& keys, std::function<void()> run);
+    void CreateLinkMenus(QMenu* actions, QMenu* window);
 
     TextViewShared& shared_;
     QMdiArea* area_;
@@ -171,6 +202,10 @@ private:
     QAction* fileFontAction_ = nullptr;
     QAction* matchCaseAction_ = nullptr;
     QAction* wholeWordAction_ = nullptr;
+    QAction* convertAction_ = nullptr;
+    LinkCommands linkCommands_;
+    std::vector<std::pair<LauncherCommand, QAction*>> launcherActions_;
+    std::vector<std::pair<CompanionFile, QAction*>> companionActions_;
 };
 
 } // namespace texteditor

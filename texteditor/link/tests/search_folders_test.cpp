@@ -25,6 +25,7 @@ TEST(CommandLineText, FirstArgumentOfEveryForm)
         {"Lexmo5 a.cir b.cir", "a.cir b.cir"},                         // several unquoted words count as one
         {"Lexmo5 a.cir\r\n", "a.cir"},                                 // a line end after it is dropped
         {"Lexmo5 \"/w/a b.cir\" /x", "/w/a b.cir"},                    // the quoted argument
+        {"Lexmo5 a.cir \"b.cir\"", "a.cir"},                           // up to a later quote, its blank dropped
         {"\"/opt/k/pr/Lexmo5\" \"/w/a b.cir\"", "/w/a b.cir"},
         {"\"/opt/k/pr/Lexmo5\" /w/a.cir /x", "/w/a.cir"}, // quoted program, first word of the rest
         {"\"/opt/k/pr/Lexmo5\"", ""},
