@@ -169,7 +169,7 @@ void CSimMainPage::BuildControls()
     scriptBox_ = NamedControl(new QCheckBox(QStringLiteral("Script")), kScriptBox);
     remoteBox_ = NamedControl(new QCheckBox(QStringLiteral("Remote Spice")), kRemoteSpiceBox);
     ShowRemoteChoice();
-    auto* farmSettings = Button("Farm...", kFarmSettingsButton);
+    auto* farmSettings = korvalen::NamedButton("Farm...", kFarmSettingsButton);
     farmSettings->setVisible(static_cast<bool>(services_.editFarmSettings));
     connect(farmSettings, &QPushButton::clicked, this, [this] {
         if (services_.editFarmSettings && services_.editFarmSettings(*this))
