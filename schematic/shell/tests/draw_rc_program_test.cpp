@@ -175,6 +175,7 @@ protected:
             viewer.waitForFinished(5000);
         }
         test::QuitStartedLauncher();
+        test::EndStartedTextEditors();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }

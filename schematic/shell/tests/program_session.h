@@ -12,9 +12,12 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace drav5::test {
@@ -49,6 +52,33 @@ inline void QuitStartedLauncher()
     } catch (const platform::DispatchError&) {
     }
     WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
+}
+
+// Ends the text editors that the launcher opened in this test's session
+// scope (on a run's error file, say) and that nobody is left to close: a
+// program still running would hold the test's output open after it ended.
+inline void EndStartedTextEditors()
+{
+    namespace fs = std::filesystem;
+    const char* scope = std::getenv(platform::kSessionScopeVariable);
+    if (!scope)
+        return;
+    const std::string mark = std::string(platform::kSessionScopeVariable) + "=" + scope;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ignored)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!(comm >> name) || name != "Lexmo5")
+            continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(environ), std::istreambuf_iterator<char>()};
+        if (text.find(mark + '\0') == std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        ::kill(pid, SIGTERM);
+        if (!WaitFor([&] { return !fs::exists(entry.path() / "comm") || ::kill(pid, 0) != 0; }, 5000))
+            ::kill(pid, SIGKILL);
+    }
 }
 
 // The profile (under folder) that both the editor in this process and the

@@ -133,6 +133,7 @@ protected:
             app->DiscardAllModifications();
         app.reset();
         test::QuitStartedLauncher();
+        test::EndStartedTextEditors();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }

@@ -120,6 +120,7 @@ protected:
         if (display)
             display->Stop();
         test::QuitStartedLauncher();
+        test::EndStartedTextEditors();
         platform::setHiveFile(platform::RegHive::CurrentUser, "");
         std::error_code ignored;
         fs::remove_all(folder, ignored);
