@@ -1,8 +1,8 @@
 // The footprint picker window offscreen over a small component database:
 // what selecting families and entries shows, what OK stores or refuses, and
 // the road from a document's part through the window back into the part.
-#include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/components/picker_rules.h"
+#include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/dialogs/ui/footprint_picker_dialog.h"
 #include "browser/parts/part_property_table.h"
 #include "testsupport/test_main.h"
@@ -61,7 +61,8 @@ cmp::ComponentDatabase PickerDatabase()
 
 QTreeWidgetItem* PickerItem(QTreeWidget& tree, const char* text)
 {
-    const QList<QTreeWidgetItem*> found = tree.findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem*> found =
+        tree.findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.front();
 }
 
@@ -154,8 +155,7 @@ TEST_F(FootprintPickerWindow, OkStoresRefusesOrCancelsByTheFields)
     };
     const Case cases[] = {
         {"empty part number closes as Cancel", "", false, "RLR07_V", false, false, nullptr},
-        {"a component keeps its footprint", "RLR07C1001FS", true, "OTHER", true, false,
-         cmp::kFixedFootprintMessage},
+        {"a component keeps its footprint", "RLR07C1001FS", true, "OTHER", true, false, cmp::kFixedFootprintMessage},
         {"a component with the same footprint stores", "RLR07C1001FS", true, "RLR07_H", false, true, nullptr},
         {"a free part stores", "RLR07C1001FS", false, "OTHER", false, true, nullptr},
     };
@@ -197,8 +197,8 @@ TEST_F(FootprintPickerWindow, OkStoresRefusesOrCancelsByTheFields)
 
 // An install root in a fresh folder with the resistor database in "pr".
 struct PickerInstall {
-    std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                 ("footprint_picker_" + std::to_string(::getpid()));
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("footprint_picker_" + std::to_string(::getpid()));
     PickerInstall()
     {
         std::filesystem::create_directories(root / "pr");

@@ -256,8 +256,8 @@ void CFootprintPickerDlg::OnFootprintVariant(int index)
 void CFootprintPickerDlg::OnValidate()
 {
     ReadFields();
-    const cmp::PartNumberValidation result = cmp::ValidatePartNumber(
-        choice_.fields, paragraph_->toPlainText().toStdString(), installRoot_, NoPlugin);
+    const cmp::PartNumberValidation result =
+        cmp::ValidatePartNumber(choice_.fields, paragraph_->toPlainText().toStdString(), installRoot_, NoPlugin);
     for (const std::string& message : result.messages)
         Say(message);
     if (result.ranBuiltIn && result.builtIn.outcome.mark != cmp::ValidationMark::Unchanged)
@@ -291,8 +291,8 @@ void CFootprintPickerDlg::ShowFields()
 void CFootprintPickerDlg::accept()
 {
     ReadFields();
-    const cmp::PickerOkDecision decision = cmp::DecideOk(choice_.fields, choice_.footprintName,
-                                                         choice_.partInComponent, choice_.partType, false);
+    const cmp::PickerOkDecision decision =
+        cmp::DecideOk(choice_.fields, choice_.footprintName, choice_.partInComponent, choice_.partType, false);
     if (decision.message)
         Say(decision.message);
     switch (decision.action) {
