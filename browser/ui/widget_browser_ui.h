@@ -124,6 +124,8 @@ public:
     // "Fault Simulation Status" over the current test configuration's
     // failures: Simulate makes the chosen ones its selected failures.
     static constexpr int kFaultSimulationStatusDialog = 257;
+    // The footprint picker of a generic part (footprint_picker_dialog.h).
+    static constexpr int kFootprintPickerDialog = 276;
 
     // ---- the Alter dialog (widget_browser_ui_alter.cpp) ----
     int RunAlter(SpiceDoc& doc, IpcBillboard* mailbox, const std::string& name,

@@ -3,6 +3,7 @@
 #include "browser/ui/widget_browser_ui.h"
 
 #include "browser/dialogs/ui/failure_dialogs.h"
+#include "browser/dialogs/ui/footprint_picker_dialog.h"
 #include "browser/dialogs/ui/param_dialogs_ui.h"
 #include "browser/dialogs/ui/sim_setup_dialogs.h"
 #include "browser/dialogs/ui/sweep_setup_dialog.h"
@@ -131,6 +132,9 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
         return RunFaultSimulationStatus(doc, nullptr, [this](QDialog& dialog) { return RunModal(dialog); });
     if (dialogId == kSimulationControlSheet)
         return RunSimulationControl(doc);
+    if (dialogId == kFootprintPickerDialog)
+        return RunFootprintPicker(doc, partId, InstallDirectory(),
+                                  [this](QDialog& dialog) { return RunModal(dialog); });
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

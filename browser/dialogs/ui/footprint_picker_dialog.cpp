@@ -1,0 +1,362 @@
+#include "browser/dialogs/ui/footprint_picker_dialog.h"
+
+#include "browser/components/picker_rules.h"
+#include "browser/components/validation_entry.h"
+#include "browser/netlist/spice_doc.h"
+#include "browser/parts/part.h"
+#include "browser/parts/part_property_table.h"
+#include "common/dialogs/ui/dialog_controls.h"
+#include "platform/message_service.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace browser {
+
+namespace cmp = browser::components;
+using korvalen::NamedButton;
+using korvalen::NamedControl;
+
+namespace {
+
+constexpr int kItemRole = Qt::UserRole;
+// The instance parameter whose case tolerance the picker shows and sets.
+constexpr int kToleranceKey = 1;
+constexpr const char* kLotToleranceText = "-";
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QLineEdit* ReadOnlyLine(int id)
+{
+    auto* line = NamedControl(new QLineEdit, id);
+    line->setReadOnly(true);
+    return line;
+}
+
+QPlainTextEdit* ReadOnlyText(int id)
+{
+    auto* text = NamedControl(new QPlainTextEdit, id);
+    text->setReadOnly(true);
+    return text;
+}
+
+QCheckBox* TickedBox(const char* text, int id)
+{
+    auto* box = NamedControl(new QCheckBox(QString::fromLatin1(text)), id);
+    box->setChecked(true);
+    return box;
+}
+
+// A property of the part by its row name; "unknown" reads as empty.
+std::string PickerProperty(Part& part, const char* rowName)
+{
+    for (int row = 0; row < part.instanceRowCount; ++row) {
+        const char* name = part.InstanceRow(row).name;
+        if (name && std::string(name) == rowName) {
+            const std::string& text = part.GetProperty(row);
+            return text == kUnknown ? std::string() : text;
+        }
+    }
+    return {};
+}
+
+void SetPickerProperty(Part& part, const char* rowName, const std::string& text)
+{
+    for (int row = 0; row < part.instanceRowCount; ++row) {
+        const char* name = part.InstanceRow(row).name;
+        if (name && std::string(name) == rowName) {
+            part.SetProperty(row, text);
+            return;
+        }
+    }
+}
+
+void Say(const std::string& text)
+{
+    platform::messages().show(text, "Footprint Picker", platform::mb::Ok);
+}
+
+// Plug-ins are not loaded by this window yet: every family uses its
+// built-in check.
+cmp::PluginAnswer NoPlugin(const std::string&, const std::string&, const std::string&)
+{
+    return {};
+}
+
+} // namespace
+
+CFootprintPickerDlg::CFootprintPickerDlg(const cmp::ComponentDatabase& database, FootprintChoice start,
+                                         std::string installRoot, QWidget* parent)
+    : QDialog(parent), database_(database), choice_(std::move(start)), installRoot_(std::move(installRoot)),
+      tree_(NamedControl(new QTreeWidget, kTree)), footprintName_(ReadOnlyLine(kFootprintName)),
+      partNumber_(NamedControl(new QLineEdit, kPartNumber)),
+      lockPartNumber_(TickedBox("Lock Part Number", kLockPartNumber)),
+      lockFootprint_(TickedBox("Lock Footprint", kLockFootprint)), lockValue_(TickedBox("Lock Value", kLockValue)),
+      componentProperties_(ReadOnlyText(kComponentProperties)), style_(ReadOnlyLine(kStyle)),
+      spiceValue_(NamedControl(new QLineEdit, kSpiceValue)), encoding_(ReadOnlyLine(kEncoding)),
+      details_(ReadOnlyText(kDetails)), tolerance_(NamedControl(new QLineEdit, kTolerance)),
+      variants_(NamedControl(new QComboBox, kFootprintVariants)), template_(NamedControl(new QLabel, kTemplate)),
+      paragraph_(ReadOnlyText(kParagraph)), mark_(NamedControl(new QLabel, kValidationMark)),
+      validate_(NamedButton("Validate Part Number ", kValidate)),
+      makePartNumber_(NamedButton("Make Part Number", kMakePartNumber)),
+      webLinkButton_(NamedButton("web link", kWebLink))
+{
+    setWindowTitle(QStringLiteral("Footprint Picker"));
+    tree_->setHeaderLabel(QStringLiteral("Component Database"));
+    variants_->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
+    // Building a part number from a family's wizard is not offered here yet.
+    makePartNumber_->setEnabled(false);
+    validate_->setEnabled(false);
+    webLinkButton_->setEnabled(false);
+
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Footprint"), footprintName_);
+    fields->addRow(QStringLiteral("Footprint variant"), variants_);
+    fields->addRow(QStringLiteral("Part Number"), partNumber_);
+    fields->addRow(QStringLiteral("Style"), style_);
+    fields->addRow(QStringLiteral("Spice Value"), spiceValue_);
+    fields->addRow(QStringLiteral("Part Number Encoding"), encoding_);
+    fields->addRow(QStringLiteral("Tolerance"), tolerance_);
+    fields->addRow(lockPartNumber_);
+    fields->addRow(lockFootprint_);
+    fields->addRow(lockValue_);
+    fields->addRow(template_);
+    fields->addRow(mark_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(validate_);
+    buttons->addWidget(makePartNumber_);
+    buttons->addWidget(webLinkButton_);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(tree_, 0, 0, 2, 1);
+    grid->addLayout(fields, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Component Properties")), 2, 0);
+    grid->addWidget(componentProperties_, 3, 0);
+    grid->addWidget(details_, 3, 1);
+    grid->addWidget(paragraph_, 4, 0, 1, 2);
+    grid->addLayout(buttons, 5, 0, 1, 2);
+    grid->addWidget(box, 6, 0, 1, 2);
+
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(variants_, &QComboBox::activated, this, [this](int index) { OnFootprintVariant(index); });
+    connect(validate_, &QPushButton::clicked, this, [this] { OnValidate(); });
+    connect(webLinkButton_, &QPushButton::clicked, this, [this] {
+        if (!cmp::IsOpenableWebLink(webLink_))
+            return;
+        if (openAddress)
+            openAddress(webLink_);
+        else
+            QDesktopServices::openUrl(QUrl(Q(webLink_)));
+    });
+    BuildTree();
+    ShowFields();
+}
+
+void CFootprintPickerDlg::BuildTree()
+{
+    std::vector<std::pair<cmp::ItemId, QTreeWidgetItem*>> pending;
+    for (const cmp::ItemId top : database_.topLevel()) {
+        auto* item = new QTreeWidgetItem(tree_, QStringList(Q(database_.item(top).text)));
+        pending.emplace_back(top, item);
+    }
+    while (!pending.empty()) {
+        const auto [id, item] = pending.back();
+        pending.pop_back();
+        item->setData(0, kItemRole, id);
+        const cmp::DatabaseItem& node = database_.item(id);
+        for (const cmp::ItemId child : node.children)
+            pending.emplace_back(child, new QTreeWidgetItem(item, QStringList(Q(database_.item(child).text))));
+        // The document element and the groups open; families stay closed.
+        if (node.level <= 1)
+            item->setExpanded(true);
+    }
+}
+
+void CFootprintPickerDlg::ShowFamilyOf(cmp::ItemId family)
+{
+    const cmp::FamilyView view = cmp::ShowFamily(database_, family);
+    if (!view.hasRecord) {
+        componentProperties_->clear();
+        style_->clear();
+        choice_.fields.style.clear();
+        return;
+    }
+    webLink_ = view.link;
+    webLinkButton_->setEnabled(!webLink_.empty());
+    template_->setText(Q(view.templateText));
+    componentProperties_->setPlainText(Q(view.componentProperties));
+    if (view.showsStyle) {
+        paragraph_->setPlainText(Q(view.paragraph));
+        choice_.fields.style = view.style;
+    }
+}
+
+void CFootprintPickerDlg::OnSelectionChanged()
+{
+    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+    if (selected.isEmpty())
+        return;
+    ReadFields();
+    const QTreeWidgetItem* item = selected.front();
+    const cmp::ItemId id = item->data(0, kItemRole).toInt();
+    const bool hasChildren = !database_.item(id).children.empty();
+    if (hasChildren) {
+        ShowFamilyOf(id);
+        choice_.fields.details.clear();
+        choice_.fields.entryName.clear();
+    } else {
+        ShowFamilyOf(database_.item(id).parent);
+        choice_.fields.entryName = database_.item(id).text;
+        if (id != lastLeaf_ && database_.entryOf(id)) {
+            choice_.fields.details = cmp::EntryDetails(database_, id);
+            lastLeaf_ = id;
+        }
+        const cmp::FootprintChoices offered = cmp::EntryFootprints(database_, id, choice_.partType);
+        variants_->clear();
+        for (std::size_t i = 0; i < offered.names.size(); ++i)
+            variants_->addItem(Q(offered.names[i]), Q(offered.values[i]));
+        if (offered.selected >= 0) {
+            variants_->setCurrentIndex(offered.selected);
+            choice_.footprintName = offered.footprintName;
+        }
+    }
+    validate_->setEnabled(!hasChildren);
+    choice_.fields.partNumber.clear();
+    choice_.fields.encoding = cmp::kNoEncoding;
+    mark_->clear();
+    ShowFields();
+}
+
+void CFootprintPickerDlg::OnFootprintVariant(int index)
+{
+    const QVariant value = variants_->itemData(index);
+    if (!value.isValid())
+        return;
+    choice_.footprintName = value.toString().toStdString();
+    footprintName_->setText(value.toString());
+}
+
+void CFootprintPickerDlg::OnValidate()
+{
+    ReadFields();
+    const cmp::PartNumberValidation result =
+        cmp::ValidatePartNumber(choice_.fields, paragraph_->toPlainText().toStdString(), installRoot_, NoPlugin);
+    for (const std::string& message : result.messages)
+        Say(message);
+    if (result.ranBuiltIn && result.builtIn.outcome.mark != cmp::ValidationMark::Unchanged)
+        mark_->setText(result.builtIn.outcome.mark == cmp::ValidationMark::Tick ? QStringLiteral("\u2714")
+                                                                                : QStringLiteral("\u2718"));
+    ShowFields();
+}
+
+void CFootprintPickerDlg::ReadFields()
+{
+    choice_.fields.partNumber = partNumber_->text().toStdString();
+    choice_.fields.spiceValue = spiceValue_->text().toStdString();
+    choice_.fields.tolerance = tolerance_->text().toStdString();
+    choice_.footprintName = footprintName_->text().toStdString();
+    choice_.lockPartNumber = lockPartNumber_->isChecked();
+    choice_.lockFootprint = lockFootprint_->isChecked();
+    choice_.lockValue = lockValue_->isChecked();
+}
+
+void CFootprintPickerDlg::ShowFields()
+{
+    footprintName_->setText(Q(choice_.footprintName));
+    partNumber_->setText(Q(choice_.fields.partNumber));
+    style_->setText(Q(choice_.fields.style));
+    spiceValue_->setText(Q(choice_.fields.spiceValue));
+    encoding_->setText(Q(choice_.fields.encoding));
+    tolerance_->setText(Q(choice_.fields.tolerance));
+    details_->setPlainText(Q(choice_.fields.details));
+}
+
+void CFootprintPickerDlg::accept()
+{
+    ReadFields();
+    const cmp::PickerOkDecision decision =
+        cmp::DecideOk(choice_.fields, choice_.footprintName, choice_.partInComponent, choice_.partType, false);
+    if (decision.message)
+        Say(decision.message);
+    switch (decision.action) {
+    case cmp::PickerOk::Store: QDialog::accept(); break;
+    case cmp::PickerOk::StayWithMessage: break;
+    case cmp::PickerOk::Cancel:
+    case cmp::PickerOk::CancelWithMessage: reject(); break;
+    }
+}
+
+FootprintChoice FootprintChoiceOfPart(Part& part)
+{
+    FootprintChoice choice;
+    choice.fields.partNumber = PickerProperty(part, kRowPartNumber);
+    choice.fields.spiceValue = PickerProperty(part, kRowValue);
+    choice.footprintName = PickerProperty(part, kRowType);
+    choice.partType = choice.footprintName;
+    const std::string tolerance = part.GetTolerance(kToleranceKey, 1);
+    choice.fields.tolerance = tolerance == kUnknown ? std::string() : tolerance;
+    choice.partInComponent = part.instanceIndex >= 0;
+    return choice;
+}
+
+void StoreFootprintChoice(Part& part, const FootprintChoice& choice)
+{
+    SetPickerProperty(part, kRowValue, choice.fields.spiceValue);
+    SetPickerProperty(part, kRowPartNumber, choice.fields.partNumber);
+    SetPickerProperty(part, kRowType, choice.footprintName);
+    part.valueLocked = choice.lockValue ? 1 : 0;
+    part.partNumberLocked = choice.lockPartNumber ? 1 : 0;
+    part.typeLocked = choice.lockFootprint ? 1 : 0;
+    part.partNumber = choice.fields.partNumber;
+    if (!choice.fields.tolerance.empty())
+        part.SetTolerance(kToleranceKey, kLotToleranceText, choice.fields.tolerance);
+}
+
+int RunFootprintPicker(SpiceDoc& doc, int partId, const std::string& installRoot,
+                       const std::function<int(QDialog&)>& runModal)
+{
+    Part* part = doc.partAt(partId);
+    if (!part)
+        return 2;
+    if (!cmp::IsGenericKind(part->name)) {
+        Say(cmp::kNonGenericNotice);
+        return 2;
+    }
+    if (installRoot.empty()) {
+        Say("Environment variable Marriksdir not found");
+        return 2;
+    }
+    const std::string path = cmp::ComponentDatabasePath(installRoot, part->letter);
+    cmp::ComponentDatabase database;
+    std::string message;
+    if (!cmp::ReadComponentDatabase(path, database, message)) {
+        Say(cmp::DatabaseFailureText(path, message));
+        return 2;
+    }
+    CFootprintPickerDlg dialog(database, FootprintChoiceOfPart(*part), installRoot);
+    if (runModal(dialog) != QDialog::Accepted)
+        return 2;
+    doc.SetDirty();
+    StoreFootprintChoice(*part, dialog.choice());
+    doc.RedrawPartWithSymbol(*part);
+    return 1;
+}
+
+} // namespace browser
