@@ -1,0 +1,78 @@
+// Model text that the user brings in (from a file or the clipboard) becomes
+// an entry of the user library: the text is classified as a ".MODEL" or a
+// ".SUBCKT" statement, given the entry's part-information header and
+// appended to the library file. Plain logic: what the import asks of the
+// outside world (the library manager, the text editor) comes in as
+// functions, and its messages go through platform::messages().
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace browser {
+
+// The user library that imports go to.
+inline constexpr const char* kImportLibraryName = "From_Import.lib";
+
+enum class ModelTextKind {
+    Model,      // the first statement is ".MODEL name ..."
+    Subcircuit, // the first statement is ".SUBCKT name pins..."
+    Empty,      // nothing but comment and continuation lines
+    Unsupported // the first statement is something else
+};
+
+struct ModelTextClass {
+    ModelTextKind kind = ModelTextKind::Empty;
+    std::string name;
+    int pinCount = 0; // subcircuits only: the pins before "params:" or "{"
+};
+
+// Classifies text: lines beginning with "+", "*" or a carriage return are
+// passed over; the first other line decides.
+ModelTextClass ClassifyModelText(std::string_view text);
+
+// The message that refuses a text of the kind; empty for a model or a
+// subcircuit.
+std::string ModelTextRefusal(ModelTextKind kind);
+
+// The library entry of an accepted text: the "*SRC=" line (the name twice),
+// for a subcircuit the "*SYM=" line naming the symbol of its pin count
+// ("03pin", "12pin"), then the text unchanged.
+std::string ModelLibraryEntry(const ModelTextClass& classified, std::string_view text);
+
+// The entry as it is appended straight to a library file: between a line
+// of six and a line of seven "*", its trailing white space removed.
+std::string DirectAppendBlock(std::string_view entry);
+
+// Appends block at the end of the library file (created when absent)
+// through a temporary file renamed over it, so that a failed write leaves
+// the library as it was. Empty on success, else the message that says what
+// failed.
+std::string AppendToLibraryFile(const std::string& libraryPath, std::string_view block);
+
+// What an import asks of the world around it.
+struct ModelImportServices {
+    // Hands the entry to the library manager; false when it cannot be
+    // started (the entry is then appended directly).
+    std::function<bool(const std::string& library, const std::string& name, const std::string& entry)>
+        startLibraryManager;
+    // Shows the library in the text editor at the name; false when no
+    // editor could be reached.
+    std::function<bool(const std::string& library, const std::string& name)> openInEditor;
+};
+
+enum class ModelImportOutcome {
+    Refused,        // not a model or subcircuit: the library is untouched
+    HandedOver,     // the library manager took the entry
+    Appended,       // appended to the library file directly
+    AppendFailed,   // the file could not be written: reported, library kept
+};
+
+// Imports text into the library at libraryPath: refusals and a failed
+// write are shown as message boxes; after a direct append the user is told
+// to check the library for duplicates and the editor opens it at the name.
+ModelImportOutcome ImportModelText(std::string_view text, const std::string& libraryPath,
+                                   const ModelImportServices& services);
+
+} // namespace browser
