@@ -142,6 +142,8 @@ ModelImportOutcome ImportModelText(std::string_view text, const std::string& lib
         platform::messages().show(failure, "", platform::mb::IconError);
         return ModelImportOutcome::AppendFailed;
     }
+    if (services.rebuildPartDatabase && services.rebuildPartDatabase() == PartDatabaseRebuild::Failed)
+        platform::messages().show(kRebuildFailed, "", platform::mb::IconWarning);
     if (services.openInEditor)
         services.openInEditor(libraryPath, classified.name);
     return ModelImportOutcome::Appended;

@@ -6,6 +6,8 @@
 // functions, and its messages go through platform::messages().
 #pragma once
 
+#include "browser/netlist/browser_ui.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,20 @@ std::string DirectAppendBlock(std::string_view entry);
 // failed.
 std::string AppendToLibraryFile(const std::string& libraryPath, std::string_view block);
 
+enum class PartDatabaseRebuild {
+    Built,        // the builder ran and reported no error
+    Failed,       // it reported errors, could not start or did not finish
+    NotInstalled, // there is no builder in the install's program folder
+};
+// How long a rebuild may take before it counts as failed.
+inline constexpr int kPartDatabaseRebuildMs = 120000;
+inline constexpr const char* kRebuildFailed =
+    "The part database was not updated: errors were detected, please look in \"dv/Catalux.log\"";
+
+// Compiles the install's model libraries into the part database: the
+// builder "dv/Catalux -a" of the install root, judged by its exit code.
+PartDatabaseRebuild RebuildPartDatabase();
+
 // What an import asks of the world around it.
 struct ModelImportServices {
     // Hands the entry to the library manager; false when it cannot be
@@ -60,19 +76,36 @@ struct ModelImportServices {
     // Shows the library in the text editor at the name; false when no
     // editor could be reached.
     std::function<bool(const std::string& library, const std::string& name)> openInEditor;
+    // Compiles the libraries into the part database after a direct append;
+    // none: the database is left to the user.
+    std::function<PartDatabaseRebuild()> rebuildPartDatabase;
 };
 
 enum class ModelImportOutcome {
-    Refused,        // not a model or subcircuit: the library is untouched
-    HandedOver,     // the library manager took the entry
-    Appended,       // appended to the library file directly
-    AppendFailed,   // the file could not be written: reported, library kept
+    Refused,      // no model or subcircuit text: the library is untouched
+    HandedOver,   // the library manager took the entry
+    Appended,     // appended to the library file directly
+    AppendFailed, // the file could not be written: reported, library kept
 };
 
 // Imports text into the library at libraryPath: refusals and a failed
 // write are shown as message boxes; after a direct append the user is told
-// to check the library for duplicates and the editor opens it at the name.
+// to check the library for duplicates, the part database is rebuilt (a
+// failed rebuild is reported) and the editor opens the library at the name.
 ModelImportOutcome ImportModelText(std::string_view text, const std::string& libraryPath,
                                    const ModelImportServices& services);
+
+// The user library of the install: "From_Import.lib" in the install root's
+// model library folder, which the part database build reads; in the current
+// folder when no install root is known.
+std::string ImportLibraryPath();
+
+// The Import command: asks "From Clipboard", "From File" or "Cancel", reads
+// the text from there (its problems shown as messages: "Clipboard is
+// empty", "Clipboard text data is not available", "Unable to read the file
+// status", "Unable to read the file") and imports it. Refused also stands
+// for a cancelled or unreadable source.
+ModelImportOutcome ImportModelFromUser(BrowserUi& ui, const std::string& libraryPath,
+                                       const ModelImportServices& services);
 
 } // namespace browser
