@@ -251,7 +251,6 @@ TEST_F(MenuBarFrame, ACommandNothingServesIsGreyed)
 TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
 {
     static constexpr int kGreyed[] = {
-        33107,        // Import Spice Model
         33141,        // Back-Annotate from BAE
         33002, 33150, // Mechanical Properties, Footprint
         33086,        // Export
