@@ -64,7 +64,8 @@ inline constexpr const char* kRebuildFailed =
     "The part database was not updated: errors were detected, please look in \"dv/Catalux.log\"";
 
 // Compiles the install's model libraries into the part database: the
-// builder "dv/Catalux -a" of the install root, judged by its exit code.
+// builder "dv/Catalux -a --data ROOT" of the install root, judged by its
+// exit code.
 PartDatabaseRebuild RebuildPartDatabase();
 
 // What an import asks of the world around it.

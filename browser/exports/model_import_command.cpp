@@ -80,7 +80,9 @@ PartDatabaseRebuild RebuildPartDatabase()
     const std::string builder = (programs.empty() ? std::string("dv") : programs) + "/Catalux";
     if (::access(builder.c_str(), X_OK) != 0)
         return PartDatabaseRebuild::NotInstalled;
-    platform::Process run = platform::Process::start(builder, {"-a"});
+    // The root is named: the builder would otherwise take its own, which
+    // the environment may point elsewhere.
+    platform::Process run = platform::Process::start(builder, {"-a", "--data", platform::installRoot()});
     if (!run.started() || !run.waitForExit(kPartDatabaseRebuildMs)) {
         run.kill();
         return PartDatabaseRebuild::Failed;

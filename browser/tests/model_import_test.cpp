@@ -370,7 +370,7 @@ TEST_F(PartDatabaseBuilderRoot, RebuildIsJudgedByTheBuildersExitCode)
         fs::remove(root_ + "/dv/builder_ran");
         InstallBuilder(c.exitCode);
         EXPECT_EQ(RebuildPartDatabase(), c.result) << c.exitCode;
-        EXPECT_EQ(BuilderArguments(), "-a") << c.exitCode;
+        EXPECT_EQ(BuilderArguments(), "-a --data " + root_) << c.exitCode;
     }
 }
 
