@@ -230,7 +230,7 @@ const platform::DispatchTable& PartBrowser::dispatchTable() const
         M("GetCaseTol", {VT::Int32, VT::String, VT::String}, VT::String,
           HANDLER(return Str(s.GetToleranceText(a[0].toInt(), a[1].toString(), a[2].toString(), false));)),
         /* 88 */ M("DoParameters", {}, VT::Empty, HANDLER(s.DoParameters(); return {};)),
-        /* 89 */ M("Import", {}, VT::Empty, HANDLER(return {};)),
+        /* 89 */ M("Import", {}, VT::Empty, HANDLER(s.Import(); return {};)),
         /* 90 */
         M("SetParameters", {VT::String, VT::Bool, VT::Bool}, VT::Bool,
           HANDLER(return Bool(s.SetParameters(a[0].toString(), a[1].toBool(), a[2].toBool()));)),

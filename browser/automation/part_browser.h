@@ -122,6 +122,9 @@ public:
     bool InitializeFromNetlist(const std::string& path);
     void Dravmont4Convert(const std::string& path);
     bool SetParameters(const std::string& text, bool confirm, bool report);
+    // Import Spice Model: model or subcircuit text from the clipboard or a
+    // file becomes an entry of the user library "From_Import.lib".
+    void Import();
 
     // ---- launcher and programs ----
     void Simulate(bool force);

@@ -43,6 +43,13 @@ struct PartBrowserChoice {
     std::string displayName;
 };
 
+// What the clipboard offered when model text was asked of it.
+enum class ClipboardTextState {
+    Read,    // plain text, handed back
+    Empty,   // nothing on the clipboard
+    NotText, // data, but no plain text
+};
+
 class BrowserUi {
 public:
     virtual ~BrowserUi() = default;
@@ -93,6 +100,10 @@ public:
     // The one-line "Enter Data" (expression false) or "Enter Expression"
     // prompt over text; true (text replaced) on OK.
     virtual bool EnterText(bool /*expression*/, std::string& /*text*/) { return false; }
+    // The plain text of the clipboard (Import Spice Model).
+    virtual ClipboardTextState ReadClipboardText(std::string& /*text*/) { return ClipboardTextState::Empty; }
+    // A file-open dialog without a filter: true with the chosen path on OK.
+    virtual bool ChooseFileToOpen(const std::string& /*caption*/, std::string& /*path*/) { return false; }
     // The wait cursor while long operations run.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}

@@ -10,7 +10,13 @@
 #include "browser/launcher/launcher_windows.h"
 #include "browser/netlist/browser_app.h"
 
+#include "platform/qt_text.h"
+
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QTimer>
 #include <QWindow>
 
@@ -80,6 +86,27 @@ bool WidgetBrowserUi::EnterText(bool expression, std::string& text)
     if (RunModal(dialog) != QDialog::Accepted)
         return false;
     text = dialog.text();
+    return true;
+}
+
+ClipboardTextState WidgetBrowserUi::ReadClipboardText(std::string& text)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || data->formats().isEmpty())
+        return ClipboardTextState::Empty;
+    if (!data->hasText())
+        return ClipboardTextState::NotText;
+    text = platform::fromQString(data->text());
+    return ClipboardTextState::Read;
+}
+
+bool WidgetBrowserUi::ChooseFileToOpen(const std::string& caption, std::string& path)
+{
+    const QString chosen =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), platform::toQString(caption), QString());
+    if (chosen.isEmpty())
+        return false;
+    path = QFile::encodeName(chosen).toStdString();
     return true;
 }
 

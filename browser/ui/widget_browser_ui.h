@@ -53,6 +53,8 @@ public:
     int EditLogicLevels(SpiceDoc& doc, std::array<double, 12>& levels) override;
     int RunNetListEditor(SpiceDoc& doc, int& part) override;
     bool EnterText(bool expression, std::string& text) override;
+    ClipboardTextState ReadClipboardText(std::string& text) override;
+    bool ChooseFileToOpen(const std::string& caption, std::string& path) override;
     // The one "Drawing Tree" window, made on first use and kept; refreshed
     // and shown when it has a tree.
     bool ShowDrawingTree(SpiceDoc& doc, int config) override;

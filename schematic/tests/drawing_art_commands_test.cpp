@@ -5,6 +5,7 @@
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/op_labels.h"
 #include "schematic/tests/test_support.h"
+#include "schematic/view/unbuilt_commands.h"
 #include "symbols/shape_line.h"
 #include "symbols/shape_rect.h"
 #include "symbols/shape_text.h"
@@ -425,6 +426,9 @@ TEST(DrawingTools, BrowserToolsCallTheirMembers)
     for (int id : {33141, 33106, 33107, 33085})
         ASSERT_TRUE(f.drawing->OnCommand(id));
     EXPECT_TRUE(f.drawing->CommandEnabled(33085));
+    // Import Spice Model is offered wherever the command shows.
+    EXPECT_TRUE(f.drawing->CommandEnabled(33107));
+    EXPECT_FALSE(IsUnbuiltCommand(33107));
     EXPECT_EQ(f.browser->Count(81), 1);
     EXPECT_EQ(f.browser->Count(106), 1);
     EXPECT_EQ(f.browser->Count(88), 1);

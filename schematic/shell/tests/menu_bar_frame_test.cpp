@@ -252,7 +252,6 @@ TEST_F(MenuBarFrame, ACommandNothingServesIsGreyed)
 TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
 {
     static constexpr int kGreyed[] = {
-        33107,        // Import Spice Model
         33002, 33150, // Mechanical Properties, Footprint
         33086,        // Export
     };
