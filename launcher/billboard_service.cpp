@@ -3,11 +3,13 @@
 #include "launcher/engine_status.h"
 #include "launcher/error_file.h"
 #include "launcher/launcher_state.h"
+#include "launcher/prep_files.h"
 #include "launcher/prep_progress.h"
 #include "launcher/run_controller.h"
 #include "launcher/tool_launch.h"
 
 #include <chrono>
+#include <filesystem>
 
 namespace launcher {
 
@@ -321,6 +323,19 @@ void tellRunEnd(CRunController& c)
 }
 
 // Step 13: the engine's completion status opens the listing when it asks.
+// Whether the run left messages in its error file (the circuit's ".ERR"):
+// a run that ended well shows it in the text editor only then, since an
+// editor opened on a file that is not there has nothing to show but a
+// complaint.
+bool errorFileHasText(CRunController& c)
+{
+    if (c.netlistName.empty())
+        return false;
+    std::error_code ec;
+    const std::string path = PrepNativePath(c.prep(), ReplaceFileExtension(c.netlistName, ".ERR"));
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > 0 && !ec;
+}
+
 void serveCompletionStatus(CRunController& c)
 {
     B& b = c.billboard();
@@ -331,7 +346,8 @@ void serveCompletionStatus(CRunController& c)
     } else if (!(c.launcher().options & opt::AutoMode)) {
         // An automatic run names its listing in its closing line instead.
         std::uint8_t s = b.byte(B::kCompletionStatus);
-        if ((!b.byte(B::kNoEditorOnErrors) && s == 'e') || (b.byte(B::kEditorOnOutput) && s == 'a')) {
+        if ((!b.byte(B::kNoEditorOnErrors) && s == 'e') ||
+            (b.byte(B::kEditorOnOutput) && s == 'a' && errorFileHasText(c))) {
             b.setByte(B::kEditorFile, B::kFileErrors);
             b.clear(B::kEditorCommand);
             b.clear(B::kCompletionStatus);

@@ -86,8 +86,7 @@ TEST_F(ImportIntoInstallRoot, ImportedModelIsFoundAfterTheRebuildAndADuplicateIs
     // The same name again: the entry is appended, and the builder refuses
     // the duplicate, which the import reports.
     messages_.clear();
-    EXPECT_EQ(ImportModelText(".MODEL DIMPORT1 D(IS=4n)", ImportLibraryPath(), services),
-              ModelImportOutcome::Appended);
+    EXPECT_EQ(ImportModelText(".MODEL DIMPORT1 D(IS=4n)", ImportLibraryPath(), services), ModelImportOutcome::Appended);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kAppendedNotice, kRebuildFailed}));
 }
 

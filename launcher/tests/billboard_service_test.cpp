@@ -275,6 +275,7 @@ TEST_F(ServiceTest, TheStatusDisplaySaysOnceThatTheRunHasEnded)
 TEST_F(ServiceTest, ACompletionStatusWithoutATextEditorLeavesAStatusLine)
 {
     setProject("amp.cir", kCircuit);
+    writeFile(project() / "amp.ERR", "Warning: a message of the run\n");
     const std::string editor = (root_ / "pr" / "Lexmo5").string();
     for (const char status : {'a', 'e'}) {
         SCOPED_TRACE(status);
@@ -289,6 +290,29 @@ TEST_F(ServiceTest, ACompletionStatusWithoutATextEditorLeavesAStatusLine)
         ASSERT_EQ(sink.lines.size(), 2u);
         EXPECT_EQ(sink.lines[1], "The text editor Lexmo5 is not installed: there is no program " + editor + ".");
         passes(3);
+    }
+}
+
+// A run that ended well (status 'a') with nothing in its error file leaves
+// the text editor closed: it would have nothing to show.
+TEST_F(ServiceTest, AGoodRunWithoutErrorMessagesOpensNoTextEditor)
+{
+    setProject("amp.cir", kCircuit);
+    for (const bool emptyFile : {true, false}) {
+        SCOPED_TRACE(emptyFile ? "an empty error file" : "no error file");
+        std::filesystem::remove(project() / "amp.ERR");
+        if (emptyFile)
+            writeFile(project() / "amp.ERR", "");
+        StatusLines sink;
+        platform::ScopedValue<launcher::PrepProgressSink*> scoped(prep().progress, &sink);
+        bill().setByte(B::kEditorOnOutput, 1);
+        bill().setByte(B::kCompletionStatus, 'a');
+        passes(4);
+        EXPECT_EQ(bill().byte(B::kEditorFile), 0);
+        for (const std::string& line : sink.lines)
+            EXPECT_EQ(line.find("text editor"), std::string::npos) << line;
+        EXPECT_TRUE(messages.shown.empty());
+        bill().clear(B::kCompletionStatus);
     }
 }
 

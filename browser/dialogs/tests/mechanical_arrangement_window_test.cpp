@@ -43,12 +43,13 @@ struct ArrangeWindow {
     std::vector<std::vector<cmp::SlotMove>> applied;
     CMechArrangeDlg dialog;
     explicit ArrangeWindow(const std::string& start)
-        : dialog({"LM358", "TL072"}, start,
-                 [this](const std::string& number) {
-                     loaded.push_back(number);
-                     return number == "TL072" ? ArrangeRows(6, 2, 100) : ArrangeRows(3, 2, 0);
-                 },
-                 [this](const std::vector<cmp::SlotMove>& moves) { applied.push_back(moves); })
+        : dialog(
+              {"LM358", "TL072"}, start,
+              [this](const std::string& number) {
+                  loaded.push_back(number);
+                  return number == "TL072" ? ArrangeRows(6, 2, 100) : ArrangeRows(3, 2, 0);
+              },
+              [this](const std::vector<cmp::SlotMove>& moves) { applied.push_back(moves); })
     {
         dialog.show();
     }

@@ -104,8 +104,7 @@ void CMechArrangeDlg::ChoosePartNumber(int index)
     if (index == chosen_)
         return;
     if (arrangement_.changed() &&
-        platform::messages().show("Apply changes", "Mechanical Arrangement", platform::mb::YesNo) ==
-            platform::id::Yes)
+        platform::messages().show("Apply changes", "Mechanical Arrangement", platform::mb::YesNo) == platform::id::Yes)
         ApplyMoves();
     chosen_ = index;
     const QListWidgetItem* item = partNumbers_->item(index);
