@@ -196,7 +196,7 @@ TEST(SearchFolderList, AnyBytesAreTakenApartSafely)
         seed = seed * 1103515245U + 12345U;
         return static_cast<char>((seed >> 16) & 0xFF);
     };
-    const std::string alphabet = std::string("\"\\/.:+ \t\r\nab", 14) + std::string(1, '\0');
+    const std::string alphabet = std::string("\"\\/.:+ \t\r\nab") + std::string(1, '\0');
     for (int round = 0; round < 2000; ++round) {
         std::string text(static_cast<std::size_t>(round % 97), '\0');
         for (char& c : text)
