@@ -198,18 +198,21 @@ bool PSpiceTranslator::TranslateStatement(const std::string& line)
     return (this->*HandlerForLetter(first))(line);
 }
 
-// The passes over the finished text: element lines completed from their
-// models (before the directive block moves lines), the block, the
-// parameters.
+// The passes over the finished text: the model variants, the parameters,
+// the element lines completed from their models, the directive block. The
+// model pass goes after the parameter pass: the values it completes are
+// expressions in one pair of braces, which the simulator reads as they are
+// (and would not read with the parameter names braced inside); and before
+// the block moves lines, as it starts at the first element line.
 void PSpiceTranslator::RunPostPasses()
 {
     if (!modelVariants_.empty())
         ExpandModelVariants(out_);
+    ConvertParameters(out_);
     if (!modelInfo_.empty())
         UpdateLinesFromModels(out_, firstElementLine_);
     if (!controlLines_.empty() || !directiveLines_.empty())
         InsertControlBlock();
-    ConvertParameters(out_);
 }
 
 void PSpiceTranslator::WriteUnsupportedItems()

@@ -8,6 +8,8 @@
 #include "platform/text.h"
 #include "texteditor/translator/translator_text.h"
 
+#include <algorithm>
+
 namespace texteditor {
 
 namespace {
@@ -16,7 +18,9 @@ namespace {
 struct PassiveModel {
     std::string scale = "1";
     bool scaleGiven = false;
-    std::string temperature = "TEMP";
+    // The temperature the coefficients act at: the model's own (T_ABS),
+    // else the simulated one, which the simulator names temper.
+    std::string temperature = "temper";
     std::string measured = "27";
     std::string tc1;
     std::string tc2;
@@ -58,6 +62,17 @@ PassiveModel readPassiveModel(const std::string& info)
     return model;
 }
 
+// The value of a C=, L= or R= item without its key and without braces: the
+// completed value goes into one pair of braces of its own, in which the
+// simulator evaluates parameter names as they are.
+std::string bareValue(const std::string& item)
+{
+    const std::size_t equals = item.find('=');
+    std::string value = equals == std::string::npos ? item : item.substr(equals + 1);
+    value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == '{' || c == '}'; }), value.end());
+    return value;
+}
+
 // The factors a capacitor's or inductor's value gets from its model. A
 // second-order coefficient without a first-order one, and TC2 without TC1,
 // count the missing one as 0, so that every factor opened is closed.
@@ -80,6 +95,33 @@ std::string passiveFactors(const PassiveModel& model, const std::string& control
         factors += ")";
     }
     return factors;
+}
+
+// A capacitor's or inductor's value item completed from its model. The
+// temperature coefficients become the element's own TC1 and TC2 (and TEMP
+// for the model's T_ABS), which the simulator applies as PSpice does, from
+// the nominal temperature; a value with factors besides them (voltage or
+// current coefficients, a measuring temperature of the model's own) is an
+// expression, which the simulator reads in braces only: it would take the
+// number before the first '*' alone.
+std::string completedPassiveValue(const std::string& item, char letter, const PassiveModel& model,
+                                  const std::string& control)
+{
+    const bool ownCoefficients =
+        model.first.empty() && model.second.empty() && model.measured == PassiveModel().measured;
+    PassiveModel factorModel = model;
+    if (ownCoefficients)
+        factorModel.tc1 = factorModel.tc2 = {};
+    const std::string factors = passiveFactors(factorModel, control);
+    std::string value = factors.empty() ? item : std::string(1, letter) + "={" + bareValue(item) + factors + "}";
+    if (ownCoefficients && (!model.tc1.empty() || !model.tc2.empty())) {
+        value += " tc1=" + (model.tc1.empty() ? std::string("0") : model.tc1);
+        if (!model.tc2.empty())
+            value += " tc2=" + model.tc2;
+        if (model.temperature != PassiveModel().temperature)
+            value += " temp=" + model.temperature;
+    }
+    return value;
 }
 
 // The item of a line at 1-based position, items split at the delimiters with
@@ -254,8 +296,8 @@ std::string PSpiceTranslator::UpdatePassiveLine(const std::string& line, char le
         return model;
     const PassiveModel reading = readPassiveModel(info);
     const std::string control = letter == 'C' ? "V(" + items[1] + "," + items[2] + ")" : "I(" + items[0] + ")";
-    updated = items[0] + " " + items[1] + " " + items[2] + " " + items[3] + passiveFactors(reading, control) +
-              line.substr(pos);
+    updated = items[0] + " " + items[1] + " " + items[2] + " " +
+              completedPassiveValue(items[3], letter, reading, control) + line.substr(pos);
     return model;
 }
 
@@ -273,16 +315,17 @@ std::string PSpiceTranslator::UpdateResistorLine(const std::string& line, std::s
     if (!knownInformation(*this, model, info))
         return model;
     const PassiveModel reading = readPassiveModel(info);
-    const std::string value = FindNoCase(items[3], "R={", 0) >= 0 ? std::string() : items[3];
+    const std::string value = bareValue(items[3]);
     const std::string head = items[0] + " " + items[1] + " " + items[2] + " ";
     // What follows the model (further parameters, the comment) stays.
     const std::string kept = withKept(platform::trimmedRight(rest, kItemBlanks), parts.comment);
     if (!reading.tce.empty()) {
-        updated = head + "R=" + value + "*" + reading.scale + "*pwr(1.01," + reading.tce + "*(" + reading.temperature +
-                  "-" + reading.measured + "))" + kept;
+        updated = head + "R={" + value + "*" + reading.scale + "*pwr(1.01," + reading.tce + "*(" + reading.temperature +
+                  "-" + reading.measured + "))}" + kept;
     } else if (!reading.multiplier.empty()) {
         updated = head + value + " " + model + " " + reading.multiplier +
-                  (reading.temperature == "TEMP" ? std::string() : " TEMP=" + reading.temperature) + kept;
+                  (reading.temperature == PassiveModel().temperature ? std::string() : " TEMP=" + reading.temperature) +
+                  kept;
     } else {
         updated = line;
     }

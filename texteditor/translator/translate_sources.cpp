@@ -246,6 +246,10 @@ bool PSpiceTranslator::ConvertValueSource(SourceLine& source)
     return true;
 }
 
+// A table becomes a B source over the simulator's piecewise-linear function
+// of its input. The input is held to the table's first and last points, so
+// the output stays at the end values outside the table, as PSpice keeps it
+// (the function alone would go on along the end segments).
 bool PSpiceTranslator::ConvertTableSource(SourceLine& source)
 {
     std::string rest = source.form.substr(5) + source.rest;
@@ -255,24 +259,27 @@ bool PSpiceTranslator::ConvertTableSource(SourceLine& source)
     input = ConvertExpression(input, true);
     if (input.empty() || input.find(kNoSupport) != std::string::npos)
         return false;
-    std::string model = "XY_ARRAY=[ ";
-    std::size_t values = 0;
-    for (const std::string& item : SplitTokens(rest, " \t(),")) {
-        if (item == "(" || item == ")" || item == ",")
-            continue;
-        AppendToken(model, item);
-        ++values;
+    std::vector<std::string> points;
+    for (const std::string& item : SplitTokens(rest, " \t(),{}")) {
+        if (item != "(" && item != ")" && item != "," && item != "{" && item != "}")
+            points.push_back(item);
     }
     // A table is pairs of points, at least one.
-    if (values == 0 || values % 2 != 0)
+    if (points.empty() || points.size() % 2 != 0)
         return false;
-    const std::string node = NewName();
-    const std::string modelName = NewName();
-    Write("A" + source.name + " %V(" + node + ") " + (source.current ? "%ID(" : "%VD(") + source.positive + ", " +
-          source.negative + ") " + modelName);
-    Write("B" + source.name + " " + node + " 0 V={" + input + "}");
-    Write(".MODEL " + modelName + " PWL2( FRACTION=FALSE INPUT_DOMAIN=0.0 " + model + "])" +
-          (source.comment.empty() ? "" : " " + source.comment));
+    std::string function;
+    if (points.size() == 2) {
+        function = points[1];
+    } else {
+        function = "pwl(min(max(" + input + "," + points.front() + ")," + points[points.size() - 2] + ")";
+        for (const std::string& point : points)
+            function += "," + point;
+        function += ")";
+    }
+    std::string out = "B" + source.out + (source.current ? "I={" : "V={") + function + "}";
+    if (!source.comment.empty())
+        out += " " + source.comment;
+    Write(out);
     return true;
 }
 

@@ -33,7 +33,9 @@ std::size_t breakPosition(const std::string& line, std::size_t width, bool comme
     startsComment = false;
     for (std::size_t i = std::min(width, line.size() - 1) + 1; i-- > 0;) {
         const char c = line[i];
-        bool breaks = c == ' ' || c == '*' || c == '/' || c == ';' || (commentMode && c == '\\');
+        // A comma parts the arguments of a function (a table's points), where
+        // the joined line may hold a blank.
+        bool breaks = c == ' ' || c == '*' || c == '/' || c == ';' || c == ',' || (commentMode && c == '\\');
         if (c == '(') {
             const bool voltage =
                 i > 0 && (line[i - 1] == 'V' || line[i - 1] == 'v') && (i < 2 || !IsAsciiAlnum(line[i - 2]));

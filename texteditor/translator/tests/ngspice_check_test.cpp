@@ -146,6 +146,10 @@ struct AnalogDeck {
     std::vector<std::string> source;
     const char* commands; // print the operating point, then samples of the transient
     std::size_t results;
+    // The deck as the compatibility mode reads it, when that differs: the
+    // mode takes no CAP or IND model, so its run names them C and L, whose
+    // TC1 and TC2 mean what PSpice's mean.
+    std::vector<std::string> compatibilitySource;
 };
 
 // PSpice decks of the forms vendors write, run as they are in ngspice's
@@ -162,7 +166,8 @@ TEST(TranslatedDeckInNgspice, AnalogDecksMatchTheCompatibilityMode)
           ".TRAN 20u 2m", ".END"},
          "op\nprint v(2) v(3) v(5) v(6)\ntran 20u 2m\nlinearize v(5) v(3)\n"
          "print v(5)[20] v(5)[60] v(3)[33] v(5)[99]\n",
-         8},
+         8,
+         {}},
         {"behavioural",
          {"behavioural amplifier",
           ".PARAM RL=2k",
@@ -192,7 +197,8 @@ TEST(TranslatedDeckInNgspice, AnalogDecksMatchTheCompatibilityMode)
           ".END"},
          "op\nprint v(2) v(3) v(4) v(6) v(7)\ntran 10u 2m\nlinearize v(2) v(4)\n"
          "print v(2)[20] v(2)[60] v(4)[33] v(4)[150]\n",
-         9},
+         9,
+         {}},
         {"mosfet",
          {"mosfet and coupled coils",
           ".MODEL NCH NMOS(LEVEL=1 VTO=1 KP=50u L=2u W=20u LAMBDA=0.02)",
@@ -221,14 +227,42 @@ TEST(TranslatedDeckInNgspice, AnalogDecksMatchTheCompatibilityMode)
           ".TRAN 5u 1m",
           ".END"},
          "op\nprint v(3) v(4)\ntran 5u 1m\nlinearize v(3) v(4) v(7)\nprint v(3)[20] v(4)[77] v(7)[50] v(7)[180]\n",
-         6},
+         6,
+         {}},
+        // Values completed from CAP, IND and exponential RES models at a
+        // temperature away from the nominal one, in a subcircuit too.
+        {"temperature",
+         {"passives at temperature", ".MODEL CMOD CAP(TC1=2m TC2=1e-5)", ".MODEL LMOD IND(TC1=-1m TC2=2e-6)",
+          ".MODEL RMOD RES(TCE=0.8)", ".SUBCKT TANK A B", "CT A B CMOD 4.7n", "LT A B LMOD 0.5m", ".ENDS TANK",
+          "V1 1 0 SIN(0.5 1 5k)", "R1 1 2 RMOD 1k", "C1 2 0 CMOD 22n", "L1 2 3 LMOD 2m", "R3 3 0 100", "X1 3 4 TANK",
+          "R4 4 0 470", ".TEMP 85", ".TRAN 2u 1m", ".END"},
+         "op\nprint v(2) v(3)\ntran 2u 1m\nlinearize v(2) v(3) v(4)\nprint v(2)[50] v(3)[120] v(4)[300] v(2)[450]\n",
+         6,
+         {"passives at temperature", ".MODEL CMOD C(TC1=2m TC2=1e-5)", ".MODEL LMOD L(TC1=-1m TC2=2e-6)",
+          ".MODEL RMOD RES(TCE=0.8)", ".SUBCKT TANK A B", "CT A B CMOD 4.7n", "LT A B LMOD 0.5m", ".ENDS TANK",
+          "V1 1 0 SIN(0.5 1 5k)", "R1 1 2 RMOD 1k", "C1 2 0 CMOD 22n", "L1 2 3 LMOD 2m", "R3 3 0 100", "X1 3 4 TANK",
+          "R4 4 0 470", ".TEMP 85", ".TRAN 2u 1m", ".END"}},
+        // TABLE sources, swept over their tables and beyond both ends; the
+        // first is long enough to be cut into a continuation line. The
+        // compatibility mode rounds a table's corners, so the points lie
+        // between the corners, where both are the straight segments.
+        {"table",
+         {"table sources", "V1 1 0 DC 0.25",
+          "E1 2 0 TABLE {V(1)} = (0,0) (0.5,1.25) (1,2) (1.5,2.625) (2,3) (2.5,3.2) (3,3.3)", "R2 2 0 1k",
+          "G1 0 3 TABLE {V(1)*2} = (0,0) (2,1m) (4,3m) ;current", "R3 3 0 1k", ".OP", ".END"},
+         "op\nprint v(2) v(3)\ndc V1 -1.25 3.25 0.5\n"
+         "print v(2)[0] v(2)[3] v(2)[5] v(2)[8] v(3)[1] v(3)[4] v(3)[6] v(3)[9]\n",
+         10,
+         {}},
     };
     for (const AnalogDeck& deck : kDecks) {
         SCOPED_TRACE(deck.name);
         const translatortest::Translation translation = translatortest::TranslateSource(deck.source);
         ASSERT_TRUE(translation.completed);
+        const std::vector<std::string>& reference =
+            deck.compatibilitySource.empty() ? deck.source : deck.compatibilitySource;
         const std::map<std::string, double> want =
-            runDeckInNgspice(std::string(deck.name) + "_pspice", deckWithCommands(deck.source, deck.commands), true);
+            runDeckInNgspice(std::string(deck.name) + "_pspice", deckWithCommands(reference, deck.commands), true);
         const std::map<std::string, double> got = runDeckInNgspice(
             std::string(deck.name) + "_translated", deckWithCommands(translation.lines, deck.commands), false);
         ASSERT_EQ(want.size(), deck.results);

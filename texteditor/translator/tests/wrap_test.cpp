@@ -27,6 +27,17 @@ TEST(LineWrapping, ShortLinesStayAsTheyAre)
     EXPECT_EQ(wrapLines(lines), lines);
 }
 
+// A table's points have no blank between them: the cut goes before a comma,
+// never into a number ("2.125" cut after "2" would read as two).
+TEST(LineWrapping, FunctionArgumentsAreCutBeforeAComma)
+{
+    const std::string line = "BE1 2 0 V=pwl(min(max(V(1),-5),5),-5,-5,-4,-4.5,-3,-3.25,-2,-2.125,-1,-1.0625,0,0,"
+                             "1,1.0625,2,2.125,3,3.25,4,4.5,5,5)";
+    EXPECT_EQ(wrapLines({line}),
+              (std::vector<std::string>{"BE1 2 0 V=pwl(min(max(V(1),-5),5),-5,-5,-4,-4.5,-3,-3.25,-2,-2.125,-1",
+                                        "+ ,-1.0625,0,0,1,1.0625,2,2.125,3,3.25,4,4.5,5,5)"}));
+}
+
 TEST(LineWrapping, StatementIsCutAtTheLastBlankWithinTheWidth)
 {
     // 16 words of 5 characters and blanks: 95 characters.
