@@ -69,4 +69,19 @@ std::string FontComment(const FileFont& font)
     return comment;
 }
 
+bool FontFamilyInstalled(std::string_view face, const std::vector<std::string>& installedFamilies)
+{
+    for (const std::string& family : installedFamilies) {
+        if (TextEqualNoCase(family, trimmed(face)))
+            return true;
+    }
+    return false;
+}
+
+std::string MissingFontMessage(std::string_view face, std::string_view defaultFace)
+{
+    return "The font \"" + std::string(face) + "\" is not installed on this computer.\r\nThe default font \"" +
+           std::string(defaultFace) + "\" will be used instead.";
+}
+
 } // namespace texteditor

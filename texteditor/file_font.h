@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace texteditor {
 
@@ -24,5 +25,15 @@ struct FileFont {
 std::optional<FileFont> ParseFontComment(std::string_view comment);
 // The comment for a font, as ParseFontComment reads it back.
 std::string FontComment(const FileFont& font);
+
+// Whether a face is one of the installed font families (compared without
+// regard to ASCII case, as font names are).
+bool FontFamilyInstalled(std::string_view face, const std::vector<std::string>& installedFamilies);
+
+// What the user is told when a file asks for a face that is not installed;
+// the window then shows the default display font, and the file keeps its
+// comment.
+inline constexpr std::string_view kMissingFontCaption = "Missing Font";
+std::string MissingFontMessage(std::string_view face, std::string_view defaultFace);
 
 } // namespace texteditor

@@ -107,6 +107,9 @@ public:
     // The File Font command: the font to keep with the file from the next
     // save on (nullopt: none).
     void SetFileFont(const std::optional<FileFont>& font);
+    // The font the file asks for is not installed: the windows show the
+    // default font, while the comment stays with the file.
+    void DropUninstalledFont() noexcept { font_.reset(); }
 
     // Called when the editor's main window is activated: when the file on
     // disk is no longer the one read or written, reloads it (autoReload) or

@@ -1,7 +1,9 @@
 // The editor's windows driven as a user drives them, offscreen: keys and
 // mouse into the view, the clipboard, the search commands, printing into a
 // PDF file, and a file changed on disk.
+#include "platform/file_comment.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "testsupport/test_main.h"
 #include "texteditor/app/ui/about_box.h"
 #include "texteditor/app/ui/main_frame.h"
@@ -10,12 +12,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -293,6 +297,71 @@ TEST_F(LexmoWindowsTest, PrintingToPdfHasTheHeaderAndThePages)
     EXPECT_NE(partText.find("R12 n12"), std::string::npos);
     EXPECT_EQ(partText.find("R13 n13"), std::string::npos) << "the line the selection ends at column 0 of is left out";
     EXPECT_TRUE(child.View().Editor().HasSelection()) << "the selection stays after printing";
+}
+
+// A file whose comment asks for a face the system lacks opens in the
+// default font after the "Missing Font" message; an installed face is taken
+// without a word; the comment stays with the file either way.
+TEST_F(LexmoWindowsTest, AFontThatIsNotInstalledGivesWayToTheDefault)
+{
+    const std::string installed = QFontDatabase::families().value(0).toStdString();
+    ASSERT_FALSE(installed.empty()) << "the test needs one installed font family";
+    struct FontCase {
+        std::string comment;
+        std::string shownFamily; // the family the view shows
+        bool message;
+    };
+    const std::string defaultFamily = shared_.defaultFont.family().toStdString();
+    const std::vector<FontCase> cases = {
+        {"font: No Such Face Here: 11", defaultFamily, true},
+        {"font: " + installed + ": 11: bold", installed, false},
+    };
+    int number = 0;
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.comment);
+        const fs::path path = folder_ / ("font" + std::to_string(++number) + ".cir");
+        WriteWholeFile(path, "* netlist\r\nR1 1 0 1k\r\n");
+        ASSERT_TRUE(platform::writeFileComment(path.string(), c.comment));
+        platform::ScopedRecordingMessages messages;
+        CChildFrame* child = frame_->OpenDocumentFile(path.string());
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->View().DisplayFont().family().toStdString(), c.shownFamily);
+        if (c.message) {
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].caption, "Missing Font");
+            EXPECT_EQ(messages.shown[0].text, "The font \"No Such Face Here\" is not installed on this computer.\r\n"
+                                              "The default font \"" +
+                                                  defaultFamily + "\" will be used instead.");
+        } else {
+            EXPECT_TRUE(messages.shown.empty());
+        }
+        EXPECT_FALSE(child->Document().IsModified());
+        EXPECT_EQ(platform::readFileComment(path.string()), c.comment);
+    }
+}
+
+// Help Contents and Help Index open the editor's own page of the install
+// tree's help folder, at its start and at its index of keys.
+TEST_F(LexmoWindowsTest, HelpOpensTheEditorsOwnPage)
+{
+    platform::ScopedRecordingMessages messages;
+    std::vector<QUrl> opened;
+    frame_->openHelpUrl = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    frame_->OpenEditorHelp(0);
+    frame_->OpenEditorHelp(kEditorHelpIndex);
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(opened.size(), 2u);
+    const fs::path page = fs::path(platform::installFolderPath(platform::InstallFolder::Help)) / kEditorHelpPage;
+    for (const QUrl& url : opened)
+        EXPECT_EQ(fs::canonical(url.toLocalFile().toStdString()), fs::canonical(page));
+    EXPECT_TRUE(opened[0].fragment().isEmpty());
+    EXPECT_EQ(opened[1].fragment().toStdString(), std::to_string(kEditorHelpIndex));
+    const std::string html = ReadWholeFile(page);
+    EXPECT_NE(html.find("id=\"contents\""), std::string::npos);
+    EXPECT_NE(html.find("id=\"" + std::to_string(kEditorHelpIndex) + "\""), std::string::npos);
 }
 
 TEST_F(LexmoWindowsTest, GoToLineKeepsItsDialogOpenOutsideTheText)

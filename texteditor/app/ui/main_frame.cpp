@@ -1,5 +1,6 @@
 #include "texteditor/app/ui/main_frame.h"
 
+#include "helpcomment/help_launcher.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -146,6 +148,17 @@ void CChildFrame::ToggleSplit()
 
 void CChildFrame::TakeDocumentFont()
 {
+    if (doc_->Font()) {
+        std::vector<std::string> families;
+        for (const QString& family : QFontDatabase::families())
+            families.push_back(LocalPath(family));
+        if (!FontFamilyInstalled(doc_->Font()->face, families)) {
+            platform::messages().show(MissingFontMessage(doc_->Font()->face, LocalPath(view_->DisplayFont().family())),
+                                      std::string(kMissingFontCaption), platform::mb::Ok | platform::mb::IconWarning);
+            doc_->DropUninstalledFont();
+            return;
+        }
+    }
     if (doc_->Font()) {
         QFont font(Q(doc_->Font()->face));
         font.setPointSize(std::max(1, doc_->Font()->points));
@@ -392,7 +405,8 @@ void CMainFrame::CreateMenus()
     CreateLinkMenus(actions, window);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    AddCommand(help, tr("&Help Contents"), QKeySequence(Qt::Key_F1), [this] { OpenSyntaxHelp("contents"); });
+    AddCommand(help, tr("Help &Index"), {}, [this] { OpenEditorHelp(kEditorHelpIndex); });
+    AddCommand(help, tr("&Help Contents"), QKeySequence(Qt::Key_F1), [this] { OpenEditorHelp(0); });
     AddCommand(help, tr("&Context Help"), QKeySequence(Qt::SHIFT | Qt::Key_F1), [this] {
         CLexmo5View* view = ActiveView();
         OpenSyntaxHelp(view ? SyntaxHelpAnchor(view->Editor().Store().LineText(view->Editor().CaretPos().line))
@@ -1009,6 +1023,18 @@ void CMainFrame::OnOpen()
         tr("Netlists (*.cir *.ckt *.net);;Libraries (*.lib *.mod);;Listings (*.out *.err);;All files (*)"));
     for (const QString& path : chosen)
         OpenDocumentFile(LocalPath(path));
+}
+
+// The editor's own help page of the install tree, at its start or at a
+// numbered place.
+void CMainFrame::OpenEditorHelp(unsigned long topic)
+{
+    const std::string folder = platform::installFolderPath(platform::InstallFolder::Help);
+    helpcomment::DisplayHelp(folder + "/" + kEditorHelpPage, topic == 0 ? 0u : helpcomment::kHelpContextCommand, topic,
+                             folder, [this](const std::string& address) {
+                                 const QUrl url(QString::fromUtf8(address.data(), qsizetype(address.size())));
+                                 return openHelpUrl ? openHelpUrl(url) : QDesktopServices::openUrl(url);
+                             });
 }
 
 // The SPICE syntax help of the install tree, at a place of its page.

@@ -25,10 +25,16 @@ class QMenu;
 class QPrinter;
 class QSplitter;
 class QToolBar;
+class QUrl;
 
 namespace texteditor {
 
 class CFindReplaceDlg;
+
+// The editor's own help page in the install tree's help folder, and the
+// number of its index of keys (the page's anchor of that number).
+inline constexpr const char* kEditorHelpPage = "Lexmo5Editor.html";
+inline constexpr unsigned long kEditorHelpIndex = 1;
 
 // Questions and errors of a document, asked over the main window.
 class WindowPrompts : public DocumentPrompts {
@@ -145,6 +151,11 @@ public:
     bool PrintActive(QPrinter& printer, bool selectionOnly);
     void OnAbout();
     void OpenSyntaxHelp(const std::string& anchor);
+    // The editor's help page (Help Contents: its start; Help Index: the
+    // index of keys, a numbered place of the page).
+    void OpenEditorHelp(unsigned long topic);
+    // What shows a help page's address: the desktop's browser.
+    std::function<bool(const QUrl&)> openHelpUrl;
     // Edit > Convert PSpice to Simtrel: the active document translated into
     // a new one, which is returned (null when nothing was converted).
     CChildFrame* OnConvertPSpice();
