@@ -54,4 +54,26 @@ std::vector<FrameRect> TileFrames(int count, int areaWidth, int areaHeight, bool
     return frames;
 }
 
+platform::Rect32 MainWindowOnScreen(platform::Rect32 saved, const platform::Rect32& screen)
+{
+    const double width = saved.width();
+    std::int32_t dx = 0;
+    if (saved.right > screen.right)
+        dx = screen.right - saved.right;
+    else if (saved.left < screen.left)
+        dx = screen.left - saved.left;
+    if (dx > width || dx < 0.9 * width) {
+        saved.left += dx;
+        saved.right += dx;
+    }
+    std::int32_t dy = 0;
+    if (saved.top < screen.top)
+        dy = screen.top - saved.top;
+    else if (saved.bottom > screen.bottom)
+        dy = screen.bottom - saved.bottom;
+    saved.top += dy;
+    saved.bottom += dy;
+    return saved;
+}
+
 } // namespace texteditor

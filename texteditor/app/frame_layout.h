@@ -2,6 +2,9 @@
 // them, in the main window's arrange area.
 #pragma once
 
+#include "platform/records.h"
+
+#include <cstdint>
 #include <vector>
 
 namespace texteditor {
@@ -25,5 +28,17 @@ std::vector<FrameRect> CascadeFrames(int count, int areaWidth, int areaHeight, i
 // horizontally or with more than 3 windows, else one column per window),
 // the windows shared out over the columns, the later columns taking more.
 std::vector<FrameRect> TileFrames(int count, int areaWidth, int areaHeight, bool horizontal);
+
+// The show commands a saved window place carries.
+inline constexpr std::uint32_t kShowNormal = 1;
+inline constexpr std::uint32_t kShowMaximized = 3;
+
+// The main window's saved rectangle brought onto the virtual screen: moved
+// left until its right edge meets the screen's when it lies beyond the right
+// edge; moved right onto the screen when it lies beyond the left edge,
+// except by 90 % to 100 % of its width (such a window stays where it was);
+// moved down when its top lies above the screen, else up when its bottom
+// lies below it.
+platform::Rect32 MainWindowOnScreen(platform::Rect32 saved, const platform::Rect32& screen);
 
 } // namespace texteditor

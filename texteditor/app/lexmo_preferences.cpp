@@ -16,6 +16,27 @@ std::string RecentEntry(std::size_t index)
     return "File" + std::to_string(index + 1);
 }
 
+std::string DocumentWindowEntry(std::size_t index)
+{
+    return "Window" + std::to_string(index);
+}
+
+// A place as stored: exactly one 44-byte record, else none.
+std::optional<platform::WindowPlacement> ReadPlacement(const std::string& entry)
+{
+    const auto bytes = platform::getProfileBinary(kLexmoProfile, kPreferencesSection, entry);
+    if (!bytes || bytes->size() != platform::WindowPlacement::kSize)
+        return std::nullopt;
+    return platform::WindowPlacement::decode(bytes->data());
+}
+
+bool WritePlacement(const std::string& entry, const platform::WindowPlacement& placement)
+{
+    std::uint8_t bytes[platform::WindowPlacement::kSize];
+    placement.encode(bytes);
+    return platform::writeProfileBinary(kLexmoProfile, kPreferencesSection, entry, bytes, sizeof bytes);
+}
+
 } // namespace
 
 LexmoPreferences LoadLexmoPreferences()
@@ -30,6 +51,13 @@ LexmoPreferences LoadLexmoPreferences()
         const auto& kept = preferences.recentFiles;
         if (!path.empty() && std::find(kept.begin(), kept.end(), path) == kept.end())
             preferences.recentFiles.push_back(path);
+    }
+    preferences.mainWindow = ReadPlacement("MainWindow");
+    for (std::size_t i = 0; i < kLexmoMaxDocumentWindows; ++i) {
+        const auto placement = ReadPlacement(DocumentWindowEntry(i));
+        if (!placement)
+            break;
+        preferences.documentWindows.push_back(*placement);
     }
     return preferences;
 }
@@ -54,6 +82,10 @@ bool SaveLexmoPreferences(const LexmoPreferences& preferences)
         else
             platform::deleteProfileEntry(kLexmoProfile, kRecentSection, RecentEntry(i));
     }
+    if (preferences.mainWindow)
+        ok = WritePlacement("MainWindow", *preferences.mainWindow) && ok;
+    for (std::size_t i = 0; i < preferences.documentWindows.size(); ++i)
+        ok = WritePlacement(DocumentWindowEntry(i), preferences.documentWindows[i]) && ok;
     return ok;
 }
 

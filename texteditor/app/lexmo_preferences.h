@@ -3,6 +3,7 @@
 // opened files.
 #pragma once
 
+#include "platform/records.h"
 #include "texteditor/file_font.h"
 
 #include <optional>
@@ -18,7 +19,15 @@ struct LexmoPreferences {
     std::optional<FileFont> defaultFont; // none: the program's own default
     bool fullPathnames = false;
     std::vector<std::string> recentFiles; // newest first, at most 8
+    // Where the windows were: the main window ("MainWindow") and the
+    // document windows in document order ("Window0", "Window1", ...; the
+    // n-th document opened takes record n - 1).
+    std::optional<platform::WindowPlacement> mainWindow;
+    std::vector<platform::WindowPlacement> documentWindows;
 };
+
+// At most this many document window places are read.
+inline constexpr std::size_t kLexmoMaxDocumentWindows = 256;
 
 // What is stored; the defaults for what is missing or unreadable.
 LexmoPreferences LoadLexmoPreferences();

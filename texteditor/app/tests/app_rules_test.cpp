@@ -59,6 +59,29 @@ TEST(FrameLayoutTest, CascadeStartsAgainAfterTheStepsTheAreaHolds)
     EXPECT_EQ(low[1], (FrameRect{0, 0, 500, 20})) << "an area lower than three captions: one step";
 }
 
+TEST(FrameLayoutTest, TheMainWindowComesBackOntoTheScreen)
+{
+    const platform::Rect32 screen{0, 0, 1280, 900};
+    struct Case {
+        const char* what;
+        platform::Rect32 saved;
+        platform::Rect32 placed;
+    } const cases[] = {
+        {"on the screen: stays", {100, 50, 900, 650}, {100, 50, 900, 650}},
+        {"off the right edge: right edges meet", {1000, 50, 1800, 650}, {480, 50, 1280, 650}},
+        {"half off the left edge: moved right", {-400, 50, 400, 650}, {0, 50, 800, 650}},
+        {"95 % off the left edge: stays", {-760, 50, 40, 650}, {-760, 50, 40, 650}},
+        {"wholly off the left edge: moved right", {-1000, 50, -200, 650}, {0, 50, 800, 650}},
+        {"above the top: moved down", {100, -80, 900, 520}, {100, 0, 900, 600}},
+        {"below the bottom: moved up", {100, 500, 900, 1100}, {100, 300, 900, 900}},
+        {"off a second screen on the right and below", {1500, 800, 2300, 1400}, {480, 300, 1280, 900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MainWindowOnScreen(c.saved, screen), c.placed);
+    }
+}
+
 TEST(FrameLayoutTest, TilingSharesTheAreaOutByColumns)
 {
     struct Case {
@@ -119,6 +142,16 @@ TEST_F(LexmoPreferencesTest, WhatIsSavedComesBackInOrder)
     for (int i = 0; i < 10; ++i)
         saved.recentFiles = WithRecentFile(saved.recentFiles, "/w/f" + std::to_string(i) + ".cir");
     saved.recentFiles = WithRecentFile(saved.recentFiles, "/w/f5.cir");
+    platform::WindowPlacement main;
+    main.showCmd = kShowMaximized;
+    main.normalPosition = {10, 20, 810, 620};
+    saved.mainWindow = main;
+    for (int i = 0; i < 3; ++i) {
+        platform::WindowPlacement place;
+        place.showCmd = kShowNormal;
+        place.normalPosition = {30 * i, 20 * i, 30 * i + 400, 20 * i + 300};
+        saved.documentWindows.push_back(place);
+    }
     ASSERT_EQ(saved.recentFiles.size(), kLexmoRecentFiles);
     EXPECT_EQ(saved.recentFiles.front(), "/w/f5.cir") << "an opened file moves to the top once";
     EXPECT_EQ(saved.recentFiles.back(), "/w/f2.cir") << "the oldest fall off";
@@ -128,6 +161,12 @@ TEST_F(LexmoPreferencesTest, WhatIsSavedComesBackInOrder)
     EXPECT_EQ(loaded.defaultFont, saved.defaultFont);
     EXPECT_TRUE(loaded.fullPathnames);
     EXPECT_EQ(loaded.recentFiles, saved.recentFiles);
+    EXPECT_EQ(loaded.mainWindow, saved.mainWindow);
+    EXPECT_EQ(loaded.documentWindows, saved.documentWindows);
+    // A record of another length is no place.
+    const std::uint8_t shortRecord[20] = {};
+    ASSERT_TRUE(platform::writeProfileBinary(kLexmoProfile, "Preferences", "Window1", shortRecord, sizeof shortRecord));
+    EXPECT_EQ(LoadLexmoPreferences().documentWindows.size(), 1u) << "the places end at the first that is no record";
     // A shorter list and no font replace what was there.
     saved.defaultFont.reset();
     saved.recentFiles = {"/w/only.cir"};

@@ -364,6 +364,67 @@ TEST_F(LexmoWindowsTest, HelpOpensTheEditorsOwnPage)
     EXPECT_NE(html.find("id=\"" + std::to_string(kEditorHelpIndex) + "\""), std::string::npos);
 }
 
+// The places of the windows: three document windows save three places in
+// document order; a later start puts the main window and each document
+// window, as it opens, where its number was; a maximized window makes every
+// place say maximized, and the next start's windows open maximized.
+TEST_F(LexmoWindowsTest, WindowPlacesAreKeptAndTakenByNumber)
+{
+    const std::vector<QRect> places = {{0, 0, 300, 200}, {40, 30, 320, 220}, {80, 60, 340, 240}};
+    for (int i = 0; i < 3; ++i) {
+        CChildFrame& child = Open("place" + std::to_string(i) + ".cir", "R1 1 0 1k\r\n");
+        child.showNormal();
+        child.setGeometry(places[static_cast<std::size_t>(i)]);
+    }
+    // Within the offscreen screen (800 x 600), which the place must fit.
+    frame_->setGeometry(70, 40, 500, 400);
+    QApplication::processEvents();
+    LexmoPreferences saved = frame_->CurrentPreferences();
+    ASSERT_EQ(saved.documentWindows.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const platform::Rect32& r = saved.documentWindows[i].normalPosition;
+        EXPECT_EQ(QRect(r.left, r.top, r.width(), r.height()), places[i]);
+        EXPECT_EQ(saved.documentWindows[i].showCmd, kShowNormal);
+    }
+    ASSERT_TRUE(saved.mainWindow);
+    const QRect mainPlace = frame_->geometry();
+
+    // The next start: the main window where it was, the first document
+    // filling the area until a second one opens, then both at their places.
+    frame_ = std::make_unique<CMainFrame>(shared_);
+    frame_->ApplyPreferences(saved);
+    frame_->show();
+    EXPECT_EQ(frame_->geometry(), mainPlace);
+    CChildFrame& first = Open("place0.cir", "R1 1 0 1k\r\n");
+    EXPECT_FALSE(first.isMaximized());
+    EXPECT_FALSE(frame_->ChildrenMaximized());
+    CChildFrame& second = Open("place1.cir", "R1 1 0 1k\r\n");
+    EXPECT_EQ(first.geometry(), places[0]);
+    EXPECT_EQ(second.geometry(), places[1]);
+
+    // A maximized window: every place says so, and the windows of the next
+    // start open maximized.
+    second.showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame_->ChildrenMaximized());
+    saved = frame_->CurrentPreferences();
+    ASSERT_EQ(saved.documentWindows.size(), 2u);
+    for (const platform::WindowPlacement& place : saved.documentWindows)
+        EXPECT_EQ(place.showCmd, kShowMaximized);
+    EXPECT_EQ(saved.documentWindows[1].normalPosition.left, places[1].left()) << "the normal place is kept";
+    frame_ = std::make_unique<CMainFrame>(shared_);
+    frame_->ApplyPreferences(saved);
+    frame_->show();
+    EXPECT_TRUE(Open("place0.cir", "R1 1 0 1k\r\n").isMaximized());
+    EXPECT_TRUE(Open("place1.cir", "R1 1 0 1k\r\n").isMaximized());
+    // Cascade clears the state.
+    for (CChildFrame* child : frame_->Children())
+        child->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame_->ChildrenMaximized());
+}
+
 TEST_F(LexmoWindowsTest, GoToLineKeepsItsDialogOpenOutsideTheText)
 {
     platform::ScopedRecordingMessages messages;

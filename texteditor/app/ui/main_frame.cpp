@@ -32,6 +32,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -109,6 +110,24 @@ CChildFrame::CChildFrame(TextViewShared& shared, int untitledNumber, QWidget* pa
     splitter_->addWidget(view_);
     setWidget(splitter_);
     AttachPane(view_);
+}
+
+void CChildFrame::NoteNormalRect()
+{
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        normalRect_ = geometry();
+}
+
+void CChildFrame::moveEvent(QMoveEvent* event)
+{
+    QMdiSubWindow::moveEvent(event);
+    NoteNormalRect();
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    NoteNormalRect();
 }
 
 void CChildFrame::AttachPane(CLexmo5View* pane)
@@ -392,6 +411,8 @@ void CMainFrame::CreateMenus()
     readOnlyAction_->setCheckable(true);
     QAction* pathnames = AddCommand(options, tr("&Show Pathnames"), {}, [this] { OnShowPathnames(); });
     pathnames->setCheckable(true);
+    options->addSeparator();
+    AddCommand(options, tr("Save &Preferences"), {}, [this] { SavePreferences(); });
 
     QMenu* actions = menuBar()->addMenu(tr("&Actions"));
     QMenu* window = menuBar()->addMenu(tr("&Window"));
@@ -493,11 +514,64 @@ void CMainFrame::Wire(CChildFrame* child)
         QMetaObject::invokeMethod(
             this, [this] { UpdateCommands(); }, Qt::QueuedConnection);
     });
-    if (Children().size() == 1)
-        child->showMaximized();
-    else
-        child->show();
+    connect(child, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+                if (newState & Qt::WindowMaximized)
+                    childrenMaximized_ = true;
+                else if ((oldState & Qt::WindowMaximized) || (newState & Qt::WindowMinimized))
+                    childrenMaximized_ = false;
+            });
+    PlaceNewChild(child, Children().size());
     view->setFocus();
+}
+
+void CMainFrame::PlaceNewChild(CChildFrame* child, std::size_t number)
+{
+    const std::size_t index = number - 1;
+    const platform::WindowPlacement* saved = index < documentPlaces_.size() ? &documentPlaces_[index] : nullptr;
+    if (number == 1) {
+        // The first window: maximized as its saved place was (or when it
+        // has none), else filling the area.
+        if (saved)
+            childrenMaximized_ = saved->showCmd == kShowMaximized;
+        if (!saved || childrenMaximized_)
+            child->showMaximized();
+        else
+            FillAreaWith(child);
+        return;
+    }
+    if (childrenMaximized_) {
+        child->showMaximized();
+        return;
+    }
+    child->showNormal();
+    if (saved) {
+        const platform::Rect32& r = saved->normalPosition;
+        child->setGeometry(r.left, r.top, r.width(), r.height());
+    }
+    // The first window leaves the whole area for its own saved place.
+    if (number == 2 && !documentPlaces_.empty()) {
+        if (CChildFrame* first = Children().front(); first != child) {
+            const platform::Rect32& r = documentPlaces_.front().normalPosition;
+            first->showNormal();
+            first->setGeometry(r.left, r.top, r.width(), r.height());
+        }
+    }
+}
+
+void CMainFrame::FillAreaWith(CChildFrame* child)
+{
+    child->showNormal();
+    child->setGeometry(QRect(QPoint(0, 0), area_->viewport()->size()));
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A lone window that fills the area fills it at the area's shown size.
+    const std::vector<CChildFrame*> children = Children();
+    if (children.size() == 1 && !childrenMaximized_ && !children.front()->isMinimized())
+        FillAreaWith(children.front());
 }
 
 CChildFrame* CMainFrame::NewDocument()
@@ -566,6 +640,16 @@ void CMainFrame::ApplyPreferences(const LexmoPreferences& preferences)
     showFullPath_ = preferences.fullPathnames;
     recentFiles_ = preferences.recentFiles;
     FillRecentMenu();
+    documentPlaces_ = preferences.documentWindows;
+    if (preferences.mainWindow) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect virtualScreen = screen ? screen->virtualGeometry() : QRect(0, 0, 1920, 1080);
+        const platform::Rect32 onScreen =
+            MainWindowOnScreen(preferences.mainWindow->normalPosition,
+                               {virtualScreen.left(), virtualScreen.top(), virtualScreen.left() + virtualScreen.width(),
+                                virtualScreen.top() + virtualScreen.height()});
+        setGeometry(onScreen.left, onScreen.top, onScreen.width(), onScreen.height());
+    }
 }
 
 LexmoPreferences CMainFrame::CurrentPreferences() const
@@ -576,7 +660,30 @@ LexmoPreferences CMainFrame::CurrentPreferences() const
     preferences.defaultFont = FileFont{LocalPath(font.family()), points, font.bold(), font.italic()};
     preferences.fullPathnames = showFullPath_;
     preferences.recentFiles = recentFiles_;
+    platform::WindowPlacement main;
+    main.showCmd = isMaximized() ? kShowMaximized : kShowNormal;
+    const QRect frame = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    main.normalPosition = {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
+    preferences.mainWindow = main;
+    // Every document window carries the one show command of them all.
+    for (CChildFrame* child : Children()) {
+        platform::WindowPlacement place;
+        place.showCmd = childrenMaximized_ ? kShowMaximized : kShowNormal;
+        const QRect r = child->NormalRect();
+        place.normalPosition = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        preferences.documentWindows.push_back(place);
+    }
     return preferences;
+}
+
+bool CMainFrame::SavePreferences()
+{
+    const LexmoPreferences current = CurrentPreferences();
+    documentPlaces_ = current.documentWindows;
+    if (SaveLexmoPreferences(current))
+        return true;
+    WindowPrompts(this).ShowError("The preferences could not be saved.");
+    return false;
 }
 
 bool CMainFrame::CloseAll()

@@ -86,6 +86,9 @@ public:
     // Asks to save a modified document: false when the user cancelled or
     // the save failed, so the window stays.
     bool CanClose();
+    // Where the window was when it was last neither maximized nor minimized
+    // (in the MDI area's coordinates): the place that is saved for it.
+    QRect NormalRect() const noexcept { return normalRect_; }
 
 signals:
     // A pane's text or selection changed.
@@ -94,9 +97,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void AttachPane(CLexmo5View* pane);
+    void NoteNormalRect();
 
     WindowPrompts prompts_;
     std::unique_ptr<CLexmo5Doc> doc_;
@@ -108,6 +114,7 @@ private:
     std::string proposedName_;
     bool showFullPath_ = false;
     CFindReplaceDlg* replace_ = nullptr;
+    QRect normalRect_;
 };
 
 class CMainFrame : public QMainWindow, public DocumentOpener {
@@ -132,8 +139,17 @@ public:
     void ArrangeChildWindows();
 
     // ---- Preferences ----
+    // Takes the stored preferences: the font, the path titles, the recent
+    // files, the main window's place (brought onto the screen) and the
+    // places the document windows take as they open.
     void ApplyPreferences(const LexmoPreferences& preferences);
     LexmoPreferences CurrentPreferences() const;
+    // Options > Save Preferences; false when the profile could not be written.
+    bool SavePreferences();
+    // Whether the document windows stay maximized: set by the first
+    // document's saved place and by maximizing a document window, cleared
+    // by restoring or minimizing one and by Cascade and Tile.
+    bool ChildrenMaximized() const noexcept { return childrenMaximized_; }
 
     // ---- DocumentOpener ----
     bool OpenAtLine(const std::string& path, std::int32_t oneBasedLine) override;
@@ -172,9 +188,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateMenus();
+    // Shows a document window that was just added as the n-th one, where
+    // the saved places put it.
+    void PlaceNewChild(CChildFrame* child, std::size_t number);
+    void FillAreaWith(CChildFrame* child);
     void CreateToolBars();
     void UpdateCommands();
     void CommitFindText();
@@ -203,6 +224,8 @@ private:
     std::vector<std::string> recentFiles_;
     int untitledCount_ = 0;
     bool showFullPath_ = false;
+    bool childrenMaximized_ = false;
+    std::vector<platform::WindowPlacement> documentPlaces_;
     bool checkingFiles_ = false;
     // Commands enabled only with a document, a selection, an undo, a redo.
     std::vector<QAction*> documentActions_;
