@@ -43,8 +43,12 @@ LexmoCommandLine ParseLexmoCommandLine(const std::vector<std::string>& arguments
                 return parsed;
             }
             parsed.line = line;
-        } else if (a == "/p" || a == "/P") {
-            // The launcher's project option: the file that follows is opened as usual.
+        } else if (a == "/p") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                parsed.error = "/p needs a file to print or a folder to search";
+                return parsed;
+            }
+            parsed.printOrFolder = arguments[++i];
         } else if (a.size() > 1 && a[0] == '-' && a != "-") {
             parsed.error = "unknown option " + a;
             return parsed;
@@ -63,11 +67,13 @@ std::string LexmoUsageText()
            "\n"
            "Options:\n"
            "  -line N, +N     go to line N of the first file\n"
+           "  /p FILE         print FILE on the default printer and end (no window)\n"
+           "  /p FOLDER       search FOLDER too for files named without a folder\n"
            "  /Automation     start for the automation objects only (no window until asked)\n"
            "  --help          show this text and end\n"
            "\n"
-           "Exit codes: 0 ended normally or handed over, 2 unreadable command line,\n"
-           "3 start failed or the running editor refused the command line.\n";
+           "Exit codes: 0 ended normally, handed over or printed, 2 unreadable command line,\n"
+           "3 start failed, the running editor refused the command line, or /p could not print.\n";
 }
 
 } // namespace texteditor

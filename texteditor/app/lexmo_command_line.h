@@ -21,7 +21,10 @@ struct LexmoCommandLine {
     bool automation = false;          // "/Automation" or "-Embedding": started for its objects
     std::vector<std::string> files;   // in the order given
     std::optional<std::int32_t> line; // "-line N" / "+N": the 1-based line to go to in the first file
-    std::string error;                // why the line could not be read
+    // "/p PATH": a file to print on the default printer (the program then
+    // ends without a window), or a folder searched for bare file names.
+    std::string printOrFolder;
+    std::string error; // why the line could not be read
 };
 
 LexmoCommandLine ParseLexmoCommandLine(const std::vector<std::string>& arguments);

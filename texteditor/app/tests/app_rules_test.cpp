@@ -20,6 +20,7 @@ TEST(LexmoCommandLineTest, ReadsFilesLinesAndOptions)
         std::vector<std::string> files;
         std::optional<std::int32_t> line;
         bool error;
+        std::string printOrFolder = {};
     } const cases[] = {
         {{}, false, false, {}, std::nullopt, false},
         {{"--help"}, true, false, {}, std::nullopt, false},
@@ -27,7 +28,9 @@ TEST(LexmoCommandLineTest, ReadsFilesLinesAndOptions)
         {{"-line", "12", "a.lib"}, false, false, {"a.lib"}, 12, false},
         {{"+7", "a.lib"}, false, false, {"a.lib"}, 7, false},
         {{"/Automation"}, false, true, {}, std::nullopt, false},
-        {{"/p", "amp.cir"}, false, false, {"amp.cir"}, std::nullopt, false},
+        {{"/p", "amp.cir"}, false, false, {}, std::nullopt, false, "amp.cir"},
+        {{"/p", "/w/lib", "b.cir"}, false, false, {"b.cir"}, std::nullopt, false, "/w/lib"},
+        {{"/p"}, false, false, {}, std::nullopt, true},
         {{"-line"}, false, false, {}, std::nullopt, true},
         {{"-line", "0"}, false, false, {}, std::nullopt, true},
         {{"+x"}, false, false, {}, std::nullopt, true},
@@ -42,6 +45,7 @@ TEST(LexmoCommandLineTest, ReadsFilesLinesAndOptions)
         if (!c.error) {
             EXPECT_EQ(got.files, c.files) << name;
             EXPECT_EQ(got.line, c.line) << name;
+            EXPECT_EQ(got.printOrFolder, c.printOrFolder) << name;
         }
     }
 }

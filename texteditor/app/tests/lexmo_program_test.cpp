@@ -86,6 +86,14 @@ TEST(LexmoProgramTest, UsageAndExitCodes)
     EXPECT_NE(wrong.output.find("unknown option --frobnicate"), std::string::npos) << wrong.output;
     const LexmoRun noLine = RunLexmoToEnd({QStringLiteral("-line")});
     EXPECT_EQ(noLine.exitCode, kLexmoExitUsage);
+    const LexmoRun noPrintFile = RunLexmoToEnd({QStringLiteral("/p")});
+    EXPECT_EQ(noPrintFile.exitCode, kLexmoExitUsage);
+    // A file that cannot be printed ends the start at once, saying so,
+    // without a window or a message box that would wait for a user.
+    const LexmoRun missing =
+        RunLexmoToEnd({QStringLiteral("/p"), QStringLiteral("no_such_netlist.cir")}, fs::temp_directory_path());
+    EXPECT_EQ(missing.exitCode, kLexmoExitStartFailed) << missing.output;
+    EXPECT_NE(missing.output.find("no_such_netlist.cir was not printed"), std::string::npos) << missing.output;
 }
 
 TEST(LexmoProgramTest, ASecondStartHandsItsFilesToTheRunningEditor)

@@ -425,6 +425,33 @@ TEST_F(LexmoWindowsTest, WindowPlacesAreKeptAndTakenByNumber)
     EXPECT_FALSE(frame_->ChildrenMaximized());
 }
 
+// "/p FILE" prints a file that no window shows: its pages with the header;
+// a file that cannot be read says why.
+TEST_F(LexmoWindowsTest, AFileIsPrintedWithoutAWindow)
+{
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+        text += "C" + std::to_string(i) + " n" + std::to_string(i) + " 0 1n\r\n";
+    const fs::path netlist = folder_ / "printed.cir";
+    WriteWholeFile(netlist, text);
+    const fs::path pdf = folder_ / "printed.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    std::string error;
+    ASSERT_TRUE(frame_->PrintFile(netlist.string(), printer, error)) << error;
+    EXPECT_TRUE(frame_->Children().empty());
+    EXPECT_EQ(PdfPageCount(pdf.string()), 2);
+    const std::string printed = CommandOutput("pdftotext -layout '" + pdf.string() + "' -");
+    EXPECT_NE(printed.find("printed.cir"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Page 2"), std::string::npos);
+    EXPECT_NE(printed.find("C100 n100 0 1n"), std::string::npos);
+    EXPECT_EQ(printed.find("(Not Saved)"), std::string::npos);
+    EXPECT_FALSE(frame_->PrintFile((folder_ / "missing.cir").string(), printer, error));
+    EXPECT_NE(error.find("missing.cir"), std::string::npos) << error;
+}
+
 TEST_F(LexmoWindowsTest, GoToLineKeepsItsDialogOpenOutsideTheText)
 {
     platform::ScopedRecordingMessages messages;

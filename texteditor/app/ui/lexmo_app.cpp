@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPrinter>
 #include <QTimer>
 
 #include <cstdio>
@@ -95,7 +96,7 @@ bool CLexmoApp::RegisterServices()
         linkHost_->ShowError(std::string(kMailboxUnavailable));
         return false;
     }
-    companions_ = std::make_unique<CompanionFiles>(*linkHost_, ProgramSearchFolderSources({}));
+    companions_ = std::make_unique<CompanionFiles>(*linkHost_, ProgramSearchFolderSources(optionFolder_));
     link_ = std::make_unique<EditorMailboxLink>(*mailbox_, *linkHost_, *companions_);
     // A second start hands its command line over on the session bus
     // (ClaimSingleInstance, before this): the editor that gets here is the
@@ -155,6 +156,15 @@ std::optional<int> CLexmoApp::InitInstance(const LexmoCommandLine& line)
 {
     std::optional<int> exitCode;
     frame_ = std::make_unique<CMainFrame>(shared_);
+    if (!line.printOrFolder.empty()) {
+        // A folder is searched; anything else is a file to print, which
+        // this start does on its own, whatever editor runs.
+        std::error_code ec;
+        const std::filesystem::path named = std::filesystem::absolute(line.printOrFolder, ec).lexically_normal();
+        if (!std::filesystem::is_directory(named, ec))
+            return PrintFromCommandLine(named.string());
+        optionFolder_ = named.string();
+    }
     if (!ClaimSingleInstance(line, exitCode))
         return exitCode;
     if (!RegisterServices())
@@ -179,6 +189,21 @@ std::optional<int> CLexmoApp::InitInstance(const LexmoCommandLine& line)
         frame_->NewDocument();
     frame_->show();
     return std::nullopt;
+}
+
+int CLexmoApp::PrintFromCommandLine(const std::string& file)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!printer.isValid()) {
+        std::fprintf(stderr, "Lexmo5: no printer is set up; %s was not printed\n", file.c_str());
+        return kLexmoExitStartFailed;
+    }
+    std::string error;
+    if (!frame_->PrintFile(file, printer, error)) {
+        std::fprintf(stderr, "Lexmo5: %s was not printed: %s\n", file.c_str(), error.c_str());
+        return kLexmoExitStartFailed;
+    }
+    return kLexmoExitOk;
 }
 
 void CLexmoApp::OpenFromCommandLine(const LexmoCommandLine& line)

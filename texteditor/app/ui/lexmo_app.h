@@ -52,6 +52,9 @@ public:
 
 private:
     bool ClaimSingleInstance(const LexmoCommandLine& line, std::optional<int>& exitCode);
+    // "/p FILE": the file printed on the default printer, no window shown;
+    // the exit code.
+    int PrintFromCommandLine(const std::string& file);
     // The services the editor hosts (the launcher's mailbox link, the
     // "Lexmo5.Document" object) are registered here, over Frame(). False
     // when the mailbox cannot be had (the user has been told).
@@ -71,6 +74,8 @@ private:
     std::unique_ptr<EditorMailboxLink> link_;
     std::shared_ptr<OpenLibService> openLib_;
     QTimer* idleTimer_ = nullptr;
+    // "/p FOLDER": searched for bare file names after the program's folder.
+    std::string optionFolder_;
 };
 
 // The arguments of a command line with its files made absolute, for the

@@ -68,6 +68,14 @@ std::string LocalPath(const QString& path)
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
 
+// The time of a file as a printed header shows it; empty without a file.
+std::string FileTimeText(const std::string& path)
+{
+    if (path.empty() || !ReadFileStamp(path))
+        return {};
+    return LocalPath(QFileInfo(Q(path)).lastModified().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+}
+
 } // namespace
 
 // ---- Prompts ----------------------------------------------------------------------
@@ -1082,17 +1090,30 @@ bool CMainFrame::PrintActive(QPrinter& printer, bool selectionOnly)
     if (!child)
         return false;
     CLexmo5Doc& doc = child->Document();
-    std::string time;
-    if (const auto stamp = ReadFileStamp(doc.PathName())) {
-        QFileInfo info(Q(doc.PathName()));
-        time = LocalPath(info.lastModified().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
-    }
     PrintRequest request;
-    request.header = PrintHeader(doc.PathName().empty() ? child->Title() : doc.PathName(), doc.IsModified(), time);
+    request.header = PrintHeader(doc.PathName().empty() ? child->Title() : doc.PathName(), doc.IsModified(),
+                                 FileTimeText(doc.PathName()));
     request.font = child->View().DisplayFont();
     if (selectionOnly)
         request.selection = child->View().Editor().Selection();
     return PrintText(printer, doc.Store(), request) > 0;
+}
+
+bool CMainFrame::PrintFile(const std::string& path, QPrinter& printer, std::string& error)
+{
+    CLexmo5Doc doc;
+    const LoadResult loaded = doc.OnOpenDocument(path);
+    if (!loaded.Loaded()) {
+        error = loaded.message.empty() ? "Unable to open the file:\n" + path : loaded.message;
+        return false;
+    }
+    PrintRequest request;
+    request.header = PrintHeader(doc.PathName(), false, FileTimeText(doc.PathName()));
+    request.font = shared_.defaultFont;
+    if (PrintText(printer, doc.Store(), request) > 0)
+        return true;
+    error = "The printer could not be started.";
+    return false;
 }
 
 void CMainFrame::OnPrint()

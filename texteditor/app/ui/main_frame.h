@@ -165,6 +165,10 @@ public:
     void OnShowAll();
     void OnFindUsingToolbar();
     bool PrintActive(QPrinter& printer, bool selectionOnly);
+    // Prints a file without a window (the command line's "/p"): its whole
+    // text in the default font with its header. False with the reason when
+    // it could not be read or printed.
+    bool PrintFile(const std::string& path, QPrinter& printer, std::string& error);
     void OnAbout();
     void OpenSyntaxHelp(const std::string& anchor);
     // The editor's help page (Help Contents: its start; Help Index: the
