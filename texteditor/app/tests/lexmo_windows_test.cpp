@@ -16,9 +16,11 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -450,6 +452,36 @@ TEST_F(LexmoWindowsTest, AFileIsPrintedWithoutAWindow)
     EXPECT_EQ(printed.find("(Not Saved)"), std::string::npos);
     EXPECT_FALSE(frame_->PrintFile((folder_ / "missing.cir").string(), printer, error));
     EXPECT_NE(error.find("missing.cir"), std::string::npos) << error;
+}
+
+// Alt and a menu's underlined letter open that menu while the text view
+// has the keyboard: the view leaves those keys to the menu bar and types
+// nothing.
+TEST_F(LexmoWindowsTest, AltAndAMenuLetterOpenTheMenuFromTheView)
+{
+    CChildFrame& child = Open("menus.cir", "R1 1 0 1k\r\n");
+    QApplication::setActiveWindow(frame_.get());
+    child.View().setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(child.View().hasFocus());
+    const struct {
+        Qt::Key key;
+        const char* menu;
+    } cases[] = {{Qt::Key_F, "&File"},    {Qt::Key_E, "&Edit"},   {Qt::Key_S, "&Search"}, {Qt::Key_O, "&Options"},
+                 {Qt::Key_A, "&Actions"}, {Qt::Key_W, "&Window"}, {Qt::Key_H, "&Help"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        QTest::keyClick(&child.View(), c.key, Qt::AltModifier);
+        QApplication::processEvents();
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->title().toStdString(), c.menu);
+        popup->close();
+        QApplication::processEvents();
+        child.View().setFocus();
+    }
+    EXPECT_EQ(child.Document().Store().LineText(0), "R1 1 0 1k");
+    EXPECT_FALSE(child.Document().IsModified());
 }
 
 TEST_F(LexmoWindowsTest, GoToLineKeepsItsDialogOpenOutsideTheText)
