@@ -60,6 +60,34 @@ void renameCalls(std::string& text, std::string_view from, std::string_view to)
         text.replace(pos, from.size(), to);
 }
 
+// Whether pos lies inside the parentheses of a V( ) or I( ) reference,
+// where a word is a node or device name.
+bool insideReference(const std::string& text, std::size_t pos)
+{
+    const std::size_t open = text.rfind('(', pos);
+    if (open == std::string::npos || open == 0 || text.find(')', open) < pos)
+        return false;
+    const char call = static_cast<char>(platform::asciiUpper(text[open - 1]));
+    return (call == 'V' || call == 'I') && (open < 2 || !IsAsciiAlnum(text[open - 2]));
+}
+
+// PSpice's name of the simulated temperature, TEMP, becomes the
+// simulator's, temper, wherever it is a word of its own (not a call, not a
+// node or device name, not part of a longer name).
+void renameTemperature(std::string& text)
+{
+    static constexpr std::string_view kName = "TEMP";
+    for (std::size_t pos = 0; pos + kName.size() <= text.size(); ++pos) {
+        if (!platform::equalsNoCase(std::string_view(text).substr(pos, kName.size()), kName))
+            continue;
+        const std::size_t end = pos + kName.size();
+        const bool wordStart = pos == 0 || !(IsAsciiAlnum(text[pos - 1]) || text[pos - 1] == '_');
+        const bool wordEnd = end == text.size() || !(IsAsciiAlnum(text[end]) || text[end] == '_' || text[end] == '(');
+        if (wordStart && wordEnd && !insideReference(text, pos))
+            text.replace(pos, kName.size(), "temper");
+    }
+}
+
 // EXP(+ x ) becomes EXP(x).
 void tidyExpArguments(std::string& text)
 {
@@ -271,6 +299,7 @@ std::string PSpiceTranslator::ConvertExpression(std::string text, bool expand)
 {
     renameCalls(text, "LOG", "LN");
     renameCalls(text, "LOG10", "LOG");
+    renameTemperature(text);
     tidyExpArguments(text);
     if (!rewriteBinary(text, "^", xorForm, 2) || !rewriteBinary(text, "==", equalForm, 3) ||
         !rewriteBinary(text, "!=", unequalForm, 3))

@@ -307,8 +307,8 @@ std::string PSpiceTranslator::BraceParameterNames(const std::unordered_set<std::
                 result += "{" + token + "}";
             else if (platform::trimmedLeft(rest, " \t").rfind('(', 0) == 0)
                 result += token;
-            else if (platform::equalsNoCase(token, "temp") || platform::equalsNoCase(token, "time") ||
-                     platform::equalsNoCase(token, "freq"))
+            else if (platform::equalsNoCase(token, "temp") || platform::equalsNoCase(token, "temper") ||
+                     platform::equalsNoCase(token, "time") || platform::equalsNoCase(token, "freq"))
                 result += token;
             else
                 result += "{" + token + "}";

@@ -319,15 +319,18 @@ std::string PSpiceTranslator::UpdateResistorLine(const std::string& line, std::s
     const std::string head = items[0] + " " + items[1] + " " + items[2] + " ";
     // What follows the model (further parameters, the comment) stays.
     const std::string kept = withKept(platform::trimmedRight(rest, kItemBlanks), parts.comment);
+    // The simulator reads a braced value after the model name only.
+    const bool braced = items[3].find('{') != std::string::npos;
+    const std::string valueAndModel = braced ? model + " R={" + value + "}" : items[3] + " " + model;
     if (!reading.tce.empty()) {
         updated = head + "R={" + value + "*" + reading.scale + "*pwr(1.01," + reading.tce + "*(" + reading.temperature +
                   "-" + reading.measured + "))}" + kept;
     } else if (!reading.multiplier.empty()) {
-        updated = head + value + " " + model + " " + reading.multiplier +
+        updated = head + valueAndModel + " " + reading.multiplier +
                   (reading.temperature == PassiveModel().temperature ? std::string() : " TEMP=" + reading.temperature) +
                   kept;
     } else {
-        updated = line;
+        updated = braced ? head + valueAndModel + kept : line;
     }
     return model;
 }

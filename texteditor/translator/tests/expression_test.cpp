@@ -38,6 +38,11 @@ TEST(ExpressionConversion, RewritesFunctionsAndOperators)
         {"LIMIT(x,1,2", ""},
         {"LIMIT(LIMIT(x,0,1),0,2)", "(max(0,min(2,(max(0,min(1,x))))))"},
         {"IF(V(1)>0,1,2)", "(V(1)>0 ? 1 : 2)"},
+        // The simulated temperature takes the simulator's name; a node, a
+        // call or a longer name keeps its own.
+        {"V(1)*(1+0.01*(TEMP-27))", "V(1)*(1+0.01*(temper-27))"},
+        {"temp*2+V(TEMP)+I(VTEMP)+TEMP_C+TEMP1", "temper*2+V(TEMP)+I(VTEMP)+TEMP_C+TEMP1"},
+        {"V(TEMP,2)*TEMP", "V(TEMP,2)*temper"},
         {"2*IF(a, b,c)+1", "2*(a ? b : c)+1"},
         {"XSDT(1)", "XSDT(1)"},
     };

@@ -49,6 +49,30 @@ TEST(TranslatedDeckInNgspice, SweepNoiseAndTemperatureTakeEffect)
     EXPECT_NEAR(results.at("vnoise") / expected, 1.0, 1e-4);
 }
 
+// A behavioural source that uses the simulated temperature: PSpice's TEMP
+// is ngspice's temper (the compatibility mode does not read TEMP, so the
+// value is checked against its own arithmetic).
+TEST(TranslatedDeckInNgspice, BehaviouralSourceFollowsTheTemperature)
+{
+    const translatortest::Translation translation = translatortest::TranslateSource({
+        "temperature source",
+        ".PARAM K=0.01",
+        "V1 1 0 DC 2",
+        "E1 2 0 VALUE={V(1)*(1+K*(TEMP-27))}",
+        "R2 2 0 1k",
+        ".TEMP 60",
+        ".END",
+    });
+    ASSERT_TRUE(translation.completed);
+    std::string netlist;
+    for (const std::string& line : translation.lines)
+        netlist += line + "\n";
+    partstest::InsertControl(netlist, "op\nprint v(2)\n");
+    const std::map<std::string, double> results = partstest::RunNgspice("temperature_source", netlist);
+    ASSERT_EQ(results.count("v(2)"), 1u) << netlist;
+    EXPECT_NEAR(results.at("v(2)"), 2 * (1 + 0.01 * (60 - 27)), 1e-9);
+}
+
 // Translated models give the operating point of the same models written for
 // ngspice by hand: the parameters the simulator lacks are left out and the
 // measured temperature becomes TNOM (which moves the saturation currents).
