@@ -228,6 +228,35 @@ TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
     EXPECT_EQ(deck.echo.back(), ".end");
 }
 
+// ngspice reads neither ".DSP" nor the suite's other statements: they stay
+// comments, and so do their "+" lines, which ngspice would otherwise join
+// to the statement before them.
+TEST(DeckPreparationTest, SuiteStatementsAndTheirContinuationsStayComments)
+{
+    struct Case {
+        const char* label;
+        const char* deck;
+        std::vector<std::string> circuit;
+        bool dsp;
+    } cases[] = {
+        {"a DSP statement on two lines",
+         "t\nB1 out 0 V=v(in)\n.DSP out\n+ zi1\nR1 a 0\n+ 2k\n.end\n",
+         {"t", "B1 out 0 V=v(in)", "*.DSP out", "*+ zi1", "R1 a 0", "+ 2k", ".end"},
+         true},
+        {"the keyword in any case", "t\n.dsp out\n.end\n", {"t", "*.dsp out", ".end"}, true},
+        {"a longer keyword is ngspice's", "t\n.dspx out\n.end\n", {"t", ".dspx out", ".end"}, false},
+        {"a CSDF request on two lines",
+         "t\n.probe/csdf v(1)\n+ v(2)\n.tran 1u 1m\n.end\n",
+         {"t", "*.probe/csdf v(1)", "*+ v(2)", ".tran 1u 1m", ".end"},
+         false},
+    };
+    for (const Case& c : cases) {
+        const PreparedDeck deck = prepareDeck(c.deck);
+        EXPECT_EQ(deck.circuit, c.circuit) << c.label;
+        EXPECT_EQ(deck.dspAnalysis, c.dsp) << c.label;
+    }
+}
+
 TEST(DeckPreparationTest, CommandsThatEscapeToTheSystemAreRefused)
 {
     const PreparedDeck deck = prepareDeck("t\n.control\nshell rm -rf x\n/bin/shell ls\nSOURCE evil.cir\n"
