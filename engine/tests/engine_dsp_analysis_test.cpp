@@ -50,9 +50,8 @@ protected:
         const fs::path deck = folder_ / "net.ckt";
         std::ofstream(deck, std::ios::binary) << text;
         std::string error;
-        platform::Process engine =
-            platform::Process::start(kDspEngine, {"-automode", "-nographics", "-uniquebill", "/xa", deck.string()}, {},
-                                     &error);
+        platform::Process engine = platform::Process::start(
+            kDspEngine, {"-automode", "-nographics", "-uniquebill", "/xa", deck.string()}, {}, &error);
         if (!engine.started() || !engine.waitForExit(30000)) {
             ADD_FAILURE() << "the engine did not run: " << error;
             return -1;
@@ -74,7 +73,8 @@ std::vector<std::string> linesFrom(const std::vector<std::string>& listing, cons
     for (std::size_t i = 0; i < listing.size(); ++i)
         if (listing[i] == first)
             return std::vector<std::string>(listing.begin() + static_cast<std::ptrdiff_t>(i),
-                                            listing.begin() + static_cast<std::ptrdiff_t>(std::min(listing.size(), i + count)));
+                                            listing.begin() +
+                                                static_cast<std::ptrdiff_t>(std::min(listing.size(), i + count)));
     return {};
 }
 
@@ -118,7 +118,8 @@ TEST_F(DspAnalysisProgramTest, ANetworkThatCannotBeReducedIsAnErrorWithItsReason
     } cases[] = {
         {"a resistor", "r\nV1 vin 0 0\nR1 vin out 1k\nB1 zi1 0 V=v(out)\nA1 zi1 zo1 zdelay\n.DSP out\n.end\n",
          "The part R1 cannot be translated into DSP code"},
-        {"a delay of another model", "m\nV1 vin 0 0\nB1 zi1 0 V=v(vin)\nA1 zi1 zo1 hold\n.model hold sine\n.dsp zi1\n.end\n",
+        {"a delay of another model",
+         "m\nV1 vin 0 0\nB1 zi1 0 V=v(vin)\nA1 zi1 zo1 hold\n.model hold sine\n.dsp zi1\n.end\n",
          "Only ZDELAY parts are legal, A1 is hold"},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,8 @@ bool isDspPlot(const std::string& plot)
 bool writable(const std::string& name)
 {
     const std::string_view prefix = kDspComWritablePrefix;
-    return name.size() > prefix.size() && platform::equalsNoCase(std::string_view(name).substr(0, prefix.size()), prefix);
+    return name.size() > prefix.size() &&
+           platform::equalsNoCase(std::string_view(name).substr(0, prefix.size()), prefix);
 }
 
 // One point of the plot image: the axis's name and its one value.
@@ -49,7 +50,10 @@ struct PointRead {
 
 } // namespace
 
-CDspComFilter::CDspComFilter(FilterLibrary& library, int answerMs) : live_(library), link_(answerMs) {}
+CDspComFilter::CDspComFilter(FilterLibrary& library, ProgramChooser chooser, int answerMs)
+    : live_(library), chooser_(std::move(chooser)), link_(answerMs)
+{
+}
 
 const platform::DispatchTable& CDspComFilter::dispatchTable() const
 {
@@ -57,10 +61,10 @@ const platform::DispatchTable& CDspComFilter::dispatchTable() const
         platform::DispatchTable members = ImportFilter::dispatchTable();
         constexpr auto M = MemberKind::Method;
         constexpr VarType S = VarType::String;
-        members.push_back({"WriteDspValue", M, {S, VarType::Double}, VarType::Int32,
-                           [](Dispatch& d, CallKind, DispatchArgs& a) {
-                               return Variant::fromInt(self(d).WriteDspValue(a[0].toString(), a[1].toDouble()));
-                           }});
+        members.push_back(
+            {"WriteDspValue", M, {S, VarType::Double}, VarType::Int32, [](Dispatch& d, CallKind, DispatchArgs& a) {
+                 return Variant::fromInt(self(d).WriteDspValue(a[0].toString(), a[1].toDouble()));
+             }});
         members.push_back({"FindDspNode", M, {S}, VarType::Int32, [](Dispatch& d, CallKind, DispatchArgs& a) {
                                return Variant::fromInt(self(d).FindDspNode(a[0].toString()));
                            }});
@@ -82,9 +86,13 @@ std::int32_t CDspComFilter::Load(const std::string& fileName)
 {
     program_.clear();
     reads_ = 0;
-    if (!link_.open(fileName))
+    link_.close();
+    const std::string program = fileName.empty() && chooser_ ? chooser_(basePath_) : fileName;
+    if (program.empty())
+        return kFilterCancelled;
+    if (!link_.open(program))
         return kFilterCannotOpen;
-    program_ = fileName;
+    program_ = program;
     return kFilterOk;
 }
 
@@ -102,13 +110,15 @@ std::int32_t CDspComFilter::Vectors(const std::string& plot, std::string& vector
         return kFilterNoActiveSource;
     if (!isDspPlot(plot))
         return kFilterInvalidAnalysis;
-    // The scale is not offered as a variable, and switches the dialog to
-    // its "Read" texts.
-    constexpr unsigned kNotForX = 16;
+    // The scale is the plot's default one: not listed (the dialog offers
+    // "default" for x itself).
     constexpr unsigned kWritable = 8;
-    vectors = VectorListEntry(kDspComScale, kVectorFlagScale | kNotForX);
-    for (const DspVariable& variable : link_.variables())
-        vectors += "\n" + VectorListEntry(variable.name, writable(variable.name) ? kWritable : 0);
+    vectors.clear();
+    for (const DspVariable& variable : link_.variables()) {
+        if (!vectors.empty())
+            vectors += "\n";
+        vectors += VectorListEntry(variable.name, writable(variable.name) ? kWritable : 0);
+    }
     return kFilterOk;
 }
 
@@ -118,8 +128,7 @@ std::int32_t CDspComFilter::GetVectorLength(const std::string& plot)
 }
 
 std::int32_t CDspComFilter::GetVectorData(const std::string& plot, const std::string&, const std::string& yName,
-                                          const std::string&, std::int32_t start, std::int32_t,
-                                          DataObjectSlot& object)
+                                          const std::string&, std::int32_t start, std::int32_t, DataObjectSlot& object)
 {
     object.reset();
     if (!link_.connected())

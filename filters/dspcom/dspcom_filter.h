@@ -1,8 +1,10 @@
 // The DSP-communicator filter "Trova.DspComFilter": the variables of a DSP
 // routine that runs as a local program (the stand-in for a DSP board, see
 // dsp_link.h), offered to the viewer as one plot "dsp" of one-point vectors
-// against the scale "sample" (the number of reads so far), and reached by
-// the viewer's DSP calls, dispatch ids 14 to 18:
+// against the plot's default scale, named "default" (its value the number
+// of reads so far): a script that reads a variable again finds the trace
+// "default" versus the variable and refreshes it in place. The viewer's DSP
+// calls reach it through dispatch ids 14 to 18:
 //
 //   14 WriteDspValue (name, value) -> code: 0 written; 17 no link; 8 no such
 //      variable; 11 the variable is read only (only names beginning with
@@ -14,7 +16,8 @@
 //   18 ResetDspComm () -> the program's variables read again (the program
 //      started again when its link ended); TRUE when that worked
 //
-// Load takes the program's path; GetSource gives it back. A read of a
+// Load takes the program's path (with an empty name it asks the user for
+// one, starting in the base path); GetSource gives it back. A read of a
 // variable the program no longer answers gives 17 ("No DSP Connection").
 #pragma once
 
@@ -23,18 +26,25 @@
 #include "filters/frame/import_filter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace filters {
 
 inline constexpr const char* kDspComFilterProgId = "Trova.DspComFilter";
 inline constexpr const char* kDspComPlot = "dsp";
-inline constexpr const char* kDspComScale = "sample";
+inline constexpr const char* kDspComScale = "default";
 inline constexpr const char* kDspComWritablePrefix = "share_";
 
 class CDspComFilter : public ImportFilter {
 public:
-    explicit CDspComFilter(FilterLibrary& library, int answerMs = DspLink::kDefaultAnswerMs);
+    // Returns the chosen program, or an empty path when the user cancels;
+    // given the folder to start in.
+    using ProgramChooser = std::function<std::string(const std::string& folder)>;
+
+    // Without a chooser, Load with an empty name is cancelled.
+    explicit CDspComFilter(FilterLibrary& library, ProgramChooser chooser = {},
+                           int answerMs = DspLink::kDefaultAnswerMs);
 
     const platform::DispatchTable& dispatchTable() const override;
 
@@ -45,7 +55,7 @@ public:
     std::string RecommendedFilters() override { return {}; }
     void SetFilters(const std::string&) override {}
     std::string GetSource() override { return program_; }
-    void SetBasePath(const std::string&) override {}
+    void SetBasePath(const std::string& path) override { basePath_ = path; }
     std::string UsableModifiers(const std::string&) override { return {}; }
     void SetModifier(std::int32_t, const std::string&) override {}
     std::int32_t GetVectorLength(const std::string& plot) override;
@@ -64,7 +74,9 @@ public:
 
 private:
     LiveObject live_;
+    ProgramChooser chooser_;
     DspLink link_;
+    std::string basePath_;
     std::string program_;
     std::int32_t reads_ = 0;
 };

@@ -38,15 +38,14 @@ protected:
     std::string writePeer(const std::string& name, const std::string& listAnswer, const std::string& getAnswer)
     {
         const fs::path path = folder_ / name;
-        std::ofstream(path, std::ios::binary)
-            << "#!/bin/sh\n"
-            << "while read -r request rest; do\n"
-            << "  case \"$request\" in\n"
-            << "    list) printf '%s' '" << listAnswer << "' >&0 ;;\n"
-            << "    get) printf '%s\\n' '" << getAnswer << "' >&0 ;;\n"
-            << "    set) printf 'ok\\n' >&0 ;;\n"
-            << "  esac\n"
-            << "done\n";
+        std::ofstream(path, std::ios::binary) << "#!/bin/sh\n"
+                                              << "while read -r request rest; do\n"
+                                              << "  case \"$request\" in\n"
+                                              << "    list) printf '%s' '" << listAnswer << "' >&0 ;;\n"
+                                              << "    get) printf '%s\\n' '" << getAnswer << "' >&0 ;;\n"
+                                              << "    set) printf 'ok\\n' >&0 ;;\n"
+                                              << "  esac\n"
+                                              << "done\n";
         ::chmod(path.c_str(), 0755);
         return path.string();
     }

@@ -14,6 +14,7 @@
 #include "viewer/dialogs/script_source_reader.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
+#include "viewer/graph/graph_plot.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,9 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,7 +95,10 @@ public:
     std::shared_ptr<platform::Dispatch> CreateFilter(const std::string& prog_id) override
     {
         created.push_back(prog_id);
-        filter = std::make_shared<filters::CDspComFilter>(library_);
+        filter = std::make_shared<filters::CDspComFilter>(library_, [this](const std::string& folder) {
+            chooser_folders.push_back(folder);
+            return chosen_program;
+        });
         return filter;
     }
     bool ShowDspMessage(const std::string& text, const std::string&) override
@@ -101,8 +107,24 @@ public:
         return true;
     }
     void Beep() override { ++beeps; }
+    std::optional<double> AskNumber(const std::string& prompt) override
+    {
+        number_prompts.push_back(prompt);
+        return number_answer;
+    }
+    void MessageBox(const std::string& text, const std::string& caption) override
+    {
+        messages.push_back(caption + ": " + text);
+    }
+
+    std::string ProgramFolder() const override { return "/opt/korvalen/pv"; }
 
     std::shared_ptr<filters::CDspComFilter> filter;
+    std::string chosen_program; // what the file dialog answers ("" cancels)
+    std::vector<std::string> chooser_folders;
+    std::vector<std::string> number_prompts;
+    std::optional<double> number_answer;
+    std::vector<std::string> messages;
     std::vector<std::string> created;
     std::vector<std::string> dsp_messages;
     int beeps = 0;
@@ -144,9 +166,8 @@ protected:
     {
         const browser::dspcode::NetworkMatrix built = browser::dspcode::BuildReducedMatrix(kRcInputNetwork);
         EXPECT_TRUE(built.ok) << built.message;
-        std::ofstream(folder_ / "rc.out", std::ios::binary)
-            << "rc low-pass\n\n"
-            << browser::dspcode::FormatReducedMatrix(built.matrix);
+        std::ofstream(folder_ / "rc.out", std::ios::binary) << "rc low-pass\n\n"
+                                                            << browser::dspcode::FormatReducedMatrix(built.matrix);
         std::ofstream(folder_ / "rc.par", std::ios::binary) << "rc low-pass\n\nRADIX = 14\n";
         const std::string generated =
             browser::dspcode::GenerateDspCode(browser::dspcode::DspTarget::GenericC, folder_ / "rc.dwg", "rc");
@@ -157,8 +178,8 @@ protected:
         options.workingFolder = folder_.string();
         options.nullInput = true;
         std::string error;
-        platform::Process compiler =
-            platform::Process::start("cc", {"-std=c99", "-O1", "-o", "dsp_standin", "server.c", "rc.c"}, options, &error);
+        platform::Process compiler = platform::Process::start(
+            "cc", {"-std=c99", "-O1", "-o", "dsp_standin", "server.c", "rc.c"}, options, &error);
         if (!compiler.started() || !compiler.waitForExit(60000) || compiler.exitCode() != 0) {
             ADD_FAILURE() << "the stand-in does not compile: " << error;
             return {};
@@ -220,6 +241,78 @@ TEST_F(DspComViewerTest, TheViewerStepsTheGeneratedRoutineThroughItsDspCalls)
     EXPECT_TRUE(host_.dsp_messages.empty());
 }
 
+// The dialog lists the program's variables, the "share_" ones writable,
+// and its "Write" button writes the selected one.
+TEST_F(DspComViewerTest, TheDialogListsTheVariablesAndWritesTheWritableOnes)
+{
+    const std::string standIn = buildStandIn();
+    ASSERT_FALSE(standIn.empty());
+    // The program is chosen in the file dialog, which starts in the base
+    // path; a cancelled dialog opens nothing.
+    EXPECT_NE(model_.OpenSource(viewerdlg::kFilterCommandBase, true), 1);
+    EXPECT_EQ(model_.IsDspNode("out"), 0);
+    host_.chosen_program = standIn;
+    ASSERT_EQ(model_.OpenSource(viewerdlg::kFilterCommandBase, true), 1);
+    EXPECT_EQ(host_.chooser_folders, (std::vector<std::string>{"/opt/korvalen/pv", "/opt/korvalen/pv"}));
+    EXPECT_EQ(host_.filter->GetSource(), standIn);
+    std::vector<std::pair<std::string, unsigned>> listed;
+    const viewerdlg::VectorItem* input = nullptr;
+    const viewerdlg::VectorItem* output = nullptr;
+    for (const viewerdlg::VectorItem& item : model_.YTree()) {
+        listed.emplace_back(item.text, item.flags);
+        if (item.text == "share_vin")
+            input = &item;
+        if (item.text == "out")
+            output = &item;
+    }
+    const std::vector<std::pair<std::string, unsigned>> expected = {
+        {"out", 0}, {"share_ptr", 8}, {"share_quit", 8}, {"share_vin", 8}, {"zi1", 0}, {"zo1", 0}};
+    EXPECT_EQ(listed, expected);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(output, nullptr);
+
+    host_.number_answer = 8000;
+    model_.SelectYItem(input);
+    model_.WriteSelectedDspVariable();
+    EXPECT_EQ(host_.number_prompts, std::vector<std::string>{"share_vin"});
+    EXPECT_NEAR(model_.GetDspValue("out"), (1 - std::exp(-0.1)) * 8000, 16) << "one sample ran";
+    EXPECT_EQ(host_.beeps, 0);
+
+    model_.SelectYItem(output);
+    model_.WriteSelectedDspVariable();
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].rfind("Read Only: The variable \"out\" is read only.", 0), 0u) << host_.messages[0];
+}
+
+// A variable that a script prints is a live value: printed again after
+// the next sample, the one trace that shows it takes the new value.
+TEST_F(DspComViewerTest, APrintedVariableRefreshesItsTraceInPlace)
+{
+    const std::string standIn = buildStandIn();
+    ASSERT_FALSE(standIn.empty());
+    ASSERT_EQ(model_.OpenSource(viewerdlg::kFilterCommandBase, true, standIn), 1);
+    script::StringSink printed;
+    script::ScriptSink* const before = &script::sink();
+    script::set_sink(&printed);
+    std::vector<double> values;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(model_.WriteDspValue("share_vin", 8000), 0);
+        EXPECT_EQ(doc_.Bridge()->Execute("print out"), 0) << printed.transcript;
+        values.push_back(model_.GetDspValue("out"));
+    }
+    script::set_sink(before);
+    EXPECT_LT(values[0], values[1]);
+    EXPECT_LT(values[1], values[2]);
+    ASSERT_EQ(doc_.PendingPlots().size(), 1u);
+    const graph::CGraphPlot* plot = doc_.PendingPlots().front();
+    EXPECT_EQ(plot->GetTraceCount(false), 1);
+    const graph::CGraphTrace* trace = plot->GetCurrentTrace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->GetValue(1, 0, false), values[2]);
+    EXPECT_TRUE(trace->GetDvec(1)->flags & script::VEC_DSP_VALUE);
+    EXPECT_TRUE(host_.dsp_messages.empty()) << host_.dsp_messages.front();
+}
+
 TEST_F(DspComViewerTest, ALostLinkIsReportedOnceAndTakenUpAgainByReset)
 {
     const std::string standIn = buildStandIn();
@@ -237,8 +330,7 @@ TEST_F(DspComViewerTest, ALostLinkIsReportedOnceAndTakenUpAgainByReset)
     EXPECT_EQ(model_.RunDspScript("out"), none);
     EXPECT_EQ(model_.RunDspScript("out"), none);
     script::set_sink(previous_sink);
-    EXPECT_EQ(host_.dsp_messages,
-              std::vector<std::string>{viewerdlg::FilterErrorText(filters::kFilterNoActiveSource)});
+    EXPECT_EQ(host_.dsp_messages, std::vector<std::string>{viewerdlg::FilterErrorText(filters::kFilterNoActiveSource)});
     EXPECT_NE(errors.transcript.find("Error: No DSP Connection to read out."), std::string::npos) << errors.transcript;
     EXPECT_EQ(model_.IsDspNode("out"), 0);
 
