@@ -1,5 +1,7 @@
 #include "engine/engine_run.h"
 
+#include "engine/dsp_subcircuits.h"
+
 #include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
@@ -448,7 +450,10 @@ void EngineRun::runCommands(std::vector<std::string>::const_iterator first,
 
 void EngineRun::runDspAnalysis(const PreparedDeck& deck, ListingInput& listing, bool& errors)
 {
-    DspSection section = loaders_.dsp(deck.circuit);
+    // Subcircuits of B sources are laid out flat first: the network's
+    // matrix is made of B statements.
+    const FlatCircuit flat = flattenDspSubcircuits(deck.circuit);
+    DspSection section = flat.ok ? loaders_.dsp(flat.lines) : dspSectionFrom(false, {}, flat.message);
     if (section.ok) {
         listing.dspSection = std::move(section.lines);
     } else {

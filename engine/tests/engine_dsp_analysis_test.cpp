@@ -109,6 +109,32 @@ TEST_F(DspAnalysisProgramTest, TheListingHoldsTheReducedMatrixOfTheNetwork)
     EXPECT_FALSE(mentions(listing, "Error"));
 }
 
+// The low-pass's sum in a subcircuit of B sources reduces like the flat
+// network: the call's pins are the nodes it connects.
+TEST_F(DspAnalysisProgramTest, ASubcircuitOfSourcesReducesLikeItsFlatNetwork)
+{
+    std::vector<std::string> flat;
+    ASSERT_EQ(runDeck(kRcNetwork, flat), 0);
+    std::vector<std::string> called;
+    ASSERT_EQ(runDeck("rc low-pass in a subcircuit\n"
+                      "V1 vin 0 0\n"
+                      "X1 vin zo1 out lowpass\n"
+                      "B2 zi1 0 V=v(out)\n"
+                      "A1 zi1 zo1 delay\n"
+                      ".model delay zdelay\n"
+                      ".subckt lowpass in previous y\n"
+                      "B1 y 0 V=0.0951625819640404*v(in)+0.90483741803596*v(previous)\n"
+                      ".ends lowpass\n"
+                      ".DSP out\n"
+                      ".end\n",
+                      called),
+              0);
+    const std::string heading = "##### Reduced Matrix After Gauss Elimination";
+    const std::vector<std::string> section = linesFrom(flat, heading, 6);
+    ASSERT_EQ(section.size(), 6u);
+    EXPECT_EQ(linesFrom(called, heading, 6), section);
+}
+
 TEST_F(DspAnalysisProgramTest, ANetworkThatCannotBeReducedIsAnErrorWithItsReason)
 {
     struct Case {
@@ -118,6 +144,10 @@ TEST_F(DspAnalysisProgramTest, ANetworkThatCannotBeReducedIsAnErrorWithItsReason
     } cases[] = {
         {"a resistor", "r\nV1 vin 0 0\nR1 vin out 1k\nB1 zi1 0 V=v(out)\nA1 zi1 zo1 zdelay\n.DSP out\n.end\n",
          "The part R1 cannot be translated into DSP code"},
+        {"a subcircuit with a resistor",
+         "s\nV1 vin 0 0\nX1 vin out rdiv\nB1 zi1 0 V=v(out)\nA1 zi1 zo1 zdelay\n.subckt rdiv a b\nR1 a b 1k\n.ends\n"
+         ".DSP out\n.end\n",
+         "The subcircuit rdiv can only contain B elements (it holds R1)"},
         {"a delay of another model",
          "m\nV1 vin 0 0\nB1 zi1 0 V=v(vin)\nA1 zi1 zo1 hold\n.model hold sine\n.dsp zi1\n.end\n",
          "Only ZDELAY parts are legal, A1 is hold"},
