@@ -102,7 +102,8 @@ bool readDefinitions(const std::vector<std::string>& statements, std::map<std::s
         const std::string keyword = words.empty() ? std::string() : lowered(words[0]);
         if (keyword == ".subckt" && words.size() >= 2) {
             Definition definition{words[1], {}, {}};
-            definition.pins.assign(words.begin() + 2, words.begin() + static_cast<std::ptrdiff_t>(nodeWordsEnd(words, 2)));
+            definition.pins.assign(words.begin() + 2,
+                                   words.begin() + static_cast<std::ptrdiff_t>(nodeWordsEnd(words, 2)));
             open = &(definitions[lowered(words[1])] = std::move(definition));
         } else if (keyword == ".ends" && open != nullptr) {
             open = nullptr;

@@ -217,6 +217,27 @@ TEST_F(CompiledRoutine, RcLowPassFollowsTheAnalogCircuitAtTheSampleInstants)
     }
 }
 
+// The RC project's generated files compiled and stepped over 40 samples:
+// the output within the RC tolerance of the exact answer, the delay's input
+// holding the output.
+void StepRcProject(const Network& network, const fs::path& project)
+{
+    const std::vector<int> inputs = InputSequence(40, 8000);
+    const std::string output = StepGeneratedCode(network, network.block, inputs, project);
+    ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
+    const std::vector<double> exact = network.exact(std::vector<double>(inputs.begin(), inputs.end()));
+    std::istringstream lines(output);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream fields(line);
+        int pwm = 0, zi1 = 0, out = 0;
+        fields >> pwm >> zi1 >> out;
+        EXPECT_NEAR(out, exact[k], 16) << "sample " << k; // the RC tolerance above
+        EXPECT_EQ(zi1, out) << "sample " << k;
+    }
+}
+
 // The whole road from a netlist: the RC low-pass as B sources and a ZDELAY
 // part, its matrix written as the listing's section, GenerateDspCode on the
 // project, the written files compiled and stepped.
@@ -232,20 +253,7 @@ TEST_F(CompiledRoutine, RcNetlistGoesToCompiledCode)
     std::ofstream(project / "rc.out", std::ios::binary) << "rc low-pass\n\n" << FormatReducedMatrix(built.matrix);
     std::ofstream(project / "rc.par", std::ios::binary) << network.parText;
     ASSERT_EQ(GenerateDspCode(DspTarget::GenericC, project / "rc.dwg", network.block), "");
-    const std::vector<int> inputs = InputSequence(40, 8000);
-    const std::string output = StepGeneratedCode(network, network.block, inputs, project);
-    ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
-    const std::vector<double> exact = network.exact(std::vector<double>(inputs.begin(), inputs.end()));
-    std::istringstream lines(output);
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        std::string line;
-        ASSERT_TRUE(std::getline(lines, line));
-        std::istringstream fields(line);
-        int pwm = 0, zi1 = 0, out = 0;
-        fields >> pwm >> zi1 >> out;
-        EXPECT_NEAR(out, exact[k], 16) << "sample " << k; // the RC tolerance above
-        EXPECT_EQ(zi1, out) << "sample " << k;
-    }
+    StepRcProject(network, project);
 }
 
 // The road the Export takes, with the engine's own matrix: the RC network
@@ -289,20 +297,7 @@ TEST_F(CompiledRoutine, RcNetlistRunByTheLauncherAndEngineGoesToCompiledCode)
     named.states = read.matrix.states;
     named.userInput = "VIN";
     ASSERT_EQ(GenerateDspCode(DspTarget::GenericC, project / "rc.dwg", named.block), "");
-    const std::vector<int> inputs = InputSequence(40, 8000);
-    const std::string output = StepGeneratedCode(named, named.block, inputs, project);
-    ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
-    const std::vector<double> exact = named.exact(std::vector<double>(inputs.begin(), inputs.end()));
-    std::istringstream lines(output);
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        std::string line;
-        ASSERT_TRUE(std::getline(lines, line));
-        std::istringstream fields(line);
-        int pwm = 0, zi1 = 0, out = 0;
-        fields >> pwm >> zi1 >> out;
-        EXPECT_NEAR(out, exact[k], 16) << "sample " << k; // the RC tolerance above
-        EXPECT_EQ(zi1, out) << "sample " << k;
-    }
+    StepRcProject(named, project);
 }
 
 } // namespace
