@@ -1,5 +1,7 @@
 #include "engine/deck_preparation.h"
 
+#include "engine/dsp_analysis.h"
+
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -296,7 +298,9 @@ private:
         m_block.clear();
     }
 
-    enum class Target { Circuit, Command };
+    // Where a "+" line goes: to the circuit, to the last command, or, after
+    // a statement kept as a comment, into a comment too.
+    enum class Target { Circuit, Command, Comment };
 
     void AddCommand(const std::string& command)
     {
@@ -317,6 +321,8 @@ private:
     {
         if (m_last == Target::Command)
             ContinueCommand(ngspiceCommandText(body));
+        else if (m_last == Target::Comment)
+            m_deck.circuit.push_back("*" + line); // ngspice would join it to the statement before
         else
             m_deck.circuit.push_back(line);
     }
@@ -342,8 +348,13 @@ private:
         m_last = Target::Circuit;
         // ".probe/csdf" is the suite's (its output in CSDF form); a plain
         // ".probe" is ngspice's.
-        if ((word.rfind(".probe", 0) == 0 && word != ".probe") || word == ".monte") {
+        // ".DSP" asks for the DSP analysis, which the engine makes itself
+        // (dsp_analysis.h); ngspice does not know the statement.
+        const bool dsp = isDspStatement(word);
+        if ((word.rfind(".probe", 0) == 0 && word != ".probe") || word == ".monte" || dsp) {
             m_deck.circuit.push_back("*" + line);
+            m_deck.dspAnalysis = m_deck.dspAnalysis || dsp;
+            m_last = Target::Comment;
             return;
         }
         if (isAnalysis(word))

@@ -5,8 +5,9 @@
 //    e.g. "*#save all", "*#op", "*#print all") become commands of the
 //    suite's interpreter; those that set the run up (save, set, option,
 //    alter...) act before the run, the others after it;
-//  - ".probe/..." lines (".probe/csdf") and ".monte" lines are kept as
-//    comments (a plain ".probe" is ngspice's and goes to it);
+//  - ".probe/..." lines (".probe/csdf"), ".monte" and ".DSP" lines are kept
+//    as comments, their "+" lines too (a plain ".probe" is ngspice's and
+//    goes to it); a ".DSP" line makes the run a DSP analysis (dsp_analysis.h);
 //  - "*#ALIAS" lines become plain comments: they are names for the output
 //    reader, which reads them from the echo; ngspice would define command
 //    aliases from them. One whose words would be a refused command (see
@@ -56,6 +57,7 @@ struct PreparedDeck {
     std::vector<std::string> refusedWrites;
     bool hasAnalysis = false; // the circuit holds an analysis statement
     bool commandsRun = false; // a "*#run" is among the commands: no implicit run
+    bool dspAnalysis = false; // a ".DSP" statement asks for the DSP analysis (dsp_analysis.h)
 };
 
 // With `writes`, the commands (the "*#" ones, then those of the blocks) are

@@ -1,5 +1,7 @@
 #include "engine/engine_run.h"
 
+#include "engine/dsp_subcircuits.h"
+
 #include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
 #include "engine/ngspice_session.h"
@@ -194,6 +196,8 @@ EngineRun::EngineRun(EngineOptions options, EngineLoaders loaders)
 {
     if (!loaders_.session)
         loaders_.session = loadSessionServices;
+    if (!loaders_.dsp)
+        loaders_.dsp = analyseDspCircuit;
     if (!loaders_.window)
         loaders_.window = [this](EngineWindowModel& model, std::string& error) {
             return startWindowProcess(model, netlistPath_, launcherAtStart_, error);
@@ -444,8 +448,27 @@ void EngineRun::runCommands(std::vector<std::string>::const_iterator first,
     errors = errors || done.failed;
 }
 
+void EngineRun::runDspAnalysis(const PreparedDeck& deck, ListingInput& listing, bool& errors)
+{
+    // Subcircuits of B sources are laid out flat first: the network's
+    // matrix is made of B statements.
+    const FlatCircuit flat = flattenDspSubcircuits(deck.circuit);
+    DspSection section = flat.ok ? loaders_.dsp(flat.lines) : dspSectionFrom(false, {}, flat.message);
+    if (section.ok) {
+        listing.dspSection = std::move(section.lines);
+    } else {
+        std::cerr << "Tessaly4: " << section.message << '\n';
+        listing.messages.push_back(std::move(section.message));
+        errors = true;
+    }
+}
+
 void EngineRun::runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors)
 {
+    if (deck.dspAnalysis) {
+        runDspAnalysis(deck, listing, errors);
+        return;
+    }
     NgspiceSession& spice = NgspiceSession::instance();
     // The "*#" commands that set the run up; the netlist's command blocks in
     // ngspice's interpreter, what they print going where the commands'
@@ -634,11 +657,15 @@ int EngineRun::execute()
             listing.messages.push_back("Warning: command refused: " + refused);
         appendAll(listing.messages, deck.refusedWrites);
         title_ = deck.circuit.front();
-        if (needsCodeModels(deck, servesLauncher()))
-            spice.loadCodeModels();
-        const std::vector<std::string> lines = continuationsJoined(deck.circuit);
-        const bool loaded =
-            loaders_.circuit != nullptr ? loaders_.circuit->load(spice, lines) : spice.loadCircuit(lines);
+        // A DSP analysis's circuit is not ngspice's: its unit delays are no
+        // device of ngspice, and the engine makes the analysis itself.
+        bool loaded = true;
+        if (!deck.dspAnalysis) {
+            if (needsCodeModels(deck, servesLauncher()))
+                spice.loadCodeModels();
+            const std::vector<std::string> lines = continuationsJoined(deck.circuit);
+            loaded = loaders_.circuit != nullptr ? loaders_.circuit->load(spice, lines) : spice.loadCircuit(lines);
+        }
         errors = !loaded || !includeErrors.empty();
         if (holdsNoStatement(text, deck)) {
             error = "Error: the netlist " + netlistPath_ + " holds no statement to run";

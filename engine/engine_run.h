@@ -35,6 +35,7 @@
 
 #include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
+#include "engine/dsp_analysis.h"
 #include "engine/engine_options.h"
 #include "engine/kept_circuit.h"
 #include "engine/output_listing.h"
@@ -83,6 +84,9 @@ public:
 struct EngineLoaders {
     std::function<std::unique_ptr<SessionServices>(EngineControl&, std::string& error)> session;
     std::function<std::unique_ptr<EngineWindowFront>(EngineWindowModel&, std::string& error)> window;
+    // The DSP analysis of a netlist with a ".DSP" statement; by default
+    // through the library beside the program (analyseDspCircuit).
+    DspAnalyser dsp;
     MailboxLender* mailbox = nullptr;
     // Where the earlier versions of the run's outputs are left for removal
     // (see ReplacedFiles); empty: they are removed at once.
@@ -171,6 +175,9 @@ private:
     bool windowEndsEngine() const { return windowModel_ && windowModel_->endsWhenIdle(); }
     [[noreturn]] void quitDuringRun();
     void runDeck(const PreparedDeck& deck, ListingInput& listing, bool& errors);
+    // In place of ngspice's run: the reduced matrix into the listing, or
+    // the reason it cannot be made.
+    void runDspAnalysis(const PreparedDeck& deck, ListingInput& listing, bool& errors);
     // Runs commands in the interpreter; their lines go to `into`, and
     // errors is set when one of them reported an error.
     void runCommands(std::vector<std::string>::const_iterator first, std::vector<std::string>::const_iterator last,

@@ -501,6 +501,13 @@ void putListing(OutputSink& out, const ListingInput& input)
             line(message);
     }
 
+    // The DSP analysis's matrix (dsp_analysis.h).
+    if (!input.dspSection.empty()) {
+        line("");
+        for (const std::string& text : input.dspSection)
+            line(text);
+    }
+
     // 3. and 4. Tables and single values.
     for (std::size_t p = 0; p < input.plots.size(); ++p) {
         const SimPlot& plot = input.plots[p];

@@ -6,7 +6,9 @@
 //  1. the netlist as given up to its ".END", with one "*.PRINT <analysis>
 //     <names>" line per analysis table added before the ".END", so that the
 //     output reader offers every vector written;
-//  2. the simulator's messages;
+//  2. the simulator's messages, and after them the reduced matrix of a DSP
+//     analysis under "##### Reduced Matrix After Gauss Elimination"
+//     (dsp_analysis.h);
 //  3. per analysis, in the order they ran: a title line ("**** TRANSIENT
 //     ANALYSIS", "**** AC ANALYSIS", "**** DC TRANSFER CURVES", "**** NOISE
 //     SPECTRAL DENSITY CURVES (AC ANALYSIS)", ...), a blank line, a header
@@ -154,10 +156,11 @@ inline constexpr std::size_t kMaxValueLength = 24;
 char* formatValueAt(char* out, double value);
 
 struct ListingInput {
-    std::vector<std::string> echo;     // the netlist lines up to ".END"
-    std::vector<std::string> messages; // load and run messages
-    std::vector<SimPlot> plots;        // in the order the analyses ran
-    std::vector<std::string> printed;  // what the commands printed
+    std::vector<std::string> echo;       // the netlist lines up to ".END"
+    std::vector<std::string> messages;   // load and run messages
+    std::vector<std::string> dspSection; // the DSP analysis's matrix, heading first (dsp_analysis.h)
+    std::vector<SimPlot> plots;          // in the order the analyses ran
+    std::vector<std::string> printed;    // what the commands printed
 };
 
 // Where the listing and the raw file go, piece after piece.

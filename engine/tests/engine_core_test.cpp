@@ -2,6 +2,7 @@
 // ngspice, and the listing read back by the output-listing rules.
 #include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
+#include "engine/dsp_subcircuits.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/ngspice_session.h"
@@ -226,6 +227,81 @@ TEST(DeckPreparationTest, SuiteStatementsBecomeNgspiceForms)
     EXPECT_FALSE(deck.commandsRun);
     EXPECT_EQ(deck.echo.size(), 19u);
     EXPECT_EQ(deck.echo.back(), ".end");
+}
+
+// ngspice reads neither ".DSP" nor the suite's other statements: they stay
+// comments, and so do their "+" lines, which ngspice would otherwise join
+// to the statement before them.
+TEST(DeckPreparationTest, SuiteStatementsAndTheirContinuationsStayComments)
+{
+    struct Case {
+        const char* label;
+        const char* deck;
+        std::vector<std::string> circuit;
+        bool dsp;
+    } cases[] = {
+        {"a DSP statement on two lines",
+         "t\nB1 out 0 V=v(in)\n.DSP out\n+ zi1\nR1 a 0\n+ 2k\n.end\n",
+         {"t", "B1 out 0 V=v(in)", "*.DSP out", "*+ zi1", "R1 a 0", "+ 2k", ".end"},
+         true},
+        {"the keyword in any case", "t\n.dsp out\n.end\n", {"t", "*.dsp out", ".end"}, true},
+        {"a longer keyword is ngspice's", "t\n.dspx out\n.end\n", {"t", ".dspx out", ".end"}, false},
+        {"a CSDF request on two lines",
+         "t\n.probe/csdf v(1)\n+ v(2)\n.tran 1u 1m\n.end\n",
+         {"t", "*.probe/csdf v(1)", "*+ v(2)", ".tran 1u 1m", ".end"},
+         false},
+    };
+    for (const Case& c : cases) {
+        const PreparedDeck deck = prepareDeck(c.deck);
+        EXPECT_EQ(deck.circuit, c.circuit) << c.label;
+        EXPECT_EQ(deck.dspAnalysis, c.dsp) << c.label;
+    }
+}
+
+TEST(DspSubcircuitsTest, CallsBecomeTheirSourcesWithTheirNodesRenamed)
+{
+    const std::vector<std::string> gain = {".subckt gain2 in",           "+ out",
+                                           "* doubles its input",        "B1 mid 0 V=2*v(in)",
+                                           "B2 out 0 V = v( mid )+v(0)", ".ends gain2"};
+    const auto with = [&gain](std::vector<std::string> lines) {
+        lines.insert(lines.end() - 1, gain.begin(), gain.end());
+        return lines;
+    };
+    struct Case {
+        const char* label;
+        std::vector<std::string> circuit;
+        std::vector<std::string> flat; // empty: refused
+        const char* message;
+    } cases[] = {
+        {"a flat circuit", {"t", "B1 a 0 V=v(b)", "+ +v(c)", ".end"}, {"t", "B1 a 0 V=v(b) +v(c)", ".end"}, ""},
+        {"pins, inner nodes and ground",
+         with({"t", "X1 a b gain2", ".end"}),
+         {"t", "B1_X1 X1_mid 0 V=2*v(a)", "B2_X1 b 0 V = v(X1_mid)+v(0)", ".end"},
+         ""},
+        {"two calls with parameters",
+         with({"t", "X1 a b GAIN2", "X2 b c gain2 PARAMS: k=1", ".end"}),
+         {"t", "B1_X1 X1_mid 0 V=2*v(a)", "B2_X1 b 0 V = v(X1_mid)+v(0)", "B1_X2 X2_mid 0 V=2*v(b)",
+          "B2_X2 c 0 V = v(X2_mid)+v(0)", ".end"},
+         ""},
+        {"an undefined subcircuit",
+         {"t", "X1 a b nothing", ".end"},
+         {},
+         "The subcircuit nothing called by X1 is not defined in the netlist"},
+        {"a node short", with({"t", "X1 a gain2", ".end"}), {}, "The call X1 connects 1 nodes to the 2 pins of gain2"},
+        {"another part inside",
+         {"t", ".subckt r2 a b", "R1 a b 1k", ".ends", ".end"},
+         {},
+         "The subcircuit r2 can only contain B elements (it holds R1)"},
+        {"no end", {"t", ".subckt open a", "B1 a 0 V=v(a)", ".end"}, {}, "The subcircuit open has no .ends"},
+    };
+    for (const Case& c : cases) {
+        const FlatCircuit flat = flattenDspSubcircuits(c.circuit);
+        EXPECT_EQ(flat.ok, c.flat.size() > 0) << c.label;
+        EXPECT_EQ(flat.message, c.message) << c.label;
+        if (flat.ok) {
+            EXPECT_EQ(flat.lines, c.flat) << c.label;
+        }
+    }
 }
 
 TEST(DeckPreparationTest, CommandsThatEscapeToTheSystemAreRefused)

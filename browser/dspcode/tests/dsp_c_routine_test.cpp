@@ -8,6 +8,7 @@
 #include "browser/dspcode/dsp_plan.h"
 #include "browser/dspcode/dsp_sources.h"
 #include "dsp_network_fixtures.h"
+#include "platform/process.h"
 #include "testsupport/ngspice_run.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace browser::dspcode;
@@ -215,6 +217,27 @@ TEST_F(CompiledRoutine, RcLowPassFollowsTheAnalogCircuitAtTheSampleInstants)
     }
 }
 
+// The RC project's generated files compiled and stepped over 40 samples:
+// the output within the RC tolerance of the exact answer, the delay's input
+// holding the output.
+void StepRcProject(const Network& network, const fs::path& project)
+{
+    const std::vector<int> inputs = InputSequence(40, 8000);
+    const std::string output = StepGeneratedCode(network, network.block, inputs, project);
+    ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
+    const std::vector<double> exact = network.exact(std::vector<double>(inputs.begin(), inputs.end()));
+    std::istringstream lines(output);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream fields(line);
+        int pwm = 0, zi1 = 0, out = 0;
+        fields >> pwm >> zi1 >> out;
+        EXPECT_NEAR(out, exact[k], 16) << "sample " << k; // the RC tolerance above
+        EXPECT_EQ(zi1, out) << "sample " << k;
+    }
+}
+
 // The whole road from a netlist: the RC low-pass as B sources and a ZDELAY
 // part, its matrix written as the listing's section, GenerateDspCode on the
 // project, the written files compiled and stepped.
@@ -230,20 +253,51 @@ TEST_F(CompiledRoutine, RcNetlistGoesToCompiledCode)
     std::ofstream(project / "rc.out", std::ios::binary) << "rc low-pass\n\n" << FormatReducedMatrix(built.matrix);
     std::ofstream(project / "rc.par", std::ios::binary) << network.parText;
     ASSERT_EQ(GenerateDspCode(DspTarget::GenericC, project / "rc.dwg", network.block), "");
-    const std::vector<int> inputs = InputSequence(40, 8000);
-    const std::string output = StepGeneratedCode(network, network.block, inputs, project);
-    ASSERT_EQ(output.rfind("FAILED", 0), std::string::npos) << output;
-    const std::vector<double> exact = network.exact(std::vector<double>(inputs.begin(), inputs.end()));
-    std::istringstream lines(output);
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
-        std::string line;
-        ASSERT_TRUE(std::getline(lines, line));
-        std::istringstream fields(line);
-        int pwm = 0, zi1 = 0, out = 0;
-        fields >> pwm >> zi1 >> out;
-        EXPECT_NEAR(out, exact[k], 16) << "sample " << k; // the RC tolerance above
-        EXPECT_EQ(zi1, out) << "sample " << k;
-    }
+    StepRcProject(network, project);
+}
+
+// The road the Export takes, with the engine's own matrix: the RC network
+// as a netlist with a ".DSP" statement, prepared by the launcher (whose
+// parameter pass lists RADIX in the ".par" file) and reduced by the engine
+// into its listing, then GenerateDspCode on the listing, the written files
+// compiled and stepped.
+TEST_F(CompiledRoutine, RcNetlistRunByTheLauncherAndEngineGoesToCompiledCode)
+{
+    const Network network = dspfixtures::RcLowPass();
+    const fs::path project = folder_ / "rc_road";
+    fs::create_directories(project);
+    std::ofstream(project / "rc.cir", std::ios::binary)
+        << "rc low-pass\n"
+           "V1 vin 0 0\n"
+           "B1 out 0 V=0.0951625819640404*v(vin)+0.90483741803596*v(zo1)\n"
+           "B2 zi1 0 V=v(out)\n"
+           "A1 zi1 zo1 delay\n"
+           ".model delay zdelay\n"
+           ".param RADIX=14\n"
+           ".DSP out\n"
+           ".end\n";
+    platform::StartOptions options;
+    options.workingFolder = project.string();
+    options.nullInput = true;
+    std::string error;
+    platform::Process launcher =
+        platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
+                                 {"-automode", "-nographics", "-runspice", "rc.cir"}, options, &error);
+    ASSERT_TRUE(launcher.started()) << error;
+    ASSERT_TRUE(launcher.waitForExit(60000));
+    ASSERT_EQ(launcher.exitCode(), 0);
+    // The launcher's preparation writes the netlist in capitals, so the
+    // engine's section, and the generated record, name the nodes so.
+    std::ifstream listing(project / "rc.out", std::ios::binary);
+    const std::string listingText((std::istreambuf_iterator<char>(listing)), std::istreambuf_iterator<char>());
+    const MatrixReading read = ReadReducedMatrix(listingText);
+    ASSERT_TRUE(read.ok) << read.message;
+    EXPECT_EQ(read.matrix.states, (std::vector<std::string>{"ZI1", "OUT", "VIN", "ZO1"}));
+    Network named = network;
+    named.states = read.matrix.states;
+    named.userInput = "VIN";
+    ASSERT_EQ(GenerateDspCode(DspTarget::GenericC, project / "rc.dwg", named.block), "");
+    StepRcProject(named, project);
 }
 
 } // namespace
