@@ -32,8 +32,8 @@ PluginAnswer CallValidationPlugin(const std::string& libraryPath, const std::str
     // not shown.
     std::array<char, kPluginMessageSize> message{};
     answer.kind = PluginAnswer::Kind::Verdict;
-    answer.verdict = reinterpret_cast<ValidatePartNumEntry>(entry)(spiceValue.c_str(), partNumber.c_str(),
-                                                                     message.data());
+    answer.verdict =
+        reinterpret_cast<ValidatePartNumEntry>(entry)(spiceValue.c_str(), partNumber.c_str(), message.data());
     return answer;
 }
 

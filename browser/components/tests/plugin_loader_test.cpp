@@ -36,13 +36,10 @@ TEST(CallValidationPlugin, AnswersWhatTheLibraryGaveAndFreesIt)
         K kind;
         int verdict;
     } cases[] = {
-        {"TEST", "1k", "GOOD-1", K::Verdict, 1},
-        {"TEST", "1k", "BAD-1", K::Verdict, 3},
+        {"TEST", "1k", "GOOD-1", K::Verdict, 1},     {"TEST", "1k", "BAD-1", K::Verdict, 3},
         {"TEST", "2k", "GOOD-1", K::Verdict, 0}, // the value reaches the plug-in as its first argument
-        {"TEST", "1k", "OTHER", K::Verdict, 0},
-        {"NOENTRY", "1k", "GOOD-1", K::NoEntryPoint, 0},
-        {"BROKEN", "1k", "GOOD-1", K::NotLoaded, 0},
-        {"ABSENT", "1k", "GOOD-1", K::NotLoaded, 0},
+        {"TEST", "1k", "OTHER", K::Verdict, 0},      {"NOENTRY", "1k", "GOOD-1", K::NoEntryPoint, 0},
+        {"BROKEN", "1k", "GOOD-1", K::NotLoaded, 0}, {"ABSENT", "1k", "GOOD-1", K::NotLoaded, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " " + c.number);
@@ -78,7 +75,11 @@ TEST(CallValidationPlugin, ValidationTakesTheVerdictOrFallsBack)
          {std::string(kPluginRoot) + "plugin\\validateNOENTRY.so has no \"ValidatePartNum\" entry point",
           "There is no " + std::string(kPluginRoot) + "plugin\\validateNOENTRY.so to process this request"}},
         // a file that is no library counts as no plug-in, silently
-        {"BROKEN", "GOOD-7", true, true, {"There is no " + std::string(kPluginRoot) + "plugin\\validateBROKEN.so to process this request"}},
+        {"BROKEN",
+         "GOOD-7",
+         true,
+         true,
+         {"There is no " + std::string(kPluginRoot) + "plugin\\validateBROKEN.so to process this request"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.style) + " " + c.number);

@@ -9,7 +9,7 @@
 #endif
 
 extern "C" __attribute__((visibility("default"))) int VALIDATION_PLUGIN_ENTRY(const char* spiceValue,
-                                                                               const char* partNumber, char* message)
+                                                                              const char* partNumber, char* message)
 {
     // The whole message buffer is the plug-in's to write.
     std::memset(message, 'x', 2047);

@@ -208,6 +208,7 @@ constexpr const char* kCapacitorDatabase = R"(<?xml version="1.0" encoding="UTF-
       <power rating="±10 %"/>
       <par>Dash numbers by tolerance ±1 %, ±5 %, ±10 %:</par>
       <par>-1001#  -1002#  -1003#  4.7</par>
+      <par>-1011#  -1012#  -1013#  10</par>
       <CRH01>
         <footprint Horizontal_F="CRH01_HF" Horizontal_G="CRH01_HG" Vertical_G="CRH01_VG"/>
       </CRH01>
@@ -403,6 +404,17 @@ TEST_F(FootprintPickerWindow, DashNumberTableBuildsTheNumberAndNamesTheFootprint
     EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kFootprintName), "CRH01_VG");
     ASSERT_EQ(messages.shown.size(), 1u) << "the value changed from empty";
     EXPECT_EQ(messages.shown[0].text, "This selection will change the component value from  to 4.700u.");
+
+    // 10u takes the case letter H, which the entry does not offer.
+    messages.clear();
+    cursor.setPosition(static_cast<int>(text.indexOf("-1011#") + 1));
+    table.setTextCursor(cursor);
+    WindowControl<QPushButton>(dialog, CFootprintPickerDlg::kMakePartNumber).click();
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kPartNumber), "M83421/01-1011S");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text,
+              "There is no footprint \"Vertical_H\" among the footprints of this part; the footprint was not changed.");
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kFootprintName), "CRH01_VG");
 }
 
 // An install root in a fresh folder with the resistor database in "pr".

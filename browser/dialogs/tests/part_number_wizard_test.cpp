@@ -63,9 +63,9 @@ TEST(PartNumberWizardWindow, OkTakesTheButtonsAndCancelKeepsTheStart)
         F family;
         M member;
         int preset;
-        int click;       // -1: no click
-        int afterOk;     // the member after OK
-        bool cancel;     // close with Cancel instead
+        int click;   // -1: no click
+        int afterOk; // the member after OK
+        bool cancel; // close with Cancel instead
     } cases[] = {
         {"a click chooses", F::Cks, M::Voltage, 1, 2, 2, false},
         {"a preset of -1 shows no choice and stays -1", F::RmChip, M::Lead, -1, -1, -1, false},

@@ -285,8 +285,12 @@ void CFootprintPickerDlg::OnValidate()
         else
             Say(cmp::kShortNumberMessage);
     }
-    if (result.ranBuiltIn && outcome.mark != cmp::ValidationMark::Unchanged)
-        mark_->setText(outcome.mark == cmp::ValidationMark::Tick ? QStringLiteral("\u2714") : QStringLiteral("\u2718"));
+    if (result.ranBuiltIn && outcome.mark != cmp::ValidationMark::Unchanged) {
+        const bool tick = outcome.mark == cmp::ValidationMark::Tick;
+        mark_->setText(tick ? QStringLiteral("\u2714") : QStringLiteral("\u2718"));
+        mark_->setStyleSheet(tick ? QStringLiteral("color: green; font-weight: bold")
+                                  : QStringLiteral("color: red; font-weight: bold"));
+    }
     ShowFields();
 }
 
@@ -404,8 +408,11 @@ std::size_t CFootprintPickerDlg::TableCaret() const
 void CFootprintPickerDlg::SelectFootprintVariant(const std::string& name)
 {
     const int index = variants_->findText(Q(name), Qt::MatchStartsWith);
-    if (index < 0)
+    if (index < 0) {
+        // The user chose an orientation: say why the footprint did not follow.
+        Say("There is no footprint \"" + name + "\" among the footprints of this part; the footprint was not changed.");
         return;
+    }
     variants_->setCurrentIndex(index);
     OnFootprintVariant(index);
 }

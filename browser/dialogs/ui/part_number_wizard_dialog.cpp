@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -45,6 +46,12 @@ CPartNumberWizardDlg::CPartNumberWizardDlg(const cmp::WizardForm& form, cmp::Wiz
     setWindowTitle(Q(form.caption));
     value_->setText(QString::fromStdString(choices_.value));
     value_->setReadOnly(form.valueReadOnly);
+    // A value the user picked from the table shows as not editable.
+    if (form.valueReadOnly) {
+        QPalette greyed = value_->palette();
+        greyed.setColor(QPalette::Base, greyed.color(QPalette::Window));
+        value_->setPalette(greyed);
+    }
 
     auto* valueRow = new QFormLayout;
     valueRow->addRow(QStringLiteral("Value"), value_);
