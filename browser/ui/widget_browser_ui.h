@@ -15,6 +15,7 @@
 // object; the rest of BrowserUi keeps its defaults.
 #pragma once
 
+#include "browser/components/part_number_wizards.h"
 #include "browser/dialogs/drawing_tree.h"
 #include "browser/dialogs/fault_tree_window.h"
 #include "browser/dialogs/net_list_editor.h"
@@ -98,6 +99,8 @@ public:
     // between openings.
     PartBrowserMemory partBrowserMemory;
     UpdateCacheMemory updateCacheMemory;
+    // The choices the part-number wizards remember between runs.
+    components::WizardMemory partNumberWizardMemory;
     // ---- fault trees (widget_browser_ui_fault_tree.cpp) ----
     int RunFaultTreeDesign(SpiceDoc& doc) override;
     // The failure-state kind, guard band and report choices the design

@@ -133,8 +133,9 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
     if (dialogId == kSimulationControlSheet)
         return RunSimulationControl(doc);
     if (dialogId == kFootprintPickerDialog)
-        return RunFootprintPicker(doc, partId, InstallDirectory(),
-                                  [this](QDialog& dialog) { return RunModal(dialog); });
+        return RunFootprintPicker(
+            doc, partId, InstallDirectory(), [this](QDialog& dialog) { return RunModal(dialog); },
+            &partNumberWizardMemory);
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

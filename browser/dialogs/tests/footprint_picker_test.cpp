@@ -4,6 +4,7 @@
 #include "browser/components/picker_rules.h"
 #include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/dialogs/ui/footprint_picker_dialog.h"
+#include "browser/dialogs/ui/part_number_wizard_dialog.h"
 #include "browser/parts/part_property_table.h"
 #include "testsupport/test_main.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -44,6 +46,7 @@ constexpr const char* kPickerDatabase = R"(<?xml version="1.0" encoding="UTF-8"?
     <link href="file:///etc/passwd"/>
     <RZ>
       <partnumber val="M83401[sheet][char][value][tol][schematic]"/>
+      <power rating="0.1 W"/>
       <RZ010><info code="x"/></RZ010>
     </RZ>
   </Networks>
@@ -193,6 +196,225 @@ TEST_F(FootprintPickerWindow, OkStoresRefusesOrCancelsByTheFields)
             EXPECT_TRUE(dialog.choice().lockFootprint);
         }
     }
+}
+
+// A capacitor family whose table lines give the dash number, value and
+// footprint case of a part.
+constexpr const char* kCapacitorDatabase = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Capacitors>
+  <Tantalum>
+    <CRH>
+      <partnumber val="M83421/01[dash][fr]"/>
+      <power rating="±10 %"/>
+      <par>Dash numbers by tolerance ±1 %, ±5 %, ±10 %:</par>
+      <par>-1001#  -1002#  -1003#  4.7</par>
+      <par>-1011#  -1012#  -1013#  10</par>
+      <CRH01>
+        <footprint Horizontal_F="CRH01_HF" Horizontal_G="CRH01_HG" Vertical_G="CRH01_VG"/>
+      </CRH01>
+    </CRH>
+  </Tantalum>
+</Capacitors>
+)";
+
+// Runs the wizard the picker opens: act on it, then OK (or Cancel).
+struct WizardRun {
+    std::function<void(CPartNumberWizardDlg&)> act;
+    bool ok = true;
+    int runs = 0;
+    std::string caption;
+
+    std::function<int(QDialog&)> Runner()
+    {
+        return [this](QDialog& window) {
+            auto& wizard = dynamic_cast<CPartNumberWizardDlg&>(window);
+            ++runs;
+            caption = wizard.windowTitle().toStdString();
+            if (act)
+                act(wizard);
+            if (ok)
+                wizard.accept();
+            else
+                wizard.reject();
+            return wizard.result();
+        };
+    }
+};
+
+// The picker on the RLR07 entry with a value, ready for Make Part Number.
+struct RlrPicker {
+    CFootprintPickerDlg dialog;
+    RlrPicker(const cmp::ComponentDatabase& database, const char* value) : dialog(database, {}, "")
+    {
+        dialog.show();
+        SelectPickerItem(dialog, "RLR07");
+        WindowControl<QLineEdit>(dialog, CFootprintPickerDlg::kSpiceValue).setText(value);
+    }
+    void Make() { WindowControl<QPushButton>(dialog, CFootprintPickerDlg::kMakePartNumber).click(); }
+    std::string Text(int id) const { return PickerText(dialog, id); }
+};
+
+TEST_F(FootprintPickerWindow, MakePartNumberRunsTheFamilyWizardAndComposesTheNumber)
+{
+    RlrPicker picker(database, "4.7k");
+    WizardRun wizard;
+    wizard.act = [](CPartNumberWizardDlg& w) {
+        w.button(cmp::WizardMember::FailureRate, 1)->click();
+        w.button(cmp::WizardMember::Tolerance, 1)->click();
+    };
+    picker.dialog.runWizard = wizard.Runner();
+    picker.Make();
+    EXPECT_EQ(wizard.runs, 1);
+    EXPECT_EQ(wizard.caption, "RLR Wizard");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(picker.Text(CFootprintPickerDlg::kPartNumber), "RLR07C4701GR");
+    EXPECT_EQ(picker.Text(CFootprintPickerDlg::kTolerance), "2%");
+    EXPECT_EQ(picker.Text(CFootprintPickerDlg::kEncoding), "4701");
+
+    // The next run presets the wizard from the number it made.
+    wizard.act = [](CPartNumberWizardDlg& w) {
+        EXPECT_TRUE(w.button(cmp::WizardMember::FailureRate, 1)->isChecked());
+        EXPECT_TRUE(w.button(cmp::WizardMember::Tolerance, 1)->isChecked());
+    };
+    wizard.ok = false;
+    picker.Make();
+    EXPECT_EQ(picker.Text(CFootprintPickerDlg::kPartNumber), "RLR07C4701GR") << "Cancel changes nothing";
+}
+
+TEST_F(FootprintPickerWindow, AChangedValueIsConfirmedOrTakenBack)
+{
+    for (const int answer : {platform::id::Ok, platform::id::Cancel}) {
+        SCOPED_TRACE(answer);
+        messages.clear();
+        messages.answer(answer);
+        RlrPicker picker(database, "4.7k");
+        WizardRun wizard;
+        wizard.act = [](CPartNumberWizardDlg& w) { w.valueField()->setText("1k"); };
+        picker.dialog.runWizard = wizard.Runner();
+        picker.Make();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "This selection will change the component value from 4.7k to 1k.");
+        EXPECT_EQ(messages.shown[0].caption, "Warning");
+        const bool kept = answer == platform::id::Ok;
+        EXPECT_EQ(picker.Text(CFootprintPickerDlg::kSpiceValue), kept ? "1k" : "4.7k");
+        EXPECT_EQ(picker.Text(CFootprintPickerDlg::kPartNumber), kept ? "RLR07C1001FP" : "");
+        EXPECT_EQ(picker.Text(CFootprintPickerDlg::kEncoding), kept ? "1001" : cmp::kNoEncoding);
+    }
+}
+
+TEST_F(FootprintPickerWindow, ValidateAsksThePluginAndOffersTheWizardForShortNumbers)
+{
+    std::vector<std::string> asked;
+    const auto plugin = [&asked](const std::string& path, const std::string& value, const std::string& number) {
+        asked.push_back(path + " " + value + " " + number);
+        return cmp::PluginAnswer{cmp::PluginAnswer::Kind::Verdict, number == "RLR07" ? 0 : 1};
+    };
+    CFootprintPickerDlg dialog(database, {}, "C:\\K\\");
+    dialog.callPlugin = plugin;
+    WizardRun wizard;
+    dialog.runWizard = wizard.Runner();
+    dialog.show();
+    SelectPickerItem(dialog, "RLR07");
+    WindowControl<QLineEdit>(dialog, CFootprintPickerDlg::kSpiceValue).setText("4.7k");
+    auto& number = WindowControl<QLineEdit>(dialog, CFootprintPickerDlg::kPartNumber);
+    auto& validate = WindowControl<QPushButton>(dialog, CFootprintPickerDlg::kValidate);
+
+    number.setText("RLR07C4701FR");
+    validate.click();
+    EXPECT_EQ(asked, std::vector<std::string>{"C:\\K\\plugin\\validateRLR.so 4.7k RLR07C4701FR"});
+    EXPECT_TRUE(messages.shown.empty()) << "the plug-in's verdict stands";
+
+    // Too short: No explains, Yes builds the number with the wizard.
+    number.setText("RLR07");
+    messages.answer(platform::id::No);
+    validate.click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text, cmp::kWizardQuestion);
+    EXPECT_EQ(messages.shown[1].text, cmp::kShortNumberMessage);
+    EXPECT_EQ(wizard.runs, 0);
+
+    messages.clear();
+    messages.answer(platform::id::Yes);
+    validate.click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(wizard.runs, 1);
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kPartNumber), "RLR07C4701FP");
+}
+
+TEST_F(FootprintPickerWindow, MakePartNumberTellsWhyNothingIsBuilt)
+{
+    FootprintChoice start;
+    start.partInComponent = false;
+    CFootprintPickerDlg dialog(database, start, "");
+    WizardRun wizard;
+    dialog.runWizard = wizard.Runner();
+    dialog.show();
+    auto& make = WindowControl<QPushButton>(dialog, CFootprintPickerDlg::kMakePartNumber);
+    EXPECT_FALSE(make.isEnabled()) << "nothing selected";
+    SelectPickerItem(dialog, "RLR");
+    EXPECT_FALSE(make.isEnabled()) << "a family item";
+    SelectPickerItem(dialog, "RZ010");
+    ASSERT_TRUE(make.isEnabled());
+    make.click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, cmp::kNetworkBuilderNotice);
+    EXPECT_EQ(wizard.runs, 0);
+}
+
+TEST_F(FootprintPickerWindow, DashNumberTableBuildsTheNumberAndNamesTheFootprint)
+{
+    cmp::ComponentDatabase capacitors;
+    std::string message;
+    ASSERT_TRUE(cmp::ParseComponentDatabase(kCapacitorDatabase, capacitors, message)) << message;
+    CFootprintPickerDlg dialog(capacitors, {}, "");
+    WizardRun wizard;
+    std::string shownValue;
+    wizard.act = [&shownValue](CPartNumberWizardDlg& w) {
+        shownValue = w.valueField()->text().toStdString();
+        EXPECT_TRUE(w.valueField()->isReadOnly());
+        w.button(cmp::WizardMember::FailureRate, 1)->click();
+        w.button(cmp::WizardMember::Footprint, 1)->click();
+    };
+    dialog.runWizard = wizard.Runner();
+    dialog.show();
+    SelectPickerItem(dialog, "CRH01");
+    auto& table = WindowControl<QPlainTextEdit>(dialog, CFootprintPickerDlg::kParagraph);
+    // The caret on the value column names no dash number.
+    QTextCursor cursor = table.textCursor();
+    const QString text = table.toPlainText();
+    cursor.setPosition(static_cast<int>(text.indexOf("4.7") + 1));
+    table.setTextCursor(cursor);
+    WindowControl<QPushButton>(dialog, CFootprintPickerDlg::kMakePartNumber).click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, cmp::kChooseDashNumberMessage);
+    EXPECT_EQ(wizard.runs, 0);
+
+    // On the second column (after the "±" of the line above, which counts
+    // one character in the window and two bytes in the table text).
+    messages.clear();
+    cursor.setPosition(static_cast<int>(text.indexOf("-1002#") + 2));
+    table.setTextCursor(cursor);
+    WindowControl<QPushButton>(dialog, CFootprintPickerDlg::kMakePartNumber).click();
+    EXPECT_EQ(wizard.runs, 1);
+    EXPECT_EQ(shownValue, "4.700u");
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kPartNumber), "M83421/01-1002S");
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kTolerance), "5%");
+    EXPECT_EQ(table.textCursor().selectedText(), "-1002#") << "the dash number is selected in the table";
+    EXPECT_EQ(WindowControl<QComboBox>(dialog, CFootprintPickerDlg::kFootprintVariants).currentText(), "Vertical_G");
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kFootprintName), "CRH01_VG");
+    ASSERT_EQ(messages.shown.size(), 1u) << "the value changed from empty";
+    EXPECT_EQ(messages.shown[0].text, "This selection will change the component value from  to 4.700u.");
+
+    // 10u takes the case letter H, which the entry does not offer.
+    messages.clear();
+    cursor.setPosition(static_cast<int>(text.indexOf("-1011#") + 1));
+    table.setTextCursor(cursor);
+    WindowControl<QPushButton>(dialog, CFootprintPickerDlg::kMakePartNumber).click();
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kPartNumber), "M83421/01-1011S");
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text,
+              "There is no footprint \"Vertical_H\" among the footprints of this part; the footprint was not changed.");
+    EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kFootprintName), "CRH01_VG");
 }
 
 // An install root in a fresh folder with the resistor database in "pr".

@@ -1,7 +1,9 @@
 #include "browser/dialogs/ui/footprint_picker_dialog.h"
 
+#include "browser/components/footprint_names.h"
 #include "browser/components/picker_rules.h"
-#include "browser/components/validation_entry.h"
+#include "browser/components/plugin_loader.h"
+#include "browser/dialogs/ui/part_number_wizard_dialog.h"
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_property_table.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -91,11 +94,21 @@ void Say(const std::string& text)
     platform::messages().show(text, "Footprint Picker", platform::mb::Ok);
 }
 
-// Plug-ins are not loaded by this window yet: every family uses its
-// built-in check.
-cmp::PluginAnswer NoPlugin(const std::string&, const std::string&, const std::string&)
+bool Ask(const std::string& text, const char* caption, std::uint32_t style, int yes)
 {
-    return {};
+    return platform::messages().show(text, caption, style) == yes;
+}
+
+// Offsets into the table: the text control counts UTF-16 units, the rules
+// bytes of UTF-8.
+std::size_t Utf8Offset(const QString& text, int position)
+{
+    return static_cast<std::size_t>(text.left(position).toUtf8().size());
+}
+int TextPosition(const std::string& text, std::size_t offset)
+{
+    return static_cast<int>(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min(offset, text.size()))).size());
 }
 
 } // namespace
@@ -119,7 +132,8 @@ CFootprintPickerDlg::CFootprintPickerDlg(const cmp::ComponentDatabase& database,
     setWindowTitle(QStringLiteral("Footprint Picker"));
     tree_->setHeaderLabel(QStringLiteral("Component Database"));
     variants_->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
-    // Building a part number from a family's wizard is not offered here yet.
+    runWizard = [](QDialog& wizard) { return wizard.exec(); };
+    callPlugin = cmp::CallValidationPlugin;
     makePartNumber_->setEnabled(false);
     validate_->setEnabled(false);
     webLinkButton_->setEnabled(false);
@@ -157,6 +171,7 @@ CFootprintPickerDlg::CFootprintPickerDlg(const cmp::ComponentDatabase& database,
     connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
     connect(variants_, &QComboBox::activated, this, [this](int index) { OnFootprintVariant(index); });
     connect(validate_, &QPushButton::clicked, this, [this] { OnValidate(); });
+    connect(makePartNumber_, &QPushButton::clicked, this, [this] { OnMakePartNumber(); });
     connect(webLinkButton_, &QPushButton::clicked, this, [this] {
         if (!cmp::IsOpenableWebLink(webLink_))
             return;
@@ -238,6 +253,7 @@ void CFootprintPickerDlg::OnSelectionChanged()
         }
     }
     validate_->setEnabled(!hasChildren);
+    makePartNumber_->setEnabled(!hasChildren);
     choice_.fields.partNumber.clear();
     choice_.fields.encoding = cmp::kNoEncoding;
     mark_->clear();
@@ -257,13 +273,148 @@ void CFootprintPickerDlg::OnValidate()
 {
     ReadFields();
     const cmp::PartNumberValidation result =
-        cmp::ValidatePartNumber(choice_.fields, paragraph_->toPlainText().toStdString(), installRoot_, NoPlugin);
+        cmp::ValidatePartNumber(choice_.fields, TableText(), installRoot_, callPlugin);
     for (const std::string& message : result.messages)
         Say(message);
-    if (result.ranBuiltIn && result.builtIn.outcome.mark != cmp::ValidationMark::Unchanged)
-        mark_->setText(result.builtIn.outcome.mark == cmp::ValidationMark::Tick ? QStringLiteral("\u2714")
-                                                                                : QStringLiteral("\u2718"));
+    const cmp::ValidationOutcome& outcome = result.builtIn.outcome;
+    if (result.ranBuiltIn && outcome.offersWizard) {
+        // Too short to check: the family's builder, or why nothing was checked.
+        if (Ask(cmp::kWizardQuestion, "Footprint Picker", platform::mb::YesNo | platform::mb::IconQuestion,
+                platform::id::Yes))
+            RunBuilder();
+        else
+            Say(cmp::kShortNumberMessage);
+    }
+    if (result.ranBuiltIn && outcome.mark != cmp::ValidationMark::Unchanged) {
+        const bool tick = outcome.mark == cmp::ValidationMark::Tick;
+        mark_->setText(tick ? QStringLiteral("\u2714") : QStringLiteral("\u2718"));
+        mark_->setStyleSheet(tick ? QStringLiteral("color: green; font-weight: bold")
+                                  : QStringLiteral("color: red; font-weight: bold"));
+    }
     ShowFields();
+}
+
+void CFootprintPickerDlg::OnMakePartNumber()
+{
+    ReadFields();
+    const std::string oldValue = choice_.fields.spiceValue;
+    RunBuilder();
+    mark_->clear();
+    ShowFields();
+    if (choice_.fields.spiceValue == oldValue)
+        return;
+    if (!Ask(cmp::ValueChangeQuestion(oldValue, choice_.fields.spiceValue), "Warning",
+             platform::mb::OkCancel | platform::mb::IconWarning, platform::id::Ok)) {
+        cmp::UndoValueChange(choice_.fields, oldValue);
+        mark_->clear();
+        ShowFields();
+    }
+}
+
+void CFootprintPickerDlg::RunBuilder()
+{
+    using Step = cmp::MakeStep;
+    cmp::PickerFields& fields = choice_.fields;
+    const cmp::MakeChoice maker = cmp::ChooseMaker(fields.style, fields.entryName, choice_.partInComponent);
+    switch (maker.step) {
+    case Step::Message: Say(maker.message); return;
+    case Step::Notice:
+        Say(maker.message);
+        noticeShown_ = true;
+        return;
+    case Step::TablePick:
+        ShowTablePick(cmp::PickTablePartNumber(fields, TableText(), TableCaret(), maker.unit));
+        return;
+    case Step::DsccPick: ShowTablePick(cmp::PickDsccPartNumber(fields, TableText(), TableCaret())); return;
+    case Step::Wizard: {
+        const cmp::CodedFamily* family = cmp::FindCodedFamily(maker.family);
+        const cmp::WizardForm* form = cmp::FindWizardForm(maker.family);
+        if (!family || !form)
+            return;
+        cmp::WizardChoices choices = cmp::StartChoices(*form, *wizardMemory);
+        cmp::PresetWizard(*family, fields, choices);
+        if (!RunWizard(maker.family, choices))
+            return;
+        const std::string report = cmp::FinishWizard(*family, choices, fields);
+        if (!report.empty())
+            Say(report);
+        return;
+    }
+    case Step::CwrPickThenWizard: {
+        cmp::WizardChoices choices = cmp::StartChoices(*cmp::FindWizardForm(maker.family), *wizardMemory);
+        const cmp::CwrStart start = cmp::StartCwr(fields, TableText(), TableCaret(), choices);
+        ShowTablePick(start.pick);
+        if (RunWizard(maker.family, choices))
+            cmp::FinishCwr(choices, fields);
+        else
+            fields.partNumber = start.keptNumber;
+        return;
+    }
+    case Step::DashColumnThenWizard: {
+        cmp::WizardChoices choices = cmp::StartChoices(*cmp::FindWizardForm(maker.family), *wizardMemory);
+        const cmp::DashColumnPick pick = cmp::PickDashColumn(maker.family, fields, TableText(), TableCaret(),
+                                                             variants_->currentText().toStdString(), choices);
+        if (!ShowTablePick(pick.pick))
+            return;
+        if (!RunWizard(maker.family, choices)) {
+            fields.partNumber = pick.keptNumber;
+            return;
+        }
+        cmp::FinishDashColumn(maker.family, choices, fields);
+        SelectFootprintVariant(cmp::GetFootprintName(maker.family, pick.dashDigit - '0', choices.value,
+                                                     choices[cmp::WizardMember::Footprint]));
+        return;
+    }
+    }
+}
+
+bool CFootprintPickerDlg::RunWizard(cmp::PartFamily family, cmp::WizardChoices& choices)
+{
+    const cmp::WizardForm* form = cmp::FindWizardForm(family);
+    if (!form)
+        return false;
+    CPartNumberWizardDlg wizard(*form, choices, this);
+    if (runWizard(wizard) != QDialog::Accepted)
+        return false;
+    choices = wizard.choices();
+    cmp::RememberChoices(*form, choices, *wizardMemory);
+    return true;
+}
+
+bool CFootprintPickerDlg::ShowTablePick(const cmp::TablePick& pick)
+{
+    if (!pick.message.empty())
+        Say(pick.message);
+    if (pick.foundAt != std::string::npos) {
+        const std::string table = TableText();
+        QTextCursor cursor = paragraph_->textCursor();
+        cursor.setPosition(TextPosition(table, pick.foundAt));
+        cursor.setPosition(TextPosition(table, pick.foundAt + pick.foundLength), QTextCursor::KeepAnchor);
+        paragraph_->setTextCursor(cursor);
+    }
+    return pick.picked;
+}
+
+std::string CFootprintPickerDlg::TableText() const
+{
+    return paragraph_->toPlainText().toStdString();
+}
+
+std::size_t CFootprintPickerDlg::TableCaret() const
+{
+    return Utf8Offset(paragraph_->toPlainText(), paragraph_->textCursor().selectionStart());
+}
+
+void CFootprintPickerDlg::SelectFootprintVariant(const std::string& name)
+{
+    const int index = variants_->findText(Q(name), Qt::MatchStartsWith);
+    if (index < 0) {
+        // The user chose an orientation: say why the footprint did not follow.
+        Say("There is no footprint \"" + name + "\" among the footprints of this part; the footprint was not changed.");
+        return;
+    }
+    variants_->setCurrentIndex(index);
+    OnFootprintVariant(index);
 }
 
 void CFootprintPickerDlg::ReadFields()
@@ -292,7 +443,7 @@ void CFootprintPickerDlg::accept()
 {
     ReadFields();
     const cmp::PickerOkDecision decision =
-        cmp::DecideOk(choice_.fields, choice_.footprintName, choice_.partInComponent, choice_.partType, false);
+        cmp::DecideOk(choice_.fields, choice_.footprintName, choice_.partInComponent, choice_.partType, noticeShown_);
     if (decision.message)
         Say(decision.message);
     switch (decision.action) {
@@ -330,7 +481,7 @@ void StoreFootprintChoice(Part& part, const FootprintChoice& choice)
 }
 
 int RunFootprintPicker(SpiceDoc& doc, int partId, const std::string& installRoot,
-                       const std::function<int(QDialog&)>& runModal)
+                       const std::function<int(QDialog&)>& runModal, cmp::WizardMemory* wizardMemory)
 {
     Part* part = doc.partAt(partId);
     if (!part)
@@ -351,6 +502,9 @@ int RunFootprintPicker(SpiceDoc& doc, int partId, const std::string& installRoot
         return 2;
     }
     CFootprintPickerDlg dialog(database, FootprintChoiceOfPart(*part), installRoot);
+    dialog.runWizard = runModal;
+    if (wizardMemory)
+        dialog.wizardMemory = wizardMemory;
     if (runModal(dialog) != QDialog::Accepted)
         return 2;
     doc.SetDirty();

@@ -6,7 +6,10 @@
 #pragma once
 
 #include "browser/components/component_database.h"
+#include "browser/components/make_part_number.h"
+#include "browser/components/part_number_wizards.h"
 #include "browser/components/picker_fields.h"
+#include "browser/components/validation_entry.h"
 
 #include <QDialog>
 
@@ -70,6 +73,14 @@ public:
     const std::string& webLink() const { return webLink_; }
     // Opens an address; the default hands it to the desktop.
     std::function<void(const std::string&)> openAddress;
+    // Runs a part-number wizard: exec() unless a test sets its own.
+    std::function<int(QDialog&)> runWizard;
+    // Calls a family's validation plug-in: CallValidationPlugin unless a
+    // test sets its own.
+    components::PluginCaller callPlugin;
+    // The choices the wizards remember: the window's own unless its opener
+    // keeps them longer.
+    components::WizardMemory* wizardMemory = &ownWizardMemory_;
 
     void accept() override;
 
@@ -78,6 +89,19 @@ private:
     void OnSelectionChanged();
     void OnFootprintVariant(int index);
     void OnValidate();
+    void OnMakePartNumber();
+    // The builder of the fields' family, without the value-change question.
+    void RunBuilder();
+    // Runs the family's wizard on choices; true after OK (choices hold the
+    // user's, and the wizard's remembered ones are kept).
+    bool RunWizard(components::PartFamily family, components::WizardChoices& choices);
+    // Shows what a table pick says and selects what it found in the table.
+    bool ShowTablePick(const components::TablePick& pick);
+    // The table text and the caret in it (bytes of its UTF-8 text).
+    std::string TableText() const;
+    std::size_t TableCaret() const;
+    // Selects the footprint variant whose name begins with name.
+    void SelectFootprintVariant(const std::string& name);
     void ShowFamilyOf(components::ItemId family);
     void ReadFields();
     void ShowFields();
@@ -87,6 +111,9 @@ private:
     std::string installRoot_;
     std::string webLink_;
     components::ItemId lastLeaf_ = components::kNoItem;
+    // "Make Part Number" showed the potentiometer notice: OK closes as Cancel.
+    bool noticeShown_ = false;
+    components::WizardMemory ownWizardMemory_;
 
     QTreeWidget* tree_;
     QLineEdit* footprintName_;
@@ -119,9 +146,11 @@ void StoreFootprintChoice(Part& part, const FootprintChoice& choice);
 
 // Opens the picker for a part of the document (the part-number road of a
 // generic part): refuses non-generic parts and unreadable databases with
-// their message; stores what OK confirms. runModal runs the window and
-// answers QDialog::Accepted or Rejected. Answers 1 (OK) or 2 (Cancel).
+// their message; stores what OK confirms. runModal runs the window (and the
+// part-number wizards it opens) and answers QDialog::Accepted or Rejected;
+// wizardMemory keeps the wizards' remembered choices (none: the window's
+// own). Answers 1 (OK) or 2 (Cancel).
 int RunFootprintPicker(SpiceDoc& doc, int partId, const std::string& installRoot,
-                       const std::function<int(QDialog&)>& runModal);
+                       const std::function<int(QDialog&)>& runModal, components::WizardMemory* wizardMemory = nullptr);
 
 } // namespace browser
