@@ -12,9 +12,9 @@
 #include "schematic/model/editor_services.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
+#include "schematic/symedit/tests/symbol_doc_fixture.h"
 #include "schematic/symedit/ui/symbol_edit_frame.h"
 #include "schematic/symedit/ui/symbol_editor_window.h"
-#include "schematic/symedit/tests/symbol_doc_fixture.h"
 #include "symbols/shape_pin.h"
 #include "symbols/shape_rect.h"
 #include "symbols/tests/scratch_files.h"
@@ -50,8 +50,7 @@ std::unique_ptr<CDravSymbol> BoxWithPins(std::size_t pins)
     auto made = std::make_unique<CDravSymbol>();
     made->m_shapes.push_back(std::make_unique<symbols::CShapeRect>(Point32{0, 0}, 2000, -1000));
     for (std::size_t i = 0; i < pins; ++i)
-        made->m_pins.push_back(
-            std::make_unique<symbols::CShapePin>(Point32{static_cast<std::int32_t>(i) * 1000, 0}));
+        made->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{static_cast<std::int32_t>(i) * 1000, 0}));
     made->m_bounds = {0, 0, 2000, -1000};
     return made;
 }

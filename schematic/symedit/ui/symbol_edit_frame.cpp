@@ -3,22 +3,27 @@
 #include "platform/message_service.h"
 #include "schematic/dialogs/ui/library_streams_dialog.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
+#include "schematic/symedit/clipboard_mime.h"
 #include "schematic/symedit/symbol_names.h"
 #include "schematic/symedit/symbol_preferences.h"
 #include "schematic/symedit/ui/symbol_edit_view.h"
 #include "schematic/symedit/ui/symbol_wizard_dialog.h"
 #include "symbols/qe_ole_storage.h"
+#include "symbols/symbol_clipboard.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -27,6 +32,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <tuple>
 
 namespace symedit {
 
@@ -251,6 +257,100 @@ QKeySequence ShortcutOf(SymbolEditCommand command)
 
 } // namespace
 
+void CSymbolEditFrame::BuildClipboardCommands()
+{
+    const auto anySelected = [this] { return m_commandHost->IsEditingText() || m_doc->Symbol().AnySelected(); };
+    const std::tuple<int, const char*, QKeySequence> entries[] = {
+        {kCmdCut, "Cu&t\tCtrl+X", QKeySequence::Cut},
+        {kCmdCopy, "&Copy\tCtrl+C", QKeySequence::Copy},
+        {kCmdPaste, "&Paste\tCtrl+V", QKeySequence::Paste},
+    };
+    for (const auto& [id, text, keys] : entries) {
+        const int command = id;
+        QAction* action = AddCommand(
+            SymbolMenu::Edit, command, text, [this, command] { RunClipboardCommand(command); },
+            command == kCmdPaste ? std::function<bool()>([this] { return CanPaste(); }) : anySelected);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+}
+
+void CSymbolEditFrame::RunClipboardCommand(int id)
+{
+    if (id == kCmdPaste) {
+        OnPaste();
+    } else {
+        OnCopy();
+        if (id == kCmdCut && !m_commandHost->IsEditingText())
+            RunEditCommand(SymbolEditCommand::Clear);
+    }
+    UpdateTitle();
+    RefreshCommands();
+}
+
+void CSymbolEditFrame::OnCopy()
+{
+    if (QPlainTextEdit* editor = m_view->viewport()->findChild<QPlainTextEdit*>()) {
+        editor->copy();
+        return;
+    }
+    // The copy replaces what the clipboard held.
+    if (QClipboard* board = QGuiApplication::clipboard())
+        board->clear();
+    symbols::CQtSymbolClipboard clipboard;
+    m_doc->Symbol().CopyToClipboard(clipboard);
+}
+
+bool CSymbolEditFrame::CanPaste() const
+{
+    if (m_commandHost->IsEditingText())
+        return true;
+    const QClipboard* board = QGuiApplication::clipboard();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!data)
+        return false;
+    const MimeClipboardFormats formats(*data);
+    for (const char* format : {symbols::kSymbolFormat, symbols::kSymbolCenterFormat, symbols::kSymbolStartFormat,
+                               symbols::kSymbolEndFormat, kEnhancedMetafileFormat, kEnhancedMetafileFormatAlias})
+        if (formats.Has(format))
+            return !formats.Has(kDrawingItemsFormat);
+    return false;
+}
+
+void CSymbolEditFrame::OnPaste()
+{
+    if (QPlainTextEdit* editor = m_view->viewport()->findChild<QPlainTextEdit*>()) {
+        editor->paste();
+        return;
+    }
+    const QClipboard* board = QGuiApplication::clipboard();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!data) {
+        platform::messages().show("Failed to open the Clipboard.", "Paste", platform::mb::Ok | platform::mb::IconError);
+        return;
+    }
+    const double zoom = m_view->Zoom() > 0 ? m_view->Zoom() : 1.0;
+    const Point32 click = m_view->LastClick();
+    PasteSettings settings;
+    settings.pastePoint = {static_cast<std::int32_t>(click.x / zoom), static_cast<std::int32_t>(click.y / zoom)};
+    if (m_settings.snapToGrid)
+        settings.snap = [this, zoom](Point32 p) {
+            const Point32 snapped = m_view->SnapToGrid({static_cast<std::int32_t>(std::lround(p.x * zoom)),
+                                                        static_cast<std::int32_t>(std::lround(p.y * zoom))});
+            return Point32{static_cast<std::int32_t>(std::lround(snapped.x / zoom)),
+                           static_cast<std::int32_t>(std::lround(snapped.y / zoom))};
+        };
+    settings.screen = platform::screenDeviceCaps();
+    settings.metafileClick = settings.pastePoint;
+    const MimeClipboardFormats formats(*data);
+    const PasteOutcome outcome = PasteIntoSymbol(formats, m_doc->Symbol(), settings);
+    if (!outcome.error.empty())
+        platform::messages().show(outcome.error, outcome.errorCaption, platform::mb::Ok | platform::mb::IconError);
+    if (outcome.Modified())
+        m_doc->SetModifiedFlag(true);
+    m_view->RepaintAll();
+}
+
 void CSymbolEditFrame::BuildEditCommands()
 {
     for (const EditCommandEntry& entry : kEditCommands) {
@@ -266,6 +366,10 @@ void CSymbolEditFrame::BuildEditCommands()
         action->setShortcut(ShortcutOf(command));
         // The view keeps the keys while the in-place text editor has them.
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        if (command == SymbolEditCommand::Redo) {
+            m_menus.at(entry.menu)->addSeparator();
+            BuildClipboardCommands();
+        }
         if (command == SymbolEditCommand::MoveToBack || command == SymbolEditCommand::SelectAll)
             m_menus.at(entry.menu)->addSeparator();
     }
@@ -304,6 +408,10 @@ void CSymbolEditFrame::BuildLibraryCommands()
     });
     AddCommand(SymbolMenu::File, kCmdImportBitmap, "Import &Bitmap...", [this] {
         if (m_doc->OnImportBitmap())
+            m_view->RepaintAll();
+    });
+    AddCommand(SymbolMenu::File, kCmdImportMetafile, "Import Enhanced &Metafile...", [this] {
+        if (m_doc->OnImportMetafile())
             m_view->RepaintAll();
     });
 }

@@ -44,13 +44,16 @@ enum SymbolFrameCommand : int {
     kCmdPrint = 32929,
     kCmdUndo = 32932,
     kCmdRedo = 32926,
-    kCmdDelete = 32922,
     kCmdSymbolWizard = 33074,
     kCmdEditLibrary = 32978,
     kCmdDefragmentLibrary = 32979,
     kCmdImport7xSymbol = 32984,
     kCmdImport8xSymbol = 33066,
     kCmdImportBitmap = 32986,
+    kCmdImportMetafile = 32985,
+    kCmdCut = 32922,
+    kCmdCopy = 32923,
+    kCmdPaste = 32924,
     kCmdFitToPage = 33046,
     kCmdZoomIn = 33019,
     kCmdZoomOut = 33020,
@@ -104,6 +107,8 @@ public:
     // Runs an Edit or Options command as its menu item does; false when it
     // was not enabled or did nothing.
     bool RunEditCommand(SymbolEditCommand command);
+    // Cut, Copy and Paste as their menu items run them.
+    void RunClipboardCommand(int id);
 
     SymbolFrameLinks links;
     // A command in one of the menus; enabled (when given) is asked before
@@ -162,6 +167,14 @@ private:
     void BuildMenus();
     void BuildEditCommands();
     void BuildLibraryCommands();
+    void BuildClipboardCommands();
+    // The selection's symbol formats onto the clipboard (the in-place text
+    // editor's selection while a text is edited).
+    void OnCopy();
+    // The clipboard's symbol formats, or an enhanced metafile, at the last
+    // click, selected as one undo step.
+    void OnPaste();
+    bool CanPaste() const;
     // Forgets the part's symbol once its drawing no longer holds it.
     void DropVanishedSourceSymbol();
     void BuildToolPalette();

@@ -45,6 +45,8 @@ public:
     void SelectNextShape(bool add);
 
     SymbolToolMachine& Tools() { return m_tools; }
+    // The last click in view units (the paste goes there).
+    Point32 LastClick() const { return m_ptCurrent; }
     CSymbolDoc& Document() { return m_doc; }
 
     // Told after the document changed through the view (title, commands).

@@ -181,9 +181,7 @@ bool CSymbolEditorWindow::OpenPartSymbol(CSymbolEditFrame& frame, const SymbolEd
     };
     switch (request.source) {
     case SymbolSource::ModifyCurrent: frame.LoadDrawingSymbol(*source); return true;
-    case SymbolSource::Wizard:
-        doc.BuildBoxSymbol(std::vector<std::string>(source->m_pins.size()), false);
-        return true;
+    case SymbolSource::Wizard: doc.BuildBoxSymbol(std::vector<std::string>(source->m_pins.size()), false); return true;
     case SymbolSource::Library: {
         const std::optional<std::string> path = frame.ChooseFile(FileQuestionFor(FileChoice::Import8xSymbol));
         // Cancelled: the part's own symbol is shown.
@@ -200,8 +198,8 @@ bool CSymbolEditorWindow::OpenSubdrawingSymbol(CSymbolEditFrame& frame, const Sy
     if (!DrawingOpen(request.drawing))
         return false;
     CSymbolDoc& doc = frame.Document();
-    const int pins = request.pinCount != 0 || !request.symbol ? request.pinCount
-                                                              : static_cast<int>(request.symbol->m_pins.size());
+    const int pins =
+        request.pinCount != 0 || !request.symbol ? request.pinCount : static_cast<int>(request.symbol->m_pins.size());
     m_subdrawing = std::make_unique<DrawingSink>(*this, *request.drawing);
     doc.ShowEditor(pins);
     frame.SetSubdrawingMode(m_subdrawing.get(), request.symbol != nullptr);

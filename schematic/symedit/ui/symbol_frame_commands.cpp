@@ -108,8 +108,8 @@ void SymbolFrameCommandHost::WarnPinCountChange()
 
 std::optional<LineWidthAnswer> SymbolFrameCommandHost::AskLineWidth(const LineWidthAnswer& current)
 {
-    const auto answer = schematic::RunLineWidthDialog(&m_window, static_cast<std::int32_t>(current.width),
-                                                      current.units, "Line Width");
+    const auto answer =
+        schematic::RunLineWidthDialog(&m_window, static_cast<std::int32_t>(current.width), current.units, "Line Width");
     if (!answer)
         return std::nullopt;
     return LineWidthAnswer{static_cast<std::uint32_t>(std::max(0, answer->width)), answer->unitsButton};
