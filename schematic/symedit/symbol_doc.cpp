@@ -250,6 +250,7 @@ std::unique_ptr<platform::ByteStream> CSymbolDoc::OpenOrCreateStream(CQeOleStora
         question.defaultName = defaultName;
         question.prompt = kSymbolNamePrompt;
         question.library = storage.GetPath();
+        question.storage = &storage;
         question.saveMode = (mode & 3) != platform::STGM_READ;
         std::optional<std::string> answer = m_host ? m_host->AskStreamName(question) : std::nullopt;
         if (!answer || answer->empty()) {

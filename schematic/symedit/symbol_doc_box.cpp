@@ -10,7 +10,7 @@ bool CSymbolDoc::BuildBoxSymbol(const std::vector<std::string>& names, bool auto
     if (m_host && hasItems && !SaveModifiedPrompt(false))
         return false;
     m_streamName.clear();
-    m_title.clear();
+    m_title = kDefaultSymbolTitle;
     // The box is made for whatever the editor was opened for: a subdrawing
     // keeps its required pins, a part its symbol to replace.
     const symbols::CDravSymbol* source = m_sourceSymbol;

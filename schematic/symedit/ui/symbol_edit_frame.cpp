@@ -10,6 +10,7 @@
 #include "schematic/symedit/ui/symbol_wizard_dialog.h"
 #include "symbols/qe_ole_storage.h"
 #include "symbols/symbol_clipboard.h"
+#include "symbols/ui/stream_name_dlg.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -162,6 +162,10 @@ void CSymbolEditFrame::BuildMenus()
     })->setShortcut(QKeySequence::Save);
     AddCommand(
         SymbolMenu::File, kCmdSaveSymbolAs, "Save Copy &As...", [this] { m_doc->DoSave("", true); }, needsSymbol);
+
+    BuildEditCommands();
+    AddCommand(SymbolMenu::Edit, kCmdSymbolWizard, "Symbol &Wizard...", [this] { m_doc->BuildBoxSymbol({}, false); });
+    // The File menu goes on after Place Art and Replace on Drawing.
     BuildLibraryCommands();
     m_menus[SymbolMenu::File]->addSeparator();
     AddCommand(
@@ -170,9 +174,6 @@ void CSymbolEditFrame::BuildMenus()
     m_menus[SymbolMenu::File]
         ->addAction("&Close Symbol Editor", this, &QWidget::close)
         ->setShortcut(QKeySequence::Close);
-
-    BuildEditCommands();
-    AddCommand(SymbolMenu::Edit, kCmdSymbolWizard, "Symbol &Wizard...", [this] { m_doc->BuildBoxSymbol({}, false); });
 
     AddCommand(
         SymbolMenu::Options, kCmdFitToPage, "&Fit to page\tF6", [this] { m_view->FitToPage(); }, needsSymbol)
@@ -575,7 +576,7 @@ bool CSymbolEditFrame::LoadPath(const std::string& path)
 void CSymbolEditFrame::NewDocument()
 {
     m_doc->SetPathName("");
-    m_doc->SetTitle("");
+    m_doc->SetTitle(kDefaultSymbolTitle);
     m_doc->OnNewDocument();
     m_view->OnInitialUpdate();
     UpdateTitle();
@@ -824,13 +825,15 @@ std::optional<std::string> CSymbolEditFrame::AskStreamName(const StreamNameQuest
 {
     if (streamNameAnswer)
         return streamNameAnswer(question);
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, "File Stream", Q(question.prompt.empty() ? "Symbol Name" : question.prompt),
-                              QLineEdit::Normal, Q(question.defaultName), &ok);
-    if (!ok || name.isEmpty())
+    // The "File Stream" dialog lists the library's symbols to pick from.
+    CStreamNameDlg dialog(question.storage, question.saveMode ? StreamNameRules::ModeSave : StreamNameRules::ModeOpen,
+                          this);
+    dialog.m_strCaption = question.prompt.empty() ? "Symbol Name" : question.prompt;
+    dialog.m_strLibrary = question.library;
+    dialog.m_strName = question.defaultName;
+    if (dialog.DoModal() != QDialog::Accepted || dialog.m_strName.empty())
         return std::nullopt;
-    return name.toStdString();
+    return dialog.m_strName;
 }
 
 std::optional<std::string> CSymbolEditFrame::ChooseFile(const FileQuestion& question)

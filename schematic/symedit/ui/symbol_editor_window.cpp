@@ -131,6 +131,8 @@ bool CSymbolEditorWindow::Open(SymbolEditorMode mode, const SymbolEditorRequest&
         return false;
     frame->NewDocument();
     frame->links.sourceSymbolHeld = {};
+    // Shown first: the wizard and the file questions open over it.
+    ShowFrame(*frame);
     bool opened = false;
     switch (mode) {
     case SymbolEditorMode::FreeSymbol: opened = OpenFree(*frame, request); break;
