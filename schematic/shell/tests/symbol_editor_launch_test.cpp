@@ -80,6 +80,7 @@ protected:
         };
         env.drawingOpen = [this](const CDravDrawing* d) { return d == &drawing_ && drawingOpen_; };
         env.addToRecentSymbols = [this](const std::string& path) { added_.push_back(path); };
+        env.showDrawing = [this] { ++drawingShown_; };
         editor_ = std::make_unique<symedit::CSymbolEditorWindow>(std::move(env));
         editor_->onFrameMade = [this](CSymbolEditFrame& frame) {
             frame.wizardAnswer = [](const std::vector<std::string>& names) {
@@ -135,6 +136,7 @@ protected:
     std::optional<symedit::SymbolSource> source_ = symedit::SymbolSource::ModifyCurrent;
     std::vector<std::string> recent_;
     std::vector<std::string> added_;
+    int drawingShown_ = 0;
     std::unique_ptr<symedit::CSymbolEditorWindow> editor_;
     std::unique_ptr<SymbolEditCommands> commands_;
 };
@@ -276,9 +278,19 @@ TEST_F(SymbolEditorLaunch, NewSymbolSourceChoices)
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(Frame().Document().Symbol().m_pins.size(), 3u) << "the library's symbol";
     EXPECT_EQ(Frame().Document().StreamName(), "R");
+    EXPECT_EQ(added_.back(), library + "\\R");
     EXPECT_EQ(Frame().Document().m_sourceSymbol, partSymbol_);
     Frame().RefreshCommands();
     EXPECT_FALSE(Frame().Command(symedit::kCmdReplaceOnDrawing)->isEnabled()) << "three pins cannot replace two";
+
+    // Chosen without a symbol: the name question's answer goes with the library.
+    editor_->Frame()->fileAnswer = [&](const symedit::FileQuestion&) { return std::optional<std::string>(library); };
+    editor_->Frame()->streamNameAnswer = [](const symedit::StreamNameQuestion& question) {
+        return question.storage ? std::optional<std::string>("R") : std::nullopt;
+    };
+    ASSERT_EQ(commands_->OpenSymbolInEditor(nullptr, nullptr, 0), 1);
+    EXPECT_EQ(Frame().Document().StreamName(), "R");
+    EXPECT_EQ(added_.back(), library + "\\R");
 
     editor_->Frame()->fileAnswer = [](const symedit::FileQuestion&) { return std::optional<std::string>(); };
     ASSERT_EQ(commands_->OpenSymbolInEditor(nullptr, nullptr, 0), 1);
@@ -295,12 +307,14 @@ TEST_F(SymbolEditorLaunch, PlaceArtPutsTheSymbolOnTheActiveDrawing)
     EXPECT_TRUE(Frame().RunEditCommand(SymbolEditCommand::PlaceArt));
     EXPECT_EQ(Page().AllItems(&CDravArt::kClass).size(), 1u);
     EXPECT_TRUE(drawing_.IsModified());
+    EXPECT_EQ(drawingShown_, 1) << "the drawing's window comes forward";
 
     drawingActive_ = false;
     EXPECT_FALSE(Frame().RunEditCommand(SymbolEditCommand::PlaceArt));
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].text, symedit::kNoDrawingForArt);
     EXPECT_EQ(Page().AllItems(&CDravArt::kClass).size(), 1u);
+    EXPECT_EQ(drawingShown_, 1);
 }
 
 TEST_F(SymbolEditorLaunch, ASubdrawingTakesTheSymbolWhenTheEditorFinishes)

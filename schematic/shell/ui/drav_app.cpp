@@ -360,6 +360,7 @@ std::unique_ptr<symedit::CSymbolEditorWindow> CDrav5App::MakeSymbolEditor()
     env.hasActiveDrawingView = [this] { return m_frame && m_frame->ActiveDrawing() != nullptr; };
     env.newDrawing = [this] { OnFileNew(); };
     env.addToRecentSymbols = [this](const std::string& path) { AddToRecentSymbols(path); };
+    env.showDrawing = [this] { BringMainWindowToFront(); };
     return std::make_unique<symedit::CSymbolEditorWindow>(std::move(env));
 }
 

@@ -320,4 +320,25 @@ TEST_F(SymbolFrameTest, CopyAndPasteThroughTheClipboard)
     EXPECT_TRUE(symbol.m_shapes.empty());
 }
 
+// Edit Symbol Library File from the File menu: the symbols deleted in the
+// "File Streams" question leave the file only after OK.
+TEST_F(SymbolFrameTest, EditSymbolLibraryFileCommitsAfterOk)
+{
+    const std::string library = DrawLinePinAndText();
+    frame_->libraryAnswer = [&](const std::string&) { return LibraryChoice{library, 1}; };
+    frame_->streamNameAnswer = [](const StreamNameQuestion&) { return std::optional<std::string>("MINE"); };
+    frame_->Command(kCmdSaveSymbol)->trigger();
+    ASSERT_TRUE(symtestfiles::LibraryHolds(library, "MINE"));
+
+    frame_->fileAnswer = [&](const FileQuestion&) { return std::optional<std::string>(library); };
+    for (const bool ok : {false, true}) {
+        frame_->libraryStreamsAnswer = [ok](CQeOleStorage& storage) {
+            storage.DeleteStream("MINE");
+            return ok;
+        };
+        frame_->Command(kCmdEditLibrary)->trigger();
+        EXPECT_EQ(symtestfiles::LibraryHolds(library, "MINE"), !ok) << (ok ? "OK" : "Cancel");
+    }
+}
+
 } // namespace

@@ -382,6 +382,8 @@ bool CSymbolEditFrame::RunEditCommand(SymbolEditCommand command)
     m_commandHost->TakeDefaultsFromSettings();
     const bool done = m_editCommands->Run(command);
     m_commandHost->StoreDefaultsInSettings();
+    if (done && command == SymbolEditCommand::PlaceArt && links.showDrawing)
+        links.showDrawing();
     UpdateTitle();
     RefreshCommands();
     return done;
@@ -561,7 +563,9 @@ bool CSymbolEditFrame::LoadPath(const std::string& path)
         m_doc->SetTitle(FileTitleOf(library.empty() ? path : library));
         SetPageExtent(m_doc->PageWidth(), m_doc->PageHeight());
         m_view->FitToPage();
-        AddToRecentSymbols(path);
+        // The symbol chosen in the name question is part of what reopens.
+        AddToRecentSymbols(library.empty() || m_doc->StreamName().empty() ? path
+                                                                          : library + "\\" + m_doc->StreamName());
     } else if (m_doc->Symbol().m_shapes.empty() && m_doc->Symbol().m_pins.empty()) {
         // A read that failed half-way leaves nothing worth keeping.
         NewDocument();

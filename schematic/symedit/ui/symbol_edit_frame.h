@@ -79,6 +79,8 @@ struct SymbolFrameLinks {
     std::function<void()> newDrawing;
     std::function<void(const std::string&)> addToRecentSymbols;
     std::function<bool()> sourceSymbolHeld;
+    // Brings the drawing's window forward (after art was placed on it).
+    std::function<void()> showDrawing;
     // Told when the window becomes active or inactive, and when it closed.
     std::function<void(bool)> activated;
     std::function<void()> closed;

@@ -45,6 +45,8 @@ struct SymbolEditorEnvironment {
     std::function<bool()> hasActiveDrawingView;
     std::function<void()> newDrawing;
     std::function<void(const std::string&)> addToRecentSymbols;
+    // Brings the active drawing's window forward.
+    std::function<void()> showDrawing;
 };
 
 class CSymbolEditorWindow : public SymbolEditorLauncher {
