@@ -170,9 +170,13 @@ TEST_F(SymbolEditorLaunch, LibrarySymbolsOpenFromRecentFilesAndFromTheDrawing)
     Frame().Document().SetModifiedFlag(true);
     Frame().Command(symedit::kCmdSaveSymbol)->trigger();
     EXPECT_FALSE(Frame().Document().IsModified());
-    commands_->LoadSymbolIntoEditor(library, "R", nullptr, &drawing_);
+    // The drawing's automation names the library as drawings store paths.
+    std::string stored = library;
+    stored[stored.rfind('/')] = '\\';
+    commands_->LoadSymbolIntoEditor(stored, "R", nullptr, &drawing_);
     EXPECT_EQ(Frame().Document().Symbol().m_shapes.size(), 2u) << "the saved rectangle came back";
     EXPECT_EQ(Frame().Document().StreamName(), "R");
+    EXPECT_NE(Frame().windowTitle().indexOf("parts.sym\\R"), -1) << Frame().windowTitle().toStdString();
     EXPECT_TRUE(messages_.shown.empty()) << messages_.shown.front().text;
 
     // A recent file that no longer opens leaves the list and the window.

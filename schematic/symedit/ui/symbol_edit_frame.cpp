@@ -577,6 +577,16 @@ bool CSymbolEditFrame::LoadPath(const std::string& path)
     return opened;
 }
 
+bool CSymbolEditFrame::LoadLibrarySymbol(const std::string& library, const std::string& stream)
+{
+    const bool loaded = m_doc->LoadSymbol(library, stream);
+    if (loaded)
+        m_doc->SetTitle(FileTitleOf(library));
+    UpdateTitle();
+    RefreshCommands();
+    return loaded;
+}
+
 void CSymbolEditFrame::NewDocument()
 {
     m_doc->SetPathName("");

@@ -100,6 +100,9 @@ public:
     // The same without the save question: the document takes the library
     // as its path and the path goes to the recent symbol files.
     bool LoadPath(const std::string& path);
+    // A library symbol named by the drawing's automation, without any
+    // question; false (the document as it was) when it cannot be read.
+    bool LoadLibrarySymbol(const std::string& library, const std::string& stream);
     // A new, untitled symbol.
     void NewDocument();
     // A drawing's symbol copied in, its first pin on the grid, fitted.

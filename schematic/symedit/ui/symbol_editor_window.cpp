@@ -1,6 +1,7 @@
 #include "schematic/symedit/ui/symbol_editor_window.h"
 
 #include "platform/message_service.h"
+#include "platform/paths.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/part_browser_driver.h"
 #include "schematic/symedit/symbol_request.h"
@@ -162,7 +163,8 @@ bool CSymbolEditorWindow::OpenFree(CSymbolEditFrame& frame, const SymbolEditorRe
             m_browserDrawing = request.drawing;
             TellBrowser(true);
         }
-        frame.Document().LoadSymbol(request.library, request.stream);
+        // The automation names libraries as drawings store them (backslashes).
+        frame.LoadLibrarySymbol(platform::nativePathForEitherForm(request.library), request.stream);
         return true;
     }
     if (request.path.empty())
