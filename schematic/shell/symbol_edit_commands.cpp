@@ -59,14 +59,21 @@ int SymbolEditCommands::OpenSymbolInEditor(CDravSymbol* symbol, CDravDrawing* su
     request.launchingView = active.view;
     request.drawing = active.drawing;
     request.symbol = symbol;
-    if (!subdrawing)
+    if (!subdrawing) {
+        if (host_.askSymbolSource) {
+            const std::optional<symedit::SymbolSource> source = host_.askSymbolSource();
+            if (!source)
+                return 0;
+            request.source = *source;
+        }
         return editor_->Open(SymbolEditorMode::DrawingPartSymbol, request) ? 1 : 0;
+    }
     request.pinCount = pinCount != 0 ? pinCount : static_cast<int>(symbol->m_pins.size());
     return editor_->Open(SymbolEditorMode::SubdrawingSymbol, request) ? 1 : 0;
 }
 
 void SymbolEditCommands::LoadSymbolIntoEditor(const std::string& library, const std::string& stream,
-                                              CPartBrowserDriver* browser)
+                                              CPartBrowserDriver* browser, CDravDrawing* drawing)
 {
     if (!EditorInstalled())
         return;
@@ -74,6 +81,7 @@ void SymbolEditCommands::LoadSymbolIntoEditor(const std::string& library, const 
     request.library = library;
     request.stream = stream;
     request.browser = browser;
+    request.drawing = drawing;
     editor_->Open(SymbolEditorMode::FreeSymbol, request);
 }
 
@@ -85,7 +93,7 @@ void SymbolEditCommands::NewBoxSymbol(CDravDrawing& drawing, const std::vector<s
     request.drawing = &drawing;
     request.pinCount = static_cast<int>(pinNames.size());
     request.pinNames = pinNames;
-    editor_->Open(SymbolEditorMode::AutomaticBoxSymbol, request);
+    editor_->Open(SymbolEditorMode::SubdrawingSymbol, request);
 }
 
 void SymbolEditCommands::OnNewSymbol()

@@ -54,6 +54,9 @@ struct SymbolCommandHost {
     // Opens a file through the document manager (which picks the symbol
     // template by the ".SYM" extension).
     std::function<void(const std::string&)> openFile;
+    // "New Symbol Source" before a part's symbol goes into the editor;
+    // nullopt when cancelled. Unset: the part's symbol is modified.
+    std::function<std::optional<symedit::SymbolSource>()> askSymbolSource;
 };
 
 class SymbolEditCommands {
@@ -65,9 +68,16 @@ public:
     void OnEditSymbol();
     // Opens a drawing's symbol in the editor: null symbol for the selected
     // part's; a subdrawing's symbol comes with its drawing and pin count
-    // (0: the symbol's own). 1 when a symbol went into the editor, else 0.
+    // (0: the symbol's own). A part's symbol is preceded by the question
+    // where its new symbol comes from. 1 when a symbol went into the
+    // editor, else 0.
     int OpenSymbolInEditor(CDravSymbol* symbol, CDravDrawing* subdrawing, int pinCount);
-    void LoadSymbolIntoEditor(const std::string& library, const std::string& stream, CPartBrowserDriver* browser);
+    // A library symbol the drawing's automation names; the drawing's browser
+    // object is told while the editor is active.
+    void LoadSymbolIntoEditor(const std::string& library, const std::string& stream, CPartBrowserDriver* browser,
+                              CDravDrawing* drawing = nullptr);
+    // The editor for a new subdrawing's symbol, which the wizard builds from
+    // the port names.
     void NewBoxSymbol(CDravDrawing& drawing, const std::vector<std::string>& pinNames);
     void OnNewSymbol();
     void OnOpenSymbol();

@@ -40,13 +40,6 @@ bool IsReadOnlyPath(const std::string& path)
 
 namespace {
 
-// The name after the last folder separator.
-std::string FileTitle(const std::string& path)
-{
-    const std::size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 // A library name that would lead out of the user's symbol folder is refused.
 std::string NotAUserLibraryText(const std::string& name)
 {
@@ -257,6 +250,7 @@ std::unique_ptr<platform::ByteStream> CSymbolDoc::OpenOrCreateStream(CQeOleStora
         question.defaultName = defaultName;
         question.prompt = kSymbolNamePrompt;
         question.library = storage.GetPath();
+        question.storage = &storage;
         question.saveMode = (mode & 3) != platform::STGM_READ;
         std::optional<std::string> answer = m_host ? m_host->AskStreamName(question) : std::nullopt;
         if (!answer || answer->empty()) {
@@ -420,7 +414,7 @@ bool CSymbolDoc::CheckPinCount(SubdrawingSymbolSink& drawing, bool make)
 
 std::string CSymbolDoc::PromptName() const
 {
-    std::string name = FileTitle(m_pathName);
+    std::string name = FileTitleOf(m_pathName);
     if (name.empty())
         name = m_title;
     if (name.empty())

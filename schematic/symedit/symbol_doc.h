@@ -33,6 +33,8 @@ class ByteStream;
 namespace symedit {
 
 inline constexpr const char* kSymbolEditorCaption = "Symbol Editor";
+// The title of a symbol not stored yet (a save proposes its library name from it).
+inline constexpr const char* kDefaultSymbolTitle = "Untitled";
 inline constexpr std::int32_t kDefaultPageWidth = 21590;  // 8.5 in, HIMETRIC
 inline constexpr std::int32_t kDefaultPageHeight = 27940; // 11 in
 // The file-format version a save writes unless the file dialog's filter asks another.
@@ -50,10 +52,11 @@ struct LibraryChoice {
 
 // The question for a stream name (the "File Stream" dialog).
 struct StreamNameQuestion {
-    std::string defaultName; // preset; empty: none
-    std::string prompt;      // e.g. "Symbol Name"
-    std::string library;     // the library's path
-    bool saveMode = false;   // a name to write (else one that must exist)
+    std::string defaultName;                // preset; empty: none
+    std::string prompt;                     // e.g. "Symbol Name"
+    std::string library;                    // the library's path
+    bool saveMode = false;                  // a name to write (else one that must exist)
+    const CQeOleStorage* storage = nullptr; // the open library, whose symbols the question lists
 };
 
 // The file dialogs of the library commands and the imports.

@@ -10,8 +10,16 @@ bool CSymbolDoc::BuildBoxSymbol(const std::vector<std::string>& names, bool auto
     if (m_host && hasItems && !SaveModifiedPrompt(false))
         return false;
     m_streamName.clear();
-    m_title.clear();
+    m_title = kDefaultSymbolTitle;
+    // The box is made for whatever the editor was opened for: a subdrawing
+    // keeps its required pins, a part its symbol to replace.
+    const symbols::CDravSymbol* source = m_sourceSymbol;
+    const bool editsDrawingPart = m_editsDrawingPart;
+    const int requiredPins = m_requiredPins;
     OnNewDocument();
+    m_sourceSymbol = source;
+    m_editsDrawingPart = editsDrawingPart;
+    m_requiredPins = requiredPins;
     std::optional<symbols::BoxSymbolDescription> box;
     if (automatic) {
         box = symbols::AutomaticBoxDescription(names);

@@ -24,12 +24,18 @@ enum class SymbolEditorMode {
     // The symbol of a drawing's part, to be replaced on the drawing.
     DrawingPartSymbol,
     // A subdrawing's symbol with a required pin count, handed back to the
-    // drawing when the editor ends.
+    // drawing when the editor ends: the symbol given, or (none given) a box
+    // the wizard builds from the pin names.
     SubdrawingSymbol,
     // A hidden document that builds the automatic box symbol of a new
     // subdrawing from its pin names.
     AutomaticBoxSymbol,
 };
+
+// Where the new symbol of a drawing part comes from ("New Symbol Source"):
+// the part's symbol itself, a box the wizard builds with as many pins, or
+// a symbol of a library.
+enum class SymbolSource { ModifyCurrent, Wizard, Library };
 
 // What each mode reads (the rest stays empty).
 struct SymbolEditorRequest {
@@ -37,11 +43,12 @@ struct SymbolEditorRequest {
     std::string library; // FreeSymbol: a library symbol's library...
     std::string stream;  // ...and stream
     schematic::CPartBrowserDriver* browser = nullptr;
-    const void* launchingView = nullptr;        // part and subdrawing symbols: the drawing view
-    schematic::CDravDrawing* drawing = nullptr; // part, subdrawing and box symbols
-    symbols::CDravSymbol* symbol = nullptr;     // part and subdrawing symbols: the symbol edited
-    int pinCount = 0;                           // subdrawing symbols: the pins it must have
-    std::vector<std::string> pinNames;          // box symbols
+    const void* launchingView = nullptr;               // part and subdrawing symbols: the drawing view
+    schematic::CDravDrawing* drawing = nullptr;        // part, subdrawing and box symbols
+    symbols::CDravSymbol* symbol = nullptr;            // part and subdrawing symbols: the symbol edited
+    int pinCount = 0;                                  // subdrawing symbols: the pins it must have
+    std::vector<std::string> pinNames;                 // box symbols; a subdrawing's wizard
+    SymbolSource source = SymbolSource::ModifyCurrent; // part symbols
 };
 
 class SymbolEditorLauncher {

@@ -70,4 +70,10 @@ bool IsOldSymbolFile(const std::string& path)
     return symbols::COldSymbol::IsOldFormatFile(path);
 }
 
+std::string FileTitleOf(const std::string& path)
+{
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 } // namespace symedit

@@ -39,6 +39,9 @@ std::string DefaultStreamName(const std::string& title);
 // 1 -> 7, 2 -> 5, 3 -> 4, any other -> 7.
 std::int32_t ArchiveVersionForFilter(int filterIndex);
 
+// The name after the last '/' or '\' (the whole path without one).
+std::string FileTitleOf(const std::string& path);
+
 // True for a name of a file in a folder and nothing else: not empty, no '/',
 // '\' or ':' and not "." or "..".
 bool IsPlainFileName(const std::string& name);

@@ -380,6 +380,16 @@ void SymbolToolMachine::FinishNewShape(KeyModifiers)
     ReleaseCurrent();
 }
 
+void SymbolToolMachine::WarnPinCountChange()
+{
+    if (m_pinCountWarned)
+        return;
+    m_pinCountWarned = true;
+    platform::messages().show("If you change the total number of pins in a symbol, \r\nyou will not be able to "
+                              "replace it on the drawing.",
+                              "Warning!", platform::mb::IconWarning);
+}
+
 void SymbolToolMachine::ReleaseCurrent()
 {
     m_currentShape = nullptr;
@@ -430,12 +440,8 @@ void SymbolToolMachine::PlacePin(Point32 p)
         }
         pin = raw;
         m_doc.SetModifiedFlag(true);
-        if (m_doc.m_replaceAllowed && !m_pinCountWarned) {
-            m_pinCountWarned = true;
-            platform::messages().show("If you change the total number of pins in a symbol, \r\nyou will not be able to "
-                                      "replace it on the drawing.",
-                                      "Warning!", platform::mb::IconWarning);
-        }
+        if (m_doc.m_replaceAllowed)
+            WarnPinCountChange();
     }
     if (m_tool == SymbolTool::RenumberPins) {
         symbol.SetPinOrder(pin, m_renumberCounter++);

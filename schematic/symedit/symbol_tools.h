@@ -87,6 +87,12 @@ public:
     symbols::CShapeText* PendingText() const { return m_pendingText.get(); }
     void EndTextEdit();
 
+    // The warning that a part's symbol with another pin count cannot
+    // replace it on the drawing: once per editor.
+    void WarnPinCountChange();
+    // Forgets the shape being drawn or dragged.
+    void ForgetCurrentShape() { ReleaseCurrent(); }
+
     // The user answered No to a pin-grid question: no more such questions
     // until Snap to Grid is toggled or a grid size is chosen.
     bool m_noPinGridQuestion = false;

@@ -10,6 +10,7 @@
 #include "platform/message_service.h"
 #include "platform/registry.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
 #include "schematic/model/page.h"
 #include "schematic/shell/active_browser.h"
 #include "schematic/shell/child_frame_rules.h"
@@ -21,7 +22,11 @@
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/shell/ui/ruler_bar.h"
 #include "schematic/shell/ui/special_splitter.h"
+#include "schematic/symedit/ui/symbol_edit_frame.h"
+#include "schematic/symedit/ui/symbol_editor_window.h"
 #include "schematic/view/ui/drav_page_view.h"
+#include "symbols/shape_pin.h"
+#include "symbols/shape_rect.h"
 #include "testsupport/temporary_hive.h"
 
 #include <QAction>
@@ -442,14 +447,58 @@ void AcceptNextDialog()
     });
 }
 
-TEST_F(EditorApp, CommandsWhoseProgramIsMissingSayWhy)
+// New Symbol opens the symbol editor's window beside the main window; Edit
+// Symbol with no part selected brings that window forward; a part's symbol
+// goes into it, and Replace on Drawing gives the part the edited symbol.
+TEST_F(EditorApp, SymbolCommandsOpenTheSymbolEditor)
 {
-    for (const int id : {32906, 32942, 32943}) {
-        messages.shown.clear();
-        EXPECT_TRUE(frame->OnCommand(id));
-        ASSERT_EQ(messages.shown.size(), 1u) << id;
-        EXPECT_EQ(messages.shown[0].text, schematic::kSymbolEditorMissing) << id;
-    }
+    EXPECT_FALSE(app->SymbolEditor().IsOpen());
+    EXPECT_TRUE(frame->OnCommand(32942));
+    ASSERT_TRUE(app->SymbolEditor().IsOpen());
+    symedit::CSymbolEditFrame* editor = app->SymbolEditor().Frame();
+    EXPECT_NE(editor->windowTitle().indexOf("Dravmont Symbol Editor"), -1);
+    EXPECT_NE(editor->geometry(), frame->geometry()) << "beside the main window, not over it";
+    EXPECT_TRUE(frame->OnCommand(32906));
+    EXPECT_EQ(app->SymbolEditor().Frame(), editor) << "nothing selected: the same window comes forward";
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+    for (const auto& shown : messages.shown)
+        EXPECT_NE(shown.text, schematic::kSymbolEditorMissing);
+
+    // A part on the active drawing, selected: Edit Symbol asks where the new
+    // symbol comes from and, OK taking "Modify Current Symbol", copies it in.
+    schematic::CDravDrawing* drawing = frame->ActiveDrawing();
+    ASSERT_NE(drawing, nullptr);
+    schematic::CDravPage& page = *drawing->Pages().front();
+    auto symbol = std::make_unique<schematic::CDravSymbol>();
+    symbol->m_shapes.push_back(std::make_unique<symbols::CShapeRect>(platform::Point32{0, 0}, 2000, -1000));
+    symbol->m_pins.push_back(std::make_unique<symbols::CShapePin>(platform::Point32{0, 0}));
+    symbol->m_bounds = {0, 0, 2000, -1000};
+    schematic::CDravSymbol* held = drawing->InternSymbol(std::move(symbol));
+    auto part = std::make_unique<schematic::CDravArt>();
+    part->CDravDrwgItem::ConstructOnLayer(page.CurrentLayer(), held, -1);
+    part->m_rect = part->CalcBoundingRect();
+    schematic::CDravDrwgItem* placed = part.get();
+    page.AddItemWithUndo(std::move(part), 0);
+    drawing->AddSymbolUse(held, 1);
+    placed->m_selected = true;
+    AcceptNextDialog();
+    EXPECT_TRUE(frame->OnCommand(32906));
+    symedit::CSymbolDoc& doc = app->SymbolEditor().Frame()->Document();
+    EXPECT_EQ(doc.m_sourceSymbol, held);
+    EXPECT_EQ(doc.Symbol().m_pins.size(), 1u);
+    doc.Symbol().AddShape(std::make_unique<symbols::CShapeRect>(platform::Point32{30000, -30000}, 500, -500), false,
+                          nullptr);
+    doc.SetModifiedFlag(true);
+    app->SymbolEditor().Frame()->commandAnswers.replaceScope = [] { return symedit::ReplaceScope::SelectedItems; };
+    frame->activateWindow();
+    EXPECT_TRUE(app->SymbolEditor().Frame()->RunEditCommand(symedit::SymbolEditCommand::ReplaceOnDrawing));
+    EXPECT_NE(placed->m_symbol, held);
+    EXPECT_EQ(placed->m_symbol->m_shapes.size(), 2u);
+    doc.SetModifiedFlag(false);
+}
+
+TEST_F(EditorApp, AMissingBuilderIsNamed)
+{
     // Update Part Database: confirmed, then the missing builder is named.
     // The staged root's dv holds the builder, so the editor runs from a
     // program folder without one.

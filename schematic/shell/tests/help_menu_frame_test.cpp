@@ -9,6 +9,7 @@
 #include "schematic/shell/recent_symbols.h"
 #include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/ui/drav_app.h"
+#include "schematic/symedit/ui/symbol_editor_window.h"
 #include "testsupport/install_root_scope.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/shell/tests/folder_tree.h"
@@ -127,7 +128,7 @@ TEST_F(HelpMenuFrame, TheFirstDrawingWindowBringsTheBitmapButtonsToTheToolBar)
     EXPECT_EQ(opened, (std::vector<std::string>{tree.path("Help/Guide.htm")}));
 }
 
-TEST_F(HelpMenuFrame, RecentSymbolsShowInTheFileMenuAndRunTheSymbolCommand)
+TEST_F(HelpMenuFrame, RecentSymbolsShowInTheFileMenuAndOpenInTheSymbolEditor)
 {
     QMenu* file = frame->menuBar()->actions().at(0)->menu();
     ASSERT_NE(file, nullptr);
@@ -141,8 +142,12 @@ TEST_F(HelpMenuFrame, RecentSymbolsShowInTheFileMenuAndRunTheSymbolCommand)
     QAction* amp = FindAction(*file, QStringLiteral("&1. /lib/amp.sym"));
     ASSERT_NE(amp, nullptr);
     amp->trigger();
+    // The symbol editor tries the file, which is not there: it says so, no
+    // window stays open, and the entry leaves the list.
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, schematic::kSymbolEditorMissing);
+    EXPECT_EQ(messages.shown[0].text, "This is not a compound file.");
+    EXPECT_FALSE(app->SymbolEditor().IsOpen());
+    EXPECT_TRUE(app->RecentSymbols().empty());
 }
 
 } // namespace

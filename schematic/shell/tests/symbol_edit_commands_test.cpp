@@ -142,7 +142,8 @@ TEST_F(SymbolEditCommandsTest, SubdrawingSymbolsAndBoxSymbols)
 
     editor.log.clear();
     commands->NewBoxSymbol(drawing, {"IN", "OUT"});
-    EXPECT_EQ(editor.log, (std::vector<std::string>{"open box 2"}));
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"open subdrawing 2"})) << "the wizard's box, in the window";
+    EXPECT_EQ(editor.last.symbol, nullptr);
     EXPECT_EQ(editor.last.pinNames, (std::vector<std::string>{"IN", "OUT"}));
     EXPECT_EQ(editor.last.pinCount, 2);
     EXPECT_EQ(editor.last.drawing, &drawing);
@@ -157,6 +158,33 @@ TEST_F(SymbolEditCommandsTest, SubdrawingSymbolsAndBoxSymbols)
     EXPECT_EQ(commands->OpenSymbolInEditor(&symbol, nullptr, 0), 0);
     EXPECT_EQ(editor.log, (std::vector<std::string>{"open subdrawing 3", "open part"}));
     EXPECT_TRUE(messages.shown.empty()) << "the editor reports that itself";
+}
+
+// A part's symbol goes into the editor after "New Symbol Source": the
+// choice travels with the request; Cancel opens nothing. A subdrawing's
+// symbol is not asked about.
+TEST_F(SymbolEditCommandsTest, EditSymbolAsksWhereTheNewSymbolComesFrom)
+{
+    std::optional<symedit::SymbolSource> answer;
+    int asked = 0;
+    SymbolCommandHost host = Host();
+    host.askSymbolSource = [&] {
+        ++asked;
+        return answer;
+    };
+    selected = &symbol;
+    SymbolEditCommands edit(std::move(host), &editor, recent);
+    EXPECT_EQ(edit.OpenSymbolInEditor(nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(editor.log.empty()) << "cancelled";
+    for (const symedit::SymbolSource source :
+         {symedit::SymbolSource::ModifyCurrent, symedit::SymbolSource::Wizard, symedit::SymbolSource::Library}) {
+        answer = source;
+        EXPECT_EQ(edit.OpenSymbolInEditor(nullptr, nullptr, 0), 1);
+        EXPECT_EQ(editor.last.source, source);
+    }
+    EXPECT_EQ(edit.OpenSymbolInEditor(&symbol, &drawing, 0), 1);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(editor.log.back(), "open subdrawing 3");
 }
 
 TEST_F(SymbolEditCommandsTest, OpenSymbolPromptsInSymbolModeAndCancelActivatesTheEditor)

@@ -7,7 +7,10 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/qt_text.h"
+#include "platform/text.h"
+#include "schematic/dialogs/ui/symbol_choice_dialogs.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/config.h"
 #include "schematic/model/page.h"
 #include "schematic/shell/about.h"
 #include "schematic/shell/autosave_recovery.h"
@@ -23,6 +26,8 @@
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/shell/ui/part_db_update_dialog.h"
 #include "schematic/shell/ui/splash_window.h"
+#include "schematic/symedit/ui/symbol_edit_frame.h"
+#include "schematic/symedit/ui/symbol_editor_window.h"
 #include "schematic/view/ui/drav_page_view.h"
 #include "schematic/view/ui/print_job.h"
 
@@ -45,11 +50,16 @@ using korvalen::AbsolutePath;
 
 CDrav5App::CDrav5App(std::string programFolder) : m_programFolder(std::move(programFolder))
 {
-    m_symbols = std::make_unique<schematic::SymbolEditCommands>(MakeSymbolHost(), nullptr, m_recentSymbols);
+    m_symbolEditor = MakeSymbolEditor();
+    m_symbols =
+        std::make_unique<schematic::SymbolEditCommands>(MakeSymbolHost(), m_symbolEditor.get(), m_recentSymbols);
 }
 
 CDrav5App::~CDrav5App()
 {
+    // The editor's window goes before the drawings it may refer to.
+    m_symbols.reset();
+    m_symbolEditor.reset();
     m_splash.reset();
     if (m_recentSymbolsLoaded)
         schematic::SaveRecentSymbols(schematic::kEditorProfile, m_recentSymbols);
@@ -295,7 +305,6 @@ void CDrav5App::OnUpdatePartDatabase()
     schematic::OnUpdatePartDatabase(m_frame.get(), m_partDatabase, m_programFolder);
 }
 
-// The symbol editor is not part of this program yet: its commands say so.
 schematic::SymbolCommandHost CDrav5App::MakeSymbolHost()
 {
     schematic::SymbolCommandHost host;
@@ -315,8 +324,81 @@ schematic::SymbolCommandHost CDrav5App::MakeSymbolHost()
             return std::nullopt;
         return result.path;
     };
-    host.openFile = [this](const std::string& path) { OpenDocumentFile(path); };
+    // Open Symbol's file goes to the symbol editor; a drawing chosen there
+    // opens as a drawing.
+    host.openFile = [this](const std::string& path) {
+        const std::string lower = platform::asciiLower(path);
+        if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dwg") == 0) {
+            OpenDocumentFile(path);
+            return;
+        }
+        symedit::SymbolEditorRequest request;
+        request.path = AbsolutePath(path);
+        m_symbolEditor->Open(symedit::SymbolEditorMode::FreeSymbol, request);
+    };
+    host.askSymbolSource = [this]() -> std::optional<symedit::SymbolSource> {
+        schematic::CNewSymbolSourceDlg dialog(m_frame.get());
+        if (dialog.DoModal() != 1)
+            return std::nullopt;
+        const schematic::CSymbolChoiceDlg& chosen = dialog;
+        switch (chosen.Choice()) {
+        case schematic::CNewSymbolSourceDlg::kWizard: return symedit::SymbolSource::Wizard;
+        case schematic::CNewSymbolSourceDlg::kFromLibrary: return symedit::SymbolSource::Library;
+        default: return symedit::SymbolSource::ModifyCurrent;
+        }
+    };
     return host;
+}
+
+std::unique_ptr<symedit::CSymbolEditorWindow> CDrav5App::MakeSymbolEditor()
+{
+    symedit::SymbolEditorEnvironment env;
+    env.docSettings.userSymbolFolder = platform::installFolderPath(platform::InstallFolder::Dv) + "/MySym";
+    env.mainWindowRect = [this] { return m_frame ? m_frame->frameGeometry() : QRect(); };
+    env.activeDrawing = [this] { return ActiveSymbolTarget(); };
+    env.drawingOpen = [this](const schematic::CDravDrawing* drawing) { return IsDrawingOpen(drawing); };
+    env.hasActiveDrawingView = [this] { return m_frame && m_frame->ActiveDrawing() != nullptr; };
+    env.newDrawing = [this] { OnFileNew(); };
+    env.addToRecentSymbols = [this](const std::string& path) { AddToRecentSymbols(path); };
+    env.showDrawing = [this] { BringMainWindowToFront(); };
+    return std::make_unique<symedit::CSymbolEditorWindow>(std::move(env));
+}
+
+std::unique_ptr<symedit::SymbolDrawingTarget> CDrav5App::ActiveSymbolTarget()
+{
+    schematic::CChildFrame* child = m_frame ? m_frame->ActiveChildFrame() : nullptr;
+    schematic::CDravPageView* view = child ? child->ActiveView() : nullptr;
+    if (!view)
+        return nullptr;
+    schematic::DrawingSymbolTarget::Placement placement;
+    placement.point = [view] { return view->PlacePoint(); };
+    placement.setPoint = [view](platform::Point32 p) { view->SetPlacePoint(p); };
+    return std::make_unique<schematic::DrawingSymbolTarget>(child->Drawing(), *view, std::move(placement));
+}
+
+bool CDrav5App::IsDrawingOpen(const schematic::CDravDrawing* drawing) const
+{
+    if (!m_shell || !drawing)
+        return false;
+    for (const schematic::CDravDrawing* open : m_shell->OpenDrawings())
+        if (open == drawing)
+            return true;
+    return false;
+}
+
+bool CDrav5App::CloseSymbolEditor()
+{
+    return !m_symbolEditor->IsOpen() || m_symbolEditor->Frame()->close();
+}
+
+void CDrav5App::EditSubdrawingSymbol(schematic::CDravDrawing& drawing)
+{
+    const schematic::CDravConfig* config = drawing.CurrentConfig();
+    symbols::CDravSymbol* current = config ? config->GetSubdrawingSymbol() : nullptr;
+    if (current)
+        m_symbols->OpenSymbolInEditor(current, &drawing, drawing.Work().portCount);
+    else
+        m_symbols->NewBoxSymbol(drawing, drawing.Work().visible);
 }
 
 std::vector<std::string> CDrav5App::DrawingTitles() const

@@ -29,6 +29,10 @@ namespace korvalen {
 class CInstanceObject;
 }
 
+namespace symedit {
+class CSymbolEditorWindow;
+}
+
 namespace drav5 {
 
 class CMainFrame;
@@ -68,6 +72,14 @@ public:
     void OnUpdatePartDatabase();
     bool PartCommandsEnabled() { return m_partDatabase.PartCommandsEnabled(); }
     schematic::SymbolEditCommands& SymbolCommands() { return *m_symbols; }
+    // The symbol editor the symbol commands open.
+    symedit::CSymbolEditorWindow& SymbolEditor() { return *m_symbolEditor; }
+    // Make Subdrawing's symbol in the editor: the configuration's current
+    // symbol, else a new box the wizard builds from the ports.
+    void EditSubdrawingSymbol(schematic::CDravDrawing& drawing);
+    // Closes the symbol editor's window (its save question first); false
+    // when it stays open.
+    bool CloseSymbolEditor();
     void DoPrintSetup(QWidget* parent);
     void OnAppAbout();
     void OnHelpIndex() { ShowHelpTopic(0); }
@@ -96,6 +108,10 @@ private:
     std::optional<int> ClaimSingleInstance(const CommandLine& line);
     void LoadStartPreferences();
     schematic::SymbolCommandHost MakeSymbolHost();
+    std::unique_ptr<symedit::CSymbolEditorWindow> MakeSymbolEditor();
+    // The active drawing window's drawing as the editor's symbols reach it.
+    std::unique_ptr<symedit::SymbolDrawingTarget> ActiveSymbolTarget();
+    bool IsDrawingOpen(const schematic::CDravDrawing* drawing) const;
     bool TakeHandedOver(const std::vector<std::string>& arguments);
     std::optional<int> RegisterShell(const CommandLine& line) const;
     bool PrintDrawing(const ShellRequest& request);
@@ -118,6 +134,7 @@ private:
     schematic::UntitledTitles m_untitled{schematic::DrawingDocumentStrings().docName};
     schematic::CPartDatabaseUpdate m_partDatabase;
     std::vector<std::string> m_recentSymbols;
+    std::unique_ptr<symedit::CSymbolEditorWindow> m_symbolEditor;
     std::unique_ptr<schematic::SymbolEditCommands> m_symbols;
 
     // ---- the recent symbol files ----

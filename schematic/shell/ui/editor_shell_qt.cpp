@@ -244,7 +244,11 @@ void CQtEditorShell::ShowDrawingProperties(schematic::CDravDrawing& drawing)
 void CQtEditorShell::OpenSymbolEditor(const std::string& library, const std::string& symbol,
                                       schematic::CDravDrawing& drawing)
 {
-    m_editor.SymbolCommands().LoadSymbolIntoEditor(library, symbol, &drawing.Browser());
+    // Without a library: Make Subdrawing's symbol.
+    if (library.empty())
+        m_editor.EditSubdrawingSymbol(drawing);
+    else
+        m_editor.SymbolCommands().LoadSymbolIntoEditor(library, symbol, &drawing.Browser(), &drawing);
 }
 
 void CQtEditorShell::ExportEdifSchematic(schematic::CDravDrawing& drawing)

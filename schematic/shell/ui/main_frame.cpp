@@ -760,7 +760,7 @@ bool CMainFrame::ChildMayClose(QMdiSubWindow* child)
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     m_closing = true;
-    if ((m_closeQuestion && !m_closeQuestion()) || !AskToSaveAll(OpenDrawings())) {
+    if (!m_app.CloseSymbolEditor() || (m_closeQuestion && !m_closeQuestion()) || !AskToSaveAll(OpenDrawings())) {
         // The program goes on as before: the tick keeps serving the mailbox.
         m_closing = false;
         event->ignore();

@@ -81,4 +81,23 @@ TEST_F(SymbolDocBoxTest, WizardBoxReplacesTheSymbolAfterTheSaveQuestion)
     }
 }
 
+// A box made while the editor works for a subdrawing or a drawing's part
+// keeps what the editor was opened for: the pins the subdrawing requires,
+// the part's symbol it may replace.
+TEST_F(SymbolDocBoxTest, TheWizardsBoxKeepsTheEditorsMode)
+{
+    CSymbolDoc doc(settings_, &host_);
+    symbols::CDravSymbol part;
+    doc.ShowEditor(2);
+    doc.m_sourceSymbol = &part;
+    doc.m_editsDrawingPart = true;
+    host_.wizardResult = symbols::AutomaticBoxDescription({"IN", "OUT"});
+    ASSERT_TRUE(doc.BuildBoxSymbol({"IN", "OUT"}, false));
+    EXPECT_EQ(doc.RequiredPins(), 2);
+    EXPECT_EQ(doc.m_sourceSymbol, &part);
+    EXPECT_TRUE(doc.m_editsDrawingPart);
+    EXPECT_TRUE(doc.m_replaceAllowed) << "the new box is a change the part may take";
+    EXPECT_TRUE(doc.StreamName().empty()) << "the box is a new symbol of no library yet";
+}
+
 } // namespace

@@ -7,14 +7,18 @@
 #include "schematic/symedit/ui/symbol_wizard_dialog.h"
 
 #include "platform/message_service.h"
+#include "schematic/symedit/clipboard_paste.h"
 #include "symbols/shape_line.h"
+#include "symbols/symbol_clipboard.h"
 #include "symbols/tests/scratch_files.h"
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
@@ -276,6 +280,64 @@ TEST_F(SymbolFrameTest, SubdrawingQuitQuestion)
         EXPECT_EQ(frame.isVisible(), c.stays) << c.question;
         EXPECT_EQ(sink.calls, c.stays ? 0 : 1);
         EXPECT_EQ(sink.received, nullptr) << "quitting hands over no symbol";
+    }
+}
+
+// Copy and Paste through the system clipboard: the copied items come back
+// selected at the last click, as one undo step; the schematic editor's own
+// items on the clipboard paste nothing.
+TEST_F(SymbolFrameTest, CopyAndPasteThroughTheClipboard)
+{
+    DrawLinePinAndText();
+    symbols::CEditSymbol& symbol = frame_->Document().Symbol();
+    symbol.SelectAll(true, nullptr);
+    frame_->RefreshCommands();
+    ASSERT_TRUE(frame_->Command(kCmdCopy)->isEnabled());
+    frame_->Command(kCmdCopy)->trigger();
+    frame_->RefreshCommands();
+    ASSERT_TRUE(frame_->Command(kCmdPaste)->isEnabled()) << "the symbol formats are on the clipboard";
+    frame_->Command(kCmdPaste)->trigger();
+    EXPECT_EQ(symbol.m_shapes.size(), 4u) << "the line and the text again";
+    EXPECT_EQ(symbol.m_pins.size(), 2u);
+    EXPECT_TRUE(symbol.m_shapes[3]->m_selected);
+    EXPECT_FALSE(symbol.m_shapes[0]->m_selected);
+    frame_->RunEditCommand(SymbolEditCommand::Undo);
+    EXPECT_EQ(symbol.m_shapes.size(), 2u) << "one undo step takes the whole paste";
+    EXPECT_EQ(symbol.m_pins.size(), 1u);
+
+    symbol.SelectAll(true, nullptr);
+    frame_->RefreshCommands();
+    frame_->Command(kCmdCut)->trigger();
+    EXPECT_TRUE(symbol.m_shapes.empty()) << "cut: the selection went to the clipboard and left the symbol";
+
+    auto* drawingItems = new QMimeData;
+    drawingItems->setData(QString::fromStdString(symbols::ClipboardMimeType(kDrawingItemsFormat)), "x");
+    drawingItems->setData(QString::fromStdString(symbols::ClipboardMimeType(symbols::kSymbolFormat)), "x");
+    QGuiApplication::clipboard()->setMimeData(drawingItems);
+    frame_->RefreshCommands();
+    EXPECT_FALSE(frame_->Command(kCmdPaste)->isEnabled());
+    frame_->RunClipboardCommand(kCmdPaste);
+    EXPECT_TRUE(symbol.m_shapes.empty());
+}
+
+// Edit Symbol Library File from the File menu: the symbols deleted in the
+// "File Streams" question leave the file only after OK.
+TEST_F(SymbolFrameTest, EditSymbolLibraryFileCommitsAfterOk)
+{
+    const std::string library = DrawLinePinAndText();
+    frame_->libraryAnswer = [&](const std::string&) { return LibraryChoice{library, 1}; };
+    frame_->streamNameAnswer = [](const StreamNameQuestion&) { return std::optional<std::string>("MINE"); };
+    frame_->Command(kCmdSaveSymbol)->trigger();
+    ASSERT_TRUE(symtestfiles::LibraryHolds(library, "MINE"));
+
+    frame_->fileAnswer = [&](const FileQuestion&) { return std::optional<std::string>(library); };
+    for (const bool ok : {false, true}) {
+        frame_->libraryStreamsAnswer = [ok](CQeOleStorage& storage) {
+            storage.DeleteStream("MINE");
+            return ok;
+        };
+        frame_->Command(kCmdEditLibrary)->trigger();
+        EXPECT_EQ(symtestfiles::LibraryHolds(library, "MINE"), !ok) << (ok ? "OK" : "Cancel");
     }
 }
 

@@ -1,21 +1,29 @@
 #include "schematic/symedit/ui/symbol_edit_frame.h"
 
 #include "platform/message_service.h"
+#include "schematic/dialogs/ui/library_streams_dialog.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
+#include "schematic/symedit/clipboard_mime.h"
 #include "schematic/symedit/symbol_names.h"
 #include "schematic/symedit/symbol_preferences.h"
 #include "schematic/symedit/ui/symbol_edit_view.h"
 #include "schematic/symedit/ui/symbol_wizard_dialog.h"
+#include "symbols/qe_ole_storage.h"
+#include "symbols/symbol_clipboard.h"
+#include "symbols/ui/stream_name_dlg.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -24,6 +32,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <tuple>
 
 namespace symedit {
 
@@ -84,6 +93,12 @@ CSymbolEditFrame::CSymbolEditFrame(SymbolDocSettings docSettings, SymbolEditorSe
         RefreshCommands();
     };
     m_view->onContextMenu = [this](QPoint at) { ShowContextMenu(at); };
+    m_commandHost = std::make_unique<SymbolFrameCommandHost>(*m_view, m_settings, *this, commandAnswers);
+    m_commandHost->activeDrawing = [this]() -> std::unique_ptr<SymbolDrawingTarget> {
+        return links.activeDrawing ? links.activeDrawing() : nullptr;
+    };
+    m_editCommands = std::make_unique<SymbolEditCommands>(*m_doc, *m_commandHost);
+    m_view->runCommand = [this](SymbolEditCommand command) { RunEditCommand(command); };
     BuildMenus();
     BuildToolPalette();
     BuildSubdrawingBar();
@@ -145,23 +160,20 @@ void CSymbolEditFrame::BuildMenus()
     AddCommand(SymbolMenu::File, kCmdSaveSymbol, "&Save Symbol", [this] {
         m_doc->DoSave(m_doc->PathName(), true);
     })->setShortcut(QKeySequence::Save);
-    AddCommand(SymbolMenu::File, kCmdSaveSymbolAs, "Save Symbol &As...", [this] { m_doc->DoSave("", true); });
+    AddCommand(
+        SymbolMenu::File, kCmdSaveSymbolAs, "Save Copy &As...", [this] { m_doc->DoSave("", true); }, needsSymbol);
+
+    BuildEditCommands();
+    AddCommand(SymbolMenu::Edit, kCmdSymbolWizard, "Symbol &Wizard...", [this] { m_doc->BuildBoxSymbol({}, false); });
+    // The File menu goes on after Place Art and Replace on Drawing.
+    BuildLibraryCommands();
+    m_menus[SymbolMenu::File]->addSeparator();
     AddCommand(
         SymbolMenu::File, kCmdPrint, "&Print...\tCtrl+P", [this] { OnPrint(); }, needsSymbol);
     m_menus[SymbolMenu::File]->addSeparator();
-    m_menus[SymbolMenu::File]->addAction("&Close", this, &QWidget::close);
-
-    AddCommand(SymbolMenu::Edit, kCmdUndo, "&Undo", [this] {
-        if (m_doc->Symbol().Undo())
-            m_doc->SetModifiedFlag(true);
-        m_view->RepaintAll();
-    })->setShortcut(QKeySequence::Undo);
-    AddCommand(SymbolMenu::Edit, kCmdRedo, "&Redo", [this] {
-        if (m_doc->Symbol().Redo())
-            m_doc->SetModifiedFlag(true);
-        m_view->RepaintAll();
-    })->setShortcut(QKeySequence::Redo);
-    AddCommand(SymbolMenu::Edit, kCmdSymbolWizard, "Symbol &Wizard...", [this] { m_doc->BuildBoxSymbol({}, false); });
+    m_menus[SymbolMenu::File]
+        ->addAction("&Close Symbol Editor", this, &QWidget::close)
+        ->setShortcut(QKeySequence::Close);
 
     AddCommand(
         SymbolMenu::Options, kCmdFitToPage, "&Fit to page\tF6", [this] { m_view->FitToPage(); }, needsSymbol)
@@ -202,6 +214,209 @@ void CSymbolEditFrame::BuildMenus()
         snap->setChecked(m_settings.snapToGrid);
         return true;
     };
+}
+
+namespace {
+
+struct EditCommandEntry {
+    SymbolMenu menu;
+    SymbolEditCommand command;
+    const char* text;
+};
+
+// The menus' order; Place Art and Replace on Drawing end the File menu's
+// saving group.
+constexpr EditCommandEntry kEditCommands[] = {
+    {SymbolMenu::Edit, SymbolEditCommand::Undo, "&Undo\tCtrl+Z"},
+    {SymbolMenu::Edit, SymbolEditCommand::Redo, "&Redo\tShift+Ctrl+Z"},
+    {SymbolMenu::Edit, SymbolEditCommand::Clear, "Cl&ear"},
+    {SymbolMenu::Edit, SymbolEditCommand::SelectAll, "Select &All\tCtrl+A"},
+    {SymbolMenu::Edit, SymbolEditCommand::Rotate, "+  R&otate"},
+    {SymbolMenu::Edit, SymbolEditCommand::FlipHorizontal, "-  Flip &Horizontal"},
+    {SymbolMenu::Edit, SymbolEditCommand::FlipVertical, "Flip &Vertical"},
+    {SymbolMenu::Edit, SymbolEditCommand::MoveToFront, "Move To &Front"},
+    {SymbolMenu::Edit, SymbolEditCommand::MoveToBack, "Move To &Back"},
+    {SymbolMenu::Options, SymbolEditCommand::LineWidth, "&Line Width...\tCtrl+L"},
+    {SymbolMenu::Options, SymbolEditCommand::FillType, "Fill T&ype..."},
+    {SymbolMenu::Options, SymbolEditCommand::Font, "&Font..."},
+    {SymbolMenu::Options, SymbolEditCommand::TextJustification, "&Text Justification..."},
+    {SymbolMenu::Options, SymbolEditCommand::ArrowHeads, "&Arrow Heads..."},
+    {SymbolMenu::File, SymbolEditCommand::PlaceArt, "Place Art on Dra&wing"},
+    {SymbolMenu::File, SymbolEditCommand::ReplaceOnDrawing, "R&eplace on Drawing..."},
+};
+
+QKeySequence ShortcutOf(SymbolEditCommand command)
+{
+    switch (command) {
+    case SymbolEditCommand::Undo: return QKeySequence::Undo;
+    case SymbolEditCommand::Redo: return QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z);
+    case SymbolEditCommand::SelectAll: return QKeySequence::SelectAll;
+    case SymbolEditCommand::LineWidth: return QKeySequence(Qt::CTRL | Qt::Key_L);
+    default: return {};
+    }
+}
+
+} // namespace
+
+void CSymbolEditFrame::BuildClipboardCommands()
+{
+    const auto anySelected = [this] { return m_commandHost->IsEditingText() || m_doc->Symbol().AnySelected(); };
+    const std::tuple<int, const char*, QKeySequence> entries[] = {
+        {kCmdCut, "Cu&t\tCtrl+X", QKeySequence::Cut},
+        {kCmdCopy, "&Copy\tCtrl+C", QKeySequence::Copy},
+        {kCmdPaste, "&Paste\tCtrl+V", QKeySequence::Paste},
+    };
+    for (const auto& [id, text, keys] : entries) {
+        const int command = id;
+        QAction* action = AddCommand(
+            SymbolMenu::Edit, command, text, [this, command] { RunClipboardCommand(command); },
+            command == kCmdPaste ? std::function<bool()>([this] { return CanPaste(); }) : anySelected);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+}
+
+void CSymbolEditFrame::RunClipboardCommand(int id)
+{
+    if (id == kCmdPaste) {
+        OnPaste();
+    } else {
+        OnCopy();
+        if (id == kCmdCut && !m_commandHost->IsEditingText())
+            RunEditCommand(SymbolEditCommand::Clear);
+    }
+    UpdateTitle();
+    RefreshCommands();
+}
+
+void CSymbolEditFrame::OnCopy()
+{
+    if (QPlainTextEdit* editor = m_view->viewport()->findChild<QPlainTextEdit*>()) {
+        editor->copy();
+        return;
+    }
+    // The copy replaces what the clipboard held.
+    if (QClipboard* board = QGuiApplication::clipboard())
+        board->clear();
+    symbols::CQtSymbolClipboard clipboard;
+    m_doc->Symbol().CopyToClipboard(clipboard);
+}
+
+bool CSymbolEditFrame::CanPaste() const
+{
+    if (m_commandHost->IsEditingText())
+        return true;
+    const QClipboard* board = QGuiApplication::clipboard();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!data)
+        return false;
+    const MimeClipboardFormats formats(*data);
+    for (const char* format : {symbols::kSymbolFormat, symbols::kSymbolCenterFormat, symbols::kSymbolStartFormat,
+                               symbols::kSymbolEndFormat, kEnhancedMetafileFormat, kEnhancedMetafileFormatAlias})
+        if (formats.Has(format))
+            return !formats.Has(kDrawingItemsFormat);
+    return false;
+}
+
+void CSymbolEditFrame::OnPaste()
+{
+    if (QPlainTextEdit* editor = m_view->viewport()->findChild<QPlainTextEdit*>()) {
+        editor->paste();
+        return;
+    }
+    const QClipboard* board = QGuiApplication::clipboard();
+    const QMimeData* data = board ? board->mimeData() : nullptr;
+    if (!data) {
+        platform::messages().show("Failed to open the Clipboard.", "Paste", platform::mb::Ok | platform::mb::IconError);
+        return;
+    }
+    const double zoom = m_view->Zoom() > 0 ? m_view->Zoom() : 1.0;
+    const Point32 click = m_view->LastClick();
+    PasteSettings settings;
+    settings.pastePoint = {static_cast<std::int32_t>(click.x / zoom), static_cast<std::int32_t>(click.y / zoom)};
+    if (m_settings.snapToGrid)
+        settings.snap = [this, zoom](Point32 p) {
+            const Point32 snapped = m_view->SnapToGrid({static_cast<std::int32_t>(std::lround(p.x * zoom)),
+                                                        static_cast<std::int32_t>(std::lround(p.y * zoom))});
+            return Point32{static_cast<std::int32_t>(std::lround(snapped.x / zoom)),
+                           static_cast<std::int32_t>(std::lround(snapped.y / zoom))};
+        };
+    settings.screen = platform::screenDeviceCaps();
+    settings.metafileClick = settings.pastePoint;
+    const MimeClipboardFormats formats(*data);
+    const PasteOutcome outcome = PasteIntoSymbol(formats, m_doc->Symbol(), settings);
+    if (!outcome.error.empty())
+        platform::messages().show(outcome.error, outcome.errorCaption, platform::mb::Ok | platform::mb::IconError);
+    if (outcome.Modified())
+        m_doc->SetModifiedFlag(true);
+    m_view->RepaintAll();
+}
+
+void CSymbolEditFrame::BuildEditCommands()
+{
+    for (const EditCommandEntry& entry : kEditCommands) {
+        const SymbolEditCommand command = entry.command;
+        if (command == SymbolEditCommand::PlaceArt)
+            m_menus.at(SymbolMenu::File)->addSeparator();
+        QAction* action = AddCommand(
+            entry.menu, static_cast<int>(command), entry.text, [this, command] { RunEditCommand(command); },
+            [this, command] {
+                DropVanishedSourceSymbol();
+                return m_editCommands->IsEnabled(command);
+            });
+        action->setShortcut(ShortcutOf(command));
+        // The view keeps the keys while the in-place text editor has them.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        if (command == SymbolEditCommand::Redo) {
+            m_menus.at(entry.menu)->addSeparator();
+            BuildClipboardCommands();
+        }
+        if (command == SymbolEditCommand::MoveToBack || command == SymbolEditCommand::SelectAll)
+            m_menus.at(entry.menu)->addSeparator();
+    }
+}
+
+bool CSymbolEditFrame::RunEditCommand(SymbolEditCommand command)
+{
+    DropVanishedSourceSymbol();
+    m_commandHost->TakeDefaultsFromSettings();
+    const bool done = m_editCommands->Run(command);
+    m_commandHost->StoreDefaultsInSettings();
+    if (done && command == SymbolEditCommand::PlaceArt && links.showDrawing)
+        links.showDrawing();
+    UpdateTitle();
+    RefreshCommands();
+    return done;
+}
+
+void CSymbolEditFrame::DropVanishedSourceSymbol()
+{
+    if (m_doc->m_sourceSymbol && links.sourceSymbolHeld && !links.sourceSymbolHeld())
+        m_doc->m_sourceSymbol = nullptr;
+}
+
+void CSymbolEditFrame::BuildLibraryCommands()
+{
+    m_menus[SymbolMenu::File]->addSeparator();
+    AddCommand(SymbolMenu::File, kCmdEditLibrary, "Edit Symbol &Library File...", [this] { m_doc->OnEditLibrary(); });
+    AddCommand(SymbolMenu::File, kCmdDefragmentLibrary, "&Defragment Library File...",
+               [this] { m_doc->OnDefragment(); });
+    AddCommand(SymbolMenu::File, kCmdImport7xSymbol, "Import Dravmont&7.x Symbol...", [this] {
+        if (m_doc->OnImport7xSymbol())
+            m_view->RepaintAll();
+    });
+    AddCommand(SymbolMenu::File, kCmdImport8xSymbol, "Import Dravmont&8.x Symbol...", [this] {
+        if (m_doc->OnImport8xSymbol())
+            m_view->RepaintAll();
+    });
+    AddCommand(SymbolMenu::File, kCmdImportBitmap, "Import &Bitmap...", [this] {
+        if (m_doc->OnImportBitmap())
+            m_view->RepaintAll();
+    });
+    AddCommand(SymbolMenu::File, kCmdImportMetafile, "Import Enhanced &Metafile...", [this] {
+        if (m_doc->OnImportMetafile())
+            m_view->RepaintAll();
+    });
 }
 
 void CSymbolEditFrame::ApplyStoredPreferences()
@@ -333,24 +548,69 @@ bool CSymbolEditFrame::OpenSymbol(const std::string& path)
 {
     if (!m_doc->SaveModifiedPrompt(false))
         return false;
+    return LoadPath(path);
+}
+
+bool CSymbolEditFrame::LoadPath(const std::string& path)
+{
+    const bool wasModified = m_doc->IsModified();
+    m_doc->SetModifiedFlag(false);
     const bool opened = m_doc->OnOpenDocument(path);
     if (opened) {
+        // An old symbol file has no library yet: its save asks for one.
+        const std::string library = IsOldSymbolFile(path) ? std::string() : SplitSymbolPath(path).library;
+        m_doc->SetPathName(library);
+        m_doc->SetTitle(FileTitleOf(library.empty() ? path : library));
         SetPageExtent(m_doc->PageWidth(), m_doc->PageHeight());
         m_view->FitToPage();
+        // The symbol chosen in the name question is part of what reopens.
+        AddToRecentSymbols(library.empty() || m_doc->StreamName().empty() ? path
+                                                                          : library + "\\" + m_doc->StreamName());
+    } else if (m_doc->Symbol().m_shapes.empty() && m_doc->Symbol().m_pins.empty()) {
+        // A read that failed half-way leaves nothing worth keeping.
+        NewDocument();
+    } else {
+        m_doc->SetModifiedFlag(wasModified);
     }
     UpdateTitle();
     RefreshCommands();
     return opened;
 }
 
+bool CSymbolEditFrame::LoadLibrarySymbol(const std::string& library, const std::string& stream)
+{
+    const bool loaded = m_doc->LoadSymbol(library, stream);
+    if (loaded)
+        m_doc->SetTitle(FileTitleOf(library));
+    UpdateTitle();
+    RefreshCommands();
+    return loaded;
+}
+
+void CSymbolEditFrame::NewDocument()
+{
+    m_doc->SetPathName("");
+    m_doc->SetTitle(kDefaultSymbolTitle);
+    m_doc->OnNewDocument();
+    m_view->OnInitialUpdate();
+    UpdateTitle();
+    RefreshCommands();
+}
+
+void CSymbolEditFrame::LoadDrawingSymbol(const symbols::CDravSymbol& symbol)
+{
+    m_doc->Symbol().LoadFrom(symbol);
+    m_view->AlignFirstPinToGrid();
+    m_view->FitToPage();
+    UpdateTitle();
+    RefreshCommands();
+}
+
 void CSymbolEditFrame::OnNewSymbol()
 {
     if (!m_doc->SaveModifiedPrompt(false))
         return;
-    m_doc->SetPathName("");
-    m_doc->SetTitle("");
-    m_doc->OnNewDocument();
-    m_view->OnInitialUpdate();
+    NewDocument();
 }
 
 void CSymbolEditFrame::OnOpenSymbol()
@@ -473,6 +733,47 @@ void CSymbolEditFrame::closeEvent(QCloseEvent* event)
         *m_rememberedPlace = Rect32{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
     }
     event->accept();
+    if (links.closed)
+        links.closed();
+}
+
+void CSymbolEditFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !links.activated)
+        return;
+    // The floating palette belongs to this window: moving to it changes nothing.
+    const QWidget* now = QApplication::activeWindow();
+    if (now && now != this && m_palette && now == m_palette->window() && m_palette->isFloating())
+        return;
+    links.activated(isActiveWindow());
+}
+
+bool CSymbolEditFrame::HasActiveDrawingView() const
+{
+    return !links.hasActiveDrawingView || links.hasActiveDrawingView();
+}
+
+void CSymbolEditFrame::NewDrawing()
+{
+    if (links.newDrawing)
+        links.newDrawing();
+}
+
+void CSymbolEditFrame::AddToRecentSymbols(const std::string& path)
+{
+    if (links.addToRecentSymbols)
+        links.addToRecentSymbols(path);
+}
+
+bool CSymbolEditFrame::EditLibraryStreams(CQeOleStorage& library)
+{
+    if (libraryStreamsAnswer)
+        return libraryStreamsAnswer(library);
+    schematic::CLibraryStreamsDlg dialog(library, this);
+    dialog.SetCaption("Rename or Delete Symbols");
+    dialog.SetLibraryPath(library.GetPath());
+    return dialog.DoModal() == 1;
 }
 
 symbols::CSymbolEditHost* CSymbolEditFrame::EditView()
@@ -538,17 +839,21 @@ std::optional<std::string> CSymbolEditFrame::AskStreamName(const StreamNameQuest
 {
     if (streamNameAnswer)
         return streamNameAnswer(question);
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, "File Stream", Q(question.prompt.empty() ? "Symbol Name" : question.prompt),
-                              QLineEdit::Normal, Q(question.defaultName), &ok);
-    if (!ok || name.isEmpty())
+    // The "File Stream" dialog lists the library's symbols to pick from.
+    CStreamNameDlg dialog(question.storage, question.saveMode ? StreamNameRules::ModeSave : StreamNameRules::ModeOpen,
+                          this);
+    dialog.m_strCaption = question.prompt.empty() ? "Symbol Name" : question.prompt;
+    dialog.m_strLibrary = question.library;
+    dialog.m_strName = question.defaultName;
+    if (dialog.DoModal() != QDialog::Accepted || dialog.m_strName.empty())
         return std::nullopt;
-    return name.toStdString();
+    return dialog.m_strName;
 }
 
 std::optional<std::string> CSymbolEditFrame::ChooseFile(const FileQuestion& question)
 {
+    if (fileAnswer)
+        return fileAnswer(question);
     const QString path = QFileDialog::getOpenFileName(this, Q(question.title), {}, QtFilter(question.filter));
     if (path.isEmpty())
         return std::nullopt;

@@ -10,7 +10,9 @@
 
 #include "schematic/model/editor_services.h"
 #include "schematic/symedit/symbol_doc.h"
+#include "schematic/symedit/symbol_edit_commands.h"
 #include "schematic/symedit/symbol_view_rules.h"
+#include "schematic/symedit/ui/symbol_frame_commands.h"
 
 #include <QMainWindow>
 
@@ -42,8 +44,16 @@ enum SymbolFrameCommand : int {
     kCmdPrint = 32929,
     kCmdUndo = 32932,
     kCmdRedo = 32926,
-    kCmdDelete = 32922,
     kCmdSymbolWizard = 33074,
+    kCmdEditLibrary = 32978,
+    kCmdDefragmentLibrary = 32979,
+    kCmdImport7xSymbol = 32984,
+    kCmdImport8xSymbol = 33066,
+    kCmdImportBitmap = 32986,
+    kCmdImportMetafile = 32985,
+    kCmdCut = 32922,
+    kCmdCopy = 32923,
+    kCmdPaste = 32924,
     kCmdFitToPage = 33046,
     kCmdZoomIn = 33019,
     kCmdZoomOut = 33020,
@@ -59,6 +69,23 @@ enum SymbolFrameCommand : int {
     kCmdReplaceOnDrawing = 1080,
 };
 
+// What the program around the editor gives its window: the active drawing
+// (Place Art and Replace on Drawing go there), whether a drawing window is
+// active and how to make one, the recent symbol files, and whether the
+// part's symbol the editor was opened from is still held by its drawing.
+struct SymbolFrameLinks {
+    std::function<std::unique_ptr<SymbolDrawingTarget>()> activeDrawing;
+    std::function<bool()> hasActiveDrawingView;
+    std::function<void()> newDrawing;
+    std::function<void(const std::string&)> addToRecentSymbols;
+    std::function<bool()> sourceSymbolHeld;
+    // Brings the drawing's window forward (after art was placed on it).
+    std::function<void()> showDrawing;
+    // Told when the window becomes active or inactive, and when it closed.
+    std::function<void(bool)> activated;
+    std::function<void()> closed;
+};
+
 class CSymbolEditFrame : public QMainWindow, public SymbolDocHost {
 public:
     CSymbolEditFrame(SymbolDocSettings docSettings, SymbolEditorSettings& settings, QWidget* parent = nullptr);
@@ -67,8 +94,28 @@ public:
     CSymbolDoc& Document() { return *m_doc; }
     CSymbolEditView& View() { return *m_view; }
 
-    // Opens a library symbol ("library\stream") or an old symbol file.
+    // Opens a library symbol ("library\stream") or an old symbol file,
+    // after the save question for the symbol shown now.
     bool OpenSymbol(const std::string& path);
+    // The same without the save question: the document takes the library
+    // as its path and the path goes to the recent symbol files.
+    bool LoadPath(const std::string& path);
+    // A library symbol named by the drawing's automation, without any
+    // question; false (the document as it was) when it cannot be read.
+    bool LoadLibrarySymbol(const std::string& library, const std::string& stream);
+    // A new, untitled symbol.
+    void NewDocument();
+    // A drawing's symbol copied in, its first pin on the grid, fitted.
+    void LoadDrawingSymbol(const symbols::CDravSymbol& symbol);
+    // The Edit and Options commands of the symbol.
+    SymbolEditCommands& EditCommands() { return *m_editCommands; }
+    // Runs an Edit or Options command as its menu item does; false when it
+    // was not enabled or did nothing.
+    bool RunEditCommand(SymbolEditCommand command);
+    // Cut, Copy and Paste as their menu items run them.
+    void RunClipboardCommand(int id);
+
+    SymbolFrameLinks links;
     // A command in one of the menus; enabled (when given) is asked before
     // the menus are shown and after every change.
     QAction* AddCommand(SymbolMenu menu, int id, const QString& text, std::function<void()> run,
@@ -96,6 +143,9 @@ public:
     std::function<std::optional<LibraryChoice>(const std::string& proposed)> libraryAnswer;
     std::function<std::optional<std::string>(const StreamNameQuestion&)> streamNameAnswer;
     std::function<std::optional<symbols::BoxSymbolDescription>(const std::vector<std::string>&)> wizardAnswer;
+    std::function<bool(CQeOleStorage&)> libraryStreamsAnswer;
+    std::function<std::optional<std::string>(const FileQuestion&)> fileAnswer;
+    SymbolCommandAnswers commandAnswers;
 
     // SymbolDocHost
     symbols::CSymbolEditHost* EditView() override;
@@ -103,22 +153,35 @@ public:
     void FitToPage() override;
     void ActivateFrame() override;
     void SetPageExtent(std::int32_t width, std::int32_t height) override;
-    bool HasActiveDrawingView() const override { return true; }
-    void NewDrawing() override {}
-    void AddToRecentSymbols(const std::string&) override {}
+    bool HasActiveDrawingView() const override;
+    void NewDrawing() override;
+    void AddToRecentSymbols(const std::string& path) override;
     bool AcceptDefaultMarkers() override;
     std::optional<LibraryChoice> ChooseLibrary(const std::string& proposedName) override;
     std::optional<std::string> AskStreamName(const StreamNameQuestion& question) override;
     std::optional<std::string> ChooseFile(const FileQuestion& question) override;
-    bool EditLibraryStreams(CQeOleStorage&) override { return false; }
+    bool EditLibraryStreams(CQeOleStorage& library) override;
     void FitToPageIfOutside() override;
     std::optional<symbols::BoxSymbolDescription> RunSymbolWizard(const std::vector<std::string>& names) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildMenus();
+    void BuildEditCommands();
+    void BuildLibraryCommands();
+    void BuildClipboardCommands();
+    // The selection's symbol formats onto the clipboard (the in-place text
+    // editor's selection while a text is edited).
+    void OnCopy();
+    // The clipboard's symbol formats, or an enhanced metafile, at the last
+    // click, selected as one undo step.
+    void OnPaste();
+    bool CanPaste() const;
+    // Forgets the part's symbol once its drawing no longer holds it.
+    void DropVanishedSourceSymbol();
     void BuildToolPalette();
     void BuildSubdrawingBar();
     void UpdateTitle();
@@ -146,6 +209,8 @@ private:
     std::map<SymbolMenu, QMenu*> m_menus;
     std::map<int, QAction*> m_commands;
     std::map<QAction*, std::function<bool()>> m_enabledWhen;
+    std::unique_ptr<SymbolFrameCommandHost> m_commandHost;
+    std::unique_ptr<SymbolEditCommands> m_editCommands;
     QToolBar* m_palette = nullptr;
     QActionGroup* m_toolGroup = nullptr;
     QToolBar* m_subdrawingBar = nullptr;

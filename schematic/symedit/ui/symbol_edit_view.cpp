@@ -400,15 +400,24 @@ void CSymbolEditView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Backtab: SelectNextShape(true); return;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        if (m_tools.Tool() == SymbolTool::StartPoint || m_tools.Tool() == SymbolTool::EndPoint) {
+        if (m_tools.Tool() == SymbolTool::StartPoint || m_tools.Tool() == SymbolTool::EndPoint)
             m_tools.SetTool(SymbolTool::Select);
-        } else if (m_doc.Symbol().DeleteSelection()) {
+        if (runCommand)
+            runCommand(SymbolEditCommand::Clear);
+        else if (m_doc.Symbol().DeleteSelection())
             m_doc.SetModifiedFlag(true);
-        }
         AfterGesture();
         return;
-    default: CDrawingView::keyPressEvent(event);
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (!runCommand)
+            break;
+        runCommand(event->key() == Qt::Key_Plus ? SymbolEditCommand::Rotate : SymbolEditCommand::FlipHorizontal);
+        AfterGesture();
+        return;
+    default: break;
     }
+    CDrawingView::keyPressEvent(event);
 }
 
 } // namespace symedit

@@ -8,6 +8,7 @@
 
 #include "schematic/model/editor_services.h"
 #include "schematic/symedit/symbol_doc.h"
+#include "schematic/symedit/symbol_edit_commands.h"
 #include "schematic/symedit/symbol_tools.h"
 #include "schematic/symedit/symbol_view_rules.h"
 #include "schematic/view/ui/drawing_view.h"
@@ -44,10 +45,15 @@ public:
     void SelectNextShape(bool add);
 
     SymbolToolMachine& Tools() { return m_tools; }
+    // The last click in view units (the paste goes there).
+    Point32 LastClick() const { return m_ptCurrent; }
     CSymbolDoc& Document() { return m_doc; }
 
     // Told after the document changed through the view (title, commands).
     std::function<void()> onDocumentChanged;
+    // Runs an Edit command for a key: Delete and Backspace clear, plus
+    // rotates, minus flips horizontally. Unset: Delete deletes the selection.
+    std::function<void(SymbolEditCommand)> runCommand;
     // Told at a right-button release (window pixels).
     std::function<void(QPoint)> onContextMenu;
     // The cursor of the current tool: arrow, cross for zooming, I-beam for
