@@ -181,4 +181,16 @@ FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
     return view;
 }
 
+std::string FarmFinishedNotice(const FarmJobSnapshot& snapshot, const std::string& jobName)
+{
+    const char* ending = nullptr;
+    switch (snapshot.state) {
+    case FarmJobState::Running: return {};
+    case FarmJobState::Finished: ending = "has finished"; break;
+    case FarmJobState::Failed: ending = "has stopped"; break;
+    case FarmJobState::Aborted: ending = "was cancelled"; break;
+    }
+    return "The farm batch \"" + jobName + "\" " + ending + ".\r\n" + FarmStatusViewOf(snapshot).statusLine;
+}
+
 } // namespace browser

@@ -104,4 +104,9 @@ inline constexpr const char* kFarmShuttingDown =
 
 FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot);
 
+// What the user is told when a batch that nobody watched ends ("Notify Me
+// when Nimbrosa is finished"): which batch, and how it ended (the status
+// window's status line); empty while it runs.
+std::string FarmFinishedNotice(const FarmJobSnapshot& snapshot, const std::string& jobName);
+
 } // namespace browser

@@ -395,6 +395,7 @@ bool WindowRunFarm::ConfirmCost(int count)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     cost_ = dialog.calculator().estimatedCost;
+    waitMode_ = dialog.calculator().waitMode;
     return true;
 }
 
@@ -403,12 +404,14 @@ FarmBatchEnd WindowRunFarm::RunCases(const std::vector<FarmCase>& cases, const s
     std::string error;
     FarmConnection connection = ConnectFarm(ReadFarmSettings(profile_), error);
     if (!connection.transport)
-        return {FarmJobState::Failed, error};
+        return {FarmJobState::Failed, error, false};
     CDlgThread thread(std::move(connection), cases, jobName,
                       FarmStatus(FarmEstimatorTimeMs(secondsPerRun_), static_cast<int>(cases.size())));
     CRemoteSimStatusDlg window(thread, cost_, parent_);
+    const bool notify = waitMode_ == FarmWaitMode::NotifyWhenFinished;
     window.setModal(true);
-    window.show();
+    if (!notify)
+        window.show();
     QEventLoop loop;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
@@ -419,7 +422,13 @@ FarmBatchEnd WindowRunFarm::RunCases(const std::vector<FarmCase>& cases, const s
     loop.exec();
     window.Refresh();
     const FarmJobSnapshot snapshot = thread.Snapshot();
-    return {snapshot.state, FarmStatusViewOf(snapshot).statusLine};
+    // A failure is reported by the run that sent the batch; the other ends
+    // are told here to a user who did not watch.
+    if (notify && snapshot.state != FarmJobState::Failed)
+        platform::messages().show(FarmFinishedNotice(snapshot, jobName), "",
+                                  platform::mb::Ok | platform::mb::IconInformation);
+    const bool unreachable = snapshot.state == FarmJobState::Failed && snapshot.stage == FarmStage::Connecting;
+    return {snapshot.state, FarmStatusViewOf(snapshot).statusLine, unreachable};
 }
 
 } // namespace browser

@@ -257,3 +257,31 @@ TEST(FarmClient, ANewBatchWaitsToConnectAndAWorkerEndsWithItsOwner)
     EXPECT_FALSE(thread->WaitUntilOver(20));
     thread.reset();
 }
+
+// "Notify Me when Nimbrosa is finished": the user, who did not watch, is
+// told which batch ended and how; nothing while it runs.
+TEST(FarmClient, TheFinishedNoticeNamesTheBatchAndHowItEnded)
+{
+    struct NoticeCase {
+        FarmJobState state;
+        int completed;
+        const char* failure;
+        const char* notice;
+    };
+    static const NoticeCase kCases[] = {
+        {FarmJobState::Running, 1, "", ""},
+        {FarmJobState::Finished, 4, "", "The farm batch \"amp + TRAN\" has finished.\r\nAll 4 cases came back."},
+        {FarmJobState::Aborted, 1, "",
+         "The farm batch \"amp + TRAN\" was cancelled.\r\nAborted: 1 of 4 cases finished."},
+        {FarmJobState::Failed, 3, "1 of 4 cases did not come back.",
+         "The farm batch \"amp + TRAN\" has stopped.\r\n1 of 4 cases did not come back."},
+    };
+    for (const NoticeCase& c : kCases) {
+        FarmJobSnapshot snapshot;
+        snapshot.state = c.state;
+        snapshot.caseCount = 4;
+        snapshot.progress.completed = c.completed;
+        snapshot.failure = c.failure;
+        EXPECT_EQ(FarmFinishedNotice(snapshot, "amp + TRAN"), c.notice) << static_cast<int>(c.state);
+    }
+}

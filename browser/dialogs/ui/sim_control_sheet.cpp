@@ -418,7 +418,10 @@ void CSimMainPage::OnSimulateSelections()
     sequence.SetFarm(farm.get());
     // The run pumps events: the page takes no second press meanwhile.
     setEnabled(false);
-    sequence.Run(selection);
+    const RunOutcome outcome = sequence.Run(selection);
+    // As the failure's message says: the next run is a local one.
+    if (outcome.remoteDeselected)
+        remoteBox_->setChecked(false);
     // Only a remote batch's netlists leave out the print lines.
     doc_.probeRunState().remoteRun = false;
     setEnabled(true);
