@@ -155,8 +155,10 @@ FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
     view.sentRange = view.runRange = snapshot.caseCount;
     view.sentCount = sent ? snapshot.caseCount : 0;
     view.runCount = ended;
-    if (snapshot.remainingSeconds >= 0 && snapshot.state == FarmJobState::Running)
+    if (snapshot.remainingSeconds >= 0 && snapshot.state == FarmJobState::Running) {
         view.remainingText = "Time in Sec for Nimbrosa to finish = " + std::to_string(snapshot.remainingSeconds);
+        view.remainingTime = std::to_string(snapshot.remainingSeconds) + " s";
+    }
 
     const std::string counts =
         std::to_string(progress.completed) + " of " + std::to_string(snapshot.caseCount) + " cases finished";

@@ -92,6 +92,7 @@ struct FarmStatusView {
     std::array<std::string, kFarmStageCount> stageLines;
     std::string statusLine;    // control 1322
     std::string remainingText; // control 1337
+    std::string remainingTime; // control 1307, "Estimated time remaining": "<n> s"
     std::string messageText;   // control 1344, "\r\n" between messages
     int sentCount = 0, sentRange = 0;
     int runCount = 0, runRange = 0;

@@ -97,6 +97,7 @@ private:
     QPlainTextEdit* status_ = nullptr;
     QPlainTextEdit* messages_ = nullptr;
     QLineEdit* finish_ = nullptr;
+    QLineEdit* remainingTime_ = nullptr;
     QProgressBar* sent_ = nullptr;
     QProgressBar* run_ = nullptr;
     QPushButton* abort_ = nullptr;

@@ -285,3 +285,30 @@ TEST(FarmClient, TheFinishedNoticeNamesTheBatchAndHowItEnded)
         EXPECT_EQ(FarmFinishedNotice(snapshot, "amp + TRAN"), c.notice) << static_cast<int>(c.state);
     }
 }
+
+// The estimator's remaining time shows in both its boxes ("Estimated time
+// remaining" and the line under the stages) once the batch runs, and goes
+// when it is over.
+TEST(FarmClient, TheRemainingTimeShowsWhileTheBatchRuns)
+{
+    struct RemainingCase {
+        FarmJobState state;
+        int seconds;
+        const char* remainingTime;
+        const char* remainingText;
+    };
+    static const RemainingCase kCases[] = {
+        {FarmJobState::Running, 12, "12 s", "Time in Sec for Nimbrosa to finish = 12"},
+        {FarmJobState::Running, 0, "0 s", "Time in Sec for Nimbrosa to finish = 0"},
+        {FarmJobState::Running, -1, "", ""},
+        {FarmJobState::Finished, 12, "", ""},
+    };
+    for (const RemainingCase& c : kCases) {
+        FarmJobSnapshot snapshot;
+        snapshot.state = c.state;
+        snapshot.remainingSeconds = c.seconds;
+        const FarmStatusView view = FarmStatusViewOf(snapshot);
+        EXPECT_EQ(view.remainingTime, c.remainingTime) << c.seconds;
+        EXPECT_EQ(view.remainingText, c.remainingText) << c.seconds;
+    }
+}
