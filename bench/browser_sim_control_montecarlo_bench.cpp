@@ -98,6 +98,13 @@ public:
         Count();
         return read;
     }
+    bool EvaluateFarmCase(browser::Simulation& simulation, const browser::OutputRunState& state,
+                          const browser::FarmCase& farmCase) override
+    {
+        const bool read = listing_.EvaluateFarmCase(simulation, state, farmCase);
+        Count();
+        return read;
+    }
     void Count()
     {
         if (judged_.status != browser::MeasureStatus::Measured)

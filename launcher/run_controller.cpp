@@ -220,6 +220,7 @@ int CRunController::Simulate()
         if (options.opt)
             removeFile(prep_, OptReportName(netlistName));
         optRuns = 0;
+        optRemote = launcher_.remoteSpice != 0;
         optPhase = BatchPhase::NextRun;
         prepareOptimizer(options.firstOpt != 0);
         return 0;
@@ -752,17 +753,32 @@ void CRunController::endOptimizer(bool summary, bool clearStatus)
 void CRunController::OptimizerStep()
 {
     B& b = *bill_;
+    // A batch started with remote runs leaves each step's netlist for the
+    // farm (the handshake holds the service passes until the drawing side
+    // has taken it); remote runs switched off meanwhile end the batch, so
+    // that the steps left are not run here instead.
+    const bool remote = optRemote;
+    if (remote && launcher_.remoteSpice == 0) {
+        endOptimizer(false, true);
+        return;
+    }
     if (waitForEngine())
         return;
     if (optPhase == BatchPhase::NextRun) {
         batchAborted = false;
         if (optRuns > 0 && !options.firstOpt) {
-            OptimizerAdvance(prep_, optimizer, b);
+            // No engine ran here: the mailbox holds no objective of the step.
+            if (remote)
+                OptimizerAdvance(prep_, optimizer, std::string());
+            else
+                OptimizerAdvance(prep_, optimizer, b);
             optFinished = optimizer.finished ? 1 : optFinished;
         }
         ++optRuns;
         if (optFinished) {
-            endOptimizer(true, true);
+            // The farm's cases hold a remote sweep's results; a summary here
+            // would list objectives that were never measured.
+            endOptimizer(!remote, true);
             return;
         }
         optPhase = BatchPhase::Running;

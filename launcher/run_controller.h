@@ -138,6 +138,7 @@ public:
     // ---- batches ----
     int mcCases = 0, mcLots = 0, mcLot = 0, mcCase = 0;
     int optRuns = 0;
+    bool optRemote = false; // the batch's steps go to the farm
     int optFinished = 0;
     BatchPhase optPhase = BatchPhase::NextRun;
     BatchPhase mcPhase = BatchPhase::NextRun;

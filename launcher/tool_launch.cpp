@@ -169,17 +169,19 @@ bool LaunchTool(LauncherState& L, std::uint32_t toolId, const std::string& fileN
     b.setByte(IpcBillboard::kRequestCode, code);
     if (code != 0)
         return true;
-    CRunController* c = L.controller.get();
-    if (toolId == kToolSimulator && c && c->BatchRunning())
-        b.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
     SetWorkingFolder(L, PrepFolder::Project);
     if (L.remoteSpice) {
+        // Nothing starts here: no engine is marked running, so a batch's
+        // next step is not held for one.
         b.clear(IpcBillboard::kSchematicSimRequest);
         b.clear(IpcBillboard::kSimulatorBusy);
         b.setBits(IpcBillboard::kHandshake, IpcBillboard::kHandshakeEditor);
         b.setByte(IpcBillboard::kRemoteSimRequest, 1);
         return true;
     }
+    CRunController* c = L.controller.get();
+    if (toolId == kToolSimulator && c && c->BatchRunning())
+        b.setBits(IpcBillboard::kSimulatorRunning, IpcBillboard::kSimulatorBatchStart);
     platform::StartOptions so;
     so.workingFolder = L.prep.folders.project;
     L.lastArguments = argumentVector(L, *tool, fileName, options);

@@ -127,6 +127,18 @@ int SetLauncherRunOptions(int runKind, SpiceDoc& doc)
             driver->SetInclude(doc.includeSimulate != 0);
             driver->SetParam(doc.paramSimulate != 0);
             driver->GetParam();
+        } else if (runKind == runkind::Sweep) {
+            // The launcher's sweep: one run per step of the "*OPT" loops.
+            driver->SetMonte(false);
+            driver->SetOpt(true);
+            driver->SetCloseOpenedApps(false);
+            driver->SetParamAfterMonte(false);
+            driver->SetFirstOpt(false);
+            driver->SetNomMonte(false);
+            driver->SetInclude(doc.includeSweep == 1);
+            driver->SetParam(doc.paramSweep == 1);
+            driver->SetParamAfterOpt(doc.paramAfterSweep != 0);
+            driver->GetParam();
         }
     } catch (const platform::DispatchError&) {
         return 0;

@@ -305,7 +305,7 @@ std::size_t ModeSlot(RunMode mode)
 
 } // namespace
 
-ModeControls OpeningModeControls(int storedMode, int storedReduction)
+ModeControls OpeningModeControls(int storedMode, int storedReduction, bool sweepSetUp)
 {
     ModeControls c;
     c.mode = storedMode >= 0 && storedMode <= static_cast<int>(RunMode::Template) ? static_cast<RunMode>(storedMode)
@@ -320,7 +320,23 @@ ModeControls OpeningModeControls(int storedMode, int storedReduction)
         c.shown[ModeSlot(c.mode)] = true;
     if (c.mode == RunMode::MonteCarlo)
         c = PressModeButton(c, RunMode::MonteCarlo);
+    return OfferSweep(c, sweepSetUp);
+}
+
+ModeControls OfferSweep(ModeControls c, bool sweepSetUp)
+{
+    c.shown[ModeSlot(RunMode::Sweep)] = sweepSetUp || c.mode == RunMode::Sweep;
     return c;
+}
+
+bool SweepSetUp(const SpiceDoc& doc)
+{
+    for (const SweepLoop loop : {SweepLoop::Outer, SweepLoop::Inner}) {
+        const std::string name = doc.sweepLoop(loop).name;
+        if (!name.empty() && name != "-")
+            return true;
+    }
+    return false;
 }
 
 ModeControls PressModeButton(ModeControls c, RunMode pressed)

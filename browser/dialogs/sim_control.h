@@ -166,8 +166,14 @@ struct ModeControls {
 
 // The buttons as the page opens with the stored mode and data reduction:
 // a stored Faults mode becomes Standard; a stored Sweep or Optimizer mode,
-// which is what runs, shows its own button checked.
-ModeControls OpeningModeControls(int storedMode, int storedReduction);
+// which is what runs, shows its own button checked. A sweep set up in the
+// drawing (sweepSetUp) shows the Sweep button, so that it can be chosen.
+ModeControls OpeningModeControls(int storedMode, int storedReduction, bool sweepSetUp = false);
+// The Sweep button shown once a sweep is set up (and while Sweep is the
+// mode); hidden otherwise.
+ModeControls OfferSweep(ModeControls controls, bool sweepSetUp);
+// Whether the document's sweep loops step a variable.
+bool SweepSetUp(const SpiceDoc& doc);
 // A press of a mode button.
 ModeControls PressModeButton(ModeControls controls, RunMode pressed);
 // A template chosen in the template list: the template mode.

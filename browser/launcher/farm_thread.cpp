@@ -155,8 +155,10 @@ FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
     view.sentRange = view.runRange = snapshot.caseCount;
     view.sentCount = sent ? snapshot.caseCount : 0;
     view.runCount = ended;
-    if (snapshot.remainingSeconds >= 0 && snapshot.state == FarmJobState::Running)
+    if (snapshot.remainingSeconds >= 0 && snapshot.state == FarmJobState::Running) {
         view.remainingText = "Time in Sec for Nimbrosa to finish = " + std::to_string(snapshot.remainingSeconds);
+        view.remainingTime = std::to_string(snapshot.remainingSeconds) + " s";
+    }
 
     const std::string counts =
         std::to_string(progress.completed) + " of " + std::to_string(snapshot.caseCount) + " cases finished";
@@ -179,6 +181,18 @@ FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot)
     }
     view.abortEnabled = snapshot.state == FarmJobState::Running && !snapshot.abortPending;
     return view;
+}
+
+std::string FarmFinishedNotice(const FarmJobSnapshot& snapshot, const std::string& jobName)
+{
+    const char* ending = nullptr;
+    switch (snapshot.state) {
+    case FarmJobState::Running: return {};
+    case FarmJobState::Finished: ending = "has finished"; break;
+    case FarmJobState::Failed: ending = "has stopped"; break;
+    case FarmJobState::Aborted: ending = "was cancelled"; break;
+    }
+    return "The farm batch \"" + jobName + "\" " + ending + ".\r\n" + FarmStatusViewOf(snapshot).statusLine;
 }
 
 } // namespace browser

@@ -92,6 +92,7 @@ struct FarmStatusView {
     std::array<std::string, kFarmStageCount> stageLines;
     std::string statusLine;    // control 1322
     std::string remainingText; // control 1337
+    std::string remainingTime; // control 1307, "Estimated time remaining": "<n> s"
     std::string messageText;   // control 1344, "\r\n" between messages
     int sentCount = 0, sentRange = 0;
     int runCount = 0, runRange = 0;
@@ -103,5 +104,10 @@ inline constexpr const char* kFarmShuttingDown =
     "Waiting for Nimbrosa to shut down\r\nPress abort again to skip Nimbrosa response";
 
 FarmStatusView FarmStatusViewOf(const FarmJobSnapshot& snapshot);
+
+// What the user is told when a batch that nobody watched ends ("Notify Me
+// when Nimbrosa is finished"): which batch, and how it ended (the status
+// window's status line); empty while it runs.
+std::string FarmFinishedNotice(const FarmJobSnapshot& snapshot, const std::string& jobName);
 
 } // namespace browser

@@ -55,6 +55,12 @@ QLineEdit* FarmReadOnlyEdit(int id)
     return edit;
 }
 
+// Wide enough for a whole stage line or a full path.
+void FarmWideEdit(QLineEdit& edit, int characters)
+{
+    edit.setMinimumWidth(edit.fontMetrics().averageCharWidth() * characters);
+}
+
 } // namespace
 
 // ---- cost calculator -------------------------------------------------------------
@@ -197,6 +203,7 @@ CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidge
     auto* stageLayout = new QVBoxLayout(statusBox);
     for (int i = 0; i < kFarmStageCount; ++i) {
         QLineEdit* stage = FarmReadOnlyEdit(kFirstStageEdit + i);
+        FarmWideEdit(*stage, 48);
         stages_[static_cast<std::size_t>(i)] = stage;
         stageLayout->addWidget(stage);
     }
@@ -219,7 +226,8 @@ CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidge
     figures->addWidget(new QLabel(QStringLiteral("Cost")), 0, 0);
     figures->addWidget(costEdit, 0, 1);
     figures->addWidget(new QLabel(QStringLiteral("Estimated time remaining")), 1, 0);
-    figures->addWidget(FarmReadOnlyEdit(kRemainingTimeEdit), 1, 1);
+    remainingTime_ = FarmReadOnlyEdit(kRemainingTimeEdit);
+    figures->addWidget(remainingTime_, 1, 1);
     figures->addWidget(new QLabel(QStringLiteral("Estimated Cost")), 2, 0);
     figures->addWidget(estimatedCost, 2, 1);
     figures->addWidget(authorize, 3, 0);
@@ -268,6 +276,7 @@ void CRemoteSimStatusDlg::Refresh()
         SetFarmText(*stages_[static_cast<std::size_t>(i)], view.stageLines[static_cast<std::size_t>(i)]);
     SetFarmText(*status_, view.statusLine);
     SetFarmText(*finish_, view.remainingText);
+    SetFarmText(*remainingTime_, view.remainingTime);
     if (messages_->toPlainText() != platform::toQString(view.messageText)) {
         SetFarmText(*messages_, view.messageText);
         messages_->moveCursor(QTextCursor::End);
@@ -326,6 +335,7 @@ QLineEdit* CFarmSettingsDlg::AddSettingRow(QGridLayout& grid, int row, const cha
                                            const std::string& value)
 {
     auto* edit = NamedControl(new QLineEdit(platform::toQString(value)), id);
+    FarmWideEdit(*edit, 40);
     grid.addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
     grid.addWidget(edit, row, 1);
     return edit;
@@ -395,6 +405,7 @@ bool WindowRunFarm::ConfirmCost(int count)
     if (dialog.exec() != QDialog::Accepted)
         return false;
     cost_ = dialog.calculator().estimatedCost;
+    waitMode_ = dialog.calculator().waitMode;
     return true;
 }
 
@@ -403,12 +414,14 @@ FarmBatchEnd WindowRunFarm::RunCases(const std::vector<FarmCase>& cases, const s
     std::string error;
     FarmConnection connection = ConnectFarm(ReadFarmSettings(profile_), error);
     if (!connection.transport)
-        return {FarmJobState::Failed, error};
+        return {FarmJobState::Failed, error, false};
     CDlgThread thread(std::move(connection), cases, jobName,
                       FarmStatus(FarmEstimatorTimeMs(secondsPerRun_), static_cast<int>(cases.size())));
     CRemoteSimStatusDlg window(thread, cost_, parent_);
+    const bool notify = waitMode_ == FarmWaitMode::NotifyWhenFinished;
     window.setModal(true);
-    window.show();
+    if (!notify)
+        window.show();
     QEventLoop loop;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
@@ -419,7 +432,13 @@ FarmBatchEnd WindowRunFarm::RunCases(const std::vector<FarmCase>& cases, const s
     loop.exec();
     window.Refresh();
     const FarmJobSnapshot snapshot = thread.Snapshot();
-    return {snapshot.state, FarmStatusViewOf(snapshot).statusLine};
+    // A failure is reported by the run that sent the batch; the other ends
+    // are told here to a user who did not watch.
+    if (notify && snapshot.state != FarmJobState::Failed)
+        platform::messages().show(FarmFinishedNotice(snapshot, jobName), "",
+                                  platform::mb::Ok | platform::mb::IconInformation);
+    const bool unreachable = snapshot.state == FarmJobState::Failed && snapshot.stage == FarmStage::Connecting;
+    return {snapshot.state, FarmStatusViewOf(snapshot).statusLine, unreachable};
 }
 
 } // namespace browser

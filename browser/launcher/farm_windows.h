@@ -97,6 +97,7 @@ private:
     QPlainTextEdit* status_ = nullptr;
     QPlainTextEdit* messages_ = nullptr;
     QLineEdit* finish_ = nullptr;
+    QLineEdit* remainingTime_ = nullptr;
     QProgressBar* sent_ = nullptr;
     QProgressBar* run_ = nullptr;
     QPushButton* abort_ = nullptr;
@@ -132,9 +133,10 @@ private:
 };
 
 // The farm of a Simulation Control run, in windows: the cost calculator
-// before the batch, then the status window while the batch goes through
-// the cluster the profile's "Farm" settings name (the window stays while the
-// batch runs; Close only hides it).
+// before the batch, then the batch through the cluster the profile's "Farm"
+// settings name. In the calculator's "Wait" mode the status window follows
+// it (Close only hides the window); in its "Notify" mode no window stays
+// open, and a message tells the user once the batch has ended.
 class WindowRunFarm : public RunFarm {
 public:
     // secondsPerRun: the time of one simulation (the last run's, or 1 s
@@ -149,6 +151,7 @@ private:
     ProbeRunState* runState_ = nullptr;
     QWidget* parent_ = nullptr;
     double cost_ = 0.0;
+    FarmWaitMode waitMode_ = FarmWaitMode::WaitForFarm;
 };
 
 } // namespace browser

@@ -31,6 +31,16 @@ std::vector<std::pair<int, int>> PassesOf(const RunSelection& selection)
 
 } // namespace
 
+std::string MonteCarloCaseName(int lot, int caseNumber)
+{
+    return "L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1);
+}
+
+std::string SweepStepName(int step)
+{
+    return "S" + std::to_string(step + 1);
+}
+
 std::string ConfirmRunsQuestion(int count)
 {
     return "OK to perform " + std::to_string(count) + " simulations";
@@ -207,7 +217,7 @@ RunOutcome RunSequence::Run(const RunSelection& selection)
 
 bool RemoteRunsSeries(const RunSelection& selection)
 {
-    return LauncherRunsSeries(selection);
+    return LauncherRunsSeries(selection) || (selection.mode == RunMode::Sweep && selection.useScript);
 }
 
 void RunLink::SetRemoteRuns(bool) {}
@@ -217,7 +227,7 @@ bool RunLink::RemotePassPrepared() const
     return false;
 }
 
-std::optional<FarmCase> RunLink::TakeRemotePass(int, int, std::string& error)
+std::optional<FarmCase> RunLink::TakeRemotePass(const RemotePass&, std::string& error)
 {
     error = "This launcher link prepares no remote runs.";
     return std::nullopt;
@@ -368,7 +378,7 @@ void RunSequence::RunBatch(const RunSelection& selection, RunOutcome& outcome)
 }
 
 int RunSequence::ReadSeriesCases(const RunEntry& entry, const std::vector<std::pair<int, int>>& passes,
-                                 SeriesListings listings, bool& caseMissing)
+                                 bool& caseMissing)
 {
     int read = 0;
     for (std::size_t i = 0; i < passes.size() && entry.simulation; ++i) {
@@ -376,16 +386,32 @@ int RunSequence::ReadSeriesCases(const RunEntry& entry, const std::vector<std::p
         state.monteCarlo = true;
         state.restartSeries = i == 0;
         const auto [lot, caseNumber] = passes[i];
-        const bool lastOfBatch = listings == SeriesListings::LauncherBatch && i + 1 == passes.size();
-        if (listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, lastOfBatch)) {
-            ++read;
-            continue;
-        }
-        caseMissing = true;
-        // The launcher's batch ends at the first case that fails, which
-        // leaves no listing for those after it; a farm's cases stand alone.
-        if (listings == SeriesListings::LauncherBatch)
+        if (!listing_.EvaluateCase(*entry.simulation, state, lot, caseNumber, i + 1 == passes.size())) {
+            // The launcher's batch ends at the first case that fails, which
+            // leaves no listing for those after it.
+            caseMissing = true;
             break;
+        }
+        ++read;
+    }
+    return read;
+}
+
+int RunSequence::ReadFarmCases(const RunSelection& selection, const RunEntry& entry, const std::vector<FarmCase>& cases,
+                               bool& caseMissing)
+{
+    int read = 0;
+    for (std::size_t i = 0; i < cases.size() && entry.simulation; ++i) {
+        // A Monte Carlo batch's cases make one series; a sweep's steps are
+        // runs of their own. A farm's cases stand alone: one that left no
+        // listing does not keep the others from being read.
+        OutputRunState state;
+        state.monteCarlo = IsMonteCarlo(selection.mode);
+        state.restartSeries = state.monteCarlo && i == 0;
+        if (listing_.EvaluateFarmCase(*entry.simulation, state, cases[i]))
+            ++read;
+        else
+            caseMissing = true;
     }
     return read;
 }
@@ -415,7 +441,7 @@ void RunSequence::RunLauncherSeries(const RunSelection& selection, RunOutcome& o
         ++outcome.requested;
         // The cases in the order they ran.
         bool caseMissing = false;
-        outcome.completed += ReadSeriesCases(entry, passes, SeriesListings::LauncherBatch, caseMissing);
+        outcome.completed += ReadSeriesCases(entry, passes, caseMissing);
         if (caseMissing || link_.SimulatorReportedErrors())
             outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
         if (abort != RunAbort::None) {
@@ -486,7 +512,7 @@ std::optional<std::vector<FarmCase>> RunSequence::PrepareRemotePasses(const RunS
         link_.ClearHandshake();
         if (!Request(selection, entry, code, lot, caseNumber, outcome))
             return std::nullopt;
-        const std::string name = "L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1);
+        const std::string name = MonteCarloCaseName(lot, caseNumber);
         if (!WaitForRemotePass()) {
             questions_.ShowError("The launcher did not prepare case " + name + " of " + entry.text +
                                  " for the farm; nothing was sent.");
@@ -494,7 +520,7 @@ std::optional<std::vector<FarmCase>> RunSequence::PrepareRemotePasses(const RunS
             return std::nullopt;
         }
         std::string error;
-        std::optional<FarmCase> prepared = link_.TakeRemotePass(lot, caseNumber, error);
+        std::optional<FarmCase> prepared = link_.TakeRemotePass({name, RemoteNetlist::PreparedRun}, error);
         if (!prepared) {
             questions_.ShowError(error);
             outcome.end = RunEnd::RemoteFailed;
@@ -505,27 +531,90 @@ std::optional<std::vector<FarmCase>> RunSequence::PrepareRemotePasses(const RunS
     return cases;
 }
 
+RunSequence::SweepStepWait RunSequence::WaitForSweepStep()
+{
+    const std::int64_t start = clock_.NowMs();
+    for (;;) {
+        if (link_.RemotePassPrepared())
+            return SweepStepWait::Prepared;
+        // The sweep is over once the launcher's batch has ended and its
+        // request is gone; one more look for a step marked as it ended.
+        if (!link_.LauncherBatchRunning() && !link_.RequestPending()) {
+            clock_.Pump(kRunPollMs);
+            return link_.RemotePassPrepared() ? SweepStepWait::Prepared : SweepStepWait::SweepEnded;
+        }
+        if (clock_.NowMs() - start > kStartWaitMs || clock_.Pump(kRunPollMs))
+            return SweepStepWait::TimedOut;
+    }
+}
+
+std::optional<std::vector<FarmCase>> RunSequence::PrepareRemoteSweep(const RunSelection& selection,
+                                                                     const RunEntry& entry, RunOutcome& outcome)
+{
+    const int code = link_.SetRunOptions(RunMode::Sweep);
+    link_.SetNoEditorOnErrors(true);
+    link_.ClearCompletionStatus();
+    link_.ClearHandshake();
+    if (!Request(selection, entry, code, 0, 0, outcome))
+        return std::nullopt;
+    std::vector<FarmCase> cases;
+    for (;;) {
+        const std::string name = SweepStepName(static_cast<int>(cases.size()));
+        const SweepStepWait wait = WaitForSweepStep();
+        if (wait == SweepStepWait::SweepEnded)
+            break;
+        if (wait == SweepStepWait::TimedOut) {
+            questions_.ShowError("The launcher did not prepare step " + name + " of " + entry.text +
+                                 " for the farm; nothing was sent.");
+            outcome.end = RunEnd::RemoteFailed;
+            return std::nullopt;
+        }
+        std::string error;
+        std::optional<FarmCase> prepared = link_.TakeRemotePass({name, RemoteNetlist::SweepStep}, error);
+        if (!prepared) {
+            questions_.ShowError(error);
+            outcome.end = RunEnd::RemoteFailed;
+            return std::nullopt;
+        }
+        cases.push_back(*prepared);
+    }
+    if (cases.empty()) {
+        questions_.ShowError("The launcher prepared no step of " + entry.text +
+                             " for the farm (see its message; the sweep needs its loops set up); nothing was sent.");
+        outcome.end = RunEnd::RemoteFailed;
+        return std::nullopt;
+    }
+    return cases;
+}
+
 void RunSequence::RunRemoteSeries(const RunSelection& selection, RunOutcome& outcome)
 {
     const std::vector<RunEntry> entries = EntriesThatRun(selection);
-    const std::vector<std::pair<int, int>> passes = PassesOf(selection);
-    if (!farm_->ConfirmCost(static_cast<int>(entries.size() * passes.size()))) {
+    // A Monte Carlo batch's count is known before anything is prepared; a
+    // sweep's steps are counted as the launcher writes them, so its cost is
+    // confirmed once they are, still before anything is sent.
+    const bool sweep = selection.mode == RunMode::Sweep;
+    if (!sweep && !farm_->ConfirmCost(static_cast<int>(entries.size() * PassesOf(selection).size()))) {
         outcome.end = RunEnd::Declined;
         return;
     }
     for (const RunEntry& entry : entries) {
         // Every pass is drawn and written before anything is sent.
         link_.SetRemoteRuns(true);
-        const std::optional<std::vector<FarmCase>> cases = PrepareRemotePasses(selection, entry, outcome);
+        const std::optional<std::vector<FarmCase>> cases =
+            sweep ? PrepareRemoteSweep(selection, entry, outcome) : PrepareRemotePasses(selection, entry, outcome);
         link_.SetRemoteRuns(false);
         link_.SetRunOptions(RunMode::Standard);
         if (!cases)
             return;
+        if (sweep && !farm_->ConfirmCost(static_cast<int>(cases->size()))) {
+            outcome.end = RunEnd::Declined;
+            return;
+        }
         const FarmBatchEnd end = farm_->RunCases(*cases, entry.text);
-        // The listings that came back, in case order, read as a local
-        // batch's are.
+        // The listings that came back, in case order.
         bool caseMissing = false;
-        outcome.completed += ReadSeriesCases(entry, passes, SeriesListings::EachCase, caseMissing);
+        outcome.completed += ReadFarmCases(selection, entry, *cases, caseMissing);
         if (caseMissing || end.state == FarmJobState::Failed)
             outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
         if (end.state == FarmJobState::Aborted) {
@@ -535,6 +624,7 @@ void RunSequence::RunRemoteSeries(const RunSelection& selection, RunOutcome& out
         if (end.state == FarmJobState::Failed) {
             questions_.ShowError(end.message);
             outcome.end = RunEnd::RemoteFailed;
+            outcome.remoteDeselected = end.unreachable;
             return;
         }
     }

@@ -52,6 +52,24 @@ enum class RunEnd {
     RemoteFailed,    // a remote batch could not be prepared or sent
 };
 
+// The netlist the launcher leaves for the farm: a single run's prepared
+// netlist ("<drawing>.ckt"), or the netlist of a sweep's step
+// ("<drawing>.opt", its swept values written in).
+enum class RemoteNetlist { PreparedRun, SweepStep };
+
+// One pass taken for the farm: the case's name ("L1C3", "S2") and which
+// netlist the launcher left.
+struct RemotePass {
+    std::string name;
+    RemoteNetlist netlist = RemoteNetlist::PreparedRun;
+};
+
+// "L<lot>C<case>" (lot and case from 0): a Monte Carlo case's name in the
+// local batch's layout.
+std::string MonteCarloCaseName(int lot, int caseNumber);
+// "S<step>" (step from 0): a sweep step's name among the farm's cases.
+std::string SweepStepName(int step);
+
 // One simulation asked of the launcher.
 struct RunRequest {
     Simulation* simulation = nullptr;
@@ -102,21 +120,26 @@ public:
     virtual bool LauncherBatchRunning() const = 0;
 
     // Remote runs: while on, the launcher prepares each requested pass's
-    // netlist (the pass's values drawn) and leaves it for the farm instead
-    // of starting the simulator. A link without a farm ignores it.
+    // netlist (a Monte Carlo pass's values drawn, a sweep's steps one after
+    // another) and leaves it for the farm instead of starting the
+    // simulator; switched off, a sweep not yet taken to its end stops. A
+    // link without a farm ignores it.
     virtual void SetRemoteRuns(bool on);
     // The launcher left a prepared pass for the farm.
     virtual bool RemotePassPrepared() const;
-    // Moves the prepared pass's netlist to its case's place (lot and case
-    // from 0; the case folder a local batch uses) and clears the launcher's
-    // mark; nothing, with error saying why, when it cannot.
-    virtual std::optional<FarmCase> TakeRemotePass(int lot, int caseNumber, std::string& error);
+    // Moves the prepared pass's netlist to its case's place (the case folder
+    // a local batch uses, named after the drawing) and clears the
+    // launcher's mark; nothing, with error saying why, when it cannot.
+    virtual std::optional<FarmCase> TakeRemotePass(const RemotePass& pass, std::string& error);
 };
 
 // How a remote batch ended.
 struct FarmBatchEnd {
     FarmJobState state = FarmJobState::Failed;
     std::string message; // for the user when it did not finish
+    // The cluster did not answer: its message tells the user that Remote
+    // Spice is de-selected.
+    bool unreachable = false;
 };
 
 // The farm a remote batch goes to.
@@ -153,6 +176,9 @@ public:
     // batch ended before it).
     virtual bool EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
                               bool lastCase) = 0;
+    // Reads and judges the listing a farm's case left in its result folder
+    // ("<name>.out"); false when it left none.
+    virtual bool EvaluateFarmCase(Simulation& simulation, const OutputRunState& state, const FarmCase& farmCase) = 0;
 };
 
 // The questions and messages to the user.
@@ -181,7 +207,7 @@ struct RunSelection {
     int faultPart = -1;
     std::string faultText;
     // The batch goes to the farm ("Remote Spice"): a scripted Monte Carlo
-    // batch only.
+    // batch, or a scripted sweep (each step a case).
     bool remote = false;
 };
 
@@ -192,6 +218,7 @@ struct RunOutcome {
     int completed = 0;                  // runs whose results were read
     std::vector<std::string> errorRuns; // "<entry>  <fault text>" of runs the simulator failed
     bool referenceRun = false;          // a standard reference run followed
+    bool remoteDeselected = false;      // the farm did not answer: later runs are local
 };
 
 inline constexpr const char* kNoSelectionMessage = "No Test Configurations are Selected";
@@ -203,7 +230,8 @@ inline constexpr const char* kNothingToSimulateMessage = "Nothing to Simulate";
 inline constexpr const char* kFailedToStartMessage = "Failed to Start Simtrel";
 inline constexpr const char* kErrorRunsHeading = "Simulation Errors were encountered for:\n\n";
 inline constexpr const char* kRemoteNeedsMonteCarlo =
-    "Remote Spice sends a Monte Carlo batch to the farm:\nchoose Monte Carlo, Batch and Script.";
+    "Remote Spice sends a Monte Carlo batch or a sweep to the farm:\nchoose Monte Carlo with Batch and Script, or "
+    "Sweep with Script.";
 inline constexpr const char* kRemoteNoFarm = "No farm is set up for Remote Spice (the \"Farm\" settings).";
 
 // How long the waits poll, in clock milliseconds. The mailbox is looked at
@@ -235,7 +263,8 @@ bool SequenceDrivesPasses(const RunSelection& selection);
 bool LauncherRunsSeries(const RunSelection& selection);
 // The entries that will run: every one in a batch, the first otherwise.
 std::vector<RunEntry> EntriesThatRun(const RunSelection& selection);
-// Whether a selection can go to the farm: a scripted Monte Carlo batch.
+// Whether a selection can go to the farm: a scripted Monte Carlo batch, or
+// a scripted sweep (its steps the cases).
 bool RemoteRunsSeries(const RunSelection& selection);
 
 // 1 when the simulator is (or becomes) idle, 0 when it did not quit within
@@ -271,15 +300,22 @@ private:
     // cases, or nothing after a message.
     std::optional<std::vector<FarmCase>> PrepareRemotePasses(const RunSelection& selection, const RunEntry& entry,
                                                              RunOutcome& outcome);
+    // Has the launcher's sweep leave each step of an entry for the farm,
+    // taking them as they come until its batch ends; the cases, or nothing
+    // after a message.
+    std::optional<std::vector<FarmCase>> PrepareRemoteSweep(const RunSelection& selection, const RunEntry& entry,
+                                                            RunOutcome& outcome);
     bool WaitForRemotePass();
-    // Where a series' listings come from: the launcher's batch (which ends
-    // at a failed case and keeps its last case's listing as its own) or a
-    // batch whose cases each leave their own.
-    enum class SeriesListings { LauncherBatch, EachCase };
-    // Reads and judges the cases' listings in lot and case order; the
-    // number read. caseMissing is set when a case left none.
-    int ReadSeriesCases(const RunEntry& entry, const std::vector<std::pair<int, int>>& passes, SeriesListings listings,
-                        bool& caseMissing);
+    enum class SweepStepWait { Prepared, SweepEnded, TimedOut };
+    SweepStepWait WaitForSweepStep();
+    // Reads and judges the listings the farm's cases left, in case order;
+    // the number read. caseMissing is set when a case left none.
+    int ReadFarmCases(const RunSelection& selection, const RunEntry& entry, const std::vector<FarmCase>& cases,
+                      bool& caseMissing);
+    // Reads and judges the listings of the launcher's batch in lot and case
+    // order (it ends at a failed case and keeps its last case's listing as
+    // its own); the number read. caseMissing is set when a case left none.
+    int ReadSeriesCases(const RunEntry& entry, const std::vector<std::pair<int, int>>& passes, bool& caseMissing);
     // Requests one pass; false ends the sequence.
     bool Request(const RunSelection& selection, const RunEntry& entry, int code, int lot, int caseNumber,
                  RunOutcome& outcome);
@@ -316,7 +352,7 @@ public:
     bool LauncherBatchRunning() const override;
     void SetRemoteRuns(bool on) override;
     bool RemotePassPrepared() const override;
-    std::optional<FarmCase> TakeRemotePass(int lot, int caseNumber, std::string& error) override;
+    std::optional<FarmCase> TakeRemotePass(const RemotePass& pass, std::string& error) override;
 
 private:
     SpiceDoc& doc_;
@@ -339,6 +375,7 @@ public:
     // (both from 1), and the last case's "<drawing>.out" there.
     bool EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
                       bool lastCase) override;
+    bool EvaluateFarmCase(Simulation& simulation, const OutputRunState& state, const FarmCase& farmCase) override;
 
 private:
     SpiceDoc& doc_;

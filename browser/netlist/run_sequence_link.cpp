@@ -173,7 +173,7 @@ bool DocumentRunLink::RemotePassPrepared() const
     return b && b->byte(B::kRemoteSimRequest) != 0;
 }
 
-std::optional<FarmCase> DocumentRunLink::TakeRemotePass(int lot, int caseNumber, std::string& error)
+std::optional<FarmCase> DocumentRunLink::TakeRemotePass(const RemotePass& pass, std::string& error)
 {
     namespace fs = std::filesystem;
     const std::string drawing = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
@@ -181,12 +181,13 @@ std::optional<FarmCase> DocumentRunLink::TakeRemotePass(int lot, int caseNumber,
         error = "The drawing has no file: save it before a remote run.";
         return std::nullopt;
     }
-    // The launcher writes the pass's prepared netlist beside the drawing;
-    // the case goes where a local batch writes its cases: the folder named
-    // after the drawing.
-    const fs::path prepared = platform::nativePathForEitherForm(platform::replaceExtension(drawing, ".ckt"));
+    // The launcher writes the pass's prepared netlist beside the drawing (a
+    // sweep's step under its own extension); the case goes where a local
+    // batch writes its cases: the folder named after the drawing.
+    const char* extension = pass.netlist == RemoteNetlist::SweepStep ? ".opt" : ".ckt";
+    const fs::path prepared = platform::nativePathForEitherForm(platform::replaceExtension(drawing, extension));
     const fs::path folder = platform::nativePathForEitherForm(platform::replaceExtension(drawing, ""));
-    const std::string name = "L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1);
+    const std::string& name = pass.name;
     const fs::path target = folder / (name + ".ckt");
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -245,6 +246,16 @@ bool DocumentRunListing::EvaluateCase(Simulation& simulation, const OutputRunSta
     // The launcher keeps the last case's listing as the batch's own.
     if (lastCase && !std::filesystem::exists(listing, ignored))
         listing = folder / (folder.filename().string() + ".out");
+    if (!std::filesystem::exists(listing, ignored))
+        return false;
+    const DocumentOutputNames names(doc_, simulation.configNumber);
+    return ReadOutputFile(listing.string(), simulation, names, state, report_);
+}
+
+bool DocumentRunListing::EvaluateFarmCase(Simulation& simulation, const OutputRunState& state, const FarmCase& farmCase)
+{
+    const std::filesystem::path listing = std::filesystem::path(farmCase.resultFolder) / (farmCase.name + ".out");
+    std::error_code ignored;
     if (!std::filesystem::exists(listing, ignored))
         return false;
     const DocumentOutputNames names(doc_, simulation.configNumber);

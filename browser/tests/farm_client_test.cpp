@@ -257,3 +257,58 @@ TEST(FarmClient, ANewBatchWaitsToConnectAndAWorkerEndsWithItsOwner)
     EXPECT_FALSE(thread->WaitUntilOver(20));
     thread.reset();
 }
+
+// "Notify Me when Nimbrosa is finished": the user, who did not watch, is
+// told which batch ended and how; nothing while it runs.
+TEST(FarmClient, TheFinishedNoticeNamesTheBatchAndHowItEnded)
+{
+    struct NoticeCase {
+        FarmJobState state;
+        int completed;
+        const char* failure;
+        const char* notice;
+    };
+    static const NoticeCase kCases[] = {
+        {FarmJobState::Running, 1, "", ""},
+        {FarmJobState::Finished, 4, "", "The farm batch \"amp + TRAN\" has finished.\r\nAll 4 cases came back."},
+        {FarmJobState::Aborted, 1, "",
+         "The farm batch \"amp + TRAN\" was cancelled.\r\nAborted: 1 of 4 cases finished."},
+        {FarmJobState::Failed, 3, "1 of 4 cases did not come back.",
+         "The farm batch \"amp + TRAN\" has stopped.\r\n1 of 4 cases did not come back."},
+    };
+    for (const NoticeCase& c : kCases) {
+        FarmJobSnapshot snapshot;
+        snapshot.state = c.state;
+        snapshot.caseCount = 4;
+        snapshot.progress.completed = c.completed;
+        snapshot.failure = c.failure;
+        EXPECT_EQ(FarmFinishedNotice(snapshot, "amp + TRAN"), c.notice) << static_cast<int>(c.state);
+    }
+}
+
+// The estimator's remaining time shows in both its boxes ("Estimated time
+// remaining" and the line under the stages) once the batch runs, and goes
+// when it is over.
+TEST(FarmClient, TheRemainingTimeShowsWhileTheBatchRuns)
+{
+    struct RemainingCase {
+        FarmJobState state;
+        int seconds;
+        const char* remainingTime;
+        const char* remainingText;
+    };
+    static const RemainingCase kCases[] = {
+        {FarmJobState::Running, 12, "12 s", "Time in Sec for Nimbrosa to finish = 12"},
+        {FarmJobState::Running, 0, "0 s", "Time in Sec for Nimbrosa to finish = 0"},
+        {FarmJobState::Running, -1, "", ""},
+        {FarmJobState::Finished, 12, "", ""},
+    };
+    for (const RemainingCase& c : kCases) {
+        FarmJobSnapshot snapshot;
+        snapshot.state = c.state;
+        snapshot.remainingSeconds = c.seconds;
+        const FarmStatusView view = FarmStatusViewOf(snapshot);
+        EXPECT_EQ(view.remainingTime, c.remainingTime) << c.seconds;
+        EXPECT_EQ(view.remainingText, c.remainingText) << c.seconds;
+    }
+}

@@ -6,21 +6,38 @@
 // cancels what still runs; a controller that does not run is reported
 // within 10 s; a 200-case Monte Carlo batch of the amplifier example, its
 // values drawn before it is sent, gives case by case the measurements of
-// the same batch run here. Skipped only where the script says the cluster
+// the same batch run here, and so do a sweep's steps; the farm's windows,
+// offscreen, follow a batch stage by stage, abort it and, when the user
+// asked to be told, tell. Skipped only where the script says the cluster
 // cannot run on this machine.
 #include "browser/launcher/farm_thread.h"
 #include "browser/launcher/farm_transport.h"
+#include "browser/launcher/farm_windows.h"
+#include "common/dialogs/ui/dialog_controls.h"
 #include "launcher/montecarlo_pass.h"
+#include "launcher/optimizer_pass.h"
 #include "launcher/prep_run.h"
 #include "platform/crt_rand.h"
+#include "platform/message_service.h"
+#include "testsupport/temporary_hive.h"
+#include "testsupport/test_main.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -428,3 +445,214 @@ TEST_F(FarmSlurm, AMonteCarloBatchOnTheFarmMeasuresAsTheSameBatchRunHere)
     }
     EXPECT_GT(distinct.size(), 150u); // the cases drew values of their own
 }
+
+// A sweep's steps, written as the launcher's sweep writes them (its values
+// put into the circuit step by step), run on the farm as each runs here.
+TEST_F(FarmSlurm, ASweepsStepsOnTheFarmMeasureAsTheSameStepsRunHere)
+{
+    const fs::path project = scratch_ / "sweep";
+    const fs::path farmFolder = project / "rc";
+    const fs::path localFolder = scratch_ / "sweep here";
+    fs::create_directories(farmFolder);
+    fs::create_directories(localFolder);
+    launcher::PrepRun run;
+    run.folders = {project.string(), project.string(), project.string(), {}};
+    // The outer loop first, as the drawing's netlist lists them.
+    std::ofstream(project / "rc.ckt") << "* rc sweep\n*OPT CVAL = 1u TO 1.7u STEP = 0.7u\n"
+                                         "*OPT RVAL = 1k TO 3k STEP = 1k\nR1 in out RVAL\nC1 out 0 CVAL\n"
+                                         "V1 in 0 PULSE(0 5 0 1u 1u 1m 2m)\n.tran 10u 1m\n"
+                                         ".meas tran vout MAX v(out)\n.end\n";
+    launcher::OptimizerState sweep;
+    ASSERT_EQ(launcher::OptimizerStart(run, sweep, "rc.ckt"), 0) << sweep.message;
+    std::vector<FarmCase> cases;
+    while (!sweep.finished && cases.size() < 10) {
+        ASSERT_EQ(launcher::OptimizerWriteStep(run, sweep, "rc.ckt"), 0) << sweep.message;
+        const std::string name = "S" + std::to_string(cases.size() + 1);
+        fs::copy_file(project / "rc.opt", farmFolder / (name + ".ckt"));
+        fs::copy_file(project / "rc.opt", localFolder / (name + ".ckt"));
+        cases.push_back({name, (farmFolder / (name + ".ckt")).string(), farmFolder.string()});
+        launcher::OptimizerAdvance(run, sweep, std::string()); // no objective: the farm's steps
+    }
+    ASSERT_EQ(cases.size(), 6u);
+
+    std::string error;
+    FarmConnection connection = ConnectFarm(settings_, error);
+    ASSERT_NE(connection.transport, nullptr) << error;
+    CDlgThread farm(std::move(connection), cases, "rc sweep", FarmStatus(200.0, 6), 200);
+    ProcessCommandRunner local;
+    for (const FarmCase& step : cases) {
+        const CommandOutcome ran = local.Run(
+            {kFarmEngine, "-automode", "-nographics", "-uniquebill", (localFolder / (step.name + ".ckt")).string()},
+            30000);
+        EXPECT_TRUE(ran.Succeeded()) << step.name << ": " << ran.Describe("Tessaly4", 30000);
+    }
+    ASSERT_TRUE(farm.WaitUntilOver(120000)) << "the sweep did not end on the farm within 2 minutes";
+    const FarmJobSnapshot snapshot = farm.Snapshot();
+    ASSERT_EQ(snapshot.state, FarmJobState::Finished) << FarmStatusViewOf(snapshot).statusLine;
+    std::set<std::string> distinct;
+    for (const FarmCase& step : cases) {
+        const std::string remote = SlurmTestMeasurement(SlurmTestText(farmFolder / (step.name + ".out")));
+        EXPECT_NE(remote, "") << step.name;
+        EXPECT_EQ(remote, SlurmTestMeasurement(SlurmTestText(localFolder / (step.name + ".out")))) << step.name;
+        EXPECT_TRUE(fs::exists(farmFolder / (step.name + ".raw"))) << step.name;
+        distinct.insert(remote);
+    }
+    EXPECT_EQ(distinct.size(), 6u) << "each step ran its own values";
+}
+
+namespace {
+
+// The marks of the status window's stage lines, one letter a stage: '-' not
+// reached, 'A' under way, 'D' done, 'F' failed.
+std::string FarmWindowMarks(const QWidget& window)
+{
+    std::string marks;
+    for (int i = 0; i < kFarmStageCount; ++i) {
+        const auto* line = korvalen::FindControl<QLineEdit>(window, CRemoteSimStatusDlg::kFirstStageEdit + i);
+        const std::string mark = line ? line->text().left(3).toStdString() : "?";
+        marks += mark == "   " ? '-' : mark == ">> " ? 'A' : mark == "OK " ? 'D' : mark == "XX " ? 'F' : '?';
+    }
+    return marks;
+}
+
+// Stages are reached in order: done ones, then at most one under way or
+// failed, then none.
+bool FarmMarksInOrder(const std::string& marks)
+{
+    std::size_t at = marks.find_first_not_of('D');
+    if (at != std::string::npos && (marks[at] == 'A' || marks[at] == 'F'))
+        ++at;
+    return at >= marks.size() || marks.find_first_not_of('-', at) == std::string::npos;
+}
+
+template <class Window>
+Window* FarmOpenWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// Confirms the cost calculator the farm opens, in the given mode.
+bool FarmConfirm(WindowRunFarm& farm, int count, FarmWaitMode mode)
+{
+    QTimer::singleShot(0, [mode] {
+        CFarmCostDlg* dialog = FarmOpenWindow<CFarmCostDlg>();
+        if (!dialog)
+            return;
+        const int radio =
+            mode == FarmWaitMode::NotifyWhenFinished ? CFarmCostDlg::kNotifyRadio : CFarmCostDlg::kWaitRadio;
+        korvalen::FindControl<QRadioButton>(*dialog, radio)->setChecked(true);
+        korvalen::FindControl<QPushButton>(*dialog, CFarmCostDlg::kSimulateButton)->click();
+    });
+    return farm.ConfirmCost(count);
+}
+
+// What the status window showed while a batch ran: each distinct set of
+// marks in turn, and whether it was ever shown; `act` may press a button.
+struct FarmWindowWatch {
+    std::vector<std::string> marks;
+    bool shown = false;
+    std::function<void(CRemoteSimStatusDlg&)> act;
+
+    void Start(QTimer& timer)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            CRemoteSimStatusDlg* window = FarmOpenWindow<CRemoteSimStatusDlg>();
+            if (!window)
+                return;
+            shown = true;
+            const std::string now = FarmWindowMarks(*window);
+            if (marks.empty() || marks.back() != now)
+                marks.push_back(now);
+            if (act)
+                act(*window);
+        });
+        timer.start(20);
+    }
+};
+
+} // namespace
+
+// The farm of Simulation Control with its windows on the cluster: sent from
+// the cost calculator, the status window shows each stage only once it is
+// under way, the results land where a local batch leaves them, Abort
+// cancels what still runs, and in the "Notify" mode no window stays open
+// and the user is told once the batch ended.
+TEST_F(FarmSlurm, TheFarmsWindowsFollowABatchOnTheCluster)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    ASSERT_TRUE(WriteFarmSettings("farmtest", settings_));
+    platform::ScopedRecordingMessages messages;
+    WindowRunFarm farm("farmtest", 0.5, nullptr, nullptr);
+
+    // Wait mode: the window follows the batch to its end.
+    const std::vector<FarmCase> quick = {AddCase("L1C1", std::string("* one\nR1 in out 1k\n") + kFarmRcNetlist),
+                                         AddCase("L1C2", std::string("* two\nR1 in out 2k\n") + kFarmRcNetlist)};
+    ASSERT_TRUE(FarmConfirm(farm, 2, FarmWaitMode::WaitForFarm));
+    FarmWindowWatch watched;
+    QTimer timer;
+    watched.Start(timer);
+    const FarmBatchEnd finished = farm.RunCases(quick, "rc");
+    timer.stop();
+    EXPECT_EQ(finished.state, FarmJobState::Finished) << finished.message;
+    EXPECT_EQ(finished.message, "All 2 cases came back.");
+    ASSERT_TRUE(watched.shown);
+    for (const std::string& marks : watched.marks)
+        EXPECT_TRUE(FarmMarksInOrder(marks)) << marks;
+    // The stages came one after another, none taken back (the window goes
+    // with the batch's end, so its last look may come before the end).
+    EXPECT_GE(watched.marks.size(), 3u) << ::testing::PrintToString(watched.marks);
+    for (std::size_t i = 1; i < watched.marks.size(); ++i)
+        EXPECT_GT(std::count(watched.marks[i].begin(), watched.marks[i].end(), 'D') * 2 +
+                      std::count(watched.marks[i].begin(), watched.marks[i].end(), 'A'),
+                  std::count(watched.marks[i - 1].begin(), watched.marks[i - 1].end(), 'D') * 2 +
+                      std::count(watched.marks[i - 1].begin(), watched.marks[i - 1].end(), 'A'))
+            << ::testing::PrintToString(watched.marks);
+    for (const FarmCase& farmCase : quick) {
+        EXPECT_NE(SlurmTestMeasurement(SlurmTestText(fs::path(farmCase.resultFolder) / (farmCase.name + ".out"))), "")
+            << farmCase.name;
+        EXPECT_TRUE(fs::exists(fs::path(farmCase.resultFolder) / (farmCase.name + ".raw"))) << farmCase.name;
+    }
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+
+    // Abort, pressed once the quick case came back, cancels the endless one.
+    const std::vector<FarmCase> endless = {AddCase("L2C1", std::string("* quick\nR1 in out 1k\n") + kFarmRcNetlist),
+                                           AddCase("L2C2", kFarmEndlessNetlist)};
+    ASSERT_TRUE(FarmConfirm(farm, 2, FarmWaitMode::WaitForFarm));
+    FarmWindowWatch aborting;
+    bool pressed = false;
+    aborting.act = [&pressed](CRemoteSimStatusDlg& window) {
+        const auto* status = korvalen::FindControl<QPlainTextEdit>(window, CRemoteSimStatusDlg::kStatusEdit);
+        if (!pressed && status && status->toPlainText().contains(QStringLiteral("1 of 2 cases finished"))) {
+            pressed = true;
+            korvalen::FindControl<QPushButton>(window, CRemoteSimStatusDlg::kAbortButton)->click();
+        }
+    };
+    aborting.Start(timer);
+    const FarmBatchEnd aborted = farm.RunCases(endless, "rc");
+    timer.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(aborted.state, FarmJobState::Aborted) << aborted.message;
+    EXPECT_EQ(aborted.message, "Aborted: 1 of 2 cases finished.");
+    EXPECT_TRUE(fs::exists(fs::path(endless[0].resultFolder) / "L2C1.out"));
+    for (const std::string& marks : aborting.marks)
+        EXPECT_TRUE(FarmMarksInOrder(marks)) << marks;
+
+    // Notify mode: no window while the batch runs; told at its end.
+    const std::vector<FarmCase> unwatched = {AddCase("L3C1", std::string("* three\nR1 in out 3k\n") + kFarmRcNetlist)};
+    ASSERT_TRUE(FarmConfirm(farm, 1, FarmWaitMode::NotifyWhenFinished));
+    FarmWindowWatch notified;
+    notified.Start(timer);
+    const FarmBatchEnd told = farm.RunCases(unwatched, "rc + TRAN");
+    timer.stop();
+    EXPECT_EQ(told.state, FarmJobState::Finished) << told.message;
+    EXPECT_FALSE(notified.shown);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The farm batch \"rc + TRAN\" has finished.\r\nAll 1 cases came back.");
+    EXPECT_TRUE(fs::exists(fs::path(unwatched[0].resultFolder) / "L3C1.out"));
+}
+
+KORVALEN_TEST_APPLICATION(QApplication);

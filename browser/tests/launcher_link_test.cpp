@@ -796,6 +796,7 @@ class UnreadListing : public RunListing {
 public:
     void Evaluate(Simulation&, const OutputRunState&) override {}
     bool EvaluateCase(Simulation&, const OutputRunState&, int, int, bool) override { return true; }
+    bool EvaluateFarmCase(Simulation&, const OutputRunState&, const FarmCase&) override { return true; }
 };
 
 TEST_F(LinkTest, AMonteCarloSeriesWritesEachPassAndGoesOnPastAnIdleSimulator)
@@ -861,7 +862,37 @@ TEST_F(LinkTest, TheLaunchersSeriesIsAskedWithItsOptionsAndEachCaseIsRead)
     EXPECT_TRUE(listing.EvaluateCase(simulation, state, 1, 2, true)) << "the batch's own listing";
     fs::remove(dir_ / "amp" / "amp.out");
     EXPECT_FALSE(listing.EvaluateCase(simulation, state, 1, 2, true));
+    // A farm's case is read from its own result folder, under its name only.
+    std::ofstream(dir_ / "amp" / "S2.out") << "TRAN Analysis Measurements\n";
+    EXPECT_TRUE(listing.EvaluateFarmCase(simulation, state, {"S2", "", (dir_ / "amp").string()}));
+    EXPECT_FALSE(listing.EvaluateFarmCase(simulation, state, {"S3", "", (dir_ / "amp").string()}));
+    EXPECT_FALSE(listing.EvaluateFarmCase(simulation, state, {"S2", "", dir_.string()}));
     EXPECT_TRUE(errors.empty());
+}
+
+// Sweep's options: the launcher's sweep on (Opt), every other batch off,
+// Include and Param as the sweep set-up keeps them (on only when 1), the
+// parameters-after value as it is; the code of a sweep run.
+TEST_F(LinkTest, SweepPutsTheLaunchersSweepOptions)
+{
+    Drawing& d = AttachedProject();
+    DocumentRunLink link(*d.doc);
+    struct Flags {
+        int include, param, after;
+        std::vector<std::string> puts;
+    };
+    const Flags cases[] = {
+        {1, 1, 0, {"21 0", "26 1", "18 0", "24 0", "25 0", "20 0", "16 1", "17 1", "27 0"}},
+        {0, 2, 1, {"21 0", "26 1", "18 0", "24 0", "25 0", "20 0", "16 0", "17 0", "27 1"}},
+    };
+    for (const Flags& c : cases) {
+        d.doc->includeSweep = c.include;
+        d.doc->paramSweep = c.param;
+        d.doc->paramAfterSweep = c.after;
+        table().launcher->calls.clear();
+        EXPECT_EQ(link.SetRunOptions(RunMode::Sweep), 34);
+        EXPECT_EQ(table().launcher->Puts(), c.puts) << c.include << c.param << c.after;
+    }
 }
 
 // ---- closing ---------------------------------------------------------------------------

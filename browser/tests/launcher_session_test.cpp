@@ -119,14 +119,14 @@ protected:
 
     // The drawing "amp.dwg" of the project folder with one resistor, and
     // unsaved changes.
-    Drawing& NewDrawing()
+    Drawing& NewDrawing(const std::string& resistor = "2k")
     {
         drawing_ = std::make_unique<Drawing>(app_);
         drawing_->fake->name = "amp.dwg";
         drawing_->fake->path = (root_ / "proj" / "amp.dwg").string();
         drawing_->fake->analyses["TRAN"] = ".TRAN 1u 1m";
         drawing_->fake->dirty = true;
-        AddPart(*drawing_, "R", "2k", {"1", "0"});
+        AddPart(*drawing_, "R", resistor, {"1", "0"});
         AddPart(*drawing_, "V", "1", {"1", "0"});
         return *drawing_;
     }
@@ -272,9 +272,9 @@ TEST_F(LauncherSession, WithRemoteRunsAPassIsPreparedAndLeftForTheFarm)
         ASSERT_TRUE(link.RequestSimulation(request));
         ASSERT_TRUE(Until([&] { return link.RemotePassPrepared(); })) << Bytes();
         std::string error;
-        const std::optional<FarmCase> taken = link.TakeRemotePass(0, caseNumber, error);
-        ASSERT_TRUE(taken) << error;
         const std::string name = "L1C" + std::to_string(caseNumber + 1);
+        const std::optional<FarmCase> taken = link.TakeRemotePass({name, RemoteNetlist::PreparedRun}, error);
+        ASSERT_TRUE(taken) << error;
         EXPECT_EQ(taken->name, name);
         const std::vector<std::string> lines = ReadLines(root_ / "proj" / "amp" / (name + ".ckt"));
         // The launcher's prepared text (upper case): the pass's line and
@@ -294,6 +294,125 @@ TEST_F(LauncherSession, WithRemoteRunsAPassIsPreparedAndLeftForTheFarm)
     // No engine ran: the passes are the farm's.
     EXPECT_FALSE(fs::exists(root_ / "proj" / "fake_engine.log"));
     link.SetRemoteRuns(false);
+    EXPECT_EQ(app_.link.launcherDriver->object()->get("RemoteSpice").toInt(), 0);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+}
+
+namespace {
+
+// The editor's timer inside the sequence's waits: each slice serves the
+// drawing's mailbox as the editor's 10 ms timer does.
+class SessionRunClock : public RunClock {
+public:
+    explicit SessionRunClock(std::function<void()> serve) : serve_(std::move(serve)) {}
+    std::int64_t NowMs() override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    bool Pump(int ms) override
+    {
+        serve_();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    }
+
+private:
+    std::function<void()> serve_;
+};
+
+// A farm that keeps what it was sent and leaves each case a listing.
+class SessionFarm : public RunFarm {
+public:
+    std::vector<int> costCounts;
+    std::vector<FarmCase> sent;
+    bool ConfirmCost(int count) override
+    {
+        costCounts.push_back(count);
+        return true;
+    }
+    FarmBatchEnd RunCases(const std::vector<FarmCase>& cases, const std::string&) override
+    {
+        for (const FarmCase& farmCase : cases) {
+            sent.push_back(farmCase);
+            std::ofstream(fs::path(farmCase.resultFolder) / (farmCase.name + ".out")) << "TRAN Analysis Measurements\n";
+        }
+        return {FarmJobState::Finished, ""};
+    }
+};
+
+class SessionListing : public RunListing {
+public:
+    std::vector<std::string> read;
+    void Evaluate(Simulation&, const OutputRunState&) override { read.push_back("the drawing's own"); }
+    bool EvaluateCase(Simulation&, const OutputRunState&, int, int, bool) override { return false; }
+    bool EvaluateFarmCase(Simulation&, const OutputRunState&, const FarmCase& farmCase) override
+    {
+        read.push_back(farmCase.name);
+        return fs::exists(fs::path(farmCase.resultFolder) / (farmCase.name + ".out"));
+    }
+};
+
+class SessionQuestions : public RunQuestions {
+public:
+    std::vector<std::string> errors;
+    bool Confirm(const std::string& question) override { return question.find("reference") == std::string::npos; }
+    void ShowError(const std::string& message) override { errors.push_back(message); }
+};
+
+} // namespace
+
+// A sweep sent to the farm through the real launcher: its batch leaves each
+// step's netlist, the swept value written in, and waits until the drawing
+// side took it; each step becomes a case of the folder named after the
+// drawing, no engine runs here, and the launcher's batch ends with the last.
+TEST_F(LauncherSession, ARemoteSweepLeavesEachStepForTheFarm)
+{
+    Drawing& d = NewDrawing("RVAL");
+    d.fake->dirty = false;
+    d.doc->setSweepLoop(SweepLoop::Inner, {"RVAL", "1K", "3K", "1K"});
+    platform::ScopedRecordingMessages messages;
+    ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
+    DocumentRunLink link(*d.doc);
+    SessionRunClock clock([&] { d.doc->call("DoIpc"); });
+    SessionListing listing;
+    SessionQuestions questions;
+    SessionFarm farm;
+    RunSequence sequence(link, clock, listing, questions);
+    sequence.SetFarm(&farm);
+    Simulation simulation;
+    RunSelection selection;
+    selection.entries.push_back({&simulation, "amp"});
+    selection.mode = RunMode::Sweep;
+    selection.useScript = true;
+    selection.reduction = DataReduction::Batch;
+    selection.remote = true;
+    const RunOutcome outcome = sequence.Run(selection);
+    EXPECT_EQ(outcome.end, RunEnd::Finished) << ::testing::PrintToString(questions.errors);
+    EXPECT_TRUE(questions.errors.empty()) << questions.errors.front();
+    ASSERT_EQ(farm.sent.size(), 3u) << Bytes();
+    EXPECT_EQ(farm.costCounts, std::vector<int>{3});
+    const char* values[] = {"1.000000K", "2.000000K", "3.000000K"};
+    for (std::size_t i = 0; i < farm.sent.size(); ++i) {
+        const FarmCase& step = farm.sent[i];
+        EXPECT_EQ(step.name, "S" + std::to_string(i + 1));
+        EXPECT_EQ(fs::path(step.netlistPath), root_ / "proj" / "amp" / (step.name + ".ckt"));
+        const std::vector<std::string> lines = ReadLines(step.netlistPath);
+        const auto resistor = std::find_if(lines.begin(), lines.end(),
+                                           [](const std::string& line) { return line.rfind("R1 1 0 ", 0) == 0; });
+        ASSERT_NE(resistor, lines.end()) << step.name << ::testing::PrintToString(lines);
+        EXPECT_EQ(resistor->substr(7, resistor->find_last_not_of(" \r") - 6), values[i]) << step.name;
+    }
+    EXPECT_EQ(listing.read, (std::vector<std::string>{"S1", "S2", "S3"}));
+    EXPECT_EQ(outcome.completed, 3);
+    // No engine ran: the steps are the farm's; the launcher's batch is over
+    // and its remote runs off.
+    EXPECT_FALSE(fs::exists(root_ / "proj" / "fake_engine.log"));
+    EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), B::kLauncherMark) << Bytes();
     EXPECT_EQ(app_.link.launcherDriver->object()->get("RemoteSpice").toInt(), 0);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
 }

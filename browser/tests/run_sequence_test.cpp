@@ -93,6 +93,16 @@ public:
     {
         if (refuseFrom >= 0 && static_cast<int>(requests.size()) >= refuseFrom)
             return false;
+        if (remoteOn && request.code == 34) {
+            // A sweep: its batch leaves sweepSteps steps one after another.
+            stepsTaken_ = 0;
+            batch_ = sweepSteps > 0;
+            prepared_ = batch_ && prepareFailsAt != 0;
+            seriesOfRequest.emplace_back(0, 0);
+            requests.push_back(request);
+            noEditorAtRequest.push_back(noEditor_);
+            return true;
+        }
         if (remoteOn) {
             // Prepared for the farm at once: the request dropped, the pass marked.
             prepared_ = static_cast<int>(requests.size()) != prepareFailsAt;
@@ -127,23 +137,33 @@ public:
 
     // Remote runs: with them on, each request is prepared for the farm at
     // once, but for the request numbered prepareFailsAt (from 0), which the
-    // launcher drops without preparing.
+    // launcher drops without preparing. A sweep's request (code 34) leaves
+    // sweepSteps steps, the next once the last is taken; the step numbered
+    // prepareFailsAt never comes. Remote runs switched off end the sweep.
     bool remoteOn = false;
     std::vector<bool> remoteSwitches;
     int prepareFailsAt = -1;
+    int sweepSteps = 0;
     std::vector<std::string> taken; // the cases taken, in order
+    std::vector<RemoteNetlist> takenNetlists;
     void SetRemoteRuns(bool on) override
     {
         remoteOn = on;
         remoteSwitches.push_back(on);
+        if (!on)
+            batch_ = false;
     }
     bool RemotePassPrepared() const override { return prepared_; }
-    std::optional<FarmCase> TakeRemotePass(int lot, int caseNumber, std::string&) override
+    std::optional<FarmCase> TakeRemotePass(const RemotePass& pass, std::string&) override
     {
         prepared_ = false;
-        const std::string name = "L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1);
-        taken.push_back(name);
-        return FarmCase{name, "/w/amp/" + name + ".ckt", "/w/amp"};
+        taken.push_back(pass.name);
+        takenNetlists.push_back(pass.netlist);
+        if (batch_ && ++stepsTaken_ < sweepSteps)
+            prepared_ = stepsTaken_ != prepareFailsAt;
+        else
+            batch_ = false;
+        return FarmCase{pass.name, "/w/amp/" + pass.name + ".ckt", "/w/amp"};
     }
 
     void Advance(std::int64_t time)
@@ -214,6 +234,7 @@ private:
 
     bool pending_ = false;
     bool prepared_ = false;
+    int stepsTaken_ = 0;
     bool seriesPosted_ = false;
     bool batch_ = false;
     bool ranToEnd_ = false; // the completion status of an open simulator
@@ -256,7 +277,8 @@ public:
         int lot = -1; // of a case of the launcher's series; -1 for a single run
         int caseNumber = -1;
         bool lastCase = false;
-        std::int64_t at = 0; // when it was read
+        std::int64_t at = 0;       // when it was read
+        std::string farmCase = {}; // the name of a farm's case
     };
     std::vector<Read> reads;
     int casesLeft = 1000000; // cases of a series with a listing; the later ones have none
@@ -273,6 +295,14 @@ public:
         if (casesLeft-- <= 0)
             return false;
         reads.push_back({&simulation, state, lot, caseNumber, lastCase, launcher ? launcher->now : 0});
+        Judge(simulation, state);
+        return true;
+    }
+    bool EvaluateFarmCase(Simulation& simulation, const OutputRunState& state, const FarmCase& farmCase) override
+    {
+        if (casesLeft-- <= 0)
+            return false;
+        reads.push_back({&simulation, state, -1, -1, false, launcher ? launcher->now : 0, farmCase.name});
         Judge(simulation, state);
         return true;
     }
@@ -921,6 +951,7 @@ public:
     explicit RunSeqFarm(const RunSeqLauncher& launcher) : launcher_(launcher) {}
     bool confirms = true;
     FarmJobState end = FarmJobState::Finished;
+    bool unreachable = false;
     std::vector<int> costCounts;
     std::vector<std::string> sent; // the cases' names, batch after batch
     std::vector<bool> remoteOnWhileSent;
@@ -934,7 +965,9 @@ public:
         for (const FarmCase& farmCase : cases)
             sent.push_back(farmCase.name);
         remoteOnWhileSent.push_back(launcher_.remoteOn);
-        return {end, end == FarmJobState::Failed ? "1 of 6 cases did not come back.\nL1C3: failed" : ""};
+        if (unreachable)
+            return {end, kFarmConnectionFailed, true};
+        return {end, end == FarmJobState::Failed ? "1 of 6 cases did not come back.\nL1C3: failed" : "", false};
     }
 
 private:
@@ -971,7 +1004,9 @@ TEST(RunSequence, ARemoteBatchIsPreparedCaseByCaseThenSentAndRead)
          "1 of 6 cases did not come back.\nL1C3: failed", RunEnd::RemoteFailed},
         {"the farm batch was aborted", RunMode::MonteCarlo, true, true, -1, FarmJobState::Aborted, 2, 6, 6, 2, true, "",
          RunEnd::Aborted},
-        {"not a Monte Carlo batch", RunMode::Standard, true, true, -1, FarmJobState::Finished, 6, 0, 0, 0, false,
+        {"neither a Monte Carlo batch nor a sweep", RunMode::Standard, true, true, -1, FarmJobState::Finished, 6, 0, 0,
+         0, false, kRemoteNeedsMonteCarlo, RunEnd::RemoteFailed},
+        {"an optimizer run", RunMode::Optimizer, true, true, -1, FarmJobState::Finished, 6, 0, 0, 0, false,
          kRemoteNeedsMonteCarlo, RunEnd::RemoteFailed},
         {"no farm set up", RunMode::MonteCarlo, false, true, -1, FarmJobState::Finished, 6, 0, 0, 0, false,
          kRemoteNoFarm, RunEnd::RemoteFailed},
@@ -1022,8 +1057,141 @@ TEST(RunSequence, ARemoteBatchIsPreparedCaseByCaseThenSentAndRead)
             EXPECT_EQ(farm.remoteOnWhileSent, std::vector<bool>{false});
             ASSERT_FALSE(bench.listing.reads.empty());
             EXPECT_TRUE(bench.listing.reads.front().state.restartSeries);
-            EXPECT_EQ(bench.listing.reads.back().caseNumber, (c.completed - 1) % 3);
+            // The cases that came back, read in case order.
+            std::vector<std::string> read;
+            for (const auto& r : bench.listing.reads)
+                read.push_back(r.farmCase);
+            EXPECT_EQ(read, std::vector<std::string>(farm.sent.begin(), farm.sent.begin() + c.completed));
         }
+    }
+}
+
+// A sweep to the farm: one request, each step the launcher leaves taken as
+// a case of its own ("S1", ...) until its batch ends, the cost confirmed
+// once the steps are counted, then one batch sent and each step's listing
+// read; each selected test configuration runs its own sweep. A Monte Carlo
+// batch of two configurations sends each configuration's cases in turn.
+TEST(RunSequence, ARemoteSweepSendsEachStepAsACase)
+{
+    struct Case {
+        const char* name;
+        RunMode mode;
+        int entries;
+        int sweepSteps;
+        int prepareFailsAt;
+        bool costConfirmed;
+        std::vector<std::string> sent; // batch after batch
+        std::vector<int> costCounts;
+        int completed;
+        const char* error; // "" none
+        RunEnd end;
+    };
+    const std::vector<std::string> steps = {"S1", "S2", "S3", "S4"};
+    const std::vector<std::string> twice = {"S1", "S2", "S1", "S2"};
+    const std::vector<std::string> lots = {"L1C1", "L1C2", "L1C1", "L1C2"};
+    const Case cases[] = {
+        {"every step goes to the farm", RunMode::Sweep, 1, 4, -1, true, steps, {4}, 4, "", RunEnd::Finished},
+        {"two configurations, a sweep each", RunMode::Sweep, 2, 2, -1, true, twice, {2, 2}, 4, "", RunEnd::Finished},
+        {"two Monte Carlo configurations", RunMode::MonteCarlo, 2, 0, -1, true, lots, {4}, 4, "", RunEnd::Finished},
+        {"the cost of the steps is not confirmed", RunMode::Sweep, 1, 4, -1, false, {}, {4}, 0, "", RunEnd::Declined},
+        {"the launcher prepared no step",
+         RunMode::Sweep,
+         1,
+         0,
+         -1,
+         true,
+         {},
+         {},
+         0,
+         "The launcher prepared no step of A for the farm (see its message; the sweep needs its loops set up); "
+         "nothing was sent.",
+         RunEnd::RemoteFailed},
+        {"a step never comes",
+         RunMode::Sweep,
+         1,
+         4,
+         2,
+         true,
+         {},
+         {},
+         0,
+         "The launcher did not prepare step S3 of A for the farm; nothing was sent.",
+         RunEnd::RemoteFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        RunSeqFarm farm(bench.launcher);
+        farm.confirms = c.costConfirmed;
+        bench.sequence.SetFarm(&farm);
+        bench.launcher.sweepSteps = c.sweepSteps;
+        bench.launcher.prepareFailsAt = c.prepareFailsAt;
+        // The count (asked above one simulation; a sweep counts one), then no
+        // reference run.
+        const bool countAsked = c.entries > 1 || c.mode == RunMode::MonteCarlo;
+        bench.questions.answers = countAsked ? std::vector<bool>{true, false} : std::vector<bool>{false};
+        RunSelection selection = bench.Select(c.entries);
+        selection.mode = c.mode;
+        selection.useScript = true;
+        selection.reduction = DataReduction::Batch;
+        selection.lots = 1;
+        selection.cases = 2;
+        selection.remote = true;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(farm.sent, c.sent);
+        EXPECT_EQ(farm.costCounts, c.costCounts);
+        EXPECT_EQ(outcome.completed, c.completed);
+        EXPECT_EQ(bench.questions.errors, std::vector<std::string>(*c.error ? 1 : 0, c.error));
+        // Remote runs on only while the launcher prepares, off before anything
+        // is sent (which also ends a sweep the farm side gave up on).
+        for (bool on : farm.remoteOnWhileSent)
+            EXPECT_FALSE(on);
+        EXPECT_FALSE(bench.launcher.remoteOn);
+        EXPECT_FALSE(bench.launcher.LauncherBatchRunning());
+        EXPECT_EQ(bench.launcher.optionModes.back(), RunMode::Standard);
+        std::vector<std::string> read;
+        for (const auto& r : bench.listing.reads) {
+            read.push_back(r.farmCase);
+            // A sweep's steps are runs of their own, not a series.
+            EXPECT_EQ(r.state.monteCarlo, c.mode == RunMode::MonteCarlo) << r.farmCase;
+        }
+        EXPECT_EQ(read, c.sent);
+        if (c.mode != RunMode::Sweep)
+            continue;
+        // One request per configuration, in Sweep's options; each step from
+        // the sweep's own netlist.
+        EXPECT_EQ(static_cast<int>(bench.launcher.requests.size()), c.error[0] ? 1 : c.entries);
+        for (const RunRequest& request : bench.launcher.requests)
+            EXPECT_EQ(request.code, 34);
+        for (RemoteNetlist netlist : bench.launcher.takenNetlists)
+            EXPECT_EQ(netlist, RemoteNetlist::SweepStep);
+    }
+}
+
+// A farm that does not answer says Remote Spice is de-selected, and the run
+// says so to its page; any other failure leaves the choice as it was.
+TEST(RunSequence, AFarmThatDoesNotAnswerDeselectsRemoteSpice)
+{
+    for (const bool unreachable : {true, false}) {
+        SCOPED_TRACE(unreachable ? "unreachable" : "a case failed");
+        RunSeqBench bench;
+        RunSeqFarm farm(bench.launcher);
+        farm.end = FarmJobState::Failed;
+        farm.unreachable = unreachable;
+        bench.sequence.SetFarm(&farm);
+        bench.questions.answers = {true, false};
+        RunSelection selection = bench.Select(1);
+        selection.mode = RunMode::MonteCarlo;
+        selection.useScript = true;
+        selection.reduction = DataReduction::Batch;
+        selection.cases = 2;
+        selection.remote = true;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(outcome.end, RunEnd::RemoteFailed);
+        EXPECT_EQ(outcome.remoteDeselected, unreachable);
+        ASSERT_FALSE(bench.questions.errors.empty());
+        EXPECT_EQ(bench.questions.errors.front() == kFarmConnectionFailed, unreachable);
     }
 }
 
@@ -1049,7 +1217,7 @@ TEST(RunSequence, TheDocumentLinkHandsAPreparedPassToTheFarm)
     // batch writes the case; the launcher may go on once the marks are clear.
     std::ofstream(folder / "amp.ckt") << "* lot 2 case 3, drawn\n.end\n";
     std::string error;
-    const std::optional<FarmCase> taken = link.TakeRemotePass(1, 2, error);
+    const std::optional<FarmCase> taken = link.TakeRemotePass({"L2C3", RemoteNetlist::PreparedRun}, error);
     ASSERT_TRUE(taken) << error;
     EXPECT_EQ(taken->name, "L2C3");
     EXPECT_EQ(fs::path(taken->netlistPath), folder / "amp" / "L2C3.ckt");
@@ -1063,8 +1231,20 @@ TEST(RunSequence, TheDocumentLinkHandsAPreparedPassToTheFarm)
     // No prepared netlist: the case is named and the launcher released.
     fs::remove(folder / "amp.ckt");
     mailbox.setByte(B::kRemoteSimRequest, 1);
-    EXPECT_FALSE(link.TakeRemotePass(0, 0, error));
+    EXPECT_FALSE(link.TakeRemotePass({"L1C1", RemoteNetlist::PreparedRun}, error));
     EXPECT_NE(error.find("L1C1"), std::string::npos) << error;
+    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
+    // A sweep's step is its own netlist beside the drawing, not the run's.
+    std::ofstream(folder / "amp.ckt") << "* the prepared run\n.end\n";
+    std::ofstream(folder / "amp.opt") << "* step 2, RL = 2k\n.end\n";
+    mailbox.setByte(B::kRemoteSimRequest, 1);
+    const std::optional<FarmCase> step = link.TakeRemotePass({"S2", RemoteNetlist::SweepStep}, error);
+    ASSERT_TRUE(step) << error;
+    EXPECT_EQ(fs::path(step->netlistPath), folder / "amp" / "S2.ckt");
+    std::ifstream stepText(folder / "amp" / "S2.ckt");
+    std::stringstream stepCopy;
+    stepCopy << stepText.rdbuf();
+    EXPECT_EQ(stepCopy.str(), "* step 2, RL = 2k\n.end\n");
     EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
     doc.launcherLink.billboard = nullptr;
     fs::remove_all(folder);

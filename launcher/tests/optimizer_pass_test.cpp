@@ -208,4 +208,50 @@ TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
     EXPECT_NE(summary.find("-9.08403e-03"), std::string::npos) << summary;
 }
 
+// With remote runs (the farm) each step's netlist is left in the mailbox's
+// care: the batch waits until the drawing side took it, runs no engine and
+// writes no summary of objectives it never measured; remote runs switched
+// off mid-batch end the batch instead of running the rest here.
+TEST_F(OptimizerTest, ARemoteSweepLeavesEachStepForTheFarm)
+{
+    struct Case {
+        const char* name;
+        int stepsTaken; // before remote runs are switched off; 3 = all
+    };
+    for (const Case& c : {Case{"every step taken", 3}, Case{"remote runs off after one step", 1}}) {
+        SCOPED_TRACE(c.name);
+        setProject("opt.cir", "title\n*OPT RL 1K TO 3K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
+        fs::remove(project() / "opt.out");
+        fs::remove(project() / "fake_engine.log");
+        launcher::Launcher().runOptions.opt = 1;
+        launcher::Launcher().runOptions.include = 0;
+        launcher::Launcher().runOptions.param = 0;
+        launcher::Launcher().remoteSpice = 1;
+        controller().LoadRunOptions();
+        controller().saveWait = 1;
+        controller().Simulate();
+        ASSERT_EQ(controller().batchState, launcher::BatchState::Optimizer);
+        std::vector<double> taken;
+        for (int step = 0; step < c.stepsTaken; ++step) {
+            ASSERT_TRUE(passUntil([&] { return bill().byte(B::kRemoteSimRequest) != 0; }, 20000)) << step;
+            passes(5); // not taken yet: the step stays
+            EXPECT_EQ(bill().byte(B::kRemoteSimRequest), 1);
+            taken.push_back(stepValue());
+            // Taken, as the drawing side takes it: both marks cleared.
+            bill().clear(B::kRemoteSimRequest);
+            bill().clear(B::kHandshake);
+        }
+        if (c.stepsTaken < 3)
+            launcher::Launcher().remoteSpice = 0; // the drawing side gave up
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
+        EXPECT_EQ(bill().byte(B::kRemoteSimRequest), 0) << "no step left behind";
+        launcher::Launcher().remoteSpice = 0;
+        const std::vector<double> values = {1000.0, 2000.0, 3000.0};
+        EXPECT_EQ(taken, std::vector<double>(values.begin(), values.begin() + c.stepsTaken));
+        EXPECT_TRUE(engineRuns().empty()) << ::testing::PrintToString(engineRuns());
+        EXPECT_FALSE(fs::exists(project() / "opt.out")) << "a summary of objectives never measured";
+        EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
+    }
+}
+
 } // namespace

@@ -88,6 +88,44 @@ TEST_F(SimControlSheet, StoredModesShowTheModeThatRuns)
     EXPECT_EQ(doc().runMode, 0);
 }
 
+// A sweep set up in the drawing can be chosen: its mode button shows (not
+// checked while another mode is stored) and runs Sweep once pressed; with
+// no loop named, or the loops cleared ("-"), it stays hidden.
+TEST_F(SimControlSheet, ASweepSetUpOffersTheSweepMode)
+{
+    struct Case {
+        const char* loopName;
+        SweepLoop loop;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"", SweepLoop::Inner, false},
+        {"-", SweepLoop::Outer, false},
+        {"RVAL", SweepLoop::Inner, true},
+        {"CVAL", SweepLoop::Outer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loopName);
+        doc().setSweepLoop(SweepLoop::Inner, {});
+        doc().setSweepLoop(SweepLoop::Outer, {});
+        doc().setSweepLoop(c.loop, {c.loopName, "1k", "3k", "1k"});
+        doc().runMode = static_cast<int>(RunMode::Standard);
+        const auto page = OpenMain();
+        EXPECT_EQ(Visible(*page, CSimMainPage::kSweepMode), c.offered);
+        EXPECT_TRUE(WindowControl<QRadioButton>(*page, CSimMainPage::kStandardMode).isChecked());
+        if (!c.offered)
+            continue;
+        EXPECT_FALSE(WindowControl<QRadioButton>(*page, CSimMainPage::kSweepMode).isChecked());
+        WindowControl<QRadioButton>(*page, CSimMainPage::kSweepMode).click();
+        EXPECT_EQ(page->modes().mode, RunMode::Sweep);
+        page->ExchangeData(true);
+        EXPECT_EQ(doc().runMode, static_cast<int>(RunMode::Sweep));
+    }
+    doc().setSweepLoop(SweepLoop::Inner, {});
+    doc().setSweepLoop(SweepLoop::Outer, {});
+    doc().runMode = static_cast<int>(RunMode::Standard);
+}
+
 TEST_F(SimControlSheet, ButtonsOfWindowsNotGivenAreGreyed)
 {
     const int serviced[] = {CSimMainPage::kResultsButton, CSimMainPage::kFaultButton};

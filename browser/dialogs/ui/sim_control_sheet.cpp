@@ -238,7 +238,7 @@ void CSimMainPage::InitializePage()
 {
     CPropertyPageBase::InitializePage();
     doc_.ClearNetlistedConfigs();
-    choices_.modes = OpeningModeControls(doc_.runMode, doc_.dataReduction);
+    choices_.modes = OpeningModeControls(doc_.runMode, doc_.dataReduction, SweepSetUp(doc_));
     choices_.saveData = doc_.saveDataChoice;
     FillList();
     {
@@ -418,7 +418,10 @@ void CSimMainPage::OnSimulateSelections()
     sequence.SetFarm(farm.get());
     // The run pumps events: the page takes no second press meanwhile.
     setEnabled(false);
-    sequence.Run(selection);
+    const RunOutcome outcome = sequence.Run(selection);
+    // As the failure's message says: the next run is a local one.
+    if (outcome.remoteDeselected)
+        remoteBox_->setChecked(false);
     // Only a remote batch's netlists leave out the print lines.
     doc_.probeRunState().remoteRun = false;
     setEnabled(true);
@@ -531,6 +534,10 @@ void CSimMainPage::OnSweepSetup()
     if (const Simulation* record = EntrySimulation(doc_, entries_[static_cast<std::size_t>(selected.front())]))
         drawing_.SetConfig(record->configNumber);
     doc_.ui().RunDialog(doc_, kSweepSetupDialog, -1);
+    // A sweep just set up can be chosen to run.
+    ReadModes();
+    choices_.modes = OfferSweep(choices_.modes, SweepSetUp(doc_));
+    ShowModes();
 }
 
 void CSimMainPage::OnSaveDataFrom()
