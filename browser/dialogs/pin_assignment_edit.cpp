@@ -62,7 +62,10 @@ PinAssignmentEdit::PinAssignmentEdit(SpiceDoc& doc, int partId, int definition, 
     }
     grid.partSlots = std::clamp(slots, 1, cmp::kMaxPartSlots);
     MakePortRows(current ? current->GetGatePinCount() : -1);
+    // A Type that names no footprint leaves the name to be given.
     footprint = PropertyByName(part, kRowType);
+    if (footprint == kNone || footprint == kUnknown)
+        footprint.clear();
     if (current) {
         for (int i = current->first, steps = 0; DefinitionAt(doc, i) && steps < static_cast<int>(doc.packages.size());
              i = doc.packages[static_cast<std::size_t>(i)]->next, ++steps)
@@ -117,7 +120,8 @@ void PinAssignmentEdit::FillFromDefinition(int definition)
                 continue;
             pair.push_back(text);
             if (pair.size() == 2) {
-                grid.rows.push_back({pair[0], true, std::vector<std::string>(static_cast<std::size_t>(grid.partSlots), pair[1])});
+                grid.rows.push_back(
+                    {pair[0], true, std::vector<std::string>(static_cast<std::size_t>(grid.partSlots), pair[1])});
                 pair.clear();
             }
         }

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -89,6 +90,43 @@ TEST_F(FootprintWindows, FootprintOpensThePinAssignmentAndOkStoresTheEditedPins)
     EXPECT_EQ(DefinitionOf(ids[1]).GetSwapLine(), "SIP4 7 2; 3 4");
     EXPECT_EQ(part(ids[0]).refDes, "R1A");
     EXPECT_GT(d->fake->dirtyMarks, marks);
+}
+
+// Typing a pin and Tab: the next row of the column, then the next column's
+// first row; Tab in the last cell leaves the grid without ending the window.
+TEST_F(FootprintWindows, TabWalksDownTheColumnsAndLeavesTheGridAtTheEnd)
+{
+    PinAssignmentEdit edit(*d->doc, ids[0], definition);
+    CFootprintPinDlg window(edit);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto& grid = WindowControl<QTableWidget>(window, CFootprintPinDlg::kGrid);
+    const auto typeAndTab = [&grid](const QString& text) {
+        QLineEdit* editor = nullptr; // a closed editor waits hidden for its deletion
+        for (QLineEdit* line : grid.viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                editor = line;
+        ASSERT_NE(editor, nullptr) << "no cell is being edited";
+        editor->setText(text);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(editor, &tab);
+        QApplication::processEvents();
+    };
+    grid.setCurrentCell(0, 1);
+    grid.editItem(grid.item(0, 1));
+    typeAndTab("5");
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.currentColumn(), 1);
+    grid.editItem(grid.item(1, 1));
+    typeAndTab("6");
+    EXPECT_EQ(grid.currentRow(), 0);
+    EXPECT_EQ(grid.currentColumn(), 2);
+    grid.setCurrentCell(1, 2);
+    grid.editItem(grid.item(1, 2));
+    typeAndTab("8");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(edit.grid.rows[0].pins, (std::vector<std::string>{"5", "3"}));
+    EXPECT_EQ(edit.grid.rows[1].pins, (std::vector<std::string>{"6", "8"}));
 }
 
 TEST_F(FootprintWindows, PinAssignmentRefusesABlankInTheNameAndAnEmptyPin)

@@ -169,7 +169,10 @@ TEST_F(MechanicalPropertiesDoc, AnotherFootprintForThisComponentOrForAll)
         std::vector<const char*> footprints;
     } cases[] = {
         {FootprintChangeAnswer::ThisComponent, "DIP4", {"R3A", "R1B", "R2A", "R2B"}, {"DIP4", "SIP4", "SIP4", "SIP4"}},
-        {FootprintChangeAnswer::AllWithFootprint, "DIP4", {"R1A", "R1B", "R2A", "R2B"}, {"DIP4", "DIP4", "DIP4", "DIP4"}},
+        {FootprintChangeAnswer::AllWithFootprint,
+         "DIP4",
+         {"R1A", "R1B", "R2A", "R2B"},
+         {"DIP4", "DIP4", "DIP4", "DIP4"}},
         // One slot instead of two: numbered again, one part a component.
         {FootprintChangeAnswer::AllWithFootprint, "AX2", {"R1", "R2", "R3", "R4"}, {"AX2", "AX2", "AX2", "AX2"}},
         {FootprintChangeAnswer::Cancel, "DIP4", {"R1A", "R1B", "R2A", "R2B"}, {"SIP4", "SIP4", "SIP4", "SIP4"}},
@@ -194,8 +197,7 @@ TEST_F(MechanicalPropertiesDoc, AnotherFootprintForThisComponentOrForAll)
             EXPECT_EQ(d->doc->packages[static_cast<std::size_t>(DefinitionOf(ids[i]))]->name, c.footprints[i])
                 << c.chosen << " " << i;
         }
-        EXPECT_EQ(m.fields().footprints[static_cast<std::size_t>(m.fields().footprintPosition)].name,
-                  c.footprints[0])
+        EXPECT_EQ(m.fields().footprints[static_cast<std::size_t>(m.fields().footprintPosition)].name, c.footprints[0])
             << "the list shows the footprint the part now has";
     }
 

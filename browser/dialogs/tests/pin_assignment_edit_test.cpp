@@ -58,8 +58,7 @@ TEST_F(PinAssignmentStore, OpensOnTheDefinitionOrOnThePartAlone)
 {
     const std::vector<int> ids = NetworkParts(2);
     ASSERT_EQ(Designators(ids), (std::vector<std::string>{"R1A", "R1B"}));
-    const PinAssignmentEdit edit(*d->doc, ids[1], definition,
-                                 "RN2;RN;Network;Isolated;Two resistors  \x01\r");
+    const PinAssignmentEdit edit(*d->doc, ids[1], definition, "RN2;RN;Network;Isolated;Two resistors  \x01\r");
     EXPECT_EQ(edit.partText, "RN2");
     EXPECT_EQ(edit.typeFields.type, "Network");
     EXPECT_EQ(edit.typeFields.subType, "Isolated");
@@ -82,6 +81,7 @@ TEST_F(PinAssignmentStore, OpensOnTheDefinitionOrOnThePartAlone)
     const PinAssignmentEdit alone(*d->doc, loose, -1);
     EXPECT_EQ(alone.partText, "R") << "without a part number the element letter";
     EXPECT_TRUE(alone.definitions.empty());
+    EXPECT_EQ(alone.footprint, "") << "a Type that names no footprint is not offered as its name";
     EXPECT_EQ(alone.SlotCount(), 1);
     ASSERT_EQ(alone.grid.rows.size(), 2u);
     EXPECT_EQ(alone.grid.rows[0].pins, (std::vector<std::string>{""}));

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -61,8 +62,10 @@ QModelIndex PinGridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers 
         return QTableWidget::moveCursor(action, modifiers);
     const auto next = nextCell({currentIndex().row(), currentIndex().column()});
     if (!next) {
-        focusNextChild(); // after the last cell the focus leaves the grid
-        return currentIndex();
+        // After the last cell the focus leaves the grid, once the editor
+        // that asked has closed (moving it now would close it a second time).
+        QTimer::singleShot(0, this, [this] { focusNextChild(); });
+        return {};
     }
     return model()->index(next->row, next->column);
 }
