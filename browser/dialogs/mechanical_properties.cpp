@@ -4,6 +4,7 @@
 #include "browser/parts/part_property_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace browser {
@@ -39,6 +40,33 @@ const Part* LivePart(const SpiceDoc& doc, std::uint32_t id)
     return p && p->deletedState == 0 ? p : nullptr;
 }
 
+// The components that hold a part of the current configuration, in
+// document order.
+std::vector<int> ComponentsInConfig(SpiceDoc& doc)
+{
+    std::set<int> inConfig;
+    for (int id : doc.PartsInConfig(-1))
+        inConfig.insert(id);
+    std::vector<int> components;
+    for (std::size_t c = 0; c < doc.partArrays.size(); ++c) {
+        const PartArray* array = doc.partArrays[c].get();
+        if (array && std::any_of(array->instances.begin(), array->instances.end(), [&](const auto& instance) {
+                return instance &&
+                       std::any_of(instance->gateParts.begin(), instance->gateParts.end(),
+                                   [&](std::uint32_t id) { return inConfig.count(static_cast<int>(id)) > 0; });
+            }))
+            components.push_back(static_cast<int>(c));
+    }
+    return components;
+}
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 } // namespace
 
 MechanicalProperties::MechanicalProperties(SpiceDoc& doc, int partId) : doc_(doc), selectedPart_(partId)
@@ -63,25 +91,14 @@ void MechanicalProperties::Rebuild()
     items_.clear();
     topLevel_.clear();
     selectedItem_ = -1;
-    std::set<int> inConfig;
     for (int id : doc_.PartsInConfig(-1)) {
         Part& part = *doc_.partAt(id);
         doc_.CheckComponentData(part, true);
-        inConfig.insert(id);
         if (!InComponent(doc_, part))
             AddItem({MechanicalItemKind::LoosePart, part.refDes.empty() ? "unknown" : part.refDes, id});
     }
-    for (std::size_t c = 0; c < doc_.partArrays.size(); ++c) {
-        const PartArray* array = doc_.partArrays[c].get();
-        if (!array)
-            continue;
-        const bool listed = std::any_of(array->instances.begin(), array->instances.end(), [&](const auto& instance) {
-            return instance && std::any_of(instance->gateParts.begin(), instance->gateParts.end(),
-                                           [&](std::uint32_t id) { return inConfig.count(static_cast<int>(id)) > 0; });
-        });
-        if (listed)
-            AddComponentItems(static_cast<int>(c));
-    }
+    for (int component : ComponentsInConfig(doc_))
+        AddComponentItems(component);
     std::stable_sort(topLevel_.begin(), topLevel_.end(), [this](int a, int b) {
         return items_[static_cast<std::size_t>(a)].text < items_[static_cast<std::size_t>(b)].text;
     });
@@ -309,6 +326,93 @@ void MechanicalProperties::ShowPickedFootprint()
     fields_.footprints = {{fields_.footprint, -1}};
     fields_.footprintPosition = 0;
     fields_.partNumber = part->partNumber;
+}
+
+std::vector<std::string> ArrangementPartNumbers(SpiceDoc& doc)
+{
+    std::vector<std::string> numbers;
+    for (int c : ComponentsInConfig(doc)) {
+        const std::string& number = doc.partArrays[static_cast<std::size_t>(c)]->partNumber;
+        if (!number.empty() && std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+            numbers.push_back(number);
+    }
+    std::stable_sort(numbers.begin(), numbers.end(),
+                     [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
+    return numbers;
+}
+
+std::vector<components::ArrangementRow> ArrangementRows(SpiceDoc& doc, const std::string& partNumber)
+{
+    std::vector<components::ArrangementRow> rows;
+    for (int c : ComponentsInConfig(doc)) {
+        const PartArray& array = *doc.partArrays[static_cast<std::size_t>(c)];
+        if (array.partNumber != partNumber)
+            continue;
+        for (std::size_t i = 0; i < array.instances.size(); ++i) {
+            const ComponentInstance& instance = *array.instances[i];
+            const int definition = instance.component;
+            const std::string footprint = definition >= 0 && static_cast<std::size_t>(definition) < doc.packages.size()
+                                              ? doc.packages[static_cast<std::size_t>(definition)]->name
+                                              : std::string();
+            for (std::size_t s = 0; s < instance.gateParts.size(); ++s) {
+                const Part* part = LivePart(doc, instance.gateParts[s]);
+                components::ArrangementRow row;
+                row.componentText = components::SlotText(array.refDes, static_cast<int>(s));
+                row.partText = components::PartInSlotText(array.refDes, static_cast<int>(s), footprint);
+                row.partId = row.startPartId = part ? part->partId : components::kNoPart;
+                row.component = c;
+                row.instance = static_cast<int>(i);
+                row.slot = static_cast<int>(s);
+                rows.push_back(row);
+            }
+        }
+    }
+    return rows;
+}
+
+void ApplyArrangementMoves(SpiceDoc& doc, const std::vector<components::SlotMove>& moves)
+{
+    const auto instanceOf = [&doc](const components::SlotMove& move) -> ComponentInstance* {
+        if (move.component < 0 || static_cast<std::size_t>(move.component) >= doc.partArrays.size())
+            return nullptr;
+        PartArray& array = *doc.partArrays[static_cast<std::size_t>(move.component)];
+        if (move.instance < 0 || static_cast<std::size_t>(move.instance) >= array.instances.size())
+            return nullptr;
+        ComponentInstance* instance = array.instances[static_cast<std::size_t>(move.instance)].get();
+        return move.slot >= 0 && static_cast<std::size_t>(move.slot) < instance->gateParts.size() ? instance : nullptr;
+    };
+    for (const components::SlotMove& move : moves)
+        if (ComponentInstance* instance = instanceOf(move))
+            instance->gateParts[static_cast<std::size_t>(move.slot)] =
+                move.toPartId < 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(move.toPartId);
+    for (const components::SlotMove& move : moves) {
+        ComponentInstance* instance = instanceOf(move);
+        Part* part = move.toPartId >= 0 ? doc.partAt(move.toPartId) : nullptr;
+        if (!instance || !part)
+            continue;
+        part->packageIndex = move.component;
+        part->instanceIndex = move.instance;
+        part->gateIndex = move.slot;
+        if (!HasCustomDesignator(*part)) {
+            const PartArray& array = *doc.partArrays[static_cast<std::size_t>(move.component)];
+            std::string label = array.refDes;
+            if (move.instance > 0)
+                label += static_cast<char>('A' + move.instance);
+            if (instance->gateParts.size() > 1)
+                label += static_cast<char>('A' + move.slot);
+            part->refNumber = array.refNumber;
+            part->refDes = label;
+            doc.SetLabel(part->partId, label);
+        }
+        if (doc.drawing.IsAttached())
+            doc.drawing.InvalidatePart(part->partId);
+    }
+    for (const components::SlotMove& move : moves)
+        if (ComponentInstance* instance = instanceOf(move))
+            instance->full = std::none_of(instance->gateParts.begin(), instance->gateParts.end(),
+                                          [](std::uint32_t id) { return static_cast<std::int32_t>(id) < 0; });
+    if (!moves.empty())
+        doc.SetDirty();
 }
 
 } // namespace browser

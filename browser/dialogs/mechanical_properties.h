@@ -6,6 +6,7 @@
 // at once; OK and Cancel store nothing.
 #pragma once
 
+#include "browser/components/mechanical_arrangement.h"
 #include "browser/dialogs/pin_assignment_edit.h"
 
 #include <string>
@@ -111,5 +112,15 @@ private:
     int selectedInstance_ = 0;
     MechanicalFields fields_;
 };
+
+// The document side of the Mechanical Arrangement: the distinct part
+// numbers of the components with a part in the current configuration (in
+// order ignoring case), the slot rows of the components of one number, and
+// the moves applied to the slots. A moved part keeps its id and takes the
+// slot's component, instance and slot indexes and, unless its designator is
+// its own, the slot's designator; every row counts, empty slots included.
+std::vector<std::string> ArrangementPartNumbers(SpiceDoc& doc);
+std::vector<components::ArrangementRow> ArrangementRows(SpiceDoc& doc, const std::string& partNumber);
+void ApplyArrangementMoves(SpiceDoc& doc, const std::vector<components::SlotMove>& moves);
 
 } // namespace browser

@@ -3,6 +3,7 @@
 // BrowseFootprint and MechanicalProperties): each opens on the part, and OK
 // (or the footprint list) changes the part in the document.
 #include "browser/dialogs/tests/dialog_fixture.h"
+#include "browser/dialogs/ui/mechanical_arrangement_dialog.h"
 #include "browser/dialogs/ui/mechanical_properties_dialog.h"
 #include "browser/dialogs/ui/pin_assignment_dialog.h"
 #include "browser/netlist/spice_doc.h"
@@ -205,6 +206,27 @@ TEST_F(FootprintWindows, EditFootprintPropertiesOpensThePinAssignmentOfAGenericP
     EXPECT_EQ(opened, (std::vector<std::string>{"Mechanical Properties", "Footprint Pin Assignment"}));
     EXPECT_EQ(part(loose).name, "Rx");
     EXPECT_EQ(messages.shown.size(), 1u) << "OK with empty pins is refused once";
+}
+
+// "Arrange" opens the Mechanical Arrangement on the component's part number;
+// its OK moves the parts and the tree shows them in their new slots.
+TEST_F(FootprintWindows, ArrangeMovesThePartsOfTheComponent)
+{
+    act = [this](QDialog& window) {
+        if (window.windowTitle() == "Mechanical Arrangement") {
+            WindowControl<QPushButton>(window, CMechArrangeDlg::kMoveDown).click();
+            return;
+        }
+        auto& arrange = WindowControl<QPushButton>(window, CMechPropsDlg::kArrange);
+        EXPECT_FALSE(arrange.isHidden());
+        arrange.click();
+        EXPECT_EQ(WindowControl<QLineEdit>(window, CMechPropsDlg::kRefDes).text(), "R1B")
+            << "the part shown again in the slot it moved to";
+    };
+    d->doc->call("MechanicalProperties", {platform::Variant::fromInt(ids[0])});
+    EXPECT_EQ(opened, (std::vector<std::string>{"Mechanical Properties", "Mechanical Arrangement"}));
+    EXPECT_EQ(part(ids[0]).refDes, "R1B");
+    EXPECT_EQ(part(ids[1]).refDes, "R1A");
 }
 
 } // namespace

@@ -209,4 +209,50 @@ TEST_F(MechanicalPropertiesDoc, AnotherFootprintForThisComponentOrForAll)
     EXPECT_FALSE(m.ChangeFootprint(1, FootprintChangeAnswer::ThisComponent));
 }
 
+// The Mechanical Arrangement's rows of a part number and a move between
+// two components, and one into an empty slot: each moved part takes its new
+// slot's indexes and designator, and the components stay consistent.
+TEST_F(MechanicalPropertiesDoc, ArrangementRowsAndMovesBetweenSlots)
+{
+    const std::vector<int> ids = Registered(4, "SIP4 1 2; 3 4");
+    const int other = NetworkPart("RN", "RN3");
+    d->doc->SetupNewPart(part(other), nullptr, d->doc->ParsePinoutLine("TRI 1; 2; 3", ComponentKey(part(other))));
+    Feed();
+    EXPECT_EQ(ArrangementPartNumbers(*d->doc), (std::vector<std::string>{"RN2", "RN3"}));
+    std::vector<components::ArrangementRow> rows = ArrangementRows(*d->doc, "RN2");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].componentText, "R1 Port B");
+    EXPECT_EQ(rows[2].partText, "R2A:SIP4");
+    EXPECT_EQ(rows[2].partId, ids[2]);
+
+    components::MechanicalArrangement arrangement;
+    arrangement.Load(rows);
+    arrangement.SetCurrentRow(1);
+    ASSERT_TRUE(arrangement.MoveDown());
+    ApplyArrangementMoves(*d->doc, arrangement.Moves());
+    EXPECT_EQ(part(ids[1]).refDes, "R2A");
+    EXPECT_EQ(part(ids[2]).refDes, "R1B");
+    for (int id : ids) {
+        const ComponentInstance* instance = d->doc->InstanceOf(part(id));
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(static_cast<int>(instance->gateParts[static_cast<std::size_t>(part(id).gateIndex)]), id);
+        EXPECT_EQ(d->doc->CheckComponentData(part(id), false), 0) << part(id).refDes;
+    }
+
+    // RN3 has one part in three slots: it moves past the empty slot B to C.
+    rows = ArrangementRows(*d->doc, "RN3");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].partId, components::kNoPart);
+    arrangement.Load(rows);
+    ASSERT_TRUE(arrangement.MoveDown());
+    ASSERT_TRUE(arrangement.MoveDown());
+    ApplyArrangementMoves(*d->doc, arrangement.Moves());
+    EXPECT_EQ(part(other).gateIndex, 2);
+    EXPECT_EQ(part(other).refDes, "R3C");
+    const ComponentInstance* instance = d->doc->InstanceOf(part(other));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(static_cast<int>(instance->gateParts[0]), -1);
+    EXPECT_EQ(static_cast<int>(instance->gateParts[2]), other);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "browser/dialogs/ui/mechanical_properties_dialog.h"
 
 #include "browser/dialogs/ui/footprint_picker_dialog.h"
+#include "browser/dialogs/ui/mechanical_arrangement_dialog.h"
 #include "browser/dialogs/ui/pin_assignment_dialog.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
@@ -75,8 +76,12 @@ CMechPropsDlg::CMechPropsDlg(MechanicalProperties& model, MechanicalPropertiesSe
     connect(footprint_, &QComboBox::activated, this, &CMechPropsDlg::OnFootprintChosen);
     connect(editFootprint, &QPushButton::clicked, this, &CMechPropsDlg::OnEditFootprint);
     connect(arrange, &QPushButton::clicked, this, [this] {
-        if (services_.arrange)
-            services_.arrange(partNumber_->text().toStdString());
+        if (!services_.arrange)
+            return;
+        services_.arrange(partNumber_->text().toStdString());
+        model_.Rebuild();
+        BuildTree();
+        ShowFields();
     });
     BuildTree();
     ShowFields();
@@ -180,6 +185,13 @@ int RunMechanicalProperties(SpiceDoc& doc, int partId, const std::string& instal
         bool changed = false;
         RunPinAssignment(doc, id, definition, runModal, &changed);
         return changed;
+    };
+    services.arrange = [&](const std::string& partNumber) {
+        CMechArrangeDlg arrangement(
+            ArrangementPartNumbers(doc), partNumber,
+            [&doc](const std::string& number) { return ArrangementRows(doc, number); },
+            [&doc](const std::vector<components::SlotMove>& moves) { ApplyArrangementMoves(doc, moves); });
+        runModal(arrangement);
     };
     CMechPropsDlg dialog(model, std::move(services));
     return runModal(dialog) == QDialog::Accepted ? platform::id::Ok : platform::id::Cancel;
