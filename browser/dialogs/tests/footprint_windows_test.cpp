@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,6 +220,11 @@ TEST_F(FootprintWindows, ArrangeMovesThePartsOfTheComponent)
         }
         auto& arrange = WindowControl<QPushButton>(window, CMechPropsDlg::kArrange);
         EXPECT_FALSE(arrange.isHidden());
+        const auto* box = window.findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        const QRect arrangeArea(arrange.mapTo(&window, QPoint()), arrange.size());
+        const QRect boxArea(box->mapTo(&window, QPoint()), box->size());
+        EXPECT_FALSE(arrangeArea.intersects(boxArea)) << "Arrange lies over OK and Cancel";
         arrange.click();
         EXPECT_EQ(WindowControl<QLineEdit>(window, CMechPropsDlg::kRefDes).text(), "R1B")
             << "the part shown again in the slot it moved to";

@@ -43,7 +43,6 @@ CMechPropsDlg::CMechPropsDlg(MechanicalProperties& model, MechanicalPropertiesSe
     tree_->setHeaderHidden(true);
     tree_->setMinimumSize(180, 260);
     layout->addWidget(new QLabel(QStringLiteral("Parts List")), 0, 0);
-    layout->addWidget(tree_, 1, 0, 9, 1);
     partNumber_->setReadOnly(true);
     refDes_->setReadOnly(true);
     int row = 0;
@@ -62,7 +61,8 @@ CMechPropsDlg::CMechPropsDlg(MechanicalProperties& model, MechanicalPropertiesSe
     layout->addWidget(arrange, row++, 1);
     arrange->setVisible(static_cast<bool>(services_.arrange));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout->addWidget(box, 10, 0, 1, 2);
+    layout->addWidget(tree_, 1, 0, row - 1, 1);
+    layout->addWidget(box, row, 0, 1, 2);
 
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
