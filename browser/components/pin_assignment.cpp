@@ -1,6 +1,9 @@
 #include "browser/components/pin_assignment.h"
 
+#include "common/text_utils.h"
+
 #include <algorithm>
+#include <sstream>
 
 namespace browser::components {
 
@@ -11,7 +14,7 @@ constexpr const char* kCellMissing = "All pin assignments must be filled in.";
 
 bool InGrid(const PinGrid& grid, int row, int column)
 {
-    return row >= 0 && static_cast<std::size_t>(row) < grid.rows.size() && column >= 0 && column <= grid.slots;
+    return row >= 0 && static_cast<std::size_t>(row) < grid.rows.size() && column >= 0 && column <= grid.partSlots;
 }
 
 const std::string& PinAt(const PinRow& row, int slot)
@@ -25,9 +28,9 @@ const std::string& PinAt(const PinRow& row, int slot)
 
 void PinGrid::SetSlots(int count)
 {
-    slots = std::clamp(count, 1, kMaxPartSlots);
+    partSlots = std::clamp(count, 1, kMaxPartSlots);
     for (PinRow& row : rows)
-        row.pins.resize(static_cast<std::size_t>(slots));
+        row.pins.resize(static_cast<std::size_t>(partSlots));
 }
 
 std::string PartColumnTitle(int column, int slots)
@@ -41,7 +44,7 @@ PinoutLine BuildPinoutLine(std::string_view footprint, const PinGrid& grid)
     if (footprint.empty() || footprint == "-")
         return {{}, kNameMissing};
     std::string line = std::string(footprint) + " ";
-    for (int slot = 1; slot <= grid.slots; ++slot) {
+    for (int slot = 1; slot <= grid.partSlots; ++slot) {
         if (slot > 1)
             line += "; ";
         bool first = true;
@@ -71,9 +74,9 @@ bool MakeSelectedPinsSwappable(const PinGrid& grid, const std::vector<int>& sele
 {
     if (selectedRows.size() < 2)
         return false;
-    const bool oneColumn = currentColumn >= 1 && currentColumn <= grid.slots;
+    const bool oneColumn = currentColumn >= 1 && currentColumn <= grid.partSlots;
     const int first = oneColumn ? currentColumn : 1;
-    const int last = oneColumn ? currentColumn : grid.slots;
+    const int last = oneColumn ? currentColumn : grid.partSlots;
     bool added = false;
     for (int slot = first; slot <= last; ++slot) {
         std::string pins;
@@ -109,6 +112,94 @@ std::string BuildSwapLine(std::string_view footprint, int slots, const std::vect
     return line;
 }
 
+namespace {
+
+std::vector<std::string> BlankSeparated(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::istringstream in{std::string(text)};
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+std::string JoinedByBlanks(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The first part column whose cells hold every pin; 0 when none does.
+int ColumnHoldingPins(const PinGrid& grid, const std::vector<std::string>& pins)
+{
+    for (int slot = 1; slot <= grid.partSlots; ++slot) {
+        const bool holdsAll = std::all_of(pins.begin(), pins.end(), [&](const std::string& pin) {
+            return std::any_of(grid.rows.begin(), grid.rows.end(),
+                               [&](const PinRow& row) { return PinAt(row, slot) == pin; });
+        });
+        if (holdsAll)
+            return slot;
+    }
+    return 0;
+}
+
+std::string_view TrimmedRecordTail(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || (text.back() >= 1 && text.back() <= 5)))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::vector<SwapGroup> ReadSwapGroups(std::string_view swapLine, const PinGrid& grid)
+{
+    std::vector<SwapGroup> groups;
+    const std::size_t blank = swapLine.find(' ');
+    if (blank == std::string_view::npos)
+        return groups;
+    std::string_view rest = swapLine.substr(blank + 1);
+    int slot = 1;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find_first_of(",;");
+        const std::vector<std::string> pins = BlankSeparated(rest.substr(0, end));
+        if (!pins.empty()) {
+            if (const int column = ColumnHoldingPins(grid, pins); column > 0)
+                slot = column;
+            groups.push_back({JoinedByBlanks(pins), slot});
+        }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return groups;
+}
+
+PartTypeFields FindPartTypeFields(std::string_view records, std::string_view partText, std::string_view kind)
+{
+    PartTypeFields fields;
+    if (partText.empty())
+        return fields;
+    for (std::size_t hit = FindNoCaseFrom(records, partText); hit != std::string_view::npos;) {
+        const std::size_t lineEnd = std::min(records.find('\r', hit), records.size());
+        const std::string_view record = records.substr(hit, lineEnd - hit);
+        const std::size_t first = record.find(';');
+        const std::size_t second = first == std::string_view::npos ? first : record.find(';', first + 1);
+        if (second != std::string_view::npos && record.substr(first + 1, second - first - 1) == kind) {
+            std::string_view rest = record.substr(second + 1);
+            const std::size_t typeEnd = std::min(rest.find(';'), rest.size());
+            fields.type = std::string(TrimmedRecordTail(rest.substr(0, typeEnd)));
+            rest = typeEnd < rest.size() ? rest.substr(typeEnd + 1) : std::string_view();
+            const std::size_t subEnd = std::min(rest.find(';'), rest.size());
+            fields.subType = std::string(TrimmedRecordTail(rest.substr(0, subEnd)));
+            fields.details = subEnd < rest.size() ? std::string(TrimmedRecordTail(rest.substr(subEnd + 1))) : "";
+            return fields;
+        }
+        hit = lineEnd >= records.size() ? std::string_view::npos : FindNoCaseFrom(records, partText, lineEnd + 1);
+    }
+    return fields;
+}
+
 bool CellEditable(const PinGrid& grid, int row, int column)
 {
     if (!InGrid(grid, row, column))
@@ -122,7 +213,7 @@ void CommitCellEdit(PinGrid& grid, int row, int column, const std::string& text)
     if (!CellEditable(grid, row, column))
         return;
     PinRow& r = grid.rows[static_cast<std::size_t>(row)];
-    r.pins.resize(static_cast<std::size_t>(grid.slots));
+    r.pins.resize(static_cast<std::size_t>(grid.partSlots));
     if (column == 0)
         r.name = text;
     else if (r.extra)
@@ -135,7 +226,7 @@ std::optional<GridCell> NextCell(const PinGrid& grid, GridCell from)
 {
     if (static_cast<std::size_t>(from.row + 1) < grid.rows.size())
         return GridCell{from.row + 1, from.column};
-    if (from.column < grid.slots && !grid.rows.empty())
+    if (from.column < grid.partSlots && !grid.rows.empty())
         return GridCell{0, from.column + 1};
     return std::nullopt;
 }

@@ -21,7 +21,7 @@ struct PinRow {
 
 struct PinGrid {
     std::vector<PinRow> rows; // the ports first, then the extras
-    int slots = 1;            // parts per component
+    int partSlots = 1;        // parts per component
 
     // Sets the number of part slots (1 to 99): every row keeps its pins of
     // the slots that remain and gets empty ones for new slots.
@@ -58,6 +58,24 @@ bool MakeSelectedPinsSwappable(const PinGrid& grid, const std::vector<int>& sele
 // The "*SWAP" line: the footprint, then per slot its groups in the order they
 // were made: ", " between groups of one slot, "; " between slots.
 std::string BuildSwapLine(std::string_view footprint, int slots, const std::vector<SwapGroup>& groups);
+
+// The groups of a stored "*SWAP" line ("DIP8 2 3, 1 2; 6 5"), so that a new
+// group adds to them: each group's slot is the first part column that holds
+// all its pins (the line leaves out slots without groups), else the slot of
+// the group before it (the first slot for the first group).
+std::vector<SwapGroup> ReadSwapGroups(std::string_view swapLine, const PinGrid& grid);
+
+// Type, sub-type and description of a part in the part database's records
+// ("number;kind;type;sub-type;description" each ending with a carriage
+// return): the first record, at a match of the part text in any case, whose
+// kind field equals the part's kind text. Trailing blanks and the record's
+// flag byte are dropped; all empty when there is none.
+struct PartTypeFields {
+    std::string type;
+    std::string subType;
+    std::string details;
+};
+PartTypeFields FindPartTypeFields(std::string_view records, std::string_view partText, std::string_view kind);
 
 // Whether the in-place editor opens on a cell: every part column, and the
 // name of an extra pin unless it begins with "$".

@@ -131,6 +131,10 @@ public:
     static constexpr int kFaultSimulationStatusDialog = 257;
     // The footprint picker of a generic part (footprint_picker_dialog.h).
     static constexpr int kFootprintPickerDialog = 276;
+    // "Footprint Pin Assignment" (pin_assignment_dialog.h) and "Mechanical
+    // Properties" (mechanical_properties_dialog.h) of a part.
+    static constexpr int kFootprintPinsDialog = 281;
+    static constexpr int kMechanicalPropertiesDialog = 175;
 
     // ---- the Alter dialog (widget_browser_ui_alter.cpp) ----
     int RunAlter(SpiceDoc& doc, IpcBillboard* mailbox, const std::string& name,

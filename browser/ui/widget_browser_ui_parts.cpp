@@ -4,7 +4,9 @@
 
 #include "browser/dialogs/ui/failure_dialogs.h"
 #include "browser/dialogs/ui/footprint_picker_dialog.h"
+#include "browser/dialogs/ui/mechanical_properties_dialog.h"
 #include "browser/dialogs/ui/param_dialogs_ui.h"
+#include "browser/dialogs/ui/pin_assignment_dialog.h"
 #include "browser/dialogs/ui/sim_setup_dialogs.h"
 #include "browser/dialogs/ui/sweep_setup_dialog.h"
 #include "browser/dialogs/ui/tol_dialogs_ui.h"
@@ -132,10 +134,16 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
         return RunFaultSimulationStatus(doc, nullptr, [this](QDialog& dialog) { return RunModal(dialog); });
     if (dialogId == kSimulationControlSheet)
         return RunSimulationControl(doc);
+    const auto modal = [this](QDialog& dialog) { return RunModal(dialog); };
     if (dialogId == kFootprintPickerDialog)
-        return RunFootprintPicker(
-            doc, partId, InstallDirectory(), [this](QDialog& dialog) { return RunModal(dialog); },
-            &partNumberWizardMemory);
+        return RunFootprintPicker(doc, partId, InstallDirectory(), modal, &partNumberWizardMemory);
+    if (dialogId == kFootprintPinsDialog) {
+        const Part* part = doc.partAt(partId);
+        const ComponentInstance* instance = part ? doc.InstanceOf(*part) : nullptr;
+        return RunPinAssignment(doc, partId, instance ? instance->component : -1, modal);
+    }
+    if (dialogId == kMechanicalPropertiesDialog)
+        return RunMechanicalProperties(doc, partId, InstallDirectory(), modal);
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

@@ -11,7 +11,7 @@ namespace {
 PinGrid DualAmplifier()
 {
     PinGrid grid;
-    grid.slots = 2;
+    grid.partSlots = 2;
     grid.rows = {
         {"OUT", false, {"1", "7"}}, {"IN-", false, {"2", "6"}}, {"IN+", false, {"3", "5"}}, {"V+", true, {"8", "8"}}};
     return grid;
@@ -110,7 +110,7 @@ TEST(PinGrid, ColumnsEditingAndTab)
     grid.SetSlots(1);
     EXPECT_EQ(grid.rows[0].pins, (std::vector<std::string>{"1"}));
     grid.SetSlots(200);
-    EXPECT_EQ(grid.slots, kMaxPartSlots);
+    EXPECT_EQ(grid.partSlots, kMaxPartSlots);
 }
 
 TEST(PinAssignmentTexts, MessagesAndGroupNumbers)
@@ -129,3 +129,68 @@ TEST(PinAssignmentTexts, MessagesAndGroupNumbers)
 }
 
 } // namespace
+
+namespace {
+
+// A part database's records as the catalogue writes them: five fields, an
+// optional flag byte, a carriage return each.
+constexpr const char* kTypeRecords = "LM358;LM358x;Opamp;Dual;Low power dual op amp  \x02\r"
+                                     "LM358;LM358;Opamp;Dual;Low power dual op amp  \x03\r"
+                                     "TL072;TL072;Opamp;JFET;Dual JFET op amp\r"
+                                     "2N2222;2N2222;BJT;NPN\r";
+
+} // namespace
+
+TEST(PartTypeFields, TheRecordOfThePartNumberAndKind)
+{
+    const struct {
+        const char* partText;
+        const char* kind;
+        PartTypeFields fields;
+    } cases[] = {
+        // The first hit names another kind: the search goes on to the next.
+        {"LM358", "LM358", {"Opamp", "Dual", "Low power dual op amp"}},
+        {"LM358", "LM358x", {"Opamp", "Dual", "Low power dual op amp"}},
+        {"lm358", "LM358", {"Opamp", "Dual", "Low power dual op amp"}}, // letters match without case
+        {"TL072", "TL072", {"Opamp", "JFET", "Dual JFET op amp"}},
+        {"2N2222", "2N2222", {"BJT", "NPN", ""}}, // a record without a description
+        {"TL072", "TL071", {}},                   // no record of that kind
+        {"BC547", "BC547", {}},                   // not in the database
+        {"", "R", {}},
+    };
+    for (const auto& c : cases) {
+        const PartTypeFields got = FindPartTypeFields(kTypeRecords, c.partText, c.kind);
+        EXPECT_EQ(got.type, c.fields.type) << c.partText << " " << c.kind;
+        EXPECT_EQ(got.subType, c.fields.subType) << c.partText << " " << c.kind;
+        EXPECT_EQ(got.details, c.fields.details) << c.partText << " " << c.kind;
+    }
+}
+
+// The swap line of a definition read back into groups, each with the slot
+// whose column holds its pins, so that adding a group keeps the old ones.
+TEST(SwapGroups, ReadBackFromTheLineOfADefinition)
+{
+    PinGrid grid = DualAmplifier();
+    const struct {
+        const char* line;
+        std::vector<std::pair<std::string, int>> groups;
+    } cases[] = {
+        {"DIP8 2 3; 6 5", {{"2 3", 1}, {"6 5", 2}}},
+        {"DIP8 6 5", {{"6 5", 2}}}, // a slot without groups has no part in the line
+        {"DIP8 2 3, 1 2; 6 5", {{"2 3", 1}, {"1 2", 1}, {"6 5", 2}}},
+        {"DIP8 ", {}},
+        {"", {}},
+        {"DIP8 9 10", {{"9 10", 1}}}, // pins of no column stay in the first slot
+    };
+    for (const auto& c : cases) {
+        const std::vector<SwapGroup> groups = ReadSwapGroups(c.line, grid);
+        ASSERT_EQ(groups.size(), c.groups.size()) << c.line;
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            EXPECT_EQ(groups[i].pins, c.groups[i].first) << c.line;
+            EXPECT_EQ(groups[i].slot, c.groups[i].second) << c.line;
+        }
+        if (std::string(c.line).size() > 5) {
+            EXPECT_EQ(BuildSwapLine("DIP8", grid.partSlots, groups), c.line) << "the line is made again as it was";
+        }
+    }
+}

@@ -200,7 +200,7 @@ TEST(ItemMenu, TheShownMenuGreysTheCommandsNotBuiltYet)
         std::set<int> enabled, greyed;
     };
     const Case cases[] = {
-        {"a part", *onPart, {32991, 32992, 33000, 33118}, {32999, 33149}},
+        {"a part", *onPart, {32991, 32992, 33000, 33118, 32999, 33149}, {}},
         {"a wire", *onWire, {32992, 33000, 33118}, {32991, 32999, 33149}},
         {"the empty sheet", QPoint(1, 1), {33118, 33026, 32957}, {32991, 32992, 32999, 33149, 33000}},
     };
@@ -221,6 +221,7 @@ TEST(ItemCommands, MenuBarFormsActOnTheSingleSelectedItem)
 {
     constexpr platform::DispId kDoLabel = 11;
     constexpr platform::DispId kBrowseFootprint = 107;
+    constexpr platform::DispId kMechanicalProperties = 56;
     ProbeViewFixture f;
     DrawingBuilder builder(*f.drawing);
     CDravPart* part = builder.Place(7, {"in", "out"});
@@ -262,6 +263,10 @@ TEST(ItemCommands, MenuBarFormsActOnTheSingleSelectedItem)
     const test::SessionBrowser::Call* footprint = f.browser->Find(kBrowseFootprint);
     ASSERT_NE(footprint, nullptr);
     EXPECT_EQ(footprint->first.toInt(), 7);
+    EXPECT_TRUE(f.view->OnViewCommand(33002));
+    const test::SessionBrowser::Call* mechanical = f.browser->Find(kMechanicalProperties);
+    ASSERT_NE(mechanical, nullptr) << "Mechanical Properties did not reach the browser";
+    EXPECT_EQ(mechanical->first.toInt(), 7);
 
     // With a wire selected nothing reaches the browser.
     deselect();

@@ -668,6 +668,8 @@ public:
 
 private:
     void RunItemCommand(CDravPage& page, CDravDrwgItem& item, int id, Point32 at);
+    // Mechanical Properties (footprint false) or Footprint on an item.
+    void EditFootprintOf(CDravDrwgItem& item, bool footprint);
     // (end of item commands)
 };
 

@@ -81,18 +81,30 @@ void CDravPageView::OnItemCommand(int id)
         RunItemCommand(*page, *item, id, context ? schematic::ViewToDrawing(m_ptContext, Zoom()) : m_ptCurrent);
 }
 
+// The browser's footprint windows change the part (and the parts that share
+// its component) in place and mark the drawing modified; as after the part's
+// property sheet, the item's labels then show what it has become (the other
+// parts the browser redraws refresh theirs).
+void CDravPageView::EditFootprintOf(CDravDrwgItem& item, bool footprint)
+{
+    m_drawing.SaveToAutoSaveFile(2);
+    if (!footprint)
+        item.EditMechanicalProperties();
+    else if (item.m_partId >= 0)
+        m_drawing.Browser().BrowseFootprint(item.m_partId);
+    int position = 0;
+    item.RefreshLabels(this, position);
+}
+
 void CDravPageView::RunItemCommand(CDravPage& page, CDravDrwgItem& item, int id, Point32 at)
 {
     switch (id) {
     case kPartProperties:
     case kContextPartProperties: page.FindNext(&item, *this, at.x, at.y); break;
     case kMechanicalProperties:
-    case kContextMechanicalProperties: item.EditMechanicalProperties(); break;
+    case kContextMechanicalProperties:
     case kFootprint:
-    case kContextFootprint:
-        if (item.m_partId >= 0)
-            m_drawing.Browser().BrowseFootprint(item.m_partId);
-        break;
+    case kContextFootprint: EditFootprintOf(item, id == kFootprint || id == kContextFootprint); break;
     case kContextNodeNames: item.RenameNode(*this); break;
     case kContextItemCharacteristics: item.EditCharacteristics(*this); break;
     case kContextPushIntoSubdrawing:
