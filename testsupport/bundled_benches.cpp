@@ -1,9 +1,10 @@
 #include "testsupport/bundled_benches.h"
 
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +16,6 @@ namespace partstest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string UpperText(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
 std::vector<std::string> SplitAt(const std::string& text, char separator)
 {
@@ -72,9 +67,9 @@ std::vector<BundledModel> ReadLibraryModels(const fs::path& path)
             }
         } else if (current.modelType.empty()) {
             const std::vector<std::string> words = Words(line);
-            if (words.size() >= 3 && UpperText(words[0]) == ".MODEL") {
-                current.modelType = UpperText(words[2].substr(0, words[2].find('(')));
-            } else if (words.size() >= 2 && UpperText(words[0]) == ".SUBCKT") {
+            if (words.size() >= 3 && platform::asciiUpper(words[0]) == ".MODEL") {
+                current.modelType = platform::asciiUpper(words[2].substr(0, words[2].find('(')));
+            } else if (words.size() >= 2 && platform::asciiUpper(words[0]) == ".SUBCKT") {
                 current.modelType = "X";
                 current.pins = static_cast<int>(words.size()) - 2;
             }
@@ -358,7 +353,8 @@ std::string BenchControl(const std::vector<BenchCheck>& checks)
 {
     std::string control = ".control\nop\n";
     for (std::size_t i = 0; i < checks.size(); ++i)
-        control += "let ck" + std::to_string(i) + " = " + checks[i].expression + "\nprint ck" + std::to_string(i) + "\n";
+        control +=
+            "let ck" + std::to_string(i) + " = " + checks[i].expression + "\nprint ck" + std::to_string(i) + "\n";
     return control + "quit\n.endc\n";
 }
 
