@@ -461,9 +461,16 @@ VOS INP IN1 {vos}
 RIN IN1 INN {rin}
 IB1 IN1 VEE {ib}
 IB2 INN VEE {ib}
-* transconductance stage limited to the slew current: A0 = GM * R1,
-* GBW = GM / (2 pi C1), slew rate = ILIM / C1
-B1 MID N1 I = {ilim} * tanh({gm} * V(IN1, INN) / {ilim})
+* transconductance stage: the input difference, limited by diodes to the
+* range that gives the slew current, drives one pole: A0 = GM * R1,
+* GBW = GM / (2 pi C1), slew rate = GM * limit / C1
+E0 NX MID IN1 INN 1
+RX NX NQ 1k
+DL1 NQ NP DLIMIT
+DL2 NM NQ DLIMIT
+VLP NP MID {vlimit}
+VLM MID NM {vlimit}
+G1 MID N1 NQ MID {gm}
 R1 N1 MID {r1}
 C1 N1 MID 1n
 * output swing limits below and above the supplies
@@ -475,6 +482,7 @@ D2 NL N1 DCLAMP
 E1 N2 MID N1 MID 1
 ROUT N2 OUT {rout}
 .MODEL DCLAMP D (IS=1e-15 N=0.1)
+.MODEL DLIMIT D (IS=1e-9 N=0.1)
 .ENDS {name}"""
 
 # name, sub-type, A0 dB, GBW MHz, slew V/us, Rin, Ib A, Vos V, Iq A (per amplifier), headroom high/low V,
@@ -544,9 +552,12 @@ def opamp_text(row):
     c1 = 1e-9
     gm = 2 * math.pi * gbw_mhz * 1e6 * c1
     a0 = 10 ** (a0_db / 20)
+    # The limit is the limiting diode's drop (about 36 mV at the current it
+    # carries while slewing) above the source in series with it.
+    limit = slew * 1e6 * c1 / gm
     return OPAMP_BODY.format(name=name, iq=num(iq), vos=num(vos), rin=num(rin), ib=num(ib),
-                             ilim=num(slew * 1e6 * c1), gm=num(gm), r1=num(a0 / gm), hr_hi=num(hr_hi),
-                             hr_lo=num(hr_lo), rout=num(rout))
+                             vlimit=num(max(limit - 0.036, 0.25 * limit)), gm=num(gm), r1=num(a0 / gm),
+                             hr_hi=num(hr_hi), hr_lo=num(hr_lo), rout=num(rout))
 
 
 # ---------------------------------------------------------------- comparators
@@ -563,8 +574,9 @@ IB2 INN VEE {ib}
 B1 ND 0 V = 0.5 * (1 + tanh({gain} * V(INN, INP)))
 RD ND NX 1k
 CD NX 0 {cdelay}
-* output transistor: sinks up to ISINK, saturating near the negative supply
-B2 OUT VEE I = {isink} * V(NX) * tanh(V(OUT, VEE) / {vsat})
+* output transistor: when on, a saturated switch of VSAT / ISINK, the
+* saturation voltage at the rated sink current
+B2 OUT VEE I = V(NX) * V(OUT, VEE) / {ron}
 ROFF OUT VEE 100Meg
 .ENDS {name}"""
 
@@ -584,7 +596,7 @@ B2 N2 0 V = V(VEE) + V(NX) * V(VCC, VEE)
 ROUT N2 OUT {rout}
 .ENDS {name}"""
 
-# name, output, response time s, Iq A, Ib A, sink current A or Rout, description
+# name, output, response time s, Iq A, Ib A, sink current A (at 0.1 V) or Rout, description
 COMPARATORS = [
     ("LM393", "Open collector", 1.3e-6, 0.2e-3, 25e-9, 16e-3, "dual comparator, open collector, 1.3 us"),
     ("LM339", "Open collector", 1.3e-6, 0.2e-3, 25e-9, 16e-3, "quad comparator, open collector, 1.3 us"),
@@ -604,7 +616,7 @@ def comparator_text(row):
     values = dict(name=name, iq=num(iq), rin=num(1e12 if ib < 1e-9 else 1e6), ib=num(ib), gain="2000",
                   cdelay=num(tresp / (1e3 * math.log(2))))
     if kind == "Open collector":
-        return COMPARATOR_OPEN.format(isink=num(drive), vsat="0.1", **values)
+        return COMPARATOR_OPEN.format(ron=num(0.1 / drive), **values)
     return COMPARATOR_PUSHPULL.format(rout=num(drive), **values)
 
 

@@ -55,7 +55,11 @@ TEST(BundledModels, EveryModelWorksInNgspice)
         checks.insert(checks.end(), bench.checks.begin(), bench.checks.end());
     }
     deck += partstest::BenchControl(checks) + ".end\n";
-    partstest::ExpectBenchResults(checks, partstest::RunNgspice("bundled_models", deck));
+    std::string listing;
+    partstest::ExpectBenchResults(checks, partstest::RunNgspice("bundled_models", deck, &listing));
+    // Every model converges from a cold start by Newton's method alone, so
+    // that circuits of many of them solve quickly.
+    EXPECT_EQ(listing.find("stepping"), std::string::npos) << listing.substr(0, 4000);
 }
 
 TEST(BundledModels, CatalogueHoldsTheCommonPartsOfEveryKind)
