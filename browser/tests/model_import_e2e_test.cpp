@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,41 @@ TEST_F(ImportIntoInstallRoot, ImportedModelIsFoundAfterTheRebuildAndADuplicateIs
     messages_.clear();
     EXPECT_EQ(ImportModelText(".MODEL DIMPORT1 D(IS=4n)", ImportLibraryPath(), services), ModelImportOutcome::Appended);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kAppendedNotice, kRebuildFailed}));
+}
+
+TEST_F(ImportIntoInstallRoot, ImportedSubcircuitsAreDrawnWithTheBoxOfTheirPinCount)
+{
+    // The import names the symbol "NNpin" of the subcircuit's pin count; the
+    // install's symbol library holds it, so that the rebuild ends cleanly and
+    // the index draws the subcircuit with that box.
+    testsupport::InstallRootScope scope(root_);
+    ModelImportServices services;
+    services.rebuildPartDatabase = RebuildPartDatabase;
+    const struct {
+        const char* name;
+        const char* text;
+        const char* symbol;
+    } cases[] = {
+        {"XREG3", ".SUBCKT XREG3 IN GND OUT\r\nR1 IN OUT 1\r\nR2 OUT GND 1k\r\n.ENDS XREG3\r\n", "\\03pin"},
+        {"XAMP8",
+         ".SUBCKT XAMP8 A B C D E F G H PARAMS: GAIN=2\r\nR1 A B 1k\r\nR2 C D 1k\r\nR3 E F 1k\r\n"
+         "R4 G H 1k\r\n.ENDS XAMP8\r\n",
+         "\\08pin"},
+        {"XTWELVE", ".SUBCKT XTWELVE 1 2 3 4 5 6 7 8 9 10 11 12\r\nR1 1 12 1k\r\n.ENDS\r\n", "\\12pin"},
+    };
+    for (const auto& c : cases) {
+        messages_.clear();
+        EXPECT_EQ(ImportModelText(c.text, ImportLibraryPath(), services), ModelImportOutcome::Appended) << c.name;
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{kAppendedNotice}) << c.name;
+        PartIndexEntry entry;
+        ASSERT_TRUE(IndexFinds(c.name, entry)) << c.name;
+        EXPECT_EQ(entry.letter, 'X');
+        const std::string symbol = GetPartSymbolPath(entry, "/root/");
+        EXPECT_EQ(symbol.substr(symbol.size() - 6), c.symbol) << symbol;
+    }
+    std::ifstream log(root_ + "/dv/Catalux.log", std::ios::binary);
+    const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logText.find("No Unresolved Symbols"), std::string::npos) << logText;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // symbol sources it is written from.
 #include "platform/compound_file.h"
 #include "platform/device_context.h"
+#include "symbols/box_symbol.h"
 #include "symbols/symbol.h"
 #include "symbols/tools/symlib_source.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,27 +27,26 @@ namespace fs = std::filesystem;
 
 const std::string kLibrary = std::string(KORVALEN_ROOT_DIR) + "/dv/symlib.sym";
 
+// The generic boxes "01pin" to "99pin" the build adds to the sources' symbols.
+constexpr std::size_t kGenericBoxes = 99;
+
 // Every symbol the part model names, with its number of nodes.
 const std::map<std::string, std::size_t>& expectedSymbols()
 {
     static const std::map<std::string, std::size_t> pins{
-        {"r", 2},   {"c", 2},      {"l", 2},
-        {"k", 0},   {"d", 2},      {"q", 3},
-        {"q.1", 4}, {"q.2", 3},    {"q.3", 4},
-        {"q.4", 4}, {"j", 3},      {"j.2", 3},
-        {"z", 3},   {"z.1", 3},    {"z.2", 3},
-        {"m", 4},   {"m.1", 4},    {"m.2", 4},
-        {"m.3", 4}, {"m.4", 4},    {"e", 4},
-        {"e.2", 6}, {"f", 2},      {"g", 4},
-        {"g.2", 6}, {"h", 2},      {"s", 4},
-        {"w", 2},   {"b", 2},      {"b.1", 2},
-        {"b.2", 2}, {"b.3", 2},    {"t", 4},
-        {"o", 4},   {"u", 3},      {"v", 2},
-        {"i", 2},   {"x", 4},      {"x.2", 4},
-        {"a", 2},   {"y", 1},      {"y.1", 2},
-        {"y.2", 1}, {"y.3", 1},    {"y.4", 1},
-        {"y.5", 1}, {"y.6", 1},    {"y.7", 1},
-        {"y.8", 1}, {"ground", 1}, {"continuation", 1},
+        {"r", 2},   {"c", 2},   {"l", 2},      {"k", 0},
+        {"d", 2},   {"d.2", 2}, {"q", 3},      {"q.1", 4},
+        {"q.2", 3}, {"q.3", 4}, {"q.4", 4},    {"j", 3},
+        {"j.2", 3}, {"z", 3},   {"z.1", 3},    {"z.2", 3},
+        {"m", 4},   {"m.1", 4}, {"m.2", 4},    {"m.3", 4},
+        {"m.4", 4}, {"e", 4},   {"e.2", 6},    {"f", 2},
+        {"g", 4},   {"g.2", 6}, {"h", 2},      {"s", 4},
+        {"w", 2},   {"b", 2},   {"b.1", 2},    {"b.2", 2},
+        {"b.3", 2}, {"t", 4},   {"o", 4},      {"u", 3},
+        {"v", 2},   {"i", 2},   {"x", 4},      {"x.2", 4},
+        {"a", 2},   {"y", 1},   {"y.1", 2},    {"y.2", 1},
+        {"y.3", 1}, {"y.4", 1}, {"y.5", 1},    {"y.6", 1},
+        {"y.7", 1}, {"y.8", 1}, {"ground", 1}, {"continuation", 1},
     };
     return pins;
 }
@@ -68,7 +69,7 @@ TEST_F(SymlibTest, TheStagedLibraryHoldsEverySymbolWithPinsInNodeOrder)
               platform::stg::S_OK);
     std::vector<platform::ElementInfo> elements;
     ASSERT_EQ(file->elements(elements), platform::stg::S_OK);
-    EXPECT_EQ(elements.size(), expectedSymbols().size());
+    EXPECT_EQ(elements.size(), expectedSymbols().size() + kGenericBoxes);
     file.reset();
 
     for (const auto& [name, pinCount] : expectedSymbols()) {
@@ -91,6 +92,26 @@ TEST_F(SymlibTest, TheStagedLibraryHoldsEverySymbolWithPinsInNodeOrder)
                 EXPECT_NE(s.m_pins[j]->m_origin, p) << i << " " << j;
         }
     }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SymlibTest, GenericBoxesHaveThePinCountOfTheirName)
+{
+    for (const int pins : {1, 2, 3, 5, 8, 10, 99}) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%02dpin", pins);
+        SCOPED_TRACE(name);
+        CDravSymbol s;
+        ASSERT_TRUE(s.LoadFromLibrary(kLibrary, name, true));
+        ASSERT_EQ(s.m_pins.size(), static_cast<std::size_t>(pins));
+        std::vector<std::string> pinNames;
+        for (int pin = 1; pin <= pins; ++pin)
+            pinNames.push_back(std::to_string(pin));
+        EXPECT_TRUE(s.IsEqual(*MakeAutomaticBoxSymbol(pinNames)));
+    }
+    CDravSymbol none;
+    EXPECT_FALSE(none.LoadFromLibrary(kLibrary, "100pin", false));
+    EXPECT_FALSE(none.LoadFromLibrary(kLibrary, "00pin", false));
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <sstream>
 
@@ -329,8 +330,32 @@ TEST(BundledCatalogue, FindsTheShippedParts)
     EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), "C:\\K\\DV\\symlib.sym\\q.2");
     ASSERT_TRUE(LookupPartIndex(catalog, "OPAMP1", e));
     EXPECT_EQ(e.letter, 'X');
-    EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), "C:\\K\\DV\\SYMLIB.sym\\X");
     EXPECT_EQ(FindLibraryEntryHeader("OPAMP1", e.modelLibrary, false), "*SRC=OPAMP1");
+    // Subcircuits are drawn with the generic box of their pin count, a Zener
+    // with the Zener variant of the diode.
+    const struct {
+        const char* name;
+        char letter;
+        const char* library;
+        const char* symbol;
+    } drawn[] = {
+        {"OPAMP1", 'X', "..\\PR\\opamp.lib", "C:\\K\\DV\\SYMLIB.sym\\05pin"},
+        {"LM393", 'X', "..\\PR\\comparators.lib", "C:\\K\\DV\\SYMLIB.sym\\05pin"},
+        {"LM7805", 'X', "..\\PR\\regulators.lib", "C:\\K\\DV\\SYMLIB.sym\\03pin"},
+        {"LM4040_2V5", 'X', "..\\PR\\references.lib", "C:\\K\\DV\\SYMLIB.sym\\02pin"},
+        {"TL431", 'X', "..\\PR\\references.lib", "C:\\K\\DV\\SYMLIB.sym\\03pin"},
+        {"1N4733A", 'D', "..\\PR\\zeners.lib", "C:\\K\\DV\\symlib.sym\\d.2"},
+        {"LEDRED", 'D', "..\\PR\\leds.lib", "C:\\K\\DV\\symlib.sym\\d"},
+        {"IRF540", 'M', "..\\PR\\mosfet_power.lib", "C:\\K\\DV\\symlib.sym\\m"},
+        {"J176", 'J', "..\\PR\\jfet.lib", "C:\\K\\DV\\symlib.sym\\j.2"},
+        {"TIP42C", 'Q', "..\\PR\\bipolar_power.lib", "C:\\K\\DV\\symlib.sym\\q.2"},
+    };
+    for (const auto& d : drawn) {
+        ASSERT_TRUE(LookupPartIndex(catalog, d.name, e)) << d.name;
+        EXPECT_EQ(e.letter, d.letter) << d.name;
+        EXPECT_EQ(e.modelLibrary, d.library) << d.name;
+        EXPECT_EQ(GetPartSymbolPath(e, "C:\\K\\"), d.symbol) << d.name;
+    }
     // The passive models, drawn with the generic symbols of their letters.
     const struct {
         const char* name;
@@ -354,9 +379,32 @@ TEST(BundledCatalogue, FindsTheShippedParts)
     std::vector<std::string> names;
     for (const auto& g : db.categories())
         names.push_back(g.name);
-    for (const char* wanted : {"BJTs NPN", "BJTs PNP", "Capacitors", "Diodes", "Inductors", "JFETs N", "MOSFETs N",
-                               "MOSFETs P", "Resistors"})
+    for (const char* wanted : {"BJTs NPN", "BJTs PNP", "Capacitors", "Diodes", "Inductors", "JFETs N", "JFETs P",
+                               "MOSFETs N", "MOSFETs P", "Resistors"})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+    // The part browser lists the groups with their sub-groups: the bundled
+    // counts of some, as the builder grouped them.
+    std::map<std::string, int> counts;
+    for (const auto& g : db.categories()) {
+        counts[g.name] = g.recordCount;
+        for (const auto& sub : g.subGroups)
+            counts[g.name + "/" + sub.name] = 1;
+    }
+    const struct {
+        const char* group;
+        int least;
+    } sizes[] = {{"Diodes", 100},    {"BJTs NPN", 30},  {"BJTs PNP", 30},  {"JFETs N", 20},     {"JFETs P", 8},
+                 {"MOSFETs N", 25},  {"MOSFETs P", 12}, {"Op-Amps", 25},   {"Comparators", 10}, {"References", 20},
+                 {"Regulators", 25}, {"Resistors", 5},  {"Capacitors", 5}, {"Inductors", 3}};
+    int total = 0;
+    for (const auto& size : sizes) {
+        EXPECT_GE(counts[size.group], size.least) << size.group;
+        total += counts[size.group];
+    }
+    EXPECT_GE(total, 150 + 13);
+    for (const char* sub : {"Diodes/Zener", "Diodes/LED", "Diodes/Schottky", "BJTs NPN/Power", "MOSFETs N/Logic level",
+                            "Regulators/Low dropout", "References/Shunt adjustable"})
+        EXPECT_EQ(counts[sub], 1) << sub;
 }
 
 TEST(CatalogueRobustness, DamagedFilesStayBounded)

@@ -76,6 +76,14 @@ TEST(InstalledPartCatalog, PartModelPageOpensForEveryBundledKind)
         {'J', "NJF", "J310", "RF amplifier"},
         {'M', "NMOS", "IRF540", "Power"},
         {'M', "PMOS", "BS250", "Small signal"},
+        {'D', "D", "1N4733A", "Zener"},
+        {'D', "D", "LEDBLUE", "LED"},
+        {'D', "D", "1N5822", "Schottky"},
+        {'Q', "NPN", "2N3055", "Power"},
+        {'Q', "PNP", "TIP42C", "Power"},
+        {'J', "PJF", "J176", "Switch"},
+        {'M', "NMOS", "IRLZ44N", "Logic level"},
+        {'M', "PMOS", "IRF4905", "Power"},
     };
     for (const auto& c : cases) {
         InstalledPartCatalog catalog(BundledCatalog());
