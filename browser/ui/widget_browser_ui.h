@@ -128,6 +128,10 @@ public:
     static constexpr int kFaultSimulationStatusDialog = 257;
     // The footprint picker of a generic part (footprint_picker_dialog.h).
     static constexpr int kFootprintPickerDialog = 276;
+    // "Export" in file-export mode on the document (widget_browser_ui_export.cpp):
+    // OK runs the chosen export and the window closes.
+    static constexpr int kExportDialog = 229;
+    int RunExport(SpiceDoc& doc);
 
     // ---- the Alter dialog (widget_browser_ui_alter.cpp) ----
     int RunAlter(SpiceDoc& doc, IpcBillboard* mailbox, const std::string& name,

@@ -135,6 +135,8 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
     if (dialogId == kFootprintPickerDialog)
         return RunFootprintPicker(doc, partId, InstallDirectory(),
                                   [this](QDialog& dialog) { return RunModal(dialog); });
+    if (dialogId == kExportDialog)
+        return RunExport(doc);
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());
