@@ -138,8 +138,9 @@ std::vector<ExportListEntry> ExportListEntries(ExportMode mode)
         for (std::size_t i = 0; i < std::size(kDspExportTargets); ++i)
             entries.push_back({kDspExportTargets[i].listText, static_cast<int>(i)});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ExportListEntry& a, const ExportListEntry& b) { return SortedListBefore(a.text, b.text); });
+    std::stable_sort(entries.begin(), entries.end(), [](const ExportListEntry& a, const ExportListEntry& b) {
+        return SortedListBefore(a.text, b.text);
+    });
     return entries;
 }
 
@@ -176,8 +177,8 @@ ExportDialogModel::ExportDialogModel(SpiceDoc& doc, ExportMode mode, ExportChoic
     : doc_(doc), mode_(mode), remembered_(remembered), entries_(ExportListEntries(mode))
 {
     const int start = mode == ExportMode::File ? remembered.file : remembered.dsp;
-    const bool known = std::any_of(entries_.begin(), entries_.end(),
-                                   [start](const ExportListEntry& e) { return e.index == start; });
+    const bool known =
+        std::any_of(entries_.begin(), entries_.end(), [start](const ExportListEntry& e) { return e.index == start; });
     choice_ = known ? start : 0;
 }
 

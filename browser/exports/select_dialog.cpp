@@ -6,9 +6,7 @@ namespace browser {
 
 bool SortedListBefore(std::string_view a, std::string_view b) noexcept
 {
-    const auto fold = [](char c) {
-        return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    };
+    const auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [&](char x, char y) { return fold(x) < fold(y); });
 }
@@ -19,8 +17,9 @@ SelectListModel::SelectListModel(const std::vector<std::string>* strings, std::s
     if (strings)
         for (std::size_t i = 0; i < strings->size(); ++i)
             entries_.push_back({(*strings)[i], static_cast<int>(i)});
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const SelectListEntry& a, const SelectListEntry& b) { return SortedListBefore(a.text, b.text); });
+    std::stable_sort(entries_.begin(), entries_.end(), [](const SelectListEntry& a, const SelectListEntry& b) {
+        return SortedListBefore(a.text, b.text);
+    });
     selected_ = entries_.empty() ? -1 : 0;
 }
 

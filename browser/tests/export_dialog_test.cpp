@@ -153,8 +153,9 @@ TEST(ExportDialog, ListIsSortedAndEachEntryStandsForItsRow)
             ASSERT_LT(static_cast<std::size_t>(e.index), rows);
             EXPECT_FALSE(seen[static_cast<std::size_t>(e.index)]) << e.text;
             seen[static_cast<std::size_t>(e.index)] = true;
-            const char* text = mode == ExportMode::File ? ExportFormats()[static_cast<std::size_t>(e.index)].listText
-                                                        : DspExportTargets()[static_cast<std::size_t>(e.index)].listText;
+            const char* text = mode == ExportMode::File
+                                   ? ExportFormats()[static_cast<std::size_t>(e.index)].listText
+                                   : DspExportTargets()[static_cast<std::size_t>(e.index)].listText;
             EXPECT_EQ(e.text, text);
             if (i > 0) {
                 EXPECT_TRUE(SortedListBefore(entries[i - 1].text, e.text)) << entries[i - 1].text << " / " << e.text;
@@ -300,8 +301,8 @@ TEST(ExportDialog, SubdrawingGoesToTheLibraryWithoutAFileDialog)
         EXPECT_EQ(run.outcome, ExportOutcome::Written);
         EXPECT_TRUE(chooser.filters.empty()) << "no file dialog";
         const std::string text = ExportedText(library);
-        const std::string head = "******\r\n*SRC=divider;divider;PartType;SubType;Notes\r\n" + std::string(c.symbol) +
-                                 ".SUBCKT divider P0";
+        const std::string head =
+            "******\r\n*SRC=divider;divider;PartType;SubType;Notes\r\n" + std::string(c.symbol) + ".SUBCKT divider P0";
         EXPECT_EQ(text.rfind(head, 0), 0u) << text;
         EXPECT_NE(text.find("\r\nR1 "), std::string::npos) << text;
         EXPECT_NE(text.find(".ENDS"), std::string::npos) << text;
