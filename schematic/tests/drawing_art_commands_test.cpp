@@ -415,9 +415,13 @@ TEST(DrawingTools, ParentAndProjectCommandsNeedTheirLinks)
     EXPECT_TRUE(f.drawing->CommandEnabled(33084));
     EXPECT_TRUE(f.drawing->CommandEnabled(33086));
     f.shell.SetParentLink(f.drawing.get(), {});
-    // Drawing Tree asks the browser object for its window.
+    // Drawing Tree asks the browser object for its window, Export for the
+    // export dialog; Export is offered wherever the command shows.
     ASSERT_TRUE(f.drawing->OnCommand(33084));
     EXPECT_EQ(f.browser->Count(79), 1);
+    ASSERT_TRUE(f.drawing->OnCommand(33086));
+    EXPECT_EQ(f.browser->Count(75), 1);
+    EXPECT_FALSE(IsUnbuiltCommand(33086));
 }
 
 TEST(DrawingTools, BrowserToolsCallTheirMembers)

@@ -11,7 +11,6 @@ namespace schematic {
 inline constexpr int kUnbuiltCommands[] = {
     33002, 32999, // Mechanical Properties, and its context-menu form
     33150, 33149, // Footprint, and the context menu's Edit Footprint
-    33086,        // Export
 };
 
 inline bool IsUnbuiltCommand(int id)

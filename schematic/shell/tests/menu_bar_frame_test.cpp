@@ -253,7 +253,6 @@ TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
 {
     static constexpr int kGreyed[] = {
         33002, 33150, // Mechanical Properties, Footprint
-        33086,        // Export
     };
     frame->UpdateCommandStates();
     for (int id : kGreyed) {
