@@ -158,7 +158,8 @@ DspExportRun RunDspExport(SpiceDoc& doc, int choice, ExportChoices& remembered, 
         return r.Ended(failure);
     if (link.HasCurrentProject())
         mailbox->setByte(B::kSimulatorCommand, B::kCommandQuit);
-    if (!r.WaitWhile(*mailbox, [&] { return SimulatorRuns(*mailbox); }, limits.quitMs, failure))
+    if (!r.WaitWhile(
+            *mailbox, [&] { return SimulatorRuns(*mailbox); }, limits.quitMs, failure))
         return r.Ended(failure);
     const dspcode::DspCheckResult parameters = dspcode::CheckDspParFile(input.parts, drawingPath);
     for (const std::string& message : parameters.messages)
@@ -168,8 +169,8 @@ DspExportRun RunDspExport(SpiceDoc& doc, int choice, ExportChoices& remembered, 
         return r.Ended(DspExportOutcome::ParametersFailed);
     }
     const DspExportTarget& target = targets[static_cast<std::size_t>(choice)];
-    const std::string generation = dspcode::GenerateDspCode(static_cast<dspcode::DspTarget>(target.targetCode),
-                                                            drawingPath, config->name);
+    const std::string generation =
+        dspcode::GenerateDspCode(static_cast<dspcode::DspTarget>(target.targetCode), drawingPath, config->name);
     if (!generation.empty()) {
         r.Tell(generation);
         return r.Ended(DspExportOutcome::GenerationFailed);

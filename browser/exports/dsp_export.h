@@ -44,8 +44,7 @@ inline constexpr const char* kDspCloseSimulatorMessage = "Please close Simtrel, 
 inline constexpr const char* kDspParFileMessage = "Rule check errors, see .err file\r\n";
 inline constexpr const char* kDspLauncherGoneMessage =
     "The launcher ended before the simulation finished. No DSP code was generated.";
-inline constexpr const char* kDspTimedOutMessage =
-    "The simulation did not finish in time. No DSP code was generated.";
+inline constexpr const char* kDspTimedOutMessage = "The simulation did not finish in time. No DSP code was generated.";
 
 enum class DspExportOutcome {
     Generated,

@@ -22,26 +22,26 @@ using P = ExportProducer;
 using K = BoardExportKind;
 
 constexpr ExportFormat kExportFormats[] = {
-    {"SubCkt", ".lib", P::LibraryEntry, K::BomText, false},
-    {"Spice .Cir", ".cir", P::SpiceNetlist, K::BomText, true},
-    {"BOM Text", ".bom", P::BoardFile, K::BomText, true},
-    {"BOM csv", ".csv", P::BoardFile, K::BomCsv, true},
-    {"Tango PWB", ".net", P::BoardFile, K::TangoPwb, true},
-    {"Tavrin PWB", ".net", P::BoardFile, K::TavrinPwb, true},
-    {"PADS 2000", ".net", P::BoardFile, K::Pads2000, true},
-    {"PADS ASCII 1", ".net", P::BoardFile, K::PadsAscii1, true},
-    {"PADS ASCII 2", ".net", P::BoardFile, K::PadsAscii2, true},
-    {"PADS PCB", ".net", P::BoardFile, K::PadsPcb, true},
-    {"Quenby V6", ".net", P::BoardFile, K::Quenby, true},
-    {"OrCAD/PCB II", ".net", P::BoardFile, K::OrcadPcb2, true},
-    {"WinBoard", ".net", P::BoardFile, K::Winboard, true},
-    {"EDIF Schematic", ".eds", P::DrawingEdif, K::BomText, false},
-    {"BAE Project", ".ddb", P::LayoutDatabase, K::BomText, false},
-    {"BAE Logic Def'n", ".def", P::BoardFile, K::LogicalLibrary, false},
-    {"Wire-Wrap Table", ".wrp", P::DrawingWireWrap, K::BomText, false},
+    {"SubCkt", ".lib", P::LibraryEntry, K::BomText},
+    {"Spice .Cir", ".cir", P::SpiceNetlist, K::BomText},
+    {"BOM Text", ".bom", P::BoardFile, K::BomText},
+    {"BOM csv", ".csv", P::BoardFile, K::BomCsv},
+    {"Tango PWB", ".net", P::BoardFile, K::TangoPwb},
+    {"Tavrin PWB", ".net", P::BoardFile, K::TavrinPwb},
+    {"PADS 2000", ".net", P::BoardFile, K::Pads2000},
+    {"PADS ASCII 1", ".net", P::BoardFile, K::PadsAscii1},
+    {"PADS ASCII 2", ".net", P::BoardFile, K::PadsAscii2},
+    {"PADS PCB", ".net", P::BoardFile, K::PadsPcb},
+    {"Quenby V6", ".net", P::BoardFile, K::Quenby},
+    {"OrCAD/PCB II", ".net", P::BoardFile, K::OrcadPcb2},
+    {"WinBoard", ".net", P::BoardFile, K::Winboard},
+    {"EDIF Schematic", ".eds", P::DrawingEdif, K::BomText},
+    {"BAE Project", ".ddb", P::LayoutDatabase, K::BomText},
+    {"BAE Logic Def'n", ".def", P::BoardFile, K::LogicalLibrary},
+    {"Wire-Wrap Table", ".wrp", P::DrawingWireWrap, K::BomText},
     // The exchange file is the drawing's as EDIF and wire-wrap are; listed
     // here so that every export of the drawing is reachable from one place.
-    {"Exchange File", ".kxf", P::DrawingExchange, K::BomText, false},
+    {"Exchange File", ".kxf", P::DrawingExchange, K::BomText},
 };
 
 constexpr DspExportTarget kDspExportTargets[] = {
@@ -152,8 +152,7 @@ std::string ExportFileFilter(const std::string& extension)
 std::string DefaultExportPath(const ExportFormat& format, const std::string& projectName,
                               const std::string& drawingPath)
 {
-    const std::string name = ExportBaseNameOf(projectName) + format.extension;
-    return format.inDrawingFolder ? ExportFolderOf(drawingPath) + name : name;
+    return ExportFolderOf(drawingPath) + ExportBaseNameOf(projectName) + format.extension;
 }
 
 std::string SubdrawingSymbolName(int ports)

@@ -42,9 +42,6 @@ struct ExportFormat {
     const char* extension;
     ExportProducer producer;
     BoardExportKind boardKind; // BoardFile rows only
-    // Whether the proposed file stands in the drawing's folder (else the
-    // bare file name is proposed).
-    bool inDrawingFolder;
 };
 
 std::span<const ExportFormat> ExportFormats() noexcept;
@@ -74,7 +71,8 @@ std::vector<ExportListEntry> ExportListEntries(ExportMode mode);
 std::string ExportFileFilter(const std::string& extension);
 
 // The file name proposed for a row: the project name's file-name part with
-// the row's extension, in the drawing's folder for the rows that say so.
+// the row's extension, in the drawing's folder (every row: a bare name
+// would land in whatever folder the editor was started from).
 std::string DefaultExportPath(const ExportFormat& format, const std::string& projectName,
                               const std::string& drawingPath);
 

@@ -33,8 +33,8 @@ struct ScriptedLauncher : DspExportLink {
     std::array<std::uint8_t, B::kSize> block{};
     IpcBillboard mailbox{std::span<std::uint8_t, B::kSize>(block)};
     bool linked = true;
-    int serveAfter = 3;   // steps until the request is served; negative: never
-    int dieAfter = -1;    // steps until the launcher goes; negative: never
+    int serveAfter = 3; // steps until the request is served; negative: never
+    int dieAfter = -1;  // steps until the launcher goes; negative: never
     bool neverQuits = false;
     int steps = 0;
     int simulations = 0;
@@ -139,29 +139,44 @@ TEST_F(DspExport, EveryWayOutIsToldAndBounded)
         bool simulated;
     };
     const std::vector<Case> cases = {
-        {"no launcher link", [](ScriptedLauncher& l, Drawing&) { l.linked = false; }, DspExportOutcome::NoLauncher,
-         {kDspNoLauncherMessage}, false},
+        {"no launcher link",
+         [](ScriptedLauncher& l, Drawing&) { l.linked = false; },
+         DspExportOutcome::NoLauncher,
+         {kDspNoLauncherMessage},
+         false},
         {"the launcher dies during the run",
          [](ScriptedLauncher& l, Drawing&) {
              l.serveAfter = -1;
              l.dieAfter = 5;
          },
-         DspExportOutcome::LauncherGone, {kDspLauncherGoneMessage}, true},
-        {"the run never ends", [](ScriptedLauncher& l, Drawing&) { l.serveAfter = -1; }, DspExportOutcome::TimedOut,
-         {kDspTimedOutMessage}, true},
-        {"the simulator never quits", [](ScriptedLauncher& l, Drawing&) { l.neverQuits = true; },
-         DspExportOutcome::TimedOut, {kDspTimedOutMessage}, true},
+         DspExportOutcome::LauncherGone,
+         {kDspLauncherGoneMessage},
+         true},
+        {"the run never ends",
+         [](ScriptedLauncher& l, Drawing&) { l.serveAfter = -1; },
+         DspExportOutcome::TimedOut,
+         {kDspTimedOutMessage},
+         true},
+        {"the simulator never quits",
+         [](ScriptedLauncher& l, Drawing&) { l.neverQuits = true; },
+         DspExportOutcome::TimedOut,
+         {kDspTimedOutMessage},
+         true},
         {"a part the rules refuse",
          [](ScriptedLauncher&, Drawing& drawing) {
              AddPart(drawing, "R", "1k", {"out", "0"});
              drawing.fake->UdateNet(0);
          },
-         DspExportOutcome::RulesFailed, {"DSP Errors werre found, see the project .err file\r\n"}, false},
+         DspExportOutcome::RulesFailed,
+         {"DSP Errors werre found, see the project .err file\r\n"},
+         false},
         {"a RADIX out of range",
          [this](ScriptedLauncher&, Drawing&) {
              std::ofstream(folder_ / "rc.par", std::ios::binary) << "title\nRADIX = 22\n";
          },
-         DspExportOutcome::ParametersFailed, {kDspParFileMessage}, true},
+         DspExportOutcome::ParametersFailed,
+         {kDspParFileMessage},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,10 +196,8 @@ TEST_F(DspExport, EveryWayOutIsToldAndBounded)
         EXPECT_EQ(shown.back(), c.shown.back()) << testing::PrintToString(shown);
         EXPECT_EQ(launcher.simulations, c.simulated ? 1 : 0);
         EXPECT_LE(launcher.steps, 1000 / 50 + 500 / 50 + 2) << "the waits are bounded";
-        EXPECT_EQ(remembered.dsp, c.outcome == DspExportOutcome::RulesFailed ||
-                                          c.outcome == DspExportOutcome::NoLauncher
-                                      ? 0
-                                      : 4);
+        EXPECT_EQ(remembered.dsp,
+                  c.outcome == DspExportOutcome::RulesFailed || c.outcome == DspExportOutcome::NoLauncher ? 0 : 4);
         EXPECT_FALSE(fs::exists(folder_ / "rc.c"));
         EXPECT_FALSE(fs::exists(folder_ / "rca.asm"));
     }

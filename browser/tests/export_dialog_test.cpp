@@ -184,8 +184,8 @@ TEST(ExportDialog, ProposedFileNames)
         {"Spice .Cir", "amp", "/work/amp.drw", "/work/amp.cir"},
         {"PADS PCB", "amp.DWG", "/work/boards/amp.DWG", "/work/boards/amp.net"},
         {"BOM csv", "/work/other/amp.DWG", "/work/amp.DWG", "/work/amp.csv"},
-        {"BAE Project", "amp", "/work/amp.drw", "amp.ddb"},
-        {"BAE Logic Def'n", "amp.DWG", "/work/amp.DWG", "amp.def"},
+        {"BAE Project", "amp", "/work/amp.drw", "/work/amp.ddb"},
+        {"BAE Logic Def'n", "amp.DWG", "/work/amp.DWG", "/work/amp.def"},
         {"WinBoard", "amp", "", "amp.net"},
     };
     for (const Case& c : cases) {
