@@ -132,8 +132,13 @@ ModelImportOutcome ImportModelText(std::string_view text, const std::string& lib
         platform::messages().show(refusal, "", platform::mb::Ok);
         return ModelImportOutcome::Refused;
     }
-    const std::string entry = ModelLibraryEntry(classified, text);
-    if (services.startLibraryManager && services.startLibraryManager(libraryPath, classified.name, entry))
+    return AddLibraryEntry(libraryPath, classified.name, ModelLibraryEntry(classified, text), services);
+}
+
+ModelImportOutcome AddLibraryEntry(const std::string& libraryPath, const std::string& name, const std::string& entry,
+                                   const ModelImportServices& services)
+{
+    if (services.startLibraryManager && services.startLibraryManager(libraryPath, name, entry))
         return ModelImportOutcome::HandedOver;
     platform::messages().show("Please update your library and run the Catalux utility.\r\nMake sure this appended "
                               "model in NOT duplicated!",
@@ -145,7 +150,7 @@ ModelImportOutcome ImportModelText(std::string_view text, const std::string& lib
     if (services.rebuildPartDatabase && services.rebuildPartDatabase() == PartDatabaseRebuild::Failed)
         platform::messages().show(kRebuildFailed, "", platform::mb::IconWarning);
     if (services.openInEditor)
-        services.openInEditor(libraryPath, classified.name);
+        services.openInEditor(libraryPath, name);
     return ModelImportOutcome::Appended;
 }
 

@@ -89,6 +89,14 @@ enum class ModelImportOutcome {
     AppendFailed, // the file could not be written: reported, library kept
 };
 
+// Hands a finished library entry to the library manager, else appends it to
+// the library at libraryPath: the user is told to check the library for
+// duplicates, a failed write is shown and leaves the library as it was,
+// the part database is rebuilt (a failed rebuild is reported) and the
+// editor opens the library at the name.
+ModelImportOutcome AddLibraryEntry(const std::string& libraryPath, const std::string& name, const std::string& entry,
+                                   const ModelImportServices& services);
+
 // Imports text into the library at libraryPath: refusals and a failed
 // write are shown as message boxes; after a direct append the user is told
 // to check the library for duplicates, the part database is rebuilt (a
@@ -100,6 +108,8 @@ ModelImportOutcome ImportModelText(std::string_view text, const std::string& lib
 // model library folder, which the part database build reads; in the current
 // folder when no install root is known.
 std::string ImportLibraryPath();
+// A user library of that name beside the import library.
+std::string UserLibraryPath(const std::string& fileName);
 
 // The Import command: asks "From Clipboard", "From File" or "Cancel", reads
 // the text from there (its problems shown as messages: "Clipboard is

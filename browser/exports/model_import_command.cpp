@@ -68,10 +68,15 @@ bool ReadFileModelText(BrowserUi& ui, std::string& text)
 
 } // namespace
 
-std::string ImportLibraryPath()
+std::string UserLibraryPath(const std::string& fileName)
 {
     const std::string libraries = platform::installFolderPath(platform::InstallFolder::Pr);
-    return libraries.empty() ? std::string(kImportLibraryName) : libraries + "/" + kImportLibraryName;
+    return libraries.empty() ? fileName : libraries + "/" + fileName;
+}
+
+std::string ImportLibraryPath()
+{
+    return UserLibraryPath(kImportLibraryName);
 }
 
 PartDatabaseRebuild RebuildPartDatabase()

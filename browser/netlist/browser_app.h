@@ -5,6 +5,7 @@
 #pragma once
 
 #include "browser/dialogs/measurement_tree_slots.h"
+#include "browser/exports/export_choices.h"
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/assy_tree.h"
@@ -127,6 +128,8 @@ public:
 
     // The view slots of the measurement trees shown (measurement_tree_slots.h).
     MeasureViewSlots measureViewSlots;
+    // The Export dialog's last choice of each mode.
+    ExportChoices exportChoices;
     // Whether a board export has told that a part's section lies beyond its
     // component's (told once while the library runs).
     bool lostSectionTold = false;

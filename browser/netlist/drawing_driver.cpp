@@ -191,6 +191,10 @@ void CDravDrawingDriver::ExportEdifSchematic()
 {
     Call(drawid::ExportEdifSchematic);
 }
+void CDravDrawingDriver::ExportBrowserAndEC()
+{
+    Call(drawid::ExportBrowserAndEC);
+}
 void CDravDrawingDriver::ReorderPins(std::int32_t part, const std::string& text)
 {
     Call(drawid::ReorderPins, {IntVariant(part), StringVariant(text)});

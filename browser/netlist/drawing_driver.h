@@ -57,6 +57,7 @@ constexpr platform::DispId LoadPPLmenu = 38;
 constexpr platform::DispId ForwardMessage = 39;
 constexpr platform::DispId OnIdle = 40;
 constexpr platform::DispId ExportEdifSchematic = 41;
+constexpr platform::DispId ExportBrowserAndEC = 42;
 constexpr platform::DispId ReorderPins = 43;
 constexpr platform::DispId ResetCurrentProject = 44;
 constexpr platform::DispId HasPart = 45;
@@ -120,6 +121,8 @@ public:
     std::int32_t ForwardMessage(const std::int32_t (&fields)[7]);
     bool OnIdle(std::int32_t count);
     void ExportEdifSchematic();
+    // The exchange file: the drawing asks for the file and writes it.
+    void ExportBrowserAndEC();
     void ReorderPins(std::int32_t part, const std::string& text);
     void ResetCurrentProject();
     bool HasPart(std::int32_t part, std::int32_t config);

@@ -228,6 +228,10 @@ public:
                                   std::vector<std::string>& instancePath, SubDrawingWalk* walk = nullptr);
     std::string BuildSubAssemblyBlock(int config, const std::vector<std::uint32_t>& faultParts, int runKind,
                                       std::vector<std::string>& instancePath, xSubAssy& part, SubDrawingWalk& walk);
+    // The lines of a configuration's parts inside its subcircuit, ending
+    // ".ENDS", then the blocks of the sub-drawings it uses; empty when the
+    // configuration is not known.
+    std::string BuildSubcktBody(int config);
     void AppendSaveLinesTree(std::string& text, int& count, const std::string& prefix, ScriptVec*& lastVector,
                              AssyTree* tree);
     void BuildAssemblyTree(const std::string& prefix, AssyTree* tree);
@@ -364,6 +368,8 @@ protected:
     void KeepPartNodes(CConfig& config);
     // Reads a part's vectors and node lists for a configuration.
     void RefreshVectorList(int config);
+    std::string SubcktBodyText(CConfig& config, const std::vector<std::uint32_t>& faultParts, int runKind,
+                               std::vector<std::string>& instancePath, SubDrawingWalk& walk);
     std::string PartsText(const std::vector<std::uint32_t>& faultParts, int runKind,
                           std::vector<std::string>* instancePath, bool subBlock,
                           std::vector<std::string>& emittedModels, std::map<std::string, int>& subcktNames);

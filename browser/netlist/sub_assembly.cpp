@@ -133,18 +133,35 @@ std::string SpiceDoc::BuildSubAssemblyBlock(int config, const std::vector<std::u
     int nodes = 0;
     header += c->GetSubcktHeader(nodes);
     part.childHeader = header;
-    std::string text = ".SUBCKT " + header;
-    c->bridgeModels = &bridgeModels;
-    c->bridgeModelText.clear();
+    return ".SUBCKT " + header + SubcktBodyText(*c, faultParts, runKind, instancePath, walk);
+}
+
+std::string SpiceDoc::SubcktBodyText(CConfig& config, const std::vector<std::uint32_t>& faultParts, int runKind,
+                                     std::vector<std::string>& instancePath, SubDrawingWalk& walk)
+{
+    config.bridgeModels = &bridgeModels;
+    config.bridgeModelText.clear();
     std::vector<std::string> emittedModels;
     std::map<std::string, int> subcktNames;
-    text += PartsText(faultParts, runKind, &instancePath, true, emittedModels, subcktNames);
+    std::string text = PartsText(faultParts, runKind, &instancePath, true, emittedModels, subcktNames);
     if (!faultParts.empty())
         text += faultText;
-    text += c->bridgeModelText;
+    text += config.bridgeModelText;
     text += ".ENDS \r\n";
-    text += SubAssemblyBlocks(config, faultParts, runKind, instancePath, &walk);
+    text += SubAssemblyBlocks(config.number, faultParts, runKind, instancePath, &walk);
     return text;
+}
+
+std::string SpiceDoc::BuildSubcktBody(int config)
+{
+    if (drawing.GetDirty() || config != selectedConfig)
+        SelectConfig(config);
+    CConfig* c = FindConfig(config);
+    if (!c)
+        return {};
+    std::vector<std::string> instancePath;
+    SubDrawingWalk walk;
+    return SubcktBodyText(*c, {}, 0, instancePath, walk);
 }
 
 std::string SpiceDoc::BuildSaveLines(int& count, const std::string& prefix, ScriptVec*& lastVector)

@@ -36,6 +36,7 @@ inline constexpr int kTolerancePage = kDialogBase + 132;
 inline constexpr int kPartBrowserDialog = kDialogBase + 107;
 inline constexpr int kNetListEditorDialog = kDialogBase + 157;
 inline constexpr int kUpdateCacheDialog = kDialogBase + 233;
+inline constexpr int kExportDialog = kDialogBase + 229;
 
 struct Topic {
     int number;
@@ -58,6 +59,7 @@ inline constexpr std::array kHelpTopics{
     Topic{kPartBrowserDialog, "Part Browser"},
     Topic{kNetListEditorDialog, "Net List Editor"},
     Topic{kUpdateCacheDialog, "Update Cache"},
+    Topic{kExportDialog, "Export"},
     Topic{parttype::Resistor, "Resistor"},
     Topic{parttype::Capacitor, "Capacitor"},
     Topic{parttype::CurrentSource, "Current source"},

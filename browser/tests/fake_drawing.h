@@ -75,6 +75,9 @@ public:
     std::vector<int> found;          // FindSelect's parts
     std::vector<int> idleCounts;     // OnIdle's counts, in order
     int idleSteps = 0;               // how many more OnIdle calls answer that work remains
+    // The drawing's own exports asked for (41 EDIF, 42 exchange file, 47
+    // wire-wrap table), in order.
+    std::vector<int> drawingExports;
 
     // Places a part in a configuration.
     void Place(int config, int id, std::vector<std::string> nodes)
@@ -216,15 +219,17 @@ public:
                            s.idleCounts.push_back(a[0].toInt());
                            return Variant::fromBool(s.idleSteps-- > 0);
                        })),
-            /* 41 */ Unused("ExportEdifSchematic"),
-            /* 42 */ Unused("Method42"),
+            /* 41 */
+            M("ExportEdifSchematic", {}, VT::Empty, FD_HANDLER(s.drawingExports.push_back(41); return {};)),
+            /* 42 */ M("ExportBrowserAndEC", {}, VT::Empty, FD_HANDLER(s.drawingExports.push_back(42); return {};)),
             /* 43 */
             M("ReorderPins", {VT::Int32, VT::String}, VT::Empty,
               FD_HANDLER(s.pinOrders.emplace_back(a[0].toInt(), a[1].toString()); return {};)),
             /* 44 */ Unused("ResetCurrentProject"),
             /* 45 */ M("HasPart", {VT::Int32, VT::Int32}, VT::Bool, FD_HANDLER(return Variant::fromBool(true);)),
             /* 46 */ M("GetDrawingZone", {VT::Int32}, VT::String, FD_HANDLER(return Variant::fromString("A1");)),
-            /* 47 */ Unused("ExportWireWrapTable"),
+            /* 47 */
+            M("ExportWireWrapTable", {}, VT::Empty, FD_HANDLER(s.drawingExports.push_back(47); return {};)),
             /* 48 */
             M("EditPartsBin",
               {VT::String, VT::String, VT::String, VT::String, VT::Int32, VT::Int32, VT::Int32, VT::Int32}, VT::Empty,

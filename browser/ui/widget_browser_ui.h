@@ -135,6 +135,10 @@ public:
     // Properties" (mechanical_properties_dialog.h) of a part.
     static constexpr int kFootprintPinsDialog = 281;
     static constexpr int kMechanicalPropertiesDialog = 175;
+    // "Export" in file-export mode on the document (widget_browser_ui_export.cpp):
+    // OK runs the chosen export and the window closes.
+    static constexpr int kExportDialog = 229;
+    int RunExport(SpiceDoc& doc);
 
     // ---- the Alter dialog (widget_browser_ui_alter.cpp) ----
     int RunAlter(SpiceDoc& doc, IpcBillboard* mailbox, const std::string& name,

@@ -2,12 +2,11 @@
 // back-annotate from, and the layout among several.
 #include "browser/ui/widget_browser_ui.h"
 
+#include "browser/dialogs/ui/select_window.h"
 #include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QStringList>
 
 namespace browser {
 
@@ -26,16 +25,13 @@ std::optional<std::string> WidgetBrowserUi::ChooseLayoutDatabase(const std::stri
 
 std::optional<std::string> WidgetBrowserUi::ChooseLayout(const std::vector<std::string>& layouts)
 {
-    QStringList items;
-    for (const std::string& layout : layouts)
-        items << platform::toQString(layout);
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(QApplication::activeWindow(), QStringLiteral("Select"),
-                              QStringLiteral("Select the desired layout to back annotate."), items, 0, false, &ok);
-    if (!ok)
+    SelectListModel model(&layouts, kSelectLayoutPrompt);
+    CSelectDlg dialog(model, QApplication::activeWindow());
+    const int result = runModal ? runModal(dialog) : dialog.exec();
+    const int chosen = model.ChosenIndex();
+    if (result != QDialog::Accepted || chosen < 0)
         return std::nullopt;
-    return platform::fromQString(chosen);
+    return layouts[static_cast<std::size_t>(chosen)];
 }
 
 } // namespace browser

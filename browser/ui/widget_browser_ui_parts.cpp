@@ -144,6 +144,8 @@ int WidgetBrowserUi::RunDialog(SpiceDoc& doc, int dialogId, int partId)
     }
     if (dialogId == kMechanicalPropertiesDialog)
         return RunMechanicalProperties(doc, partId, InstallDirectory(), modal);
+    if (dialogId == kExportDialog)
+        return RunExport(doc);
     if (dialogId != kUpdateCacheDialog)
         return BrowserUi::RunDialog(doc, dialogId, partId);
     UpdateCacheModel model(doc, InstallDirectory());

@@ -5,7 +5,6 @@
 // popups. The window only walks the table.
 #pragma once
 
-#include "schematic/view/unbuilt_commands.h"
 
 #include <cstdint>
 #include <span>

@@ -5,7 +5,6 @@
 #include "schematic/model/art_shapes.h"
 #include "schematic/model/op_labels.h"
 #include "schematic/tests/test_support.h"
-#include "schematic/view/unbuilt_commands.h"
 #include "symbols/shape_line.h"
 #include "symbols/shape_rect.h"
 #include "symbols/shape_text.h"
@@ -415,9 +414,12 @@ TEST(DrawingTools, ParentAndProjectCommandsNeedTheirLinks)
     EXPECT_TRUE(f.drawing->CommandEnabled(33084));
     EXPECT_TRUE(f.drawing->CommandEnabled(33086));
     f.shell.SetParentLink(f.drawing.get(), {});
-    // Drawing Tree asks the browser object for its window.
+    // Drawing Tree asks the browser object for its window, Export for the
+    // export dialog; Export is offered wherever the command shows.
     ASSERT_TRUE(f.drawing->OnCommand(33084));
     EXPECT_EQ(f.browser->Count(79), 1);
+    ASSERT_TRUE(f.drawing->OnCommand(33086));
+    EXPECT_EQ(f.browser->Count(75), 1);
 }
 
 TEST(DrawingTools, BrowserToolsCallTheirMembers)
@@ -428,7 +430,6 @@ TEST(DrawingTools, BrowserToolsCallTheirMembers)
     EXPECT_TRUE(f.drawing->CommandEnabled(33085));
     // Import Spice Model is offered wherever the command shows.
     EXPECT_TRUE(f.drawing->CommandEnabled(33107));
-    EXPECT_FALSE(IsUnbuiltCommand(33107));
     EXPECT_EQ(f.browser->Count(81), 1);
     EXPECT_EQ(f.browser->Count(106), 1);
     EXPECT_EQ(f.browser->Count(88), 1);

@@ -246,25 +246,17 @@ TEST_F(MenuBarFrame, ACommandNothingServesIsGreyed)
     EXPECT_TRUE(frame->Action(32965)->isEnabled());
 }
 
-// Commands whose dialog or action is not built yet are greyed everywhere
-// they show: in the menu, on the main tool bar and on the drawing window's
-// own bars, with a drawing open and its simulation link up or not.
-TEST_F(MenuBarFrame, CommandsNotBuiltYetAreGreyedInMenuAndToolBars)
+// Export is offered wherever it shows: in the menu, on the main tool bar and
+// on the drawing window's own bars, with a drawing open.
+TEST_F(MenuBarFrame, ExportIsOfferedInMenuAndToolBars)
 {
-    static constexpr int kGreyed[] = {
-        33086, // Export
-    };
+    constexpr int kExport = 33086;
     frame->UpdateCommandStates();
-    for (int id : kGreyed) {
-        QAction* action = frame->Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        EXPECT_FALSE(action->isEnabled()) << id;
-        EXPECT_FALSE(frame->CommandStateOf(id).enabled) << id;
-        EXPECT_FALSE(child->UpdateCommand(id).enabled) << id;
-    }
-    // Their neighbours in the same menus stay enabled.
-    for (int id : {32880, 32888, 32889, 32893, 33085})
-        EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+    QAction* action = frame->Action(kExport);
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled());
+    EXPECT_TRUE(frame->CommandStateOf(kExport).enabled);
+    EXPECT_TRUE(child->UpdateCommand(kExport).enabled);
 }
 
 // Back-Annotate from BAE is built: offered in the menu and on the drawing

@@ -441,8 +441,6 @@ bool CChildFrame::HandlesCommand(int id)
 
 CommandState CChildFrame::UpdateCommand(int id)
 {
-    if (IsUnbuiltCommand(id))
-        return {};
     const bool linkUp = SimulationLinkUp();
     if (IsToolCommand(id))
         return ToolCommandState(id, m_tool, linkUp);

@@ -229,8 +229,6 @@ korvalen::CommandState CMainFrame::CommandStateOf(int id)
     static constexpr int kDrawingCommands[] = {57602, 57603, 57604, 57611, 32853, 32852, 32888,
                                                32886, 32887, 32889, 32906, 57634, 57609};
     korvalen::CommandState state;
-    if (schematic::IsUnbuiltCommand(id))
-        return {false, -1, true};
     if (schematic::CPartDatabaseUpdate::IsPartCommand(id) && !m_app.PartCommandsEnabled())
         return {false, -1, true};
     if (schematic::CChildFrame* frame = ActiveChildFrame(); frame && frame->HandlesCommand(id)) {

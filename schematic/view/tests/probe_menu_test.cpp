@@ -12,7 +12,6 @@
 #include "schematic/model/op_labels.h"
 #include "schematic/model/part.h"
 #include "schematic/view/op_values.h"
-#include "schematic/view/unbuilt_commands.h"
 #include "schematic/view/view_geometry.h"
 #include "testsupport/test_main.h"
 
@@ -398,7 +397,6 @@ TEST(AlterTool, ClickAltersThePartUnderItOrTheTemperature)
     constexpr platform::DispId kDoAlter = 98;
     LinkedProbeFixture f;
     ASSERT_NE(f.resistor, nullptr);
-    EXPECT_FALSE(IsUnbuiltCommand(kToolAlter));
     f.view->ChooseEditTool(kToolAlter);
     const Point32 wireEnd = DrawingBuilder::Pin(*f.resistor, 1);
     const Point32 middle{(DrawingBuilder::Pin(*f.resistor, 0).x + wireEnd.x) / 2,

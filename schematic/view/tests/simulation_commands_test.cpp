@@ -7,7 +7,6 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/view/simulation_commands.h"
-#include "schematic/view/unbuilt_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +130,6 @@ TEST(SimulationCommands, ParameterAndToleranceSetupOpenTheBrowsersDialogs)
         SimulationFixture f;
         f.commands.SetupDialog(command);
         EXPECT_EQ(f.browser->Ids(), (std::vector<platform::DispId>{method})) << command;
-        EXPECT_FALSE(IsUnbuiltCommand(command)) << command;
     }
 }
 

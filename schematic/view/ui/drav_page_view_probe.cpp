@@ -23,7 +23,6 @@
 #include "schematic/model/part.h"
 #include "schematic/model/wire.h"
 #include "schematic/view/op_values.h"
-#include "schematic/view/unbuilt_commands.h"
 #include "schematic/view/view_geometry.h"
 
 #include <QCoreApplication>
@@ -386,7 +385,7 @@ void FillMenu(QMenu& menu, const std::vector<CDravPageView::MenuEntry>& entries)
         }
         QAction* action = menu.addAction(QString::fromLatin1(e.text.c_str()));
         action->setData(e.id);
-        action->setEnabled(e.enabled && !IsUnbuiltCommand(e.id));
+        action->setEnabled(e.enabled);
         if (e.checked) {
             action->setCheckable(true);
             action->setChecked(true);
