@@ -5,7 +5,6 @@
 // popups. The window only walks the table.
 #pragma once
 
-
 #include <cstdint>
 #include <span>
 #include <string>

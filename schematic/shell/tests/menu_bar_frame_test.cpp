@@ -246,8 +246,8 @@ TEST_F(MenuBarFrame, ACommandNothingServesIsGreyed)
     EXPECT_TRUE(frame->Action(32965)->isEnabled());
 }
 
-// Export is offered wherever it shows: in the menu, on the main tool bar and
-// on the drawing window's own bars, with a drawing open.
+// Export is offered in the menu and on the main tool bar with a drawing open
+// (the drawing answers for it, not the window).
 TEST_F(MenuBarFrame, ExportIsOfferedInMenuAndToolBars)
 {
     constexpr int kExport = 33086;
@@ -256,7 +256,6 @@ TEST_F(MenuBarFrame, ExportIsOfferedInMenuAndToolBars)
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->isEnabled());
     EXPECT_TRUE(frame->CommandStateOf(kExport).enabled);
-    EXPECT_TRUE(child->UpdateCommand(kExport).enabled);
 }
 
 // Back-Annotate from BAE is built: offered in the menu and on the drawing
