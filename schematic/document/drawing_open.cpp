@@ -6,6 +6,7 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/document/old_drawing_parts.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
 #include "schematic/model/wire.h"
@@ -164,8 +165,10 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
     if (!layer)
         return false;
     const Point32 offset = m_pageOrigin;
-    // Wires (longer than 4 units) and grounds; parts are created from the
-    // old netlist files by the browser object below.
+    // Parts and continuations, then wires (longer than 4 units) and
+    // grounds; the browser object reads the parts' models from the old
+    // netlist files below.
+    const std::vector<ConvertedPart> parts = PlaceOldParts(*this, *page, *layer, reader, oldSymbols, offset);
     for (std::size_t i = 0; i < reader.GetWireCount(); ++i) {
         Point32 position{}, vector{};
         if (!reader.GetWire(i, position, vector))
@@ -190,6 +193,11 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
     if (m_currentConfig)
         UdateNet(m_currentConfig->m_number);
     m_browser.Dravmont4Convert(path);
+    for (const ConvertedPart& part : parts) {
+        m_browser.SetLabel(part.partId, part.oldName);
+        int position = 1;
+        part.item->RefreshLabels(nullptr, position);
+    }
     m_defaultChars = std::make_unique<ItemChars>(ItemChars::Defaults());
     m_useOverridePath = 1;
     const std::filesystem::path p(platform::nativePathFor(path));
