@@ -181,14 +181,26 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
         page->AddItemWithUndo(std::move(wire), 1, layer);
         page->FinishWire(raw, false);
     }
-    if (CDravSymbol* groundSymbol = GetSymbolByName(BuiltinSymbolPath(kGroundSymbolName)))
-        for (const Point32& g : reader.Grounds()) {
-            auto ground = std::make_unique<CDravGround>();
-            ground->ConstructOnLayer(layer, groundSymbol);
-            ground->m_x = g.x + offset.x;
-            ground->m_y = g.y + offset.y;
-            page->AddItemWithUndo(std::move(ground), 1, layer);
-        }
+    CDravSymbol* groundSymbol =
+        reader.Grounds().empty() ? nullptr : GetSymbolByName(BuiltinSymbolPath(kGroundSymbolName));
+    if (!reader.Grounds().empty() && !groundSymbol)
+        platform::messages().show("The ground symbol cannot be loaded: the grounds of\r\n" + path +
+                                      "\r\nare left out. Please place them again.",
+                                  "", platform::mb::Ok | platform::mb::IconWarning);
+    for (const Point32& g : reader.Grounds()) {
+        if (!groundSymbol)
+            break;
+        auto ground = std::make_unique<CDravGround>();
+        CDravGround* raw = ground.get();
+        ground->ConstructOnLayer(layer, groundSymbol);
+        ground->m_x = g.x + offset.x;
+        ground->m_y = g.y + offset.y;
+        ground->m_rect = ground->CalcBoundingRect();
+        AddSymbolUse(groundSymbol, 1);
+        page->AddItemWithUndo(std::move(ground), 1, layer);
+        page->ConnectSinglePinItem(raw);
+    }
+    PlaceOldTestPoints(*this, *page, *layer, reader, oldSymbols, offset);
     RenumberAllNodes(false);
     if (m_currentConfig)
         UdateNet(m_currentConfig->m_number);

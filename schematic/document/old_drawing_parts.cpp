@@ -5,6 +5,7 @@
 #include "schematic/model/continuation.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
+#include "schematic/model/wire.h"
 
 namespace schematic {
 
@@ -85,14 +86,14 @@ struct PartLook {
 };
 
 PartLook LookOfPart(CDravDrawing& drawing, std::int32_t partId, const std::string& pictureName,
-                    const CDravSymbol& picture, const std::string& name)
+                    const CDravSymbol& picture, const std::string& what, const std::string& name)
 {
     const std::string libraryName = drawing.Browser().GetPartSymbol(partId);
     if (CDravSymbol* library = libraryName.empty() ? nullptr : drawing.GetSymbolByName(libraryName)) {
         const int orientation = FindOldOrientation(picture, *library);
         if (orientation >= 0)
             return {library, orientation};
-        ReportWrongOrientation("Part", name);
+        ReportWrongOrientation(what, name);
     }
     // The part keeps the picture it had, so its pins stay on the wires.
     drawing.Browser().SetPartSymbol(partId, pictureName);
@@ -131,7 +132,7 @@ std::vector<ConvertedPart> PlaceOldParts(CDravDrawing& drawing, CDravPage& page,
             const std::int32_t id = drawing.Browser().MakeNewPartId(name, value, reader.LookupDigitCode(name));
             if (id < 0)
                 continue;
-            const PartLook look = LookOfPart(drawing, id, pictureName, *picture, name);
+            const PartLook look = LookOfPart(drawing, id, pictureName, *picture, "Part", name);
             if (!look.symbol)
                 continue;
             auto part = std::make_unique<CDravPart>();
@@ -156,11 +157,53 @@ std::vector<ConvertedPart> PlaceOldParts(CDravDrawing& drawing, CDravPage& page,
             break;
         }
         case OldEntryKind::Ground:
-        case OldEntryKind::Skipped:
-            break;
+        case OldEntryKind::Skipped: break;
         }
     }
     return parts;
+}
+
+void PlaceOldTestPoints(CDravDrawing& drawing, CDravPage& page, CDravLayer& layer, const symbols::COldSymbol& reader,
+                        const std::map<std::string, std::unique_ptr<symbols::CEditSymbol>>& pictures, Point32 offset)
+{
+    // Browser kinds of the test points: a node's voltage, a part's current.
+    constexpr std::int32_t kVoltageProbe = 0, kCurrentProbe = 3;
+    for (const auto& [name, picture] : pictures) {
+        if (!picture || KindOf(reader, name) != "y")
+            continue;
+        const Point32 old = reader.LookupPoint(name);
+        const Point32 at{old.x + offset.x, old.y + offset.y};
+        auto* wire = dynamic_cast<CDravWire*>(page.HitTestItem(at.x, at.y, &CDravWire::kClass));
+        const bool voltage = wire != nullptr;
+        const std::int32_t id = drawing.Browser().GetNewPartId("Y", voltage ? kVoltageProbe : kCurrentProbe);
+        if (id < 0)
+            continue;
+        const PartLook look = LookOfPart(drawing, id, MakeOldSymbolName("y", ""), *picture,
+                                         voltage ? "Voltage test point" : "Current test point", name);
+        if (!look.symbol)
+            continue;
+        std::unique_ptr<CDravDrwgItem> item;
+        if (voltage) {
+            auto probe = std::make_unique<CDravTestPoint>();
+            probe->CDravDrwgItem::ConstructOnLayer(&layer, look.symbol, id);
+            item = std::move(probe);
+        } else {
+            auto* part = dynamic_cast<CDravPart*>(page.HitTestItem(at.x, at.y, &CDravPart::kClass));
+            auto probe = std::make_unique<CDravCPTestPt>();
+            probe->ConstructOnLayer(&layer, look.symbol, id, kCurrentProbe, part, -1);
+            item = std::move(probe);
+        }
+        CDravDrwgItem* raw = item.get();
+        raw->m_orientation = look.orientation;
+        raw->m_x = at.x;
+        raw->m_y = at.y;
+        raw->m_rect = raw->CalcBoundingRect();
+        drawing.AddSymbolUse(raw->m_symbol, 1);
+        page.AddItemWithUndo(std::move(item), 1, &layer);
+        if (voltage)
+            raw->SetPinNode(&page, 0, wire->GetPinNode(0, false), true);
+        raw->AddToNetlist(-1);
+    }
 }
 
 } // namespace schematic

@@ -43,4 +43,10 @@ std::vector<ConvertedPart> PlaceOldParts(CDravDrawing& drawing, CDravPage& page,
                                          const std::map<std::string, std::unique_ptr<symbols::CEditSymbol>>& pictures,
                                          Point32 offset);
 
+// Makes the test points of the old entries (kind "y"), after the wires: a
+// voltage test point on a wire's node when a wire passes its place, else a
+// current test point on the part there.
+void PlaceOldTestPoints(CDravDrawing& drawing, CDravPage& page, CDravLayer& layer, const symbols::COldSymbol& reader,
+                        const std::map<std::string, std::unique_ptr<symbols::CEditSymbol>>& pictures, Point32 offset);
+
 } // namespace schematic

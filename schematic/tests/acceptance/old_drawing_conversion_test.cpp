@@ -14,6 +14,8 @@
 #include "schematic/model/part.h"
 #include "setup/edit_controls.h"
 #include "symbols/drav_shape.h"
+#include "symbols/shape_line.h"
+#include "symbols/shape_pin.h"
 #include "symbols/tests/old_symbol_file.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +137,8 @@ protected:
     }
 
     // Q1 (turned by the code), R1 from Q1's pin 0 leftwards to a
-    // continuation OUT, a wire from R1 down to ground.
+    // continuation OUT; a wire up from Q1's pin 1 with a voltage test point
+    // on it, a ground on Q1's pin 2 and a current test point on R1's body.
     std::string WriteFixture(int code, bool extraPin = false)
     {
         oldsymtest::OldFile file;
@@ -144,6 +147,10 @@ protected:
         oldsymtest::Records flag;
         flag.line(0, 0, OldX(-1), 0).pin(0, 0, kNodeOut);
         AddEntry(file, "z", "OUT", flag, {6, -10});
+        AddEntry(file, "w", "", oldsymtest::Records().line(0, 0, 0, OldY(2)), {13, -8});
+        AddEntry(file, "o", "", oldsymtest::Records(), {13, -12});
+        for (const auto& [name, at] : {std::pair{"TP1", GridPoint{13, -7}}, std::pair{"TP2", GridPoint{8, -10}}})
+            AddEntry(file, "y", name, oldsymtest::Records().line(0, 0, OldX(1), OldY(1)).pin(0, 0, 0), at);
         file.dwg();
         const std::string path = folder_ + "/amp.D1";
         WriteBytes(path, file.b);
@@ -179,11 +186,18 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<CDravDrawing> Open(const std::string& path)
+    std::unique_ptr<CDravDrawing> Open(const std::string& path, bool withGroundSymbol = true)
     {
         auto drawing = std::make_unique<CDravDrawing>(app_);
         drawing->OnNewDocument();
         AddLibrarySymbol(*drawing);
+        auto ground = std::make_unique<CDravSymbol>();
+        ground->m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{0, 0}));
+        ground->m_shapes.push_back(std::make_unique<symbols::CShapeLine>(Point32{-200, -100}, Point32{200, -100}));
+        ground->m_bounds = {-200, 0, 200, -100};
+        ground->m_loaded = true;
+        if (withGroundSymbol)
+            drawing->AddLibrarySymbol(BuiltinSymbolPath(kGroundSymbolName), std::move(ground));
         messages_.clear();
         messages_.answer(platform::id::Yes);
         EXPECT_TRUE(drawing->OnOpenDocument(path));
@@ -255,6 +269,23 @@ TEST_F(OldDrawingConversion, PartsWithoutLibraryEntryKeepTheirPictureAndNets)
     EXPECT_GT(r->GetPinNode(0, false), 0);
     EXPECT_GT(r->GetPinNode(1, false), 0);
     EXPECT_NE(q->GetPinNode(1, false), r->GetPinNode(1, false));
+    // The ground holds Q1's pin 2; the voltage test point reads the wire's
+    // node (Q1's pin 1), the current test point is R1's.
+    EXPECT_EQ(q->GetPinNode(2, false), 0);
+    const std::vector<CDravGround*> grounds = ItemsOf<CDravGround>(*drawing);
+    ASSERT_EQ(grounds.size(), 1u);
+    EXPECT_EQ(drawing->SymbolUseCount(grounds[0]->m_symbol), 1);
+    EXPECT_LT(grounds[0]->m_rect.left, grounds[0]->m_rect.right);
+    const std::vector<CDravTestPoint*> probes = ItemsOf<CDravTestPoint>(*drawing);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0]->GetPinNode(0, false), q->GetPinNode(1, false));
+    EXPECT_GT(probes[0]->GetPinNode(0, false), 0);
+    const std::vector<CDravCPTestPt*> currents = ItemsOf<CDravCPTestPt>(*drawing);
+    ASSERT_EQ(currents.size(), 1u);
+    EXPECT_EQ(currents[0]->m_part, r);
+    // Nothing but the question whether to convert.
+    ASSERT_EQ(MessageTexts().size(), 1u) << MessageTexts().back();
+    EXPECT_NE(MessageTexts()[0].find("Do you want to convert it?"), std::string::npos);
     ASSERT_TRUE(r->GetPartLabel());
     EXPECT_EQ(drawing->m_overridePath, folder_ + "/amp.DWG");
 }
@@ -272,6 +303,20 @@ TEST_F(OldDrawingConversion, PictureThatFitsNoOrientationIsReportedAndKept)
     const std::vector<std::string> texts = MessageTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Part 'Q1' has wrong orientation.\r\nPlease rotate it manually."),
               texts.end());
+}
+
+// Without a ground symbol the grounds cannot be drawn: the user is told
+// which drawing lost them, and the rest is converted.
+TEST_F(OldDrawingConversion, MissingGroundSymbolIsReported)
+{
+    const std::string path = WriteFixture(0);
+    std::unique_ptr<CDravDrawing> drawing = Open(path, false);
+    EXPECT_TRUE(ItemsOf<CDravGround>(*drawing).empty());
+    EXPECT_TRUE(PartNamed(*drawing, "Q1"));
+    const std::vector<std::string> texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "The ground symbol cannot be loaded: the grounds of\r\n" + path +
+                            "\r\nare left out. Please place them again.");
 }
 
 } // namespace
