@@ -2,17 +2,20 @@
 
 #include "platform/message_service.h"
 #include "schematic/document/drawing.h"
+#include "schematic/model/art.h"
 #include "schematic/model/continuation.h"
+#include "schematic/model/labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "schematic/model/wire.h"
+#include "symbols/shape_text.h"
 
 namespace schematic {
 
 namespace {
 
 // What an old entry becomes.
-enum class OldEntryKind { Part, Continuation, Ground, Skipped };
+enum class OldEntryKind { Part, Continuation, Ground, LabelOrArt, Skipped };
 
 // The kind letter of an old entry's code (its first character).
 std::string KindOf(const symbols::COldSymbol& reader, const std::string& name)
@@ -25,8 +28,10 @@ OldEntryKind Classify(const std::string& kind, const std::string& value)
 {
     if (kind == "o")
         return OldEntryKind::Ground;
-    // Labels and art ("a") and test points ("y") are not parts.
-    if (kind.empty() || kind == "a" || kind == "y" || kind == "w")
+    if (kind == "a")
+        return OldEntryKind::LabelOrArt;
+    // Test points ("y") come after the wires.
+    if (kind.empty() || kind == "y" || kind == "w")
         return OldEntryKind::Skipped;
     if (kind == "z" && value.empty())
         return OldEntryKind::Continuation;
@@ -100,6 +105,34 @@ PartLook LookOfPart(CDravDrawing& drawing, std::int32_t partId, const std::strin
     return {PictureSymbol(drawing, pictureName, picture), 0};
 }
 
+// Text alone becomes a free label with that text and font; anything else an
+// art item showing the picture.
+void PlaceLabelOrArt(CDravDrawing& drawing, CDravPage& page, CDravLayer& layer, const CDravSymbol& picture, Point32 at)
+{
+    if (picture.IsTextOnly()) {
+        const auto& first = static_cast<const symbols::CShapeText&>(*picture.m_shapes.front());
+        std::string text;
+        for (const auto& shape : picture.m_shapes)
+            text += (text.empty() ? "" : "\r\n") + static_cast<const symbols::CShapeText&>(*shape).GetText();
+        auto label = std::make_unique<CDravLabel>(&layer, at.x + first.m_origin.x, at.y + first.m_origin.y, kLabelFree);
+        label->SetFont(first.GetFont());
+        label->SetText(text, 0);
+        page.AddItemWithUndo(std::move(label), 1, &layer);
+        return;
+    }
+    std::unique_ptr<CDravSymbol> copy = picture.Duplicate();
+    CDravSymbol* held = copy ? drawing.InternSymbol(std::move(copy)) : nullptr;
+    if (!held)
+        return;
+    auto art = std::make_unique<CDravArt>();
+    art->CDravDrwgItem::ConstructOnLayer(&layer, held, -1);
+    art->m_x = at.x;
+    art->m_y = at.y;
+    art->m_rect = art->CalcBoundingRect();
+    drawing.AddSymbolUse(held, 1);
+    page.AddItemWithUndo(std::move(art), 1, &layer);
+}
+
 } // namespace
 
 std::string MakeOldSymbolName(const std::string& kind, const std::string& value)
@@ -154,6 +187,11 @@ std::vector<ConvertedPart> PlaceOldParts(CDravDrawing& drawing, CDravPage& page,
             cont->CDravDrwgItem::ConstructOnLayer(&layer, symbol, -1);
             cont->m_orientation = std::max(orientation, 0);
             AddAtOldPlace(drawing, page, layer, std::move(cont), reader, name, offset);
+            break;
+        }
+        case OldEntryKind::LabelOrArt: {
+            const Point32 old = reader.LookupPoint(name);
+            PlaceLabelOrArt(drawing, page, layer, *picture, {old.x + offset.x, old.y + offset.y});
             break;
         }
         case OldEntryKind::Ground:

@@ -9,7 +9,9 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/editor_shell.h"
 #include "schematic/document/old_drawing_parts.h"
+#include "schematic/model/art.h"
 #include "schematic/model/continuation.h"
+#include "schematic/model/labels.h"
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "setup/edit_controls.h"
@@ -76,10 +78,12 @@ oldsymtest::Records TwoPinPicture()
 }
 
 void AddEntry(oldsymtest::OldFile& file, const std::string& code, const std::string& name, oldsymtest::Records body,
-              GridPoint at, const std::string& attribute = {})
+              GridPoint at, const std::string& attribute = {}, const std::string& text = {})
 {
     body.place(OldX(at.x), OldY(at.y));
     file.header(code, name, !attribute.empty(), true).body(body.b);
+    if (!text.empty())
+        file.textBlock(1, text);
     if (!attribute.empty())
         file.extension(attribute).extensionEnd();
 }
@@ -151,6 +155,8 @@ protected:
         AddEntry(file, "o", "", oldsymtest::Records(), {13, -12});
         for (const auto& [name, at] : {std::pair{"TP1", GridPoint{13, -7}}, std::pair{"TP2", GridPoint{8, -10}}})
             AddEntry(file, "y", name, oldsymtest::Records().line(0, 0, OldX(1), OldY(1)).pin(0, 0, 0), at);
+        AddEntry(file, "a", "T1", oldsymtest::Records().text(0, 0), {2, -2}, {}, "AMPLIFIER");
+        AddEntry(file, "a", "T2", oldsymtest::Records().rect(0, 0, OldX(1), OldY(-1)), {2, -4});
         file.dwg();
         const std::string path = folder_ + "/amp.D1";
         WriteBytes(path, file.b);
@@ -286,6 +292,18 @@ TEST_F(OldDrawingConversion, PartsWithoutLibraryEntryKeepTheirPictureAndNets)
     // Nothing but the question whether to convert.
     ASSERT_EQ(MessageTexts().size(), 1u) << MessageTexts().back();
     EXPECT_NE(MessageTexts()[0].find("Do you want to convert it?"), std::string::npos);
+    // The old text became a free label in its font, the old drawing an art item.
+    std::vector<CDravLabel*> texts;
+    for (CDravLabel* label : ItemsOf<CDravLabel>(*drawing))
+        if (label->m_kind == kLabelFree)
+            texts.push_back(label);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetShownText(), "AMPLIFIER");
+    EXPECT_EQ(texts[0]->GetFont()->height, -150);
+    EXPECT_EQ((Point32{texts[0]->m_x, texts[0]->m_y}), (Point32{25400 + 2 * kStep, -25400 - 2 * kStep}));
+    const std::vector<CDravArt*> art = ItemsOf<CDravArt>(*drawing);
+    ASSERT_EQ(art.size(), 1u);
+    EXPECT_EQ(art[0]->m_symbol->m_shapes.size(), 1u);
     ASSERT_TRUE(r->GetPartLabel());
     EXPECT_EQ(drawing->m_overridePath, folder_ + "/amp.DWG");
 }
