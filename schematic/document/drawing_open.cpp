@@ -200,16 +200,20 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
         page->AddItemWithUndo(std::move(ground), 1, layer);
         page->ConnectSinglePinItem(raw);
     }
-    PlaceOldTestPoints(*this, *page, *layer, reader, oldSymbols, offset);
+    const std::vector<ConvertedPart> probes = PlaceOldTestPoints(*this, *page, *layer, reader, oldSymbols, offset);
     RenumberAllNodes(false);
     if (m_currentConfig)
         UdateNet(m_currentConfig->m_number);
     m_browser.Dravmont4Convert(path);
-    for (const ConvertedPart& part : parts) {
-        m_browser.SetLabel(part.partId, part.oldName);
-        int position = 1;
-        part.item->RefreshLabels(nullptr, position);
-    }
+    for (const std::vector<ConvertedPart>* named : {&parts, &probes})
+        for (const ConvertedPart& part : *named) {
+            m_browser.SetLabel(part.partId, part.oldName);
+            int position = 1;
+            part.item->RefreshLabels(nullptr, position);
+        }
+    // Test points name the nodes they read, known only now.
+    for (const ConvertedPart& probe : probes)
+        probe.item->AddToNetlist(-1);
     m_defaultChars = std::make_unique<ItemChars>(ItemChars::Defaults());
     m_useOverridePath = 1;
     const std::filesystem::path p(platform::nativePathFor(path));

@@ -201,9 +201,11 @@ std::vector<ConvertedPart> PlaceOldParts(CDravDrawing& drawing, CDravPage& page,
     return parts;
 }
 
-void PlaceOldTestPoints(CDravDrawing& drawing, CDravPage& page, CDravLayer& layer, const symbols::COldSymbol& reader,
-                        const std::map<std::string, std::unique_ptr<symbols::CEditSymbol>>& pictures, Point32 offset)
+std::vector<ConvertedPart>
+PlaceOldTestPoints(CDravDrawing& drawing, CDravPage& page, CDravLayer& layer, const symbols::COldSymbol& reader,
+                   const std::map<std::string, std::unique_ptr<symbols::CEditSymbol>>& pictures, Point32 offset)
 {
+    std::vector<ConvertedPart> probes;
     // Browser kinds of the test points: a node's voltage, a part's current.
     constexpr std::int32_t kVoltageProbe = 0, kCurrentProbe = 3;
     for (const auto& [name, picture] : pictures) {
@@ -240,8 +242,9 @@ void PlaceOldTestPoints(CDravDrawing& drawing, CDravPage& page, CDravLayer& laye
         page.AddItemWithUndo(std::move(item), 1, &layer);
         if (voltage)
             raw->SetPinNode(&page, 0, wire->GetPinNode(0, false), true);
-        raw->AddToNetlist(-1);
+        probes.push_back({id, name, raw});
     }
+    return probes;
 }
 
 } // namespace schematic

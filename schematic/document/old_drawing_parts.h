@@ -16,7 +16,7 @@ namespace schematic {
 
 class CDravDrawing;
 class CDravLayer;
-class CDravPart;
+class CDravDrwgItem;
 class CDravPage;
 
 // "*" + kind, then "." + value when there is a value: the name under which
@@ -28,11 +28,12 @@ std::string MakeOldSymbolName(const std::string& kind, const std::string& value)
 // fits. Codes 0-3 turn, 4-7 mirror then turn, as drawing items are oriented.
 int FindOldOrientation(const CDravSymbol& oldPicture, const CDravSymbol& target);
 
-// A converted part: the old name the browser part takes as label in the end.
+// A converted part or test point: the old name its browser part takes as
+// label in the end.
 struct ConvertedPart {
     std::int32_t partId = -1;
     std::string oldName;
-    CDravPart* item = nullptr;
+    CDravDrwgItem* item = nullptr;
 };
 
 // Makes the parts and continuations of the old entries on the layer, each
@@ -45,8 +46,10 @@ std::vector<ConvertedPart> PlaceOldParts(CDravDrawing& drawing, CDravPage& page,
 
 // Makes the test points of the old entries (kind "y"), after the wires: a
 // voltage test point on a wire's node when a wire passes its place, else a
-// current test point on the part there.
-void PlaceOldTestPoints(CDravDrawing& drawing, CDravPage& page, CDravLayer& layer, const symbols::COldSymbol& reader,
-                        const std::map<std::string, std::unique_ptr<symbols::CEditSymbol>>& pictures, Point32 offset);
+// current test point on the part there. They join the netlist once the
+// drawing is renumbered.
+std::vector<ConvertedPart>
+PlaceOldTestPoints(CDravDrawing& drawing, CDravPage& page, CDravLayer& layer, const symbols::COldSymbol& reader,
+                   const std::map<std::string, std::unique_ptr<symbols::CEditSymbol>>& pictures, Point32 offset);
 
 } // namespace schematic

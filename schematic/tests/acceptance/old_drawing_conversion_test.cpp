@@ -286,6 +286,10 @@ TEST_F(OldDrawingConversion, PartsWithoutLibraryEntryKeepTheirPictureAndNets)
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0]->GetPinNode(0, false), q->GetPinNode(1, false));
     EXPECT_GT(probes[0]->GetPinNode(0, false), 0);
+    // Both test points are in the netlist under their old names.
+    const std::string netlist = drawing->Browser().GetDravmont(drawing->CurrentConfigNumber(), 0);
+    EXPECT_NE(netlist.find("\r\n*#alias tp1 "), std::string::npos) << netlist;
+    EXPECT_NE(netlist.find("\r\n*#alias itp2 "), std::string::npos) << netlist;
     const std::vector<CDravCPTestPt*> currents = ItemsOf<CDravCPTestPt>(*drawing);
     ASSERT_EQ(currents.size(), 1u);
     EXPECT_EQ(currents[0]->m_part, r);
