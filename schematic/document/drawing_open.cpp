@@ -29,6 +29,21 @@ bool ValidStorage(const std::string& path)
     return Present(path) && platform::CompoundFile::isStorageFile(platform::nativePathFor(path)) == platform::stg::S_OK;
 }
 
+// The set-up object as the old drawing's reader hands it the control text of
+// the old netlist files.
+class SetupControlsClient : public symbols::COldControlsClient {
+public:
+    explicit SetupControlsClient(CEditControlsDriver& setup) : m_setup(setup) {}
+    void SetConfiguration(const std::string& name) override { m_setup.SetConfiguration(name); }
+    void SetEditControlsText(const std::string& name, const std::string& text) override
+    {
+        m_setup.SetEditControlsText(name, text);
+    }
+
+private:
+    CEditControlsDriver& m_setup;
+};
+
 std::string BaseOf(const std::string& path)
 {
     const std::size_t as = path.find("_AS_.DWG");
@@ -158,7 +173,8 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
     symbols::COldSymbol reader;
     std::map<std::string, std::unique_ptr<symbols::CEditSymbol>> oldSymbols;
     int& labelsNamed = App().ConvertedLabelCount();
-    if (!reader.ConvertDrawing(platform::nativePathFor(path), oldSymbols, nullptr, labelsNamed))
+    SetupControlsClient controls(m_setup);
+    if (!reader.ConvertDrawing(platform::nativePathFor(path), oldSymbols, &controls, labelsNamed))
         return false;
     CDravPage* page = m_pages.front().get();
     CDravLayer* layer = page->FindLayer(0);

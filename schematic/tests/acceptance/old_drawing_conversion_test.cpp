@@ -286,6 +286,9 @@ TEST_F(OldDrawingConversion, PartsWithoutLibraryEntryKeepTheirPictureAndNets)
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0]->GetPinNode(0, false), q->GetPinNode(1, false));
     EXPECT_GT(probes[0]->GetPinNode(0, false), 0);
+    // The old control text reached the set-up object.
+    EXPECT_NE(drawing->Setup().GetEditControlsText("").find(".tran 1n 1u"), std::string::npos)
+        << drawing->Setup().GetEditControlsText("");
     // Both test points are in the netlist under their old names.
     const std::string netlist = drawing->Browser().GetDravmont(drawing->CurrentConfigNumber(), 0);
     EXPECT_NE(netlist.find("\r\n*#alias tp1 "), std::string::npos) << netlist;
