@@ -6,6 +6,7 @@
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/document/editor_shell.h"
+#include "schematic/document/old_drawing_parts.h"
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/page.h"
 #include "schematic/model/wire.h"
@@ -27,6 +28,21 @@ bool ValidStorage(const std::string& path)
 {
     return Present(path) && platform::CompoundFile::isStorageFile(platform::nativePathFor(path)) == platform::stg::S_OK;
 }
+
+// The set-up object as the old drawing's reader hands it the control text of
+// the old netlist files.
+class SetupControlsClient : public symbols::COldControlsClient {
+public:
+    explicit SetupControlsClient(CEditControlsDriver& setup) : m_setup(setup) {}
+    void SetConfiguration(const std::string& name) override { m_setup.SetConfiguration(name); }
+    void SetEditControlsText(const std::string& name, const std::string& text) override
+    {
+        m_setup.SetEditControlsText(name, text);
+    }
+
+private:
+    CEditControlsDriver& m_setup;
+};
 
 std::string BaseOf(const std::string& path)
 {
@@ -157,15 +173,18 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
     symbols::COldSymbol reader;
     std::map<std::string, std::unique_ptr<symbols::CEditSymbol>> oldSymbols;
     int& labelsNamed = App().ConvertedLabelCount();
-    if (!reader.ConvertDrawing(platform::nativePathFor(path), oldSymbols, nullptr, labelsNamed))
+    SetupControlsClient controls(m_setup);
+    if (!reader.ConvertDrawing(platform::nativePathFor(path), oldSymbols, &controls, labelsNamed))
         return false;
     CDravPage* page = m_pages.front().get();
     CDravLayer* layer = page->FindLayer(0);
     if (!layer)
         return false;
     const Point32 offset = m_pageOrigin;
-    // Wires (longer than 4 units) and grounds; parts are created from the
-    // old netlist files by the browser object below.
+    // Parts and continuations, then wires (longer than 4 units) and
+    // grounds; the browser object reads the parts' models from the old
+    // netlist files below.
+    const std::vector<ConvertedPart> parts = PlaceOldParts(*this, *page, *layer, reader, oldSymbols, offset);
     for (std::size_t i = 0; i < reader.GetWireCount(); ++i) {
         Point32 position{}, vector{};
         if (!reader.GetWire(i, position, vector))
@@ -178,18 +197,39 @@ bool CDravDrawing::ConvertOldDrawing(const std::string& path)
         page->AddItemWithUndo(std::move(wire), 1, layer);
         page->FinishWire(raw, false);
     }
-    if (CDravSymbol* groundSymbol = GetSymbolByName(BuiltinSymbolPath(kGroundSymbolName)))
-        for (const Point32& g : reader.Grounds()) {
-            auto ground = std::make_unique<CDravGround>();
-            ground->ConstructOnLayer(layer, groundSymbol);
-            ground->m_x = g.x + offset.x;
-            ground->m_y = g.y + offset.y;
-            page->AddItemWithUndo(std::move(ground), 1, layer);
-        }
+    CDravSymbol* groundSymbol =
+        reader.Grounds().empty() ? nullptr : GetSymbolByName(BuiltinSymbolPath(kGroundSymbolName));
+    if (!reader.Grounds().empty() && !groundSymbol)
+        platform::messages().show("The ground symbol cannot be loaded: the grounds of\r\n" + path +
+                                      "\r\nare left out. Please place them again.",
+                                  "", platform::mb::Ok | platform::mb::IconWarning);
+    for (const Point32& g : reader.Grounds()) {
+        if (!groundSymbol)
+            break;
+        auto ground = std::make_unique<CDravGround>();
+        CDravGround* raw = ground.get();
+        ground->ConstructOnLayer(layer, groundSymbol);
+        ground->m_x = g.x + offset.x;
+        ground->m_y = g.y + offset.y;
+        ground->m_rect = ground->CalcBoundingRect();
+        AddSymbolUse(groundSymbol, 1);
+        page->AddItemWithUndo(std::move(ground), 1, layer);
+        page->ConnectSinglePinItem(raw);
+    }
+    const std::vector<ConvertedPart> probes = PlaceOldTestPoints(*this, *page, *layer, reader, oldSymbols, offset);
     RenumberAllNodes(false);
     if (m_currentConfig)
         UdateNet(m_currentConfig->m_number);
     m_browser.Dravmont4Convert(path);
+    for (const std::vector<ConvertedPart>* named : {&parts, &probes})
+        for (const ConvertedPart& part : *named) {
+            m_browser.SetLabel(part.partId, part.oldName);
+            int position = 1;
+            part.item->RefreshLabels(nullptr, position);
+        }
+    // Test points name the nodes they read, known only now.
+    for (const ConvertedPart& probe : probes)
+        probe.item->AddToNetlist(-1);
     m_defaultChars = std::make_unique<ItemChars>(ItemChars::Defaults());
     m_useOverridePath = 1;
     const std::filesystem::path p(platform::nativePathFor(path));
