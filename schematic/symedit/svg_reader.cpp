@@ -32,8 +32,8 @@ struct Affine {
 
     Affine Then(const Affine& inner) const
     {
-        return {a * inner.a + c * inner.b,     b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
-                b * inner.c + d * inner.d,     a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+        return {a * inner.a + c * inner.b, b * inner.a + d * inner.b,     a * inner.c + c * inner.d,
+                b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
     }
     double X(double x, double y) const { return a * x + c * y + e; }
     double Y(double x, double y) const { return b * x + d * y + f; }
@@ -157,8 +157,8 @@ std::optional<Affine> ParseTransform(std::string_view text)
         } else if (name == "rotate" && (n == 1 || n == 3)) {
             const double r = args[0] * kRadiansPerDegree;
             const Affine turn{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
-            step = n == 1 ? turn
-                          : Affine{1, 0, 0, 1, args[1], args[2]}.Then(turn).Then({1, 0, 0, 1, -args[1], -args[2]});
+            step =
+                n == 1 ? turn : Affine{1, 0, 0, 1, args[1], args[2]}.Then(turn).Then({1, 0, 0, 1, -args[1], -args[2]});
         } else if (name == "skewX" && n == 1) {
             step = {1, 0, std::tan(args[0] * kRadiansPerDegree), 1, 0, 0};
         } else if (name == "skewY" && n == 1) {
@@ -245,8 +245,8 @@ private:
     void Fail(const std::string& why)
     {
         if (result_.error.empty())
-            result_.error = "The picture cannot be converted (line " + std::to_string(reader_->lineNumber()) +
-                            "): " + why;
+            result_.error =
+                "The picture cannot be converted (line " + std::to_string(reader_->lineNumber()) + "): " + why;
     }
 
     std::string Attribute(const char* name) const
@@ -707,20 +707,19 @@ private:
 void SvgConverter::ConvertPath(const SvgStyle& style)
 {
     const std::string data = Attribute("d");
-    PathWalk walk(
-        [this, &style](double x, double y) { return ToDrawing(style.transform, x, y); },
-        [this, &style](std::vector<Point32> run, bool closed) {
-            if (closed)
-                AddPolygon(run, style);
-            else
-                AddPolyline(run);
-        },
-        [this](std::array<Point32, 4> points) {
-            auto curve = std::make_unique<symbols::CShapeBezier>();
-            curve->SetPoint(points.data(), points.size());
-            Keep(std::move(curve));
-        },
-        result_.skipped);
+    PathWalk walk([this, &style](double x, double y) { return ToDrawing(style.transform, x, y); },
+                  [this, &style](std::vector<Point32> run, bool closed) {
+                      if (closed)
+                          AddPolygon(run, style);
+                      else
+                          AddPolyline(run);
+                  },
+                  [this](std::array<Point32, 4> points) {
+                      auto curve = std::make_unique<symbols::CShapeBezier>();
+                      curve->SetPoint(points.data(), points.size());
+                      Keep(std::move(curve));
+                  },
+                  result_.skipped);
     if (!walk.Walk(data))
         Fail("the data of a path cannot be read.");
 }

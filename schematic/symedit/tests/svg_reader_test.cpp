@@ -19,8 +19,8 @@ constexpr MetafilePlacement kSvgNoClick{{0, 0}, {0, 0}};
 
 std::vector<std::uint8_t> SvgBytes(const std::string& body, const std::string& rootAttributes = {})
 {
-    const std::string text = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"" +
-                             rootAttributes + ">" + body + "</svg>";
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"" + rootAttributes + ">" + body + "</svg>";
     return {text.begin(), text.end()};
 }
 
@@ -77,13 +77,17 @@ TEST(SvgReader, ElementsBecomeShapes)
         {"path of lines", "<path d='M0 0 L96 0 l0 96 H0'/>", {2}, {0, 0, 2540, -2540}},
         {"closed path", "<path d='M0 0 h96 v96 z'/>", {7}, {0, 0, 2540, -2540}},
         {"path with a curve", "<path d='M0 0 L96 0 C96 96 0 96 0 0 L0 -96'/>", {2, 10, 2}, {0, 0, 2540, 0}},
-        {"group transform", "<g transform='translate(96 96) scale(2)'><line x1='0' y1='0' x2='48' y2='0'/></g>",
-         {1}, {2540, -2540, 5080, -2540}},
+        {"group transform",
+         "<g transform='translate(96 96) scale(2)'><line x1='0' y1='0' x2='48' y2='0'/></g>",
+         {1},
+         {2540, -2540, 5080, -2540}},
         {"matrix", "<line transform='matrix(1 0 0 1 96 0)' x1='0' y1='0' x2='96' y2='0'/>", {1}, {2540, 0, 5080, 0}},
         {"rotated line", "<line transform='rotate(90)' x1='0' y1='0' x2='96' y2='0'/>", {1}, {0, 0, 0, -2540}},
         {"units", "<line x1='0' y1='0' x2='1in' y2='25.4mm'/>", {1}, {0, 0, 2540, -2540}},
-        {"hidden definitions", "<defs><line x1='0' y1='0' x2='9' y2='9'/></defs><line x1='0' y1='0' x2='96' y2='0'/>",
-         {1}, {0, 0, 2540, 0}},
+        {"hidden definitions",
+         "<defs><line x1='0' y1='0' x2='9' y2='9'/></defs><line x1='0' y1='0' x2='96' y2='0'/>",
+         {1},
+         {0, 0, 2540, 0}},
     };
     for (const SvgShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,17 +145,16 @@ TEST(SvgReader, ShapesGoToTheClick)
 
 TEST(SvgReader, OtherElementsAndSegmentsAreReported)
 {
-    const SvgConversion result = ConvertSvgText(
-        "<image width='10' height='10'/><image/><rect transform='rotate(30)' width='9' height='9'/>"
-        "<path d='M0 0 A10 10 0 0110 10 L96 10 Q0 0 5 5'/><title>t</title><use href='#x'/>");
+    const SvgConversion result =
+        ConvertSvgText("<image width='10' height='10'/><image/><rect transform='rotate(30)' width='9' height='9'/>"
+                       "<path d='M0 0 A10 10 0 0110 10 L96 10 Q0 0 5 5'/><title>t</title><use href='#x'/>");
     ASSERT_TRUE(result.Ok()) << result.error;
     ASSERT_EQ(result.shapes.size(), 1u); // the line between the arc and the curve
     EXPECT_NEAR(SvgUnplaced(*result.shapes[0]).left, 265, 1);
     const std::map<std::string, int> expected{
         {"image", 2}, {"rotated rect", 1}, {"path arc", 1}, {"path curve", 1}, {"use", 1}};
     EXPECT_EQ(result.skipped, expected);
-    EXPECT_EQ(SkippedSummary(result.skipped),
-              "Left out: 2 image, 1 path arc, 1 path curve, 1 rotated rect, 1 use.");
+    EXPECT_EQ(SkippedSummary(result.skipped), "Left out: 2 image, 1 path arc, 1 path curve, 1 rotated rect, 1 use.");
 }
 
 TEST(SvgReader, HostilePicturesAreRefused)
@@ -198,8 +201,7 @@ TEST(SvgReader, HostilePicturesAreRefused)
 TEST(SvgReader, AddsAllOrNothing)
 {
     symbols::CEditSymbol symbol;
-    const SvgPasteResult refused =
-        AddSvgShapes(SvgBytes("<line x2='96'/><path d='M0 0 L'/>"), symbol, kSvgNoClick);
+    const SvgPasteResult refused = AddSvgShapes(SvgBytes("<line x2='96'/><path d='M0 0 L'/>"), symbol, kSvgNoClick);
     EXPECT_FALSE(refused.error.empty());
     EXPECT_TRUE(symbol.m_shapes.empty());
     const SvgPasteResult added =
