@@ -13,8 +13,7 @@ namespace symedit {
 
 namespace {
 
-constexpr std::array<const char*, 5> kImageFormats{"image/png", "image/bmp", "image/x-bmp", "image/jpeg",
-                                                   "image/gif"};
+constexpr std::array<const char*, 5> kImageFormats{"image/png", "image/bmp", "image/x-bmp", "image/jpeg", "image/gif"};
 constexpr const char* kUnreadableImage = "The picture on the clipboard cannot be read.";
 constexpr const char* kNoMemoryForBitmap = " Not enough memory for pasting Bitmap. ";
 
@@ -29,8 +28,8 @@ DecodedImage DecodeClipboardImage(std::span<const std::uint8_t> bytes, std::int6
 {
     DecodedImage result;
     if (bytes.size() > kMaxPastedImageBytes) {
-        result.error = "The picture on the clipboard is larger than " + std::to_string(kMaxPastedImageBytes >> 20) +
-                       " MB.";
+        result.error =
+            "The picture on the clipboard is larger than " + std::to_string(kMaxPastedImageBytes >> 20) + " MB.";
         return result;
     }
     QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -44,8 +43,8 @@ DecodedImage DecodeClipboardImage(std::span<const std::uint8_t> bytes, std::int6
         return result;
     }
     if (std::int64_t{size.width()} * size.height() > maxPixels) {
-        result.error = "The picture on the clipboard is too large to paste (" + std::to_string(size.width()) +
-                       " x " + std::to_string(size.height()) + " pixels).";
+        result.error = "The picture on the clipboard is too large to paste (" + std::to_string(size.width()) + " x " +
+                       std::to_string(size.height()) + " pixels).";
         return result;
     }
     if (!reader.read(&result.image) || result.image.size() != size) {

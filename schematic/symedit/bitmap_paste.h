@@ -33,8 +33,7 @@ struct DecodedImage {
 };
 
 // Decodes the bytes of an image format; maxPixels bounds its declared size.
-DecodedImage DecodeClipboardImage(std::span<const std::uint8_t> bytes,
-                                  std::int64_t maxPixels = kMaxPastedBitmapPixels);
+DecodedImage DecodeClipboardImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = kMaxPastedBitmapPixels);
 
 struct BitmapPasteResult {
     bool offered = false; // an image format was on the clipboard
