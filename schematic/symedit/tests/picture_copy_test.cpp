@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,25 @@ TEST_F(SymbolViewClipboard, CutRemovesTheSelectionAfterCopyingIt)
     EXPECT_TRUE(doc_.IsModified());
     view_->OnPaste();
     EXPECT_EQ(Symbol().m_shapes.size(), 2u);
+}
+
+TEST_F(SymbolViewClipboard, TheEditKeysCopyCutAndPaste)
+{
+    AddPictureTestShapes(Symbol());
+    const auto press = [this](QKeySequence::StandardKey key) {
+        const QKeyCombination combination = QKeySequence(key)[0];
+        QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QApplication::sendEvent(view_.get(), &event);
+    };
+    press(QKeySequence::Cut);
+    EXPECT_EQ(Symbol().m_shapes.size(), 1u);
+    press(QKeySequence::Paste);
+    press(QKeySequence::Paste);
+    EXPECT_EQ(Symbol().m_shapes.size(), 3u);
+    Symbol().SelectAll(true, nullptr);
+    press(QKeySequence::Copy);
+    press(QKeySequence::Paste);
+    EXPECT_EQ(Symbol().m_shapes.size(), 6u);
 }
 
 TEST_F(SymbolViewClipboard, WithoutPicturesTheSymbolFormatsJoinWhatTheClipboardHeld)

@@ -398,6 +398,18 @@ void CSymbolEditView::mouseDoubleClickEvent(QMouseEvent* event)
 void CSymbolEditView::keyPressEvent(QKeyEvent* event)
 {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (event->matches(QKeySequence::Copy)) {
+        OnCopy();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        OnCut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        OnPaste();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Escape:
         m_tools.SetTool(SymbolTool::Select);
