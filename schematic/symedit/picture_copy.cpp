@@ -1,9 +1,6 @@
 #include "schematic/symedit/picture_copy.h"
 
-#include "platform/picture_export.h"
 #include "symbols/edit_symbol.h"
-
-#include <QMimeData>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +12,6 @@ namespace {
 constexpr platform::ColorRef kPartLineColour = platform::rgb(0, 0, 0);
 constexpr platform::ColorRef kArtLineColour = platform::rgb(0, 0, 128);
 constexpr platform::ColorRef kPinColour = platform::rgb(128, 0, 0);
-constexpr double kPictureUnitsPerInch = 2540.0;
-constexpr double kPicturePixelsPerInch = 96.0;
 // A picture larger than this many pixels a side is drawn smaller.
 constexpr int kMaxPictureSide = 8192;
 
@@ -74,35 +69,6 @@ QSize SymbolPicturePixels(const symbols::Rect32& extent)
         return std::clamp(static_cast<int>(std::min(px, 1e9)), 1, kMaxPictureSide);
     };
     return {pixels(std::int64_t{extent.right} - extent.left), pixels(std::int64_t{extent.top} - extent.bottom)};
-}
-
-std::unique_ptr<QMimeData> SymbolPictureData(symbols::CEditSymbol& symbol, const platform::LogFont& textFont,
-                                             double zoom, const SymbolPictureOptions& options)
-{
-    auto data = std::make_unique<QMimeData>();
-    if (!options.svg && !options.png)
-        return data;
-    const symbols::Rect32 extent = SymbolPictureExtent(symbol, zoom, true, options.margin);
-    const QSize size = SymbolPicturePixels(extent);
-    const double wide = std::max<double>(1.0, static_cast<double>(std::int64_t{extent.right} - extent.left));
-    const double high = std::max<double>(1.0, static_cast<double>(std::int64_t{extent.top} - extent.bottom));
-    const platform::PicturePainter paint = [&](platform::DeviceContext& dc, QSize device) {
-        dc.setMapMode(platform::MM_HIMETRIC);
-        // The device in drawing units over the extent: 1 unless the
-        // picture was limited in size.
-        const double fit = std::min({1.0, device.width() * kPictureUnitsPerInch / kPicturePixelsPerInch / wide,
-                                     device.height() * kPictureUnitsPerInch / kPicturePixelsPerInch / high});
-        const symbols::Point32 origin{TruncTimes(extent.left, fit), TruncTimes(extent.top, fit)};
-        PaintSymbolItems(dc, symbol, textFont, zoom * fit, origin, true, options.markers);
-    };
-    if (options.svg)
-        data->setData(QStringLiteral("image/svg+xml"), platform::PictureSvg(paint, size));
-    if (options.png) {
-        const QImage image = platform::PictureImage(paint, size);
-        data->setData(QStringLiteral("image/png"), platform::PngBytes(image));
-        data->setImageData(image);
-    }
-    return data;
 }
 
 } // namespace symedit

@@ -1,8 +1,8 @@
 // The pictures a copy of the symbol editor puts on the clipboard beside the
-// symbol's own formats, so that other programs can paste the selection:
-// "image/svg+xml" (lines and text stay vectors) and "image/png" with the
-// image itself. The picture covers the selection's bounds at the view's
-// zoom, grown by a margin, drawn as the view paints the symbol.
+// symbol's own formats, so that other programs can paste the selection
+// (ui/picture_clipboard makes the SVG and PNG data): the picture covers the
+// selection's bounds at the view's zoom, grown by a margin, drawn as the
+// view paints the symbol.
 #pragma once
 
 #include "platform/device_context.h"
@@ -11,9 +11,6 @@
 #include <QSize>
 
 #include <cstdint>
-#include <memory>
-
-class QMimeData;
 
 namespace symbols {
 class CEditSymbol;
@@ -31,6 +28,10 @@ struct SymbolPictureOptions {
     bool markers = true;
 };
 
+// The picture's own drawing units per inch and pixels per inch.
+inline constexpr double kPictureUnitsPerInch = 2540.0;
+inline constexpr double kPicturePixelsPerInch = 96.0;
+
 // Paints the symbol's shapes, pins and start and end markers (only the
 // selected ones when asked) at the zoom, the point origin (view units) at
 // the device's top-left: an art symbol (shapes, no pins) in the art colour,
@@ -45,9 +46,5 @@ void PaintSymbolItems(platform::DeviceContext& dc, symbols::CEditSymbol& symbol,
 symbols::Rect32 SymbolPictureExtent(symbols::CEditSymbol& symbol, double zoom, bool selectedOnly, bool margin);
 // The picture's size in pixels at 96 per inch; at least 1 x 1.
 QSize SymbolPicturePixels(const symbols::Rect32& extent);
-
-// The clipboard data of the selection's pictures as the options ask.
-std::unique_ptr<QMimeData> SymbolPictureData(symbols::CEditSymbol& symbol, const platform::LogFont& textFont,
-                                             double zoom, const SymbolPictureOptions& options);
 
 } // namespace symedit

@@ -733,9 +733,18 @@ SvgConversion ConvertSvg(std::span<const std::uint8_t> svg, MetafilePlacement pl
 
 std::string SkippedSummary(const std::map<std::string, int>& skipped)
 {
+    // Names come from the picture: a few short ones are enough to tell.
+    constexpr std::size_t kNamedKinds = 8;
+    constexpr std::size_t kNameLength = 40;
     std::string summary;
-    for (const auto& [what, count] : skipped)
-        summary += (summary.empty() ? "Left out: " : ", ") + std::to_string(count) + " " + what;
+    std::size_t named = 0;
+    for (const auto& [what, count] : skipped) {
+        if (named++ == kNamedKinds) {
+            summary += " and " + std::to_string(skipped.size() - kNamedKinds) + " other kinds";
+            break;
+        }
+        summary += (summary.empty() ? "Left out: " : ", ") + std::to_string(count) + " " + what.substr(0, kNameLength);
+    }
     return summary.empty() ? summary : summary + ".";
 }
 

@@ -4,6 +4,7 @@
 // images are refused with a message, and closing a view leaves the
 // clipboard alone.
 #include "schematic/symedit/picture_copy.h"
+#include "schematic/symedit/ui/picture_clipboard.h"
 #include "schematic/symedit/ui/symbol_edit_view.h"
 
 #include "platform/message_service.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +215,25 @@ TEST_F(SymbolViewClipboard, AnotherProgramsImageBecomesABitmapAtThePastePoint)
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->m_origin, view_->PastePoint());
     EXPECT_TRUE(doc_.IsModified());
+
+    // A click moves the paste point there, and a zoom keeps it on that point.
+    const Point32 clicked{30000, -31000};
+    const QPoint pixel = view_->DrawingToPixel(clicked);
+    QMouseEvent press(QEvent::MouseButtonPress, pixel, view_->viewport()->mapToGlobal(pixel), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view_->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pixel, view_->viewport()->mapToGlobal(pixel), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view_->viewport(), &release);
+    const double pixelUnits = 2 * 2540.0 / 96 / view_->GetZoom();
+    const Point32 before = view_->PastePoint();
+    EXPECT_NEAR(before.x, clicked.x, pixelUnits);
+    EXPECT_NEAR(before.y, clicked.y, pixelUnits);
+    view_->OnZoomCommand(33019);
+    EXPECT_EQ(view_->PastePoint(), before);
+    view_->OnPaste();
+    ASSERT_EQ(Symbol().m_shapes.size(), 2u);
+    EXPECT_EQ(Symbol().m_shapes[1]->m_origin, before);
 }
 
 TEST_F(SymbolViewClipboard, RefusedPicturesAreToldAndChangeNothing)

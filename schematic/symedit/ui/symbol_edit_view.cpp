@@ -5,6 +5,7 @@
 #include "schematic/symedit/bitmap_paste.h"
 #include "schematic/symedit/clipboard_mime.h"
 #include "schematic/symedit/svg_reader.h"
+#include "schematic/symedit/ui/picture_clipboard.h"
 #include "schematic/view/view_geometry.h"
 #include "symbols/symbol_clipboard.h"
 #include "symbols/ui/shape_text_edit.h"
@@ -349,8 +350,9 @@ void CSymbolEditView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     setFocus();
-    m_lastClick = EventPoint(event->position().toPoint());
-    m_tools.Press(*m_lastClick, KeysOf(*event));
+    const Point32 press = EventPoint(event->position().toPoint());
+    m_lastClick = schematic::ViewToDrawing(press, Zoom());
+    m_tools.Press(press, KeysOf(*event));
     m_ptAnchor = m_ptCurrent = m_tools.Anchor();
     if (m_tools.Tool() == SymbolTool::Select && !m_tools.CurrentShape())
         m_pressTimer.start();
@@ -482,12 +484,11 @@ bool CSymbolEditView::CanPaste() const
 
 Point32 CSymbolEditView::PastePoint() const
 {
+    if (m_lastClick)
+        return *m_lastClick;
     const double zoom = Zoom() == 0 ? 1.0 : Zoom();
-    const Point32 o = ScrollOrigin();
-    const Point32 click = m_lastClick ? *m_lastClick
-                                      : Point32{o.x + schematic::TruncToInt(kFirstPasteOffset.x * zoom),
-                                                o.y + schematic::TruncToInt(kFirstPasteOffset.y * zoom)};
-    return schematic::ViewToDrawing(schematic::ClampToPage(click, Extent()), zoom);
+    const Point32 corner = schematic::ViewToDrawing(ScrollOrigin(), zoom);
+    return {corner.x + kFirstPasteOffset.x, corner.y + kFirstPasteOffset.y};
 }
 
 void CSymbolEditView::OnPaste()

@@ -117,7 +117,7 @@ private:
     schematic::EditorPreferences& m_prefs;
     SymbolToolMachine m_tools;
     QTimer m_pressTimer;
-    std::optional<Point32> m_lastClick; // view units
+    std::optional<Point32> m_lastClick; // drawing units, inside the page
     bool m_pasteAvailable = false;
 };
 
