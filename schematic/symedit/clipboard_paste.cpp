@@ -1,6 +1,8 @@
 #include "schematic/symedit/clipboard_paste.h"
 
+#include "schematic/symedit/bitmap_paste.h"
 #include "schematic/symedit/metafile_convert.h"
+#include "schematic/symedit/svg_reader.h"
 #include "symbols/edit_symbol.h"
 #include "symbols/shape_arc.h"
 #include "symbols/shape_bezier.h"
@@ -370,12 +372,22 @@ PasteOutcome PasteIntoSymbol(const ClipboardFormats& clipboard, symbols::CEditSy
         outcome.symbolBlockPasted = blockBytes.has_value();
         return outcome;
     }
+    const MetafilePlacement placement{settings.metafileClick, settings.scrollOrigin};
     if (const auto metafile = MetafileOn(clipboard)) {
-        outcome.error = AddMetafileShapes(*metafile, symbol, settings.screen,
-                                          {settings.metafileClick, settings.scrollOrigin}, &outcome.metafileShapes);
+        outcome.error = AddMetafileShapes(*metafile, symbol, settings.screen, placement, &outcome.metafileShapes);
         if (!outcome.error.empty())
             outcome.errorCaption = kConvertCaption;
+    } else if (const auto svg = clipboard.Data(kSvgFormat)) {
+        const SvgPasteResult picture = AddSvgShapes(*svg, symbol, placement);
+        outcome.metafileShapes = picture.added;
+        outcome.skipped = picture.skipped;
+        outcome.error = picture.error;
+        if (!outcome.error.empty())
+            outcome.errorCaption = kPasteCaption;
     }
+    const BitmapPasteResult bitmap = PasteClipboardBitmap(clipboard, symbol, settings.pastePoint);
+    outcome.bitmapAdded = bitmap.added;
+    outcome.bitmapError = bitmap.error;
     return outcome;
 }
 

@@ -78,18 +78,24 @@ struct PasteOutcome {
     bool pastedSymbolFormats = false; // a symbol format (centre, markers, block) was taken
     bool symbolBlockPasted = false;   // the document is then marked modified
     int itemsAdded = 0;
-    int metafileShapes = 0;
-    // A refused "DRAV5_SYMBOL" block or metafile; the message caption.
+    int metafileShapes = 0; // from an enhanced metafile or an SVG picture
+    bool bitmapAdded = false;
+    // A refused "DRAV5_SYMBOL" block, metafile or picture; the message caption.
     std::string error;
     std::string errorCaption;
-    bool Modified() const { return symbolBlockPasted || metafileShapes > 0; }
+    // A refused image, told on its own (caption "Paste Bitmap").
+    std::string bitmapError;
+    // What an SVG picture had that no shape stands for (informational).
+    std::string skipped;
+    bool Modified() const { return symbolBlockPasted || metafileShapes > 0 || bitmapAdded; }
 };
 
 // The paste into the symbol: the selection is cleared, then the centre, the
 // markers and the block of the symbol formats are placed so that the
 // centre lands on the paste point (both snapped when snapping is on), all
 // selected and as one undo group; without any symbol format an enhanced
-// metafile is converted instead.
+// metafile (else an SVG picture) is converted instead, and an image on the
+// clipboard becomes a bitmap shape at the paste point besides.
 PasteOutcome PasteIntoSymbol(const ClipboardFormats& clipboard, symbols::CEditSymbol& symbol,
                              const PasteSettings& settings);
 

@@ -196,14 +196,20 @@ Point32 MetafileConverter::ClampToClip(Point32 p) const
 
 void MetafileConverter::Place(std::unique_ptr<symbols::CDravShape> shape, bool polyPolygon)
 {
-    const Point32 click = placement_.click;
-    const bool useClick = polyPolygon ? (click.x != 0 || click.y != 0) : (click.x != 0 && click.y != 0);
-    const Point32 offset = useClick ? Point32{ClampCoordinate(std::int64_t{click.x} + placement_.scrollOrigin.x),
-                                              ClampCoordinate(std::int64_t{click.y} + placement_.scrollOrigin.y)}
-                                    : kMetafileDefaultOffset;
+    const Point32 offset = PlacementOffset(placement_, polyPolygon);
     shape->m_origin = {ClampCoordinate(std::int64_t{shape->m_origin.x} + offset.x),
                        ClampCoordinate(std::int64_t{shape->m_origin.y} + offset.y)};
     shapes_.push_back(std::move(shape));
+}
+
+Point32 PlacementOffset(const MetafilePlacement& placement, bool eitherCoordinate)
+{
+    const Point32 click = placement.click;
+    const bool useClick = eitherCoordinate ? (click.x != 0 || click.y != 0) : (click.x != 0 && click.y != 0);
+    if (!useClick)
+        return kMetafileDefaultOffset;
+    return {ClampCoordinate(std::int64_t{click.x} + placement.scrollOrigin.x),
+            ClampCoordinate(std::int64_t{click.y} + placement.scrollOrigin.y)};
 }
 
 std::string MetafileConverter::ConvertPoly(const EmfRecord& record, bool points16)

@@ -35,6 +35,10 @@ struct MetafilePlacement {
     symbols::Point32 click;
     symbols::Point32 scrollOrigin;
 };
+// Where converted shapes are moved to: the click plus the scroll origin
+// when the click can place them (both coordinates non-zero, or either one
+// with eitherCoordinate), else kMetafileDefaultOffset.
+symbols::Point32 PlacementOffset(const MetafilePlacement& placement, bool eitherCoordinate);
 // The caption of the messages of a metafile that cannot be converted.
 inline constexpr const char* kMetafileImportCaption = "Convert EnhMetafile";
 // The offset used when the click cannot place a shape.

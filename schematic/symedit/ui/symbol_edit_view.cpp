@@ -1,14 +1,23 @@
 #include "schematic/symedit/ui/symbol_edit_view.h"
 
+#include "platform/message_service.h"
 #include "platform/recording_dc.h"
+#include "schematic/symedit/bitmap_paste.h"
+#include "schematic/symedit/clipboard_mime.h"
+#include "schematic/symedit/svg_reader.h"
+#include "schematic/symedit/ui/picture_clipboard.h"
 #include "schematic/view/view_geometry.h"
+#include "symbols/symbol_clipboard.h"
 #include "symbols/ui/shape_text_edit.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 namespace symedit {
@@ -16,9 +25,8 @@ namespace symedit {
 namespace {
 
 constexpr std::int32_t kFitMargin = 250;
-constexpr platform::ColorRef kPartLineColour = platform::rgb(0, 0, 0);
-constexpr platform::ColorRef kArtLineColour = platform::rgb(0, 0, 128);
-constexpr platform::ColorRef kPinColour = platform::rgb(128, 0, 0);
+// Before any click the paste point lies this far into the window (drawing units).
+constexpr Point32 kFirstPasteOffset{5080, -2540};
 
 KeyModifiers KeysOf(const QInputEvent& event)
 {
@@ -36,6 +44,27 @@ int ViewZoomCommand(int command)
     if (command >= 33021 && command <= 33025)
         return schematic::kZoomQuarter + (command - 33021);
     return command;
+}
+
+// The in-place text editor while a text is edited.
+QPlainTextEdit* InPlaceEditor(const QWidget& viewport)
+{
+    return viewport.findChild<QPlainTextEdit*>();
+}
+
+// The formats a paste outside text editing takes.
+bool ClipboardHoldsPasteFormat(const QMimeData& data)
+{
+    MimeClipboardFormats formats(data);
+    for (const char* format :
+         {symbols::kSymbolFormat, symbols::kSymbolCenterFormat, symbols::kSymbolStartFormat, symbols::kSymbolEndFormat,
+          kEnhancedMetafileFormat, kEnhancedMetafileFormatAlias, kSvgFormat})
+        if (formats.Has(format))
+            return true;
+    for (const char* format : ClipboardImageFormats())
+        if (formats.Has(format))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -261,30 +290,12 @@ void CSymbolEditView::DrawDragOutline(platform::DeviceContext& dc)
 void CSymbolEditView::PaintSymbol(platform::DeviceContext& dc, double zoom, Point32 origin)
 {
     symbols::CEditSymbol& symbol = m_doc.Symbol();
-    platform::LogFont font = m_settings.textFont;
-    font.height = schematic::TruncToInt(-200 * zoom);
-    font.weight = 400;
-    const platform::LogFont oldFont = dc.selectFont(font);
-    const int oldMode = dc.setBkMode(platform::TRANSPARENT);
-    const bool art = !symbol.m_shapes.empty() && symbol.m_pins.empty();
-    const platform::Pen oldPen =
-        dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, art ? kArtLineColour : kPartLineColour));
-    const platform::Brush oldBrush = dc.selectBrush(platform::Brush::solid(platform::rgb(255, 255, 255)));
-    const std::int32_t x0 = -origin.x;
-    const std::int32_t y0 = -origin.y;
-    symbol.DrawShapes(dc, zoom, x0, y0, 0, false);
-    dc.selectPen(platform::Pen::create(platform::PS_SOLID, 0, kPinColour));
-    if (!symbol.m_pins.empty())
-        symbol.DrawPins(dc, zoom, x0, y0, 0, 0, nullptr, nullptr, nullptr, false);
-    symbol.DrawMarkers(dc, zoom, x0, y0, false);
-    if (!dc.isPrinting())
-        for (const auto& shape : symbol.m_shapes)
-            if (shape->m_selected)
-                shape->DrawHandles(dc, zoom, x0, y0);
-    dc.selectBrush(oldBrush);
-    dc.selectPen(oldPen);
-    dc.setBkMode(oldMode);
-    dc.selectFont(oldFont);
+    PaintSymbolItems(dc, symbol, m_settings.textFont, zoom, origin, false, true);
+    if (dc.isPrinting())
+        return;
+    for (const auto& shape : symbol.m_shapes)
+        if (shape->m_selected)
+            shape->DrawHandles(dc, zoom, -origin.x, -origin.y);
 }
 
 void CSymbolEditView::OnDraw(QPainter& painter)
@@ -339,7 +350,9 @@ void CSymbolEditView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     setFocus();
-    m_tools.Press(EventPoint(event->position().toPoint()), KeysOf(*event));
+    const Point32 press = EventPoint(event->position().toPoint());
+    m_lastClick = schematic::ViewToDrawing(press, Zoom());
+    m_tools.Press(press, KeysOf(*event));
     m_ptAnchor = m_ptCurrent = m_tools.Anchor();
     if (m_tools.Tool() == SymbolTool::Select && !m_tools.CurrentShape())
         m_pressTimer.start();
@@ -387,6 +400,18 @@ void CSymbolEditView::mouseDoubleClickEvent(QMouseEvent* event)
 void CSymbolEditView::keyPressEvent(QKeyEvent* event)
 {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (event->matches(QKeySequence::Copy)) {
+        OnCopy();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        OnCut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        OnPaste();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Escape:
         m_tools.SetTool(SymbolTool::Select);
@@ -418,6 +443,96 @@ void CSymbolEditView::keyPressEvent(QKeyEvent* event)
     default: break;
     }
     CDrawingView::keyPressEvent(event);
+}
+
+void CSymbolEditView::OnCopy(const SymbolPictureOptions& options)
+{
+    if (QPlainTextEdit* editor = InPlaceEditor(*viewport())) {
+        editor->copy();
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return;
+    symbols::CEditSymbol& symbol = m_doc.Symbol();
+    // The pictures replace what the clipboard held; without them the
+    // symbol's formats are added to it.
+    if (options.svg || options.png)
+        clipboard->setMimeData(SymbolPictureData(symbol, m_settings.textFont, Zoom(), options).release());
+    symbols::CQtSymbolClipboard symbolFormats;
+    symbol.CopyToClipboard(symbolFormats);
+    m_pasteAvailable = true;
+}
+
+void CSymbolEditView::OnCut(const SymbolPictureOptions& options)
+{
+    OnCopy(options);
+    if (InPlaceEditor(*viewport()))
+        return;
+    if (m_doc.Symbol().DeleteSelection()) {
+        m_doc.SetModifiedFlag(true);
+        AfterGesture();
+    }
+}
+
+bool CSymbolEditView::CanCopy() const
+{
+    if (const QPlainTextEdit* editor = InPlaceEditor(*viewport()))
+        return editor->textCursor().hasSelection();
+    return m_doc.Symbol().AnySelected();
+}
+
+bool CSymbolEditView::CanPaste() const
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (InPlaceEditor(*viewport()))
+        return data && data->hasText();
+    return m_pasteAvailable || (data && ClipboardHoldsPasteFormat(*data));
+}
+
+Point32 CSymbolEditView::PastePoint() const
+{
+    if (m_lastClick)
+        return *m_lastClick;
+    const double zoom = Zoom() == 0 ? 1.0 : Zoom();
+    const Point32 corner = schematic::ViewToDrawing(ScrollOrigin(), zoom);
+    return {corner.x + kFirstPasteOffset.x, corner.y + kFirstPasteOffset.y};
+}
+
+void CSymbolEditView::OnPaste()
+{
+    if (QPlainTextEdit* editor = InPlaceEditor(*viewport())) {
+        editor->paste();
+        return;
+    }
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    if (!data) {
+        platform::messages().show("Failed to open the Clipboard.", "Paste", platform::mb::Ok | platform::mb::IconError);
+        return;
+    }
+    PasteSettings settings;
+    settings.pastePoint = PastePoint();
+    if (m_settings.snapToGrid) {
+        const double zoom = Zoom();
+        settings.snap = [this, zoom](Point32 p) {
+            return schematic::ViewToDrawing(SnapToGrid(schematic::DrawingToView(p, zoom)), zoom);
+        };
+    }
+    settings.screen = platform::screenDeviceCaps();
+    // Converted pictures go to the click; before any click to their default place.
+    settings.metafileClick = m_lastClick ? settings.pastePoint : Point32{};
+    const PasteOutcome outcome = PasteIntoSymbol(MimeClipboardFormats(*data), m_doc.Symbol(), settings);
+    if (!outcome.error.empty())
+        platform::messages().show(outcome.error, outcome.errorCaption, platform::mb::Ok | platform::mb::IconError);
+    if (!outcome.skipped.empty())
+        platform::messages().show(outcome.skipped, "Paste", platform::mb::Ok | platform::mb::IconInformation);
+    if (!outcome.bitmapError.empty())
+        platform::messages().show(outcome.bitmapError, kPasteBitmapCaption, platform::mb::Ok | platform::mb::IconError);
+    if (outcome.Modified())
+        m_doc.SetModifiedFlag(true);
+    AfterGesture();
 }
 
 } // namespace symedit

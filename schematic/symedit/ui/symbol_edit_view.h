@@ -7,6 +7,7 @@
 #pragma once
 
 #include "schematic/model/editor_services.h"
+#include "schematic/symedit/picture_copy.h"
 #include "schematic/symedit/symbol_doc.h"
 #include "schematic/symedit/symbol_edit_commands.h"
 #include "schematic/symedit/symbol_tools.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace symedit {
 
@@ -43,6 +45,23 @@ public:
     // Arrow keys: with scroll the window moves, else the selection by one step.
     void NudgeSelection(ArrowKey key, bool scroll);
     void SelectNextShape(bool add);
+
+    // Edit commands. Copy puts the selection's pictures (SVG and PNG, as the
+    // options ask; both off keeps what the clipboard holds) and then the
+    // symbol's own formats on the clipboard; while a text is edited it
+    // copies the editor's selection instead. Cut copies, then deletes the
+    // selection. Paste places the clipboard's symbol formats, pictures or
+    // image at the last click (the editor's text while a text is edited).
+    void OnCopy(const SymbolPictureOptions& options = {});
+    void OnCut(const SymbolPictureOptions& options = {});
+    void OnPaste();
+    bool CanCopy() const;
+    // Set once something was copied, or while the clipboard holds a format
+    // the paste takes.
+    bool CanPaste() const;
+    // The paste point: the last click (or, before any, a point near the
+    // window's top-left corner) in drawing units, inside the page.
+    Point32 PastePoint() const;
 
     SymbolToolMachine& Tools() { return m_tools; }
     // The last click in view units (the paste goes there).
@@ -104,6 +123,8 @@ private:
     schematic::EditorPreferences& m_prefs;
     SymbolToolMachine m_tools;
     QTimer m_pressTimer;
+    std::optional<Point32> m_lastClick; // drawing units, inside the page
+    bool m_pasteAvailable = false;
 };
 
 } // namespace symedit
