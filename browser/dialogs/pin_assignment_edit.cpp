@@ -55,12 +55,12 @@ PinAssignmentEdit::PinAssignmentEdit(SpiceDoc& doc, int partId, int definition, 
     const Part& part = *part_;
     partText = part.partNumber == kNone || part.partNumber == kUnknown ? std::string(1, part.letter) : part.partNumber;
     const Component* current = DefinitionAt(doc, definition_);
-    int slots = current ? static_cast<int>(current->gates.size()) : 0;
-    if (slots == 0) {
+    int slotCount = current ? static_cast<int>(current->gates.size()) : 0;
+    if (slotCount == 0) {
         const ComponentInstance* instance = doc.InstanceOf(part);
-        slots = instance ? static_cast<int>(instance->gateParts.size()) : 1;
+        slotCount = instance ? static_cast<int>(instance->gateParts.size()) : 1;
     }
-    grid.partSlots = std::clamp(slots, 1, cmp::kMaxPartSlots);
+    grid.partSlots = std::clamp(slotCount, 1, cmp::kMaxPartSlots);
     MakePortRows(current ? current->GetGatePinCount() : -1);
     // A Type that names no footprint leaves the name to be given.
     footprint = PropertyByName(part, kRowType);
@@ -244,7 +244,7 @@ void MovePartToDefinition(SpiceDoc& doc, Part& part, int definition)
     doc.SetupNewPart(part, nullptr, definition);
 }
 
-void MovePartsToDefinition(SpiceDoc& doc, const std::vector<int>& partIds, int definition, bool renumber, int slots)
+void MovePartsToDefinition(SpiceDoc& doc, const std::vector<int>& partIds, int definition, bool renumber, int slotCount)
 {
     for (int id : partIds)
         doc.ReleasePartFromPackage(*doc.partAt(id));
@@ -261,7 +261,7 @@ void MovePartsToDefinition(SpiceDoc& doc, const std::vector<int>& partIds, int d
         }
         std::set<int> handedOut(gathered.begin(), gathered.end());
         const char letter = doc.partAt(partIds.front())->letter;
-        const std::vector<int> numbers = cmp::NumberInGroups(partIds.size(), slots, gathered, [&] {
+        const std::vector<int> numbers = cmp::NumberInGroups(partIds.size(), slotCount, gathered, [&] {
             int n = 1;
             while (handedOut.count(n) || NumberInUse(doc, letter, n))
                 ++n;

@@ -37,7 +37,8 @@ void MovePartToDefinition(SpiceDoc& doc, Part& part, int definition);
 // slot count changed) the parts without a designator of their own give up
 // their numbers and take them again in groups of `slots` consecutive parts,
 // fresh numbers once the given-up ones are used.
-void MovePartsToDefinition(SpiceDoc& doc, const std::vector<int>& partIds, int definition, bool renumber, int slots);
+void MovePartsToDefinition(SpiceDoc& doc, const std::vector<int>& partIds, int definition, bool renumber,
+                           int slotCount);
 
 class PinAssignmentEdit {
 public:

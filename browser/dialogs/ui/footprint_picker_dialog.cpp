@@ -31,6 +31,7 @@ namespace browser {
 namespace cmp = browser::components;
 using korvalen::NamedButton;
 using korvalen::NamedControl;
+using korvalen::ReadOnlyLine;
 
 namespace {
 
@@ -42,13 +43,6 @@ constexpr const char* kLotToleranceText = "-";
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-QLineEdit* ReadOnlyLine(int id)
-{
-    auto* line = NamedControl(new QLineEdit, id);
-    line->setReadOnly(true);
-    return line;
 }
 
 QPlainTextEdit* ReadOnlyText(int id)

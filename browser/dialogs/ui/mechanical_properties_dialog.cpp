@@ -23,7 +23,7 @@ using korvalen::NamedControl;
 
 namespace {
 
-constexpr int kItemRole = Qt::UserRole;
+constexpr int kTreeItemRole = Qt::UserRole;
 
 QString MechText(const std::string& text)
 {
@@ -69,7 +69,7 @@ CMechPropsDlg::CMechPropsDlg(MechanicalProperties& model, MechanicalPropertiesSe
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (rebuilding_ || !item)
             return;
-        if (const std::string message = model_.Select(item->data(0, kItemRole).toInt()); !message.empty())
+        if (const std::string message = model_.Select(item->data(0, kTreeItemRole).toInt()); !message.empty())
             platform::messages().show(message, "", platform::mb::Ok);
         ShowFields();
     });
@@ -97,7 +97,7 @@ void CMechPropsDlg::BuildTree()
         const MechanicalItem& item = items[static_cast<std::size_t>(index)];
         auto* widget = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
         widget->setText(0, MechText(item.text));
-        widget->setData(0, kItemRole, index);
+        widget->setData(0, kTreeItemRole, index);
         made[static_cast<std::size_t>(index)] = widget;
         for (int child : item.children)
             self(self, child, widget);

@@ -22,19 +22,13 @@ namespace browser {
 namespace cmp = components;
 using korvalen::NamedButton;
 using korvalen::NamedControl;
+using korvalen::ReadOnlyLine;
 
 namespace {
 
 QString PinText(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-QLineEdit* ReadOnlyLine(int id)
-{
-    auto* line = NamedControl(new QLineEdit, id);
-    line->setReadOnly(true);
-    return line;
 }
 
 void ShowError(const std::string& text)

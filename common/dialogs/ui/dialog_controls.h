@@ -2,6 +2,7 @@
 // Small helpers the dialog windows share: controls named by their ids,
 // found again by id (tests and the windows themselves).
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,14 @@ Widget* NamedControl(Widget* widget, int id)
 inline QPushButton* NamedButton(const char* text, int id)
 {
     return NamedControl(new QPushButton(QString::fromLatin1(text)), id);
+}
+
+// A line the user reads but does not edit, named by its id.
+inline QLineEdit* ReadOnlyLine(int id)
+{
+    auto* line = NamedControl(new QLineEdit, id);
+    line->setReadOnly(true);
+    return line;
 }
 
 template <typename Widget = QWidget>
