@@ -1,5 +1,7 @@
 #include "browser/components/family_document.h"
 
+#include "browser/components/part_number_validators.h"
+#include "browser/components/picker_rules.h"
 #include "platform/paths.h"
 
 #include <array>
@@ -246,6 +248,23 @@ FamilyDocumentText ReadFamilyDocument(const std::string& path)
         bytes.append(chunk.data(), static_cast<std::size_t>(got));
     }
     return ReadRichTextRuns(bytes);
+}
+
+FamilyDocumentView LoadFamilyDocument(std::string_view installRoot, std::string_view style,
+                                      std::string_view selectedItemText, std::string_view partNumber)
+{
+    FamilyDocumentView view;
+    if (!ShowsFamilyDocument(style))
+        return view;
+    FamilyDocumentText document = ReadFamilyDocument(FamilyDocumentPath(installRoot, selectedItemText));
+    if (!document.read)
+        return view;
+    view.shown = true;
+    view.text = std::move(document.text);
+    const std::string key = FamilyDocumentKey(style, partNumber);
+    view.foundAt = FindWholeWord(view.text, key);
+    view.foundLength = view.foundAt == std::string::npos ? 0 : key.size();
+    return view;
 }
 
 } // namespace browser::components

@@ -28,4 +28,17 @@ FamilyDocumentText ReadRichTextRuns(std::string_view rtf);
 // FamilyDocumentPath). A missing file is refused with "Unable to open".
 FamilyDocumentText ReadFamilyDocument(const std::string& path);
 
+// What the picker shows of a family's table: only for the families that
+// list their parts in a document (ShowsFamilyDocument), the document named
+// after the selected tree item, and in it the part number's search key
+// (FamilyDocumentKey) as a whole word, case counted.
+struct FamilyDocumentView {
+    bool shown = false; // false: the picker keeps the family's paragraph
+    std::string text;
+    std::size_t foundAt = std::string::npos;
+    std::size_t foundLength = 0;
+};
+FamilyDocumentView LoadFamilyDocument(std::string_view installRoot, std::string_view style,
+                                      std::string_view selectedItemText, std::string_view partNumber);
+
 } // namespace browser::components

@@ -36,7 +36,8 @@ TEST(ReadRichTextRuns, TextRunsOfTheSubset)
         {"{\\rtf1\\fs18 x\\li-360 y}", "xy"},
         // escapes: braces, backslash, Windows-1252 bytes and \u with its stand-in
         {"{\\rtf1 \\{\\}\\\\}", "{}\\"},
-        {"{\\rtf1 \\'b1 5 \\'b0C \\'80}", "\xC2\xB1 5 \xC2\xB0" "C \xE2\x82\xAC"},
+        {"{\\rtf1 \\'b1 5 \\'b0C \\'80}", "\xC2\xB1 5 \xC2\xB0"
+                                          "C \xE2\x82\xAC"},
         {"{\\rtf1 \\u8486?x \\u-4064?}", "\xE2\x84\xA6x \xEF\x80\xA0"},
         // trailing blanks after the document are allowed
         {"{\\rtf1 a}\r\n\0", "a"},
@@ -51,8 +52,8 @@ TEST(ReadRichTextRuns, TextRunsOfTheSubset)
 
 TEST(ReadRichTextRuns, HostileDocumentsAreRefusedWithAMessage)
 {
-    const std::string deepest = "{\\rtf1" + std::string(kMaxFamilyDocumentDepth - 1, '{') + "x" +
-                                std::string(kMaxFamilyDocumentDepth, '}');
+    const std::string deepest =
+        "{\\rtf1" + std::string(kMaxFamilyDocumentDepth - 1, '{') + "x" + std::string(kMaxFamilyDocumentDepth, '}');
     EXPECT_TRUE(ReadRichTextRuns(deepest).read);
     const std::pair<std::string, std::string> cases[] = {
         {"plain text", "The document is not rich text at offset 0\r\n"},
@@ -173,7 +174,10 @@ TEST(StagedComponentDatabases, OpenAndEverySampleNumberValidatesInItsOwnEntry)
             const DatabaseItem& item = database.item(id);
             if (item.level == 2) {
                 ASSERT_NE(database.familyOf(id), nullptr) << item.text;
-                EXPECT_FALSE(ShowFamily(database, id).templateText.empty()) << item.text;
+                const FamilyView family = ShowFamily(database, id);
+                EXPECT_FALSE(family.templateText.empty()) << item.text;
+                // a family with properties besides its template shows as Style
+                EXPECT_TRUE(family.showsStyle) << item.text;
                 samplesOfFamily.emplace(item.text, 0);
             }
             if (item.level != 3)
@@ -197,7 +201,8 @@ TEST(StagedComponentDatabases, OpenAndEverySampleNumberValidatesInItsOwnEntry)
                 // pattern that the builder fills, not the number)
                 if (style != "CWR") {
                     EXPECT_NE(FindWholeWord(table, FamilyDocumentKey(style, number)), std::string::npos)
-                        << number << " in\n" << table;
+                        << number << " in\n"
+                        << table;
                 }
             }
             PickerFields fields;
@@ -216,6 +221,37 @@ TEST(StagedComponentDatabases, OpenAndEverySampleNumberValidatesInItsOwnEntry)
         for (const auto& [family, samples] : samplesOfFamily)
             EXPECT_GT(samples, 0) << family << " has no entry";
         EXPECT_GE(samplesOfFamily.size(), 6u);
+    }
+}
+
+TEST(LoadFamilyDocument, TableFamiliesShowTheSelectedItemsDocumentWithTheKeyFound)
+{
+    const std::string root = std::string(KORVALEN_ROOT_DIR) + "/";
+    const struct {
+        const char* style;
+        const char* item;
+        const char* number;
+        bool shown;
+        const char* found; // nullptr: not found
+    } cases[] = {
+        {"CS", "CSR13", "M39003/01-2290", true, "M39003/01-2290"},
+        {"CS", "CSR13", "M39003/01-229", true, nullptr}, // only inside a longer word
+        {"CRH", "CRH01", "M83421/01-1005M", true, "-1005"},
+        {"CHS", "CHS03", "M87217/01-3009K", true, "-3009"},
+        {"CKR", "CKR05", "", true, nullptr},
+        {"RLR", "RLR07", "RLR07C4701FR", false, nullptr},  // a family without a document
+        {"CS", "CSR99", "M39003/01-2290", false, nullptr}, // no document for the item
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.number);
+        const FamilyDocumentView view = LoadFamilyDocument(root, c.style, c.item, c.number);
+        EXPECT_EQ(view.shown, c.shown);
+        if (c.found) {
+            ASSERT_NE(view.foundAt, std::string::npos);
+            EXPECT_EQ(view.text.substr(view.foundAt, view.foundLength), c.found);
+        } else {
+            EXPECT_EQ(view.foundAt, std::string::npos);
+        }
     }
 }
 
