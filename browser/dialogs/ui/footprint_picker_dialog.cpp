@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -237,11 +238,14 @@ void CFootprintPickerDlg::ShowFamilyDocument()
         installRoot_, choice_.fields.style, selected.front()->text(0).toStdString(), choice_.fields.partNumber);
     if (!document.shown) {
         paragraph_->setStyleSheet({});
+        paragraph_->setFont(font());
         return;
     }
     paragraph_->setPlainText(Q(document.text));
-    // The table is on a pale yellow ground, the part's line selected.
+    // The table is on a pale yellow ground in a fixed-pitch font, so that its
+    // columns line up, the part's line selected.
     paragraph_->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(255, 255, 226); }"));
+    paragraph_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     if (document.foundAt == std::string::npos)
         return;
     QTextCursor cursor = paragraph_->textCursor();
