@@ -105,7 +105,11 @@ TEST_F(FootprintPickerWindow, TreeOpensGroupsAndSelectingShowsFamilyAndEntry)
     EXPECT_TRUE(PickerItem(tree, "Fixed")->isExpanded());
     EXPECT_FALSE(PickerItem(tree, "RLR")->isExpanded());
     EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kPartNumber), "RLR07C1001FS");
+    ASSERT_NE(tree.currentItem(), nullptr);
+    EXPECT_EQ(tree.currentItem()->text(0), "RLR07") << "the part number's entry is selected at opening";
 
+    tree.setCurrentItem(nullptr);
+    tree.clearSelection();
     SelectPickerItem(dialog, "RLR07");
     EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kStyle), "RLR");
     EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kPartNumber), "") << "a selection empties the part number";
@@ -508,6 +512,54 @@ TEST_F(FootprintPickerWindow, PartsThePickerCannotServeAreRefusedWithTheirMessag
         EXPECT_EQ(messages.shown[0].text.rfind(c.messageStart, 0), 0u) << messages.shown[0].text;
     }
     EXPECT_EQ(RunFootprintPicker(*d.doc, 999, install.rootText(), run), 2) << "an unknown part opens nothing";
+}
+
+void SetPickerPartProperty(Part& part, const char* row, const std::string& text)
+{
+    for (int r = 0; r < part.instanceRowCount; ++r)
+        if (part.InstanceRow(r).name && std::string(part.InstanceRow(r).name) == row)
+            part.SetProperty(r, text);
+}
+
+// The install root as built: its databases and table documents serve a
+// resistor and a capacitor.
+TEST_F(FootprintPickerWindow, TheStagedInstallRootServesResistorsAndCapacitors)
+{
+    const std::string root = std::string(KORVALEN_ROOT_DIR) + "/";
+    Drawing d;
+    const int r1 = AddPart(d, "R", "4.7k", {"IN", "OUT"});
+    const int c1 = AddPart(d, "C", "10u", {"OUT", "0"});
+    SetPickerPartProperty(*d.doc->partAt(c1), kRowPartNumber, "M39003/01-2290");
+
+    const int resistor = RunFootprintPicker(*d.doc, r1, root, [](QDialog& window) {
+        auto& dialog = dynamic_cast<CFootprintPickerDlg&>(window);
+        dialog.show();
+        SelectPickerItem(dialog, "RLR07");
+        EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kStyle), "RLR");
+        EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kFootprintName), "AX400");
+        WindowControl<QLineEdit>(dialog, CFootprintPickerDlg::kPartNumber).setText("RLR07C4701FR");
+        dialog.accept();
+        return dialog.result();
+    });
+    EXPECT_EQ(resistor, 1);
+    EXPECT_EQ(PickerProperty(*d.doc->partAt(r1), kRowPartNumber), "RLR07C4701FR");
+    EXPECT_EQ(PickerProperty(*d.doc->partAt(r1), kRowType), "AX400");
+
+    const int capacitor = RunFootprintPicker(*d.doc, c1, root, [](QDialog& window) {
+        auto& dialog = dynamic_cast<CFootprintPickerDlg&>(window);
+        dialog.show();
+        // the part's number selected its entry and its line of the table
+        auto& tree = WindowControl<QTreeWidget>(dialog, CFootprintPickerDlg::kTree);
+        EXPECT_EQ(tree.currentItem() ? tree.currentItem()->text(0).toStdString() : "", "CSR13");
+        EXPECT_EQ(PickerText(dialog, CFootprintPickerDlg::kPartNumber), "M39003/01-2290");
+        auto& table = WindowControl<QPlainTextEdit>(dialog, CFootprintPickerDlg::kParagraph);
+        EXPECT_NE(table.toPlainText().indexOf("M39003/01-2291  22"), -1) << table.toPlainText().toStdString();
+        EXPECT_EQ(table.textCursor().selectedText().toStdString(), "M39003/01-2290");
+        window.reject();
+        return window.result();
+    });
+    EXPECT_EQ(capacitor, 2);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
 }
 
 } // namespace

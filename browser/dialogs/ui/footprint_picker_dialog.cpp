@@ -1,5 +1,7 @@
 #include "browser/dialogs/ui/footprint_picker_dialog.h"
 
+#include "browser/components/entry_lookup.h"
+#include "browser/components/family_document.h"
 #include "browser/components/footprint_names.h"
 #include "browser/components/picker_rules.h"
 #include "browser/components/plugin_loader.h"
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -176,6 +180,7 @@ CFootprintPickerDlg::CFootprintPickerDlg(const cmp::ComponentDatabase& database,
     });
     BuildTree();
     ShowFields();
+    SelectEntryOfPartNumber();
 }
 
 void CFootprintPickerDlg::BuildTree()
@@ -215,6 +220,52 @@ void CFootprintPickerDlg::ShowFamilyOf(cmp::ItemId family)
         paragraph_->setPlainText(Q(view.paragraph));
         choice_.fields.style = view.style;
     }
+    ShowFamilyDocument();
+}
+
+void CFootprintPickerDlg::ShowFamilyDocument()
+{
+    const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const cmp::FamilyDocumentView document = cmp::LoadFamilyDocument(
+        installRoot_, choice_.fields.style, selected.front()->text(0).toStdString(), choice_.fields.partNumber);
+    if (!document.shown) {
+        paragraph_->setStyleSheet({});
+        paragraph_->setFont(font());
+        return;
+    }
+    paragraph_->setPlainText(Q(document.text));
+    // The table is on a pale yellow ground in a fixed-pitch font, so that its
+    // columns line up, the part's line selected.
+    paragraph_->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: rgb(255, 255, 226); }"));
+    paragraph_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    if (document.foundAt == std::string::npos)
+        return;
+    QTextCursor cursor = paragraph_->textCursor();
+    cursor.setPosition(TextPosition(document.text, document.foundAt));
+    cursor.setPosition(TextPosition(document.text, document.foundAt + document.foundLength), QTextCursor::KeepAnchor);
+    paragraph_->setTextCursor(cursor);
+}
+
+void CFootprintPickerDlg::SelectEntryOfPartNumber()
+{
+    const std::string number = choice_.fields.partNumber;
+    if (number.empty() || number == "-")
+        return;
+    const cmp::ItemId entry = cmp::SelectPartNumberEntry(database_, number);
+    if (entry == cmp::kNoItem)
+        return;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        if ((*it)->data(0, kItemRole).toInt() == entry) {
+            tree_->setCurrentItem(*it);
+            break;
+        }
+    }
+    // Selecting empties the number; the entry was chosen for it.
+    choice_.fields.partNumber = number;
+    ShowFields();
+    ShowFamilyDocument();
 }
 
 void CFootprintPickerDlg::OnSelectionChanged()

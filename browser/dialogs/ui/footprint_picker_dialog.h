@@ -103,6 +103,11 @@ private:
     // Selects the footprint variant whose name begins with name.
     void SelectFootprintVariant(const std::string& name);
     void ShowFamilyOf(components::ItemId family);
+    // The selected item's table document in place of the family's paragraph
+    // (families whose parts are listed there), the part number's line found.
+    void ShowFamilyDocument();
+    // At opening: the entry the part's number names is selected.
+    void SelectEntryOfPartNumber();
     void ReadFields();
     void ShowFields();
 
