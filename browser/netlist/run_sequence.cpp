@@ -76,6 +76,11 @@ bool LauncherRunsSeries(const RunSelection& selection)
     return IsMonteCarlo(selection.mode) && selection.useScript && selection.reduction == DataReduction::Batch;
 }
 
+bool LauncherRunsSweep(const RunSelection& selection)
+{
+    return selection.mode == RunMode::Sweep && selection.useScript && !selection.remote;
+}
+
 std::vector<RunEntry> EntriesThatRun(const RunSelection& selection)
 {
     if (selection.entries.empty())
@@ -299,6 +304,8 @@ RunOutcome RunSequence::RunOnce(const RunSelection& selection)
         RunRemoteSeries(selection, outcome);
     else if (LauncherRunsSeries(selection))
         RunLauncherSeries(selection, outcome);
+    else if (LauncherRunsSweep(selection))
+        RunLauncherSweep(selection, outcome);
     else if (selection.reduction == DataReduction::Batch && !launcherLoop)
         RunBatch(selection, outcome);
     else
@@ -444,6 +451,39 @@ void RunSequence::RunLauncherSeries(const RunSelection& selection, RunOutcome& o
         outcome.completed += ReadSeriesCases(entry, passes, caseMissing);
         if (caseMissing || link_.SimulatorReportedErrors())
             outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
+        if (abort != RunAbort::None) {
+            outcome.end = RunEnd::Aborted;
+            return;
+        }
+    }
+}
+
+void RunSequence::RunLauncherSweep(const RunSelection& selection, RunOutcome& outcome)
+{
+    for (const RunEntry& entry : EntriesThatRun(selection)) {
+        const int code = link_.SetRunOptions(RunMode::Sweep);
+        link_.SetNoEditorOnErrors(selection.reduction == DataReduction::Batch);
+        link_.ClearCompletionStatus();
+        link_.ClearHandshake();
+        const bool posted = Request(selection, entry, code, 0, 0, outcome);
+        // Each step's simulator run ends before the next step starts: the
+        // sweep is over only when the launcher's batch is.
+        const RunAbort abort =
+            posted ? WaitForLauncherSeries(link_, clock_, questions_, selection.timeLimitSeconds) : RunAbort::None;
+        // Later runs of the launcher are single runs again.
+        link_.SetRunOptions(RunMode::Standard);
+        if (!posted)
+            return;
+        const bool failed = link_.SimulatorReportedErrors();
+        if (failed)
+            outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
+        if (entry.simulation) {
+            // The summary the launcher wrote over the drawing's listing at the sweep's end.
+            OutputRunState state;
+            state.simulatorFailed = failed || abort != RunAbort::None;
+            listing_.Evaluate(*entry.simulation, state);
+        }
+        ++outcome.completed;
         if (abort != RunAbort::None) {
             outcome.end = RunEnd::Aborted;
             return;

@@ -261,6 +261,10 @@ bool SequenceDrivesPasses(const RunSelection& selection);
 // read and judged in lot and case order after it, rather than one request
 // per pass (an interactive series, each run shown).
 bool LauncherRunsSeries(const RunSelection& selection);
+// Whether a scripted sweep runs here in the launcher's own sweep: one
+// request, the launcher steps the loops and runs every step in its batch,
+// and the sweep's summary listing is read once that batch has ended.
+bool LauncherRunsSweep(const RunSelection& selection);
 // The entries that will run: every one in a batch, the first otherwise.
 std::vector<RunEntry> EntriesThatRun(const RunSelection& selection);
 // Whether a selection can go to the farm: a scripted Monte Carlo batch, or
@@ -294,6 +298,7 @@ private:
     bool Check(const RunSelection& selection, RunOutcome& outcome);
     void RunBatch(const RunSelection& selection, RunOutcome& outcome);
     void RunLauncherSeries(const RunSelection& selection, RunOutcome& outcome);
+    void RunLauncherSweep(const RunSelection& selection, RunOutcome& outcome);
     void RunInteractive(const RunSelection& selection, RunOutcome& outcome);
     void RunRemoteSeries(const RunSelection& selection, RunOutcome& outcome);
     // Has the launcher prepare every pass of an entry for the farm; the

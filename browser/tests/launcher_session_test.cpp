@@ -347,7 +347,25 @@ public:
 class SessionListing : public RunListing {
 public:
     std::vector<std::string> read;
-    void Evaluate(Simulation&, const OutputRunState&) override { read.push_back("the drawing's own"); }
+    // What the drawing's own listing and the engine's log held when the
+    // drawing's listing was read.
+    fs::path drawingListing, engineLog;
+    std::vector<std::string> listingAtRead;
+    std::size_t engineRunsAtRead = 0;
+    bool failedAtRead = false;
+    void Evaluate(Simulation&, const OutputRunState& state) override
+    {
+        read.push_back("the drawing's own");
+        listingAtRead = ReadLines(drawingListing);
+        engineRunsAtRead = ReadLines(engineLog).size();
+        failedAtRead = state.simulatorFailed;
+        std::error_code ec;
+        const auto written = fs::last_write_time(drawingListing, ec);
+        if (!ec)
+            readAfterWrite = fs::file_time_type::clock::now() - written;
+    }
+    // How long after the drawing's listing was last written it was read.
+    fs::file_time_type::duration readAfterWrite = fs::file_time_type::duration::max();
     bool EvaluateCase(Simulation&, const OutputRunState&, int, int, bool) override { return false; }
     bool EvaluateFarmCase(Simulation&, const OutputRunState&, const FarmCase& farmCase) override
     {
@@ -415,6 +433,59 @@ TEST_F(LauncherSession, ARemoteSweepLeavesEachStepForTheFarm)
     EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), B::kLauncherMark) << Bytes();
     EXPECT_EQ(app_.link.launcherDriver->object()->get("RemoteSpice").toInt(), 0);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+}
+
+// A sweep run here: one request, the launcher's batch runs the engine once
+// per step, and the drawing's listing is read once, after the last step,
+// when the launcher has written the sweep's summary over it (the swept
+// value and the objective of every step).
+TEST_F(LauncherSession, ALocalSweepIsReadWhenItsLastStepHasRun)
+{
+    const DataReduction reductions[] = {DataReduction::Interactive, DataReduction::Batch};
+    for (const DataReduction reduction : reductions) {
+        SCOPED_TRACE(reduction == DataReduction::Batch ? "batch" : "interactive");
+        Drawing& d = NewDrawing("RVAL");
+        d.fake->dirty = false;
+        d.doc->setSweepLoop(SweepLoop::Inner, {"RVAL", "1K", "3K", "1K"});
+        fs::remove(root_ / "proj" / "fake_engine.log");
+        fs::remove(root_ / "proj" / "amp.out");
+        platform::ScopedRecordingMessages messages;
+        ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
+        ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
+        DocumentRunLink link(*d.doc);
+        SessionRunClock clock([&] { d.doc->call("DoIpc"); });
+        SessionListing listing;
+        listing.drawingListing = root_ / "proj" / "amp.out";
+        listing.engineLog = root_ / "proj" / "fake_engine.log";
+        SessionQuestions questions;
+        RunSequence sequence(link, clock, listing, questions);
+        Simulation simulation;
+        RunSelection selection;
+        selection.entries.push_back({&simulation, "amp"});
+        selection.mode = RunMode::Sweep;
+        selection.useScript = true;
+        selection.reduction = reduction;
+        selection.timeLimitSeconds = 60;
+        const RunOutcome outcome = sequence.Run(selection);
+        EXPECT_EQ(outcome.end, RunEnd::Finished) << ::testing::PrintToString(questions.errors);
+        EXPECT_TRUE(questions.errors.empty()) << questions.errors.front();
+        EXPECT_EQ(outcome.requested, 1);
+        EXPECT_EQ(outcome.completed, 1);
+        EXPECT_EQ(listing.read, std::vector<std::string>{"the drawing's own"});
+        EXPECT_EQ(listing.engineRunsAtRead, 3u) << "every step ran before the listing was read";
+        EXPECT_FALSE(listing.failedAtRead);
+        // Read as the launcher's batch ends, not at a wait's fallback.
+        EXPECT_LT(listing.readAfterWrite, std::chrono::seconds(3));
+        const std::string summary = ::testing::PrintToString(listing.listingAtRead);
+        for (const char* value : {"1.00000e+03", "2.00000e+03", "3.00000e+03"})
+            EXPECT_NE(summary.find(value), std::string::npos) << value << " in " << summary;
+        // The launcher's batch is over and its options are a single run's again.
+        EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), B::kLauncherMark) << Bytes();
+        EXPECT_FALSE(app_.link.launcherDriver->object()->get("Opt").toBool());
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
+        drawing_.reset();
+        ASSERT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
+    }
 }
 
 TEST_F(LauncherSession, TheLastReleaseEndsALauncherStartedForAutomation)

@@ -103,6 +103,18 @@ public:
             noEditorAtRequest.push_back(noEditor_);
             return true;
         }
+        if (!remoteOn && request.code == 34 && sweepSteps > 0) {
+            // A sweep run here: the launcher's batch runs its steps for
+            // seriesMs, the request posted meanwhile.
+            seriesOfRequest.emplace_back(0, 0);
+            requests.push_back(request);
+            noEditorAtRequest.push_back(noEditor_);
+            pending_ = true;
+            taken_ = false;
+            requestAt_ = now;
+            seriesPosted_ = true;
+            return true;
+        }
         if (remoteOn) {
             // Prepared for the farm at once: the request dropped, the pass marked.
             prepared_ = static_cast<int>(requests.size()) != prepareFailsAt;
@@ -286,7 +298,7 @@ public:
 
     void Evaluate(Simulation& simulation, const OutputRunState& state) override
     {
-        reads.push_back({&simulation, state});
+        reads.push_back({&simulation, state, -1, -1, false, launcher ? launcher->now : 0});
         Judge(simulation, state);
     }
     bool EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
@@ -643,6 +655,76 @@ TEST(RunSequence, TheLaunchersSeriesIsReadWhenItsBatchEnds)
             EXPECT_GE(bench.listing.reads.front().at, 100 + c.seriesMs);
             EXPECT_LE(bench.listing.reads.front().at, 100 + c.seriesMs + 2 * kRunPollMs);
         }
+    }
+}
+
+// A sweep run here is one request; the launcher's batch runs every step, and
+// the drawing's listing (the sweep's summary) is read once that batch has
+// ended, not when the first step's simulator stops.
+TEST(RunSequence, ALocalSweepIsReadWhenTheLaunchersBatchEnds)
+{
+    struct Case {
+        const char* name;
+        DataReduction reduction;
+        int entries;
+        int seriesMs; // -1: until told to quit
+        int timeLimitSeconds;
+        std::vector<std::string> requests;
+        bool noEditor;
+        bool readAsFailed;
+        RunEnd end;
+    };
+    const Case cases[] = {
+        {"watched", DataReduction::Interactive, 1, 2000, 0, {"A:0/0"}, false, false, RunEnd::Finished},
+        {"a batch, a sweep per entry",
+         DataReduction::Batch,
+         2,
+         2000,
+         0,
+         {"A:0/0", "B:0/0"},
+         true,
+         false,
+         RunEnd::Finished},
+        {"the time limit stops the sweep",
+         DataReduction::Interactive,
+         1,
+         -1,
+         1,
+         {"A:0/0"},
+         false,
+         true,
+         RunEnd::Aborted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSeqBench bench;
+        bench.launcher.sweepSteps = 3;
+        bench.launcher.seriesMs = c.seriesMs;
+        RunSelection selection = bench.Select(c.entries);
+        selection.mode = RunMode::Sweep;
+        selection.useScript = true;
+        selection.reduction = c.reduction;
+        selection.timeLimitSeconds = c.timeLimitSeconds;
+        const RunOutcome outcome = bench.sequence.Run(selection);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_TRUE(bench.questions.errors.empty()) << bench.questions.errors.front();
+        EXPECT_EQ(bench.Requests(), c.requests);
+        EXPECT_EQ(bench.launcher.noEditorAtRequest, std::vector<bool>(c.requests.size(), c.noEditor));
+        ASSERT_EQ(bench.listing.reads.size(), c.requests.size());
+        for (const auto& read : bench.listing.reads) {
+            EXPECT_FALSE(read.state.monteCarlo);
+            EXPECT_EQ(read.state.simulatorFailed, c.readAsFailed);
+        }
+        EXPECT_EQ(outcome.completed, static_cast<int>(c.requests.size()));
+        if (c.seriesMs > 0) {
+            // At the first look after the batch ended.
+            EXPECT_GE(bench.listing.reads.front().at, 100 + c.seriesMs);
+            EXPECT_LE(bench.listing.reads.front().at, 100 + c.seriesMs + 2 * kRunPollMs);
+        }
+        // Each sweep in Sweep's options, single runs' after it.
+        ASSERT_FALSE(bench.launcher.optionModes.empty());
+        EXPECT_EQ(bench.launcher.optionModes.front(), RunMode::Sweep);
+        EXPECT_EQ(bench.launcher.optionModes.back(), RunMode::Standard);
     }
 }
 

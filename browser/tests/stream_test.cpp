@@ -174,6 +174,38 @@ TEST(BrowserStream, RoundTripsAtEveryVersion)
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
 }
 
+// The sweep set-up is kept with the drawing: both loops' names, start, stop
+// and step texts and the sweep's flags come back as they were set.
+TEST(BrowserStream, TheSweepSetUpComesBack)
+{
+    struct Case {
+        const char* name;
+        SweepLoopTexts inner, outer;
+        int paramSweep, includeSweep;
+    };
+    const Case cases[] = {
+        {"the inner loop only", {"RVAL", "1k", "3k", "1k"}, {}, 1, 1},
+        {"both loops", {"RVAL", "1k", "3k", "1k"}, {"CVAL", "1n", "10n", "3n"}, 0, 1},
+        {"the outer loop only, flags off", {}, {"TEMP", "-40", "85", "25"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        Fill(d);
+        d.doc->setSweepLoop(SweepLoop::Inner, c.inner);
+        d.doc->setSweepLoop(SweepLoop::Outer, c.outer);
+        d.doc->paramSweep = c.paramSweep;
+        d.doc->includeSweep = c.includeSweep;
+        Drawing back;
+        back.fake->configs = d.fake->configs;
+        ASSERT_TRUE(Load(*back.doc, Store(*d.doc, 17)));
+        EXPECT_EQ(back.doc->sweepLoop(SweepLoop::Inner), c.inner);
+        EXPECT_EQ(back.doc->sweepLoop(SweepLoop::Outer), c.outer);
+        EXPECT_EQ(back.doc->paramSweep, c.paramSweep);
+        EXPECT_EQ(back.doc->includeSweep, c.includeSweep);
+    }
+}
+
 TEST(BrowserStream, GoldenBytes)
 {
     platform::ScopedRecordingMessages messages;

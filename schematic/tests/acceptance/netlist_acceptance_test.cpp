@@ -239,6 +239,48 @@ TEST_P(DrawingNetlist, RunsInNgspice)
     partstest::ExpectSampleCircuitResults(c.name, results);
 }
 
+// The sweep set-up is part of the drawing: saved and opened again, both
+// loops come back with their names, starts, stops and steps.
+TEST(DrawingSweepSetUp, ComesBackWhenTheDrawingOpensAgain)
+{
+    struct SweepCase {
+        const char* name;
+        browser::SweepLoopTexts inner, outer;
+    };
+    const SweepCase cases[] = {
+        {"inner", {"RVAL", "1k", "3k", "1k"}, {}},
+        {"both", {"RVAL", "1k", "3k", "1k"}, {"CVAL", "1n", "10n", "3n"}},
+    };
+    platform::ScopedRecordingMessages messages;
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = testing::TempDir() + "drawing_sweep_" + c.name + "/";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string path = folder + "rc.DWG";
+        CDravApp app;
+        {
+            RealDrawing d(app);
+            d.drawing->SetPathName(path, false);
+            d.AddPart("V", "1", {"in", "0"});
+            d.AddPart("R", "RVAL", {"in", "out"});
+            d.AddPart("C", "CVAL", {"out", "0"});
+            d.doc->setSweepLoop(browser::SweepLoop::Inner, c.inner);
+            d.doc->setSweepLoop(browser::SweepLoop::Outer, c.outer);
+            ASSERT_TRUE(d.drawing->DoSave(path, true));
+        }
+        app.Shell().CloseOpenedDrawings();
+        RealDrawing again(app);
+        ASSERT_TRUE(again.drawing->OnOpenDocument(path));
+        EXPECT_EQ(again.doc->sweepLoop(browser::SweepLoop::Inner), c.inner);
+        EXPECT_EQ(again.doc->sweepLoop(browser::SweepLoop::Outer), c.outer);
+        again.drawing.reset();
+        app.Shell().CloseOpenedDrawings();
+    }
+    for (const auto& m : messages.shown)
+        ADD_FAILURE() << "message: " << m.text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Drawings, DrawingNetlist, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
