@@ -4,6 +4,7 @@
 #include "schematic/symedit/bitmap_paste.h"
 #include "schematic/symedit/clipboard_paste.h"
 #include "schematic/symedit/svg_reader.h"
+#include "schematic/symedit/tests/map_clipboard.h"
 #include "symbols/edit_symbol.h"
 #include "symbols/shape_bitmap.h"
 #include "symbols/shape_line.h"
@@ -14,25 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace symedit;
 using symbols::Point32;
 
 namespace {
 
-class BitmapTestClipboard : public ClipboardFormats {
-public:
-    std::map<std::string, std::vector<std::uint8_t>> formats;
-    bool Has(const std::string& format) const override { return formats.count(format) != 0; }
-    std::optional<std::vector<std::uint8_t>> Data(const std::string& format) const override
-    {
-        const auto it = formats.find(format);
-        if (it == formats.end())
-            return std::nullopt;
-        return it->second;
-    }
-};
+using symedittest::MapClipboard;
 
 std::vector<std::uint8_t> EncodedImage(int width, int height, const char* format)
 {
@@ -140,7 +128,7 @@ protected:
             n += dynamic_cast<const symbols::CShapeBitmap*>(shape.get()) != nullptr ? 1 : 0;
         return n;
     }
-    BitmapTestClipboard clipboard;
+    MapClipboard clipboard;
     symbols::CEditSymbol symbol;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/message_service.h"
 #include "schematic/symedit/clipboard_mime.h"
 #include "schematic/symedit/clipboard_paste.h"
+#include "schematic/symedit/tests/map_clipboard.h"
 #include "schematic/symedit/tests/metafile_builder.h"
 #include "symbols/edit_symbol.h"
 #include "symbols/shape_arc.h"
@@ -24,25 +25,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace symedit;
 using symbols::Point32;
 
 namespace {
 
-class MapClipboard : public ClipboardFormats {
-public:
-    std::map<std::string, std::vector<std::uint8_t>> formats;
-    bool Has(const std::string& format) const override { return formats.count(format) != 0; }
-    std::optional<std::vector<std::uint8_t>> Data(const std::string& format) const override
-    {
-        const auto it = formats.find(format);
-        if (it == formats.end())
-            return std::nullopt;
-        return it->second;
-    }
-};
+using symedittest::MapClipboard;
 
 std::vector<std::uint8_t> PasteTestPoint(std::int32_t x, std::int32_t y)
 {

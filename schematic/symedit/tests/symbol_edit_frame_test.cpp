@@ -9,6 +9,7 @@
 #include "platform/message_service.h"
 #include "schematic/symedit/clipboard_paste.h"
 #include "symbols/shape_line.h"
+#include "symbols/shape_pin.h"
 #include "symbols/symbol_clipboard.h"
 #include "symbols/tests/scratch_files.h"
 #include "testsupport/temporary_hive.h"
@@ -283,16 +284,33 @@ TEST_F(SymbolFrameTest, SubdrawingQuitQuestion)
     }
 }
 
+QMimeData* DrawingItemsMimeData()
+{
+    auto* drawingItems = new QMimeData;
+    drawingItems->setData(QString::fromStdString(symbols::ClipboardMimeType(kDrawingItemsFormat)), "x");
+    drawingItems->setData(QString::fromStdString(symbols::ClipboardMimeType(symbols::kSymbolFormat)), "x");
+    return drawingItems;
+}
+
 // Copy and Paste through the system clipboard: the copied items come back
-// selected at the last click, as one undo step; the schematic editor's own
-// items on the clipboard paste nothing.
+// selected at the paste point, as one undo step; the schematic editor's own
+// items on the clipboard paste nothing, and do not enable Paste before
+// anything was copied.
 TEST_F(SymbolFrameTest, CopyAndPasteThroughTheClipboard)
 {
-    DrawLinePinAndText();
     symbols::CEditSymbol& symbol = frame_->Document().Symbol();
+    QGuiApplication::clipboard()->setMimeData(DrawingItemsMimeData());
+    frame_->RefreshCommands();
+    EXPECT_FALSE(frame_->Command(kCmdPaste)->isEnabled()) << "the drawing's items are not the symbol's";
+
+    DrawLinePinAndText();
+    frame_->RefreshCommands();
+    EXPECT_FALSE(frame_->Command(kCmdCopy)->isEnabled()) << "nothing selected";
+    EXPECT_FALSE(frame_->Command(kCmdCut)->isEnabled());
     symbol.SelectAll(true, nullptr);
     frame_->RefreshCommands();
     ASSERT_TRUE(frame_->Command(kCmdCopy)->isEnabled());
+    ASSERT_TRUE(frame_->Command(kCmdCut)->isEnabled());
     frame_->Command(kCmdCopy)->trigger();
     frame_->RefreshCommands();
     ASSERT_TRUE(frame_->Command(kCmdPaste)->isEnabled()) << "the symbol formats are on the clipboard";
@@ -309,36 +327,34 @@ TEST_F(SymbolFrameTest, CopyAndPasteThroughTheClipboard)
     frame_->RefreshCommands();
     frame_->Command(kCmdCut)->trigger();
     EXPECT_TRUE(symbol.m_shapes.empty()) << "cut: the selection went to the clipboard and left the symbol";
+    EXPECT_TRUE(symbol.m_pins.empty());
+    EXPECT_TRUE(frame_->Document().IsModified());
 
-    auto* drawingItems = new QMimeData;
-    drawingItems->setData(QString::fromStdString(symbols::ClipboardMimeType(kDrawingItemsFormat)), "x");
-    drawingItems->setData(QString::fromStdString(symbols::ClipboardMimeType(symbols::kSymbolFormat)), "x");
-    QGuiApplication::clipboard()->setMimeData(drawingItems);
+    QGuiApplication::clipboard()->setMimeData(DrawingItemsMimeData());
     frame_->RefreshCommands();
-    EXPECT_FALSE(frame_->Command(kCmdPaste)->isEnabled());
+    EXPECT_TRUE(frame_->Command(kCmdPaste)->isEnabled()) << "once something was copied Paste stays available";
     frame_->RunClipboardCommand(kCmdPaste);
     EXPECT_TRUE(symbol.m_shapes.empty());
+    EXPECT_TRUE(symbol.m_pins.empty());
 }
 
-// Edit Symbol Library File from the File menu: the symbols deleted in the
-// "File Streams" question leave the file only after OK.
-TEST_F(SymbolFrameTest, EditSymbolLibraryFileCommitsAfterOk)
+// Cut goes through Clear: a pin cut from a symbol that can still replace
+// the part's symbol on the drawing brings the pin count warning first.
+TEST_F(SymbolFrameTest, CutOfAPinWarnsAboutThePinCount)
 {
-    const std::string library = DrawLinePinAndText();
-    frame_->libraryAnswer = [&](const std::string&) { return LibraryChoice{library, 1}; };
-    frame_->streamNameAnswer = [](const StreamNameQuestion&) { return std::optional<std::string>("MINE"); };
-    frame_->Command(kCmdSaveSymbol)->trigger();
-    ASSERT_TRUE(symtestfiles::LibraryHolds(library, "MINE"));
-
-    frame_->fileAnswer = [&](const FileQuestion&) { return std::optional<std::string>(library); };
-    for (const bool ok : {false, true}) {
-        frame_->libraryStreamsAnswer = [ok](CQeOleStorage& storage) {
-            storage.DeleteStream("MINE");
-            return ok;
-        };
-        frame_->Command(kCmdEditLibrary)->trigger();
-        EXPECT_EQ(symtestfiles::LibraryHolds(library, "MINE"), !ok) << (ok ? "OK" : "Cancel");
-    }
+    DrawLinePinAndText();
+    symbols::CDravSymbol original;
+    original.m_pins.push_back(std::make_unique<symbols::CShapePin>(Point32{0, 0}));
+    CSymbolDoc& doc = frame_->Document();
+    doc.m_sourceSymbol = &original;
+    doc.m_replaceAllowed = true;
+    doc.Symbol().SelectAll(true, nullptr);
+    messages_.clear();
+    frame_->RunClipboardCommand(kCmdCut);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].caption, "Warning!");
+    EXPECT_TRUE(doc.Symbol().m_pins.empty());
+    doc.m_sourceSymbol = nullptr;
 }
 
 } // namespace

@@ -3,27 +3,22 @@
 #include "platform/message_service.h"
 #include "schematic/dialogs/ui/library_streams_dialog.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
-#include "schematic/symedit/clipboard_mime.h"
 #include "schematic/symedit/symbol_names.h"
 #include "schematic/symedit/symbol_preferences.h"
 #include "schematic/symedit/ui/symbol_edit_view.h"
 #include "schematic/symedit/ui/symbol_wizard_dialog.h"
 #include "symbols/qe_ole_storage.h"
-#include "symbols/symbol_clipboard.h"
 #include "symbols/ui/stream_name_dlg.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -260,7 +255,6 @@ QKeySequence ShortcutOf(SymbolEditCommand command)
 
 void CSymbolEditFrame::BuildClipboardCommands()
 {
-    const auto anySelected = [this] { return m_commandHost->IsEditingText() || m_doc->Symbol().AnySelected(); };
     const std::tuple<int, const char*, QKeySequence> entries[] = {
         {kCmdCut, "Cu&t\tCtrl+X", QKeySequence::Cut},
         {kCmdCopy, "&Copy\tCtrl+C", QKeySequence::Copy},
@@ -270,7 +264,7 @@ void CSymbolEditFrame::BuildClipboardCommands()
         const int command = id;
         QAction* action = AddCommand(
             SymbolMenu::Edit, command, text, [this, command] { RunClipboardCommand(command); },
-            command == kCmdPaste ? std::function<bool()>([this] { return CanPaste(); }) : anySelected);
+            [this, command] { return command == kCmdPaste ? m_view->CanPaste() : m_view->CanCopy(); });
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
@@ -278,78 +272,14 @@ void CSymbolEditFrame::BuildClipboardCommands()
 
 void CSymbolEditFrame::RunClipboardCommand(int id)
 {
-    if (id == kCmdPaste) {
-        OnPaste();
-    } else {
-        OnCopy();
-        if (id == kCmdCut && !m_commandHost->IsEditingText())
-            RunEditCommand(SymbolEditCommand::Clear);
+    switch (id) {
+    case kCmdCut: m_view->OnCut(); break;
+    case kCmdCopy: m_view->OnCopy(); break;
+    case kCmdPaste: m_view->OnPaste(); break;
+    default: return;
     }
     UpdateTitle();
     RefreshCommands();
-}
-
-void CSymbolEditFrame::OnCopy()
-{
-    if (QPlainTextEdit* editor = m_view->viewport()->findChild<QPlainTextEdit*>()) {
-        editor->copy();
-        return;
-    }
-    // The copy replaces what the clipboard held.
-    if (QClipboard* board = QGuiApplication::clipboard())
-        board->clear();
-    symbols::CQtSymbolClipboard clipboard;
-    m_doc->Symbol().CopyToClipboard(clipboard);
-}
-
-bool CSymbolEditFrame::CanPaste() const
-{
-    if (m_commandHost->IsEditingText())
-        return true;
-    const QClipboard* board = QGuiApplication::clipboard();
-    const QMimeData* data = board ? board->mimeData() : nullptr;
-    if (!data)
-        return false;
-    const MimeClipboardFormats formats(*data);
-    for (const char* format : {symbols::kSymbolFormat, symbols::kSymbolCenterFormat, symbols::kSymbolStartFormat,
-                               symbols::kSymbolEndFormat, kEnhancedMetafileFormat, kEnhancedMetafileFormatAlias})
-        if (formats.Has(format))
-            return !formats.Has(kDrawingItemsFormat);
-    return false;
-}
-
-void CSymbolEditFrame::OnPaste()
-{
-    if (QPlainTextEdit* editor = m_view->viewport()->findChild<QPlainTextEdit*>()) {
-        editor->paste();
-        return;
-    }
-    const QClipboard* board = QGuiApplication::clipboard();
-    const QMimeData* data = board ? board->mimeData() : nullptr;
-    if (!data) {
-        platform::messages().show("Failed to open the Clipboard.", "Paste", platform::mb::Ok | platform::mb::IconError);
-        return;
-    }
-    const double zoom = m_view->Zoom() > 0 ? m_view->Zoom() : 1.0;
-    const Point32 click = m_view->LastClick();
-    PasteSettings settings;
-    settings.pastePoint = {static_cast<std::int32_t>(click.x / zoom), static_cast<std::int32_t>(click.y / zoom)};
-    if (m_settings.snapToGrid)
-        settings.snap = [this, zoom](Point32 p) {
-            const Point32 snapped = m_view->SnapToGrid({static_cast<std::int32_t>(std::lround(p.x * zoom)),
-                                                        static_cast<std::int32_t>(std::lround(p.y * zoom))});
-            return Point32{static_cast<std::int32_t>(std::lround(snapped.x / zoom)),
-                           static_cast<std::int32_t>(std::lround(snapped.y / zoom))};
-        };
-    settings.screen = platform::screenDeviceCaps();
-    settings.metafileClick = settings.pastePoint;
-    const MimeClipboardFormats formats(*data);
-    const PasteOutcome outcome = PasteIntoSymbol(formats, m_doc->Symbol(), settings);
-    if (!outcome.error.empty())
-        platform::messages().show(outcome.error, outcome.errorCaption, platform::mb::Ok | platform::mb::IconError);
-    if (outcome.Modified())
-        m_doc->SetModifiedFlag(true);
-    m_view->RepaintAll();
 }
 
 void CSymbolEditFrame::BuildEditCommands()

@@ -172,14 +172,8 @@ private:
     void BuildMenus();
     void BuildEditCommands();
     void BuildLibraryCommands();
+    // Cut, Copy and Paste are the view's; the menu items and keys run them.
     void BuildClipboardCommands();
-    // The selection's symbol formats onto the clipboard (the in-place text
-    // editor's selection while a text is edited).
-    void OnCopy();
-    // The clipboard's symbol formats, or an enhanced metafile, at the last
-    // click, selected as one undo step.
-    void OnPaste();
-    bool CanPaste() const;
     // Forgets the part's symbol once its drawing no longer holds it.
     void DropVanishedSourceSymbol();
     void BuildToolPalette();

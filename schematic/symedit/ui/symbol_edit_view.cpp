@@ -53,9 +53,12 @@ QPlainTextEdit* InPlaceEditor(const QWidget& viewport)
 }
 
 // The formats a paste outside text editing takes.
+// The schematic editor's own items on the clipboard block a paste.
 bool ClipboardHoldsPasteFormat(const QMimeData& data)
 {
     MimeClipboardFormats formats(data);
+    if (formats.Has(kDrawingItemsFormat))
+        return false;
     for (const char* format :
          {symbols::kSymbolFormat, symbols::kSymbolCenterFormat, symbols::kSymbolStartFormat, symbols::kSymbolEndFormat,
           kEnhancedMetafileFormat, kEnhancedMetafileFormatAlias, kSvgFormat})
@@ -469,10 +472,13 @@ void CSymbolEditView::OnCut(const SymbolPictureOptions& options)
     OnCopy(options);
     if (InPlaceEditor(*viewport()))
         return;
-    if (m_doc.Symbol().DeleteSelection()) {
+    // The window's Clear warns before a pin leaves a symbol that replaces a
+    // part's; without a window the selection goes directly.
+    if (runCommand)
+        runCommand(SymbolEditCommand::Clear);
+    else if (m_doc.Symbol().DeleteSelection())
         m_doc.SetModifiedFlag(true);
-        AfterGesture();
-    }
+    AfterGesture();
 }
 
 bool CSymbolEditView::CanCopy() const

@@ -64,8 +64,6 @@ public:
     Point32 PastePoint() const;
 
     SymbolToolMachine& Tools() { return m_tools; }
-    // The last click in view units (the paste goes there).
-    Point32 LastClick() const { return m_ptCurrent; }
     CSymbolDoc& Document() { return m_doc; }
 
     // Told after the document changed through the view (title, commands).
