@@ -4,9 +4,11 @@
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
 #include "viewer/document/viewer_program.h"
+#include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_trace.h"
 
 #include <memory>
+#include <vector>
 
 namespace viewerdlg {
 
@@ -16,6 +18,27 @@ struct DeleteReadTrace {
     void operator()(graph::CGraphTrace* trace) const { graph::CGraphTrace::DeleteVectors(trace); }
 };
 using ReadTrace = std::unique_ptr<graph::CGraphTrace, DeleteReadTrace>;
+
+bool in_plot_list(const script::ScriptPlot* plot)
+{
+    for (const script::ScriptPlot* p = script::plot_list(); p; p = p->next)
+        if (p == plot)
+            return true;
+    return false;
+}
+
+// Every graph vector of the document's traces that shares a record of the
+// plot gets a private record, keeping its points.
+void detach_graph_vectors(const graphdoc::CTrovaDoc& document, const script::ScriptPlot* plot)
+{
+    for (const auto* plots : {&document.Plots(), &document.PendingPlots()})
+        for (const graph::CGraphPlot* graph_plot : *plots)
+            for (const auto* traces : {&graph_plot->Traces(), &graph_plot->Removed()})
+                for (const graph::CGraphTrace* trace : *traces)
+                    for (graph::CGraphVector* vector : trace->Vectors())
+                        if (vector && vector->Record() && vector->Record()->plot == plot)
+                            vector->DetachVector();
+}
 
 script::ScriptVector* held_vector(const script::ScriptPlot* plot, const std::string& name)
 {
@@ -69,6 +92,7 @@ bool ProvideCasePlot(graphdoc::CTrovaDoc& document, graphdoc::ViewerShell& shell
         plot = script::plot_alloc(need.plot);
         plot->name = need.plot;
         script::plot_link(plot);
+        bridge->SourcePlotCopies().push_back({plot, need.plot});
     }
     if (x_missing) {
         std::string x_name = need.x_axis;
@@ -83,6 +107,27 @@ bool ProvideCasePlot(graphdoc::CTrovaDoc& document, graphdoc::ViewerShell& shell
     if (y_missing)
         add_read_vector(plot, need.vector, read->GetVectorData(1));
     return true;
+}
+
+int DropCasePlotCopies(graphdoc::CTrovaDoc& document)
+{
+    graphdoc::CScriptBridge* bridge = document.Bridge();
+    if (!bridge)
+        return 0;
+    script::ActiveScriptContext own(bridge->Context());
+    std::vector<graphdoc::CScriptBridge::SourcePlotCopy> copies;
+    copies.swap(bridge->SourcePlotCopies());
+    int dropped = 0;
+    for (const auto& [copy, name] : copies) {
+        // Gone already (destroyed by a command), or a graph plot's own now
+        // (the graph plot renamed it).
+        if (!in_plot_list(copy) || copy->graph_plot != 0 || copy->name != name)
+            continue;
+        detach_graph_vectors(document, copy);
+        script::plot_destroy(copy, false);
+        ++dropped;
+    }
+    return dropped;
 }
 
 } // namespace viewerdlg

@@ -528,6 +528,8 @@ bool CMonteCarloModel::PlotAllCases()
         source_.SetDocumentUndo(*document, false);
     else
         document->ClearUndoCount();
+    // Cases read for an earlier run may be of an earlier batch or source.
+    DropCasePlotCopies(*document);
     std::string refused;
     for (auto plot = plots.rbegin(); plot != plots.rend(); ++plot) {
         if (*plot == kind_plot_ || IsRunPlot(*plot))

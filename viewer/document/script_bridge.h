@@ -115,6 +115,15 @@ public:
     void QueueScript(const std::string& text) { queued_ = text; }
     const std::string& QueuedScript() const { return queued_; }
     int RunDepth() const { return run_depth_; }
+    // Interpreter plots read from the data source on a command's behalf
+    // (the case plots of Plot All Cases): copies that a new batch or another
+    // source makes stale, dropped before they are read again. Each with the
+    // name it was made under.
+    struct SourcePlotCopy {
+        script::ScriptPlot* plot = nullptr;
+        std::string name;
+    };
+    std::vector<SourcePlotCopy>& SourcePlotCopies() { return source_plot_copies_; }
 
     // Re-spaces an assignment line so that every operator stands between
     // single spaces (numbers with signed exponents stay whole).
@@ -139,6 +148,7 @@ private:
     int run_depth_ = 0;
     bool mirrored_ = false;
     std::string queued_;
+    std::vector<SourcePlotCopy> source_plot_copies_;
 
     // --- Sendscript: a block of script lines sent to the simulator's session
 public:
