@@ -235,9 +235,19 @@ void FinishCwr(const WizardChoices& choices, PickerFields& fields)
     ReplacePlaceholder('@', ChosenLetter("BCHK", choices[M::Lead]), fields.partNumber);
     ReplacePlaceholder('%', ChosenLetter("JKM", choices[M::Tolerance]), fields.partNumber);
     ReplacePlaceholder('#', ChosenLetter("BCD", choices[M::FailureRate]), fields.partNumber);
+    // A table pattern marks the surge letter's place with '*' (the place
+    // goes when no surge test is chosen); a pattern without it gets the
+    // letter appended.
     const int surge = choices[M::Surge];
-    if (surge >= 1 && surge <= 3)
+    const bool surgeChosen = surge >= 1 && surge <= 3;
+    if (const std::size_t star = fields.partNumber.find('*'); star != std::string::npos) {
+        if (surgeChosen)
+            fields.partNumber[star] = " ABC"[surge];
+        else
+            fields.partNumber.erase(star, 1);
+    } else if (surgeChosen) {
         fields.partNumber += " ABC"[surge];
+    }
     static constexpr std::array<const char*, 3> kTolerances = {"5%", "10%", "20%"};
     const int tolerance = choices[M::Tolerance];
     if (tolerance >= 0 && tolerance < 3)

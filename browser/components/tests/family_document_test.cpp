@@ -197,13 +197,11 @@ TEST(StagedComponentDatabases, OpenAndEverySampleNumberValidatesInItsOwnEntry)
                 const FamilyDocumentText document = ReadFamilyDocument(StagedPr() + item.text + ".rtf");
                 ASSERT_TRUE(document.read) << document.message;
                 table = document.text;
-                // the picker finds the number's line (a CWR line holds a
-                // pattern that the builder fills, not the number)
-                if (style != "CWR") {
-                    EXPECT_NE(FindWholeWord(table, FamilyDocumentKey(style, number)), std::string::npos)
-                        << number << " in\n"
-                        << table;
-                }
+                // the picker finds the number's line (a CWR line holds the
+                // pattern the builder fills, which the number's key names)
+                EXPECT_NE(FindWholeWord(table, FamilyDocumentKey(style, number)), std::string::npos)
+                    << number << " in\n"
+                    << table;
             }
             PickerFields fields;
             fields.style = style;

@@ -4,6 +4,7 @@
 #include "browser/components/make_part_number.h"
 #include "browser/components/part_number_families.h"
 #include "browser/components/part_number_validators.h"
+#include "browser/components/picker_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -601,6 +602,30 @@ TEST(MakeCwr, PatternLettersAndSurge)
     again[M::Surge] = 0; // no surge letter: nothing appended
     FinishCwr(again, fields);
     EXPECT_EQ(fields.partNumber, "CWR06CC106KDB");
+}
+
+// A pattern that marks the surge letter's place with '*' (as the picker's
+// search key for a CWR number expects) takes the letter there, or loses the
+// mark when no surge test is chosen.
+TEST(MakeCwr, SurgePlaceInThePattern)
+{
+    const std::string table = "CWR06F@106%#*  10  10  3\r\n";
+    const struct {
+        int surge;
+        const char* number;
+    } cases[] = {{0, "CWR06FC106KD"}, {1, "CWR06FC106KDA"}, {3, "CWR06FC106KDC"}};
+    for (const auto& c : cases) {
+        PickerFields fields;
+        WizardChoices choices;
+        ASSERT_TRUE(StartCwr(fields, table, 3, choices).pick.picked);
+        choices[M::Lead] = 1;
+        choices[M::Tolerance] = 1;
+        choices[M::FailureRate] = 2;
+        choices[M::Surge] = c.surge;
+        FinishCwr(choices, fields);
+        EXPECT_EQ(fields.partNumber, c.number) << c.surge;
+        EXPECT_EQ(FamilyDocumentKey("CWR", c.number), "CWR06F@106%#*") << c.surge;
+    }
 }
 
 TEST(PickDashColumn, ColumnsGiveDashNumberAndTolerance)
