@@ -364,7 +364,12 @@ PasteOutcome PasteIntoSymbol(const ClipboardFormats& clipboard, symbols::CEditSy
         if (end)
             placeMarker(*end, false);
         for (TransferItem& item : block.items) {
-            item.shape->m_origin = Shifted(item.shape->m_origin, by);
+            const Point32 moved = Shifted(item.shape->m_origin, by);
+            // A pin's name marker goes with it.
+            if (auto* pin = dynamic_cast<symbols::CEditPin*>(item.shape.get()))
+                pin->SetOrigin(moved.x, moved.y);
+            else
+                item.shape->m_origin = moved;
             item.shape->m_selected = true;
             if (symbol.AddShape(std::move(item.shape), item.isPin, &group))
                 ++outcome.itemsAdded;

@@ -224,7 +224,12 @@ TEST_F(ClipboardPasteTest, ASinglePinLandsOnThePastePointSnappedWhenSnappingIsOn
             };
         PasteIntoSymbol(board, target, settings);
         ASSERT_EQ(target.m_pins.size(), 1u);
-        EXPECT_EQ(target.m_pins[0]->m_origin, c.expected) << c.snap;
+        const auto* pin = dynamic_cast<const symbols::CEditPin*>(&*target.m_pins[0]);
+        ASSERT_NE(pin, nullptr);
+        EXPECT_EQ(pin->m_origin, c.expected) << c.snap;
+        // its name marker came along, at the pin's label offset
+        EXPECT_EQ(pin->NameMarker().m_origin, (Point32{c.expected.x + pin->m_labelDx, c.expected.y + pin->m_labelDy}))
+            << c.snap;
     }
 }
 
