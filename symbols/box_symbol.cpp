@@ -292,6 +292,12 @@ void BuildAutomaticBoxSymbol(CEditSymbol& symbol, const std::vector<std::string>
     BuildBoxSymbol(symbol, AutomaticBoxDescription(pinNames));
 }
 
+std::string GenericBoxSymbolName(int pins)
+{
+    const std::string count = std::to_string(pins);
+    return (pins >= 0 && pins < 10 ? "0" + count : count) + "pin";
+}
+
 std::unique_ptr<CDravSymbol> MakeAutomaticBoxSymbol(const std::vector<std::string>& pinNames)
 {
     CEditSymbol symbol;

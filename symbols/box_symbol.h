@@ -78,4 +78,8 @@ void BuildAutomaticBoxSymbol(CEditSymbol& symbol, const std::vector<std::string>
 // The stored form of the automatic box; null when memory ran out.
 std::unique_ptr<CDravSymbol> MakeAutomaticBoxSymbol(const std::vector<std::string>& pinNames);
 
+// The name of the built-in library's generic box of that many pins: at
+// least two digits and "pin" ("03pin", "12pin").
+std::string GenericBoxSymbolName(int pins);
+
 } // namespace symbols

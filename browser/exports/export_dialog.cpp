@@ -7,6 +7,7 @@
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "platform/message_service.h"
+#include "symbols/box_symbol.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -157,8 +158,7 @@ std::string DefaultExportPath(const ExportFormat& format, const std::string& pro
 
 std::string SubdrawingSymbolName(int ports)
 {
-    const std::string count = std::to_string(ports);
-    return (ports >= 0 && ports < 10 ? "0" + count : count) + "pin";
+    return symbols::GenericBoxSymbolName(ports);
 }
 
 std::string SubdrawingLibraryEntry(SpiceDoc& doc, const CConfig& config)

@@ -5,6 +5,7 @@
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "platform/message_service.h"
+#include "symbols/box_symbol.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -97,8 +98,7 @@ std::string ModelLibraryEntry(const ModelTextClass& classified, std::string_view
 {
     std::string entry = "*SRC=" + classified.name + ";" + classified.name + ";PartType;SubType;Notes\r\n";
     if (classified.kind == ModelTextKind::Subcircuit) {
-        const std::string count = std::to_string(classified.pinCount);
-        entry += "*SYM=" + (classified.pinCount < 10 ? "0" + count : count) + "pin\r\n";
+        entry += "*SYM=" + symbols::GenericBoxSymbolName(classified.pinCount) + "\r\n";
     }
     entry.append(text);
     return entry;

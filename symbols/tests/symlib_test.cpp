@@ -98,8 +98,7 @@ TEST_F(SymlibTest, TheStagedLibraryHoldsEverySymbolWithPinsInNodeOrder)
 TEST_F(SymlibTest, GenericBoxesHaveThePinCountOfTheirName)
 {
     for (const int pins : {1, 2, 3, 5, 8, 10, 99}) {
-        char name[8];
-        std::snprintf(name, sizeof name, "%02dpin", pins);
+        const std::string name = symbols::GenericBoxSymbolName(pins);
         SCOPED_TRACE(name);
         CDravSymbol s;
         ASSERT_TRUE(s.LoadFromLibrary(kLibrary, name, true));

@@ -36,9 +36,7 @@ bool SaveGenericBox(CQeOleStorage& library, int pins)
     for (int pin = 1; pin <= pins; ++pin)
         names.push_back(std::to_string(pin));
     const std::unique_ptr<symbols::CDravSymbol> symbol = symbols::MakeAutomaticBoxSymbol(names);
-    char name[8];
-    std::snprintf(name, sizeof name, "%02dpin", pins);
-    return symbol && symbol->SaveToLibrary(library, name);
+    return symbol && symbol->SaveToLibrary(library, symbols::GenericBoxSymbolName(pins));
 }
 
 } // namespace
