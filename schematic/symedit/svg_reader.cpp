@@ -331,7 +331,8 @@ private:
     // The outermost svg's view box scaled onto its width and height.
     Affine ViewBoxTransform() const
     {
-        NumberScanner box(Attribute("viewBox"));
+        const std::string boxText = Attribute("viewBox"); // the scanner reads it in place
+        NumberScanner box(boxText);
         std::array<double, 4> v{};
         for (double& value : v) {
             const std::optional<double> n = box.Number();
