@@ -105,6 +105,13 @@ public:
         Count();
         return read;
     }
+    bool EvaluateSweepStep(browser::Simulation& simulation, const browser::OutputRunState& state,
+                           const std::string& name) override
+    {
+        const bool read = listing_.EvaluateSweepStep(simulation, state, name);
+        Count();
+        return read;
+    }
     void Count()
     {
         if (judged_.status != browser::MeasureStatus::Measured)

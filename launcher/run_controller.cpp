@@ -10,6 +10,7 @@
 #include "launcher/montecarlo_results.h"
 #include "launcher/optimizer_pass.h"
 #include "launcher/prep_files.h"
+#include "launcher/sweep_steps.h"
 #include "launcher/tool_launch.h"
 #include "platform/crt_rand.h"
 #include "platform/message_service.h"
@@ -488,9 +489,19 @@ void CRunController::prepareOptimizer(bool firstOnly)
     if (firstOnly) {
         if (RunOptimizerPass(prep_, optimizer, prepared) == 0)
             WriteStepNetlist(prep_, optimizer, prepared);
-    } else {
-        OptimizerStart(prep_, optimizer, prepared);
+    } else if (OptimizerStart(prep_, optimizer, prepared) == 0 && !optRemote && IsSweep(optimizer)) {
+        RemoveSweepSteps(prep_, prepared);
     }
+}
+
+void CRunController::keepSweepStep()
+{
+    // The farm's cases hold a remote sweep's steps; a search keeps none.
+    if (optRemote || options.firstOpt || !IsSweep(optimizer))
+        return;
+    std::string error;
+    if (!KeepSweepStep(prep_, preparedNetlist, optRuns, !ListingUnchanged(listingBeforeRun), error))
+        ShowLauncherError(error);
 }
 
 // Step 1 of both batch steps: true while the engine runs or a tool is waited
@@ -767,6 +778,7 @@ void CRunController::OptimizerStep()
     if (optPhase == BatchPhase::NextRun) {
         batchAborted = false;
         if (optRuns > 0 && !options.firstOpt) {
+            keepSweepStep();
             // No engine ran here: the mailbox holds no objective of the step.
             if (remote)
                 OptimizerAdvance(prep_, optimizer, std::string());
@@ -798,6 +810,7 @@ void CRunController::OptimizerStep()
     }
     if (optPhase == BatchPhase::Running) {
         if (!simPause && b.byte(B::kCompletionStatus) != 0) {
+            keepSweepStep(); // the step that ends the sweep
             endOptimizer(false, true);
             return;
         }

@@ -238,6 +238,10 @@ private:
     // True when that engine was started.
     bool serveMonteCarloResults();
     void endOptimizer(bool summary, bool clearStatus);
+    // Keeps the listing and raw file of the sweep step that has just run
+    // (step optRuns) in the circuit's folder; nothing for a remote batch or
+    // a search.
+    void keepSweepStep();
     bool waitForEngine();
     void armAbort();
     // Records the end of an automatic run from how its engine ended.

@@ -252,13 +252,11 @@ bool RunSequence::Check(const RunSelection& selection, RunOutcome& outcome)
         return false;
     }
     if (selection.remote && !RemoteRunsSeries(selection)) {
-        questions_.ShowError(kRemoteNeedsMonteCarlo);
-        outcome.end = RunEnd::RemoteFailed;
+        RemoteFailed(kRemoteNeedsMonteCarlo, outcome);
         return false;
     }
     if (selection.remote && !farm_) {
-        questions_.ShowError(kRemoteNoFarm);
-        outcome.end = RunEnd::RemoteFailed;
+        RemoteFailed(kRemoteNoFarm, outcome);
         return false;
     }
     if (selected > 1 && !selection.useScript && !questions_.Confirm(kBatchWithoutScriptQuestion)) {
@@ -404,6 +402,15 @@ int RunSequence::ReadSeriesCases(const RunEntry& entry, const std::vector<std::p
     return read;
 }
 
+int RunSequence::ReadSweepSteps(const RunEntry& entry)
+{
+    int read = 0;
+    // A sweep's steps are runs of their own, as they are on the farm.
+    while (entry.simulation && listing_.EvaluateSweepStep(*entry.simulation, OutputRunState{}, SweepStepName(read)))
+        ++read;
+    return read;
+}
+
 int RunSequence::ReadFarmCases(const RunSelection& selection, const RunEntry& entry, const std::vector<FarmCase>& cases,
                                bool& caseMissing)
 {
@@ -474,16 +481,12 @@ void RunSequence::RunLauncherSweep(const RunSelection& selection, RunOutcome& ou
         link_.SetRunOptions(RunMode::Standard);
         if (!posted)
             return;
-        const bool failed = link_.SimulatorReportedErrors();
-        if (failed)
+        // Each step that ran to its end left its listing; a step with errors
+        // ends the launcher's batch.
+        const int read = ReadSweepSteps(entry);
+        outcome.completed += read;
+        if (link_.SimulatorReportedErrors() || (read == 0 && entry.simulation))
             outcome.errorRuns.push_back(entry.text + "  " + selection.faultText);
-        if (entry.simulation) {
-            // The summary the launcher wrote over the drawing's listing at the sweep's end.
-            OutputRunState state;
-            state.simulatorFailed = failed || abort != RunAbort::None;
-            listing_.Evaluate(*entry.simulation, state);
-        }
-        ++outcome.completed;
         if (abort != RunAbort::None) {
             outcome.end = RunEnd::Aborted;
             return;
@@ -541,6 +544,24 @@ bool RunSequence::WaitForRemotePass()
     }
 }
 
+void RunSequence::RemoteFailed(const std::string& message, RunOutcome& outcome)
+{
+    questions_.ShowError(message);
+    outcome.end = RunEnd::RemoteFailed;
+}
+
+bool RunSequence::TakePreparedPass(const RemotePass& pass, std::vector<FarmCase>& cases, RunOutcome& outcome)
+{
+    std::string error;
+    std::optional<FarmCase> prepared = link_.TakeRemotePass(pass, error);
+    if (!prepared) {
+        RemoteFailed(error, outcome);
+        return false;
+    }
+    cases.push_back(std::move(*prepared));
+    return true;
+}
+
 std::optional<std::vector<FarmCase>> RunSequence::PrepareRemotePasses(const RunSelection& selection,
                                                                       const RunEntry& entry, RunOutcome& outcome)
 {
@@ -554,19 +575,13 @@ std::optional<std::vector<FarmCase>> RunSequence::PrepareRemotePasses(const RunS
             return std::nullopt;
         const std::string name = MonteCarloCaseName(lot, caseNumber);
         if (!WaitForRemotePass()) {
-            questions_.ShowError("The launcher did not prepare case " + name + " of " + entry.text +
-                                 " for the farm; nothing was sent.");
-            outcome.end = RunEnd::RemoteFailed;
+            RemoteFailed("The launcher did not prepare case " + name + " of " + entry.text +
+                             " for the farm; nothing was sent.",
+                         outcome);
             return std::nullopt;
         }
-        std::string error;
-        std::optional<FarmCase> prepared = link_.TakeRemotePass({name, RemoteNetlist::PreparedRun}, error);
-        if (!prepared) {
-            questions_.ShowError(error);
-            outcome.end = RunEnd::RemoteFailed;
+        if (!TakePreparedPass({name, RemoteNetlist::PreparedRun}, cases, outcome))
             return std::nullopt;
-        }
-        cases.push_back(*prepared);
     }
     return cases;
 }
@@ -604,24 +619,18 @@ std::optional<std::vector<FarmCase>> RunSequence::PrepareRemoteSweep(const RunSe
         if (wait == SweepStepWait::SweepEnded)
             break;
         if (wait == SweepStepWait::TimedOut) {
-            questions_.ShowError("The launcher did not prepare step " + name + " of " + entry.text +
-                                 " for the farm; nothing was sent.");
-            outcome.end = RunEnd::RemoteFailed;
+            RemoteFailed("The launcher did not prepare step " + name + " of " + entry.text +
+                             " for the farm; nothing was sent.",
+                         outcome);
             return std::nullopt;
         }
-        std::string error;
-        std::optional<FarmCase> prepared = link_.TakeRemotePass({name, RemoteNetlist::SweepStep}, error);
-        if (!prepared) {
-            questions_.ShowError(error);
-            outcome.end = RunEnd::RemoteFailed;
+        if (!TakePreparedPass({name, RemoteNetlist::SweepStep}, cases, outcome))
             return std::nullopt;
-        }
-        cases.push_back(*prepared);
     }
     if (cases.empty()) {
-        questions_.ShowError("The launcher prepared no step of " + entry.text +
-                             " for the farm (see its message; the sweep needs its loops set up); nothing was sent.");
-        outcome.end = RunEnd::RemoteFailed;
+        RemoteFailed("The launcher prepared no step of " + entry.text +
+                         " for the farm (see its message; the sweep needs its loops set up); nothing was sent.",
+                     outcome);
         return std::nullopt;
     }
     return cases;
@@ -662,8 +671,7 @@ void RunSequence::RunRemoteSeries(const RunSelection& selection, RunOutcome& out
             return;
         }
         if (end.state == FarmJobState::Failed) {
-            questions_.ShowError(end.message);
-            outcome.end = RunEnd::RemoteFailed;
+            RemoteFailed(end.message, outcome);
             outcome.remoteDeselected = end.unreachable;
             return;
         }

@@ -179,6 +179,10 @@ public:
     // Reads and judges the listing a farm's case left in its result folder
     // ("<name>.out"); false when it left none.
     virtual bool EvaluateFarmCase(Simulation& simulation, const OutputRunState& state, const FarmCase& farmCase) = 0;
+    // Reads and judges the listing a step of the launcher's sweep left in
+    // the folder named after the drawing ("<name>.out", the name as
+    // SweepStepName gives it); false when the step left none.
+    virtual bool EvaluateSweepStep(Simulation& simulation, const OutputRunState& state, const std::string& name) = 0;
 };
 
 // The questions and messages to the user.
@@ -263,7 +267,8 @@ bool SequenceDrivesPasses(const RunSelection& selection);
 bool LauncherRunsSeries(const RunSelection& selection);
 // Whether a scripted sweep runs here in the launcher's own sweep: one
 // request, the launcher steps the loops and runs every step in its batch,
-// and the sweep's summary listing is read once that batch has ended.
+// keeping each step's listing, and once that batch has ended the steps'
+// listings are read in step order, each as a run of its own.
 bool LauncherRunsSweep(const RunSelection& selection);
 // The entries that will run: every one in a batch, the first otherwise.
 std::vector<RunEntry> EntriesThatRun(const RunSelection& selection);
@@ -311,12 +316,20 @@ private:
     std::optional<std::vector<FarmCase>> PrepareRemoteSweep(const RunSelection& selection, const RunEntry& entry,
                                                             RunOutcome& outcome);
     bool WaitForRemotePass();
+    // Takes the pass the launcher left for the farm as the next case; false,
+    // after its message, when it cannot be taken.
+    bool TakePreparedPass(const RemotePass& pass, std::vector<FarmCase>& cases, RunOutcome& outcome);
+    // A remote batch that cannot go on: its message, and the batch ends.
+    void RemoteFailed(const std::string& message, RunOutcome& outcome);
     enum class SweepStepWait { Prepared, SweepEnded, TimedOut };
     SweepStepWait WaitForSweepStep();
     // Reads and judges the listings the farm's cases left, in case order;
     // the number read. caseMissing is set when a case left none.
     int ReadFarmCases(const RunSelection& selection, const RunEntry& entry, const std::vector<FarmCase>& cases,
                       bool& caseMissing);
+    // Reads and judges the listings the launcher's sweep kept of its steps,
+    // in step order, until a step left none; the number read.
+    int ReadSweepSteps(const RunEntry& entry);
     // Reads and judges the listings of the launcher's batch in lot and case
     // order (it ends at a failed case and keeps its last case's listing as
     // its own); the number read. caseMissing is set when a case left none.
@@ -381,8 +394,12 @@ public:
     bool EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
                       bool lastCase) override;
     bool EvaluateFarmCase(Simulation& simulation, const OutputRunState& state, const FarmCase& farmCase) override;
+    bool EvaluateSweepStep(Simulation& simulation, const OutputRunState& state, const std::string& name) override;
 
 private:
+    // Reads and judges the listing at a native path; false when there is none.
+    bool EvaluateListing(Simulation& simulation, const OutputRunState& state, const std::string& listing);
+
     SpiceDoc& doc_;
     OutputErrorReporter report_;
 };

@@ -33,6 +33,19 @@ IpcBillboard* WritableMailbox(const SpiceDoc& doc)
     return doc.app().link.connectedBillboard ? DocumentMailbox(doc) : nullptr;
 }
 
+// The drawing's file name; empty when the drawing has none.
+std::string DrawingPath(SpiceDoc& doc)
+{
+    return doc.drawing.IsAttached() ? doc.drawing.GetProjPathName() : std::string();
+}
+
+// The folder named after a drawing, where the launcher's batches and the
+// farm leave their cases.
+std::filesystem::path CaseFolder(const std::string& drawing)
+{
+    return platform::nativePathForEitherForm(platform::replaceExtension(drawing, ""));
+}
+
 } // namespace
 
 DocumentRunLink::DocumentRunLink(SpiceDoc& doc) : doc_(doc) {}
@@ -176,7 +189,7 @@ bool DocumentRunLink::RemotePassPrepared() const
 std::optional<FarmCase> DocumentRunLink::TakeRemotePass(const RemotePass& pass, std::string& error)
 {
     namespace fs = std::filesystem;
-    const std::string drawing = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
+    const std::string drawing = DrawingPath(doc_);
     if (drawing.empty()) {
         error = "The drawing has no file: save it before a remote run.";
         return std::nullopt;
@@ -186,7 +199,7 @@ std::optional<FarmCase> DocumentRunLink::TakeRemotePass(const RemotePass& pass, 
     // batch writes its cases: the folder named after the drawing.
     const char* extension = pass.netlist == RemoteNetlist::SweepStep ? ".opt" : ".ckt";
     const fs::path prepared = platform::nativePathForEitherForm(platform::replaceExtension(drawing, extension));
-    const fs::path folder = platform::nativePathForEitherForm(platform::replaceExtension(drawing, ""));
+    const fs::path folder = CaseFolder(drawing);
     const std::string& name = pass.name;
     const fs::path target = folder / (name + ".ckt");
     std::error_code ec;
@@ -228,38 +241,45 @@ DocumentRunListing::DocumentRunListing(SpiceDoc& doc, OutputErrorReporter report
 
 void DocumentRunListing::Evaluate(Simulation& simulation, const OutputRunState& state)
 {
-    const std::string path = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
     const DocumentOutputNames names(doc_, simulation.configNumber);
-    ReadOutputFile(path, simulation, names, state, report_);
+    ReadOutputFile(DrawingPath(doc_), simulation, names, state, report_);
+}
+
+bool DocumentRunListing::EvaluateListing(Simulation& simulation, const OutputRunState& state,
+                                         const std::string& listing)
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(listing, ignored))
+        return false;
+    const DocumentOutputNames names(doc_, simulation.configNumber);
+    return ReadOutputFile(listing, simulation, names, state, report_);
 }
 
 bool DocumentRunListing::EvaluateCase(Simulation& simulation, const OutputRunState& state, int lot, int caseNumber,
                                       bool lastCase)
 {
-    const std::string drawing = doc_.drawing.IsAttached() ? doc_.drawing.GetProjPathName() : std::string();
+    const std::string drawing = DrawingPath(doc_);
     if (drawing.empty())
         return false;
-    const std::filesystem::path folder = platform::nativePathForEitherForm(platform::replaceExtension(drawing, ""));
-    std::filesystem::path listing =
-        folder / ("L" + std::to_string(lot + 1) + "C" + std::to_string(caseNumber + 1) + ".out");
+    const std::filesystem::path folder = CaseFolder(drawing);
+    std::filesystem::path listing = folder / (MonteCarloCaseName(lot, caseNumber) + ".out");
     std::error_code ignored;
     // The launcher keeps the last case's listing as the batch's own.
     if (lastCase && !std::filesystem::exists(listing, ignored))
         listing = folder / (folder.filename().string() + ".out");
-    if (!std::filesystem::exists(listing, ignored))
-        return false;
-    const DocumentOutputNames names(doc_, simulation.configNumber);
-    return ReadOutputFile(listing.string(), simulation, names, state, report_);
+    return EvaluateListing(simulation, state, listing.string());
 }
 
 bool DocumentRunListing::EvaluateFarmCase(Simulation& simulation, const OutputRunState& state, const FarmCase& farmCase)
 {
-    const std::filesystem::path listing = std::filesystem::path(farmCase.resultFolder) / (farmCase.name + ".out");
-    std::error_code ignored;
-    if (!std::filesystem::exists(listing, ignored))
-        return false;
-    const DocumentOutputNames names(doc_, simulation.configNumber);
-    return ReadOutputFile(listing.string(), simulation, names, state, report_);
+    return EvaluateListing(simulation, state,
+                           (std::filesystem::path(farmCase.resultFolder) / (farmCase.name + ".out")).string());
+}
+
+bool DocumentRunListing::EvaluateSweepStep(Simulation& simulation, const OutputRunState& state, const std::string& name)
+{
+    const std::string drawing = DrawingPath(doc_);
+    return !drawing.empty() && EvaluateListing(simulation, state, (CaseFolder(drawing) / (name + ".out")).string());
 }
 
 } // namespace browser

@@ -797,6 +797,7 @@ public:
     void Evaluate(Simulation&, const OutputRunState&) override {}
     bool EvaluateCase(Simulation&, const OutputRunState&, int, int, bool) override { return true; }
     bool EvaluateFarmCase(Simulation&, const OutputRunState&, const FarmCase&) override { return true; }
+    bool EvaluateSweepStep(Simulation&, const OutputRunState&, const std::string&) override { return false; }
 };
 
 TEST_F(LinkTest, AMonteCarloSeriesWritesEachPassAndGoesOnPastAnIdleSimulator)

@@ -9,6 +9,7 @@
 // never meets another test's launcher.
 #include "browser/tests/fake_drawing.h"
 
+#include "browser/dialogs/measurement_results.h"
 #include "browser/launcher/launcher_windows.h"
 #include "browser/launcher/marriks_link.h"
 #include "browser/netlist/run_sequence.h"
@@ -347,31 +348,43 @@ public:
 class SessionListing : public RunListing {
 public:
     std::vector<std::string> read;
-    // What the drawing's own listing and the engine's log held when the
-    // drawing's listing was read.
-    fs::path drawingListing, engineLog;
-    std::vector<std::string> listingAtRead;
-    std::size_t engineRunsAtRead = 0;
-    bool failedAtRead = false;
-    void Evaluate(Simulation&, const OutputRunState& state) override
-    {
-        read.push_back("the drawing's own");
-        listingAtRead = ReadLines(drawingListing);
-        engineRunsAtRead = ReadLines(engineLog).size();
-        failedAtRead = state.simulatorFailed;
-        std::error_code ec;
-        const auto written = fs::last_write_time(drawingListing, ec);
-        if (!ec)
-            readAfterWrite = fs::file_time_type::clock::now() - written;
-    }
-    // How long after the drawing's listing was last written it was read.
-    fs::file_time_type::duration readAfterWrite = fs::file_time_type::duration::max();
+    void Evaluate(Simulation&, const OutputRunState&) override { read.push_back("the drawing's own"); }
     bool EvaluateCase(Simulation&, const OutputRunState&, int, int, bool) override { return false; }
     bool EvaluateFarmCase(Simulation&, const OutputRunState&, const FarmCase& farmCase) override
     {
         read.push_back(farmCase.name);
         return fs::exists(fs::path(farmCase.resultFolder) / (farmCase.name + ".out"));
     }
+    bool EvaluateSweepStep(Simulation&, const OutputRunState&, const std::string& name) override
+    {
+        read.push_back("the drawing's step " + name);
+        return false;
+    }
+};
+
+// The document's own reading of a sweep's steps, noting after each step
+// read what the Results window's row of the measurement shows.
+class StepRowsListing : public DocumentRunListing {
+public:
+    StepRowsListing(SpiceDoc& doc, const CTest& test, CMeasure& measure)
+        : DocumentRunListing(doc, [this](const std::string& message) { problems.push_back(message); }), test_(test),
+          measure_(measure)
+    {
+    }
+    bool EvaluateSweepStep(Simulation& simulation, const OutputRunState& state, const std::string& name) override
+    {
+        if (!DocumentRunListing::EvaluateSweepStep(simulation, state, name))
+            return false;
+        const ResultsRow row = MakeResultsRow(test_, measure_, 0, {}, 4);
+        rows.push_back(name + ": " + row.cells[0] + " " + row.cells[static_cast<int>(ResultsColumn::Measured)]);
+        return true;
+    }
+    std::vector<std::string> rows; // "<step>: <name> <measured>"
+    std::vector<std::string> problems;
+
+private:
+    const CTest& test_;
+    CMeasure& measure_;
 };
 
 class SessionQuestions : public RunQuestions {
@@ -436,10 +449,12 @@ TEST_F(LauncherSession, ARemoteSweepLeavesEachStepForTheFarm)
 }
 
 // A sweep run here: one request, the launcher's batch runs the engine once
-// per step, and the drawing's listing is read once, after the last step,
-// when the launcher has written the sweep's summary over it (the swept
-// value and the objective of every step).
-TEST_F(LauncherSession, ALocalSweepIsReadWhenItsLastStepHasRun)
+// per step and keeps each step's listing in the folder named after the
+// drawing, as the farm's steps are kept; once the batch is over the steps
+// are read in step order, each with its own measurement, which the Results
+// window's row shows in turn. The drawing's own listing holds the sweep's
+// summary (each step's swept value).
+TEST_F(LauncherSession, ALocalSweepKeepsAndReadsEachStepsListing)
 {
     const DataReduction reductions[] = {DataReduction::Interactive, DataReduction::Batch};
     for (const DataReduction reduction : reductions) {
@@ -449,17 +464,28 @@ TEST_F(LauncherSession, ALocalSweepIsReadWhenItsLastStepHasRun)
         d.doc->setSweepLoop(SweepLoop::Inner, {"RVAL", "1K", "3K", "1K"});
         fs::remove(root_ / "proj" / "fake_engine.log");
         fs::remove(root_ / "proj" / "amp.out");
+        // An earlier, longer sweep's last step: not one of this sweep's.
+        fs::create_directories(root_ / "proj" / "amp");
+        std::ofstream(root_ / "proj" / "amp" / "S4.out") << "TRAN Analysis Measurements\nTest 1 rvalue\nrvalue = 4\n";
         platform::ScopedRecordingMessages messages;
         ASSERT_TRUE(d.doc->call("ReconnectToMarriks").toBool());
         ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == B::kLauncherMark; })) << Bytes();
+        Simulation simulation;
+        SimRun* run = simulation.GetRun(static_cast<int>(AnalysisKind::TRAN));
+        run->tests.push_back(std::make_unique<CTest>());
+        CTest& test = *run->tests.back();
+        test.name = test.userName = "rvalue";
+        test.kind = 2; // a script measurement: the value line carries the test's name
+        test.ownerRun = run;
+        test.measurements.push_back(std::make_unique<CMeasure>());
+        CMeasure& measure = *test.measurements.back();
+        measure.test = &test;
+        measure.vectorIndex = -1; // the row is named after the test
         DocumentRunLink link(*d.doc);
         SessionRunClock clock([&] { d.doc->call("DoIpc"); });
-        SessionListing listing;
-        listing.drawingListing = root_ / "proj" / "amp.out";
-        listing.engineLog = root_ / "proj" / "fake_engine.log";
+        StepRowsListing listing(*d.doc, test, measure);
         SessionQuestions questions;
         RunSequence sequence(link, clock, listing, questions);
-        Simulation simulation;
         RunSelection selection;
         selection.entries.push_back({&simulation, "amp"});
         selection.mode = RunMode::Sweep;
@@ -469,14 +495,27 @@ TEST_F(LauncherSession, ALocalSweepIsReadWhenItsLastStepHasRun)
         const RunOutcome outcome = sequence.Run(selection);
         EXPECT_EQ(outcome.end, RunEnd::Finished) << ::testing::PrintToString(questions.errors);
         EXPECT_TRUE(questions.errors.empty()) << questions.errors.front();
+        EXPECT_TRUE(listing.problems.empty()) << listing.problems.front();
         EXPECT_EQ(outcome.requested, 1);
-        EXPECT_EQ(outcome.completed, 1);
-        EXPECT_EQ(listing.read, std::vector<std::string>{"the drawing's own"});
-        EXPECT_EQ(listing.engineRunsAtRead, 3u) << "every step ran before the listing was read";
-        EXPECT_FALSE(listing.failedAtRead);
-        // Read as the launcher's batch ends, not at a wait's fallback.
-        EXPECT_LT(listing.readAfterWrite, std::chrono::seconds(3));
-        const std::string summary = ::testing::PrintToString(listing.listingAtRead);
+        EXPECT_EQ(outcome.completed, 3);
+        EXPECT_EQ(ReadLines(root_ / "proj" / "fake_engine.log").size(), 3u) << "an engine run per step";
+        // Each step's own listing, its swept value measured.
+        const char* values[] = {"1000", "2000", "3000"};
+        for (int step = 1; step <= 3; ++step) {
+            const fs::path kept = root_ / "proj" / "amp" / ("S" + std::to_string(step) + ".out");
+            const std::vector<std::string> lines = ReadLines(kept);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("rvalue = ") + values[step - 1]), lines.end())
+                << kept << ::testing::PrintToString(lines);
+        }
+        EXPECT_FALSE(fs::exists(root_ / "proj" / "amp" / "S4.out")) << "the earlier sweep's step is gone";
+        EXPECT_EQ(listing.rows,
+                  (std::vector<std::string>{"S1: rvalue 1.000k", "S2: rvalue 2.000k", "S3: rvalue 3.000k"}));
+        EXPECT_EQ(measure.status, MeasureStatus::Measured);
+        EXPECT_DOUBLE_EQ(measure.measuredValue, 3000.0);
+        // The summary over the drawing's listing lists every step's value.
+        std::string summary;
+        for (const std::string& line : ReadLines(root_ / "proj" / "amp.out"))
+            summary += line + "\n";
         for (const char* value : {"1.00000e+03", "2.00000e+03", "3.00000e+03"})
             EXPECT_NE(summary.find(value), std::string::npos) << value << " in " << summary;
         // The launcher's batch is over and its options are a single run's again.

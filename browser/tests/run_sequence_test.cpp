@@ -18,6 +18,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -290,10 +291,11 @@ public:
         int caseNumber = -1;
         bool lastCase = false;
         std::int64_t at = 0;       // when it was read
-        std::string farmCase = {}; // the name of a farm's case
+        std::string caseName = {}; // the name of a farm's case or of a sweep's step
     };
     std::vector<Read> reads;
     int casesLeft = 1000000; // cases of a series with a listing; the later ones have none
+    int sweepSteps = 1;      // the steps of each sweep that left a listing
     const RunSeqLauncher* launcher = nullptr;
 
     void Evaluate(Simulation& simulation, const OutputRunState& state) override
@@ -315,6 +317,14 @@ public:
         if (casesLeft-- <= 0)
             return false;
         reads.push_back({&simulation, state, -1, -1, false, launcher ? launcher->now : 0, farmCase.name});
+        Judge(simulation, state);
+        return true;
+    }
+    bool EvaluateSweepStep(Simulation& simulation, const OutputRunState& state, const std::string& name) override
+    {
+        if (name.size() < 2 || std::stoi(name.substr(1)) > sweepSteps)
+            return false;
+        reads.push_back({&simulation, state, -1, -1, false, launcher ? launcher->now : 0, name});
         Judge(simulation, state);
         return true;
     }
@@ -658,10 +668,11 @@ TEST(RunSequence, TheLaunchersSeriesIsReadWhenItsBatchEnds)
     }
 }
 
-// A sweep run here is one request; the launcher's batch runs every step, and
-// the drawing's listing (the sweep's summary) is read once that batch has
-// ended, not when the first step's simulator stops.
-TEST(RunSequence, ALocalSweepIsReadWhenTheLaunchersBatchEnds)
+// A sweep run here is one request; the launcher's batch runs every step and
+// keeps each step's listing, and once that batch has ended (not when the
+// first step's simulator stops) the steps' listings are read in step order,
+// each as a run of its own, as a farm's steps are.
+TEST(RunSequence, ALocalSweepReadsEachStepWhenTheLaunchersBatchEnds)
 {
     struct Case {
         const char* name;
@@ -669,37 +680,69 @@ TEST(RunSequence, ALocalSweepIsReadWhenTheLaunchersBatchEnds)
         int entries;
         int seriesMs; // -1: until told to quit
         int timeLimitSeconds;
+        int stepsWithListing;
         std::vector<std::string> requests;
-        bool noEditor;
-        bool readAsFailed;
+        std::vector<std::string> read; // the steps read, entry after entry
+        std::vector<std::string> asked;
+        bool errorListed;
         RunEnd end;
     };
+    const std::vector<std::string> threeSteps = {"S1", "S2", "S3"};
     const Case cases[] = {
-        {"watched", DataReduction::Interactive, 1, 2000, 0, {"A:0/0"}, false, false, RunEnd::Finished},
+        {"watched",
+         DataReduction::Interactive,
+         1,
+         2000,
+         0,
+         3,
+         {"A:0/0"},
+         threeSteps,
+         {ReferenceRunQuestion(3)},
+         false,
+         RunEnd::Finished},
         {"a batch, a sweep per entry",
          DataReduction::Batch,
          2,
          2000,
          0,
+         2,
          {"A:0/0", "B:0/0"},
-         true,
+         {"S1", "S2", "S1", "S2"},
+         {ConfirmRunsQuestion(2), ReferenceRunQuestion(4)},
          false,
          RunEnd::Finished},
-        {"the time limit stops the sweep",
+        {"the time limit stops the sweep after its first step",
          DataReduction::Interactive,
          1,
          -1,
          1,
+         1,
          {"A:0/0"},
+         {"S1"},
+         {},
          false,
-         true,
          RunEnd::Aborted},
+        {"no step left a listing",
+         DataReduction::Interactive,
+         1,
+         2000,
+         0,
+         0,
+         {"A:0/0"},
+         {},
+         {},
+         true,
+         RunEnd::Finished},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunSeqBench bench;
         bench.launcher.sweepSteps = 3;
         bench.launcher.seriesMs = c.seriesMs;
+        bench.listing.sweepSteps = c.stepsWithListing;
+        bench.questions.answers = std::vector<bool>(c.asked.size(), true);
+        if (!c.asked.empty())
+            bench.questions.answers.back() = false; // no reference run
         RunSelection selection = bench.Select(c.entries);
         selection.mode = RunMode::Sweep;
         selection.useScript = true;
@@ -707,16 +750,28 @@ TEST(RunSequence, ALocalSweepIsReadWhenTheLaunchersBatchEnds)
         selection.timeLimitSeconds = c.timeLimitSeconds;
         const RunOutcome outcome = bench.sequence.Run(selection);
         EXPECT_EQ(outcome.end, c.end);
-        EXPECT_TRUE(bench.questions.errors.empty()) << bench.questions.errors.front();
         EXPECT_EQ(bench.Requests(), c.requests);
-        EXPECT_EQ(bench.launcher.noEditorAtRequest, std::vector<bool>(c.requests.size(), c.noEditor));
-        ASSERT_EQ(bench.listing.reads.size(), c.requests.size());
-        for (const auto& read : bench.listing.reads) {
-            EXPECT_FALSE(read.state.monteCarlo);
-            EXPECT_EQ(read.state.simulatorFailed, c.readAsFailed);
+        EXPECT_EQ(bench.questions.asked, c.asked);
+        EXPECT_EQ(bench.launcher.noEditorAtRequest,
+                  std::vector<bool>(c.requests.size(), c.reduction == DataReduction::Batch));
+        std::vector<std::string> read;
+        for (const auto& r : bench.listing.reads) {
+            read.push_back(r.caseName);
+            EXPECT_FALSE(r.state.monteCarlo) << "a sweep's steps are no series";
+            EXPECT_FALSE(r.state.simulatorFailed) << "a step that left its listing ran to its end";
         }
-        EXPECT_EQ(outcome.completed, static_cast<int>(c.requests.size()));
-        if (c.seriesMs > 0) {
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(outcome.completed, static_cast<int>(c.read.size()));
+        EXPECT_EQ(outcome.errorRuns, std::vector<std::string>(c.errorListed ? 1 : 0, "A  No Faults"));
+        if (!c.read.empty()) {
+            // Each step's value in turn (the stub's listing holds the read's
+            // number): the last step's stays.
+            const CMeasure& last = RunSeqMeasure(c.entries > 1 ? *bench.b : *bench.a);
+            EXPECT_EQ(last.status, MeasureStatus::Measured);
+            EXPECT_DOUBLE_EQ(last.measuredValue, static_cast<double>(c.read.size()));
+            EXPECT_EQ(last.sampleCount, 0) << "no Monte Carlo statistics";
+        }
+        if (c.seriesMs > 0 && !bench.listing.reads.empty()) {
             // At the first look after the batch ended.
             EXPECT_GE(bench.listing.reads.front().at, 100 + c.seriesMs);
             EXPECT_LE(bench.listing.reads.front().at, 100 + c.seriesMs + 2 * kRunPollMs);
@@ -1142,7 +1197,7 @@ TEST(RunSequence, ARemoteBatchIsPreparedCaseByCaseThenSentAndRead)
             // The cases that came back, read in case order.
             std::vector<std::string> read;
             for (const auto& r : bench.listing.reads)
-                read.push_back(r.farmCase);
+                read.push_back(r.caseName);
             EXPECT_EQ(read, std::vector<std::string>(farm.sent.begin(), farm.sent.begin() + c.completed));
         }
     }
@@ -1234,9 +1289,9 @@ TEST(RunSequence, ARemoteSweepSendsEachStepAsACase)
         EXPECT_EQ(bench.launcher.optionModes.back(), RunMode::Standard);
         std::vector<std::string> read;
         for (const auto& r : bench.listing.reads) {
-            read.push_back(r.farmCase);
+            read.push_back(r.caseName);
             // A sweep's steps are runs of their own, not a series.
-            EXPECT_EQ(r.state.monteCarlo, c.mode == RunMode::MonteCarlo) << r.farmCase;
+            EXPECT_EQ(r.state.monteCarlo, c.mode == RunMode::MonteCarlo) << r.caseName;
         }
         EXPECT_EQ(read, c.sent);
         if (c.mode != RunMode::Sweep)
@@ -1277,57 +1332,127 @@ TEST(RunSequence, AFarmThatDoesNotAnswerDeselectsRemoteSpice)
     }
 }
 
+// What the launcher left beside the drawing, the pass taken, and the case
+// the farm gets: the prepared netlist goes where a local batch writes the
+// case, and the launcher may go on once its marks are clear, also when
+// nothing could be taken.
 TEST(RunSequence, TheDocumentLinkHandsAPreparedPassToTheFarm)
 {
     namespace fs = std::filesystem;
     using B = IpcBillboard;
-    std::array<std::uint8_t, B::kSize> block{};
-    IpcBillboard mailbox{std::span<std::uint8_t, B::kSize>(block)};
-    const fs::path folder = fs::path(::testing::TempDir()) / "remote pass";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> besideTheDrawing; // file, text
+        RemotePass pass;
+        const char* caseText; // nullptr: nothing taken
+    };
+    const Case cases[] = {
+        {"a Monte Carlo pass",
+         {{"amp.ckt", "* lot 2 case 3, drawn\n.end\n"}},
+         {"L2C3", RemoteNetlist::PreparedRun},
+         "* lot 2 case 3, drawn\n.end\n"},
+        {"no prepared netlist", {}, {"L1C1", RemoteNetlist::PreparedRun}, nullptr},
+        {"a sweep's step is its own netlist, not the run's",
+         {{"amp.ckt", "* the prepared run\n.end\n"}, {"amp.opt", "* step 2, RL = 2k\n.end\n"}},
+         {"S2", RemoteNetlist::SweepStep},
+         "* step 2, RL = 2k\n.end\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<std::uint8_t, B::kSize> block{};
+        IpcBillboard mailbox{std::span<std::uint8_t, B::kSize>(block)};
+        const fs::path folder = fs::path(::testing::TempDir()) / "remote pass";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& [file, text] : c.besideTheDrawing)
+            std::ofstream(folder / file) << text;
+        browsertest::Drawing drawing;
+        drawing.fake->path = (folder / "amp.DWG").string();
+        SpiceDoc& doc = *drawing.doc;
+        doc.launcherLink.billboard = &mailbox;
+        DocumentRunLink link(doc);
+        EXPECT_FALSE(link.RemotePassPrepared());
+        mailbox.setByte(B::kRemoteSimRequest, 1);
+        mailbox.setByte(B::kHandshake, B::kHandshakeEditor);
+        EXPECT_TRUE(link.RemotePassPrepared());
+        std::string error;
+        const std::optional<FarmCase> taken = link.TakeRemotePass(c.pass, error);
+        EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
+        EXPECT_EQ(mailbox.byte(B::kHandshake), 0);
+        if (!c.caseText) {
+            EXPECT_FALSE(taken);
+            EXPECT_NE(error.find(c.pass.name), std::string::npos) << error;
+        } else {
+            ASSERT_TRUE(taken) << error;
+            EXPECT_EQ(taken->name, c.pass.name);
+            EXPECT_EQ(fs::path(taken->netlistPath), folder / "amp" / (c.pass.name + ".ckt"));
+            EXPECT_EQ(fs::path(taken->resultFolder), folder / "amp");
+            std::ifstream copied(taken->netlistPath);
+            std::stringstream text;
+            text << copied.rdbuf();
+            EXPECT_EQ(text.str(), c.caseText);
+        }
+        doc.launcherLink.billboard = nullptr;
+        fs::remove_all(folder);
+    }
+}
+
+// The listings the document reads after a batch: a sweep step's and a
+// Monte Carlo case's in the folder named after the drawing, a farm's case
+// in its result folder; a missing one is not read.
+TEST(RunSequence, TheDocumentListingReadsEachCaseFromItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / "case listings";
     fs::remove_all(folder);
-    fs::create_directories(folder);
+    fs::create_directories(folder / "amp");
+    fs::create_directories(folder / "farm");
+    auto listing = [](double value) {
+        return "TRAN Analysis Measurements\nTest 1 Rise\nrise = " + std::to_string(value) + "\n";
+    };
+    std::ofstream(folder / "amp" / "S1.out") << listing(1000);
+    std::ofstream(folder / "amp" / "S2.out") << listing(2000);
+    std::ofstream(folder / "amp" / "L1C2.out") << listing(12);
+    std::ofstream(folder / "farm" / "S7.out") << listing(7);
     browsertest::Drawing drawing;
     drawing.fake->path = (folder / "amp.DWG").string();
+    drawing.fake->analyses["TRAN"] = ".TRAN 1u 1m";
     SpiceDoc& doc = *drawing.doc;
-    doc.launcherLink.billboard = &mailbox;
-    DocumentRunLink link(doc);
-    EXPECT_FALSE(link.RemotePassPrepared());
-    mailbox.setByte(B::kRemoteSimRequest, 1);
-    mailbox.setByte(B::kHandshake, B::kHandshakeEditor);
-    EXPECT_TRUE(link.RemotePassPrepared());
-    // The launcher's prepared netlist beside the drawing goes where a local
-    // batch writes the case; the launcher may go on once the marks are clear.
-    std::ofstream(folder / "amp.ckt") << "* lot 2 case 3, drawn\n.end\n";
-    std::string error;
-    const std::optional<FarmCase> taken = link.TakeRemotePass({"L2C3", RemoteNetlist::PreparedRun}, error);
-    ASSERT_TRUE(taken) << error;
-    EXPECT_EQ(taken->name, "L2C3");
-    EXPECT_EQ(fs::path(taken->netlistPath), folder / "amp" / "L2C3.ckt");
-    EXPECT_EQ(fs::path(taken->resultFolder), folder / "amp");
-    std::ifstream copied(folder / "amp" / "L2C3.ckt");
-    std::stringstream text;
-    text << copied.rdbuf();
-    EXPECT_EQ(text.str(), "* lot 2 case 3, drawn\n.end\n");
-    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
-    EXPECT_EQ(mailbox.byte(B::kHandshake), 0);
-    // No prepared netlist: the case is named and the launcher released.
-    fs::remove(folder / "amp.ckt");
-    mailbox.setByte(B::kRemoteSimRequest, 1);
-    EXPECT_FALSE(link.TakeRemotePass({"L1C1", RemoteNetlist::PreparedRun}, error));
-    EXPECT_NE(error.find("L1C1"), std::string::npos) << error;
-    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
-    // A sweep's step is its own netlist beside the drawing, not the run's.
-    std::ofstream(folder / "amp.ckt") << "* the prepared run\n.end\n";
-    std::ofstream(folder / "amp.opt") << "* step 2, RL = 2k\n.end\n";
-    mailbox.setByte(B::kRemoteSimRequest, 1);
-    const std::optional<FarmCase> step = link.TakeRemotePass({"S2", RemoteNetlist::SweepStep}, error);
-    ASSERT_TRUE(step) << error;
-    EXPECT_EQ(fs::path(step->netlistPath), folder / "amp" / "S2.ckt");
-    std::ifstream stepText(folder / "amp" / "S2.ckt");
-    std::stringstream stepCopy;
-    stepCopy << stepText.rdbuf();
-    EXPECT_EQ(stepCopy.str(), "* step 2, RL = 2k\n.end\n");
-    EXPECT_EQ(mailbox.byte(B::kRemoteSimRequest), 0);
-    doc.launcherLink.billboard = nullptr;
+    Simulation simulation;
+    SimRun* run = simulation.GetRun(static_cast<int>(AnalysisKind::TRAN));
+    run->tests.push_back(std::make_unique<CTest>());
+    CTest& test = *run->tests.back();
+    test.name = "rise";
+    test.kind = 2; // a script measurement: its value line carries the test's name
+    test.ownerRun = run;
+    test.measurements.push_back(std::make_unique<CMeasure>());
+    CMeasure& measure = *test.measurements.back();
+    measure.test = &test;
+    std::vector<std::string> problems;
+    DocumentRunListing reader(doc, [&problems](const std::string& message) { problems.push_back(message); });
+    struct Read {
+        const char* name;
+        std::function<bool()> read;
+        bool found;
+        double value;
+    };
+    const Read reads[] = {
+        {"step S1", [&] { return reader.EvaluateSweepStep(simulation, {}, SweepStepName(0)); }, true, 1000},
+        {"step S2", [&] { return reader.EvaluateSweepStep(simulation, {}, SweepStepName(1)); }, true, 2000},
+        {"no step S3", [&] { return reader.EvaluateSweepStep(simulation, {}, SweepStepName(2)); }, false, 2000},
+        {"case L1C2", [&] { return reader.EvaluateCase(simulation, {}, 0, 1, false); }, true, 12},
+        {"a farm's step",
+         [&] {
+             return reader.EvaluateFarmCase(simulation, {}, {"S7", "", (folder / "farm").string()});
+         },
+         true, 7},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.read(), r.found);
+        EXPECT_EQ(measure.status, MeasureStatus::Measured);
+        EXPECT_DOUBLE_EQ(measure.measuredValue, r.value);
+    }
+    EXPECT_TRUE(problems.empty()) << problems.front();
     fs::remove_all(folder);
 }

@@ -5,6 +5,7 @@
 
 #include "launcher/optimizer_pass.h"
 #include "launcher/prep_progress.h"
+#include "launcher/sweep_steps.h"
 #include "platform/scoped_value.h"
 
 #include <algorithm>
@@ -29,6 +30,20 @@ protected:
         double v = 0;
         EXPECT_TRUE(launcher::ReadOptNumber(word, v)) << word;
         return v;
+    }
+
+    // Starts an optimizer batch of the run controller on the project's
+    // circuit, as "simulate" does once the editors have saved; remote runs
+    // as given.
+    void startBatch(bool remote = false)
+    {
+        launcher::Launcher().runOptions.opt = 1;
+        launcher::Launcher().runOptions.include = 0;
+        launcher::Launcher().runOptions.param = 0;
+        launcher::Launcher().remoteSpice = remote ? 1 : 0;
+        controller().LoadRunOptions();
+        controller().saveWait = 1;
+        controller().Simulate();
     }
 
     // Runs the optimizer as the run controller drives it: one step netlist per
@@ -185,12 +200,7 @@ TEST_F(OptimizerTest, NumberReader)
 TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
 {
     setProject("opt.cir", "title\n*OPT RL 1K TO 4K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
-    launcher::Launcher().runOptions.opt = 1;
-    launcher::Launcher().runOptions.include = 0;
-    launcher::Launcher().runOptions.param = 0;
-    controller().LoadRunOptions();
-    controller().saveWait = 1;
-    controller().Simulate();
+    startBatch();
     ASSERT_EQ(controller().batchState, launcher::BatchState::Optimizer);
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark | B::kLauncherBatchBit);
     ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
@@ -208,6 +218,68 @@ TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
     EXPECT_NE(summary.find("-9.08403e-03"), std::string::npos) << summary;
 }
 
+// A sweep run here keeps each step's listing and raw file in the folder
+// named after the circuit, as the farm keeps its steps there, and first
+// removes the steps an earlier sweep left; a search keeps no step.
+TEST_F(OptimizerTest, ASweepRunHereKeepsEachStepsListing)
+{
+    struct Case {
+        const char* name;
+        const char* opt;
+        std::vector<std::string> kept; // the values of the steps kept
+        bool earlierStepsRemoved;
+    };
+    const Case cases[] = {
+        {"a sweep", "*OPT RL 1K TO 3K STEP 1K", {"1000", "2000", "3000"}, true},
+        {"a search", "*OPT RL 1K TO 10K", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setProject("opt.cir", std::string("title\n") + c.opt + "\nR1 1 0 RL\nV1 1 0 1\n.end\n");
+        fs::remove_all(project() / "opt");
+        writeFile(project() / "opt" / "S4.out", "an earlier sweep's fourth step\n");
+        writeFile(project() / "opt" / "S4.raw", "its raw file\n");
+        writeFile(project() / "opt" / "S1.ckt", "a step sent to the farm\n");
+        writeFile(project() / "opt" / "L1C1.out", "a Monte Carlo case\n");
+        startBatch();
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 30000));
+        for (std::size_t step = 1; step <= 3; ++step) {
+            const fs::path listing = project() / "opt" / ("S" + std::to_string(step) + ".out");
+            ASSERT_EQ(fs::exists(listing), step <= c.kept.size()) << listing;
+            if (step <= c.kept.size()) {
+                EXPECT_NE(readFile(listing).find("rvalue = " + c.kept[step - 1] + "\n"), std::string::npos)
+                    << listing << ": " << readFile(listing);
+            }
+        }
+        EXPECT_EQ(fs::exists(project() / "opt" / "S4.out"), !c.earlierStepsRemoved);
+        EXPECT_EQ(fs::exists(project() / "opt" / "S4.raw"), !c.earlierStepsRemoved);
+        // Other files of the folder stay.
+        EXPECT_TRUE(fs::exists(project() / "opt" / "S1.ckt"));
+        EXPECT_TRUE(fs::exists(project() / "opt" / "L1C1.out"));
+        EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    }
+}
+
+// A step whose run wrote no listing keeps none: the listing beside the
+// netlist is an earlier run's. A raw file is kept with its listing.
+TEST_F(OptimizerTest, AStepKeepsOnlyWhatItsRunWrote)
+{
+    writeFile(project() / "opt.out", "rvalue = 2000\n");
+    writeFile(project() / "opt.raw", "raw of step 2\n");
+    writeFile(project() / "opt" / "S2.out", "an earlier sweep's step 2\n");
+    std::string error;
+    ASSERT_TRUE(launcher::KeepSweepStep(prep(), "opt.ckt", 2, false, error)) << error;
+    EXPECT_FALSE(fs::exists(project() / "opt" / "S2.out"));
+    ASSERT_TRUE(launcher::KeepSweepStep(prep(), "opt.ckt", 2, true, error)) << error;
+    EXPECT_EQ(readFile(project() / "opt" / "S2.out"), "rvalue = 2000\n");
+    EXPECT_EQ(readFile(project() / "opt" / "S2.raw"), "raw of step 2\n");
+    // A folder that cannot be made: the step is not kept, and the reason is told.
+    fs::remove_all(project() / "opt");
+    writeFile(project() / "opt", "a file where the folder goes\n");
+    EXPECT_FALSE(launcher::KeepSweepStep(prep(), "opt.ckt", 3, true, error));
+    EXPECT_NE(error.find("opt"), std::string::npos) << error;
+}
+
 // With remote runs (the farm) each step's netlist is left in the mailbox's
 // care: the batch waits until the drawing side took it, runs no engine and
 // writes no summary of objectives it never measured; remote runs switched
@@ -223,13 +295,7 @@ TEST_F(OptimizerTest, ARemoteSweepLeavesEachStepForTheFarm)
         setProject("opt.cir", "title\n*OPT RL 1K TO 3K STEP 1K\nR1 1 0 RL\nV1 1 0 1\n.end\n");
         fs::remove(project() / "opt.out");
         fs::remove(project() / "fake_engine.log");
-        launcher::Launcher().runOptions.opt = 1;
-        launcher::Launcher().runOptions.include = 0;
-        launcher::Launcher().runOptions.param = 0;
-        launcher::Launcher().remoteSpice = 1;
-        controller().LoadRunOptions();
-        controller().saveWait = 1;
-        controller().Simulate();
+        startBatch(true);
         ASSERT_EQ(controller().batchState, launcher::BatchState::Optimizer);
         std::vector<double> taken;
         for (int step = 0; step < c.stepsTaken; ++step) {
@@ -250,6 +316,7 @@ TEST_F(OptimizerTest, ARemoteSweepLeavesEachStepForTheFarm)
         EXPECT_EQ(taken, std::vector<double>(values.begin(), values.begin() + c.stepsTaken));
         EXPECT_TRUE(engineRuns().empty()) << ::testing::PrintToString(engineRuns());
         EXPECT_FALSE(fs::exists(project() / "opt.out")) << "a summary of objectives never measured";
+        EXPECT_FALSE(fs::exists(project() / "opt" / "S1.out")) << "the farm keeps a remote sweep's steps";
         EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
     }
 }

@@ -1,7 +1,8 @@
 // A stand-in for the simulator engine in the launcher's tests. It logs its
 // argument vector, marks itself running in the mailbox, runs for a while,
-// writes a listing with one measurement and an objective value derived from
-// the netlist's first resistor, and ends, clearing its running bytes. A 'q'
+// writes a listing with one measurement (as the test "rvalue" of the
+// transient analysis) and an objective value derived from the netlist's
+// first resistor, and ends, clearing its running bytes. A 'q'
 // in byte 49 while it runs, or the launcher that was present at its start
 // leaving (byte 24 cleared), ends it at once without a listing, as the engine
 // does (a 'q' found at its start was meant for an earlier engine). Started
@@ -146,7 +147,9 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
         b.setByte(IpcBillboard::kCompletionStatus, IpcBillboard::kStatusErrors);
     } else {
         std::ofstream listing(out);
-        listing << "Fake listing of " << netlist << "\n\nrvalue = " << value << "\n";
+        // The value as a test "rvalue" of the transient analysis reports it.
+        listing << "Fake listing of " << netlist << "\n\nTRAN Analysis Measurements\nTest 1 rvalue\nrvalue = " << value
+                << "\n";
     }
     const char* status = std::getenv("FAKE_ENGINE_STATUS");
     if (status != nullptr)
