@@ -77,7 +77,9 @@ TEST(NetlistLines, ContinuationsJoinAndSubcircuitBlocksStayOneLine)
         {"nested blocks end with the outer .ends",
          {".subckt OUT a", ".subckt IN b", "R1 b 0 1", ".ends IN", "X2 a IN", ".ends OUT", "R9 a 0 1"},
          {".subckt OUT a\r\n.subckt IN b\r\nR1 b 0 1\r\n.ends IN\r\nX2 a IN\r\n.ends OUT", "R9 a 0 1"}},
-        {"block left open at the end", {"R1 1 0 1", ".SUBCKT U a", "R2 a 0 1"}, {"R1 1 0 1", ".SUBCKT U a\r\nR2 a 0 1"}},
+        {"block left open at the end",
+         {"R1 1 0 1", ".SUBCKT U a", "R2 a 0 1"},
+         {"R1 1 0 1", ".SUBCKT U a\r\nR2 a 0 1"}},
         {"continuation of the last line", {"V1 1 0", "+ DC 5"}, {"V1 1 0 DC 5"}},
     };
     for (const auto& c : cases)
@@ -116,9 +118,9 @@ TEST(NetlistLines, ModelTypeTable)
     const struct {
         const char* type;
         char letter;
-    } cases[] = {{"NPN", 'Q'}, {"PNP", 'Q'}, {"NMOS", 'M'}, {"D", 'D'},   {"NJF", 'J'}, {"CSW", 'W'},
-                 {"SW", 'S'},  {"LTRA", 'O'}, {"URC", 'U'}, {"NMF", 'Z'}, {"npn", 'A'}, {"xyz", 'A'},
-                 {"N", 'A'},   {"", 'A'},     {"C,C", 'A'}};
+    } cases[] = {{"NPN", 'Q'}, {"PNP", 'Q'}, {"NMOS", 'M'}, {"D", 'D'},   {"NJF", 'J'},
+                 {"CSW", 'W'}, {"SW", 'S'},  {"LTRA", 'O'}, {"URC", 'U'}, {"NMF", 'Z'},
+                 {"npn", 'A'}, {"xyz", 'A'}, {"N", 'A'},    {"", 'A'},    {"C,C", 'A'}};
     for (const auto& c : cases)
         EXPECT_EQ(ModelTypeLetter(c.type), c.letter) << c.type;
 }
@@ -253,16 +255,28 @@ TEST(SetParameters, UnchangedListsAreLeftAndNewOnesCounted)
         Texts names;
         Texts values;
     } cases[] = {
-        {"same names and values in another case and order", "b 2\r\na 1\r\n", true, {"No parameter change."},
-         {"A", "B"}, {"1", "2"}},
+        {"same names and values in another case and order",
+         "b 2\r\na 1\r\n",
+         true,
+         {"No parameter change."},
+         {"A", "B"},
+         {"1", "2"}},
         {"unchanged without report", "A 1\r\nB 2\r\n", false, {}, {"A", "B"}, {"1", "2"}},
         {"one new value", "C 3\r\n", true, {"1 parameter loaded."}, {"C"}, {"3"}},
         {"one new value without report", "C 3\r\n", false, {}, {"C"}, {"3"}},
         {"a changed value", "A 1\r\nB 5\r\n", true, {"2 parameters loaded."}, {"A", "B"}, {"1", "5"}},
-        {"a comment and an empty value", "; note\r\nA 1\r\nB\r\n", true, {"2 parameters loaded."}, {"A", "B"},
+        {"a comment and an empty value",
+         "; note\r\nA 1\r\nB\r\n",
+         true,
+         {"2 parameters loaded."},
+         {"A", "B"},
          {"1", "???"}},
-        {"a duplicate with another value", "A 1\r\na 7\r\nB 2\r\n", true,
-         {"Duplicate parameters for a, 7 used.", "2 parameters loaded."}, {"A", "B"}, {"7", "2"}},
+        {"a duplicate with another value",
+         "A 1\r\na 7\r\nB 2\r\n",
+         true,
+         {"Duplicate parameters for a, 7 used.", "2 parameters loaded."},
+         {"A", "B"},
+         {"7", "2"}},
     };
     for (const auto& c : cases) {
         platform::ScopedRecordingMessages messages;
@@ -294,16 +308,28 @@ TEST(Dravmont4Convert, StatementsControlFileAndMissingModels)
         const char* userAfter;
         Texts messages;
     } cases[] = {
-        {"no marker line: the control file still comes in", "Title\r\n.OPTIONS ITL1=200\r\nR1 1 0 1k\r\n.END\r\n",
-         ".DC V1 0 5 1\r\n", {{"R1", "RESISTOR"}}, true, "", "\r\n.DC V1 0 5 1\r\n", {kConversionDone}},
-        {"no path: the drawing's statements, no control file", "Title\r\n.TEMP 50\r\n*DRAVMONT\r\nR1 1 0 1k\r\n",
-         ".DC V1 0 5 1\r\n", {{"R1", "RESISTOR"}}, false, ".NOISE V(1) V1 10\r\n", ".NOISE V(1) V1 10\r\n.TEMP 50\r\n",
+        {"no marker line: the control file still comes in",
+         "Title\r\n.OPTIONS ITL1=200\r\nR1 1 0 1k\r\n.END\r\n",
+         ".DC V1 0 5 1\r\n",
+         {{"R1", "RESISTOR"}},
+         true,
+         "",
+         "\r\n.DC V1 0 5 1\r\n",
+         {kConversionDone}},
+        {"no path: the drawing's statements, no control file",
+         "Title\r\n.TEMP 50\r\n*DRAVMONT\r\nR1 1 0 1k\r\n",
+         ".DC V1 0 5 1\r\n",
+         {{"R1", "RESISTOR"}},
+         false,
+         ".NOISE V(1) V1 10\r\n",
+         ".NOISE V(1) V1 10\r\n.TEMP 50\r\n",
          {kConversionDone}},
         {"parts without models are logged first",
          "Title\r\n*DRAVMONT\r\nQ2 1 2 0 QMISSING\r\nX3 1 0 NOSUCH\r\nD1 1 0 DOK\r\n.model DOK D IS=1e-14\r\n",
          nullptr,
          {{"Q2", "QMISSING"}, {"X3", "NOSUCH"}, {"D1", "DOK"}},
-         true, "",
+         true,
+         "",
          "Q2 has no model\r\nX3 has no model\r\n\r\n",
          {kConversionFailed}},
         {"no netlist: nothing happens", nullptr, ".DC V1 0 5 1\r\n", {{"R1", "RESISTOR"}}, true, "kept", "kept", {}},
