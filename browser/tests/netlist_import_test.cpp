@@ -351,3 +351,37 @@ TEST(Dravmont4Convert, StatementsControlFileAndMissingModels)
         EXPECT_TRUE(older.d.doc->conversionText.empty()) << c.what;
     }
 }
+
+// Netlist files are outside input: damaged or odd ones are read to the end
+// without harm, and every line ends up somewhere the user can see.
+TEST(InitializeFromNetlist, DamagedFilesAreReadWithoutHarm)
+{
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"title only without a line end", "title"},
+        {"lone continuation lines", "t\r\n+\r\n+\r\n+ 1k\r\n"},
+        {"block never closed", "t\r\n.SUBCKT\r\n.subckt A\r\n+\r\nR1 a 0 1\r\n"},
+        {"stray .ends", "t\r\n.ends\r\n.ENDS X\r\nR1 1 0 1\r\n"},
+        {"statements without names", "t\r\n.model\r\n.model M\r\n.subckt\r\n.ends\r\nX\r\nR\r\n"},
+        {"bytes of every value",
+         [] {
+             std::string bytes = "t\r\n";
+             for (int i = 1; i < 256; ++i)
+                 bytes += static_cast<char>(i);
+             return bytes + std::string(1, '\0') + "\r\nR1 1 0 {unclosed\r\n";
+         }()},
+        {"long lines", "t\r\n" + std::string(100000, 'R') + "\r\n.model Q NPN " + std::string(50000, '(') + "\r\n"},
+        {"line feeds alone and blank lines", "t\n\n   \nR1 1 0 1\n.model D1 D\n\n"},
+    };
+    for (const auto& c : cases) {
+        platform::ScopedRecordingMessages messages;
+        ScratchFolder folder("damaged_netlist");
+        const std::string path = folder.Write("damaged.cir", c.text);
+        Drawing d;
+        EXPECT_TRUE(d.doc->InitializeFromNetlist(path)) << c.what;
+        EXPECT_EQ(d.fake->userList.rfind("** CONVERTED STATEMENTS **\r\n", 0), 0u) << c.what;
+    }
+}
