@@ -138,6 +138,7 @@ TEST(InitializeFromNetlist, PartsTablesAndTheComposedUserStatements)
                                                      "R1 in out 1k\r\n"
                                                      "Q1 c b 0 QN\r\n"
                                                      "X1 in out AMP\r\n"
+                                                     "%PIN 1 2\r\n"
                                                      ".model QN NPN BF=100\r\n"
                                                      ".model QSPARE PNP BF=50\r\n"
                                                      ".model DRV xyz gain=2\r\n"
@@ -153,12 +154,14 @@ TEST(InitializeFromNetlist, PartsTablesAndTheComposedUserStatements)
     Drawing d;
     ASSERT_TRUE(d.doc->InitializeFromNetlist(path));
 
-    // The section heads are upper-cased with the definitions they held; a
-    // model or subcircuit the parts use stays in the document alone.
+    // A line no part class takes is kept after the other lines. The section
+    // heads are upper-cased with the definitions they held; a model or
+    // subcircuit the parts use stays in the document alone.
     EXPECT_EQ(d.fake->userList, "** CONVERTED STATEMENTS **\r\n"
                                 "Amplifier\r\n"
                                 "* biased from the rail\r\n"
                                 ".TRAN 1u 1m\r\n"
+                                "%PIN 1 2\r\n"
                                 "** MODEL CALLS **\r\n"
                                 "\r\n.MODEL QSPARE PNP BF=50\r\n"
                                 "** SUBCIRCUIT CALLS **\r\n"
