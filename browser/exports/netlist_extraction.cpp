@@ -4,16 +4,11 @@
 // pattern search finds them.
 #include "browser/netlist/spice_doc.h"
 
+#include "browser/exports/netlist_import.h"
 #include "browser/parts/mosfet.h"
 #include "browser/parts/spice_text.h"
 
 namespace browser {
-
-namespace {
-// Blank, model type, comma, element letter.
-const char* const kModelLetters =
-    " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
-} // namespace
 
 void SpiceDoc::ExtractModels(std::string& text)
 {
@@ -28,11 +23,7 @@ void SpiceDoc::ExtractModels(std::string& text)
         std::string name, type;
         ReadNetlistToken(cursor, name, 1);
         ReadNetlistToken(cursor, type, 1);
-        char letter = 'A';
-        const std::string table = kModelLetters;
-        const std::size_t entry = type.empty() ? std::string::npos : table.find(" " + type + ",");
-        if (entry != std::string::npos)
-            letter = table[entry + type.size() + 2];
+        const char letter = ModelTypeLetter(type);
         Part* part = CreatePart(letter, 0);
         if (!part)
             return;

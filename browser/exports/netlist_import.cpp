@@ -1,183 +1,234 @@
-// A drawing's parts built from a netlist file in SPICE syntax: the text is
-// sorted into element lines, subcircuit blocks, model and code-model
-// statements and everything else; models and subcircuits go into the
-// document's tables, the parts read their own lines, and what the browser
-// does not keep becomes the drawing's user statements.
-#include "browser/automation/part_browser.h"
+// Netlist text from outside brought into the browser document: a drawing of
+// the older editor generation completed from its netlist and control files,
+// and a document built from a netlist file in SPICE syntax. Models and
+// subcircuits go into the document's tables, the parts read their own
+// lines, and what the browser does not keep becomes the drawing's user
+// statements.
+#include "browser/exports/netlist_import.h"
 
+#include "browser/automation/part_browser.h"
 #include "browser/parts/part_index.h"
 #include "browser/parts/spice_text.h"
-#include "platform/byte_stream.h"
+#include "browser/parts/subckt.h"
 #include "platform/message_service.h"
-#include "platform/paths.h"
 #include "platform/text.h"
 
-#include <cctype>
 #include <sstream>
 
 namespace browser {
 
 namespace {
 
+// Blank, model type, comma, element letter.
+constexpr std::string_view kModelTypes =
+    " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
+
+// The nth token of a statement (1: its first word).
 std::string Token(const std::string& line, int n)
 {
     const char* cursor = line.c_str();
-    std::string t;
+    std::string token;
     for (int i = 0; i < n; ++i)
-        ReadNetlistToken(cursor, t, 1);
-    return t;
+        ReadNetlistToken(cursor, token, 1);
+    return token;
 }
 
-const char* const kModelTypes =
-    " C,C R,R CSW,W SW,S LTRA,O URC,U D,D NJF,J PJF,J NMOS,M PMOS,M NPN,Q PNP,Q NMF,Z PMF,Z";
+std::string WithoutLeadingBlanks(const std::string& line)
+{
+    return platform::trimmedLeft(line, " \t");
+}
 
-} // namespace
+// A continuation line's text: its "+" gives way to a blank, so that the
+// words on either side of the join stay apart.
+std::string ContinuationText(const std::string& line)
+{
+    const std::string rest = line.substr(1);
+    return !rest.empty() && (rest[0] == ' ' || rest[0] == '\t') ? rest : " " + rest;
+}
 
-namespace {
-
-// The file's lines without their carriage returns.
-std::vector<std::string> PhysicalLines(const std::string& file)
+// The file's lines without their line ends.
+std::vector<std::string> PhysicalLines(std::string_view file)
 {
     std::vector<std::string> physical;
-    std::istringstream in(file);
-    std::string l;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r')
-            l.pop_back();
-        physical.push_back(l);
+    std::istringstream in{std::string(file)};
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        physical.push_back(line);
     }
     return physical;
 }
 
-// The logical lines of a netlist sorted by what becomes of them.
-struct SortedNetlist {
-    // The title, then the lines the browser does not keep (the drawing's
-    // user statements).
-    std::string converted;
-    std::string elements;
-    std::string subSection = "** Subcircuit Calls **\r\n";
-    std::string modelSection = "** Model Calls **\r\n";
-    std::string codeSection = "** Code Model Calls **\r\n";
-    const std::size_t subHead = subSection.size();
-    const std::size_t modelHead = modelSection.size();
-    const std::size_t codeHead = codeSection.size();
-    // The names defined, each followed by ",".
-    std::string modelNames;
-    std::string subNames;
+} // namespace
 
-    void Sort(const std::string& line)
-    {
-        if (line.empty())
-            return;
-        const char c = line[0];
-        if (c != '*' && c != '+' && c != ';' && c != '.') {
-            elements += line + "\r\n";
-        } else if (IsPrefixNoCase(".end", line)) {
-        } else if (IsPrefixNoCase(".subckt", line)) {
-            subSection += line + "\r\n";
-            subNames += Token(line, 2) + ",";
-        } else if (IsPrefixNoCase(".model", line)) {
-            modelNames += Token(line, 2) + ",";
-            if (std::string(kModelTypes).find(" " + Token(line, 3) + ",") != std::string::npos)
-                modelSection += line + "\r\n";
-            else
-                codeSection += line + "\r\n";
-        } else {
-            converted += line + "\r\n";
-        }
-    }
-};
-
-// Sorts the lines after the title. Logical lines: "+" lines join the line
-// before; a subcircuit block is one logical line with its line breaks.
-void SortLogicalLines(const std::vector<std::string>& physical, SortedNetlist& sorted)
+char ModelTypeLetter(std::string_view type)
 {
-    std::string current;
-    bool inside = false;
-    for (std::size_t i = 1; i < physical.size(); ++i) {
-        std::string line = physical[i];
-        line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
-        if (!line.empty() && line[0] == '+') {
-            current += " " + line.substr(1);
-            continue;
-        }
-        if (inside) {
-            current += "\r\n" + line;
-            if (IsPrefixNoCase(".ends", line)) {
-                inside = false;
-                sorted.Sort(current);
-                current.clear();
-            }
-            continue;
-        }
-        sorted.Sort(current);
-        current = line;
-        if (IsPrefixNoCase(".subckt", line))
-            inside = true;
-    }
-    sorted.Sort(current);
+    if (type.empty())
+        return 'A';
+    const std::string entry = " " + std::string(type) + ",";
+    const std::size_t at = kModelTypes.find(entry);
+    return at == std::string_view::npos ? 'A' : kModelTypes[at + entry.size()];
 }
 
-// Every model and subcircuit in use, or defined again by the netlist, starts
-// over with no use.
-void ResetUseCounts(SpiceDoc& doc, const SortedNetlist& sorted)
+std::vector<std::string> NetlistLogicalLines(const std::vector<std::string>& physical)
 {
-    const std::string modelNames = platform::asciiUpper(sorted.modelNames);
-    const std::string subNames = platform::asciiUpper(sorted.subNames);
+    std::vector<std::string> logical;
+    if (physical.empty())
+        return logical;
+    std::string current;
+    std::string next = WithoutLeadingBlanks(physical[0]);
+    std::size_t following = 1;
+    // Subcircuit blocks nest: the block ends with the ".ends" of its own
+    // level.
+    int depth = 0;
+    bool joining = false, pending = false;
+    for (;;) {
+        if (!pending && depth == 0) {
+            current = next;
+        } else {
+            if (depth > 0 && !joining)
+                current += "\r\n";
+            current += next;
+            joining = false;
+        }
+        if (IsPrefixNoCase(".subckt", next))
+            ++depth;
+        else if (IsPrefixNoCase(".ends", next) && depth > 0)
+            --depth;
+        const bool more = following < physical.size();
+        next = more ? WithoutLeadingBlanks(physical[following++]) : std::string();
+        if (more && !next.empty() && next[0] == '+') {
+            next = ContinuationText(next);
+            joining = pending = true;
+        } else if (more && depth > 0) {
+            pending = true;
+        } else {
+            // Also a block still open at the end: its lines are kept.
+            logical.push_back(current);
+            current.clear();
+            pending = false;
+        }
+        if (!more)
+            return logical;
+    }
+}
+
+void NetlistSections::Sort(const std::string& line)
+{
+    if (line.empty())
+        return;
+    const char first = line[0];
+    if (first != '*' && first != '+' && first != ';' && first != '.') {
+        elements += line + "\r\n";
+    } else if (IsPrefixNoCase(".end", line)) {
+        // ".end", ".ends" and ".endc" close what the sections hold already.
+    } else if (IsPrefixNoCase(".subckt", line)) {
+        subcircuits += line + "\r\n";
+        subcircuitNames.insert(platform::asciiUpper(Token(line, 2)));
+    } else if (IsPrefixNoCase(".model", line)) {
+        modelNames.insert(platform::asciiUpper(Token(line, 2)));
+        (ModelTypeLetter(Token(line, 3)) == 'A' ? codeModels : models) += line + "\r\n";
+    } else {
+        converted += line + "\r\n";
+    }
+}
+
+NetlistSections SortNetlistText(std::string_view file)
+{
+    const std::vector<std::string> physical = PhysicalLines(file);
+    NetlistSections sections;
+    sections.converted = (physical.empty() ? std::string() : WithoutLeadingBlanks(physical[0])) + "\r\n";
+    if (physical.size() > 1)
+        for (const std::string& line :
+             NetlistLogicalLines(std::vector<std::string>(physical.begin() + 1, physical.end())))
+            sections.Sort(line);
+    return sections;
+}
+
+namespace {
+
+bool Grew(const std::string& section, const char* head)
+{
+    return section.size() > std::string_view(head).size();
+}
+
+// Every model and subcircuit in use, and every one the netlist defines
+// again, starts over with no use.
+void ResetUseCounts(SpiceDoc& doc, const NetlistSections& sections)
+{
     for (int i = 0; i < doc.models.count(); ++i)
         if (Model* m = doc.models.at(i);
-            m && (m->useCount >= 0 || modelNames.find(platform::asciiUpper(m->name) + ",") != std::string::npos))
+            m && (m->useCount >= 0 || sections.modelNames.count(platform::asciiUpper(m->name))))
             m->useCount = 0;
     for (int i = 0; i < doc.subckts.count(); ++i)
         if (SubCkt* s = doc.subckts.at(i);
-            s && (s->useCount >= 0 || subNames.find(platform::asciiUpper(s->name) + ",") != std::string::npos))
+            s && (s->useCount >= 0 || sections.subcircuitNames.count(platform::asciiUpper(s->name))))
             s->useCount = 0;
 }
 
-// Replaces every occurrence of from in text with to.
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+// The ".MODEL" statement of a model row that no part uses, preceded by a
+// line break; a part of the model's letter, left deleted, writes it. Empty
+// when no part class takes the letter.
+std::string UnusedModelStatement(SpiceDoc& doc, int row)
 {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
-        text.replace(at, from.size(), to);
+    const Model* m = doc.models.at(row);
+    Part* p = m ? doc.CreatePart(m->letter, m->variant) : nullptr;
+    if (!p)
+        return {};
+    p->modelIndex = row;
+    p->SetModelName(m->name);
+    const std::string text = "\r\n" + p->GetModelText();
+    p->deletedState = 1;
+    return text;
 }
 
-// The subcircuit blocks and model statements go into the document's tables.
-void ExtractDefinitions(SpiceDoc& doc, const SortedNetlist& sorted)
+std::string SubcircuitStatement(const SubCkt& s)
 {
-    if (sorted.subSection.size() > sorted.subHead) {
-        std::string text = platform::asciiUpper(sorted.subSection);
-        ReplaceAll(text, ".SUBCKT", ".subckt");
-        ReplaceAll(text, ".ENDS", ".ends");
-        doc.ExtractSubckts(text);
-    }
-    if (sorted.modelSection.size() > sorted.modelHead) {
-        std::string text = platform::asciiUpper(sorted.modelSection);
-        ReplaceAll(text, ".MODEL", ".model");
-        doc.ExtractModels(text);
-    }
+    return "\r\n.SUBCKT " + s.name + " " + s.text;
 }
 
-// One part per element line, with its nodes in configuration 0.
-void MakeElementParts(PartBrowser& doc, const std::string& elements)
+// Parts read their own element lines and take their nodes in
+// configuration 0. What the parts write about lines they cannot convert is
+// returned; a line no part class takes goes to unknown.
+std::string MakeElementParts(PartBrowser& doc, const std::string& elements, std::string& unknown)
 {
+    std::string notes;
+    doc.SwitchConfig(0);
     std::istringstream lines(elements);
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty())
-            continue;
-        const int id = doc.MakeNewPartId(line.substr(0, line.find(' ')), "", 0);
+        const int id = doc.MakeNewPartId(line.substr(0, line.find_first_of(" \t")), "", 0);
         Part* p = doc.partAt(id);
-        if (!p)
+        if (!p) {
+            unknown += line + "\r\n";
             continue;
-        std::string netlist = line + "\r\n", statements = netlist;
-        p->ParseNetlistEntry(netlist, statements);
+        }
+        // A part finds its line after a line break.
+        std::string text = "\r\n" + line + "\r\n";
+        p->ParseNetlistEntry(text, notes);
         doc.SpiceDoc::SetupNewPart(*p, nullptr, -1);
         std::vector<std::string> nodes;
         p->GetNodeList(nodes);
-        doc.SwitchConfig(0);
         doc.SetPartNodes(0, nodes, id, 1);
+    }
+    return notes;
+}
+
+// The statements of the rows of a model or subcircuit table that no part
+// uses and whose names the netlist defined, each name once.
+template <class Table, class StatementOf>
+void AddUnusedDefinitions(Table& table, const std::set<std::string>& defined, std::string& section,
+                          StatementOf statementOf)
+{
+    std::set<std::string> added;
+    for (int i = 0; i < table.count(); ++i) {
+        const auto* row = table.at(i);
+        if (!row || row->useCount >= 1)
+            continue;
+        const std::string name = platform::asciiUpper(row->name);
+        if (defined.count(name) && added.insert(name).second)
+            section += statementOf(i);
     }
 }
 
@@ -188,99 +239,136 @@ bool PartBrowser::InitializeFromNetlist(const std::string& path)
     std::string file;
     if (!ReadStoredFile(path, file))
         return false;
-    const std::vector<std::string> physical = PhysicalLines(file);
-    if (physical.empty())
-        return true;
-    std::string title = physical[0];
-    title.erase(0, std::min(title.find_first_not_of(' '), title.size()));
-    SortedNetlist sorted;
-    sorted.converted = title + "\r\n";
-    SortLogicalLines(physical, sorted);
-    ResetUseCounts(*this, sorted);
-    ExtractDefinitions(*this, sorted);
-    MakeElementParts(*this, sorted.elements);
-    std::string result = "** CONVERTED STATEMENTS **\r\n" + sorted.converted;
-    if (sorted.codeSection.size() > sorted.codeHead)
-        result += sorted.codeSection;
+    NetlistSections sections = SortNetlistText(file);
+    ResetUseCounts(*this, sections);
+    const bool subcircuitsExtracted = Grew(sections.subcircuits, kSubcircuitSectionHead);
+    if (subcircuitsExtracted) {
+        sections.subcircuits = platform::asciiUpper(sections.subcircuits);
+        ExtractSubckts(sections.subcircuits);
+    }
+    const bool modelsExtracted = Grew(sections.models, kModelSectionHead);
+    if (modelsExtracted) {
+        sections.models = platform::asciiUpper(sections.models);
+        ExtractModels(sections.models);
+    }
+    std::string unknown;
+    const std::string notes = MakeElementParts(*this, sections.elements, unknown);
+
+    std::string result = conversionText + "** CONVERTED STATEMENTS **\r\n" + sections.converted + unknown + notes;
+    conversionText.clear();
+    if (modelsExtracted) {
+        AddUnusedDefinitions(models, sections.modelNames, sections.models,
+                             [this](int row) { return UnusedModelStatement(*this, row); });
+        if (Grew(sections.models, kModelSectionHead))
+            result += sections.models;
+    }
+    if (subcircuitsExtracted) {
+        AddUnusedDefinitions(subckts, sections.subcircuitNames, sections.subcircuits,
+                             [this](int row) { return SubcircuitStatement(*subckts.at(row)); });
+        if (Grew(sections.subcircuits, kSubcircuitSectionHead))
+            result += sections.subcircuits;
+    }
+    if (Grew(sections.codeModels, kCodeModelSectionHead))
+        result += sections.codeModels;
     if (drawing.IsAttached())
         drawing.SetECuserList(result);
     return true;
 }
 
-} // namespace browser
+namespace {
 
-namespace browser {
+// The netlist beside a drawing: its path with the file name's extension
+// (if any) replaced by ".cir".
+std::string NetlistPathOf(const std::string& drawingPath)
+{
+    const std::size_t dot = drawingPath.rfind('.');
+    const std::size_t folderEnd = drawingPath.find_last_of("/\\");
+    const bool hasExtension = dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd);
+    return (hasExtension ? drawingPath.substr(0, dot) : drawingPath) + ".cir";
+}
+
+// The older editor's user statements: the netlist's lines after the title
+// and before its marker line.
+std::string OlderUserStatements(const std::string& netlist)
+{
+    const std::size_t marker = netlist.find("\r\n*DRAVMONT");
+    const std::size_t titleEnd = netlist.find("\r\n");
+    if (titleEnd == std::string::npos || marker == std::string::npos || titleEnd + 2 >= marker)
+        return {};
+    return netlist.substr(titleEnd + 2, marker - titleEnd - 2);
+}
+
+const char* const kConversionFailed = "Errors have been detected in the conversion\r\nLook in <Actions>, Simulation "
+                                      "Setup, Edit\r\nTo review the error messages";
+const char* const kConversionDone =
+    "The conversion was completed without errors.\nPlease review User Statements in <Actions>, \"Simulation "
+    "\nSetup\" and move analysis control statement into their\nappropriate analysis dialog forms. This step is\n"
+    "necessary to generate proper .print statements and\nfor measurement scripts to work properly\n";
+
+// The live parts of the current configuration that are code models (or
+// those that are not) read their entries from the netlist.
+void ParseConfigEntries(SpiceDoc& doc, bool codeModels, std::string& netlist, std::string& statements)
+{
+    for (int i : doc.PartsInConfig(doc.currentConfigNumber))
+        if (Part* p = doc.partAt(i); p && (p->letter == 'A') == codeModels)
+            p->ParseNetlistEntry(netlist, statements);
+}
+
+// After the conversion: a MOSFET takes its level from its model, and parts
+// that need a model or a subcircuit and have none are noted in the log.
+void NoteConvertedPartsWithoutModels(SpiceDoc& doc)
+{
+    for (int i : doc.PartsInConfig(doc.currentConfigNumber)) {
+        Part* p = doc.partAt(i);
+        if (!p)
+            continue;
+        if (p->letter == 'M' && p->GetModel())
+            p->UpdateModelKind();
+        const bool needsModel =
+            std::string_view("DJMQZ").find(p->letter) != std::string_view::npos && p->modelIndex < 0;
+        auto* x = dynamic_cast<xSubckt*>(p);
+        const bool needsSubckt = x && !SubAssemblyOf(x) && x->currentIndex < 0;
+        if (needsModel || needsSubckt)
+            doc.conversionText += p->refDes + " has no model\r\n";
+    }
+}
+
+} // namespace
 
 void PartBrowser::Dravmont4Convert(const std::string& path)
 {
-    std::string base = path.empty() ? (drawing.IsAttached() ? drawing.GetProjPathName() : std::string()) : path;
-    const std::size_t dot = base.rfind('.');
-    if (dot != std::string::npos)
-        base.erase(dot);
+    const std::string base = NetlistPathOf(!path.empty()          ? path
+                                           : drawing.IsAttached() ? drawing.GetProjPathName()
+                                                                  : std::string());
     std::string netlist;
-    if (!ReadStoredFile(base + ".cir", netlist))
+    if (!ReadStoredFile(base, netlist))
         return;
     std::string control, statements;
     if (!path.empty())
-        ReadStoredFile(base + ".cnt", control);
+        ReadStoredFile(base.substr(0, base.size() - 4) + ".cnt", control);
     else if (drawing.IsAttached())
         statements = drawing.GetECuserList();
-    const std::size_t marker = netlist.find("\r\n*DRAVMONT");
-    const std::size_t first = netlist.find("\r\n");
-    if (first != std::string::npos && marker != std::string::npos && first + 2 < marker)
-        statements += netlist.substr(first + 2, marker - first - 2);
-    statements += "\r\n" + control;
+    statements += OlderUserStatements(netlist) + "\r\n" + control;
     ExtractSubckts(statements);
     ExtractSubckts(netlist);
-    auto parseEntries = [&](bool codeModels) {
-        for (int i : PartsInConfig(currentConfigNumber))
-            if (Part* p = partAt(i); p && (p->letter == 'A') == codeModels)
-                p->ParseNetlistEntry(netlist, statements);
-    };
-    parseEntries(true);
+    ParseConfigEntries(*this, true, netlist, statements);
     ExtractModels(statements);
     ExtractModels(netlist);
-    parseEntries(false);
+    ParseConfigEntries(*this, false, netlist, statements);
     statements = platform::trimmed(statements, " ");
     for (int i = 0; i < subckts.count(); ++i)
         if (const SubCkt* s = subckts.at(i); s && s->useCount <= 0)
-            statements += "\r\n.SUBCKT " + s->name + " " + s->text;
-    for (int i = 0; i < models.count(); ++i) {
-        const Model* m = models.at(i);
-        if (!m || m->useCount > 0)
-            continue;
-        Part* p = CreatePart(m->letter, m->variant);
-        if (!p)
-            continue;
-        p->modelIndex = i;
-        p->SetModelName(m->name);
-        statements += "\r\n" + p->GetModelText();
-        p->deletedState = 1;
-    }
-    for (int i : PartsInConfig(currentConfigNumber)) {
-        Part* p = partAt(i);
-        if (!p)
-            continue;
-        const bool needsModel = std::string("DJMQZ").find(p->letter) != std::string::npos && p->modelIndex < 0;
-        auto* x = dynamic_cast<xSubckt*>(p);
-        const bool needsSubckt = x && !SubAssemblyOf(x) && x->libraryIndex < 0;
-        if (needsModel || needsSubckt)
-            conversionText += p->refDes + " has no model\r\n";
-    }
+            statements += SubcircuitStatement(*s);
+    for (int i = 0; i < models.count(); ++i)
+        if (const Model* m = models.at(i); m && m->useCount <= 0)
+            statements += UnusedModelStatement(*this, i);
+    NoteConvertedPartsWithoutModels(*this);
     if (!conversionText.empty())
         statements = conversionText + statements;
     if (drawing.IsAttached())
         drawing.SetECuserList(statements);
     const bool errors = statements.find("*ERROR") != std::string::npos || !conversionText.empty();
-    platform::messages().show(
-        errors
-            ? "Errors have been detected in the conversion\r\nLook in <Actions>, Simulation Setup, Edit\r\nTo review "
-              "the error messages"
-            : "The conversion was completed without errors.\nPlease review User Statements in <Actions>, "
-              "\"Simulation \nSetup\" and move analysis control statement into their\nappropriate analysis dialog "
-              "forms. This step is\nnecessary to generate proper .print statements and\nfor measurement scripts to "
-              "work properly\n",
-        "", platform::mb::Ok);
+    platform::messages().show(errors ? kConversionFailed : kConversionDone, "", platform::mb::Ok);
     conversionText.clear();
 }
 

@@ -5,6 +5,9 @@
 // lists, symbols and bundled libraries.
 #include "browser/exports/model_import.h"
 
+#include "import_source_ui.h"
+
+#include "browser/partbrowser/part_find.h"
 #include "browser/parts/part_index.h"
 #include "browser/parts/pattern_search.h"
 #include "platform/message_service.h"
@@ -89,6 +92,51 @@ TEST_F(ImportIntoInstallRoot, ImportedModelIsFoundAfterTheRebuildAndADuplicateIs
     messages_.clear();
     EXPECT_EQ(ImportModelText(".MODEL DIMPORT1 D(IS=4n)", ImportLibraryPath(), services), ModelImportOutcome::Appended);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{kAppendedNotice, kRebuildFailed}));
+}
+
+// The Import command as the editor runs it: the user picks the source in
+// the question box, the text comes from the clipboard or the chosen file,
+// and the Part Browser's Find reaches the new model in the rebuilt part
+// database.
+TEST_F(ImportIntoInstallRoot, ImportFromTheClipboardOrAFileReachesThePartBrowser)
+{
+    testsupport::InstallRootScope scope(root_);
+    ModelImportServices services;
+    services.rebuildPartDatabase = RebuildPartDatabase;
+    const std::string vendorFile = root_ + "/vendor.lib";
+    std::ofstream(vendorFile, std::ios::binary) << "* from the maker\r\n.MODEL QFROMFILE NPN(BF=180 IS=2f)\r\n";
+    const struct {
+        const char* what;
+        int button;
+        const char* clipboard;
+        std::string file;
+        const char* name;
+        char letter;
+    } cases[] = {
+        {"clipboard", platform::id::Button1, ".MODEL DFROMCLIP D(IS=5n N=1.9)", "", "DFROMCLIP", 'D'},
+        {"file", platform::id::Button2, "", vendorFile, "QFROMFILE", 'Q'},
+    };
+    for (const auto& c : cases) {
+        messages_.clear();
+        messages_.answer(c.button);
+        browsertest::ImportSourceUi ui;
+        ui.clipboardState = ClipboardTextState::Read;
+        ui.clipboard = c.clipboard;
+        ui.chosenFile = c.file;
+
+        EXPECT_EQ(ImportModelFromUser(ui, ImportLibraryPath(), services), ModelImportOutcome::Appended) << c.what;
+
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{kAppendedNotice}) << c.what;
+        EXPECT_EQ(ui.waitCursors, 1) << c.what;
+        PartIndexEntry entry;
+        ASSERT_TRUE(IndexFinds(c.name, entry)) << c.what;
+        EXPECT_EQ(entry.letter, c.letter) << c.what;
+        PartFindModel find;
+        ASSERT_TRUE(find.Load(root_ + "/dbase.@@@")) << c.what;
+        find.searchText = c.name;
+        EXPECT_GE(find.FindFirst(), 0) << c.what;
+        EXPECT_EQ(find.foundName().rfind(c.name, 0), 0u) << find.foundName();
+    }
 }
 
 TEST_F(ImportIntoInstallRoot, ImportedSubcircuitsAreDrawnWithTheBoxOfTheirPinCount)

@@ -3,6 +3,8 @@
 // after a successful, a refused and a failed import.
 #include "browser/exports/model_import.h"
 
+#include "import_source_ui.h"
+
 #include "platform/message_service.h"
 #include "testsupport/install_root_scope.h"
 
@@ -239,28 +241,7 @@ TEST_F(ModelImportLibrary, FailedRebuildIsReportedAfterTheAppend)
     EXPECT_EQ(refusedRebuilds, 0);
 }
 
-// Stands in for the windows: the clipboard's state and text, the file the
-// open dialog returns (none: Cancel).
-class ImportSourceUi : public BrowserUi {
-public:
-    ClipboardTextState ReadClipboardText(std::string& text) override
-    {
-        if (clipboardState == ClipboardTextState::Read)
-            text = clipboard;
-        return clipboardState;
-    }
-    bool ChooseFileToOpen(const std::string&, std::string& path) override
-    {
-        path = chosenFile;
-        return !chosenFile.empty();
-    }
-    void BeginWaitCursor() override { ++waitCursors; }
-
-    ClipboardTextState clipboardState = ClipboardTextState::Empty;
-    std::string clipboard;
-    std::string chosenFile;
-    int waitCursors = 0;
-};
+using browsertest::ImportSourceUi;
 
 TEST_F(ModelImportLibrary, CommandReadsTheChosenSource)
 {
