@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 
 namespace browser::components {
 
@@ -13,6 +14,14 @@ std::string Mid(const std::string& text, std::size_t at, std::size_t count)
 {
     return at < text.size() ? text.substr(at, count) : std::string();
 }
+
+// A letter field of a part number: its position, the letters it allows and
+// the line reported for any other.
+struct LetterField {
+    std::size_t position;
+    std::string_view allowed;
+    std::string_view message;
+};
 
 // One run of a coded family's check over the fields.
 class CodedCheck {
@@ -48,12 +57,12 @@ public:
         return position >= pn.size() || allowed.find(pn[position]) != std::string_view::npos;
     }
 
-    bool Letter(std::size_t position, std::string_view allowed, std::string_view message)
+    // Each wrong letter field adds its line, in the order given.
+    void Letters(std::span<const LetterField> letterFields)
     {
-        if (LetterOk(position, allowed))
-            return true;
-        report() += message;
-        return false;
+        for (const LetterField& field : letterFields)
+            if (!LetterOk(field.position, field.allowed))
+                report() += field.message;
     }
 
     // The sheet at position compared with the two characters after key in
@@ -105,6 +114,226 @@ private:
     ValidationOutcome outcome_;
 };
 
+// A family whose checks run in one order: length, prefix, the family's own
+// field check, the letter fields, a second own check, the digit value code
+// and the bounds. Only a family whose value decides gives a verdict.
+enum class ValueVerdict { Decides, Shown };
+
+struct CodedLayout {
+    std::size_t wizardBelow = 0; // a shorter number offers the wizard
+    std::size_t length = 0;
+    std::string_view prefix{};
+    std::size_t prefixAt = 0;
+    void (*afterPrefix)(CodedCheck&) = nullptr;
+    std::span<const LetterField> letters{};
+    void (*afterLetters)(CodedCheck&) = nullptr;
+    ValueCodeKind valueKind = ValueCodeKind::FourChar;
+    std::size_t valueAt = 0;
+    bool leadingDecimalAllowed = false; // the value code may begin with R
+    ValueVerdict verdict = ValueVerdict::Shown;
+};
+
+ValidationOutcome CheckLayout(CodedCheck& c, const CodedLayout& layout)
+{
+    c.Length(layout.length);
+    c.Prefix(layout.prefix, layout.prefixAt);
+    if (layout.afterPrefix)
+        layout.afterPrefix(c);
+    c.Letters(layout.letters);
+    if (layout.afterLetters)
+        layout.afterLetters(c);
+    const bool valueMatches = c.DigitValue(layout.valueKind, layout.valueAt, layout.leadingDecimalAllowed);
+    c.Bounds();
+    return c.Finish(layout.verdict == ValueVerdict::Decides && valueMatches);
+}
+
+ValidationOutcome ValidateLayout(CodedCheck& c, const CodedLayout& layout)
+{
+    if (c.TooShort(layout.wizardBelow))
+        return c.Finish(false);
+    return CheckLayout(c, layout);
+}
+
+void CheckG311P742Dash(CodedCheck& c)
+{
+    const std::string dash = Mid(c.number(), 9, 3);
+    if (dash != "121" && dash != "133" && dash != "139")
+        c.report() += "Incorrect number following the dash\r\n";
+}
+
+void CheckCksSheet(CodedCheck& c)
+{
+    c.SheetAgrees(5, "Sheet = ", "agree");
+}
+
+// Two letters make the characteristic; either wrong gives one line.
+void CheckCksCharacteristic(CodedCheck& c)
+{
+    if (!c.LetterOk(7, "B") || !c.LetterOk(8, "PXR"))
+        c.report() += "Incorrect Characteristic\r\n";
+}
+
+void CheckPsSheet(CodedCheck& c)
+{
+    const std::string sheet = Mid(c.number(), 7, 2);
+    if (sheet != "01" && sheet != "02")
+        c.report() += "Your part number sheet field, " + sheet + " \r\nis invalid, it must be 01 or 02\r\n";
+}
+
+constexpr LetterField kRnc90Letters[] = {
+    {12, "VTABDFG", "Incorrect Tolerance\r\n"},
+    {13, "PRST", "Incorrect Failure rate\r\n"},
+};
+constexpr LetterField kRnLetters[] = {
+    {2, "CRN", "Incorrect Lead\r\n"},
+    {3, "567", "Incorrect Size\r\n"},
+    {4, "05", "Incorrect Size\r\n"},
+    {10, "VTABDF", "Incorrect Tolerance\r\n"},
+    {11, "PRST", "Incorrect Failure rate\r\n"},
+};
+constexpr LetterField kRmChipLetters[] = {
+    {9, "BCW", "Incorrect Lead\r\n"},
+    {14, "PRST", "Incorrect Failure Rate\r\n"},
+    {6, "EHKM", "Incorrect Characteristic\r\n"},
+};
+constexpr LetterField kG311P742Letters[] = {
+    {17, "ABCDFG", "Incorrect tolerance disignation\r\n"},
+    {12, "ABC", "Incorrect temperature characteristic disignation\r\n"},
+};
+constexpr LetterField kG311P813Letters[] = {
+    {16, "EN", "Incorrect performance processing option\r\n"},
+    {15, "VTQABCDFG", "Incorrect tolerance disignation\r\n"},
+    {8, "ABCD", "Incorrect temperature characteristic disignation\r\n"},
+};
+constexpr LetterField kRbrLetters[] = {
+    {3, "57", "Incorrect Size\r\n"},
+    {4, "124567", "Incorrect Size\r\n"},
+    {5, "LU", "Incorrect Terminal Characteristic\r\n"},
+    {11, "TQAB", "Incorrect Tolerance\r\n"},
+    {12, "PR", "Incorrect Failure rate\r\n"},
+};
+constexpr LetterField kRwrLetters[] = {
+    {5, "WSNZ", "Incorrect Terminal Characteristic\r\n"},
+    {3, "78", "Incorrect Size\r\n"},
+    {4, "01489", "Incorrect Size\r\n"},
+    {10, "BDF", "Incorrect Tolerance\r\n"},
+    {11, "PRST", "Incorrect Failure rate\r\n"},
+};
+constexpr LetterField kRerLetters[] = {
+    {5, "F", "Incorrect Tolerance\r\n"},
+    {3, "567", "Incorrect Size\r\n"},
+    {4, "05", "Incorrect Size\r\n"},
+    {10, "PR", "Incorrect Failure rate\r\n"},
+};
+constexpr LetterField kRzLetters[] = {
+    {6, "0", "Incorrect Sheet\r\n"},
+    {7, "123789", "Incorrect Sheet\r\n"},
+    {8, "YCVHKMR", "Incorrect Temperature Characteristic\r\n"},
+    {13, "VTABDFG", "Incorrect Tolerance\r\n"},
+    {14, "ABCD", "Incorrect Schematic\r\n"},
+};
+constexpr LetterField kCcrLetters[] = {
+    {10, "BCDFGJK", "Incorrect Tolerance\r\n"},
+    {11, "PRS", "Incorrect Failure Rate\r\n"},
+    {6, "FGHJKX", "Incorrect Tolerance Envelope\r\n"},
+    {5, "C", "6th char must be C\r\n"},
+};
+constexpr LetterField kCksLetters[] = {
+    {13, "CDFJK", "Incorrect Tolerance\r\n"},
+    {14, "CWGMS", "Incorrect Termination\r\n"},
+    {9, "BCD", "Incorrect Voltage\r\n"},
+};
+constexpr LetterField kPsLetters[] = {
+    {12, "JKM", "Incorrect Tolerance\r\n"},
+    {14, "NLMJKABDCF", "Incorrect Termination\r\n"},
+    {13, "ABCE", "Incorrect Voltage\r\n"},
+    {6, "PQRX", "Incorrect Characteristic\r\n"},
+};
+
+using VK = ValueCodeKind;
+
+constexpr CodedLayout kRnc90{.wizardBelow = 14,
+                             .length = 14,
+                             .letters = kRnc90Letters,
+                             .valueKind = VK::SixChar,
+                             .valueAt = 6,
+                             .verdict = ValueVerdict::Decides};
+constexpr CodedLayout kRn{.wizardBelow = 12,
+                          .length = 12,
+                          .prefix = "RN",
+                          .letters = kRnLetters,
+                          .valueAt = 6,
+                          .verdict = ValueVerdict::Decides};
+constexpr CodedLayout kG311P742{.wizardBelow = 17,
+                                .length = 18,
+                                .prefix = "G311P742-",
+                                .afterPrefix = CheckG311P742Dash,
+                                .letters = kG311P742Letters,
+                                .valueAt = 13};
+constexpr CodedLayout kG311P813{.wizardBelow = 17,
+                                .length = 17,
+                                .prefix = "G311P813",
+                                .letters = kG311P813Letters,
+                                .valueKind = VK::SixChar,
+                                .valueAt = 9};
+constexpr CodedLayout kRbr{.wizardBelow = 13,
+                           .length = 13,
+                           .prefix = "RBR",
+                           .letters = kRbrLetters,
+                           .valueKind = VK::FiveChar,
+                           .valueAt = 6,
+                           .leadingDecimalAllowed = true};
+constexpr CodedLayout kRwr{.wizardBelow = 12,
+                           .length = 12,
+                           .prefix = "RWR",
+                           .letters = kRwrLetters,
+                           .valueAt = 6,
+                           .leadingDecimalAllowed = true};
+constexpr CodedLayout kRer{.wizardBelow = 11,
+                           .length = 11,
+                           .prefix = "RER",
+                           .letters = kRerLetters,
+                           .valueAt = 6,
+                           .leadingDecimalAllowed = true};
+constexpr CodedLayout kRz{.wizardBelow = 15, .length = 15, .prefix = "M83401", .letters = kRzLetters, .valueAt = 9};
+constexpr CodedLayout kCcr{
+    .wizardBelow = 12, .length = 12, .prefix = "CCR", .letters = kCcrLetters, .valueKind = VK::ThreeChar, .valueAt = 7};
+constexpr CodedLayout kCks{.wizardBelow = 15,
+                           .length = 15,
+                           .prefix = "M123A",
+                           .afterPrefix = CheckCksSheet,
+                           .letters = kCksLetters,
+                           .afterLetters = CheckCksCharacteristic,
+                           .valueKind = VK::ThreeChar,
+                           .valueAt = 10};
+constexpr CodedLayout kPs{.wizardBelow = 15,
+                          .length = 15,
+                          .prefix = "49470",
+                          .prefixAt = 1,
+                          .afterPrefix = CheckPsSheet,
+                          .letters = kPsLetters,
+                          .valueKind = VK::ThreeChar,
+                          .valueAt = 9};
+
+// The families that follow their layout alone; RLR, RN_, RM_Chip and PS
+// have steps of their own.
+const CodedLayout* LayoutOf(PartFamily family)
+{
+    switch (family) {
+    case PartFamily::Rnc90: return &kRnc90;
+    case PartFamily::G311P742: return &kG311P742;
+    case PartFamily::G311P813: return &kG311P813;
+    case PartFamily::Rbr: return &kRbr;
+    case PartFamily::Rwr: return &kRwr;
+    case PartFamily::Rer: return &kRer;
+    case PartFamily::Rz: return &kRz;
+    case PartFamily::Ccr: return &kCcr;
+    case PartFamily::Cks: return &kCks;
+    default: return nullptr;
+    }
+}
+
+// RLR checks its value before its letters, and names the wrong letter.
 ValidationOutcome ValidateRlr(CodedCheck& c)
 {
     if (c.TooShort(12))
@@ -125,43 +354,19 @@ ValidationOutcome ValidateRlr(CodedCheck& c)
     return c.Finish(valid);
 }
 
-ValidationOutcome ValidateRnc90(CodedCheck& c)
-{
-    if (c.TooShort(14))
-        return c.Finish(false);
-    c.Length(14);
-    c.Letter(12, "VTABDFG", "Incorrect Tolerance\r\n");
-    c.Letter(13, "PRST", "Incorrect Failure rate\r\n");
-    const bool valid = c.DigitValue(ValueCodeKind::SixChar, 6);
-    c.Bounds();
-    return c.Finish(valid);
-}
-
+// RN_ hands its "RNC90Y" numbers to the RNC90 layout.
 ValidationOutcome ValidateRn(CodedCheck& c)
 {
-    if (c.number().rfind("RNC90Y", 0) == 0)
-        return ValidateRnc90(c);
-    if (c.TooShort(12))
-        return c.Finish(false);
-    c.Length(12);
-    c.Prefix("RN");
-    c.Letter(2, "CRN", "Incorrect Lead\r\n");
-    c.Letter(3, "567", "Incorrect Size\r\n");
-    c.Letter(4, "05", "Incorrect Size\r\n");
-    c.Letter(10, "VTABDF", "Incorrect Tolerance\r\n");
-    c.Letter(11, "PRST", "Incorrect Failure rate\r\n");
-    const bool valid = c.DigitValue(ValueCodeKind::FourChar, 6);
-    c.Bounds();
-    return c.Finish(valid);
+    return ValidateLayout(c, c.number().rfind("RNC90Y", 0) == 0 ? kRnc90 : kRn);
 }
 
+// RM_Chip checks its letters before the length and carries its value in
+// the letter code.
 ValidationOutcome ValidateRmChip(CodedCheck& c)
 {
     if (c.TooShort(15))
         return c.Finish(false);
-    c.Letter(9, "BCW", "Incorrect Lead\r\n");
-    c.Letter(14, "PRST", "Incorrect Failure Rate\r\n");
-    c.Letter(6, "EHKM", "Incorrect Characteristic\r\n");
+    c.Letters(kRmChipLetters);
     c.Length(15);
     c.Prefix("M55342");
     const bool valid = c.LetterValue(10);
@@ -175,150 +380,16 @@ ValidationOutcome ValidateRmChip(CodedCheck& c)
     return outcome;
 }
 
-ValidationOutcome ValidateG311P742(CodedCheck& c)
-{
-    if (c.TooShort(17))
-        return c.Finish(false);
-    c.Length(18);
-    c.Prefix("G311P742-");
-    const std::string dash = Mid(c.number(), 9, 3);
-    if (dash != "121" && dash != "133" && dash != "139")
-        c.report() += "Incorrect number following the dash\r\n";
-    c.Letter(17, "ABCDFG", "Incorrect tolerance disignation\r\n");
-    c.Letter(12, "ABC", "Incorrect temperature characteristic disignation\r\n");
-    c.DigitValue(ValueCodeKind::FourChar, 13);
-    c.Bounds();
-    return c.Finish(false);
-}
-
-ValidationOutcome ValidateG311P813(CodedCheck& c)
-{
-    if (c.TooShort(17))
-        return c.Finish(false);
-    c.Length(17);
-    c.Prefix("G311P813");
-    c.Letter(16, "EN", "Incorrect performance processing option\r\n");
-    c.Letter(15, "VTQABCDFG", "Incorrect tolerance disignation\r\n");
-    c.Letter(8, "ABCD", "Incorrect temperature characteristic disignation\r\n");
-    c.DigitValue(ValueCodeKind::SixChar, 9);
-    c.Bounds();
-    return c.Finish(false);
-}
-
-ValidationOutcome ValidateRbr(CodedCheck& c)
-{
-    if (c.TooShort(13))
-        return c.Finish(false);
-    c.Length(13);
-    c.Prefix("RBR");
-    c.Letter(3, "57", "Incorrect Size\r\n");
-    c.Letter(4, "124567", "Incorrect Size\r\n");
-    c.Letter(5, "LU", "Incorrect Terminal Characteristic\r\n");
-    c.Letter(11, "TQAB", "Incorrect Tolerance\r\n");
-    c.Letter(12, "PR", "Incorrect Failure rate\r\n");
-    c.DigitValue(ValueCodeKind::FiveChar, 6, true);
-    c.Bounds();
-    return c.Finish(false);
-}
-
-ValidationOutcome ValidateRwr(CodedCheck& c)
-{
-    if (c.TooShort(12))
-        return c.Finish(false);
-    c.Length(12);
-    c.Prefix("RWR");
-    c.Letter(5, "WSNZ", "Incorrect Terminal Characteristic\r\n");
-    c.Letter(3, "78", "Incorrect Size\r\n");
-    c.Letter(4, "01489", "Incorrect Size\r\n");
-    c.Letter(10, "BDF", "Incorrect Tolerance\r\n");
-    c.Letter(11, "PRST", "Incorrect Failure rate\r\n");
-    c.DigitValue(ValueCodeKind::FourChar, 6, true);
-    c.Bounds();
-    return c.Finish(false);
-}
-
-ValidationOutcome ValidateRer(CodedCheck& c)
-{
-    if (c.TooShort(11))
-        return c.Finish(false);
-    c.Length(11);
-    c.Prefix("RER");
-    c.Letter(5, "F", "Incorrect Tolerance\r\n");
-    c.Letter(3, "567", "Incorrect Size\r\n");
-    c.Letter(4, "05", "Incorrect Size\r\n");
-    c.Letter(10, "PR", "Incorrect Failure rate\r\n");
-    c.DigitValue(ValueCodeKind::FourChar, 6, true);
-    c.Bounds();
-    return c.Finish(false);
-}
-
-ValidationOutcome ValidateRz(CodedCheck& c)
-{
-    if (c.TooShort(15))
-        return c.Finish(false);
-    c.Length(15);
-    c.Prefix("M83401");
-    c.Letter(6, "0", "Incorrect Sheet\r\n");
-    c.Letter(7, "123789", "Incorrect Sheet\r\n");
-    c.Letter(8, "YCVHKMR", "Incorrect Temperature Characteristic\r\n");
-    c.Letter(13, "VTABDFG", "Incorrect Tolerance\r\n");
-    c.Letter(14, "ABCD", "Incorrect Schematic\r\n");
-    c.DigitValue(ValueCodeKind::FourChar, 9);
-    c.Bounds();
-    return c.Finish(false);
-}
-
-ValidationOutcome ValidateCcr(CodedCheck& c)
-{
-    if (c.TooShort(12))
-        return c.Finish(false);
-    c.Length(12);
-    c.Prefix("CCR");
-    c.Letter(10, "BCDFGJK", "Incorrect Tolerance\r\n");
-    c.Letter(11, "PRS", "Incorrect Failure Rate\r\n");
-    c.Letter(6, "FGHJKX", "Incorrect Tolerance Envelope\r\n");
-    c.Letter(5, "C", "6th char must be C\r\n");
-    c.DigitValue(ValueCodeKind::ThreeChar, 7);
-    c.Bounds();
-    return c.Finish(false);
-}
-
-ValidationOutcome ValidateCks(CodedCheck& c)
-{
-    if (c.TooShort(15))
-        return c.Finish(false);
-    c.Length(15);
-    c.Prefix("M123A");
-    c.SheetAgrees(5, "Sheet = ", "agree");
-    c.Letter(13, "CDFJK", "Incorrect Tolerance\r\n");
-    c.Letter(14, "CWGMS", "Incorrect Termination\r\n");
-    c.Letter(9, "BCD", "Incorrect Voltage\r\n");
-    if (!c.LetterOk(7, "B") || !c.LetterOk(8, "PXR"))
-        c.report() += "Incorrect Characteristic\r\n";
-    c.DigitValue(ValueCodeKind::ThreeChar, 10);
-    c.Bounds();
-    return c.Finish(false);
-}
-
+// A PS number of the wrong length is reported and checked no further.
 ValidationOutcome ValidatePs(CodedCheck& c)
 {
-    if (c.TooShort(15))
+    if (c.TooShort(kPs.wizardBelow))
         return c.Finish(false);
-    if (c.number().size() != 15) {
-        c.Length(15);
+    if (c.number().size() != kPs.length) {
+        c.Length(kPs.length);
         return c.Finish(false);
     }
-    c.Prefix("49470", 1);
-    const std::string sheet = Mid(c.number(), 7, 2);
-    if (sheet != "01" && sheet != "02")
-        c.report() += "Your part number sheet field, " + sheet + " \r\nis invalid, it must be 01 or 02\r\n";
-    c.Letter(12, "JKM", "Incorrect Tolerance\r\n");
-    c.Letter(14, "NLMJKABDCF", "Incorrect Termination\r\n");
-    c.Letter(13, "ABCE", "Incorrect Voltage\r\n");
-    c.Letter(6, "PQRX", "Incorrect Characteristic\r\n");
-    c.DigitValue(ValueCodeKind::ThreeChar, 9);
-    c.Bounds();
-    return c.Finish(false);
+    return CheckLayout(c, kPs);
 }
 
 bool IsWordCharacter(char c)
@@ -334,19 +405,12 @@ ValidationOutcome ValidateCodedFamily(PartFamily family, PickerFields& fields, i
     switch (family) {
     case PartFamily::Rlr: return ValidateRlr(check);
     case PartFamily::Rn: return ValidateRn(check);
-    case PartFamily::Rnc90: return ValidateRnc90(check);
     case PartFamily::RmChip: return ValidateRmChip(check);
-    case PartFamily::G311P742: return ValidateG311P742(check);
-    case PartFamily::G311P813: return ValidateG311P813(check);
-    case PartFamily::Rbr: return ValidateRbr(check);
-    case PartFamily::Rwr: return ValidateRwr(check);
-    case PartFamily::Rer: return ValidateRer(check);
-    case PartFamily::Rz: return ValidateRz(check);
-    case PartFamily::Ccr: return ValidateCcr(check);
-    case PartFamily::Cks: return ValidateCks(check);
     case PartFamily::Ps: return ValidatePs(check);
-    default: return {};
+    default: break;
     }
+    const CodedLayout* layout = LayoutOf(family);
+    return layout ? ValidateLayout(check, *layout) : ValidationOutcome{};
 }
 
 std::size_t FindWholeWord(std::string_view text, std::string_view word, std::size_t from)

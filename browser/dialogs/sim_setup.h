@@ -9,6 +9,7 @@
 #include "browser/parts/part.h"
 #include "common/integer_entry.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,6 +97,12 @@ inline int PartIndexOfEntry(const std::vector<OptimizerPartEntry>& entries, int 
 {
     return entry >= 0 && entry < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(entry)].partIndex
                                                                   : -1;
+}
+// What "Edit Part" ends a window with for a part-list entry (the first part
+// outside the list).
+inline int EditPartResult(const std::vector<OptimizerPartEntry>& entries, int entry)
+{
+    return kEditPartResultBase + std::max(PartIndexOfEntry(entries, entry), 0);
 }
 
 // The entry a part list opens on: the remembered name (which is then

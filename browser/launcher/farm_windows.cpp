@@ -61,6 +61,58 @@ void FarmWideEdit(QLineEdit& edit, int characters)
     edit.setMinimumWidth(edit.fontMetrics().averageCharWidth() * characters);
 }
 
+// A label and its control on one row of a grid.
+template <class Control>
+Control* AddLabelledRow(QGridLayout& grid, int row, const char* label, Control* control)
+{
+    grid.addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
+    grid.addWidget(control, row, 1);
+    return control;
+}
+
+QLineEdit* AddValueRow(QGridLayout& grid, int row, const char* label, int id)
+{
+    return AddLabelledRow(grid, row, label, NamedControl(new QLineEdit, id));
+}
+
+// A row of the settings window holds a text or a number of the settings;
+// an unreadable number is kept as one the checks refuse.
+struct SettingRow {
+    const char* label;
+    int id;
+    std::string FarmSettings::*text;
+    int FarmSettings::*number;
+    int unreadable;
+};
+
+constexpr SettingRow kSettingRows[] = {
+    {"Submit host (empty: this machine's Slurm)", CFarmSettingsDlg::kHostEdit, &FarmSettings::submitHost, nullptr, 0},
+    {"Slurm configuration (empty: the default)", CFarmSettingsDlg::kConfigEdit, &FarmSettings::slurmConfig, nullptr, 0},
+    {"Job folder (shared with the nodes)", CFarmSettingsDlg::kJobFolderEdit, &FarmSettings::jobRoot, nullptr, 0},
+    {"Engine on the nodes", CFarmSettingsDlg::kEngineEdit, &FarmSettings::enginePath, nullptr, 0},
+    {"Partition (empty: the default)", CFarmSettingsDlg::kPartitionEdit, &FarmSettings::partition, nullptr, 0},
+    {"Time limit per case (minutes, 0: the partition's)", CFarmSettingsDlg::kTimeLimitEdit, nullptr,
+     &FarmSettings::timeLimitMinutes, -1},
+    {"Most tasks of one array", CFarmSettingsDlg::kMaxTasksEdit, nullptr, &FarmSettings::maxArrayTasks, 0},
+};
+static_assert(std::size(kSettingRows) == CFarmSettingsDlg::kSettingCount);
+
+std::string SettingText(const FarmSettings& settings, const SettingRow& row)
+{
+    return row.text ? settings.*row.text : std::to_string(settings.*row.number);
+}
+
+void TakeSettingText(FarmSettings& settings, const SettingRow& row, const QString& typed)
+{
+    if (row.text) {
+        settings.*row.text = platform::fromQString(typed);
+        return;
+    }
+    bool ok = false;
+    const int value = typed.toInt(&ok);
+    settings.*row.number = ok ? value : row.unreadable;
+}
+
 } // namespace
 
 // ---- cost calculator -------------------------------------------------------------
@@ -117,14 +169,6 @@ CFarmCostDlg::CFarmCostDlg(std::string profile, double time, int count, ProbeRun
 
     calculator_.Open(profile_);
     ExchangeControls(false);
-}
-
-QLineEdit* CFarmCostDlg::AddValueRow(QGridLayout& grid, int row, const char* label, int id)
-{
-    auto* edit = NamedControl(new QLineEdit, id);
-    grid.addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
-    grid.addWidget(edit, row, 1);
-    return edit;
 }
 
 bool CFarmCostDlg::ExchangeControls(bool save)
@@ -223,13 +267,9 @@ CRemoteSimStatusDlg::CRemoteSimStatusDlg(CDlgThread& thread, double cost, QWidge
     auto* authorize = FarmButton("Authorized Cost", kAuthorizedCostButton);
     authorize->setEnabled(false);
     QLineEdit* authorized = FarmReadOnlyEdit(kAuthorizedCostEdit);
-    figures->addWidget(new QLabel(QStringLiteral("Cost")), 0, 0);
-    figures->addWidget(costEdit, 0, 1);
-    figures->addWidget(new QLabel(QStringLiteral("Estimated time remaining")), 1, 0);
-    remainingTime_ = FarmReadOnlyEdit(kRemainingTimeEdit);
-    figures->addWidget(remainingTime_, 1, 1);
-    figures->addWidget(new QLabel(QStringLiteral("Estimated Cost")), 2, 0);
-    figures->addWidget(estimatedCost, 2, 1);
+    AddLabelledRow(*figures, 0, "Cost", costEdit);
+    remainingTime_ = AddLabelledRow(*figures, 1, "Estimated time remaining", FarmReadOnlyEdit(kRemainingTimeEdit));
+    AddLabelledRow(*figures, 2, "Estimated Cost", estimatedCost);
     figures->addWidget(authorize, 3, 0);
     figures->addWidget(authorized, 3, 1);
 
@@ -308,14 +348,12 @@ CFarmSettingsDlg::CFarmSettingsDlg(std::string profile, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("Farm Settings"));
     const FarmSettings stored = ReadFarmSettings(profile_);
     auto* grid = new QGridLayout;
-    host_ = AddSettingRow(*grid, 0, "Submit host (empty: this machine's Slurm)", kHostEdit, stored.submitHost);
-    config_ = AddSettingRow(*grid, 1, "Slurm configuration (empty: the default)", kConfigEdit, stored.slurmConfig);
-    jobFolder_ = AddSettingRow(*grid, 2, "Job folder (shared with the nodes)", kJobFolderEdit, stored.jobRoot);
-    engine_ = AddSettingRow(*grid, 3, "Engine on the nodes", kEngineEdit, stored.enginePath);
-    partition_ = AddSettingRow(*grid, 4, "Partition (empty: the default)", kPartitionEdit, stored.partition);
-    timeLimit_ = AddSettingRow(*grid, 5, "Time limit per case (minutes, 0: the partition's)", kTimeLimitEdit,
-                               std::to_string(stored.timeLimitMinutes));
-    maxTasks_ = AddSettingRow(*grid, 6, "Most tasks of one array", kMaxTasksEdit, std::to_string(stored.maxArrayTasks));
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const SettingRow& row = kSettingRows[i];
+        auto* edit = NamedControl(new QLineEdit(platform::toQString(SettingText(stored, row))), row.id);
+        FarmWideEdit(*edit, 40);
+        edits_[i] = AddLabelledRow(*grid, static_cast<int>(i), row.label, edit);
+    }
     auto* test = FarmButton("Test", kTestButton);
     auto* ok = FarmButton("OK", kOkButton);
     ok->setDefault(true);
@@ -331,33 +369,11 @@ CFarmSettingsDlg::CFarmSettingsDlg(std::string profile, QWidget* parent) : QDial
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-QLineEdit* CFarmSettingsDlg::AddSettingRow(QGridLayout& grid, int row, const char* label, int id,
-                                           const std::string& value)
-{
-    auto* edit = NamedControl(new QLineEdit(platform::toQString(value)), id);
-    FarmWideEdit(*edit, 40);
-    grid.addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
-    grid.addWidget(edit, row, 1);
-    return edit;
-}
-
 FarmSettings CFarmSettingsDlg::Settings() const
 {
-    const auto text = [](const QLineEdit* edit) { return platform::fromQString(edit->text().trimmed()); };
-    // An unreadable number is kept as one the checks refuse.
-    const auto number = [](const QLineEdit* edit, int unreadable) {
-        bool ok = false;
-        const int value = edit->text().trimmed().toInt(&ok);
-        return ok ? value : unreadable;
-    };
     FarmSettings settings;
-    settings.submitHost = text(host_);
-    settings.slurmConfig = text(config_);
-    settings.jobRoot = text(jobFolder_);
-    settings.enginePath = text(engine_);
-    settings.partition = text(partition_);
-    settings.timeLimitMinutes = number(timeLimit_, -1);
-    settings.maxArrayTasks = number(maxTasks_, 0);
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+        TakeSettingText(settings, kSettingRows[i], edits_[i]->text().trimmed());
     return settings;
 }
 

@@ -52,7 +52,6 @@ private:
     // Reads the controls into the values (save) or shows the values; false
     // after an invalid SPICE value was named.
     bool ExchangeControls(bool save);
-    QLineEdit* AddValueRow(QGridLayout& grid, int row, const char* label, int id);
 
     std::string profile_;
     FarmCostCalculator calculator_;
@@ -112,6 +111,9 @@ public:
     static constexpr int kHostEdit = 1401, kConfigEdit = 1402, kJobFolderEdit = 1403, kEngineEdit = 1404,
                          kPartitionEdit = 1405, kTimeLimitEdit = 1406, kMaxTasksEdit = 1407, kTestButton = 1408,
                          kOkButton = 1, kCancelButton = 2;
+    // One edit a setting: host, configuration, job folder, engine,
+    // partition, time limit, most tasks.
+    static constexpr std::size_t kSettingCount = 7;
 
     explicit CFarmSettingsDlg(std::string profile, QWidget* parent = nullptr);
     // The settings as the controls hold them.
@@ -120,16 +122,8 @@ public:
     void OnOk();
 
 private:
-    QLineEdit* AddSettingRow(QGridLayout& grid, int row, const char* label, int id, const std::string& value);
-
     std::string profile_;
-    QLineEdit* host_ = nullptr;
-    QLineEdit* config_ = nullptr;
-    QLineEdit* jobFolder_ = nullptr;
-    QLineEdit* engine_ = nullptr;
-    QLineEdit* partition_ = nullptr;
-    QLineEdit* timeLimit_ = nullptr;
-    QLineEdit* maxTasks_ = nullptr;
+    std::array<QLineEdit*, kSettingCount> edits_{};
 };
 
 // The farm of a Simulation Control run, in windows: the cost calculator

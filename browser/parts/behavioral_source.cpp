@@ -95,10 +95,7 @@ int Behavioral::DoLabel(const std::string& caption)
     // The sheet of a behavioral source: the source label page (the sheet
     // service gives B parts that page) and the tolerance page; no part/model
     // or failure page.
-    if (!caption.empty())
-        refDes = caption;
-    else if (refDes.empty())
-        refDes = std::string(1, letter) + std::to_string(refNumber);
+    TakeLabelCaption(caption);
     activePage = nullptr;
     SetProperty(0, refDes);
     SetKindByVariant();

@@ -78,31 +78,9 @@ KORVALEN_IMPLEMENT_SERIAL(qBJT, Active, 0)
 
 qBJT::qBJT()
 {
-    letter = 'Q';
-    InitPart("BJT");
-    partTypeCode = parttype::Bjt;
+    InitElement("BJT", 'Q', parttype::Bjt);
     SetModelTolerance(3, kNone, "35%");
     SetModelTolerance(13, kNone, "20%");
-    referencePrefix.assign(1, 'Q');
-}
-
-void qBJT::serialize(platform::Archive& ar)
-{
-    Active::serialize(ar);
-}
-
-const PartPropertyEntry* qBJT::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* qBJT::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList qBJT::ClassKeyList() const
-{
-    return {&kClass};
 }
 
 void qBJT::UpdateModelKind()

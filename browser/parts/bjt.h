@@ -2,17 +2,14 @@
 #pragma once
 
 #include "browser/parts/active.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class qBJT : public Active {
+class qBJT : public TablePart<qBJT, Active> {
     KORVALEN_DECLARE_SERIAL(qBJT)
 public:
     qBJT();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     void InitFailureModes() override;
     void UpdateModelKind() override;
 

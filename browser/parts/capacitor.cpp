@@ -35,31 +35,9 @@ KORVALEN_IMPLEMENT_SERIAL(Capacitor, Passive, 0)
 
 Capacitor::Capacitor()
 {
-    letter = 'C';
-    InitPart("Capacitor");
-    partTypeCode = parttype::Capacitor;
+    InitElement("Capacitor", 'C', parttype::Capacitor);
     SetTolerance(1, kNone, "5%");
-    referencePrefix.assign(1, 'C');
     InitFailureModes();
-}
-
-void Capacitor::serialize(platform::Archive& ar)
-{
-    Passive::serialize(ar);
-}
-
-const PartPropertyEntry* Capacitor::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* Capacitor::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList Capacitor::ClassKeyList() const
-{
-    return {&kClass};
 }
 
 } // namespace browser

@@ -4,17 +4,14 @@
 #pragma once
 
 #include "browser/parts/passive.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class Capacitor : public Passive {
+class Capacitor : public TablePart<Capacitor, Passive> {
     KORVALEN_DECLARE_SERIAL(Capacitor)
 public:
     Capacitor();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     void GetNetlistText(std::string& out, int runIndex) override;
 
     static const PartPropertyEntry kInstanceTable[];

@@ -126,19 +126,9 @@ void AcodeModel::serialize(platform::Archive& ar)
 
 void AcodeModel::LoadModelFromLibrary(int, int)
 {
-    const std::string path = ExpandInstallPath(libraryPath);
     std::string lib;
-    try {
-        std::vector<std::uint8_t> bytes = platform::readWholeFile(platform::nativePathFor(path));
-        lib.assign(bytes.begin(), bytes.end());
-    } catch (const std::exception&) {
-        if (document)
-            document->conversionMessages() +=
-                "Failed to open " + path +
-                " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
-                "not set correctly.\r\n";
+    if (!ReadLibraryFile(lib))
         return;
-    }
     std::size_t src = FindNoCaseFrom(lib, "*SRC=" + name + ";");
     if (src == std::string_view::npos)
         src = FindNoCaseFrom(lib, "* SRC=" + name + ";");

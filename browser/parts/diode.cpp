@@ -56,30 +56,8 @@ KORVALEN_IMPLEMENT_SERIAL(Diode, Active, 0)
 
 Diode::Diode()
 {
-    letter = 'D';
-    InitPart("Diode");
-    partTypeCode = parttype::Diode;
+    InitElement("Diode", 'D', parttype::Diode);
     SetModelTolerance(8, kNone, "35%");
-    referencePrefix.assign(1, 'D');
-}
-
-void Diode::serialize(platform::Archive& ar)
-{
-    Active::serialize(ar);
-}
-
-const PartPropertyEntry* Diode::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* Diode::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList Diode::ClassKeyList() const
-{
-    return {&kClass};
 }
 
 void Diode::InitFailureModes()

@@ -2,17 +2,14 @@
 #pragma once
 
 #include "browser/parts/active.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class Diode : public Active {
+class Diode : public TablePart<Diode, Active> {
     KORVALEN_DECLARE_SERIAL(Diode)
 public:
     Diode();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     void InitFailureModes() override;
 
     static const PartPropertyEntry kInstanceTable[];

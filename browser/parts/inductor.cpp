@@ -24,31 +24,9 @@ KORVALEN_IMPLEMENT_SERIAL(Inductor, Passive, 0)
 
 Inductor::Inductor()
 {
-    letter = 'L';
-    InitPart("Inductor");
-    partTypeCode = parttype::Inductor;
+    InitElement("Inductor", 'L', parttype::Inductor);
     SetTolerance(1, kNone, "5%");
-    referencePrefix.assign(1, 'L');
     InitFailureModes();
-}
-
-void Inductor::serialize(platform::Archive& ar)
-{
-    Passive::serialize(ar);
-}
-
-const PartPropertyEntry* Inductor::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* Inductor::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList Inductor::ClassKeyList() const
-{
-    return {&kClass};
 }
 
 } // namespace browser

@@ -65,31 +65,9 @@ KORVALEN_IMPLEMENT_SERIAL(Jfet, Active, 0)
 
 Jfet::Jfet()
 {
-    letter = 'J';
-    InitPart("JFET");
-    partTypeCode = parttype::Jfet;
+    InitElement("JFET", 'J', parttype::Jfet);
     SetModelTolerance(4, kNone, "30%");
     SetModelTolerance(13, kNone, "25%");
-    referencePrefix.assign(1, 'J');
-}
-
-void Jfet::serialize(platform::Archive& ar)
-{
-    Active::serialize(ar);
-}
-
-const PartPropertyEntry* Jfet::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* Jfet::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList Jfet::ClassKeyList() const
-{
-    return {&kClass};
 }
 
 void Jfet::UpdateModelKind()

@@ -3,17 +3,14 @@
 #pragma once
 
 #include "browser/parts/active.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class Jfet : public Active {
+class Jfet : public TablePart<Jfet, Active> {
     KORVALEN_DECLARE_SERIAL(Jfet)
 public:
     Jfet();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     void UpdateModelKind() override;
 
     static const PartPropertyEntry kInstanceTable[];

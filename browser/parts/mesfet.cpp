@@ -43,31 +43,9 @@ KORVALEN_IMPLEMENT_SERIAL(zMesFet, Active, 0)
 
 zMesFet::zMesFet()
 {
-    letter = 'Z';
-    InitPart("MESFET");
-    partTypeCode = parttype::Mesfet;
+    InitElement("MESFET", 'Z', parttype::Mesfet);
     SetModelTolerance(5, kNone, "35%");
     SetModelTolerance(15, kNone, "20%");
-    referencePrefix.assign(1, 'Z');
-}
-
-void zMesFet::serialize(platform::Archive& ar)
-{
-    Active::serialize(ar);
-}
-
-const PartPropertyEntry* zMesFet::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* zMesFet::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList zMesFet::ClassKeyList() const
-{
-    return {&kClass};
 }
 
 void zMesFet::UpdateModelKind()

@@ -2,17 +2,14 @@
 #pragma once
 
 #include "browser/parts/active.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class zMesFet : public Active {
+class zMesFet : public TablePart<zMesFet, Active> {
     KORVALEN_DECLARE_SERIAL(zMesFet)
 public:
     zMesFet();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     void UpdateModelKind() override;
 
     static const PartPropertyEntry kInstanceTable[];

@@ -109,11 +109,8 @@ KORVALEN_IMPLEMENT_SERIAL(MosFet, Active, 0)
 
 MosFet::MosFet()
 {
-    letter = 'M';
     modelLevel = 1;
-    InitPart("MOSFET");
-    partTypeCode = parttype::Mosfet;
-    referencePrefix.assign(1, 'M');
+    InitElement("MOSFET", 'M', parttype::Mosfet);
 }
 
 void MosFet::serialize(platform::Archive& ar)

@@ -24,25 +24,6 @@ Mutual::Mutual()
     InitFailureModes();
 }
 
-void Mutual::serialize(platform::Archive& ar)
-{
-    Passive::serialize(ar);
-}
-
-const PartPropertyEntry* Mutual::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* Mutual::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList Mutual::ClassKeyList() const
-{
-    return {&kClass};
-}
-
 } // namespace browser
 
 #include "browser/parts/spice_text.h"

@@ -3,17 +3,14 @@
 #pragma once
 
 #include "browser/parts/passive.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class Mutual : public Passive {
+class Mutual : public TablePart<Mutual, Passive> {
     KORVALEN_DECLARE_SERIAL(Mutual)
 public:
     Mutual();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     void GetNetlistText(std::string& out, int runIndex) override;
     void ParseInstanceLine(const std::string& statement, int count, std::string& modelText) override;
 

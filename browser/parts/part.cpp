@@ -143,6 +143,14 @@ void Part::InitElement(const char* displayName, char elementLetter, std::int32_t
     partTypeCode = typeCode;
 }
 
+void Part::TakeLabelCaption(const std::string& caption)
+{
+    if (!caption.empty())
+        refDes = caption;
+    else if (refDes.empty())
+        refDes = std::string(1, letter) + std::to_string(refNumber);
+}
+
 const PartPropertyEntry& Part::InstanceRow(int index) const
 {
     const PartPropertyEntry* table = GetInstanceTable();
@@ -263,10 +271,7 @@ int Part::DoLabel(const std::string& caption)
 {
     if (SheetServiceBusy())
         return PartSheetService::kRefusedWhileOpen;
-    if (!caption.empty())
-        refDes = caption;
-    else if (refDes.empty())
-        refDes = std::string(1, letter) + std::to_string(refNumber);
+    TakeLabelCaption(caption);
     SetProperty(0, refDes);
     activePage = nullptr;
     static const char partModelLetters[] = "CDJLMQR";

@@ -378,6 +378,9 @@ protected:
     // The set-up of a part class of one element letter: the letter, the
     // reference prefix, InitPart with the display name and the type code.
     void InitElement(const char* displayName, char elementLetter, std::int32_t typeCode);
+    // The first step of DoLabel: the caption, when given, names the part; a
+    // part without a name is named by its letter and number.
+    void TakeLabelCaption(const std::string& caption);
     // Reads the first count words of an element line at cursor: the
     // reference designator, taken into the part, and the nodes. False when
     // the line ends first.

@@ -37,31 +37,9 @@ KORVALEN_IMPLEMENT_SERIAL(Resistor, Passive, 0)
 
 Resistor::Resistor()
 {
-    letter = 'R';
-    InitPart("Resistor");
-    partTypeCode = parttype::Resistor;
+    InitElement("Resistor", 'R', parttype::Resistor);
     SetTolerance(1, kNone, "2%");
-    referencePrefix.assign(1, 'R');
     InitFailureModes();
-}
-
-void Resistor::serialize(platform::Archive& ar)
-{
-    Passive::serialize(ar);
-}
-
-const PartPropertyEntry* Resistor::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* Resistor::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList Resistor::ClassKeyList() const
-{
-    return {&kClass};
 }
 
 } // namespace browser

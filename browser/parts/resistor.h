@@ -2,17 +2,14 @@
 #pragma once
 
 #include "browser/parts/passive.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class Resistor : public Passive {
+class Resistor : public TablePart<Resistor, Passive> {
     KORVALEN_DECLARE_SERIAL(Resistor)
 public:
     Resistor();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
 
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];

@@ -346,10 +346,7 @@ int Source::DoLabel(const std::string& caption)
 {
     if (SheetServiceBusy())
         return PartSheetService::kRefusedWhileOpen;
-    if (!caption.empty())
-        refDes = caption;
-    else if (refDes.empty())
-        refDes = std::string(1, letter) + std::to_string(refNumber);
+    TakeLabelCaption(caption);
     SetProperty(0, refDes);
     int result = 2;
     if (PartSheetService* service = Sheets())
@@ -363,30 +360,13 @@ KORVALEN_IMPLEMENT_SERIAL(VSource, Source, 0)
 
 VSource::VSource()
 {
-    letter = 'V';
-    InitPart("Voltage Source");
-    partTypeCode = parttype::VoltageSource;
-    referencePrefix.assign(1, 'V');
-}
-
-void VSource::serialize(platform::Archive& ar)
-{
-    Source::serialize(ar);
+    InitElement("Voltage Source", 'V', parttype::VoltageSource);
 }
 
 KORVALEN_IMPLEMENT_SERIAL(iSource, Source, 0)
 
 iSource::iSource()
 {
-    letter = 'I';
-    InitPart("Current Source");
-    partTypeCode = parttype::CurrentSource;
-    referencePrefix.assign(1, 'I');
+    InitElement("Current Source", 'I', parttype::CurrentSource);
 }
-
-void iSource::serialize(platform::Archive& ar)
-{
-    Source::serialize(ar);
-}
-
 } // namespace browser

@@ -74,14 +74,12 @@ class VSource : public Source {
     KORVALEN_DECLARE_SERIAL(VSource)
 public:
     VSource();
-    void serialize(platform::Archive& ar) override;
 };
 
 class iSource : public Source {
     KORVALEN_DECLARE_SERIAL(iSource)
 public:
     iSource();
-    void serialize(platform::Archive& ar) override;
 };
 
 } // namespace browser

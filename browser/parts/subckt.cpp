@@ -248,18 +248,24 @@ void xSubckt::serialize(platform::Archive& ar)
 
 // ---- reading definitions ---------------------------------------------------------------
 
-void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
+bool xSubckt::ReadLibraryFile(std::string& lib)
 {
     const std::string path = ExpandInstallPath(libraryPath);
+    if (ReadStoredFile(path, lib, kMaxSubcktLibraryBytes))
+        return true;
+    if (document)
+        document->conversionMessages() +=
+            "Failed to open " + path +
+            " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
+            "not set correctly.\r\n";
+    return false;
+}
+
+void xSubckt::LoadModelFromLibrary(int matchMode, int parseOnly)
+{
     std::string lib;
-    if (!ReadStoredFile(path, lib, kMaxSubcktLibraryBytes)) {
-        if (document)
-            document->conversionMessages() +=
-                "Failed to open " + path +
-                " to read subcircuit model. The file does not exist or the MARRIKSdir environment variable is "
-                "not set correctly.\r\n";
+    if (!ReadLibraryFile(lib))
         return;
-    }
     // The entry whose "*SRC=" field (the first, or in mode 1 the second)
     // names the part.
     std::size_t field = std::string::npos;

@@ -112,6 +112,10 @@ protected:
     // kind begins with the editor's template of its class (a load replaces
     // them).
     void BeginLabelKeysFromEditorTemplate();
+    // The library file of the part (libraryPath, the install path expanded)
+    // into lib; a file that cannot be read, or is too large, is named in the
+    // document's conversion messages and false is returned.
+    bool ReadLibraryFile(std::string& lib);
 
     std::vector<Row> rows_;
     std::vector<PartPropertyEntry> view_;

@@ -69,42 +69,6 @@ wIswitch::wIswitch()
     controllingRow = 5;
 }
 
-void sVswitch::serialize(platform::Archive& ar)
-{
-    controlledSource::serialize(ar);
-}
-void wIswitch::serialize(platform::Archive& ar)
-{
-    controlledSource::serialize(ar);
-}
-
-const PartPropertyEntry* sVswitch::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* sVswitch::GetModelTable() const
-{
-    return kModelTable;
-}
-const PartPropertyEntry* wIswitch::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* wIswitch::GetModelTable() const
-{
-    return kModelTable;
-}
-
-Part::SharedKeyList sVswitch::ClassKeyList() const
-{
-    return {&kClass};
-}
-
-Part::SharedKeyList wIswitch::ClassKeyList() const
-{
-    return {&kClass};
-}
-
 namespace {
 
 // A text built with a leading blank that holds no value.

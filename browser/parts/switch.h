@@ -3,30 +3,23 @@
 #pragma once
 
 #include "browser/parts/controlled_source.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
-class sVswitch : public controlledSource {
+class sVswitch : public TablePart<sVswitch, controlledSource> {
     KORVALEN_DECLARE_SERIAL(sVswitch)
 public:
     sVswitch();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
 
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];
 };
 
-class wIswitch : public controlledSource {
+class wIswitch : public TablePart<wIswitch, controlledSource> {
     KORVALEN_DECLARE_SERIAL(wIswitch)
 public:
     wIswitch();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     void GetNetlistText(std::string& out, int runIndex) override;
 
     static const PartPropertyEntry kInstanceTable[];

@@ -96,14 +96,6 @@ void tLine::serialize(platform::Archive& ar)
 {
     TransmissionLines::serialize(ar);
 }
-void oLossyLine::serialize(platform::Archive& ar)
-{
-    TransmissionLines::serialize(ar);
-}
-void uRCline::serialize(platform::Archive& ar)
-{
-    TransmissionLines::serialize(ar);
-}
 
 tLine::tLine()
 {
@@ -126,32 +118,8 @@ const PartPropertyEntry* tLine::GetModelTable() const
 {
     return kEmptyModelTable;
 }
-const PartPropertyEntry* oLossyLine::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* oLossyLine::GetModelTable() const
-{
-    return kModelTable;
-}
-const PartPropertyEntry* uRCline::GetInstanceTable() const
-{
-    return kInstanceTable;
-}
-const PartPropertyEntry* uRCline::GetModelTable() const
-{
-    return kModelTable;
-}
 
 Part::SharedKeyList tLine::ClassKeyList() const
-{
-    return {&kClass};
-}
-Part::SharedKeyList oLossyLine::ClassKeyList() const
-{
-    return {&kClass};
-}
-Part::SharedKeyList uRCline::ClassKeyList() const
 {
     return {&kClass};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/parts/part.h"
+#include "browser/parts/table_part.h"
 
 namespace browser {
 
@@ -27,26 +28,18 @@ public:
     static const PartPropertyEntry kInstanceTable[];
 };
 
-class oLossyLine : public TransmissionLines {
+class oLossyLine : public TablePart<oLossyLine, TransmissionLines> {
     KORVALEN_DECLARE_SERIAL(oLossyLine)
 public:
     oLossyLine();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];
 };
 
-class uRCline : public TransmissionLines {
+class uRCline : public TablePart<uRCline, TransmissionLines> {
     KORVALEN_DECLARE_SERIAL(uRCline)
 public:
     uRCline();
-    void serialize(platform::Archive& ar) override;
-    const PartPropertyEntry* GetInstanceTable() const override;
-    const PartPropertyEntry* GetModelTable() const override;
-    SharedKeyList ClassKeyList() const override;
     static const PartPropertyEntry kInstanceTable[];
     static const PartPropertyEntry kModelTable[];
 };

@@ -35,6 +35,17 @@ void ShowError(const char* text, const char* caption = "Error")
     platform::messages().show(text, caption, platform::mb::Ok | platform::mb::IconError);
 }
 
+// An empty list of two editable columns, "Parameter" and "Value".
+EditListRules ParameterValueList(int rowsPerPage)
+{
+    EditListRules list;
+    list.InsertColumn("Parameter", columnkind::InPlace);
+    list.InsertColumn("Value", columnkind::InPlace);
+    list.lastColumn = 1;
+    list.rowsPerPage = rowsPerPage;
+    return list;
+}
+
 } // namespace
 
 const char* LabelSeparator(int style)
@@ -114,11 +125,7 @@ int LabelPageRules::ChoiceOfPartModel() const
 
 void LabelPageRules::LoadParameterRows()
 {
-    params = EditListRules();
-    params.InsertColumn("Parameter", columnkind::InPlace);
-    params.InsertColumn("Value", columnkind::InPlace);
-    params.lastColumn = 1;
-    params.rowsPerPage = 13;
+    params = ParameterValueList(13);
     for (int i = 0; i < InstanceRows(); ++i) {
         const PartPropertyEntry& row = part.InstanceRow(i);
         const int mode = IsLockedRow(row)                  ? pmode::ModelKind
@@ -146,11 +153,7 @@ bool LabelPageRules::IsLockedRow(const PartPropertyEntry& row) const
 
 void LabelPageRules::LoadLabelRows()
 {
-    labels = EditListRules();
-    labels.InsertColumn("Parameter", columnkind::InPlace);
-    labels.InsertColumn("Value", columnkind::InPlace);
-    labels.lastColumn = 1;
-    labels.rowsPerPage = 6;
+    labels = ParameterValueList(6);
     for (std::uint32_t key : part.LabelKeys())
         if (static_cast<int>(key) < params.rowCount())
             InsertLabelRow(labels.rowCount(), static_cast<int>(key));

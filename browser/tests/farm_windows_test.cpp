@@ -262,4 +262,49 @@ TEST(FarmWindows, SettingsAreCheckedBeforeTheyAreKept)
     EXPECT_NE(messages.shown[0].text.find("not allowed in a host name"), std::string::npos);
 }
 
+TEST(FarmWindows, EachSettingHasAnEditOfItsOwn)
+{
+    testsupport::TemporaryHive hive;
+    ASSERT_TRUE(hive.made());
+    FarmSettings stored;
+    stored.submitHost = "login2";
+    stored.slurmConfig = "/etc/slurm/other.conf";
+    stored.jobRoot = "/shared/jobs";
+    stored.enginePath = "/shared/sm/Tessaly4";
+    stored.partition = "batch";
+    stored.timeLimitMinutes = 15;
+    stored.maxArrayTasks = 250;
+    ASSERT_TRUE(WriteFarmSettings("Drav5", stored));
+    CFarmSettingsDlg dialog("Drav5");
+    const std::pair<int, const char*> shown[] = {
+        {CFarmSettingsDlg::kHostEdit, "login2"},
+        {CFarmSettingsDlg::kConfigEdit, "/etc/slurm/other.conf"},
+        {CFarmSettingsDlg::kJobFolderEdit, "/shared/jobs"},
+        {CFarmSettingsDlg::kEngineEdit, "/shared/sm/Tessaly4"},
+        {CFarmSettingsDlg::kPartitionEdit, "batch"},
+        {CFarmSettingsDlg::kTimeLimitEdit, "15"},
+        {CFarmSettingsDlg::kMaxTasksEdit, "250"},
+    };
+    for (const auto& [id, text] : shown)
+        EXPECT_EQ(WindowText(dialog, id).toStdString(), text) << id;
+
+    SetWindowText(dialog, CFarmSettingsDlg::kPartitionEdit, "  debug ");
+    SetWindowText(dialog, CFarmSettingsDlg::kMaxTasksEdit, "99");
+    FarmSettings typed = dialog.Settings();
+    EXPECT_EQ(typed.submitHost, "login2");
+    EXPECT_EQ(typed.slurmConfig, "/etc/slurm/other.conf");
+    EXPECT_EQ(typed.jobRoot, "/shared/jobs");
+    EXPECT_EQ(typed.enginePath, "/shared/sm/Tessaly4");
+    EXPECT_EQ(typed.partition, "debug") << "the edits are read trimmed";
+    EXPECT_EQ(typed.timeLimitMinutes, 15);
+    EXPECT_EQ(typed.maxArrayTasks, 99);
+
+    // An unreadable number becomes one the checks refuse.
+    SetWindowText(dialog, CFarmSettingsDlg::kTimeLimitEdit, "ten");
+    SetWindowText(dialog, CFarmSettingsDlg::kMaxTasksEdit, "many");
+    typed = dialog.Settings();
+    EXPECT_EQ(typed.timeLimitMinutes, -1);
+    EXPECT_EQ(typed.maxArrayTasks, 0);
+}
+
 KORVALEN_TEST_APPLICATION(QApplication);

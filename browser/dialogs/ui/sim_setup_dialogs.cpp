@@ -54,6 +54,8 @@ QLineEdit* IntegerEdit(int id, int value)
     return NamedControl(new QLineEdit(QString::number(value)), id);
 }
 
+} // namespace
+
 QHBoxLayout* FlagRow(QCheckBox* param, QCheckBox* include)
 {
     auto* row = new QHBoxLayout;
@@ -63,7 +65,41 @@ QHBoxLayout* FlagRow(QCheckBox* param, QCheckBox* include)
     return row;
 }
 
-} // namespace
+void AddColumnHeadings(QGridLayout& grid, std::initializer_list<const char*> headings)
+{
+    int column = 0;
+    for (const char* heading : headings)
+        grid.addWidget(new QLabel(QString::fromLatin1(heading)), 0, column++);
+}
+
+void ConnectRowScroll(QScrollBar& scroll, std::function<void(ScrollAction, int thumb)> onScroll)
+{
+    QObject::connect(&scroll, &QScrollBar::actionTriggered, &scroll,
+                     [&scroll, onScroll = std::move(onScroll)](int action) {
+                         onScroll(ScrollActionFor(action), scroll.sliderPosition());
+                     });
+}
+
+void ShowRowScroll(QScrollBar& scroll, int rowCount, int topRow)
+{
+    const QSignalBlocker quiet(&scroll);
+    scroll.setRange(0, MaxTopRow(rowCount));
+    scroll.setValue(topRow);
+}
+
+void OpenPartList(QComboBox& list, const std::vector<OptimizerPartEntry>& entries, int initial,
+                  const std::function<void(int partIndex)>& selectPart)
+{
+    const auto show = [&entries, selectPart](int entry) {
+        if (const int part = PartIndexOfEntry(entries, entry); part >= 0 && selectPart)
+            selectPart(part);
+    };
+    if (initial >= 0) {
+        list.setCurrentIndex(initial);
+        show(initial);
+    }
+    QObject::connect(&list, &QComboBox::activated, &list, show);
+}
 
 QCheckBox* SetupCheck(const char* text, int id, bool checked)
 {
@@ -219,9 +255,7 @@ COptimizerDlg::COptimizerDlg(SpiceDoc& doc, OptimizerSetupMemory& memory, std::f
         partList_->addItem(platform::toQString(entry.text), entry.partIndex);
 
     auto* grid = new QGridLayout;
-    const char* headings[] = {"Ref Des", "Parameter", "Min", "Max", "Mean", "Available"};
-    for (int c = 0; c < 6; ++c)
-        grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), 0, c);
+    AddColumnHeadings(*grid, {"Ref Des", "Parameter", "Min", "Max", "Mean", "Available"});
     for (int r = 0; r < kOptimizerVisibleRows; ++r) {
         DisplayRow& row = rows_[static_cast<std::size_t>(r)];
         row = {RowEdit(kRefDesEdits[r], true), RowEdit(kParameterEdits[r], true), RowEdit(kAvailableEdits[r], true),
@@ -237,8 +271,7 @@ COptimizerDlg::COptimizerDlg(SpiceDoc& doc, OptimizerSetupMemory& memory, std::f
             });
     }
     grid->addWidget(scroll_, 1, 6, kOptimizerVisibleRows, 1);
-    connect(scroll_, &QScrollBar::actionTriggered, this,
-            [this](int action) { OnScroll(ScrollActionFor(action), scroll_->sliderPosition()); });
+    ConnectRowScroll(*scroll_, [this](ScrollAction action, int thumb) { OnScroll(action, thumb); });
 
     auto* top = new QFormLayout;
     top->addRow(QStringLiteral("RefDes:"), partList_);
@@ -255,12 +288,7 @@ COptimizerDlg::COptimizerDlg(SpiceDoc& doc, OptimizerSetupMemory& memory, std::f
     layout->addLayout(FlagRow(param_, include_));
     layout->addWidget(buttons);
 
-    const int initial = setup_.InitialEntry(parts_);
-    if (initial >= 0) {
-        partList_->setCurrentIndex(initial);
-        OnPartChosen(initial);
-    }
-    connect(partList_, &QComboBox::activated, this, [this](int entry) { OnPartChosen(entry); });
+    OpenPartList(*partList_, parts_, setup_.InitialEntry(parts_), selectPart_);
     ShowRows();
 }
 
@@ -301,9 +329,7 @@ void COptimizerDlg::ShowRows()
         SetWindowSpiceValue(row.max, view.max);
         SetWindowSpiceValue(row.mean, view.mean);
     }
-    const QSignalBlocker quiet(scroll_);
-    scroll_->setRange(0, MaxTopRow(static_cast<int>(setup_.rows().size())));
-    scroll_->setValue(setup_.topRow());
+    ShowRowScroll(*scroll_, static_cast<int>(setup_.rows().size()), setup_.topRow());
 }
 
 void COptimizerDlg::OnScroll(ScrollAction action, int thumb)
@@ -313,12 +339,6 @@ void COptimizerDlg::OnScroll(ScrollAction action, int thumb)
     ShowRows();
     // The bar shows where the rows are, not where Qt's own step would go.
     scroll_->setSliderPosition(setup_.topRow());
-}
-
-void COptimizerDlg::OnPartChosen(int entry)
-{
-    if (const int part = PartIndexOfEntry(parts_, entry); part >= 0 && selectPart_)
-        selectPart_(part);
 }
 
 void COptimizerDlg::OnDelete()
@@ -352,8 +372,7 @@ void COptimizerDlg::OnEditPart()
     if (!CommitSetup())
         return;
     memory_.reselectName = platform::fromQString(partList_->currentText());
-    const int partIndex = std::max(PartIndexOfEntry(parts_, entry), 0);
-    done(kEditPartResultBase + partIndex);
+    done(EditPartResult(parts_, entry));
 }
 
 // ---- running them -----------------------------------------------------------

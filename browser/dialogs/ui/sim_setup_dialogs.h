@@ -10,9 +10,13 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QScrollBar;
 
@@ -24,6 +28,18 @@ namespace browser {
 QCheckBox* SetupCheck(const char* text, int id, bool checked);
 QLineEdit* RowEdit(int id, bool readOnly);
 ScrollAction ScrollActionFor(int sliderAction);
+// The Param and Include boxes side by side.
+QHBoxLayout* FlagRow(QCheckBox* param, QCheckBox* include);
+// The headings of the row grid's columns, on its first line.
+void AddColumnHeadings(QGridLayout& grid, std::initializer_list<const char*> headings);
+// The scroll bar's actions go to onScroll with the slider position.
+void ConnectRowScroll(QScrollBar& scroll, std::function<void(ScrollAction, int thumb)> onScroll);
+// The scroll bar over rowCount rows, at the top row shown, set quietly.
+void ShowRowScroll(QScrollBar& scroll, int rowCount, int topRow);
+// The part list opens on the initial entry (none when below 0), whose part
+// is shown at once; each entry the user chooses is shown through selectPart.
+void OpenPartList(QComboBox& list, const std::vector<OptimizerPartEntry>& entries, int initial,
+                  const std::function<void(int partIndex)>& selectPart);
 
 // Reads an integer edit into value; outside the range: the range message,
 // the edit gets the previous value back and the exchange fails.
@@ -77,7 +93,6 @@ private:
     bool ReadShownRanges();
     void ShowRows();
     void OnScroll(ScrollAction action, int thumb);
-    void OnPartChosen(int entry);
     void OnDelete();
     void OnEditPart();
     bool CommitSetup();

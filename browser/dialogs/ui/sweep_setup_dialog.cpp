@@ -96,9 +96,7 @@ CSweepDlg::CSweepDlg(SpiceDoc& doc, SweepSetupMemory& memory, std::function<void
     }
 
     auto* grid = new QGridLayout;
-    const char* headings[] = {"Ref Des", "Parameter", "Name", "Available"};
-    for (int c = 0; c < 4; ++c)
-        grid->addWidget(new QLabel(QString::fromLatin1(headings[c])), 0, c);
+    AddColumnHeadings(*grid, {"Ref Des", "Parameter", "Name", "Available"});
     for (int r = 0; r < kSweepVisibleRows; ++r) {
         DisplayRow& row = rows_[static_cast<std::size_t>(r)];
         row = {RowEdit(kRefDesEdits[r], true), RowEdit(kParameterEdits[r], true), RowEdit(kNameEdits[r], true),
@@ -108,8 +106,7 @@ CSweepDlg::CSweepDlg(SpiceDoc& doc, SweepSetupMemory& memory, std::function<void
             grid->addWidget(cells[c], r + 1, c);
     }
     grid->addWidget(scroll_, 1, 4, kSweepVisibleRows, 1);
-    connect(scroll_, &QScrollBar::actionTriggered, this,
-            [this](int action) { OnScroll(ScrollActionFor(action), scroll_->sliderPosition()); });
+    ConnectRowScroll(*scroll_, [this](ScrollAction action, int thumb) { OnScroll(action, thumb); });
 
     auto* top = new QHBoxLayout;
     auto* partForm = new QFormLayout;
@@ -129,24 +126,14 @@ CSweepDlg::CSweepDlg(SpiceDoc& doc, SweepSetupMemory& memory, std::function<void
             help_();
     });
     helpButton_->hide();
-    auto* flags = new QHBoxLayout;
-    flags->addWidget(param_);
-    flags->addWidget(include_);
-    flags->addStretch();
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(guide);
     layout->addLayout(grid);
-    layout->addLayout(flags);
+    layout->addLayout(FlagRow(param_, include_));
     layout->addWidget(buttons);
 
-    const int initial = setup_.InitialEntry(parts_);
-    if (initial >= 0) {
-        partList_->setCurrentIndex(initial);
-        OnPartChosen(initial);
-    }
-    connect(partList_, &QComboBox::activated, this, [this](int entry) { OnPartChosen(entry); });
+    OpenPartList(*partList_, parts_, setup_.InitialEntry(parts_), selectPart_);
     ShowRows();
     ShowLoops();
 }
@@ -192,9 +179,7 @@ void CSweepDlg::ShowRows()
         row.name->setText(platform::toQString(view.name));
         row.state->setText(platform::toQString(view.state));
     }
-    const QSignalBlocker quiet(scroll_);
-    scroll_->setRange(0, MaxTopRow(static_cast<int>(setup_.rows().size())));
-    scroll_->setValue(setup_.topRow());
+    ShowRowScroll(*scroll_, static_cast<int>(setup_.rows().size()), setup_.topRow());
 }
 
 void CSweepDlg::OnScroll(ScrollAction action, int thumb)
@@ -203,12 +188,6 @@ void CSweepDlg::OnScroll(ScrollAction action, int thumb)
         ShowRows();
     // The bar shows where the rows are, not where Qt's own step would go.
     scroll_->setSliderPosition(setup_.topRow());
-}
-
-void CSweepDlg::OnPartChosen(int entry)
-{
-    if (const int part = PartIndexOfEntry(parts_, entry); part >= 0 && selectPart_)
-        selectPart_(part);
 }
 
 void CSweepDlg::accept()
@@ -235,8 +214,7 @@ void CSweepDlg::OnEditPart()
     Exchange();
     setup_.SaveForReopening(platform::fromQString(partList_->currentText()));
     const int entry = partList_->currentIndex();
-    const int partIndex = std::max(PartIndexOfEntry(parts_, entry), 0);
-    done(kEditPartResultBase + partIndex);
+    done(EditPartResult(parts_, entry));
 }
 
 int RunSweepSetup(SpiceDoc& doc, SweepSetupMemory& memory, const std::function<int(QDialog&)>& runModal,

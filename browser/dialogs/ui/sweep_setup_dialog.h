@@ -45,7 +45,6 @@ private:
     void ShowLoops();
     void ShowRows();
     void OnScroll(ScrollAction action, int thumb);
-    void OnPartChosen(int entry);
     void OnEditPart();
 
     SweepSetup setup_;

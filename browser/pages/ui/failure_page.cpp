@@ -25,7 +25,7 @@ constexpr const char* kNamesHeading = "Failure mode ID";
 
 } // namespace
 
-d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_(part)
+d_failed::d_failed(Part& part) : RulesGridPage(kTemplate, part)
 {
     editParameters = [this](FailureParameters& parameters) { return RunFailureParametersDialog(parameters, this); };
     auto* layout = new QVBoxLayout(this);
@@ -36,25 +36,19 @@ d_failed::d_failed(Part& part) : CPropertyPageBase(kTemplate), part_(part), rule
     // room below its rows so that its rows stay level with the grid's.
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     namesList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* lists = new QHBoxLayout;
-    lists->setSpacing(0);
-    lists->addWidget(namesList_);
-    lists->addWidget(grid_, 1);
-    layout->addLayout(lists, 1);
+    AddLists(*layout);
     auto* modes = new QHBoxLayout;
     modes->addWidget(PageButton(*this, kAdd, "Add", [this] { OnAdd(); }));
     modes->addWidget(PageButton(*this, kDelete, "Del", [this] { Afterwards(&FailedRules::Delete); }));
     modes->addWidget(PageButton(*this, kMoveLeft, "<<", [this] { Afterwards(&FailedRules::MoveLeft); }));
     modes->addWidget(PageButton(*this, kMoveRight, ">>", [this] { Afterwards(&FailedRules::MoveRight); }));
     modes->addStretch();
-    modes->addWidget(PageButton(*this, kApplyAll, "Apply failure modes to similar parts", [this] { OnApplyToAll(); }));
+    modes->addWidget(PageButton(*this, kApplyAll, "Apply failure modes to similar parts",
+                                [this] { ApplyToSimilarPartsWhenAgreed(FailedRules::kApplyQuestion); }));
     layout->addLayout(modes);
-    layout->addWidget(new QLabel("Net List Preview:", this));
-    preview_ = PreviewBox(*this);
-    layout->addWidget(preview_);
+    AddPreview(*layout);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(PageButton(*this, pageid::NextPart, "Next Part", [this] { OnNextOrPrev(pageid::NextPart); }));
-    buttons->addWidget(PageButton(*this, pageid::PrevPart, "Prev Part", [this] { OnNextOrPrev(pageid::PrevPart); }));
+    AddPartButtons(*buttons);
     buttons->addStretch();
     buttons->addWidget(PageButton(*this, pageid::Cancel, "Cancel", [this] { EndSheet(sheetend::Cancel); }));
     buttons->addWidget(PageButton(*this, pageid::Ok, "OK", [this] { OnOk(); }));
@@ -127,17 +121,11 @@ void d_failed::FillGrid()
     FillNames(names_, list_, kNamesHeading, *namesList_);
 }
 
-std::string d_failed::previewText() const
-{
-    return preview_->toPlainText().toStdString();
-}
-
 void d_failed::RefreshPreview()
 {
     if (list_.currentColumn >= 1)
         rules_.SetCurrentColumn(list_.currentColumn);
-    const std::string text = part_.activePage == this ? rules_.PreviewText() : std::string();
-    preview_->setPlainText(QString::fromStdString(text));
+    ShowPreview();
 }
 
 bool d_failed::CommitEditor(const std::string& text)
@@ -194,32 +182,11 @@ void d_failed::OnHeaderClicked(int column)
     RefreshPreview();
 }
 
-bool d_failed::ApplyToPart(bool leaving)
-{
-    if (leaving && initialized)
-        rules_.StoreIntoPart();
-    return true;
-}
-
 void d_failed::OnOk()
 {
     CommitCellEdit();
     rules_.StoreIntoPart();
     EndSheet(sheetend::Ok);
-}
-
-void d_failed::OnNextOrPrev(int code)
-{
-    CommitCellEdit();
-    rules_.StoreIntoPart();
-    EndSheet(code);
-}
-
-void d_failed::OnApplyToAll()
-{
-    if (platform::messages().show(FailedRules::kApplyQuestion, "", platform::mb::YesNo | platform::mb::IconQuestion) ==
-        platform::id::Yes)
-        rules_.ApplyToSimilarParts();
 }
 
 } // namespace browser::pages

@@ -4,9 +4,7 @@
 #pragma once
 
 #include "browser/pages/failed_rules.h"
-#include "browser/sheet/edit_list_rules.h"
-#include "browser/sheet/ui/edit_list_ctrl.h"
-#include "browser/sheet/ui/property_sheet.h"
+#include "browser/pages/ui/rules_grid_page.h"
 
 #include <functional>
 
@@ -14,14 +12,10 @@ class QPlainTextEdit;
 
 namespace browser::pages {
 
-class d_failed : public CPropertyPageBase {
+class d_failed : public RulesGridPage<FailedRules> {
 public:
     static constexpr int kTemplate = 133;
     explicit d_failed(Part& part);
-
-    FailedRules& rules() { return rules_; }
-    CEditListCtrl& grid() { return *grid_; }
-    std::string previewText() const;
 
     // The Failure Parameters dialog of a mode's header: false when
     // cancelled. The page runs the dialog unless this is replaced.
@@ -29,9 +23,6 @@ public:
 
     void InitializePage() override;
     void CommitCellEdit() override;
-    // Leaving the page stores its grid into the part, so that an OK on
-    // another page keeps what was edited here.
-    bool ApplyToPart(bool leaving) override;
     bool EditsFailureModes() const override { return true; }
 
     // PartPreviewPage
@@ -53,16 +44,6 @@ private:
     void OnAdd();
     void Afterwards(void (FailedRules::*step)());
     void OnOk();
-    void OnNextOrPrev(int code);
-    void OnApplyToAll();
-
-    Part& part_;
-    FailedRules rules_;
-    EditListRules list_;
-    EditListRules names_;
-    CEditListCtrl* grid_;
-    CEditListCtrl* namesList_;
-    QPlainTextEdit* preview_;
 };
 
 } // namespace browser::pages

@@ -32,7 +32,7 @@ int ColumnKind(int column)
 
 } // namespace
 
-d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_(part)
+d_monte::d_monte(Part& part) : RulesGridPage(kTemplate, part)
 {
     auto* layout = new QVBoxLayout(this);
     grid_ = korvalen::NamedControl(new CEditListCtrl(list_, this), pageid::ValuesGrid);
@@ -41,11 +41,7 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
     // and their rows stay level.
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    auto* lists = new QHBoxLayout;
-    lists->setSpacing(0);
-    lists->addWidget(namesList_);
-    lists->addWidget(grid_, 1);
-    layout->addLayout(lists, 1);
+    AddLists(*layout);
     auto* checks = new QHBoxLayout;
     checks->addWidget(new QLabel("Specified:", this));
     for (int i = 0; i < 3; ++i) {
@@ -54,14 +50,12 @@ d_monte::d_monte(Part& part) : CPropertyPageBase(kTemplate), part_(part), rules_
         checks->addWidget(checks_[i]);
     }
     checks->addStretch();
-    checks->addWidget(PageButton(*this, kToleranceApplyAll, "Apply to All Similar Parts", [this] { OnApplyToAll(); }));
+    checks->addWidget(PageButton(*this, kToleranceApplyAll, "Apply to All Similar Parts",
+                                 [this] { ApplyToSimilarPartsWhenAgreed(rules_.ApplyQuestion()); }));
     layout->addLayout(checks);
-    layout->addWidget(new QLabel("Net List Preview:", this));
-    preview_ = PreviewBox(*this);
-    layout->addWidget(preview_);
+    AddPreview(*layout);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(PageButton(*this, pageid::NextPart, "Next Part", [this] { OnNextOrPrev(pageid::NextPart); }));
-    buttons->addWidget(PageButton(*this, pageid::PrevPart, "Prev Part", [this] { OnNextOrPrev(pageid::PrevPart); }));
+    AddPartButtons(*buttons);
     buttons->addWidget(PageButton(*this, kToleranceButton, "Tolerance", [this] {
         if (runToleranceDefinitions)
             runToleranceDefinitions(part_);
@@ -138,17 +132,11 @@ void d_monte::FillGrid()
     FillNames(names_, list_, kToleranceNamesHeading, *namesList_);
 }
 
-std::string d_monte::previewText() const
-{
-    return preview_->toPlainText().toStdString();
-}
-
 void d_monte::RefreshPreview()
 {
     if (list_.currentRow >= 0 && list_.currentColumn >= montecol::Lot && list_.currentColumn <= montecol::Optimize)
         rules_.SetCurrent(list_.currentRow, list_.currentColumn);
-    const std::string text = part_.activePage == this ? rules_.PreviewText() : std::string();
-    preview_->setPlainText(QString::fromStdString(text));
+    ShowPreview();
     const SpecifiedChecks specified = rules_.Specified();
     checks_[0]->setChecked(specified.tolerance);
     checks_[1]->setChecked(specified.sweep);
@@ -195,13 +183,6 @@ CPropertyPageBase* d_monte::LabelPage() const
     return nullptr;
 }
 
-bool d_monte::ApplyToPart(bool leaving)
-{
-    if (leaving && initialized)
-        rules_.StoreIntoPart();
-    return true;
-}
-
 void d_monte::OnOk()
 {
     CommitCellEdit();
@@ -209,22 +190,6 @@ void d_monte::OnOk()
         label->ApplyToPart(false);
     rules_.StoreIntoPart();
     EndSheet(sheetend::Ok);
-}
-
-void d_monte::OnNextOrPrev(int code)
-{
-    CommitCellEdit();
-    rules_.StoreIntoPart();
-    EndSheet(code);
-}
-
-void d_monte::OnApplyToAll()
-{
-    const char* question = rules_.ApplyQuestion();
-    if (!question)
-        return;
-    if (platform::messages().show(question, "", platform::mb::YesNo | platform::mb::IconQuestion) == platform::id::Yes)
-        rules_.ApplyToSimilarParts();
 }
 
 } // namespace browser::pages

@@ -4,9 +4,7 @@
 #pragma once
 
 #include "browser/pages/monte_rules.h"
-#include "browser/sheet/edit_list_rules.h"
-#include "browser/sheet/ui/edit_list_ctrl.h"
-#include "browser/sheet/ui/property_sheet.h"
+#include "browser/pages/ui/rules_grid_page.h"
 
 #include <functional>
 
@@ -15,14 +13,10 @@ class QPlainTextEdit;
 
 namespace browser::pages {
 
-class d_monte : public CPropertyPageBase {
+class d_monte : public RulesGridPage<MonteRules> {
 public:
     static constexpr int kTemplate = 132;
     explicit d_monte(Part& part);
-
-    MonteRules& rules() { return rules_; }
-    CEditListCtrl& grid() { return *grid_; }
-    std::string previewText() const;
 
     // The Tolerance Definitions dialog of the part's drawing; none: the
     // "Tolerance" button does nothing.
@@ -33,9 +27,6 @@ public:
 
     void InitializePage() override;
     void CommitCellEdit() override;
-    // Leaving the page stores its grid into the part, so that an OK on
-    // another page keeps what was edited here.
-    bool ApplyToPart(bool leaving) override;
     bool NeedsPrivateModel() const override { return rules_.PreviewMode() != 0; }
 
     // PartPreviewPage
@@ -55,16 +46,7 @@ private:
     void OnCellClicked(int row, int column);
     void OnHeaderClicked(int column);
     void OnOk();
-    void OnNextOrPrev(int code);
-    void OnApplyToAll();
 
-    Part& part_;
-    MonteRules rules_;
-    EditListRules list_;
-    EditListRules names_;
-    CEditListCtrl* grid_;
-    CEditListCtrl* namesList_;
-    QPlainTextEdit* preview_;
     QCheckBox* checks_[3];
 };
 

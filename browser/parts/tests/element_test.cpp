@@ -80,6 +80,7 @@ TEST(Elements, TablesAndConstruction)
         {'Q', 0, "qBJT", 13, 19, 45, "BJT Properties"},
         {'J', 0, "Jfet", 14, 17, 34, "JFET Properties"},
         {'Z', 0, "zMesFet", 15, 12, 17, "MESFET Properties"},
+        {'M', 0, "MosFet", 16, 27, 33, "MOSFET Properties"},
         {'E', 0, "eSource", 8, 8, 0, "Voltage Controlled Voltage Source Properties"},
         {'E', 2, "eSource2", 8, 8, 0, "Voltage Controlled Voltage Source Properties"},
         {'F', 0, "fSource", 9, 7, 0, "Current Controlled Current Source Properties"},
@@ -102,6 +103,8 @@ TEST(Elements, TablesAndConstruction)
         EXPECT_EQ(p->ModelRowCount(), c.modelRows) << c.className;
         EXPECT_EQ(p->sheetTitle, c.title);
         EXPECT_EQ(p->letter, c.letter);
+        EXPECT_EQ(p->referencePrefix, std::string(1, c.letter)) << c.className;
+        EXPECT_EQ(p->ClassKeyList().sharedBy, &p->runtimeClass()) << "each class keeps a key list of its own";
     }
 }
 

@@ -122,6 +122,8 @@ TEST(PartConstruction, ClassValues)
         EXPECT_EQ(c.part->GetTolerance(1, 0), std::string(c.caseTol) == "unknown" ? "unknown" : "-");
         EXPECT_EQ(c.part->sheetTitle, c.title);
         EXPECT_EQ(c.part->runIndex, 37);
+        const bool source = c.letter == 'V' || c.letter == 'I';
+        EXPECT_EQ(c.part->ClassKeyList().sharedBy, source ? &Source::kClass : &c.part->runtimeClass());
         std::vector<std::string> names;
         for (const auto& f : c.part->failures)
             names.push_back(f->name);
