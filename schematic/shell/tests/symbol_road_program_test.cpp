@@ -83,8 +83,7 @@ std::vector<std::string> ElementLine(const fs::path& netlist, const std::string&
 }
 
 // Answers the next modal dialog with this caption as a user does: a click on
-// the radio button with the text, then on OK. False when no such dialog
-// came within the time.
+// the radio button with the text, then on OK.
 class ChoiceDialogAnswer {
 public:
     ChoiceDialogAnswer(const QString& caption, const QString& choice) : m_caption(caption), m_choice(choice)
@@ -164,7 +163,8 @@ protected:
         frame = app->MainFrame();
         drawing = frame->ActiveDrawing();
         ASSERT_NE(drawing, nullptr) << Said(messages);
-        ASSERT_TRUE(WaitFor([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }, 5000));
+        ASSERT_TRUE(
+            WaitFor([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }, 5000));
         view = frame->ActiveChildFrame()->ActiveView();
         app->Context().Preferences().snapToGrid = true;
         app->Context().Preferences().gridDivSize = 0.254;
@@ -254,6 +254,8 @@ protected:
         ASSERT_TRUE(editor->Command(symedit::kCmdSaveSymbolAs)->isEnabled());
         editor->Command(symedit::kCmdSaveSymbolAs)->trigger();
         EXPECT_TRUE(fs::exists(library)) << Said(messages);
+        EXPECT_EQ(editor->windowTitle().toStdString(), library.filename().string() + "\\RX - Dravmont Symbol Editor")
+            << "the window names the library the symbol went to";
     }
 
     testsupport::TemporaryHive hive;
@@ -269,12 +271,9 @@ protected:
 void SymbolRoad::DrawEveryShapeKindWithPinsAndMarkers()
 {
     const std::pair<SymbolTool, std::pair<Point32, Point32>> drags[] = {
-        {SymbolTool::Line, {At(0, 0), At(4, 0)}},
-        {SymbolTool::QuarterEllipse, {At(6, 0), At(9, -3)}},
-        {SymbolTool::HalfEllipse, {At(11, 0), At(15, -2)}},
-        {SymbolTool::Bezier, {At(17, 0), At(21, -3)}},
-        {SymbolTool::Rectangle, {At(0, 4), At(4, 7)}},
-        {SymbolTool::RoundRectangle, {At(6, 4), At(10, 7)}},
+        {SymbolTool::Line, {At(0, 0), At(4, 0)}},           {SymbolTool::QuarterEllipse, {At(6, 0), At(9, -3)}},
+        {SymbolTool::HalfEllipse, {At(11, 0), At(15, -2)}}, {SymbolTool::Bezier, {At(17, 0), At(21, -3)}},
+        {SymbolTool::Rectangle, {At(0, 4), At(4, 7)}},      {SymbolTool::RoundRectangle, {At(6, 4), At(10, 7)}},
         {SymbolTool::Ellipse, {At(12, 4), At(16, 7)}},
     };
     for (const auto& [tool, ends] : drags) {
@@ -319,9 +318,9 @@ TEST_F(SymbolRoad, ADrawnSymbolSavedInEachVersionReplacesAResistorsSymbolAndNetl
     ASSERT_TRUE(messages.shown.empty()) << Said(messages);
     const symbols::CEditSymbol& drawn = editor->Document().Symbol();
     const std::vector<const std::type_info*> kinds = {
-        &typeid(symbols::CShapeLine),      &typeid(symbols::CShapeArc),     &typeid(symbols::CShapeHalfEllipse),
-        &typeid(symbols::CShapeBezier),    &typeid(symbols::CShapeRect),    &typeid(symbols::CShapeRoundRect),
-        &typeid(symbols::CShapeOval),      &typeid(symbols::CShapePolyLn),  &typeid(symbols::CShapePolyGn),
+        &typeid(symbols::CShapeLine),   &typeid(symbols::CShapeArc),    &typeid(symbols::CShapeHalfEllipse),
+        &typeid(symbols::CShapeBezier), &typeid(symbols::CShapeRect),   &typeid(symbols::CShapeRoundRect),
+        &typeid(symbols::CShapeOval),   &typeid(symbols::CShapePolyLn), &typeid(symbols::CShapePolyGn),
         &typeid(symbols::CShapeText),
     };
     ASSERT_EQ(drawn.m_shapes.size(), kinds.size());
@@ -358,6 +357,16 @@ TEST_F(SymbolRoad, ADrawnSymbolSavedInEachVersionReplacesAResistorsSymbolAndNetl
         ASSERT_NO_FATAL_FAILURE(SaveCopyAs(folder / version.file, version.filterLine));
         EXPECT_FALSE(editor->Document().IsModified()) << Said(messages);
     }
+    // Closed, and opened again from the schematic editor's recent symbols
+    // (the last one saved first), then each library in turn.
+    editor->close();
+    ASSERT_FALSE(app->SymbolEditor().IsOpen());
+    editor = nullptr;
+    frame->OnCommand(schematic::kFirstRecentSymbolCommand);
+    ASSERT_TRUE(app->SymbolEditor().IsOpen()) << Said(messages);
+    editor = app->SymbolEditor().Frame();
+    EXPECT_EQ(editor->Document().PathName(), (folder / "road4.SYM").string());
+    EXPECT_EQ(editor->Document().StreamName(), "RX");
     for (const Version& version : versions) {
         SCOPED_TRACE(version.file);
         ASSERT_TRUE(editor->OpenSymbol((folder / version.file).string() + "\\RX")) << Said(messages);
