@@ -231,7 +231,7 @@ bool CSymbolDoc::LoadSymbol(const std::string& library, const std::string& strea
         m_host->FitToPage();
     }
     m_streamName = stream;
-    m_pathName = library;
+    SetPathName(library);
     SetModifiedFlag(false);
     return true;
 }
@@ -366,7 +366,7 @@ bool CSymbolDoc::DoSave(const std::string& path, bool replace)
         return false;
     if (replace) {
         m_streamName = storage.GetStreamName();
-        m_pathName = library;
+        SetPathName(library);
         if (m_host)
             m_host->AddToRecentSymbols(library + "\\" + m_streamName);
     }
@@ -388,7 +388,7 @@ bool CSymbolDoc::SaveToUserLibrary(const std::string& symbolName, const std::str
     if (!WriteSymbolStream(storage, {}, symbolName, kCurrentArchiveVersion))
         return false;
     m_streamName = storage.GetStreamName();
-    m_pathName = library;
+    SetPathName(library);
     return true;
 }
 
@@ -410,6 +410,13 @@ bool CSymbolDoc::CheckPinCount(SubdrawingSymbolSink& drawing, bool make)
     }
     drawing.SetSubdrawingSymbol(nullptr);
     return true;
+}
+
+void CSymbolDoc::SetPathName(const std::string& path)
+{
+    m_pathName = path;
+    if (!path.empty())
+        m_title = FileTitleOf(path);
 }
 
 std::string CSymbolDoc::PromptName() const

@@ -216,7 +216,9 @@ public:
     const symbols::CEditSymbol& Symbol() const { return m_symbol; }
     const std::string& StreamName() const { return m_streamName; }
     const std::string& PathName() const { return m_pathName; }
-    void SetPathName(const std::string& path) { m_pathName = path; }
+    // The library the symbol lives in; a named library also becomes the
+    // title (its file name), as the window shows it.
+    void SetPathName(const std::string& path);
     const std::string& Title() const { return m_title; }
     void SetTitle(const std::string& title) { m_title = title; }
     std::int32_t PageWidth() const { return m_pageWidth; }

@@ -35,6 +35,13 @@ std::string ProposedLibraryName(const std::string& pathName, const std::string& 
 // ".sym"; empty when the title holds none.
 std::string DefaultStreamName(const std::string& title);
 
+// The library file dialog of a save: its title and its filter, one line
+// per archive version.
+inline constexpr const char* kLibraryDialogTitle = "Symbol Library";
+inline constexpr const char* kLibraryVersionFilter = "Symbol Libraries 8.x.5 (*.sym)|*.sym|"
+                                                     "Symbol Libraries 8.x.2 (*.sym)|*.sym|"
+                                                     "Symbol Libraries 8.x.1 (*.sym)|*.sym||";
+
 // The archive version of the library file dialog's filter line (1-based):
 // 1 -> 7, 2 -> 5, 3 -> 4, any other -> 7.
 std::int32_t ArchiveVersionForFilter(int filterIndex);

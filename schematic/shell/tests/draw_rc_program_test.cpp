@@ -22,6 +22,7 @@
 #include "schematic/model/page.h"
 #include "schematic/model/part.h"
 #include "schematic/shell/child_frame_rules.h"
+#include "schematic/shell/tests/drawing_gestures.h"
 #include "schematic/shell/tests/program_session.h"
 #include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/child_frame.h"
@@ -54,6 +55,8 @@ namespace fs = std::filesystem;
 
 using platform::Point32;
 using platform::Variant;
+using test::Lower;
+using test::Said;
 using test::WaitFor;
 
 constexpr int kSimulate = 32889;
@@ -61,27 +64,12 @@ constexpr int kRefreshOpValues = 32962;
 constexpr int kProbeTool = 32891;
 constexpr int kZoomDefault = 32954;
 
-std::string Said(const platform::RecordingMessageService& messages)
-{
-    std::string all;
-    for (const auto& m : messages.shown)
-        all += "[" + m.caption + "] " + m.text + "\n";
-    return all;
-}
-
 std::string ReadDrawnText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The element lines of a netlist by their lower-case name: the words of
@@ -184,29 +172,11 @@ protected:
 
     QPoint PixelOf(Point32 drawingPoint) const { return view->DrawingToPixel(drawingPoint); }
 
-    // A click of the Normal tool on empty paper: the current point.
-    void ClickAt(Point32 drawingPoint) { QTest::mouseClick(Surface(), Qt::LeftButton, {}, PixelOf(drawingPoint)); }
-
-    // A placement key at a clicked point; the part placed, selected.
     schematic::CDravDrwgItem* PlaceByKey(Point32 at, Qt::Key key, int prefix = -1)
     {
-        ClickAt(at);
-        app->Context().LastPlacedItem() = nullptr;
-        if (prefix >= 0)
-            QTest::keyClick(view, static_cast<Qt::Key>(Qt::Key_0 + prefix));
-        QTest::keyClick(view, key);
-        return app->Context().LastPlacedItem();
+        return test::PlaceByKey(app->Context(), *view, at, key, prefix);
     }
-
-    // A straight wire dragged with the Wire tool.
-    void DragWire(Point32 from, Point32 to)
-    {
-        QTest::mousePress(Surface(), Qt::LeftButton, {}, PixelOf(from));
-        const QPoint a = PixelOf(from), b = PixelOf(to);
-        QTest::mouseMove(Surface(), (a + b) / 2);
-        QTest::mouseMove(Surface(), b);
-        QTest::mouseRelease(Surface(), Qt::LeftButton, {}, b);
-    }
+    void DragWire(Point32 from, Point32 to) { test::DragWire(*view, from, to); }
 
     // A wire from one pin to another: up across first, down straight down
     // first, so that no wire runs over a part.

@@ -71,6 +71,7 @@ TEST_F(SymbolDocTest, SavedSymbolsOpenAgainFromTheirLibrary)
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.StreamName(), "amp");
     EXPECT_EQ(doc.PathName(), library);
+    EXPECT_EQ(doc.Title(), "parts.sym") << "the window names the library it was saved in";
     EXPECT_EQ(host_.recent, (std::vector<std::string>{library + "\\amp"}));
     EXPECT_EQ(host_.markerQuestions, 1); // both markers were missing
     EXPECT_TRUE(LibraryHolds(library, "amp"));
@@ -101,6 +102,7 @@ TEST_F(SymbolDocTest, SavedSymbolsOpenAgainFromTheirLibrary)
     ASSERT_TRUE(loaded.LoadSymbol(library, "amp"));
     EXPECT_EQ(loaded.Symbol().m_pins.size(), 2u);
     EXPECT_EQ(loaded.PathName(), library);
+    EXPECT_EQ(loaded.Title(), "parts.sym");
     EXPECT_EQ(other.fitted, 1);
     EXPECT_FALSE(loaded.LoadSymbol(library, "none"));
     EXPECT_FALSE(loaded.LoadSymbol(Path("missing.sym"), "amp"));

@@ -10,6 +10,7 @@
 #include "schematic/symedit/clipboard_paste.h"
 #include "symbols/shape_line.h"
 #include "symbols/shape_pin.h"
+#include "symbols/shape_text.h"
 #include "symbols/symbol_clipboard.h"
 #include "symbols/tests/scratch_files.h"
 #include "testsupport/temporary_hive.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPageLayout>
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -123,6 +126,46 @@ TEST_F(SymbolFrameTest, DrawSaveAndReopen)
     EXPECT_EQ(reopened.Document().Symbol().m_pins.size(), 1u);
     EXPECT_EQ(reopened.Document().StreamName(), "MINE");
     EXPECT_NE(reopened.windowTitle().indexOf("MINE"), -1);
+}
+
+// The library dialog of a save as the user sees it: its title, one filter
+// line per archive version; the third line writes version 4 (a text keeps
+// no line ends there), and the window then names the library chosen.
+TEST_F(SymbolFrameTest, TheLibraryDialogsThirdLineSavesVersionFour)
+{
+    const std::string library = DrawLinePinAndText();
+    frame_->streamNameAnswer = [](const StreamNameQuestion&) { return std::optional<std::string>("OLD"); };
+    QString title;
+    QStringList filters;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        if (filters.size() == 3)
+            dialog->selectNameFilter(filters[2]);
+        dialog->selectFile(QString::fromStdString(library));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    answer.start();
+    frame_->Command(kCmdSaveSymbol)->trigger();
+    EXPECT_EQ(title, "Symbol Library");
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith("Symbol Libraries 8.x.5 (")) << filters[0].toStdString();
+    EXPECT_TRUE(filters[2].startsWith("Symbol Libraries 8.x.1 (")) << filters[2].toStdString();
+    EXPECT_EQ(filters[2].count("*.sym", Qt::CaseInsensitive), 2) << "each pattern once in either case";
+    ASSERT_FALSE(frame_->Document().IsModified()) << "saved";
+    EXPECT_EQ(frame_->windowTitle().toStdString(), "mine.sym\\OLD - Dravmont Symbol Editor");
+
+    CSymbolEditFrame reopened(SymbolDocSettings{}, settings_);
+    ASSERT_TRUE(reopened.OpenSymbol(library + "\\OLD"));
+    const auto& shapes = reopened.Document().Symbol().m_shapes;
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[1]->m_penWidth, symbols::kLineEndsNone) << "the text as archive version 4 stores it";
 }
 
 int PdfPages(const std::string& path)

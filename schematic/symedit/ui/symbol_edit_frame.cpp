@@ -1,5 +1,6 @@
 #include "schematic/symedit/ui/symbol_edit_frame.h"
 
+#include "common/file_name_limits.h"
 #include "platform/message_service.h"
 #include "schematic/dialogs/ui/library_streams_dialog.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
@@ -65,14 +66,13 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// A file dialog's filter "Text|*.ext|Other|*.x||" as Qt's "Text (*.ext);;Other (*.x)".
-QString QtFilter(const std::string& filter)
+// A file dialog's filter "Text (*.ext)|*.ext|Other|*.x||" as Qt's name filters.
+QStringList QtFilters(const std::string& filter)
 {
-    const QStringList parts = Q(filter).split('|', Qt::SkipEmptyParts);
     QStringList lines;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        lines << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-    return lines.join(";;");
+    for (const std::string& line : common::NameFiltersOf(filter))
+        lines << Q(line);
+    return lines;
 }
 
 } // namespace
@@ -490,7 +490,8 @@ bool CSymbolEditFrame::LoadPath(const std::string& path)
         // An old symbol file has no library yet: its save asks for one.
         const std::string library = IsOldSymbolFile(path) ? std::string() : SplitSymbolPath(path).library;
         m_doc->SetPathName(library);
-        m_doc->SetTitle(FileTitleOf(library.empty() ? path : library));
+        if (library.empty())
+            m_doc->SetTitle(FileTitleOf(path));
         SetPageExtent(m_doc->PageWidth(), m_doc->PageHeight());
         m_view->FitToPage();
         // The symbol chosen in the name question is part of what reopens.
@@ -510,8 +511,6 @@ bool CSymbolEditFrame::LoadPath(const std::string& path)
 bool CSymbolEditFrame::LoadLibrarySymbol(const std::string& library, const std::string& stream)
 {
     const bool loaded = m_doc->LoadSymbol(library, stream);
-    if (loaded)
-        m_doc->SetTitle(FileTitleOf(library));
     UpdateTitle();
     RefreshCommands();
     return loaded;
@@ -750,19 +749,20 @@ std::optional<LibraryChoice> CSymbolEditFrame::ChooseLibrary(const std::string& 
 {
     if (libraryAnswer)
         return libraryAnswer(proposedName);
-    QString chosenFilter;
-    const QString path = QFileDialog::getSaveFileName(this, "Save Symbol Library", Q(proposedName),
-                                                      "Symbol Library (*.SYM);;Symbol Library version 5 (*.SYM);;"
-                                                      "Symbol Library version 4 (*.SYM)",
-                                                      &chosenFilter, QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty())
+    // A library that exists takes the symbol as one more stream: no
+    // question about replacing the file.
+    QFileDialog dialog(this, Q(kLibraryDialogTitle));
+    dialog.setObjectName("LibraryDialog");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList versions = QtFilters(kLibraryVersionFilter);
+    dialog.setNameFilters(versions);
+    dialog.setDefaultSuffix("SYM");
+    dialog.selectFile(Q(proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    int filterIndex = 1;
-    if (chosenFilter.contains("version 5"))
-        filterIndex = 2;
-    else if (chosenFilter.contains("version 4"))
-        filterIndex = 3;
-    return LibraryChoice{path.toStdString(), filterIndex};
+    const int filterIndex = static_cast<int>(versions.indexOf(dialog.selectedNameFilter())) + 1;
+    return LibraryChoice{dialog.selectedFiles().front().toStdString(), filterIndex};
 }
 
 std::optional<std::string> CSymbolEditFrame::AskStreamName(const StreamNameQuestion& question)
@@ -784,7 +784,8 @@ std::optional<std::string> CSymbolEditFrame::ChooseFile(const FileQuestion& ques
 {
     if (fileAnswer)
         return fileAnswer(question);
-    const QString path = QFileDialog::getOpenFileName(this, Q(question.title), {}, QtFilter(question.filter));
+    const QString path =
+        QFileDialog::getOpenFileName(this, Q(question.title), {}, QtFilters(question.filter).join(";;"));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
