@@ -35,15 +35,12 @@ void CACStatementDlg::Serialize(platform::Archive& ar)
 
 void CACStatementDlg::BeginEdit()
 {
-    backup_ = {interval, end, points, start};
+    backup_.Keep(EditedFields());
 }
 
 void CACStatementDlg::CancelEdit()
 {
-    interval = backup_.interval;
-    end = backup_.end;
-    points = backup_.points;
-    start = backup_.start;
+    backup_.Restore(EditedFields());
 }
 
 namespace {

@@ -30,10 +30,9 @@ public:
 
 private:
     static constexpr std::uint32_t kRecordVersion = 1;
-    struct Backup {
-        std::int32_t interval = 0;
-        std::string end, points, start;
-    } backup_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(interval, end, points, start); }
+    EditBackup<std::int32_t, std::string, std::string, std::string> backup_;
 };
 
 // The checks that the AC, noise and distortion dialogs make on their number

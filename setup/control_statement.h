@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace platform {
 class Archive;
@@ -52,6 +53,18 @@ struct EditOutcome {
 
     static EditOutcome Accept() { return {true, 0}; }
     static EditOutcome Refuse(int focus = 0) { return {false, focus}; }
+};
+
+// The fields of a statement as they were when its dialog opened, for Cancel
+// to put back; Keep and Restore take the fields as std::tie gives them.
+template <class... Fields>
+class EditBackup {
+public:
+    void Keep(const std::tuple<Fields&...>& fields) { saved_ = fields; }
+    void Restore(std::tuple<Fields&...> fields) const { fields = saved_; }
+
+private:
+    std::tuple<Fields...> saved_;
 };
 
 class CControlStatement {

@@ -54,19 +54,12 @@ void CDCStatementDlg::RememberAccepted()
 
 void CDCStatementDlg::BeginEdit()
 {
-    backup_ = {innerEnd, outerEnd, innerSource, outerSource, innerStart, outerStart, innerStep, outerStep};
+    backup_.Keep(EditedFields());
 }
 
 void CDCStatementDlg::CancelEdit()
 {
-    innerEnd = backup_.innerEnd;
-    outerEnd = backup_.outerEnd;
-    innerSource = backup_.innerSource;
-    outerSource = backup_.outerSource;
-    innerStart = backup_.innerStart;
-    outerStart = backup_.outerStart;
-    innerStep = backup_.innerStep;
-    outerStep = backup_.outerStep;
+    backup_.Restore(EditedFields());
 }
 
 void CDCStatementDlg::PrepareAccept()

@@ -46,9 +46,13 @@ private:
     struct Numbers {
         std::string innerEnd, outerEnd, innerStart, outerStart, innerStep, outerStep;
     } accepted_;
-    struct Backup {
-        std::string innerEnd, outerEnd, innerSource, outerSource, innerStart, outerStart, innerStep, outerStep;
-    } backup_;
+    // The fields that Cancel puts back.
+    auto EditedFields()
+    {
+        return std::tie(innerEnd, outerEnd, innerSource, outerSource, innerStart, outerStart, innerStep, outerStep);
+    }
+    EditBackup<std::string, std::string, std::string, std::string, std::string, std::string, std::string, std::string>
+        backup_;
 };
 
 // True for a step or bound that is a number of value zero in any of its

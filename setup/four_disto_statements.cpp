@@ -39,14 +39,12 @@ void CFourStatementDlg::Serialize(platform::Archive& ar)
 
 void CFourStatementDlg::BeginEdit()
 {
-    backupFundamental_ = fundamental;
-    backupOutputs_ = outputs;
+    backup_.Keep(EditedFields());
 }
 
 void CFourStatementDlg::CancelEdit()
 {
-    fundamental = backupFundamental_;
-    outputs = backupOutputs_;
+    backup_.Restore(EditedFields());
 }
 
 EditOutcome CFourStatementDlg::FinishAccept()

@@ -25,7 +25,9 @@ public:
     std::string outputs;
 
 private:
-    std::string backupFundamental_, backupOutputs_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(fundamental, outputs); }
+    EditBackup<std::string, std::string> backup_;
 };
 
 class CDistoStatementDlg : public CControlStatement {

@@ -50,18 +50,12 @@ void CNoiseStatementDlg::Serialize(platform::Archive& ar)
 
 void CNoiseStatementDlg::BeginEdit()
 {
-    backup_ = {interval, end, input, points, output, start, contributions};
+    backup_.Keep(EditedFields());
 }
 
 void CNoiseStatementDlg::CancelEdit()
 {
-    interval = backup_.interval;
-    end = backup_.end;
-    input = backup_.input;
-    points = backup_.points;
-    output = backup_.output;
-    start = backup_.start;
-    contributions = backup_.contributions;
+    backup_.Restore(EditedFields());
 }
 
 EditOutcome CNoiseStatementDlg::FinishAccept()
@@ -136,14 +130,12 @@ void CTFStatementDlg::Serialize(platform::Archive& ar)
 
 void CTFStatementDlg::BeginEdit()
 {
-    backupInput_ = input;
-    backupOutput_ = output;
+    backup_.Keep(EditedFields());
 }
 
 void CTFStatementDlg::CancelEdit()
 {
-    input = backupInput_;
-    output = backupOutput_;
+    backup_.Restore(EditedFields());
 }
 
 EditOutcome CTFStatementDlg::FinishAccept()

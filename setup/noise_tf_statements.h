@@ -34,11 +34,9 @@ public:
     std::int32_t contributions = 0;
 
 private:
-    struct Backup {
-        std::int32_t interval = 0;
-        std::string end, input, points, output, start;
-        std::int32_t contributions = 0;
-    } backup_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(interval, end, input, points, output, start, contributions); }
+    EditBackup<std::int32_t, std::string, std::string, std::string, std::string, std::string, std::int32_t> backup_;
 };
 
 class CTFStatementDlg : public CControlStatement {
@@ -62,7 +60,9 @@ public:
     std::string output;
 
 private:
-    std::string backupInput_, backupOutput_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(input, output); }
+    EditBackup<std::string, std::string> backup_;
 };
 
 } // namespace setup

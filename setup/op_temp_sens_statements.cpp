@@ -95,12 +95,12 @@ void CTempStatementDlg::Serialize(platform::Archive& ar)
 
 void CTempStatementDlg::BeginEdit()
 {
-    backup_ = value;
+    backup_.Keep(EditedFields());
 }
 
 void CTempStatementDlg::CancelEdit()
 {
-    value = backup_;
+    backup_.Restore(EditedFields());
 }
 
 EditOutcome CTempStatementDlg::FinishAccept()
@@ -160,17 +160,12 @@ void CSensStatementDlg::Serialize(platform::Archive& ar)
 
 void CSensStatementDlg::BeginEdit()
 {
-    backup_ = {acOutput, dcOutput, interval, end, points, start};
+    backup_.Keep(EditedFields());
 }
 
 void CSensStatementDlg::CancelEdit()
 {
-    acOutput = backup_.acOutput;
-    dcOutput = backup_.dcOutput;
-    interval = backup_.interval;
-    end = backup_.end;
-    points = backup_.points;
-    start = backup_.start;
+    backup_.Restore(EditedFields());
 }
 
 EditOutcome CSensStatementDlg::FinishAccept()

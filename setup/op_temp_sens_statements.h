@@ -46,7 +46,9 @@ public:
     std::string value = "27";
 
 private:
-    std::string backup_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(value); }
+    EditBackup<std::string> backup_;
 };
 
 class CSensStatementDlg : public CControlStatement {
@@ -75,11 +77,9 @@ public:
     std::string start;
 
 private:
-    struct Backup {
-        std::string acOutput, dcOutput;
-        std::int32_t interval = 0;
-        std::string end, points, start;
-    } backup_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(acOutput, dcOutput, interval, end, points, start); }
+    EditBackup<std::string, std::string, std::int32_t, std::string, std::string, std::string> backup_;
 };
 
 } // namespace setup

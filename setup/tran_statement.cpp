@@ -67,16 +67,12 @@ void CTranStatementDlg::Serialize(platform::Archive& ar)
 
 void CTranStatementDlg::BeginEdit()
 {
-    backup_ = {dataStep, maxStep, startTime, totalTime, uic};
+    backup_.Keep(EditedFields());
 }
 
 void CTranStatementDlg::CancelEdit()
 {
-    dataStep = backup_.dataStep;
-    maxStep = backup_.maxStep;
-    startTime = backup_.startTime;
-    totalTime = backup_.totalTime;
-    uic = backup_.uic;
+    backup_.Restore(EditedFields());
 }
 
 EditOutcome CTranStatementDlg::FinishAccept()

@@ -41,10 +41,9 @@ public:
 private:
     std::int32_t rememberedUic_ = 0;
     std::string acceptedMaxStep_;
-    struct Backup {
-        std::string dataStep, maxStep, startTime, totalTime;
-        std::int32_t uic = 0;
-    } backup_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(dataStep, maxStep, startTime, totalTime, uic); }
+    EditBackup<std::string, std::string, std::string, std::string, std::int32_t> backup_;
 };
 
 } // namespace setup

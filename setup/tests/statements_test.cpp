@@ -379,6 +379,104 @@ TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
     });
 }
 
+TEST(StatementOk, CancelPutsBackEveryFieldOfItsDialog)
+{
+    struct Case {
+        const char* name;
+        CControlStatement& (*pick)(CConfiguration&);
+        std::function<void(CConfiguration&)> fill;   // every field of the dialog set
+        std::function<void(CConfiguration&)> change; // every field of the dialog changed
+    };
+    const Case cases[] = {
+        {"ac", [](CConfiguration& c) -> CControlStatement& { return c.ac; },
+         [](CConfiguration& c) { c.ac.SetValues("1", "1k", 1, "10"); },
+         [](CConfiguration& c) {
+             c.ac.interval = 2;
+             c.ac.end = "2k";
+             c.ac.points = "20";
+             c.ac.start = "2";
+         }},
+        {"dc", [](CConfiguration& c) -> CControlStatement& { return c.dc; },
+         [](CConfiguration& c) {
+             c.dc.outerSource = "V1";
+             c.dc.outerStart = "0";
+             c.dc.outerEnd = "5";
+             c.dc.outerStep = "1";
+             c.dc.innerSource = "V2";
+             c.dc.innerStart = "1";
+             c.dc.innerEnd = "2";
+             c.dc.innerStep = "0.5";
+         },
+         [](CConfiguration& c) {
+             for (std::string* field : {&c.dc.outerSource, &c.dc.outerStart, &c.dc.outerEnd, &c.dc.outerStep,
+                                        &c.dc.innerSource, &c.dc.innerStart, &c.dc.innerEnd, &c.dc.innerStep})
+                 *field += "9";
+         }},
+        {"tran", [](CConfiguration& c) -> CControlStatement& { return c.tran; },
+         [](CConfiguration& c) { c.tran.SetValues("1n", "1u", "0", "10p", 0); },
+         [](CConfiguration& c) {
+             c.tran.dataStep = "2n";
+             c.tran.maxStep = "20p";
+             c.tran.startTime = "1n";
+             c.tran.totalTime = "2u";
+             c.tran.uic = 1;
+         }},
+        {"temp", [](CConfiguration& c) -> CControlStatement& { return c.temp; },
+         [](CConfiguration& c) { c.temp.value = "50"; }, [](CConfiguration& c) { c.temp.value = "60"; }},
+        {"sens", [](CConfiguration& c) -> CControlStatement& { return c.sens; },
+         [](CConfiguration& c) {
+             c.sens.dcOutput = "V(1)";
+             c.sens.acOutput = "V(2)";
+             c.sens.points = "10";
+             c.sens.start = "1";
+             c.sens.end = "1k";
+         },
+         [](CConfiguration& c) {
+             c.sens.dcOutput = "V(3)";
+             c.sens.acOutput = "V(4)";
+             c.sens.interval = 1;
+             c.sens.points = "20";
+             c.sens.start = "2";
+             c.sens.end = "2k";
+         }},
+        {"noise", [](CConfiguration& c) -> CControlStatement& { return c.noise; },
+         [](CConfiguration& c) { c.noise.SetValues("V(1)", "V1", 0, "10", "1", "1Meg", 0); },
+         [](CConfiguration& c) { c.noise.SetValues("V(2)", "V2", 2, "20", "2", "2Meg", 1); }},
+        {"tf", [](CConfiguration& c) -> CControlStatement& { return c.tf; },
+         [](CConfiguration& c) { c.tf.SetValues("V(8)", "V1"); },
+         [](CConfiguration& c) { c.tf.SetValues("V(9)", "V2"); }},
+        {"four", [](CConfiguration& c) -> CControlStatement& { return c.four; },
+         [](CConfiguration& c) {
+             c.four.fundamental = "1k";
+             c.four.outputs = "V(2)";
+         },
+         [](CConfiguration& c) {
+             c.four.fundamental = "2k";
+             c.four.outputs = "V(3)";
+         }},
+        {"options", [](CConfiguration& c) -> CControlStatement& { return c.options; },
+         [](CConfiguration& c) { c.options.Checked(COptionsStatementDlg::RELTOL) = 1; },
+         [](CConfiguration& c) {
+             c.options.Checked(COptionsStatementDlg::GMIN) = 1;
+             c.options.Value(COptionsStatementDlg::RELTOL) = "0.01";
+             c.options.method = 1;
+             c.options.Checked(COptionsStatementDlg::METHOD) = 1;
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CConfiguration c;
+        CControlStatement& statement = test.pick(c);
+        test.fill(c);
+        const std::string opened = statement.GetStatementText();
+        statement.BeginEdit();
+        test.change(c);
+        ASSERT_NE(statement.GetStatementText(), opened);
+        statement.CancelEdit();
+        EXPECT_EQ(statement.GetStatementText(), opened);
+    }
+}
+
 TEST(StatementOk, CancelPutsBackWhatTheDialogOpenedWith)
 {
     CConfiguration c;
