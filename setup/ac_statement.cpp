@@ -7,8 +7,8 @@
 namespace setup {
 
 CACStatementDlg::CACStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.AC DEC | OCT | LIN number_points fstart fstop",
-                        "Set AC analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\t.AC DEC | OCT | LIN number_points fstart fstop",
+                       "Set AC analysis parameters.")
 {
 }
 
@@ -31,16 +31,6 @@ void CACStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, points);
     XferString(ar, start);
     XferString(ar, end);
-}
-
-void CACStatementDlg::BeginEdit()
-{
-    backup_.Keep(EditedFields());
-}
-
-void CACStatementDlg::CancelEdit()
-{
-    backup_.Restore(EditedFields());
 }
 
 namespace {

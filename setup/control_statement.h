@@ -120,4 +120,19 @@ private:
     std::string syntax_;
 };
 
+// A statement whose dialog keeps its fields when it opens and puts them back
+// at Cancel: Statement::EditedFields() ties the fields, of the types Fields.
+template <class Statement, class... Fields>
+class CEditedStatement : public CControlStatement {
+public:
+    void BeginEdit() override { backup_.Keep(static_cast<Statement&>(*this).EditedFields()); }
+    void CancelEdit() override { backup_.Restore(static_cast<Statement&>(*this).EditedFields()); }
+
+protected:
+    using CControlStatement::CControlStatement;
+
+private:
+    EditBackup<Fields...> backup_;
+};
+
 } // namespace setup

@@ -11,8 +11,8 @@
 namespace setup {
 
 CDCStatementDlg::CDCStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.DC src start stop step [src start stop step]",
-                        "Set DC Sweep analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\t.DC src start stop step [src start stop step]",
+                       "Set DC Sweep analysis parameters.")
 {
     RememberAccepted();
 }
@@ -50,16 +50,6 @@ void CDCStatementDlg::Serialize(platform::Archive& ar)
 void CDCStatementDlg::RememberAccepted()
 {
     accepted_ = {innerEnd, outerEnd, innerStart, outerStart, innerStep, outerStep};
-}
-
-void CDCStatementDlg::BeginEdit()
-{
-    backup_.Keep(EditedFields());
-}
-
-void CDCStatementDlg::CancelEdit()
-{
-    backup_.Restore(EditedFields());
 }
 
 void CDCStatementDlg::PrepareAccept()

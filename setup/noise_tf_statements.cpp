@@ -10,10 +10,10 @@ namespace setup {
 // ---- Noise ----
 
 CNoiseStatementDlg::CNoiseStatementDlg()
-    : CControlStatement(kResource,
-                        "Syntax:\t.NOISE V(output [,ref]) src DEC | OCT | LIN number_points fstart fstop "
-                        "[ptspersummary]",
-                        "Set NOISE analysis parameters.")
+    : CEditedStatement(kResource,
+                       "Syntax:\t.NOISE V(output [,ref]) src DEC | OCT | LIN number_points fstart fstop "
+                       "[ptspersummary]",
+                       "Set NOISE analysis parameters.")
 {
 }
 
@@ -46,16 +46,6 @@ void CNoiseStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, output);
     XferString(ar, input);
     XferWord(ar, contributions);
-}
-
-void CNoiseStatementDlg::BeginEdit()
-{
-    backup_.Keep(EditedFields());
-}
-
-void CNoiseStatementDlg::CancelEdit()
-{
-    backup_.Restore(EditedFields());
 }
 
 EditOutcome CNoiseStatementDlg::FinishAccept()
@@ -105,7 +95,7 @@ void CNoiseStatementDlg::SetValues(const std::string& outputNode, const std::str
 // ---- Transfer function ----
 
 CTFStatementDlg::CTFStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.TF output_node input_source", "Set the DC Transfer Function analysis")
+    : CEditedStatement(kResource, "Syntax:\t.TF output_node input_source", "Set the DC Transfer Function analysis")
 {
 }
 
@@ -126,16 +116,6 @@ void CTFStatementDlg::Serialize(platform::Archive& ar)
     XferWord(ar, EnabledWord());
     XferString(ar, output);
     XferString(ar, input);
-}
-
-void CTFStatementDlg::BeginEdit()
-{
-    backup_.Keep(EditedFields());
-}
-
-void CTFStatementDlg::CancelEdit()
-{
-    backup_.Restore(EditedFields());
 }
 
 EditOutcome CTFStatementDlg::FinishAccept()

@@ -71,7 +71,7 @@ bool COPStatementDlg::CopyFrom(const COPStatementDlg& other)
 // ---- Circuit temperature ----
 
 CTempStatementDlg::CTempStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.OPTIONS TEMP = temp", "Set the circuit operating temperature.")
+    : CEditedStatement(kResource, "Syntax:\t.OPTIONS TEMP = temp", "Set the circuit operating temperature.")
 {
 }
 
@@ -93,16 +93,6 @@ void CTempStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, value);
 }
 
-void CTempStatementDlg::BeginEdit()
-{
-    backup_.Keep(EditedFields());
-}
-
-void CTempStatementDlg::CancelEdit()
-{
-    backup_.Restore(EditedFields());
-}
-
 EditOutcome CTempStatementDlg::FinishAccept()
 {
     SetEnabled(true);
@@ -119,8 +109,8 @@ bool CTempStatementDlg::CopyFrom(const CTempStatementDlg& other)
 // ---- Sensitivity ----
 
 CSensStatementDlg::CSensStatementDlg()
-    : CControlStatement(kResource, "Syntax:\tsens [dc_output] | [ac_output AC DEC | LIN | OCT num_pts start stop]",
-                        "Set AC and/or DC sensitivity analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\tsens [dc_output] | [ac_output AC DEC | LIN | OCT num_pts start stop]",
+                       "Set AC and/or DC sensitivity analysis parameters.")
 {
 }
 
@@ -156,16 +146,6 @@ void CSensStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, end);
     XferString(ar, dcOutput);
     XferString(ar, acOutput);
-}
-
-void CSensStatementDlg::BeginEdit()
-{
-    backup_.Keep(EditedFields());
-}
-
-void CSensStatementDlg::CancelEdit()
-{
-    backup_.Restore(EditedFields());
 }
 
 EditOutcome CSensStatementDlg::FinishAccept()

@@ -10,8 +10,8 @@
 namespace setup {
 
 CTranStatementDlg::CTranStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.TRAN tstep tstop [[tstart] [tmax]] [uic]",
-                        "Set Transient analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\t.TRAN tstep tstop [[tstart] [tmax]] [uic]",
+                       "Set Transient analysis parameters.")
 {
 }
 
@@ -63,16 +63,6 @@ void CTranStatementDlg::Serialize(platform::Archive& ar)
     ar >> dataStep >> totalTime >> startTime >> maxStep;
     if (version == 3)
         ar >> sweepBuffer;
-}
-
-void CTranStatementDlg::BeginEdit()
-{
-    backup_.Keep(EditedFields());
-}
-
-void CTranStatementDlg::CancelEdit()
-{
-    backup_.Restore(EditedFields());
 }
 
 EditOutcome CTranStatementDlg::FinishAccept()
