@@ -39,6 +39,39 @@ std::string clear7(std::string s)
     return s;
 }
 
+// Frees a chain of variables linked by next.
+void free_chain(ShellVariable* first)
+{
+    while (first) {
+        ShellVariable* n = first->next;
+        free_variable(first);
+        first = n;
+    }
+}
+
+// A copy of a chain of variables linked by next, in the same order.
+ShellVariable* copy_chain(const ShellVariable* first)
+{
+    ShellVariable* head = nullptr;
+    ShellVariable* last = nullptr;
+    for (const ShellVariable* e = first; e; e = e->next) {
+        ShellVariable* c = copy_variable(e);
+        if (last)
+            last->next = c;
+        else
+            head = c;
+        last = c;
+    }
+    return head;
+}
+
+// A user variable that holds a number (CP_NUM or CP_REAL), or nullptr.
+const ShellVariable* find_number(const std::string& name)
+{
+    const ShellVariable* v = find_user(name);
+    return v && (v->kind == CP_NUM || v->kind == CP_REAL) ? v : nullptr;
+}
+
 } // namespace
 
 UserSettings& settings()
@@ -50,12 +83,7 @@ void free_variable(ShellVariable* v)
 {
     if (!v)
         return;
-    ShellVariable* e = v->list;
-    while (e) {
-        ShellVariable* n = e->next;
-        free_variable(e);
-        e = n;
-    }
+    free_chain(v->list);
     delete v;
 }
 
@@ -65,27 +93,15 @@ ShellVariable* copy_variable(const ShellVariable* v)
         return nullptr;
     auto* c = new ShellVariable(*v);
     c->next = nullptr;
-    c->list = nullptr;
-    ShellVariable* last = nullptr;
-    for (const ShellVariable* e = v->list; e; e = e->next) {
-        ShellVariable* ec = copy_variable(e);
-        if (last)
-            last->next = ec;
-        else
-            c->list = ec;
-        last = ec;
-    }
+    c->list = copy_chain(v->list);
     return c;
 }
 
 void variables_free_all()
 {
     ShellVariable*& list = state().variables;
-    while (list) {
-        ShellVariable* n = list->next;
-        free_variable(list);
-        list = n;
-    }
+    free_chain(list);
+    list = nullptr;
 }
 
 void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
@@ -113,22 +129,12 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
     case CP_REAL: v->r = value.r; break;
     case CP_STRING: v->s = value.s; break;
     case CP_LIST: {
+        // The old list goes first, so that a value that is the variable
+        // itself leaves an empty list rather than freed entries.
         ShellVariable* old = v->list;
         v->list = nullptr;
-        while (old) {
-            ShellVariable* n = old->next;
-            free_variable(old);
-            old = n;
-        }
-        ShellVariable* last = nullptr;
-        for (const ShellVariable* e = value.list; e; e = e->next) {
-            ShellVariable* c = copy_variable(e);
-            if (last)
-                last->next = c;
-            else
-                v->list = c;
-            last = c;
-        }
+        free_chain(old);
+        v->list = copy_chain(value.list);
         break;
     }
     default:
@@ -213,39 +219,21 @@ bool cp_getvar_bool(const std::string& name)
 
 bool cp_getvar_int(const std::string& name, int& value)
 {
-    ShellVariable* v = find_user(name);
+    const ShellVariable* v = find_number(name);
     if (!v)
         return false;
-    if (v->kind == CP_NUM) {
-        value = v->i;
-        return true;
-    }
-    if (v->kind == CP_REAL) {
-        double r = v->r;
-        if (r > 2147483647.0)
-            r = 2147483647.0;
-        if (r < -2147483647.0)
-            r = -2147483647.0;
-        value = static_cast<int>(r);
-        return true;
-    }
-    return false;
+    // A real is cut to an integer, held within the range of an int.
+    value = v->kind == CP_NUM ? v->i : static_cast<int>(std::clamp(v->r, -2147483647.0, 2147483647.0));
+    return true;
 }
 
 bool cp_getvar_real(const std::string& name, double& value)
 {
-    ShellVariable* v = find_user(name);
+    const ShellVariable* v = find_number(name);
     if (!v)
         return false;
-    if (v->kind == CP_REAL) {
-        value = v->r;
-        return true;
-    }
-    if (v->kind == CP_NUM) {
-        value = v->i;
-        return true;
-    }
-    return false;
+    value = v->kind == CP_REAL ? v->r : v->i;
+    return true;
 }
 
 bool cp_getvar_string(const std::string& name, std::string& value)
