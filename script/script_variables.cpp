@@ -39,18 +39,8 @@ std::string clear7(std::string s)
     return s;
 }
 
-// Frees a chain of variables linked by next.
-void free_chain(ShellVariable* first)
-{
-    while (first) {
-        ShellVariable* n = first->next;
-        free_variable(first);
-        first = n;
-    }
-}
-
 // A copy of a chain of variables linked by next, in the same order.
-ShellVariable* copy_chain(const ShellVariable* first)
+ShellVariable* copy_variable_chain(const ShellVariable* first)
 {
     ShellVariable* head = nullptr;
     ShellVariable* last = nullptr;
@@ -83,8 +73,17 @@ void free_variable(ShellVariable* v)
 {
     if (!v)
         return;
-    free_chain(v->list);
+    free_variable_chain(v->list);
     delete v;
+}
+
+void free_variable_chain(ShellVariable* first)
+{
+    while (first) {
+        ShellVariable* n = first->next;
+        free_variable(first);
+        first = n;
+    }
 }
 
 ShellVariable* copy_variable(const ShellVariable* v)
@@ -93,14 +92,14 @@ ShellVariable* copy_variable(const ShellVariable* v)
         return nullptr;
     auto* c = new ShellVariable(*v);
     c->next = nullptr;
-    c->list = copy_chain(v->list);
+    c->list = copy_variable_chain(v->list);
     return c;
 }
 
 void variables_free_all()
 {
     ShellVariable*& list = state().variables;
-    free_chain(list);
+    free_variable_chain(list);
     list = nullptr;
 }
 
@@ -133,8 +132,8 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
         // itself leaves an empty list rather than freed entries.
         ShellVariable* old = v->list;
         v->list = nullptr;
-        free_chain(old);
-        v->list = copy_chain(value.list);
+        free_variable_chain(old);
+        v->list = copy_variable_chain(value.list);
         break;
     }
     default:
@@ -337,15 +336,6 @@ static ShellVariable* value_variable(const std::string& text)
         v->s = t;
     }
     return v;
-}
-
-static void free_variable_chain(ShellVariable* v)
-{
-    while (v) {
-        ShellVariable* n = v->next;
-        free_variable(v);
-        v = n;
-    }
 }
 
 // The name and value of an assignment at words[i] in any of the forms
