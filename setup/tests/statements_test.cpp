@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -286,45 +287,31 @@ TEST(StatementOk, DcSweepCatchesEveryZeroStep)
     (void)K::kOuterStep;
 }
 
+// A maker of case setters for one statement: given a text for each of the
+// named fields, a setter that puts them into the configuration's statement.
+template <class Statement, std::size_t N>
+auto fieldSetter(Statement CConfiguration::*statement, std::array<std::string Statement::*, N> fields)
+{
+    return [statement, fields](auto... texts) {
+        static_assert(sizeof...(texts) == N, "a text for each field");
+        const std::array<std::string, N> values{texts...};
+        return [statement, fields, values](CConfiguration& c) {
+            for (std::size_t i = 0; i < N; ++i)
+                (c.*statement).*fields[i] = values[i];
+        };
+    };
+}
+
 TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
 {
     using T = CTranStatementDlg;
     using N = CNoiseStatementDlg;
     using D = CDistoStatementDlg;
     using S = CSensStatementDlg;
-    auto tran = [](const char* step, const char* total, const char* start, const char* max) {
-        return [=](CConfiguration& c) {
-            c.tran.dataStep = step;
-            c.tran.totalTime = total;
-            c.tran.startTime = start;
-            c.tran.maxStep = max;
-        };
-    };
-    auto noise = [](const char* out, const char* in, const char* p, const char* s, const char* e) {
-        return [=](CConfiguration& c) {
-            c.noise.output = out;
-            c.noise.input = in;
-            c.noise.points = p;
-            c.noise.start = s;
-            c.noise.end = e;
-        };
-    };
-    auto disto = [](const char* p, const char* s, const char* e, const char* f) {
-        return [=](CConfiguration& c) {
-            c.disto.points = p;
-            c.disto.start = s;
-            c.disto.stop = e;
-            c.disto.f2OverF1 = f;
-        };
-    };
-    auto sens = [](const char* ac, const char* p, const char* s, const char* e) {
-        return [=](CConfiguration& c) {
-            c.sens.acOutput = ac;
-            c.sens.points = p;
-            c.sens.start = s;
-            c.sens.end = e;
-        };
-    };
+    auto tran = fieldSetter(&CConfiguration::tran, std::array{&T::dataStep, &T::totalTime, &T::startTime, &T::maxStep});
+    auto noise = fieldSetter(&CConfiguration::noise, std::array{&N::output, &N::input, &N::points, &N::start, &N::end});
+    auto disto = fieldSetter(&CConfiguration::disto, std::array{&D::points, &D::start, &D::stop, &D::f2OverF1});
+    auto sens = fieldSetter(&CConfiguration::sens, std::array{&S::acOutput, &S::points, &S::start, &S::end});
     const char* noiseAll = "All fields except \"Output component noise contributions\" will require data before "
                            "selecting OK.";
     const char* distoAll = "Please enter values for all non-optional fields before selecting OK.";
