@@ -368,92 +368,55 @@ TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
 
 TEST(StatementOk, CancelPutsBackEveryFieldOfItsDialog)
 {
-    struct Case {
-        const char* name;
-        CControlStatement& (*pick)(CConfiguration&);
-        std::function<void(CConfiguration&)> fill;   // every field of the dialog set
-        std::function<void(CConfiguration&)> change; // every field of the dialog changed
+    using Setter = std::function<void(CConfiguration&)>;
+    using DC = CDCStatementDlg;
+    using S = CSensStatementDlg;
+    auto dc =
+        fieldSetter(&CConfiguration::dc, std::array{&DC::outerSource, &DC::outerStart, &DC::outerEnd, &DC::outerStep,
+                                                    &DC::innerSource, &DC::innerStart, &DC::innerEnd, &DC::innerStep});
+    auto sens =
+        fieldSetter(&CConfiguration::sens, std::array{&S::dcOutput, &S::acOutput, &S::points, &S::start, &S::end});
+    auto four =
+        fieldSetter(&CConfiguration::four, std::array{&CFourStatementDlg::fundamental, &CFourStatementDlg::outputs});
+    auto temp = fieldSetter(&CConfiguration::temp, std::array{&CTempStatementDlg::value});
+    auto also = [](Setter first, Setter then) {
+        return [first, then](CConfiguration& c) {
+            first(c);
+            then(c);
+        };
     };
-    const Case cases[] = {
-        {"ac", [](CConfiguration& c) -> CControlStatement& { return c.ac; },
-         [](CConfiguration& c) { c.ac.SetValues("1", "1k", 1, "10"); },
-         [](CConfiguration& c) {
-             c.ac.interval = 2;
-             c.ac.end = "2k";
-             c.ac.points = "20";
-             c.ac.start = "2";
-         }},
-        {"dc", [](CConfiguration& c) -> CControlStatement& { return c.dc; },
-         [](CConfiguration& c) {
-             c.dc.outerSource = "V1";
-             c.dc.outerStart = "0";
-             c.dc.outerEnd = "5";
-             c.dc.outerStep = "1";
-             c.dc.innerSource = "V2";
-             c.dc.innerStart = "1";
-             c.dc.innerEnd = "2";
-             c.dc.innerStep = "0.5";
-         },
-         [](CConfiguration& c) {
-             for (std::string* field : {&c.dc.outerSource, &c.dc.outerStart, &c.dc.outerEnd, &c.dc.outerStep,
-                                        &c.dc.innerSource, &c.dc.innerStart, &c.dc.innerEnd, &c.dc.innerStep})
-                 *field += "9";
-         }},
-        {"tran", [](CConfiguration& c) -> CControlStatement& { return c.tran; },
-         [](CConfiguration& c) { c.tran.SetValues("1n", "1u", "0", "10p", 0); },
-         [](CConfiguration& c) {
-             c.tran.dataStep = "2n";
-             c.tran.maxStep = "20p";
-             c.tran.startTime = "1n";
-             c.tran.totalTime = "2u";
-             c.tran.uic = 1;
-         }},
-        {"temp", [](CConfiguration& c) -> CControlStatement& { return c.temp; },
-         [](CConfiguration& c) { c.temp.value = "50"; }, [](CConfiguration& c) { c.temp.value = "60"; }},
-        {"sens", [](CConfiguration& c) -> CControlStatement& { return c.sens; },
-         [](CConfiguration& c) {
-             c.sens.dcOutput = "V(1)";
-             c.sens.acOutput = "V(2)";
-             c.sens.points = "10";
-             c.sens.start = "1";
-             c.sens.end = "1k";
-         },
-         [](CConfiguration& c) {
-             c.sens.dcOutput = "V(3)";
-             c.sens.acOutput = "V(4)";
-             c.sens.interval = 1;
-             c.sens.points = "20";
-             c.sens.start = "2";
-             c.sens.end = "2k";
-         }},
-        {"noise", [](CConfiguration& c) -> CControlStatement& { return c.noise; },
-         [](CConfiguration& c) { c.noise.SetValues("V(1)", "V1", 0, "10", "1", "1Meg", 0); },
+    // Each case: the statement, its dialog's fields all set, and all changed.
+    const struct {
+        StatementKind kind;
+        Setter fill;
+        Setter change;
+    } cases[] = {
+        {StatementKind::AC, [](CConfiguration& c) { c.ac.SetValues("1", "1k", 1, "10"); },
+         [](CConfiguration& c) { c.ac.SetValues("2", "2k", 2, "20"); }},
+        {StatementKind::DC, dc("V1", "0", "5", "1", "V2", "1", "2", "0.5"),
+         dc("V3", "1", "6", "2", "V4", "2", "3", "0.25")},
+        {StatementKind::Tran, [](CConfiguration& c) { c.tran.SetValues("1n", "1u", "0", "10p", 0); },
+         [](CConfiguration& c) { c.tran.SetValues("2n", "2u", "1n", "20p", 1); }},
+        {StatementKind::Temp, temp("50"), temp("60")},
+        {StatementKind::Sens, sens("V(1)", "V(2)", "10", "1", "1k"),
+         also(sens("V(3)", "V(4)", "20", "2", "2k"), [](CConfiguration& c) { c.sens.interval = 1; })},
+        {StatementKind::Noise, [](CConfiguration& c) { c.noise.SetValues("V(1)", "V1", 0, "10", "1", "1Meg", 0); },
          [](CConfiguration& c) { c.noise.SetValues("V(2)", "V2", 2, "20", "2", "2Meg", 1); }},
-        {"tf", [](CConfiguration& c) -> CControlStatement& { return c.tf; },
-         [](CConfiguration& c) { c.tf.SetValues("V(8)", "V1"); },
+        {StatementKind::TF, [](CConfiguration& c) { c.tf.SetValues("V(8)", "V1"); },
          [](CConfiguration& c) { c.tf.SetValues("V(9)", "V2"); }},
-        {"four", [](CConfiguration& c) -> CControlStatement& { return c.four; },
-         [](CConfiguration& c) {
-             c.four.fundamental = "1k";
-             c.four.outputs = "V(2)";
-         },
-         [](CConfiguration& c) {
-             c.four.fundamental = "2k";
-             c.four.outputs = "V(3)";
-         }},
-        {"options", [](CConfiguration& c) -> CControlStatement& { return c.options; },
-         [](CConfiguration& c) { c.options.Checked(COptionsStatementDlg::RELTOL) = 1; },
+        {StatementKind::Four, four("1k", "V(2)"), four("2k", "V(3)")},
+        {StatementKind::Options, [](CConfiguration& c) { c.options.Checked(COptionsStatementDlg::RELTOL) = 1; },
          [](CConfiguration& c) {
              c.options.Checked(COptionsStatementDlg::GMIN) = 1;
              c.options.Value(COptionsStatementDlg::RELTOL) = "0.01";
-             c.options.method = 1;
              c.options.Checked(COptionsStatementDlg::METHOD) = 1;
+             c.options.method = 1;
          }},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.kind));
         CConfiguration c;
-        CControlStatement& statement = test.pick(c);
+        CControlStatement& statement = c.Statement(test.kind);
         test.fill(c);
         const std::string opened = statement.GetStatementText();
         statement.BeginEdit();
