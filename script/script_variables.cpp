@@ -55,6 +55,20 @@ ShellVariable* copy_variable_chain(const ShellVariable* first)
     return head;
 }
 
+// The shell's own switches that set turns on and unset turns off; nullptr
+// for any other name.
+bool* shell_switch(UserSettings& st, const std::string& name)
+{
+    const std::pair<const char*, bool UserSettings::*> switches[] = {{"noglob", &UserSettings::noglob},
+                                                                     {"nonomatch", &UserSettings::nonomatch},
+                                                                     {"noclobber", &UserSettings::noclobber},
+                                                                     {"ignoreeof", &UserSettings::ignoreeof}};
+    for (const auto& [word, flag] : switches)
+        if (name == word)
+            return &(st.*flag);
+    return nullptr;
+}
+
 // A user variable that holds a number (CP_NUM or CP_REAL), or nullptr.
 const ShellVariable* find_number(const std::string& name)
 {
@@ -144,20 +158,14 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
     }
     v->kind = kind;
     UserSettings& st = session.settings;
-    if (name == "noglob")
-        st.noglob = true;
-    else if (name == "nonomatch")
-        st.nonomatch = true;
+    if (bool* on = shell_switch(st, name))
+        *on = true;
     else if (name == "history" && kind == CP_NUM)
         st.history_size = v->i;
     else if (name == "history" && kind == CP_REAL)
         st.history_size = static_cast<int>(v->r);
-    else if (name == "noclobber")
-        st.noclobber = true;
     else if (name == "prompt" && kind == CP_STRING)
         st.prompt = v->s;
-    else if (name == "ignoreeof")
-        st.ignoreeof = true;
     else if (name == "cpdebug") {
         st.cpdebug = true;
         st.debug_cshpar = true;
@@ -267,14 +275,8 @@ void cp_remvar(const std::string& name)
         v = &standin;
     }
     UserSettings& st = state().settings;
-    if (name == "noglob")
-        st.noglob = false;
-    else if (name == "nonomatch")
-        st.nonomatch = false;
-    else if (name == "noclobber")
-        st.noclobber = false;
-    else if (name == "ignoreeof")
-        st.ignoreeof = false;
+    if (bool* on = shell_switch(st, name))
+        *on = false;
     else if (name == "cpdebug") {
         st.cpdebug = false;
         st.debug_cshpar = false;

@@ -79,4 +79,31 @@ TEST(Variables, AListValueReplacesTheOldListAndCopiesKeepTheirOrder)
     EXPECT_EQ(sink.transcript, "x y\n");
 }
 
+TEST(Variables, TheShellSwitchesFollowSetAndUnset)
+{
+    StringSink sink;
+    ScriptContext context(&sink);
+    ActiveScriptContext use(context);
+    const struct {
+        const char* name;
+        bool UserSettings::*flag;
+    } kSwitches[] = {{"noglob", &UserSettings::noglob},
+                     {"nonomatch", &UserSettings::nonomatch},
+                     {"noclobber", &UserSettings::noclobber},
+                     {"ignoreeof", &UserSettings::ignoreeof}};
+    auto switchesOn = [&] {
+        std::string on;
+        for (const auto& s : kSwitches)
+            if (settings().*s.flag)
+                on += std::string(s.name) + " ";
+        return on;
+    };
+    for (const auto& s : kSwitches) {
+        cp_evloop(std::string("set ") + s.name);
+        EXPECT_EQ(switchesOn(), std::string(s.name) + " ");
+        cp_evloop(std::string("unset ") + s.name);
+        EXPECT_EQ(switchesOn(), "");
+    }
+}
+
 } // namespace
