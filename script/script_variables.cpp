@@ -39,19 +39,28 @@ std::string clear7(std::string s)
     return s;
 }
 
+// Appends variables to a chain in order; the first one becomes its head.
+class ChainAppender {
+public:
+    explicit ChainAppender(ShellVariable*& head) : head_(head) {}
+    void append(ShellVariable* v)
+    {
+        (last_ ? last_->next : head_) = v;
+        last_ = v;
+    }
+
+private:
+    ShellVariable*& head_;
+    ShellVariable* last_ = nullptr;
+};
+
 // A copy of a chain of variables linked by next, in the same order.
 ShellVariable* copy_variable_chain(const ShellVariable* first)
 {
     ShellVariable* head = nullptr;
-    ShellVariable* last = nullptr;
-    for (const ShellVariable* e = first; e; e = e->next) {
-        ShellVariable* c = copy_variable(e);
-        if (last)
-            last->next = c;
-        else
-            head = c;
-        last = c;
-    }
+    ChainAppender chain(head);
+    for (const ShellVariable* e = first; e; e = e->next)
+        chain.append(copy_variable(e));
     return head;
 }
 
@@ -386,19 +395,14 @@ static ShellVariable* read_list_value(const Words& words, std::size_t& i)
     auto* v = new ShellVariable();
     v->kind = CP_LIST;
     int depth = 1;
-    ShellVariable* last = nullptr;
+    ChainAppender list(v->list);
     while (i < words.size()) {
         const std::string& e = words[i++];
         if (e == "(")
             ++depth;
         else if (e == ")" && --depth == 0)
             return v;
-        ShellVariable* el = value_variable(e);
-        if (last)
-            last->next = el;
-        else
-            v->list = el;
-        last = el;
+        list.append(value_variable(e));
     }
     free_variable(v);
     script_fprintf(Stream::Err, "Error: bad set form.\n");
@@ -610,16 +614,12 @@ ShellVariable* special_variable(const std::string& name)
             var->r = v->realpart(0);
         } else {
             var->kind = CP_LIST;
-            ShellVariable* last = nullptr;
+            ChainAppender list(var->list);
             for (int i = 0; i < v->length; ++i) {
                 auto* e = new ShellVariable();
                 e->kind = CP_REAL;
                 e->r = v->realpart(i);
-                if (last)
-                    last->next = e;
-                else
-                    var->list = e;
-                last = e;
+                list.append(e);
             }
         }
         return var;
@@ -652,16 +652,12 @@ ShellVariable* special_variable(const std::string& name)
         std::vector<ScriptPlot*> all;
         for (ScriptPlot* q = plot_list(); q; q = q->next)
             all.push_back(q);
-        ShellVariable* last = nullptr;
+        ChainAppender list(var->list);
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             auto* e = new ShellVariable();
             e->kind = CP_STRING;
             e->s = (*it)->name;
-            if (last)
-                last->next = e;
-            else
-                var->list = e;
-            last = e;
+            list.append(e);
         }
         return var;
     }
