@@ -521,6 +521,8 @@ struct ShellVariable {
 };
 
 void free_variable(ShellVariable* v);
+// Frees a chain of variables linked by next.
+void free_variable_chain(ShellVariable* first);
 ShellVariable* copy_variable(const ShellVariable* v);
 void cp_vset(const std::string& name, VarKind kind, const ShellVariable& value);
 void cp_vset_bool(const std::string& name, bool value);

@@ -571,12 +571,7 @@ void free_plot_contents(ScriptPlot* plot)
         delete v;
         v = n;
     }
-    ShellVariable* o = plot->options;
-    while (o) {
-        ShellVariable* n = o->next;
-        free_variable(o);
-        o = n;
-    }
+    free_variable_chain(plot->options);
 }
 
 void free_plot_chain(ScriptPlot* last)

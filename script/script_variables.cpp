@@ -39,6 +39,52 @@ std::string clear7(std::string s)
     return s;
 }
 
+// Appends variables to a chain in order; the first one becomes its head.
+class ChainAppender {
+public:
+    explicit ChainAppender(ShellVariable*& head) : head_(head) {}
+    void append(ShellVariable* v)
+    {
+        (last_ ? last_->next : head_) = v;
+        last_ = v;
+    }
+
+private:
+    ShellVariable*& head_;
+    ShellVariable* last_ = nullptr;
+};
+
+// A copy of a chain of variables linked by next, in the same order.
+ShellVariable* copy_variable_chain(const ShellVariable* first)
+{
+    ShellVariable* head = nullptr;
+    ChainAppender chain(head);
+    for (const ShellVariable* e = first; e; e = e->next)
+        chain.append(copy_variable(e));
+    return head;
+}
+
+// The shell's own switches that set turns on and unset turns off; nullptr
+// for any other name.
+bool* shell_switch(UserSettings& st, const std::string& name)
+{
+    const std::pair<const char*, bool UserSettings::*> switches[] = {{"noglob", &UserSettings::noglob},
+                                                                     {"nonomatch", &UserSettings::nonomatch},
+                                                                     {"noclobber", &UserSettings::noclobber},
+                                                                     {"ignoreeof", &UserSettings::ignoreeof}};
+    for (const auto& [word, flag] : switches)
+        if (name == word)
+            return &(st.*flag);
+    return nullptr;
+}
+
+// A user variable that holds a number (CP_NUM or CP_REAL), or nullptr.
+const ShellVariable* find_number(const std::string& name)
+{
+    const ShellVariable* v = find_user(name);
+    return v && (v->kind == CP_NUM || v->kind == CP_REAL) ? v : nullptr;
+}
+
 } // namespace
 
 UserSettings& settings()
@@ -50,13 +96,17 @@ void free_variable(ShellVariable* v)
 {
     if (!v)
         return;
-    ShellVariable* e = v->list;
-    while (e) {
-        ShellVariable* n = e->next;
-        free_variable(e);
-        e = n;
-    }
+    free_variable_chain(v->list);
     delete v;
+}
+
+void free_variable_chain(ShellVariable* first)
+{
+    while (first) {
+        ShellVariable* n = first->next;
+        free_variable(first);
+        first = n;
+    }
 }
 
 ShellVariable* copy_variable(const ShellVariable* v)
@@ -65,27 +115,15 @@ ShellVariable* copy_variable(const ShellVariable* v)
         return nullptr;
     auto* c = new ShellVariable(*v);
     c->next = nullptr;
-    c->list = nullptr;
-    ShellVariable* last = nullptr;
-    for (const ShellVariable* e = v->list; e; e = e->next) {
-        ShellVariable* ec = copy_variable(e);
-        if (last)
-            last->next = ec;
-        else
-            c->list = ec;
-        last = ec;
-    }
+    c->list = copy_variable_chain(v->list);
     return c;
 }
 
 void variables_free_all()
 {
     ShellVariable*& list = state().variables;
-    while (list) {
-        ShellVariable* n = list->next;
-        free_variable(list);
-        list = n;
-    }
+    free_variable_chain(list);
+    list = nullptr;
 }
 
 void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
@@ -113,22 +151,12 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
     case CP_REAL: v->r = value.r; break;
     case CP_STRING: v->s = value.s; break;
     case CP_LIST: {
+        // The old list goes first, so that a value that is the variable
+        // itself leaves an empty list rather than freed entries.
         ShellVariable* old = v->list;
         v->list = nullptr;
-        while (old) {
-            ShellVariable* n = old->next;
-            free_variable(old);
-            old = n;
-        }
-        ShellVariable* last = nullptr;
-        for (const ShellVariable* e = value.list; e; e = e->next) {
-            ShellVariable* c = copy_variable(e);
-            if (last)
-                last->next = c;
-            else
-                v->list = c;
-            last = c;
-        }
+        free_variable_chain(old);
+        v->list = copy_variable_chain(value.list);
         break;
     }
     default:
@@ -139,20 +167,14 @@ void cp_vset(const std::string& given, VarKind kind, const ShellVariable& value)
     }
     v->kind = kind;
     UserSettings& st = session.settings;
-    if (name == "noglob")
-        st.noglob = true;
-    else if (name == "nonomatch")
-        st.nonomatch = true;
+    if (bool* on = shell_switch(st, name))
+        *on = true;
     else if (name == "history" && kind == CP_NUM)
         st.history_size = v->i;
     else if (name == "history" && kind == CP_REAL)
         st.history_size = static_cast<int>(v->r);
-    else if (name == "noclobber")
-        st.noclobber = true;
     else if (name == "prompt" && kind == CP_STRING)
         st.prompt = v->s;
-    else if (name == "ignoreeof")
-        st.ignoreeof = true;
     else if (name == "cpdebug") {
         st.cpdebug = true;
         st.debug_cshpar = true;
@@ -213,39 +235,21 @@ bool cp_getvar_bool(const std::string& name)
 
 bool cp_getvar_int(const std::string& name, int& value)
 {
-    ShellVariable* v = find_user(name);
+    const ShellVariable* v = find_number(name);
     if (!v)
         return false;
-    if (v->kind == CP_NUM) {
-        value = v->i;
-        return true;
-    }
-    if (v->kind == CP_REAL) {
-        double r = v->r;
-        if (r > 2147483647.0)
-            r = 2147483647.0;
-        if (r < -2147483647.0)
-            r = -2147483647.0;
-        value = static_cast<int>(r);
-        return true;
-    }
-    return false;
+    // A real is cut to an integer, held within the range of an int.
+    value = v->kind == CP_NUM ? v->i : static_cast<int>(std::clamp(v->r, -2147483647.0, 2147483647.0));
+    return true;
 }
 
 bool cp_getvar_real(const std::string& name, double& value)
 {
-    ShellVariable* v = find_user(name);
+    const ShellVariable* v = find_number(name);
     if (!v)
         return false;
-    if (v->kind == CP_REAL) {
-        value = v->r;
-        return true;
-    }
-    if (v->kind == CP_NUM) {
-        value = v->i;
-        return true;
-    }
-    return false;
+    value = v->kind == CP_REAL ? v->r : v->i;
+    return true;
 }
 
 bool cp_getvar_string(const std::string& name, std::string& value)
@@ -280,14 +284,8 @@ void cp_remvar(const std::string& name)
         v = &standin;
     }
     UserSettings& st = state().settings;
-    if (name == "noglob")
-        st.noglob = false;
-    else if (name == "nonomatch")
-        st.nonomatch = false;
-    else if (name == "noclobber")
-        st.noclobber = false;
-    else if (name == "ignoreeof")
-        st.ignoreeof = false;
+    if (bool* on = shell_switch(st, name))
+        *on = false;
     else if (name == "cpdebug") {
         st.cpdebug = false;
         st.debug_cshpar = false;
@@ -351,15 +349,6 @@ static ShellVariable* value_variable(const std::string& text)
     return v;
 }
 
-static void free_variable_chain(ShellVariable* v)
-{
-    while (v) {
-        ShellVariable* n = v->next;
-        free_variable(v);
-        v = n;
-    }
-}
-
 // The name and value of an assignment at words[i] in any of the forms
 // name=value, name= value, name =value and name = value; i moves past it.
 // separate tells that the value is a word of its own. False (with a
@@ -406,19 +395,14 @@ static ShellVariable* read_list_value(const Words& words, std::size_t& i)
     auto* v = new ShellVariable();
     v->kind = CP_LIST;
     int depth = 1;
-    ShellVariable* last = nullptr;
+    ChainAppender list(v->list);
     while (i < words.size()) {
         const std::string& e = words[i++];
         if (e == "(")
             ++depth;
         else if (e == ")" && --depth == 0)
             return v;
-        ShellVariable* el = value_variable(e);
-        if (last)
-            last->next = el;
-        else
-            v->list = el;
-        last = el;
+        list.append(value_variable(e));
     }
     free_variable(v);
     script_fprintf(Stream::Err, "Error: bad set form.\n");
@@ -630,16 +614,12 @@ ShellVariable* special_variable(const std::string& name)
             var->r = v->realpart(0);
         } else {
             var->kind = CP_LIST;
-            ShellVariable* last = nullptr;
+            ChainAppender list(var->list);
             for (int i = 0; i < v->length; ++i) {
                 auto* e = new ShellVariable();
                 e->kind = CP_REAL;
                 e->r = v->realpart(i);
-                if (last)
-                    last->next = e;
-                else
-                    var->list = e;
-                last = e;
+                list.append(e);
             }
         }
         return var;
@@ -672,16 +652,12 @@ ShellVariable* special_variable(const std::string& name)
         std::vector<ScriptPlot*> all;
         for (ScriptPlot* q = plot_list(); q; q = q->next)
             all.push_back(q);
-        ShellVariable* last = nullptr;
+        ChainAppender list(var->list);
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
             auto* e = new ShellVariable();
             e->kind = CP_STRING;
             e->s = (*it)->name;
-            if (last)
-                last->next = e;
-            else
-                var->list = e;
-            last = e;
+            list.append(e);
         }
         return var;
     }

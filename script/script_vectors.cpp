@@ -810,12 +810,7 @@ void plot_destroy(ScriptPlot* plot, bool force)
         session.plot_list = plot->next;
     if (session.current_plot == plot)
         session.current_plot = prev ? prev : plot->next;
-    ShellVariable* o = plot->options;
-    while (o) {
-        ShellVariable* n = o->next;
-        free_variable(o);
-        o = n;
-    }
+    free_variable_chain(plot->options);
     delete plot;
 }
 

@@ -7,8 +7,8 @@
 namespace setup {
 
 CACStatementDlg::CACStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.AC DEC | OCT | LIN number_points fstart fstop",
-                        "Set AC analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\t.AC DEC | OCT | LIN number_points fstart fstop",
+                       "Set AC analysis parameters.")
 {
 }
 
@@ -31,19 +31,6 @@ void CACStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, points);
     XferString(ar, start);
     XferString(ar, end);
-}
-
-void CACStatementDlg::BeginEdit()
-{
-    backup_ = {interval, end, points, start};
-}
-
-void CACStatementDlg::CancelEdit()
-{
-    interval = backup_.interval;
-    end = backup_.end;
-    points = backup_.points;
-    start = backup_.start;
 }
 
 namespace {

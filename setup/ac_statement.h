@@ -5,7 +5,7 @@
 
 namespace setup {
 
-class CACStatementDlg : public CControlStatement {
+class CACStatementDlg : public CEditedStatement<CACStatementDlg, std::int32_t, std::string, std::string, std::string> {
 public:
     static constexpr int kResource = 131;
     // Controls of the dialog.
@@ -16,9 +16,9 @@ public:
     bool TestEmpty() const override;
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(interval, end, points, start); }
 
     bool CopyFrom(const CACStatementDlg& other);
     void SetValues(const std::string& start, const std::string& end, std::int32_t interval, const std::string& points);
@@ -30,10 +30,6 @@ public:
 
 private:
     static constexpr std::uint32_t kRecordVersion = 1;
-    struct Backup {
-        std::int32_t interval = 0;
-        std::string end, points, start;
-    } backup_;
 };
 
 // The checks that the AC, noise and distortion dialogs make on their number

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace platform {
 class Archive;
@@ -52,6 +53,18 @@ struct EditOutcome {
 
     static EditOutcome Accept() { return {true, 0}; }
     static EditOutcome Refuse(int focus = 0) { return {false, focus}; }
+};
+
+// The fields of a statement as they were when its dialog opened, for Cancel
+// to put back; Keep and Restore take the fields as std::tie gives them.
+template <class... Fields>
+class EditBackup {
+public:
+    void Keep(const std::tuple<Fields&...>& fields) { saved_ = fields; }
+    void Restore(std::tuple<Fields&...> fields) const { fields = saved_; }
+
+private:
+    std::tuple<Fields...> saved_;
 };
 
 class CControlStatement {
@@ -105,6 +118,21 @@ private:
     std::string prompt_ = "Tooltip text is not set.";
     std::int32_t enabled_ = 0;
     std::string syntax_;
+};
+
+// A statement whose dialog keeps its fields when it opens and puts them back
+// at Cancel: Statement::EditedFields() ties the fields, of the types Fields.
+template <class Statement, class... Fields>
+class CEditedStatement : public CControlStatement {
+public:
+    void BeginEdit() override { backup_.Keep(static_cast<Statement&>(*this).EditedFields()); }
+    void CancelEdit() override { backup_.Restore(static_cast<Statement&>(*this).EditedFields()); }
+
+protected:
+    using CControlStatement::CControlStatement;
+
+private:
+    EditBackup<Fields...> backup_;
 };
 
 } // namespace setup

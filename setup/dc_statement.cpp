@@ -11,8 +11,8 @@
 namespace setup {
 
 CDCStatementDlg::CDCStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.DC src start stop step [src start stop step]",
-                        "Set DC Sweep analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\t.DC src start stop step [src start stop step]",
+                       "Set DC Sweep analysis parameters.")
 {
     RememberAccepted();
 }
@@ -50,23 +50,6 @@ void CDCStatementDlg::Serialize(platform::Archive& ar)
 void CDCStatementDlg::RememberAccepted()
 {
     accepted_ = {innerEnd, outerEnd, innerStart, outerStart, innerStep, outerStep};
-}
-
-void CDCStatementDlg::BeginEdit()
-{
-    backup_ = {innerEnd, outerEnd, innerSource, outerSource, innerStart, outerStart, innerStep, outerStep};
-}
-
-void CDCStatementDlg::CancelEdit()
-{
-    innerEnd = backup_.innerEnd;
-    outerEnd = backup_.outerEnd;
-    innerSource = backup_.innerSource;
-    outerSource = backup_.outerSource;
-    innerStart = backup_.innerStart;
-    outerStart = backup_.outerStart;
-    innerStep = backup_.innerStep;
-    outerStep = backup_.outerStep;
 }
 
 void CDCStatementDlg::PrepareAccept()

@@ -6,7 +6,8 @@
 
 namespace setup {
 
-class CDCStatementDlg : public CControlStatement {
+class CDCStatementDlg : public CEditedStatement<CDCStatementDlg, std::string, std::string, std::string, std::string,
+                                                std::string, std::string, std::string, std::string> {
 public:
     static constexpr int kResource = 132;
     // Controls of the dialog: outer column, inner column.
@@ -18,10 +19,13 @@ public:
     bool TestEmpty() const override;
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     void PrepareAccept() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields()
+    {
+        return std::tie(innerEnd, outerEnd, innerSource, outerSource, innerStart, outerStart, innerStep, outerStep);
+    }
 
     bool CopyFrom(const CDCStatementDlg& other);
     void SetValues(const std::string& outerSource, const std::string& outerStart, const std::string& outerEnd,
@@ -46,9 +50,6 @@ private:
     struct Numbers {
         std::string innerEnd, outerEnd, innerStart, outerStart, innerStep, outerStep;
     } accepted_;
-    struct Backup {
-        std::string innerEnd, outerEnd, innerSource, outerSource, innerStart, outerStart, innerStep, outerStep;
-    } backup_;
 };
 
 // True for a step or bound that is a number of value zero in any of its

@@ -12,7 +12,7 @@ namespace setup {
 // ---- Fourier ----
 
 CFourStatementDlg::CFourStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.FOUR fundamental var1 [var2 ... varn]", "Set Fourier analysis")
+    : CEditedStatement(kResource, "Syntax:\t.FOUR fundamental var1 [var2 ... varn]", "Set Fourier analysis")
 {
 }
 
@@ -35,18 +35,6 @@ void CFourStatementDlg::Serialize(platform::Archive& ar)
     XferWord(ar, EnabledWord());
     XferString(ar, fundamental);
     XferString(ar, outputs);
-}
-
-void CFourStatementDlg::BeginEdit()
-{
-    backupFundamental_ = fundamental;
-    backupOutputs_ = outputs;
-}
-
-void CFourStatementDlg::CancelEdit()
-{
-    fundamental = backupFundamental_;
-    outputs = backupOutputs_;
 }
 
 EditOutcome CFourStatementDlg::FinishAccept()

@@ -5,7 +5,7 @@
 
 namespace setup {
 
-class CFourStatementDlg : public CControlStatement {
+class CFourStatementDlg : public CEditedStatement<CFourStatementDlg, std::string, std::string> {
 public:
     static constexpr int kResource = 170;
     static constexpr int kFundamental = 1099, kOutputs = 1100;
@@ -15,17 +15,14 @@ public:
     bool TestEmpty() const override;
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(fundamental, outputs); }
 
     bool CopyFrom(const CFourStatementDlg& other);
 
     std::string fundamental;
     std::string outputs;
-
-private:
-    std::string backupFundamental_, backupOutputs_;
 };
 
 class CDistoStatementDlg : public CControlStatement {

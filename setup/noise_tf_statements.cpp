@@ -10,10 +10,10 @@ namespace setup {
 // ---- Noise ----
 
 CNoiseStatementDlg::CNoiseStatementDlg()
-    : CControlStatement(kResource,
-                        "Syntax:\t.NOISE V(output [,ref]) src DEC | OCT | LIN number_points fstart fstop "
-                        "[ptspersummary]",
-                        "Set NOISE analysis parameters.")
+    : CEditedStatement(kResource,
+                       "Syntax:\t.NOISE V(output [,ref]) src DEC | OCT | LIN number_points fstart fstop "
+                       "[ptspersummary]",
+                       "Set NOISE analysis parameters.")
 {
 }
 
@@ -46,22 +46,6 @@ void CNoiseStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, output);
     XferString(ar, input);
     XferWord(ar, contributions);
-}
-
-void CNoiseStatementDlg::BeginEdit()
-{
-    backup_ = {interval, end, input, points, output, start, contributions};
-}
-
-void CNoiseStatementDlg::CancelEdit()
-{
-    interval = backup_.interval;
-    end = backup_.end;
-    input = backup_.input;
-    points = backup_.points;
-    output = backup_.output;
-    start = backup_.start;
-    contributions = backup_.contributions;
 }
 
 EditOutcome CNoiseStatementDlg::FinishAccept()
@@ -111,7 +95,7 @@ void CNoiseStatementDlg::SetValues(const std::string& outputNode, const std::str
 // ---- Transfer function ----
 
 CTFStatementDlg::CTFStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.TF output_node input_source", "Set the DC Transfer Function analysis")
+    : CEditedStatement(kResource, "Syntax:\t.TF output_node input_source", "Set the DC Transfer Function analysis")
 {
 }
 
@@ -132,18 +116,6 @@ void CTFStatementDlg::Serialize(platform::Archive& ar)
     XferWord(ar, EnabledWord());
     XferString(ar, output);
     XferString(ar, input);
-}
-
-void CTFStatementDlg::BeginEdit()
-{
-    backupInput_ = input;
-    backupOutput_ = output;
-}
-
-void CTFStatementDlg::CancelEdit()
-{
-    input = backupInput_;
-    output = backupOutput_;
 }
 
 EditOutcome CTFStatementDlg::FinishAccept()

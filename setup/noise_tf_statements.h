@@ -5,7 +5,8 @@
 
 namespace setup {
 
-class CNoiseStatementDlg : public CControlStatement {
+class CNoiseStatementDlg : public CEditedStatement<CNoiseStatementDlg, std::int32_t, std::string, std::string,
+                                                   std::string, std::string, std::string, std::int32_t> {
 public:
     static constexpr int kResource = 165;
     static constexpr int kOutput = 1019, kInput = 1023, kPoints = 1061, kDecade = 1062, kOctave = 1063, kLinear = 1064,
@@ -16,9 +17,9 @@ public:
     bool TestEmpty() const override;
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(interval, end, input, points, output, start, contributions); }
 
     bool CopyFrom(const CNoiseStatementDlg& other);
     void SetValues(const std::string& output, const std::string& input, std::int32_t interval,
@@ -32,16 +33,9 @@ public:
     std::string output;
     std::string start;
     std::int32_t contributions = 0;
-
-private:
-    struct Backup {
-        std::int32_t interval = 0;
-        std::string end, input, points, output, start;
-        std::int32_t contributions = 0;
-    } backup_;
 };
 
-class CTFStatementDlg : public CControlStatement {
+class CTFStatementDlg : public CEditedStatement<CTFStatementDlg, std::string, std::string> {
 public:
     static constexpr int kResource = 167;
     static constexpr int kOutput = 1085, kInput = 1086;
@@ -51,18 +45,15 @@ public:
     bool TestEmpty() const override;
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(input, output); }
 
     bool CopyFrom(const CTFStatementDlg& other);
     void SetValues(const std::string& output, const std::string& input);
 
     std::string input;
     std::string output;
-
-private:
-    std::string backupInput_, backupOutput_;
 };
 
 } // namespace setup

@@ -71,7 +71,7 @@ bool COPStatementDlg::CopyFrom(const COPStatementDlg& other)
 // ---- Circuit temperature ----
 
 CTempStatementDlg::CTempStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.OPTIONS TEMP = temp", "Set the circuit operating temperature.")
+    : CEditedStatement(kResource, "Syntax:\t.OPTIONS TEMP = temp", "Set the circuit operating temperature.")
 {
 }
 
@@ -93,16 +93,6 @@ void CTempStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, value);
 }
 
-void CTempStatementDlg::BeginEdit()
-{
-    backup_ = value;
-}
-
-void CTempStatementDlg::CancelEdit()
-{
-    value = backup_;
-}
-
 EditOutcome CTempStatementDlg::FinishAccept()
 {
     SetEnabled(true);
@@ -119,8 +109,8 @@ bool CTempStatementDlg::CopyFrom(const CTempStatementDlg& other)
 // ---- Sensitivity ----
 
 CSensStatementDlg::CSensStatementDlg()
-    : CControlStatement(kResource, "Syntax:\tsens [dc_output] | [ac_output AC DEC | LIN | OCT num_pts start stop]",
-                        "Set AC and/or DC sensitivity analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\tsens [dc_output] | [ac_output AC DEC | LIN | OCT num_pts start stop]",
+                       "Set AC and/or DC sensitivity analysis parameters.")
 {
 }
 
@@ -156,21 +146,6 @@ void CSensStatementDlg::Serialize(platform::Archive& ar)
     XferString(ar, end);
     XferString(ar, dcOutput);
     XferString(ar, acOutput);
-}
-
-void CSensStatementDlg::BeginEdit()
-{
-    backup_ = {acOutput, dcOutput, interval, end, points, start};
-}
-
-void CSensStatementDlg::CancelEdit()
-{
-    acOutput = backup_.acOutput;
-    dcOutput = backup_.dcOutput;
-    interval = backup_.interval;
-    end = backup_.end;
-    points = backup_.points;
-    start = backup_.start;
 }
 
 EditOutcome CSensStatementDlg::FinishAccept()

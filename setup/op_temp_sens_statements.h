@@ -27,7 +27,7 @@ public:
     std::int32_t models = 0;
 };
 
-class CTempStatementDlg : public CControlStatement {
+class CTempStatementDlg : public CEditedStatement<CTempStatementDlg, std::string> {
 public:
     static constexpr int kResource = 168;
     static constexpr int kValue = 1087;
@@ -37,19 +37,17 @@ public:
     bool TestEmpty() const override;
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(value); }
 
     bool CopyFrom(const CTempStatementDlg& other);
 
     std::string value = "27";
-
-private:
-    std::string backup_;
 };
 
-class CSensStatementDlg : public CControlStatement {
+class CSensStatementDlg : public CEditedStatement<CSensStatementDlg, std::string, std::string, std::int32_t,
+                                                  std::string, std::string, std::string> {
 public:
     static constexpr int kResource = 169;
     static constexpr int kAcOutput = 1091, kDcOutput = 1090, kDecade = 1093, kOctave = 1094, kLinear = 1095,
@@ -60,9 +58,9 @@ public:
     bool TestEmpty() const override;
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(acOutput, dcOutput, interval, end, points, start); }
 
     bool CopyFrom(const CSensStatementDlg& other);
     bool AcComplete() const { return !acOutput.empty() && !points.empty() && !start.empty() && !end.empty(); }
@@ -73,13 +71,6 @@ public:
     std::string end;
     std::string points;
     std::string start;
-
-private:
-    struct Backup {
-        std::string acOutput, dcOutput;
-        std::int32_t interval = 0;
-        std::string end, points, start;
-    } backup_;
 };
 
 } // namespace setup

@@ -131,14 +131,12 @@ void COptionsStatementDlg::ResetMoreOptions()
 
 void COptionsStatementDlg::BeginEdit()
 {
-    backup_ = {checked_, values_, method};
+    backup_.Keep(EditedFields());
 }
 
 void COptionsStatementDlg::CancelEdit()
 {
-    checked_ = backup_.checked;
-    values_ = backup_.values;
-    method = backup_.method;
+    backup_.Restore(EditedFields());
 }
 
 EditOutcome COptionsStatementDlg::FinishAccept()

@@ -102,11 +102,9 @@ private:
     std::int32_t tempFlag_ = 0;
     CMoreOptionsSheet sheet_;
 
-    struct Backup {
-        std::array<std::int32_t, kOptionCount> checked{};
-        std::array<std::string, kOptionCount> values;
-        std::int32_t method = 0;
-    } backup_;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(checked_, values_, method); }
+    EditBackup<std::array<std::int32_t, kOptionCount>, std::array<std::string, kOptionCount>, std::int32_t> backup_;
 };
 
 } // namespace setup

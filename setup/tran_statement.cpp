@@ -10,8 +10,8 @@
 namespace setup {
 
 CTranStatementDlg::CTranStatementDlg()
-    : CControlStatement(kResource, "Syntax:\t.TRAN tstep tstop [[tstart] [tmax]] [uic]",
-                        "Set Transient analysis parameters.")
+    : CEditedStatement(kResource, "Syntax:\t.TRAN tstep tstop [[tstart] [tmax]] [uic]",
+                       "Set Transient analysis parameters.")
 {
 }
 
@@ -63,20 +63,6 @@ void CTranStatementDlg::Serialize(platform::Archive& ar)
     ar >> dataStep >> totalTime >> startTime >> maxStep;
     if (version == 3)
         ar >> sweepBuffer;
-}
-
-void CTranStatementDlg::BeginEdit()
-{
-    backup_ = {dataStep, maxStep, startTime, totalTime, uic};
-}
-
-void CTranStatementDlg::CancelEdit()
-{
-    dataStep = backup_.dataStep;
-    maxStep = backup_.maxStep;
-    startTime = backup_.startTime;
-    totalTime = backup_.totalTime;
-    uic = backup_.uic;
 }
 
 EditOutcome CTranStatementDlg::FinishAccept()

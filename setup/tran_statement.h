@@ -5,7 +5,8 @@
 
 namespace setup {
 
-class CTranStatementDlg : public CControlStatement {
+class CTranStatementDlg
+    : public CEditedStatement<CTranStatementDlg, std::string, std::string, std::string, std::string, std::int32_t> {
 public:
     static constexpr int kResource = 134;
     static constexpr int kDataStep = 1021, kMaxStep = 1022, kStartTime = 1019, kTotalTime = 1020, kUic = 1001,
@@ -17,9 +18,9 @@ public:
     // Fills an empty start time with "0" when a maximum step is given.
     std::string GetStatementText() override;
     void Serialize(platform::Archive& ar) override;
-    void BeginEdit() override;
-    void CancelEdit() override;
     EditOutcome FinishAccept() override;
+    // The fields that Cancel puts back.
+    auto EditedFields() { return std::tie(dataStep, maxStep, startTime, totalTime, uic); }
 
     bool CopyFrom(const CTranStatementDlg& other);
     void SetValues(const std::string& dataStep, const std::string& totalTime, const std::string& startTime,
@@ -41,10 +42,6 @@ public:
 private:
     std::int32_t rememberedUic_ = 0;
     std::string acceptedMaxStep_;
-    struct Backup {
-        std::string dataStep, maxStep, startTime, totalTime;
-        std::int32_t uic = 0;
-    } backup_;
 };
 
 } // namespace setup

@@ -862,40 +862,53 @@ def write_library(folder, name, title, entries, extra=""):
         out.write("\r\n".join(lines) + "\r\n")
 
 
-def split_lines(text):
-    return text.splitlines()
+def part(name, kind, sub, desc, lines, sym=None, after=None):
+    """An entry whose part number and simulator name are both the model's name."""
+    return entry((name, name, kind, sub, desc), lines, sym=sym, after=after)
 
 
-def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "root", "pr")
+def macro_part(name, kind, sub, desc, text, pins):
+    """The entry of a macro model: its subcircuit text and the symbol of its pin count."""
+    return part(name, kind, sub, desc, text.splitlines(), sym=symbol_for_pins(pins))
 
-    existing_signal = [
-        entry(("1N4148", "1N4148", "Diodes", "Small signal", "100 V 200 mA fast switching diode"),
-              [".MODEL 1N4148 D (IS=2.52n RS=0.568 N=1.752 CJO=4p M=0.4 VJ=0.75", "+ TT=20n BV=100 IBV=100u)"]),
-        entry(("1N914", "1N914", "Diodes", "Small signal", "100 V 200 mA fast switching diode"),
-              [".MODEL 1N914 D (IS=2.52n RS=0.568 N=1.752 CJO=4p M=0.4 TT=20n BV=100 IBV=100u)"]),
-    ]
-    signal = existing_signal + [
-        entry((n, n, "Diodes", "Small signal", d), diode_model(n, p, bv, cj, vr, trr))
-        for n, p, bv, cj, vr, trr, d in SIGNAL_DIODES]
+
+def bjt_part(name, pnp, sub, figures, desc):
+    """A transistor of the BJT tables; figures are the columns after the rated VCEO."""
+    icmax, (hfe, ic_hfe), (vbe, ic_vbe), (vcesat, ic_sat), ft, cobo, cibo, vaf = figures
+    return part(name, "BJTs PNP" if pnp else "BJTs NPN", sub, desc,
+                bjt_model(name, pnp, icmax, hfe, ic_hfe, vbe, ic_vbe, vcesat, ic_sat, ft, cobo, cibo, vaf))
+
+
+def mosfet_description(p, sub, vds, idmax, rds, vgs):
+    channel = "P-channel" if p else "N-channel"
+    if rds < 1:
+        return "%g V %g A %s %s MOSFET, %g mohm at %g V" % (vds, idmax, channel, sub.lower(), rds * 1e3, vgs)
+    return "%g V %g mA %s %s MOSFET, %g ohm at %g V" % (vds, idmax * 1e3, channel, sub.lower(), rds, vgs)
+
+
+def write_diodes(folder):
+    signal = [
+        part("1N4148", "Diodes", "Small signal", "100 V 200 mA fast switching diode",
+             [".MODEL 1N4148 D (IS=2.52n RS=0.568 N=1.752 CJO=4p M=0.4 VJ=0.75", "+ TT=20n BV=100 IBV=100u)"]),
+        part("1N914", "Diodes", "Small signal", "100 V 200 mA fast switching diode",
+             [".MODEL 1N914 D (IS=2.52n RS=0.568 N=1.752 CJO=4p M=0.4 TT=20n BV=100 IBV=100u)"]),
+    ] + [part(n, "Diodes", "Small signal", d, diode_model(n, p, bv, cj, vr, trr))
+         for n, p, bv, cj, vr, trr, d in SIGNAL_DIODES]
     write_library(folder, "diodes.lib", "Small-signal diodes", signal)
 
     rectifiers = [
-        entry(("1N4001", "1N4001", "Diodes", "Rectifier", "50 V 1 A general purpose rectifier"),
-              [".MODEL 1N4001 D (IS=14.11n RS=33.89m N=1.984 CJO=25.89p M=0.44 VJ=0.325",
-               "+ TT=5.7u BV=75 IBV=10u)"]),
-        entry(("1N4007", "1N4007", "Diodes", "Rectifier", "1000 V 1 A general purpose rectifier"),
-              [".MODEL 1N4007 D (IS=7.02767n RS=0.0341512 N=1.80803 EG=1.05743 XTI=5",
-               "+ BV=1000 IBV=5e-08 CJO=1e-11 VJ=0.7 M=0.5 FC=0.5 TT=1e-07)"]),
-    ] + [entry((n, n, "Diodes", sub, d), diode_model(n, p, bv, cj, vr, trr))
-         for n, p, bv, cj, vr, trr, sub, d in RECTIFIERS]
+        part("1N4001", "Diodes", "Rectifier", "50 V 1 A general purpose rectifier",
+             [".MODEL 1N4001 D (IS=14.11n RS=33.89m N=1.984 CJO=25.89p M=0.44 VJ=0.325", "+ TT=5.7u BV=75 IBV=10u)"]),
+        part("1N4007", "Diodes", "Rectifier", "1000 V 1 A general purpose rectifier",
+             [".MODEL 1N4007 D (IS=7.02767n RS=0.0341512 N=1.80803 EG=1.05743 XTI=5",
+              "+ BV=1000 IBV=5e-08 CJO=1e-11 VJ=0.7 M=0.5 FC=0.5 TT=1e-07)"]),
+    ] + [part(n, "Diodes", sub, d, diode_model(n, p, bv, cj, vr, trr)) for n, p, bv, cj, vr, trr, sub, d in RECTIFIERS]
     write_library(folder, "rectifiers.lib", "Rectifier and fast-recovery diodes", rectifiers)
 
     schottky = [
-        entry(("1N5819", "1N5819", "Diodes", "Schottky", "40 V 1 A Schottky barrier rectifier"),
-              [".MODEL 1N5819 D (IS=31.7u RS=0.051 N=1.373 CJO=110p M=0.35 VJ=0.347",
-               "+ EG=0.69 XTI=2 BV=40 IBV=1m)"]),
-    ] + [entry((n, n, "Diodes", "Schottky", d), diode_model(n, p, bv, cj, vr, 0, schottky=True, ibv=1e-3))
+        part("1N5819", "Diodes", "Schottky", "40 V 1 A Schottky barrier rectifier",
+             [".MODEL 1N5819 D (IS=31.7u RS=0.051 N=1.373 CJO=110p M=0.35 VJ=0.347", "+ EG=0.69 XTI=2 BV=40 IBV=1m)"]),
+    ] + [part(n, "Diodes", "Schottky", d, diode_model(n, p, bv, cj, vr, 0, schottky=True, ibv=1e-3))
          for n, p, bv, cj, vr, d in SCHOTTKY]
     write_library(folder, "schottky.lib", "Schottky diodes and rectifiers", schottky)
 
@@ -904,76 +917,69 @@ def main():
         desc = "%g V %s Zener, Izt %g mA" % (vz, "1 W" if watts >= 1 else "500 mW", izt)
         # The comment after the model names it a Zener, so that the index
         # draws it with the Zener symbol.
-        zeners.append(entry((n, n, "Diodes", "Zener", desc), zener_model(n, vz, izt, zzt, watts),
-                            after="* Zener diode: %g V at %g mA" % (vz, izt)))
+        zeners.append(part(n, "Diodes", "Zener", desc, zener_model(n, vz, izt, zzt, watts),
+                           after="* Zener diode: %g V at %g mA" % (vz, izt)))
     write_library(folder, "zeners.lib", "Zener diodes", zeners,
                   extra="\n* A Zener's description gives its voltage at the test current Izt.")
 
-    leds = [entry((n, n, "Diodes", "LED", d), led_model(n, vf, nn, rs, eg, cj)) for n, vf, nn, rs, eg, cj, d in LEDS]
+    leds = [part(n, "Diodes", "LED", d, led_model(n, vf, nn, rs, eg, cj)) for n, vf, nn, rs, eg, cj, d in LEDS]
     write_library(folder, "leds.lib", "Light-emitting diodes", leds)
 
-    existing_bjts = FIXED_BJTS.splitlines()
-    small = [existing_bjts]
-    for n, pnp, sub, vceo, icmax, (hfe, ic_hfe), (vbe, ic_vbe), (vcesat, ic_sat), ft, cobo, cibo, vaf, d in SMALL_BJTS:
-        small.append(entry((n, n, "BJTs PNP" if pnp else "BJTs NPN", sub, d),
-                           bjt_model(n, pnp, icmax, hfe, ic_hfe, vbe, ic_vbe, vcesat, ic_sat, ft, cobo, cibo, vaf)))
+
+def write_transistors(folder):
+    small = [FIXED_BJTS.splitlines()]
+    small += [bjt_part(n, pnp, sub, figures, d) for n, pnp, sub, _vceo, *figures, d in SMALL_BJTS]
     write_library(folder, "bipolar.lib", "Small-signal NPN and PNP transistors", small)
 
-    power = []
-    for n, pnp, vceo, icmax, (hfe, ic_hfe), (vbe, ic_vbe), (vcesat, ic_sat), ft, cobo, cibo, vaf, d in POWER_BJTS:
-        power.append(entry((n, n, "BJTs PNP" if pnp else "BJTs NPN", "Power", d),
-                           bjt_model(n, pnp, icmax, hfe, ic_hfe, vbe, ic_vbe, vcesat, ic_sat, ft, cobo, cibo, vaf)))
+    power = [bjt_part(n, pnp, "Power", figures, d) for n, pnp, _vceo, *figures, d in POWER_BJTS]
     write_library(folder, "bipolar_power.lib", "Power NPN and PNP transistors", power)
 
-    existing_jfets = FIXED_JFETS.splitlines()
-    jfets = [existing_jfets] + [
-        entry((n, n, "JFETs P" if p else "JFETs N", sub, d), jfet_model(n, p, vto, idss, lam, ciss, crss, rs))
+    jfets = [FIXED_JFETS.splitlines()] + [
+        part(n, "JFETs P" if p else "JFETs N", sub, d, jfet_model(n, p, vto, idss, lam, ciss, crss, rs))
         for n, p, sub, vto, idss, lam, ciss, crss, rs, d in JFETS]
     write_library(folder, "jfet.lib", "Junction field-effect transistors", jfets)
 
     small_mos, power_mos = [], []
     for n, p, sub, vds, idmax, rds, vgs, vth, ciss, coss, crss in MOSFETS:
-        channel = "P-channel" if p else "N-channel"
-        if rds < 1:
-            desc = "%g V %g A %s %s MOSFET, %g mohm at %g V" % (vds, idmax, channel, sub.lower(), rds * 1e3, vgs)
-        else:
-            desc = "%g V %g mA %s %s MOSFET, %g ohm at %g V" % (vds, idmax * 1e3, channel, sub.lower(), rds, vgs)
-        e = entry((n, n, "MOSFETs P" if p else "MOSFETs N", sub, desc),
-                  mosfet_model(n, p, rds, vgs, vth, ciss, coss, crss))
+        e = part(n, "MOSFETs P" if p else "MOSFETs N", sub, mosfet_description(p, sub, vds, idmax, rds, vgs),
+                 mosfet_model(n, p, rds, vgs, vth, ciss, coss, crss))
         (small_mos if sub == "Small signal" else power_mos).append(e)
-    write_library(folder, "mosfet.lib", "Small-signal MOSFETs", small_mos,
-                  extra="\n* Level 1 models for the default channel width and length.")
-    write_library(folder, "mosfet_power.lib", "Power MOSFETs", power_mos,
-                  extra="\n* Level 1 models for the default channel width and length.")
+    level1 = "\n* Level 1 models for the default channel width and length."
+    write_library(folder, "mosfet.lib", "Small-signal MOSFETs", small_mos, extra=level1)
+    write_library(folder, "mosfet_power.lib", "Power MOSFETs", power_mos, extra=level1)
 
-    opamps = [entry(("OPAMP1", "OPAMP1", "Op-Amps", "Generic",
-                     "generic single-pole op-amp, 100 dB, 1 MHz, rail-limited output"),
-                    split_lines(FIXED_OPAMP1),
-                    sym=symbol_for_pins(5))]
-    opamps += [entry((row[0], row[0], "Op-Amps", row[1], row[-1]), split_lines(opamp_text(row)),
-                     sym=symbol_for_pins(5)) for row in OPAMPS]
+
+def write_macro_models(folder):
+    opamps = [macro_part("OPAMP1", "Op-Amps", "Generic",
+                         "generic single-pole op-amp, 100 dB, 1 MHz, rail-limited output", FIXED_OPAMP1, 5)]
+    opamps += [macro_part(row[0], "Op-Amps", row[1], row[-1], opamp_text(row), 5) for row in OPAMPS]
     write_library(folder, "opamp.lib", "Operational amplifier macro models", opamps)
 
-    comparators = [entry((row[0], row[0], "Comparators", row[1], row[-1]), split_lines(comparator_text(row)),
-                         sym=symbol_for_pins(5)) for row in COMPARATORS]
+    comparators = [macro_part(row[0], "Comparators", row[1], row[-1], comparator_text(row), 5) for row in COMPARATORS]
     write_library(folder, "comparators.lib", "Comparator macro models", comparators)
 
-    references = [entry((n, n, "References", "Shunt", d), split_lines(shunt_text(n, v, rz, imin, False)),
-                        sym=symbol_for_pins(2)) for n, v, rz, imin, d in SHUNTS]
-    references += [entry((n, n, "References", "Shunt adjustable", d), split_lines(shunt_text(n, v, rz, imin, True)),
-                         sym=symbol_for_pins(3)) for n, v, rz, imin, d in ADJ_SHUNTS]
-    references += [entry((n, n, "References", "Series", d), split_lines(series_text(n, v, drop, iq, ilim)),
-                         sym=symbol_for_pins(3)) for n, v, drop, iq, ilim, d in SERIES_REFS]
+    references = [macro_part(n, "References", "Shunt", d, shunt_text(n, v, rz, imin, False), 2)
+                  for n, v, rz, imin, d in SHUNTS]
+    references += [macro_part(n, "References", "Shunt adjustable", d, shunt_text(n, v, rz, imin, True), 3)
+                   for n, v, rz, imin, d in ADJ_SHUNTS]
+    references += [macro_part(n, "References", "Series", d, series_text(n, v, drop, iq, ilim), 3)
+                   for n, v, drop, iq, ilim, d in SERIES_REFS]
     write_library(folder, "references.lib", "Voltage reference macro models", references,
                   extra="\n* A reference's description begins with its voltage.")
 
-    regulators = [entry((n, n, "Regulators", sub, d), split_lines(series_text(n, v, drop, iq, ilim)),
-                        sym=symbol_for_pins(3)) for n, v, drop, iq, ilim, sub, d in REGULATORS]
-    regulators += [entry((n, n, "Regulators", "Adjustable", d),
-                         split_lines(adjustable_text(n, v, drop, iadj, iq, ilim)), sym=symbol_for_pins(3))
+    regulators = [macro_part(n, "Regulators", sub, d, series_text(n, v, drop, iq, ilim), 3)
+                  for n, v, drop, iq, ilim, sub, d in REGULATORS]
+    regulators += [macro_part(n, "Regulators", "Adjustable", d, adjustable_text(n, v, drop, iadj, iq, ilim), 3)
                    for n, v, drop, iadj, iq, ilim, d in ADJ_REGULATORS]
     write_library(folder, "regulators.lib", "Voltage regulator macro models", regulators,
                   extra="\n* A regulator's description begins with its output voltage (adjustable: its reference).")
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "root", "pr")
+    write_diodes(folder)
+    write_transistors(folder)
+    write_macro_models(folder)
 
 
 if __name__ == "__main__":

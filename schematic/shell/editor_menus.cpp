@@ -327,6 +327,16 @@ std::vector<const MenuRow*> DirectPopups(std::span<const MenuRow> rows)
     return popups;
 }
 
+// One entry per name, at most kMostRunTimeEntries, with commands numbered
+// from firstCommand; the name equal to *checked (when given) is checked.
+void AppendNamedEntries(std::vector<RunTimeEntry>& entries, const std::vector<std::string>& names, int firstCommand,
+                        const std::string* checked)
+{
+    const std::size_t count = std::min(names.size(), kMostRunTimeEntries);
+    for (std::size_t i = 0; i < count; ++i)
+        entries.push_back({names[i], firstCommand + static_cast<int>(i), checked && names[i] == *checked, {}});
+}
+
 } // namespace
 
 std::span<const MenuRow> EditorMenuRows()
@@ -401,9 +411,7 @@ std::vector<RunTimeEntry> SetupMenuEntries(const std::vector<std::string>& names
     if (names.empty())
         return entries;
     entries.push_back({});
-    const std::size_t count = std::min(names.size(), kMostRunTimeEntries);
-    for (std::size_t i = 0; i < count; ++i)
-        entries.push_back({names[i], kFirstSetupCommand + static_cast<int>(i), names[i] == current, {}});
+    AppendNamedEntries(entries, names, kFirstSetupCommand, &current);
     return entries;
 }
 
@@ -412,9 +420,7 @@ std::vector<RunTimeEntry> InstanceNameEntries(const std::vector<std::string>& na
     if (names.empty())
         return {{"<none>", kFirstInstanceNameCommand, false, {}}};
     std::vector<RunTimeEntry> entries;
-    const std::size_t count = std::min(names.size(), kMostRunTimeEntries);
-    for (std::size_t i = 0; i < count; ++i)
-        entries.push_back({names[i], kFirstInstanceNameCommand + static_cast<int>(i), false, {}});
+    AppendNamedEntries(entries, names, kFirstInstanceNameCommand, nullptr);
     return entries;
 }
 

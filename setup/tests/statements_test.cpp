@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -286,45 +287,31 @@ TEST(StatementOk, DcSweepCatchesEveryZeroStep)
     (void)K::kOuterStep;
 }
 
+// A maker of case setters for one statement: given a text for each of the
+// named fields, a setter that puts them into the configuration's statement.
+template <class Statement, std::size_t N>
+auto fieldSetter(Statement CConfiguration::*statement, std::array<std::string Statement::*, N> fields)
+{
+    return [statement, fields](auto... texts) {
+        static_assert(sizeof...(texts) == N, "a text for each field");
+        const std::array<std::string, N> values{texts...};
+        return [statement, fields, values](CConfiguration& c) {
+            for (std::size_t i = 0; i < N; ++i)
+                (c.*statement).*fields[i] = values[i];
+        };
+    };
+}
+
 TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
 {
     using T = CTranStatementDlg;
     using N = CNoiseStatementDlg;
     using D = CDistoStatementDlg;
     using S = CSensStatementDlg;
-    auto tran = [](const char* step, const char* total, const char* start, const char* max) {
-        return [=](CConfiguration& c) {
-            c.tran.dataStep = step;
-            c.tran.totalTime = total;
-            c.tran.startTime = start;
-            c.tran.maxStep = max;
-        };
-    };
-    auto noise = [](const char* out, const char* in, const char* p, const char* s, const char* e) {
-        return [=](CConfiguration& c) {
-            c.noise.output = out;
-            c.noise.input = in;
-            c.noise.points = p;
-            c.noise.start = s;
-            c.noise.end = e;
-        };
-    };
-    auto disto = [](const char* p, const char* s, const char* e, const char* f) {
-        return [=](CConfiguration& c) {
-            c.disto.points = p;
-            c.disto.start = s;
-            c.disto.stop = e;
-            c.disto.f2OverF1 = f;
-        };
-    };
-    auto sens = [](const char* ac, const char* p, const char* s, const char* e) {
-        return [=](CConfiguration& c) {
-            c.sens.acOutput = ac;
-            c.sens.points = p;
-            c.sens.start = s;
-            c.sens.end = e;
-        };
-    };
+    auto tran = fieldSetter(&CConfiguration::tran, std::array{&T::dataStep, &T::totalTime, &T::startTime, &T::maxStep});
+    auto noise = fieldSetter(&CConfiguration::noise, std::array{&N::output, &N::input, &N::points, &N::start, &N::end});
+    auto disto = fieldSetter(&CConfiguration::disto, std::array{&D::points, &D::start, &D::stop, &D::f2OverF1});
+    auto sens = fieldSetter(&CConfiguration::sens, std::array{&S::acOutput, &S::points, &S::start, &S::end});
     const char* noiseAll = "All fields except \"Output component noise contributions\" will require data before "
                            "selecting OK.";
     const char* distoAll = "Please enter values for all non-optional fields before selecting OK.";
@@ -377,6 +364,67 @@ TEST(StatementOk, TransientNoiseTfFourierDistoSensOptions)
          StatementKind::Options, false, "Please make sure that all checked options are assigned a value.", 0, false},
         {"options ok", [](CConfiguration&) {}, StatementKind::Options, true, nullptr, 0, true},
     });
+}
+
+TEST(StatementOk, CancelPutsBackEveryFieldOfItsDialog)
+{
+    using Setter = std::function<void(CConfiguration&)>;
+    using DC = CDCStatementDlg;
+    using S = CSensStatementDlg;
+    auto dc =
+        fieldSetter(&CConfiguration::dc, std::array{&DC::outerSource, &DC::outerStart, &DC::outerEnd, &DC::outerStep,
+                                                    &DC::innerSource, &DC::innerStart, &DC::innerEnd, &DC::innerStep});
+    auto sens =
+        fieldSetter(&CConfiguration::sens, std::array{&S::dcOutput, &S::acOutput, &S::points, &S::start, &S::end});
+    auto four =
+        fieldSetter(&CConfiguration::four, std::array{&CFourStatementDlg::fundamental, &CFourStatementDlg::outputs});
+    auto temp = fieldSetter(&CConfiguration::temp, std::array{&CTempStatementDlg::value});
+    auto also = [](Setter first, Setter then) {
+        return [first, then](CConfiguration& c) {
+            first(c);
+            then(c);
+        };
+    };
+    // Each case: the statement, its dialog's fields all set, and all changed.
+    const struct {
+        StatementKind kind;
+        Setter fill;
+        Setter change;
+    } cases[] = {
+        {StatementKind::AC, [](CConfiguration& c) { c.ac.SetValues("1", "1k", 1, "10"); },
+         [](CConfiguration& c) { c.ac.SetValues("2", "2k", 2, "20"); }},
+        {StatementKind::DC, dc("V1", "0", "5", "1", "V2", "1", "2", "0.5"),
+         dc("V3", "1", "6", "2", "V4", "2", "3", "0.25")},
+        {StatementKind::Tran, [](CConfiguration& c) { c.tran.SetValues("1n", "1u", "0", "10p", 0); },
+         [](CConfiguration& c) { c.tran.SetValues("2n", "2u", "1n", "20p", 1); }},
+        {StatementKind::Temp, temp("50"), temp("60")},
+        {StatementKind::Sens, sens("V(1)", "V(2)", "10", "1", "1k"),
+         also(sens("V(3)", "V(4)", "20", "2", "2k"), [](CConfiguration& c) { c.sens.interval = 1; })},
+        {StatementKind::Noise, [](CConfiguration& c) { c.noise.SetValues("V(1)", "V1", 0, "10", "1", "1Meg", 0); },
+         [](CConfiguration& c) { c.noise.SetValues("V(2)", "V2", 2, "20", "2", "2Meg", 1); }},
+        {StatementKind::TF, [](CConfiguration& c) { c.tf.SetValues("V(8)", "V1"); },
+         [](CConfiguration& c) { c.tf.SetValues("V(9)", "V2"); }},
+        {StatementKind::Four, four("1k", "V(2)"), four("2k", "V(3)")},
+        {StatementKind::Options, [](CConfiguration& c) { c.options.Checked(COptionsStatementDlg::RELTOL) = 1; },
+         [](CConfiguration& c) {
+             c.options.Checked(COptionsStatementDlg::GMIN) = 1;
+             c.options.Value(COptionsStatementDlg::RELTOL) = "0.01";
+             c.options.Checked(COptionsStatementDlg::METHOD) = 1;
+             c.options.method = 1;
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.kind));
+        CConfiguration c;
+        CControlStatement& statement = c.Statement(test.kind);
+        test.fill(c);
+        const std::string opened = statement.GetStatementText();
+        statement.BeginEdit();
+        test.change(c);
+        ASSERT_NE(statement.GetStatementText(), opened);
+        statement.CancelEdit();
+        EXPECT_EQ(statement.GetStatementText(), opened);
+    }
 }
 
 TEST(StatementOk, CancelPutsBackWhatTheDialogOpenedWith)

@@ -28,6 +28,8 @@ bool notRising(const std::string& low, const std::string& high)
 
 int AnalysisNextPage(int page, const AnalysisWizardAnswers& a)
 {
+    if (AnalysisPageFinishes(page))
+        return kFinishWizard;
     switch (page) {
     case 0:
         switch (a.analysis) {
@@ -53,14 +55,6 @@ int AnalysisNextPage(int page, const AnalysisWizardAnswers& a)
     case 17:
     case 18: return page + 1;
     case 20: return 21;
-    case 5:
-    case 6:
-    case 9:
-    case 11:
-    case 14:
-    case 15:
-    case 19:
-    case 21: return kFinishWizard;
     default: return kStayOnPage;
     }
 }
@@ -269,7 +263,14 @@ void CCntrlWizard::AddFrequencySweepPages()
     AddDisplay(p, 1055, "Starting Frequency:");
     AddDisplay(p, 1056, "Ending Frequency:");
 
-    p = AddPage("Is your source stimulus set?");
+    AddStimulusReminderPage();
+}
+
+// The last page of an AC sweep and of a noise analysis: a reminder of the AC
+// stimulus that a frequency analysis needs.
+void CCntrlWizard::AddStimulusReminderPage()
+{
+    int p = AddPage("Is your source stimulus set?");
     AddText(p, "Please make sure that at least 1 of your voltage or current sources has the 'AC 1' stimulus keyword.");
     AddText(p, "A frequency analysis can not be run without it!");
 }
@@ -370,9 +371,7 @@ void CCntrlWizard::AddNoisePages()
     AddRadio(p, 1167, "Yes");
     AddRadio(p, 1168, "No");
 
-    p = AddPage("Is your source stimulus set?");
-    AddText(p, "Please make sure that at least 1 of your voltage or current sources has the 'AC 1' stimulus keyword.");
-    AddText(p, "A frequency analysis can not be run without it!");
+    AddStimulusReminderPage();
 }
 
 // The pages of a transfer function: its output and its input.

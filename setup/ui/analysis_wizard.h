@@ -86,6 +86,7 @@ private:
     void AddTemperaturePage();
     void AddNoisePages();
     void AddTransferFunctionPages();
+    void AddStimulusReminderPage();
     bool Refused(int page);
     void ShowMaxStep();
 };

@@ -232,19 +232,34 @@ QBoxLayout* IdDialog::AddButtonRow(QVBoxLayout* main, bool help, bool okDefault)
     return row;
 }
 
-QGroupBox* IdDialog::AddIntervalGroup(int pointsId, int decadeId, int octaveId, int linearId)
+void IdDialog::AddFrequencySweep(QBoxLayout* box, const FrequencySweepControls& ids, const FrequencyRangeLook& look)
 {
     auto* interval = new QGroupBox(QStringLiteral("Interval"), this);
-    auto* row = new QHBoxLayout(interval);
-    auto* grid = new QGridLayout;
-    AddEdit(grid, pointsId, "No. of Points", "per",
+    auto* intervalRow = new QHBoxLayout(interval);
+    auto* pointsGrid = new QGridLayout;
+    AddEdit(pointsGrid, ids.points, "No. of Points", "per",
             "Enter the number of points to be collected over the specified interval.");
-    row->addLayout(grid);
-    row->addWidget(AddRadioGroup("", {decadeId, octaveId, linearId}, {"Decade", "Octave", "Linear"},
-                                 {"When checked the data collection interval is set to decade.",
-                                  "When checked the data collection interval is set to octave.",
-                                  "When checked the data collection interval is set to linear."}));
-    return interval;
+    intervalRow->addLayout(pointsGrid);
+    intervalRow->addWidget(AddRadioGroup("", {ids.decade, ids.octave, ids.linear}, {"Decade", "Octave", "Linear"},
+                                         {"When checked the data collection interval is set to decade.",
+                                          "When checked the data collection interval is set to octave.",
+                                          "When checked the data collection interval is set to linear."}));
+    box->addWidget(interval);
+
+    auto* range = new QGroupBox(platform::toQString(look.title), this);
+    auto* startGrid = new QGridLayout;
+    AddEdit(startGrid, ids.start, look.startLabel, "Hz", "The frequency to start collecting data.");
+    auto* endGrid = startGrid;
+    if (look.sideBySide) {
+        endGrid = new QGridLayout;
+        auto* rangeRow = new QHBoxLayout(range);
+        rangeRow->addLayout(startGrid);
+        rangeRow->addLayout(endGrid);
+    } else {
+        range->setLayout(startGrid);
+    }
+    AddEdit(endGrid, ids.end, look.endLabel, "Hz", "The frequency to stop collecting data.");
+    box->addWidget(range);
 }
 
 // ---- StatementDialog ----

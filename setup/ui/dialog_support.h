@@ -62,6 +62,19 @@ void DDX_Check(platform::DataExchange& dx, int id, std::int32_t& value);
 // Plain text exchange: the text as typed, no check.
 void DDX_Text(platform::DataExchange& dx, int id, std::string& text);
 
+// The controls of a frequency sweep in a statement dialog.
+struct FrequencySweepControls {
+    int points, decade, octave, linear, start, end;
+};
+// How a dialog shows the start and end of a sweep: the caption of their
+// group, the labels, and both in one column or side by side.
+struct FrequencyRangeLook {
+    const char* title;
+    const char* startLabel;
+    const char* endLabel;
+    bool sideBySide = false;
+};
+
 // A dialog window whose controls are known by their numeric ids, as the
 // dialogs of the server are described; the helpers lay the controls out in
 // rows.
@@ -90,9 +103,10 @@ protected:
     QPushButton* AddButton(QBoxLayout* box, int id, const char* text);
     // The row of OK, Cancel (and Help when help is set) under the dialog.
     QBoxLayout* AddButtonRow(QVBoxLayout* main, bool help = true, bool okDefault = true);
-    // The "Interval" group of a frequency sweep: the number of points and the
-    // Decade, Octave and Linear buttons.
-    QGroupBox* AddIntervalGroup(int pointsId, int decadeId, int octaveId, int linearId);
+    // The two groups of a frequency sweep added to box: "Interval" (the
+    // number of points and the Decade, Octave and Linear buttons), then the
+    // start and end frequencies in Hz.
+    void AddFrequencySweep(QBoxLayout* box, const FrequencySweepControls& ids, const FrequencyRangeLook& look);
     static void SetTip(QWidget* control, const char* tip);
 
 private:

@@ -20,12 +20,29 @@ namespace setup {
 
 namespace {
 
-constexpr const char* kTipStart = "The frequency to start collecting data.";
-constexpr const char* kTipStop = "The frequency to stop collecting data.";
-
 QLabel* statement_label(QWidget* parent, const char* text)
 {
     return new QLabel(platform::toQString(text), parent);
+}
+
+// The sweep controls of a statement whose ids follow the usual names.
+template <class Statement>
+constexpr FrequencySweepControls SweepControlsOf()
+{
+    return {Statement::kPoints, Statement::kDecade, Statement::kOctave,
+            Statement::kLinear, Statement::kStart,  Statement::kEnd};
+}
+
+// The sweep fields of the AC and sensitivity statements, in their exchange
+// order.
+template <class Statement>
+void DDX_FrequencySweep(platform::DataExchange& dx, Statement& st)
+{
+    using S = Statement;
+    DDX_Radio(dx, {S::kDecade, S::kOctave, S::kLinear}, st.interval);
+    DDX_StatementValue(dx, S::kEnd, st.end);
+    DDX_StatementValue(dx, S::kPoints, st.points);
+    DDX_StatementValue(dx, S::kStart, st.start);
 }
 
 } // namespace
@@ -35,24 +52,14 @@ QLabel* statement_label(QWidget* parent, const char* text)
 ACStatementDialog::ACStatementDialog(CACStatementDlg& statement, QWidget* parent)
     : StatementDialog(statement, "AC Analysis - Bode Plot", parent), st_(statement)
 {
-    using S = CACStatementDlg;
     auto* main = new QVBoxLayout(this);
-    main->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
-    auto* frequency = new QGroupBox(QStringLiteral("Frequency"), this);
-    auto* fgrid = new QGridLayout(frequency);
-    AddEdit(fgrid, S::kStart, "Starting", "Hz", kTipStart);
-    AddEdit(fgrid, S::kEnd, "Ending", "Hz", kTipStop);
-    main->addWidget(frequency);
+    AddFrequencySweep(main, SweepControlsOf<CACStatementDlg>(), {"Frequency", "Starting", "Ending"});
     AddButtonRow(main);
 }
 
 void ACStatementDialog::DoDataExchange(platform::DataExchange& dx)
 {
-    using S = CACStatementDlg;
-    DDX_Radio(dx, {S::kDecade, S::kOctave, S::kLinear}, st_.interval);
-    DDX_StatementValue(dx, S::kEnd, st_.end);
-    DDX_StatementValue(dx, S::kPoints, st_.points);
-    DDX_StatementValue(dx, S::kStart, st_.start);
+    DDX_FrequencySweep(dx, st_);
 }
 
 // ---- DC sweep ----
@@ -204,12 +211,7 @@ SensStatementDialog::SensStatementDialog(CSensStatementDlg& statement, QWidget* 
     AddEdit(acGrid, S::kAcOutput, "Output node voltage:", nullptr,
             "The output node voltage, or voltage source current, that all AC sensitivities are referenced to.");
     acBox->addLayout(acGrid);
-    acBox->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
-    auto* range = new QGroupBox(QStringLiteral("Frequency Range"), this);
-    auto* fgrid = new QGridLayout(range);
-    AddEdit(fgrid, S::kStart, "Starting:", "Hz", kTipStart);
-    AddEdit(fgrid, S::kEnd, "Ending:", "Hz", kTipStop);
-    acBox->addWidget(range);
+    AddFrequencySweep(acBox, SweepControlsOf<S>(), {"Frequency Range", "Starting:", "Ending:"});
     main->addWidget(ac);
     AddButtonRow(main);
 }
@@ -219,10 +221,7 @@ void SensStatementDialog::DoDataExchange(platform::DataExchange& dx)
     using S = CSensStatementDlg;
     DDX_Text(dx, S::kAcOutput, st_.acOutput);
     DDX_Text(dx, S::kDcOutput, st_.dcOutput);
-    DDX_Radio(dx, {S::kDecade, S::kOctave, S::kLinear}, st_.interval);
-    DDX_StatementValue(dx, S::kEnd, st_.end);
-    DDX_StatementValue(dx, S::kPoints, st_.points);
-    DDX_StatementValue(dx, S::kStart, st_.start);
+    DDX_FrequencySweep(dx, st_);
 }
 
 // ---- noise ----
@@ -237,16 +236,7 @@ NoiseStatementDialog::NoiseStatementDialog(CNoiseStatementDlg& statement, QWidge
     AddEdit(top, S::kInput, "Input Source:", nullptr,
             "Enter the name of an independent source to which the input noise is referred");
     main->addLayout(top);
-    main->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
-    auto* range = new QGroupBox(QStringLiteral("Frequency Range"), this);
-    auto* frow = new QHBoxLayout(range);
-    auto* g1 = new QGridLayout;
-    AddEdit(g1, S::kStart, "Starting", "Hz", kTipStart);
-    auto* g2 = new QGridLayout;
-    AddEdit(g2, S::kEnd, "Ending", "Hz", kTipStop);
-    frow->addLayout(g1);
-    frow->addLayout(g2);
-    main->addWidget(range);
+    AddFrequencySweep(main, SweepControlsOf<S>(), {"Frequency Range", "Starting", "Ending", true});
     AddCheck(main, S::kContributions, "Output component noise contributions",
              "When checked causes the total noise contributions of each noise source to be produced.");
     // OK is not the default button of this dialog.
@@ -272,16 +262,17 @@ TFStatementDialog::TFStatementDialog(CTFStatementDlg& statement, QWidget* parent
 {
     using S = CTFStatementDlg;
     auto* main = new QVBoxLayout(this);
-    main->addWidget(statement_label(this, "Output node:"));
-    auto* output = new QLineEdit(this);
-    Register(S::kOutput, output);
-    SetTip(output, "Enter the output node. (i.e. V(8))");
-    main->addWidget(output);
-    main->addWidget(statement_label(this, "Input voltage or current source reference designator:"));
-    auto* input = new QLineEdit(this);
-    Register(S::kInput, input);
-    SetTip(input, "Enter the input voltage or current source. (i.e. V1)");
-    main->addWidget(input);
+    // A label above its edit.
+    auto addField = [this, main](int id, const char* label, const char* tip) {
+        main->addWidget(statement_label(this, label));
+        auto* edit = new QLineEdit(this);
+        Register(id, edit);
+        SetTip(edit, tip);
+        main->addWidget(edit);
+    };
+    addField(S::kOutput, "Output node:", "Enter the output node. (i.e. V(8))");
+    addField(S::kInput, "Input voltage or current source reference designator:",
+             "Enter the input voltage or current source. (i.e. V1)");
     AddButtonRow(main);
 }
 
@@ -318,12 +309,8 @@ DistoStatementDialog::DistoStatementDialog(CDistoStatementDlg& statement, QWidge
 {
     using S = CDistoStatementDlg;
     auto* main = new QVBoxLayout(this);
-    main->addWidget(AddIntervalGroup(S::kPoints, S::kDecade, S::kOctave, S::kLinear));
-    auto* range = new QGroupBox(QStringLiteral("Frequency Range"), this);
-    auto* fgrid = new QGridLayout(range);
-    AddEdit(fgrid, S::kStart, "Starting", "Hz", kTipStart);
-    AddEdit(fgrid, S::kStop, "Ending", "Hz", kTipStop);
-    main->addWidget(range);
+    AddFrequencySweep(main, {S::kPoints, S::kDecade, S::kOctave, S::kLinear, S::kStart, S::kStop},
+                      {"Frequency Range", "Starting", "Ending"});
     auto* grid = new QGridLayout;
     AddEdit(grid, S::kF2OverF1, "F2 over F1:", "(Optional)",
             "Enter a real number between 0.0 and 1.0 to perform a spectral analysis.");

@@ -199,6 +199,17 @@ TEST(EditorMenus, SetUpsAndInstanceNamesGetTheirRunTimeIds)
     EXPECT_TRUE(SetupMenuEntries({}, "AC").empty());
     EXPECT_EQ(InstanceNameEntries({}), (std::vector<RunTimeEntry>{{"<none>", 40500, false, {}}}));
     EXPECT_EQ(InstanceNameEntries({"X1", "X2"})[1], (RunTimeEntry{"X2", 40501, false, {}}));
+
+    // A long list stops at a hundred entries.
+    std::vector<std::string> many;
+    for (int i = 0; i < 150; ++i)
+        many.push_back("N" + std::to_string(i));
+    const std::vector<RunTimeEntry> manySetups = SetupMenuEntries(many, "N99");
+    ASSERT_EQ(manySetups.size(), 101u);
+    EXPECT_EQ(manySetups.back(), (RunTimeEntry{"N99", 40299, true, {}}));
+    const std::vector<RunTimeEntry> manyInstances = InstanceNameEntries(many);
+    ASSERT_EQ(manyInstances.size(), 100u);
+    EXPECT_EQ(manyInstances.back(), (RunTimeEntry{"N99", 40599, false, {}}));
 }
 
 TEST(EditorMenus, LettersPlaceWithTheirOwnOrTheTypedVariant)
