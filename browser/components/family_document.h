@@ -1,9 +1,10 @@
 // The table document of a capacitor family ("<root>pr\<item>.rtf") read into
-// the text the table picks and checks search: the text runs of a small
-// rich-text (RTF) subset, as UTF-8. Paragraph and line breaks become "\n",
-// tabs "\t"; font, colour and style tables, pictures and "{\*...}" groups are
-// left out. Input is bounded: a document that is too long, nests too deep or
-// is not well formed is refused with a message, never half read.
+// the text the table picks and checks search: the text of the rich-text
+// (RTF) document (common/rich_text.h), as UTF-8. Paragraph and line breaks
+// become "\n", tabs "\t"; font, colour and style tables, pictures and
+// "{\*...}" groups are left out. Input is bounded: a document that is too
+// long, nests too deep or is not well formed is refused with a message,
+// never half read.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 namespace browser::components {
 
 inline constexpr std::size_t kMaxFamilyDocumentBytes = 1024 * 1024;
-inline constexpr int kMaxFamilyDocumentDepth = 32;
 
 struct FamilyDocumentText {
     bool read = false;   // false: message says why
@@ -22,7 +22,7 @@ struct FamilyDocumentText {
 };
 
 // The text of an RTF document held in memory.
-FamilyDocumentText ReadRichTextRuns(std::string_view rtf);
+FamilyDocumentText ReadFamilyDocumentText(std::string_view rtf);
 
 // The text of a family's document file (stored-form path, see
 // FamilyDocumentPath). A missing file is refused with "Unable to open".

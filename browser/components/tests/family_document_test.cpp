@@ -1,141 +1,51 @@
-// Family table documents: the text runs of the rich-text subset they use,
-// hostile documents refused, and the databases and documents that the
-// staged install root ships, read and checked with the built-in rules.
+// Family table documents: their text, damaged documents refused, and the
+// databases and documents that the staged install root ships, read and
+// checked with the built-in rules.
 #include "browser/components/component_database.h"
 #include "browser/components/entry_lookup.h"
 #include "browser/components/family_document.h"
 #include "browser/components/part_number_validators.h"
 #include "browser/components/picker_rules.h"
+#include "common/rich_text.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <map>
-#include <random>
 #include <string>
 
 using namespace browser::components;
 
 namespace {
 
-struct RunCase {
-    const char* rtf;
-    const char* text;
-};
-
-TEST(ReadRichTextRuns, TextRunsOfTheSubset)
+// A document's text, or a refusal that says what is wrong and where.
+TEST(ReadFamilyDocumentText, TextOrARefusalWithItsOffset)
 {
-    const RunCase cases[] = {
-        {"{\\rtf1 plain}", "plain"},
-        // tables, pictures and {\*...} groups are left out; groups nest
-        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}{\\colortbl;\\red0;}{\\*\\generator x;}A{\\b B}C}", "ABC"},
-        {"{\\rtf1{\\info{\\title T}}{\\pict 0a0b}x}", "x"},
-        // paragraph, line and tab; the line breaks of the file are not text
-        {"{\\rtf1 a\\par\r\nb\\line c\\tab d}", "a\nb\nc\td"},
-        // the space after a control word ends it; a number with its sign
-        {"{\\rtf1\\fs18 x\\li-360 y}", "xy"},
-        // escapes: braces, backslash, Windows-1252 bytes and \u with its stand-in
-        {"{\\rtf1 \\{\\}\\\\}", "{}\\"},
-        {"{\\rtf1 \\'b1 5 \\'b0C \\'80}", "\xC2\xB1 5 \xC2\xB0"
-                                          "C \xE2\x82\xAC"},
-        {"{\\rtf1 \\u8486?x \\u-4064?}", "\xE2\x84\xA6x \xEF\x80\xA0"},
-        // trailing blanks after the document are allowed
-        {"{\\rtf1 a}\r\n\0", "a"},
-    };
-    for (const RunCase& c : cases) {
-        const FamilyDocumentText read = ReadRichTextRuns(c.rtf);
-        SCOPED_TRACE(c.rtf);
-        EXPECT_TRUE(read.read) << read.message;
-        EXPECT_EQ(read.text, c.text);
-    }
-}
-
-TEST(ReadRichTextRuns, HostileDocumentsAreRefusedWithAMessage)
-{
-    const std::string deepest =
-        "{\\rtf1" + std::string(kMaxFamilyDocumentDepth - 1, '{') + "x" + std::string(kMaxFamilyDocumentDepth, '}');
-    EXPECT_TRUE(ReadRichTextRuns(deepest).read);
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain text", "The document is not rich text at offset 0\r\n"},
-        {"", "The document is not rich text at offset 0\r\n"},
-        {"{\\rtf1" + std::string(kMaxFamilyDocumentDepth, '{') + "x", "The document nests too deep at offset 37\r\n"},
-        {"{\\rtf1 a", "A group is not closed at offset 8\r\n"},
-        {"{\\rtf1 a}}", "Text after the end of the document at offset 9\r\n"},
-        {"{\\rtf1 a}b", "Text after the end of the document at offset 9\r\n"},
-        {"{\\rtf1 a\\", "A control word is cut off at offset 9\r\n"},
-        {"{\\rtf1 \\'4", "A character escape is cut off at offset 9\r\n"},
-        {"{\\rtf1 \\'zz}", "A character escape is not hexadecimal at offset 9\r\n"},
-        {"{\\rtf1 \\" + std::string(40, 'a') + "}", "A control word is too long at offset 41\r\n"},
-        {"{\\rtf1 \\fs123456789012}", "A control word's number is too long at offset 20\r\n"},
-        {"{\\rtf1 " + std::string(kMaxFamilyDocumentBytes, 'a') + "}",
+    const std::string deepest = "{\\rtf1" + std::string(korvalen::kMaxRichTextDepth - 1, '{') + "x" +
+                                std::string(korvalen::kMaxRichTextDepth, '}');
+    const struct {
+        std::string rtf;
+        std::string text;
+        std::string message; // empty: read
+    } cases[] = {
+        {"{\\rtf1 a\\par\r\nb\\line c\\tab d \\'b1\\u937?}", "a\nb\nc\td \xC2\xB1\xCE\xA9", ""},
+        {deepest, "x", ""},
+        {"plain text", "", "The document is not rich text at offset 0\r\n"},
+        {"{\\rtf1 a}}", "", "Text after the end of the document at offset 9\r\n"},
+        {"{\\rtf1" + std::string(korvalen::kMaxRichTextDepth, '{') + "x", "",
+         "The document nests too deep at offset " + std::to_string(5 + korvalen::kMaxRichTextDepth) + "\r\n"},
+        {"{\\rtf1 \\'zz}", "", "A character escape is not hexadecimal at offset 9\r\n"},
+        {"{\\rtf1 " + std::string(kMaxFamilyDocumentBytes, 'a') + "}", "",
          "The document is longer than 1 MiB at offset 0\r\n"},
     };
-    for (const auto& [rtf, message] : cases) {
-        const FamilyDocumentText read = ReadRichTextRuns(rtf);
-        SCOPED_TRACE(rtf.substr(0, 60));
-        EXPECT_FALSE(read.read);
-        EXPECT_EQ(read.message, message);
-        EXPECT_EQ(read.text, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf.substr(0, 60));
+        const FamilyDocumentText read = ReadFamilyDocumentText(c.rtf);
+        EXPECT_EQ(read.read, c.message.empty());
+        EXPECT_EQ(read.text, c.text);
+        EXPECT_EQ(read.message, c.message);
     }
     EXPECT_EQ(ReadFamilyDocument("/nonexistent/pr\\CKR05.rtf").message,
               "Unable to open /nonexistent/pr\\CKR05.rtf\r\n");
-}
-
-bool IsWellFormedUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
-// Every mutation of a real document either reads into well-formed UTF-8 no
-// longer than a few bytes per input byte, or is refused with a message.
-TEST(ReadRichTextRuns, MutatedDocumentsReadOrAreRefused)
-{
-    const std::string seed = "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}{\\*\\x y}\\f0\\fs18{\\b Sheet}\\par\n"
-                             "M39014/01-1234  4700\\tab 50\\'b1\\u937?\\par}";
-    const char alphabet[] = "{}\\'*u-0123456789abfx \r\n\x80\xC2\xFF";
-    std::mt19937 random(61);
-    int read = 0, refused = 0;
-    for (int round = 0; round < 4000; ++round) {
-        std::string text = seed;
-        const int edits = 1 + static_cast<int>(random() % 6);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % (text.size() + 1);
-            const char c = alphabet[random() % (sizeof alphabet - 1)];
-            switch (random() % 3) {
-            case 0: text.insert(at, 1, c); break;
-            case 1:
-                if (at < text.size())
-                    text.erase(at, 1);
-                break;
-            default:
-                if (at < text.size())
-                    text[at] = c;
-            }
-        }
-        const FamilyDocumentText result = ReadRichTextRuns(text);
-        if (result.read) {
-            ++read;
-            ASSERT_TRUE(IsWellFormedUtf8(result.text)) << text;
-            ASSERT_LE(result.text.size(), 3 * text.size()) << text;
-        } else {
-            ++refused;
-            ASSERT_FALSE(result.message.empty()) << text;
-            ASSERT_TRUE(result.text.empty()) << text;
-        }
-    }
-    // the mutations reach both ways out
-    EXPECT_GT(read, 100);
-    EXPECT_GT(refused, 100);
 }
 
 // ---- the staged install root ---------------------------------------------------

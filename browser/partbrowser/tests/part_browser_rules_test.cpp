@@ -5,7 +5,6 @@
 #include "browser/partbrowser/model_billboard.h"
 #include "browser/partbrowser/part_browser_model.h"
 #include "browser/partbrowser/part_find.h"
-#include "browser/partbrowser/rich_text.h"
 #include "browser/partbrowser/symbol_preview.h"
 #include "browser/partbrowser/tests/catalog_fixture.h"
 #include "platform/message_service.h"
@@ -294,21 +293,6 @@ TEST(PartBrowserModel, EveryBundledPartHasItsEntryAndSymbol)
     }
     platform::setInstallRoot(previous);
     EXPECT_TRUE(messages.shown.empty());
-}
-
-TEST(RichText, KeepsTextAndDropsMarkup)
-{
-    const struct {
-        std::string in;
-        std::string out;
-    } cases[] = {
-        {"plain text.rtf body", "plain text.rtf body"},
-        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Gain\\par Bandwidth\\tab 1MHz}", "Gain\nBandwidth\t1MHz"},
-        {"{\\rtf1 a\\'e9b \\{x\\} {\\*\\unknown hidden}c}", "a\xe9"
-                                                            "b {x} c"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RichTextToPlain(c.in), c.out) << c.in;
 }
 
 TEST(IdleForwarding, ForwardsCountsInTurnUntilTheDrawingHasNoMoreWork)

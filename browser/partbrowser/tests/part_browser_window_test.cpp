@@ -311,10 +311,10 @@ TEST(PartBrowserWindow, ABrowserNotOpenedFromADrawingForwardsNoIdle)
 TEST(UserPropertyHelp, ShowsTheFileUnderItsHeading)
 {
     const std::string path = ::testing::TempDir() + "uph_help.rtf";
-    std::ofstream(path) << "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Gain: 100\\par Offset: 1mV}";
+    std::ofstream(path) << "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Gain: 100\\par Offset: 1\\'b5V \\u937?}";
     CUserPropHelpDlg dialog(path, "OPAMP");
     EXPECT_EQ(FindControl<QLineEdit>(dialog, 1370)->text(), "Help for OPAMP:");
-    EXPECT_EQ(dialog.body()->toPlainText(), "Gain: 100\nOffset: 1mV");
+    EXPECT_EQ(dialog.body()->toPlainText(), QString::fromUtf8("Gain: 100\nOffset: 1\xC2\xB5V \xCE\xA9"));
     EXPECT_EQ(dialog.body()->palette().color(QPalette::Base), QColor(255, 255, 226));
     CUserPropHelpDlg missing(path + ".absent", "X");
     EXPECT_TRUE(missing.body()->toPlainText().isEmpty());

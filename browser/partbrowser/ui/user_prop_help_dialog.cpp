@@ -1,7 +1,7 @@
 #include "browser/partbrowser/ui/user_prop_help_dialog.h"
 
-#include "browser/partbrowser/rich_text.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "common/rich_text.h"
 #include "platform/qt_text.h"
 
 #include <QDialogButtonBox>
@@ -40,8 +40,8 @@ CUserPropHelpDlg::CUserPropHelpDlg(const std::string& nativePath, const std::str
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.read(kMaxHelpBytes);
         const std::string text =
-            RichTextToPlain(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        body_->setPlainText(platform::toQString(text));
+            korvalen::RichTextToPlain(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        body_->setPlainText(QString::fromStdString(text));
     }
     body_->moveCursor(QTextCursor::Start);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
