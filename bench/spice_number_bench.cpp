@@ -1,6 +1,6 @@
 // SPICE number parsing against the C library's strtod on the same texts, and
 // the parser on texts with scale letters.
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <benchmark/benchmark.h>
 

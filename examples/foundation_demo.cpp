@@ -1,7 +1,7 @@
 // What the suite can do so far, shown end to end on the pieces that exist:
 // a symbol library file written and read back through the compound-file
 // wrapper, SPICE and engineering numbers, and the programs' mailbox block.
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "common/eng_number.h"
 #include "common/ipc_billboard.h"
 #include "platform/compound_file.h"

@@ -1,6 +1,6 @@
 #include "setup/spice_values.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 namespace setup {
 

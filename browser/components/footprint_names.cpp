@@ -1,6 +1,6 @@
 #include "browser/components/footprint_names.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <span>
 

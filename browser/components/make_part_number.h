@@ -5,7 +5,7 @@
 
 #include "browser/components/part_number_families.h"
 #include "browser/components/picker_fields.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "browser/components/picker_fields.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "browser/dialogs/alter.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "common/dialogs/message_box.h"
 #include "common/natural_order.h"
 #include "common/text_utils.h"

@@ -3,7 +3,7 @@
 #include "browser/parts/failure.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "common/natural_order.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "browser/parts/failure.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <algorithm>
 #include <cerrno>

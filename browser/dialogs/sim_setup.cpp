@@ -1,6 +1,6 @@
 #include "browser/dialogs/sim_setup.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/test_point.h"
 #include "common/natural_order.h"
 #include "platform/message_service.h"

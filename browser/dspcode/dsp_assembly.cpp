@@ -3,7 +3,7 @@
 #include "browser/dspcode/dsp_sources.h"
 #include "browser/dspcode/solve_walk.h"
 #include "browser/dspcode/text_out.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <cmath>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "browser/dspcode/dsp_network.h"
 
 #include "browser/dspcode/dsp_plan.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
 
 #include <algorithm>

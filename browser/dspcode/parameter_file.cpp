@@ -1,6 +1,6 @@
 #include "browser/dspcode/parameter_file.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "browser/generators/generator_numbers.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "browser/generators/generator_numbers.h"
 #include "browser/parts/help_topics.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
 
 namespace browser::generators {

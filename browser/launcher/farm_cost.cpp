@@ -1,7 +1,7 @@
 #include "browser/launcher/farm_cost.h"
 
 #include "browser/parts/part_document.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "platform/registry.h"
 
 #include <cmath>

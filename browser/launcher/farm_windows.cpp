@@ -1,7 +1,7 @@
 #include "browser/launcher/farm_windows.h"
 
 #include "browser/parts/part_document.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/spice_value_controls.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/data_exchange.h"

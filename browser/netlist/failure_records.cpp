@@ -4,7 +4,7 @@
 #include "browser/netlist/sim_scripts.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/stream_pass.h"
 
 #include <algorithm>

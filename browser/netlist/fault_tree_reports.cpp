@@ -2,7 +2,7 @@
 
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/part_document.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "platform/paths.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "browser/netlist/measure_report.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "platform/byte_stream.h"
 #include "platform/errors.h"
 #include "platform/listing_lines.h"

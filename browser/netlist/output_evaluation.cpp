@@ -1,6 +1,6 @@
 #include "browser/netlist/output_evaluation.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "platform/listing_lines.h"
 #include "platform/paths.h"
 

@@ -7,7 +7,7 @@
 #include "browser/parts/help_topics.h"
 #include "browser/parts/part_index.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "platform/byte_stream.h"
 #include "platform/paths.h"
 

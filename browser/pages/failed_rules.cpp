@@ -1,6 +1,6 @@
 #include "browser/pages/failed_rules.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <algorithm>
 

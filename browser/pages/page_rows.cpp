@@ -2,7 +2,7 @@
 
 #include "browser/parts/configuration.h"
 #include "browser/parts/part.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // substitution that puts them into a part's netlist texts.
 #include "browser/parts/part.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
 #include "platform/text.h"
 

@@ -1,6 +1,6 @@
 #include "browser/parts/spice_value_controls.h"
 
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"
 

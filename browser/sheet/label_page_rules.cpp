@@ -1,7 +1,7 @@
 #include "browser/sheet/label_page_rules.h"
 
 #include "browser/parts/mosfet.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/test_point.h"
 #include "platform/message_service.h"
 #include "platform/text.h"

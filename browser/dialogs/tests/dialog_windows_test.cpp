@@ -8,7 +8,7 @@
 #include "browser/dialogs/ui/net_list_errors_dialog.h"
 #include "browser/dialogs/ui/prompt_dialogs.h"
 #include "browser/parts/model.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/qt_text.h"

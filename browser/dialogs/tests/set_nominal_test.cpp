@@ -6,7 +6,7 @@
 #include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/dialogs/ui/set_nominal_dialog.h"
 #include "browser/dialogs/ui/tol_dialogs_ui.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/tests/fake_drawing.h"
 #include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"

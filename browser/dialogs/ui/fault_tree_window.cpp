@@ -2,7 +2,7 @@
 
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/part_document.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"

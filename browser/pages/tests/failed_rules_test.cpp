@@ -4,7 +4,7 @@
 #include "browser/pages/failed_rules.h"
 #include "browser/pages/tests/page_fixture.h"
 #include "browser/parts/resistor.h"
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 #include "browser/parts/spice_value_controls.h"
 
 #include "platform/data_exchange.h"

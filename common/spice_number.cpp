@@ -1,4 +1,4 @@
-#include "browser/parts/spice_number.h"
+#include "common/spice_number.h"
 
 #include "common/eng_number.h"
 
