@@ -4,6 +4,7 @@
 #include "platform/compound_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "symbols/box_symbol.h"
 #include "symbols/qe_ole_storage.h"
 
 #include <algorithm>
@@ -555,7 +556,9 @@ SymbolLibraryProbe CompoundFileProbe()
     return {[storage](const std::string& native) {
                 return storage->OpenExisting(native, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE);
             },
-            [storage](const std::string& symbol) { return storage->StreamExists(symbol); },
+            [storage](const std::string& symbol) {
+                return storage->StreamExists(symbol) || symbols::OffersGenericBox(*storage, symbol);
+            },
             [storage] { storage->Close(); }};
 }
 

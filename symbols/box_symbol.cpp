@@ -1,5 +1,7 @@
 #include "symbols/box_symbol.h"
 
+#include "platform/text.h"
+#include "symbols/qe_ole_storage.h"
 #include "symbols/shape_line.h"
 #include "symbols/shape_oval.h"
 #include "symbols/shape_polygon.h"
@@ -303,6 +305,40 @@ std::unique_ptr<CDravSymbol> MakeAutomaticBoxSymbol(const std::vector<std::strin
     CEditSymbol symbol;
     BuildAutomaticBoxSymbol(symbol, pinNames);
     return symbol.MakeSymbol();
+}
+
+int GenericBoxPinCount(std::string_view name)
+{
+    constexpr std::string_view kSuffix = "pin";
+    if (name.size() <= kSuffix.size() || name.size() > kSuffix.size() + 4)
+        return 0;
+    const std::string_view digits = name.substr(0, name.size() - kSuffix.size());
+    int pins = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        pins = pins * 10 + (c - '0');
+    }
+    if (pins < 1 || pins > kMaxGenericBoxPins)
+        return 0;
+    // "5pin" or "007pin" are not the names the library and the imports use.
+    return platform::equalsNoCase(GenericBoxSymbolName(pins), name) ? pins : 0;
+}
+
+std::unique_ptr<CDravSymbol> MakeGenericBoxSymbol(int pins)
+{
+    if (pins < 1 || pins > kMaxGenericBoxPins)
+        return nullptr;
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(pins));
+    for (int pin = 1; pin <= pins; ++pin)
+        names.push_back(std::to_string(pin));
+    return MakeAutomaticBoxSymbol(names);
+}
+
+bool OffersGenericBox(const CQeOleStorage& library, std::string_view name)
+{
+    return GenericBoxPinCount(name) > 0 && library.StreamExists(GenericBoxSymbolName(1));
 }
 
 } // namespace symbols

@@ -20,7 +20,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class CQeOleStorage;
 
 namespace symbols {
 
@@ -79,7 +82,21 @@ void BuildAutomaticBoxSymbol(CEditSymbol& symbol, const std::vector<std::string>
 std::unique_ptr<CDravSymbol> MakeAutomaticBoxSymbol(const std::vector<std::string>& pinNames);
 
 // The name of the built-in library's generic box of that many pins: at
-// least two digits and "pin" ("03pin", "12pin").
+// least two digits and "pin" ("03pin", "12pin", "120pin").
 std::string GenericBoxSymbolName(int pins);
+
+// The most pins a generic box is built with.
+inline constexpr int kMaxGenericBoxPins = 9999;
+// The pin count a name stands for when it is a generic box name exactly as
+// GenericBoxSymbolName writes it (letter case aside: the index build asks in
+// upper case); 0 for any other name and above kMaxGenericBoxPins.
+int GenericBoxPinCount(std::string_view name);
+// The generic box of that many pins, its pins named "1" to "n"; null
+// outside 1..kMaxGenericBoxPins.
+std::unique_ptr<CDravSymbol> MakeGenericBoxSymbol(int pins);
+// A library that keeps the generic boxes (it has "01pin") offers every one
+// of them: a box it does not store is built when asked for, so that a
+// subcircuit of any pin count has the box its library entry names.
+bool OffersGenericBox(const CQeOleStorage& library, std::string_view name);
 
 } // namespace symbols

@@ -3,6 +3,7 @@
 #include "platform/compound_file.h"
 #include "platform/errors.h"
 #include "platform/message_service.h"
+#include "symbols/box_symbol.h"
 #include "symbols/edif_output.h"
 #include "symbols/qe_ole_storage.h"
 #include "symbols/shape_text.h"
@@ -123,6 +124,18 @@ std::unique_ptr<CDravSymbol> CDravSymbol::MakeStoredCopy()
 
 void CDravSymbol::TakeLoadedSymbol(const CDravSymbol&) {}
 
+void CDravSymbol::TakeBuiltSymbol(CDravSymbol& built)
+{
+    if (m_editMode) {
+        TakeLoadedSymbol(built);
+        return;
+    }
+    m_bounds = built.m_bounds;
+    m_endPoint = built.m_endPoint;
+    m_shapes = std::move(built.m_shapes);
+    m_pins = std::move(built.m_pins);
+}
+
 void CDravSymbol::InvalidateAll(CShapeView& view, DeviceContext* dc)
 {
     for (const auto& shape : m_shapes)
@@ -141,6 +154,14 @@ bool CDravSymbol::LoadFromLibrary(const std::string& path, const std::string& na
         if (report)
             ShowError("Unable to open library file:\r\n" + path);
         return false;
+    }
+    if (!name.empty() && !storage.StreamExists(name) && OffersGenericBox(storage, name)) {
+        std::unique_ptr<CDravSymbol> box = MakeGenericBoxSymbol(GenericBoxPinCount(name));
+        if (!box)
+            return false;
+        TakeBuiltSymbol(*box);
+        m_loaded = true;
+        return true;
     }
     std::unique_ptr<ByteStream> stream;
     if (name.empty() || storage.StreamExists(name)) {

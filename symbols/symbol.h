@@ -54,8 +54,10 @@ public:
     void serialize(platform::Archive& ar) override;
     virtual void InvalidateAll(CShapeView& view, DeviceContext* dc);
 
-    // Loads the stream `name` of the library at `path`. FALSE when the library
-    // or the stream cannot be opened (with a message when report is set).
+    // Loads the stream `name` of the library at `path`; a generic box the
+    // library offers without storing it is built (OffersGenericBox). FALSE
+    // when the library or the stream cannot be opened (with a message when
+    // report is set).
     bool LoadFromLibrary(const std::string& path, const std::string& name, bool report);
 
     void DrawShapes(DeviceContext& dc, double scale, std::int32_t x0, std::int32_t y0, int orientation,
@@ -103,6 +105,9 @@ protected:
 
 private:
     void SerializeOwn(platform::Archive& ar);
+    // Takes the contents of a symbol built in place of a stored one, as a
+    // symbol read is taken.
+    void TakeBuiltSymbol(CDravSymbol& built);
 };
 
 // Reads an object and checks that it is a CDravSymbol (throws ArchiveError).

@@ -22,29 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The Part Browser dialog answering OK with the part the test chose.
-class ChosenPartBrowser : public BrowserUi {
-public:
-    PartBrowserChoice choice;
-    int RunPartBrowser(SpiceDoc&, EditorMenu&, PartBrowserChoice& out) override
-    {
-        out = choice;
-        return platform::id::Ok;
-    }
-};
-
 TEST(BundledPartsInADrawing, EveryPartPlacedFromThePartBrowserSimulates)
 {
     const std::string root = KORVALEN_ROOT_DIR;
     testsupport::InstallRootScope scope(root);
     platform::ScopedRecordingMessages messages;
-    ChosenPartBrowser ui;
-    CBrowserApp app;
-    app.SetUi(&ui);
-    app.Start();
-    const auto savedRecent = app.recent, savedPreferred = app.preferred;
-    // Without the launcher in between, X lines carry no parameter braces.
-    app.subcktParameterEvaluation = false;
+    browsertest::ChosenPartSession session;
+    browsertest::ChosenPartBrowser& ui = session.ui;
+    CBrowserApp& app = session.app;
     const CatalogPaths catalog{root + "/index.@@@", root + "/dbase.@@@"};
     std::string circuit = partstest::BenchSupplies();
     std::vector<partstest::BenchCheck> checks;
@@ -79,8 +64,6 @@ TEST(BundledPartsInADrawing, EveryPartPlacedFromThePartBrowserSimulates)
         partstest::ExpectBenchResults(checks, partstest::RunNgspice("bundled_parts_drawing", deck));
     }
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
-    app.recent = savedRecent;
-    app.preferred = savedPreferred;
 }
 
 } // namespace

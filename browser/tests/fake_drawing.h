@@ -5,6 +5,7 @@
 #pragma once
 
 #include "browser/automation/part_browser.h"
+#include "browser/netlist/browser_ui.h"
 #include "browser/netlist/drawing_driver.h"
 #include "browser/parts/subckt.h"
 #include "browser/tests/fake_launcher.h"
@@ -268,6 +269,44 @@ struct Drawing {
     ~Drawing() { fake->browserObject = nullptr; }
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
+};
+
+// The Part Browser dialog answering OK with the part the test chose.
+class ChosenPartBrowser : public browser::BrowserUi {
+public:
+    browser::PartBrowserChoice choice;
+    int RunPartBrowser(browser::SpiceDoc&, browser::EditorMenu&, browser::PartBrowserChoice& out) override
+    {
+        out = choice;
+        return platform::id::Ok;
+    }
+};
+
+// A program context whose Part Browser answers with the test's choice,
+// started as the editor starts it; X lines carry no parameter braces (no
+// launcher in between). Its recent and preferred parts are given back as
+// they were when it ends.
+struct ChosenPartSession {
+    ChosenPartSession()
+    {
+        app.SetUi(&ui);
+        app.Start();
+        savedRecent = app.recent;
+        savedPreferred = app.preferred;
+        app.subcktParameterEvaluation = false;
+    }
+    ~ChosenPartSession()
+    {
+        app.recent = savedRecent;
+        app.preferred = savedPreferred;
+    }
+    ChosenPartSession(const ChosenPartSession&) = delete;
+    ChosenPartSession& operator=(const ChosenPartSession&) = delete;
+
+    ChosenPartBrowser ui;
+    browser::CBrowserApp app;
+    decltype(app.recent) savedRecent;
+    decltype(app.preferred) savedPreferred;
 };
 
 // Creates a part of a one-letter kind with a value, numbers it and places

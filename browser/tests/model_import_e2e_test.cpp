@@ -1,16 +1,20 @@
 // The import as a user meets it: model text goes into the user library of
 // an install root, the install's own part database builder compiles the
 // libraries again, and the part index then names the model and the library
-// that holds it. The root is a scratch copy of the staged root's builder,
+// that holds it; a wide subcircuit is then placed from the Part Browser and
+// netlisted. The root is a scratch copy of the staged root's builder,
 // lists, symbols and bundled libraries.
 #include "browser/exports/model_import.h"
 
+#include "fake_drawing.h"
 #include "import_source_ui.h"
 
 #include "browser/partbrowser/part_find.h"
 #include "browser/parts/part_index.h"
 #include "browser/parts/pattern_search.h"
 #include "platform/message_service.h"
+#include "platform/paths.h"
+#include "symbols/symbol.h"
 #include "testsupport/install_root_scope.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +176,72 @@ TEST_F(ImportIntoInstallRoot, ImportedSubcircuitsAreDrawnWithTheBoxOfTheirPinCou
     std::ifstream log(root_ + "/dv/Catalux.log", std::ios::binary);
     const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logText.find("No Unresolved Symbols"), std::string::npos) << logText;
+}
+
+// The symbol a part index entry names, read as the drawing reads it.
+std::unique_ptr<symbols::CDravSymbol> SymbolOf(const PartIndexEntry& entry, const std::string& root)
+{
+    const std::string path = GetPartSymbolPath(entry, root + "/");
+    const std::size_t slash = path.rfind('\\');
+    auto symbol = std::make_unique<symbols::CDravSymbol>();
+    if (slash == std::string::npos ||
+        !symbol->LoadFromLibrary(platform::nativePathFor(path.substr(0, slash)), path.substr(slash + 1), true))
+        return nullptr;
+    return symbol;
+}
+
+TEST_F(ImportIntoInstallRoot, ASubcircuitOfMoreThan99PinsIsPlacedAndNetlisted)
+{
+    testsupport::InstallRootScope scope(root_);
+    ModelImportServices services;
+    services.rebuildPartDatabase = RebuildPartDatabase;
+    constexpr int kPins = 120;
+    std::string text = ".SUBCKT XWIDE120";
+    std::vector<std::string> nodes;
+    for (int pin = 1; pin <= kPins; ++pin) {
+        text += " P" + std::to_string(pin);
+        nodes.push_back("n" + std::to_string(pin));
+    }
+    text += "\r\n";
+    for (int pin = 1; pin < kPins; ++pin)
+        text += "R" + std::to_string(pin) + " P" + std::to_string(pin) + " P" + std::to_string(pin + 1) + " 1k\r\n";
+    text += ".ENDS XWIDE120\r\n";
+    EXPECT_EQ(ImportModelText(text, ImportLibraryPath(), services), ModelImportOutcome::Appended);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{kAppendedNotice}) << "the rebuild resolves its symbol";
+
+    PartIndexEntry entry;
+    ASSERT_TRUE(IndexFinds("XWIDE120", entry));
+    EXPECT_EQ(entry.letter, 'X');
+    const std::unique_ptr<symbols::CDravSymbol> symbol = SymbolOf(entry, root_);
+    ASSERT_NE(symbol, nullptr) << GetPartSymbolPath(entry, root_ + "/");
+    EXPECT_EQ(symbol->m_pins.size(), static_cast<std::size_t>(kPins));
+
+    browsertest::ChosenPartSession session;
+    session.ui.choice.entry = entry;
+    session.ui.choice.displayName = "XWIDE120";
+    {
+        browsertest::Drawing d(session.app);
+        EditorMenu menu;
+        const int id = d.doc->DoBrowse(&menu);
+        Part* part = d.doc->partAt(id);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->letter, 'X');
+        d.fake->Place(0, id, nodes);
+        // The netlist breaks long statements into continuation lines.
+        std::string netlist;
+        for (const char c : d.doc->GetDravmont(0))
+            if (c != '\r')
+                netlist += c;
+        for (std::size_t at = netlist.find("\n+ "); at != std::string::npos; at = netlist.find("\n+ ", at))
+            netlist.replace(at, 3, " ");
+        std::string expected = "\nX1";
+        for (const std::string& node : nodes)
+            expected += " " + node;
+        expected += " XWIDE120\n";
+        EXPECT_NE(netlist.find(expected), std::string::npos) << netlist;
+        EXPECT_NE(netlist.find(".SUBCKT XWIDE120 P1 P2"), std::string::npos) << netlist;
+    }
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{kAppendedNotice});
 }
 
 } // namespace

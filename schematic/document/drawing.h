@@ -218,6 +218,10 @@ public:
 
     // ---- subdrawings ----
     bool OnMakeSubdrawing();
+    // Make Subdrawing's "Edit Current Symbol...": the configuration's symbol
+    // (read from its stream when not held) goes into the symbol editor with
+    // the work port count; false with a message when it cannot be read.
+    bool EditCurrentSubdrawingSymbol();
     bool FinishSubdrawing(std::unique_ptr<CDravSymbol> symbol);
     bool MakeDefaultSubdrawingSymbol(const std::vector<std::string>& names);
     bool ChooseSubdrawingSymbol(std::int32_t pins);

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace symbols {
+class CDravSymbol;
+} // namespace symbols
+
 namespace schematic {
 
 class CDravApp;
@@ -152,6 +156,25 @@ public:
         (void)library;
         (void)symbol;
         (void)drawing;
+    }
+    // Make Subdrawing's symbol in the symbol editor, which hands it to the
+    // drawing (FinishSubdrawing) when the user finishes: a new document in
+    // which the wizard builds a box from the visible port names (as many
+    // pins required), or the subdrawing's current symbol with the pin count
+    // it must have. False when the editor did not open (the default shell
+    // has none).
+    virtual bool OpenSubdrawingWizard(CDravDrawing& drawing, const std::vector<std::string>& portNames)
+    {
+        (void)drawing;
+        (void)portNames;
+        return false;
+    }
+    virtual bool OpenSubdrawingSymbol(CDravDrawing& drawing, symbols::CDravSymbol& symbol, std::int32_t pinCount)
+    {
+        (void)drawing;
+        (void)symbol;
+        (void)pinCount;
+        return false;
     }
     // The parts-bin groups that the preferred-parts menu lists after the
     // preferred parts: a title and the display names of its entries.

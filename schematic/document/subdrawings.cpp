@@ -359,14 +359,29 @@ bool CDravDrawing::OnMakeSubdrawing()
     case EditorShell::MakeSubdrawingAnswer::Default: return MakeDefaultSubdrawingSymbol(m_work.visible);
     case EditorShell::MakeSubdrawingAnswer::Library: return ChooseSubdrawingSymbol(m_work.portCount);
     case EditorShell::MakeSubdrawingAnswer::NoChange: return FinishSubdrawing(nullptr);
-    case EditorShell::MakeSubdrawingAnswer::Wizard:
-    case EditorShell::MakeSubdrawingAnswer::EditCurrent:
-        if (m_currentConfig && m_rootStorage)
-            m_currentConfig->LoadSubdrawing(*m_rootStorage);
-        m_app.Shell().OpenSymbolEditor("", "", *this);
-        return true;
+    case EditorShell::MakeSubdrawingAnswer::Wizard: return m_app.Shell().OpenSubdrawingWizard(*this, m_work.visible);
+    case EditorShell::MakeSubdrawingAnswer::EditCurrent: return EditCurrentSubdrawingSymbol();
     }
     return false;
+}
+
+bool CDravDrawing::EditCurrentSubdrawingSymbol()
+{
+    if (!m_currentConfig)
+        return false;
+    CDravSymbol* current = m_currentConfig->GetSubdrawingSymbol();
+    const std::string stream = m_currentConfig->m_subdrawingName + kSubdrawing;
+    if (!current && m_rootStorage && HasStream(*m_rootStorage, stream)) {
+        // A stream that cannot be read has been reported by the reader.
+        current = m_currentConfig->LoadSubdrawing(*m_rootStorage);
+        if (!current)
+            return false;
+    }
+    if (!current) {
+        platform::messages().show("Not able to read symbol.", "Dravmont Error", platform::mb::Ok);
+        return false;
+    }
+    return m_app.Shell().OpenSubdrawingSymbol(*this, *current, m_work.portCount);
 }
 
 bool CDravDrawing::MakeDefaultSubdrawingSymbol(const std::vector<std::string>& names)

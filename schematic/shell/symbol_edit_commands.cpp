@@ -57,7 +57,8 @@ int SymbolEditCommands::OpenSymbolInEditor(CDravSymbol* symbol, CDravDrawing* su
     }
     SymbolEditorRequest request;
     request.launchingView = active.view;
-    request.drawing = active.drawing;
+    // A subdrawing's symbol goes back to the drawing that asked for it.
+    request.drawing = subdrawing ? subdrawing : active.drawing;
     request.symbol = symbol;
     if (!subdrawing) {
         if (host_.askSymbolSource) {
@@ -85,15 +86,15 @@ void SymbolEditCommands::LoadSymbolIntoEditor(const std::string& library, const 
     editor_->Open(SymbolEditorMode::FreeSymbol, request);
 }
 
-void SymbolEditCommands::NewBoxSymbol(CDravDrawing& drawing, const std::vector<std::string>& pinNames)
+bool SymbolEditCommands::NewBoxSymbol(CDravDrawing& drawing, const std::vector<std::string>& pinNames)
 {
     if (!EditorInstalled())
-        return;
+        return false;
     SymbolEditorRequest request;
     request.drawing = &drawing;
     request.pinCount = static_cast<int>(pinNames.size());
     request.pinNames = pinNames;
-    editor_->Open(SymbolEditorMode::SubdrawingSymbol, request);
+    return editor_->Open(SymbolEditorMode::SubdrawingSymbol, request);
 }
 
 void SymbolEditCommands::OnNewSymbol()

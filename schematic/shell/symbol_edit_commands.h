@@ -77,8 +77,8 @@ public:
     void LoadSymbolIntoEditor(const std::string& library, const std::string& stream, CPartBrowserDriver* browser,
                               CDravDrawing* drawing = nullptr);
     // The editor for a new subdrawing's symbol, which the wizard builds from
-    // the port names.
-    void NewBoxSymbol(CDravDrawing& drawing, const std::vector<std::string>& pinNames);
+    // the port names; false when the editor did not open.
+    bool NewBoxSymbol(CDravDrawing& drawing, const std::vector<std::string>& pinNames);
     void OnNewSymbol();
     void OnOpenSymbol();
     void OnOpenRecentSymbol(std::uint32_t id);

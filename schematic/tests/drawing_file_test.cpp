@@ -12,6 +12,7 @@
 #include "schematic/fuzz/contents_round_trip.h"
 #include "schematic/model/config.h"
 #include "schematic/model/part.h"
+#include "symbols/box_symbol.h"
 
 #include <gtest/gtest.h>
 
@@ -990,6 +991,131 @@ TEST(Subdrawings, StreamsOfConfigurationsThatAreGoneAreRemovedOnReading)
     r.drawing->SetModifiedFlag(true);
     ASSERT_TRUE(r.drawing->DoSave(path, true));
     EXPECT_EQ(StreamNames(path), (std::vector<std::string>{"Browser", "Contents", "DIV.SUBDWG", "Vantro"}));
+}
+
+// A shell whose make-subdrawing dialog gives a set answer and which keeps
+// what the symbol editor was asked to open for the subdrawing.
+struct SubdrawingSymbolShell : EditorShell {
+    explicit SubdrawingSymbolShell(CDravApp& app) : EditorShell(app) { app.SetShell(this); }
+    ~SubdrawingSymbolShell() override { m_app.SetShell(nullptr); }
+    MakeSubdrawingAnswer RunMakeSubdrawingDialog(CDravDrawing&) override { return answer; }
+    bool OpenSubdrawingWizard(CDravDrawing& drawing, const std::vector<std::string>& portNames) override
+    {
+        wizardFor = &drawing;
+        wizardNames = portNames;
+        return true;
+    }
+    bool OpenSubdrawingSymbol(CDravDrawing& drawing, CDravSymbol& symbol, std::int32_t pinCount) override
+    {
+        editedFor = &drawing;
+        edited = &symbol;
+        requiredPins = pinCount;
+        return true;
+    }
+    void OpenSymbolEditor(const std::string&, const std::string&, CDravDrawing&) override { ++libraryRequests; }
+
+    // The dialog's OK for the subdrawing "DIV" with the ports A, B and C
+    // (C hidden when only two are visible).
+    void Answer(MakeSubdrawingAnswer::SymbolChoice choice, std::vector<std::string> visible)
+    {
+        answer.result = MakeSubdrawingAnswer::Ok;
+        answer.name = "DIV";
+        answer.visible = std::move(visible);
+        answer.hidden = answer.visible.size() < 3 ? std::vector<std::string>{"C"} : std::vector<std::string>{};
+        answer.symbol = choice;
+    }
+
+    MakeSubdrawingAnswer answer;
+    CDravDrawing* wizardFor = nullptr;
+    std::vector<std::string> wizardNames;
+    CDravDrawing* editedFor = nullptr;
+    CDravSymbol* edited = nullptr;
+    std::int32_t requiredPins = -1;
+    int libraryRequests = 0;
+};
+
+TEST(Subdrawings, TheWizardBuildsANewBoxFromTheVisiblePorts)
+{
+    Folder folder;
+    const std::string path = folder / "wiz.DWG";
+    DrawingFixture f;
+    SubdrawingSymbolShell shell(f.app);
+    BuildCircuit(f);
+    ASSERT_TRUE(f.drawing->DoSave(path, true));
+    shell.Answer(SubdrawingSymbolShell::MakeSubdrawingAnswer::Wizard, {"A", "B"});
+    ASSERT_TRUE(f.drawing->OnMakeSubdrawing());
+    EXPECT_EQ(shell.wizardFor, f.drawing.get());
+    EXPECT_EQ(shell.wizardNames, (std::vector<std::string>{"A", "B"})) << "hidden ports get no pin";
+    EXPECT_EQ(shell.edited, nullptr);
+    EXPECT_EQ(shell.libraryRequests, 0);
+    EXPECT_TRUE(f.drawing->CurrentConfig()->m_subdrawingName.empty()) << "nothing is made before the editor finishes";
+
+    // The editor finishing hands the box to the drawing.
+    ASSERT_TRUE(f.drawing->FinishSubdrawing(symbols::MakeAutomaticBoxSymbol(shell.wizardNames)));
+    EXPECT_EQ(f.drawing->CurrentConfig()->m_subdrawingName, "DIV");
+    EXPECT_EQ(StreamNames(path), (std::vector<std::string>{"Browser", "Contents", "DIV.SUBDWG", "Vantro"}));
+    EXPECT_EQ(f.browser->Last(69)->text[0], "A\nB");
+
+    // Modifying it with the wizard again builds a new box, not the old one.
+    Reopened r(f.app);
+    f.drawing.reset();
+    ASSERT_TRUE(r.drawing->OnOpenDocument(path));
+    shell.Answer(SubdrawingSymbolShell::MakeSubdrawingAnswer::Wizard, {"A", "B", "C"});
+    shell.wizardNames.clear();
+    ASSERT_TRUE(r.drawing->OnMakeSubdrawing());
+    EXPECT_EQ(shell.wizardFor, r.drawing.get());
+    EXPECT_EQ(shell.wizardNames, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(shell.edited, nullptr);
+}
+
+TEST(Subdrawings, EditCurrentOpensTheStoredSymbolWithTheRequiredPinCount)
+{
+    Folder folder;
+    const std::string path = folder / "def.DWG";
+    {
+        DrawingFixture f;
+        MakeDefiningDrawing(f, path);
+    }
+    CDravApp app;
+    SubdrawingSymbolShell shell(app);
+    {
+        platform::ScopedRecordingMessages messages;
+        Reopened r(app);
+        ASSERT_TRUE(r.drawing->OnOpenDocument(path));
+        ASSERT_EQ(r.drawing->CurrentConfig()->GetSubdrawingSymbol(), nullptr) << "read only when asked for";
+        shell.Answer(SubdrawingSymbolShell::MakeSubdrawingAnswer::EditCurrent, {"A", "B", "C"});
+        ASSERT_TRUE(r.drawing->OnMakeSubdrawing());
+        EXPECT_EQ(shell.editedFor, r.drawing.get());
+        ASSERT_NE(shell.edited, nullptr);
+        EXPECT_EQ(shell.edited, r.drawing->CurrentConfig()->GetSubdrawingSymbol());
+        EXPECT_TRUE(shell.edited->IsEqual(*symbols::MakeAutomaticBoxSymbol({"A", "B"})));
+        EXPECT_EQ(shell.requiredPins, 3) << "the ports chosen in the dialog, not the symbol's own";
+        EXPECT_TRUE(shell.wizardNames.empty());
+        EXPECT_EQ(shell.libraryRequests, 0);
+        EXPECT_TRUE(messages.shown.empty());
+    }
+
+    // A symbol stream that cannot be read: a message, no editor.
+    {
+        std::unique_ptr<platform::CompoundFile> file;
+        ASSERT_EQ(platform::CompoundFile::open(path, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE, file),
+                  platform::stg::S_OK);
+        std::unique_ptr<platform::ByteStream> stream;
+        file->createStream("DIV.SUBDWG",
+                           platform::STGM_CREATE | platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE, stream);
+        ASSERT_TRUE(stream);
+        stream->write("\x01\x02", 2);
+        stream.reset();
+        file->commit();
+    }
+    shell.edited = nullptr;
+    platform::ScopedRecordingMessages messages;
+    Reopened r(app);
+    ASSERT_TRUE(r.drawing->OnOpenDocument(path));
+    EXPECT_FALSE(r.drawing->OnMakeSubdrawing());
+    EXPECT_EQ(shell.edited, nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u) << Shown(messages);
+    EXPECT_EQ(messages.shown[0].text, "Not able to read symbol.");
 }
 
 // A shell whose file-name dialog answers with a path and a file type.

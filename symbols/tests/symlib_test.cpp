@@ -6,6 +6,7 @@
 #include "symbols/symbol.h"
 #include "symbols/tools/symlib_source.h"
 
+#include "scratch_files.h"
 #include "shape_test_support.h"
 
 #include <QGuiApplication>
@@ -95,9 +96,10 @@ TEST_F(SymlibTest, TheStagedLibraryHoldsEverySymbolWithPinsInNodeOrder)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// Stored up to 99 pins, built beyond: every count reads as the same box.
 TEST_F(SymlibTest, GenericBoxesHaveThePinCountOfTheirName)
 {
-    for (const int pins : {1, 2, 3, 5, 8, 10, 99}) {
+    for (const int pins : {1, 2, 3, 5, 8, 10, 99, 100, 120, kMaxGenericBoxPins}) {
         const std::string name = symbols::GenericBoxSymbolName(pins);
         SCOPED_TRACE(name);
         CDravSymbol s;
@@ -107,11 +109,42 @@ TEST_F(SymlibTest, GenericBoxesHaveThePinCountOfTheirName)
         for (int pin = 1; pin <= pins; ++pin)
             pinNames.push_back(std::to_string(pin));
         EXPECT_TRUE(s.IsEqual(*MakeAutomaticBoxSymbol(pinNames)));
+        EXPECT_TRUE(s.m_loaded);
     }
-    CDravSymbol none;
-    EXPECT_FALSE(none.LoadFromLibrary(kLibrary, "100pin", false));
-    EXPECT_FALSE(none.LoadFromLibrary(kLibrary, "00pin", false));
+    CDravSymbol upper;
+    ASSERT_TRUE(upper.LoadFromLibrary(kLibrary, "120PIN", false)) << "the index asks in upper case";
+    EXPECT_EQ(upper.m_pins.size(), 120u);
+    for (const char* name : {"00pin", "5pin", "0120pin", "10000pin", "120pins", "pin", "-12pin", "1 2pin"}) {
+        CDravSymbol none;
+        EXPECT_FALSE(none.LoadFromLibrary(kLibrary, name, false)) << name;
+        EXPECT_TRUE(none.m_pins.empty()) << name;
+    }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A library without the generic boxes does not make them up.
+TEST_F(SymlibTest, OnlyALibraryWithTheGenericBoxesOffersMore)
+{
+    symtestfiles::ScratchFolder folder("symlib_boxes");
+    const std::string path = folder.Path("own.sym");
+    {
+        CQeOleStorage own;
+        ASSERT_TRUE(own.Create(path, platform::STGM_READWRITE | platform::STGM_SHARE_EXCLUSIVE | platform::STGM_CREATE |
+                                         platform::STGM_TRANSACTED));
+        ASSERT_TRUE(MakeGenericBoxSymbol(2)->SaveToLibrary(own, "02pin"));
+        ASSERT_TRUE(own.Commit());
+        ASSERT_TRUE(own.Close());
+    }
+    CDravSymbol s;
+    EXPECT_TRUE(s.LoadFromLibrary(path, "02pin", false));
+    EXPECT_FALSE(s.LoadFromLibrary(path, "120pin", false));
+    CQeOleStorage own;
+    ASSERT_TRUE(own.OpenExisting(path, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE));
+    EXPECT_FALSE(OffersGenericBox(own, "120pin"));
+    CQeOleStorage builtIn;
+    ASSERT_TRUE(builtIn.OpenExisting(kLibrary, platform::STGM_READ | platform::STGM_SHARE_DENY_WRITE));
+    EXPECT_TRUE(OffersGenericBox(builtIn, "120PIN"));
+    EXPECT_FALSE(OffersGenericBox(builtIn, "R"));
 }
 
 // Every symbol drawn with its pins into a cell of a contact sheet: each one

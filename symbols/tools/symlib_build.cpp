@@ -5,7 +5,8 @@
 // Each source file becomes the stream named after the file (without ".txt"),
 // so "q.2.txt" becomes the symbol "q.2". "--boxes N" adds the generic box
 // symbols "01pin" to "NNpin" (N at most 99): a subcircuit of that many pins
-// imported into a model library names the symbol of its pin count. The
+// imported into a model library names the symbol of its pin count (larger
+// boxes are built by the readers of a library that has "01pin"). The
 // library is written to a temporary name next to the output and renamed over
 // it when complete.
 #include "platform/compound_file.h"
@@ -32,10 +33,7 @@ constexpr int kMaxBoxPins = 99;
 // The box of `pins` pins named 1 to pins, stored as "NNpin".
 bool SaveGenericBox(CQeOleStorage& library, int pins)
 {
-    std::vector<std::string> names;
-    for (int pin = 1; pin <= pins; ++pin)
-        names.push_back(std::to_string(pin));
-    const std::unique_ptr<symbols::CDravSymbol> symbol = symbols::MakeAutomaticBoxSymbol(names);
+    const std::unique_ptr<symbols::CDravSymbol> symbol = symbols::MakeGenericBoxSymbol(pins);
     return symbol && symbol->SaveToLibrary(library, symbols::GenericBoxSymbolName(pins));
 }
 

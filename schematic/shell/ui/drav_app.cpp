@@ -391,16 +391,6 @@ bool CDrav5App::CloseSymbolEditor()
     return !m_symbolEditor->IsOpen() || m_symbolEditor->Frame()->close();
 }
 
-void CDrav5App::EditSubdrawingSymbol(schematic::CDravDrawing& drawing)
-{
-    const schematic::CDravConfig* config = drawing.CurrentConfig();
-    symbols::CDravSymbol* current = config ? config->GetSubdrawingSymbol() : nullptr;
-    if (current)
-        m_symbols->OpenSymbolInEditor(current, &drawing, drawing.Work().portCount);
-    else
-        m_symbols->NewBoxSymbol(drawing, drawing.Work().visible);
-}
-
 std::vector<std::string> CDrav5App::DrawingTitles() const
 {
     std::vector<std::string> titles;

@@ -74,9 +74,6 @@ public:
     schematic::SymbolEditCommands& SymbolCommands() { return *m_symbols; }
     // The symbol editor the symbol commands open.
     symedit::CSymbolEditorWindow& SymbolEditor() { return *m_symbolEditor; }
-    // Make Subdrawing's symbol in the editor: the configuration's current
-    // symbol, else a new box the wizard builds from the ports.
-    void EditSubdrawingSymbol(schematic::CDravDrawing& drawing);
     // Closes the symbol editor's window (its save question first); false
     // when it stays open.
     bool CloseSymbolEditor();

@@ -244,11 +244,18 @@ void CQtEditorShell::ShowDrawingProperties(schematic::CDravDrawing& drawing)
 void CQtEditorShell::OpenSymbolEditor(const std::string& library, const std::string& symbol,
                                       schematic::CDravDrawing& drawing)
 {
-    // Without a library: Make Subdrawing's symbol.
-    if (library.empty())
-        m_editor.EditSubdrawingSymbol(drawing);
-    else
-        m_editor.SymbolCommands().LoadSymbolIntoEditor(library, symbol, &drawing.Browser(), &drawing);
+    m_editor.SymbolCommands().LoadSymbolIntoEditor(library, symbol, &drawing.Browser(), &drawing);
+}
+
+bool CQtEditorShell::OpenSubdrawingWizard(schematic::CDravDrawing& drawing, const std::vector<std::string>& portNames)
+{
+    return m_editor.SymbolCommands().NewBoxSymbol(drawing, portNames);
+}
+
+bool CQtEditorShell::OpenSubdrawingSymbol(schematic::CDravDrawing& drawing, symbols::CDravSymbol& symbol,
+                                          std::int32_t pinCount)
+{
+    return m_editor.SymbolCommands().OpenSymbolInEditor(&symbol, &drawing, pinCount) != 0;
 }
 
 void CQtEditorShell::ExportEdifSchematic(schematic::CDravDrawing& drawing)

@@ -51,6 +51,11 @@ public:
     bool PartDatabaseBuildRunning() override;
     void OpenSymbolEditor(const std::string& library, const std::string& symbol,
                           schematic::CDravDrawing& drawing) override;
+    // Make Subdrawing's wizard box and its current symbol, through the
+    // editor's symbol commands.
+    bool OpenSubdrawingWizard(schematic::CDravDrawing& drawing, const std::vector<std::string>& portNames) override;
+    bool OpenSubdrawingSymbol(schematic::CDravDrawing& drawing, symbols::CDravSymbol& symbol,
+                              std::int32_t pinCount) override;
     // The drawing's wire-wrap table and exchange file, with their save dialogs.
     void ExportWireWrapTable(schematic::CDravDrawing& drawing) override;
     void ExportBrowserAndEC(schematic::CDravDrawing& drawing) override;
