@@ -40,6 +40,7 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     fs::create_directories(root_ / "pv");
     fs::create_symlink(fs::path(KORVALEN_BIN_DIR) / "launcher_fake_engine", root_ / "pv" / "Trova5");
     ::setenv("FAKE_ENGINE_START_MS", "200", 1);
+    ::setenv("FAKE_ENGINE_SERVES", "1", 1);
     monteOptions(2, 2);
     simulateNow();
     ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
@@ -59,8 +60,14 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
     // The viewer starts once the engine serving the results runs, so that it
     // opens them live rather than an output file the batch did not write.
-    ASSERT_TRUE(passUntil([&] { return fs::exists(project() / "fake_viewer.log"); }, 20000));
+    launcher::LauncherState& L = launcher::Launcher();
+    ASSERT_TRUE(passUntil([&] { return !controller().viewerAfterResults && L.lastProcess.started(); }, 20000));
+    ASSERT_TRUE(L.lastProcess.waitForExit(20000));
     EXPECT_EQ(readFile(project() / "fake_viewer.log"), "engine running 1\n");
+    // The serving engine stays up until it is told to quit.
+    EXPECT_TRUE(L.engineProcess.running());
+    bill().setByte(B::kSimulatorCommand, B::kCommandQuit);
+    EXPECT_TRUE(L.engineProcess.waitForExit(20000));
 }
 
 // A launcher with a private mailbox tells every case's engine its name: the
