@@ -25,16 +25,16 @@
 // FAKE_ENGINE_DIES_ON a text: FAKE_ENGINE_DIES only for netlists that hold it;
 // FAKE_ENGINE_LISTING_FAILS set: the listing cannot be written (a full
 // disk), which the engine says on standard error, leaving an earlier listing
-// as it was, and ends the run as one with errors; FAKE_ENGINE_SERVES set: an
-// engine started with "-montecarlo=" serves the batch's results as the
-// engine does, staying up until it is told to quit or the launcher leaves.
+// as it was, and ends the run as one with errors; FAKE_ENGINE_HOLDS_ON a
+// text: a run whose arguments hold it stays up until it is told to quit or
+// the launcher leaves (as the engine serving a batch's results does, or a
+// run that a test stops while it runs).
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -91,10 +91,8 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
         std::ofstream("fake_engine.pid") << ::getpid() << "\n";
     }
     const bool stubborn = std::getenv("FAKE_ENGINE_STUBBORN") != nullptr;
-    const bool servesBatch = std::getenv("FAKE_ENGINE_SERVES") != nullptr &&
-                             std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
-                                 return argument.rfind("-montecarlo=", 0) == 0;
-                             });
+    const char* holdsOn = std::getenv("FAKE_ENGINE_HOLDS_ON");
+    const bool held = holdsOn != nullptr && line.find(holdsOn) != std::string::npos;
     if (stubborn)
         std::signal(SIGTERM, SIG_IGN);
     const char* name = std::getenv("FAKE_BILLBOARD");
@@ -138,7 +136,7 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
     b.setText(IpcBillboard::kObjectiveValue, buf);
     const char* ms = std::getenv("FAKE_ENGINE_MS");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms ? std::atoi(ms) : 100);
-    while (servesBatch || std::chrono::steady_clock::now() < end) {
+    while (held || std::chrono::steady_clock::now() < end) {
         if (!stubborn && (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
                           (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0))) {
             b.clear(IpcBillboard::kSimulatorBusy);
