@@ -142,8 +142,6 @@ protected:
                 return true;
             if (drawing_)
                 drawing_->doc->call("DoIpc");
-            if (afterIpc)
-                afterIpc();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -173,7 +171,6 @@ protected:
     }
 
     std::unique_ptr<Drawing> drawing_;
-    std::function<void()> afterIpc;
     platform::Process user_;
     IpcBillboard mailbox_;
     fs::path root_;
@@ -217,21 +214,18 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
         return mailbox_.byte(B::kSchematicCommand) == 'x' &&
                (mailbox_.byte(B::kHandshake) & B::kHandshakeSchematicSave);
     })) << Bytes();
-    bool sawEngineBusy = false;
-    afterIpc = [&] {
-        if (mailbox_.byte(B::kSimulatorBusy))
-            sawEngineBusy = true;
-    };
     const fs::path log = root_ / "proj" / "fake_engine.log";
     ASSERT_TRUE(Until([&] { return !ReadLines(log).empty(); })) << Bytes();
     EXPECT_EQ(ReadLines(log), std::vector<std::string>{"amp.ckt"});
-    ASSERT_TRUE(Until([&] { return sawEngineBusy && !d.doc->launcherStatus.IsShown(); })) << Bytes();
+    // The engine marks itself started as it marks itself busy; the started
+    // byte stays after the run, which may be over before a pass looks.
+    ASSERT_TRUE(Until([&] { return mailbox_.byte(B::kSimulatorStarted) == 1 && !d.doc->launcherStatus.IsShown(); }))
+        << Bytes();
     EXPECT_FALSE(notice->window()->isVisible());
     // The engine ends; the launcher is idle again.
     ASSERT_TRUE(Until([&] {
         return mailbox_.byte(B::kSimulatorRunning) == 0 && mailbox_.byte(B::kSimulatorBusy) == 0;
     })) << Bytes();
-    afterIpc = nullptr;
     EXPECT_EQ(mailbox_.byte(B::kSimulatorStarted), 1);
     EXPECT_EQ(mailbox_.byte(B::kRequestCode), 0);
     EXPECT_EQ(mailbox_.byte(B::kHandshake), 0);

@@ -102,6 +102,7 @@ protected:
         ::unsetenv("FAKE_ENGINE_DIES");
         ::unsetenv("FAKE_ENGINE_DIES_ON");
         ::unsetenv("FAKE_ENGINE_START_MS");
+        ::unsetenv("FAKE_ENGINE_HOLDS_ON");
         L.hooks.destroyMainWindow = [this] { ++windowDestroyed; };
         ASSERT_TRUE(launcher::CreateLauncherBillboard(launcher::Launcher()));
         messages.clear();

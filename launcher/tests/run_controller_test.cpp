@@ -40,6 +40,7 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     fs::create_directories(root_ / "pv");
     fs::create_symlink(fs::path(KORVALEN_BIN_DIR) / "launcher_fake_engine", root_ / "pv" / "Trova5");
     ::setenv("FAKE_ENGINE_START_MS", "200", 1);
+    ::setenv("FAKE_ENGINE_HOLDS_ON", "-montecarlo=", 1);
     monteOptions(2, 2);
     simulateNow();
     ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
@@ -59,8 +60,14 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark);
     // The viewer starts once the engine serving the results runs, so that it
     // opens them live rather than an output file the batch did not write.
-    ASSERT_TRUE(passUntil([&] { return fs::exists(project() / "fake_viewer.log"); }, 20000));
+    launcher::LauncherState& L = launcher::Launcher();
+    ASSERT_TRUE(passUntil([&] { return !controller().viewerAfterResults && L.lastProcess.started(); }, 20000));
+    ASSERT_TRUE(L.lastProcess.waitForExit(20000));
     EXPECT_EQ(readFile(project() / "fake_viewer.log"), "engine running 1\n");
+    // The serving engine stays up until it is told to quit.
+    EXPECT_TRUE(L.engineProcess.running());
+    bill().setByte(B::kSimulatorCommand, B::kCommandQuit);
+    EXPECT_TRUE(L.engineProcess.waitForExit(20000));
 }
 
 // A launcher with a private mailbox tells every case's engine its name: the
@@ -144,7 +151,9 @@ TEST_F(RunControllerTest, ResetRunClearsTheRunBytes)
 TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k TOL=5%\nV1 1 0 1\n.end\n");
-    ::setenv("FAKE_ENGINE_MS", "300", 1);
+    // The second case runs until it is told to quit: the batch is stopped
+    // while it runs, however long the stop takes to come.
+    ::setenv("FAKE_ENGINE_HOLDS_ON", "L1C2", 1);
     monteOptions(100000, 100000);
     simulateNow();
     ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
@@ -167,6 +176,8 @@ TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
     EXPECT_EQ(engineRuns().size(), 2u);
     // Each case drew its own value.
     EXPECT_NE(readFile(project() / "amp" / "L1C1.cir"), readFile(project() / "amp" / "L1C2.cir"));
+    bill().setByte(B::kSimulatorCommand, B::kCommandQuit);
+    EXPECT_TRUE(launcher::Launcher().engineProcess.waitForExit(20000));
 }
 
 // A batch's engine serves no session, and a drawing that connects clears

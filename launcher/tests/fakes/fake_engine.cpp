@@ -25,7 +25,10 @@
 // FAKE_ENGINE_DIES_ON a text: FAKE_ENGINE_DIES only for netlists that hold it;
 // FAKE_ENGINE_LISTING_FAILS set: the listing cannot be written (a full
 // disk), which the engine says on standard error, leaving an earlier listing
-// as it was, and ends the run as one with errors.
+// as it was, and ends the run as one with errors; FAKE_ENGINE_HOLDS_ON a
+// text: a run whose arguments hold it stays up until it is told to quit or
+// the launcher leaves (as the engine serving a batch's results does, or a
+// run that a test stops while it runs).
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 
@@ -88,6 +91,8 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
         std::ofstream("fake_engine.pid") << ::getpid() << "\n";
     }
     const bool stubborn = std::getenv("FAKE_ENGINE_STUBBORN") != nullptr;
+    const char* holdsOn = std::getenv("FAKE_ENGINE_HOLDS_ON");
+    const bool held = holdsOn != nullptr && line.find(holdsOn) != std::string::npos;
     if (stubborn)
         std::signal(SIGTERM, SIG_IGN);
     const char* name = std::getenv("FAKE_BILLBOARD");
@@ -131,7 +136,7 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
     b.setText(IpcBillboard::kObjectiveValue, buf);
     const char* ms = std::getenv("FAKE_ENGINE_MS");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms ? std::atoi(ms) : 100);
-    while (std::chrono::steady_clock::now() < end) {
+    while (held || std::chrono::steady_clock::now() < end) {
         if (!stubborn && (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
                           (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0))) {
             b.clear(IpcBillboard::kSimulatorBusy);
