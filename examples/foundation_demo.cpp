@@ -1,9 +1,9 @@
 // What the suite can do so far, shown end to end on the pieces that exist:
 // a symbol library file written and read back through the compound-file
 // wrapper, SPICE and engineering numbers, and the programs' mailbox block.
-#include "common/spice_number.h"
 #include "common/eng_number.h"
 #include "common/ipc_billboard.h"
+#include "common/spice_number.h"
 #include "platform/compound_file.h"
 #include "platform/message_service.h"
 #include "symbols/qe_ole_storage.h"

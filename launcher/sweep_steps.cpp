@@ -70,8 +70,7 @@ void RemoveSweepSteps(const PrepRun& run, const std::string& prepared)
         fs::remove(step, ec);
 }
 
-bool KeepSweepStep(const PrepRun& run, const std::string& prepared, int step, bool listingWritten,
-                   std::string& error)
+bool KeepSweepStep(const PrepRun& run, const std::string& prepared, int step, bool listingWritten, std::string& error)
 {
     const std::string base = OptBaseName(prepared);
     const fs::path listing = PrepNativePath(run, base + ".out");

@@ -32,7 +32,6 @@ void RemoveSweepSteps(const PrepRun& run, const std::string& prepared);
 // (`listingWritten` false) keeps none, so that no earlier run's listing
 // passes for it. False, with `error` saying why, when a file could not be
 // copied.
-bool KeepSweepStep(const PrepRun& run, const std::string& prepared, int step, bool listingWritten,
-                   std::string& error);
+bool KeepSweepStep(const PrepRun& run, const std::string& prepared, int step, bool listingWritten, std::string& error);
 
 } // namespace launcher

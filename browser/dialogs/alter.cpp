@@ -1,8 +1,8 @@
 #include "browser/dialogs/alter.h"
 
-#include "common/spice_number.h"
 #include "common/dialogs/message_box.h"
 #include "common/natural_order.h"
+#include "common/spice_number.h"
 #include "common/text_utils.h"
 #include "platform/automation.h"
 #include "platform/message_service.h"

@@ -3,8 +3,8 @@
 #include "browser/parts/failure.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
-#include "common/spice_number.h"
 #include "common/natural_order.h"
+#include "common/spice_number.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "browser/dialogs/sim_setup.h"
 
-#include "common/spice_number.h"
 #include "browser/parts/test_point.h"
 #include "common/natural_order.h"
+#include "common/spice_number.h"
 #include "platform/message_service.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "browser/dspcode/dsp_plan.h"
 #include "browser/dspcode/reduced_matrix.h"
 #include "browser/dspcode/text_out.h"
-#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
+#include "common/spice_number.h"
 
 #include <algorithm>
 #include <cctype>

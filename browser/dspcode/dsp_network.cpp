@@ -1,8 +1,8 @@
 #include "browser/dspcode/dsp_network.h"
 
 #include "browser/dspcode/dsp_plan.h"
-#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
+#include "common/spice_number.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "browser/dspcode/reduced_matrix.h"
 
-#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
+#include "common/spice_number.h"
 
 #include <cctype>
 #include <cmath>

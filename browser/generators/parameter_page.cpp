@@ -2,8 +2,8 @@
 
 #include "browser/generators/generator_numbers.h"
 #include "browser/parts/help_topics.h"
-#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
+#include "common/spice_number.h"
 
 namespace browser::generators {
 

@@ -1,9 +1,9 @@
 #include "browser/launcher/farm_windows.h"
 
 #include "browser/parts/part_document.h"
-#include "common/spice_number.h"
 #include "browser/parts/spice_value_controls.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "common/spice_number.h"
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"

@@ -4,8 +4,8 @@
 #include "browser/netlist/sim_scripts.h"
 #include "browser/parts/part.h"
 #include "browser/parts/part_document.h"
-#include "common/spice_number.h"
 #include "browser/parts/stream_pass.h"
+#include "common/spice_number.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include "browser/netlist/browser_ui.h"
 #include "browser/parts/bridge.h"
-#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
 #include "browser/parts/test_point.h"
+#include "common/spice_number.h"
 #include "platform/message_service.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "browser/parts/active.h"
 
-#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
+#include "common/spice_number.h"
 #include "platform/text.h"
 
 namespace browser {

@@ -2,8 +2,8 @@
 // substitution that puts them into a part's netlist texts.
 #include "browser/parts/part.h"
 
-#include "common/spice_number.h"
 #include "browser/parts/spice_text.h"
+#include "common/spice_number.h"
 #include "platform/text.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "browser/sheet/label_page_rules.h"
 
 #include "browser/parts/mosfet.h"
-#include "common/spice_number.h"
 #include "browser/parts/test_point.h"
+#include "common/spice_number.h"
 #include "platform/message_service.h"
 #include "platform/text.h"
 

@@ -4,8 +4,8 @@
 // offscreen over the same stubs.
 #include "browser/dialogs/alter.h"
 #include "browser/dialogs/ui/alter_dialog.h"
-#include "common/spice_number.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "common/spice_number.h"
 #include "platform/message_service.h"
 #include "testsupport/test_main.h"
 

@@ -8,9 +8,9 @@
 #include "browser/dialogs/ui/net_list_errors_dialog.h"
 #include "browser/dialogs/ui/prompt_dialogs.h"
 #include "browser/parts/model.h"
-#include "common/spice_number.h"
 #include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "common/spice_number.h"
 #include "platform/qt_text.h"
 #include "testsupport/test_main.h"
 

@@ -6,10 +6,10 @@
 #include "browser/dialogs/tests/dialog_fixture.h"
 #include "browser/dialogs/ui/set_nominal_dialog.h"
 #include "browser/dialogs/ui/tol_dialogs_ui.h"
-#include "common/spice_number.h"
 #include "browser/tests/fake_drawing.h"
 #include "browser/ui/widget_browser_ui.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "common/spice_number.h"
 #include "platform/message_service.h"
 #include "testsupport/test_main.h"
 

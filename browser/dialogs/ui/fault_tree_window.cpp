@@ -2,8 +2,8 @@
 
 #include "browser/netlist/spice_doc.h"
 #include "browser/parts/part_document.h"
-#include "common/spice_number.h"
 #include "common/dialogs/ui/dialog_controls.h"
+#include "common/spice_number.h"
 #include "platform/message_service.h"
 #include "platform/qt_text.h"
 

@@ -1,5 +1,5 @@
-#include "common/spice_number.h"
 #include "browser/parts/spice_value_controls.h"
+#include "common/spice_number.h"
 
 #include "platform/data_exchange.h"
 #include "platform/message_service.h"
