@@ -65,6 +65,17 @@ inline std::string FirstLine(const std::filesystem::path& file)
     return text;
 }
 
+// The NAME=number lines of xdotool's --shell output.
+inline std::map<std::string, int> ShellValues(const std::string& shell)
+{
+    std::map<std::string, int> values;
+    std::stringstream lines(shell);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+    return values;
+}
+
 class Display {
 public:
     // folder holds the display's files, the program's runtime folder and
@@ -166,24 +177,28 @@ public:
     }
     bool Click(int x, int y, int button = 1) const
     {
-        return Xdotool(
-            {"mousemove", "--sync", QString::number(x), QString::number(y), "click", QString::number(button)});
+        return Xdotool(MoveTo(x, y) << "click" << QString::number(button));
     }
     bool DoubleClick(int x, int y) const
     {
-        return Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "--repeat", "2", "1"});
+        return Xdotool(MoveTo(x, y) << "click"
+                                    << "--repeat"
+                                    << "2"
+                                    << "1");
     }
     bool Drag(int fromX, int fromY, int toX, int toY, int button = 1) const
     {
         const QString b = QString::number(button);
-        return Xdotool({"mousemove", "--sync", QString::number(fromX), QString::number(fromY), "mousedown", b,
-                        "mousemove", "--sync", QString::number((fromX + toX) / 2), QString::number((fromY + toY) / 2),
-                        "mousemove", "--sync", QString::number(toX), QString::number(toY), "mouseup", b});
+        return Xdotool(MoveTo(fromX, fromY)
+                       << "mousedown" << b << "mousemove"
+                       << "--sync" << QString::number((fromX + toX) / 2) << QString::number((fromY + toY) / 2)
+                       << "mousemove"
+                       << "--sync" << QString::number(toX) << QString::number(toY) << "mouseup" << b);
     }
     // Turns the mouse wheel at a pixel: steps > 0 away from the user (up).
     bool Wheel(int x, int y, int steps, const std::string& heldKey = {}) const
     {
-        QStringList args{"mousemove", "--sync", QString::number(x), QString::number(y)};
+        QStringList args = MoveTo(x, y);
         if (!heldKey.empty())
             args << "keydown" << QString::fromStdString(heldKey);
         args << "click"
@@ -230,11 +245,7 @@ public:
         std::string shell;
         if (!Xdotool({"getwindowgeometry", "--shell", QString::fromStdString(id)}, &shell))
             return {};
-        std::map<std::string, int> values;
-        std::stringstream lines(shell);
-        for (std::string line; std::getline(lines, line);)
-            if (const auto equals = line.find('='); equals != std::string::npos)
-                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+        std::map<std::string, int> values = ShellValues(shell);
         return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
     }
 
@@ -313,6 +324,20 @@ private:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((folder_ / "runtime").string()));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((folder_ / "config").string()));
         return env;
+    }
+
+    // The xdotool words that bring the pointer to a pixel and wait until it
+    // is there; none when it is there already, since a synchronised move
+    // that moves nothing waits for a motion that never comes (about 15 s).
+    QStringList MoveTo(int x, int y) const
+    {
+        std::string shell;
+        if (Xdotool({"getmouselocation", "--shell"}, &shell)) {
+            std::map<std::string, int> values = ShellValues(shell);
+            if (values.count("X") && values.count("Y") && values["X"] == x && values["Y"] == y)
+                return {};
+        }
+        return {"mousemove", "--sync", QString::number(x), QString::number(y)};
     }
 
     bool Xdotool(const QStringList& arguments, std::string* output = nullptr) const
