@@ -74,8 +74,12 @@ protected:
     {
         ASSERT_TRUE(platform::sessionBusAvailable())
             << "no session bus: run the test under dbus-run-session, as ctest does";
-        folder = fs::temp_directory_path() / ("drav5_program_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
+        // A folder of the case's own: a launcher an earlier case left quitting
+        // may still write into that case's folder.
+        const std::string caseName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = fs::temp_directory_path() / ("drav5_program_" + std::to_string(::getpid()) + "_" + caseName);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
         fs::create_directories(folder / "runtime");
         fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         environment = QProcessEnvironment::systemEnvironment();
