@@ -292,16 +292,18 @@ TEST_F(SymbolFrameTest, FirstPinComesOntoTheGridWithEverythingElse)
         Point32 pin, expectedPin;
     };
     const Case cases[] = {{{30500, -30470}, {30480, -30480}}, {{30480, -30480}, {30480, -30480}}};
-    for (const Case& c : cases) {
-        symbols::CEditSymbol& symbol = frame_->Document().Symbol();
-        frame_->Document().OnNewDocument();
-        symbol.AddShape(std::make_unique<symbols::CShapeLine>(c.pin, 500, 0), false, nullptr);
-        symbol.AddShape(std::make_unique<symbols::CEditPin>(c.pin, 3), true, nullptr);
-        frame_->View().ZoomTo(1, false);
-        frame_->AlignFirstPinToGrid();
-        EXPECT_EQ(symbol.m_pins[0]->m_origin, c.expectedPin) << c.pin.x;
-        EXPECT_EQ(symbol.m_shapes[0]->m_origin, c.expectedPin) << "the line moved with the pin";
-    }
+    // At 0.7 and 1/3 a snap in view units would leave the pin 1 or 2 units off.
+    for (const double zoom : {1.0, 0.7, 1.0 / 3})
+        for (const Case& c : cases) {
+            symbols::CEditSymbol& symbol = frame_->Document().Symbol();
+            frame_->Document().OnNewDocument();
+            symbol.AddShape(std::make_unique<symbols::CShapeLine>(c.pin, 500, 0), false, nullptr);
+            symbol.AddShape(std::make_unique<symbols::CEditPin>(c.pin, 3), true, nullptr);
+            frame_->View().ZoomTo(zoom, false);
+            frame_->AlignFirstPinToGrid();
+            EXPECT_EQ(symbol.m_pins[0]->m_origin, c.expectedPin) << c.pin.x << " zoom " << zoom;
+            EXPECT_EQ(symbol.m_shapes[0]->m_origin, c.expectedPin) << "the line moved with the pin";
+        }
 }
 
 // Ctrl+W and Ctrl+Q close the editor while the drawing area has the
