@@ -143,6 +143,7 @@ int CKorvalenFileDlg::DoModal()
     RecentFolderFileDialog dialog(parent_, recent_.get(), *this);
     dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(open_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirm_overwrite);
     if (!title_.empty())
         dialog.setWindowTitle(qt(title_));
     QStringList names;

@@ -36,6 +36,8 @@ public:
     // Longest file name and folder path accepted; 0 or less: no limit.
     int name_length_limit = -1;
     int path_length_limit = -1;
+    // Whether a save asks before it names a file that exists.
+    bool confirm_overwrite = true;
     // Selected in the list at start in preference to any other, when listed.
     std::string folder_to_select;
 

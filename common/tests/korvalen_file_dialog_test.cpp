@@ -93,6 +93,29 @@ TEST_F(FileDialogTest, TellsWhichFilterWasChosenCountingFromOne)
     }
 }
 
+// A save asks before naming a file that exists, unless told not to (a file
+// that takes one more part rather than being replaced).
+TEST_F(FileDialogTest, ASaveOverAnExistingFileAsksUnlessToldNotTo)
+{
+    const std::string existing = (base / "runs" / "rc.out").string();
+    for (const bool confirm : {true, false}) {
+        CKorvalenFileDlg dialog(false, "out", "", "Output Files (*.out)|*.out||", nullptr, "Pellmark");
+        dialog.confirm_overwrite = confirm;
+        bool asks = false;
+        when_shown([&](QFileDialog& d) {
+            asks = !d.testOption(QFileDialog::DontConfirmOverwrite);
+            d.selectFile(QString::fromStdString(existing));
+            QMetaObject::invokeMethod(&d, confirm ? "reject" : "accept", Qt::DirectConnection);
+        });
+        const int answer = dialog.DoModal();
+        EXPECT_EQ(asks, confirm);
+        if (!confirm) {
+            ASSERT_EQ(answer, CKorvalenFileDlg::IDOK) << "taken without a question";
+            EXPECT_EQ(dialog.GetPathName(), existing);
+        }
+    }
+}
+
 TEST_F(FileDialogTest, ANameOverItsLimitIsRefusedAndCancelChoosesNothing)
 {
     platform::ScopedRecordingMessages messages;

@@ -73,6 +73,10 @@ struct FileQuestion {
     bool startsInProgramFolder = false;
 };
 FileQuestion FileQuestionFor(FileChoice choice);
+// The save's library dialog: one filter line per archive version.
+FileQuestion LibraryQuestion();
+// How many folders a file dialog's recent-folder list keeps.
+inline constexpr int kMostRecentFolders = 25;
 
 // The message text with "%s" replaced by the path.
 std::string WithPathText(const std::string& text, const std::string& path);
@@ -129,6 +133,10 @@ struct SymbolDocSettings {
     // The user's symbol folder (the install root's dv/MySym) where the model
     // tool's requests are stored.
     std::string userSymbolFolder;
+    // The folder of the built-in library "symlib.sym" found on the search
+    // path, and the program's folder: where the file dialogs start.
+    std::string symbolLibraryFolder;
+    std::string programFolder;
 };
 
 class CSymbolDoc {
@@ -138,6 +146,7 @@ public:
     CSymbolDoc& operator=(const CSymbolDoc&) = delete;
 
     void SetHost(SymbolDocHost* host) { m_host = host; }
+    const SymbolDocSettings& Settings() const { return m_settings; }
 
     // Empties the stream name, sets the page from the defaults and clears
     // the mode fields and the mark-modified-after-fit flag.

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/message_service.h"
 #include "schematic/symedit/symbol_doc.h"
+#include "schematic/symedit/symbol_names.h"
 #include "symbols/import_7x.h"
 #include "symbols/qe_ole_storage.h"
 #include "symbols/versioned_archive.h"
@@ -38,6 +39,11 @@ FileQuestion FileQuestionFor(FileChoice choice)
         return {"MetalFile file", "MetalFile file (*.EMF)|*.EMF|All Files (*.*)|*.*||", ".EMF ", "BmpPaths", true};
     }
     return {};
+}
+
+FileQuestion LibraryQuestion()
+{
+    return {kLibraryDialogTitle, kLibraryVersionFilter, ".SYM", "SymPaths", false};
 }
 
 void CSymbolDoc::InvalidateInView(symbols::CEditSymbol& items)

@@ -39,6 +39,12 @@ double SymbolGridPitch(double gridSpacing, double zoom)
     return gridSpacing * zoom * 1000.0;
 }
 
+Point32 FirstPinGridOffset(Point32 pin, double gridSpacing)
+{
+    const Point32 snapped = SnapSymbolPoint(pin, SymbolGridPitch(gridSpacing, 1));
+    return {snapped.x - pin.x, snapped.y - pin.y};
+}
+
 Point32 SnapSymbolPoint(Point32 p, double pitch)
 {
     if (!(pitch > 0))

@@ -77,6 +77,10 @@ double SymbolGridPitch(double gridSpacing, double zoom);
 // Rounds to the nearest multiple of the pitch in the page quadrant (x >= 0,
 // y <= 0), an exact half toward zero; outside it toward zero.
 Point32 SnapSymbolPoint(Point32 p, double pitch);
+// How far a symbol moves (drawing units) to bring its first pin onto the
+// grid. Worked out in drawing units, whatever the zoom: at a zoom such as
+// 0.7 the truncations of view units would leave the pin a unit off.
+Point32 FirstPinGridOffset(Point32 pin, double gridSpacing);
 
 // The point the Shift key makes of p for a drawing tool (45-degree steps for
 // lines, squares and circles for boxes, a 2:1 box for the half ellipse);

@@ -204,6 +204,35 @@ TEST(SymbolChoiceDialogs, RadioGroupsStartAtTheFirstChoiceAndGiveTheChosenIndex)
               QStringLiteral("Create New Symbol With the Symbol Wizard..."));
 }
 
+// Help shows the dialog's own topic; without a help handler it is greyed.
+TEST(SymbolChoiceDialogs, HelpShowsTheDialogsTopic)
+{
+    struct Case {
+        std::unique_ptr<CSymbolChoiceDlg> dialog;
+        std::int32_t topic;
+    };
+    std::vector<Case> cases;
+    cases.push_back({std::make_unique<CNewSymbolSourceDlg>(), 0x20000 + 246});
+    cases.push_back({std::make_unique<CReplaceOnDrawingDlg>(), 0x20000 + 206});
+    for (Case& c : cases) {
+        CSymbolChoiceDlg& dialog = *c.dialog;
+        auto* help = FindControl<QPushButton>(dialog, CSymbolChoiceDlg::kHelpButton);
+        ASSERT_NE(help, nullptr) << c.topic;
+        EXPECT_EQ(help->text(), QStringLiteral("&Help"));
+        dialog.show();
+        EXPECT_FALSE(help->isEnabled()) << "no help to show";
+        dialog.hide();
+        std::vector<std::int32_t> shown;
+        dialog.onHelp = [&shown](std::int32_t topic) { shown.push_back(topic); };
+        dialog.show();
+        ASSERT_TRUE(help->isEnabled());
+        help->click();
+        EXPECT_EQ(shown, std::vector<std::int32_t>{c.topic});
+        EXPECT_TRUE(dialog.isVisible()) << "Help leaves the dialog open";
+        dialog.hide();
+    }
+}
+
 } // namespace
 } // namespace schematic
 

@@ -1,18 +1,23 @@
 #include "schematic/dialogs/ui/symbol_choice_dialogs.h"
 
+#include "common/dialogs/ui/dialog_buttons.h"
 #include "platform/qt_text.h"
 #include "schematic/dialogs/ui/dialog_controls.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace schematic {
 
 CSymbolChoiceDlg::CSymbolChoiceDlg(const std::string& caption, int firstId, const std::vector<std::string>& texts,
-                                   QWidget* parent)
-    : QDialog(parent), m_group(new QButtonGroup(this))
+                                   std::int32_t helpContext, QWidget* parent)
+    : QDialog(parent), m_group(new QButtonGroup(this)), m_helpPressed([this, helpContext] {
+          if (onHelp)
+              onHelp(helpContext);
+      })
 {
     setWindowTitle(platform::toQString(caption));
     auto* layout = new QVBoxLayout(this);
@@ -22,11 +27,17 @@ CSymbolChoiceDlg::CSymbolChoiceDlg(const std::string& caption, int firstId, cons
         m_group->addButton(button, static_cast<int>(i));
         layout->addWidget(button);
     }
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* box = korvalen::OkCancelHelpButtons(*this, m_helpPressed);
+    m_help = NamedControl(box->button(QDialogButtonBox::Help), kHelpButton);
+    m_help->setText("&Help");
     layout->addWidget(box);
     SetChoice(0);
+}
+
+void CSymbolChoiceDlg::showEvent(QShowEvent* event)
+{
+    m_help->setEnabled(static_cast<bool>(onHelp));
+    QDialog::showEvent(event);
 }
 
 void CSymbolChoiceDlg::SetChoice(int choice)
@@ -51,7 +62,7 @@ CNewSymbolSourceDlg::CNewSymbolSourceDlg(QWidget* parent)
     : CSymbolChoiceDlg("New Symbol Source", kFirstButton,
                        {"Modify Current Symbol in the Symbol Editor", "Create New Symbol With the Symbol Wizard...",
                         "Get New Symbol From the Library..."},
-                       parent)
+                       kHelpContext, parent)
 {
 }
 
@@ -59,7 +70,7 @@ CReplaceOnDrawingDlg::CReplaceOnDrawingDlg(QWidget* parent)
     : CSymbolChoiceDlg("Replace On Drawing", kFirstButton,
                        {"Replace only the symbols of the selected items.",
                         "Replace the symbols of all items using the same symbol."},
-                       parent)
+                       kHelpContext, parent)
 {
 }
 

@@ -4,6 +4,7 @@
 // help anchor a menu or an item can ask for is in the editor's help file.
 #include "schematic/shell/editor_menus.h"
 
+#include "schematic/dialogs/ui/symbol_choice_dialogs.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
 #include "schematic/shell/child_frame_rules.h"
@@ -241,7 +242,8 @@ TEST(EditorMenus, EveryHelpAnchorTheEditorAsksForIsInTheHelpFile)
 {
     const std::string help = ReadHelpFile();
     ASSERT_FALSE(help.empty()) << "the help file is not in the install root's Help folder";
-    std::vector<std::int32_t> contexts = {3013, kCommandHelpContextBase + 33180};
+    std::vector<std::int32_t> contexts = {3013, kCommandHelpContextBase + 33180, CNewSymbolSourceDlg::kHelpContext,
+                                          CReplaceOnDrawingDlg::kHelpContext};
     for (const MenuRow& row : EditorMenuRows())
         if (row.kind == Kind::Command)
             contexts.push_back(kCommandHelpContextBase + row.id);

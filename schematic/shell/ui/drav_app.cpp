@@ -42,6 +42,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace drav5 {
@@ -338,6 +339,7 @@ schematic::SymbolCommandHost CDrav5App::MakeSymbolHost()
     };
     host.askSymbolSource = [this]() -> std::optional<symedit::SymbolSource> {
         schematic::CNewSymbolSourceDlg dialog(m_frame.get());
+        dialog.onHelp = [this](std::int32_t helpContext) { ShowHelpTopic(helpContext); };
         if (dialog.DoModal() != 1)
             return std::nullopt;
         const schematic::CSymbolChoiceDlg& chosen = dialog;
@@ -354,6 +356,12 @@ std::unique_ptr<symedit::CSymbolEditorWindow> CDrav5App::MakeSymbolEditor()
 {
     symedit::SymbolEditorEnvironment env;
     env.docSettings.userSymbolFolder = platform::installFolderPath(platform::InstallFolder::Dv) + "/MySym";
+    env.docSettings.programFolder = m_programFolder;
+    const char* searchPath = std::getenv("PATH");
+    std::error_code noFolder;
+    const std::string currentFolder = std::filesystem::current_path(noFolder).string();
+    env.docSettings.symbolLibraryFolder =
+        FindSymlibPath(ProgramSearchFolders(m_programFolder, currentFolder, searchPath ? searchPath : ""));
     env.mainWindowRect = [this] { return m_frame ? m_frame->frameGeometry() : QRect(); };
     env.activeDrawing = [this] { return ActiveSymbolTarget(); };
     env.drawingOpen = [this](const schematic::CDravDrawing* drawing) { return IsDrawingOpen(drawing); };
@@ -361,6 +369,7 @@ std::unique_ptr<symedit::CSymbolEditorWindow> CDrav5App::MakeSymbolEditor()
     env.newDrawing = [this] { OnFileNew(); };
     env.addToRecentSymbols = [this](const std::string& path) { AddToRecentSymbols(path); };
     env.showDrawing = [this] { BringMainWindowToFront(); };
+    env.showHelp = [this](std::int32_t helpContext) { ShowHelpTopic(helpContext); };
     return std::make_unique<symedit::CSymbolEditorWindow>(std::move(env));
 }
 

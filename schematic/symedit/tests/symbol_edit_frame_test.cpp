@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMimeData>
@@ -28,9 +29,11 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -51,13 +54,18 @@ class SymbolFrameTest : public ::testing::Test {
 protected:
     SymbolFrameTest() : scratch_("symedit_frame")
     {
-        frame_ = std::make_unique<CSymbolEditFrame>(SymbolDocSettings{}, settings_);
+        std::filesystem::create_directories(SymlibFolder());
+        SymbolDocSettings docSettings;
+        docSettings.symbolLibraryFolder = SymlibFolder() + "/";
+        frame_ = std::make_unique<CSymbolEditFrame>(docSettings, settings_);
         frame_->resize(900, 700);
         frame_->show();
         QApplication::processEvents();
         frame_->View().OnInitialUpdate();
     }
 
+    // Where the built-in library "symlib.sym" is found.
+    std::string SymlibFolder() const { return scratch_.Path("symlib"); }
     QPoint Pixel(Point32 drawing) { return frame_->View().DrawingToPixel(drawing); }
     void DragWith(int tool, Point32 from, Point32 to)
     {
@@ -129,14 +137,15 @@ TEST_F(SymbolFrameTest, DrawSaveAndReopen)
 }
 
 // The library dialog of a save as the user sees it: its title, one filter
-// line per archive version; the third line writes version 4 (a text keeps
-// no line ends there), and the window then names the library chosen.
+// line per archive version, the recent symbol folders with the built-in
+// library's folder, where it starts; the third line writes version 4 (a
+// text keeps no line ends there), and the window then names the library.
 TEST_F(SymbolFrameTest, TheLibraryDialogsThirdLineSavesVersionFour)
 {
     const std::string library = DrawLinePinAndText();
     frame_->streamNameAnswer = [](const StreamNameQuestion&) { return std::optional<std::string>("OLD"); };
-    QString title;
-    QStringList filters;
+    QString title, startFolder;
+    QStringList filters, recentFolders;
     QTimer answer;
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -146,6 +155,10 @@ TEST_F(SymbolFrameTest, TheLibraryDialogsThirdLineSavesVersionFour)
         answer.stop();
         title = dialog->windowTitle();
         filters = dialog->nameFilters();
+        startFolder = dialog->directory().absolutePath();
+        if (const auto* recent = dialog->findChild<QComboBox*>("recentFolders"))
+            for (int i = 0; i < recent->count(); ++i)
+                recentFolders << recent->itemText(i);
         if (filters.size() == 3)
             dialog->selectNameFilter(filters[2]);
         dialog->selectFile(QString::fromStdString(library));
@@ -154,6 +167,9 @@ TEST_F(SymbolFrameTest, TheLibraryDialogsThirdLineSavesVersionFour)
     answer.start();
     frame_->Command(kCmdSaveSymbol)->trigger();
     EXPECT_EQ(title, "Symbol Library");
+    EXPECT_EQ(startFolder.toStdString(), SymlibFolder());
+    EXPECT_TRUE(recentFolders.contains(QString::fromStdString(SymlibFolder())))
+        << recentFolders.join(",").toStdString();
     ASSERT_EQ(filters.size(), 3);
     EXPECT_TRUE(filters[0].startsWith("Symbol Libraries 8.x.5 (")) << filters[0].toStdString();
     EXPECT_TRUE(filters[2].startsWith("Symbol Libraries 8.x.1 (")) << filters[2].toStdString();
@@ -276,16 +292,40 @@ TEST_F(SymbolFrameTest, FirstPinComesOntoTheGridWithEverythingElse)
         Point32 pin, expectedPin;
     };
     const Case cases[] = {{{30500, -30470}, {30480, -30480}}, {{30480, -30480}, {30480, -30480}}};
-    for (const Case& c : cases) {
-        symbols::CEditSymbol& symbol = frame_->Document().Symbol();
-        frame_->Document().OnNewDocument();
-        symbol.AddShape(std::make_unique<symbols::CShapeLine>(c.pin, 500, 0), false, nullptr);
-        symbol.AddShape(std::make_unique<symbols::CEditPin>(c.pin, 3), true, nullptr);
-        frame_->View().ZoomTo(1, false);
-        frame_->AlignFirstPinToGrid();
-        EXPECT_EQ(symbol.m_pins[0]->m_origin, c.expectedPin) << c.pin.x;
-        EXPECT_EQ(symbol.m_shapes[0]->m_origin, c.expectedPin) << "the line moved with the pin";
+    // At 0.7 and 1/3 a snap in view units would leave the pin 1 or 2 units off.
+    for (const double zoom : {1.0, 0.7, 1.0 / 3})
+        for (const Case& c : cases) {
+            symbols::CEditSymbol& symbol = frame_->Document().Symbol();
+            frame_->Document().OnNewDocument();
+            symbol.AddShape(std::make_unique<symbols::CShapeLine>(c.pin, 500, 0), false, nullptr);
+            symbol.AddShape(std::make_unique<symbols::CEditPin>(c.pin, 3), true, nullptr);
+            frame_->View().ZoomTo(zoom, false);
+            frame_->AlignFirstPinToGrid();
+            EXPECT_EQ(symbol.m_pins[0]->m_origin, c.expectedPin) << c.pin.x << " zoom " << zoom;
+            EXPECT_EQ(symbol.m_shapes[0]->m_origin, c.expectedPin) << "the line moved with the pin";
+        }
+}
+
+// Ctrl+W and Ctrl+Q close the editor while the drawing area has the
+// focus; the menu names Ctrl+W.
+TEST_F(SymbolFrameTest, CloseKeysWorkFromTheDrawingArea)
+{
+    for (const Qt::Key key : {Qt::Key_W, Qt::Key_Q}) {
+        frame_->show();
+        frame_->activateWindow();
+        QApplication::setActiveWindow(frame_.get());
+        frame_->View().viewport()->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame_->isVisible());
+        QTest::keyClick(frame_->View().viewport(), key, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_FALSE(frame_->isVisible()) << "Ctrl+" << QKeySequence(key).toString().toStdString();
     }
+    const QList<QAction*> actions = frame_->findChildren<QAction*>();
+    const auto close = std::find_if(actions.begin(), actions.end(),
+                                    [](const QAction* a) { return a->text().startsWith("&Close Symbol Editor"); });
+    ASSERT_NE(close, actions.end());
+    EXPECT_EQ((*close)->shortcut(), QKeySequence("Ctrl+W"));
 }
 
 class FrameTestSink : public SubdrawingSymbolSink {

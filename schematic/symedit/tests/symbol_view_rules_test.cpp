@@ -29,6 +29,25 @@ TEST(SymbolViewRules, SnapRoundsInThePageQuadrantAndTowardZeroOutside)
     EXPECT_DOUBLE_EQ(SymbolGridPitch(0.254, 2), 508);
 }
 
+// The symbol's move that puts its first pin on the grid lands it exactly
+// there, for the 0.1 in and the metric grid, on either side of a line.
+TEST(SymbolViewRules, FirstPinGridOffsetLandsOnTheGrid)
+{
+    struct Case {
+        Point32 pin;
+        double gridSpacing;
+        Point32 expected;
+    };
+    const Case cases[] = {
+        {{30500, -30470}, 0.254, {-20, -10}},  {{30480, -30480}, 0.254, {0, 0}}, {{25500, -26900}, 0.254, {-100, -24}},
+        {{30607, -30353}, 0.254, {-127, 127}}, {{29400, -26900}, 0.1, {0, 0}},   {{29449, -26951}, 0.1, {-49, -49}},
+        {{29451, -26949}, 0.1, {49, 49}},      {{29400, -26900}, 0.0, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstPinGridOffset(c.pin, c.gridSpacing), c.expected)
+            << c.pin.x << "," << c.pin.y << " grid " << c.gridSpacing;
+}
+
 TEST(SymbolViewRules, ShiftConstraints)
 {
     struct Case {

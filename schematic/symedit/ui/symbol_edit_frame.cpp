@@ -1,9 +1,10 @@
 #include "schematic/symedit/ui/symbol_edit_frame.h"
 
-#include "common/file_name_limits.h"
+#include "common/korvalen_file_dialog.h"
 #include "platform/message_service.h"
 #include "schematic/dialogs/ui/library_streams_dialog.h"
 #include "schematic/dialogs/ui/page_size_dialog.h"
+#include "schematic/document/drawing.h"
 #include "schematic/symedit/symbol_names.h"
 #include "schematic/symedit/symbol_preferences.h"
 #include "schematic/symedit/ui/symbol_edit_view.h"
@@ -66,15 +67,6 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// A file dialog's filter "Text (*.ext)|*.ext|Other|*.x||" as Qt's name filters.
-QStringList QtFilters(const std::string& filter)
-{
-    QStringList lines;
-    for (const std::string& line : common::NameFiltersOf(filter))
-        lines << Q(line);
-    return lines;
-}
-
 } // namespace
 
 CSymbolEditFrame::CSymbolEditFrame(SymbolDocSettings docSettings, SymbolEditorSettings& settings, QWidget* parent)
@@ -91,6 +83,10 @@ CSymbolEditFrame::CSymbolEditFrame(SymbolDocSettings docSettings, SymbolEditorSe
     m_commandHost = std::make_unique<SymbolFrameCommandHost>(*m_view, m_settings, *this, commandAnswers);
     m_commandHost->activeDrawing = [this]() -> std::unique_ptr<SymbolDrawingTarget> {
         return links.activeDrawing ? links.activeDrawing() : nullptr;
+    };
+    m_commandHost->showHelp = [this](std::int32_t helpContext) {
+        if (links.showHelp)
+            links.showHelp(helpContext);
     };
     m_editCommands = std::make_unique<SymbolEditCommands>(*m_doc, *m_commandHost);
     m_view->runCommand = [this](SymbolEditCommand command) { RunEditCommand(command); };
@@ -166,9 +162,11 @@ void CSymbolEditFrame::BuildMenus()
     AddCommand(
         SymbolMenu::File, kCmdPrint, "&Print...\tCtrl+P", [this] { OnPrint(); }, needsSymbol);
     m_menus[SymbolMenu::File]->addSeparator();
+    // Ctrl+W and Ctrl+Q named outright: the platform's Close key differs
+    // between desktops and is missing without one.
     m_menus[SymbolMenu::File]
         ->addAction("&Close Symbol Editor", this, &QWidget::close)
-        ->setShortcut(QKeySequence::Close);
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     AddCommand(
         SymbolMenu::Options, kCmdFitToPage, "&Fit to page\tF6", [this] { m_view->FitToPage(); }, needsSymbol)
@@ -749,20 +747,26 @@ std::optional<LibraryChoice> CSymbolEditFrame::ChooseLibrary(const std::string& 
 {
     if (libraryAnswer)
         return libraryAnswer(proposedName);
-    // A library that exists takes the symbol as one more stream: no
-    // question about replacing the file.
-    QFileDialog dialog(this, Q(kLibraryDialogTitle));
-    dialog.setObjectName("LibraryDialog");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const QStringList versions = QtFilters(kLibraryVersionFilter);
-    dialog.setNameFilters(versions);
-    dialog.setDefaultSuffix("SYM");
-    dialog.selectFile(Q(proposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return RunFileDialog(LibraryQuestion(), proposedName, FileDialogKind::NewOrExisting);
+}
+
+std::optional<LibraryChoice> CSymbolEditFrame::RunFileDialog(const FileQuestion& question,
+                                                             const std::string& proposedName, FileDialogKind kind)
+{
+    // A library to save into may be new; one that exists takes the symbol
+    // as one more stream, so there is no question about replacing the file.
+    const bool existing = kind == FileDialogKind::Existing;
+    common::CKorvalenFileDlg dialog(existing, question.defaultExtension, proposedName, question.filter, this,
+                                    schematic::kEditorProfile);
+    dialog.confirm_overwrite = false;
+    dialog.SetTitle(question.title);
+    const SymbolDocSettings& folders = m_doc->Settings();
+    dialog.SetRecentFolderSection(question.recentSection,
+                                  question.startsInProgramFolder ? folders.programFolder : folders.symbolLibraryFolder,
+                                  false, kMostRecentFolders);
+    if (dialog.DoModal() != common::CKorvalenFileDlg::IDOK)
         return std::nullopt;
-    const int filterIndex = static_cast<int>(versions.indexOf(dialog.selectedNameFilter())) + 1;
-    return LibraryChoice{dialog.selectedFiles().front().toStdString(), filterIndex};
+    return LibraryChoice{dialog.GetPathName(), dialog.GetFilterIndex()};
 }
 
 std::optional<std::string> CSymbolEditFrame::AskStreamName(const StreamNameQuestion& question)
@@ -784,11 +788,10 @@ std::optional<std::string> CSymbolEditFrame::ChooseFile(const FileQuestion& ques
 {
     if (fileAnswer)
         return fileAnswer(question);
-    const QString path =
-        QFileDialog::getOpenFileName(this, Q(question.title), {}, QtFilters(question.filter).join(";;"));
-    if (path.isEmpty())
+    const std::optional<LibraryChoice> chosen = RunFileDialog(question, {}, FileDialogKind::Existing);
+    if (!chosen)
         return std::nullopt;
-    return path.toStdString();
+    return chosen->path;
 }
 
 std::optional<symbols::BoxSymbolDescription> CSymbolEditFrame::RunSymbolWizard(const std::vector<std::string>& names)

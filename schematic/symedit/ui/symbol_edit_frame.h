@@ -81,6 +81,8 @@ struct SymbolFrameLinks {
     std::function<bool()> sourceSymbolHeld;
     // Brings the drawing's window forward (after art was placed on it).
     std::function<void()> showDrawing;
+    // Shows a help topic of the schematic editor's help.
+    std::function<void(std::int32_t helpContext)> showHelp;
     // Told when the window becomes active or inactive, and when it closed.
     std::function<void(bool)> activated;
     std::function<void()> closed;
@@ -160,6 +162,12 @@ public:
     std::optional<LibraryChoice> ChooseLibrary(const std::string& proposedName) override;
     std::optional<std::string> AskStreamName(const StreamNameQuestion& question) override;
     std::optional<std::string> ChooseFile(const FileQuestion& question) override;
+    // A file that must exist, or one that may be new in a folder that exists.
+    enum class FileDialogKind { Existing, NewOrExisting };
+    // The suite's file dialog with the question's recent-folder list,
+    // starting in the program's or the built-in library's folder.
+    std::optional<LibraryChoice> RunFileDialog(const FileQuestion& question, const std::string& proposedName,
+                                               FileDialogKind kind);
     bool EditLibraryStreams(CQeOleStorage& library) override;
     void FitToPageIfOutside() override;
     std::optional<symbols::BoxSymbolDescription> RunSymbolWizard(const std::vector<std::string>& names) override;

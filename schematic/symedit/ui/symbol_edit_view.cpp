@@ -142,11 +142,9 @@ void CSymbolEditView::AlignFirstPinToGrid()
     const symbols::CShapePin* pin = m_doc.Symbol().GetFirstPin();
     if (!pin)
         return;
-    const Point32 at = schematic::DrawingToView(pin->m_origin, Zoom());
-    const Point32 snapped = SnapToGrid(at);
-    if (snapped == at)
+    const Point32 d = FirstPinGridOffset(pin->m_origin, m_settings.gridSpacing);
+    if (d == Point32{})
         return;
-    const Point32 d = schematic::ViewToDrawing({snapped.x - at.x, snapped.y - at.y}, Zoom());
     m_doc.Symbol().OffsetAll(d.x, d.y);
     viewport()->update();
 }

@@ -115,6 +115,7 @@ CSymbolEditFrame* CSymbolEditorWindow::FrameForNewDocument(bool& madeHere)
     frame.links.newDrawing = m_env.newDrawing;
     frame.links.addToRecentSymbols = m_env.addToRecentSymbols;
     frame.links.showDrawing = m_env.showDrawing;
+    frame.links.showHelp = m_env.showHelp;
     frame.links.activated = [this](bool active) { TellBrowser(active); };
     frame.links.closed = [this] { TellBrowser(false); };
     frame.PlaceWindow(m_rememberedPlace, m_env.mainWindowRect ? m_env.mainWindowRect() : QRect());

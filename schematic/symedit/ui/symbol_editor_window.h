@@ -47,6 +47,8 @@ struct SymbolEditorEnvironment {
     std::function<void(const std::string&)> addToRecentSymbols;
     // Brings the active drawing's window forward.
     std::function<void()> showDrawing;
+    // Shows a help topic of the schematic editor's help.
+    std::function<void(std::int32_t helpContext)> showHelp;
 };
 
 class CSymbolEditorWindow : public SymbolEditorLauncher {

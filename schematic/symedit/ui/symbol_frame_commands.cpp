@@ -160,6 +160,7 @@ std::optional<ReplaceScope> SymbolFrameCommandHost::AskReplaceScope()
     if (m_answers.replaceScope)
         return m_answers.replaceScope();
     schematic::CReplaceOnDrawingDlg dialog(&m_window);
+    dialog.onHelp = showHelp;
     if (dialog.DoModal() != 1)
         return std::nullopt;
     const schematic::CSymbolChoiceDlg& chosen = dialog;

@@ -30,6 +30,8 @@ public:
 
     // The active drawing, made afresh for each command; null when none.
     std::function<std::unique_ptr<SymbolDrawingTarget>()> activeDrawing;
+    // Shows the help topic of a dialog's Help button.
+    std::function<void(std::int32_t helpContext)> showHelp;
 
     // The settings seen as the commands' defaults, and back.
     void TakeDefaultsFromSettings();
