@@ -288,6 +288,8 @@ bool CDrav5App::RunFileDialog(const schematic::FilePromptRequest& request, const
     if (!m_shell->RecentFiles().empty())
         filled.firstRecentFile = m_shell->RecentFiles().front();
     filled.programFolder = m_programFolder;
+    if (filled.symbolMode && filled.symbolLibraryFolder.empty())
+        filled.symbolLibraryFolder = SymbolLibraryFolder();
     std::vector<std::string> openPaths;
     for (const schematic::CDravDrawing* drawing : m_shell->OpenDrawings())
         openPaths.push_back(drawing->GetPathName());
@@ -352,16 +354,20 @@ schematic::SymbolCommandHost CDrav5App::MakeSymbolHost()
     return host;
 }
 
+std::string CDrav5App::SymbolLibraryFolder() const
+{
+    const char* searchPath = std::getenv("PATH");
+    std::error_code noFolder;
+    const std::string currentFolder = std::filesystem::current_path(noFolder).string();
+    return FindSymlibPath(ProgramSearchFolders(m_programFolder, currentFolder, searchPath ? searchPath : ""));
+}
+
 std::unique_ptr<symedit::CSymbolEditorWindow> CDrav5App::MakeSymbolEditor()
 {
     symedit::SymbolEditorEnvironment env;
     env.docSettings.userSymbolFolder = platform::installFolderPath(platform::InstallFolder::Dv) + "/MySym";
     env.docSettings.programFolder = m_programFolder;
-    const char* searchPath = std::getenv("PATH");
-    std::error_code noFolder;
-    const std::string currentFolder = std::filesystem::current_path(noFolder).string();
-    env.docSettings.symbolLibraryFolder =
-        FindSymlibPath(ProgramSearchFolders(m_programFolder, currentFolder, searchPath ? searchPath : ""));
+    env.docSettings.symbolLibraryFolder = SymbolLibraryFolder();
     env.mainWindowRect = [this] { return m_frame ? m_frame->frameGeometry() : QRect(); };
     env.activeDrawing = [this] { return ActiveSymbolTarget(); };
     env.drawingOpen = [this](const schematic::CDravDrawing* drawing) { return IsDrawingOpen(drawing); };

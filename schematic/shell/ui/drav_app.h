@@ -106,6 +106,8 @@ private:
     void LoadStartPreferences();
     schematic::SymbolCommandHost MakeSymbolHost();
     std::unique_ptr<symedit::CSymbolEditorWindow> MakeSymbolEditor();
+    // The folder of the built-in symbol library: where symbol file dialogs start.
+    std::string SymbolLibraryFolder() const;
     // The active drawing window's drawing as the editor's symbols reach it.
     std::unique_ptr<symedit::SymbolDrawingTarget> ActiveSymbolTarget();
     bool IsDrawingOpen(const schematic::CDravDrawing* drawing) const;
