@@ -404,6 +404,15 @@ struct RunSeqBench {
         selection.faultText = "No Faults";
         return selection;
     }
+    // The first entries, run by script as one launcher batch.
+    RunSelection ScriptedBatch(int entries, RunMode mode = RunMode::Standard) const
+    {
+        RunSelection selection = Select(entries);
+        selection.mode = mode;
+        selection.useScript = true;
+        selection.reduction = DataReduction::Batch;
+        return selection;
+    }
     // "<entry>:<lot>/<case>" of each request.
     std::vector<std::string> Requests() const
     {
@@ -644,10 +653,7 @@ TEST(RunSequence, TheLaunchersSeriesIsReadWhenItsBatchEnds)
         bench.launcher.refuseFrom = c.refused ? 0 : -1;
         bench.listing.casesLeft = c.casesWithListing;
         bench.questions.answers = {true, false};
-        RunSelection selection = bench.Select(1);
-        selection.mode = RunMode::MonteCarlo;
-        selection.useScript = true;
-        selection.reduction = DataReduction::Batch;
+        RunSelection selection = bench.ScriptedBatch(1, RunMode::MonteCarlo);
         selection.lots = 2;
         selection.cases = 3;
         selection.timeLimitSeconds = c.timeLimitSeconds;
@@ -799,9 +805,7 @@ TEST(RunSequence, TheTimeLimitAsksTheSimulatorToQuit)
         RunSeqBench bench;
         bench.launcher.runMs = -1; // runs until told to quit
         bench.launcher.takesRequests = c.takesRequests;
-        RunSelection selection = bench.Select(2);
-        selection.useScript = true;
-        selection.reduction = DataReduction::Batch;
+        RunSelection selection = bench.ScriptedBatch(2);
         selection.timeLimitSeconds = 2;
         const RunOutcome outcome = bench.sequence.Run(selection);
         ASSERT_FALSE(bench.launcher.quitTimes.empty());
@@ -957,9 +961,7 @@ TEST(RunSequence, ARefusedRequestEndsTheBatch)
 {
     RunSeqBench bench;
     bench.launcher.refuseFrom = 1;
-    RunSelection selection = bench.Select(3);
-    selection.useScript = true;
-    selection.reduction = DataReduction::Batch;
+    RunSelection selection = bench.ScriptedBatch(3);
     const RunOutcome outcome = bench.sequence.Run(selection);
     EXPECT_EQ(bench.Requests(), std::vector<std::string>{"A:0/0"});
     EXPECT_EQ(outcome.completed, 1);
@@ -970,9 +972,7 @@ TEST(RunSequence, SimulatorErrorsAreReadAsFailedAndListed)
 {
     RunSeqBench bench;
     bench.launcher.errorRuns = {1};
-    RunSelection selection = bench.Select(3);
-    selection.useScript = true;
-    selection.reduction = DataReduction::Batch;
+    RunSelection selection = bench.ScriptedBatch(3);
     const RunOutcome outcome = bench.sequence.Run(selection);
     EXPECT_EQ(bench.Requests(), (std::vector<std::string>{"A:0/0", "B:0/0", "C:0/0"}));
     ASSERT_EQ(bench.listing.reads.size(), 3u);
@@ -991,10 +991,7 @@ TEST(RunSequence, SimulatorErrorsAreReadAsFailedAndListed)
 TEST(RunSequence, AReferenceRunFollowsOnceInStandardMode)
 {
     RunSeqBench bench;
-    RunSelection selection = bench.Select(1);
-    selection.mode = RunMode::MonteCarlo;
-    selection.useScript = true;
-    selection.reduction = DataReduction::Batch;
+    RunSelection selection = bench.ScriptedBatch(1, RunMode::MonteCarlo);
     selection.lots = 1;
     selection.cases = 3;
     selection.faultPart = 4;
@@ -1159,10 +1156,7 @@ TEST(RunSequence, ARemoteBatchIsPreparedCaseByCaseThenSentAndRead)
         bench.launcher.prepareFailsAt = c.prepareFailsAt;
         bench.listing.casesLeft = c.casesWithListing;
         bench.questions.answers = {true, false}; // the count, then no reference run
-        RunSelection selection = bench.Select(1);
-        selection.mode = c.mode;
-        selection.useScript = true;
-        selection.reduction = DataReduction::Batch;
+        RunSelection selection = bench.ScriptedBatch(1, c.mode);
         selection.lots = 2;
         selection.cases = 3;
         selection.remote = true;
@@ -1267,10 +1261,7 @@ TEST(RunSequence, ARemoteSweepSendsEachStepAsACase)
         // reference run.
         const bool countAsked = c.entries > 1 || c.mode == RunMode::MonteCarlo;
         bench.questions.answers = countAsked ? std::vector<bool>{true, false} : std::vector<bool>{false};
-        RunSelection selection = bench.Select(c.entries);
-        selection.mode = c.mode;
-        selection.useScript = true;
-        selection.reduction = DataReduction::Batch;
+        RunSelection selection = bench.ScriptedBatch(c.entries, c.mode);
         selection.lots = 1;
         selection.cases = 2;
         selection.remote = true;
@@ -1318,10 +1309,7 @@ TEST(RunSequence, AFarmThatDoesNotAnswerDeselectsRemoteSpice)
         farm.unreachable = unreachable;
         bench.sequence.SetFarm(&farm);
         bench.questions.answers = {true, false};
-        RunSelection selection = bench.Select(1);
-        selection.mode = RunMode::MonteCarlo;
-        selection.useScript = true;
-        selection.reduction = DataReduction::Batch;
+        RunSelection selection = bench.ScriptedBatch(1, RunMode::MonteCarlo);
         selection.cases = 2;
         selection.remote = true;
         const RunOutcome outcome = bench.sequence.Run(selection);
