@@ -3,7 +3,8 @@
 // processor time it uses over a few seconds of doing nothing, as a share of
 // one core. Measured with a launcher running (the poll links to its mailbox
 // and reads it every tick) and without one (the poll only asks whether the
-// launcher has come).
+// launcher has come). The bar: under 3 % of one core; a share over it is
+// reported in the benchmark's label.
 #include "bench/suite_programs.h"
 #include "platform/automation_bus.h"
 
@@ -21,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kMeasureSeconds = 4;
+// The idle share the viewer keeps under, in percent of one core.
+constexpr double kIdleBarPercent = 3.0;
 
 using benchsupport::startProgram;
 using benchsupport::stop;
@@ -63,6 +66,8 @@ void BM_ViewerIdleLoad(benchmark::State& state)
     for (auto _ : state)
         share = benchsupport::cpuShareOver(viewer->processId(), kMeasureSeconds);
     state.counters["idle_cpu_percent"] = share;
+    state.counters["bar_cpu_percent"] = kIdleBarPercent;
+    state.SetLabel(share < kIdleBarPercent ? "under the bar" : "over the bar");
     stop(*viewer);
     if (launcher)
         stop(*launcher);

@@ -4,11 +4,15 @@
 // statements alone, the floor under any translation. Both report lines per
 // second. A counting allocator gives the peak of the memory one
 // translation holds beside the input, in multiples of the input's size.
+// The tests' corpus of vendor-style models and decks, translated twice as
+// the corpus test does, is timed beside its bar of 5 s.
 #include "texteditor/translator/pspice_translator.h"
+#include "texteditor/translator/tests/translation_corpus.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -175,6 +179,34 @@ void BM_ReadStatementsOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 BENCHMARK(BM_ReadStatementsOnly)->Unit(benchmark::kMillisecond);
+
+// The corpus of texteditor/translator/tests/translation_corpus.h, every
+// entry translated twice with its messages collected, as the corpus test
+// translates it; the whole beside the bar of 5 s.
+void BM_TranslateVendorCorpus(benchmark::State& state)
+{
+    const std::vector<std::vector<std::string>> corpus = translatortest::VendorCorpus();
+    constexpr double kBarSeconds = 5;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::vector<std::string>& entry : corpus)
+            for (int pass = 0; pass < 2; ++pass) {
+                texteditor::CollectingReporter reporter;
+                texteditor::PSpiceTranslator translator(reporter);
+                texteditor::VectorStatementSource source(entry);
+                texteditor::VectorTarget target;
+                benchmark::DoNotOptimize(translator.TranslateLines(source, target));
+                benchmark::DoNotOptimize(target.lines.data());
+            }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["entries"] = static_cast<double>(corpus.size());
+    state.counters["corpus_s"] = seconds;
+    state.counters["bar_s"] = kBarSeconds;
+    state.SetLabel(seconds < kBarSeconds ? "under the bar" : "over the bar");
+}
+BENCHMARK(BM_TranslateVendorCorpus)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

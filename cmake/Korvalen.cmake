@@ -140,31 +140,29 @@ function(korvalen_program name)
 endfunction()
 
 # korvalen_test_process(name COMMAND program args...): the CTest test `name`,
-# run from the build tree under Qt's offscreen platform, on a session bus of
-# its own (dbus-run-session), with a mailbox scope (KORVALEN_SESSION) and a
-# temporary folder of its own, so that tests running side by side, in this
-# build or another on the machine, never meet.
+# run from the build tree under Qt's offscreen platform with the staged root
+# as install root, in a world of its own (testsupport/test_process.sh): a
+# temporary folder made afresh for each run, with its own home, XDG and
+# scratch folders, mailbox scope (KORVALEN_SESSION) and session bus, so that
+# tests running side by side, in this build or another on the machine, never
+# meet, and nothing an earlier run left changes the next.
 function(korvalen_test_process name)
   cmake_parse_arguments(ARG "" "" "COMMAND" ${ARGN})
-  find_program(KORVALEN_DBUS_RUN_SESSION dbus-run-session)
-  if(KORVALEN_DBUS_RUN_SESSION)
-    add_test(NAME ${name} COMMAND ${KORVALEN_DBUS_RUN_SESSION} -- ${ARG_COMMAND})
-  else()
-    add_test(NAME ${name} COMMAND ${ARG_COMMAND})
-  endif()
-  # A mailbox scope is at most 32 characters; longer test names would fall
-  # back to the shared one, so the scope is made from a hash.
-  string(MD5 scope_hash "${name}")
-  string(SUBSTRING "${scope_hash}" 0 20 scope_hash)
-  set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
-  file(MAKE_DIRECTORY ${scratch})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;KORVALEN_SESSION=test-${scope_hash};TMPDIR=${scratch};TEST_TMPDIR=${scratch}"
-    TIMEOUT 300)
+  korvalen_isolated_test(${name} ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;Marriksdir=${KORVALEN_ROOT}")
   # Tests of the readers of outside input also run in the sanitizer build.
   if(name IN_LIST KORVALEN_ROBUSTNESS_TESTS)
     set_tests_properties(${name} PROPERTIES LABELS robustness)
   endif()
+endfunction()
+
+# korvalen_isolated_test(name command args...): the CTest test `name`, its
+# command run through testsupport/test_process.sh. Its ceiling only ends a
+# test that hangs: each wait inside a test has a ceiling of its own
+# (testsupport/event_wait.h), and a test holds several.
+function(korvalen_isolated_test name)
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/testsupport/test_process.sh --keep-on-failure ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
 # The compile definitions every test program gets: its folder's test data,
@@ -295,11 +293,8 @@ function(korvalen_fuzz_replay name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY KORVALEN_CHECK_PROGRAMS ${name})
   set_property(GLOBAL APPEND PROPERTY KORVALEN_ROBUSTNESS_PROGRAMS ${name})
-  add_test(NAME ${name} COMMAND ${name} ${inputs})
-  set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
-  file(MAKE_DIRECTORY ${scratch})
-  set_tests_properties(${name} PROPERTIES LABELS robustness TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;TMPDIR=${scratch};TEST_TMPDIR=${scratch}")
+  korvalen_isolated_test(${name} $<TARGET_FILE:${name}> ${inputs})
+  set_tests_properties(${name} PROPERTIES LABELS robustness ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # korvalen_fuzz_target(name SOURCES ... LIBS ...): a libFuzzer program over a

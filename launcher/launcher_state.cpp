@@ -355,6 +355,16 @@ void ExitLauncher(LauncherState& L)
     L.billboard.clear(IpcBillboard::kLauncherServing);
 }
 
+void QuitLauncher(LauncherState& L)
+{
+    if (L.controller && L.controller->closeRequested) {
+        L.controller->exitAfterClose = 1;
+        L.billboard.clear(IpcBillboard::kLauncherServing);
+        return;
+    }
+    ExitLauncher(L);
+}
+
 bool EngineIsOurs(LauncherState& L)
 {
     return L.remoteSpice != 0 || (L.engineProcess.started() && L.engineProcess.running());

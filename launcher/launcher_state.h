@@ -177,6 +177,11 @@ void ReleaseLauncherBillboard(LauncherState& launcher);
 void StopOwnEngine(LauncherState& launcher, int graceMs);
 // Starts (or cancels) the close sequence that ends the launcher; clears byte 61.
 void ExitLauncher(LauncherState& launcher);
+// The automation object's Quit: as ExitLauncher, except that a close sequence
+// that already runs (a second Quit, or one another program asked for) is
+// kept and told to end the launcher rather than cancelled, so that Quit
+// always exits.
+void QuitLauncher(LauncherState& launcher);
 // The engine in the mailbox is one this launcher started (or, for a remote
 // run, asked for) and it has not ended.
 bool EngineIsOurs(LauncherState& launcher);

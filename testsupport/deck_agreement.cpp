@@ -621,7 +621,7 @@ ProgramRun runBounded(const std::string& program, const std::vector<std::string>
     result.ended = process.waitForExit(boundMs);
     ::kill(-process.pid(), SIGKILL);
     if (!result.ended)
-        process.waitForExit(5000);
+        process.waitForExit(korvalen::test::kEventCeilingMs);
     result.exitCode = result.ended && process.exitedNormally() ? process.exitCode() : -1;
     result.output = fileText(outputFile);
     result.errors = fileText(errorFile);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <complex>
 #include <filesystem>
@@ -120,11 +121,11 @@ std::vector<std::string> problemLines(const std::string& text, ProblemKind kind)
 // A whole deck.
 
 struct DeckSetup {
-    fs::path corpus;      // the folder of the decks and the files they include
-    fs::path scratch;     // a folder of the deck's own, made afresh
-    fs::path installRoot; // the tree whose Marriks runs the deck
-    std::string scope;    // the launcher's mailbox scope (at most 32 characters)
-    int boundMs = 20000;  // for each program run
+    fs::path corpus;                               // the folder of the decks and the files they include
+    fs::path scratch;                              // a folder of the deck's own, made afresh
+    fs::path installRoot;                          // the tree whose Marriks runs the deck
+    std::string scope;                             // the launcher's mailbox scope (at most 32 characters)
+    int boundMs = korvalen::test::kEventCeilingMs; // for each program run
 };
 
 // Runs the deck (a file of the corpus) through the launcher and through

@@ -126,6 +126,7 @@ bool FakeInstrument::answer(int fd, const std::string& line)
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         at = pause + 1;
     }
+    ++repliesSent_;
     return true;
 }
 

@@ -35,6 +35,8 @@ public:
     bool listening() const { return port_ != 0 || !serialPath_.empty(); }
     // The lines received so far, without their line feeds.
     std::vector<std::string> lines() const;
+    // The replies sent whole so far (every pause in them over).
+    std::size_t repliesSent() const noexcept { return repliesSent_; }
 
 private:
     bool waitReadable(int fd) const;
@@ -53,6 +55,7 @@ private:
     int follower_ = -1;
     std::string serialPath_;
     std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> repliesSent_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::thread thread_;

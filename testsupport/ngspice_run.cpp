@@ -1,5 +1,7 @@
 #include "testsupport/ngspice_run.h"
 
+#include "testsupport/event_wait.h"
+
 #include "platform/byte_stream.h"
 #include "platform/process.h"
 
@@ -28,7 +30,7 @@ std::map<std::string, double> RunNgspice(const std::string& name, const std::str
     std::string error;
     platform::Process p = platform::Process::start(kNgspice, {"-b", "-o", log, cir}, options, &error);
     EXPECT_TRUE(p.started()) << error;
-    EXPECT_TRUE(p.waitForExit(60000));
+    EXPECT_TRUE(p.waitForExit(korvalen::test::kEventCeilingMs));
     auto bytes = platform::readWholeFile(log);
     std::string text(bytes.begin(), bytes.end());
     std::map<std::string, double> results;

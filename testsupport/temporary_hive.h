@@ -15,8 +15,11 @@ class TemporaryHive {
 public:
     TemporaryHive()
     {
-        char folder[] = "/tmp/korvalen-hive-XXXXXX";
-        if (::mkdtemp(folder))
+        // Under the test's own scratch folder, so that a test that ends early
+        // leaves nothing where another run looks.
+        const char* scratch = std::getenv("TMPDIR");
+        std::string folder = std::string(scratch != nullptr && *scratch != '\0' ? scratch : "/tmp") + "/hive-XXXXXX";
+        if (::mkdtemp(folder.data()) != nullptr)
             folder_ = folder;
         platform::setHiveFile(platform::RegHive::CurrentUser, folder_ + "/user.reg");
     }

@@ -7,6 +7,8 @@
 // user starts several programs of the suite.
 #pragma once
 
+#include "testsupport/event_wait.h"
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
@@ -43,17 +45,11 @@ inline std::string OnPath(const std::string& name)
     return {};
 }
 
-// Polls the condition, serving this process's events between tries.
-inline bool WaitFor(const std::function<bool()>& condition, int ms)
+// Polls the condition, serving this process's events between tries, until
+// it holds or the tests' ceiling for an event has passed.
+inline bool WaitFor(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(50);
-    }
-    return condition();
+    return korvalen::test::WaitForEvent(condition);
 }
 
 // The first line of a file, or empty.
@@ -102,17 +98,17 @@ public:
         script += " & echo $! > program.pid; wait $!; while [ -e display.hold ]; do sleep 0.2; done";
         process_.start(QString::fromStdString(xvfbRun_),
                        {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c", QString::fromStdString(script)});
-        return process_.waitForStarted(10000);
+        return process_.waitForStarted(korvalen::test::kEventCeilingMs);
     }
 
     // Starts one more program on the display that Start made, with the same
     // environment (install root, runtime and profile folders) and working
     // folder, as a user starts a second program of the suite; false when the
-    // display is not up within 20 s or the program does not start. It ends
+    // display does not come up or the program does not start. It ends
     // with the display.
     bool Launch(const std::string& program, const std::vector<std::string>& arguments)
     {
-        if (!WaitFor([&] { return !FirstLine(folder_ / "display.txt").empty(); }, 20000))
+        if (!WaitFor([&] { return !FirstLine(folder_ / "display.txt").empty(); }))
             return false;
         QProcessEnvironment env = ProgramEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(FirstLine(folder_ / "display.txt")));
@@ -125,7 +121,7 @@ public:
         for (const std::string& argument : arguments)
             args << QString::fromStdString(argument);
         launched->start(QString::fromStdString(program), args);
-        if (!launched->waitForStarted(10000))
+        if (!launched->waitForStarted(korvalen::test::kEventCeilingMs))
             return false;
         launched_.push_back(std::move(launched));
         return true;
@@ -156,9 +152,9 @@ public:
         QProcess helper;
         helper.setProcessEnvironment(env);
         helper.start(QString::fromStdString(program), arguments);
-        if (!helper.waitForFinished(20000)) {
+        if (!helper.waitForFinished(korvalen::test::kEventCeilingMs)) {
             helper.kill();
-            helper.waitForFinished(2000);
+            helper.waitForFinished(korvalen::test::kEventCeilingMs);
             return -1;
         }
         if (output)
@@ -225,16 +221,14 @@ public:
 
     // Waits until a visible window with the text in its title exists; its
     // id, or empty.
-    std::string WaitForWindow(const std::string& titlePart, int ms) const
+    std::string WaitForWindow(const std::string& titlePart) const
     {
         std::string id;
-        WaitFor(
-            [&] {
-                const auto ids = WindowsNamed(titlePart);
-                id = ids.empty() ? std::string() : ids.back();
-                return !id.empty();
-            },
-            ms);
+        WaitFor([&] {
+            const auto ids = WindowsNamed(titlePart);
+            id = ids.empty() ? std::string() : ids.back();
+            return !id.empty();
+        });
         return id;
     }
 
@@ -295,19 +289,19 @@ public:
     {
         for (const std::unique_ptr<QProcess>& launched : launched_) {
             launched->terminate();
-            if (!launched->waitForFinished(15000))
+            if (!launched->waitForFinished(korvalen::test::kEventCeilingMs))
                 launched->kill();
-            launched->waitForFinished(2000);
+            launched->waitForFinished(korvalen::test::kEventCeilingMs);
         }
         launched_.clear();
         std::error_code ignored;
         std::filesystem::remove(folder_ / "display.hold", ignored);
         if (const pid_t program = std::atoi(FirstLine(folder_ / "program.pid").c_str()); program > 0) {
             ::kill(program, SIGTERM);
-            if (!process_.waitForFinished(15000))
+            if (!process_.waitForFinished(korvalen::test::kEventCeilingMs))
                 ::kill(program, SIGKILL);
         }
-        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(15000))
+        if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(korvalen::test::kEventCeilingMs))
             process_.kill();
         std::filesystem::remove(folder_ / "program.pid", ignored);
     }

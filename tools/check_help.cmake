@@ -1,6 +1,6 @@
 # Run by CTest (cmake -P): every program of the build and every script of
 # tools/ (PROGRAMS, '|'-separated) is started with --help in an empty folder.
-# Each must end within 30 s with exit code 0, print a usage line naming
+# Each must end with exit code 0 (120 s only end a hang), print a usage line naming
 # itself on standard output, and leave the folder empty (a program that took
 # "--help" for a file or folder name would make it).
 string(REPLACE "|" ";" programs "${PROGRAMS}")
@@ -8,13 +8,13 @@ list(LENGTH programs count)
 if(count LESS 10)
   message(FATAL_ERROR "only ${count} programs to check: ${PROGRAMS}")
 endif()
-set(folder "${WORK}/help-run")
+set(folder "$ENV{TEST_TMPDIR}/help-run")
 set(failed 0)
 foreach(program ${programs})
   file(REMOVE_RECURSE "${folder}")
   file(MAKE_DIRECTORY "${folder}")
   get_filename_component(name "${program}" NAME)
-  execute_process(COMMAND "${program}" --help WORKING_DIRECTORY "${folder}" TIMEOUT 30
+  execute_process(COMMAND "${program}" --help WORKING_DIRECTORY "${folder}" TIMEOUT 120
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
   file(GLOB left RELATIVE "${folder}" "${folder}/*")
   set(problem "")

@@ -15,12 +15,15 @@ and no task plugin, so it works without cgroups (in a container too).
 
   start    writes FOLDER/slurm.conf and a munge key, starts the three
            daemons and waits until the node takes jobs; prints
-           SLURM_CONF=FOLDER/slurm.conf (the clients' configuration)
+           SLURM_CONF=FOLDER/slurm.conf (the clients' configuration). A
+           cluster of FOLDER that already runs is kept.
   stop     stops the daemons this script started in FOLDER
-  status   exit 0 when the controller of FOLDER answers
+  status   exit 0 when the controller of FOLDER answers (at once 1 when
+           FOLDER holds no configuration)
 
-Ports: $KORVALEN_SLURM_PORT (default 16817) for slurmctld, one above for
-slurmd.
+Ports: $KORVALEN_SLURM_PORT for slurmctld, one above for slurmd; without it,
+two free ports chosen at start, so that clusters of different folders never
+meet. A cluster that runs keeps its ports.
 
 Exit codes:
   0  done
@@ -43,7 +46,6 @@ while [ $# -gt 0 ]; do
 done
 [ -n "$command_name" ] || { usage >&2; exit 1; }
 
-port="${KORVALEN_SLURM_PORT:-16817}"
 conf="$folder/slurm.conf"
 
 cannot_start() {
@@ -79,8 +81,37 @@ stop_cluster() {
     stop_pidfiles "$folder/slurmd.pid" "$folder/slurmctld.pid" "$folder/munge/munged.pid"
 }
 
+# Only a folder with a configuration is asked: without one, Slurm's client
+# looks for its controller elsewhere and retries for a minute.
 controller_up() {
-    SLURM_CONF="$conf" scontrol ping 2>/dev/null | grep -q "is UP"
+    [ -f "$conf" ] && SLURM_CONF="$conf" scontrol ping 2>/dev/null | grep -q "is UP"
+}
+
+# The TCP ports that something on this machine listens on, one a line.
+listening_ports() {
+    local table hex
+    for table in /proc/net/tcp /proc/net/tcp6; do
+        [ -r "$table" ] || continue
+        while read -r hex; do
+            echo $((16#$hex))
+        done < <(awk 'NR > 1 && $4 == "0A" { split($2, address, ":"); print address[2] }' "$table")
+    done
+}
+
+# A port whose next one is free too, at random above the well-known and
+# registered ranges most services use, and below the kernel's ephemeral ones.
+free_port_pair() {
+    local busy candidate tries
+    busy=" $(listening_ports | tr '\n' ' ') "
+    for tries in $(seq 200); do
+        candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 6000 * 2))
+        case "$busy" in
+            *" $candidate "* | *" $((candidate + 1)) "*) continue ;;
+        esac
+        echo "$candidate"
+        return 0
+    done
+    return 1
 }
 
 fail_start() {
@@ -153,6 +184,8 @@ start_cluster() {
         return 0
     fi
     stop_cluster
+    port="${KORVALEN_SLURM_PORT:-}"
+    [ -n "$port" ] || port="$(free_port_pair)" || fail_start "no two free ports found"
     mkdir -p "$folder/munge" "$folder/state" "$folder/spool" || fail_start "cannot make $folder"
     : >"$folder/daemons.log"
     chmod 700 "$folder/munge"
@@ -170,15 +203,16 @@ start_cluster() {
     # -c: a cluster of its own each time, with no job of an earlier one.
     slurmctld -c -f "$conf" </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmctld did not start"
     slurmd -c -f "$conf" -N korvalen-node </dev/null >>"$folder/daemons.log" 2>&1 || fail_start "slurmd did not start"
+    # Two minutes only end a start that hangs; a loaded machine takes its time.
     local tries
-    for tries in $(seq 100); do
+    for tries in $(seq 1200); do
         if controller_up && [ "$(SLURM_CONF="$conf" sinfo -h -n korvalen-node -o %t 2>/dev/null)" = "idle" ]; then
             echo "SLURM_CONF=$conf"
             return 0
         fi
         sleep 0.1
     done
-    fail_start "the node did not become idle within 10 s"
+    fail_start "the node did not become idle within 120 s"
 }
 
 case "$command_name" in

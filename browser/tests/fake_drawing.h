@@ -12,6 +12,7 @@
 #include "platform/automation.h"
 #include "platform/message_service.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,9 +37,16 @@ struct DrawingConfig {
     std::vector<PlacedPart> parts;
 };
 
+// A drawing file in the process's temporary folder (a test process has one
+// of its own), so that what is written beside it meets no other run's files.
+inline std::string ScratchDrawingPath()
+{
+    return (std::filesystem::temp_directory_path() / "drawing.drw").string();
+}
+
 class FakeDrawing : public platform::Dispatch {
 public:
-    std::string path = "/tmp/drawing.drw";
+    std::string path = ScratchDrawingPath();
     std::string name = "drawing";
     std::string setupName = "Setup1";
     std::map<int, DrawingConfig> configs{{0, {"Default", {}}}};

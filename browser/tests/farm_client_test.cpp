@@ -7,6 +7,7 @@
 #include "browser/launcher/farm_thread.h"
 
 #include "platform/registry.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 
 using namespace browser;
+using korvalen::test::kEventCeilingMs;
 
 namespace {
 
@@ -200,7 +202,7 @@ TEST(FarmClient, TheWorkerTakesABatchToItsEndAndOnlyDoneStagesAreMarked)
     for (const ClientCase& c : kCases) {
         ClientFarmTransport* transport = nullptr;
         const auto thread = StartClientFarm(transport, c.refuse, 3, 3);
-        ASSERT_TRUE(thread->WaitUntilOver(10000));
+        ASSERT_TRUE(thread->WaitUntilOver(kEventCeilingMs));
         const FarmJobSnapshot snapshot = thread->Snapshot();
         EXPECT_EQ(snapshot.state, c.end);
         EXPECT_EQ(ClientMarks(snapshot), c.marks);
@@ -220,15 +222,15 @@ TEST(FarmClient, AbortCancelsTheRunningBatchOnceAndCountsWhatFinished)
 {
     ClientFarmTransport* transport = nullptr;
     const auto thread = StartClientFarm(transport, ClientFarmTransport::Refuse::None, -1, 4);
-    ASSERT_TRUE(
-        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
+    ASSERT_TRUE(thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; },
+                                  kEventCeilingMs));
     const FarmStatusView running = FarmStatusViewOf(thread->Snapshot());
     EXPECT_TRUE(running.abortEnabled);
     EXPECT_EQ(running.sentCount, 4);
     EXPECT_EQ(running.sentRange, 4);
     thread->Abort();
     thread->Abort(); // the second press only counts
-    ASSERT_TRUE(thread->WaitUntilOver(10000));
+    ASSERT_TRUE(thread->WaitUntilOver(kEventCeilingMs));
     const FarmJobSnapshot snapshot = thread->Snapshot();
     EXPECT_EQ(snapshot.state, FarmJobState::Aborted);
     EXPECT_EQ(snapshot.abortCount, 2);
@@ -252,8 +254,8 @@ TEST(FarmClient, ANewBatchWaitsToConnectAndAWorkerEndsWithItsOwner)
     // A batch that never ends: the owner's end stops the worker at once.
     ClientFarmTransport* transport = nullptr;
     auto thread = StartClientFarm(transport, ClientFarmTransport::Refuse::None, -1);
-    ASSERT_TRUE(
-        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
+    ASSERT_TRUE(thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; },
+                                  kEventCeilingMs));
     EXPECT_FALSE(thread->WaitUntilOver(20));
     thread.reset();
 }

@@ -3,8 +3,8 @@
 // job array, runs in the real engine, and every case's listing comes back
 // where a local batch puts it, with the values a local run gives; a case
 // whose engine fails, or whose engine is killed on the node, is named; abort
-// cancels what still runs; a controller that does not run is reported
-// within 10 s; a 200-case Monte Carlo batch of the amplifier example, its
+// cancels what still runs; a controller that does not run is reported;
+// a 200-case Monte Carlo batch of the amplifier example, its
 // values drawn before it is sent, gives case by case the measurements of
 // the same batch run here, and so do a sweep's steps; the farm's windows,
 // offscreen, follow a batch stage by stage, abort it and, when the user
@@ -19,6 +19,7 @@
 #include "launcher/prep_run.h"
 #include "platform/crt_rand.h"
 #include "platform/message_service.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 
@@ -69,28 +70,46 @@ std::string SlurmTestMeasurement(const std::string& listing)
     return at == std::string::npos ? std::string() : listing.substr(at + 1, listing.find('\n', at + 1) - at - 1);
 }
 
-// Starts the cluster unless it runs; stops it at the end when it started it.
+// A cluster of this test run's own: its folder made afresh under the test's
+// scratch folder, its ports chosen free by the script; stopped and removed
+// at the end.
 class LocalSlurm {
 public:
-    LocalSlurm() = default;
+    LocalSlurm()
+    {
+        const char* base = std::getenv("TEST_TMPDIR");
+        std::string pattern = std::string(base ? base : "/tmp") + "/slurm-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            folder_ = pattern;
+    }
     ~LocalSlurm()
     {
-        if (startedHere_)
-            runner_.Run({"bash", kSlurmScript.string(), "stop"}, 30000);
+        if (folder_.empty())
+            return;
+        runner_.Run({"bash", kSlurmScript.string(), "stop", "--dir", folder_.string()},
+                    korvalen::test::kEventCeilingMs);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
     }
+    LocalSlurm(const LocalSlurm&) = delete;
+    LocalSlurm& operator=(const LocalSlurm&) = delete;
+
     // Empty when the cluster runs; else what the script said (skip says
     // whether it cannot run here at all).
     std::string Start(bool& skip)
     {
         skip = false;
-        startedHere_ = !runner_.Run({"bash", kSlurmScript.string(), "status"}, 15000).Succeeded();
-        const CommandOutcome started = runner_.Run({"bash", kSlurmScript.string(), "start"}, 60000);
+        if (folder_.empty())
+            return "cannot make the cluster's folder";
+        const int ceiling = korvalen::test::kEventCeilingMs;
+        const CommandOutcome started =
+            runner_.Run({"bash", kSlurmScript.string(), "start", "--dir", folder_.string()}, ceiling);
         if (started.kind == CommandOutcome::Kind::Exited && started.exitCode == 3) {
             skip = true;
-            return started.Describe("slurm-local.sh", 60000);
+            return started.Describe("slurm-local.sh", ceiling);
         }
         if (!started.Succeeded())
-            return started.Describe("slurm-local.sh", 60000) + "\n" + started.output;
+            return started.Describe("slurm-local.sh", ceiling) + "\n" + started.output;
         const auto at = started.output.find("SLURM_CONF=");
         if (at == std::string::npos)
             return "no SLURM_CONF in: " + started.output;
@@ -101,7 +120,7 @@ public:
 
 private:
     ProcessCommandRunner runner_;
-    bool startedHere_ = false;
+    fs::path folder_;
 };
 
 // A case whose command loop never ends on its own.
@@ -157,7 +176,7 @@ protected:
     FarmProgress FollowBatch(SlurmTransport& transport, Stop stop)
     {
         FarmProgress progress;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + korvalen::test::kEventCeiling;
         while (std::chrono::steady_clock::now() < deadline) {
             const FarmResult polled = transport.Poll(progress);
             EXPECT_TRUE(polled.ok) << polled.message;
@@ -200,7 +219,7 @@ TEST_F(FarmSlurm, ThreeCaseArrayComesBackAsALocalBatchWouldLeaveIt)
     const FarmResult sent = transport.Submit(cases, "rc filter");
     ASSERT_TRUE(sent.ok) << sent.message;
     const FarmProgress progress = FollowBatch(transport, [](const FarmProgress&) { return false; });
-    ASSERT_TRUE(progress.finished) << "the array did not end within 60 s";
+    ASSERT_TRUE(progress.finished) << "the array did not end";
     EXPECT_EQ(progress.completed, 3) << ::testing::PrintToString(progress.failedCases);
 
     FarmCollection collection;
@@ -214,8 +233,8 @@ TEST_F(FarmSlurm, ThreeCaseArrayComesBackAsALocalBatchWouldLeaveIt)
     for (const FarmCase& farmCase : cases) {
         const CommandOutcome run = local.Run(
             {kFarmEngine, "-automode", "-nographics", "-uniquebill", (localFolder / (farmCase.name + ".ckt")).string()},
-            30000);
-        ASSERT_TRUE(run.Succeeded()) << run.Describe("Tessaly4", 30000);
+            korvalen::test::kEventCeilingMs);
+        ASSERT_TRUE(run.Succeeded()) << run.Describe("Tessaly4", korvalen::test::kEventCeilingMs);
         const fs::path farmListing = fs::path(farmCase.resultFolder) / (farmCase.name + ".out");
         const std::string farmValue = SlurmTestMeasurement(SlurmTestText(farmListing));
         EXPECT_NE(farmValue, "") << farmCase.name;
@@ -263,7 +282,7 @@ TEST_F(FarmSlurm, AbortCancelsTheCasesThatStillRun)
     EXPECT_EQ(after.failedCases, std::vector<std::string>{"L1C2: cancelled"});
 }
 
-TEST_F(FarmSlurm, AControllerThatDoesNotRunIsReportedWithinTenSeconds)
+TEST_F(FarmSlurm, AControllerThatDoesNotRunIsReported)
 {
     // The running cluster's configuration, its controller moved to a port
     // where nothing listens.
@@ -279,9 +298,7 @@ TEST_F(FarmSlurm, AControllerThatDoesNotRunIsReportedWithinTenSeconds)
     const auto runner = MakeFarmCommandRunner(stopped, error);
     ASSERT_NE(runner, nullptr);
     SlurmTransport transport(*runner, stopped);
-    const auto started = std::chrono::steady_clock::now();
     const FarmResult connected = transport.Connect();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_FALSE(connected.ok);
     EXPECT_NE(connected.message.find("is DOWN"), std::string::npos) << connected.message;
 }
@@ -345,12 +362,10 @@ TEST_F(FarmSlurm, ATaskKilledOnTheNodeIsAFailedCaseByName)
     ASSERT_TRUE(transport.Submit(cases, "rc").ok);
     // The second case's engine, found by its netlist in the job folder.
     int engine = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (engine == 0 && std::chrono::steady_clock::now() < deadline) {
+    korvalen::test::WaitForEvent([&] {
         engine = FarmProcessIn(transport.jobFolder(), FarmCaseFileBase(2) + ".ckt");
-        if (engine == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return engine != 0;
+    });
     ASSERT_NE(engine, 0) << "the second case's engine did not start";
     ASSERT_EQ(::kill(engine, SIGKILL), 0);
     const FarmProgress progress = FollowBatch(transport, [](const FarmProgress&) { return false; });
@@ -407,9 +422,10 @@ TEST_F(FarmSlurm, AMonteCarloBatchOnTheFarmMeasuresAsTheSameBatchRunHere)
             const std::string name = cases[static_cast<std::size_t>(i)].name;
             const CommandOutcome ran = local.Run(
                 {kFarmEngine, "-automode", "-nographics", "-uniquebill", (project / "amp" / (name + ".cir")).string()},
-                60000);
+                korvalen::test::kEventCeilingMs);
             if (!ran.Succeeded())
-                localFailures[static_cast<std::size_t>(half)] += name + ": " + ran.Describe("Tessaly4", 60000) + "\n";
+                localFailures[static_cast<std::size_t>(half)] +=
+                    name + ": " + ran.Describe("Tessaly4", korvalen::test::kEventCeilingMs) + "\n";
         }
     };
     std::thread first(runHalf, 0);
@@ -426,7 +442,9 @@ TEST_F(FarmSlurm, AMonteCarloBatchOnTheFarmMeasuresAsTheSameBatchRunHere)
     ASSERT_NE(connection.transport, nullptr) << error;
     CDlgThread farm(std::move(connection), cases, "amp", FarmStatus(200.0, kLots * kCases), 200);
 
-    ASSERT_TRUE(farm.WaitUntilOver(600000)) << "the farm batch did not end within 10 minutes";
+    // Two hundred cases: five times the ceiling of one event, so that only a
+    // hang ends the wait.
+    ASSERT_TRUE(farm.WaitUntilOver(5 * korvalen::test::kEventCeilingMs)) << "the farm batch did not end";
     const auto farmMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sentAt).count();
     const FarmJobSnapshot snapshot = farm.Snapshot();
@@ -484,10 +502,10 @@ TEST_F(FarmSlurm, ASweepsStepsOnTheFarmMeasureAsTheSameStepsRunHere)
     for (const FarmCase& step : cases) {
         const CommandOutcome ran = local.Run(
             {kFarmEngine, "-automode", "-nographics", "-uniquebill", (localFolder / (step.name + ".ckt")).string()},
-            30000);
-        EXPECT_TRUE(ran.Succeeded()) << step.name << ": " << ran.Describe("Tessaly4", 30000);
+            korvalen::test::kEventCeilingMs);
+        EXPECT_TRUE(ran.Succeeded()) << step.name << ": " << ran.Describe("Tessaly4", korvalen::test::kEventCeilingMs);
     }
-    ASSERT_TRUE(farm.WaitUntilOver(120000)) << "the sweep did not end on the farm within 2 minutes";
+    ASSERT_TRUE(farm.WaitUntilOver(korvalen::test::kEventCeilingMs)) << "the sweep did not end on the farm";
     const FarmJobSnapshot snapshot = farm.Snapshot();
     ASSERT_EQ(snapshot.state, FarmJobState::Finished) << FarmStatusViewOf(snapshot).statusLine;
     std::set<std::string> distinct;

@@ -6,10 +6,12 @@
 
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -21,6 +23,7 @@
 
 using namespace browser;
 namespace fs = std::filesystem;
+using korvalen::test::kEventCeilingMs;
 
 namespace {
 
@@ -63,14 +66,16 @@ class FarmScratch {
 public:
     FarmScratch()
     {
-        const char* base = std::getenv("TEST_TMPDIR");
-        std::string pattern = std::string(base ? base : "/tmp") + "/farm-test-XXXXXX";
-        path = ::mkdtemp(pattern.data());
+        std::string pattern = (fs::temp_directory_path() / "farm-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+        EXPECT_FALSE(path.empty()) << "cannot make " << pattern;
     }
     ~FarmScratch()
     {
         std::error_code ec;
-        fs::remove_all(path, ec);
+        if (!path.empty())
+            fs::remove_all(path, ec);
     }
     fs::path path;
 };
@@ -500,8 +505,8 @@ TEST(FarmCommandRunner, SshCarriesEachArgumentAsOneWordToTheSubmitHost)
     ASSERT_NE(runner, nullptr) << error;
 
     const CommandOutcome echoed =
-        runner->Run({"printf", "%s|", "it's", "$(id)", "a b;c", "`x`", "${HOME}", "--chdir=/a b"}, 5000);
-    ASSERT_TRUE(echoed.Succeeded()) << echoed.Describe("ssh", 5000);
+        runner->Run({"printf", "%s|", "it's", "$(id)", "a b;c", "`x`", "${HOME}", "--chdir=/a b"}, kEventCeilingMs);
+    ASSERT_TRUE(echoed.Succeeded()) << echoed.Describe("ssh", kEventCeilingMs);
     EXPECT_EQ(echoed.output, "it's|$(id)|a b;c|`x`|${HOME}|--chdir=/a b|");
     // Keys only, no prompt; the host after "--", never read as an option.
     EXPECT_EQ(ssh.LoggedArguments(),
@@ -509,10 +514,11 @@ TEST(FarmCommandRunner, SshCarriesEachArgumentAsOneWordToTheSubmitHost)
                                         "env 'SLURM_CONF=/etc/slurm conf/it'\\''s.conf' 'printf' '%s|' 'it'\\''s' "
                                         "'$(id)' 'a b;c' '`x`' '${HOME}' '--chdir=/a b'"}));
 
-    const CommandOutcome config = runner->Run({"sh", "-c", "printf %s \"$SLURM_CONF\""}, 5000);
+    const CommandOutcome config = runner->Run({"sh", "-c", "printf %s \"$SLURM_CONF\""}, kEventCeilingMs);
     EXPECT_EQ(config.output, "/etc/slurm conf/it's.conf");
 
     settings.submitHost = "unreachable";
+    settings.commandTimeoutMs = kEventCeilingMs; // the refusal is waited for, however loaded the machine
     const auto down = MakeFarmCommandRunner(settings, error);
     ASSERT_NE(down, nullptr);
     SlurmTransport transport(*down, settings);
@@ -530,7 +536,7 @@ TEST(FarmCommandRunner, ShellQuotingKeepsEveryCharacter)
         EXPECT_EQ(ShellQuoted(text), quoted) << text;
     // A runner built around a refused host runs nothing.
     SshCommandRunner refused("-oProxyCommand=x");
-    const CommandOutcome outcome = refused.Run({"true"}, 1000);
+    const CommandOutcome outcome = refused.Run({"true"}, kEventCeilingMs);
     EXPECT_EQ(outcome.kind, CommandOutcome::Kind::NotStarted);
     EXPECT_NE(outcome.failure.find("option of ssh"), std::string::npos);
 }
@@ -539,22 +545,35 @@ TEST(FarmCommandRunner, RunsArgumentVectorsAndReportsHowTheyEnded)
 {
     ProcessCommandRunner runner(FarmEnvironment{{"FARM_TEST_VALUE", "a b;c"}});
     // Each argument arrives as one word, whatever it holds.
-    CommandOutcome echoed = runner.Run({"printf", "%s|", "$(id)", "two words", "${FARM_TEST_VALUE}"}, 5000);
+    CommandOutcome echoed = runner.Run({"printf", "%s|", "$(id)", "two words", "${FARM_TEST_VALUE}"}, kEventCeilingMs);
     ASSERT_TRUE(echoed.Succeeded()) << echoed.failure;
     EXPECT_EQ(echoed.output, "$(id)|two words|${FARM_TEST_VALUE}|");
 
     const CommandOutcome failed =
-        runner.Run({"sh", "-c", "echo \"$FARM_TEST_VALUE\"; echo complaint >&2; exit 3"}, 5000);
+        runner.Run({"sh", "-c", "echo \"$FARM_TEST_VALUE\"; echo complaint >&2; exit 3"}, kEventCeilingMs);
     EXPECT_EQ(failed.kind, CommandOutcome::Kind::Exited);
     EXPECT_EQ(failed.exitCode, 3);
     EXPECT_EQ(failed.output, "a b;c\n");
-    EXPECT_EQ(failed.Describe("sh", 5000), "complaint");
+    EXPECT_EQ(failed.Describe("sh", kEventCeilingMs), "complaint");
 
-    const CommandOutcome slow = runner.Run({"sh", "-c", "echo retrying >&2; exec sleep 30"}, 500);
+    // A command that never ends is stopped at its limit, and what it said
+    // until then is kept. The shell says it at once; on a loaded machine it
+    // may get its turn only after a short limit has passed, so the limit
+    // doubles until the words were read before the stop.
+    const std::vector<std::string> retrying = {"sh", "-c", "echo retrying >&2; exec sleep 100000"};
+    int limitMs = 500;
+    CommandOutcome slow = runner.Run(retrying, limitMs);
+    while (slow.kind == CommandOutcome::Kind::TimedOut && slow.errors.empty() && limitMs < kEventCeilingMs) {
+        limitMs = std::min(2 * limitMs, kEventCeilingMs);
+        slow = runner.Run(retrying, limitMs);
+    }
     EXPECT_EQ(slow.kind, CommandOutcome::Kind::TimedOut);
+    EXPECT_EQ(slow.errors, "retrying\n");
+    // The limit is told in whole seconds, rounded up.
     EXPECT_EQ(slow.Describe("sh", 500), "sh did not answer within 1 s: retrying");
+    EXPECT_EQ(slow.Describe("sh", 8000), "sh did not answer within 8 s: retrying");
 
-    const CommandOutcome absent = runner.Run({"korvalen-no-such-program"}, 1000);
+    const CommandOutcome absent = runner.Run({"korvalen-no-such-program"}, kEventCeilingMs);
     EXPECT_EQ(absent.kind, CommandOutcome::Kind::NotStarted);
     EXPECT_FALSE(absent.failure.empty());
 }
@@ -568,7 +587,7 @@ TEST(FarmCommandRunner, JobScriptRunsTheEngineOnItsTasksCase)
     WriteFarmFile(engine, "#!/bin/sh\nprintf '%s|' \"$@\"\n");
     fs::permissions(engine, fs::perms::owner_all);
     ProcessCommandRunner runner(FarmEnvironment{{"SLURM_ARRAY_TASK_ID", "3"}});
-    const CommandOutcome run = runner.Run({"sh", script.string(), engine.string(), "1000"}, 5000);
+    const CommandOutcome run = runner.Run({"sh", script.string(), engine.string(), "1000"}, kEventCeilingMs);
     ASSERT_TRUE(run.Succeeded()) << run.errors;
     EXPECT_EQ(run.output, "-automode|-nographics|-uniquebill|case_1003.ckt|");
 }

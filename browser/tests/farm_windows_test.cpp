@@ -8,6 +8,7 @@
 #include "common/dialogs/ui/dialog_controls.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 
@@ -24,6 +25,7 @@
 
 using namespace browser;
 using korvalen::FindControl;
+using korvalen::test::kEventCeilingMs;
 
 namespace {
 
@@ -169,7 +171,7 @@ TEST(FarmWindows, StatusWindowFollowsABatchToItsEnd)
 {
     const auto thread = StartWindowFarm(3, 5);
     CRemoteSimStatusDlg dialog(*thread, 12.0);
-    ASSERT_TRUE(thread->WaitUntilOver(10000));
+    ASSERT_TRUE(thread->WaitUntilOver(kEventCeilingMs));
     dialog.Refresh();
     for (int i = 0; i < kFarmStageCount; ++i)
         EXPECT_TRUE(WindowText(dialog, CRemoteSimStatusDlg::kFirstStageEdit + i).startsWith("OK ")) << i;
@@ -190,14 +192,14 @@ TEST(FarmWindows, StatusWindowAbortsTheRunningBatch)
     const auto thread = StartWindowFarm(0, 6);
     CRemoteSimStatusDlg dialog(*thread, 1.0);
     dialog.show();
-    ASSERT_TRUE(
-        thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; }, 10000));
+    ASSERT_TRUE(thread->WaitUntil([](const FarmJobSnapshot& s) { return s.stage == FarmStage::ReceivingResults; },
+                                  kEventCeilingMs));
     dialog.Refresh();
     EXPECT_TRUE(WindowText(dialog, CRemoteSimStatusDlg::kFirstStageEdit + 4).startsWith(">> "));
     EXPECT_TRUE(WindowText(dialog, CRemoteSimStatusDlg::kFirstStageEdit + 5).startsWith("   "));
     EXPECT_TRUE(FindControl<QPushButton>(dialog, CRemoteSimStatusDlg::kAbortButton)->isEnabled());
     Press(dialog, CRemoteSimStatusDlg::kAbortButton);
-    ASSERT_TRUE(thread->WaitUntilOver(10000));
+    ASSERT_TRUE(thread->WaitUntilOver(kEventCeilingMs));
     dialog.Refresh();
     EXPECT_EQ(WindowText(dialog, CRemoteSimStatusDlg::kStatusEdit).toStdString(), "Aborted: 2 of 6 cases finished.");
     EXPECT_NE(WindowText(dialog, CRemoteSimStatusDlg::kMessagesEdit)

@@ -9,6 +9,8 @@
 #include "browser/netlist/fault_tree.h"
 #include "browser/netlist/spice_doc.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,26 @@ inline double ResultValue(char c)
     default: return 10.0;
     }
 }
+
+// A folder made afresh in the process's temporary folder for the reports a
+// test writes, removed with the object.
+struct ReportFolder {
+    std::filesystem::path path;
+    ReportFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fault-tree-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+    }
+    ~ReportFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    ReportFolder(const ReportFolder&) = delete;
+    ReportFolder& operator=(const ReportFolder&) = delete;
+};
 
 struct FaultTreeFixture {
     browsertest::Drawing drawing;

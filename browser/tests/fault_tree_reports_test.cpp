@@ -53,16 +53,6 @@ std::unique_ptr<FaultTreeNode> FtrNode(CMeasure* measure, std::vector<std::int32
     return node;
 }
 
-struct FtrTempFolder {
-    std::filesystem::path path;
-    FtrTempFolder()
-    {
-        char pattern[] = "/tmp/korvalen-faulttree-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~FtrTempFolder() { std::filesystem::remove_all(path); }
-};
-
 } // namespace
 
 TEST(FaultTreeReports, SummaryCountsFinalGroups)
@@ -150,7 +140,8 @@ TEST(FaultTreeReports, FilesGoBesideTheDrawingUnderItsName)
 {
     FaultTreeFixture fx;
     auto list = fx.BuildList({});
-    FtrTempFolder temp;
+    faulttreefixture::ReportFolder temp;
+    ASSERT_FALSE(temp.path.empty());
     // A dotted folder and a drawing name without extension.
     const std::filesystem::path folder = temp.path / "designs.v2";
     std::filesystem::create_directory(folder);

@@ -10,6 +10,7 @@
 #include "browser/netlist/run_sequence.h"
 #include "browser/parts/part.h"
 #include "platform/paths.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using namespace browser;
 using namespace browsertest;
@@ -1030,14 +1032,44 @@ TEST_F(LinkTest, JoinAndSeparate)
     (void)project;
 }
 
+// Joining tells a running simulator to quit and waits until it has gone:
+// one that quits when told lets the join go on without a word.
+TEST_F(LinkTest, JoinWaitsForTheSimulatorToQuit)
+{
+    Drawing& d = AttachedProject();
+    Mailbox().clear(B::kSimulatorCommand);
+    Mailbox().setByte(B::kSimulatorRunning, 1);
+    // The simulator, on a mailbox of its own as another program has it,
+    // ends when it reads the quit command.
+    std::thread simulator([] {
+        IpcBillboard mailbox;
+        if (!mailbox.open(B::kName).ok()) {
+            ADD_FAILURE() << "the simulator cannot open the mailbox";
+            return;
+        }
+        korvalen::test::WaitForEvent([&] { return mailbox.byte(B::kSimulatorCommand) == B::kCommandQuit; });
+        mailbox.clear(B::kSimulatorRunning);
+    });
+    EXPECT_TRUE(d.doc->call("JoinMarriks").toBool());
+    simulator.join();
+    EXPECT_EQ(Mailbox().byte(B::kSimulatorRunning), 0);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_EQ(app_.projectDocument, d.doc.get());
+}
+
+// One that does not quit is given up with a warning, and the join goes on.
+// How long it is waited for (PartBrowser::kJoinWaitMs at least) is a figure
+// of bench/browser_launcher_join_bench.cpp.
 TEST_F(LinkTest, JoinGivesUpWaitingForASimulatorThatDoesNotQuit)
 {
     Drawing& d = AttachedProject();
+    Mailbox().clear(B::kSimulatorCommand);
     Mailbox().setByte(B::kSimulatorRunning, 1);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(d.doc->call("JoinMarriks").toBool());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(PartBrowser::kJoinWaitMs));
+    EXPECT_EQ(Mailbox().byte(B::kSimulatorCommand), B::kCommandQuit);
+    EXPECT_EQ(Mailbox().byte(B::kSimulatorRunning), 1);
     EXPECT_EQ(Texts(), std::vector<std::string>{"Spice failed to quit, check for Lexmo deadlock"});
+    EXPECT_EQ(app_.projectDocument, d.doc.get());
 }
 
 TEST_F(LinkTest, SimulationControlSheet)

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@
 using namespace browser;
 using namespace browsertest;
 using B = IpcBillboard;
+using korvalen::test::kEventCeiling;
+using korvalen::test::kEventCeilingMs;
+using korvalen::test::WaitForEvent;
 
 namespace {
 
@@ -66,8 +70,8 @@ protected:
         static char* argv[] = {arg0, nullptr};
         if (!QCoreApplication::instance())
             new QApplication(argc, argv);
-        platform::setBusCallTimeout(15000);
-        platform::setServerStartTimeout(20000);
+        platform::setBusCallTimeout(kEventCeilingMs);
+        platform::setServerStartTimeout(kEventCeilingMs);
     }
 
     static void TearDownTestSuite() { bus_.Stop(); }
@@ -100,9 +104,9 @@ protected:
         drawing_.reset();
         if (user_.started() && user_.running()) {
             user_.terminate();
-            if (!user_.waitForExit(10000))
+            if (!user_.waitForExit(kEventCeilingMs))
                 user_.kill();
-            user_.waitForExit(5000);
+            user_.waitForExit(kEventCeilingMs);
         }
         // A launcher a failed test left behind is told to go.
         if (platform::sessionBusAvailable() && platform::isObjectRunning(kLauncherProgId)) {
@@ -132,35 +136,22 @@ protected:
         return *drawing_;
     }
 
-    // The editor's 10 ms timer: the browser object's mailbox service, with
-    // the events of the process, until the condition holds (bounded).
-    bool Until(const std::function<bool()>& done, int ms = 20000)
+    // The editor's timer: the browser object's mailbox service between
+    // looks, with the events of the process, until the condition holds.
+    bool Until(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        return WaitForEvent([&] {
             if (done())
                 return true;
             if (drawing_)
                 drawing_->doc->call("DoIpc");
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+            return false;
+        });
     }
 
     // Events only, the drawing's timer held back: what the launcher writes
     // stays in the mailbox unanswered.
-    bool UntilWithoutTimer(const std::function<bool()>& done, int ms = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
-    }
+    static bool UntilWithoutTimer(const std::function<bool()>& done) { return WaitForEvent(done); }
 
     std::string Bytes()
     {
@@ -244,7 +235,7 @@ TEST_F(LauncherSession, SimulateRunsTheEngineThroughTheLauncher)
     // Closing the project quits the launcher, which leaves the mailbox.
     drawing_.reset();
     EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), 0) << Bytes();
-    EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
+    EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }));
     EXPECT_EQ(mailbox_.byte(B::kSchematicPresent), 0);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
 }
@@ -485,7 +476,8 @@ TEST_F(LauncherSession, ALocalSweepKeepsAndReadsEachStepsListing)
         selection.mode = RunMode::Sweep;
         selection.useScript = true;
         selection.reduction = reduction;
-        selection.timeLimitSeconds = 60;
+        // A limit only against a run that hangs.
+        selection.timeLimitSeconds = static_cast<int>(kEventCeiling.count());
         const RunOutcome outcome = sequence.Run(selection);
         EXPECT_EQ(outcome.end, RunEnd::Finished) << ::testing::PrintToString(questions.errors);
         EXPECT_TRUE(questions.errors.empty()) << questions.errors.front();
@@ -517,7 +509,7 @@ TEST_F(LauncherSession, ALocalSweepKeepsAndReadsEachStepsListing)
         EXPECT_FALSE(app_.link.launcherDriver->object()->get("Opt").toBool());
         EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text;
         drawing_.reset();
-        ASSERT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
+        ASSERT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }));
     }
 }
 
@@ -530,8 +522,8 @@ TEST_F(LauncherSession, TheLastReleaseEndsALauncherStartedForAutomation)
     // The drawing closes without quitting the launcher; letting go of its
     // object is the launcher's last release.
     drawing_.reset();
-    EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }, 10000));
-    EXPECT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == 0; }, 10000)) << Bytes();
+    EXPECT_TRUE(Until([] { return !platform::isObjectRunning(kLauncherProgId); }));
+    EXPECT_TRUE(Until([&] { return mailbox_.byte(B::kLauncherPresent) == 0; })) << Bytes();
     app_.link.okToQuitLauncher = 1;
 }
 
@@ -557,13 +549,13 @@ TEST_F(LauncherSession, AUsersLauncherIsAttachedAndKeepsRunning)
     EXPECT_EQ(mailbox_.byte(B::kRequestCode), B::kRequestTextEditor);
     mailbox_.clear(B::kRequestCode);
 
-    // Closing the drawing leaves the user's launcher with its project.
+    // Closing the drawing leaves the user's launcher with its project. A
+    // quit that should not come is looked for a short while; a loaded
+    // machine only makes the look less likely to see one, never fails it.
     drawing_.reset();
     EXPECT_EQ(mailbox_.byte(B::kSchematicPresent), 0);
-    for (int i = 0; i < 30; ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_FALSE(WaitForEvent([&] { return !user_.running(); }, std::chrono::milliseconds(300)))
+        << "the user's launcher ended";
     EXPECT_TRUE(user_.running());
     EXPECT_EQ(mailbox_.byte(B::kLauncherPresent), B::kLauncherMark);
     EXPECT_TRUE(app_.link.mapping.isOpen());

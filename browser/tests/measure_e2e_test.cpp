@@ -16,6 +16,7 @@
 #include "platform/message_service.h"
 #include "platform/text.h"
 #include "testsupport/deck_agreement.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -80,7 +81,7 @@ deckcheck::ProgramRun RunLauncher(const fs::path& netlist)
     options.environment = {{"Marriksdir", KORVALEN_ROOT_DIR}, {"QT_QPA_PLATFORM", "offscreen"}};
     return deckcheck::runBounded(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
                                  {"-automode", "-nographics", "-runspice", netlist.filename().string()},
-                                 netlist.parent_path(), "marriks", 120000, options);
+                                 netlist.parent_path(), "marriks", korvalen::test::kEventCeilingMs, options);
 }
 
 TEST(MeasuredRcEndToEnd, TheRiseTimeIsMeasuredJudgedAndReported)

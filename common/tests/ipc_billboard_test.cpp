@@ -1,4 +1,5 @@
 #include "common/ipc_billboard.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -307,9 +308,7 @@ TEST(IpcBillboard, OpeningRuleAcrossProcesses)
         if (::write(ready[1], &c, 1) != 1)
             ::_exit(12);
         // Hold the block until the launcher asks the editor to quit.
-        for (int i = 0; i < 2000 && bill.byte(IpcBillboard::kEditorCommand) != 'q'; ++i)
-            ::usleep(5000);
-        const bool told = bill.byte(IpcBillboard::kEditorCommand) == 'q';
+        const bool told = korvalen::test::WaitForEvent([&] { return bill.byte(IpcBillboard::kEditorCommand) == 'q'; });
         bill.setByte(IpcBillboard::kEditorPresent, 0);
         bill.release();
         ::_exit(told ? 0 : 13);

@@ -2,17 +2,16 @@
 
 #include "platform/recording_dc.h"
 #include "platform/registry.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -605,8 +604,7 @@ TEST_F(RegistryTest, OpenUrlInBrowserStartsTheRegisteredProgramWithOneArgument)
 
     const std::string url = "http://host/a b;$(touch x)&c=\"d\"";
     ASSERT_TRUE(OpenUrlInBrowser(url));
-    for (int i = 0; i < 500 && !fs::exists(out); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(korvalen::test::WaitForEvent([&] { return fs::exists(out); }));
     std::string received;
     if (FILE* f = std::fopen(out.c_str(), "rb")) {
         char buf[512];

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,9 +20,8 @@ class BuilderTree {
 public:
     BuilderTree()
     {
-        const char* tmp = std::getenv("TEST_TMPDIR");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::path(tmp ? tmp : "/tmp") / (std::string(info->test_suite_name()) + "_" + info->name());
+        root_ = std::filesystem::temp_directory_path() / (std::string(info->test_suite_name()) + "_" + info->name());
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "dv");
         std::filesystem::create_directories(root_ / "pr");

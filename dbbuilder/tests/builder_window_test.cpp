@@ -2,6 +2,7 @@
 // across an index-then-database compile, automatic runs and Stop.
 #include "dbbuilder/tests/builder_fixture.h"
 #include "dbbuilder/ui/builder_window.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 
 #include <QApplication>
@@ -26,10 +27,10 @@ void WwWriteTree(const BuilderTree& tree)
 }
 
 // Serves events until the window's compile has ended.
-void WwSettle(const CataluxWindow& window)
+bool WwSettle(const CataluxWindow& window)
 {
-    for (int i = 0; i < 200 && (window.StatusLines().isEmpty() || window.rules().running()); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return korvalen::test::WaitForEvent(
+        [&window] { return !window.StatusLines().isEmpty() && !window.rules().running(); });
 }
 
 } // namespace
@@ -86,7 +87,7 @@ TEST(CataluxWindow, AutomaticRunsCloseUnlessStopped)
     {
         CataluxWindow window(tree.folders(), true, false);
         window.show();
-        WwSettle(window);
+        ASSERT_TRUE(WwSettle(window));
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(window.result(), QDialog::Accepted);
         EXPECT_FALSE(window.rules().errors());
@@ -96,7 +97,7 @@ TEST(CataluxWindow, AutomaticRunsCloseUnlessStopped)
         window.show();
         // Stop is pressed at the run's first report.
         QTimer::singleShot(0, &window, [&window] { window.stopButton()->click(); });
-        WwSettle(window);
+        ASSERT_TRUE(WwSettle(window));
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.StateText(), "Idle");
         EXPECT_TRUE(window.StatusLines().contains("--- Index Interrupted ---"));

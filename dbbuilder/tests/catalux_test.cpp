@@ -3,6 +3,7 @@
 #include "dbbuilder/catalux_options.h"
 #include "dbbuilder/tests/builder_fixture.h"
 #include "testsupport/deck_agreement.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@ using dbbuilder::testing::BuilderTree;
 
 namespace {
 
-// Runs a program for at most 60 s; its output and errors together.
+// Runs a program to its end (a hang ends at the tests' ceiling); its output
+// and errors together.
 struct CxRun {
     int status = -1;
     std::string output;
@@ -20,7 +22,8 @@ struct CxRun {
 CxRun CxStart(const std::string& program, const std::vector<std::string>& arguments)
 {
     const std::filesystem::path folder = std::filesystem::path(program).parent_path();
-    const deckcheck::ProgramRun run = deckcheck::runBounded(program, arguments, folder, "catalux", 60000);
+    const deckcheck::ProgramRun run =
+        deckcheck::runBounded(program, arguments, folder, "catalux", korvalen::test::kEventCeilingMs);
     return {run.ended ? run.exitCode : -1, run.output + run.errors};
 }
 

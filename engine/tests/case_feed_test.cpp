@@ -5,17 +5,18 @@
 // "apart" and leave nothing behind; a run handed behind one with errors, or
 // read once its launcher stopped handing, is not made; the engine ends with
 // its feed.
+#include "common/ipc_billboard.h"
 #include "engine/deck_preparation.h"
 #include "engine/engine_options.h"
 #include "engine/kept_circuit.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -155,13 +156,15 @@ public:
     // Closes the feed for the engine's reading only: it still answers.
     void stopHanding() { ::shutdown(feed_, SHUT_WR); }
 
+    pid_t pid() const { return process_.pid(); }
+
     // Closes the feed; the engine's exit status, or -1 when it did not end.
     int endFeed()
     {
         if (feed_ >= 0)
             ::close(feed_);
         feed_ = -1;
-        if (!process_.started() || !process_.waitForExit(30000) || !process_.exitedNormally())
+        if (!process_.started() || !process_.waitForExit(korvalen::test::kEventCeilingMs) || !process_.exitedNormally())
             return -1;
         return process_.exitCode();
     }
@@ -197,7 +200,7 @@ protected:
         options.nullInput = true;
         std::string error;
         platform::Process engine = platform::Process::start(kFedEngine, arguments, options, &error);
-        if (!engine.started() || !engine.waitForExit(30000) || !engine.exitedNormally()) {
+        if (!engine.started() || !engine.waitForExit(korvalen::test::kEventCeilingMs) || !engine.exitedNormally()) {
             ADD_FAILURE() << "the engine of its own did not run " << arguments.back() << " " << error;
             return -1;
         }
@@ -446,11 +449,19 @@ TEST_F(CaseFeedProgramTest, ACaseHandedBehindIsMadeOnlyWhileItsLauncherWantsIt)
     EXPECT_EQ(feedFileText(fed / "good.out"), (runOwn(args("good.cir")), feedFileText(folder_ / "own" / "good.out")));
 
     // The engine takes up the first run (it may have made it by the time
-    // the second comes, which it reads after the feed stopped either way).
+    // the second comes); held still meanwhile, it reads the second only once
+    // the feed has stopped.
+    IpcBillboard slowMailbox;
+    ASSERT_TRUE(slowMailbox.open(IpcBillboard::uniqueBillboardName((fed / "slow.cir").string())).ok());
     ASSERT_TRUE(engine.hand(fed, args("slow.cir")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(engine.hand(fed, args("late.cir")));
+    ASSERT_TRUE(korvalen::test::WaitForEvent([&] {
+        return slowMailbox.byte(IpcBillboard::kSimulatorStarted) == 1 || fs::exists(fed / "slow.out");
+    })) << "the engine did not take up the first run";
+    ASSERT_EQ(::kill(engine.pid(), SIGSTOP), 0);
+    const bool handed = engine.hand(fed, args("late.cir"));
     engine.stopHanding();
+    ::kill(engine.pid(), SIGCONT);
+    ASSERT_TRUE(handed);
     EXPECT_EQ(engine.nextAnswer(), "0");
     EXPECT_EQ(engine.nextAnswer(), "") << "the case read after the launcher stopped handing was answered";
     EXPECT_TRUE(fs::exists(fed / "slow.out"));

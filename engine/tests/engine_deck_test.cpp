@@ -6,6 +6,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
-constexpr int kExitWaitMs = 30000;
 
 // Every "name = value" line of the listing for `name`, in order: the values
 // of each plot and what the commands printed.
@@ -150,7 +150,7 @@ TEST_F(EngineDeckTest, DecksGiveWhatNgspiceGives)
         platform::Process engine =
             platform::Process::start(kEngine, {"-automode", "-uniquebill", "/xa", netlist}, {}, &error);
         ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(engine.waitForExit(kExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(korvalen::test::kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), c.exitCode);
         EXPECT_EQ(mailbox.byte(IpcBillboard::kCompletionStatus),
                   c.exitCode == 0 ? IpcBillboard::kStatusShowOutput : IpcBillboard::kStatusErrors);

@@ -3,6 +3,7 @@
 // library beside it), hands ngspice nothing it cannot read, and reports a
 // network it cannot reduce as an error.
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ protected:
         std::string error;
         platform::Process engine = platform::Process::start(
             kDspEngine, {"-automode", "-nographics", "-uniquebill", "/xa", deck.string()}, {}, &error);
-        if (!engine.started() || !engine.waitForExit(30000)) {
+        if (!engine.started() || !engine.waitForExit(korvalen::test::kEventCeilingMs)) {
             ADD_FAILURE() << "the engine did not run: " << error;
             return -1;
         }

@@ -4,6 +4,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ using listing_test::Column;
 using listing_test::ListingReader;
 
 const std::string kProgramEngine = std::string(KORVALEN_ROOT_DIR) + "/sm/Tessaly4";
-constexpr int kProgramExitWaitMs = 30000;
+using korvalen::test::kEventCeilingMs;
 
 class EngineProgramTest : public ::testing::Test {
 protected:
@@ -60,7 +61,7 @@ protected:
     // Runs a netlist as a user does: the installed launcher in automatic
     // mode prepares it and starts the engine (started in the test's folder
     // unless another is given). Its exit code, or -1 when it did not start
-    // or did not end within a minute.
+    // or did not end.
     int runThroughLauncher(const std::string& deck, const fs::path& workingFolder = {},
                            const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
@@ -76,7 +77,7 @@ protected:
             ADD_FAILURE() << "the launcher did not start: " << error;
             return -1;
         }
-        if (!launcher.waitForExit(60000)) {
+        if (!launcher.waitForExit(kEventCeilingMs)) {
             ADD_FAILURE() << "the launcher did not end";
             return -1;
         }
@@ -94,7 +95,7 @@ protected:
             ADD_FAILURE() << "the engine did not start: " << error;
             return -1;
         }
-        if (!engine.waitForExit(kProgramExitWaitMs)) {
+        if (!engine.waitForExit(kEventCeilingMs)) {
             ADD_FAILURE() << "the engine did not end";
             return -1;
         }
@@ -115,16 +116,7 @@ protected:
         return process;
     }
 
-    static bool waitFor(const std::function<bool()>& condition, int ms = 20000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return condition();
-    }
+    static bool waitFor(const std::function<bool()>& condition) { return korvalen::test::WaitForEvent(condition); }
 
     // Runs "ngspice -b" on the deck: its raw file is reference.raw, what it
     // printed reference.log (without a raw file it also prints what ".four"
@@ -142,7 +134,7 @@ protected:
         arguments.push_back(deck);
         std::string error;
         platform::Process ngspice = platform::Process::start("ngspice", arguments, options, &error);
-        return ngspice.started() && ngspice.waitForExit(kProgramExitWaitMs);
+        return ngspice.started() && ngspice.waitForExit(kEventCeilingMs);
     }
 
     // ngspice's own raw file for the deck (ASCII), as the reference.
@@ -230,7 +222,7 @@ TEST_F(EngineProgramTest, ListingMatchesNgspiceRawFileForEveryAnalysis)
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 0);
 
         const auto listing = ListingReader::load((folder_ / (std::string(c.name) + ".out")).string());
@@ -275,7 +267,7 @@ TEST_F(EngineProgramTest, PrintStatementsGetTheirDerivedColumns)
     const std::string deck = writeDeck("print.cir", "rc print\nV1 in 0 DC 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n"
                                                     ".ac dec 3 10 10k\n.PRINT AC VDB(OUT) VP(OUT)\n.end\n");
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     const auto listing = ListingReader::load((folder_ / "print.out").string());
     ASSERT_TRUE(listing.has_value());
     const std::vector<std::string> names = listing->vectors("AC");
@@ -342,7 +334,7 @@ TEST_F(EngineProgramTest, IncludedFilesAndLibrarySectionsPassTheSameChecks)
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         openMailbox(deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
         const std::string text =
             listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
@@ -366,7 +358,7 @@ TEST_F(EngineProgramTest, MailboxBytesOfAnAutomaticRun)
     openMailbox(deck);
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit); // stale from an earlier run
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(engine.exitCode(), 0);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorStarted), 1);
@@ -389,7 +381,7 @@ TEST_F(EngineProgramTest, CommandOutputFollowsTheTablesForTheMeasurementReader)
                              "echo Test 1 Fin\nlet fin = v(out)[length(v(out))-1]\nprint fin\n.endc\n.end\n");
     openMailbox(deck);
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
     const std::string text = listing_test::readWhole((folder_ / "ctl.out").string()).value_or(std::string());
     const std::size_t heading = text.find("\r\nTRAN Analysis Measurements\r\n");
@@ -439,7 +431,7 @@ TEST_F(EngineProgramTest, MeasurementScriptFunctionsTakeTheWholeRunBetweenTheCur
                                                        prints + ".endc\n.end\n");
     openMailbox(deck);
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(engine.exitCode(), 0);
     const std::string text = listing_test::readWhole((folder_ / "rise.out").string()).value_or(std::string());
     const std::size_t test = text.find("\r\nTest 1 Rise\r\n");
@@ -474,7 +466,7 @@ TEST_F(EngineProgramTest, NetlistWithErrorsEndsWithStatusEAndMessages)
                                                    : (folder_ / (std::string(c.name) + ".cir")).string();
         openMailbox(deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 1);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
@@ -503,7 +495,7 @@ TEST_F(EngineProgramTest, PausedStartRunsOnByte49AndQuitsOnQ)
     // Without -automode the engine stays until it is told to quit.
     EXPECT_TRUE(engine.running());
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
 }
 
@@ -514,7 +506,7 @@ TEST_F(EngineProgramTest, QuitWhilePausedWritesNothing)
     platform::Process engine = startEngine({"-uniquebill", deck});
     ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1; }));
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(engine.exitCode(), 0);
     EXPECT_FALSE(fs::exists(folder_ / "quit.out"));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
@@ -533,7 +525,7 @@ TEST_F(EngineProgramTest, PauseDuringARunHoldsItUntilRunOn)
     EXPECT_TRUE(engine.running());
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0);
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorRun);
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
     const auto listing = ListingReader::load((folder_ / "long.out").string());
     ASSERT_TRUE(listing.has_value());
@@ -553,43 +545,33 @@ TEST_F(EngineProgramTest, QuitDuringARunEndsTheEngineWithoutAListing)
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-    ASSERT_TRUE(engine.waitForExit(5000)) << "the run went on after 'q'";
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs)) << "the run went on after 'q'";
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 0);
     EXPECT_FALSE(fs::exists(folder_ / "stop.out"));
 }
 
 // A command block that loops without end runs no analysis and reports no
-// progress; between what it prints, a pause holds it and a quit ends the
-// engine.
+// progress; between what it prints a pause reaches it, and a quit ends the
+// engine, paused or not, without a listing. (That the pause holds the block
+// where it is, the session reports: engine_session_test.cpp; the processor
+// time of the held engine is a benchmark's figure,
+// bench/engine_paused_block_bench.cpp.)
 TEST_F(EngineProgramTest, PauseAndQuitReachACommandBlockThatLoopsWithoutEnd)
 {
-    const std::string deck = writeDeck("loop.cir", "loop\nV1 in 0 1\nR1 in 0 1k\n.control\nlet k = 0\nwhile 1\n"
-                                                   "  let k = k + 1\n  echo turn $&k\nend\n.endc\n.end\n");
+    // Each turn adds its number to a file: the block is seen to run.
+    const std::string deck =
+        writeDeck("loop.cir", "loop\nV1 in 0 1\nR1 in 0 1k\n.control\nlet k = 0\nwhile 1\n"
+                              "  let k = k + 1\n  echo turn $&k\n  echo $&k >> turns.txt\nend\n.endc\n.end\n");
     openMailbox(deck);
     platform::Process engine = startEngine({"-uniquebill", "-automode", "/xa", deck});
-    ASSERT_TRUE(waitFor([&] {
-        return mailbox_.byte(IpcBillboard::kSimulatorBusy) == 1 && mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1;
-    }));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder_ / "turns.txt"); })) << "the block did not run";
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 1);
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
-    // Held: the engine's processor time stands still.
-    const auto cpuTime = [&] {
-        std::ifstream stat("/proc/" + std::to_string(engine.pid()) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        long ticks = 0;
-        for (int k = 3; k <= 15 && fields >> field; ++k)
-            if (k == 14 || k == 15)
-                ticks += std::stol(field);
-        return ticks;
-    };
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long held = cpuTime();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LE(cpuTime() - held, 10) << "the block went on while paused";
+    EXPECT_TRUE(engine.running());
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-    ASSERT_TRUE(engine.waitForExit(5000)) << "the block went on after 'q'";
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs)) << "the block went on after 'q'";
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 0);
     EXPECT_FALSE(fs::exists(folder_ / "loop.out"));
@@ -605,7 +587,7 @@ TEST_F(EngineProgramTest, EngineEndsWhenTheLauncherLeaves)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(engine.running());
     mailbox_.setByte(IpcBillboard::kLauncherPresent, 0);
-    ASSERT_TRUE(engine.waitForExit(5000));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
 }
 
@@ -666,10 +648,12 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
         EXPECT_EQ(maps.find("libQt6Core") != std::string::npos, c.loaded);
         EXPECT_EQ(maps.find("libtessaly4_window.so"), std::string::npos);
         EXPECT_EQ(maps.find("libQt6Widgets"), std::string::npos);
+        // The window process comes (a wait for it), or none comes in a while
+        // (which a loaded machine only makes longer).
         std::string windowMaps;
-        waitFor(
+        korvalen::test::WaitForEvent(
             [&] { return (windowMaps = windowProcessMaps(engine.pid())).find("libQt6Widgets") != std::string::npos; },
-            c.window ? 10000 : 200);
+            c.window ? korvalen::test::kEventCeiling : std::chrono::milliseconds(200));
         EXPECT_EQ(windowMaps.find("libtessaly4_window.so") != std::string::npos, c.window) << windowMaps;
         EXPECT_EQ(windowMaps.find("libQt6Widgets") != std::string::npos, c.window);
         if (!c.loaded) { // nothing but ngspice in the engine: one thread
@@ -680,7 +664,7 @@ TEST_F(EngineProgramTest, SessionLibraryIsLoadedOnlyForALauncherOrCommands)
         ASSERT_TRUE(waitFor([&] { return mailbox_.byte(IpcBillboard::kCompletionStatus) != 0; }));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 0);
         mailbox_.setByte(IpcBillboard::kLauncherPresent, 0);
         mailbox_.release();
@@ -725,7 +709,7 @@ TEST_F(EngineProgramTest, AnAutomaticRunLoadsTheSessionLibraryOnlyForCommands)
         platform::Process engine = platform::Process::start(
             kProgramEngine, {"-nographics", "-automode", "-uniquebill", deck}, options, &error);
         ASSERT_TRUE(engine.started()) << error;
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 0);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusShowOutput);
         const std::string loaded =
@@ -761,7 +745,7 @@ TEST_F(EngineProgramTest, XSpiceDevicesAndSourcesOfCodeModelsRunInAPlainNetlist)
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 0);
         const std::string text =
             listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
@@ -797,7 +781,7 @@ TEST_F(EngineProgramTest, WithoutTheSessionLibraryOnlyCommandsAreRefused)
         platform::Process process =
             platform::Process::start(engine.string(), {"-automode", "-uniquebill", "/xa", deck}, {}, &error);
         ASSERT_TRUE(process.started()) << error;
-        ASSERT_TRUE(process.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(process.waitForExit(kEventCeilingMs));
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), c.status);
         const std::string text =
             listing_test::readWhole((folder_ / (std::string(c.name) + ".out")).string()).value_or(std::string());
@@ -1048,7 +1032,7 @@ TEST_F(EngineProgramTest, NetlistPathsOfEveryKindRun)
                   0);
         ranWithItsResults("through the launcher");
         platform::Process engine = startEngine({"-automode", "-uniquebill", netlist});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 0);
         ranWithItsResults("by the engine alone");
     }
@@ -1094,7 +1078,7 @@ TEST_F(EngineProgramTest, AnEmptyNetlistIsAnError)
         const std::string deck = writeDeck("empty.cir", text);
         openMailbox(deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 1);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
         const std::string listing = listing_test::readWhole((folder_ / "empty.out").string()).value_or(std::string());
@@ -1124,14 +1108,10 @@ int runWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t sizeL
         ::_exit(127);
     }
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProgramExitWaitMs);
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!korvalen::test::WaitForEvent([&] { return ::waitpid(child, &status, WNOHANG) != 0; })) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -1170,7 +1150,7 @@ TEST_F(EngineProgramTest, OutputsThatCannotBeWrittenEndTheRunWithAnError)
     fs::remove(raw);
     fs::create_directory(raw);
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(engine.exitCode(), 1);
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), IpcBillboard::kStatusErrors);
     const std::string text = listing_test::readWhole(out.string()).value_or(std::string());
@@ -1264,7 +1244,7 @@ TEST_F(EngineProgramTest, RawFileNamesEveryVectorAsNgspiceDoes)
         SCOPED_TRACE(c.name);
         const std::string deck = writeDeck(std::string(c.name) + ".cir", c.deck);
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 0);
         ASSERT_TRUE(runNgspice(deck, RawFile::Binary));
         const std::vector<RawTable> expected =
@@ -1340,7 +1320,7 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
                                                    "d1 2 0 dmod\n.model dmod d\n.tran 1u 10m\n.four 1k v(2)\n"
                                                    "+ v(1)\n.op\n.end\n");
     platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(engine.exitCode(), 0);
     ASSERT_TRUE(runNgspice(deck, RawFile::None));
     const std::vector<std::string> expected =
@@ -1354,7 +1334,7 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
         writeDeck("fourctl.cir", "fourier\nv1 1 0 sin(0 1 1k)\nr1 1 2 1k\nc1 2 0 1u\nd1 2 0 dmod\n.model dmod d\n"
                                  ".tran 1u 10m\n.four 1k v(2)\n+ v(1)\n.control\nrun\n.endc\n.end\n");
     engine = startEngine({"-automode", "-uniquebill", "/xa", controlled});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(engine.exitCode(), 0);
     const std::string afterBlock = listing_test::readWhole((folder_ / "fourctl.out").string()).value_or(std::string());
     EXPECT_EQ(fourierLines(afterBlock), expected) << afterBlock;
@@ -1363,7 +1343,7 @@ TEST_F(EngineProgramTest, FourStatementsGiveNgspicesFourierAnalysis)
     // says so.
     const std::string withoutTran = writeDeck("notran.cir", "no tran\nv1 1 0 1\nr1 1 0 1k\n.op\n.four 1k v(1)\n.end\n");
     engine = startEngine({"-automode", "-uniquebill", "/xa", withoutTran});
-    ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
     EXPECT_EQ(engine.exitCode(), 0);
     const std::string said = listing_test::readWhole((folder_ / "notran.out").string()).value_or(std::string());
     EXPECT_NE(said.find("no transient analysis ran"), std::string::npos) << said;
@@ -1376,7 +1356,7 @@ TEST_F(EngineProgramTest, TheEchoEndsWithEndInTheReadersFormWhateverTheDeckWrote
         const std::string deck = writeDeck(
             "ends.cir", std::string("rc\nV1 in 0 1\nR1 in out 1k\nC1 out 0 1u\n.tran 0.1m 1m\n") + end + "\n");
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         const std::vector<std::string> lines =
             listing_test::lines(listing_test::readWhole((folder_ / "ends.out").string()).value_or(std::string()));
         // The output reader stops at the first line that is ".END" once
@@ -1406,7 +1386,7 @@ TEST_F(EngineProgramTest, TwoRunsOfADeckGiveTheSameListing)
     std::string listings[2];
     for (std::string& listing : listings) {
         platform::Process engine = startEngine({"-automode", "-uniquebill", "/xa", deck});
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 0);
         listing = listing_test::readWhole((folder_ / "again.out").string()).value_or(std::string());
     }
@@ -1426,7 +1406,7 @@ TEST_F(EngineProgramTest, AStandbyEngineRunsWhatItIsHandedOrEndsQuietly)
     const fs::path listing = folder_ / "standby.out";
     const fs::path said = folder_ / "said.txt";
     platform::Process direct = startEngine({"-automode", "-uniquebill", deck});
-    ASSERT_TRUE(direct.waitForExit(kProgramExitWaitMs));
+    ASSERT_TRUE(direct.waitForExit(kEventCeilingMs));
     ASSERT_EQ(direct.exitCode(), 0);
     const std::string directListing = listing_test::readWhole(listing.string()).value_or(std::string());
     ASSERT_FALSE(directListing.empty());
@@ -1440,7 +1420,7 @@ TEST_F(EngineProgramTest, AStandbyEngineRunsWhatItIsHandedOrEndsQuietly)
         arguments.insert(arguments.end(), words.begin(), words.end());
         platform::Process engine = platform::Process::start("/bin/sh", arguments, {}, &error);
         EXPECT_TRUE(engine.started()) << error;
-        EXPECT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        EXPECT_TRUE(engine.waitForExit(kEventCeilingMs));
         return engine.exitCode();
     };
     const std::string handed = "printf '%s\\000' \"$2\" -automode -uniquebill \"$3\" ''";
@@ -1480,15 +1460,13 @@ TEST_F(EngineProgramTest, EveryEngineALauncherStartsEndsWithTheRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(runThroughLauncher(c.deck), c.exitCode);
-        const bool allEnded = waitFor(
-            [] {
-                pid_t reaped = 0;
-                do
-                    reaped = ::waitpid(-1, nullptr, WNOHANG);
-                while (reaped > 0);
-                return reaped < 0 && errno == ECHILD;
-            },
-            5000);
+        const bool allEnded = waitFor([] {
+            pid_t reaped = 0;
+            do
+                reaped = ::waitpid(-1, nullptr, WNOHANG);
+            while (reaped > 0);
+            return reaped < 0 && errno == ECHILD;
+        });
         EXPECT_TRUE(allEnded) << "a process of the launcher's is still running";
         if (!allEnded) {
             // Left over: ended here, so that they hold no output open.
@@ -1546,7 +1524,7 @@ TEST_F(EngineProgramTest, TermInterruptAndHangUpEndTheEngineCleanly)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ASSERT_TRUE(engine.running());
         ASSERT_EQ(::kill(engine.pid(), c.signal), 0);
-        ASSERT_TRUE(engine.waitForExit(5000)) << "the engine went on";
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs)) << "the engine went on";
         EXPECT_EQ(engine.terminatingSignal(), c.signal);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
         EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorBusy), 0);
@@ -1592,15 +1570,15 @@ TEST_F(EngineProgramTest, AnEngineEndsWithTheLauncherThatStartedItKilledOrNot)
             return engine > 0 && mailbox_.byte(IpcBillboard::kSimulatorStarted) == 1;
         }));
         ASSERT_TRUE(launcher.kill());
-        ASSERT_TRUE(launcher.waitForExit(5000));
+        ASSERT_TRUE(launcher.waitForExit(kEventCeilingMs));
         if (launcherPresent) {
-            EXPECT_TRUE(waitFor([&] { return processGone(engine); }, 5000)) << "the engine outlived its launcher";
+            EXPECT_TRUE(waitFor([&] { return processGone(engine); })) << "the engine outlived its launcher";
             EXPECT_EQ(mailbox_.byte(IpcBillboard::kSimulatorRunning) & 1, 0);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             EXPECT_FALSE(processGone(engine)) << "an engine run by hand ended with its shell";
             mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-            EXPECT_TRUE(waitFor([&] { return processGone(engine); }, 5000));
+            EXPECT_TRUE(waitFor([&] { return processGone(engine); }));
         }
         mailbox_.release();
     }
@@ -1611,7 +1589,7 @@ TEST_F(EngineProgramTest, BadCommandLinesAreRefused)
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"-bogus", "x.cir"}, {"/xa"}, {"-uniquebill=", "x.cir"}, {"x", "y.cir"}}) {
         platform::Process engine = startEngine(args);
-        ASSERT_TRUE(engine.waitForExit(kProgramExitWaitMs));
+        ASSERT_TRUE(engine.waitForExit(kEventCeilingMs));
         EXPECT_EQ(engine.exitCode(), 2);
     }
 }

@@ -85,7 +85,7 @@ protected:
         if (QCoreApplication::instance() == nullptr)
             new QCoreApplication(argc, argv);
         if (platform::sessionBusAvailable()) {
-            platform::setBusCallTimeout(20000);
+            platform::setBusCallTimeout(korvalen::test::kEventCeilingMs);
             launcher::RegisterAutomation(launcher::Launcher(), "engine session test");
         }
     }
@@ -107,7 +107,7 @@ protected:
         if (mailbox_.isOpen())
             mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
         if (engine_.started()) {
-            waitFor([&] { return !engine_.running(); }, 15000);
+            waitFor([&] { return !engine_.running(); });
             if (engine_.running())
                 engine_.terminate();
         }
@@ -116,10 +116,7 @@ protected:
     }
 
     // Waits while serving the bus (the engine calls into this process).
-    static bool waitFor(const std::function<bool()>& condition, int ms = 20000)
-    {
-        return enginetest::ServeUntil(condition, ms);
-    }
+    static bool waitFor(const std::function<bool()>& condition) { return enginetest::ServeUntil(condition); }
 
     // Starts the engine on a deck and waits for its session.
     std::shared_ptr<platform::Dispatch> start(const std::string& text, std::vector<std::string> options = {})
@@ -445,6 +442,37 @@ TEST_F(EngineSessionTest, QuitByteDuringAPausedRunEndsTheEngine)
     ASSERT_TRUE(waitFor([&] { return session->get("Busy").toBool(); }));
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
     ASSERT_TRUE(waitFor([&] { return session->get("Paused").toBool(); }));
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
+    ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
+    EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0); // no listing
+    EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise == nullptr; }));
+}
+
+// A command block that loops without end runs no analysis and reports no
+// progress: the engine looks at byte 49 between the lines it prints. A pause
+// holds the block where it is: once the session reports the hold, the turns
+// that the block adds to a file stop; a quit then ends the engine without a
+// listing.
+TEST_F(EngineSessionTest, APauseHoldsACommandBlockThatLoopsWithoutEnd)
+{
+    std::shared_ptr<platform::Dispatch> session =
+        start("loop\nV1 in 0 1\nR1 in 0 1k\n.control\nlet k = 0\nwhile 1\n  let k = k + 1\n  echo turn $&k\n"
+              "  echo $&k >> turns.txt\nend\n.endc\n.end\n",
+              {"/xa"});
+    ASSERT_NE(session, nullptr);
+    const auto turns = [&] {
+        std::ifstream in(folder_ / "turns.txt", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string read = text.str();
+        return std::count(read.begin(), read.end(), '\n');
+    };
+    ASSERT_TRUE(waitFor([&] { return turns() > 0; })) << "the block did not run";
+    mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kSimulatorPause);
+    ASSERT_TRUE(waitFor([&] { return session->get("Paused").toBool(); }));
+    const auto held = turns();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(turns(), held) << "the block went on while paused";
     mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
     ASSERT_TRUE(waitFor([&] { return !engine_.running(); }));
     EXPECT_EQ(mailbox_.byte(IpcBillboard::kCompletionStatus), 0); // no listing

@@ -8,6 +8,7 @@
 #include "common/ipc_billboard.h"
 #include "engine/tests/listing_reader.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool waitFor(const std::function<bool()>& condition, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
+using korvalen::test::kEventCeilingMs;
+using korvalen::test::WaitForEvent;
 
 TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingAndTheRawFile)
 {
@@ -79,13 +71,10 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
         const fs::path listing = folder / "amp.out";
         const fs::path raw = folder / "amp.raw";
         if (c.pressRun) {
-            ASSERT_TRUE(waitFor(
-                [&] {
-                    return mailbox.byte(IpcBillboard::kCompletionStatus) == 'a' ||
-                           (fs::exists(listing) && fs::exists(raw) && mailbox.byte(IpcBillboard::kSimulatorBusy) == 0);
-                },
-                60000))
-                << "no results came";
+            ASSERT_TRUE(WaitForEvent([&] {
+                return mailbox.byte(IpcBillboard::kCompletionStatus) == 'a' ||
+                       (fs::exists(listing) && fs::exists(raw) && mailbox.byte(IpcBillboard::kSimulatorBusy) == 0);
+            })) << "no results came";
             const auto read = listing_test::ListingReader::load(listing.string());
             ASSERT_TRUE(read.has_value());
             const std::optional<double> vmax = read->namedValue("vmax");
@@ -95,29 +84,26 @@ TEST(EngineWindowEndToEndTest, SimulateThenRunInTheEnginesWindowGivesTheListingA
             EXPECT_TRUE(fs::exists(shot)) << "the window was never seen running";
         } else {
             // The engine loads the netlist and waits: alive, not busy, paused.
-            ASSERT_TRUE(waitFor(
-                [&] {
-                    return (mailbox.byte(IpcBillboard::kSimulatorRunning) & 1) != 0 &&
-                           mailbox.byte(IpcBillboard::kSimulatorStarted) == 1 &&
-                           mailbox.byte(IpcBillboard::kSimulatorBusy) == 0;
-                },
-                30000));
+            ASSERT_TRUE(WaitForEvent([&] {
+                return (mailbox.byte(IpcBillboard::kSimulatorRunning) & 1) != 0 &&
+                       mailbox.byte(IpcBillboard::kSimulatorStarted) == 1 &&
+                       mailbox.byte(IpcBillboard::kSimulatorBusy) == 0;
+            }));
+            // A while in which no listing may come (a loaded machine only
+            // makes it longer).
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             EXPECT_FALSE(fs::exists(listing)) << "a listing came without Run";
             EXPECT_EQ(mailbox.byte(IpcBillboard::kSimulatorCommand), IpcBillboard::kSimulatorPause);
             std::string said;
-            EXPECT_TRUE(waitFor(
-                [&] {
-                    said = listing_test::readWhole(status.string()).value_or(std::string());
-                    return said.find("waits for Run") != std::string::npos;
-                },
-                5000))
-                << said;
+            EXPECT_TRUE(WaitForEvent([&] {
+                said = listing_test::readWhole(status.string()).value_or(std::string());
+                return said.find("waits for Run") != std::string::npos;
+            })) << said;
         }
         launcher.terminate();
-        ASSERT_TRUE(launcher.waitForExit(10000));
+        ASSERT_TRUE(launcher.waitForExit(kEventCeilingMs));
         // The engine ends with its launcher, and its window with the engine.
-        EXPECT_TRUE(waitFor([&] { return (mailbox.byte(IpcBillboard::kSimulatorRunning) & 1) == 0; }, 10000));
+        EXPECT_TRUE(WaitForEvent([&] { return (mailbox.byte(IpcBillboard::kSimulatorRunning) & 1) == 0; }));
         mailbox.release();
         fs::remove_all(folder);
     }
@@ -149,7 +135,7 @@ int runEngine(const std::vector<std::string>& arguments,
         ::_exit(127);
     }
     int status = 0;
-    bool ended = waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 30000);
+    const bool ended = WaitForEvent([&] { return ::waitpid(child, &status, WNOHANG) == child; });
     if (!ended) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);

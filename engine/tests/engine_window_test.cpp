@@ -10,6 +10,7 @@
 #include "engine/session_host.h"
 #include "engine/tests/listing_reader.h"
 #include "platform/message_service.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -93,16 +94,17 @@ std::function<bool(User&)> inState(RunState state, int minimumPercent = -1)
     return [=](User& u) { return u.model->state() == state && u.model->percent() >= minimumPercent; };
 }
 
+// A while after the last step: for a step that looks whether something
+// stays as it is (a loaded machine only makes the while longer).
 std::function<bool(User&)> afterMs(int ms)
 {
     return [=](User& u) { return std::chrono::steady_clock::now() - u.mark > std::chrono::milliseconds(ms); };
 }
 
-// Once the bar has left the percent a step kept under `label`, or after ms
-// milliseconds (a loaded machine may take a while to move it by one).
-std::function<bool(User&)> percentMovedFrom(const std::string& label, int ms)
+// Once the bar has left the percent a step kept under `label`.
+std::function<bool(User&)> percentMovedFrom(const std::string& label)
 {
-    return [=](User& u) { return u.model->percent() != u.numbers[label] || afterMs(ms)(u); };
+    return [=](User& u) { return u.model->percent() != u.numbers[label]; };
 }
 
 struct Scenario {
@@ -116,7 +118,7 @@ struct Scenario {
 // the engine serves its events. Exits 0 when every step was taken.
 [[noreturn]] void runChild(const Scenario& scenario, const fs::path& netlist, const fs::path& seenPath)
 {
-    ::alarm(120);
+    ::alarm(static_cast<unsigned>(korvalen::test::kEventCeiling.count()));
     static int argc = 1;
     static char name[] = "engine_window_test";
     static char* argv[] = {name, nullptr};
@@ -315,7 +317,7 @@ TEST_F(EngineWindowTest, CloseDuringARunAsksFirst)
                                   u.record("kept");
                                   u.numbers["kept"] = u.model->percent();
                               }},
-                             {percentMovedFrom("kept", 5000), [](User& u) {
+                             {percentMovedFrom("kept"), [](User& u) {
                                   u.record("still running");
                                   u.boxes->answer(platform::id::Yes);
                                   u.click("closeButton");

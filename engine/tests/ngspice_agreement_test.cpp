@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "script/script.h"
 #include "testsupport/deck_agreement.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,7 @@ namespace fs = std::filesystem;
 const fs::path kCorpus = fs::path(KORVALEN_TEST_DATA).parent_path() / "agreement";
 const fs::path kRoot = KORVALEN_ROOT_DIR;
 
-// A deck whose run has not ended by then fails (and is ended); the whole
-// corpus stays within CTest's limit even when every deck hangs.
-constexpr int kRunBoundMs = 20000;
-// An automatic run of a broken netlist ends within this.
-constexpr int kBrokenRunBoundMs = 5000;
+using korvalen::test::kEventCeilingMs;
 constexpr double kRelative = 1e-9;
 constexpr double kAbsoluteFloor = 1e-15;
 
@@ -83,13 +80,13 @@ using deckcheck::runBounded;
 
 // The launcher in automatic mode on a netlist, with a mailbox scope of its
 // own, so that no other launcher (nor a hung one of an earlier case) meets it.
-RunResult runLauncher(const fs::path& netlist, const std::string& scope, int boundMs)
+RunResult runLauncher(const fs::path& netlist, const std::string& scope)
 {
     platform::StartOptions options;
     options.environment = {
         {"KORVALEN_SESSION", scope}, {"Marriksdir", kRoot.string()}, {"QT_QPA_PLATFORM", "offscreen"}};
     return runBounded((kRoot / "Marriks").string(), {"-automode", "-nographics", "-runspice", netlist.string()},
-                      netlist.parent_path(), "marriks", boundMs, options);
+                      netlist.parent_path(), "marriks", kEventCeilingMs, options);
 }
 
 // The engine alone in automatic mode on a netlist, as the launcher starts
@@ -98,7 +95,7 @@ RunResult runEngine(const fs::path& netlist)
 {
     return runBounded((kRoot / "sm" / "Tessaly4").string(),
                       {"-automode", "-nographics", "-uniquebill", "/xa", netlist.string()}, netlist.parent_path(),
-                      "tessaly4", kRunBoundMs);
+                      "tessaly4", kEventCeilingMs);
 }
 
 // ngspice in batch mode, with its raw file when one is named. Its
@@ -111,7 +108,7 @@ RunResult runNgspice(const fs::path& netlist, const std::optional<fs::path>& raw
     arguments.push_back(netlist.string());
     platform::StartOptions options;
     options.environment = {{"HOME", netlist.parent_path().string()}};
-    return runBounded("ngspice", arguments, netlist.parent_path(), raw ? "ngspice-raw" : "ngspice", kRunBoundMs,
+    return runBounded("ngspice", arguments, netlist.parent_path(), raw ? "ngspice-raw" : "ngspice", kEventCeilingMs,
                       options);
 }
 
@@ -119,7 +116,7 @@ RunResult runNgspice(const fs::path& netlist, const std::optional<fs::path>& raw
 bool ranToTheEnd(const RunResult& run, const std::string& who)
 {
     if (!run.ended) {
-        ADD_FAILURE() << who << " did not end within " << kRunBoundMs / 1000 << " s and was ended";
+        ADD_FAILURE() << who << " did not end within " << kEventCeilingMs / 1000 << " s and was ended";
         return false;
     }
     if (run.exitCode == 127) {
@@ -635,7 +632,7 @@ TEST_P(NgspiceAgreement, SuiteGivesWhatNgspiceGives)
     const AgreementCase& c = GetParam();
     CorpusRun run(stemOf(c.deck));
     const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
-    const RunResult suite = runLauncher(suiteDeck, CorpusRun::scope(kAgreementCases, c), kRunBoundMs);
+    const RunResult suite = runLauncher(suiteDeck, CorpusRun::scope(kAgreementCases, c));
     checkAgainstNgspice(c, run, suiteDeck, suite, "the launcher (Marriks -automode)");
 }
 
@@ -692,9 +689,8 @@ TEST_P(CommandBlockAgreement, RunGivesWhatNgspiceGives)
     }
     CorpusRun run((runner == Runner::Engine ? "engine-" : "launcher-") + stemOf(c.deck));
     const fs::path suiteDeck = run.copyDeck(c.deck, "suite", c.libraries);
-    const RunResult suite = runner == Runner::Engine
-                                ? runEngine(suiteDeck)
-                                : runLauncher(suiteDeck, CorpusRun::scope(kBlockCases, c) + "l", kRunBoundMs);
+    const RunResult suite = runner == Runner::Engine ? runEngine(suiteDeck)
+                                                     : runLauncher(suiteDeck, CorpusRun::scope(kBlockCases, c) + "l");
     checkAgainstNgspice(
         c, run, suiteDeck, suite,
         runner == Runner::Engine ? "the engine (Tessaly4 -automode)" : "the launcher (Marriks -automode)", files);
@@ -735,8 +731,8 @@ TEST_P(BrokenNetlist, AutomaticRunEndsWithAFailureAndTheMessage)
     const BrokenCase& c = GetParam();
     CorpusRun run(stemOf(c.deck));
     const fs::path deck = run.copyDeck(c.deck, "suite");
-    const RunResult result = runLauncher(deck, CorpusRun::scope(kBrokenCases, c), kBrokenRunBoundMs);
-    ASSERT_TRUE(result.ended) << "the automatic run did not end within " << kBrokenRunBoundMs / 1000
+    const RunResult result = runLauncher(deck, CorpusRun::scope(kBrokenCases, c));
+    ASSERT_TRUE(result.ended) << "the automatic run did not end within " << kEventCeilingMs / 1000
                               << " s; its standard error so far:\n"
                               << result.errors;
     EXPECT_NE(result.exitCode, 0) << "the automatic run of a broken netlist ended with status 0; standard error:\n"

@@ -5,33 +5,23 @@
 #include "filters/plotimage/plot_image.h"
 #include "filters/plotimage/plot_image_reader.h"
 #include "platform/automation.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
-#include <chrono>
 #include <functional>
-#include <thread>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace enginetest {
 
-// Waits up to ms for the condition while serving this process's events (an
-// engine calls into the test's stand-in launcher over the bus).
-inline bool ServeUntil(const std::function<bool()>& condition, int ms)
+// Waits for the condition while serving this process's events (an engine
+// calls into the test's stand-in launcher over the bus), up to the tests'
+// ceiling for an event.
+inline bool ServeUntil(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+    return korvalen::test::WaitForEvent(condition);
 }
 
 // The values of one vector of an engine's session, read as the viewer's

@@ -4,7 +4,9 @@
 // up Trova5. What the programs show is read from the screen (screenshots,
 // window titles and places) and what they write from their files (the raw
 // file of a run), as a user could. Each step is a function of its own and
-// says what the user would see when it fails.
+// says what the user would see when it fails. Every step waits for what it
+// did to show (a window, a mark on the screen, a file) rather than for a
+// time, with the tests' ceiling of an event wait against a hang.
 #include "testsupport/ngspice_run.h"
 #include "testsupport/xvfb_display.h"
 
@@ -39,8 +41,6 @@ using xvfb::WaitFor;
 
 const char* const kEditor = KORVALEN_ROOT_DIR "/dv/Drav5";
 const char* const kViewer = KORVALEN_ROOT_DIR "/pv/Trova5";
-const int kWindowTimeoutMs = 15000;
-const int kRunTimeoutMs = 30000;
 
 // ---------------------------------------------------------------------------
 // What a run wrote: the raw file's vectors by name.
@@ -378,24 +378,49 @@ protected:
     // The editor's window and its drawing pane, once it shows.
     void FindEditor()
     {
-        editor = display->WaitForWindow("Dravmont", kWindowTimeoutMs);
+        editor = display->WaitForWindow("Dravmont");
         ASSERT_FALSE(editor.empty()) << "Drav5's window did not come up: " << display->Output();
-        Pause(1500);
         FindPane();
     }
 
+    // The drawing pane, once the editor has painted it.
     void FindPane()
     {
         display->FocusWindow(editor);
-        Pause(300);
-        pane = PaperArea(Screen(), display->WindowGeometry(editor)).adjusted(2, 2, -2, -2);
+        WaitFor([&] {
+            pane = PaperArea(Screen(), display->WindowGeometry(editor)).adjusted(2, 2, -2, -2);
+            return pane.width() > 300 && pane.height() > 200;
+        });
         ASSERT_GT(pane.width(), 300) << "no drawing pane on the screen (screen in " << Keep("pane") << ")";
         ASSERT_GT(pane.height(), 200) << "no drawing pane on the screen (screen in " << Keep("pane") << ")";
     }
 
-    static void Pause(int ms)
+    // Waits until the screen inside the area differs from before by more
+    // than `pixels`: what a key or a click did has been drawn.
+    bool ChangeShows(const QImage& before, const QRect& area, int pixels) const
     {
-        WaitFor([] { return false; }, ms);
+        return WaitFor([&] { return ChangedIn(before, Screen(), area) > pixels; });
+    }
+
+    // A menu of the editor is open: its popups are windows named after the
+    // program.
+    bool MenuShows() const
+    {
+        const std::vector<std::string> titles = display->WindowTitles();
+        return std::find(titles.begin(), titles.end(), "Drav5") != titles.end();
+    }
+
+    // Waits until two screenshots in turn agree inside the area: the
+    // programs have drawn what they had to draw.
+    bool ScreenSettles(const QRect& area) const
+    {
+        QImage last = Screen();
+        return WaitFor([&] {
+            QImage now = Screen();
+            const bool same = ChangedIn(last, now, area) == 0;
+            last = std::move(now);
+            return same;
+        });
     }
 
     // The visible windows' titles, quoted, for the messages.
@@ -410,7 +435,7 @@ protected:
     QImage Screen() const
     {
         QImage shot;
-        WaitFor([&] { return !(shot = display->Screenshot()).isNull(); }, 10000);
+        WaitFor([&] { return !(shot = display->Screenshot()).isNull(); });
         return shot.convertToFormat(QImage::Format_RGB32);
     }
 
@@ -422,18 +447,36 @@ protected:
         return kept;
     }
 
-    // A click on an empty corner of the drawing pane gives it the keyboard.
+    // The editor's drawing pane is on the screen: paper over nearly all of
+    // it (a window raised over another shows once it has painted itself).
+    bool PaneShows() const
+    {
+        const QRect paper = PaperArea(Screen(), display->WindowGeometry(editor)).intersected(pane);
+        return paper.width() * paper.height() >= pane.width() * pane.height() * 9 / 10;
+    }
+
+    // The viewer's plot, with a trace in it, is on the screen.
+    bool PlotShows(const std::string& id) const
+    {
+        const QImage shot = Screen();
+        const QRect plot = PlotFrame(shot, display->WindowGeometry(id));
+        return !plot.isEmpty() && InkIn(shot, plot.adjusted(4, 4, -4, -4)) > 50;
+    }
+
+    // A click on an empty corner of the drawing pane, once it shows, gives
+    // it the keyboard (the program takes the keys that follow after the
+    // click, in order).
     void FocusDrawing() const
     {
         display->FocusWindow(editor);
+        WaitFor([&] { return PaneShows(); });
         display->Click(pane.right() - 8, pane.bottom() - 8);
-        Pause(300);
     }
 
     // A dialog of the editor, once it shows, with the keyboard; its place.
     QRect Dialog(const std::string& title, const std::string& what)
     {
-        const std::string id = display->WaitForWindow(title, 10000);
+        const std::string id = display->WaitForWindow(title);
         EXPECT_FALSE(id.empty()) << what << " opened no \"" << title << "\" window (screen in " << Keep(title) << ")";
         if (id.empty())
             return {};
@@ -462,6 +505,14 @@ protected:
     // its Run button (Alt+R) runs; the raw file of the run is then written
     // anew and the engine's window is closed. The raw file, or empty.
     fs::path Simulate(const std::string& stem);
+    // Close, at the bottom right of the engine's window, once the run is
+    // over: while it still ends, the engine asks whether to stop it, and
+    // the question's default (No) lets it end. Whether the window closed.
+    bool CloseEngine(const std::string& engine);
+    // Actions > Probe > Tran Voltage/Current from the editor's menus; the
+    // menus closed again, and with them the program's hold on the pointer,
+    // so that a click that follows reaches the drawing.
+    void ProbeMenu();
     // The viewer's window after a probe, its Add Waveform window closed;
     // empty when none came up.
     std::string Viewer();
@@ -489,15 +540,13 @@ std::vector<QPoint> Road::Place(const char* key, const char* part, QPoint spot)
     display->Click(spot.x(), spot.y());
     display->Key(key);
     std::vector<QPoint> pins;
-    WaitFor(
-        [&] {
-            pins.clear();
-            for (const QPoint p : NewMarks(before, RedMarks(Screen(), pane)))
-                if ((p - spot).manhattanLength() < 120)
-                    pins.push_back(p);
-            return !pins.empty();
-        },
-        5000);
+    WaitFor([&] {
+        pins.clear();
+        for (const QPoint p : NewMarks(before, RedMarks(Screen(), pane)))
+            if ((p - spot).manhattanLength() < 120)
+                pins.push_back(p);
+        return !pins.empty();
+    });
     EXPECT_FALSE(pins.empty()) << "the key '" << key << "' after a click at " << spot.x() << "," << spot.y()
                                << " showed no " << part << " there (screen in " << Keep(std::string("place_") + key)
                                << ")";
@@ -517,7 +566,7 @@ QRect Road::OpenProperties(QPoint part)
 void Road::CloseProperties()
 {
     display->Key("Return");
-    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Properties").empty(); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Properties").empty(); }))
         << "Enter in the part's properties did not close them (screen in " << Keep("properties") << ")";
 }
 
@@ -540,9 +589,12 @@ void Road::GivePulse(QPoint source, const std::vector<std::string>& values)
     if (dialog.isEmpty())
         return;
     // The Tran Generators row (the eighth) and its Enter button, at the
-    // dialog's known layout.
+    // dialog's known layout; the button shows once the row is chosen.
+    const QRect button(dialog.x() + 125, dialog.y() + 294, 40, 16);
+    const QImage unchosen = Screen();
     display->Click(dialog.x() + 238, dialog.y() + 301);
-    Pause(300);
+    EXPECT_TRUE(ChangeShows(unchosen, button, 20))
+        << "a click on the Tran Generators row showed no Enter button (screen in " << Keep("generators_row") << ")";
     display->Click(dialog.x() + 145, dialog.y() + 302);
     const QRect generators = Dialog("Transient Generators", "Enter on the Tran Generators row");
     if (generators.isEmpty())
@@ -556,9 +608,9 @@ void Road::GivePulse(QPoint source, const std::vector<std::string>& values)
         display->Type(values[i]);
     }
     display->Key("Return");
-    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Transient Generators").empty(); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Transient Generators").empty(); }))
         << "Enter in the Transient Generators did not close them (screen in " << Keep("generators") << ")";
-    display->FocusWindow(display->WaitForWindow("Properties", 1000));
+    display->FocusWindow(display->WaitForWindow("Properties"));
     CloseProperties();
 }
 
@@ -575,7 +627,7 @@ void Road::SetUserStatements(const std::string& statements)
     display->Key("ctrl+a");
     display->Type(statements);
     display->Click(dialog.x() + 415, dialog.y() + 107);
-    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Simulation Setup").empty(); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Simulation Setup").empty(); }))
         << "Done did not close the Simulation Setup (screen in " << Keep("setup") << ")";
 }
 
@@ -585,7 +637,7 @@ void Road::SaveAs(const std::string& dialog, const fs::path& file)
     display->Key("ctrl+a");
     display->Type(file.string());
     display->Key("Return");
-    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Save As").empty(); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Save As").empty(); }))
         << "Save As did not take the name " << file.filename() << " (screen in " << Keep("save_as") << ")";
 }
 
@@ -595,26 +647,44 @@ fs::path Road::Simulate(const std::string& stem)
     const auto before = fs::exists(raw) ? fs::last_write_time(raw) : fs::file_time_type::min();
     FocusDrawing();
     display->Key("ctrl+g");
-    const std::string engine = display->WaitForWindow("Tessaly4", kRunTimeoutMs);
-    EXPECT_FALSE(engine.empty()) << "Simulate (Ctrl+G) brought up no Tessaly4 window within " << kRunTimeoutMs / 1000
-                                 << " s (screen in " << Keep("simulate") << ")";
+    const std::string engine = display->WaitForWindow(" - Tessaly4");
+    EXPECT_FALSE(engine.empty()) << "Simulate (Ctrl+G) brought up no Tessaly4 window (screen in " << Keep("simulate")
+                                 << ")";
     if (engine.empty())
         return {};
     display->FocusWindow(engine);
     display->Key("alt+r");
-    const bool written = WaitFor(
-        [&] { return fs::exists(raw) && fs::last_write_time(raw) > before && fs::file_size(raw) > 0; }, kRunTimeoutMs);
+    const bool written =
+        WaitFor([&] { return fs::exists(raw) && fs::last_write_time(raw) > before && fs::file_size(raw) > 0; });
     EXPECT_TRUE(written) << "Run in the Tessaly4 window wrote no " << raw.filename() << "; the windows are "
                          << TitlesOnScreen() << " (screen in " << Keep("run") << ")";
-    // The engine says it is done after the file; its Close button sits at
-    // the window's bottom right.
-    Pause(1500);
-    const QRect window = display->WindowGeometry(engine);
-    display->Click(window.right() - 56, window.bottom() - 22);
-    EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Tessaly4").empty(); }, 5000))
-        << "Close did not close the Tessaly4 window (screen in " << Keep("engine_close") << ")";
+    EXPECT_TRUE(CloseEngine(engine)) << "Close did not close the Tessaly4 window (screen in " << Keep("engine_close")
+                                     << ")";
     display->FocusWindow(editor);
     return written ? raw : fs::path();
+}
+
+bool Road::CloseEngine(const std::string& engine)
+{
+    const QRect window = display->WindowGeometry(engine);
+    const auto open = [&] { return !display->WindowsNamed(" - Tessaly4").empty(); };
+    const auto question = [&] {
+        const std::vector<std::string> boxes = display->WindowsNamed("^Tessaly4$");
+        return boxes.empty() ? std::string() : boxes.back();
+    };
+    return WaitFor([&] {
+        if (!open())
+            return true;
+        display->FocusWindow(engine);
+        display->Click(window.right() - 56, window.bottom() - 22);
+        WaitFor([&] { return !open() || !question().empty(); });
+        if (const std::string box = question(); !box.empty()) {
+            display->FocusWindow(box);
+            display->Key("Return");
+            WaitFor([&] { return question().empty(); });
+        }
+        return !open();
+    });
 }
 
 // From an empty drawing: V, R, C and two grounds placed by their letter
@@ -625,10 +695,16 @@ void Road::DrawTheLowPass()
     ASSERT_NO_FATAL_FAILURE(StartEditor({}));
     FocusDrawing();
     // Options > Default Size: the parts are drawn at their true size.
+    // D comes to Default Size, the first of the menu's items with that
+    // letter; Enter chooses it.
     display->Key("alt+o");
     display->Key("d");
+    EXPECT_TRUE(WaitFor([&] { return MenuShows(); }))
+        << "Alt+O opened no Options menu (screen in " << Keep("options_menu") << ")";
     display->Key("Return");
-    Pause(500);
+    EXPECT_TRUE(WaitFor([&] { return !MenuShows(); }))
+        << "Enter on Default Size left the menu open (screen in " << Keep("options_menu") << ")";
+    ASSERT_TRUE(ScreenSettles(display->WindowGeometry(editor)));
     ASSERT_NO_FATAL_FAILURE(FindPane());
 
     const QPoint origin = pane.topLeft() + QPoint(pane.width() / 4, pane.height() / 3);
@@ -655,17 +731,17 @@ void Road::DrawTheLowPass()
                                                {drawn.resistorRight, drawn.capacitorLeft},
                                                {drawn.capacitorRight, groundOfCapacitor[0]},
                                                {drawn.sourceBottom, groundOfSource[0]}};
-    for (const auto& [from, to] : wires) {
+    for (const auto& [from, to] : wires)
         display->Drag(from.x(), from.y(), to.x(), to.y());
-        Pause(300);
-    }
     display->Key("Escape");
-    const std::vector<QPoint> open = RedMarks(Screen(), pane);
-    const auto stillOpen = [&](QPoint pin) {
+    const auto stillOpen = [&](const std::vector<QPoint>& open, QPoint pin) {
         return std::any_of(open.begin(), open.end(), [&](QPoint m) { return (m - pin).manhattanLength() <= 3; });
     };
-    EXPECT_FALSE(stillOpen(drawn.resistorLeft) || stillOpen(drawn.capacitorLeft))
-        << "the wires left pins unconnected (screen in " << Keep("wired") << ")";
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<QPoint> open = RedMarks(Screen(), pane);
+        return !stillOpen(open, drawn.resistorLeft) && !stillOpen(open, drawn.capacitorLeft);
+    })) << "the wires left pins unconnected (screen in "
+        << Keep("wired") << ")";
 
     GiveValue(drawn.resistorLeft / 2 + drawn.resistorRight / 2, "1k");
     GiveValue(drawn.capacitorLeft / 2 + drawn.capacitorRight / 2, "1u");
@@ -676,18 +752,18 @@ void Road::DrawTheLowPass()
     // way a user has.
     FocusDrawing();
     display->Key("ctrl+s");
-    std::string saveAs = display->WaitForWindow("Save As", 3000);
+    std::string saveAs = display->WaitForWindow("Save As");
     EXPECT_FALSE(saveAs.empty()) << "Save (Ctrl+S) of the new drawing asked for no name (screen in " << Keep("save_new")
                                  << ")";
     if (saveAs.empty()) {
         FocusDrawing();
         display->Key("alt+f");
         display->Key("a");
-        saveAs = display->WaitForWindow("Save As", 5000);
+        saveAs = display->WaitForWindow("Save As");
     }
     ASSERT_FALSE(saveAs.empty()) << "File > Save As opened no window (screen in " << Keep("save_as") << ")";
     SaveAs(saveAs, folder / "lp.DWG");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "lp.DWG"); }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "lp.DWG"); }))
         << "Save As lp.DWG wrote no file (screen in " << Keep("saved") << ")";
 }
 
@@ -716,17 +792,39 @@ void Road::CheckTheStepResponse(const fs::path& raw, double stopTime)
 
 std::string Road::Viewer()
 {
-    const std::string id = display->WaitForWindow("^Trova5 - ", kWindowTimeoutMs);
+    const std::string id = display->WaitForWindow("^Trova5 - ");
     if (id.empty())
         return {};
-    if (const std::string add = display->WaitForWindow("Add Waveform", 5000); !add.empty()) {
+    // The viewer shows its Add Waveform window with its frame (as a first
+    // start does), before it draws the plot: the window, or the plot.
+    std::string add;
+    WaitFor([&] {
+        const std::vector<std::string> found = display->WindowsNamed("Add Waveform");
+        add = found.empty() ? std::string() : found.back();
+        return !add.empty() || PlotShows(id);
+    });
+    if (!add.empty()) {
         display->FocusWindow(add);
         display->Key("Escape");
-        WaitFor([&] { return display->WindowsNamed("Add Waveform").empty(); }, 5000);
+        WaitFor([&] { return display->WindowsNamed("Add Waveform").empty(); });
     }
     display->FocusWindow(id);
-    Pause(1000);
+    WaitFor([&] { return PlotShows(id); });
     return id;
+}
+
+void Road::ProbeMenu()
+{
+    display->Key("alt+a");
+    display->Key("p");
+    EXPECT_TRUE(WaitFor([&] { return MenuShows(); }))
+        << "Alt+A, P opened no menu (screen in " << Keep("probe_menu") << ")";
+    // Tran Voltage/Current, the fifth command of the submenu.
+    for (int down = 0; down < 4; ++down)
+        display->Key("Down");
+    display->Key("Return");
+    EXPECT_TRUE(WaitFor([&] { return !MenuShows(); }))
+        << "the menus stayed open after Return (screen in " << Keep("probe_menu") << ")";
 }
 
 // Actions > Probe > Tran Voltage/Current, then a click on the out wire:
@@ -736,17 +834,8 @@ std::string Road::Viewer()
 void Road::ProbeTheOutput()
 {
     const QPoint out = drawn.outWire();
-    const auto probeMenu = [&] {
-        display->Key("alt+a");
-        display->Key("p");
-        // Tran Voltage/Current, the fifth command of the submenu.
-        for (int down = 0; down < 4; ++down)
-            display->Key("Down");
-        display->Key("Return");
-        Pause(500);
-    };
     FocusDrawing();
-    probeMenu();
+    ProbeMenu();
     display->Click(out.x(), out.y());
     viewer = Viewer();
     EXPECT_FALSE(viewer.empty()) << "Actions > Probe > Tran Voltage/Current and a click on the out wire at " << out.x()
@@ -757,7 +846,8 @@ void Road::ProbeTheOutput()
     display->FocusWindow(editor);
     display->Click(out.x(), out.y(), 3);
     display->Key("Escape");
-    probeMenu();
+    WaitFor([&] { return !MenuShows(); });
+    ProbeMenu();
     viewer = Viewer();
 }
 
@@ -774,10 +864,11 @@ void Road::ZoomTheEditor()
     for (const char* key : {"F7", "F8"}) {
         display->Click(middle.x(), middle.y());
         display->Key(key);
-        QImage after;
-        const bool changed = WaitFor([&] { return ChangedIn(before, after = Screen(), pane) > 200; }, 3000);
+        const bool changed = ChangeShows(before, pane, 200);
         EXPECT_TRUE(changed) << key << " over the drawing changed nothing on the screen (screen in "
                              << Keep(std::string("zoom_") + key) << ")";
+        ScreenSettles(pane);
+        const QImage after = Screen();
         const int now = InkIn(after, pane);
         EXPECT_GT(now, shown / 2) << key << " over the drawing left " << now << " dark pixels of " << shown
                                   << ": the drawing went out of view (screen in " << Keep(std::string("zoom_") + key)
@@ -794,6 +885,7 @@ void Road::ZoomTheViewer()
 {
     ASSERT_FALSE(viewer.empty()) << "no viewer to zoom";
     display->FocusWindow(viewer);
+    WaitFor([&] { return PlotShows(viewer); });
     const QRect window = display->WindowGeometry(viewer);
     const QImage before = Screen();
     const QRect plot = PlotFrame(before, window);
@@ -806,11 +898,11 @@ void Road::ZoomTheViewer()
     display->Click(zoomTool.x(), zoomTool.y());
     display->Drag(inner.left() + inner.width() / 5, inner.top() + inner.height() / 5,
                   inner.left() + inner.width() * 3 / 5, inner.top() + inner.height() * 4 / 5);
-    Pause(1000);
-    const QImage after = Screen();
-    EXPECT_GT(ChangedIn(before, after, yLabels), 30)
+    EXPECT_TRUE(ChangeShows(before, yLabels, 30))
         << "a box dragged with the Zoom tool left the plot's y axis as it was (screen in " << Keep("viewer_zoom")
         << ")";
+    ScreenSettles(window);
+    const QImage after = Screen();
     EXPECT_GT(InkIn(after, inner), 50) << "after the zoom the plot shows no trace (screen in " << Keep("viewer_zoom")
                                        << ")";
     display->Click(zoomTool.x() - 23, zoomTool.y());
@@ -825,6 +917,8 @@ void Road::RerunWithALaterStopTime()
     QImage before;
     QRect graphs;
     if (!viewer.empty()) {
+        display->FocusWindow(viewer);
+        WaitFor([&] { return PlotShows(viewer); });
         before = Screen();
         const QRect window = display->WindowGeometry(viewer);
         const QRect plot = PlotFrame(before, window);
@@ -837,14 +931,13 @@ void Road::RerunWithALaterStopTime()
     CheckTheStepResponse(raw, 10e-3);
     if (before.isNull() || graphs.height() <= 30)
         return;
-    QImage after;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            display->FocusWindow(viewer);
-            return ChangedIn(before, after = Screen(), graphs) > 2000;
-        },
-        20000))
-        << "the viewer shows nothing of the second run (screen in " << Keep("viewer_rerun") << ")";
+    // Raised again over the editor, the viewer shows its plots, and the
+    // second run's among them.
+    EXPECT_TRUE(WaitFor([&] {
+        display->FocusWindow(viewer);
+        return PlotShows(viewer) && ChangedIn(before, Screen(), graphs) > 2000;
+    })) << "the viewer shows nothing of the second run (screen in "
+        << Keep("viewer_rerun") << ")";
 }
 
 // The graph saved from the viewer (Ctrl+S names it), the drawing saved
@@ -855,56 +948,84 @@ void Road::SaveCloseAndReopen()
     if (!viewer.empty()) {
         display->FocusWindow(viewer);
         display->Key("ctrl+s");
-        std::string saveAs = display->WaitForWindow("Save As", 5000);
+        // The Save As window, or a box in its place (the folder not found).
+        const auto lastNamed = [&](const std::string& title) {
+            const std::vector<std::string> found = display->WindowsNamed(title);
+            return found.empty() ? std::string() : found.back();
+        };
+        std::string saveAs;
+        std::string box;
+        WaitFor([&] {
+            saveAs = lastNamed("Save As");
+            box = lastNamed("^Trova5$");
+            return !saveAs.empty() || !box.empty();
+        });
         EXPECT_FALSE(saveAs.empty()) << "Save (Ctrl+S) of the new graph asked for no name (screen in "
                                      << Keep("graph_save") << ")";
-        if (saveAs.empty() && display->WindowsNamed("^Trova5$").size() == 1) {
-            // A box in its place (the folder not found): its second button
-            // goes on to the name.
-            display->FocusWindow(display->WindowsNamed("^Trova5$").front());
+        if (saveAs.empty() && !box.empty()) {
+            // The box's second button goes on to the name.
+            display->FocusWindow(box);
             display->Key("Tab");
             display->Key("space");
-            saveAs = display->WaitForWindow("Save As", 5000);
+            saveAs = display->WaitForWindow("Save As");
         }
         if (!saveAs.empty()) {
             SaveAs(saveAs, graph);
-            EXPECT_TRUE(WaitFor([&] { return fs::exists(graph); }, 10000))
+            EXPECT_TRUE(WaitFor([&] { return fs::exists(graph); }))
                 << "Save As lp_graph.GRF wrote no file (screen in " << Keep("graph_saved") << ")";
         }
-        // Exit; the first run's graph stays unsaved, so the question
-        // about it is answered No.
+        // Exit; the first run's graph stays unsaved, so each question
+        // about unsaved work (the viewer's, "Plotvane", or a graph's) is
+        // answered No.
         display->FocusWindow(viewer);
         display->Key("alt+f");
         display->Key("x");
-        if (!WaitFor([&] { return display->WindowsNamed("Trova5").empty(); }, 3000)) {
-            display->Key("alt+n");
-            EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Trova5").empty(); }, 10000))
-                << "File > Exit left the viewer open (screen in " << Keep("viewer_exit") << ")";
-        }
+        const auto question = [&] {
+            const std::string asked = lastNamed("^Plotvane");
+            return asked.empty() ? lastNamed("^Trova5$") : asked;
+        };
+        EXPECT_TRUE(WaitFor([&] {
+            if (display->WindowsNamed("Trova5").empty())
+                return true;
+            if (const std::string asked = question(); !asked.empty()) {
+                display->FocusWindow(asked);
+                display->Key("alt+n");
+                WaitFor([&] { return question() != asked; });
+            }
+            return false;
+        })) << "File > Exit left the viewer open (screen in "
+            << Keep("viewer_exit") << ")";
     }
+    // The next save must show as a later modification time: a file written
+    // now gets a later time than the first save's.
     const auto savedAt = fs::last_write_time(folder / "lp.DWG");
-    Pause(1100); // a later modification time
+    const fs::path clockProbe = folder / "clock.probe";
+    WaitFor([&] {
+        std::ofstream(clockProbe).put('\n');
+        return fs::last_write_time(clockProbe) > savedAt;
+    });
+    fs::remove(clockProbe);
     FocusDrawing();
     display->Key("ctrl+s");
-    const bool saved = WaitFor([&] { return fs::last_write_time(folder / "lp.DWG") > savedAt; }, 3000);
+    const bool saved = WaitFor([&] { return fs::last_write_time(folder / "lp.DWG") > savedAt; });
     EXPECT_TRUE(saved) << "Save (Ctrl+S) did not write lp.DWG again";
     if (!saved) {
         FocusDrawing();
         display->Key("alt+f");
         display->Key("s");
-        EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(folder / "lp.DWG") > savedAt; }, 5000))
+        EXPECT_TRUE(WaitFor([&] { return fs::last_write_time(folder / "lp.DWG") > savedAt; }))
             << "File > Save did not write lp.DWG again (screen in " << Keep("editor_save") << ")";
     }
     FocusDrawing();
     display->Key("alt+f");
     display->Key("x");
-    const bool closed = WaitFor([&] { return display->WindowsNamed("Dravmont").empty(); }, 3000);
+    const bool closed = WaitFor([&] { return display->WindowsNamed("Dravmont").empty(); });
     EXPECT_TRUE(closed) << "File > Exit right after Save asked again to save lp.DWG (screen in " << Keep("editor_exit")
                         << ")";
     if (!closed) {
         // Yes, the question's first button.
         display->Key("Return");
-        EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Dravmont").empty(); }, 10000))
+        EXPECT_TRUE(WaitFor([&] { return display->WindowsNamed("Dravmont").empty(); }))
             << "File > Exit left the editor open (screen in " << Keep("editor_exit") << ")";
     }
 
@@ -914,7 +1035,7 @@ void Road::SaveCloseAndReopen()
     EXPECT_NE(title.find("lp.DWG"), std::string::npos) << "the reopened editor's title is \"" << title << "\"";
     EXPECT_EQ(title.find("C:\\"), std::string::npos)
         << "the editor's title names the drawing in a Windows path: \"" << title << "\"";
-    EXPECT_GT(InkIn(Screen(), pane), 200)
+    EXPECT_TRUE(WaitFor([&] { return InkIn(Screen(), pane) > 200; }))
         << "the reopened drawing shows nothing (screen in " << Keep("reopened") << ")";
     if (fs::exists(graph)) {
         ASSERT_TRUE(display->Launch(kViewer, {graph.string()}));

@@ -176,7 +176,7 @@ protected:
         controller().saveWait = 1;
         controller().Simulate();
         ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
-        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 60000));
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
     }
     std::vector<std::string> batchEngines() { return readLines(project() / "fake_engine.feeds"); }
 
@@ -203,7 +203,7 @@ protected:
             useEngine(takesFeed);
             fs::remove_all(project() / "amp");
             monteCarlo(1, 8);
-            launcher::StopOwnEngine(launcher::Launcher(), 5000);
+            launcher::StopOwnEngine(launcher::Launcher(), korvalen::test::kEventCeilingMs);
             std::map<std::string, std::string>& files = roads[takesFeed ? "fed" : "own"];
             for (const auto& entry : fs::directory_iterator(project() / "amp")) {
                 const std::string name = entry.path().filename().string();
@@ -274,7 +274,7 @@ TEST_F(BatchEngineRoadTest, CasesGoToOneEngineOrEachToItsOwn)
         const std::string listing = readFile(project() / "amp" / "amp.O1");
         EXPECT_EQ(std::count(listing.begin(), listing.end(), '='), 3) << listing;
         EXPECT_NE(readFile(project() / "amp" / "monte.out").find(" 3\t"), std::string::npos);
-        launcher::StopOwnEngine(launcher::Launcher(), 5000);
+        launcher::StopOwnEngine(launcher::Launcher(), korvalen::test::kEventCeilingMs);
     }
 }
 
@@ -299,7 +299,10 @@ TEST_F(BatchEngineRoadTest, AnEngineThatDiesGivesTheNextCaseANewOne)
 TEST_F(BatchEngineRoadTest, AResetBatchLeavesItsEngineToEnd)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k TOL=5%\nV1 1 0 1\n.end\n");
-    ::setenv("FAKE_ENGINE_MS", "300", 1);
+    // The second case runs until the test lets it finish, after the reset.
+    const fs::path release = project() / "second case may finish";
+    ::setenv("FAKE_ENGINE_HOLDS_ON", "L1C2", 1);
+    ::setenv("FAKE_ENGINE_RELEASE", release.c_str(), 1);
     launcher::LauncherState& L = launcher::Launcher();
     L.runOptions.monte = 1;
     L.runOptions.lots = 1;
@@ -309,11 +312,13 @@ TEST_F(BatchEngineRoadTest, AResetBatchLeavesItsEngineToEnd)
     controller().LoadRunOptions();
     controller().saveWait = 1;
     controller().Simulate();
-    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 2; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 2; }));
     controller().ResetRun();
-    ASSERT_TRUE(L.engineProcess.waitForExit(10000)) << "the batch's engine did not end with its feed";
+    writeFile(release, "");
+    ASSERT_TRUE(L.engineProcess.waitForExit(korvalen::test::kEventCeilingMs))
+        << "the batch's engine did not end with its feed";
     EXPECT_EQ(engineRuns().size(), 2u);
-    ::setenv("FAKE_ENGINE_MS", "10", 1);
+    ::unsetenv("FAKE_ENGINE_HOLDS_ON");
     monteCarlo(1, 2);
     EXPECT_EQ(batchEngines().size(), 2u);
 }

@@ -9,6 +9,8 @@
 #include "texteditor/link/editor_mailbox_link.h"
 #include "texteditor/link/tests/fake_editor_host.h"
 
+#include <chrono>
+
 using namespace launchertest;
 using B = IpcBillboard;
 
@@ -23,7 +25,7 @@ protected:
     // launcher did not start is never told to quit.)
     void startOwnEngine()
     {
-        launcher::Launcher().engineProcess = platform::Process::start("sleep", {"30"});
+        launcher::Launcher().engineProcess = platform::Process::start("sleep", {"infinity"});
         ASSERT_TRUE(launcher::Launcher().engineProcess.running());
     }
     void TearDown() override
@@ -110,7 +112,7 @@ TEST_F(ServiceTest, AutomaticRunPassesOptionsAndEndsTheLauncher)
         EXPECT_EQ(states.front(), launcher::AutoRun::Start);
         EXPECT_EQ(states.back(), launcher::AutoRun::Off);
         EXPECT_NE(std::find(states.begin(), states.end(), launcher::AutoRun::Over), states.end());
-        launcher::Launcher().engineProcess.waitForExit(5000);
+        launcher::Launcher().engineProcess.waitForExit(korvalen::test::kEventCeilingMs);
         controller().closeRequested = 0;
         controller().exitAfterClose = 0;
     }
@@ -189,14 +191,26 @@ TEST_F(ServiceTest, CloseSequenceTellsToolsInTurnAndEnds)
     EXPECT_EQ(windowDestroyed, 1);
 }
 
+// With no tool left the close sequence still waits its time for a save
+// answer, then ends. The test sets the sequence's mark itself, so that the
+// wait runs out when the test says, not when a clock does.
 TEST_F(ServiceTest, CloseRequestCodeEndsOnceNoToolIsLeft)
 {
     setProject("amp.cir", kCircuit);
     bill().setByte(B::kRequestCode, 6);
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(passUntil([&] { return controller().closeRequested == 0 && bill().byte(B::kRequestCode) == 0; },
-                          launcher::kCloseWaitMs + 4000));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(launcher::kCloseWaitMs));
+    launcher::ServiceCounters& counters = controller().serviceCounters;
+    ASSERT_TRUE(passUntil([&] { return counters.markSet; })) << "the close sequence did not start";
+    EXPECT_EQ(controller().closeRequested, 1);
+    // A wait far from its end: the sequence goes on waiting.
+    counters.mark = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    passes(5);
+    EXPECT_EQ(controller().closeRequested, 1) << "the sequence ended before its wait ran out";
+    EXPECT_EQ(bill().byte(B::kRequestCode), 6);
+    // A wait that has run out: the next pass ends the sequence.
+    counters.mark = std::chrono::steady_clock::now() - std::chrono::milliseconds(launcher::kCloseWaitMs + 1);
+    pass();
+    EXPECT_EQ(controller().closeRequested, 0);
+    EXPECT_EQ(bill().byte(B::kRequestCode), 0);
     EXPECT_EQ(windowDestroyed, 0);
 }
 

@@ -1,6 +1,6 @@
 // Helpers of the launcher's tests: a scratch install tree (with the fake
 // engine as the engine) and project folder, a private mailbox per test, and
-// bounded loops of service passes.
+// service passes until an event (testsupport/event_wait.h bounds the wait).
 #pragma once
 
 #include "launcher/billboard_service.h"
@@ -12,17 +12,16 @@
 #include "platform/automation.h"
 #include "platform/message_service.h"
 #include "platform/paths.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -103,6 +102,7 @@ protected:
         ::unsetenv("FAKE_ENGINE_DIES_ON");
         ::unsetenv("FAKE_ENGINE_START_MS");
         ::unsetenv("FAKE_ENGINE_HOLDS_ON");
+        ::unsetenv("FAKE_ENGINE_RELEASE");
         L.hooks.destroyMainWindow = [this] { ++windowDestroyed; };
         ASSERT_TRUE(launcher::CreateLauncherBillboard(launcher::Launcher()));
         messages.clear();
@@ -111,8 +111,8 @@ protected:
     void TearDown() override
     {
         launcher::LauncherState& L = launcher::Launcher();
-        L.lastProcess.waitForExit(5000);
-        L.engineProcess.waitForExit(5000);
+        L.lastProcess.waitForExit(korvalen::test::kEventCeilingMs);
+        L.engineProcess.waitForExit(korvalen::test::kEventCeilingMs);
         launcher::ReleaseLauncherBillboard(launcher::Launcher());
         launcher::ResetLauncherState();
         ::chdir("/");
@@ -140,17 +140,16 @@ protected:
         for (int i = 0; i < n; ++i)
             pass();
     }
-    // Passes every 10 ms until the condition holds; false after the bound.
-    bool passUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    // Passes until the condition holds; false when it still does not at the
+    // tests' ceiling for an event.
+    bool passUntil(const std::function<bool()>& done)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
+        return korvalen::test::WaitForEvent([&] {
             if (done())
                 return true;
             pass();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+            return false;
+        });
     }
 
     std::vector<std::string> engineRuns() { return readLines(project() / "fake_engine.log"); }
@@ -159,7 +158,7 @@ protected:
     // has run far enough to log.
     std::vector<std::string> engineRunsOnceLogged(std::size_t expected)
     {
-        passUntil([&] { return engineRuns().size() >= expected; }, 20000);
+        passUntil([&] { return engineRuns().size() >= expected; });
         return engineRuns();
     }
 

@@ -130,6 +130,31 @@ TEST_F(MarriksAutomationTest, StatusAndAdvise)
     EXPECT_EQ(object->get("TrovaAdvise").toObject(), nullptr);
 }
 
+// Quit always leaves a close sequence running that ends the launcher: a
+// second Quit (the editor's browser quits the launcher when its drawing
+// closes, and a client may too) or a Quit during a close sequence that
+// another program asked for never cancels it, as the user's Exit does.
+TEST_F(MarriksAutomationTest, QuitNeverCancelsTheCloseSequence)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t runningBefore; // a close sequence without exit already runs
+        int quits;
+    } cases[] = {{"one Quit", 0, 1}, {"two Quits", 0, 2}, {"three Quits", 0, 3}, {"Quit while closing", 1, 1}};
+    for (const Case& c : cases) {
+        controller().closeRequested = c.runningBefore;
+        controller().exitAfterClose = 0;
+        for (int i = 0; i < c.quits; ++i)
+            object->call("Quit");
+        EXPECT_EQ(controller().closeRequested, 1) << c.name;
+        EXPECT_EQ(controller().exitAfterClose, 1) << c.name;
+        EXPECT_EQ(bill().byte(B::kLauncherServing), 0) << c.name;
+    }
+    // The user's Exit still cancels a close sequence that runs.
+    launcher::ExitLauncher(launcher::Launcher());
+    EXPECT_EQ(controller().closeRequested, 0);
+}
+
 TEST_F(MarriksAutomationTest, HelpForDevice)
 {
     EXPECT_EQ(launcher::HelpContextForDevice("R1"), 2);

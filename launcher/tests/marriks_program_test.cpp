@@ -2,7 +2,10 @@
 // instance rule over the mailbox (also after a launcher was killed), a second
 // run that never stops the first, a client that drives a simulation through
 // "Marriks.Application" on the session bus while the test plays the
-// schematic side, and a Monte Carlo batch stopped within one case.
+// schematic side, and a Monte Carlo batch stopped within one case. Every
+// wait is for an event, under the tests' one ceiling (event_wait.h); a run
+// that a case needs running while it acts is held by the fake engine until
+// the case lets it finish.
 #include "launcher_test_support.h"
 
 #include "launcher/expr_evaluator.h"
@@ -12,10 +15,12 @@
 #include "platform/shared_memory.h"
 #include "platform/tests/private_session_bus.h"
 #include "platform/text.h"
+#include "testsupport/event_wait.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -24,9 +29,12 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 using namespace launchertest;
 using B = IpcBillboard;
+using korvalen::test::kEventCeilingMs;
+using korvalen::test::WaitForEvent;
 using platform::Variant;
 
 namespace {
@@ -67,6 +75,40 @@ TEST(MarriksCommandLine, OptionsAndFiles)
     launcher::ResetLauncherState();
 }
 
+// Whether the bus at the address has an owner for the ProgID's name (asked
+// with dbus-send, since this process is a client of another bus).
+bool ownedOnBus(const std::string& address, std::string_view progId)
+{
+    platform::StartOptions so;
+    so.nullInput = true;
+    platform::Process ask = platform::Process::start(
+        "/bin/sh",
+        {"-c",
+         "dbus-send --bus=\"$0\" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+         "org.freedesktop.DBus.GetNameOwner string:\"$1\" >/dev/null 2>&1",
+         address, platform::busNameForProgId(progId)},
+        so);
+    return ask.started() && ask.waitForExit(kEventCeilingMs) && ask.exitedNormally() && ask.exitCode() == 0;
+}
+
+// A child process of the process whose command name is `name`, or 0.
+pid_t childNamed(pid_t parent, const std::string& name)
+{
+    const fs::path tasks = fs::path("/proc") / std::to_string(parent) / "task";
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+        std::istringstream children(readFile(task.path() / "children"));
+        for (pid_t child = 0; children >> child;) {
+            std::string comm = readFile(fs::path("/proc") / std::to_string(child) / "comm");
+            while (!comm.empty() && comm.back() == '\n')
+                comm.pop_back();
+            if (comm == name)
+                return child;
+        }
+    }
+    return 0;
+}
+
 // A scratch install tree whose engine is the fake engine, and Marriks
 // processes started on a project of it with a private mailbox.
 class MarriksProgram : public ::testing::Test {
@@ -93,7 +135,9 @@ protected:
         name_ = IpcBillboard::uniqueBillboardName(circuit_);
         ::setenv("Marriksdir", root_.c_str(), 1);
         ::setenv("FAKE_BILLBOARD", name_.c_str(), 1);
-        ::unsetenv("FAKE_ENGINE_MS");
+        for (const char* variable :
+             {"FAKE_ENGINE_MS", "FAKE_ENGINE_HOLDS_ON", "FAKE_ENGINE_RELEASE", "FAKE_ENGINE_STUBBORN"})
+            ::unsetenv(variable);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ASSERT_TRUE(bill_.open(name_).ok());
     }
@@ -109,7 +153,7 @@ protected:
         (void)app;
         if (!bus_.Running() || !platform::sessionBusAvailable())
             return false;
-        platform::setBusCallTimeout(10000);
+        platform::setBusCallTimeout(kEventCeilingMs);
         return true;
     }
 
@@ -118,9 +162,9 @@ protected:
         for (auto& p : processes_) {
             if (p.started() && p.running()) {
                 p.terminate();
-                if (!p.waitForExit(5000))
+                if (!p.waitForExit(kEventCeilingMs))
                     p.kill();
-                p.waitForExit(5000);
+                p.waitForExit(kEventCeilingMs);
             }
         }
         bill_.release();
@@ -145,16 +189,18 @@ protected:
         return probe.open(name_ + ".launcher", 8).ok() && probe.created();
     }
 
-    template <class F>
-    bool waitFor(F done, int timeoutMs = 10000)
+    // Runs of the fake engine whose arguments hold the text go on until the
+    // file `release` exists (or they are told to quit); for the programs
+    // started from now on.
+    static void holdRunsOn(const char* text, const fs::path& release)
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return done();
+        ::setenv("FAKE_ENGINE_HOLDS_ON", text, 1);
+        ::setenv("FAKE_ENGINE_RELEASE", release.c_str(), 1);
+    }
+    static void holdNoRun()
+    {
+        ::unsetenv("FAKE_ENGINE_HOLDS_ON");
+        ::unsetenv("FAKE_ENGINE_RELEASE");
     }
 
     fs::path root_;
@@ -168,41 +214,43 @@ protected:
 TEST_F(MarriksProgram, SecondLauncherIsRefusedUntilTheFirstIsGone)
 {
     platform::Process& first = startMarriks({circuit_, "-uniquebill"});
-    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kLauncherServing) == 1; }));
+    ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kLauncherServing) == 1; }));
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 'G');
 
     platform::Process& second = startMarriks({circuit_, "-uniquebill"});
-    ASSERT_TRUE(second.waitForExit(10000));
+    ASSERT_TRUE(second.waitForExit(kEventCeilingMs));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(first.running());
     // The refused launcher asks the first to come forward; the first serves it.
-    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kRequestCode) == 0; }));
+    ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kRequestCode) == 0; }));
 
     first.kill();
-    ASSERT_TRUE(first.waitForExit(5000));
+    ASSERT_TRUE(first.waitForExit(kEventCeilingMs));
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 'G'); // left behind by the killed launcher
     // The kernel drops a killed process's lock when the last reference to its
     // open file goes, which can be a moment after the process is reaped.
-    ASSERT_TRUE(waitFor([&] { return launcherLockFree(); })) << "the killed launcher's lock stays";
+    ASSERT_TRUE(WaitForEvent([&] { return launcherLockFree(); })) << "the killed launcher's lock stays";
 
+    // The killed launcher left its serving mark; the next one sets it anew.
+    bill_.setByte(B::kLauncherServing, 0);
     platform::Process& third = startMarriks({circuit_, "-uniquebill"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kLauncherServing) == 1; }));
     EXPECT_TRUE(third.running());
     platform::Process& fourth = startMarriks({circuit_, "-uniquebill"});
-    ASSERT_TRUE(fourth.waitForExit(10000));
+    ASSERT_TRUE(fourth.waitForExit(kEventCeilingMs));
     EXPECT_EQ(fourth.exitCode(), 1);
     EXPECT_TRUE(third.running());
 
     // Ended by a signal, the launcher leaves the mailbox as its exit does.
     third.terminate();
-    ASSERT_TRUE(third.waitForExit(10000));
+    ASSERT_TRUE(third.waitForExit(kEventCeilingMs));
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
 }
 
 TEST_F(MarriksProgram, AutomaticRunStartsTheEngineAndEnds)
 {
     platform::Process& p = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
-    ASSERT_TRUE(p.waitForExit(20000)) << "the automatic run did not end";
+    ASSERT_TRUE(p.waitForExit(kEventCeilingMs)) << "the automatic run did not end";
     EXPECT_EQ(p.exitCode(), 0);
     // The engine is told the launcher's private mailbox.
     EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log"),
@@ -266,7 +314,7 @@ TEST_F(MarriksProgram, HelpAndRunsWithoutADisplay)
             StandardStreamToFile toErrors(errors);
             p = &startMarriks(c.args);
         }
-        ASSERT_TRUE(p->waitForExit(20000)) << c.args[0];
+        ASSERT_TRUE(p->waitForExit(kEventCeilingMs)) << c.args[0];
         EXPECT_EQ(p->exitCode(), c.exitCode) << c.args[0] << "\n" << readFile(errors);
         EXPECT_NE(readFile(output).find(c.printed), std::string::npos) << readFile(output);
         EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
@@ -308,7 +356,7 @@ TEST_F(MarriksProgram, CommandLinePathsReachTheFileSystemUnchanged)
             StandardStreamToFile redirect(errors);
             p = &startMarriks({c.path, "-nographics", "-runspice", "-uniquebill"});
         }
-        ASSERT_TRUE(p->waitForExit(20000)) << c.path;
+        ASSERT_TRUE(p->waitForExit(kEventCeilingMs)) << c.path;
         EXPECT_EQ(p->exitCode(), c.exitCode) << c.path << "\n" << readFile(errors);
         if (!c.message.empty()) {
             EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
@@ -347,7 +395,7 @@ TEST_F(MarriksProgram, AnAutomaticRunTheNetlistStopsEndsWithItsLine)
             StandardStreamToFile redirect(errors);
             p = &startMarriks({circuit, "-nographics", "-runspice", "-uniquebill"});
         }
-        ASSERT_TRUE(p->waitForExit(20000)) << "the stopped run did not end the launcher";
+        ASSERT_TRUE(p->waitForExit(kEventCeilingMs)) << "the stopped run did not end the launcher";
         EXPECT_EQ(p->exitCode(), 3) << readFile(errors);
         EXPECT_NE(readFile(errors).find(c.message), std::string::npos) << readFile(errors);
         EXPECT_FALSE(fs::exists(root_ / "proj" / "fake_engine.log"));
@@ -361,7 +409,8 @@ TEST_F(MarriksProgram, AnAutomaticRunTheNetlistStopsEndsWithItsLine)
 // its listing (and its launcher, when there is one, with status 0).
 TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
 {
-    ::setenv("FAKE_ENGINE_MS", "8000", 1);
+    // The first run's engine goes on until the second run has ended.
+    const fs::path release = root_ / "first run may finish";
     platform::Process* firstLauncher = nullptr;
     struct Case {
         const char* first;
@@ -370,39 +419,44 @@ TEST_F(MarriksProgram, ASecondRunNeverStopsTheFirst)
         {"an automatic run of a launcher",
          [&] {
              firstLauncher = &startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
-             ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
+             ASSERT_TRUE(WaitForEvent([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
          }},
         {"an engine whose launcher was killed",
          [&] {
              platform::Process& launcherOne = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
-             ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
+             ASSERT_TRUE(WaitForEvent([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
              launcherOne.kill();
-             ASSERT_TRUE(launcherOne.waitForExit(5000));
+             ASSERT_TRUE(launcherOne.waitForExit(kEventCeilingMs));
          }},
         {"an engine started by hand",
          [&] {
              platform::StartOptions so;
              so.workingFolder = (root_ / "proj").string();
              processes_.push_back(platform::Process::start((root_ / "sm" / "Tessaly4").string(), {"amp.ckt"}, so));
-             ASSERT_TRUE(waitFor([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
+             ASSERT_TRUE(WaitForEvent([&] { return (bill_.byte(B::kSimulatorRunning) & 1) != 0; }));
          }},
     };
     for (const Case& c : cases) {
         firstLauncher = nullptr;
         fs::remove(root_ / "proj" / "fake_engine.log");
         fs::remove(root_ / "proj" / "amp.out");
+        fs::remove(release);
         writeFile(root_ / "proj" / "amp.ckt", "amp\nR1 1 0 2k\nV1 1 0 1\n.end\n");
+        holdRunsOn("amp.ckt", release);
         c.start();
+        holdNoRun();
         ASSERT_EQ(readLines(root_ / "proj" / "fake_engine.log").size(), 1u) << c.first;
         platform::Process& second = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
-        ASSERT_TRUE(second.waitForExit(20000)) << c.first;
+        ASSERT_TRUE(second.waitForExit(kEventCeilingMs)) << c.first;
         EXPECT_EQ(second.exitCode(), 1) << c.first;
         EXPECT_NE(bill_.byte(B::kSimulatorCommand), B::kCommandQuit) << c.first;
-        ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0; }, 15000)) << c.first;
+        EXPECT_TRUE(bill_.byte(B::kSimulatorRunning) & 1) << c.first << ": the first run was stopped";
+        writeFile(release, "");
+        ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kSimulatorRunning) == 0; })) << c.first;
         EXPECT_TRUE(fs::exists(root_ / "proj" / "amp.out")) << c.first << ": the first run was lost";
         EXPECT_EQ(readLines(root_ / "proj" / "fake_engine.log").size(), 1u) << c.first;
         if (firstLauncher) {
-            ASSERT_TRUE(firstLauncher->waitForExit(10000)) << c.first;
+            ASSERT_TRUE(firstLauncher->waitForExit(kEventCeilingMs)) << c.first;
             EXPECT_EQ(firstLauncher->exitCode(), 0) << c.first;
         }
     }
@@ -415,12 +469,13 @@ TEST_F(MarriksProgram, AnAutomationLauncherEndsWhenItsBusIsGone)
     const std::string restore = suiteBus ? suiteBus : "";
     platformtest::PrivateSessionBus lost;
     ASSERT_TRUE(lost.Start()) << "the test's own session bus did not start";
+    const std::string lostAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     platform::Process& p = startMarriks({"/Automation"});
     ::setenv("DBUS_SESSION_BUS_ADDRESS", restore.c_str(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(WaitForEvent([&] { return p.running() && ownedOnBus(lostAddress, launcher::kMarriksProgId); }))
+        << "the launcher did not publish its object on its bus";
     lost.Stop();
-    EXPECT_TRUE(p.waitForExit(15000)) << "the launcher outlived its bus";
+    EXPECT_TRUE(p.waitForExit(kEventCeilingMs)) << "the launcher outlived its bus";
 }
 
 TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
@@ -428,7 +483,7 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
     ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
 
     startMarriks({circuit_, "-uniquebill"});
-    ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
+    ASSERT_TRUE(WaitForEvent([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
     auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
     EXPECT_EQ(marriks->get("Name").toString(), "Korvalen Marriks");
 
@@ -441,28 +496,28 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
     bill_.setByte(B::kSchematicSimRequest, 1);
     marriks->call("Simulate");
 
-    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSchematicCommand) == 'x'; }));
+    ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kSchematicCommand) == 'x'; }));
     EXPECT_EQ(bill_.byte(B::kHandshake) & B::kHandshakeSchematicSave, B::kHandshakeSchematicSave);
     // Saved: the side reports it; the launcher drops that run.
     bill_.setByte(B::kSchematicCommand, 0);
     bill_.setByte(B::kSchematicDocState, 0);
     bill_.setByte(B::kSchematicSaveDone, 1);
     bill_.clearBits(B::kHandshake, B::kHandshakeSchematicSave);
-    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSchematicSaveDone) == 0; }));
+    ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kSchematicSaveDone) == 0; }));
     // The saved drawing asks for its run.
     bill_.setByte(B::kSchematicDocState, 2);
     bill_.setByte(B::kRequestCode, 3);
     fs::path log = root_ / "proj" / "fake_engine.log";
-    ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }));
+    ASSERT_TRUE(WaitForEvent([&] { return !readLines(log).empty(); }));
     EXPECT_EQ(readLines(log), std::vector<std::string>{"-uniquebill=" + name_ + "|/xa|amp.ckt"});
     ASSERT_TRUE(
-        waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0 && bill_.byte(B::kSimulatorStarted) == 1; }));
+        WaitForEvent([&] { return bill_.byte(B::kSimulatorRunning) == 0 && bill_.byte(B::kSimulatorStarted) == 1; }));
     EXPECT_EQ(marriks->get("SpiceStartStatus").toInt(), 1);
     EXPECT_EQ(bill_.byte(B::kSchematicDocState), 0);
 
     marriks->call("Quit");
     bill_.setByte(B::kSchematicPresent, 0);
-    ASSERT_TRUE(processes_.front().waitForExit(15000))
+    ASSERT_TRUE(processes_.front().waitForExit(kEventCeilingMs))
         << "bytes 61 48 34 54 60: " << int(bill_.byte(B::kLauncherServing)) << " "
         << int(bill_.byte(B::kSimulatorRunning)) << " " << int(bill_.byte(B::kSchematicPresent)) << " "
         << int(bill_.byte(B::kHandshake)) << " " << int(bill_.byte(B::kRequestCode));
@@ -473,11 +528,13 @@ TEST_F(MarriksProgram, ClientSimulatesThroughTheBusWithTheSchematicHandshake)
 // dialog's limit, and it is stopped within one case by the client's Quit or
 // by a signal: the launcher ends before the next case starts, having
 // written only the netlists of the cases it ran, with a status that says
-// the batch was cut short.
+// the batch was cut short. Each case runs until it is stopped, so that the
+// stop always comes while the first case runs, and the cases counted in the
+// engine's log are those the launcher started.
 TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
 {
     ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
-    ::setenv("FAKE_ENGINE_MS", "3000", 1);
+    holdRunsOn("amp/L1C", root_ / "no case finishes");
     writeFile(root_ / "proj" / "amp.cir", "amp\nR1 1 0 2k TOL=5%\nV1 1 0 1\n.end\n");
 
     struct Case {
@@ -489,18 +546,18 @@ TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
         fs::remove_all(root_ / "proj" / "amp", ec);
         fs::remove(root_ / "proj" / "fake_engine.log", ec);
         platform::Process& p = startMarriks({circuit_, "-uniquebill"});
-        ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
+        ASSERT_TRUE(WaitForEvent([&] { return platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
         auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
         requestMonteCarlo(*marriks, 1, 100000, circuit_);
         EXPECT_EQ(marriks->get("Cases").toInt(), launcher::kMaxMonteCarloCount) << c.stop;
         fs::path log = root_ / "proj" / "fake_engine.log";
-        ASSERT_TRUE(waitFor([&] { return !readLines(log).empty(); }, 15000)) << c.stop;
+        ASSERT_TRUE(WaitForEvent([&] { return !readLines(log).empty(); })) << c.stop;
         if (std::string(c.stop) == "Quit")
             marriks->call("Quit");
         else
             ::kill(p.pid(), std::string(c.stop) == "SIGTERM" ? SIGTERM : SIGINT);
         marriks.reset();
-        ASSERT_TRUE(p.waitForExit(10000)) << c.stop << ": the batch went on";
+        ASSERT_TRUE(p.waitForExit(kEventCeilingMs)) << c.stop << ": the stopped launcher did not end";
         EXPECT_EQ(p.exitCode(), c.expectedStatus) << c.stop;
         EXPECT_EQ(readLines(log).size(), 1u) << c.stop;
         std::vector<std::string> netlists;
@@ -508,7 +565,7 @@ TEST_F(MarriksProgram, MonteCarloBatchStopsWithinOneCase)
             if (e.path().extension() == ".cir")
                 netlists.push_back(e.path().filename().string());
         EXPECT_EQ(netlists, std::vector<std::string>{"L1C1.cir"}) << c.stop;
-        ASSERT_TRUE(waitFor([&] { return !platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
+        ASSERT_TRUE(WaitForEvent([&] { return !platform::isObjectRunning(launcher::kMarriksProgId); })) << c.stop;
     }
 }
 
@@ -520,48 +577,48 @@ TEST_F(MarriksProgram, QuitAfterAFinishedBatchEndsTheLauncher)
     ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
     writeFile(root_ / "proj" / "amp.cir", "amp\nR1 1 0 2k TOL=5%\nV1 1 0 1\n.end\n");
     platform::Process& p = startMarriks({circuit_, "-uniquebill"});
-    ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
+    ASSERT_TRUE(WaitForEvent([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
     auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
     requestMonteCarlo(*marriks, 1, 3, circuit_);
     const auto batchRuns = [&] { return (bill_.byte(B::kLauncherPresent) & B::kLauncherBatchBit) != 0; };
-    ASSERT_TRUE(waitFor(batchRuns));
-    ASSERT_TRUE(waitFor([&] { return !batchRuns(); }, 30000)) << "the batch did not end";
+    ASSERT_TRUE(WaitForEvent(batchRuns));
+    ASSERT_TRUE(WaitForEvent([&] { return !batchRuns(); })) << "the batch did not end";
     // The three cases, then the engine that serves their results, on the last.
     const fs::path log = root_ / "proj" / "fake_engine.log";
-    ASSERT_TRUE(waitFor([&] { return readLines(log).size() == 4u; }));
+    ASSERT_TRUE(WaitForEvent([&] { return readLines(log).size() == 4u; }));
     EXPECT_NE(readLines(log)[3].find("|-montecarlo=1,3|"), std::string::npos) << readLines(log)[3];
     EXPECT_EQ(readLines(log)[3].find("-automode"), std::string::npos) << readLines(log)[3];
-    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kSimulatorRunning) == 0; }));
+    ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kSimulatorRunning) == 0; }));
+    bill_.clear(B::kSimulatorCommand);
     marriks->call("Quit");
     marriks.reset();
-    ASSERT_TRUE(p.waitForExit(3000)) << "byte 48: " << int(bill_.byte(B::kSimulatorRunning));
+    ASSERT_TRUE(p.waitForExit(kEventCeilingMs)) << "byte 48: " << int(bill_.byte(B::kSimulatorRunning));
+    // The close sequence found no engine to tell to quit, and so none to wait for.
+    EXPECT_NE(bill_.byte(B::kSimulatorCommand), B::kCommandQuit);
 }
 
 } // namespace
 
 namespace {
 
-// An automatic run as a user starts it from a terminal: its exit status,
-// what it wrote on its two streams and how long it took.
+// An automatic run as a user starts it from a terminal: its exit status and
+// what it wrote on its two streams.
 struct AutomaticRun {
     bool ended = false;
     int exitCode = -1;
     std::string printed; // standard output
     std::string errors;  // standard error
-    double seconds = 0;
 };
 
 class AutomaticRuns : public MarriksProgram {
 protected:
-    AutomaticRun run(const std::string& circuit, std::vector<std::string> options = {"-nographics", "-runspice"},
-                     int timeoutMs = 10000)
+    AutomaticRun run(const std::string& circuit, std::vector<std::string> options = {"-nographics", "-runspice"})
     {
         ::setenv("FAKE_BILLBOARD", IpcBillboard::uniqueBillboardName(circuit).c_str(), 1);
         options.insert(options.begin(), circuit);
         options.push_back("-uniquebill");
         const fs::path output = root_ / "stdout.txt";
         const fs::path errors = root_ / "stderr.txt";
-        const auto start = std::chrono::steady_clock::now();
         platform::Process* p = nullptr;
         {
             StandardStreamToFile toOutput(output, 1);
@@ -569,8 +626,7 @@ protected:
             p = &startMarriks(options);
         }
         AutomaticRun result;
-        result.ended = p->waitForExit(timeoutMs);
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.ended = p->waitForExit(kEventCeilingMs);
         result.exitCode = p->exitedNormally() ? p->exitCode() : -1;
         result.printed = readFile(output);
         result.errors = readFile(errors);
@@ -822,7 +878,7 @@ TEST_F(AutomaticRuns, PrivateMailboxesMeetTheirRealEngines)
         SCOPED_TRACE(folders[i].string());
         const std::string circuit = (folders[i] / "amp.cir").string();
         platform::Process& launcher = startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", circuit});
-        ASSERT_TRUE(launcher.waitForExit(30000)) << "the run did not end";
+        ASSERT_TRUE(launcher.waitForExit(kEventCeilingMs)) << "the run did not end";
         EXPECT_EQ(launcher.exitCode(), 0);
         EXPECT_EQ(mailboxes[i].byte(B::kSimulatorStarted), 1);
         EXPECT_EQ(mailboxes[i].text(B::kObjectiveValue), volts[i]);
@@ -849,13 +905,19 @@ TEST_F(AutomaticRuns, AutomaticRunsInTheirOwnMailboxesRunSideBySide)
     platform::Process& first = startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", slow.string()});
     IpcBillboard slowMailbox;
     ASSERT_TRUE(slowMailbox.open(IpcBillboard::uniqueBillboardName(slow.string())).ok());
-    ASSERT_TRUE(waitFor([&] { return slowMailbox.byte(B::kSimulatorStarted) == 1; }));
+    ASSERT_TRUE(WaitForEvent([&] { return slowMailbox.byte(B::kSimulatorStarted) == 1; }));
+    // The first run's engine is held still until the second run has ended.
+    pid_t slowEngine = 0;
+    ASSERT_TRUE(WaitForEvent([&] { return (slowEngine = childNamed(first.pid(), "Tessaly4")) > 0; }));
+    ASSERT_EQ(::kill(slowEngine, SIGSTOP), 0);
     platform::Process& second = startMarriks({"-automode", "-nographics", "-runspice", "-uniquebill", quick.string()});
-    ASSERT_TRUE(second.waitForExit(30000)) << "the second run did not end";
+    const bool secondEnded = second.waitForExit(kEventCeilingMs);
+    ::kill(slowEngine, SIGCONT);
+    ASSERT_TRUE(secondEnded) << "the second run did not end";
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(first.running()) << "the first run should still be running";
     EXPECT_TRUE(fs::exists(quick.parent_path() / "amp.out"));
-    ASSERT_TRUE(first.waitForExit(60000)) << "the first run did not end";
+    ASSERT_TRUE(first.waitForExit(kEventCeilingMs)) << "the first run did not end";
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(fs::exists(slow.parent_path() / "amp.raw"));
 }
@@ -1011,25 +1073,26 @@ TEST_F(AutomaticRuns, TheClosingLineAndTheMessagesNameAPathOutsideAsciiAsItIs)
 // its engine ends with it, even one that ignores every request to quit.
 TEST_F(AutomaticRuns, ASignalEndsTheRunAndItsEngine)
 {
-    ::setenv("FAKE_ENGINE_MS", "60000", 1);
+    // An engine that runs until it is killed.
+    holdRunsOn("amp.ckt", root_ / "never");
     ::setenv("FAKE_ENGINE_STUBBORN", "1", 1);
     for (int signal : {SIGTERM, SIGINT}) {
         fs::remove(root_ / "proj" / "fake_engine.pid");
         platform::Process& p = startMarriks({circuit_, "-nographics", "-runspice", "-uniquebill"});
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(WaitForEvent(
             [&] { return fs::exists(root_ / "proj" / "fake_engine.pid") && (bill_.byte(B::kSimulatorRunning) & 1); }));
         std::string pidText = readFile(root_ / "proj" / "fake_engine.pid");
         const pid_t engine = std::atoi(pidText.c_str());
         ASSERT_GT(engine, 0);
         ::kill(p.pid(), signal);
-        ASSERT_TRUE(p.waitForExit(15000)) << signal;
+        ASSERT_TRUE(p.waitForExit(kEventCeilingMs)) << signal;
         EXPECT_EQ(p.exitCode(), 128 + signal);
-        EXPECT_TRUE(waitFor([&] { return ::kill(engine, 0) != 0; }, 5000)) << "the engine outlived its launcher";
+        EXPECT_TRUE(WaitForEvent([&] { return ::kill(engine, 0) != 0; })) << "the engine outlived its launcher";
         EXPECT_EQ(bill_.byte(B::kLauncherPresent), 0);
         EXPECT_EQ(bill_.byte(B::kSimulatorRunning), 0);
     }
     ::unsetenv("FAKE_ENGINE_STUBBORN");
-    ::unsetenv("FAKE_ENGINE_MS");
+    holdNoRun();
 }
 
 // A launcher without windows runs without loading Qt or its window
@@ -1037,7 +1100,8 @@ TEST_F(AutomaticRuns, ASignalEndsTheRunAndItsEngine)
 // mapped is read while it serves (its engine running, or its selector up).
 TEST_F(AutomaticRuns, OnlyALauncherWithWindowsLoadsQt)
 {
-    ::setenv("FAKE_ENGINE_MS", "60000", 1);
+    // The automatic run's engine runs until its launcher leaves.
+    holdRunsOn("amp.ckt", root_ / "never");
     const auto mapped = [](pid_t pid, const char* library) {
         return readFile(fs::path("/proc") / std::to_string(pid) / "maps").find(library) != std::string::npos;
     };
@@ -1050,17 +1114,17 @@ TEST_F(AutomaticRuns, OnlyALauncherWithWindowsLoadsQt)
     };
     for (const auto& c : cases) {
         platform::Process& p = startMarriks(c.args);
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(WaitForEvent([&] {
             return c.windows ? bill_.byte(B::kLauncherServing) == 1 : (bill_.byte(B::kSimulatorRunning) & 1) != 0;
         })) << c.args.size();
         EXPECT_EQ(mapped(p.pid(), "libQt6Core"), c.windows) << c.args.size();
         EXPECT_EQ(mapped(p.pid(), "libQt6Widgets"), c.windows) << c.args.size();
         EXPECT_EQ(mapped(p.pid(), "libmarriks_windows.so"), c.windows) << c.args.size();
         ::kill(p.pid(), SIGTERM);
-        ASSERT_TRUE(p.waitForExit(15000)) << c.args.size();
+        ASSERT_TRUE(p.waitForExit(kEventCeilingMs)) << c.args.size();
         EXPECT_EQ(p.exitCode(), 128 + SIGTERM) << c.args.size();
     }
-    ::unsetenv("FAKE_ENGINE_MS");
+    holdNoRun();
 }
 
 // A launcher that was killed leaves its mark in the mailbox; the next
@@ -1068,9 +1132,9 @@ TEST_F(AutomaticRuns, OnlyALauncherWithWindowsLoadsQt)
 TEST_F(AutomaticRuns, AKilledLauncherDoesNotBlockTheNextRun)
 {
     platform::Process& first = startMarriks({circuit_, "-uniquebill"});
-    ASSERT_TRUE(waitFor([&] { return bill_.byte(B::kLauncherServing) == 1; }));
+    ASSERT_TRUE(WaitForEvent([&] { return bill_.byte(B::kLauncherServing) == 1; }));
     first.kill();
-    ASSERT_TRUE(first.waitForExit(5000));
+    ASSERT_TRUE(first.waitForExit(kEventCeilingMs));
     EXPECT_EQ(bill_.byte(B::kLauncherPresent), 'G');
     const AutomaticRun next = run(circuit_);
     ASSERT_TRUE(next.ended);
@@ -1089,7 +1153,7 @@ TEST_F(MarriksProgram, ASignalEndsALauncherWhoseDialogIsOpen)
 {
     ASSERT_TRUE(clientOfOwnBus()) << "the test's own session bus did not start";
     platform::Process& p = startMarriks({circuit_, "-uniquebill"});
-    ASSERT_TRUE(waitFor([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
+    ASSERT_TRUE(WaitForEvent([&] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
     auto marriks = platform::getActiveObject(launcher::kMarriksProgId);
     // The call returns only when the dialog closes (or the launcher ends).
     std::atomic<bool> answered{false};
@@ -1100,11 +1164,14 @@ TEST_F(MarriksProgram, ASignalEndsALauncherWhoseDialogIsOpen)
         }
         answered = true;
     });
+    // A while for the dialog to open. Nothing outside the launcher sees it
+    // open (calls wait while it is); on a loaded machine the signal may come
+    // before it opens, which this case then passes without having shown.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_TRUE(p.running());
     EXPECT_FALSE(answered) << "no dialog was open";
     ::kill(p.pid(), SIGTERM);
-    const bool ended = p.waitForExit(10000);
+    const bool ended = p.waitForExit(kEventCeilingMs);
     if (!ended)
         p.kill();
     client.join();

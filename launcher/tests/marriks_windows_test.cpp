@@ -4,6 +4,7 @@
 #include "common/ipc_billboard.h"
 #include "platform/automation_bus.h"
 #include "platform/tests/private_session_bus.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/xvfb_display.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -36,7 +38,7 @@ TEST(MarriksWindows, AnAutomationLauncherOutlivesTheDialogItShowed)
     static char* argv[] = {arg0, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);
-    platform::setBusCallTimeout(20000);
+    platform::setBusCallTimeout(korvalen::test::kEventCeilingMs);
 
     const fs::path folder = fs::temp_directory_path() / "marriks_windows";
     fs::remove_all(folder);
@@ -48,7 +50,7 @@ TEST(MarriksWindows, AnAutomationLauncherOutlivesTheDialogItShowed)
     ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
     auto display = std::make_unique<xvfb::Display>(folder);
     ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/Marriks", {"/Automation"})) << "xvfb-run did not start";
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning(kLauncherProgId); }, 20000))
+    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning(kLauncherProgId); }))
         << "the launcher did not publish its object: " << display->Output();
     std::shared_ptr<platform::Dispatch> marriks = platform::getActiveObject(kLauncherProgId);
 
@@ -62,21 +64,23 @@ TEST(MarriksWindows, AnAutomationLauncherOutlivesTheDialogItShowed)
         }
         answered = true;
     });
-    const std::string dialog = display->WaitForWindow("Simulation Control", 15000);
+    const std::string dialog = display->WaitForWindow("Simulation Control");
     EXPECT_FALSE(dialog.empty()) << "Visible opened no Simulation Control window";
     if (!dialog.empty()) {
         display->FocusWindow(dialog);
         display->Key("Escape");
     }
-    const bool closed = WaitFor([&] { return answered.load(); }, 10000);
+    const bool closed = WaitFor([&] { return answered.load(); });
     if (!closed)
         display->Stop();
     client.join();
     ASSERT_TRUE(closed) << "Escape did not close the Simulation Control window";
 
     // A while later the launcher still serves: its object is on the bus and
-    // its mark in the mailbox.
-    WaitFor([] { return false; }, 1500);
+    // its mark in the mailbox. (The while gives a launcher that ends with
+    // its dialog the time to show it; a loaded machine may hide that, but
+    // never fails a launcher that serves.)
+    korvalen::test::WaitForEvent([] { return false; }, std::chrono::milliseconds(1500));
     EXPECT_TRUE(platform::isObjectRunning(kLauncherProgId)) << "the launcher ended with the dialog it showed";
     IpcBillboard mailbox;
     ASSERT_TRUE(mailbox.open(B::kName).ok());

@@ -95,8 +95,6 @@ inline std::map<std::string, std::vector<std::string>> compareDecks(const std::v
             setup.scratch = scratch / fs::path(decks[k]).stem();
             setup.installRoot = KORVALEN_ROOT_DIR;
             setup.scope = "nc-" + tag.substr(0, 4) + "-" + std::to_string(::getpid()) + "-" + std::to_string(k);
-            // A run that hangs costs 15 s, not the whole test: decks take a second.
-            setup.boundMs = 15000;
             results[k] = deckcheck::compareDeck(setup, decks[k]);
         }
     };

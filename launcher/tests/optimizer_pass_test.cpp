@@ -203,7 +203,7 @@ TEST_F(OptimizerTest, BatchRunsEveryStepAgainstTheEngine)
     startBatch();
     ASSERT_EQ(controller().batchState, launcher::BatchState::Optimizer);
     EXPECT_EQ(bill().byte(B::kLauncherPresent), B::kLauncherMark | B::kLauncherBatchBit);
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
     std::vector<std::string> runs = engineRuns();
     EXPECT_EQ(runs, std::vector<std::string>(4, "-automode|opt.opt")); // each step's engine ends after its run
     EXPECT_EQ(controller().optRuns, 5);                                // the fifth step finds the search over
@@ -242,7 +242,7 @@ TEST_F(OptimizerTest, ASweepRunHereKeepsEachStepsListing)
         writeFile(project() / "opt" / "S1.ckt", "a step sent to the farm\n");
         writeFile(project() / "opt" / "L1C1.out", "a Monte Carlo case\n");
         startBatch();
-        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 30000));
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
         for (std::size_t step = 1; step <= 3; ++step) {
             const fs::path listing = project() / "opt" / ("S" + std::to_string(step) + ".out");
             ASSERT_EQ(fs::exists(listing), step <= c.kept.size()) << listing;
@@ -299,7 +299,7 @@ TEST_F(OptimizerTest, ARemoteSweepLeavesEachStepForTheFarm)
         ASSERT_EQ(controller().batchState, launcher::BatchState::Optimizer);
         std::vector<double> taken;
         for (int step = 0; step < c.stepsTaken; ++step) {
-            ASSERT_TRUE(passUntil([&] { return bill().byte(B::kRemoteSimRequest) != 0; }, 20000)) << step;
+            ASSERT_TRUE(passUntil([&] { return bill().byte(B::kRemoteSimRequest) != 0; })) << step;
             passes(5); // not taken yet: the step stays
             EXPECT_EQ(bill().byte(B::kRemoteSimRequest), 1);
             taken.push_back(stepValue());
@@ -309,7 +309,7 @@ TEST_F(OptimizerTest, ARemoteSweepLeavesEachStepForTheFarm)
         }
         if (c.stepsTaken < 3)
             launcher::Launcher().remoteSpice = 0; // the drawing side gave up
-        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
         EXPECT_EQ(bill().byte(B::kRemoteSimRequest), 0) << "no step left behind";
         launcher::Launcher().remoteSpice = 0;
         const std::vector<double> values = {1000.0, 2000.0, 3000.0};

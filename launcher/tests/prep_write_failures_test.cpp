@@ -5,12 +5,12 @@
 #include "launcher/param_reader.h"
 #include "platform/message_service.h"
 #include "prep_test_support.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +18,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace launcher;
@@ -107,9 +106,7 @@ TEST(PrepWriteFailures, FileSizeLimitInAChild)
     }
     int status = 0;
     pid_t done = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    korvalen::test::WaitForEvent([&] { return (done = ::waitpid(child, &status, WNOHANG)) != 0; });
     if (done == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);

@@ -10,6 +10,8 @@
 #include "platform/process.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace launchertest;
 using B = IpcBillboard;
@@ -45,7 +47,7 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     simulateNow();
     ASSERT_EQ(controller().batchState, launcher::BatchState::MonteCarlo);
     EXPECT_EQ(bill().byte(B::kSimulatorCommand), 1);
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
     // Each case's engine ends after its run; then an engine is started on
     // the last case, to serve the results of all four (it runs nothing).
     EXPECT_EQ(engineRunsOnceLogged(5),
@@ -61,13 +63,13 @@ TEST_F(RunControllerTest, MonteCarloRunsEveryCaseAndCollects)
     // The viewer starts once the engine serving the results runs, so that it
     // opens them live rather than an output file the batch did not write.
     launcher::LauncherState& L = launcher::Launcher();
-    ASSERT_TRUE(passUntil([&] { return !controller().viewerAfterResults && L.lastProcess.started(); }, 20000));
-    ASSERT_TRUE(L.lastProcess.waitForExit(20000));
+    ASSERT_TRUE(passUntil([&] { return !controller().viewerAfterResults && L.lastProcess.started(); }));
+    ASSERT_TRUE(L.lastProcess.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_EQ(readFile(project() / "fake_viewer.log"), "engine running 1\n");
     // The serving engine stays up until it is told to quit.
     EXPECT_TRUE(L.engineProcess.running());
     bill().setByte(B::kSimulatorCommand, B::kCommandQuit);
-    EXPECT_TRUE(L.engineProcess.waitForExit(20000));
+    EXPECT_TRUE(L.engineProcess.waitForExit(korvalen::test::kEventCeilingMs));
 }
 
 // A launcher with a private mailbox tells every case's engine its name: the
@@ -79,7 +81,7 @@ TEST_F(RunControllerTest, MonteCarloCasesAreToldThePrivateMailbox)
     launcher::Launcher().options = launcher::opt::UniqueBill;
     monteOptions(1, 2);
     simulateNow();
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
     const std::string option = "-automode|-uniquebill=" + name_ + "|";
     EXPECT_EQ(engineRunsOnceLogged(3),
               (std::vector<std::string>{option + "amp/L1C1.cir", option + "amp/L1C2.cir",
@@ -112,8 +114,7 @@ TEST_F(RunControllerTest, EngineErrorStatusEndsTheBatch)
         monteOptions(1, 3);
         ::setenv("FAKE_ENGINE_STATUS", c.status, 1);
         simulateNow();
-        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000))
-            << c.status;
+        ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; })) << c.status;
         EXPECT_EQ(engineRunsOnceLogged(c.engineStarts).size(), c.engineStarts) << c.status;
         EXPECT_EQ(fs::exists(project() / "amp" / "monte.out"), c.collected) << c.status;
     }
@@ -168,7 +169,7 @@ TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
         return names;
     };
     EXPECT_TRUE(caseFiles().empty());
-    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 2; }, 20000));
+    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 2; }));
     // The batch is stopped while its second case runs.
     controller().ResetRun();
     passes(30);
@@ -177,7 +178,7 @@ TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
     // Each case drew its own value.
     EXPECT_NE(readFile(project() / "amp" / "L1C1.cir"), readFile(project() / "amp" / "L1C2.cir"));
     bill().setByte(B::kSimulatorCommand, B::kCommandQuit);
-    EXPECT_TRUE(launcher::Launcher().engineProcess.waitForExit(20000));
+    EXPECT_TRUE(launcher::Launcher().engineProcess.waitForExit(korvalen::test::kEventCeilingMs));
 }
 
 // A batch's engine serves no session, and a drawing that connects clears
@@ -186,17 +187,21 @@ TEST_F(RunControllerTest, MonteCarloWritesEachCaseAsItRunsAndHoldsTheLimit)
 TEST_F(RunControllerTest, TheNextCaseWaitsForTheRunningEngineWhateverItsByteSays)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k TOL=5%\nV1 1 0 1\n.end\n");
-    ::setenv("FAKE_ENGINE_MS", "2000", 1);
+    // The first case runs until the test lets it finish.
+    const fs::path release = project() / "first case may finish";
+    ::setenv("FAKE_ENGINE_HOLDS_ON", "L1C1", 1);
+    ::setenv("FAKE_ENGINE_RELEASE", release.c_str(), 1);
     monteOptions(1, 2);
     simulateNow();
-    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 1 && (bill().byte(B::kSimulatorRunning) & 1); }, 20000));
+    ASSERT_TRUE(passUntil([&] { return engineRuns().size() == 1 && (bill().byte(B::kSimulatorRunning) & 1); }));
     bill().clearBits(B::kSimulatorRunning, 1);
     for (int i = 0; i < 20; ++i) {
         pass();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(engineRuns().size(), 1u) << "the next case started beside the running engine";
-    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }, 20000));
+    writeFile(release, "");
+    ASSERT_TRUE(passUntil([&] { return controller().batchState == launcher::BatchState::None; }));
     // The two cases, and the engine that serves their results.
     EXPECT_EQ(engineRunsOnceLogged(3).size(), 3u);
 }
@@ -210,9 +215,11 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
 {
     setProject("amp.cir", "amp\nR1 1 0 1k\nV1 1 0 1\n.end\n");
     writeProject("other.cir", "other\nR1 1 0 2k\n.end\n");
+    // The other run goes on until the test lets it finish.
+    const fs::path release = project() / "other run may finish";
     platform::StartOptions so;
     so.workingFolder = project().string();
-    so.environment = {{"FAKE_ENGINE_MS", "4000"}};
+    so.environment = {{"FAKE_ENGINE_HOLDS_ON", "other.cir"}, {"FAKE_ENGINE_RELEASE", release.string()}};
     std::string error;
     platform::Process other = platform::Process::start((root_ / "sm" / "Tessaly4").string(), {"other.cir"}, so, &error);
     ASSERT_TRUE(other.started()) << error;
@@ -249,7 +256,8 @@ TEST_F(RunControllerTest, ForeignEngineIsNeverStopped)
     EXPECT_NE(messages.shown[0].text.find("did not start"), std::string::npos) << messages.shown[0].text;
     EXPECT_TRUE(engineRuns().size() == 1u) << "the launcher started an engine beside the other";
 
-    ASSERT_TRUE(other.waitForExit(15000));
+    writeFile(release, "");
+    ASSERT_TRUE(other.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_TRUE(fs::exists(project() / "other.out")) << "the other run was lost";
     EXPECT_FALSE(launcher::ForeignEngineRunning(launcher::Launcher()));
 }

@@ -133,7 +133,7 @@ const platform::DispatchTable kTable = {
      VarType::Empty,
      [](Dispatch& d, CallKind, DispatchArgs&) {
          self(d).quitting = true;
-         ExitLauncher(self(d).launcher());
+         QuitLauncher(self(d).launcher());
          return Variant();
      }},
     {"Simulate",

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +18,7 @@ namespace ddbtest {
 // A fresh path in the test's scratch folder.
 inline std::string ScratchPath(const std::string& name)
 {
-    const char* dir = std::getenv("TEST_TMPDIR");
-    std::filesystem::path folder = std::filesystem::path(dir ? dir : "/tmp") / ("ddb-" + std::to_string(getpid()));
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ddb-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::filesystem::path path = folder / name;
     std::filesystem::remove(path);

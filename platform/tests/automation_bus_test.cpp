@@ -1,19 +1,24 @@
 // Automation between programs over the session bus. The test program plays
 // every part itself: run with "--serve <ProgID>" it publishes a TestObject
-// and serves until told to quit; run with "/Automation" it is the local
-// server that createLocalServerObject starts (what it does is chosen by the
-// environment variable KORVALEN_TEST_AUTOMATION).
+// and serves until told to quit (or until the test program is gone); run
+// with "/Automation" it is the local server that createLocalServerObject
+// starts (what it does is chosen by the environment variable
+// KORVALEN_TEST_AUTOMATION). The servers hold answers until a file of the
+// test's scratch folder appears, so that what happens during a held call is
+// seen by the events themselves; how long the time limits take is measured
+// by bench/platform_waits_bench.cpp.
 #include "platform/automation_bus.h"
 
 #include "platform/process.h"
 #include "platform/scoped_value.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QEventLoop>
+#include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -21,8 +26,11 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -31,10 +39,21 @@ using namespace platform;
 
 namespace {
 
+namespace fs = std::filesystem;
+using korvalen::test::kEventCeilingMs;
+using korvalen::test::WaitForEvent;
+
 const char* kServeMode = "KORVALEN_TEST_AUTOMATION";
 
+// The file that marks a held call as holding: the release file's name with
+// ".holding".
+std::string holdingMark(const std::string& release)
+{
+    return release + ".holding";
+}
+
 // Members: Value, Add, Describe, Scale, Bump, Linked, Poke, Fail, Child,
-// SendTo, Sleep, Quit, Name, Reverse, Revoke, Publish, Hold, Touch,
+// SendTo, WaitForFile, Quit, Name, Reverse, Revoke, Publish, Hold, Touch,
 // SetCallTimeout.
 class TestObject : public Dispatch {
 public:
@@ -130,13 +149,14 @@ public:
                  target->put("Linked", child);
                  return Variant();
              }},
-            {"Sleep",
+            // Holds its answer until the file exists.
+            {"WaitForFile",
              MemberKind::Method,
-             {VarType::Int32},
-             VarType::Empty,
+             {VarType::String},
+             VarType::Bool,
              [](Dispatch&, CallKind, DispatchArgs& a) {
-                 std::this_thread::sleep_for(std::chrono::milliseconds(a[0].toInt()));
-                 return Variant();
+                 const std::string file = a[0].toString();
+                 return Variant::fromBool(WaitForEvent([&] { return fs::exists(file); }));
              }},
             {"Quit",
              MemberKind::Method,
@@ -178,15 +198,17 @@ public:
                  auto& self = static_cast<TestObject&>(d);
                  return Variant::fromBool(registerActiveObject(self.progId_, self.shared()));
              }},
-            // Holds its answer for a time in an event loop of its own, with a
-            // modal window open or without; answers how many Touch calls
-            // were served meanwhile.
+            // Holds its answer, serving events, with a modal window open or
+            // without, until the release file (the first argument) exists;
+            // marks that it holds with holdingMark. Answers how many Touch
+            // calls were served meanwhile.
             {"Hold",
              MemberKind::Method,
-             {VarType::Int32, VarType::Bool},
+             {VarType::String, VarType::Bool},
              VarType::Int32,
              [](Dispatch& d, CallKind, DispatchArgs& a) {
                  auto& self = static_cast<TestObject&>(d);
+                 const std::string release = a[0].toString();
                  std::unique_ptr<QWindow> dialog;
                  if (a[1].toBool()) {
                      dialog = std::make_unique<QWindow>();
@@ -195,9 +217,8 @@ public:
                  }
                  const int before = self.touchedWhileHolding;
                  ScopedValue<bool> holding(self.holding, true);
-                 QEventLoop loop;
-                 QTimer::singleShot(a[0].toInt(), &loop, &QEventLoop::quit);
-                 loop.exec();
+                 std::ofstream(holdingMark(release)).put('\n');
+                 WaitForEvent([&] { return fs::exists(release); });
                  return Variant::fromInt(self.touchedWhileHolding - before);
              }},
             {"Touch",
@@ -244,7 +265,8 @@ std::string selfProgram()
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-// Runs this program as a server of progId until its Quit is called.
+// Runs this program as a server of progId until its Quit is called, or
+// until the program that started it is gone (never an orphan for long).
 int serve(const std::string& progId, const std::string& name)
 {
     auto object = std::make_shared<TestObject>(name, progId);
@@ -254,20 +276,62 @@ int serve(const std::string& progId, const std::string& name)
         std::fprintf(stderr, "cannot publish %s: %s\n", progId.c_str(), why.c_str());
         return 2;
     }
-    QTimer::singleShot(120000, QCoreApplication::instance(), &QCoreApplication::quit); // never an orphan for long
+    const pid_t parent = ::getppid();
+    QTimer parentWatch;
+    QObject::connect(&parentWatch, &QTimer::timeout, [parent] {
+        if (::getppid() != parent)
+            QCoreApplication::quit();
+    });
+    parentWatch.start(200);
     return QCoreApplication::exec();
 }
 
 // Waits until a ProgID is running (or not running).
-bool waitForRunning(const std::string& progId, bool running, int ms = 10000)
+bool waitForRunning(const std::string& progId, bool running)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (isObjectRunning(progId) != running) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitForEvent([&] { return isObjectRunning(progId) == running; });
+}
+
+// A file of the test's scratch folder (shared with the servers it starts),
+// not there yet.
+std::string scratchFile(const std::string& name)
+{
+    const fs::path file = fs::temp_directory_path() / ("automation_bus_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove(file);
+    fs::remove(holdingMark(file.string()));
+    return file.string();
+}
+
+void createFile(const std::string& file)
+{
+    std::ofstream(file).put('\n');
+}
+
+// The bus's name of a failure status, as a server answers it.
+std::string busErrorName(DispatchStatus status)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(status));
+    return std::string("org.korvalen.Automation.Error.E") + code;
+}
+
+// A call of the automation interface as a proxy sends it: "Invoke" with
+// its arguments, or "Members" (answered at once, also while a dialog holds
+// the server).
+QDBusMessage busMessage(const BusObjectRef& ref, const char* member, const QList<QVariant>& args = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QString::fromStdString(ref.service), QString::fromStdString(ref.path), "org.korvalen.Automation", member);
+    message.setArguments(args);
+    return message;
+}
+
+QVariant bytes(std::initializer_list<unsigned char> values)
+{
+    QByteArray b;
+    for (unsigned char c : values)
+        b.append(static_cast<char>(c));
+    return QVariant(b);
 }
 
 // A served test object in a process of its own.
@@ -290,9 +354,9 @@ struct ServerProcess {
             getActiveObject(progId)->call("Quit");
         } catch (const DispatchError&) {
         }
-        if (!process.waitForExit(5000)) {
+        if (!process.waitForExit(kEventCeilingMs)) {
             process.kill();
-            process.waitForExit(5000);
+            process.waitForExit(kEventCeilingMs);
         }
     }
 };
@@ -335,7 +399,7 @@ protected:
     {
         ASSERT_TRUE(sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";
         ASSERT_TRUE(okA_ && okB_) << "test servers did not start";
-        setBusCallTimeout(10000);
+        setBusCallTimeout(kEventCeilingMs);
     }
     static inline ServerProcess* a_ = nullptr;
     static inline ServerProcess* b_ = nullptr;
@@ -508,13 +572,17 @@ TEST_F(AutomationBus, BadReferencesAndTimeouts)
     EXPECT_EQ(statusOf([&] { wrongPath->invoke(1, CallKind::PropertyGet); }, &text), DispatchStatus::ServerUnavailable);
     EXPECT_NE(text.find("/org/korvalen/objects/999"), std::string::npos) << text;
 
+    // A call whose answer does not come within the time limit: the server
+    // holds it until the test lets it go, after the call has given up.
+    const std::string release = scratchFile("release_timeout");
     setBusCallTimeout(300);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(statusOf([&] { a->call("Sleep", {Variant::fromInt(1500)}); }, &text), DispatchStatus::CallTimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_EQ(statusOf([&] { a->call("WaitForFile", {Variant::fromString(release)}); }, &text),
+              DispatchStatus::CallTimedOut);
     EXPECT_NE(text.find("300 ms"), std::string::npos) << text;
-    setBusCallTimeout(10000);
+    createFile(release);
+    setBusCallTimeout(kEventCeilingMs);
     EXPECT_EQ(a->get("Name").toString(), "Korvalen.TestA"); // answers again once it is free
+    fs::remove(release);
 }
 
 // Quick calls from the thread of the event loop, one after another: each
@@ -522,12 +590,10 @@ TEST_F(AutomationBus, BadReferencesAndTimeouts)
 // being set up must not leave the caller waiting for ever.
 TEST_F(AutomationBus, ManyQuickCallsAllReturnTheirAnswers)
 {
-    const auto start = std::chrono::steady_clock::now();
     int answered = 0;
     for (int i = 0; i < 2000; ++i)
         answered += isObjectRunning("Korvalen.TestA") ? 1 : 0;
     EXPECT_EQ(answered, 2000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 // Raw calls that no proxy would send: the server refuses each with a clear
@@ -537,17 +603,9 @@ TEST_F(AutomationBus, MalformedCallsAreRefused)
     auto a = getActiveObject("Korvalen.TestA");
     BusObjectRef ref = busReferenceOf(a);
     auto raw = [&](const QList<QVariant>& args) {
-        QDBusMessage msg = QDBusMessage::createMethodCall(
-            QString::fromStdString(ref.service), QString::fromStdString(ref.path), "org.korvalen.Automation", "Invoke");
-        msg.setArguments(args);
-        return QDBusConnection::sessionBus().call(msg, QDBus::Block, 5000);
+        return QDBusConnection::sessionBus().call(busMessage(ref, "Invoke", args), QDBus::Block, kEventCeilingMs);
     };
-    auto blob = [](std::initializer_list<unsigned char> bytes) {
-        QByteArray b;
-        for (unsigned char c : bytes)
-            b.append(static_cast<char>(c));
-        return QVariant(b);
-    };
+    auto blob = [](std::initializer_list<unsigned char> values) { return bytes(values); };
     struct Case {
         const char* name;
         QList<QVariant> args;
@@ -566,7 +624,7 @@ TEST_F(AutomationBus, MalformedCallsAreRefused)
     for (const Case& c : cases) {
         QDBusMessage reply = raw(c.args);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.name;
-        EXPECT_EQ(reply.errorName().toStdString(), "org.korvalen.Automation.Error.E80020005") << c.name;
+        EXPECT_EQ(reply.errorName().toStdString(), busErrorName(DispatchStatus::TypeMismatch)) << c.name;
         EXPECT_TRUE(reply.errorMessage().startsWith("malformed"))
             << c.name << ": " << reply.errorMessage().toStdString();
     }
@@ -582,14 +640,6 @@ TEST_F(AutomationBus, ClientReferencesAreCountedAndTheLastReleaseIsReported)
     int lastReleases = 0;
     setLastClientReleaseHandler(mine, [&] { ++lastReleases; });
     EXPECT_EQ(clientReferenceCount(mine), 0);
-    auto pumpUntil = [](const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    };
 
     // A holds a proxy to our object: no reference until it is used.
     auto a = getActiveObject("Korvalen.TestA");
@@ -608,11 +658,11 @@ TEST_F(AutomationBus, ClientReferencesAreCountedAndTheLastReleaseIsReported)
 
     // A lets go: one left, no report yet.
     a->put("Linked", Variant());
-    ASSERT_TRUE(pumpUntil([&] { return clientReferenceCount(mine) == 1; }));
+    ASSERT_TRUE(WaitForEvent([&] { return clientReferenceCount(mine) == 1; }));
     EXPECT_EQ(lastReleases, 0);
     // B's program ends without letting go: its reference goes with it.
     b_->stop();
-    ASSERT_TRUE(pumpUntil([&] { return lastReleases == 1; }));
+    ASSERT_TRUE(WaitForEvent([&] { return lastReleases == 1; }));
     EXPECT_EQ(clientReferenceCount(mine), 0);
     okB_ = b_->start("Korvalen.TestB");
     EXPECT_TRUE(okB_);
@@ -620,6 +670,8 @@ TEST_F(AutomationBus, ClientReferencesAreCountedAndTheLastReleaseIsReported)
 
 TEST_F(AutomationBus, LocalServerStartedWithAutomationArgument)
 {
+    const int startTimeout = serverStartTimeout();
+    setServerStartTimeout(kEventCeilingMs);
     const std::string progId = "Korvalen.TestStarted";
     registerLocalServer(progId, selfProgram());
     ::setenv(kServeMode, "serve", 1);
@@ -636,10 +688,12 @@ TEST_F(AutomationBus, LocalServerStartedWithAutomationArgument)
         std::string program;
         DispatchStatus status;
         const char* text;
-        int startTimeout; // ms; a program that ends early is not raced against a short limit
+        // ms; a program that ends early is not raced against a short
+        // limit, and one that never publishes waits out a short one.
+        int startTimeout;
     };
     const Case cases[] = {
-        {"exit", selfProgram(), DispatchStatus::ServerStartFailed, "ended before it published", 10000},
+        {"exit", selfProgram(), DispatchStatus::ServerStartFailed, "ended before it published", kEventCeilingMs},
         {"hang", selfProgram(), DispatchStatus::ServerStartFailed, "within 600 ms", 600},
         {"serve", "/nonexistent/Server", DispatchStatus::ServerStartFailed, "cannot start", 600},
     };
@@ -652,46 +706,96 @@ TEST_F(AutomationBus, LocalServerStartedWithAutomationArgument)
         EXPECT_NE(text.find(c.text), std::string::npos) << text;
     }
     EXPECT_EQ(statusOf([] { createLocalServerObject("Korvalen.NoSuchServer"); }), DispatchStatus::ClassNotRegistered);
-    setServerStartTimeout(30000);
+    setServerStartTimeout(startTimeout);
     ::unsetenv(kServeMode);
+}
+
+// A Hold call made from a thread of its own (a proxy serves one thread at a
+// time); it holds until release().
+class HeldCall {
+public:
+    HeldCall(const BusObjectRef& ref, const std::string& name, bool modal) : release_(scratchFile(name))
+    {
+        thread_ = std::thread([this, ref, modal] {
+            try {
+                touched_ = objectFromBusReference(ref)
+                               ->call("Hold", {Variant::fromString(release_), Variant::fromBool(modal)})
+                               .toInt();
+            } catch (const DispatchError& e) {
+                ADD_FAILURE() << "Hold: " << e.what();
+            }
+        });
+    }
+    ~HeldCall() { release(); }
+    HeldCall(const HeldCall&) = delete;
+    HeldCall& operator=(const HeldCall&) = delete;
+
+    // Waits until the server holds the call (its dialog open, when asked for).
+    bool holding() const
+    {
+        return WaitForEvent([&] { return fs::exists(holdingMark(release_)); });
+    }
+    // Lets the call end; the Touch calls the server served while it held.
+    std::int32_t release()
+    {
+        if (thread_.joinable()) {
+            createFile(release_);
+            thread_.join();
+            fs::remove(release_);
+            fs::remove(holdingMark(release_));
+        }
+        return touched_;
+    }
+
+private:
+    std::string release_;
+    std::int32_t touched_ = -1;
+    std::thread thread_;
+};
+
+// Sends Touch without waiting for its answer, then a call the server
+// answers at once: when that answer is back, the server has taken the Touch
+// in (the messages of one connection arrive in the order they were sent).
+// The Touch's answer is to come.
+QDBusPendingCall touchTakenIn(const BusObjectRef& ref, DispId touch)
+{
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(
+        busMessage(ref, "Invoke", {QVariant(touch), QVariant(static_cast<int>(CallKind::Method)), bytes({0, 0, 0, 0})}),
+        kEventCeilingMs);
+    const QDBusMessage members =
+        QDBusConnection::sessionBus().call(busMessage(ref, "Members"), QDBus::Block, kEventCeilingMs);
+    EXPECT_EQ(members.type(), QDBusMessage::ReplyMessage) << members.errorMessage().toStdString();
+    return pending;
 }
 
 // A call whose member holds its answer in an event loop of its own while a
 // modal window is open (a dialog) keeps the calls of other clients out of
-// that loop: they are served once it ends, in the order they came. Without
-// a dialog the loop serves them at once (a running command's Stop must
-// reach it).
+// that loop: they are served once it ends. Without a dialog the loop serves
+// them at once (a running command's Stop must reach it).
 TEST(AutomationBusDialogs, CallsArrivingDuringAnotherCallsDialogWaitForIt)
 {
     ASSERT_TRUE(sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";
     ServerProcess server;
     ASSERT_TRUE(server.start("Korvalen.TestDialog", true));
-    setBusCallTimeout(10000);
-    struct Case {
-        bool modal;
-        bool touchServedDuringHold;
-    };
-    for (const Case c : {Case{true, false}, Case{false, true}}) {
-        const BusObjectRef ref = busReferenceOf(getActiveObject("Korvalen.TestDialog"));
-        std::int32_t touchedDuringHold = -1;
-        std::thread holder([&] {
-            // A proxy of its own: a proxy serves one thread at a time.
-            touchedDuringHold =
-                objectFromBusReference(ref)->call("Hold", {Variant::fromInt(800), Variant::fromBool(c.modal)}).toInt();
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        auto server_object = getActiveObject("Korvalen.TestDialog");
-        const auto start = std::chrono::steady_clock::now();
-        const bool touchedWhileHolding = server_object->call("Touch").toBool();
-        const auto waited = std::chrono::steady_clock::now() - start;
-        holder.join();
-        EXPECT_EQ(touchedWhileHolding, c.touchServedDuringHold) << "modal " << c.modal;
-        EXPECT_EQ(touchedDuringHold, c.touchServedDuringHold ? 1 : 0) << "modal " << c.modal;
-        if (c.modal)
-            EXPECT_GT(waited, std::chrono::milliseconds(300));
-        else
-            EXPECT_LT(waited, std::chrono::milliseconds(300));
+    setBusCallTimeout(kEventCeilingMs);
+    auto object = getActiveObject("Korvalen.TestDialog");
+    // No call that waits is refused as late while the test holds it.
+    object->call("SetCallTimeout", {Variant::fromInt(kEventCeilingMs)});
+    const BusObjectRef ref = busReferenceOf(object);
+    const DispId touch = object->idOfName("Touch");
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "with a dialog" : "without a dialog");
+        HeldCall held(ref, "release_dialog", modal);
+        ASSERT_TRUE(held.holding());
+        QDBusPendingCall touched = touchTakenIn(ref, touch);
+        if (modal) {
+            EXPECT_FALSE(touched.isFinished()) << "the Touch was answered while the dialog was open";
+        }
+        EXPECT_EQ(held.release(), modal ? 0 : 1);
+        touched.waitForFinished();
+        EXPECT_EQ(touched.reply().type(), QDBusMessage::ReplyMessage) << touched.reply().errorMessage().toStdString();
     }
+    EXPECT_FALSE(object->call("Touch").toBool());
     server.stop();
 }
 
@@ -703,18 +807,23 @@ TEST(AutomationBusDialogs, ACallThatWaitedPastTheTimeLimitIsRefusedAsBusy)
     ASSERT_TRUE(sessionBusAvailable()) << "no session bus; run the test under dbus-run-session, as ctest does";
     ServerProcess server;
     ASSERT_TRUE(server.start("Korvalen.TestBusy", true));
-    setBusCallTimeout(10000);
+    setBusCallTimeout(kEventCeilingMs);
     auto object = getActiveObject("Korvalen.TestBusy");
-    object->call("SetCallTimeout", {Variant::fromInt(300)});
+    constexpr int kServerLimitMs = 300;
+    object->call("SetCallTimeout", {Variant::fromInt(kServerLimitMs)});
     const BusObjectRef ref = busReferenceOf(object);
-    std::thread holder([&] {
-        objectFromBusReference(ref)->call("Hold", {Variant::fromInt(1200), Variant::fromBool(true)});
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string text;
-    EXPECT_EQ(statusOf([&] { object->call("Touch"); }, &text), DispatchStatus::ServerBusy);
-    EXPECT_NE(text.find("dialog of another call"), std::string::npos) << text;
-    holder.join();
+    HeldCall held(ref, "release_busy", true);
+    ASSERT_TRUE(held.holding());
+    QDBusPendingCall touched = touchTakenIn(ref, object->idOfName("Touch"));
+    // The dialog stays open past the server's limit after the Touch came (a
+    // slower machine only keeps it open longer).
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kServerLimitMs));
+    EXPECT_EQ(held.release(), 0);
+    touched.waitForFinished();
+    const QDBusMessage reply = touched.reply();
+    EXPECT_EQ(reply.errorName().toStdString(), busErrorName(DispatchStatus::ServerBusy));
+    EXPECT_NE(reply.errorMessage().toStdString().find("dialog of another call"), std::string::npos)
+        << reply.errorMessage().toStdString();
     EXPECT_FALSE(object->call("Touch").toBool());
     server.stop();
 }

@@ -218,8 +218,8 @@ TEST(Automation, InProcessClassesByProgId)
 // lib folder are loaded, and a library must export the factory.
 TEST(Automation, RegisteredLibraries)
 {
-    char tmpl[] = "/tmp/automation-rootXXXXXX";
-    const char* made = ::mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "automation-rootXXXXXX").string();
+    const char* made = ::mkdtemp(tmpl.data());
     ASSERT_NE(made, nullptr);
     std::string root = made;
     fs::create_directories(root + "/lib");
@@ -273,8 +273,8 @@ TEST(Automation, RegisteredLibraries)
 // there; a folder that leaves the root is refused, also when written by hand.
 TEST(Automation, RegisteredLibrariesInAFolder)
 {
-    char tmpl[] = "/tmp/automation-rootXXXXXX";
-    const char* made = ::mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "automation-rootXXXXXX").string();
+    const char* made = ::mkdtemp(tmpl.data());
     ASSERT_NE(made, nullptr);
     std::string root = made;
     fs::create_directories(root + "/pv");

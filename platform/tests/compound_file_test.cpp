@@ -1,16 +1,15 @@
 #include "platform/compound_file.h"
 #include "platform/text.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,8 +29,8 @@ struct TempDir {
     std::string path;
     TempDir()
     {
-        char tmpl[] = "/tmp/compound-testXXXXXX";
-        path = ::mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "compound-testXXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() { fs::remove_all(path); }
     std::string file(const std::string& name) const { return path + "/" + name; }
@@ -778,21 +777,23 @@ TEST(CompoundFile, KilledWriterLeavesOldFile)
         char c;
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
         ::close(ready[0]);
-        // Kill it once the new file is being written.
-        for (int i = 0; i < 20000 && !killed; ++i) {
+        // Kill it once the new file is being written, unless it ends first.
+        int status = 0;
+        bool ended = false;
+        ASSERT_TRUE(korvalen::test::WaitForEvent([&] {
             for (const auto& n : dir.others({"lib.sym"})) {
                 struct stat st {};
                 if (::stat(dir.file(n).c_str(), &st) == 0 && st.st_size > (8 << 20)) {
                     ::kill(pid, SIGKILL);
                     killed = true;
-                    break;
+                    return true;
                 }
             }
-            if (!killed)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            return ended;
+        }));
+        if (!ended)
+            ::waitpid(pid, &status, 0);
         if (killed) {
             ASSERT_TRUE(WIFSIGNALED(status));
         }

@@ -2,6 +2,7 @@
 // arguments it reports what it received instead of running the tests.
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -114,8 +115,8 @@ class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-process-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "korvalen-process-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         self_ = programPath();
         ASSERT_FALSE(self_.empty());
@@ -132,7 +133,7 @@ protected:
         std::string error;
         Process p = Process::start(self_, args, options, &error);
         EXPECT_TRUE(p.started()) << error;
-        EXPECT_TRUE(p.waitForExit(20000));
+        EXPECT_TRUE(p.waitForExit(korvalen::test::kEventCeilingMs));
         return p;
     }
 
@@ -190,21 +191,23 @@ TEST_F(ProcessTest, ExitStatusWaitTimeoutAndKill)
     EXPECT_FALSE(seven.running());
     EXPECT_FALSE(seven.kill()); // reaped: never signals a pid that may be reused
 
+    // A wait that ends at its time limit leaves the child running. (How
+    // long such a wait lasts is bench/platform_waits_bench.cpp's figure.)
     Process sleeper = Process::start(self_, {"--child-sleep", "30000"});
     ASSERT_TRUE(sleeper.started());
     EXPECT_TRUE(sleeper.running());
-    auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(sleeper.waitForExit(150));
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    EXPECT_TRUE(sleeper.running());
+    EXPECT_FALSE(sleeper.finished());
     EXPECT_TRUE(sleeper.kill());
-    EXPECT_TRUE(sleeper.waitForExit(10000));
+    EXPECT_TRUE(sleeper.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_FALSE(sleeper.exitedNormally());
     EXPECT_EQ(sleeper.terminatingSignal(), SIGKILL);
 
     Process polite = Process::start(self_, {"--child-sleep", "30000"});
     ASSERT_TRUE(polite.started());
     EXPECT_TRUE(polite.terminate());
-    EXPECT_TRUE(polite.waitForExit(10000));
+    EXPECT_TRUE(polite.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_EQ(polite.terminatingSignal(), SIGTERM);
 }
 
@@ -219,10 +222,10 @@ TEST_F(ProcessTest, ExitDescriptorBecomesReadableAtTheEnd)
     pollfd watch{fd, POLLIN, 0};
     EXPECT_EQ(::poll(&watch, 1, 100), 0);
     EXPECT_TRUE(sleeper.kill());
-    EXPECT_EQ(::poll(&watch, 1, 10000), 1);
+    EXPECT_EQ(::poll(&watch, 1, korvalen::test::kEventCeilingMs), 1);
     EXPECT_NE(watch.revents & POLLIN, 0);
     ::close(fd);
-    EXPECT_TRUE(sleeper.waitForExit(10000));
+    EXPECT_TRUE(sleeper.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_EQ(sleeper.openExitDescriptor(), -1);
     EXPECT_EQ(Process{}.openExitDescriptor(), -1);
 }
@@ -305,7 +308,7 @@ TEST_F(ProcessTest, InputDescriptorBecomesTheChildsInput)
         EXPECT_EQ(answer, std::string(line.rbegin(), line.rend()) + "\n");
     }
     ::close(ends[0]);
-    ASSERT_TRUE(p.waitForExit(20000));
+    ASSERT_TRUE(p.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_TRUE(p.exitedNormally());
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -324,12 +327,12 @@ TEST_F(ProcessTest, RelativeProgramPathAndPathSearch)
     Process p = Process::start("bin/selfcopy", {"--child-exit", "3"}, options, &error);
     fs::current_path(old);
     ASSERT_TRUE(p.started()) << error;
-    ASSERT_TRUE(p.waitForExit(20000));
+    ASSERT_TRUE(p.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_EQ(p.exitCode(), 3);
 
     Process t = Process::start("true", {});
     ASSERT_TRUE(t.started());
-    ASSERT_TRUE(t.waitForExit(20000));
+    ASSERT_TRUE(t.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_EQ(t.exitCode(), 0);
 }
 
@@ -352,8 +355,7 @@ TEST_F(ProcessTest, DesktopBrowserGetsOneArgument)
         fs::remove(out);
         std::string error;
         EXPECT_TRUE(openInDesktopBrowser(c.asked, &error)) << error;
-        for (int i = 0; i < 400 && !fs::exists(out); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_TRUE(korvalen::test::WaitForEvent([&] { return fs::exists(out); })) << c.asked;
         EXPECT_EQ(readFile(out), c.received + '\0') << c.asked;
     }
     EXPECT_FALSE(openInDesktopBrowser(""));

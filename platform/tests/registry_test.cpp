@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/records.h"
 #include "platform/registry.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-registry-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "korvalen-registry-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         userFile_ = dir_ + "/config/Korvalen/user.reg";
         setHiveFile(RegHive::CurrentUser, userFile_);
@@ -298,8 +299,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
     ASSERT_TRUE(a.started()) << error;
     Process b = Process::start(self, {"--child-writer", userFile_, "B", std::to_string(count)}, {}, &error);
     ASSERT_TRUE(b.started()) << error;
-    ASSERT_TRUE(a.waitForExit(120000));
-    ASSERT_TRUE(b.waitForExit(120000));
+    ASSERT_TRUE(a.waitForExit(korvalen::test::kEventCeilingMs));
+    ASSERT_TRUE(b.waitForExit(korvalen::test::kEventCeilingMs));
     EXPECT_EQ(a.exitCode(), 0);
     EXPECT_EQ(b.exitCode(), 0);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -447,8 +448,8 @@ class PrivateRuntime : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korvalen-smtest-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvalen-smtest-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         runtime_ = pattern;
         variable_ = std::make_unique<ScopedVariable>("XDG_RUNTIME_DIR", runtime_.c_str());
         folder_ = runtime_ + "/korvalen";

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/visa.h"
 #include "platform/visa_transport.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/fake_instrument.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,20 +22,12 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace platform::visa;
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-long long msSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 using testsupport::FakeInstrument;
 
@@ -45,8 +37,8 @@ class VisaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-visa-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "korvalen-visa-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         fs::create_directory(dir_ + "/dev");
         platform::setHiveFile(platform::RegHive::CurrentUser, dir_ + "/user.reg");
@@ -62,10 +54,13 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
+    // A session whose reads wait for an answer as long as the tests wait
+    // for any event; a test about the time-out sets a short one.
     ViSession open(const std::string& resource)
     {
         ViSession vi = 0;
         EXPECT_EQ(rm_->Open(resource, VI_NO_LOCK, 0, vi), VI_SUCCESS) << rm_->StatusDesc(rm_->session(), VI_SUCCESS);
+        EXPECT_EQ(rm_->SetAttribute(vi, VI_ATTR_TMO_VALUE, korvalen::test::kEventCeilingMs), VI_SUCCESS);
         return vi;
     }
     ViStatus write(ViSession vi, std::string_view text)
@@ -164,7 +159,7 @@ TEST_F(VisaTest, WritesWithoutLineFeedGetOneAndANewCommandDropsAStaleReply)
     EXPECT_EQ(read(vi, 4, part), VI_SUCCESS_MAX_CNT);
     EXPECT_EQ(part, "FIRS");
     // The rest of the first answer arrives before the next query.
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    ASSERT_TRUE(korvalen::test::WaitForEvent([&] { return scope.repliesSent() == 1; }));
     ASSERT_EQ(write(vi, ":select?\n"), VI_SUCCESS);
     std::string reply;
     EXPECT_EQ(read(vi, 256, reply), VI_SUCCESS);
@@ -174,43 +169,50 @@ TEST_F(VisaTest, WritesWithoutLineFeedGetOneAndANewCommandDropsAStaleReply)
 
 TEST_F(VisaTest, SilentOrVanishingInstrumentEndsTheReadWithAStatus)
 {
+    // The silent one is given a short time-out (how long its read lasts is
+    // bench/platform_waits_bench.cpp's figure); the one that hangs up ends
+    // the read by itself.
     struct Case {
         FakeInstrument::Mode mode;
+        ViAttrState timeoutMs;
         ViStatus status;
         const char* text;
+        std::string reply;
     } cases[] = {
-        {FakeInstrument::Mode::Mute, VI_ERROR_TMO, "did not answer within 300 ms"},
-        {FakeInstrument::Mode::HangUp, VI_ERROR_CONN_LOST, "closed the connection"},
+        {FakeInstrument::Mode::Mute, 300, VI_ERROR_TMO, "did not answer within 300 ms", ""},
+        {FakeInstrument::Mode::HangUp, korvalen::test::kEventCeilingMs, VI_ERROR_CONN_LOST, "closed the connection",
+         kIdn.substr(0, kIdn.size() / 2)},
     };
     for (const Case& c : cases) {
         FakeInstrument scope(c.mode, scopeReplies());
         ViSession vi = open(scope.resource());
-        ASSERT_EQ(rm_->SetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+        ASSERT_EQ(rm_->SetAttribute(vi, VI_ATTR_TMO_VALUE, c.timeoutMs), VI_SUCCESS);
         ASSERT_EQ(write(vi, "*idn?\n"), VI_SUCCESS);
-        const auto start = Clock::now();
         std::string reply;
         EXPECT_EQ(read(vi, 256, reply), c.status);
-        EXPECT_LT(msSince(start), 1500);
         EXPECT_NE(rm_->StatusDesc(vi, c.status).find(c.text), std::string::npos) << rm_->StatusDesc(vi, c.status);
-        if (c.mode == FakeInstrument::Mode::HangUp)
-            EXPECT_EQ(reply, kIdn.substr(0, kIdn.size() / 2));
-        else
-            EXPECT_GE(msSince(start), 250);
+        EXPECT_EQ(reply, c.reply);
     }
 }
 
 TEST_F(VisaTest, PortWithNobodyListeningIsBusy)
 {
-    int port = 0;
-    {
-        FakeInstrument gone(FakeInstrument::Mode::Answer, {});
-        ASSERT_TRUE(gone.listening());
-        port = std::stoi(gone.resource().substr(std::string("TCPIP0::127.0.0.1::").size()));
-    }
+    // A port bound on the loopback address but not listening refuses
+    // connections; held by the test, no other program takes it meanwhile.
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
     ViSession vi = 0;
     EXPECT_EQ(rm_->Open("TCPIP::127.0.0.1::" + std::to_string(port) + "::SOCKET", VI_NO_LOCK, 0, vi),
               VI_ERROR_RSRC_BUSY);
     EXPECT_EQ(vi, 0u);
+    ::close(held);
 }
 
 TEST_F(VisaTest, ResourceNamesLeadToTheirConnections)
@@ -337,9 +339,9 @@ TEST_F(VisaTest, ExclusiveLockKeepsOtherSessionsOff)
     EXPECT_EQ(rm_->Lock(a, VI_EXCLUSIVE_LOCK, VI_TMO_IMMEDIATE), VI_SUCCESS);
     EXPECT_EQ(rm_->Lock(a, VI_EXCLUSIVE_LOCK, VI_TMO_IMMEDIATE), VI_SUCCESS_NESTED_EXCLUSIVE);
     EXPECT_EQ(rm_->Lock(b, VI_EXCLUSIVE_LOCK, VI_TMO_IMMEDIATE), VI_ERROR_RSRC_LOCKED);
-    const auto start = Clock::now();
+    // A lock asked for with a time-out waits and then times out (how long it
+    // waits is bench/platform_waits_bench.cpp's figure).
     EXPECT_EQ(rm_->Lock(b, VI_EXCLUSIVE_LOCK, 200), VI_ERROR_TMO);
-    EXPECT_GE(msSince(start), 190);
     EXPECT_EQ(write(b, "*idn?\n"), VI_ERROR_RSRC_LOCKED);
     EXPECT_EQ(write(a, "*idn?\n"), VI_SUCCESS);
     std::string reply;
@@ -393,12 +395,12 @@ public:
     {
         ASSERT_EQ(::write(leader_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    // What the device side was sent, waiting up to 1 s for count bytes.
+    // What the device side was sent, waiting for count bytes.
     std::string received(std::size_t count) const
     {
         std::string got;
         pollfd p{leader_, POLLIN, 0};
-        while (got.size() < count && ::poll(&p, 1, 1000) > 0) {
+        while (got.size() < count && ::poll(&p, 1, korvalen::test::kEventCeilingMs) > 0) {
             char chunk[256];
             ssize_t n = ::read(leader_, chunk, sizeof chunk);
             if (n <= 0)
@@ -449,10 +451,7 @@ TEST_F(VisaTest, SerialPortEndsRepliesAsItsAttributesSay)
     EXPECT_EQ(read(vi, 1, reply), VI_SUCCESS_TERM_CHAR);
 
     // Nothing arrives: the time-out, not a hang.
-    const auto start = Clock::now();
     EXPECT_EQ(read(vi, 256, reply), VI_ERROR_TMO);
-    EXPECT_GE(msSince(start), 250);
-    EXPECT_LT(msSince(start), 1500);
 }
 
 TEST_F(VisaTest, SerialReadWithoutEndingsWaitsForTheCount)

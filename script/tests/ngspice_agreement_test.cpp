@@ -19,13 +19,12 @@
 #include "platform/process.h"
 #include "script/script.h"
 #include "script/tests/test_support.h"
+#include "testsupport/event_wait.h"
 
 using namespace script;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kNgspiceBoundMs = 60000;
 
 const char kRcDeck[] = "rc low pass\n"
                        "v1 in 0 pulse(-0.5 1 50u 20u 20u 400u 1m)\n"
@@ -68,7 +67,7 @@ protected:
             printed = "could not start ngspice: " + error;
             return false;
         }
-        const bool ended = run.waitForExit(kNgspiceBoundMs);
+        const bool ended = run.waitForExit(korvalen::test::kEventCeilingMs);
         printed = script_test::read_file(log);
         return ended && run.exitedNormally();
     }

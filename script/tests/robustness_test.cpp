@@ -15,6 +15,7 @@
 
 #include "script/script.h"
 #include "script/tests/test_support.h"
+#include "testsupport/event_wait.h"
 
 using namespace script;
 
@@ -84,22 +85,26 @@ TEST_F(Robust, DeepBlockNestingIsRefused)
     EXPECT_EQ(sink.transcript, "deepest\nafter\n");
 }
 
-// Counts the turns of the script's loops; interrupts the script after a
-// given number of them, and ends it (as an error would) when an interruption
-// has not stopped it within the deadline.
+// Counts the turns of the script's loops (another thread may read the
+// count); interrupts the script after a given number of them, and ends it
+// (as an error would) when an interruption has not stopped it by the tests'
+// ceiling for an event, noting that it did.
 class TurnCounter : public GraphHooks {
 public:
     void serve_requests() override
     {
         if (++turns == interrupt_after && context)
             context->request_interrupt();
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() > deadline) {
+            ceilingReached = true;
             abort_flag_set(true);
+        }
     }
-    long turns = 0;
+    std::atomic<long> turns{0};
     long interrupt_after = -1;
     ScriptContext* context = nullptr; // the one to interrupt
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ceilingReached = false;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + korvalen::test::kEventCeiling;
 };
 
 // A loop whose body runs no command keeps no value of its condition.
@@ -115,27 +120,26 @@ TEST_F(Robust, EmptyLoopKeepsNoMemory)
     sink.transcript.clear();
     const std::size_t before = script_test::resident_bytes();
     EXPECT_FALSE(run_script_text("while i < 1\nend\necho not run\n"));
-    EXPECT_EQ(counter.turns, 200000);
+    EXPECT_EQ(counter.turns.load(), 200000);
     EXPECT_LT(script_test::resident_bytes(), before + (std::size_t(16) << 20));
     EXPECT_EQ(sink.transcript, "Error: the script was interrupted; the rest of it was not run.\n");
 }
 
-// A request from another thread stops an endless loop, and the next run
-// runs whole.
+// A request from another thread, made once the loop turns, stops an
+// endless loop, and the next run runs whole.
 TEST_F(Robust, InterruptFromAnotherThreadStopsAnEndlessLoop)
 {
-    TurnCounter counter; // only its deadline: the interruption comes from the thread
+    TurnCounter counter; // it counts; the interruption comes from the thread
     ScriptSession counted(&sink, &counter);
-    const auto start = std::chrono::steady_clock::now();
-    std::thread stopper([&counted] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread stopper([&] {
+        korvalen::test::WaitForEvent([&] { return counter.turns > 0; });
         counted.context.request_interrupt();
     });
     const bool ok = run_script_text("while 1\nend\necho not run\n");
     stopper.join();
     EXPECT_FALSE(ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    EXPECT_GT(counter.turns, 0);
+    EXPECT_FALSE(counter.ceilingReached) << "the interruption did not stop the loop";
+    EXPECT_GT(counter.turns.load(), 0);
     EXPECT_EQ(sink.transcript, "Error: the script was interrupted; the rest of it was not run.\n");
     EXPECT_FALSE(interrupt_pending());
     sink.transcript.clear();

@@ -23,6 +23,7 @@
 
 #include "platform/memory_ceiling.h"
 #include "script/tests/test_support.h"
+#include "testsupport/event_wait.h"
 
 namespace {
 
@@ -67,26 +68,22 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
     }
 
-    // Waits at most the given time for the program to end; its wait status.
-    bool finished_within(std::chrono::seconds limit, int& status)
+    // Waits for the program to end; its wait status. False when it has not
+    // ended by the tests' ceiling for an event.
+    bool finished(int& status)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        if (!korvalen::test::WaitForEvent([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }))
+            return false;
+        pid = -1;
+        return true;
     }
 
-    // Runs a script to its end (at most 60 s); its exit status, or -1.
+    // Runs a script to its end; its exit status, or -1.
     int run_to_end(const std::string& script)
     {
         start(script);
         int status = 0;
-        if (!finished_within(std::chrono::seconds(60), status) || !WIFEXITED(status))
+        if (!finished(status) || !WIFEXITED(status))
             return -1;
         return WEXITSTATUS(status);
     }
@@ -102,14 +99,11 @@ TEST_F(Runner, CtrlCStopsAnEndlessScript)
 {
     start("echo started\nwhile 1\nend\necho never\n");
     // The loop runs once the first line is out.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (out().find("started") == std::string::npos && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(out().find("started"), std::string::npos);
+    ASSERT_TRUE(korvalen::test::WaitForEvent([&] { return out().find("started") != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     int status = 0;
-    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status)) << "Ctrl-C did not stop the script";
+    ASSERT_TRUE(finished(status)) << "Ctrl-C did not stop the script";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_NE(out().find("Error: the script was interrupted; the rest of it was not run.\n"), std::string::npos)
@@ -128,7 +122,7 @@ TEST_F(Runner, DeepNestingEndsWithItsMessage)
         text += "end\n";
     start(text);
     int status = 0;
-    ASSERT_TRUE(finished_within(std::chrono::seconds(60), status));
+    ASSERT_TRUE(finished(status));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(out().find("Error: blocks are nested more than 1000 deep; the script is stopped.\n"), std::string::npos);
@@ -140,7 +134,7 @@ TEST_F(Runner, RawFileCutBeforeItsValuesLoads)
     start("load " + std::string(KORVALEN_TEST_DATA) +
           "/rawfile_regressions/cut_before_values_ascii.raw\nprint all\nlet n = length(time) + 1\nprint n\n");
     int status = 0;
-    ASSERT_TRUE(finished_within(std::chrono::seconds(60), status));
+    ASSERT_TRUE(finished(status));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_NE(out().find("its vectors hold none."), std::string::npos) << out();
 }
@@ -150,7 +144,7 @@ TEST_F(Runner, MissingScriptIsNamed)
     const std::string missing = (dir / "no" / "such.txt").string();
     spawn(missing);
     int status = 0;
-    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status));
+    ASSERT_TRUE(finished(status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(err(), "trova_script: cannot read " + missing + ": the file or its folder does not exist.\n");
@@ -161,7 +155,7 @@ TEST_F(Runner, HelpIsPrintedAndAnswered)
     for (const char* word : {"--help", "-h"}) {
         spawn(word);
         int status = 0;
-        ASSERT_TRUE(finished_within(std::chrono::seconds(20), status)) << word;
+        ASSERT_TRUE(finished(status)) << word;
         ASSERT_TRUE(WIFEXITED(status)) << word;
         EXPECT_EQ(WEXITSTATUS(status), 0) << word;
         EXPECT_EQ(out().rfind("usage: trova_script <script file>\n", 0), 0u) << word << ": " << out();
@@ -408,7 +402,7 @@ TEST_F(Runner, EndlessGrowthAndEndlessInputEndWithAMessage)
 
     spawn("/dev/zero");
     int status = 0;
-    ASSERT_TRUE(finished_within(std::chrono::seconds(20), status));
+    ASSERT_TRUE(finished(status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(err(), "trova_script: cannot read /dev/zero: it is not a regular file.\n");

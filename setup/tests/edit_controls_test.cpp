@@ -182,8 +182,8 @@ struct TempDir {
     std::string path;
     TempDir()
     {
-        char tmpl[] = "/tmp/setup-fileXXXXXX";
-        const char* made = ::mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "setup-fileXXXXXX").string();
+        const char* made = ::mkdtemp(tmpl.data());
         path = made ? made : "";
     }
     ~TempDir()

@@ -5,14 +5,13 @@
 #include "setup/ui/dialog_support.h"
 
 #include "platform/data_exchange.h"
+#include "testsupport/modal_answer.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -51,31 +50,12 @@ inline bool checked(const setup::IdDialog& dialog, int id)
     return button && button->isChecked();
 }
 
-// Answers the next modal dialog that opens (other than the one given) with
-// the action, from inside its modal loop. The dialog is found by polling,
-// so the action also reaches a dialog opened by a command of a dialog.
+// Answers the next modal dialog that opens (other than the one given, which
+// also owns the wait) with the action, from inside its modal loop; the
+// action also reaches a dialog opened by a command of a dialog.
 inline void onNextModal(std::function<void(QDialog&)> action, QWidget* except = nullptr)
 {
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action, except] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog != except && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            action(*dialog);
-            return;
-        }
-        if (clock->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            ADD_FAILURE() << "no modal dialog opened";
-        }
-    });
-    timer->start(5);
+    korvalen::test::AnswerNextModal(std::move(action), except, except);
 }
 
 template <class T>

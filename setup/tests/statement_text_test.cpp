@@ -4,6 +4,7 @@
 
 #include "platform/byte_stream.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +124,8 @@ struct StatementTempDir {
     std::string path;
     StatementTempDir()
     {
-        char tmpl[] = "/tmp/setup-ngspiceXXXXXX";
-        const char* made = ::mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "setup-ngspiceXXXXXX").string();
+        const char* made = ::mkdtemp(tmpl.data());
         path = made ? made : "";
     }
     ~StatementTempDir()
@@ -233,7 +234,7 @@ TEST(StatementAssembly, SimulatorRunsEveryAnalysis)
         options.workingFolder = dir.path;
         auto p = platform::Process::start("/usr/bin/ngspice", {"-b", "-o", log, "-r", raw, cir}, options, &error);
         ASSERT_TRUE(p.started()) << error;
-        ASSERT_TRUE(p.waitForExit(60000)) << tc.name;
+        ASSERT_TRUE(p.waitForExit(korvalen::test::kEventCeilingMs)) << tc.name;
         std::ifstream in(log);
         std::stringstream output;
         output << in.rdbuf();

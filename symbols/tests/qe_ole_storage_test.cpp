@@ -28,8 +28,8 @@ struct StorageTempDir {
     std::string path;
     StorageTempDir()
     {
-        char tmpl[] = "/tmp/qeole-testXXXXXX";
-        path = ::mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "qeole-testXXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
     }
     ~StorageTempDir() { fs::remove_all(path); }
     std::string file(const std::string& name) const { return path + "/" + name; }
@@ -420,8 +420,8 @@ TEST(QeOleStorage, DefragmentKeepsTheSymbols)
         ASSERT_TRUE(lib.Commit());
     }
     auto sizeBefore = fs::file_size(path);
-    char tmpdir[] = "/tmp/qeole-tmpXXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpdir));
+    std::string tmpdir = (fs::temp_directory_path() / "qeole-tmpXXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpdir.data()));
     ScopedTmpDir scopedTmp(tmpdir);
 
     ScopedRecordingMessages msgs;
@@ -445,6 +445,8 @@ TEST(QeOleStorage, DefragmentFailures)
     makeLibrary(path, symbols);
     ScopedRecordingMessages msgs;
 
+    // The test's own temporary folder, taken before it is changed below.
+    const fs::path scratch = fs::temp_directory_path();
     // No temporary file: nothing else happens.
     ScopedTmpDir scopedTmp(dir.file("no-such-folder"));
     CQeOleStorage lib;
@@ -457,8 +459,8 @@ TEST(QeOleStorage, DefragmentFailures)
 
     // The library cannot be made anew (another reader holds it): the copy is
     // kept and named, and the library is as it was.
-    char tmpdir[] = "/tmp/qeole-tmpXXXXXX";
-    ASSERT_TRUE(::mkdtemp(tmpdir));
+    std::string tmpdir = (scratch / "qeole-tmpXXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(tmpdir.data()));
     scopedTmp.set(tmpdir);
     msgs.clear();
     CQeOleStorage reader;

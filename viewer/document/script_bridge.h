@@ -185,8 +185,9 @@ struct ScriptAborted : std::runtime_error {
 void PumpScriptMessages(ViewerShell& shell);
 
 // Lower-cases a script line outside double quotes, except the names of the
-// files that load, runs and write read or write: file names keep their case
-// on a file system that tells cases apart.
+// files that load, runs and write read or write and a source comment (" // "
+// and the file a vector came from): file names keep their case on a file
+// system that tells cases apart.
 void LowerCaseScriptLine(std::string& line);
 
 // Interpolates the vector's real data from its scale onto the new scale

@@ -115,10 +115,14 @@ void LowerCaseScriptLine(std::string& line)
         kept_end = line.size();
     else if (command == "write")
         kept_end = word_end(line, skip_blanks(line, command_end));
+    // A source comment (" // " and the file the vector came from) keeps its
+    // case too: the file is named by it.
+    const std::size_t comment = line.find(" // ", command_end);
+    const std::size_t lowered_end = comment == std::string::npos ? line.size() : comment;
     // Both parts keep their lengths: they go back in place.
     line.replace(start, command.size(), command);
-    if (kept_end < line.size()) {
-        std::string rest = line.substr(kept_end);
+    if (kept_end < lowered_end) {
+        std::string rest = line.substr(kept_end, lowered_end - kept_end);
         LowerCaseOutsideQuotes(rest);
         line.replace(kept_end, rest.size(), rest);
     }

@@ -112,10 +112,12 @@ std::string TraceWidthName(int code)
 
 CGraphTrace::CGraphTrace() = default;
 
+// The data source keeps the title's case: it names the file the data came
+// from, and the document's script reads that file again by it.
 CGraphTrace::CGraphTrace(const ImportedPlot& data, int wave, const std::string& y_suffix,
                          const TraceStyleTables& styles)
-    : data_source(lower_trace_text(data.title)), date_time(data.date_time), analysis_type(data.analysis_type),
-      plot_name(data.plot_name), cursors_(data.cursors)
+    : data_source(data.title), date_time(data.date_time), analysis_type(data.analysis_type), plot_name(data.plot_name),
+      cursors_(data.cursors)
 {
     SetWaveNumber(wave, styles);
     std::copy(std::begin(data.analysis_a), std::end(data.analysis_a), analysis_a);

@@ -10,21 +10,19 @@
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
 #include "platform/tests/private_session_bus.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include <unistd.h>
@@ -36,19 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Variant;
 
-// Waits up to ms while serving this process's events (the engine and the
-// viewer call into the stand-in launcher).
-bool AlterServeUntil(const std::function<bool()>& condition, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
-    }
-    return condition();
-}
+// The waits serve this process's events (the engine and the viewer call
+// into the stand-in launcher) until their event comes.
+using korvalen::test::kEventCeilingMs;
+using korvalen::test::WaitForEvent;
 
 // The session as the dialog used it, every command kept.
 class RecordedAlterSession : public AlterSession {
@@ -97,7 +86,7 @@ protected:
         for (const char* program :
              {KORVALEN_ROOT_DIR "/Marriks", KORVALEN_ROOT_DIR "/sm/Tessaly4", KORVALEN_ROOT_DIR "/pv/Trova5"})
             ASSERT_TRUE(fs::exists(program)) << program << " is missing: build it first";
-        platform::setBusCallTimeout(20000);
+        platform::setBusCallTimeout(kEventCeilingMs);
         folder_ = fs::temp_directory_path() / ("alter-engine-" + std::to_string(::getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "runtime");
@@ -116,15 +105,14 @@ protected:
     {
         if (mailbox_.isOpen())
             mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
-        AlterServeUntil([&] { return !mailbox_.isOpen() || mailbox_.byte(IpcBillboard::kSimulatorRunning) == 0; },
-                        15000);
+        WaitForEvent([&] { return !mailbox_.isOpen() || mailbox_.byte(IpcBillboard::kSimulatorRunning) == 0; });
         for (QProcess* program : {&viewer_, &launcher_}) {
             if (program->state() == QProcess::NotRunning)
                 continue;
             program->terminate();
-            if (!program->waitForFinished(15000))
+            if (!program->waitForFinished(kEventCeilingMs))
                 program->kill();
-            program->waitForFinished(5000);
+            program->waitForFinished(kEventCeilingMs);
         }
         mailbox_.release();
         fs::remove_all(folder_);
@@ -144,24 +132,21 @@ protected:
     {
         Start(launcher_, KORVALEN_ROOT_DIR "/Marriks", {QString::fromStdString((folder_ / "rc.cir").string())});
         Start(viewer_, KORVALEN_ROOT_DIR "/pv/Trova5", {});
-        const bool linked = AlterServeUntil(
-            [&] {
-                if (!mailbox_.isOpen() && !mailbox_.open().ok())
-                    return false;
-                return mailbox_.byte(IpcBillboard::kLauncherServing) == 1 &&
-                       mailbox_.byte(IpcBillboard::kViewerPresent) != 0 && platform::isObjectRunning("Trova5.Probe");
-            },
-            30000);
+        const bool linked = WaitForEvent([&] {
+            if (!mailbox_.isOpen() && !mailbox_.open().ok())
+                return false;
+            return mailbox_.byte(IpcBillboard::kLauncherServing) == 1 &&
+                   mailbox_.byte(IpcBillboard::kViewerPresent) != 0 && platform::isObjectRunning("Trova5.Probe");
+        });
         if (!linked)
             return false;
         mailbox_.setByte(IpcBillboard::kSchematicSimRequest, 1);
         mailbox_.setByte(IpcBillboard::kRequestCode, IpcBillboard::kRequestSimulate);
         std::shared_ptr<platform::Dispatch> session;
-        if (!AlterServeUntil([&] { return (session = SimulatorSession()) != nullptr; }, 30000))
+        if (!WaitForEvent([&] { return (session = SimulatorSession()) != nullptr; }))
             return false;
         session->call("Run");
-        return AlterServeUntil([&] { return fs::exists(folder_ / "rc.out") && fs::file_size(folder_ / "rc.out") > 0; },
-                               30000);
+        return WaitForEvent([&] { return fs::exists(folder_ / "rc.out") && fs::file_size(folder_ / "rc.out") > 0; });
     }
 
     static std::shared_ptr<platform::Dispatch> Launcher()
@@ -227,15 +212,12 @@ TEST_F(AlterAgainstTheEngine, AListOfThreeValuesRunsThreeTimesAndTheViewerShowsE
         << (messages.custom_shown.empty() ? std::string() : messages.custom_shown[0].text);
 
     std::string traces;
-    EXPECT_TRUE(AlterServeUntil(
-        [&] {
-            traces = TraceNames();
-            return traces.find("v(out)_r1_1p000k") != std::string::npos &&
-                   traces.find("v(out)_r1_2p000k") != std::string::npos &&
-                   traces.find("v(out)_r1_3p000k") != std::string::npos;
-        },
-        20000))
-        << "the viewer's traces:\n"
+    EXPECT_TRUE(WaitForEvent([&] {
+        traces = TraceNames();
+        return traces.find("v(out)_r1_1p000k") != std::string::npos &&
+               traces.find("v(out)_r1_2p000k") != std::string::npos &&
+               traces.find("v(out)_r1_3p000k") != std::string::npos;
+    })) << "the viewer's traces:\n"
         << traces;
 
     // Done puts the resistor back: a print shows the first value again.

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace browser;
 
@@ -279,8 +278,9 @@ TEST(FaultTreeWindow, RecalcReportsStepsWhoseTestGroupChanged)
 
 TEST(FaultTreeWindow, SaveWritesTheChosenReportsBesideTheDrawing)
 {
-    char pattern[] = "/tmp/korvalen-ftw-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const faulttreefixture::ReportFolder reports;
+    ASSERT_FALSE(reports.path.empty());
+    const std::filesystem::path& folder = reports.path;
     struct Case {
         FaultReportOptions options;
         std::vector<std::string> extensions;
@@ -305,7 +305,6 @@ TEST(FaultTreeWindow, SaveWritesTheChosenReportsBesideTheDrawing)
         EXPECT_EQ(s.opened.size(), c.viewed ? 1u : 0u);
         EXPECT_EQ(s.memory.reportOptions.rawData, c.options.rawData);
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(FaultTreeWindow, ListsAreMadeEditedAndRemembered)

@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 KORVALEN_TEST_APPLICATION(QApplication);
 
@@ -159,8 +158,9 @@ TEST(FaultTreeWindowUi, FaultTreeDialogRefusesABadWeightAndNewMakesAList)
 TEST(FaultTreeWindowUi, SaveAsksForTheReportsAndDoneRemembers)
 {
     FtuWindow w;
-    char pattern[] = "/tmp/korvalen-ftu-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const faulttreefixture::ReportFolder reports;
+    ASSERT_FALSE(reports.path.empty());
+    const std::filesystem::path& folder = reports.path;
     w.fx.drawing.fake->path = (folder / "amp.drw").string();
     w.Click(CFaultTreeDesignDlg::kAutoBuild);
 
@@ -175,7 +175,6 @@ TEST(FaultTreeWindowUi, SaveAsksForTheReportsAndDoneRemembers)
     EXPECT_TRUE(std::filesystem::exists(folder / "amp.TDT"));
     EXPECT_FALSE(std::filesystem::exists(folder / "amp.TDF"));
     EXPECT_FALSE(w.memory.reportOptions.failureReport);
-    std::filesystem::remove_all(folder);
 
     w.window->show();
     w.Click(CFaultTreeDesignDlg::kDone);

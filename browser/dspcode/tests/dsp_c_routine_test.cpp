@@ -9,6 +9,7 @@
 #include "browser/dspcode/dsp_sources.h"
 #include "dsp_network_fixtures.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/ngspice_run.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +285,7 @@ TEST_F(CompiledRoutine, RcNetlistRunByTheLauncherAndEngineGoesToCompiledCode)
         platform::Process::start(std::string(KORVALEN_ROOT_DIR) + "/Marriks",
                                  {"-automode", "-nographics", "-runspice", "rc.cir"}, options, &error);
     ASSERT_TRUE(launcher.started()) << error;
-    ASSERT_TRUE(launcher.waitForExit(60000));
+    ASSERT_TRUE(launcher.waitForExit(korvalen::test::kEventCeilingMs));
     ASSERT_EQ(launcher.exitCode(), 0);
     // The launcher's preparation writes the netlist in capitals, so the
     // engine's section, and the generated record, name the nodes so.

@@ -12,6 +12,7 @@
 #include "common/dialogs/ui/dialog_controls.h"
 #include "common/dialogs/ui/sorted_lists.h"
 #include "platform/message_service.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 
 #include <QApplication>
@@ -279,9 +280,7 @@ TEST(WidgetBrowserUi, TheBrowserForwardsTheDrawingsIdleStepsUntilItBecomesActive
         }
         // The dialog's event loop asks on its own.
         fake.idleCounts.clear();
-        for (int i = 0; i < 1000 && fake.idleCounts.empty(); ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        loopDrove = !fake.idleCounts.empty();
+        loopDrove = korvalen::test::WaitForEvent([&] { return !fake.idleCounts.empty(); });
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(browser, &activate);
         forwardingAfter = browser->idleForwarding();

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "symbols/versioned_archive.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -424,7 +425,7 @@ TEST(Configurations, MixedSignalBridgeRunsInNgspice)
         options.workingFolder = dir;
         std::string error;
         platform::Process p = platform::Process::start(ngspice, {"-b", "-o", log, cir}, options, &error);
-        EXPECT_TRUE(p.waitForExit(60000)) << error;
+        EXPECT_TRUE(p.waitForExit(korvalen::test::kEventCeilingMs)) << error;
         auto bytes = platform::readWholeFile(log);
         std::string out(bytes.begin(), bytes.end());
         std::smatch m;

@@ -2,8 +2,11 @@
 // rules: a peer's list and answers are outside input, so every broken rule
 // ends the link with a reason, and nothing waits longer than the answer
 // time. The peers are small shell scripts that answer on their standard
-// input, as the link expects of a DSP program.
+// input, as the link expects of a DSP program. A peer that answers is given
+// the tests' ceiling for an event as its answer time; one that never answers
+// a short one.
 #include "filters/dspcom/dsp_link.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using filters::DspLink;
 
-// The answer time of these tests: short, since some peers never answer.
-constexpr int kLinkTestAnswerMs = 300;
+// The answer time of a peer that never answers.
+constexpr int kNoAnswerMs = 300;
+// The answer time of a peer that answers.
+constexpr int kAnswerMs = korvalen::test::kEventCeilingMs;
 
 class DspLinkTest : public ::testing::Test {
 protected:
@@ -55,7 +60,7 @@ protected:
 
 TEST_F(DspLinkTest, APeerThatKeepsTheRulesIsListedAndAnswers)
 {
-    DspLink link(kLinkTestAnswerMs);
+    DspLink link(kAnswerMs);
     ASSERT_TRUE(link.open(writePeer("good", "var share_gain 0\nvar out 7\nend\n", "value -1234"))) << link.error();
     ASSERT_EQ(link.variables().size(), 2u);
     EXPECT_EQ(link.find("OUT")->address, 7) << "names are found ignoring case";
@@ -76,6 +81,7 @@ TEST_F(DspLinkTest, ListsThatBreakARuleEndTheLinkWithTheirReason)
         const char* label;
         std::string list;
         const char* reason;
+        int answerMs = kAnswerMs;
     } cases[] = {
         {"a name that is no C identifier", "var 9x 0\nend\n", "names are C identifiers"},
         {"an address out of range", "var a 70000\nend\n", "addresses 0 to 65535"},
@@ -83,12 +89,12 @@ TEST_F(DspLinkTest, ListsThatBreakARuleEndTheLinkWithTheirReason)
         {"an address twice", "var a 0\nvar b 0\nend\n", "twice"},
         {"a line of another form", "variable a 0\nend\n", "not \"var <name> <address>\""},
         {"a line too long", "var " + std::string(300, 'a') + " 0\nend\n", "longer than 256 bytes"},
-        {"a list without its end", "var a 0\n", "did not answer within 300 ms"},
+        {"a list without its end", "var a 0\n", "did not answer within 300 ms", kNoAnswerMs},
         {"too many variables", tooMany + "end\n", "more than 4096 variables"},
     };
     int index = 0;
     for (const Case& c : cases) {
-        DspLink link(kLinkTestAnswerMs);
+        DspLink link(c.answerMs);
         EXPECT_FALSE(link.open(writePeer("peer" + std::to_string(index++), c.list, "value 0"))) << c.label;
         EXPECT_NE(link.error().find(c.reason), std::string::npos) << c.label << ": " << link.error();
         EXPECT_FALSE(link.connected()) << c.label;
@@ -111,7 +117,7 @@ TEST_F(DspLinkTest, AnswersToReadsAreCheckedAndARefusalKeepsTheLink)
     };
     int index = 0;
     for (const Case& c : cases) {
-        DspLink link(kLinkTestAnswerMs);
+        DspLink link(kAnswerMs);
         ASSERT_TRUE(link.open(writePeer("reader" + std::to_string(index++), "var a 0\nend\n", c.answer))) << c.label;
         EXPECT_FALSE(link.get(0).has_value()) << c.label;
         EXPECT_EQ(link.connected(), c.keepsLink) << c.label;
@@ -133,15 +139,16 @@ TEST_F(DspLinkTest, ProgramsThatCannotServeAreRefusedAtOnce)
         const char* label;
         std::string program;
         const char* reason;
+        int answerMs = kAnswerMs;
     } cases[] = {
-        {"a program that never answers", silent.string(), "did not answer within 300 ms"},
+        {"a program that never answers", silent.string(), "did not answer within 300 ms", kNoAnswerMs},
         {"a program that ends at once", quits.string(), "DSP program"},
         {"a file that is no program", plain.string(), "is not a program file"},
         {"a folder", folder_.string(), "is not a program file"},
         {"no name", "", "is not a program file"},
     };
     for (const Case& c : cases) {
-        DspLink link(kLinkTestAnswerMs);
+        DspLink link(c.answerMs);
         EXPECT_FALSE(link.open(c.program)) << c.label;
         EXPECT_NE(link.error().find(c.reason), std::string::npos) << c.label << ": " << link.error();
         EXPECT_FALSE(link.get(0).has_value()) << c.label;

@@ -9,6 +9,7 @@
 #include "filters/dspcom/dspcom_filter.h"
 #include "platform/process.h"
 #include "script/script.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/add_trace_model.h"
 #include "viewer/dialogs/script_source_reader.h"
@@ -180,7 +181,7 @@ protected:
         std::string error;
         platform::Process compiler = platform::Process::start(
             "cc", {"-std=c99", "-O1", "-o", "dsp_standin", "server.c", "rc.c"}, options, &error);
-        if (!compiler.started() || !compiler.waitForExit(60000) || compiler.exitCode() != 0) {
+        if (!compiler.started() || !compiler.waitForExit(korvalen::test::kEventCeilingMs) || compiler.exitCode() != 0) {
             ADD_FAILURE() << "the stand-in does not compile: " << error;
             return {};
         }

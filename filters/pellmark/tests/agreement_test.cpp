@@ -6,6 +6,7 @@
 #include "listing_fixture.h"
 
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/ngspice_run.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ void runNgspice(const std::string& folder, const char* deckFile, const std::stri
     std::string error;
     platform::Process p = platform::Process::start(partstest::kNgspice, {"-b", cir}, options, &error);
     ASSERT_TRUE(p.started()) << error;
-    ASSERT_TRUE(p.waitForExit(60000));
+    ASSERT_TRUE(p.waitForExit(korvalen::test::kEventCeilingMs));
 }
 
 void runNgspice(const std::string& folder)

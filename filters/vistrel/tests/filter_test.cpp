@@ -1,18 +1,28 @@
 // The oscilloscope filter against an instrument on the loopback address,
-// found through a configured resource in a temporary registry hive.
+// found through a configured resource in a temporary registry hive. An
+// instrument that answers is waited for up to the tests' ceiling for an
+// event; the cases where it never answers use a short time-out. (How long a
+// refusal and a busy instrument take is a benchmark's figure:
+// bench/vistrel_filter_bench.cpp.)
 #include "filters/vistrel/vistrel_filter.h"
 
 #include "filters/vistrel/tests/fake_scope.h"
 #include "platform/message_service.h"
 #include "platform/registry.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/fake_instrument.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -27,11 +37,30 @@ using filters::vistrel::test::record;
 using filters::vistrel::test::Replies;
 using filters::vistrel::test::scopeReplies;
 using testsupport::FakeInstrument;
-using Clock = std::chrono::steady_clock;
 
-long long msSince(Clock::time_point start)
+// The time-out of the cases whose instrument leaves a query unanswered: long
+// beside the fake instrument's answers, short enough to wait for.
+constexpr platform::visa::ViUInt32 kUnansweredTimeOutMs = 1000;
+
+// Whether the instrument refuses a connection now (it is busy).
+bool refusesConnections(const FakeInstrument& scope)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(scope.port()));
+    const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+// The lines sent to the instrument from the first'th on, each once: false
+// when one was sent twice (a query tried again).
+bool eachLineOnce(const std::vector<std::string>& lines, std::size_t first)
+{
+    const std::set<std::string> distinct(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+    return distinct.size() == lines.size() - first;
 }
 
 Replies with(Replies replies, const std::string& command, const std::string& reply)
@@ -52,14 +81,14 @@ class VistrelFilterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-vistrel-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        std::string folder = (fs::temp_directory_path() / "vistrel-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        dir_ = folder;
         fs::create_directory(dir_ + "/dev");
         platform::setHiveFile(platform::RegHive::CurrentUser, dir_ + "/user.reg");
         options_.visa.deviceFolder = dir_ + "/dev";
         options_.visa.lockFolder = dir_;
-        options_.timeoutMs = 300;
+        options_.timeoutMs = korvalen::test::kEventCeilingMs;
     }
     void TearDown() override
     {
@@ -263,15 +292,16 @@ TEST_F(VistrelFilterTest, BadWaveformRepliesAreRefused)
         {"device stops answering", without(good, "curve?"), 1u << 20, true},
         {"preamble unanswered", without(good, ":wfmpre:ymult?"), 1u << 20, true},
     };
+    options_.timeoutMs = kUnansweredTimeOutMs;
     for (const Case& c : cases) {
         messages_.clear();
         FakeInstrument scope(FakeInstrument::Mode::Answer, c.replies);
         options_.maxBlockBytes = c.maxBlockBytes;
         auto filter = loaded(scope);
         DataObjectSlot slot;
-        const auto started = Clock::now();
+        const std::size_t linesBefore = scope.lines().size();
         EXPECT_EQ(filter->GetVector("default", "*", "CH1", "", slot), filters::kFilterInvalidFormat) << c.what;
-        EXPECT_LT(msSince(started), 1500) << c.what;
+        EXPECT_TRUE(eachLineOnce(scope.lines(), linesBefore)) << c.what << ": a query was tried again";
         EXPECT_FALSE(slot) << c.what;
         ASSERT_EQ(messages_.shown.size(), c.message ? 1u : 0u) << c.what;
         if (c.message) {
@@ -296,26 +326,28 @@ TEST_F(VistrelFilterTest, IndefiniteBlockRunsToTheEndOfTheReply)
     EXPECT_EQ(filter->GetVectorLength("default"), 4) << "the block's length replaces the record length";
 }
 
+// An instrument busy when the filter comes is tried again until it is free
+// (here as long as the tests' ceiling for an event).
 TEST_F(VistrelFilterTest, BusyInstrumentIsTriedAgain)
 {
     FakeInstrument scope(FakeInstrument::Mode::Answer, scopeReplies(), 1800);
+    ASSERT_TRUE(refusesConnections(scope)) << "the instrument was not busy";
     configure(scope);
+    options_.openAttempts = static_cast<int>(korvalen::test::kEventCeilingMs / options_.busyPauseMs) + 1;
     CVistrelFilter filter(options_);
-    const auto started = Clock::now();
     EXPECT_EQ(filter.Load(""), filters::kFilterOk);
-    EXPECT_GE(msSince(started), 1500);
     EXPECT_EQ(filter.GetSource(), "KORVALEN,SCOPE-1");
 }
 
 TEST_F(VistrelFilterTest, InstrumentBusyForEveryAttemptIsNoSource)
 {
-    FakeInstrument scope(FakeInstrument::Mode::Answer, scopeReplies(), 60000);
+    FakeInstrument scope(FakeInstrument::Mode::Answer, scopeReplies(), korvalen::test::kEventCeilingMs);
+    ASSERT_TRUE(refusesConnections(scope)) << "the instrument was not busy";
     configure(scope);
     options_.busyPauseMs = 40;
     CVistrelFilter filter(options_);
-    const auto started = Clock::now();
     EXPECT_EQ(filter.Load(""), filters::kFilterNoActiveSource);
-    EXPECT_GE(msSince(started), 4 * 40);
+    EXPECT_TRUE(refusesConnections(scope)) << "the instrument was not busy for every attempt";
     EXPECT_EQ(filter.GetSource(), "");
     ASSERT_EQ(messages_.shown.size(), 1u);
     EXPECT_EQ(messages_.shown[0].caption, "Plotvane");
@@ -337,6 +369,7 @@ TEST_F(VistrelFilterTest, NothingFoundOrNothingLoaded)
 
 TEST_F(VistrelFilterTest, SilentInstrumentFailsLoadAndVectors)
 {
+    options_.timeoutMs = kUnansweredTimeOutMs;
     FakeInstrument mute(FakeInstrument::Mode::Mute, scopeReplies());
     configure(mute);
     CVistrelFilter filter(options_);

@@ -28,9 +28,9 @@ class VistrelModule : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-vistrel-module-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        std::string folder = (fs::temp_directory_path() / "vistrel-module-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        dir_ = folder;
         platform::setHiveFile(platform::RegHive::CurrentUser, dir_ + "/user.reg");
     }
     void TearDown() override

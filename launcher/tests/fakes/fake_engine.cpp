@@ -28,7 +28,10 @@
 // as it was, and ends the run as one with errors; FAKE_ENGINE_HOLDS_ON a
 // text: a run whose arguments hold it stays up until it is told to quit or
 // the launcher leaves (as the engine serving a batch's results does, or a
-// run that a test stops while it runs).
+// run that a test stops while it runs); FAKE_ENGINE_RELEASE a file name
+// (absolute, or in the run's working folder): a held run also ends, as a run
+// that ran its time, once that file exists (a run that a test lets finish
+// once it has seen what it waits for).
 #include "common/ipc_billboard.h"
 #include "engine/engine_options.h"
 
@@ -40,6 +43,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -92,7 +96,9 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
     }
     const bool stubborn = std::getenv("FAKE_ENGINE_STUBBORN") != nullptr;
     const char* holdsOn = std::getenv("FAKE_ENGINE_HOLDS_ON");
+    const char* release = std::getenv("FAKE_ENGINE_RELEASE");
     const bool held = holdsOn != nullptr && line.find(holdsOn) != std::string::npos;
+    const auto released = [&] { return release != nullptr && std::filesystem::exists(release); };
     if (stubborn)
         std::signal(SIGTERM, SIG_IGN);
     const char* name = std::getenv("FAKE_BILLBOARD");
@@ -136,7 +142,7 @@ std::optional<int> fakeRun(const std::vector<std::string>& arguments)
     b.setText(IpcBillboard::kObjectiveValue, buf);
     const char* ms = std::getenv("FAKE_ENGINE_MS");
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms ? std::atoi(ms) : 100);
-    while (held || std::chrono::steady_clock::now() < end) {
+    while (held ? !released() : std::chrono::steady_clock::now() < end) {
         if (!stubborn && (b.byte(IpcBillboard::kSimulatorCommand) == IpcBillboard::kCommandQuit ||
                           (launcherAtStart && b.byte(IpcBillboard::kLauncherPresent) == 0))) {
             b.clear(IpcBillboard::kSimulatorBusy);

@@ -12,14 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace schematic {
 namespace {
 
 struct BarFixture {
     BarFixture()
     {
-        // A root without symbol libraries: every symbol path is bad.
-        platform::setInstallRoot("/tmp/korvalen-parts-bin-window-root");
+        // A root without symbol libraries, which no earlier run made: every
+        // symbol path is bad.
+        platform::setInstallRoot((std::filesystem::temp_directory_path() / "no-install-root").string());
         bar.resize(140, 700);
         bar.LoadTabsFrom(std::string(KORVALEN_TEST_DATA) + "/ppl");
         bar.show();

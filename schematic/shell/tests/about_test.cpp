@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <string>
 
 #include <stdlib.h>
 
@@ -44,8 +45,8 @@ class TemporaryClassRegistry {
 public:
     TemporaryClassRegistry()
     {
-        char folder[] = "/tmp/korvalen-classes-XXXXXX";
-        if (::mkdtemp(folder))
+        std::string folder = (std::filesystem::temp_directory_path() / "classes-XXXXXX").string();
+        if (::mkdtemp(folder.data()))
             m_folder = folder;
         platform::setHiveFile(platform::RegHive::ClassesRoot, m_folder + "/classes.reg");
     }

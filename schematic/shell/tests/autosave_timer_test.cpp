@@ -3,11 +3,11 @@
 #include "platform/message_service.h"
 #include "schematic/document/drav_app.h"
 #include "schematic/document/drawing.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,11 +55,7 @@ TEST(AutosaveTimer, FiresTheActiveDrawingsTimedSave)
         EXPECT_FALSE(timer.Running()) << "autosave off starts nothing";
         timer.Start(20);
         drawing->SetModifiedFlag(true);
-        QElapsedTimer clock;
-        clock.start();
-        while (!fs::exists(folder + "amp_AS_.DWG") && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_TRUE(fs::exists(folder + "amp_AS_.DWG"));
+        EXPECT_TRUE(korvalen::test::WaitForEvent([&] { return fs::exists(folder + "amp_AS_.DWG"); }));
         timer.Kill();
         EXPECT_FALSE(timer.Running());
         active = nullptr;

@@ -1,27 +1,26 @@
 // The program Drav5 itself, started as a user starts it, on the test's
 // session bus: its usage and exit codes, its desktop registration in a
-// data folder of the test's own, and a second start handing its drawing to
-// the running editor, and the idle load of its 10 ms tick with a launcher
-// running.
+// data folder of the test's own, a second start handing its drawing to the
+// running editor, and the launcher a drawing opened at the start links to.
+// (The idle load of its 10 ms tick with that launcher running is a figure
+// of bench/drav5_idle_bench.cpp.)
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
+#include "platform/compound_file.h"
 #include "schematic/shell/editor_app.h"
-#include "schematic/shell/tests/wait_for.h"
+#include "schematic/shell/tests/program_session.h"
+#include "testsupport/event_wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <sstream>
 
 #include <unistd.h>
@@ -33,7 +32,8 @@ namespace fs = std::filesystem;
 
 const QString kProgram = QStringLiteral(KORVALEN_ROOT_DIR "/dv/Drav5");
 
-using test::WaitFor;
+using korvalen::test::kEventCeilingMs;
+using korvalen::test::WaitForEvent;
 
 std::string ReadText(const fs::path& path)
 {
@@ -43,15 +43,21 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-// Processor time of a process so far, in clock ticks.
-long CpuTicks(qint64 pid)
+// Whether the file is a whole drawing: a compound file that holds the
+// drawing's own stream and those of its browser and set-up objects. A save
+// into a new file first puts an empty compound file in place and then
+// fills it with one commit.
+bool HoldsAWholeDrawing(const fs::path& file)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(stat.readAll());
-    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
+    std::unique_ptr<platform::CompoundFile> stored;
+    if (platform::stg::failed(platform::CompoundFile::open(
+            file.string(), platform::STGM_READ | platform::STGM_SHARE_DENY_NONE, stored)) ||
+        !stored)
+        return false;
+    for (const char* stream : {"Contents", "Browser", "Vantro"})
+        if (!stored->contains(stream))
+            return false;
+    return true;
 }
 
 struct Finished {
@@ -87,7 +93,7 @@ protected:
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
         environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
-        environment.insert("KORVALEN_SESSION", QStringLiteral("drav5-program-%1").arg(::getpid()));
+        environment.insert("KORVALEN_SESSION", QString::fromStdString(scope));
         environment.insert("Marriksdir", KORVALEN_ROOT_DIR);
     }
 
@@ -95,19 +101,13 @@ protected:
     {
         if (first.state() != QProcess::NotRunning) {
             first.terminate();
-            if (!first.waitForFinished(10000))
+            if (!first.waitForFinished(kEventCeilingMs))
                 first.kill();
-            first.waitForFinished(5000);
+            first.waitForFinished(kEventCeilingMs);
         }
-        WaitFor([] { return !platform::isObjectRunning(kInstanceProgId); }, 5000);
-        // A launcher that a drawing started for itself is told to go.
-        if (platform::isObjectRunning("Marriks.Application")) {
-            try {
-                platform::getActiveObject("Marriks.Application")->call("Quit");
-            } catch (const platform::DispatchError&) {
-            }
-            WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000);
-        }
+        WaitForEvent([] { return !platform::isObjectRunning(kInstanceProgId); });
+        // The launcher that a drawing started for itself.
+        test::EndProgramsOfScope(scope);
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -118,8 +118,8 @@ protected:
         first.setWorkingDirectory(QString::fromStdString(folder.string()));
         first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         first.start(kProgram, arguments);
-        ASSERT_TRUE(first.waitForStarted(10000));
-        ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }))
+        ASSERT_TRUE(first.waitForStarted(kEventCeilingMs));
+        ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning(kInstanceProgId); }))
             << "the first editor did not serve " << kInstanceProgId;
     }
 
@@ -137,10 +137,12 @@ protected:
         p.setProcessEnvironment(environment);
         p.setWorkingDirectory(QString::fromStdString((workingFolder.empty() ? folder : workingFolder).string()));
         p.start(kProgram, arguments);
-        EXPECT_TRUE(p.waitForFinished(30000)) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(p.waitForFinished(kEventCeilingMs)) << arguments.join(' ').toStdString();
         return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
     }
 
+    // The mailbox scope of the programs the case starts.
+    const std::string scope = "drav5-program-" + std::to_string(::getpid());
     fs::path folder;
     QProcessEnvironment environment;
     QProcess first;
@@ -220,22 +222,20 @@ TEST_F(EditorProgram, AnEditorNobodySeesSaysItsErrorsOnStandardError)
     editor.setProcessEnvironment(environment);
     editor.setWorkingDirectory(QString::fromStdString(folder.string()));
     editor.start(kProgram, {QStringLiteral("damaged.DWG")});
-    ASSERT_TRUE(editor.waitForStarted(10000));
+    ASSERT_TRUE(editor.waitForStarted(kEventCeilingMs));
     QByteArray said;
-    const bool told = WaitFor(
-        [&] {
-            editor.waitForReadyRead(50);
-            said += editor.readAllStandardError();
-            return said.contains("damaged.DWG is not a valid drawing file.");
-        },
-        20000);
+    const bool told = WaitForEvent([&] {
+        editor.waitForReadyRead(50);
+        said += editor.readAllStandardError();
+        return said.contains("damaged.DWG is not a valid drawing file.");
+    });
     EXPECT_TRUE(told) << said.toStdString();
     // It goes on as an editor does after such a message.
     EXPECT_EQ(editor.state(), QProcess::Running);
     editor.terminate();
-    if (!editor.waitForFinished(10000))
+    if (!editor.waitForFinished(kEventCeilingMs))
         editor.kill();
-    editor.waitForFinished(5000);
+    editor.waitForFinished(kEventCeilingMs);
 }
 
 TEST_F(EditorProgram, RegistersTheDesktopEntryAndDrawingTypeInTheUsersDataFolder)
@@ -265,7 +265,7 @@ TEST_F(EditorProgram, ASecondStartHandsItsDrawingToTheFirstAndEnds)
     EXPECT_EQ(first.state(), QProcess::Running);
     auto instance = platform::getActiveObject(kInstanceProgId);
     std::vector<std::string> titles;
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitForEvent([&] {
         titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
         // The start's empty untitled drawing gives way to the opened one.
         return titles == std::vector<std::string>{"rc.DWG"};
@@ -318,29 +318,19 @@ TEST_F(EditorProgram, APrintIntoAFileNeverReplacesItUnasked)
                                     QStringLiteral("PDF"), QStringLiteral("fresh.pdf")},
                                    folder / "sub");
     EXPECT_EQ(made.exitCode, kExitOk) << made.output.toStdString();
-    EXPECT_TRUE(WaitFor([this] { return ReadText(folder / "sub" / "fresh.pdf").rfind("%PDF-", 0) == 0; }));
+    EXPECT_TRUE(WaitForEvent([this] { return ReadText(folder / "sub" / "fresh.pdf").rfind("%PDF-", 0) == 0; }));
     EXPECT_FALSE(fs::exists(folder / "fresh.pdf")) << "the print went to the running editor's folder";
     for (const char* name : {"taken.pdf", "rc.pdf"})
         EXPECT_TRUE(ReadText(folder / name) == "mine") << name << " was replaced";
 }
 
-TEST_F(EditorProgram, IdleLoadOfTheTickStaysSmallWithALauncherRunning)
+TEST_F(EditorProgram, ADrawingOpenedAtTheStartLinksToALauncherItStarts)
 {
     ASSERT_NO_FATAL_FAILURE(CopyExample());
     ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash"), QStringLiteral("rc.DWG")}));
-    // The drawing links to a launcher it starts for itself.
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }));
-    QThread::sleep(1);
-    const qint64 pid = first.processId();
-    const long before = CpuTicks(pid);
-    QThread::sleep(4);
-    const long used = CpuTicks(pid) - before;
-    const double share = 100.0 * static_cast<double>(used) / (4.0 * static_cast<double>(sysconf(_SC_CLK_TCK)));
-    std::printf("idle processor load of the editor: %.2f %% of one core\n", share);
-    // The figure to meet is 1 % (about 1.2 % on this machine when it is
-    // quiet); the bound leaves room for a machine busy with other tests and
-    // still catches a tick that never rests.
-    EXPECT_LT(share, 5.0);
+    EXPECT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Marriks.Application"); }))
+        << "no launcher came for the drawing";
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 // A change made through the drawing's browser object (served as "QeBrowser"
@@ -356,7 +346,7 @@ TEST_F(EditorProgram, AnAutosaveOutlivesAKilledEditorAndIsOpenedAtTheNextStart)
     const fs::path autosave = folder / "rc_AS_.DWG";
     const std::string original = ReadText(drawing);
     ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash"), QStringLiteral("rc.DWG")}));
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("QeBrowser"); }));
+    ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("QeBrowser"); }));
     auto browser = platform::getActiveObject("QeBrowser");
     // The browser tells its drawing it changed when a configuration's hidden
     // ports change (whichever number the drawing's configuration has).
@@ -364,29 +354,20 @@ TEST_F(EditorProgram, AnAutosaveOutlivesAKilledEditorAndIsOpenedAtTheNextStart)
         browser->call("sendHiddenSubAssyNodes",
                       {platform::Variant::fromString("X"), platform::Variant::fromInt(config)});
     // The shortest interval is 30 seconds.
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(autosave); }, 45000)) << "no autosave within 45 s";
-    // Until its writer is done with it.
-    std::uintmax_t size = 0;
-    WaitFor(
-        [&] {
-            const std::uintmax_t now = fs::file_size(autosave);
-            const bool steady = now > 0 && now == size;
-            size = now;
-            QThread::msleep(300);
-            return steady;
-        },
-        5000);
+    ASSERT_TRUE(WaitForEvent([&] { return HoldsAWholeDrawing(autosave); })) << "no whole autosave came";
     const std::string saved = ReadText(autosave);
     ASSERT_FALSE(saved.empty());
 
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(kEventCeilingMs));
     EXPECT_EQ(first.exitStatus(), QProcess::CrashExit);
-    ASSERT_TRUE(WaitFor([] { return !platform::isObjectRunning(kInstanceProgId); }, 10000));
+    ASSERT_TRUE(WaitForEvent([] { return !platform::isObjectRunning(kInstanceProgId); }));
     EXPECT_EQ(ReadText(drawing), original) << "the drawing itself was never saved";
 
     ASSERT_NO_FATAL_FAILURE(StartFirst({QStringLiteral("--no-splash"), QStringLiteral("rc.DWG")}));
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "rcOld1.DWG"); }));
+    // The drawing goes aside first, then the autosave takes its name.
+    EXPECT_TRUE(WaitForEvent([&] { return fs::exists(folder / "rcOld1.DWG") && !fs::exists(autosave); }))
+        << "the autosave was not put in the drawing's place";
     EXPECT_EQ(ReadText(folder / "rcOld1.DWG"), original);
     EXPECT_EQ(ReadText(drawing), saved) << "the autosave is the drawing now";
     EXPECT_FALSE(fs::exists(autosave));

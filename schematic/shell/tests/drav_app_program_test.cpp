@@ -16,7 +16,6 @@
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/preferences.h"
 #include "schematic/shell/symbol_edit_commands.h"
-#include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/editor_shell_qt.h"
 #include "schematic/shell/ui/main_frame.h"
@@ -27,16 +26,15 @@
 #include "schematic/view/ui/drav_page_view.h"
 #include "symbols/shape_pin.h"
 #include "symbols/shape_rect.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +53,7 @@
 namespace drav5 {
 namespace {
 
-using test::WaitFor;
+using korvalen::test::WaitForEvent;
 
 class EditorApp : public ::testing::Test {
 protected:
@@ -110,7 +108,7 @@ TEST_F(EditorApp, TheTickServesEveryOpenDrawingsMailboxWork)
     test::TestDrawing& a = AddDrawing("a.dwg");
     test::TestDrawing& b = AddDrawing("b.dwg");
     ASSERT_TRUE(frame->TickRunning());
-    EXPECT_TRUE(WaitFor([&] { return a.DoIpcCalls() >= 5 && b.DoIpcCalls() >= 5; }))
+    EXPECT_TRUE(WaitForEvent([&] { return a.DoIpcCalls() >= 5 && b.DoIpcCalls() >= 5; }))
         << a.DoIpcCalls() << " " << b.DoIpcCalls();
 }
 
@@ -125,7 +123,7 @@ TEST_F(EditorApp, CancelledQuitKeepsTheProgramAndItsTickRunning)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(frame->Closing());
     const int before = d.DoIpcCalls();
-    EXPECT_TRUE(WaitFor([&] { return d.DoIpcCalls() >= before + 5; }));
+    EXPECT_TRUE(WaitForEvent([&] { return d.DoIpcCalls() >= before + 5; }));
 }
 
 TEST_F(EditorApp, AModifiedDrawingStartsTheAutosaveTimerAndASaveStopsIt)
@@ -154,7 +152,7 @@ TEST_F(EditorApp, ADrawingsQuitRequestClosesTheEditorThroughTheNormalClose)
     test::TestDrawing& d = AddDrawing("saved.dwg");
     (void)d;
     app->Shell().SetDeferredClose();
-    EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }, 5000));
+    EXPECT_TRUE(WaitForEvent([&] { return !frame->isVisible(); }));
 }
 
 TEST_F(EditorApp, NewDrawingsGetWindowsAndTheLastWindowClosesTheDrawing)
@@ -168,7 +166,7 @@ TEST_F(EditorApp, NewDrawingsGetWindowsAndTheLastWindowClosesTheDrawing)
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
     // Closing a drawing's last window closes the drawing.
     frame->MdiArea()->currentSubWindow()->close();
-    EXPECT_TRUE(WaitFor([&] { return app->DrawingTitles().size() == 1; }));
+    EXPECT_TRUE(WaitForEvent([&] { return app->DrawingTitles().size() == 1; }));
 }
 
 TEST_F(EditorApp, RecentDrawingsAreStoredAndListedInTheFileMenu)
@@ -258,7 +256,7 @@ TEST_F(EditorApp, CommandStatesFollowTheActiveDrawing)
 {
     EXPECT_TRUE(frame->CommandStateOf(57603).enabled);
     frame->MdiArea()->currentSubWindow()->close();
-    ASSERT_TRUE(WaitFor([&] { return app->DrawingTitles().empty(); }));
+    ASSERT_TRUE(WaitForEvent([&] { return app->DrawingTitles().empty(); }));
     frame->UpdateCommandStates();
     for (int id : {57602, 57603, 57604, 32853, 32852, 32889, 32906})
         EXPECT_FALSE(frame->Action(id)->isEnabled()) << id;
@@ -502,8 +500,7 @@ TEST_F(EditorApp, AMissingBuilderIsNamed)
     // Update Part Database: confirmed, then the missing builder is named.
     // The staged root's dv holds the builder, so the editor runs from a
     // program folder without one.
-    const char* scratch = std::getenv("TEST_TMPDIR");
-    const std::filesystem::path bare = std::filesystem::path(scratch ? scratch : "/tmp") / "no_builder" / "dv";
+    const std::filesystem::path bare = std::filesystem::temp_directory_path() / "no_builder" / "dv";
     std::filesystem::create_directories(bare);
     app->DiscardAllModifications();
     app.reset();

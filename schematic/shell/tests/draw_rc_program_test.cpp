@@ -24,10 +24,10 @@
 #include "schematic/shell/child_frame_rules.h"
 #include "schematic/shell/tests/drawing_gestures.h"
 #include "schematic/shell/tests/program_session.h"
-#include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/view/ui/drav_page_view.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/ngspice_run.h"
 #include "testsupport/temporary_hive.h"
 
@@ -53,11 +53,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using korvalen::test::WaitForEvent;
 using platform::Point32;
 using platform::Variant;
 using test::Lower;
 using test::Said;
-using test::WaitFor;
 
 constexpr int kSimulate = 32889;
 constexpr int kRefreshOpValues = 32962;
@@ -160,10 +160,9 @@ protected:
         app.reset();
         if (viewer.state() != QProcess::NotRunning) {
             viewer.kill();
-            viewer.waitForFinished(5000);
+            viewer.waitForFinished(korvalen::test::kEventCeilingMs);
         }
-        test::QuitStartedLauncher();
-        test::EndStartedTextEditors();
+        test::EndStartedPrograms();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -232,7 +231,7 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     frame = app->MainFrame();
     drawing = frame->ActiveDrawing();
     ASSERT_NE(drawing, nullptr) << Said(messages);
-    ASSERT_TRUE(WaitFor([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }, 5000));
+    ASSERT_TRUE(WaitForEvent([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }));
     view = frame->ActiveChildFrame()->ActiveView();
     ASSERT_TRUE(drawing->Browser().IsAttached());
     // The user's settings: the grid of the symbols' pins (2.54 mm) with
@@ -316,26 +315,24 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     // 4. Simulate, as the menu gives it; the engine's Run button starts the run.
     viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     viewer.start(QStringLiteral(KORVALEN_ROOT_DIR "/pv/Trova5"), {});
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Trova5.Probe"); }, 20000));
+    ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Trova5.Probe"); }));
     schematic::CChildFrame& window = *frame->ActiveChildFrame();
     ASSERT_TRUE(window.UpdateCommand(kSimulate).enabled);
     frame->OnCommand(kSimulate);
     std::shared_ptr<platform::Dispatch> session;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            session = SimulatorSession();
-            return session != nullptr || !messages.shown.empty();
-        },
-        30000))
-        << "the engine handed no session to the launcher; " << Said(messages);
+    ASSERT_TRUE(WaitForEvent([&] {
+        session = SimulatorSession();
+        return session != nullptr || !messages.shown.empty();
+    })) << "the engine handed no session to the launcher; "
+        << Said(messages);
     ASSERT_NE(session, nullptr) << Said(messages);
     session->call("Run");
     const fs::path listing = folder / "rc.out";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 30000)) << Said(messages);
+    ASSERT_TRUE(WaitForEvent([&] { return fs::exists(listing) && fs::file_size(listing) > 0; })) << Said(messages);
 
     // The run is over when the launcher's simulator is idle again: then the
     // operating-point values can be refreshed.
-    ASSERT_TRUE(WaitFor([&] { return window.UpdateCommand(kRefreshOpValues).enabled; }, 30000)) << Said(messages);
+    ASSERT_TRUE(WaitForEvent([&] { return window.UpdateCommand(kRefreshOpValues).enabled; })) << Said(messages);
     frame->OnCommand(kRefreshOpValues);
     const std::map<std::string, std::string> labels = OpLabels();
     EXPECT_TRUE(messages.shown.empty()) << Said(messages);
@@ -368,13 +365,11 @@ TEST_F(DrawRcRoad, DrawnRcSimulatesShowsNgspicesOperatingPointAndTakesProbes)
     // The viewer's active graph now shows the node's transient waveform.
     const std::string outTrace = "v(" + out + ")";
     std::string traces;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            traces = ViewerTraceNames();
-            return TraceLines(traces).count(outTrace) == 1;
-        },
-        10000))
-        << "the viewer shows no trace " << outTrace << "; its traces:\n"
+    EXPECT_TRUE(WaitForEvent([&] {
+        traces = ViewerTraceNames();
+        return TraceLines(traces).count(outTrace) == 1;
+    })) << "the viewer shows no trace "
+        << outTrace << "; its traces:\n"
         << traces;
     // With the operating point chosen, the same click reads the node's
     // value from the session, as ngspice has it (the session prints six

@@ -1,14 +1,13 @@
 #include "schematic/shell/part_db_update.h"
 
 #include "platform/message_service.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -30,11 +29,10 @@ protected:
         std::ofstream(path) << "#!/bin/sh\n" << commands << "\n";
         fs::permissions(path, fs::perms::owner_all);
     }
-    // Polls as the 10 ms tick does until the build is no longer running.
+    // Polls as the tick does until the build is no longer running.
     void PollUntilDone()
     {
-        for (int i = 0; i < 1000 && update.PollPartDatabaseBuild() == 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        korvalen::test::WaitForEvent([this] { return update.PollPartDatabaseBuild() != 1; });
     }
 
     std::string folder = testing::TempDir() + "part_db_update/";
@@ -89,9 +87,7 @@ TEST_F(PartDatabaseUpdate, PartCommandsAreGreyedWhileTheBuilderRuns)
     EXPECT_FALSE(update.PartCommandsEnabled());
     EXPECT_EQ(update.PollPartDatabaseBuild(), 1);
     std::ofstream(folder + "go") << "go\n";
-    for (int i = 0; i < 1000 && !update.PartCommandsEnabled(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(update.PartCommandsEnabled());
+    EXPECT_TRUE(korvalen::test::WaitForEvent([this] { return update.PartCommandsEnabled(); }));
     // Both the tick and the menu updates poll: one message all the same.
     for (int i = 0; i < 5; ++i)
         update.PollPartDatabaseBuild();

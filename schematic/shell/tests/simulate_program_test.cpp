@@ -11,13 +11,11 @@
 #include "platform/shared_memory.h"
 #include "schematic/document/drawing.h"
 #include "schematic/shell/tests/program_session.h"
-#include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/main_frame.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::WaitFor;
+using korvalen::test::WaitForEvent;
 
 std::string SaidInSimulation(const platform::RecordingMessageService& messages)
 {
@@ -54,16 +52,14 @@ std::shared_ptr<platform::Dispatch> SimulateSession()
     }
 }
 
-// The engine's session once the launcher hands one out within 30 s, or null.
+// The engine's session once the launcher hands one out, or null.
 std::shared_ptr<platform::Dispatch> AwaitSimulatorSession()
 {
     std::shared_ptr<platform::Dispatch> session;
-    WaitFor(
-        [&] {
-            session = SimulateSession();
-            return session != nullptr;
-        },
-        30000);
+    WaitForEvent([&] {
+        session = SimulateSession();
+        return session != nullptr;
+    });
     return session;
 }
 
@@ -90,21 +86,19 @@ pid_t StartedLauncher()
     return 0;
 }
 
-// The engine's session takes Run once one is handed out within 30 s.
+// The engine's session takes Run once one is handed out.
 bool RunNextSession()
 {
-    return WaitFor(
-        [&] {
-            try {
-                if (std::shared_ptr<platform::Dispatch> next = SimulateSession()) {
-                    next->call("Run");
-                    return true;
-                }
-            } catch (const platform::DispatchError&) {
+    return WaitForEvent([&] {
+        try {
+            if (std::shared_ptr<platform::Dispatch> next = SimulateSession()) {
+                next->call("Run");
+                return true;
             }
-            return false;
-        },
-        30000);
+        } catch (const platform::DispatchError&) {
+        }
+        return false;
+    });
 }
 
 class EditorRoad : public ::testing::Test {
@@ -132,8 +126,7 @@ protected:
         if (app)
             app->DiscardAllModifications();
         app.reset();
-        test::QuitStartedLauncher();
-        test::EndStartedTextEditors();
+        test::EndStartedPrograms();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -152,19 +145,19 @@ TEST_F(EditorRoad, SimulateRunsTheEngineThroughTheLauncherAndTheListingIsWritten
     ASSERT_NE(frame->ActiveDrawing(), nullptr) << SaidInSimulation(messages);
     EXPECT_EQ(frame->ActiveDrawing()->GetTitle(), "rc.DWG");
     // Opening the drawing linked it to a launcher started for it.
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000))
+    ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Marriks.Application"); }))
         << SaidInSimulation(messages);
 
     const fs::path listing = folder / "rc.out";
     frame->OnCommand(32889);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.cir") || !messages.shown.empty(); }, 20000));
+    ASSERT_TRUE(WaitForEvent([&] { return fs::exists(folder / "rc.cir") || !messages.shown.empty(); }));
     ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
     // The engine waits with its session for Run, as its Simulation Control
     // window's button gives it.
     const std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
     ASSERT_TRUE(session) << "the engine handed no session to the launcher; " << SaidInSimulation(messages);
     session->call("Run");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }, 60000))
+    EXPECT_TRUE(WaitForEvent([&] { return fs::exists(listing) && fs::file_size(listing) > 0; }))
         << SaidInSimulation(messages);
     // The editor's tick served the mailbox throughout.
     EXPECT_TRUE(frame->TickRunning());
@@ -175,16 +168,16 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
     const std::string path = (folder / "rc.DWG").string();
     ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << SaidInSimulation(messages);
     CMainFrame* frame = app->MainFrame();
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000))
+    ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Marriks.Application"); }))
         << SaidInSimulation(messages);
     frame->OnCommand(32889);
     std::shared_ptr<platform::Dispatch> session = AwaitSimulatorSession();
     ASSERT_TRUE(session) << SaidInSimulation(messages);
     session->call("Run");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
+    ASSERT_TRUE(WaitForEvent([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }))
         << SaidInSimulation(messages);
     session.reset();
-    EXPECT_TRUE(WaitFor([] { return !StatusNoticeShown(); }, 5000)) << "the launcher's notice stays after the run";
+    EXPECT_TRUE(WaitForEvent([] { return !StatusNoticeShown(); })) << "the launcher's notice stays after the run";
 
     fs::copy_file(fs::path(KORVALEN_BIN_DIR) / ".." / "examples" / "amp" / "amp.DWG", folder / "amp.DWG");
     schematic::CDravDrawing* amp = app->OpenDocumentFile((folder / "amp.DWG").string());
@@ -194,7 +187,7 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesWhileTheFirstOnesEngineStays)
     ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
     // The first drawing's engine was told to quit; the new one takes Run.
     ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << SaidInSimulation(messages);
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }, 60000))
+    EXPECT_TRUE(WaitForEvent([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }))
         << SaidInSimulation(messages);
     EXPECT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
 }
@@ -207,17 +200,17 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
     const std::string path = (folder / "rc.DWG").string();
     ASSERT_FALSE(app->InitInstance(ParseCommandLine({"--no-splash", path})).has_value()) << SaidInSimulation(messages);
     CMainFrame* frame = app->MainFrame();
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Marriks.Application"); }, 20000))
+    ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Marriks.Application"); }))
         << SaidInSimulation(messages);
     frame->OnCommand(32889);
     ASSERT_TRUE(RunNextSession()) << SaidInSimulation(messages);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 60000))
+    ASSERT_TRUE(WaitForEvent([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }))
         << SaidInSimulation(messages);
 
     const pid_t first = StartedLauncher();
     ASSERT_NE(first, 0) << "no launcher among this process's children";
     ASSERT_EQ(::kill(first, SIGTERM), 0);
-    ASSERT_TRUE(WaitFor([] { return !platform::isObjectRunning("Marriks.Application"); }, 10000))
+    ASSERT_TRUE(WaitForEvent([] { return !platform::isObjectRunning("Marriks.Application"); }))
         << "the launcher did not end on SIGTERM";
     ::waitpid(first, nullptr, 0);
 
@@ -229,7 +222,7 @@ TEST_F(EditorRoad, ASecondDrawingSimulatesAfterTheFirstOnesLauncherEnded)
     ASSERT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
     EXPECT_TRUE(platform::isObjectRunning("Marriks.Application")) << "no launcher was started for the second drawing";
     ASSERT_TRUE(RunNextSession()) << "no engine took the second drawing's run; " << SaidInSimulation(messages);
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }, 60000))
+    EXPECT_TRUE(WaitForEvent([&] { return fs::exists(folder / "amp.out") && fs::file_size(folder / "amp.out") > 0; }))
         << SaidInSimulation(messages);
     EXPECT_TRUE(messages.shown.empty()) << SaidInSimulation(messages);
 }

@@ -16,7 +16,6 @@
 #include "schematic/shell/symbol_edit_commands.h"
 #include "schematic/shell/tests/drawing_gestures.h"
 #include "schematic/shell/tests/program_session.h"
-#include "schematic/shell/tests/wait_for.h"
 #include "schematic/shell/ui/child_frame.h"
 #include "schematic/shell/ui/main_frame.h"
 #include "schematic/symedit/ui/symbol_edit_frame.h"
@@ -32,6 +31,7 @@
 #include "symbols/shape_polyline.h"
 #include "symbols/shape_rect.h"
 #include "symbols/shape_text.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 
 #include <QApplication>
@@ -57,11 +57,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using korvalen::test::WaitForEvent;
 using platform::Point32;
 using symedit::SymbolTool;
 using test::Lower;
 using test::Said;
-using test::WaitFor;
 
 constexpr int kZoomDefault = 32954;
 constexpr std::int32_t kGrid = 254; // the pins' grid, 0.1 inch
@@ -163,8 +163,7 @@ protected:
         frame = app->MainFrame();
         drawing = frame->ActiveDrawing();
         ASSERT_NE(drawing, nullptr) << Said(messages);
-        ASSERT_TRUE(
-            WaitFor([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }, 5000));
+        ASSERT_TRUE(WaitForEvent([&] { return frame->ActiveChildFrame() && frame->ActiveChildFrame()->ActiveView(); }));
         view = frame->ActiveChildFrame()->ActiveView();
         app->Context().Preferences().snapToGrid = true;
         app->Context().Preferences().gridDivSize = 0.254;
@@ -182,7 +181,7 @@ protected:
         if (editor)
             editor->Document().SetModifiedFlag(false);
         app.reset();
-        test::QuitStartedLauncher();
+        test::EndStartedPrograms();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }

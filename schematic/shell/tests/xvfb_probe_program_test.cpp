@@ -45,7 +45,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kProbeTool = 32891;
-const int kWindowTimeoutMs = 60000;
 
 // The drawing pane as this build draws it, and the points a user clicks,
 // in the pane's pixels.
@@ -119,8 +118,7 @@ protected:
         // The viewer the editor started goes with the display.
         if (display)
             display->Stop();
-        test::QuitStartedLauncher();
-        test::EndStartedTextEditors();
+        test::EndStartedPrograms();
         platform::setHiveFile(platform::RegHive::CurrentUser, "");
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -137,13 +135,13 @@ protected:
         if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / "rc.DWG").string()})).has_value())
             return layout;
         CMainFrame* frame = app.MainFrame();
-        xvfb::WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
+        xvfb::WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); });
         schematic::CChildFrame* child = frame->ActiveChildFrame();
         if (!child || !child->ActiveView())
             return layout;
-        xvfb::WaitFor([] { return false; }, 300);
         schematic::CDravPageView* view = child->ActiveView();
         QWidget* pane = view->viewport();
+        layout.pane = test::SettledPicture(*pane);
         schematic::CDravDrawing& drawing = child->Drawing();
         for (schematic::CDravDrwgItem* item : drawing.Pages().front()->IncludedItems())
             if (auto* wire = dynamic_cast<schematic::CDravWire*>(item);
@@ -160,7 +158,6 @@ protected:
                 layout.probeButton = QRect(topLeft, QSize(r.width(), r.height()));
             }
         }
-        layout.pane = pane->grab().toImage();
         app.Shell().CloseAllDrawings();
         fs::remove(schematic::ViewStateFileName((folder / "rc.DWG").string()));
         return layout;
@@ -171,17 +168,15 @@ protected:
     bool UncoverPane(const QImage& reference, QPoint at)
     {
         const std::string xdotool = xvfb::OnPath("xdotool");
-        return xvfb::WaitFor(
-            [&] {
-                for (const std::string& id : display->WindowsNamed("Tessaly4"))
-                    display->RunOnDisplay(xdotool, {"windowmove", QString::fromStdString(id), "0", "560"});
-                for (const std::string& id : display->WindowsNamed("Dravmont"))
-                    display->RunOnDisplay(xdotool, {"windowraise", QString::fromStdString(id)});
-                const QImage shown = display->Screenshot().copy(QRect(at, reference.size()));
-                const auto d = imagecmp::CompareGreyWithin(shown, reference, 1);
-                return d.mean < 3.0 && d.far_share < 0.005;
-            },
-            20000);
+        return xvfb::WaitFor([&] {
+            for (const std::string& id : display->WindowsNamed("Tessaly4"))
+                display->RunOnDisplay(xdotool, {"windowmove", QString::fromStdString(id), "0", "560"});
+            for (const std::string& id : display->WindowsNamed("Dravmont"))
+                display->RunOnDisplay(xdotool, {"windowraise", QString::fromStdString(id)});
+            const QImage shown = display->Screenshot().copy(QRect(at, reference.size()));
+            const auto d = imagecmp::CompareGreyWithin(shown, reference, 1);
+            return d.mean < 3.0 && d.far_share < 0.005;
+        });
     }
 
     fs::path folder;
@@ -197,21 +192,18 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
     ASSERT_FALSE(layout.probeButton.isEmpty()) << "the palette has no Probe button";
 
     ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", "rc.DWG"})) << "xvfb-run did not start";
-    ASSERT_TRUE(xvfb::WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }, kWindowTimeoutMs))
+    ASSERT_TRUE(xvfb::WaitFor([] { return platform::isObjectRunning(kInstanceProgId); }))
         << "Drav5 did not come up on the display: " << display->Output();
     std::optional<QPoint> pane;
     QImage screen;
-    ASSERT_TRUE(xvfb::WaitFor(
-        [&] {
-            screen = display->Screenshot();
-            pane = imagecmp::FindReference(screen, layout.pane);
-            if (!pane)
-                return false;
-            const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*pane, layout.pane.size())), layout.pane, 1);
-            return d.mean < 3.0 && d.far_share < 0.005;
-        },
-        kWindowTimeoutMs))
-        << "the drawing's pane is not on the screen";
+    ASSERT_TRUE(xvfb::WaitFor([&] {
+        screen = display->Screenshot();
+        pane = imagecmp::FindReference(screen, layout.pane);
+        if (!pane)
+            return false;
+        const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*pane, layout.pane.size())), layout.pane, 1);
+        return d.mean < 3.0 && d.far_share < 0.005;
+    })) << "the drawing's pane is not on the screen";
     const QRect probeButton = layout.probeButton.translated(*pane);
     const QImage paletteBefore = screen.copy(probeButton);
 
@@ -220,35 +212,28 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
     ASSERT_TRUE(display->Click(emptyPaper.x(), emptyPaper.y()));
     ASSERT_TRUE(display->Key("ctrl+g"));
     std::shared_ptr<platform::Dispatch> session;
-    ASSERT_TRUE(xvfb::WaitFor([&] { return (session = ProbeSimulatorSession()) != nullptr; }, 30000))
+    ASSERT_TRUE(xvfb::WaitFor([&] { return (session = ProbeSimulatorSession()) != nullptr; }))
         << "the engine handed no session to the launcher: " << display->Output();
     session->call("Run");
-    ASSERT_TRUE(
-        xvfb::WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }, 30000))
+    ASSERT_TRUE(xvfb::WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }))
         << "the run wrote no listing";
     ASSERT_TRUE(UncoverPane(layout.pane, *pane)) << "the drawing's pane stays covered after the run";
 
     // The Probe tool turns on by itself once the run is over.
     QImage paletteAfter;
-    EXPECT_TRUE(xvfb::WaitFor(
-        [&] {
-            paletteAfter = display->Screenshot().copy(probeButton);
-            return imagecmp::CompareGrey(paletteAfter, paletteBefore).mean > 2.0;
-        },
-        10000))
-        << "the palette's Probe tool still looks as before the run";
+    EXPECT_TRUE(xvfb::WaitFor([&] {
+        paletteAfter = display->Screenshot().copy(probeButton);
+        return imagecmp::CompareGrey(paletteAfter, paletteBefore).mean > 2.0;
+    })) << "the palette's Probe tool still looks as before the run";
 
     ASSERT_TRUE(display->Click(probeButton.center().x(), probeButton.center().y()));
     const QPoint outWire = *pane + layout.outWire;
     ASSERT_TRUE(display->Click(outWire.x(), outWire.y()));
     std::string traces;
-    EXPECT_TRUE(xvfb::WaitFor(
-        [&] {
-            traces = ProbeViewerTraceNames();
-            return HasLine(traces, "v(out)");
-        },
-        30000))
-        << "the viewer shows no trace v(out); its traces:\n"
+    EXPECT_TRUE(xvfb::WaitFor([&] {
+        traces = ProbeViewerTraceNames();
+        return HasLine(traces, "v(out)");
+    })) << "the viewer shows no trace v(out); its traces:\n"
         << traces;
     const fs::path kept = fs::temp_directory_path() / "drav5_xvfb_probe_shown.png";
     display->Screenshot().save(QString::fromStdString(kept.string()));

@@ -29,12 +29,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -43,7 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kScreenWindowTimeoutMs = 60000;
 // Below the menu bar and the tool bar: the main window's client area.
 const QRect kClientArea(0, 60, 1024, 630);
 
@@ -99,19 +98,26 @@ std::optional<QPoint> EmptySpot(const QImage& screen, const QRect& area)
     return std::nullopt;
 }
 
-// A screenshot once the screen has stopped changing.
+// A screenshot once the screen has stopped changing: two in a row alike.
 QImage SettledScreen(const xvfb::Display& display)
 {
     QImage last = display.Screenshot();
-    xvfb::WaitFor(
-        [&] {
-            const QImage next = display.Screenshot();
-            const bool same = next == last;
-            last = next;
-            return same;
-        },
-        10000);
+    xvfb::WaitFor([&] {
+        QImage next = display.Screenshot();
+        const bool same = next == last;
+        last = std::move(next);
+        return same;
+    });
     return last;
+}
+
+// Whether the screen came to differ from the picture before an input (the
+// program's answer to it); screen is then the settled screen.
+bool ScreenAnswered(const xvfb::Display& display, const QImage& before, QImage& screen)
+{
+    const bool changed = xvfb::WaitFor([&] { return display.Screenshot() != before; });
+    screen = SettledScreen(display);
+    return changed;
 }
 
 // Keeps a picture for a look after a failure; its path.
@@ -149,6 +155,7 @@ protected:
     {
         if (display)
             display->Stop();
+        test::EndStartedPrograms();
         platform::setHiveFile(platform::RegHive::CurrentUser, "");
         fs::remove_all(folder);
     }
@@ -165,13 +172,11 @@ protected:
         if (app.InitInstance(ParseCommandLine({"--no-splash", (folder / drawing).string()})).has_value())
             return {};
         CMainFrame* frame = app.MainFrame();
-        xvfb::WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); }, 5000);
+        xvfb::WaitFor([&] { return frame->isVisible() && frame->ActiveChildFrame(); });
         schematic::CChildFrame* child = frame->ActiveChildFrame();
         if (!child || !child->ActiveView())
             return {};
-        xvfb::WaitFor([] { return false; }, 300);
-        QWidget* pane = child->ActiveView()->viewport();
-        const QImage image = pane->grab().toImage();
+        const QImage image = test::SettledPicture(*child->ActiveView()->viewport());
         app.Shell().CloseAllDrawings();
         fs::remove(schematic::ViewStateFileName((folder / drawing).string()));
         return image;
@@ -181,7 +186,7 @@ protected:
     {
         ASSERT_TRUE(display->Start(KORVALEN_ROOT_DIR "/dv/Drav5", {"--no-splash", drawing}))
             << "xvfb-run did not start";
-        ASSERT_TRUE(xvfb::WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }, kScreenWindowTimeoutMs))
+        ASSERT_TRUE(xvfb::WaitFor([&] { return platform::isObjectRunning(kInstanceProgId); }))
             << "Drav5 did not come up on the display: " << display->Output();
     }
 
@@ -204,18 +209,16 @@ void XvfbScreen::ExpectShownAsOffscreen(const std::string& drawing)
 
     imagecmp::Difference best;
     QImage screen;
-    const bool shown = xvfb::WaitFor(
-        [&] {
-            screen = display->Screenshot();
-            const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
-            if (!at)
-                return false;
-            const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*at, reference.size())), reference, 1);
-            if (d.mean < best.mean)
-                best = d;
-            return d.mean < 3.0 && d.far_share < 0.005;
-        },
-        kScreenWindowTimeoutMs);
+    const bool shown = xvfb::WaitFor([&] {
+        screen = display->Screenshot();
+        const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
+        if (!at)
+            return false;
+        const auto d = imagecmp::CompareGreyWithin(screen.copy(QRect(*at, reference.size())), reference, 1);
+        if (d.mean < best.mean)
+            best = d;
+        return d.mean < 3.0 && d.far_share < 0.005;
+    });
     const std::string stem = fs::path(drawing).stem().string();
     const fs::path kept = fs::temp_directory_path() / ("drav5_xvfb_" + stem + "_shown.png");
     screen.save(QString::fromStdString(kept.string()));
@@ -241,13 +244,10 @@ TEST_F(XvfbScreen, ZoomKeepsTheDrawingUnderTheCursorAndTheWheelScrolls)
     ASSERT_NO_FATAL_FAILURE(UseProfile());
     ASSERT_NO_FATAL_FAILURE(StartProgram("rc.DWG"));
     QImage screen;
-    ASSERT_TRUE(xvfb::WaitFor(
-        [&] {
-            screen = display->Screenshot();
-            return RedPixels(screen, kClientArea) > 50;
-        },
-        kScreenWindowTimeoutMs))
-        << "the RC example did not show";
+    ASSERT_TRUE(xvfb::WaitFor([&] {
+        screen = display->Screenshot();
+        return RedPixels(screen, kClientArea) > 50;
+    })) << "the RC example did not show";
     screen = SettledScreen(*display);
     Keep(screen, "opened");
     const std::optional<QPoint> dot = LowestDot(screen, kClientArea);
@@ -262,6 +262,7 @@ TEST_F(XvfbScreen, ZoomKeepsTheDrawingUnderTheCursorAndTheWheelScrolls)
               0);
     const QImage before = SettledScreen(*display);
     const QRect around(*dot - QPoint(80, 60), QSize(160, 120));
+    screen = before;
 
     struct Step {
         const char* what;
@@ -274,8 +275,9 @@ TEST_F(XvfbScreen, ZoomKeepsTheDrawingUnderTheCursorAndTheWheelScrolls)
         {"F8", [&] { return display->Key("F8"); }},
     };
     for (const Step& step : steps) {
+        const QImage prior = screen;
         ASSERT_TRUE(step.act()) << step.what;
-        screen = SettledScreen(*display);
+        EXPECT_TRUE(ScreenAnswered(*display, prior, screen)) << step.what << " changed nothing on the screen";
         const std::string kept = Keep(screen, "zoom");
         EXPECT_TRUE(RedNear(screen, *dot, 1))
             << "after " << step.what << " the dot under the cursor moved away (the screen is in " << kept << ")";
@@ -294,7 +296,8 @@ TEST_F(XvfbScreen, ZoomKeepsTheDrawingUnderTheCursorAndTheWheelScrolls)
         const QImage from = SettledScreen(*display);
         const std::optional<QPoint> was = imagecmp::FindReference(from, from.copy(around));
         ASSERT_TRUE(display->Wheel(dot->x(), dot->y(), -1, s.key));
-        screen = SettledScreen(*display);
+        EXPECT_TRUE(ScreenAnswered(*display, from, screen))
+            << (s.vertical ? "the wheel" : "Shift and the wheel") << " changed nothing on the screen";
         Keep(screen, "scrolled");
         const std::optional<QPoint> now = imagecmp::FindReference(screen, from.copy(around));
         ASSERT_TRUE(was && now);
@@ -320,12 +323,10 @@ TEST_F(XvfbScreen, AWindowStoredAsASliverComesBackUsable)
     ASSERT_NO_FATAL_FAILURE(UseProfile());
     ASSERT_NO_FATAL_FAILURE(StartProgram("rc.DWG"));
     QImage screen;
-    const bool shown = xvfb::WaitFor(
-        [&] {
-            screen = display->Screenshot();
-            return RedPixels(screen, QRect(0, kClientArea.top(), 900, kClientArea.height())) > 50;
-        },
-        20000);
+    const bool shown = xvfb::WaitFor([&] {
+        screen = display->Screenshot();
+        return RedPixels(screen, QRect(0, kClientArea.top(), 900, kClientArea.height())) > 50;
+    });
     const std::string kept = Keep(screen, "reopened");
     EXPECT_TRUE(shown) << "the drawing's window did not come back where it can be seen (the screen is in " << kept
                        << ")";

@@ -6,14 +6,15 @@
 #include "schematic/model/one_pin_items.h"
 #include "schematic/model/part.h"
 #include "schematic/view/tests/view_window_fixture.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ std::unique_ptr<CDravSymbol> OnePin()
 struct KeyFixture : test::RecordedViewWindow {
     KeyFixture()
     {
-        platform::setInstallRoot("/tmp/korvalen-key-view-test-root");
+        // A root without symbol libraries, which no earlier run made.
+        platform::setInstallRoot((std::filesystem::temp_directory_path() / "no-install-root").string());
         UseGrid(true);
         NewDrawing(browser);
         drawing->AddLibrarySymbol("*keys\\R", TwoPins());
@@ -191,10 +193,7 @@ TEST(KeyView, MarkerBlinksAtTheCurrentPoint)
     EXPECT_TRUE(f.view->Marker().Running());
     EXPECT_EQ(f.view->Marker().TicksLeft(), 10);
     // The first tick shows the square at the current point.
-    QElapsedTimer clock;
-    clock.start();
-    while (f.view->Marker().Inverted().empty() && clock.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(korvalen::test::WaitForEvent([&] { return !f.view->Marker().Inverted().empty(); }));
     ASSERT_EQ(f.view->Marker().Inverted(), (std::vector<Point32>{f.view->PlacePoint()}));
     EXPECT_LT(f.view->Marker().TicksLeft(), 10) << "its own repaint did not start the run again";
     // A press hides it and keeps blinking off, paints included.

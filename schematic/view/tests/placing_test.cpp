@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,7 +112,8 @@ struct PlacingFixture {
     CDravPage& Page() const { return *view.page; }
     PlacementSite Site(Point32 place) { return PlacementSite{*drawing, view, extent, place}; }
 
-    std::string root = "/tmp/korvalen-placing-test-root";
+    // A root without symbol libraries, which no earlier run made.
+    std::string root = (std::filesystem::temp_directory_path() / "no-install-root").string();
     platform::ScopedRecordingMessages messages;
     CDravApp app;
     std::shared_ptr<PlacingBrowser> browser = std::make_shared<PlacingBrowser>();

@@ -4,6 +4,7 @@
 #include "schematic/view/tests/view_window_fixture.h"
 
 #include "schematic/view/ui/print_job.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/picture_compare.h"
 #include "testsupport/test_main.h"
 
@@ -54,7 +55,7 @@ protected:
         QProcess run;
         run.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kRasterDpi),
                                                QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("sheet"))});
-        EXPECT_TRUE(run.waitForFinished(60000));
+        EXPECT_TRUE(run.waitForFinished(korvalen::test::kEventCeilingMs));
         EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
         std::vector<QImage> pages;
         for (int n = 1; n <= 9; ++n) {

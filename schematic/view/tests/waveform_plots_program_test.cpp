@@ -11,35 +11,19 @@
 #include "schematic/document/drawing.h"
 #include "schematic/model/art.h"
 #include "schematic/model/page.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace schematic {
 namespace {
 
 const QString kViewer = QStringLiteral(KORVALEN_ROOT_DIR "/pv/Trova5");
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return condition();
-}
 
 // Reaches the running viewer's probe object directly (no launcher, no
 // simulator).
@@ -67,8 +51,8 @@ TEST(WaveformPlotsProgram, TheViewersPictureAndBytesGoIntoThePlacedPlot)
     QProcess viewer;
     viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     viewer.start(kViewer, {});
-    ASSERT_TRUE(viewer.waitForStarted(10000)) << kViewer.toStdString();
-    ASSERT_TRUE(WaitFor([] { return platform::isObjectRunning("Trova5.Probe"); }));
+    ASSERT_TRUE(viewer.waitForStarted(korvalen::test::kEventCeilingMs)) << kViewer.toStdString();
+    ASSERT_TRUE(korvalen::test::WaitForEvent([] { return platform::isObjectRunning("Trova5.Probe"); }));
 
     platform::ScopedRecordingMessages messages;
     CDravApp app;
@@ -96,7 +80,7 @@ TEST(WaveformPlotsProgram, TheViewersPictureAndBytesGoIntoThePlacedPlot)
     EXPECT_LT(r.bottom, r.top);
 
     viewer.kill();
-    viewer.waitForFinished(5000);
+    viewer.waitForFinished(korvalen::test::kEventCeilingMs);
 }
 
 } // namespace

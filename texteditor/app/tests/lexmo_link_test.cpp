@@ -5,20 +5,19 @@
 #include "common/ipc_billboard.h"
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 #include "texteditor/app/ui/editor_link_host.h"
 #include "texteditor/app/ui/lexmo_app.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <unistd.h>
 
 KORVALEN_TEST_APPLICATION(QApplication);
@@ -29,18 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using B = IpcBillboard;
 
-// Runs the event loop until the condition holds or five seconds passed.
-bool LinkTestRunUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using korvalen::test::WaitForEvent;
 
 // The text of the non-modal message openLib shows, empty while none shows.
 std::string LinkTestNoticeText()
@@ -117,7 +105,7 @@ TEST_F(LexmoLinkTest, OpenLibOverTheBusOpensTheFileAtTheEntry)
             editor.invoke(1, platform::CallKind::Method,
                           {platform::Variant::fromString(PathOf("diodes.lib")), platform::Variant::fromString(c.text)});
         EXPECT_EQ(answer.toInt(), 0) << c.text;
-        ASSERT_TRUE(LinkTestRunUntil([] { return !LinkTestNoticeText().empty(); })) << c.text;
+        ASSERT_TRUE(WaitForEvent([] { return !LinkTestNoticeText().empty(); })) << c.text;
         EXPECT_EQ(LinkTestNoticeText(), c.notice);
         CChildFrame* child = ChildOf(PathOf("diodes.lib"));
         ASSERT_NE(child, nullptr) << c.text;
@@ -155,7 +143,7 @@ TEST_F(LexmoLinkTest, LauncherRequestsOpenAndCloseTheCompanionFiles)
     };
     for (const Case& c : cases) {
         launcher.setByte(B::kEditorFile, c.letter);
-        ASSERT_TRUE(LinkTestRunUntil([&] { return ChildOf(PathOf(c.file)) != nullptr; })) << c.file;
+        ASSERT_TRUE(WaitForEvent([&] { return ChildOf(PathOf(c.file)) != nullptr; })) << c.file;
         EXPECT_EQ(EditorLinkHost::RoleOf(*ChildOf(PathOf(c.file))), c.role) << c.file;
         EXPECT_EQ(launcher.byte(B::kEditorFile), 0) << c.file;
     }
@@ -172,7 +160,7 @@ TEST_F(LexmoLinkTest, LauncherRequestsOpenAndCloseTheCompanionFiles)
     // Close the run files: the listing, the error and temporary files go,
     // the netlist stays.
     launcher.setByte(B::kEditorCommand, B::kCommandSaveAndClose);
-    ASSERT_TRUE(LinkTestRunUntil([&] { return app_.Frame().Children().size() == 1; }));
+    ASSERT_TRUE(WaitForEvent([&] { return app_.Frame().Children().size() == 1; }));
     EXPECT_NE(ChildOf(PathOf("p/amp.cir")), nullptr);
     EXPECT_TRUE(messages_.shown.empty());
 

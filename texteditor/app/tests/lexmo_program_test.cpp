@@ -3,20 +3,18 @@
 // second start handing its files to the running editor.
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 #include "texteditor/app/lexmo_command_line.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 KORVALEN_TEST_APPLICATION(QCoreApplication);
 
@@ -41,19 +39,8 @@ QProcessEnvironment OffscreenEnvironment()
     return environment;
 }
 
-// Waits, serving events, until the condition holds (at most 20 s).
-bool WaitForLexmo(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return condition();
-}
+using korvalen::test::kEventCeilingMs;
+using korvalen::test::WaitForEvent;
 
 struct LexmoRun {
     int exitCode = -1;
@@ -68,9 +55,9 @@ LexmoRun RunLexmoToEnd(const QStringList& arguments, const fs::path& folder = {}
     if (!folder.empty())
         process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.start(kLexmoProgram, arguments);
-    if (!process.waitForFinished(20000)) {
+    if (!process.waitForFinished(kEventCeilingMs)) {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(kEventCeilingMs);
         return {};
     }
     return {process.exitCode(), process.readAll().toStdString()};
@@ -107,7 +94,7 @@ TEST(LexmoProgramTest, ASecondStartHandsItsFilesToTheRunningEditor)
     first.setProcessEnvironment(OffscreenEnvironment());
     first.setProcessChannelMode(QProcess::ForwardedChannels);
     first.start(kLexmoProgram, {QString::fromStdString(LexmoScratch("first.cir").string())});
-    ASSERT_TRUE(WaitForLexmo([] { return platform::isObjectRunning("Lexmo5.Application"); }));
+    ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Lexmo5.Application"); }));
 
     // A relative name is the second start's, not the running editor's.
     const LexmoRun second = RunLexmoToEnd({QStringLiteral("second.cir")}, elsewhere);
@@ -115,14 +102,16 @@ TEST(LexmoProgramTest, ASecondStartHandsItsFilesToTheRunningEditor)
     EXPECT_EQ(first.state(), QProcess::Running);
     auto instance = platform::getActiveObject("Lexmo5.Application");
     std::vector<std::string> titles;
-    EXPECT_TRUE(WaitForLexmo([&] {
+    EXPECT_TRUE(WaitForEvent([&] {
         titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
         std::sort(titles.begin(), titles.end());
         return titles == std::vector<std::string>{"first.cir", "second.cir"};
     })) << titles.size();
     instance.reset();
     first.kill();
-    first.waitForFinished(5000);
+    first.waitForFinished(kEventCeilingMs);
+    // Its name goes with it, so that the next start publishes anew.
+    EXPECT_TRUE(WaitForEvent([] { return !platform::isObjectRunning("Lexmo5.Application"); }));
 }
 
 TEST(LexmoProgramTest, AnAutomationStartEndsWithItsLastClient)
@@ -131,15 +120,15 @@ TEST(LexmoProgramTest, AnAutomationStartEndsWithItsLastClient)
     editor.setProcessEnvironment(OffscreenEnvironment());
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
     editor.start(kLexmoProgram, {QStringLiteral("/Automation")});
-    ASSERT_TRUE(WaitForLexmo([] { return platform::isObjectRunning("Lexmo5.Application"); }));
+    ASSERT_TRUE(WaitForEvent([] { return platform::isObjectRunning("Lexmo5.Application"); }));
     auto instance = platform::getActiveObject("Lexmo5.Application");
     EXPECT_TRUE(korvalen::SplitArguments(instance->get("DocumentTitles").toString()).empty()) << "no document";
     instance.reset();
-    EXPECT_TRUE(editor.waitForFinished(20000));
+    EXPECT_TRUE(editor.waitForFinished(kEventCeilingMs));
     EXPECT_EQ(editor.exitCode(), kLexmoExitOk);
     if (editor.state() != QProcess::NotRunning) {
         editor.kill();
-        editor.waitForFinished(5000);
+        editor.waitForFinished(kEventCeilingMs);
     }
 }
 

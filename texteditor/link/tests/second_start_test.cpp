@@ -11,6 +11,7 @@
 #include "common/ipc_billboard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ int RunSecondStart(const std::string& folder, const std::string& argument)
     platform::Process start =
         platform::Process::start(platform::programPath(), {"--second-start", folder, argument}, {}, &error);
     EXPECT_TRUE(start.started()) << error;
-    EXPECT_TRUE(start.waitForExit(20000));
+    EXPECT_TRUE(start.waitForExit(korvalen::test::kEventCeilingMs));
     return start.exitCode();
 }
 

@@ -1,4 +1,5 @@
 // Translated decks run in ngspice and give what the PSpice deck asks for.
+#include "testsupport/event_wait.h"
 #include "testsupport/ngspice_run.h"
 #include "texteditor/translator/tests/translate_fixture.h"
 
@@ -133,7 +134,7 @@ std::map<std::string, double> runDeckInNgspice(const std::string& name, const st
     platform::Process run = platform::Process::start(
         partstest::kNgspice, {"-b", "-o", folder + "deck.log", folder + "deck.cir"}, options, &error);
     EXPECT_TRUE(run.started()) << error;
-    EXPECT_TRUE(run.waitForExit(60000));
+    EXPECT_TRUE(run.waitForExit(korvalen::test::kEventCeilingMs));
     const std::vector<std::uint8_t> bytes = platform::readWholeFile(folder + "deck.log");
     const std::string log(bytes.begin(), bytes.end());
     std::map<std::string, double> results;

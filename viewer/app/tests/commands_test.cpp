@@ -9,6 +9,7 @@
 
 #include "common/dialogs/ui/custom_tool_bar.h"
 #include "platform/message_service.h"
+#include "testsupport/modal_answer.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/dialogs/page_dialogs.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
@@ -33,7 +34,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSpinBox>
-#include <QTimer>
 
 #include "testsupport/test_main.h"
 #include "viewer/app/tests/running_viewer.h"
@@ -329,21 +329,20 @@ TEST_F(Commands, CommandsOpenTheirDialogs)
         {graphdoc::CTrovaDoc::kCmdLegendFont, "Legend Font"},
     };
     graph_with_wave();
-    QString seen;
-    QTimer closer;
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, [&seen] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            seen = modal->windowTitle();
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-        }
-    });
     for (const Case& c : cases) {
-        seen.clear();
-        closer.start(50);
-        EXPECT_TRUE(choose(c.id)) << c.id;
-        closer.stop(); // no dialog came: nothing is left to close later
+        QString seen;
+        {
+            // The wait for the dialog ends with the command, so that a
+            // command that opened none leaves nothing to close later.
+            QObject command;
+            korvalen::test::AnswerNextModal(
+                [&seen](QDialog& dialog) {
+                    seen = dialog.windowTitle();
+                    dialog.reject();
+                },
+                &command);
+            EXPECT_TRUE(choose(c.id)) << c.id;
+        }
         EXPECT_EQ(seen.toStdString(), c.title) << c.id;
     }
 }
@@ -352,14 +351,16 @@ TEST_F(Commands, CommandsOpenTheirDialogs)
 TEST_F(Commands, MarginsChosenInTheDialogReachTheGraph)
 {
     graph_with_wave();
-    QTimer::singleShot(50, &frame(), [] {
-        auto* dialog = dynamic_cast<viewerdlg::CMarginsDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        for (int side :
-             {viewerdlg::kMarginLeft, viewerdlg::kMarginTop, viewerdlg::kMarginRight, viewerdlg::kMarginBottom})
-            dialog->Spin(side)->setValue(side + 1);
-        dialog->accept();
-    });
+    korvalen::test::AnswerNextModal(
+        [](QDialog& modal) {
+            auto* dialog = dynamic_cast<viewerdlg::CMarginsDlg*>(&modal);
+            ASSERT_NE(dialog, nullptr);
+            for (int side :
+                 {viewerdlg::kMarginLeft, viewerdlg::kMarginTop, viewerdlg::kMarginRight, viewerdlg::kMarginBottom})
+                dialog->Spin(side)->setValue(side + 1);
+            dialog->accept();
+        },
+        &frame());
     ASSERT_TRUE(choose(graphdoc::CTrovaDoc::kCmdMargins));
     EXPECT_EQ(viewerdlg::MarginsModel(active()).Margins(), (std::array<int, 4>{1, 2, 3, 4}));
     ASSERT_TRUE(choose(doccmd::Undo));

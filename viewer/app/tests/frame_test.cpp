@@ -15,6 +15,7 @@
 #include "platform/message_service.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "testsupport/modal_answer.h"
 #include "testsupport/temporary_hive.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
@@ -221,18 +222,20 @@ TEST_F(Viewer, TheFrameTitleFollowsEverySaveAs)
     for (const char* name : {"a.GRF", "b.GRF"}) {
         const fs::path chosen = scratch(name);
         fs::remove(chosen);
-        QTimer::singleShot(50, &frame(), [chosen] {
-            auto* dialog = dynamic_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            // The whole path typed in the name box, as a user may type it.
-            auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name_box, nullptr);
-            name_box->setText(QString::fromStdString(chosen.string()));
-            static_cast<QDialog*>(dialog)->accept();
-            // A name the dialog refused ends the save instead of waiting.
-            if (dialog->isVisible())
-                dialog->reject();
-        });
+        korvalen::test::AnswerNextModal(
+            [chosen](QDialog& modal) {
+                auto* dialog = dynamic_cast<QFileDialog*>(&modal);
+                ASSERT_NE(dialog, nullptr);
+                // The whole path typed in the name box, as a user may type it.
+                auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name_box, nullptr);
+                name_box->setText(QString::fromStdString(chosen.string()));
+                static_cast<QDialog*>(dialog)->accept();
+                // A name the dialog refused ends the save instead of waiting.
+                if (dialog->isVisible())
+                    dialog->reject();
+            },
+            &frame());
         ASSERT_TRUE(app->SaveDocument(*opened, true)) << name;
         EXPECT_EQ(frame().windowTitle().toStdString(), std::string("Trova5 - ") + name);
     }

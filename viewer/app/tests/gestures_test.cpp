@@ -29,16 +29,17 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QThread>
+#include <QTimer>
 
 #include "testsupport/test_main.h"
 #include "viewer/app/tests/running_viewer.h"
@@ -269,6 +270,9 @@ TEST_F(Gestures, ShiftDraggingTheTagZoomsTheYScaleAroundTheLineAtTheMaximum)
 // A graph closed while the mouse rests on its view: the window goes at the
 // next turn of the event loop, after the graph itself; the view's tip timer,
 // started by the resting mouse, must not reach the closed graph meanwhile.
+// The event loop turns until a timer started after the tip's, with twice its
+// delay, has fired: Qt fires due timers in the order of their times, so the
+// tip's time has come by then, however slowly the loop turns.
 TEST_F(Gestures, AGraphClosedUnderTheRestingMouseShowsNoTipAfterwards)
 {
     graphdoc::CTrovaDoc& doc = graph("let t = vector(101)\r\nlet v = t * t\r\nplot v vs t", true);
@@ -276,13 +280,15 @@ TEST_F(Gestures, AGraphClosedUnderTheRestingMouseShowsNoTipAfterwards)
     const QPoint centre = v.rect().center();
     QCursor::setPos(v.mapToGlobal(centre));
     mouse(v, QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    ASSERT_TRUE(v.Model().HoverTimerRunning()) << "the resting mouse starts the tip's timer";
+    const QPointer<viewerdlg::CGraphView> closing(&v);
     ASSERT_TRUE(app->CloseDocument(doc, false));
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < viewerdlg::GraphViewModel::kHoverDelayMs + 300) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
+    ASSERT_FALSE(closing.isNull()) << "the window goes only at the next turn of the event loop";
+    EXPECT_FALSE(closing->isVisible()) << "the closed graph's window still shows";
+    QEventLoop turn;
+    QTimer::singleShot(2 * viewerdlg::GraphViewModel::kHoverDelayMs, Qt::PreciseTimer, &turn, &QEventLoop::quit);
+    turn.exec();
+    EXPECT_TRUE(closing.isNull()) << "the closed graph's window outlived the turn of the event loop";
     EXPECT_TRUE(messages.shown.empty());
 }
 

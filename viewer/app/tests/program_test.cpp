@@ -1,12 +1,14 @@
 // The program Trova5 itself, started as the user starts it, on the test's
 // private session bus: its usage and exit codes (a picture run's refusal
 // too), a client plotting through "Trova5.Probe" and reading the graph back
-// through "Trova.Graph", a second start handing its file to the first, its
-// end when its session bus goes away, and the idle load of its 10 ms poll.
+// through "Trova.Graph", a second start handing its file to the first, and
+// its end when its session bus goes away. The idle load of its 10 ms poll is
+// a benchmark's figure (bench/app_idle_poll_bench.cpp).
 #include "common/single_instance.h"
 #include "platform/automation_bus.h"
 #include "platform/tests/private_session_bus.h"
 #include "script/script.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 #include "viewer/document/graph_doc.h"
 #include "viewer/document/script_bridge.h"
@@ -15,12 +17,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-
-#include <unistd.h>
 
 namespace trova {
 namespace {
@@ -47,20 +44,6 @@ fs::path program_scratch(const std::string& name)
     return folder / name;
 }
 
-// Waits, serving events, until the condition holds (at most 20 s).
-bool wait_for(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    return condition();
-}
-
 // A running viewer, ended when the test ends.
 struct RunningProgram {
     QProcess process;
@@ -72,8 +55,8 @@ struct RunningProgram {
     ~RunningProgram()
     {
         process.kill();
-        process.waitForFinished(5000);
-        wait_for([] { return !platform::isObjectRunning("Trova5.Application"); });
+        process.waitForFinished(korvalen::test::kEventCeilingMs);
+        korvalen::test::WaitForEvent([] { return !platform::isObjectRunning("Trova5.Application"); });
     }
 };
 
@@ -92,7 +75,7 @@ Finished run_to_end(const QStringList& arguments,
     if (!working_folder.empty())
         p.setWorkingDirectory(QString::fromStdString(working_folder.string()));
     p.start(kProgram, arguments);
-    EXPECT_TRUE(p.waitForFinished(20000)) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(p.waitForFinished(korvalen::test::kEventCeilingMs)) << arguments.join(' ').toStdString();
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError())};
 }
 
@@ -144,7 +127,7 @@ TEST(ViewerProgram, UsageAndExitCodes)
 TEST(ViewerProgram, AClientPlotsThroughTheProbeAndATraceAppears)
 {
     RunningProgram viewer;
-    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
+    ASSERT_TRUE(korvalen::test::WaitForEvent([] { return platform::isObjectRunning("Trova5.Probe"); }));
     auto probe = platform::getActiveObject("Trova5.Probe");
     std::string script = "let t = vector(40)\r\nlet v = t * t\r\nplot v";
     probe->call("Plot", {Variant::fromStringRef(&script), Variant::fromInt(0), Variant::fromInt(0)});
@@ -182,12 +165,12 @@ TEST(ViewerProgram, ASecondStartHandsItsFileToTheFirstAndEnds)
     const fs::path path = program_scratch("second.grf");
     ASSERT_TRUE(write_small_graph(path));
     RunningProgram first;
-    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Application"); }));
+    ASSERT_TRUE(korvalen::test::WaitForEvent([] { return platform::isObjectRunning("Trova5.Application"); }));
     const Finished second = run_to_end({QString::fromStdString(path.string())});
     EXPECT_EQ(second.exit_code, 0) << second.output.toStdString();
     EXPECT_EQ(first.process.state(), QProcess::Running);
     auto instance = platform::getActiveObject("Trova5.Application");
-    EXPECT_TRUE(wait_for([&] {
+    EXPECT_TRUE(korvalen::test::WaitForEvent([&] {
         const auto titles = korvalen::SplitArguments(instance->get("DocumentTitles").toString());
         return titles == std::vector<std::string>{"second.grf"};
     }));
@@ -219,7 +202,7 @@ TEST(ViewerProgram, APrintIntoAFileNeverReplacesItUnasked)
     EXPECT_EQ(file_text(taken), "mine");
 
     RunningProgram first;
-    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Application"); }));
+    ASSERT_TRUE(korvalen::test::WaitForEvent([] { return platform::isObjectRunning("Trova5.Application"); }));
     const Finished handed = run_to_end(print_to(taken));
     EXPECT_EQ(handed.exit_code, kExitStartFailed) << handed.output.toStdString();
     EXPECT_TRUE(handed.output.contains(QStringLiteral("already exists"))) << handed.output.toStdString();
@@ -227,7 +210,7 @@ TEST(ViewerProgram, APrintIntoAFileNeverReplacesItUnasked)
     fs::remove(fresh);
     const Finished made = run_to_end(print_to(fresh));
     EXPECT_EQ(made.exit_code, kExitOk) << made.output.toStdString();
-    EXPECT_TRUE(wait_for([&fresh] { return file_text(fresh).rfind("%PDF", 0) == 0; }));
+    EXPECT_TRUE(korvalen::test::WaitForEvent([&fresh] { return file_text(fresh).rfind("%PDF", 0) == 0; }));
     // A relative print file is the second start's path, not the running
     // viewer's.
     const fs::path elsewhere = program_scratch("elsewhere");
@@ -236,7 +219,8 @@ TEST(ViewerProgram, APrintIntoAFileNeverReplacesItUnasked)
     fs::remove(fs::current_path() / "relative.pdf");
     const Finished relative = run_to_end(print_to("relative.pdf"), QProcessEnvironment::systemEnvironment(), elsewhere);
     EXPECT_EQ(relative.exit_code, kExitOk) << relative.output.toStdString();
-    EXPECT_TRUE(wait_for([&elsewhere] { return file_text(elsewhere / "relative.pdf").rfind("%PDF", 0) == 0; }));
+    EXPECT_TRUE(korvalen::test::WaitForEvent(
+        [&elsewhere] { return file_text(elsewhere / "relative.pdf").rfind("%PDF", 0) == 0; }));
     EXPECT_FALSE(fs::exists(fs::current_path() / "relative.pdf")) << "the print went to the running viewer's folder";
     EXPECT_EQ(file_text(taken), "mine");
 }
@@ -244,7 +228,7 @@ TEST(ViewerProgram, APrintIntoAFileNeverReplacesItUnasked)
 TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)
 {
     RunningProgram viewer({QStringLiteral("/Automation")});
-    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
+    ASSERT_TRUE(korvalen::test::WaitForEvent([] { return platform::isObjectRunning("Trova5.Probe"); }));
     auto probe = platform::getActiveObject("Trova5.Probe");
     EXPECT_FALSE(probe->call("UsingDspComPlugin").toBool());
     auto instance = platform::getActiveObject("Trova5.Application");
@@ -252,7 +236,7 @@ TEST(ViewerProgram, AnAutomationStartServesWithoutAWindow)
     // It ends when its last client lets the objects go.
     probe.reset();
     instance.reset();
-    EXPECT_TRUE(viewer.process.waitForFinished(20000));
+    EXPECT_TRUE(viewer.process.waitForFinished(korvalen::test::kEventCeilingMs));
     EXPECT_EQ(viewer.process.exitCode(), 0);
 }
 
@@ -280,36 +264,26 @@ TEST(ViewerProgram, EndsWhenItsSessionBusGoesAway)
             const QString connection_name = QStringLiteral("viewer-bus-%1").arg(arguments.size());
             QDBusConnection watch = QDBusConnection::connectToBus(address, connection_name);
             const QString probe_name = QString::fromStdString(platform::busNameForProgId("Trova5.Probe"));
-            const bool served = wait_for([&] { return watch.interface()->isServiceRegistered(probe_name).value(); });
+            const bool served = korvalen::test::WaitForEvent(
+                [&] { return watch.interface()->isServiceRegistered(probe_name).value(); });
             QDBusConnection::disconnectFromBus(connection_name);
             if (!served) {
                 bus.Stop();
                 viewer.kill();
-                viewer.waitForFinished(5000);
+                viewer.waitForFinished(korvalen::test::kEventCeilingMs);
                 FAIL() << "the viewer never served its objects on its bus";
             }
         }
         // The bus goes as soon as the first object is served.
         bus.Stop();
-        const bool ended = viewer.waitForFinished(5000);
+        const bool ended = viewer.waitForFinished(korvalen::test::kEventCeilingMs);
         if (!ended) {
             viewer.kill();
-            viewer.waitForFinished(5000);
+            viewer.waitForFinished(korvalen::test::kEventCeilingMs);
         }
         EXPECT_TRUE(ended) << "the viewer runs on after its bus went away";
         EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
     }
-}
-
-// Processor time of a process so far, in clock ticks.
-long cpu_ticks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(stat.readAll());
-    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-    return fields.value(11).toLong() + fields.value(12).toLong(); // utime, stime
 }
 
 // A listing of a ramp from 0 to 1 V over `rows` points, as the engine
@@ -378,20 +352,6 @@ TEST(ViewerProgram, APictureOfALongVectorHoldsItsWholeRange)
             crossings.push_back(y);
     ASSERT_FALSE(crossings.empty()) << "the trace does not reach three quarters of the width";
     EXPECT_LT(crossings.front(), (top + bottom) / 2);
-}
-
-TEST(ViewerProgram, IdleLoadOfThePollStaysSmall)
-{
-    RunningProgram viewer;
-    ASSERT_TRUE(wait_for([] { return platform::isObjectRunning("Trova5.Probe"); }));
-    QThread::sleep(1);
-    const qint64 pid = viewer.process.processId();
-    const long before = cpu_ticks(pid);
-    QThread::sleep(4);
-    const long used = cpu_ticks(pid) - before;
-    const double share = 100.0 * static_cast<double>(used) / (4.0 * static_cast<double>(sysconf(_SC_CLK_TCK)));
-    std::printf("idle processor load of the viewer: %.2f %% of one core\n", share);
-    EXPECT_LT(share, 3.0);
 }
 
 } // namespace

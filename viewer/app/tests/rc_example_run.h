@@ -3,6 +3,8 @@
 // as the suite's demo does; the road tests read what it writes.
 #pragma once
 
+#include "testsupport/event_wait.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -57,7 +59,7 @@ inline std::string RunRcExample(const std::filesystem::path& folder, const std::
     launcher.setWorkingDirectory(QString::fromStdString(folder.string()));
     launcher.start(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"),
                    {"-automode", "-nographics", "-runspice", QString::fromStdString((folder / "rc.cir").string())});
-    if (!launcher.waitForFinished(120000) || launcher.exitCode() != 0) {
+    if (!launcher.waitForFinished(korvalen::test::kEventCeilingMs) || launcher.exitCode() != 0) {
         ADD_FAILURE() << "the launcher failed: " << launcher.readAllStandardError().toStdString();
         return {};
     }

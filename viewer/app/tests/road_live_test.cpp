@@ -16,6 +16,7 @@
 #include "platform/automation_bus.h"
 #include "platform/message_service.h"
 #include "platform/shared_memory.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 #include "viewer/dialogs/ui/add_trace_dlg.h"
@@ -31,15 +32,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 #include <unistd.h>
@@ -53,19 +51,9 @@ using B = IpcBillboard;
 const QSize kLivePicture(640, 400);
 const char* const kLiveReference = KORVALEN_TEST_DATA "/rc_step.png";
 
-// Serves the viewer's events (its poll timer among them) until the
-// condition holds or the time is up.
-bool WaitFor(const std::function<bool()>& condition, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return condition();
-}
+using korvalen::test::kEventCeilingMs;
+// Serves the viewer's events, its poll timer among them, while it waits.
+using korvalen::test::WaitForEvent;
 
 class LiveRoad : public ::testing::Test {
 protected:
@@ -101,9 +89,9 @@ protected:
     {
         if (launcher_.state() != QProcess::NotRunning) {
             launcher_.terminate();
-            if (!launcher_.waitForFinished(15000))
+            if (!launcher_.waitForFinished(kEventCeilingMs))
                 launcher_.kill();
-            launcher_.waitForFinished(5000);
+            launcher_.waitForFinished(kEventCeilingMs);
         }
         if (app_)
             app_->DiscardAllModifications();
@@ -119,15 +107,13 @@ protected:
         launcher_.setProcessChannelMode(QProcess::MergedChannels);
         launcher_.start(QStringLiteral(KORVALEN_ROOT_DIR "/Marriks"),
                         {QString::fromStdString((folder_ / "rc.cir").string())});
-        ASSERT_TRUE(launcher_.waitForStarted(10000)) << "the launcher did not start";
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                const IpcBillboard& b = link().Billboard();
-                return link().IsOpen() && b.byte(B::kLauncherServing) == 1 && b.byte(B::kViewerReady) == 1 &&
-                       !link().CircuitName().empty();
-            },
-            30000))
-            << "the viewer did not link to the launcher's project; " << Situation();
+        ASSERT_TRUE(launcher_.waitForStarted(kEventCeilingMs)) << "the launcher did not start";
+        ASSERT_TRUE(WaitForEvent([&] {
+            const IpcBillboard& b = link().Billboard();
+            return link().IsOpen() && b.byte(B::kLauncherServing) == 1 && b.byte(B::kViewerReady) == 1 &&
+                   !link().CircuitName().empty();
+        })) << "the viewer did not link to the launcher's project; "
+            << Situation();
     }
 
     // The viewer's Simulate command, then the engine's Run (what its
@@ -144,13 +130,11 @@ protected:
     void RunTheEngine()
     {
         std::shared_ptr<platform::Dispatch> session;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                session = SimulatorSession();
-                return session != nullptr;
-            },
-            30000))
-            << "the engine handed no session to the launcher; " << Situation();
+        ASSERT_TRUE(WaitForEvent([&] {
+            session = SimulatorSession();
+            return session != nullptr;
+        })) << "the engine handed no session to the launcher; "
+            << Situation();
         session->call("Run");
     }
 
@@ -187,15 +171,12 @@ protected:
     // Waits for the poll to reload the project's listing after the run.
     void WaitForReload()
     {
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(listing()); }, 60000))
-            << "the run wrote no listing; " << Situation();
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                return !model().ReloadArmed() && !model().Analyses().empty() &&
-                       model().AddTraceSourceText().ends_with("rc.out");
-            },
-            30000))
-            << "the poll did not reload the project's output; " << Situation();
+        ASSERT_TRUE(WaitForEvent([&] { return fs::exists(listing()); })) << "the run wrote no listing; " << Situation();
+        ASSERT_TRUE(WaitForEvent([&] {
+            return !model().ReloadArmed() && !model().Analyses().empty() &&
+                   model().AddTraceSourceText().ends_with("rc.out");
+        })) << "the poll did not reload the project's output; "
+            << Situation();
     }
 
     // The x range that the active document's first plot shows.
@@ -212,7 +193,7 @@ protected:
     void EndTheEngine()
     {
         link().Billboard().setByte(B::kSimulatorCommand, B::kCommandQuit);
-        ASSERT_TRUE(WaitFor([&] { return link().Billboard().byte(B::kSimulatorRunning) == 0; }, 30000))
+        ASSERT_TRUE(WaitForEvent([&] { return link().Billboard().byte(B::kSimulatorRunning) == 0; }))
             << "the engine did not quit; " << Situation();
     }
 
@@ -311,7 +292,7 @@ TEST_F(LiveRoad, ARunOfTheDrawingWithALongerStopTimeShowsItsSpanInTheOpenGraph)
     ASSERT_NO_FATAL_FAILURE(EndTheEngine());
     ASSERT_TRUE(ChangeStopTime(folder_ / "rc.cir", "5m", "10m"));
     ASSERT_NO_FATAL_FAILURE(RunAsTheDrawingAsks());
-    ASSERT_TRUE(WaitFor([&] { return XSpan(*app_->GetActiveDocument()) > 9e-3; }, 60000))
+    ASSERT_TRUE(WaitForEvent([&] { return XSpan(*app_->GetActiveDocument()) > 9e-3; }))
         << "the open graph still ends at " << XSpan(*app_->GetActiveDocument()) << " s; " << Situation()
         << "; output: " << app_->MainFrame()->OutputText();
 }

@@ -41,6 +41,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace trova {
 namespace {
@@ -388,8 +389,7 @@ TEST_F(DigitalWindows, AGraphSavedWithBusesOpensWithItsListing)
     open_listing();
     graphdoc::CTrovaDoc& doc = active();
     ASSERT_TRUE(tools().ApplyDigitalSetup(doc, setup("CLK")));
-    const std::string path =
-        std::string(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") + "/buses_reopened.grf";
+    const std::string path = (std::filesystem::temp_directory_path() / "buses_reopened.grf").string();
     ASSERT_TRUE(doc.OnSaveDocument(path));
     app->CloseDocument(doc, false);
     QApplication::processEvents();

@@ -12,11 +12,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -43,33 +41,29 @@ TEST_F(XvfbPicture, TheProgramsWindowShowsTheProbedStepOnTheScreen)
     const QImage reference(QString::fromLatin1(kScreenReference));
     QImage screen;
     if (reference.isNull()) {
-        // The first run on a machine: the screen is kept to cut the
-        // reference from.
-        ASSERT_TRUE(xvfb::WaitFor([&] { return !(screen = display_->Screenshot()).isNull(); }, kWindowTimeoutMs));
-        QThread::msleep(2000);
-        screen = display_->Screenshot();
+        // The first run on a machine: the screen, once it shows the plot,
+        // is kept to cut the reference from.
+        xvfb::WaitFor([&] { return FindPlotFrame(screen = display_->Screenshot()).has_value(); });
         screen.save(QString::fromStdString((fs::temp_directory_path() / "trova_xvfb_screen.png").string()));
         FAIL() << "no reference picture " << kScreenReference << ": the screen is in "
                << (fs::temp_directory_path() / "trova_xvfb_screen.png");
     }
     // The window is drawn some time after the call: the screen is taken
-    // until the graph shows, or the time is up.
+    // until the graph shows.
     imagecmp::Difference best;
     QPoint best_at;
-    const bool shown = xvfb::WaitFor(
-        [&] {
-            screen = display_->Screenshot();
-            const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
-            if (!at)
-                return false;
-            const imagecmp::Difference d = imagecmp::CompareGrey(screen.copy(QRect(*at, reference.size())), reference);
-            if (d.mean < best.mean) {
-                best = d;
-                best_at = *at;
-            }
-            return d.mean < 3.0 && d.far_share < 0.002;
-        },
-        kWindowTimeoutMs);
+    const bool shown = xvfb::WaitFor([&] {
+        screen = display_->Screenshot();
+        const std::optional<QPoint> at = imagecmp::FindReference(screen, reference);
+        if (!at)
+            return false;
+        const imagecmp::Difference d = imagecmp::CompareGrey(screen.copy(QRect(*at, reference.size())), reference);
+        if (d.mean < best.mean) {
+            best = d;
+            best_at = *at;
+        }
+        return d.mean < 3.0 && d.far_share < 0.002;
+    });
     const fs::path kept = fs::temp_directory_path() / "trova_xvfb_shown.png";
     screen.save(QString::fromStdString(kept.string()));
     EXPECT_TRUE(shown) << "the graph did not show on the screen (kept in " << kept << "): best mean difference "

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,42 +32,11 @@ struct ScreenLimits {
     double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
     double XSpan() const { return x_max - x_min; }
     double YSpan() const { return y_max - y_min; }
-};
-
-// The plot's frame on the screen: its top edge, left and right ends, and
-// the lowest row of its left edge that is not covered by other windows.
-struct Frame {
-    int left = 0, right = 0, top = 0, bottom = 0;
-    QPoint At(double fx, double fy) const
+    bool SameAs(const ScreenLimits& other) const
     {
-        return {left + static_cast<int>(fx * (right - left)), top + static_cast<int>(fy * (bottom - top))};
+        return x_min == other.x_min && x_max == other.x_max && y_min == other.y_min && y_max == other.y_max;
     }
 };
-
-bool Dark(const QImage& image, int x, int y)
-{
-    return image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 60;
-}
-
-// The first row from the top with a dark run of more than 200 pixels (the
-// plot's top edge), followed down along its left end.
-std::optional<Frame> FindPlotFrame(const QImage& screen)
-{
-    for (int y = 70; y < screen.height() / 2; ++y) {
-        int run = 0;
-        for (int x = 0; x < screen.width(); ++x) {
-            run = Dark(screen, x, y) ? run + 1 : 0;
-            if (run <= 200 || Dark(screen, x + 1, y))
-                continue;
-            Frame f{x - run + 1, x, y, y};
-            while (Dark(screen, f.left, f.bottom + 1))
-                ++f.bottom;
-            if (f.bottom - f.top > 60)
-                return f;
-        }
-    }
-    return std::nullopt;
-}
 
 class XvfbTools : public XvfbViewer {
 protected:
@@ -83,16 +51,33 @@ protected:
             out << ' ' << i << '\t' << i / 10.0 << "\n\t" << 1 - std::exp(-i / 30.0) << "\n\n";
         return raw.string();
     }
-    // The limits of the axes of the trace of v(out), written by a script.
+    // The limits of the axes of the trace of v(out), written by a script
+    // into a file of its own; none when the file does not come whole.
     std::optional<ScreenLimits> ReadLimits()
     {
         const fs::path file = folder_ / ("limits" + std::to_string(++reads_) + ".raw");
         RunScript("let lx0 = minscale(time)\r\nlet lx1 = maxscale(time)\r\nlet ly0 = minscale(v(out))\r\n"
                   "let ly1 = maxscale(v(out))\r\nwrite \"" +
                   file.string() + "\" lx0 lx1 ly0 ly1\r\n");
-        if (!xvfb::WaitFor([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20000))
-            return std::nullopt;
-        QThread::msleep(200);
+        std::optional<ScreenLimits> limits;
+        xvfb::WaitFor([&] { return (limits = LimitsIn(file)).has_value(); });
+        return limits;
+    }
+    // The limits once they differ from the ones given: the mouse's gesture,
+    // which reaches the program apart from the scripts, has been carried
+    // out. The last limits read when they never change.
+    std::optional<ScreenLimits> LimitsChangedFrom(const ScreenLimits& before)
+    {
+        std::optional<ScreenLimits> now;
+        xvfb::WaitFor([&] {
+            now = ReadLimits();
+            return !now || !now->SameAs(before);
+        });
+        return now;
+    }
+    // The limits a script wrote into the file, once it holds them all.
+    static std::optional<ScreenLimits> LimitsIn(const fs::path& file)
+    {
         std::ifstream in(file);
         std::string line;
         while (std::getline(in, line) && line.rfind("Values:", 0) != 0) {
@@ -108,7 +93,7 @@ protected:
     std::optional<Frame> ShownFrame()
     {
         std::optional<Frame> frame;
-        xvfb::WaitFor([&] { return (frame = FindPlotFrame(display_->Screenshot())).has_value(); }, 20000);
+        xvfb::WaitFor([&] { return (frame = FindPlotFrame(display_->Screenshot())).has_value(); });
         return frame;
     }
     void Keep(const std::string& name)
@@ -130,8 +115,7 @@ TEST_F(XvfbTools, TheZoomButtonAndADraggedBoxZoomTheGraphAndTheArrowPansAgain)
     ASSERT_TRUE(display_->Click(kZoomButton.x(), kZoomButton.y()));
     const QPoint from = frame->At(0.3, 0.25), to = frame->At(0.6, 0.8);
     ASSERT_TRUE(display_->Drag(from.x(), from.y(), to.x(), to.y()));
-    QThread::msleep(500);
-    const std::optional<ScreenLimits> zoomed = ReadLimits();
+    const std::optional<ScreenLimits> zoomed = LimitsChangedFrom(*all);
     ASSERT_TRUE(zoomed);
     Keep("trova_xvfb_zoomed.png");
     EXPECT_LT(zoomed->XSpan(), all->XSpan() * 0.6) << "the box's width becomes the x axis";
@@ -143,8 +127,7 @@ TEST_F(XvfbTools, TheZoomButtonAndADraggedBoxZoomTheGraphAndTheArrowPansAgain)
     ASSERT_TRUE(display_->Click(kNormalButton.x(), kNormalButton.y()));
     const QPoint a = frame->At(0.3, 0.15), b = frame->At(0.7, 0.15);
     ASSERT_TRUE(display_->Drag(a.x(), a.y(), b.x(), b.y()));
-    QThread::msleep(500);
-    const std::optional<ScreenLimits> panned = ReadLimits();
+    const std::optional<ScreenLimits> panned = LimitsChangedFrom(*zoomed);
     ASSERT_TRUE(panned);
     EXPECT_NEAR(panned->XSpan(), zoomed->XSpan(), zoomed->XSpan() * 1e-6) << "a pan keeps the span";
     EXPECT_LT(panned->x_min, zoomed->x_min) << "dragged right, the axis shows earlier times";
@@ -160,7 +143,7 @@ TEST_F(XvfbTools, CtrlRInTheCommandsWindowRunsItsScript)
     ASSERT_TRUE(display_->Key("Return"));
     ASSERT_TRUE(display_->Type("write \"" + marker.string() + "\" ctrlr"));
     ASSERT_TRUE(display_->Key("ctrl+r"));
-    const bool ran = xvfb::WaitFor([&] { return fs::exists(marker); }, 20000);
+    const bool ran = xvfb::WaitFor([&] { return fs::exists(marker); });
     if (!ran)
         Keep("trova_xvfb_ctrlr.png");
     EXPECT_TRUE(ran) << "Ctrl+R in the Commands window ran nothing (screen kept in "

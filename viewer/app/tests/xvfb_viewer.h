@@ -1,7 +1,8 @@
 // Trova5 started on an X display of its own (xvfb-run) for the tests that
 // drive it as a user does: the profile of a user who closed the Add
 // Waveform and Scaling windows, with the main window filling the screen, a
-// scratch folder, and the program's probe object to hand it scripts.
+// scratch folder, and the program's probe object to hand it scripts; and the
+// plot's frame found on a screenshot.
 #pragma once
 
 #include "testsupport/xvfb_display.h"
@@ -11,10 +12,14 @@
 #include "viewer/app/trova_app_rules.h"
 #include "viewer/app/window_state.h"
 
+#include <QImage>
+#include <QPoint>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +46,44 @@ inline void WriteXvfbProfile(const std::filesystem::path& config_home)
     platform::setHiveFile(platform::RegHive::CurrentUser, "");
 }
 
+// The plot's frame on the screen: its top edge, left and right ends, and
+// the lowest row of its left edge that is not covered by other windows.
+struct Frame {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    QPoint At(double fx, double fy) const
+    {
+        return {left + static_cast<int>(fx * (right - left)), top + static_cast<int>(fy * (bottom - top))};
+    }
+};
+
+inline bool Dark(const QImage& image, int x, int y)
+{
+    return image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 60;
+}
+
+// The first row from the top with a dark run of more than 200 pixels (the
+// plot's top edge), followed down along its left end.
+inline std::optional<Frame> FindPlotFrame(const QImage& screen)
+{
+    for (int y = 70; y < screen.height() / 2; ++y) {
+        int run = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            run = Dark(screen, x, y) ? run + 1 : 0;
+            if (run <= 200 || Dark(screen, x + 1, y))
+                continue;
+            Frame f{x - run + 1, x, y, y};
+            while (Dark(screen, f.left, f.bottom + 1))
+                ++f.bottom;
+            if (f.bottom - f.top > 60)
+                return f;
+        }
+    }
+    return std::nullopt;
+}
+
 class XvfbViewer : public ::testing::Test {
 protected:
     static constexpr const char* kProbe = "Trova5.Probe";
-    static constexpr int kWindowTimeoutMs = 60000;
 
     void SetUp() override
     {
@@ -73,7 +112,7 @@ protected:
         fs::permissions(folder_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         WriteXvfbProfile(folder_ / "config");
         ASSERT_TRUE(display_->Start(KORVALEN_ROOT_DIR "/pv/Trova5", {})) << "xvfb-run did not start";
-        ASSERT_TRUE(xvfb::WaitFor([&] { return platform::isObjectRunning(kProbe); }, kWindowTimeoutMs))
+        ASSERT_TRUE(xvfb::WaitFor([&] { return platform::isObjectRunning(kProbe); }))
             << "Trova5 did not come up on the display: " << display_->Output();
     }
 

@@ -5,6 +5,7 @@
 #include "real_filter_viewer.h"
 
 #include "platform/process.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/ngspice_run.h"
 #include "viewer/graph/graph_plot.h"
 #include "viewer/graph/graph_vector.h"
@@ -53,7 +54,7 @@ void run_engine(const fs::path& netlist)
     platform::Process engine = platform::Process::start(
         kEngine, {"-nographics", "-automode", "-uniquebill", "/xa", netlist.string()}, {}, &error);
     ASSERT_TRUE(engine.started()) << error;
-    ASSERT_TRUE(engine.waitForExit(60000));
+    ASSERT_TRUE(engine.waitForExit(korvalen::test::kEventCeilingMs));
     ASSERT_EQ(engine.exitCode(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"
+#include "testsupport/event_wait.h"
 #include "viewer/dialogs/monte_carlo_scripts.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
         if (QCoreApplication::instance() == nullptr)
             new QCoreApplication(argc, argv);
         if (platform::sessionBusAvailable()) {
-            platform::setBusCallTimeout(20000);
+            platform::setBusCallTimeout(korvalen::test::kEventCeilingMs);
             launcher::RegisterAutomation(launcher::Launcher(), "engine batch results test");
         }
     }
@@ -81,17 +82,12 @@ protected:
     {
         mailbox_.setByte(IpcBillboard::kSimulatorCommand, IpcBillboard::kCommandQuit);
         if (server_.started()) {
-            waitFor([&] { return !server_.running(); }, 15000);
+            korvalen::test::WaitForEvent([&] { return !server_.running(); });
             if (server_.running())
                 server_.terminate();
         }
         mailbox_.release();
         fs::remove_all(folder_);
-    }
-
-    static bool waitFor(const std::function<bool()>& condition, int ms = 20000)
-    {
-        return enginetest::ServeUntil(condition, ms);
     }
 
     // Runs every case as a batch's engine does (at once, ending after it),
@@ -107,7 +103,7 @@ protected:
                 kBatchEngine, {"-nographics", "-automode", "-uniquebill=" + mailboxName_, netlist.string()}, {},
                 &error);
             ASSERT_TRUE(run.started()) << error;
-            ASSERT_TRUE(run.waitForExit(30000));
+            ASSERT_TRUE(run.waitForExit(korvalen::test::kEventCeilingMs));
             ASSERT_EQ(run.exitCode(), 0) << netlist;
             ASSERT_TRUE(fs::exists(folder_ / "rc" / ("L1C" + std::to_string(n) + ".raw")));
         }
@@ -127,8 +123,9 @@ protected:
                                             (folder_ / "rc" / "L1C3.cir").string()},
                                            {}, &error);
         EXPECT_TRUE(server_.started()) << error;
-        EXPECT_TRUE(waitFor([] { return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr; }))
-            << "the engine did not hand over its session";
+        EXPECT_TRUE(korvalen::test::WaitForEvent([] {
+            return launcher::MarriksObject(launcher::Launcher())->spiceAdvise != nullptr;
+        })) << "the engine did not hand over its session";
         return launcher::MarriksObject(launcher::Launcher())->spiceAdvise;
     }
 

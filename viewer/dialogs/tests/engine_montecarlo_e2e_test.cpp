@@ -12,6 +12,7 @@
 #include "platform/automation_bus.h"
 #include "platform/process.h"
 #include "platform/tests/private_session_bus.h"
+#include "testsupport/event_wait.h"
 #include "viewer/dialogs/monte_carlo_scripts.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -46,7 +44,7 @@ protected:
         if (QCoreApplication::instance() == nullptr)
             new QCoreApplication(argc, argv);
         ASSERT_TRUE(bus_.Running() && platform::sessionBusAvailable()) << "the test's own session bus did not start";
-        platform::setBusCallTimeout(20000);
+        platform::setBusCallTimeout(korvalen::test::kEventCeilingMs);
         root_ = fs::temp_directory_path() / ("korvalen-mc-road-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_ / "sm");
@@ -65,17 +63,12 @@ protected:
         marriks_.reset();
         if (launcher_.started() && launcher_.running()) {
             launcher_.terminate();
-            if (!launcher_.waitForExit(10000))
+            if (!launcher_.waitForExit(korvalen::test::kEventCeilingMs))
                 launcher_.kill();
         }
         mailbox_.release();
         std::error_code ec;
         fs::remove_all(root_, ec);
-    }
-
-    static bool waitFor(const std::function<bool()>& condition, int ms)
-    {
-        return enginetest::ServeUntil(condition, ms);
     }
 
     // The launcher on the circuit, asked for a Monte Carlo batch as a client
@@ -88,7 +81,7 @@ protected:
         launcher_ =
             platform::Process::start(fs::path(KORVALEN_ROOT_DIR) / "Marriks", {circuit_, "-uniquebill"}, so, &error);
         ASSERT_TRUE(launcher_.started()) << error;
-        ASSERT_TRUE(waitFor([] { return platform::isObjectRunning(launcher::kMarriksProgId); }, 15000));
+        ASSERT_TRUE(korvalen::test::WaitForEvent([] { return platform::isObjectRunning(launcher::kMarriksProgId); }));
         marriks_ = platform::getActiveObject(launcher::kMarriksProgId);
         ASSERT_NE(marriks_, nullptr);
         marriks_->put("SimPause", Variant::fromBool(false));
@@ -104,15 +97,12 @@ protected:
     std::shared_ptr<platform::Dispatch> resultsSession()
     {
         std::shared_ptr<platform::Dispatch> session;
-        waitFor(
-            [&] {
-                const bool batch =
-                    (mailbox_.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
-                if (!batch)
-                    session = marriks_->get("SpiceAdvise").toObject();
-                return session != nullptr;
-            },
-            60000);
+        korvalen::test::WaitForEvent([&] {
+            const bool batch = (mailbox_.byte(IpcBillboard::kLauncherPresent) & IpcBillboard::kLauncherBatchBit) != 0;
+            if (!batch)
+                session = marriks_->get("SpiceAdvise").toObject();
+            return session != nullptr;
+        });
         return session;
     }
 
@@ -209,7 +199,7 @@ TEST_F(MonteCarloRoad, TheBatchLeavesOnePlotPerCaseWithItsOwnResult)
     EXPECT_EQ(vector(*session, "prob", "nv").size(), 0u);
 
     marriks_->call("Quit");
-    EXPECT_TRUE(launcher_.waitForExit(15000));
+    EXPECT_TRUE(launcher_.waitForExit(korvalen::test::kEventCeilingMs));
 }
 
 } // namespace

@@ -5,13 +5,13 @@
 #include "viewer/dialogs/ui/graph_view.h"
 
 #include "platform/recording_dc.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/temporary_hive.h"
 #include "testsupport/test_main.h"
 #include "viewer/document/tests/doc_fixture.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -20,7 +20,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -256,7 +255,8 @@ TEST_F(GraphViewTest, APdfPageShowsThePrintedPicture)
     raster.start(QStringLiteral("pdftoppm"),
                  {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
                   pdf, QString::fromStdString(folder + "/page")});
-    ASSERT_TRUE(raster.waitForFinished(60000)) << "pdftoppm (poppler-utils) rasterises the page";
+    ASSERT_TRUE(raster.waitForFinished(korvalen::test::kEventCeilingMs))
+        << "pdftoppm (poppler-utils) rasterises the page";
     ASSERT_EQ(raster.exitCode(), 0);
     QImage printed(QString::fromStdString(folder + "/page.png"));
     ASSERT_FALSE(printed.isNull());
@@ -316,9 +316,9 @@ TEST_F(GraphViewTest, HoverTipNamesTheTraceAfterHalfASecond)
     QCursor::setPos(view_->mapToGlobal(on_curve));
     mouse(QEvent::MouseMove, on_curve, Qt::NoButton, Qt::NoButton);
     ASSERT_TRUE(view_->Model().HoverTimerRunning());
-    QEventLoop wait;
-    QTimer::singleShot(GraphViewModel::kHoverDelayMs + 200, &wait, &QEventLoop::quit);
-    wait.exec();
+    EXPECT_EQ(view_->Model().TipRect().left, -1) << "the tip waits for its timer";
+    ASSERT_TRUE(korvalen::test::WaitForEvent([&] { return view_->Model().TipRect().left != -1; }))
+        << "the resting mouse brought no tip";
     ASSERT_FALSE(shell_.status_texts.empty());
     EXPECT_EQ(shell_.status_texts.back().rfind("(1): v1 ", 0), 0u) << shell_.status_texts.back();
     EXPECT_NE(view_->Model().TipRect().left, -1);

@@ -2,10 +2,10 @@
 // and when a drag scrolls by itself.
 #include "viewer/digital/ui/digital_view.h"
 
+#include "testsupport/event_wait.h"
 #include "viewer/document/tests/doc_fixture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -31,14 +31,6 @@ void key(QWidget* w, int code, Qt::KeyboardModifiers mods = {})
 {
     QKeyEvent event(QEvent::KeyPress, code, mods);
     QApplication::sendEvent(w, &event);
-}
-
-void wait_ms(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 int view_argc = 1;
@@ -120,8 +112,9 @@ TEST_F(DigitalViewWidgetTest, DraggingBelowTheWindowStartsScrollingAndReleaseSto
     mouse(view->viewport(), QEvent::MouseButtonPress, row_point(2));
     mouse(view->viewport(), QEvent::MouseMove, QPoint(10, 400));
     EXPECT_EQ(view->Autoscroll(), 2);
-    wait_ms(350);
-    EXPECT_GT(viewer->CurrentRow(), 2);
+    // Each tick of the scrolling timer steps the current row down.
+    EXPECT_TRUE(korvalen::test::WaitForEvent([&] { return viewer->CurrentRow() > 3; }))
+        << "the drag scrolled no further than row " << viewer->CurrentRow();
     mouse(view->viewport(), QEvent::MouseButtonRelease, QPoint(10, 400));
     EXPECT_EQ(view->Autoscroll(), 0);
 }

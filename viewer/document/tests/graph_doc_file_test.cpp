@@ -846,8 +846,8 @@ TEST_F(GraphFileTest, FailedSaveLeavesTheOldFileAsItWas)
 }
 
 // A Save As killed while it writes (here a large graph, killed once its new
-// file has grown) keeps the previous file byte for byte; the new file it
-// left is removed by the next save of that file.
+// file has grown to 1 MB) keeps the previous file byte for byte; the new
+// file it left is removed by the next save of that file.
 TEST_F(GraphFileTest, ASaveKilledWhileItWritesKeepsTheOldFile)
 {
     auto doc = new_document();
@@ -867,29 +867,29 @@ TEST_F(GraphFileTest, ASaveKilledWhileItWritesKeepsTheOldFile)
         doc->AppendPlot(plot);
         add_trace(*plot, "v(out)", 1, std::vector<double>(std::size_t{2} << 20, 0.5));
     }
+    // The kernel kills the save in the middle of its writing: at the write
+    // that takes its new file past the file-size limit (the signal's own
+    // action ends the process, without a core file).
+    constexpr rlim_t kKilledAtBytes = rlim_t{1} << 20;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit no_core {
+            0, 0
+        };
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        const struct rlimit limit {
+            kKilledAtBytes, kKilledAtBytes
+        };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
         doc->SetPath({});
         doc->OnFileSave(path);
         ::_exit(0);
     }
-    bool killed = false;
-    for (int i = 0; i < 100000 && !killed; ++i) {
-        for (const std::string& name : names_in_folder()) {
-            std::error_code ec;
-            if (name != "kept.grf" && std::filesystem::file_size(temp.file(name), ec) > (1u << 20)) {
-                ::kill(pid, SIGKILL);
-                killed = true;
-                break;
-            }
-        }
-        if (!killed)
-            ::usleep(200);
-    }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(killed) << "the save ended before it could be killed";
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before its new file reached " << kKilledAtBytes << " bytes";
+    ASSERT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(read_bytes(path), before);
     EXPECT_EQ(names_in_folder().size(), 2u) << "the killed save's new file is still there";
 

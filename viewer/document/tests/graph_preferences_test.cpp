@@ -22,8 +22,8 @@ class GraphPreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-prefs-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "korvalen-prefs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         platform::setHiveFile(RegHive::CurrentUser, dir_ + "/user.reg");
     }

@@ -87,8 +87,8 @@ class ParameterFileRead : public ::testing::Test {
 public:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/korvalen-par-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "korvalen-par-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         std::ofstream(dir / "rc.par") << kParFile;
     }

@@ -131,7 +131,7 @@ TEST(ScriptBridge, RunsQueuesItsFileForTheActiveDocument)
     EXPECT_TRUE(defined(s, "fromfile"));
 }
 
-TEST(ScriptBridge, LinesAreLowerCasedButFileNamesKeepTheirCase)
+TEST(ScriptBridge, LinesAreLowerCasedButFileNamesAndSourceCommentsKeepTheirCase)
 {
     const struct {
         const char* given;
@@ -143,6 +143,7 @@ TEST(ScriptBridge, LinesAreLowerCasedButFileNamesKeepTheirCase)
         {"Write /tmp/Out.txt V(Out) Time", "write /tmp/Out.txt v(out) time"},
         {"Write \"/tmp/My Out.txt\" V(Out)", "write \"/tmp/My Out.txt\" v(out)"},
         {"Let A = \"Keep\" + B", "let a = \"Keep\" + b"},
+        {"Tran1.V(Out) = Tran1.V(Out) // /tmp/Sim/RC.out", "tran1.v(out) = tran1.v(out) // /tmp/Sim/RC.out"},
         {"Print V(1)", "print v(1)"},
         {"", ""},
     };

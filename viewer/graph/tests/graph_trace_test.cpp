@@ -507,7 +507,7 @@ TEST(GraphTraceImport, ImportedPlotGivesVectorsTextsAndLimits)
     ImportedColumn v = TraceFixture::column("v(out)", {0.5, 2, 1});
     data.columns = {f, v};
     auto* trace = new CGraphTrace(data, 4, " run 2");
-    EXPECT_EQ(trace->data_source, "rc filter.cir");
+    EXPECT_EQ(trace->data_source, "RC Filter.CIR") << "a file name keeps its case";
     EXPECT_EQ(trace->plot_name, "ac1");
     EXPECT_EQ(trace->Style().colour, 0x000000FFu);
     EXPECT_EQ(trace->GetVectorName(1), "v(out) run 2");

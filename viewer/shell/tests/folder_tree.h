@@ -14,8 +14,8 @@ class FolderTree {
 public:
     FolderTree()
     {
-        char folder[] = "/tmp/korvalen-shell-XXXXXX";
-        if (::mkdtemp(folder))
+        std::string folder = (std::filesystem::temp_directory_path() / "korvalen-shell-XXXXXX").string();
+        if (::mkdtemp(folder.data()))
             root_ = folder;
     }
     ~FolderTree()

@@ -3,25 +3,18 @@
 #include "viewer/shell/launcher_presence.h"
 
 #include "platform/automation_bus.h"
+#include "testsupport/event_wait.h"
 #include "testsupport/test_main.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using korvalen::test::WaitForEvent;
 
 TEST(WatchedLauncherPresence, FollowsTheLaunchersBusName)
 {
@@ -33,14 +26,14 @@ TEST(WatchedLauncherPresence, FollowsTheLaunchersBusName)
     viewershell::WatchedLauncherPresence presence;
     EXPECT_FALSE(presence.IsLauncherRunning());
     ASSERT_TRUE(launcher.registerService(name));
-    EXPECT_TRUE(WaitFor([&] { return presence.IsLauncherRunning(); }));
+    EXPECT_TRUE(WaitForEvent([&] { return presence.IsLauncherRunning(); }));
 
     // A presence made while the launcher runs starts knowing it.
     viewershell::WatchedLauncherPresence late;
     EXPECT_TRUE(late.IsLauncherRunning());
 
     ASSERT_TRUE(launcher.unregisterService(name));
-    EXPECT_TRUE(WaitFor([&] { return !presence.IsLauncherRunning() && !late.IsLauncherRunning(); }));
+    EXPECT_TRUE(WaitForEvent([&] { return !presence.IsLauncherRunning() && !late.IsLauncherRunning(); }));
     QDBusConnection::disconnectFromBus("fake-launcher");
 }
 

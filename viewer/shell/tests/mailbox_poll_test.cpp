@@ -211,12 +211,16 @@ TEST_F(MailboxPollTest, EveryRunOfTheProjectEndsWithItsResultsShownOnce)
         RecordingResults results;
         poll.SetResults(&results);
         dialog.calls.clear();
-        const auto before = std::filesystem::file_time_type::clock::now();
         launcher.setByte(B::kSchematicSimRequest, c.drawing_asked);
         launcher.setByte(B::kSimulatorRunning, 1);
         launcher.setByte(B::kSimulatorBusy, 1);
         launcher.setByte(B::kSimulatorStarted, 1);
-        PollTimes(2);
+        // The run's stamp is taken by the poll that first sees it: between
+        // these two readings of the clock, less the slack.
+        const auto before_first_poll = std::filesystem::file_time_type::clock::now();
+        poll.Poll();
+        const auto after_first_poll = std::filesystem::file_time_type::clock::now();
+        poll.Poll();
         EXPECT_EQ(dialog.calls, c.while_running);
         dialog.calls.clear();
 
@@ -226,8 +230,8 @@ TEST_F(MailboxPollTest, EveryRunOfTheProjectEndsWithItsResultsShownOnce)
         poll.Poll();
         EXPECT_EQ(dialog.calls, c.at_the_end);
         ASSERT_EQ(results.runs.size(), 1u);
-        EXPECT_LE(results.runs[0], before);
-        EXPECT_GE(results.runs[0], before - ViewerMailboxPoll::kStampSlack - std::chrono::seconds(1));
+        EXPECT_GE(results.runs[0], before_first_poll - ViewerMailboxPoll::kStampSlack);
+        EXPECT_LE(results.runs[0], after_first_poll - ViewerMailboxPoll::kStampSlack);
         // Idle polls after it show nothing more.
         PollTimes(3 * ViewerMailboxPoll::kIdlePolls);
         EXPECT_EQ(results.runs.size(), 1u);
