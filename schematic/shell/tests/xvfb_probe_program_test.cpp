@@ -217,7 +217,6 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
     session->call("Run");
     ASSERT_TRUE(xvfb::WaitFor([&] { return fs::exists(folder / "rc.out") && fs::file_size(folder / "rc.out") > 0; }))
         << "the run wrote no listing";
-    ASSERT_TRUE(UncoverPane(layout.pane, *pane)) << "the drawing's pane stays covered after the run";
 
     // The Probe tool turns on by itself once the run is over.
     QImage paletteAfter;
@@ -225,6 +224,12 @@ TEST_F(XvfbProbe, ProbeToolClickOnTheOutWireShowsItsTraceInTheViewer)
         paletteAfter = display->Screenshot().copy(probeButton);
         return imagecmp::CompareGrey(paletteAfter, paletteBefore).mean > 2.0;
     })) << "the palette's Probe tool still looks as before the run";
+    // The engine's window, a process of its own, may come up on a busy
+    // machine only after the run has begun, and then covers the pane: it is
+    // moved aside once it is there.
+    ASSERT_TRUE(xvfb::WaitFor([&] { return !display->WindowsNamed("Tessaly4").empty(); }))
+        << "the engine showed no window";
+    ASSERT_TRUE(UncoverPane(layout.pane, *pane)) << "the drawing's pane stays covered after the run";
 
     ASSERT_TRUE(display->Click(probeButton.center().x(), probeButton.center().y()));
     const QPoint outWire = *pane + layout.outWire;
