@@ -97,9 +97,11 @@ void SpiceDoc::RefreshVectorList(int config)
     if (!c)
         return;
     list->filterMode = static_cast<VectorFilter>(vectorOption);
-    list->ClearUseCounts();
+    std::vector<int> partIds;
+    partIds.reserve(c->partLists.records().size());
     for (const PartNodeLists::Record& partList : c->partLists.records())
-        list->AddPartVectors(partList.partId, *this);
+        partIds.push_back(partList.partId);
+    list->RecountReferences(partIds, *this);
     list->Prune(*this);
     c->CollectNodes(*this);
 }

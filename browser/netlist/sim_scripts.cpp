@@ -6,6 +6,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace browser {
 
@@ -166,31 +167,113 @@ void VectorList::ClearUseCounts()
             reference->useCount = 0;
 }
 
-int VectorList::FindReference(int partIndex, int row) const
-{
-    for (std::size_t i = 0; i < references.size(); ++i)
-        if (references[i] && references[i]->partIndex == partIndex && references[i]->row == row)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int VectorList::FindNodeReference(const std::string& node, SpiceDoc& doc) const
-{
-    for (std::size_t i = 0; i < references.size(); ++i) {
-        ScriptVec* reference = references[i].get();
-        if (!reference || reference->useCount <= 0 || !reference->HasLivePart(doc))
-            continue;
-        Part* owner = doc.partAt(reference->partIndex);
-        if (reference->row < 0 || reference->row >= owner->instanceRowCount)
-            continue;
-        const std::string own = RowText(*owner, reference->row);
-        if (own != kUnknown && own == node)
-            return static_cast<int>(i);
+// The references of a list by part and row, and the counted ones by the
+// text of their row (a node's name), for a pass that counts references: a
+// lookup answers what a scan of the list in order would, the first
+// reference that fits, in time that does not grow with the list.
+class VectorList::ReferenceIndex {
+public:
+    ReferenceIndex(const VectorList& list, SpiceDoc& doc) : list_(list), doc_(doc)
+    {
+        for (std::size_t i = 0; i < list.references.size(); ++i) {
+            const ScriptVec* reference = list.references[i].get();
+            if (!reference)
+                continue;
+            byPartRow_[Key(reference->partIndex, reference->row)].push_back(static_cast<int>(i));
+            if (reference->useCount > 0)
+                Counted(static_cast<int>(i));
+        }
     }
-    return -1;
-}
+
+    // The first reference of this part and row; -1 when none.
+    int Find(int partIndex, int row) const
+    {
+        const auto found = byPartRow_.find(Key(partIndex, row));
+        if (found == byPartRow_.end())
+            return -1;
+        for (const int i : found->second) {
+            const ScriptVec* reference = list_.references[static_cast<std::size_t>(i)].get();
+            if (reference && reference->partIndex == partIndex && reference->row == row)
+                return i;
+        }
+        return -1;
+    }
+
+    // The first counted reference of a live part whose row names the node;
+    // -1 when none.
+    int FindNode(const std::string& node) const
+    {
+        const auto found = byNode_.find(node);
+        if (found == byNode_.end())
+            return -1;
+        int first = -1;
+        for (const int i : found->second)
+            if ((first < 0 || i < first) && Fits(i, node))
+                first = i;
+        return first;
+    }
+
+    // The reference at i was added at the end of the list.
+    void Added(int i)
+    {
+        const ScriptVec& reference = *list_.references[static_cast<std::size_t>(i)];
+        byPartRow_[Key(reference.partIndex, reference.row)].push_back(i);
+    }
+
+    // The reference at i counts now: its row's text finds it as a node.
+    void Counted(int i)
+    {
+        const ScriptVec& reference = *list_.references[static_cast<std::size_t>(i)];
+        if (!reference.HasLivePart(doc_))
+            return;
+        Part* owner = doc_.partAt(reference.partIndex);
+        if (reference.row < 0 || reference.row >= owner->instanceRowCount)
+            return;
+        const std::string own = RowText(*owner, reference.row);
+        if (own != kUnknown)
+            byNode_[own].push_back(i);
+    }
+
+private:
+    static std::uint64_t Key(int partIndex, int row)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(partIndex)) << 32) |
+               static_cast<std::uint32_t>(row);
+    }
+
+    // Whether the reference at i still counts, with a live part and a row
+    // whose text is the node's (a detached reference no longer does).
+    bool Fits(int i, const std::string& node) const
+    {
+        const ScriptVec* reference = list_.references[static_cast<std::size_t>(i)].get();
+        if (!reference || reference->useCount <= 0 || !reference->HasLivePart(doc_))
+            return false;
+        Part* owner = doc_.partAt(reference->partIndex);
+        return reference->row >= 0 && reference->row < owner->instanceRowCount &&
+               RowText(*owner, reference->row) == node;
+    }
+
+    const VectorList& list_;
+    SpiceDoc& doc_;
+    std::unordered_map<std::uint64_t, std::vector<int>> byPartRow_;
+    std::unordered_map<std::string, std::vector<int>> byNode_;
+};
 
 void VectorList::AddPartVectors(int partIndex, SpiceDoc& doc)
+{
+    ReferenceIndex index(*this, doc);
+    AddPartVectors(partIndex, doc, index);
+}
+
+void VectorList::RecountReferences(const std::vector<int>& partIds, SpiceDoc& doc)
+{
+    ClearUseCounts();
+    ReferenceIndex index(*this, doc);
+    for (const int partId : partIds)
+        AddPartVectors(partId, doc, index);
+}
+
+void VectorList::AddPartVectors(int partIndex, SpiceDoc& doc, ReferenceIndex& index)
 {
     Part* part = doc.partAt(partIndex);
     if (!part || part->deletedState != 0)
@@ -200,13 +283,13 @@ void VectorList::AddPartVectors(int partIndex, SpiceDoc& doc)
         const bool node = IsNodeRowOf(*part, row);
         if (!node && !IsOutputRowOf(*part, row))
             continue;
-        int match = FindReference(partIndex, row);
+        int match = index.Find(partIndex, row);
         if (match < 0) {
             const std::string text = RowText(*part, row);
             if (!node && text == "no")
                 continue;
             if (node)
-                match = FindNodeReference(text, doc);
+                match = index.FindNode(text);
             if (match < 0) {
                 if (node && (text == "0" || text == kUnknown))
                     continue;
@@ -220,6 +303,9 @@ void VectorList::AddPartVectors(int partIndex, SpiceDoc& doc)
                     continue;
                 made->useCount = 1;
                 references.push_back(std::move(made));
+                const int added = static_cast<int>(references.size()) - 1;
+                index.Added(added);
+                index.Counted(added);
                 continue;
             }
         }
@@ -230,7 +316,8 @@ void VectorList::AddPartVectors(int partIndex, SpiceDoc& doc)
         }
         if (found.name.empty())
             found.name = found.GetVectorName(&doc);
-        ++found.useCount;
+        if (++found.useCount == 1)
+            index.Counted(match);
     }
 }
 

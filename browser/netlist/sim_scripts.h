@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace browser {
 
@@ -74,6 +75,11 @@ public:
     // that are not "no", and a voltage test point's two node rows. A deleted
     // part adds nothing.
     void AddPartVectors(int partIndex, SpiceDoc& doc);
+    // Counts the references of the given parts afresh: ClearUseCounts, then
+    // AddPartVectors of each part in turn, with the references looked up
+    // through one index made for the whole pass, so that a drawing's refresh
+    // grows with its rows rather than with their square.
+    void RecountReferences(const std::vector<int>& partIds, SpiceDoc& doc);
     // Detaches references whose part is deleted or that no row uses (a test
     // point's rows 0 to 2 stay).
     void Prune(const SpiceDoc& doc);
@@ -91,8 +97,8 @@ public:
     VectorFilter filterMode = VectorFilter::AllNamed; // not stored
 
 private:
-    int FindReference(int partIndex, int row) const;
-    int FindNodeReference(const std::string& node, SpiceDoc& doc) const;
+    class ReferenceIndex;
+    void AddPartVectors(int partIndex, SpiceDoc& doc, ReferenceIndex& index);
     bool AcceptedName(const std::string& name, const SpiceDoc& doc) const;
 };
 
