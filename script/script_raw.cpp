@@ -13,9 +13,11 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/huge_pages.h"
 #include "platform/paths.h"
 #include "script/script.h"
 #include "script/script_generated_data.h"
@@ -394,13 +396,20 @@ bool raw_write(const std::string& path, ScriptPlot* plot, bool append, bool bina
 
 namespace {
 
+// The raw file's bytes, read as the parse reaches them: a file is read into
+// one block of its size, front to back, in pieces, and the pieces of a
+// binary block go back to the system once its values are taken, so that a
+// load holds about one piece of the file beside the vectors it makes rather
+// than the whole file beside the whole vectors.
 struct RawReader {
     std::string owned;
     const char* base = nullptr;
-    std::size_t size = 0;
+    std::size_t size = 0;   // the file's bytes
+    std::size_t filled = 0; // the bytes of it read so far, from base on
     std::size_t pos = 0;
     char* block = nullptr;
     std::size_t block_size = 0;
+    std::size_t released = 0; // the pages of block before it went back to the system
     bool not_regular = false; // open() met a device, a pipe or a folder
 
     RawReader() = default;
@@ -408,13 +417,14 @@ struct RawReader {
     RawReader& operator=(const RawReader&) = delete;
     ~RawReader()
     {
+        close_file();
         if (block)
             data_block_free(block, block_size);
     }
 
-    // Maps the file (read whole into memory when it cannot be mapped). A
-    // device or a pipe, which could be read without end, is refused
-    // (not_regular).
+    // Opens the file for reading into a block of its size (read whole when
+    // the block cannot be had). A device or a pipe, which could be read
+    // without end, is refused (not_regular).
     bool open(const std::string& path)
     {
         const platform::RegularFile file = platform::openRegularFile(path);
@@ -424,9 +434,7 @@ struct RawReader {
             return false;
         const struct stat& st = file.info;
         if (st.st_size > 0) {
-            // Read whole into a reusable block: big files then cost one
-            // kernel copy from the page cache and no fresh pages.
-            std::size_t want = static_cast<std::size_t>(st.st_size);
+            const std::size_t want = static_cast<std::size_t>(st.st_size);
             try {
                 block = static_cast<char*>(data_block_alloc(want));
                 block_size = want;
@@ -434,16 +442,9 @@ struct RawReader {
                 block = nullptr;
             }
             if (block) {
-                std::size_t got = 0;
-                while (got < want) {
-                    ssize_t n = ::read(fd, block + got, want - got);
-                    if (n <= 0)
-                        break;
-                    got += static_cast<std::size_t>(n);
-                }
-                ::close(fd);
+                fd_ = fd;
                 base = block;
-                size = got;
+                size = want;
                 return true;
             }
         }
@@ -454,35 +455,85 @@ struct RawReader {
         ::close(fd);
         base = owned.data();
         size = owned.size();
+        filled = size;
         return true;
+    }
+
+    // Reads on until the bytes before end (or the whole file) are there, at
+    // least a piece at a time. A file that turns out shorter than it was
+    // ends where its bytes end.
+    void need(std::size_t end)
+    {
+        end = std::min(end, size);
+        while (filled < end && fd_ >= 0) {
+            const std::size_t piece = std::min(std::max(end - filled, kPieceBytes), size - filled);
+            const ssize_t n = ::read(fd_, block + filled, piece);
+            if (n <= 0) {
+                size = filled;
+                close_file();
+                break;
+            }
+            filled += static_cast<std::size_t>(n);
+            if (filled == size)
+                close_file();
+        }
+    }
+
+    // Whether the byte at at is there (read on to it when it is not).
+    bool has(std::size_t at)
+    {
+        if (at >= filled)
+            need(at + 1);
+        return at < filled;
+    }
+
+    // Gives the pages of the read block that lie wholly before offset back
+    // to the system: a whole binary block is read once, front to back, so
+    // what lies before the tile being read is never read again.
+    void release_read_before(std::size_t offset)
+    {
+        if (!block)
+            return;
+        const std::size_t end = offset / platform::kHugePageBytes * platform::kHugePageBytes;
+        if (end <= released)
+            return;
+        ::madvise(block + released, end - released, MADV_DONTNEED);
+        released = end;
     }
 
     bool getline(std::string& line)
     {
-        if (pos >= size)
+        if (!has(pos))
             return false;
-        const void* nl = std::memchr(base + pos, '\n', size - pos);
-        std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : size;
+        const void* nl = nullptr;
+        for (std::size_t searched = pos;;) {
+            nl = std::memchr(base + searched, '\n', filled - searched);
+            if (nl || filled >= size)
+                break;
+            searched = filled;
+            need(filled + kPieceBytes);
+        }
+        std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : filled;
         line.assign(base + pos, std::min<std::size_t>(end - pos, 2047));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        pos = nl ? end + 1 : size;
+        pos = nl ? end + 1 : filled;
         return true;
     }
 
     void skip_space()
     {
-        while (pos < size && std::isspace(static_cast<unsigned char>(base[pos])))
+        while (has(pos) && std::isspace(static_cast<unsigned char>(base[pos])))
             ++pos;
     }
 
     bool word(std::string& w)
     {
         skip_space();
-        if (pos >= size)
+        if (!has(pos))
             return false;
         std::size_t s = pos;
-        while (pos < size && !std::isspace(static_cast<unsigned char>(base[pos])))
+        while (has(pos) && !std::isspace(static_cast<unsigned char>(base[pos])))
             ++pos;
         w.assign(base + s, pos - s);
         return true;
@@ -491,10 +542,13 @@ struct RawReader {
     bool number(double& v)
     {
         skip_space();
-        if (pos >= size)
+        if (!has(pos))
             return false;
+        // A number's text is far shorter than this; what lies beyond it is
+        // not read for it.
+        need(pos + kLongestNumber);
         const char* b = base + pos;
-        const char* e = base + size;
+        const char* e = base + filled;
         if (*b == '+')
             ++b;
         auto r = std::from_chars(b, e, v);
@@ -509,7 +563,7 @@ struct RawReader {
         double re, im = 0;
         if (!number(re))
             return false;
-        if (pos < size && base[pos] == ',') {
+        if (has(pos) && base[pos] == ',') {
             ++pos;
             if (!number(im))
                 return false;
@@ -521,12 +575,12 @@ struct RawReader {
     }
 
     // Whether the bytes at pos begin a header line ("Title:", "Plotname:", ...).
-    bool at_header_line() const
+    bool at_header_line()
     {
         static constexpr const char* kHeaderKeywords[] = {
             "title:",   "date:",   "plotname:",  "flags:",      "no. variables:", "no. points:",
             "command:", "option:", "variables:", "dimensions:", "values:",        "binary:"};
-        const std::string_view rest(base + pos, size - pos);
+        const std::string_view rest = peek(pos, kLongestHeaderKeyword);
         for (const char* kw : kHeaderKeywords) {
             const std::size_t n = std::strlen(kw);
             if (rest.size() >= n && text_eq_nocase(rest.substr(0, n), kw))
@@ -548,6 +602,33 @@ struct RawReader {
         pos = at;
         return row;
     }
+
+private:
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kLongestNumber = 512;
+    static constexpr std::size_t kLongestHeaderKeyword = 16;
+
+    // Up to count bytes from at: those read already, or, past them, read for
+    // this look alone, so that asking whether a header line follows a
+    // binary block does not read the block.
+    std::string_view peek(std::size_t at, std::size_t count)
+    {
+        count = std::min(count, size - std::min(at, size));
+        if (at + count <= filled || fd_ < 0)
+            return at < filled ? std::string_view(base + at, std::min(count, filled - at)) : std::string_view();
+        const ssize_t n = ::pread(fd_, peeked_, count, static_cast<off_t>(at));
+        return std::string_view(peeked_, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+
+    void close_file()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    int fd_ = -1; // the file, while bytes of it remain to be read
+    char peeked_[kLongestHeaderKeyword] = {};
 };
 
 bool keyword(const std::string& line, const char* kw, std::string& rest)
@@ -630,7 +711,8 @@ bool read_value(RawReader& rd, bool binary, bool real, cplx& value)
 {
     if (binary) {
         const std::size_t n = real ? 1 : 2;
-        if (rd.size - rd.pos < n * sizeof(double))
+        rd.need(rd.pos + n * sizeof(double));
+        if (rd.filled - rd.pos < n * sizeof(double))
             return false;
         double parts[2] = {0, 0};
         std::memcpy(parts, rd.base + rd.pos, n * sizeof(double));
@@ -1060,11 +1142,12 @@ void append_column(Data& out, const char* at, std::size_t stride, std::size_t ro
     out.insert(out.end(), first, first + static_cast<std::ptrdiff_t>(rows));
 }
 
-// Reads a whole binary block straight from the file's bytes; false when the
-// arrays cannot be had. The arrays grow into reserved room, so no value is
-// written twice, and the block is taken in tiles of rows that stay in the
-// cache while each vector takes its column of the tile.
-bool read_whole_binary(RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool real)
+// Reads a whole binary block straight from the file's bytes: the rows read
+// (fewer when the file ends early), or -1 when the arrays cannot be had. The
+// arrays grow into reserved room, so no value is written twice, and the
+// block is taken in tiles of rows that stay in the cache while each vector
+// takes its column of the tile.
+int read_whole_binary(RawReader& rd, const std::vector<ScriptVector*>& vs, int npoints, bool real)
 {
     const std::size_t per = real ? 1 : 2;
     const std::size_t stride = per * vs.size() * sizeof(double);
@@ -1082,13 +1165,18 @@ bool read_whole_binary(RawReader& rd, const std::vector<ScriptVector*>& vs, int 
         }
     } catch (const std::bad_alloc&) {
         report_no_memory(need);
-        return false;
+        return -1;
     }
     constexpr std::size_t kTileRows = 512;
     const char* block = rd.base + rd.pos;
-    for (std::size_t first = 0; first < points; first += kTileRows) {
-        const std::size_t rows = std::min(kTileRows, points - first);
-        const char* tile = block + first * stride;
+    std::size_t read = 0;
+    while (read < points) {
+        rd.need(rd.pos + (read + kTileRows) * stride);
+        const std::size_t there = (rd.filled - rd.pos) / stride;
+        const std::size_t rows = std::min({kTileRows, points - read, there - std::min(there, read)});
+        if (rows == 0)
+            break; // the file ended early
+        const char* tile = block + read * stride;
         for (std::size_t k = 0; k < vs.size(); ++k) {
             const char* column = tile + k * per * sizeof(double);
             if (real)
@@ -1096,9 +1184,11 @@ bool read_whole_binary(RawReader& rd, const std::vector<ScriptVector*>& vs, int 
             else
                 append_column(*vs[k]->complex_data, column, stride, rows);
         }
+        read += rows;
+        rd.release_read_before(rd.pos + read * stride);
     }
-    rd.pos += std::min(need, rd.size - rd.pos);
-    return true;
+    rd.pos += std::min(read * stride, rd.size - rd.pos);
+    return static_cast<int>(read);
 }
 
 // The Values: or Binary: block of the current plot; false when the load is
@@ -1117,7 +1207,8 @@ bool read_values(RawReader& rd, const RawHeader& h, bool binary)
         rows = binary_rows_there(rd, vs, h.npoints);
         for (ScriptVector* v : vs)
             v->length = rows;
-        if (!read_whole_binary(rd, vs, rows, real))
+        rows = read_whole_binary(rd, vs, rows, real);
+        if (rows < 0)
             return false;
     } else if (!vs.empty()) {
         rows = read_value_rows(rd, vs, h.npoints, binary, h.padded);

@@ -483,6 +483,52 @@ TEST_F(Raw, HostileFilesHoldWhatWasRead)
 
 // The inputs that fuzzing found, and the hostile files above, load without
 // a crash or a vector longer than its values.
+// Files far larger than the piece the reader takes at a time: each form
+// holds every value up to its last, and a plot that follows a large block in
+// the same file (plots are sections of one file, one after another) is read
+// with its header and values.
+TEST_F(Raw, LargeFilesAreReadWholeAcrossTheReadersPieces)
+{
+    constexpr int kPoints = 300000; // several megabytes in either form
+    for (const char* form : {"binary", "ascii"}) {
+        SCOPED_TRACE(form);
+        const std::string big = tmp(std::string("big_") + form + ".raw");
+        const std::string small = tmp(std::string("small_") + form + ".raw");
+        run(std::string("set filetype = ") + form);
+        run("setplot new");
+        run("let t = vector(" + std::to_string(kPoints) + ")");
+        run("let a = t * 2");
+        run("let b = (t, -t)");
+        run("write " + big + " a b");
+        run("setplot new");
+        run("compose u values 1 2 3");
+        run("let w = u * 10");
+        run("write " + small + " w");
+        const std::string both = tmp(std::string("both_") + form + ".raw");
+        std::ofstream(both, std::ios::binary) << read_file(big) << read_file(small);
+        ASSERT_GT(std::filesystem::file_size(both), 3u << 20) << sink.transcript;
+        sink.transcript.clear();
+        ASSERT_TRUE(load_raw_file(both)) << sink.transcript;
+        EXPECT_EQ(sink.transcript.find("rror"), std::string::npos) << sink.transcript;
+        EXPECT_EQ(sink.transcript.find("Warning"), std::string::npos) << sink.transcript;
+        ScriptVector* w = vec_find_in_plot(plot_cur(), "w");
+        ASSERT_NE(w, nullptr) << "the plot after the large block";
+        ASSERT_EQ(w->length, 3);
+        EXPECT_EQ(w->realpart(2), 30.0);
+        ScriptPlot* large = plot_cur()->next;
+        ASSERT_NE(large, nullptr);
+        ScriptVector* a = vec_find_in_plot(large, "a");
+        ScriptVector* b = vec_find_in_plot(large, "b");
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->length, kPoints);
+        ASSERT_EQ(b->length, kPoints);
+        for (const int i : {0, 1, 131071, 131072, kPoints / 2, kPoints - 1}) {
+            EXPECT_EQ(a->realpart(i), 2.0 * i) << i;
+            EXPECT_EQ(b->cxpart(i), cplx(i, -i)) << i;
+        }
+    }
+}
+
 TEST_F(Raw, RegressionInputsLoadWithoutHarm)
 {
     int files = 0;
