@@ -272,21 +272,23 @@ void AddUniqueString(std::vector<std::string>& array, const std::string& text)
         array.push_back(text);
 }
 
+std::string SplitFirstToken(std::string_view& text, const char* delimiters)
+{
+    const std::size_t start = text.find_first_not_of(kWhiteSpace);
+    text.remove_prefix(start == std::string_view::npos ? text.size() : start);
+    const std::size_t pos = delimiters ? text.find_first_of(delimiters) : std::string_view::npos;
+    // A delimiter found first is a token of its own.
+    const std::size_t length = pos == std::string_view::npos ? text.size() : std::max<std::size_t>(pos, 1);
+    std::string token(text.substr(0, length));
+    text.remove_prefix(length);
+    return token;
+}
+
 std::string SplitFirstToken(std::string& text, const char* delimiters)
 {
-    std::size_t start = text.find_first_not_of(kWhiteSpace);
-    text.erase(0, start == std::string::npos ? text.size() : start);
-    std::size_t pos = delimiters ? text.find_first_of(delimiters) : std::string::npos;
-    std::string token;
-    if (pos == std::string::npos) {
-        token.swap(text);
-    } else if (pos == 0) {
-        token = text.substr(0, 1);
-        text.erase(0, 1);
-    } else {
-        token = text.substr(0, pos);
-        text.erase(0, pos);
-    }
+    std::string_view rest(text);
+    std::string token = SplitFirstToken(rest, delimiters);
+    text.erase(0, text.size() - rest.size());
     return token;
 }
 

@@ -84,6 +84,11 @@ void AddUniquePointer(std::vector<T*>& array, T* pointer)
 // before the first delimiter, which stays in text; without a delimiter the
 // whole text is the token and text becomes empty.
 std::string SplitFirstToken(std::string& text, const char* delimiters);
+// The same over a view of the text that remains, which moves past the token:
+// nothing but the token is copied, so that reading every token of a text
+// this way takes time in proportion to its length (the overload above moves
+// the whole rest of the string at each token).
+std::string SplitFirstToken(std::string_view& text, const char* delimiters);
 
 // Lines end at line feeds; a line is blank when empty or when it begins with
 // a CR. With skipBlank only non-blank lines count (and get numbers); without

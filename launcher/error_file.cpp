@@ -1,7 +1,9 @@
 #include "launcher/error_file.h"
 
+#include "common/control_bytes.h"
 #include "launcher/prep_run.h"
 #include "platform/message_service.h"
+#include "platform/text.h"
 
 #include <cerrno>
 
@@ -65,6 +67,16 @@ void SetPassErrorCode(PrepRun& run, int code)
 void ShowPassError(const std::string& text)
 {
     platform::messages().show(text, "Marriks Error Message", platform::mb::IconError | platform::mb::SystemModal);
+}
+
+std::string EngineFailureText(const std::string& what, const std::string& listing,
+                              const std::vector<std::string>& listingErrors)
+{
+    if (listing.empty())
+        return what + "\nNo listing was written.";
+    if (listingErrors.empty())
+        return what + "\nThe listing " + platform::utf8ToCp1252(listing) + " names no error.";
+    return what + "\n" + korvalen::EscapedWithin(listingErrors.front(), kShownListingErrorLength);
 }
 
 void ShowPassWarning(const std::string& text)

@@ -2,8 +2,10 @@
 // run controller, and the one-character error file "korvalen.err".
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -39,6 +41,17 @@ void SetPassErrorCode(PrepRun& run, int code);
 
 // A system-modal error box captioned "Marriks Error Message".
 void ShowPassError(const std::string& text);
+
+// The most of a listing's error that an error box shows, in bytes.
+constexpr std::size_t kShownListingErrorLength = 400;
+// The error box's text for an engine run that failed: `what` says what
+// failed; then the first error of the run's listing (its line and the lines
+// that detail it, as ListingErrorLines gives them), cut after
+// kShownListingErrorLength bytes, the bytes a terminal takes for commands
+// escaped; or, when there is none, that the listing (native path, empty when
+// none was written) names no error.
+std::string EngineFailureText(const std::string& what, const std::string& listing,
+                              const std::vector<std::string>& listingErrors);
 // The same box captioned "Marriks Warning Message" with a warning icon.
 void ShowPassWarning(const std::string& text);
 

@@ -324,6 +324,9 @@ void CRunController::recordEngineEnd()
     const bool finished =
         !engine.started() || (engine.exitedNormally() && (EngineCompletion(b) != 0 || engine.exitCode() == 0 ||
                                                           engine.exitCode() == kEngineRunWithErrors));
+    // Message texts are stored text: the native path goes back to that form.
+    const std::string netlist = platform::utf8ToCp1252(PrepNativePath(prep_, preparedNetlist));
+    std::string failure; // what failed, for the error box
     if (!finished) {
         // An engine that died keeps its running bytes; nobody else clears them.
         b.clearBits(B::kSimulatorRunning, B::kSimulatorBatchStart);
@@ -333,12 +336,10 @@ void CRunController::recordEngineEnd()
                                                  std::to_string(engine.exitCode()) + " before it finished"
                                            : "the simulator engine was ended by signal " +
                                                  std::to_string(engine.terminatingSignal()) + " before it finished";
-        // Message texts are stored text: the native path goes back to that form.
-        ShowLauncherError("The simulator engine Tessaly4 ended before it finished the run of " +
-                          platform::utf8ToCp1252(PrepNativePath(prep_, preparedNetlist)) + " (" +
-                          (engine.exitedNormally() ? "exit status " + std::to_string(engine.exitCode())
-                                                   : "signal " + std::to_string(engine.terminatingSignal())) +
-                          ").");
+        failure = "The simulator engine Tessaly4 ended before it finished the run of " + netlist + " (" +
+                  (engine.exitedNormally() ? "exit status " + std::to_string(engine.exitCode())
+                                           : "signal " + std::to_string(engine.terminatingSignal())) +
+                  ").";
     }
     std::error_code missing;
     if (!std::filesystem::is_regular_file(end.listing, missing)) {
@@ -353,8 +354,13 @@ void CRunController::recordEngineEnd()
         end.errorLines = ListingErrorLines(end.listing);
     end.errors = static_cast<int>(end.errorLines.size());
     const bool reportedErrors = EngineCompletion(b) == B::kStatusErrors || (engine.started() && engine.exitCode() > 0);
-    if (finished && reportedErrors)
+    if (finished && reportedErrors) {
         end.exitStatus = exitcode::RunErrors;
+        failure = "The simulation of " + netlist + " ended with errors.";
+    }
+    // The box says what failed, and the listing's first error says why.
+    if (!failure.empty())
+        ShowLauncherError(EngineFailureText(failure, end.listing, end.errorLines));
     if (end.exitStatus != exitcode::Finished && end.errors == 0)
         end.errors = 1;
     EndAutomaticRun(launcher_, end);
@@ -848,8 +854,12 @@ void CRunController::ResetRun()
          {B::kEditorCommand, B::kEditorFile, B::kLetterRequestTool, B::kSchematicCommand, B::kSchematicStartRequest,
           B::kSchematicSaveDone, B::kLetterRequestRun, B::kLetterRequestFile})
         b.clear(off);
-    b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
-    b.clear(B::kCompletionStatus);
+    // The engine's command and status bytes belong to the engine that runs;
+    // one this launcher did not start is neither paused nor run on by them.
+    if (!ForeignEngineRunning(launcher_)) {
+        b.setByte(B::kSimulatorCommand, simPause ? B::kSimulatorPause : B::kSimulatorRun);
+        b.clear(B::kCompletionStatus);
+    }
     optPhase = BatchPhase::NextRun;
     mcPhase = BatchPhase::NextRun;
     SetWorkingFolder(launcher_, PrepFolder::Project);

@@ -273,7 +273,37 @@ TEST(SplitFirstToken, DelimitersAreTokensOfTheirOwn)
         std::string s = c.text;
         EXPECT_EQ(SplitFirstToken(s, c.delimiters), c.token) << c.text;
         EXPECT_EQ(s, c.rest) << c.text;
+        // The view's overload splits alike, and its rest is the text's own tail.
+        const std::string whole = c.text;
+        std::string_view view(whole);
+        EXPECT_EQ(SplitFirstToken(view, c.delimiters), c.token) << c.text;
+        EXPECT_EQ(view, c.rest) << c.text;
+        EXPECT_EQ(view.data(), whole.data() + whole.size() - view.size()) << c.text;
     }
+}
+
+// Every token of a text of 100,000 items, read through the view: each one
+// once, in order, with the delimiters as tokens of their own.
+TEST(SplitFirstToken, TheViewReadsALongTextToItsEnd)
+{
+    constexpr int kItems = 100000;
+    std::string text;
+    for (int i = 0; i < kItems; ++i)
+        text += " (" + std::to_string(i) + ",y)";
+    std::string_view rest(text);
+    int numbers = 0;
+    int parentheses = 0;
+    for (std::string token = SplitFirstToken(rest, "(,)"); !token.empty(); token = SplitFirstToken(rest, "(,)")) {
+        if (token == "(" || token == ")") {
+            ++parentheses;
+        } else if (token != "," && token != "y") {
+            ASSERT_EQ(token, std::to_string(numbers));
+            ++numbers;
+        }
+    }
+    EXPECT_EQ(numbers, kItems);
+    EXPECT_EQ(parentheses, 2 * kItems);
+    EXPECT_TRUE(rest.empty());
 }
 
 TEST(CharactersAndWildcards, Sets)

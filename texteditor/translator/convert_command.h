@@ -10,7 +10,9 @@
 #include "texteditor/translator/pspice_translator.h"
 #include "texteditor/translator/translation_io.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace texteditor {
 
@@ -28,7 +30,7 @@ private:
 
 // What the command did to the new document.
 struct ConvertedDocument {
-    bool completed = false;   // every statement was translated (false: stopped)
+    bool completed = false;   // every statement was translated (false: some refused, or memory ran out)
     bool modified = false;    // the new document starts modified (only when completed)
     std::string proposedName; // the name the first Save offers; empty: none
     TranslationReport report;
@@ -51,5 +53,17 @@ struct ConvertedText {
 };
 ConvertedText ConvertPSpiceText(const std::string& sourceText, const std::string& sourceTitle,
                                 TranslationReporter& reporter);
+
+// The most of a translation's message that a message box shows: lines, and
+// bytes of a line.
+constexpr std::size_t kShownMessageLines = 30;
+constexpr std::size_t kShownMessageLineBytes = 240;
+
+// A translation's message as the editor's message box shows it: its lines
+// (ended by CR LF or LF) one a line, each cut after kShownMessageLineBytes
+// bytes and its control bytes escaped (korvalen::EscapedWithin), the first
+// kShownMessageLines of them and then a line that counts the rest; a
+// message about a huge deck stays a box that fits on the screen.
+std::string MessageBoxText(std::string_view message);
 
 } // namespace texteditor

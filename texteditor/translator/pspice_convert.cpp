@@ -4,6 +4,9 @@
 #include "platform/errors.h"
 #include "texteditor/translator/pspice_translator.h"
 
+#include <cstdint>
+#include <new>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -12,16 +15,20 @@ namespace texteditor {
 namespace {
 
 constexpr const char* kUsage = "Usage: pspice_convert [-o OUTPUT] INPUT\n"
-                               "Translates the PSpice netlist INPUT into the suite's SPICE dialect.\n"
-                               "The translated netlist goes to OUTPUT (standard output when none is given),\n"
-                               "the report of what was translated, dropped or refused to standard error.\n"
+                               "Translates the PSpice netlist or model library INPUT (at most 256 MB) into the\n"
+                               "suite's SPICE dialect. The translated netlist goes to OUTPUT (standard output\n"
+                               "when none is given), the report of what was translated, dropped or refused to\n"
+                               "standard error. OUTPUT is written whole or not at all, never over INPUT, and\n"
+                               "an existing OUTPUT is replaced only by a translation that refused nothing.\n"
                                "  -o, --output FILE  write the translated netlist to FILE\n"
                                "  -h, --help         show this text\n"
-                               "Exit codes: 0 translated, 1 stopped at a line it cannot translate,\n"
-                               "2 usage or file errors.\n";
+                               "Exit codes: 0 translated, 1 statements refused, 2 usage or file errors,\n"
+                               "3 not enough memory.\n";
 
 // The longest netlist read: far beyond any model library, small enough that
-// a stray device or image is refused before it is read.
+// a stray device or image is refused before it is read (a translation holds
+// several times its input).
+constexpr std::uint64_t kMaxInputBytes = 256ULL << 20;
 
 struct ConvertOptions {
     bool help = false;
@@ -60,15 +67,41 @@ bool parseOptions(const std::vector<std::string>& args, ConvertOptions& options,
     return true;
 }
 
-// Reads the netlist into a line store, as the text editor opens it.
-bool loadSource(const std::string& path, LineStore& store, std::string& error)
+// Why the files named cannot be used, before anything is read or written;
+// empty when they can. An output that is the input (by another path or a
+// link too) would lose the input, and one that is no regular file (a
+// device) cannot be replaced by a file.
+std::string filesRefusal(const ConvertOptions& options)
 {
-    const LoadResult loaded = store.LoadFile(path);
-    if (!loaded.Loaded()) {
-        error = "pspice_convert: " + loaded.message;
-        return false;
-    }
-    return true;
+    struct stat input {};
+    const bool inputFound = ::stat(options.input.c_str(), &input) == 0;
+    if (inputFound && S_ISREG(input.st_mode) && static_cast<std::uint64_t>(input.st_size) > kMaxInputBytes)
+        return "pspice_convert: " + options.input + " is too large to translate (" + std::to_string(input.st_size) +
+               " bytes; the limit is " + std::to_string(kMaxInputBytes) + " bytes, 256 MB)";
+    struct stat output {};
+    if (options.output.empty() || ::stat(options.output.c_str(), &output) != 0)
+        return {};
+    if (inputFound && output.st_dev == input.st_dev && output.st_ino == input.st_ino)
+        return "pspice_convert: the output " + options.output + " is the input file; name another output";
+    if (!S_ISREG(output.st_mode))
+        return "pspice_convert: the output " + options.output + " is not a regular file";
+    return {};
+}
+
+// The most of one line of a message that the terminal shows, in bytes: a
+// refused statement of megabytes is in the translation whole, as a comment.
+constexpr std::size_t kShownLineBytes = 1000;
+
+// A message as the terminal shows it: each further line indented, line-end
+// CRs dropped, each line cut after kShownLineBytes bytes and the bytes that
+// would drive the terminal escaped.
+std::string shownText(std::string_view text)
+{
+    const std::vector<std::string> lines = ShownMessageLines(text, kShownLineBytes);
+    std::string shown;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        shown += (i == 0 ? "" : "\n  ") + lines[i];
+    return shown;
 }
 
 // The messages of the translation, one per block, on the error stream.
@@ -77,15 +110,7 @@ public:
     explicit StreamReporter(std::ostream& err) : err_(err) {}
     void ShowMessage(const std::string& text, const std::string& caption) override
     {
-        std::string shown;
-        for (const char c : text) {
-            if (c == '\r')
-                continue;
-            shown += c;
-            if (c == '\n')
-                shown += "  ";
-        }
-        err_ << caption + ": " + shown + "\n";
+        err_ << shownText(caption + ": " + text) + "\n";
     }
 
 private:
@@ -109,20 +134,103 @@ void writeReport(const TranslationReport& report, std::ostream& err)
     std::string text;
     for (const ReportEntry& entry : report.entries) {
         dropped += entry.fate == StatementFate::Dropped;
-        text += "line " + std::to_string(entry.lineNumber) + ": " + fateWord(entry.fate);
+        std::string line = "line " + std::to_string(entry.lineNumber) + ": " + fateWord(entry.fate);
         if (!entry.reason.empty())
-            text += ": " + entry.reason;
-        if (!entry.text.empty() && entry.text != entry.reason)
-            text += ": " + entry.text;
-        text += '\n';
+            line += ": " + entry.reason;
+        // A refusal's error line names the statement already.
+        if (!entry.text.empty() && !entry.reason.ends_with(entry.text))
+            line += ": " + entry.text;
+        text += shownText(line) + '\n';
     }
-    text += "pspice_convert: " + std::to_string(report.statements) +
-            " statements: " + std::to_string(report.translated) + " translated, " + std::to_string(dropped) +
-            " dropped, " + std::to_string(report.unsupportedItems.size()) + " ignored items";
+    std::string summary = "pspice_convert: " + std::to_string(report.statements) +
+                          " statements: " + std::to_string(report.translated) + " translated, " +
+                          std::to_string(dropped) + " dropped, " + std::to_string(report.refused) + " refused, " +
+                          std::to_string(report.unsupportedItems.size()) + " ignored items";
     if (!report.completed)
-        text += "; stopped: " + report.stopMessage;
-    text += '\n';
-    err << text;
+        summary += "; " + report.stopMessage;
+    err << text + shownText(summary) + '\n';
+}
+
+// The translated lines as one text, each line released once copied.
+std::string joinedText(std::vector<std::string>& lines)
+{
+    std::size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (std::string& line : lines) {
+        text += line;
+        text += '\n';
+        std::string().swap(line);
+    }
+    return text;
+}
+
+// Writes the translation to standard output or to the output file, through
+// a temporary file beside it renamed into place (platform::
+// writeWholeFileAtomic keeps an existing file's mode). An existing output
+// is replaced only by a translation that refused nothing. False after a
+// message.
+bool writeTranslation(const ConvertOptions& options, const std::string& text, bool translated, std::ostream& out,
+                      std::ostream& err)
+{
+    if (options.output.empty()) {
+        out << text << std::flush;
+        if (!out)
+            err << "pspice_convert: cannot write the translation to standard output\n";
+        return static_cast<bool>(out);
+    }
+    struct stat existing {};
+    if (!translated && ::stat(options.output.c_str(), &existing) == 0) {
+        err << shownText("pspice_convert: " + options.output +
+                         " is left as it was: a translation that refused statements does not replace it") +
+                   "\n";
+        return true;
+    }
+    try {
+        platform::writeWholeFileAtomic(options.output, text.data(), text.size());
+    } catch (const std::exception& failure) {
+        err << shownText("pspice_convert: cannot write " + options.output + ": " + failure.what()) + "\n";
+        return false;
+    }
+    return true;
+}
+
+// Loads the input as the text editor opens it and translates it into the
+// target; the source's store goes once translated, so that its memory
+// serves the text written. An exit code, after a message, when the file
+// cannot be loaded.
+std::optional<int> translateFile(const std::string& input, PSpiceTranslator& translator, VectorTarget& target,
+                                 std::ostream& err)
+{
+    LineStore store;
+    const LoadResult loaded = store.LoadFile(input);
+    if (!loaded.Loaded()) {
+        err << shownText("pspice_convert: " + loaded.message) + "\n";
+        return loaded.status == LoadStatus::OutOfMemory ? kConvertOutOfMemory : kConvertUsageOrFile;
+    }
+    LineStoreStatementSource source(store);
+    translator.TranslateLines(source, target, SourceKindOfFileName(input));
+    return std::nullopt;
+}
+
+int convert(const ConvertOptions& options, std::ostream& out, std::ostream& err)
+{
+    if (const std::string refusal = filesRefusal(options); !refusal.empty()) {
+        err << shownText(refusal) + "\n";
+        return kConvertUsageOrFile;
+    }
+    VectorTarget target;
+    StreamReporter reporter(err);
+    PSpiceTranslator translator(reporter);
+    if (const std::optional<int> failure = translateFile(options.input, translator, target, err))
+        return *failure;
+    const bool translated = translator.Report().completed;
+    if (!writeTranslation(options, joinedText(target.lines), translated, out, err))
+        return kConvertUsageOrFile;
+    writeReport(translator.Report(), err);
+    return translated ? kConvertTranslated : kConvertRefused;
 }
 
 } // namespace
@@ -132,41 +240,20 @@ int RunPspiceConvert(const std::vector<std::string>& args, std::ostream& out, st
     ConvertOptions options;
     std::string error;
     if (!parseOptions(args, options, error)) {
-        err << error << "\n" << kUsage;
+        err << shownText(error) << "\n" << kUsage;
         return kConvertUsageOrFile;
     }
     if (options.help) {
         out << kUsage;
         return kConvertTranslated;
     }
-    LineStore store;
-    if (!loadSource(options.input, store, error)) {
-        err << error << "\n";
-        return kConvertUsageOrFile;
+    try {
+        return convert(options, out, err);
+    } catch (const std::bad_alloc&) {
+        // Nothing is allocated for this message: memory has run out.
+        err << "pspice_convert: not enough memory to translate " << options.input << "\n";
+        return kConvertOutOfMemory;
     }
-    LineStoreStatementSource source(store);
-    VectorTarget target;
-    StreamReporter reporter(err);
-    PSpiceTranslator translator(reporter);
-    const bool translated = translator.TranslateLines(source, target);
-    std::string text;
-    for (std::string& line : target.lines) {
-        text += line;
-        text += '\n';
-        std::string().swap(line);
-    }
-    if (options.output.empty()) {
-        out << text;
-    } else {
-        try {
-            platform::writeWholeFileAtomic(options.output, text.data(), text.size());
-        } catch (const std::exception& failure) {
-            err << "pspice_convert: cannot write " << options.output << ": " << failure.what() << "\n";
-            return kConvertUsageOrFile;
-        }
-    }
-    writeReport(translator.Report(), err);
-    return translated ? kConvertTranslated : kConvertStopped;
 }
 
 } // namespace texteditor

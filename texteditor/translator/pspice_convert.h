@@ -12,8 +12,9 @@ namespace texteditor {
 // Exit codes of pspice_convert.
 enum ConvertExitCode {
     kConvertTranslated = 0,  // every statement handled
-    kConvertStopped = 1,     // stopped at a statement it cannot translate
-    kConvertUsageOrFile = 2, // bad arguments, or a file that cannot be read or written
+    kConvertRefused = 1,     // statements refused (left in the translation as comments)
+    kConvertUsageOrFile = 2, // bad arguments, or a file that cannot be read, written or used
+    kConvertOutOfMemory = 3, // memory ran out
 };
 
 // Runs the program with its arguments (without the program name).

@@ -18,6 +18,17 @@ constexpr std::size_t kLineWidth = 75;
 constexpr const char* kHeaderLine = "* Translated from PSpice to Simtrel format by Lexmo5";
 constexpr const char* kUnsupportedHeading =
     "The following items were ignored, because they are not supported in Simtrel:";
+constexpr const char* kRefusedHeading = "The following statements were refused and left out as comments:";
+
+bool hasLibraryExtension(const std::string& fileName)
+{
+    const std::size_t dot = fileName.rfind('.');
+    const std::size_t slash = fileName.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    const std::string extension = platform::asciiUpper(fileName.substr(dot + 1));
+    return extension == "LIB" || extension == "MOD" || extension == "INC";
+}
 
 } // namespace
 
@@ -27,6 +38,11 @@ std::string ProposedTranslationName(const std::string& sourceTitle)
     if (dot == std::string::npos || dot == 0)
         return {};
     return sourceTitle.substr(0, dot) + "-Simtrel" + sourceTitle.substr(dot);
+}
+
+SourceKind SourceKindOfFileName(const std::string& fileName)
+{
+    return hasLibraryExtension(fileName) ? SourceKind::Library : SourceKind::Netlist;
 }
 
 const std::vector<PSpiceTranslator::DotCommand>& PSpiceTranslator::DotCommands()
@@ -117,44 +133,44 @@ void PSpiceTranslator::ClearTables()
     acSweep_.clear();
     haveAcSweep_ = false;
     pendingNoise_.clear();
+    firstPassRefusals_.clear();
+    refusedStatements_.clear();
     nameCounter_ = 1;
     elementNameCounter_ = 1;
 }
 
-bool PSpiceTranslator::TranslateLines(StatementSource& source, TranslationTarget& target)
+bool PSpiceTranslator::TranslateLines(StatementSource& source, TranslationTarget& target, SourceKind kind)
 {
     ClearTables();
-    bool result = ScanSubcktsAndFunctions(source);
-    if (result) {
-        nameCounter_ = 1;
-        elementNameCounter_ = 1;
-        result = TranslateStatements(source);
-    }
-    if (result) {
-        ReportPendingNoise();
-        RunPostPasses();
-        WriteUnsupportedItems();
-        // Long lines are cut last, so that the list is cut as well: its
-        // heading alone is wider than a line.
-        WrapLongLines(out_, kLineWidth);
-    } else {
-        subcktStack_.clear();
-    }
-    report_.completed = result;
-    // After a stop the ignored items are not reported: the stop is the news.
-    if (result)
-        report_.unsupportedItems = unsupportedItems_;
+    ScanSubcktsAndFunctions(source);
+    nameCounter_ = 1;
+    elementNameCounter_ = 1;
+    TranslateStatements(source, kind);
+    ReportPendingNoise();
+    RunPostPasses();
+    WriteUnsupportedItems();
+    WriteRefusedStatements();
+    // Long lines are cut last, so that the lists are cut as well: their
+    // headings alone are wider than a line.
+    WrapLongLines(out_, kLineWidth);
+    report_.completed = refusedStatements_.empty();
+    report_.unsupportedItems = unsupportedItems_;
     for (const std::string& line : out_)
         target.AddTextLine(line);
     // The target holds the text now; the working copy goes.
     std::vector<std::string>().swap(out_);
-    return result;
+    return report_.completed;
 }
 
-bool PSpiceTranslator::TranslateStatements(StatementSource& source)
+void PSpiceTranslator::TranslateStatements(StatementSource& source, SourceKind kind)
 {
     source.Rewind();
     bool titlePending = true;
+    if (kind == SourceKind::Library) {
+        Write(kHeaderLine);
+        firstElementLine_ = out_.size();
+        titlePending = false;
+    }
     LogicalLine logical;
     while (source.NextStatement(logical)) {
         currentLine_ = logical.lastLineNumber;
@@ -164,29 +180,56 @@ bool PSpiceTranslator::TranslateStatements(StatementSource& source)
             continue;
         }
         ++report_.statements;
-        if (titlePending && FindNoCase(line, ".SUBCKT", 0) < 0) {
-            Write(line);
-            Write(kHeaderLine);
-            firstElementLine_ = out_.size();
+        if (titlePending) {
             titlePending = false;
-            ++report_.translated;
-            continue;
+            // A first statement that is a dot command begins a library.
+            Write(line.front() == '.' ? std::string(kHeaderLine) : line);
+            if (line.front() != '.') {
+                Write(kHeaderLine);
+                firstElementLine_ = out_.size();
+                ++report_.translated;
+                continue;
+            }
+            firstElementLine_ = out_.size();
         }
         fateNoted_ = false;
-        if (!TranslateStatement(line)) {
-            report_.entries.push_back(
-                {currentLine_, StatementFate::Refused, out_.empty() ? std::string() : out_.back(), line});
-            report_.stopMessage = report_.entries.back().reason;
-            return false;
-        }
-        if (!fateNoted_)
+        refusalCaption_.clear();
+        const ListSizes before = CurrentListSizes();
+        if (!TranslateStatement(line))
+            LeaveRefused(line, before);
+        else if (!fateNoted_)
             ++report_.translated;
     }
-    return true;
+}
+
+PSpiceTranslator::ListSizes PSpiceTranslator::CurrentListSizes() const
+{
+    return {out_.size(), unsupportedItems_.size(), directiveLines_.size(), controlLines_.size()};
+}
+
+// A refused statement leaves nothing of what its handler began (lines,
+// ignored items, collected directives such as a .TEXT statement's
+// definitions before its bad item): its error line stays in its place as a
+// comment, and the translation goes on.
+void PSpiceTranslator::LeaveRefused(const std::string& line, const ListSizes& before)
+{
+    const std::string errorLine = out_.size() > before.lines ? out_.back() : "Syntax Error >> " + line;
+    out_.resize(before.lines);
+    unsupportedItems_.resize(std::min(before.unsupportedItems, unsupportedItems_.size()));
+    directiveLines_.resize(std::min(before.directiveLines, directiveLines_.size()));
+    controlLines_.resize(std::min(before.controlLines, controlLines_.size()));
+    Write("* " + errorLine);
+    const std::string caption = refusalCaption_.empty() ? std::string("Syntax Error in Line") : refusalCaption_;
+    ReportEntry entry{currentLine_, StatementFate::Refused, errorLine, line, caption};
+    report_.entries.push_back(entry);
+    refusedStatements_.push_back(std::move(entry));
+    ++report_.refused;
 }
 
 bool PSpiceTranslator::TranslateStatement(const std::string& line)
 {
+    if (const auto refused = firstPassRefusals_.find(currentLine_); refused != firstPassRefusals_.end())
+        return Refuse(refused->second.errorLine, refused->second.caption);
     char first = line.front();
     if (first >= 'a' && first <= 'z')
         first = static_cast<char>(first - 'a' + 'A');
@@ -215,43 +258,70 @@ void PSpiceTranslator::RunPostPasses()
         InsertControlBlock();
 }
 
+// The refused statements listed at the end of the target and in one
+// message, each with its source line.
+void PSpiceTranslator::WriteRefusedStatements()
+{
+    if (refusedStatements_.empty())
+        return;
+    const ReportEntry& first = refusedStatements_.front();
+    report_.stopMessage = std::to_string(refusedStatements_.size()) +
+                          (refusedStatements_.size() == 1 ? " statement" : " statements") +
+                          " refused, the first in line " + std::to_string(first.lineNumber) + ": " + first.reason;
+    Write(std::string("* ") + kRefusedHeading);
+    std::string message = kRefusedHeading;
+    for (const ReportEntry& entry : refusedStatements_) {
+        const std::string item = "line " + std::to_string(entry.lineNumber) + ": " + entry.reason;
+        Write("* " + item);
+        message += "\r\n" + item;
+    }
+    reporter_.ShowMessage(message, "Statements Refused");
+}
+
 void PSpiceTranslator::WriteUnsupportedItems()
 {
     if (unsupportedItems_.empty())
         return;
     Write(std::string("* ") + kUnsupportedHeading);
     std::string message = kUnsupportedHeading;
+    std::size_t length = message.size();
+    for (const std::string& item : unsupportedItems_)
+        length += item.size() + 2;
+    message.reserve(length);
     for (const std::string& item : unsupportedItems_) {
         if (item.empty())
             continue;
         Write("* " + item);
-        message += "\r\n" + item;
+        message += "\r\n";
+        message += item;
     }
     reporter_.ShowMessage(message, "Unsupported Items");
 }
 
 bool PSpiceTranslator::SyntaxError(const std::string& line)
 {
-    return Refuse("Syntax Error >> " + line, line, "Syntax Error in Line");
+    return Refuse("Syntax Error >> " + line, "Syntax Error in Line");
 }
 
-bool PSpiceTranslator::Refuse(const std::string& targetLine, const std::string& text, const std::string& caption)
+// The error line is the handler's last line; the driver turns it into a
+// comment and lists the statement (the text is the statement itself).
+bool PSpiceTranslator::Refuse(const std::string& targetLine, const std::string& caption)
 {
     Write(targetLine);
-    reporter_.ShowMessage(text, caption);
+    refusalCaption_ = caption;
     return false;
 }
 
 void PSpiceTranslator::NoteFate(StatementFate fate, const std::string& reason)
 {
     fateNoted_ = true;
-    report_.entries.push_back({currentLine_, fate, reason, {}});
+    report_.entries.push_back({currentLine_, fate, reason, {}, {}});
 }
 
 bool PSpiceTranslator::ReportUnsupported(const std::string& line, const char* message)
 {
     const std::string caption = message ? message : "Not Supported";
-    return Refuse(caption + " >> " + line, line, caption);
+    return Refuse(caption + " >> " + line, caption);
 }
 
 bool PSpiceTranslator::DropLine(const std::string& line)
@@ -294,9 +364,11 @@ bool PSpiceTranslator::SupportsParameter(char letter, const std::string& token)
     static constexpr std::array kOptions = {
         "ACCT",  "EXPAND", "OPTS",  "ABSTOL=", "CHGTOL=", "DEFAD=",  "DEFAS=",  "DEFL=",   "DEFW=", "GMIN=", "ITL1=",
         "ITL2=", "ITL4=",  "ITL5=", "LIMPTS=", "NUMDGT=", "PIVREL=", "PIVTOL=", "RELTOL=", "TNOM=", "VNTOL="};
-    auto beginsWithAny = [&token](const auto& names) {
+    // The first letter rules out most names before they are compared.
+    const char first = token.empty() ? '\0' : platform::asciiUpper(token.front());
+    auto beginsWithAny = [&token, first](const auto& names) {
         for (const char* name : names)
-            if (BeginsWithNoCase(token, name))
+            if (name[0] == first && BeginsWithNoCase(token, name))
                 return true;
         return false;
     };

@@ -4,9 +4,10 @@
 // runs the passes over the finished text (directive block, parameters, line
 // wrapping) and gives every translated line to the target. What the suite
 // cannot take is listed at the end of the text and shown through the
-// reporter; a line that cannot be translated at all stops the translation
-// with an error line (most often "Syntax Error >> <line>") as the target's
-// last line.
+// reporter; a statement that cannot be translated at all is left in its
+// place as a comment holding its error line (most often "Syntax Error >>
+// <line>"), the rest is translated, and the refused statements are listed
+// at the end.
 #pragma once
 
 #include "texteditor/translator/translation_io.h"
@@ -27,19 +28,31 @@ enum class StatementFate {
 struct ReportEntry {
     int lineNumber = 0; // the last source line the statement took, from 1
     StatementFate fate = StatementFate::Dropped;
-    std::string reason;
+    std::string reason; // refused: the error line ("Syntax Error >> ...")
     std::string text;
+    std::string caption; // refused: the kind of refusal ("Syntax Error in Line", "Not Supported", ...)
 };
 
 // The account of one translation.
 struct TranslationReport {
     int statements = 0; // non-empty logical lines handled
     int translated = 0; // of them, translated (or carried over unchanged as valid)
+    int refused = 0;    // of them, refused: left in the target as comments
     std::vector<ReportEntry> entries;
     std::vector<std::string> unsupportedItems; // ignored parts of translated statements
-    bool completed = false;                    // false: the translation stopped
-    std::string stopMessage;                   // what stopped it, when it stopped
+    bool completed = false;                    // every statement was translated: none refused
+    std::string stopMessage;                   // when some were refused: how many, and the first
 };
+
+// What a source is: a netlist begins with its title line, which is kept as
+// it is; a model library (a file included by netlists) has no title and is
+// translated from its first line. A netlist whose first statement is a dot
+// command (.SUBCKT, .MODEL, ...) has no title either.
+enum class SourceKind { Netlist, Library };
+
+// The kind of a source by its file name: .lib, .mod and .inc files are
+// libraries, everything else netlists.
+SourceKind SourceKindOfFileName(const std::string& fileName);
 
 // The file name first offered for the translation of a document with this
 // title: "-Simtrel" before the first "." (amp.cir gives amp-Simtrel.cir); empty
@@ -51,9 +64,11 @@ public:
     explicit PSpiceTranslator(TranslationReporter& reporter) : reporter_(reporter) {}
 
     // Translates the whole source into the target. True when every statement
-    // was handled; false when a statement stopped the translation (the
-    // target then ends with the error line written for it).
-    bool TranslateLines(StatementSource& source, TranslationTarget& target);
+    // was translated; false when some were refused: each is left in its
+    // place as a comment holding its error line ("* Syntax Error >> ..."),
+    // the rest is translated, and the target ends with the list of the
+    // refused statements, also shown in one message.
+    bool TranslateLines(StatementSource& source, TranslationTarget& target, SourceKind kind = SourceKind::Netlist);
     const TranslationReport& Report() const { return report_; }
 
     // Rewrites the PSpice expressions of a text into the suite's form (see
@@ -63,7 +78,21 @@ public:
     // Empty when the text cannot be converted; kNoSupport when it uses a
     // function the simulator lacks.
     std::string ConvertExpression(std::string text, bool expand);
+    // Every braced expression of a statement (its in-line comment taken off
+    // first) converted as a parameter's is (ConvertExpression without
+    // expand), in its braces; false when a brace is not closed or an
+    // expression cannot be converted.
+    bool ConvertBracedExpressions(std::string& statement);
     static constexpr const char* kNoSupport = "***NO_SUPPORT***";
+
+    // The simulator's piecewise-linear function of input over a table's
+    // points (x1, y1, x2, y2, ...), the input held to the table's ends so
+    // that the output stays at the end values beyond them, as PSpice keeps
+    // it; a one-point table is its constant.
+    static std::string PiecewiseLinear(const std::string& input, const std::vector<std::string>& points);
+    // A text with an operator outside parentheses, put in parentheses (so
+    // that it keeps its meaning beside another operator).
+    static std::string Parenthesised(const std::string& text);
 
     // Generated names, numbered from 1 in every translation.
     std::string NewName();
@@ -127,26 +156,39 @@ private:
     Handler HandlerForLetter(char first) const;
 
     void ClearTables();
-    bool TranslateStatements(StatementSource& source);
+    void TranslateStatements(StatementSource& source, SourceKind kind);
     bool TranslateStatement(const std::string& line);
+    // How far the lists a handler adds to reached before a statement, so that
+    // a refused statement's additions can be taken back.
+    struct ListSizes {
+        std::size_t lines;
+        std::size_t unsupportedItems;
+        std::size_t directiveLines;
+        std::size_t controlLines;
+    };
+    ListSizes CurrentListSizes() const;
+    void LeaveRefused(const std::string& line, const ListSizes& before);
     void RunPostPasses();
     void WriteUnsupportedItems();
+    void WriteRefusedStatements();
 
-    // Report helpers. Each failing one writes its target line, shows the
-    // message and returns false.
+    // Report helpers. Each failing one writes its error line, notes the
+    // caption of the refusal and returns false (the driver leaves the
+    // statement out and lists it).
     bool SyntaxError(const std::string& line);
-    bool Refuse(const std::string& targetLine, const std::string& text, const std::string& caption);
+    bool Refuse(const std::string& targetLine, const std::string& caption);
     void NoteFate(StatementFate fate, const std::string& reason);
     void AddUnsupported(const std::string& item) { unsupportedItems_.push_back(item); }
     void Write(std::string line) { out_.push_back(std::move(line)); }
 
     // First pass and hierarchy (translate_hierarchy.cpp).
-    bool ScanSubcktsAndFunctions(StatementSource& source);
+    void ScanSubcktsAndFunctions(StatementSource& source);
     bool ConvertSubckt(const std::string& line);
     bool ConvertEnds(const std::string& line);
     bool ConvertFunc(const std::string& line);
-    std::string ParameterToken(const std::string& token, std::unordered_set<std::string>& declaredKeys,
-                               bool& changed) const;
+    std::string WriteAssignments(const std::string& list, std::unordered_set<std::string>& declaredKeys);
+    std::string WriteBracedValues(const std::string& line, std::size_t assign,
+                                  const std::unordered_set<std::string>& declaredKeys) const;
 
     // Analysis, option, include and comment lines (translate_analysis.cpp).
     bool ConvertAC(const std::string& line);
@@ -193,6 +235,8 @@ private:
     bool ConvertIndependentSource(const std::string& line);
     bool ConvertCoupling(const std::string& line);
     bool ConvertInductor(const std::string& line);
+    bool ConvertChargeCapacitor(const std::string& line, const std::string& name, const std::string& positive,
+                                const std::string& negative, std::string charge, const std::string& comment);
     bool ConvertMosfet(const std::string& line);
     bool ConvertBjt(const std::string& line);
     bool ConvertResistor(const std::string& line);
@@ -215,7 +259,10 @@ private:
     struct SourceLine;
     bool ConvertControlledSource(const std::string& line);
     bool ConvertValueSource(SourceLine& source);
+    bool ReadSourceInput(const SourceLine& source, std::size_t keywordLength, std::string& rest, std::string& input);
     bool ConvertTableSource(SourceLine& source);
+    bool ConvertFreqSource(SourceLine& source);
+    bool ConvertTableValue(std::string& value);
     bool ConvertLaplaceSource(SourceLine& source);
     bool ConvertPolySource(SourceLine& source);
     bool ConvertLinearSource(SourceLine& source);
@@ -267,9 +314,19 @@ private:
     std::string acSweep_;
     bool haveAcSweep_ = false;
     std::vector<LogicalLine> pendingNoise_;
-    int currentLine_ = 0;    // last source line of the statement being handled
-    bool fateNoted_ = false; // the handler noted what became of its statement
-    int expansionDepth_ = 0; // nesting of function expansions
+    // Statements the first pass refused (unbalanced .SUBCKT and .ENDS, bad
+    // .FUNC lines), by their last source line: the error line and the
+    // caption; the main loop refuses them where they stand.
+    struct FirstPassRefusal {
+        std::string errorLine;
+        std::string caption;
+    };
+    std::unordered_map<int, FirstPassRefusal> firstPassRefusals_;
+    std::vector<ReportEntry> refusedStatements_;
+    int currentLine_ = 0;        // last source line of the statement being handled
+    bool fateNoted_ = false;     // the handler noted what became of its statement
+    std::string refusalCaption_; // the caption of the refusal the handler wrote
+    int expansionDepth_ = 0;     // nesting of function expansions
     bool expansionFailed_ = false;
 };
 

@@ -53,7 +53,7 @@ void PSpiceTranslator::ReportPendingNoise()
     for (const LogicalLine& noise : pendingNoise_) {
         AddUnsupported("\"" + noise.text + "\" without a later .AC line");
         report_.entries.push_back(
-            {noise.lastLineNumber, StatementFate::Dropped, ".NOISE without a later .AC sweep", noise.text});
+            {noise.lastLineNumber, StatementFate::Dropped, ".NOISE without a later .AC sweep", noise.text, {}});
     }
     pendingNoise_.clear();
 }
@@ -68,11 +68,11 @@ bool PSpiceTranslator::ConvertDC(const std::string& line)
             continue;
         ++counted;
         if (counted == 2 && (platform::equalsNoCase(token, "OCT") || platform::equalsNoCase(token, "DEC")))
-            return Refuse("\"" + token + "\" Not Supported >> " + line, line, "Parameter Not Supported");
+            return Refuse("\"" + token + "\" Not Supported >> " + line, "Parameter Not Supported");
         if (counted % 4 == 2) {
             const char first = token.front();
             if (first != 'V' && first != 'v' && first != 'I' && first != 'i')
-                return Refuse("\"" + token + "\" Not Supported >> " + line, line, "Sweep Type Not Supported");
+                return Refuse("\"" + token + "\" Not Supported >> " + line, "Sweep Type Not Supported");
         }
         AppendToken(written, token);
     }
@@ -201,7 +201,7 @@ bool PSpiceTranslator::ConvertInclude(const std::string& line)
         output += " " + token;
     }
     if (!error.empty())
-        return Refuse(error + " >> " + line, line, "Error in line");
+        return Refuse(error + " >> " + line, "Error in line");
     Write(output);
     return true;
 }

@@ -19,10 +19,19 @@ bool isSeparatorToken(const std::string& item)
 }
 
 // The items of a statement at the delimiters, separator items left out.
+// The room for them is taken at once (a word per run of non-blanks, at
+// least), so that a statement of a million items is not moved again and
+// again while the list grows.
 std::vector<std::string> elementItems(const std::string& statement, const char* delimiters)
 {
+    std::size_t words = 0;
+    for (std::size_t i = 0; i < statement.size(); ++i)
+        words += statement[i] != ' ' && statement[i] != '\t' &&
+                 (i == 0 || statement[i - 1] == ' ' || statement[i - 1] == '\t');
     std::vector<std::string> items;
-    for (std::string& item : SplitTokens(statement, delimiters))
+    items.reserve(words);
+    std::string_view rest(statement);
+    for (std::string item = SplitFirstToken(rest, delimiters); !item.empty(); item = SplitFirstToken(rest, delimiters))
         if (!isSeparatorToken(item))
             items.push_back(std::move(item));
     return items;
@@ -39,6 +48,13 @@ std::string printFixed(double value)
     std::snprintf(buffer, sizeof buffer, "%f", value);
     return buffer;
 }
+
+// The most inductors one K statement couples: each pair becomes a coupling
+// of its own, so n inductors give n(n-1)/2 lines (32,640 for 256). A
+// transformer has a few windings and a model of coupled lines some dozens
+// of conductors; a statement of thousands of names is refused rather than
+// written as millions of lines.
+constexpr std::size_t kMostCoupledInductors = 256;
 
 std::string printShort(double value)
 {
@@ -57,6 +73,58 @@ struct TransientFunction {
 constexpr TransientFunction kTransientFunctions[] = {
     {"EXP", 2, 6}, {"PULSE", 2, 7}, {"PWL", 0, 0}, {"SFFM", 2, 5}, {"SIN", 2, 6},
 };
+
+// Temperature coefficients of an element line from items[at]: TC=a[,b]
+// (the comma may stand apart from the values) or TC1=a, TC2=b; at moves
+// past what was read and written gets the items read. False when
+// items[at] is none of them.
+bool readCoefficient(const std::vector<std::string>& items, std::size_t& at, std::string& tc1, std::string& tc2,
+                     std::string& written)
+{
+    const std::string& item = items[at];
+    if (BeginsWithNoCase(item, "TC1=") || BeginsWithNoCase(item, "TC2=")) {
+        (BeginsWithNoCase(item, "TC1=") ? tc1 : tc2) = item.substr(4);
+        written += (written.empty() ? "" : " ") + item;
+        ++at;
+        return true;
+    }
+    if (!BeginsWithNoCase(item, "TC="))
+        return false;
+    std::string joined = item.substr(3);
+    for (++at; at < items.size() && (joined.empty() || joined.back() == ',' || items[at].front() == ','); ++at)
+        joined += items[at];
+    written += (written.empty() ? "TC=" : " TC=") + joined;
+    const std::size_t comma = joined.find(',');
+    tc1 = joined.substr(0, comma);
+    tc2 = comma == std::string::npos ? std::string() : joined.substr(comma + 1);
+    return true;
+}
+
+// The simulator's instance coefficients: tc1 (0 when only tc2 is given) and tc2.
+std::string instanceCoefficients(const std::string& tc1, const std::string& tc2)
+{
+    std::string written = "tc1=" + (tc1.empty() ? std::string("0") : tc1);
+    if (!tc2.empty())
+        written += " tc2=" + tc2;
+    return written;
+}
+
+// The variable of a charge expression, the capacitor's voltage x, replaced
+// by the voltage across the capacitor wherever it is a word of its own.
+std::string withCapacitorVoltage(const std::string& charge, const std::string& voltage)
+{
+    std::string written;
+    for (std::size_t pos = 0; pos < charge.size(); ++pos) {
+        const char c = charge[pos];
+        const bool wordStart = pos == 0 || !(IsAsciiAlnum(charge[pos - 1]) || charge[pos - 1] == '_');
+        const bool wordEnd = pos + 1 == charge.size() || !(IsAsciiAlnum(charge[pos + 1]) || charge[pos + 1] == '_');
+        if ((c == 'x' || c == 'X') && wordStart && wordEnd)
+            written += voltage;
+        else
+            written += c;
+    }
+    return written;
+}
 
 } // namespace
 
@@ -94,7 +162,9 @@ PSpiceTranslator::ValueKind PSpiceTranslator::ReadElementValue(std::string& item
 // name instead); a one-letter name becomes a generated one.
 bool PSpiceTranslator::WriteItemCountedElement(const std::string& line, const ItemRules& rules)
 {
-    const CommentedText parts = SplitInlineComment(line);
+    CommentedText parts = SplitInlineComment(line);
+    if (!ConvertBracedExpressions(parts.statement))
+        return SyntaxError(line);
     std::vector<std::string> items = elementItems(parts.statement, rules.delimiters);
     if (items.size() < rules.fewest || items.size() > rules.most)
         return SyntaxError(line);
@@ -140,7 +210,9 @@ bool PSpiceTranslator::ConvertBjt(const std::string& line)
 
 bool PSpiceTranslator::ConvertMosfet(const std::string& line)
 {
-    const CommentedText parts = SplitInlineComment(line);
+    CommentedText parts = SplitInlineComment(line);
+    if (!ConvertBracedExpressions(parts.statement))
+        return SyntaxError(line);
     std::vector<std::string> items = elementItems(parts.statement, kItemBlanks);
     if (items.size() < 5)
         return SyntaxError(line);
@@ -169,7 +241,9 @@ bool PSpiceTranslator::ConvertVoltageSwitch(const std::string& line)
 
 bool PSpiceTranslator::ConvertSubcktCall(const std::string& line)
 {
-    const CommentedText parts = SplitInlineComment(line);
+    CommentedText parts = SplitInlineComment(line);
+    if (!ConvertBracedExpressions(parts.statement))
+        return SyntaxError(line);
     std::vector<std::string> items = elementItems(parts.statement, kItemBlanks);
     if (items.size() < 3)
         return SyntaxError(line);
@@ -203,12 +277,15 @@ bool PSpiceTranslator::ConvertSubcktCall(const std::string& line)
 
 bool PSpiceTranslator::ConvertIndependentSource(const std::string& line)
 {
-    const CommentedText parts = SplitInlineComment(line);
+    CommentedText parts = SplitInlineComment(line);
+    if (!ConvertBracedExpressions(parts.statement))
+        return SyntaxError(line);
     std::vector<std::string> items = elementItems(parts.statement, kItemBlanks);
     if (items.size() < 3)
         return SyntaxError(line);
     items[0] = ElementName(items[0], platform::asciiUpper(items[0].substr(0, 1)).front());
     std::string out;
+    out.reserve(parts.statement.size() + 8);
     for (std::size_t i = 0; i < 3; ++i)
         AppendToken(out, items[i]);
     std::size_t next = 3;
@@ -233,6 +310,7 @@ bool PSpiceTranslator::ConvertIndependentSource(const std::string& line)
     std::string afterKeyword = items[next].substr(std::string_view(function->keyword).size());
     ++next;
     std::vector<std::string> parameters;
+    parameters.reserve(items.size() - next + 1);
     bool parenthesised = false;
     if (!afterKeyword.empty() && afterKeyword.front() == '(') {
         parenthesised = true;
@@ -253,15 +331,15 @@ bool PSpiceTranslator::ConvertIndependentSource(const std::string& line)
     }
     // Without parentheses the parameters end at a word (AC 1 after them).
     for (; next < items.size() && !(parenthesised && closed); ++next) {
-        std::string item = items[next];
-        if (!parenthesised && IsAsciiLetter(item.front()))
+        if (!parenthesised && IsAsciiLetter(items[next].front()))
             break;
+        std::string item = std::move(items[next]);
         if (parenthesised && item.back() == ')') {
             item.pop_back();
             closed = true;
         }
         if (!item.empty())
-            parameters.push_back(item);
+            parameters.push_back(std::move(item));
     }
     if (!closed)
         return SyntaxError(line);
@@ -277,7 +355,9 @@ bool PSpiceTranslator::ConvertIndependentSource(const std::string& line)
 
 bool PSpiceTranslator::ConvertCoupling(const std::string& line)
 {
-    const CommentedText parts = SplitInlineComment(line);
+    CommentedText parts = SplitInlineComment(line);
+    if (!ConvertBracedExpressions(parts.statement))
+        return SyntaxError(line);
     std::vector<std::string> items = elementItems(parts.statement, kItemBlanks);
     if (items.empty())
         return SyntaxError(line);
@@ -299,6 +379,11 @@ bool PSpiceTranslator::ConvertCoupling(const std::string& line)
     // Checked before anything is written: a refused coupling leaves no line.
     if (valueAt < 3 || (expression.empty() && (value < 0 || value > 1)))
         return SyntaxError(line);
+    const std::size_t inductors = valueAt - 1;
+    if (inductors > kMostCoupledInductors)
+        return Refuse("Too Many Coupled Inductors (" + std::to_string(inductors) + ", at most " +
+                          std::to_string(kMostCoupledInductors) + ") >> " + line,
+                      "Too Many Coupled Inductors");
     if (expression.empty() && value == 1) {
         value = 0.99999;
         AddUnsupported("Value 1 changed to " + printShort(value) + " in " + name);
@@ -313,9 +398,11 @@ bool PSpiceTranslator::ConvertCoupling(const std::string& line)
         Write(name + " " + items[1] + " " + items[2] + " " + valueText);
         return true;
     }
+    // One coupling per pair, named by the positions of its two inductors
+    // apart (K1_1_12 and K1_11_2 must differ).
     for (std::size_t i = 1; i < valueAt; ++i)
         for (std::size_t j = i + 1; j < valueAt; ++j)
-            Write(name + "_" + std::to_string(i) + std::to_string(j) + " " + items[i] + " " + items[j] + " " +
+            Write(name + "_" + std::to_string(i) + "_" + std::to_string(j) + " " + items[i] + " " + items[j] + " " +
                   valueText);
     return true;
 }
@@ -325,8 +412,11 @@ bool PSpiceTranslator::ConvertCapacitor(const std::string& line)
     return ConvertInductor(line);
 }
 
-// Capacitors and inductors: [model] value [IC=]. With a model the value is
-// written as C= or L= before it, the form the model pass completes.
+// Capacitors and inductors: [model] value [IC=] [TC=]. With a model the
+// value is written as C= or L= before it, the form the model pass
+// completes. A capacitor given by its charge (Q=) has a translation of its
+// own. The line's own temperature coefficients are the simulator's instance
+// coefficients (a model's are listed as ignored, as the model's hold).
 bool PSpiceTranslator::ConvertInductor(const std::string& line)
 {
     const CommentedText parts = SplitInlineComment(line);
@@ -334,15 +424,21 @@ bool PSpiceTranslator::ConvertInductor(const std::string& line)
     std::string name = SplitFirstToken(rest, kItemBlanks);
     const char letter = platform::asciiUpper(name.substr(0, 1)).front();
     const std::string keyword = letter == 'C' ? "C=" : "L=";
-    std::string out;
-    AppendToken(out, ElementName(name, letter));
-    for (int node = 0; node < 2; ++node) {
-        const std::string item = SplitFirstToken(rest, kItemBlanks);
-        if (item.empty())
+    const std::string element = ElementName(name, letter);
+    std::string nodes[2];
+    for (std::string& node : nodes) {
+        node = SplitFirstToken(rest, kItemBlanks);
+        if (node.empty())
             return SyntaxError(line);
-        AppendToken(out, item);
     }
+    if (const std::string charge = platform::trimmedLeft(rest, kItemBlanks);
+        letter == 'C' && BeginsWithNoCase(charge, "Q") &&
+        platform::trimmedLeft(charge.substr(1), kItemBlanks)[0] == '=')
+        return ConvertChargeCapacitor(line, element, nodes[0], nodes[1], charge.substr(charge.find('=') + 1),
+                                      parts.comment);
+    std::string out = element + " " + nodes[0] + " " + nodes[1] + " ";
     std::string value = SplitFirstToken(rest, kItemBlanks);
+    bool modelled = false;
     switch (ReadElementValue(value, rest)) {
     case ValueKind::Plain: AppendToken(out, value); break;
     case ValueKind::Expression: AppendToken(out, keyword + value); break;
@@ -352,19 +448,60 @@ bool PSpiceTranslator::ConvertInductor(const std::string& line)
             return SyntaxError(line);
         AppendToken(out, keyword + number);
         AppendToken(out, value);
+        modelled = true;
         break;
     }
     case ValueKind::Missing:
     case ValueKind::Invalid: return SyntaxError(line);
     }
-    const std::string initial = SplitFirstToken(rest, kItemBlanks);
-    if (!initial.empty() && !BeginsWithNoCase(initial, "IC="))
-        return SyntaxError(line);
+    const std::vector<std::string> items = SplitTokens(rest, kItemBlanks);
+    std::string initial;
+    std::string tc1;
+    std::string tc2;
+    std::string coefficients;
+    for (std::size_t at = 0; at < items.size();) {
+        if (readCoefficient(items, at, tc1, tc2, coefficients))
+            continue;
+        if (BeginsWithNoCase(items[at], "IC=") && initial.empty())
+            initial = items[at];
+        else if (at == 0)
+            return SyntaxError(line);
+        else
+            AddUnsupported("\"" + items[at] + "\" in " + name);
+        ++at;
+    }
     out += initial;
-    for (std::string more = SplitFirstToken(rest, kItemBlanks); !more.empty();
-         more = SplitFirstToken(rest, kItemBlanks))
-        AddUnsupported("\"" + more + "\" in " + name);
+    if (!coefficients.empty() && modelled)
+        AddUnsupported("\"" + coefficients + "\" in " + name);
+    else if (!coefficients.empty())
+        out = platform::trimmedRight(out, " ") + " " + instanceCoefficients(tc1, tc2);
     Write(WithComment(platform::trimmedRight(out, " "), parts.comment));
+    return true;
+}
+
+// A capacitor given by its charge, Q={f(x)} with x the voltage across it,
+// as the simulator takes it: the charge is the voltage of a B source, whose
+// 1 F capacitor draws dQ/dt through a zero-volt source; an F source copies
+// that current between the capacitor's nodes. It holds in every analysis
+// (the small signal of AC included), as the charge's own capacitor would.
+bool PSpiceTranslator::ConvertChargeCapacitor(const std::string& line, const std::string& name,
+                                              const std::string& positive, const std::string& negative,
+                                              std::string charge, const std::string& comment)
+{
+    charge = platform::trimmed(charge, kItemBlanks);
+    if (charge.size() < 2 || charge.front() != '{' || charge.back() != '}')
+        return SyntaxError(line);
+    const std::string voltage = "V(" + positive + "," + negative + ")";
+    const std::string expression =
+        ConvertExpression(withCapacitorVoltage(charge.substr(1, charge.size() - 2), voltage), true);
+    if (expression.empty() || expression.find(kNoSupport) != std::string::npos)
+        return SyntaxError(line);
+    const std::string node = name + "_Q";
+    const std::string sense = "V" + name + "_Q";
+    Write("B" + name + "_Q " + node + " 0 V={" + expression + "}");
+    Write("C" + name + "_Q " + node + " " + node + "S 1");
+    Write(sense + " " + node + "S 0 0");
+    Write(WithComment("F" + name + " " + positive + " " + negative + " " + sense + " 1", comment));
     return true;
 }
 
@@ -410,33 +547,14 @@ bool PSpiceTranslator::ConvertResistorCoefficients(const std::string& line, cons
                                                    const std::string& model, std::string first, std::string& rest,
                                                    const std::string& comment)
 {
+    std::vector<std::string> items = SplitTokens(rest, kItemBlanks);
+    items.insert(items.begin(), std::move(first));
     std::string tc1;
     std::string tc2;
-    std::string joined = first;
-    if (BeginsWithNoCase(first, "TC=")) {
-        for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty();
-             item = SplitFirstToken(rest, kItemBlanks)) {
-            const bool direct = item.front() == ',' || joined.back() == ',' || joined.back() == '=';
-            joined += (direct ? "" : ",") + item;
-        }
-        const std::string values = joined.substr(3);
-        const std::size_t comma = values.find(',');
-        tc1 = values.substr(0, comma);
-        tc2 = comma == std::string::npos ? std::string() : values.substr(comma + 1);
-    } else if (BeginsWithNoCase(first, "TC1=") || BeginsWithNoCase(first, "TC2=")) {
-        for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty();
-             item = SplitFirstToken(rest, kItemBlanks))
-            joined += " " + item;
-        const bool firstIsTc1 = BeginsWithNoCase(first, "TC1=");
-        const int other = FindNoCase(joined, firstIsTc1 ? "TC2=" : "TC1=", 4);
-        std::string own = joined.substr(4, other < 0 ? std::string::npos : static_cast<std::size_t>(other) - 4);
-        std::string second = other < 0 ? std::string() : joined.substr(static_cast<std::size_t>(other) + 4);
-        own = platform::trimmedRight(own, kItemBlanks);
-        tc1 = firstIsTc1 ? own : second;
-        tc2 = firstIsTc1 ? second : own;
-    } else {
-        return SyntaxError(line);
-    }
+    std::string joined;
+    for (std::size_t at = 0; at < items.size();)
+        if (!readCoefficient(items, at, tc1, tc2, joined))
+            return SyntaxError(line);
     if (tc1.empty() && tc2.empty())
         return SyntaxError(line);
     if (!model.empty()) {
@@ -445,9 +563,7 @@ bool PSpiceTranslator::ConvertResistorCoefficients(const std::string& line, cons
         return true;
     }
     const std::string newModel = NewName();
-    std::string coefficients = "tc1=" + (tc1.empty() ? std::string("0") : tc1);
-    if (!tc2.empty())
-        coefficients += " tc2=" + tc2;
+    const std::string coefficients = instanceCoefficients(tc1, tc2);
     Write(WithComment(element + " " + newModel, comment));
     Write(".MODEL " + newModel + " R " + coefficients);
     SetModelInfo(newModel, coefficients);
@@ -456,7 +572,9 @@ bool PSpiceTranslator::ConvertResistorCoefficients(const std::string& line, cons
 
 bool PSpiceTranslator::ConvertTransmissionLine(const std::string& line)
 {
-    const CommentedText parts = SplitInlineComment(line);
+    CommentedText parts = SplitInlineComment(line);
+    if (!ConvertBracedExpressions(parts.statement))
+        return SyntaxError(line);
     std::string rest = parts.statement;
     const std::string name = SplitFirstToken(rest, kItemBlanks);
     // An ideal line (ZO= or Z0=) is one the simulator takes as it is.

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxExpressionLength = 1 << 16;
 // that calls itself would never end).
 constexpr int kMaxExpansionDepth = 32;
 
-constexpr const char* kCallDelimiters = " (),+-*?/:^|~&<>";
+constexpr const char* kCallDelimiters = " (),+-*?/:^|~&<>=!";
 constexpr const char* kOperandStops = "={}&|,+-";
 
 // Whether name stands at pos as a call: after neither a letter nor a digit,
@@ -28,6 +28,9 @@ constexpr const char* kOperandStops = "={}&|,+-";
 bool isCallAt(const std::string& text, std::size_t pos, std::string_view name)
 {
     if (pos + name.size() >= text.size())
+        return false;
+    // The first letter decides at most places, cheaper than the comparison.
+    if (platform::asciiUpper(text[pos]) != platform::asciiUpper(name.front()))
         return false;
     if (!platform::equalsNoCase(std::string_view(text).substr(pos, name.size()), name))
         return false;
@@ -37,9 +40,20 @@ bool isCallAt(const std::string& text, std::size_t pos, std::string_view name)
     return after == ' ' || after == '(';
 }
 
+// The first letter of a name in both cases: the places a call may begin.
+struct FirstLetter {
+    char both[3];
+    explicit FirstLetter(std::string_view name)
+        : both{platform::asciiUpper(name.front()), static_cast<char>(platform::asciiUpper(name.front()) | 0x20), 0}
+    {
+    }
+};
+
 std::size_t findCall(const std::string& text, std::string_view name, std::size_t from)
 {
-    for (std::size_t pos = from; pos < text.size(); ++pos)
+    const FirstLetter first(name);
+    for (std::size_t pos = text.find_first_of(first.both, from); pos != std::string::npos;
+         pos = text.find_first_of(first.both, pos + 1))
         if (isCallAt(text, pos, name))
             return pos;
     return std::string::npos;
@@ -47,7 +61,9 @@ std::size_t findCall(const std::string& text, std::string_view name, std::size_t
 
 std::size_t findLastCall(const std::string& text, std::string_view name)
 {
-    for (std::size_t pos = text.size(); pos-- > 0;)
+    const FirstLetter first(name);
+    for (std::size_t pos = text.find_last_of(first.both); pos != std::string::npos;
+         pos = pos == 0 ? std::string::npos : text.find_last_of(first.both, pos - 1))
         if (isCallAt(text, pos, name))
             return pos;
     return std::string::npos;
@@ -78,7 +94,8 @@ void renameTemperature(std::string& text)
 {
     static constexpr std::string_view kName = "TEMP";
     for (std::size_t pos = 0; pos + kName.size() <= text.size(); ++pos) {
-        if (!platform::equalsNoCase(std::string_view(text).substr(pos, kName.size()), kName))
+        if (platform::asciiUpper(text[pos]) != kName.front() ||
+            !platform::equalsNoCase(std::string_view(text).substr(pos, kName.size()), kName))
             continue;
         const std::size_t end = pos + kName.size();
         const bool wordStart = pos == 0 || !(IsAsciiAlnum(text[pos - 1]) || text[pos - 1] == '_');
@@ -183,21 +200,11 @@ bool rewriteBinary(std::string& text, std::string_view op, Format format, std::s
     return true;
 }
 
+// The exclusive or as the simulator reads it (in behavioural sources and
+// parameters alike): its operands taken as true when not zero.
 std::string xorForm(const std::string& l, const std::string& a, const std::string& b, const std::string& r)
 {
-    if (!l.empty() && l.back() == '(' && !r.empty() && r.front() == ')')
-        return l + "((" + a + "|" + b + "))&((~(" + a + ")|~(" + b + ")))" + r;
-    return l + "((" + a + "|" + b + ")&(~(" + a + ")|~(" + b + ")))" + r;
-}
-
-std::string equalForm(const std::string& l, const std::string& a, const std::string& b, const std::string& r)
-{
-    return l + "(~(" + a + ">" + b + ")&~(" + a + "<" + b + "))" + r;
-}
-
-std::string unequalForm(const std::string& l, const std::string& a, const std::string& b, const std::string& r)
-{
-    return l + "((" + a + ">" + b + ")|(" + a + "<" + b + "))" + r;
+    return l + "(((" + a + ")!=0)!=((" + b + ")!=0))" + r;
 }
 
 // "**" between two operands, with no third "*" beside it, becomes "^".
@@ -210,61 +217,6 @@ void rewritePower(std::string& text)
         }
         text.replace(pos, 2, "^");
     }
-}
-
-// The three arguments of the call whose name ends before open; false when it
-// has not exactly three or no closing parenthesis.
-bool splitThreeArguments(const std::string& text, std::size_t open, std::string (&arguments)[3], std::size_t& close)
-{
-    int depth = 1;
-    int separators = 0;
-    std::size_t start = open + 1;
-    for (std::size_t i = open + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) {
-                if (separators != 2)
-                    return false;
-                arguments[2] = text.substr(start, i - start);
-                close = i;
-                return true;
-            }
-        } else if (c == ',' && depth == 1) {
-            if (separators == 2)
-                return false;
-            arguments[separators++] = text.substr(start, i - start);
-            start = i + 1;
-        }
-    }
-    return false;
-}
-
-// LIMIT(x,lo,hi) and IF(c,a,b), last call first.
-template <class Format>
-bool rewriteThreeArgumentCalls(std::string& text, std::string_view name, Format format)
-{
-    for (std::size_t pos = findLastCall(text, name); pos != std::string::npos; pos = findLastCall(text, name)) {
-        const std::size_t open = text.find('(', pos + name.size());
-        std::string arguments[3];
-        std::size_t close = 0;
-        if (open == std::string::npos || !splitThreeArguments(text, open, arguments, close))
-            return false;
-        // The first argument as written after the name, without the "(".
-        std::string first =
-            platform::trimmedLeft(text.substr(pos + name.size(), open - pos - name.size()), " ") + arguments[0];
-        first = platform::trimmedLeft(first, " ");
-        text = text.substr(0, pos) + format(first, arguments[1], arguments[2]) + text.substr(close + 1);
-        if (text.size() > kMaxExpressionLength)
-            return false;
-    }
-    return true;
-}
-
-bool isCallToken(const std::string& token)
-{
-    return !token.empty() && (IsAsciiAlnum(token.front()) || token.front() == '{' || token.front() == '$');
 }
 
 // Whether a text holds an operator outside parentheses, so that putting it
@@ -283,9 +235,180 @@ bool hasOperatorOutsideParentheses(const std::string& text)
     return false;
 }
 
-std::string parenthesised(const std::string& text)
+// The arguments of the call whose "(" stands at open, split at the commas
+// of its own level and trimmed; close is set to its ")". False when the
+// call is not closed.
+bool splitArguments(const std::string& text, std::size_t open, std::vector<std::string>& arguments, std::size_t& close)
 {
-    return hasOperatorOutsideParentheses(text) ? "(" + text + ")" : text;
+    arguments.clear();
+    int depth = 1;
+    std::size_t start = open + 1;
+    for (std::size_t i = open + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            arguments.push_back(platform::trimmed(text.substr(start, i - start), " \t"));
+            close = i;
+            return true;
+        } else if (c == ',' && depth == 1) {
+            arguments.push_back(platform::trimmed(text.substr(start, i - start), " \t"));
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+// A PSpice function the simulator has not, or has with another meaning,
+// and the form that keeps its meaning there. The forms use only what both
+// the simulator's behavioural sources and its parameter expressions read
+// alike: pow of a magnitude (the two read pow and pwr of a negative base
+// differently), abs, sgn, atan, max, min and the conditional.
+struct CallForm {
+    std::string_view name;
+    std::size_t fewest;
+    std::size_t most;
+    std::string (*write)(const std::vector<std::string>& arguments); // empty: the arguments do not fit
+};
+
+std::string limitForm(const std::vector<std::string>& a)
+{
+    return "(max(" + a[1] + ",min(" + a[2] + "," + a[0] + ")))";
+}
+
+std::string ifForm(const std::vector<std::string>& a)
+{
+    return "(" + a[0] + " ? " + a[1] + " : " + a[2] + ")";
+}
+
+// The magnitude of x raised to y. The simulator's derivative of pow fails
+// at a base of 0 for an exponent below 1 (a node voltage starts at 0), so
+// the base is kept off 0 by 1e-300, which changes no value above 1e-284.
+std::string magnitudePower(const std::string& x, const std::string& y)
+{
+    return "pow(abs(" + x + ")+1e-300," + y + ")";
+}
+
+// PWR(x,y) is |x|^y.
+std::string pwrForm(const std::vector<std::string>& a)
+{
+    return magnitudePower(a[0], a[1]);
+}
+
+// PWRS(x,y) is |x|^y with the sign of x.
+std::string pwrsForm(const std::vector<std::string>& a)
+{
+    return "(sgn(" + a[0] + ")*" + magnitudePower(a[0], a[1]) + ")";
+}
+
+// STP(x) is 1 for x > 0, else 0.
+std::string stepForm(const std::vector<std::string>& a)
+{
+    return "(" + PSpiceTranslator::Parenthesised(a[0]) + ">0 ? 1 : 0)";
+}
+
+// ATAN2(y,x): the angle of the point (x,y), from -pi to pi.
+std::string atan2Form(const std::vector<std::string>& a)
+{
+    const std::string y = PSpiceTranslator::Parenthesised(a[0]);
+    const std::string x = PSpiceTranslator::Parenthesised(a[1]);
+    const std::string angle = "atan(" + y + "/" + x + ")";
+    const std::string pi = "3.141592653589793";
+    return "(" + x + ">0 ? " + angle + " : (" + x + "<0 ? (" + y + "<0 ? " + angle + "-" + pi + " : " + angle + "+" +
+           pi + ") : (" + y + ">0 ? " + pi + "/2 : (" + y + "<0 ? -" + pi + "/2 : 0))))";
+}
+
+// TABLE(x, x1, y1, x2, y2, ...): the points joined by straight lines, the
+// ends held beyond the table.
+std::string tableForm(const std::vector<std::string>& a)
+{
+    if (a.size() % 2 == 0)
+        return {};
+    return PSpiceTranslator::PiecewiseLinear(a[0], std::vector<std::string>(a.begin() + 1, a.end()));
+}
+
+// TABLE in a parameter or an element's braced value, which the simulator
+// and the launcher evaluate without pwl(): conditionals, the first point's
+// value below it, the straight line between two points, the last point's
+// value beyond it.
+std::string tableConditionalForm(const std::vector<std::string>& a)
+{
+    if (a.size() % 2 == 0)
+        return {};
+    const std::string x = PSpiceTranslator::Parenthesised(a[0]);
+    auto point = [&a](std::size_t i) { return PSpiceTranslator::Parenthesised(a[i]); };
+    std::string written = point(a.size() - 1);
+    // The segments from the last to the first, each ending at a[end], a[end + 1].
+    for (std::size_t end = a.size() - 2; end >= 3; end -= 2) {
+        const std::string x1 = point(end - 2);
+        const std::string y1 = point(end - 1);
+        const std::string x2 = point(end);
+        const std::string y2 = point(end + 1);
+        written = "(" + x + "<=" + x2 + " ? " + y1 + "+(" + y2 + "-" + y1 + ")*(" + x + "-" + x1 + ")/(" + x2 + "-" +
+                  x1 + ") : " + written + ")";
+    }
+    return "(" + x + "<=" + point(1) + " ? " + point(2) + " : " + written + ")";
+}
+
+constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
+constexpr CallForm kCallForms[] = {
+    {"LIMIT", 3, 3, limitForm}, {"IF", 3, 3, ifForm},    {"PWRS", 2, 2, pwrsForm},
+    {"PWR", 2, 2, pwrForm},     {"STP", 1, 1, stepForm}, {"ATAN2", 2, 2, atan2Form},
+};
+// A behavioural source takes a table as the simulator's pwl(), every other
+// place as conditionals.
+constexpr CallForm kSourceTable = {"TABLE", 3, kAnyCount, tableForm};
+constexpr CallForm kParameterTable = {"TABLE", 3, kAnyCount, tableConditionalForm};
+
+// Every call of the form's function rewritten, the last call first (so
+// that calls in its arguments are rewritten before it). False when a call
+// is not closed or its arguments do not fit.
+bool rewriteCalls(std::string& text, const CallForm& form)
+{
+    for (std::size_t pos = findLastCall(text, form.name); pos != std::string::npos;
+         pos = findLastCall(text, form.name)) {
+        const std::size_t open = text.find('(', pos + form.name.size());
+        std::vector<std::string> arguments;
+        std::size_t close = 0;
+        if (open == std::string::npos || !splitArguments(text, open, arguments, close))
+            return false;
+        if (arguments.size() < form.fewest || arguments.size() > form.most)
+            return false;
+        for (const std::string& argument : arguments)
+            if (argument.empty())
+                return false;
+        const std::string written = form.write(arguments);
+        if (written.empty())
+            return false;
+        text = text.substr(0, pos) + written + text.substr(close + 1);
+        if (text.size() > kMaxExpressionLength)
+            return false;
+    }
+    return true;
+}
+
+// PSpice's Boolean operators as the simulator reads them: & and | doubled,
+// ~ as !.
+void writeSimulatorLogic(std::string& text)
+{
+    std::string written;
+    written.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool doubled = (i + 1 < text.size() && text[i + 1] == c) || (i > 0 && text[i - 1] == c);
+        if ((c == '&' || c == '|') && !doubled)
+            written += std::string(2, c);
+        else if (c == '~')
+            written += '!';
+        else
+            written += c;
+    }
+    text.swap(written);
+}
+
+bool isCallToken(const std::string& token)
+{
+    return !token.empty() && (IsAsciiAlnum(token.front()) || token.front() == '{' || token.front() == '$');
 }
 
 bool holdsCallParentheses(const std::string& text)
@@ -297,32 +420,77 @@ bool holdsCallParentheses(const std::string& text)
 
 std::string PSpiceTranslator::ConvertExpression(std::string text, bool expand)
 {
-    renameCalls(text, "LOG", "LN");
-    renameCalls(text, "LOG10", "LOG");
-    renameTemperature(text);
-    tidyExpArguments(text);
-    if (!rewriteBinary(text, "^", xorForm, 2) || !rewriteBinary(text, "==", equalForm, 3) ||
-        !rewriteBinary(text, "!=", unequalForm, 3))
-        return {};
-    rewritePower(text);
-    auto limitForm = [](const std::string& x, const std::string& lo, const std::string& hi) {
-        return "(max(" + lo + ",min(" + hi + "," + x + ")))";
-    };
-    auto ifForm = [](const std::string& c, const std::string& a, const std::string& b) {
-        return "(" + c + " ? " + platform::trimmedLeft(a, " ") + " : " + platform::trimmedLeft(b, " ") + ")";
-    };
-    if (!rewriteThreeArgumentCalls(text, "LIMIT", limitForm) || !rewriteThreeArgumentCalls(text, "IF", ifForm))
-        return {};
-    if (findCall(text, "SDT", 0) != std::string::npos) {
-        reporter_.ShowMessage("The \"SDT\" function is not supported by Simtrel.", "Not Supported");
-        return kNoSupport;
-    }
+    // .FUNC bodies are kept as written: inlined first, they take the
+    // conversion of the place that calls them.
     expansionFailed_ = false;
     expansionDepth_ = 0;
     text = expand ? ExpandFunctionCalls(text) : ExpandDefinedCalls(text);
     if (expansionFailed_)
         return {};
+    if (findCall(text, "SDT", 0) != std::string::npos) {
+        reporter_.ShowMessage("The \"SDT\" function is not supported by Simtrel.", "Not Supported");
+        return kNoSupport;
+    }
+    renameCalls(text, "LOG", "LN");
+    renameCalls(text, "ARCTAN", "atan");
+    renameTemperature(text);
+    tidyExpArguments(text);
+    // The simulator reads ==, != and the doubled Boolean operators, in
+    // behavioural sources and parameters alike (and so does the launcher).
+    if (!rewriteBinary(text, "^", xorForm, 2))
+        return {};
+    writeSimulatorLogic(text);
+    rewritePower(text);
+    for (const CallForm& form : kCallForms)
+        if (!rewriteCalls(text, form))
+            return {};
+    if (!rewriteCalls(text, expand ? kSourceTable : kParameterTable))
+        return {};
     return text;
+}
+
+bool PSpiceTranslator::ConvertBracedExpressions(std::string& statement)
+{
+    if (statement.find_first_of("{}") == std::string::npos)
+        return true;
+    std::string written;
+    written.reserve(statement.size());
+    int depth = 0;
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < statement.size(); ++i) {
+        const char c = statement[i];
+        if (c == '{' && depth++ == 0) {
+            open = i;
+        } else if (c == '}' && --depth == 0) {
+            const std::string converted = ConvertExpression(statement.substr(open + 1, i - open - 1), false);
+            if (platform::trimmed(converted, " \t").empty() || converted.find(kNoSupport) != std::string::npos)
+                return false;
+            written += '{' + converted + '}';
+        } else if (depth < 0) {
+            return false;
+        } else if (depth == 0) {
+            written += c;
+        }
+    }
+    if (depth != 0)
+        return false;
+    statement.swap(written);
+    return true;
+}
+
+std::string PSpiceTranslator::Parenthesised(const std::string& text)
+{
+    return hasOperatorOutsideParentheses(text) ? "(" + text + ")" : text;
+}
+
+std::string PSpiceTranslator::PiecewiseLinear(const std::string& input, const std::vector<std::string>& points)
+{
+    if (points.size() == 2)
+        return points[1];
+    std::string function = "pwl(min(max(" + input + "," + points.front() + ")," + points[points.size() - 2] + ")";
+    for (const std::string& point : points)
+        function += "," + point;
+    return function + ")";
 }
 
 const std::string* PSpiceTranslator::FindFunction(const std::string& upperName) const
@@ -349,7 +517,7 @@ std::string PSpiceTranslator::ExpandFunctionCalls(const std::string& text)
     auto argument = [this](const std::string& piece) {
         return holdsCallParentheses(piece) ? ExpandFunctionCalls(piece) : piece;
     };
-    std::string rest = text;
+    std::string_view rest(text);
     for (std::string token = SplitFirstToken(rest, kCallDelimiters); !token.empty();
          token = SplitFirstToken(rest, kCallDelimiters)) {
         if (isCallToken(token)) {
@@ -460,14 +628,14 @@ std::string PSpiceTranslator::ExpandFunctionCall(const std::string& name, std::v
         if (holdsCallParentheses(argument))
             argument = ExpandFunctionCalls(argument);
     std::string inlined;
-    std::string rest = body;
+    std::string_view rest(body);
     for (std::string token = SplitFirstToken(rest, kCallDelimiters); !token.empty();
          token = SplitFirstToken(rest, kCallDelimiters)) {
         bool replaced = false;
         if (IsAsciiLetter(token.front())) {
             for (std::size_t i = 0; i < parameters.size() && !replaced; ++i) {
                 if (token == parameters[i]) {
-                    inlined += parenthesised(arguments[i]);
+                    inlined += Parenthesised(arguments[i]);
                     replaced = true;
                 }
             }
@@ -479,7 +647,7 @@ std::string PSpiceTranslator::ExpandFunctionCall(const std::string& name, std::v
             return {};
         }
     }
-    return parenthesised(inlined);
+    return Parenthesised(inlined);
 }
 
 // Without expansion only the calls of .FUNC functions are inlined, each in

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "texteditor/translator/translator_text.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,9 +44,27 @@ std::string withoutUnbalancedClose(std::string item)
 
 enum class ParameterRead { Complete, End, Error };
 
+// A braced value runs to its closing brace over blanks, parentheses and
+// commas (VTO={VT0*(1-0.002*(TJ-25))}): what the delimiters cut off is
+// taken from rest as it stands. False when the brace is never closed.
+bool completeBracedValue(std::string& parameter, std::string_view& rest)
+{
+    int depth = 0;
+    for (const char c : parameter)
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    std::size_t taken = 0;
+    while (depth > 0 && taken < rest.size()) {
+        const char c = rest[taken++];
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    }
+    parameter.append(rest.substr(0, taken));
+    rest.remove_prefix(taken);
+    return depth <= 0;
+}
+
 // The next parameter of rest: an item, completed with the items after it
 // (taken with continuation delimiters) until it holds "=" and a value.
-ParameterRead readParameter(std::string& rest, const char* firstDelimiters, const char* moreDelimiters,
+ParameterRead readParameter(std::string_view& rest, const char* firstDelimiters, const char* moreDelimiters,
                             std::string& parameter)
 {
     do {
@@ -53,6 +72,8 @@ ParameterRead readParameter(std::string& rest, const char* firstDelimiters, cons
     } while (!parameter.empty() && isSeparatorItem(parameter));
     if (parameter.empty())
         return ParameterRead::End;
+    if (!completeBracedValue(parameter, rest))
+        return ParameterRead::Error;
     while (!isCompleteParameter(parameter)) {
         if (parameter.front() == '=')
             return ParameterRead::Error;
@@ -63,6 +84,8 @@ ParameterRead readParameter(std::string& rest, const char* firstDelimiters, cons
         if (more.empty())
             return ParameterRead::Error;
         parameter = platform::trimmedRight(parameter, " \t") + more;
+        if (!completeBracedValue(parameter, rest))
+            return ParameterRead::Error;
     }
     if (parameter.front() == '=')
         return ParameterRead::Error;
@@ -91,6 +114,59 @@ std::string printNumber(double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%g", value);
     return buffer;
+}
+
+// What vendors write on a model for their catalogues (maker, kind,
+// ratings): no model takes them, and a text value stops the simulator.
+// ngspice's PSpice mode ignores them as well.
+bool isBookkeepingParameter(const std::string& parameter)
+{
+    static constexpr std::array<std::string_view, 8> kNames = {"MFG",  "MFR",  "TYPE", "ICRATING",
+                                                               "VCEO", "IAVE", "VPK",  "IPK"};
+    std::string_view name(parameter);
+    name = name.substr(0, name.find('='));
+    name.remove_prefix(std::min(name.size(), name.find_first_not_of(" \t")));
+    name.remove_suffix(name.size() - std::min(name.size(), name.find_last_not_of(" \t") + 1));
+    for (const std::string_view known : kNames)
+        if (platform::equalsNoCase(name, known))
+            return true;
+    return false;
+}
+
+// The parameters whose value is a quoted text (MFG="Some Maker"), taken out
+// of the parameter text, each as written. The text is built anew in one
+// pass, so that a statement of many such parameters takes time in
+// proportion to its length.
+std::vector<std::string> takeQuotedParameters(std::string& rest)
+{
+    std::vector<std::string> taken;
+    std::string kept;
+    std::size_t copied = 0;
+    for (std::size_t quote = rest.find('"'); quote != std::string::npos; quote = rest.find('"', copied)) {
+        const std::size_t close = rest.find('"', quote + 1);
+        const std::size_t end = close == std::string::npos ? rest.size() : close + 1;
+        std::size_t start = quote;
+        while (start > copied && (rest[start - 1] == ' ' || rest[start - 1] == '\t'))
+            --start;
+        if (start > copied && rest[start - 1] == '=') {
+            --start;
+            while (start > copied && (rest[start - 1] == ' ' || rest[start - 1] == '\t'))
+                --start;
+            while (start > copied && (IsAsciiAlnum(rest[start - 1]) || rest[start - 1] == '_'))
+                --start;
+        } else {
+            start = quote;
+        }
+        taken.push_back(rest.substr(start, end - start));
+        kept.append(rest, copied, start - copied);
+        kept += ' ';
+        copied = end;
+    }
+    if (!taken.empty()) {
+        kept.append(rest, copied);
+        rest.swap(kept);
+    }
+    return taken;
 }
 
 } // namespace
@@ -128,7 +204,7 @@ bool PSpiceTranslator::ConvertModel(const std::string& line)
         return true;
     }
     if (model.upperType == "LPNP")
-        return Refuse("LPNP Not Supported >> " + line, line, "LPNP Not Supported");
+        return Refuse("LPNP Not Supported >> " + line, "LPNP Not Supported");
     if (model.upperType == "CORE") {
         AddUnsupported("CORE model");
         NoteFate(StatementFate::Dropped, "magnetic core model");
@@ -144,13 +220,24 @@ bool PSpiceTranslator::ConvertModel(const std::string& line)
         typeWord = "NMF";
     }
     model.modelLine = keyword + " " + model.name + " " + typeWord + " ";
+    for (const std::string& quoted : takeQuotedParameters(rest))
+        AddUnsupported("\"" + quoted + "\" in " + model.name + ": a text, no model parameter");
+    std::string_view parameters(rest);
     for (;;) {
         std::string parameter;
-        const ParameterRead read = readParameter(rest, kModelDelimiters, " \t,", parameter);
+        const ParameterRead read = readParameter(parameters, kModelDelimiters, " \t,", parameter);
         if (read == ParameterRead::End)
             break;
         if (read == ParameterRead::Error)
             return SyntaxError(line);
+        // A braced value is an expression as in a parameter: its functions
+        // keep their meaning.
+        if (const std::size_t open = parameter.find('{'); open != std::string::npos) {
+            const std::string value = ConvertExpression(parameter.substr(open), false);
+            if (value.empty() || value.find(kNoSupport) != std::string::npos)
+                return SyntaxError(line);
+            parameter = parameter.substr(0, open) + value;
+        }
         bool stop = false;
         if (!ModelParameter(model, parameter, line, stop))
             return stop ? false : SyntaxError(line);
@@ -173,7 +260,9 @@ bool PSpiceTranslator::ModelParameter(ModelReading& model, const std::string& pa
     const std::string value = parameter.substr(parameter.find('=') + 1);
     const bool mosLike = oneOf(type, {"NMOS", "PMOS", "NMF", "PMF"});
     const bool otherType = !mosLike && !oneOf(type, {"D", "RES", "ISWITCH"});
-    if (otherType && begins("T_MEASURED=")) {
+    if (isBookkeepingParameter(parameter)) {
+        AddUnsupported("\"" + parameter + "\" in " + model.name + ": a maker's note, no model parameter");
+    } else if (otherType && begins("T_MEASURED=")) {
         AppendToken(model.modelLine, "TNOM=" + value);
     } else if (otherType && begins("T_ABS=")) {
         AppendToken(model.instanceText, "TEMP=" + value);
@@ -212,7 +301,7 @@ bool PSpiceTranslator::ModelParameter(ModelReading& model, const std::string& pa
         if (level != 1 && level != 2) {
             const std::string caption = "\"" + parameter + "\" Not Supported";
             stop = true;
-            Refuse(caption + " >> " + line, line, caption);
+            Refuse(caption + " >> " + line, caption);
             return false;
         }
         AppendToken(model.modelLine, "LEVEL=1");
@@ -249,8 +338,10 @@ void PSpiceTranslator::ResistorModelParameter(ModelReading& model, const std::st
 
 bool PSpiceTranslator::ConvertInitialConditions(const std::string& line)
 {
-    const CommentedText parts = SplitInlineComment(line);
-    std::string rest = parts.statement;
+    CommentedText parts = SplitInlineComment(line);
+    if (!ConvertBracedExpressions(parts.statement))
+        return SyntaxError(line);
+    std::string_view rest(parts.statement);
     const std::string command = platform::asciiUpper(SplitFirstToken(rest, " \t"));
     std::string written = command + " ";
     int items = 1;

@@ -7,6 +7,7 @@
 #include "texteditor/translator/translator_text.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace texteditor {
 
@@ -64,7 +65,7 @@ bool PSpiceTranslator::ConvertPrint(const std::string& line)
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         std::string token = tokens[i];
         if (i == 0 && token.find('/') != std::string::npos)
-            return Refuse(token + " Not Supported >> " + line, line, "Not Supported");
+            return Refuse(token + " Not Supported >> " + line, "Not Supported");
         if (i >= 2) {
             token = withoutBrackets(token);
             if (isDifferential(token)) {
@@ -182,28 +183,31 @@ bool PSpiceTranslator::ConvertSens(const std::string& line)
     return true;
 }
 
+// Each NAME=VALUE item becomes a "*DEFINE" line; the value ends at the first
+// blank. The statement is read through a view that moves past each item, so
+// that a statement of many items takes time in proportion to its length.
 bool PSpiceTranslator::ConvertText(const std::string& line)
 {
-    std::string rest = SplitInlineComment(line).statement;
-    const std::string keyword = SplitFirstToken(rest, " \t");
+    const std::string statement = SplitInlineComment(line).statement;
+    std::string_view rest(statement);
+    const std::string keyword = SplitFirstToken(rest, kItemBlanks);
     if (!platform::equalsNoCase(keyword, ".TEXT"))
         return true;
-    for (rest = platform::trimmedLeft(rest, " \t"); !rest.empty(); rest = platform::trimmedLeft(rest, " \t")) {
+    const auto skipBlanks = [](std::string_view& text) {
+        text.remove_prefix(std::min(text.size(), text.find_first_not_of(kItemBlanks)));
+    };
+    for (skipBlanks(rest); !rest.empty(); skipBlanks(rest)) {
         const std::size_t equals = rest.find('=');
-        if (equals == std::string::npos || equals == 0)
+        if (equals == std::string_view::npos || equals == 0)
             return SyntaxError(line);
-        const std::string name = platform::trimmedRight(rest.substr(0, equals), " \t");
-        std::string value = platform::trimmedLeft(rest.substr(equals + 1), " \t");
-        const std::size_t blank = value.find_first_of(" \t");
-        if (blank == std::string::npos || blank == 0) {
-            rest.clear();
-        } else {
-            rest = value.substr(blank);
-            value.erase(blank);
-        }
+        const std::string_view name = platform::trimmedView(rest.substr(0, equals), kItemBlanks);
+        rest.remove_prefix(equals + 1);
+        skipBlanks(rest);
+        const std::string value(rest.substr(0, rest.find_first_of(kItemBlanks)));
+        rest.remove_prefix(value.size());
         if (value.find('|') != std::string::npos)
-            return Refuse("Expressions Not Supported >> " + line, line, "Expressions Not Supported");
-        directiveLines_.push_back("*DEFINE " + name + "=" + UnquoteString(value.c_str(), true));
+            return Refuse("Expressions Not Supported >> " + line, "Expressions Not Supported");
+        directiveLines_.push_back("*DEFINE " + std::string(name) + "=" + UnquoteString(value.c_str(), true));
     }
     return true;
 }

@@ -130,15 +130,169 @@ std::string coefficientList(const std::vector<std::string>& coefficients)
 bool readInputExpression(std::string& rest, std::string& input)
 {
     input.clear();
+    std::string_view unread(rest);
     for (;;) {
-        const std::string item = SplitFirstToken(rest, " \t{}=");
+        const std::string item = SplitFirstToken(unread, " \t{}=");
         if (item.empty())
             return false;
-        if (item == "=")
+        if (item == "=") {
+            rest.erase(0, rest.size() - unread.size());
             return true;
+        }
         if (item != "{" && item != "}")
             input += item;
     }
+}
+
+// The input of a TABLE or FREQ source: an expression in braces (to its own
+// closing brace, so that the table may follow without a blank or "="), or
+// the text up to "="; rest keeps what follows, the "=" taken off.
+bool readBracedInput(std::string& rest, std::string& input)
+{
+    rest = platform::trimmedLeft(rest, kItemBlanks);
+    if (rest.empty() || rest.front() != '{')
+        return readInputExpression(rest, input);
+    int depth = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        depth += rest[i] == '{' ? 1 : rest[i] == '}' ? -1 : 0;
+        if (depth == 0) {
+            input = platform::trimmed(rest.substr(1, i - 1), kItemBlanks);
+            rest = platform::trimmedLeft(rest.substr(i + 1), kItemBlanks);
+            if (!rest.empty() && rest.front() == '=')
+                rest.erase(0, 1);
+            return !input.empty();
+        }
+    }
+    return false;
+}
+
+// The values of a table in every form PSpice takes: pairs or triples in
+// parentheses with or without commas, all of them in an outer pair of
+// parentheses, or a bare list; a value may be an expression in braces
+// (given back in its braces).
+std::vector<std::string> readTableValues(const std::string& text)
+{
+    std::vector<std::string> values;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == ' ' || c == '\t' || c == ',' || c == '(' || c == ')') {
+            ++pos;
+        } else if (c == '{') {
+            int depth = 0;
+            const std::size_t open = pos;
+            for (; pos < text.size(); ++pos) {
+                depth += text[pos] == '{' ? 1 : text[pos] == '}' ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            values.push_back(text.substr(open, pos + 1 - open));
+            ++pos;
+        } else {
+            const std::size_t start = pos;
+            while (pos < text.size() && std::string_view(" \t,(){").find(text[pos]) == std::string_view::npos)
+                ++pos;
+            values.push_back(text.substr(start, pos - start));
+        }
+    }
+    return values;
+}
+
+// The items of a POLY source after its dimension: the controlling nodes
+// (in parentheses, joined by commas or not) and the coefficients, a braced
+// coefficient whole whatever it holds.
+std::vector<std::string> polyItems(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (std::string_view(" \t(),").find(text[pos]) != std::string_view::npos) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        int depth = 0;
+        for (; pos < text.size(); ++pos) {
+            depth += text[pos] == '{' ? 1 : text[pos] == '}' ? -1 : 0;
+            if (depth == 0 && std::string_view(" \t(),").find(text[pos]) != std::string_view::npos)
+                break;
+        }
+        items.push_back(text.substr(start, pos - start));
+    }
+    return items;
+}
+
+// The keywords of a FREQ table before its "=", and its DELAY.
+struct FreqOptions {
+    bool decibels = true;
+    bool degrees = true;
+    bool realImaginary = false;
+    std::string delay;
+};
+
+// Reads the keywords at the front of rest (up to the "=" that begins the
+// table, when there is one) and takes DELAY=d off its end.
+bool readFreqOptions(std::string& rest, FreqOptions& options)
+{
+    const int delay = FindNoCase(rest, "DELAY", 0);
+    if (delay >= 0) {
+        std::string tail = rest.substr(static_cast<std::size_t>(delay) + 5);
+        rest.erase(static_cast<std::size_t>(delay));
+        tail = platform::trimmed(tail, " \t=");
+        options.delay = SplitFirstToken(tail, kItemBlanks);
+        if (options.delay.empty() || !platform::trimmed(tail, kItemBlanks).empty())
+            return false;
+    }
+    for (;;) {
+        rest = platform::trimmedLeft(rest, kItemBlanks);
+        std::string word = rest.substr(0, rest.find_first_of(" \t=("));
+        const std::string upper = platform::asciiUpper(word);
+        if (upper == "MAG" || upper == "DB")
+            options.decibels = upper == "DB";
+        else if (upper == "DEG" || upper == "RAD")
+            options.degrees = upper == "DEG";
+        else if (upper == "R_I")
+            options.realImaginary = true;
+        else
+            break;
+        rest.erase(0, word.size());
+    }
+    if (!rest.empty() && rest.front() == '=')
+        rest.erase(0, 1);
+    return true;
+}
+
+// The real and imaginary parts of a FREQ table's gain as expressions of hertz.
+struct ComplexGain {
+    std::string real;
+    std::string imaginary;
+};
+
+ComplexGain freqGain(const std::vector<std::string>& values, const FreqOptions& options)
+{
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+        first.insert(first.end(), {values[i], values[i + 1]});
+        second.insert(second.end(), {values[i], values[i + 2]});
+    }
+    const std::string a = PSpiceTranslator::PiecewiseLinear("hertz", first);
+    const std::string b = PSpiceTranslator::PiecewiseLinear("hertz", second);
+    ComplexGain parts;
+    if (options.realImaginary) {
+        parts = {"(" + a + ")", "(" + b + ")"};
+    } else {
+        const std::string magnitude = options.decibels ? "pow(10," + a + "/20)" : "(" + a + ")";
+        const std::string phase = options.degrees ? "(" + b + "*3.141592653589793/180)" : "(" + b + ")";
+        parts = {magnitude + "*cos" + phase, magnitude + "*sin" + phase};
+    }
+    if (!options.delay.empty()) {
+        // The delay turns the gain by -omega*delay.
+        const std::string turn = "(6.283185307179586*hertz*" + PSpiceTranslator::Parenthesised(options.delay) + ")";
+        parts = {"(" + parts.real + "*cos" + turn + "+" + parts.imaginary + "*sin" + turn + ")",
+                 "(" + parts.imaginary + "*cos" + turn + "-" + parts.real + "*sin" + turn + ")"};
+    }
+    return parts;
 }
 
 } // namespace
@@ -204,17 +358,17 @@ bool PSpiceTranslator::ConvertControlledSource(const std::string& line)
         converted = ConvertTableSource(source);
     } else if (BeginsWithNoCase(source.form, "LAPLACE")) {
         converted = ConvertLaplaceSource(source);
-    } else if (BeginsWithNoCase(source.form, "FREQ") || BeginsWithNoCase(source.form, "CHEBYSHEV")) {
-        return Refuse(source.form.substr(0, BeginsWithNoCase(source.form, "FREQ") ? 4 : 9) + " Not Supported >> " +
-                          line,
-                      line, "Not Supported");
+    } else if (BeginsWithNoCase(source.form, "FREQ")) {
+        converted = ConvertFreqSource(source);
+    } else if (BeginsWithNoCase(source.form, "CHEBYSHEV")) {
+        return Refuse("CHEBYSHEV Not Supported >> " + line, "Not Supported");
     } else if (BeginsWithNoCase(source.form, "POLY")) {
         converted = ConvertPolySource(source);
     } else {
         converted = ConvertLinearSource(source);
     }
     // Every refusal ends the target with its error line.
-    return converted || Refuse("Syntax Error >> " + line, line, "Syntax Error");
+    return converted || Refuse("Syntax Error >> " + line, "Syntax Error");
 }
 
 bool PSpiceTranslator::ConvertValueSource(SourceLine& source)
@@ -246,40 +400,86 @@ bool PSpiceTranslator::ConvertValueSource(SourceLine& source)
     return true;
 }
 
-// A table becomes a B source over the simulator's piecewise-linear function
-// of its input. The input is held to the table's first and last points, so
-// the output stays at the end values outside the table, as PSpice keeps it
-// (the function alone would go on along the end segments).
-bool PSpiceTranslator::ConvertTableSource(SourceLine& source)
+// A braced value of a table converted as an expression of a behavioural
+// source, in parentheses when it holds an operator; false when it cannot be.
+bool PSpiceTranslator::ConvertTableValue(std::string& value)
 {
-    std::string rest = source.form.substr(5) + source.rest;
-    std::string input;
-    if (!readInputExpression(rest, input))
+    if (value.front() != '{')
+        return true;
+    const std::size_t close = value.rfind('}');
+    value = ConvertExpression(value.substr(1, close == 0 ? std::string::npos : close - 1), true);
+    if (platform::trimmed(value, kItemBlanks).empty() || value.find(kNoSupport) != std::string::npos)
+        return false;
+    value = Parenthesised(value);
+    return true;
+}
+
+// The braced input of a TABLE or FREQ source (its keyword keywordLength
+// long), converted; rest is left holding what follows it.
+bool PSpiceTranslator::ReadSourceInput(const SourceLine& source, std::size_t keywordLength, std::string& rest,
+                                       std::string& input)
+{
+    rest = source.form.substr(keywordLength) + " " + source.rest;
+    if (!readBracedInput(rest, input))
         return false;
     input = ConvertExpression(input, true);
-    if (input.empty() || input.find(kNoSupport) != std::string::npos)
+    return !input.empty() && input.find(kNoSupport) == std::string::npos;
+}
+
+// A table becomes a B source over the simulator's piecewise-linear function
+// of its input, held to the table's ends (PiecewiseLinear).
+bool PSpiceTranslator::ConvertTableSource(SourceLine& source)
+{
+    std::string rest, input;
+    if (!ReadSourceInput(source, 5, rest, input))
         return false;
-    std::vector<std::string> points;
-    for (const std::string& item : SplitTokens(rest, " \t(),{}")) {
-        if (item != "(" && item != ")" && item != "," && item != "{" && item != "}")
-            points.push_back(item);
-    }
+    std::vector<std::string> points = readTableValues(rest);
     // A table is pairs of points, at least one.
     if (points.empty() || points.size() % 2 != 0)
         return false;
-    std::string function;
-    if (points.size() == 2) {
-        function = points[1];
-    } else {
-        function = "pwl(min(max(" + input + "," + points.front() + ")," + points[points.size() - 2] + ")";
-        for (const std::string& point : points)
-            function += "," + point;
-        function += ")";
-    }
-    std::string out = "B" + source.out + (source.current ? "I={" : "V={") + function + "}";
-    if (!source.comment.empty())
-        out += " " + source.comment;
-    Write(out);
+    for (std::string& point : points)
+        if (!ConvertTableValue(point))
+            return false;
+    Write(WithComment("B" + source.out + (source.current ? "I={" : "V={") + PiecewiseLinear(input, points) + "}",
+                      source.comment));
+    return true;
+}
+
+// A FREQ table: the gain by frequency, magnitude in dB (MAG: as a ratio)
+// and phase in degrees (RAD: radians), or real and imaginary parts (R_I),
+// interpolated linearly between its points and held beyond them; DELAY=
+// turns the phase by -2*pi*f*delay. It becomes B sources over the
+// simulator's frequency, hertz: the real part of the gain directly, the
+// imaginary part as the current of a 1 F capacitor (its j*omega) driven by
+// that part divided by omega. A DC analysis and the operating point take
+// the gain at zero frequency, as PSpice does; so does a transient analysis,
+// where PSpice would convolve with the impulse response (listed).
+bool PSpiceTranslator::ConvertFreqSource(SourceLine& source)
+{
+    std::string rest, input;
+    if (!ReadSourceInput(source, 4, rest, input))
+        return false;
+    FreqOptions options;
+    if (!readFreqOptions(rest, options))
+        return false;
+    std::vector<std::string> values = readTableValues(rest);
+    if (values.empty() || values.size() % 3 != 0)
+        return false;
+    for (std::string& value : values)
+        if (!ConvertTableValue(value))
+            return false;
+    const ComplexGain parts = freqGain(values, options);
+    const std::string node = source.name + "_F";
+    const std::string sense = "V" + source.name + "_FJW";
+    const std::string omega = "(6.283185307179586*hertz)";
+    Write("B" + source.name + "_FRE " + node + "RE 0 V={" + Parenthesised(input) + "*" + parts.real + "}");
+    Write("B" + source.name + "_FIM " + node + "IM 0 V={(hertz>0 ? " + Parenthesised(input) + "*" + parts.imaginary +
+          "/" + omega + " : 0)}");
+    Write("C" + source.name + "_FIM " + node + "IM " + node + "JW 1");
+    Write(sense + " " + node + "JW 0 0");
+    Write(WithComment("B" + source.out + (source.current ? "I={" : "V={") + "V(" + node + "RE)+I(" + sense + ")}",
+                      source.comment));
+    AddUnsupported("\"FREQ\" response of " + source.name + " in a transient analysis: its gain at zero frequency");
     return true;
 }
 
@@ -317,15 +517,24 @@ bool PSpiceTranslator::ConvertLaplaceSource(SourceLine& source)
     return true;
 }
 
+// POLY(n) and its items; the dimension may stand apart from the keyword
+// ("POLY (2)") and commas may join the items to it ("POLY(2),(3,0),(4,0)").
 bool PSpiceTranslator::ConvertPolySource(SourceLine& source)
 {
-    AppendToken(source.out, source.form);
-    const std::size_t open = source.form.find('(');
-    const int dimensions = open == std::string::npos ? 0 : std::atoi(source.form.c_str() + open + 1);
+    std::string rest = source.form.substr(4) + " " + source.rest;
+    rest = platform::trimmedLeft(rest, kItemBlanks);
+    if (!ConvertBracedExpressions(rest))
+        return false;
+    const std::size_t close = rest.find(')');
+    if (rest.empty() || rest.front() != '(' || close == std::string::npos)
+        return false;
+    const std::string dimension = platform::trimmed(rest.substr(1, close - 1), kItemBlanks);
+    const int dimensions = std::atoi(dimension.c_str());
+    if (dimensions < 1 || dimension.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    AppendToken(source.out, source.form.substr(0, 4) + "(" + dimension + ")");
     int items = 4;
-    for (const std::string& item : SplitTokens(source.rest, " \t(,)")) {
-        if (item == "(" || item == "," || item == ")")
-            continue;
+    for (const std::string& item : polyItems(rest.substr(close + 1))) {
         AppendToken(source.out, item);
         ++items;
     }
@@ -339,6 +548,8 @@ bool PSpiceTranslator::ConvertLinearSource(SourceLine& source)
 {
     int items = 3;
     std::string rest = source.rest;
+    if (!ConvertBracedExpressions(rest))
+        return false;
     if (source.form.front() == '(') {
         // The control node pair, joined from its items up to its ")".
         std::string pair = source.form;
@@ -367,8 +578,9 @@ bool PSpiceTranslator::ConvertLinearSource(SourceLine& source)
         AppendToken(source.out, source.form);
         ++items;
     }
-    for (std::string item = SplitFirstToken(rest, kItemBlanks); !item.empty();
-         item = SplitFirstToken(rest, kItemBlanks)) {
+    std::string_view unread(rest);
+    for (std::string item = SplitFirstToken(unread, kItemBlanks); !item.empty();
+         item = SplitFirstToken(unread, kItemBlanks)) {
         AppendToken(source.out, item);
         ++items;
     }

@@ -4,6 +4,8 @@
 #include "platform/text.h"
 #include "texteditor/translator/translator_text.h"
 
+#include <algorithm>
+
 namespace texteditor {
 
 namespace {
@@ -36,11 +38,10 @@ std::size_t breakPosition(const std::string& line, std::size_t width, bool comme
         // A comma parts the arguments of a function (a table's points), where
         // the joined line may hold a blank.
         bool breaks = c == ' ' || c == '*' || c == '/' || c == ';' || c == ',' || (commentMode && c == '\\');
-        if (c == '(') {
-            const bool voltage =
-                i > 0 && (line[i - 1] == 'V' || line[i - 1] == 'v') && (i < 2 || !IsAsciiAlnum(line[i - 2]));
-            breaks = !voltage;
-        }
+        // Not at the parenthesis of a call or of a V( ) or I( ) reference,
+        // which must follow its name.
+        if (c == '(')
+            breaks = i == 0 || !(IsAsciiAlnum(line[i - 1]) || line[i - 1] == '_');
         if (breaks) {
             if (i <= 2)
                 break;
@@ -51,19 +52,37 @@ std::size_t breakPosition(const std::string& line, std::size_t width, bool comme
     return width;
 }
 
-void cutLine(std::string line, std::size_t width, bool commentMode, std::vector<std::string>& wrapped)
+// Where the in-line comment of a statement begins (its ";"); npos when none.
+std::size_t commentStart(const std::string& line)
 {
-    while (line.size() > width) {
+    const std::string comment = SplitInlineComment(line).comment;
+    return comment.empty() ? std::string::npos : line.size() - comment.size();
+}
+
+// The line cut into pieces of at most width: each piece after the first is
+// "+ " (a statement's continuation) or "* " (a comment's) and the rest of
+// the line from `from`. Only a piece's window is copied, so that a line of
+// megabytes is cut in time proportional to its length.
+void cutLine(const std::string& line, std::size_t width, bool commentMode, std::vector<std::string>& wrapped)
+{
+    // A cut inside the in-line comment leaves the rest of it a comment too:
+    // as a continuation it would be read as more of the statement.
+    const std::size_t comment = commentMode ? std::string::npos : commentStart(line);
+    std::string prefix;
+    std::size_t from = 0;
+    while (prefix.size() + line.size() - from > width) {
+        const std::string window = prefix + line.substr(from, width + 1 - prefix.size());
         bool startsComment = false;
-        const std::size_t cut = breakPosition(line, width, commentMode, startsComment);
-        commentMode = commentMode || startsComment;
-        wrapped.push_back(platform::trimmedRight(line.substr(0, cut), " \t"));
-        const std::string rest = platform::trimmedLeft(line.substr(cut), " \t");
-        if (rest.empty())
+        const std::size_t cut = std::max(breakPosition(window, width, commentMode, startsComment), prefix.size());
+        const std::size_t cutInLine = from + cut - prefix.size();
+        commentMode = commentMode || startsComment || (comment != std::string::npos && cutInLine > comment);
+        wrapped.push_back(platform::trimmedRight(window.substr(0, cut), " \t"));
+        from = line.find_first_not_of(" \t", cutInLine);
+        if (from == std::string::npos)
             return;
-        line = (commentMode ? "* " : "+ ") + rest;
+        prefix = commentMode ? "* " : "+ ";
     }
-    wrapped.push_back(line);
+    wrapped.push_back(prefix + line.substr(from));
 }
 
 // *#SAVE lines that together save what the long one saved.
@@ -105,7 +124,7 @@ void PSpiceTranslator::WrapLongLines(std::vector<std::string>& lines, std::size_
         else if (kind == LineKind::SaveList)
             splitSaveList(line, width, wrapped);
         else
-            cutLine(std::move(line), width, kind == LineKind::Comment, wrapped);
+            cutLine(line, width, kind == LineKind::Comment, wrapped);
     }
     lines.swap(wrapped);
 }

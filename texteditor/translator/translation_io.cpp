@@ -1,6 +1,24 @@
 #include "texteditor/translator/translation_io.h"
 
+#include "common/control_bytes.h"
+
+#include <algorithm>
+
 namespace texteditor {
+
+std::vector<std::string> ShownMessageLines(std::string_view message, std::size_t lineBytes)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= message.size();) {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        std::string_view line = message.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(korvalen::EscapedWithin(line, lineBytes));
+        start = end + 1;
+    }
+    return lines;
+}
 
 bool LineStoreStatementSource::NextStatement(LogicalLine& line)
 {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace texteditor {
@@ -43,6 +44,12 @@ public:
     // A message the user must see, with the caption that names its kind.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
 };
+
+// The lines of a message as a reporter shows them: split at its line ends
+// (CR LF or LF), each cut after lineBytes bytes with its control bytes
+// escaped (korvalen::EscapedWithin), so that text from a file neither drives
+// a terminal nor floods a message box.
+std::vector<std::string> ShownMessageLines(std::string_view message, std::size_t lineBytes);
 
 // The statements of a line store, as the editor joins them
 // (LineStore::GetStatement): a line and its "+" continuation lines, the ";"

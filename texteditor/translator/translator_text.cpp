@@ -13,13 +13,10 @@ bool BeginsWithNoCase(std::string_view text, std::string_view prefix) noexcept
 std::vector<std::string> SplitTokens(const std::string& text, const char* delimiters)
 {
     std::vector<std::string> tokens;
-    std::string rest = text;
-    for (;;) {
-        std::string token = SplitFirstToken(rest, delimiters);
-        if (token.empty())
-            break;
+    std::string_view rest(text);
+    for (std::string token = SplitFirstToken(rest, delimiters); !token.empty();
+         token = SplitFirstToken(rest, delimiters))
         tokens.push_back(std::move(token));
-    }
     return tokens;
 }
 

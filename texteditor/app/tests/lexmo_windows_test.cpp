@@ -577,8 +577,13 @@ TEST_F(LexmoWindowsTest, ConvertWritesTheTranslationIntoANewDocument)
         {"diode.cir", "* diode\nD1 1 0 DMOD\n.MODEL DMOD D(IS=1E-14 RS=10)\n.END\n", "diode-Simtrel.cir", true, ".END",
          ""},
         {"my.amp.cir", "* amp\nR1 1 0 1K\n.END\n", "my-Simtrel.amp.cir", true, ".END", ""},
+        // A refused statement stays as a comment, the rest is translated, and
+        // the refusals are listed at the end and in one message; the new
+        // document is not taken for a whole translation.
         {"igbt", "* igbt\nZ1 1 2 3 IGBTMOD\nR1 1 0 1K\n.END\n", "", false,
-         "IGBT Line Not Convertable >> Z1 1 2 3 IGBTMOD", "IGBT Line Not Convertable: Z1 1 2 3 IGBTMOD"},
+         "* line 2: IGBT Line Not Convertable >> Z1 1 2 3 IGBTMOD",
+         "Statements Refused: The following statements were refused and left out as comments:\n"
+         "line 2: IGBT Line Not Convertable >> Z1 1 2 3 IGBTMOD"},
     };
     for (const Case& c : cases) {
         platform::ScopedRecordingMessages messages;

@@ -876,7 +876,7 @@ class MessageBoxTranslationReporter : public TranslationReporter {
 public:
     void ShowMessage(const std::string& text, const std::string& caption) override
     {
-        platform::messages().show(text, caption, platform::mb::Ok | platform::mb::IconInformation);
+        platform::messages().show(MessageBoxText(text), caption, platform::mb::Ok | platform::mb::IconInformation);
     }
 };
 

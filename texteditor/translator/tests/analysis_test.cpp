@@ -14,7 +14,7 @@ struct AnalysisCase {
     std::vector<std::string> source; // after the title line
     std::vector<std::string> body;   // the target after the title and header
     std::vector<std::string> ignored;
-    const char* stopCaption; // nullptr: the translation completes
+    const char* refusalCaption; // nullptr: the translation completes
 };
 
 const std::vector<AnalysisCase>& analysisCases()
@@ -28,22 +28,22 @@ const std::vector<AnalysisCase>& analysisCases()
          nullptr},
         {"EXPAND becomes LIST", {".options expand gmin=1e-12"}, {".options LIST gmin=1e-12 "}, {}, nullptr},
         {"one temperature", {".TEMP 27 50 100"}, {".OPTIONS TEMP=27"}, {"\" 50 100\" in .TEMP"}, nullptr},
-        {"temperature missing", {".TEMP"}, {"Syntax Error >> .TEMP"}, {}, "Syntax Error in Line"},
+        {"temperature missing", {".TEMP"}, {"* Syntax Error >> .TEMP"}, {}, "Syntax Error in Line"},
         {"temperature sweep refused",
          {".DC TEMP 0 100 10"},
-         {"\"TEMP\" Not Supported >> .DC TEMP 0 100 10"},
+         {"* \"TEMP\" Not Supported >> .DC TEMP 0 100 10"},
          {},
          "Sweep Type Not Supported"},
         {"logarithmic sweep refused",
          {".DC DEC V1 1 100 10"},
-         {"\"DEC\" Not Supported >> .DC DEC V1 1 100 10"},
+         {"* \"DEC\" Not Supported >> .DC DEC V1 1 100 10"},
          {},
          "Parameter Not Supported"},
         {"LIN dropped", {".DC LIN V1 0 5 0.1"}, {".DC V1 0 5 0.1 "}, {}, nullptr},
         {"nested sweep", {".DC V1 0 5 1 V2 0 1 0.5"}, {".DC V1 0 5 1 V2 0 1 0.5 "}, {}, nullptr},
         {"parameter sweep of the inner source refused",
          {".DC V1 0 5 1 PARAM 0 1 0.5"},
-         {"\"PARAM\" Not Supported >> .DC V1 0 5 1 PARAM 0 1 0.5"},
+         {"* \"PARAM\" Not Supported >> .DC V1 0 5 1 PARAM 0 1 0.5"},
          {},
          "Sweep Type Not Supported"},
         {"sweep with an in-line comment", {".DC V1 0 5 0.1 ;sweep"}, {".DC V1 0 5 0.1 ;sweep"}, {}, nullptr},
@@ -52,12 +52,12 @@ const std::vector<AnalysisCase>& analysisCases()
          {".dc I1 0 1m 1u V2 0 1 0.5 ; both"},
          {},
          nullptr},
-        {"sweep too short", {".DC V1 0 5"}, {"Syntax Error >> .DC V1 0 5"}, {}, "Syntax Error in Line"},
+        {"sweep too short", {".DC V1 0 5"}, {"* Syntax Error >> .DC V1 0 5"}, {}, "Syntax Error in Line"},
         {"harmonics count dropped", {".FOUR 1K 9 V(5)"}, {".FOUR 1K V(5)"}, {"\"9\" in .FOUR"}, nullptr},
         {"fourier without count", {".FOUR 1K V(5) V(6)"}, {".FOUR 1K V(5) V(6) "}, {}, nullptr},
-        {"fourier without output", {".FOUR 1K 9"}, {"Syntax Error >> .FOUR 1K 9"}, {}, "Syntax Error in Line"},
+        {"fourier without output", {".FOUR 1K 9"}, {"* Syntax Error >> .FOUR 1K 9"}, {}, "Syntax Error in Line"},
         {"transient options", {".TRAN/OP 1n 100n 0 1n SKIPBP"}, {".TRAN 1n 100n 0 1n UIC "}, {}, nullptr},
-        {"transient too short", {".TRAN 1n"}, {"Syntax Error >> .TRAN 1n"}, {}, "Syntax Error in Line"},
+        {"transient too short", {".TRAN 1n"}, {"* Syntax Error >> .TRAN 1n"}, {}, "Syntax Error in Line"},
         {"noise after the sweep",
          {".AC DEC 10 1 1MEG", ".NOISE V(5) V1 20"},
          {".AC DEC 10 1 1MEG", ".NOISE V(5) V1 DEC 10 1 1MEG 20"},
@@ -83,16 +83,20 @@ const std::vector<AnalysisCase>& analysisCases()
         {"long include keyword", {".INCLUDE x.lib"}, {"*INCLUDE x.lib"}, {}, nullptr},
         {"library", {".LIB opamps.lib"}, {"*INCLUDE opamps.lib"}, {}, nullptr},
         {"quoted library and comment", {".LIB \"opamps.lib\" ; note"}, {"*INCLUDE opamps.lib ; note"}, {}, nullptr},
-        {"include without file", {".INC"}, {"Must Specify File >> .INC"}, {}, "Error in line"},
-        {"library with a section name", {".LIB nom.lib TT"}, {"Syntax error >> .LIB nom.lib TT"}, {}, "Error in line"},
+        {"include without file", {".INC"}, {"* Must Specify File >> .INC"}, {}, "Error in line"},
+        {"library with a section name",
+         {".LIB nom.lib TT"},
+         {"* Syntax error >> .LIB nom.lib TT"},
+         {},
+         "Error in line"},
         {"quoted library with a section name",
          {".LIB \"nom.lib\" TT"},
-         {".LIB File Only >> .LIB \"nom.lib\" TT"},
+         {"* .LIB File Only >> .LIB \"nom.lib\" TT"},
          {},
          "Error in line"},
         {"quoted name with a blank",
          {".INC \"my file.lib\""},
-         {"No Spaces Allowed >> .INC \"my file.lib\""},
+         {"* No Spaces Allowed >> .INC \"my file.lib\""},
          {},
          "Error in line"},
         {"separator comment", {"*$ anything"}, {"*****"}, {}, nullptr},
@@ -111,12 +115,10 @@ TEST(AnalysisLines, EachLineGivesItsTargetItemsAndMessages)
         const translatortest::Translation translation = TranslateSource(source);
         EXPECT_EQ(BodyLines(translation), c.body);
         EXPECT_EQ(translation.report.unsupportedItems, c.ignored);
-        EXPECT_EQ(translation.completed, c.stopCaption == nullptr);
-        if (c.stopCaption) {
-            ASSERT_FALSE(translation.messages.empty());
-            EXPECT_EQ(translation.messages.back().caption, c.stopCaption);
-            EXPECT_EQ(translation.messages.back().text, c.source.back());
-        }
+        EXPECT_EQ(translation.completed, c.refusalCaption == nullptr);
+        if (c.refusalCaption)
+            translatortest::ExpectRefusal(translation, static_cast<int>(source.size()), c.source.back(),
+                                          c.refusalCaption);
     }
 }
 

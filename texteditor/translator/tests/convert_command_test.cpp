@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace {
 
 struct EnabledCase {
@@ -52,9 +54,10 @@ TEST(ConvertCommand, FillsTheNewDocumentAndLeavesTheSourceAlone)
     EXPECT_EQ(converted.report.translated, 4);
 }
 
-// A stop leaves the new document unmodified, ending with the error line,
-// and shows its message; a title without a "." proposes no name.
-TEST(ConvertCommand, StopIsShownAndLeavesTheDocumentUnmodified)
+// A refused statement stays in the new document as a comment and is listed
+// at its end and in one message; the document starts unmodified; a title
+// without a "." proposes no name.
+TEST(ConvertCommand, RefusalsAreShownAndLeaveTheDocumentUnmodified)
 {
     texteditor::CollectingReporter reporter;
     const texteditor::ConvertedText converted =
@@ -62,11 +65,84 @@ TEST(ConvertCommand, StopIsShownAndLeavesTheDocumentUnmodified)
     EXPECT_FALSE(converted.document.completed);
     EXPECT_FALSE(converted.document.modified);
     EXPECT_EQ(converted.document.proposedName, "");
-    EXPECT_EQ(converted.text,
-              "deck\n* Translated from PSpice to Simtrel format by Lexmo5\nSyntax Error >> K1 L1 L2 2\n");
+    EXPECT_EQ(converted.text.rfind("deck\n* Translated from PSpice to Simtrel format by Lexmo5\n"
+                                   "* Syntax Error >> K1 L1 L2 2\nR1 1 0 1k",
+                                   0),
+              0U)
+        << converted.text;
     ASSERT_EQ(reporter.messages.size(), 1u);
-    EXPECT_EQ(reporter.messages[0].caption, "Syntax Error in Line");
-    EXPECT_EQ(reporter.messages[0].text, "K1 L1 L2 2");
+    EXPECT_EQ(reporter.messages[0].caption, "Statements Refused");
+    EXPECT_NE(reporter.messages[0].text.find("line 2: Syntax Error >> K1 L1 L2 2"), std::string::npos);
+}
+
+// A model library (by its file name) has no title line: its first
+// statement is translated too.
+TEST(ConvertCommand, ALibraryIsTranslatedFromItsFirstLine)
+{
+    texteditor::CollectingReporter reporter;
+    const texteditor::ConvertedText converted =
+        texteditor::ConvertPSpiceText("R1 1 0 1k TC=0.01\n", "parts.lib", reporter);
+    EXPECT_TRUE(converted.document.completed);
+    EXPECT_EQ(converted.text.find("R1 1 0 1k TC=0.01\n"), std::string::npos) << converted.text;
+    EXPECT_NE(converted.text.find(".MODEL"), std::string::npos) << converted.text;
+    EXPECT_EQ(converted.document.proposedName, "parts-Simtrel.lib");
+}
+
+// Memory that runs out inside the translation is a message: the editor goes
+// on, and the new document is not taken for a translation.
+TEST(ConvertCommand, MemoryThatRunsOutIsAMessage)
+{
+    // A reporter whose first message finds no memory, as a large document's
+    // translation may.
+    class ExhaustedReporter : public texteditor::CollectingReporter {
+    public:
+        void ShowMessage(const std::string& text, const std::string& caption) override
+        {
+            if (!exhausted_) {
+                exhausted_ = true;
+                throw std::bad_alloc();
+            }
+            CollectingReporter::ShowMessage(text, caption);
+        }
+
+    private:
+        bool exhausted_ = false;
+    } reporter;
+    const texteditor::ConvertedText converted =
+        texteditor::ConvertPSpiceText("deck\nK1 L1 L2 2\n", "deck.cir", reporter);
+    EXPECT_FALSE(converted.document.completed);
+    EXPECT_FALSE(converted.document.modified);
+    ASSERT_EQ(reporter.messages.size(), 1u);
+    EXPECT_EQ(reporter.messages[0].caption, "Convert");
+    EXPECT_EQ(reporter.messages[0].text, "Not enough memory to translate deck.cir.");
+}
+
+// What the editor's message box shows of a translation's message: its lines
+// with control bytes escaped, a long line cut, a long list cut with a count.
+TEST(ConvertCommand, MessageBoxTextIsBoundedAndEscaped)
+{
+    const std::string longLine = "line 9: Syntax Error >> V1 1 0 PWL(" + std::string(1000, '1') + ")";
+    std::string manyLines = "The following statements were refused and left out as comments:";
+    for (std::size_t i = 0; i < texteditor::kShownMessageLines + 4; ++i)
+        manyLines += "\r\nline " + std::to_string(i + 2) + ": Digital Parts Not Supported >> U1";
+    std::string firstOfMany = "The following statements were refused and left out as comments:";
+    for (std::size_t i = 0; i + 1 < texteditor::kShownMessageLines; ++i)
+        firstOfMany += "\nline " + std::to_string(i + 2) + ": Digital Parts Not Supported >> U1";
+    const struct {
+        const char* what;
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"one line", "K1 L1 L2 2", "K1 L1 L2 2"},
+        {"CR LF and LF ends", "heading:\r\nline 2: a\nline 3: b", "heading:\nline 2: a\nline 3: b"},
+        {"control bytes", "line 2: U1 \x1b]0;title\x07 \x9d", "line 2: U1 \\x1b]0;title\\x07 \\x9d"},
+        {"a long line", "heading:\r\n" + longLine,
+         "heading:\n" + longLine.substr(0, texteditor::kShownMessageLineBytes) + "..."},
+        {"more lines than the box shows", manyLines, firstOfMany + "\n(5 more lines)"},
+        {"an empty message", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(texteditor::MessageBoxText(c.message), c.shown) << c.what;
 }
 
 } // namespace

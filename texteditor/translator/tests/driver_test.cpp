@@ -53,6 +53,43 @@ TEST(StatementJoining, StatementsOfATextSplitAtEveryLineEnd)
     }
 }
 
+// A library has no title: its first line is translated like the others (a
+// netlist's is kept as its title); a netlist whose first statement is a dot
+// command is taken for a library.
+TEST(Driver, LibraryIsTranslatedFromItsFirstLine)
+{
+    const std::vector<std::string> source = {".MODEL D1 D(IS=1e-14 MFG=KV)", "R1 1 2 1k"};
+    texteditor::CollectingReporter reporter;
+    texteditor::PSpiceTranslator translator(reporter);
+    texteditor::VectorStatementSource statements(source);
+    for (const texteditor::SourceKind kind : {texteditor::SourceKind::Library, texteditor::SourceKind::Netlist}) {
+        texteditor::VectorTarget target;
+        translator.TranslateLines(statements, target, kind);
+        EXPECT_EQ(translatortest::BodyLines({true, target.lines, {}, {}}).front(), "R1 1 2 1k");
+        EXPECT_EQ(target.lines[0], kDriverHeader);
+        EXPECT_EQ(target.lines[1], ".MODEL D1 D IS=1e-14");
+        EXPECT_EQ(translator.Report().translated, 2);
+    }
+    const std::vector<std::string> comment = {"* diodes", "D1 1 2 DMOD"};
+    texteditor::VectorStatementSource commented(comment);
+    texteditor::VectorTarget library;
+    translator.TranslateLines(commented, library, texteditor::SourceKind::Library);
+    EXPECT_EQ(library.lines, (std::vector<std::string>{kDriverHeader, "* diodes", "D1 1 2 DMOD "}));
+    texteditor::VectorTarget netlist;
+    translator.TranslateLines(commented, netlist, texteditor::SourceKind::Netlist);
+    EXPECT_EQ(netlist.lines, (std::vector<std::string>{"* diodes", kDriverHeader, "D1 1 2 DMOD "}));
+}
+
+TEST(Driver, SourceKindByFileName)
+{
+    using texteditor::SourceKind;
+    using texteditor::SourceKindOfFileName;
+    for (const char* name : {"parts.lib", "PARTS.LIB", "/a/b.c/opamp.mod", "models.inc"})
+        EXPECT_EQ(SourceKindOfFileName(name), SourceKind::Library) << name;
+    for (const char* name : {"deck.cir", "lib", "a.lib/deck.net", "noext", ".lib.cir"})
+        EXPECT_EQ(SourceKindOfFileName(name), SourceKind::Netlist) << name;
+}
+
 TEST(Driver, TitleAndHeader)
 {
     const translatortest::Translation blank = TranslateSource({"", "  ", ""});
@@ -65,8 +102,8 @@ TEST(Driver, TitleAndHeader)
 
 struct DispatchCase {
     const char* line;
-    std::vector<std::string> target; // after title and header
-    const char* stopCaption;         // nullptr: the translation goes on
+    std::vector<std::string> target; // after title and header, up to the list of refusals
+    const char* refusalCaption;      // nullptr: the line is translated
     StatementFate fate;              // what the report says when the line is not translated
     bool listed;                     // the report lists the line
 };
@@ -76,29 +113,29 @@ TEST(Driver, DispatchesByFirstCharacterAndDotCommand)
     static const std::vector<DispatchCase> kCases = {
         {"1 2 3", {}, nullptr, StatementFate::Dropped, true},
         {"$ note", {}, nullptr, StatementFate::Dropped, true},
-        {"A1 1 2 M", {"Not Supported >> A1 1 2 M"}, "Not Supported", StatementFate::Refused, true},
-        {"p1 1 2", {"Not Supported >> p1 1 2"}, "Not Supported", StatementFate::Refused, true},
+        {"A1 1 2 M", {"* Not Supported >> A1 1 2 M"}, "Not Supported", StatementFate::Refused, true},
+        {"p1 1 2", {"* Not Supported >> p1 1 2"}, "Not Supported", StatementFate::Refused, true},
         {"U1 1 2 NAND",
-         {"Digital Parts Not Supported >> U1 1 2 NAND"},
+         {"* Digital Parts Not Supported >> U1 1 2 NAND"},
          "Digital Parts Not Supported",
          StatementFate::Refused,
          true},
         {"Z1 1 2 3 IGBT",
-         {"IGBT Line Not Convertable >> Z1 1 2 3 IGBT"},
+         {"* IGBT Line Not Convertable >> Z1 1 2 3 IGBT"},
          "IGBT Line Not Convertable",
          StatementFate::Refused,
          true},
         {".STEP PARAM X 1 2 1",
-         {"Not Supported >> .STEP PARAM X 1 2 1"},
+         {"* Not Supported >> .STEP PARAM X 1 2 1"},
          "Not Supported",
          StatementFate::Refused,
          true},
-        {".stimulus s1 v1", {"Not Supported >> .stimulus s1 v1"}, "Not Supported", StatementFate::Refused, true},
+        {".stimulus s1 v1", {"* Not Supported >> .stimulus s1 v1"}, "Not Supported", StatementFate::Refused, true},
         // .OPTION is not .OPTIONS: it takes the expression path.
         {".OPTION NOPAGE", {".OPTION NOPAGE"}, nullptr, StatementFate::Dropped, false},
         {".PLOT TRAN V(1)**2", {".PLOT TRAN V(1)^2"}, nullptr, StatementFate::Dropped, false},
         {".PARAM X={LIMIT(1,2)}",
-         {"Syntax Error >> .PARAM X={LIMIT(1,2)}"},
+         {"* Syntax Error >> .PARAM X={LIMIT(1,2)}"},
          "Syntax Error in Line",
          StatementFate::Refused,
          true},
@@ -112,14 +149,11 @@ TEST(Driver, DispatchesByFirstCharacterAndDotCommand)
     for (const DispatchCase& c : kCases) {
         SCOPED_TRACE(c.line);
         const translatortest::Translation translation = TranslateSource({"title", c.line});
-        std::vector<std::string> expected = {"title", kDriverHeader};
-        expected.insert(expected.end(), c.target.begin(), c.target.end());
-        EXPECT_EQ(translation.lines, expected);
-        EXPECT_EQ(translation.completed, c.stopCaption == nullptr);
-        if (c.stopCaption) {
+        EXPECT_EQ(translatortest::BodyLines(translation), c.target);
+        EXPECT_EQ(translation.completed, c.refusalCaption == nullptr);
+        if (c.refusalCaption) {
             ASSERT_EQ(translation.messages.size(), 1u);
-            EXPECT_EQ(translation.messages[0].caption, c.stopCaption);
-            EXPECT_EQ(translation.messages[0].text, c.line);
+            translatortest::ExpectRefusal(translation, 2, c.line, c.refusalCaption);
         } else {
             EXPECT_TRUE(translation.messages.empty());
         }
@@ -133,16 +167,45 @@ TEST(Driver, DispatchesByFirstCharacterAndDotCommand)
     }
 }
 
-TEST(Driver, StopKeepsWhatWasWrittenAndSkipsThePasses)
+// A refused statement stays as a comment in its place; the statements
+// after it are translated and the passes run (the directive block, the
+// list of ignored items); the target ends with the list of refusals.
+TEST(Driver, RefusalLeavesACommentAndTheTranslationGoesOn)
+{
+    const translatortest::Translation translation = TranslateSource(
+        {"title", ".OPTIONS NOPAGE", ".PROBE V(1)", "A1 1 2 M", "R1 1 0 1k", "E1 2 0 VALUE", ".OP", ".END"});
+    EXPECT_FALSE(translation.completed);
+    EXPECT_EQ(
+        translation.lines,
+        (std::vector<std::string>{"title", kDriverHeader, "*#SAVE V(1)", ".PROBE/CSDF", "* Not Supported >> A1 1 2 M",
+                                  "R1 1 0 1k", "* Syntax Error >> E1 2 0 VALUE", ".OP", ".END",
+                                  "* The following items were ignored, because they are not supported in",
+                                  "* Simtrel:", "* \"NOPAGE\" in .OPTIONS",
+                                  "* The following statements were refused and left out as comments:",
+                                  "* line 4: Not Supported >> A1 1 2 M", "* line 6: Syntax Error >> E1 2 0 VALUE"}));
+    EXPECT_EQ(translation.report.unsupportedItems, std::vector<std::string>{"\"NOPAGE\" in .OPTIONS"});
+    EXPECT_EQ(translation.report.refused, 2);
+    EXPECT_EQ(translation.report.stopMessage, "2 statements refused, the first in line 4: Not Supported >> A1 1 2 M");
+    EXPECT_EQ(translation.report.statements, 8);
+    EXPECT_EQ(translation.report.translated, 5);
+    ASSERT_EQ(translation.messages.size(), 2u);
+    EXPECT_EQ(translation.messages[1].text,
+              "The following statements were refused and left out as comments:\r\n"
+              "line 4: Not Supported >> A1 1 2 M\r\nline 6: Syntax Error >> E1 2 0 VALUE");
+    translatortest::ExpectRefusal(translation, 6, "E1 2 0 VALUE", "Syntax Error");
+}
+
+// What a refused handler began is taken back: a coupling of three coils
+// checked to be out of range leaves no line, a model's ignored items are
+// not listed.
+TEST(Driver, RefusedStatementLeavesNothingButItsComment)
 {
     const translatortest::Translation translation =
-        TranslateSource({"title", ".OPTIONS NOPAGE", ".PROBE V(1)", "A1 1 2 M", ".OP"});
-    EXPECT_FALSE(translation.completed);
-    // No directive block, no list of ignored items: only the lines so far.
-    EXPECT_EQ(translation.lines,
-              (std::vector<std::string>{"title", kDriverHeader, ".PROBE/CSDF", "Not Supported >> A1 1 2 M"}));
+        TranslateSource({"title", ".MODEL G1 GASFET(RG=1 LEVEL=3)", "K1 L1 L2 L3 2"});
+    EXPECT_EQ(translatortest::BodyLines(translation),
+              (std::vector<std::string>{"* \"LEVEL=3\" Not Supported >> .MODEL G1 GASFET(RG=1 LEVEL=3)",
+                                        "* Syntax Error >> K1 L1 L2 L3 2"}));
     EXPECT_TRUE(translation.report.unsupportedItems.empty());
-    EXPECT_EQ(translation.report.stopMessage, "Not Supported >> A1 1 2 M");
 }
 
 TEST(Driver, IgnoredItemsAreListedAndShownOnce)

@@ -18,26 +18,44 @@ TEST(ExpressionConversion, RewritesFunctionsAndOperators)
         {"LOG(V(1))", "LN(V(1))"},
         {"x+LOG(2)", "x+LN(2)"},
         {"log (3)", "LN (3)"},
-        {"LOG10(2)", "LOG(2)"},
+        {"LOG10(2)", "LOG10(2)"},
         {"DLOG(1)+LOG10X", "DLOG(1)+LOG10X"},
         {"EXP(+X)", "EXP(X)"},
         {"EXP( + X ) ", "EXP(X) "},
         {"2**3", "2^3"},
         {"2***3", "2***3"},
-        {"a^b", "((a|b)&(~(a)|~(b)))"},
-        {"(a^b)", "(((a|b))&((~(a)|~(b))))"},
-        {"a*b^c", "((a*b|c)&(~(a*b)|~(c)))"},
+        {"a^b", "(((a)!=0)!=((b)!=0))"},
+        {"(a^b)", "((((a)!=0)!=((b)!=0)))"},
+        {"a*b^c", "(((a*b)!=0)!=((c)!=0))"},
         {"(^b)", ""},
         {"a^", ""},
-        {"x==y", "(~(x>y)&~(x<y))"},
-        {"x!=y", "((x>y)|(x<y))"},
-        {"(==y)", ""},
+        {"x==y", "x==y"},
+        {"x<0 & y>1 | ~z", "x<0 && y>1 || !z"},
+        {"x!=y", "x!=y"},
         {"LIMIT(V(1),0,5)", "(max(0,min(5,V(1))))"},
         {"LIMIT(x,1)", ""},
         {"LIMIT(x,1,2,3)", ""},
         {"LIMIT(x,1,2", ""},
         {"LIMIT(LIMIT(x,0,1),0,2)", "(max(0,min(2,(max(0,min(1,x))))))"},
         {"IF(V(1)>0,1,2)", "(V(1)>0 ? 1 : 2)"},
+        // Functions the simulator lacks, or reads otherwise, in forms of the
+        // same meaning (their values: ngspice_check_test).
+        {"PWR(V(1)-1, 0.5)", "pow(abs(V(1)-1)+1e-300,0.5)"},
+        {"PWRS(x,y)", "(sgn(x)*pow(abs(x)+1e-300,y))"},
+        {"STP(TIME-1m)", "((TIME-1m)>0 ? 1 : 0)"},
+        {"ARCTAN(x)+atan(y)", "atan(x)+atan(y)"},
+        {"ATAN2(y,x)",
+         "(x>0 ? atan(y/x) : (x<0 ? (y<0 ? atan(y/x)-3.141592653589793 : atan(y/x)+3.141592653589793) : (y>0 ? "
+         "3.141592653589793/2 : (y<0 ? -3.141592653589793/2 : 0))))"},
+        // A table outside a behavioural source: conditionals, which
+        // parameters take (the source's form: below).
+        {"TABLE(V(1), 0,1, 2,3)", "(V(1)<=0 ? 1 : (V(1)<=2 ? 1+(3-1)*(V(1)-0)/(2-0) : 3))"},
+        {"TABLE(X*2, -1,-1m, 0,0, 1,{Y})",
+         "((X*2)<=(-1) ? (-1m) : ((X*2)<=0 ? (-1m)+(0-(-1m))*((X*2)-(-1))/(0-(-1)) : ((X*2)<=1 ? 0+({Y}-0)*((X*2)-0)/"
+         "(1-0) : {Y})))"},
+        {"TABLE(V(1), 0,1)", "(V(1)<=0 ? 1 : 1)"},
+        {"TABLE(V(1), 0,1, 2)", ""},
+        {"PWR(x)", ""},
         // The simulated temperature takes the simulator's name; a node, a
         // call or a longer name keeps its own.
         {"V(1)*(1+0.01*(TEMP-27))", "V(1)*(1+0.01*(temper-27))"},
@@ -55,6 +73,17 @@ TEST(ExpressionConversion, RewritesFunctionsAndOperators)
     EXPECT_TRUE(reporter.messages.empty());
 }
 
+// In a behavioural source a table is the simulator's pwl(), held to the
+// table's ends.
+TEST(ExpressionConversion, TableInASourceIsPiecewiseLinear)
+{
+    texteditor::CollectingReporter reporter;
+    PSpiceTranslator translator(reporter);
+    EXPECT_EQ(translator.ConvertExpression("TABLE(V(1), 0,1, 2,3)", true), "pwl(min(max(V(1),0),2),0,1,2,3)");
+    EXPECT_EQ(translator.ConvertExpression("TABLE(V(1), 0,1)", true), "1");
+    EXPECT_EQ(translator.ConvertExpression("TABLE(V(1), 0,1, 2)", true), "");
+}
+
 TEST(ExpressionConversion, SdtIsRefusedWithAMessage)
 {
     texteditor::CollectingReporter reporter;
@@ -65,14 +94,20 @@ TEST(ExpressionConversion, SdtIsRefusedWithAMessage)
     EXPECT_EQ(reporter.messages[0].text, "The \"SDT\" function is not supported by Simtrel.");
 }
 
-// Exclusive ors copy their operands twice; a long chain must end, with a
-// refusal rather than a text that doubles for every operator.
+// An exclusive or copies each operand once, so a chain grows in proportion
+// to its length; a text that grows past 64 K characters while it is
+// rewritten is refused rather than built.
 TEST(ExpressionConversion, LongExclusiveOrChainEnds)
 {
     texteditor::CollectingReporter reporter;
     PSpiceTranslator translator(reporter);
     std::string chain = "a";
     for (int i = 0; i < 40; ++i)
+        chain += "^b" + std::to_string(i);
+    const std::string converted = translator.ConvertExpression(chain, false);
+    EXPECT_EQ(converted.rfind("(((a)!=0)!=((((", 0), 0u) << converted;
+    EXPECT_LT(converted.size(), 40u * 25u);
+    for (int i = 0; i < 6000; ++i)
         chain += "^b" + std::to_string(i);
     EXPECT_EQ(translator.ConvertExpression(chain, false), "");
 }
@@ -132,14 +167,21 @@ TEST(FunctionExpansion, InnerDefinitionHidesOuterOne)
     EXPECT_EQ(translator.ConvertExpression("F(1)", true), "(1*2)");
 }
 
-TEST(FunctionExpansion, DefinitionsAreStoredConverted)
+// A body is stored as written and converted where it is inlined, as the
+// text around it.
+TEST(FunctionExpansion, DefinitionsAreStoredAsWrittenAndConvertedWhereCalled)
 {
     texteditor::CollectingReporter reporter;
     PSpiceTranslator translator(reporter);
     EXPECT_EQ(translator.DefineFunction(".FUNC F(A,B) {A*B+1}"), PSpiceTranslator::FunctionDefinition::Stored);
     EXPECT_EQ(translator.FunctionDefinitions().at("F"), "2\tA\tB\tA*B+1");
     EXPECT_EQ(translator.DefineFunction(".FUNC L(A, B) {log(a) + b}"), PSpiceTranslator::FunctionDefinition::Stored);
-    EXPECT_EQ(translator.FunctionDefinitions().at("L"), "2\tA\tB\tLN(A)+B");
+    EXPECT_EQ(translator.FunctionDefinitions().at("L"), "2\tA\tB\tLOG(A)+B");
+    EXPECT_EQ(translator.DefineFunction(".FUNC ON(X) {X==1 & PWR(X,2)>0}"),
+              PSpiceTranslator::FunctionDefinition::Stored);
+    EXPECT_EQ(translator.ConvertExpression("L(V(1),2)*ON(V(2))", true),
+              "(LN(V(1))+2)*(V(2)==1&&pow(abs(V(2))+1e-300,2)>0)");
+    EXPECT_EQ(translator.ConvertExpression("{ON(A)}", false), "{(A==1&&pow(abs(A)+1e-300,2)>0)}");
     EXPECT_EQ(translator.DefineFunction(".FUNC F A B"), PSpiceTranslator::FunctionDefinition::InvalidHead);
     EXPECT_EQ(translator.DefineFunction(".FUNC G(X) {LIMIT(X,1)}"), PSpiceTranslator::FunctionDefinition::InvalidBody);
 }

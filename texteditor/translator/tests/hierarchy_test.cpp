@@ -1,6 +1,8 @@
 // Subcircuit headers, the first pass's checks and the parameter pass.
 #include "texteditor/translator/tests/translate_fixture.h"
 
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,73 +21,80 @@ struct HeaderCase {
 TEST(SubcktHeaders, AreRewritten)
 {
     static const std::vector<HeaderCase> kCases = {
-        {".SUBCKT AMP 1 2 3", ".SUBCKT AMP 1 2 3 ", {}},
-        {".SUBCKT AMP (1 2) 3", ".SUBCKT AMP 1 2 3 ", {}},
+        {".SUBCKT AMP 1 2 3", ".SUBCKT AMP 1 2 3", {}},
+        {".SUBCKT AMP (1 2) 3", ".SUBCKT AMP 1 2 3", {}},
         {".SUBCKT AMP 1 2 3 OPTIONAL: DGND=0 PARAMS: GAIN=10",
          ".SUBCKT AMP 1 2 3 PARAMS: GAIN=10",
          {"\"OPTIONAL:\" nodes in AMP"}},
-        {".SUBCKT AMP 1 2 PARAMS: GAIN={2*G}", ".SUBCKT AMP 1 2 {GAIN=2*G} ", {}},
-        {".SUBCKT AMP 1 2 TEXT: T=\"x\" PARAMS: A=1", ".SUBCKT AMP 1 2", {"\"TEXT:\" values in AMP"}},
+        // The parameters as the simulator reads them: a number as it is, an
+        // expression in one pair of braces.
+        {".SUBCKT AMP 1 2 PARAMS: GAIN={2*G}", ".SUBCKT AMP 1 2 PARAMS: GAIN={2*G}", {}},
+        {".SUBCKT AMP 1 2 PARAMS: A = 1 B = { A * 2 } C=X", ".SUBCKT AMP 1 2 PARAMS: A=1 B={A * 2} C={X}", {}},
+        {".SUBCKT AMP 1 2 TEXT: T=\"x\" PARAMS: A=1", ".SUBCKT AMP 1 2 PARAMS: A=1", {"\"TEXT:\" values in AMP"}},
+        {".SUBCKT AMP 1 2 PARAMS: A=1 TEXT: T=\"x\"",
+         ".SUBCKT AMP 1 2 PARAMS: A=1",
+         {"\"TEXT: T=\"x\"\" values in AMP"}},
     };
     for (const HeaderCase& c : kCases) {
         SCOPED_TRACE(c.header);
         const translatortest::Translation translation = TranslateSource({c.header, "R1 1 2 1k", ".ENDS"});
         ASSERT_TRUE(translation.completed);
-        EXPECT_EQ(translation.lines[0], c.converted);
-        // The first line without ".SUBCKT" is taken as the title.
-        EXPECT_EQ(translation.lines[1], "R1 1 2 1k");
-        EXPECT_EQ(translation.lines[2], "* Translated from PSpice to Simtrel format by Lexmo5");
+        // A source that begins with a dot command is a library: no title,
+        // every line translated.
+        EXPECT_EQ(translation.lines[0], "* Translated from PSpice to Simtrel format by Lexmo5");
+        EXPECT_EQ(translation.lines[1], c.converted);
+        EXPECT_EQ(platform::trimmedRight(translation.lines[2], " "), "R1 1 2 1k");
         EXPECT_EQ(translation.report.unsupportedItems, c.ignored);
     }
 }
 
-struct StopCase {
+struct RefusalCase {
     const char* name;
     std::vector<std::string> source;
-    const char* message;
+    int line;              // the refused statement's last source line
+    const char* errorLine; // left as a comment where the statement stood
     const char* caption;
-    int line;
 };
 
-// A stop of the first pass shows its message and leaves the offending
-// statement as the error line, so the target says where it ended.
-TEST(FirstPass, StopsWithItsMessages)
+// What the first pass cannot take is refused where it stands; the rest is
+// translated.
+TEST(FirstPass, RefusesUnbalancedSubcircuitsAndBadFunctions)
 {
-    static const std::vector<StopCase> kCases = {
+    static const std::vector<RefusalCase> kCases = {
         {"ends without subckt",
-         {"title", "R1 1 2 1", "+ 2", ".ENDS"},
-         ".ENDS without matching .SUBCKT in line 4",
-         "Syntax Error",
-         4},
+         {"title", "R1 1 2 1", "+ 2", ".ENDS", "R2 2 0 1"},
+         4,
+         ".ENDS Without .SUBCKT >> .ENDS",
+         "Syntax Error"},
         {"subckts left open",
-         {"title", ".SUBCKT OUTER 1", ".SUBCKT INNER 2", "R1 1 2 1"},
-         "No .ENDS found for the following .SUBCKT statements:\r\nINNER\r\nOUTER",
-         "Syntax Error",
-         3},
+         {"title", ".SUBCKT OUTER 1", ".SUBCKT INNER 2", "R1 1 2 1", ".ENDS", "R2 2 0 1"},
+         2,
+         "No .ENDS For This .SUBCKT >> .SUBCKT OUTER 1",
+         "Syntax Error"},
         {"function head without parenthesis",
-         {"title", ".FUNC F A B"},
-         "Invalid function definition in line 2",
-         "Syntax Error",
-         2},
+         {"title", ".FUNC F A B", "R2 2 0 1"},
+         2,
+         "Invalid Function Definition >> .FUNC F A B",
+         "Syntax Error"},
         {"function body that cannot be converted",
-         {"title", ".FUNC F(X) {LIMIT(X)}"},
-         ".FUNC F(X) {LIMIT(X)}",
-         "Syntax Error in Line 2",
-         2},
-        {"subckt header too short", {"title", ".SUBCKT X", ".ENDS"}, ".SUBCKT X", "Syntax Error in Line", 2},
+         {"title", ".FUNC F(X) {LIMIT(X)}", "R2 2 0 1"},
+         2,
+         "Syntax Error >> .FUNC F(X) {LIMIT(X)}",
+         "Syntax Error in Line"},
+        {"subckt header too short",
+         {"title", ".SUBCKT X", ".ENDS", "R2 2 0 1"},
+         2,
+         "Syntax Error >> .SUBCKT X",
+         "Syntax Error in Line"},
     };
-    for (const StopCase& c : kCases) {
+    for (const RefusalCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const translatortest::Translation translation = TranslateSource(c.source);
-        EXPECT_FALSE(translation.completed);
-        ASSERT_EQ(translation.messages.size(), 1u);
-        EXPECT_EQ(translation.messages[0].text, c.message);
-        EXPECT_EQ(translation.messages[0].caption, c.caption);
-        ASSERT_FALSE(translation.lines.empty());
-        EXPECT_EQ(translation.lines.back().rfind("Syntax Error >> ", 0), 0u) << translation.lines.back();
-        ASSERT_FALSE(translation.report.entries.empty());
-        EXPECT_EQ(translation.report.entries.back().lineNumber, c.line);
-        EXPECT_EQ(translation.report.entries.back().fate, texteditor::StatementFate::Refused);
+        const std::vector<std::string> body = translatortest::BodyLines(translation);
+        EXPECT_NE(std::find(body.begin(), body.end(), std::string("* ") + c.errorLine), body.end());
+        EXPECT_NE(std::find(body.begin(), body.end(), "R2 2 0 1 "), body.end());
+        const std::string statement = c.errorLine + std::string(c.errorLine).find(" >> ") + 4;
+        translatortest::ExpectRefusal(translation, c.line, statement, c.caption);
     }
 }
 
@@ -106,17 +115,24 @@ struct ParameterCase {
     std::vector<std::string> converted;
 };
 
-TEST(ParameterPass, BracesParameterNames)
+// Parameters and braced values in the forms the simulator and the launcher
+// read: a .PARAM or PARAMS: value and an element's value as one braced
+// expression; in a behavioural source each parameter name braced (the
+// launcher puts the values of a subcircuit's copy there).
+TEST(ParameterPass, WritesParametersAsTheSimulatorReadsThem)
 {
     static const std::vector<ParameterCase> kCases = {
-        {{".PARAM A=1 B={A*2}"}, {".PARAM A=1 B={A}*2"}},
-        {{".PARAM A"}, {".PARAM A"}},
+        {{".PARAM A=1 B={A*2}"}, {".PARAM A=1 B={A*2}"}},
+        {{".PARAM A = 1k B = { A * 2 } ; values"}, {".PARAM A=1k B={A * 2} ; values"}},
+        {{".PARAM A"}, {".PARAM"}},
         {{".PARAM A B=X"}, {".PARAM B={X}"}},
-        {{"R1 1 2 R={X*2} TC=0.01"}, {"R1 1 2 R={X}*2 TC=0.01"}},
-        {{"R1 1 2 R={X > 1 ? 2 : 3}"}, {"R1 1 2 R={X}>1 ? 2 : 3"}},
+        {{"R1 1 2 R={X*2} TC=0.01"}, {"R1 1 2 R={X*2} TC=0.01"}},
+        {{"R1 1 2 R={X > 1 ? 2 : 3}"}, {"R1 1 2 R={X>1 ? 2 : 3}"}},
         {{"B1 1 0 V={V(2,3)*temp+max(A,1)}"}, {"B1 1 0 V=V(2,3)*temp+max({A},1)"}},
+        {{"B1 1 0 V={V(1)*pwl(hertz,0,1,1k,2)}"}, {"B1 1 0 V=V(1)*pwl(hertz,0,1,1k,2)"}},
+        {{"B1 1 0 V={(K!=0&&V(1)>=K ? 1 : 0)}"}, {"B1 1 0 V=({K}!=0&&V(1)>={K} ? 1 : 0)"}},
         {{".SUBCKT AMP 1 2 PARAMS: G=2 H={G*3} X", "R1 1 2 R={G*H}", ".ENDS"},
-         {".SUBCKT AMP 1 2 PARAMS: G=2 H={G}*3", "R1 1 2 R={G}*{H}", ".ENDS"}},
+         {".SUBCKT AMP 1 2 PARAMS: G=2 H={G*3}", "R1 1 2 R={G*H}", ".ENDS"}},
         {{"* a comment with R={X}"}, {"* a comment with R={X}"}},
         {{".CONTROL", "let a={x}", ".ENDC"}, {".CONTROL", "let a={x}", ".ENDC"}},
     };

@@ -12,7 +12,7 @@ struct ModelCase {
     const char* line;
     std::vector<std::string> body; // trimmed at the ends when items are ignored
     std::vector<std::string> ignored;
-    const char* stopCaption;
+    const char* refusalCaption; // nullptr: the translation completes
 };
 
 TEST(ModelStatements, ConvertParametersByModelType)
@@ -26,7 +26,7 @@ TEST(ModelStatements, ConvertParametersByModelType)
         {".MODEL C1 CAP(C=1 TC1=0.01)", {}, {}, nullptr},
         {".MODEL SW ISWITCH(ION=1mA IOFF=0.5mA RON=1)", {".MODEL SW CSW IT=0.001 IH=0.0005 RON=1 "}, {}, nullptr},
         {".MODEL SW ISWITCH(ION=1x IOFF=0.5mA)",
-         {"Syntax Error >> .MODEL SW ISWITCH(ION=1x IOFF=0.5mA)"},
+         {"* Syntax Error >> .MODEL SW ISWITCH(ION=1x IOFF=0.5mA)"},
          {},
          "Syntax Error in Line"},
         {".MODEL M1 NMOS(LEVEL=6 L=1u VTO=1)", {".MODEL M1 NMOS LEVEL=7 VTO=1 "}, {}, nullptr},
@@ -39,32 +39,61 @@ TEST(ModelStatements, ConvertParametersByModelType)
          nullptr},
         {".MODEL B2 GASFET(LEVEL=2 VBI=1 BETA=1m)", {".MODEL B2 NMF LEVEL=1 BETA=1m"}, {"\"VBI=1\" in B2"}, nullptr},
         {".MODEL B1 GASFET(LEVEL=3)",
-         {"\"LEVEL=3\" Not Supported >> .MODEL B1 GASFET(LEVEL=3)"},
+         {"* \"LEVEL=3\" Not Supported >> .MODEL B1 GASFET(LEVEL=3)"},
          {},
          "\"LEVEL=3\" Not Supported"},
-        {".MODEL L1 LPNP(BF=1)", {"LPNP Not Supported >> .MODEL L1 LPNP(BF=1)"}, {}, "LPNP Not Supported"},
+        {".MODEL L1 LPNP(BF=1)", {"* LPNP Not Supported >> .MODEL L1 LPNP(BF=1)"}, {}, "LPNP Not Supported"},
         {".MODEL K1 CORE(A=1)", {}, {"CORE model"}, nullptr},
+        // The makers' notes go, listed: no model takes them, and a text
+        // value stops the simulator.
+        {".MODEL QMOD NPN(BF=120 MFG=\"Some Maker\" IS=1e-15)",
+         {".MODEL QMOD NPN BF=120 IS=1e-15"},
+         {"\"MFG=\"Some Maker\"\" in QMOD: a text, no model parameter"},
+         nullptr},
+        {".model D1 D(Is=2.52n Iave=200m Vpk=75 mfg=ACME_Corp type=silicon)",
+         {".model D1 D Is=2.52n"},
+         {"\"Iave=200m\" in D1: a maker's note, no model parameter",
+          "\"Vpk=75\" in D1: a maker's note, no model parameter",
+          "\"mfg=ACME_Corp\" in D1: a maker's note, no model parameter",
+          "\"type=silicon\" in D1: a maker's note, no model parameter"},
+         nullptr},
+        {".MODEL Q2 PNP(BF=80 VCEO=40 ICRATING=200m MFR = KV)",
+         {".MODEL Q2 PNP BF=80"},
+         {"\"VCEO=40\" in Q2: a maker's note, no model parameter",
+          "\"ICRATING=200m\" in Q2: a maker's note, no model parameter",
+          "\"MFR=KV\" in Q2: a maker's note, no model parameter"},
+         nullptr},
+        // A braced value runs to its closing brace over parentheses, commas
+        // and blanks, and its functions keep their meaning (values:
+        // ngspice_check_test).
+        {".MODEL M3 NMOS(VTO={VT0*(1-0.002*(TJ-25))} KP = { 2*LOG(K) } LAMBDA=0.01)",
+         {".MODEL M3 NMOS VTO={VT0*(1-0.002*(TJ-25))} KP={2*LN(K)} LAMBDA=0.01"},
+         {},
+         nullptr},
+        {".MODEL D6 D(IS={1f*PWR(K,2)}, RS={LIMIT(R,0,2)})",
+         {".MODEL D6 D IS={1f*pow(abs(K)+1e-300,2)} RS={(max(0,min(2,R)))}"},
+         {},
+         nullptr},
+        {".MODEL D7 D(IS={1f*(2)", {"* Syntax Error >> .MODEL D7 D(IS={1f*(2)"}, {}, "Syntax Error in Line"},
         {".MODEL D3 D", {".MODEL D3 D "}, {}, nullptr},
-        {".MODEL D3", {"Syntax Error >> .MODEL D3"}, {}, "Syntax Error in Line"},
-        {".MODEL D4 D(IS)", {"Syntax Error >> .MODEL D4 D(IS)"}, {}, "Syntax Error in Line"},
-        {".MODEL D5 D(=1)", {"Syntax Error >> .MODEL D5 D(=1)"}, {}, "Syntax Error in Line"},
+        {".MODEL D3", {"* Syntax Error >> .MODEL D3"}, {}, "Syntax Error in Line"},
+        {".MODEL D4 D(IS)", {"* Syntax Error >> .MODEL D4 D(IS)"}, {}, "Syntax Error in Line"},
+        {".MODEL D5 D(=1)", {"* Syntax Error >> .MODEL D5 D(=1)"}, {}, "Syntax Error in Line"},
         {".IC V(1)=2 I(L1)=1m", {".IC V(1)=2"}, {"\"I(L1)=1m\" in .IC"}, nullptr},
         {".NODESET [V(2)]=1", {".NODESET V(2)=1 "}, {}, nullptr},
         {".ic v(3) = 0.5 ; start", {".IC v(3)=0.5 ; start"}, {}, nullptr},
         {".IC I(L1)=1", {".IC"}, {"\"I(L1)=1\" in .IC"}, nullptr},
-        {".IC", {"Syntax Error >> .IC"}, {}, "Syntax Error in Line"},
+        {".IC V(1)={LOG(K)}", {".IC V(1)={LN(K)}"}, {}, nullptr},
+        {".IC", {"* Syntax Error >> .IC"}, {}, "Syntax Error in Line"},
     };
     for (const ModelCase& c : kCases) {
         SCOPED_TRACE(c.line);
         const translatortest::Translation translation = TranslateSource({"title", c.line});
         EXPECT_EQ(BodyLines(translation), c.body);
         EXPECT_EQ(translation.report.unsupportedItems, c.ignored);
-        EXPECT_EQ(translation.completed, c.stopCaption == nullptr);
-        if (c.stopCaption) {
-            ASSERT_FALSE(translation.messages.empty());
-            EXPECT_EQ(translation.messages.back().caption, c.stopCaption);
-            EXPECT_EQ(translation.messages.back().text, c.line);
-        }
+        EXPECT_EQ(translation.completed, c.refusalCaption == nullptr);
+        if (c.refusalCaption)
+            translatortest::ExpectRefusal(translation, 2, c.line, c.refusalCaption);
     }
 }
 

@@ -1,6 +1,7 @@
 // Translated decks run in ngspice and give what the PSpice deck asks for.
 #include "testsupport/event_wait.h"
 #include "testsupport/ngspice_run.h"
+#include "texteditor/translator/tests/deck_runs.h"
 #include "texteditor/translator/tests/translate_fixture.h"
 
 #include "platform/byte_stream.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +281,56 @@ TEST(TranslatedDeckInNgspice, AnalogDecksMatchTheCompatibilityMode)
          "print v(2)[0] v(2)[3] v(2)[5] v(2)[8] v(3)[1] v(3)[4] v(3)[6] v(3)[9]\n",
          10,
          {}},
+        // Tables in every form vendors write them (pairs on continuation
+        // lines, without commas, in an outer pair of parentheses, a bare
+        // list, no blank before the first pair), a POLY(2) with commas, and
+        // models with the makers' notes the compatibility mode ignores, one
+        // with a comment long enough to be wrapped; swept between the
+        // tables' corners.
+        {"table forms",
+         {"table forms",
+          "V1 1 0 DC 0.25",
+          "E1 2 0 TABLE { V(1) } =",
+          "+ (0,0) (1,2)",
+          "+ (2,3) (3,3.5)",
+          "R2 2 0 1k",
+          "E3 3 0 TABLE {V(1)} = (0 0) (2 1) (3 4)",
+          "R3 3 0 1k",
+          "G4 0 4 TABLE {V(1)} = ((-1,-1m)(1,1m)(3,4m))",
+          "R4 4 0 1k",
+          "E5 5 0 TABLE {V(1)} = -1 3 1 2 3 0",
+          "R5 5 0 1k",
+          "E6 6 0 TABLE {2*V(1)}(0,0)(8,4)",
+          "R6 6 0 1k",
+          "egnd 7 0 poly(2),(2,0),(3,0) 0 .5 .25",
+          "R7 7 0 1k",
+          "R8 1 8 1k",
+          "D8 8 0 DKV",
+          ".MODEL DKV D(IS=1e-14 RS=5 N=1.2 MFG=\"KV Semiconductor\" TYPE=silicon IAVE=200m VPK=75)",
+          "VC 9 0 DC 5",
+          "RB 9 10 100k",
+          "Q1 11 10 0 QKV",
+          "RC 9 11 2k",
+          ".MODEL QKV NPN(IS=1e-15 BF=150 VAF=60 ; a general purpose part, edutyp 40 V, its note wrapped",
+          "+ VCEO=40 ICRATING=200m MFG=ACME_Corp)",
+          ".OP",
+          ".END"},
+         "op\nprint v(7) v(8) v(11)\ndc V1 -1.5 3.5 0.5\n"
+         "print v(2)[0] v(2)[4] v(2)[8] v(2)[10] v(3)[4] v(3)[8] v(4)[2] v(4)[8] v(5)[3] v(5)[6] v(6)[5] v(7)[6]\n",
+         15,
+         {}},
+        // A capacitor with temperature coefficients on its line, read at
+        // 80 degrees, and a capacitor given by its charge: the compatibility
+        // mode reads neither, so its run has the forms of the same meaning
+        // it reads (the coefficients as tc1 and tc2, the charge 4.7n*x as
+        // the capacitance 4.7n).
+        {"capacitor forms",
+         {"capacitor forms", "V1 1 0 PULSE(0 2 10u 1u 1u 40u 100u)", "R1 1 2 1k", "C_C1 2 0 10n TC=0.01,0.002",
+          "R3 1 3 1k", "C3 3 0 Q={4.7n*x}", ".TEMP 80", ".TRAN 0.5u 100u", ".END"},
+         "op\nprint v(2)\ntran 0.5u 100u\nlinearize v(2) v(3)\nprint v(2)[30] v(2)[100] v(3)[30] v(3)[100]\n",
+         5,
+         {"capacitor forms", "V1 1 0 PULSE(0 2 10u 1u 1u 40u 100u)", "R1 1 2 1k", "C_C1 2 0 10n tc1=0.01 tc2=0.002",
+          "R3 1 3 1k", "C3 3 0 4.7n", ".TEMP 80", ".TRAN 0.5u 100u", ".END"}},
     };
     for (const AnalogDeck& deck : kDecks) {
         SCOPED_TRACE(deck.name);
@@ -332,6 +384,274 @@ TEST(TranslatedDeckInNgspice, LaplaceSourceFollowsItsCircuitEquivalent)
     }
     // The response has risen by the last sample: the check compares a step.
     EXPECT_GT(results.at("v(4)[600]"), 0.5);
+}
+
+// How ngspice's PSpice compatibility mode reads a PSpice function.
+enum class Reading {
+    AsPSpice,  // with PSpice's meaning
+    Otherwise, // with another meaning: another value
+    Not,       // not at all: the run fails
+};
+
+// A PSpice function of A = -2, B = 0.5 and C = 100, with the value PSpice
+// gives it, and how the compatibility mode reads it in a behavioural source
+// (E VALUE) and in a parameter (.PARAM), where the translation holds too.
+struct FunctionCase {
+    const char* expression;
+    double meaning;
+    Reading inSource;
+    Reading inParameter;
+};
+
+const std::vector<FunctionCase>& functionCases()
+{
+    static const std::vector<FunctionCase> kCases = {
+        {"LOG10(C)", 2, Reading::AsPSpice, Reading::AsPSpice},
+        {"LOG(C)", std::log(100.0), Reading::AsPSpice, Reading::AsPSpice},
+        {"EXP(B)", std::exp(0.5), Reading::AsPSpice, Reading::AsPSpice},
+        {"SQRT(C)", 10, Reading::AsPSpice, Reading::AsPSpice},
+        {"ABS(A)", 2, Reading::AsPSpice, Reading::AsPSpice},
+        {"SGN(A)", -1, Reading::AsPSpice, Reading::AsPSpice},
+        {"MIN(A,B)+MAX(A,B)", -1.5, Reading::AsPSpice, Reading::AsPSpice},
+        {"ATAN(B)+SIN(B)+TANH(B)+ACOS(B)", std::atan(0.5) + std::sin(0.5) + std::tanh(0.5) + std::acos(0.5),
+         Reading::AsPSpice, Reading::AsPSpice},
+        {"A**2", 4, Reading::AsPSpice, Reading::AsPSpice},
+        // PWR(x,y) is |x|^y; the compatibility mode's pwr keeps the sign in
+        // a source.
+        {"PWR(A,3)", 8, Reading::Otherwise, Reading::AsPSpice},
+        {"PWRS(A,3)", -8, Reading::Not, Reading::Not},
+        {"PWRS(A,0.5)", -std::sqrt(2.0), Reading::Not, Reading::Not},
+        // The compatibility mode reads limit as a random draw around its first
+        // argument.
+        {"LIMIT(C,-1,1)", 1, Reading::Otherwise, Reading::Otherwise},
+        {"TABLE(B,0,0,1,10)", 5, Reading::Not, Reading::Not},
+        {"TABLE(C,0,1,50,2,200,5)+TABLE(A,0,7,1,9)", 3 + 7, Reading::Not, Reading::Not},
+        {"STP(A)+2*STP(B)", 2, Reading::Not, Reading::Not},
+        {"IF(A<0,3,4)", 3, Reading::Not, Reading::Not},
+        {"IF(A<0 & B>0,5,6)", 5, Reading::Not, Reading::Not},
+        {"IF(A==-2 | B>1,7,8)", 7, Reading::Not, Reading::Not},
+        {"IF(~(B>1),9,10)", 9, Reading::Not, Reading::Not},
+        {"IF((A<0)^(B<0),11,12)", 11, Reading::Not, Reading::Not},
+        {"ATAN2(B,A)+ATAN2(-B,A)*10", std::atan2(0.5, -2.0) + 10 * std::atan2(-0.5, -2.0), Reading::Not, Reading::Not},
+        {"ARCTAN(B)", std::atan(0.5), Reading::Not, Reading::AsPSpice},
+    };
+    return kCases;
+}
+
+// The expression with A, B and C written as the context gives them.
+std::string withInputs(std::string expression, const char* a, const char* b, const char* c)
+{
+    std::string written;
+    for (std::size_t i = 0; i < expression.size(); ++i) {
+        const char ch = expression[i];
+        const bool alone = (i == 0 || !std::isalnum(static_cast<unsigned char>(expression[i - 1]))) &&
+                           (i + 1 == expression.size() || !std::isalnum(static_cast<unsigned char>(expression[i + 1])));
+        written += alone && ch == 'A' ? a : alone && ch == 'B' ? b : alone && ch == 'C' ? c : std::string(1, ch);
+    }
+    return written;
+}
+
+// A deck giving node n<k> the value of each case: in a behavioural source
+// (E VALUE of the nodes 1, 2 and 3) or in a parameter.
+std::string functionDeck(const std::vector<const FunctionCase*>& cases, bool inSource)
+{
+    std::string deck = "functions\nV1 1 0 -2\nV2 2 0 0.5\nV3 3 0 100\n";
+    std::string printed;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string node = "n" + std::to_string(k);
+        if (inSource) {
+            deck += "E" + std::to_string(k) + " " + node + " 0 VALUE={" +
+                    withInputs(cases[k]->expression, "V(1)", "V(2)", "V(3)") + "}\n";
+        } else {
+            deck += ".PARAM P" + std::to_string(k) + "={" + withInputs(cases[k]->expression, "(-2)", "0.5", "100") +
+                    "}\nVP" + std::to_string(k) + " " + node + " 0 {P" + std::to_string(k) + "}\n";
+        }
+        deck += "R" + std::to_string(k) + " " + node + " 0 1k\n";
+        printed += " v(" + node + ")";
+    }
+    deck += ".END\n";
+    partstest::InsertControl(deck, "set numdgt=12\nop\nprint" + printed + "\n");
+    return deck;
+}
+
+// The translation of a deck; its control block, which is no PSpice
+// statement, is kept as it is.
+std::string translatedText(const std::string& deck)
+{
+    const std::size_t control = deck.find(".control");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = deck.find('\n'); end != std::string::npos && start < control;
+         start = end + 1, end = deck.find('\n', start))
+        lines.push_back(deck.substr(start, end - start));
+    const translatortest::Translation translation = translatortest::TranslateSource(lines);
+    std::string text;
+    for (const std::string& line : translation.lines)
+        text += line + "\n";
+    EXPECT_TRUE(translation.completed) << text;
+    return control == std::string::npos ? text : text + deck.substr(control);
+}
+
+// Every PSpice function keeps its meaning once translated, run through the
+// launcher, in a behavioural source and in a parameter. The table records
+// how ngspice's PSpice mode reads the untranslated deck, and checks it:
+// where it reads a function as PSpice does, its value is the meaning; where
+// it reads it otherwise, another value; where it cannot, the run fails.
+TEST(TranslatedDeckInNgspice, FunctionsKeepTheirMeaning)
+{
+    for (const bool inSource : {true, false}) {
+        SCOPED_TRACE(inSource ? "in a behavioural source" : "in a parameter");
+        std::vector<const FunctionCase*> translated;
+        std::vector<const FunctionCase*> read;
+        for (const FunctionCase& c : functionCases()) {
+            const Reading reading = inSource ? c.inSource : c.inParameter;
+            translated.push_back(&c);
+            if (reading != Reading::Not)
+                read.push_back(&c);
+            else
+                EXPECT_TRUE(translatortest::RunDeckInNgspice(std::string("unread_") + (inSource ? "source" : "param"),
+                                                             functionDeck({&c}, inSource), {}, true)
+                                .failed)
+                    << c.expression;
+        }
+        const std::string context = inSource ? "source" : "param";
+        const translatortest::DeckRun suite = translatortest::RunDeckInSuite(
+            "functions_" + context, translatedText(functionDeck(translated, inSource)), {});
+        EXPECT_FALSE(suite.failed) << suite.log;
+        for (std::size_t k = 0; k < translated.size(); ++k) {
+            SCOPED_TRACE(translated[k]->expression);
+            const std::string name = "v(n" + std::to_string(k) + ")";
+            ASSERT_EQ(suite.values.count(name), 1u) << suite.log;
+            EXPECT_NEAR(suite.values.at(name), translated[k]->meaning, 1e-6 * std::fabs(translated[k]->meaning) + 1e-9);
+        }
+        const translatortest::DeckRun pspice =
+            translatortest::RunDeckInNgspice("functions_pspice_" + context, functionDeck(read, inSource), {}, true);
+        EXPECT_FALSE(pspice.failed) << pspice.log;
+        for (std::size_t k = 0; k < read.size(); ++k) {
+            SCOPED_TRACE(read[k]->expression);
+            const std::string name = "v(n" + std::to_string(k) + ")";
+            ASSERT_EQ(pspice.values.count(name), 1u) << pspice.log;
+            const bool same =
+                std::fabs(pspice.values.at(name) - read[k]->meaning) <= 1e-6 * std::fabs(read[k]->meaning) + 1e-9;
+            EXPECT_EQ(same, (inSource ? read[k]->inSource : read[k]->inParameter) == Reading::AsPSpice)
+                << pspice.values.at(name);
+        }
+    }
+}
+
+// Model parameters given by expressions, as makers write them for a
+// subcircuit's parameters (parentheses, commas and functions inside the
+// braces): run through the launcher, the translated models give the
+// operating point of the same models with the values written out (IS=4f,
+// RS=2, N=1.5, BV=30, VTO=2.7, KP=40u) in ngspice's own dialect.
+TEST(TranslatedDeckInNgspice, ModelParameterExpressionsKeepTheirValues)
+{
+    const std::string commands = "set numdgt=12\nop\nprint v(a) v(in) i(v1)\n";
+    std::string native = "model values\n.SUBCKT DUT A\n.MODEL DX D IS=4e-15 RS=2 N=1.5 BV=30\n"
+                         ".MODEL MX NMOS LEVEL=1 VTO=2.7 KP=40u\nD1 A 1 DX\nM1 1 1 0 0 MX\n.ENDS\n"
+                         "V1 IN 0 DC 5\nR1 IN A 1k\nX1 A DUT\n.END\n";
+    partstest::InsertControl(native, commands);
+    std::string deck =
+        translatedText("model expressions\n.PARAM K=2\n.SUBCKT DUT A PARAMS: TJ=25 VT0=3\n"
+                       ".MODEL DX D(IS={1e-15*PWR(K,2)} RS={LIMIT(5,0,2)} N={IF(K>1,1.5,1)} BV={TABLE(K,0,10,4,50)})\n"
+                       ".MODEL MX NMOS(LEVEL=1 VTO={VT0*(1-0.002*(TJ-25))}\n+ KP={20u*LOG(EXP(2))})\n"
+                       "D1 A 1 DX\nM1 1 1 0 0 MX\n.ENDS\nV1 IN 0 DC 5\nR1 IN A 1k\nX1 A DUT PARAMS: TJ=75\n.END\n");
+    partstest::InsertControl(deck, commands);
+    const translatortest::DeckRun want = translatortest::RunDeckInNgspice("model_values", native, {}, false);
+    ASSERT_FALSE(want.failed) << want.log;
+    const translatortest::DeckRun got = translatortest::RunDeckInSuite("model_expressions", deck, {});
+    EXPECT_FALSE(got.failed) << got.log;
+    ASSERT_EQ(want.values.count("v(a)"), 1u) << want.log;
+    translatortest::ExpectSameValues(want.values, got.values, 1e-9);
+    // The diode and the transistor conduct: the check compares a working point.
+    EXPECT_LT(want.values.at("v(a)"), 4.99);
+    EXPECT_GT(want.values.at("v(a)"), 3.0);
+}
+
+// Braced values on the lines the translation otherwise copies (sources,
+// POLY and linear E sources, subcircuit calls and the defaults of a
+// subcircuit's parameters) keep their functions' meaning through the
+// launcher: ln 100 for LOG, 2 for LOG10, 10 for PWR(100,0.5), 2 for LIMIT.
+TEST(TranslatedDeckInNgspice, BracedValuesOnCopiedLinesKeepTheirMeaning)
+{
+    std::string deck = translatedText(
+        "braced values\n.PARAM A=100\n.SUBCKT S1 1 2 PARAMS: G={LOG(A)} H={PWR(A,0.5)}\nR1 1 2 {G*H}\n.ENDS\n"
+        "V1 1 0 {LOG(A)}\nR0 1 0 1k\nX1 1 2 S1 PARAMS: G={LOG10(A)} H={IF(A>1,2,3)}\nR2 2 0 4\n"
+        "I1 0 3 DC {PWR(A,0.5)*1m}\nR3 3 0 100\nE1 4 0 1 0 {LOG(A)}\nR4 4 0 1k\n"
+        "E2 5 0 POLY(1) (1,0) 0 {LIMIT(A,0,2)}\nR5 5 0 1k\nX2 6 0 S1\nI2 0 6 DC 1m\n.END\n");
+    partstest::InsertControl(deck, "set numdgt=12\nop\nprint v(1) v(2) v(3) v(4) v(5) v(6)\n");
+    const translatortest::DeckRun run = translatortest::RunDeckInSuite("braced_values", deck, {});
+    EXPECT_FALSE(run.failed) << run.log;
+    const double ln100 = std::log(100.0);
+    translatortest::ExpectSameValues({{"v(1)", ln100},
+                                      {"v(2)", ln100 / 2},
+                                      {"v(3)", 1},
+                                      {"v(4)", ln100 * ln100},
+                                      {"v(5)", 2 * ln100},
+                                      {"v(6)", ln100 * 10 * 1e-3}},
+                                     run.values, 1e-9);
+}
+
+// A capacitor given by a charge that is not linear: at a bias its small
+// signal is that of its capacitance there, dQ/dx (2n + 2n*x, 4n at 1 V),
+// and a step from 1 V to 2 V charges it with Q(2 V) - Q(1 V), about 5n.
+TEST(TranslatedDeckInNgspice, ChargeCapacitorHoldsItsCharge)
+{
+    std::string deck = translatedText("charge\nV1 1 0 DC 1 AC 1\nR4 1 4 1k\nC4 4 0 Q={2n*x + 1n*x*x}\n"
+                                      "R5 1 5 1k\nC5 5 0 4n\nVS 6 0 PULSE(1 2 1u 10n 10n 1 2)\nVQ 6 7 0\n"
+                                      "R7 7 8 1k\nC8 8 0 Q={2n*x + 1n*x*x}\n.END\n");
+    partstest::InsertControl(deck, "set numdgt=12\nac lin 3 10k 100k\nprint vm(4)[0] vm(5)[0] vp(4)[2] vp(5)[2]\n"
+                                   "tran 10n 60u 0 10n\nlet charge = integ(i(vq))\n"
+                                   "print v(8)[5999] charge[5999]\n");
+    const translatortest::DeckRun run = translatortest::RunDeckInNgspice("charge", deck, {}, false);
+    ASSERT_FALSE(run.failed) << run.log;
+    for (const char* name : {"vm(4)[0]", "vp(4)[2]", "v(8)[5999]", "charge[5999]"})
+        ASSERT_EQ(run.values.count(name), 1u) << name << "\n" << run.log;
+    EXPECT_NEAR(run.values.at("vm(4)[0]"), run.values.at("vm(5)[0]"), 1e-9);
+    EXPECT_NEAR(run.values.at("vp(4)[2]"), run.values.at("vp(5)[2]"), 1e-9);
+    // The phase is that of 4n, far from nothing: the check compares a charge.
+    EXPECT_LT(run.values.at("vp(4)[2]"), -0.5);
+    const double v = run.values.at("v(8)[5999]");
+    EXPECT_NEAR(v, 2.0, 1e-3);
+    EXPECT_NEAR(run.values.at("charge[5999]"), 2e-9 * (v - 1) + 1e-9 * (v * v - 1), 5e-9 * 1e-3);
+}
+
+// FREQ tables in an AC analysis give their gains: at the table's points,
+// between them the magnitude in dB and the phase interpolated linearly in
+// the frequency, beyond the last point the last gain; a DELAY turns the
+// phase by -360 f delay degrees; real and imaginary parts (R_I) likewise.
+// The operating point takes the gain at zero frequency. (The compatibility
+// mode reads no FREQ table.)
+TEST(TranslatedDeckInNgspice, FreqTablesGiveTheirGains)
+{
+    std::string deck = translatedText("freq\nV1 1 0 DC 1 AC 1\n"
+                                      "E2 2 0 FREQ {V(1)} = (0,0,0) (1k,-6,-30) (10k,-20,-90)\nR2 2 0 1k\n"
+                                      "G3 0 3 FREQ {V(1)} R_I = (0 1m 0) (10k 0.5m -0.5m)\nR3 3 0 1k\n"
+                                      "E4 4 0 FREQ {V(1)} MAG DEG = (0,2,0) (10k,2,0) DELAY=10u\nR4 4 0 1k\n.END\n");
+    // 1 kHz, 6 kHz (between the points), 11 kHz (beyond them).
+    partstest::InsertControl(deck, "set numdgt=12\nop\nprint v(2) v(3) v(4)\nac lin 3 1k 11k\n"
+                                   "print vdb(2)[0] vp(2)[0] vdb(2)[1] vp(2)[1] vdb(2)[2] vp(2)[2] vr(3)[1] vi(3)[1] "
+                                   "vm(4)[2] vp(4)[2]\n");
+    const translatortest::DeckRun run = translatortest::RunDeckInNgspice("freq", deck, {}, false);
+    ASSERT_FALSE(run.failed) << run.log;
+    const double degree = std::acos(-1.0) / 180;
+    const double between = 5.0 / 9.0; // where 6 kHz lies from 1 kHz to 10 kHz
+    const std::map<std::string, double> want = {
+        {"v(2)", 1},
+        {"v(3)", 1},
+        {"v(4)", 2},
+        {"vdb(2)[0]", -6},
+        {"vp(2)[0]", -30 * degree},
+        {"vdb(2)[1]", -6 - 14 * between},
+        {"vp(2)[1]", (-30 - 60 * between) * degree},
+        {"vdb(2)[2]", -20},
+        {"vp(2)[2]", -90 * degree},
+        {"vr(3)[1]", 0.7},
+        {"vi(3)[1]", -0.3},
+        {"vm(4)[2]", 2},
+        {"vp(4)[2]", -360 * 11e3 * 10e-6 * degree},
+    };
+    translatortest::ExpectSameValues(want, run.values, 1e-9);
 }
 
 } // namespace

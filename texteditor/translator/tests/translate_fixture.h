@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,15 @@ struct Translation {
     texteditor::TranslationReport report;
 };
 
-inline Translation TranslateSource(const std::vector<std::string>& source)
+inline Translation TranslateSource(const std::vector<std::string>& source,
+                                   texteditor::SourceKind kind = texteditor::SourceKind::Netlist)
 {
     texteditor::CollectingReporter reporter;
     texteditor::PSpiceTranslator translator(reporter);
     texteditor::VectorStatementSource statements(source);
     texteditor::VectorTarget target;
     Translation translation;
-    translation.completed = translator.TranslateLines(statements, target);
+    translation.completed = translator.TranslateLines(statements, target, kind);
     translation.lines = target.lines;
     translation.messages = reporter.messages;
     translation.report = translator.Report();
@@ -33,16 +35,27 @@ inline Translation TranslateSource(const std::vector<std::string>& source)
 }
 
 // The lines a deck gives after its title and the header line, up to the
-// list of ignored items.
+// list of ignored items or of refused statements.
 inline std::vector<std::string> BodyLines(const Translation& translation)
 {
     std::vector<std::string> body;
     for (std::size_t i = 2; i < translation.lines.size(); ++i) {
-        if (translation.lines[i].rfind("* The following items were ignored", 0) == 0)
+        if (translation.lines[i].rfind("* The following items were ignored", 0) == 0 ||
+            translation.lines[i].rfind("* The following statements were refused", 0) == 0)
             break;
         body.push_back(translation.lines[i]);
     }
     return body;
+}
+
+// The report's entry of the statement refused in the source's line; null
+// when none.
+inline const texteditor::ReportEntry* RefusedEntry(const Translation& translation, int line)
+{
+    for (const texteditor::ReportEntry& entry : translation.report.entries)
+        if (entry.fate == texteditor::StatementFate::Refused && entry.lineNumber == line)
+            return &entry;
+    return nullptr;
 }
 
 // The ignored items listed at the end of the target.
@@ -53,13 +66,33 @@ inline std::vector<std::string> IgnoredItems(const Translation& translation)
 
 // One case of a handler's table: source lines after a title (the last is
 // the one the case is about), the lines they give, the items listed as
-// ignored and the caption of the message that stops the translation.
+// ignored and the caption of the refusal of the last line.
 struct HandlerCase {
     std::vector<std::string> source;
     std::vector<std::string> body;
     std::vector<std::string> ignored;
-    const char* stopCaption; // nullptr: the translation completes
+    const char* refusalCaption; // nullptr: the translation completes
 };
+
+// The statement of the source's line was refused with the caption: the
+// report lists it, the message of refusals names it and the target ends
+// with their list.
+inline void ExpectRefusal(const Translation& translation, int line, const std::string& statement,
+                          const std::string& caption)
+{
+    EXPECT_FALSE(translation.completed);
+    const texteditor::ReportEntry* refused = RefusedEntry(translation, line);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->caption, caption);
+    EXPECT_EQ(refused->text, statement);
+    ASSERT_FALSE(translation.messages.empty());
+    EXPECT_EQ(translation.messages.back().caption, "Statements Refused");
+    EXPECT_NE(translation.messages.back().text.find("line " + std::to_string(line) + ": " + refused->reason),
+              std::string::npos);
+    EXPECT_TRUE(std::any_of(translation.lines.begin(), translation.lines.end(), [](const std::string& text) {
+        return text.rfind("* The following statements were refused", 0) == 0;
+    }));
+}
 
 inline void ExpectHandlerCases(const std::vector<HandlerCase>& cases)
 {
@@ -70,15 +103,9 @@ inline void ExpectHandlerCases(const std::vector<HandlerCase>& cases)
         const Translation translation = TranslateSource(source);
         EXPECT_EQ(BodyLines(translation), c.body);
         EXPECT_EQ(translation.report.unsupportedItems, c.ignored);
-        EXPECT_EQ(translation.completed, c.stopCaption == nullptr);
-        if (c.stopCaption) {
-            ASSERT_FALSE(translation.messages.empty());
-            EXPECT_EQ(translation.messages.back().caption, c.stopCaption);
-            EXPECT_EQ(translation.messages.back().text, c.source.back());
-            // Every stop ends the target with its error line.
-            ASSERT_FALSE(translation.lines.empty());
-            EXPECT_NE(translation.lines.back().find(" >> "), std::string::npos);
-        }
+        EXPECT_EQ(translation.completed, c.refusalCaption == nullptr);
+        if (c.refusalCaption)
+            ExpectRefusal(translation, static_cast<int>(source.size()), c.source.back(), c.refusalCaption);
     }
 }
 

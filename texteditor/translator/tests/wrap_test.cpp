@@ -74,6 +74,22 @@ TEST(LineWrapping, CutAtASemicolonContinuesAsComment)
     EXPECT_EQ(wrapped[1], "* ;" + std::string(30, 'n'));
 }
 
+// An in-line comment cut from its statement goes on as a comment: as a
+// continuation its words would be read as parameters of the statement.
+TEST(LineWrapping, CutInsideAnInlineCommentContinuesAsComment)
+{
+    const std::string line = ".MODEL Q1 NPN BF=100 RB=10 ; general purpose, edutyp 40 V, a note long enough";
+    const std::vector<std::string> wrapped = wrapLines({line});
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(wrapped[0], ".MODEL Q1 NPN BF=100 RB=10 ; general purpose, edutyp 40 V, a note long");
+    EXPECT_EQ(wrapped[1], "* enough");
+    // A statement cut before its comment goes on as a statement.
+    const std::string statement = ".MODEL Q1 NPN " + repeatedWord("BF=100", 10) + " ; note";
+    const std::vector<std::string> cut = wrapLines({statement});
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[1].rfind("+ ", 0), 0u) << cut[1];
+}
+
 TEST(LineWrapping, VoltageProbesAndSignsAreNotCut)
 {
     // The only break candidates near the width are the "(" of V(OUT) and
@@ -83,11 +99,12 @@ TEST(LineWrapping, VoltageProbesAndSignsAreNotCut)
     const std::vector<std::string> wrapped = wrapLines({line});
     ASSERT_EQ(wrapped.size(), 2u);
     EXPECT_EQ(wrapped[1], "+ V(OUT)-V(IN)+1E-15");
-    // Before another name, "(" may be a cut.
-    const std::string current = "B1 1 0 V=" + std::string(62, 'a') + "+I(R1)*2-3-4-5";
+    // Nor is the "(" of a current reference or a call, which must follow
+    // its name: the cut goes to the blank before them.
+    const std::string current = "B1 1 0 V=" + std::string(60, 'a') + " +I(R1)*LOG10(2)";
     const std::vector<std::string> cut = wrapLines({current});
     ASSERT_EQ(cut.size(), 2u);
-    EXPECT_EQ(cut[1], "+ (R1)*2-3-4-5");
+    EXPECT_EQ(cut[1], "+ +I(R1)*LOG10(2)");
 }
 
 TEST(LineWrapping, LineWithoutBreakIsCutAtTheWidth)
